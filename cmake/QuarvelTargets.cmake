@@ -1,0 +1,51 @@
+# Helpers that keep every area's build declaration to a few lines. Sources are gathered by glob,
+# so adding a file to an area needs no edit here.
+
+# qv_area_library(NAME DIR [EXCLUDE_DIRS d...] [DEPS t...]): a static library of every .cpp below
+# DIR (the repository root is the include root: #include "platform/foundation/Value.h").
+function(qv_area_library name dir)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE_DIRS;DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  foreach(ex ${ARG_EXCLUDE_DIRS})
+    list(FILTER sources EXCLUDE REGEX "^${dir}/${ex}/")
+  endforeach()
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# qv_test_area(LABEL DIR [EXCLUDE_DIRS d...] DEPS t...): one GoogleTest binary "<LABEL>_tests"
+# of every .cpp below DIR, its tests registered with CTest under the label LABEL.
+function(qv_test_area label dir)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE_DIRS;DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(ex ${ARG_EXCLUDE_DIRS})
+    list(FILTER sources EXCLUDE REGEX "^${dir}/${ex}/")
+  endforeach()
+  if(NOT sources)
+    return()
+  endif()
+  set(target ${label}_tests)
+  string(REPLACE "/" "_" target ${target})
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} qv_test_support GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${label}
+               ENVIRONMENT "QUARVEL_RESOURCES=${CMAKE_SOURCE_DIR}/resources;QUARVEL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# qv_benchmark(NAME SOURCES... DEPS t...): a Google Benchmark binary, built but not run by the tests.
+function(qv_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/foundation/Value.h"
+#include "platform/runtime/Object.h"
+
+namespace {
+
+struct TestPoint {
+    double x, y;
+};
+
+} // namespace
+
+template <>
+struct pf::StructEncoding<TestPoint> {
+    static constexpr std::string_view value = "{TestPoint=dd}";
+};
+
+namespace {
+
+using pf::Value;
+
+TEST(Value, KeepsItsNumberTag) {
+    struct Case {
+        Value value;
+        Value::Type type;
+    };
+    const Case cases[] = {
+        {Value(true), Value::Type::Bool},         {Value(3), Value::Type::Int},
+        {Value(3u), Value::Type::UInt},           {Value(2.5f), Value::Type::Float},
+        {Value(2.5), Value::Type::Double},        {Value("x"), Value::Type::String},
+        {Value(), Value::Type::Nil},              {Value::null(), Value::Type::Null},
+        {Value(pf::Array{}), Value::Type::Array}, {Value(pf::Dictionary{}), Value::Type::Dictionary},
+    };
+    for (const auto& c : cases) {
+        Value copy = c.value;
+        EXPECT_EQ(copy.type(), c.type) << Value::typeName(c.type);
+    }
+}
+
+TEST(Value, NumbersCompareByValueAcrossTags) {
+    EXPECT_EQ(Value(1), Value(1.0));
+    EXPECT_EQ(Value(true), Value(1));
+    EXPECT_NE(Value(-1), Value(std::uint64_t(~0ULL)));
+    EXPECT_EQ(Value(1).hash(), Value(1.0f).hash());
+    EXPECT_NE(Value("1"), Value(1));
+    EXPECT_NE(Value(), Value::null());
+}
+
+TEST(Value, FloatToIntegerSaturates) {
+    EXPECT_EQ(Value(1e300).intValue(), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(Value(-1e300).intValue(), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(Value(std::nan("")).intValue(), 0);
+    EXPECT_EQ(Value(-3.0).uintValue(), 0u);
+}
+
+TEST(Value, ArraysAreCopiedOnWrite) {
+    Value a(pf::Array{Value(1), Value(2)});
+    Value b = a;
+    b.mutableArray().push_back(Value(3));
+    EXPECT_EQ(a.size(), 2u);
+    EXPECT_EQ(b.size(), 3u);
+    EXPECT_EQ(b[2].intValue(), 3);
+    EXPECT_TRUE(b[7].isNil());
+}
+
+TEST(Value, DictionaryKeepsInsertionOrderAndComparesUnordered) {
+    pf::Dictionary d;
+    d.set("b", 1);
+    d.set("a", 2);
+    d.set("c", 3);
+    d.set("a", 4);  // replaced in place
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d.keys()[0], Value("b"));
+    EXPECT_EQ(d.keys()[1], Value("a"));
+    EXPECT_EQ(d.get("a").intValue(), 4);
+    EXPECT_TRUE(d.remove("b"));
+    EXPECT_FALSE(d.remove("b"));
+    EXPECT_EQ(d.get("c").intValue(), 3);  // index survives removal
+
+    pf::Dictionary e{{"c", 3}, {"a", 4}};
+    EXPECT_EQ(Value(d), Value(e));
+    EXPECT_EQ(Value(d).hash(), Value(e).hash());
+}
+
+TEST(Value, DictionaryAcceptsNonStringKeys) {
+    pf::Dictionary d;
+    d.set(Value(7), "seven");
+    d.set(Value(7.0), "seven again");  // equal numbers are one key
+    EXPECT_EQ(d.size(), 1u);
+    EXPECT_EQ(*d.get(Value(7)).asString(), "seven again");
+}
+
+TEST(Value, StructsBoxByEncoding) {
+    Value v = Value::fromStruct(TestPoint{1.5, -2});
+    EXPECT_EQ(v.type(), Value::Type::Struct);
+    EXPECT_EQ(v.structEncoding(), "{TestPoint=dd}");
+    auto p = v.structValue<TestPoint>();
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->x, 1.5);
+    EXPECT_EQ(p->y, -2);
+    EXPECT_EQ(v, Value::fromStruct(TestPoint{1.5, -2}));
+    EXPECT_NE(v, Value::fromStruct(TestPoint{1.5, 2}));
+}
+
+TEST(Value, ObjectsCompareByIdentityUnlessOverridden) {
+    auto a = std::make_shared<pf::Object>();
+    auto b = std::make_shared<pf::Object>();
+    EXPECT_EQ(Value(a), Value(a));
+    EXPECT_NE(Value(a), Value(b));
+    EXPECT_EQ(Value(a).objectAs<pf::Object>(), a);
+    EXPECT_TRUE(Value(std::shared_ptr<pf::Object>()).isNil());
+}
+
+TEST(Value, WrongTypedAccessThrows) {
+    EXPECT_THROW(Value(1).string(), std::runtime_error);
+    EXPECT_EQ(Value(1).asString(), nullptr);
+    EXPECT_TRUE(Value(1)["key"].isNil());
+}
+
+} // namespace
