@@ -113,7 +113,7 @@ Result<DeviceProfile> DeviceProfile::fromJSON(std::string_view text) {
     Json json;
     try {
         json = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // syntax errors, and numbers beyond a double's range
         return Error(DeviceProfileErrorDomain, DeviceProfileErrorMalformed,
                      std::string("The device profile is not valid JSON: ") + e.what());
     }

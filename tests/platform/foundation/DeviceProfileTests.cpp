@@ -87,6 +87,7 @@ TEST_F(DeviceProfileTest, RefusesMalformedProfilesNamingTheFault) {
     const Case cases[] = {
         {"", pf::DeviceProfileErrorMalformed, "not valid JSON"},
         {R"({"idiom": "pad",)", pf::DeviceProfileErrorMalformed, "not valid JSON"},
+        {R"({"screen": {"width": 1e999}})", pf::DeviceProfileErrorMalformed, "not valid JSON"},
         {"[1, 2]", pf::DeviceProfileErrorMalformed, "object"},
         {R"({"idoim": "pad"})", pf::DeviceProfileErrorInvalidValue, "\"idoim\""},
         {R"({"idiom": "watch"})", pf::DeviceProfileErrorInvalidValue, "\"idiom\""},
