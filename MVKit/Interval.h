@@ -22,4 +22,4 @@ struct Interval {
     }
 };
 
-} // namespace mv
+}  // namespace mv

@@ -134,22 +134,26 @@ private:
     std::uint64_t value_ = 0;
 };
 
-#define MV_ENUM_BEGIN(Name, ...)                                          \
-    enum : std::uint64_t { __VA_ARGS__ };                                 \
-    class Name : public MVEnum<Name> {                                    \
-    public:                                                               \
-        using MVEnum<Name>::MVEnum;                                       \
-        static constexpr std::string_view enumClassName = #Name;          \
+#define MV_ENUM_BEGIN(Name, ...)                                 \
+    enum : std::uint64_t { __VA_ARGS__ };                        \
+    class Name : public MVEnum<Name> {                           \
+    public:                                                      \
+        using MVEnum<Name>::MVEnum;                              \
+        static constexpr std::string_view enumClassName = #Name; \
         static constexpr std::string_view enumFieldList = #__VA_ARGS__;
 
-#define MV_ENUM_END(Name)                                                              \
-    }                                                                                  \
-    ;                                                                                  \
-    template <>                                                                        \
-    struct pf::StructEncoding<Name> {                                                  \
-        static constexpr std::string_view value = "{" #Name "=Q}";                     \
-    };                                                                                 \
-    inline pf::Value valueWith##Name(std::uint64_t value) { return MVEnumBoxValue(value); } \
-    inline std::uint64_t Name##Value(const pf::Value& box) { return MVEnumUnboxValue(box); }
+#define MV_ENUM_END(Name)                                          \
+    }                                                              \
+    ;                                                              \
+    template <>                                                    \
+    struct pf::StructEncoding<Name> {                              \
+        static constexpr std::string_view value = "{" #Name "=Q}"; \
+    };                                                             \
+    inline pf::Value valueWith##Name(std::uint64_t value) {        \
+        return MVEnumBoxValue(value);                              \
+    }                                                              \
+    inline std::uint64_t Name##Value(const pf::Value& box) {       \
+        return MVEnumUnboxValue(box);                              \
+    }
 
 #define MV_ENUM(Name, ...) MV_ENUM_BEGIN(Name, __VA_ARGS__) MV_ENUM_END(Name)

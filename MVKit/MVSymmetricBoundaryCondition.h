@@ -20,10 +20,10 @@ public:
     // Mirrors each coordinate that lies outside [0, size) on its axis, with that axis's size
     // (narrowed to float) as the length; coordinates inside, and NaN coordinates, stay.
     template <class Size>
-        requires requires(const Size& s) {
-            s.width;
-            s.height;
-        }
+    requires requires(const Size& s) {
+        s.width;
+        s.height;
+    }
     static MVVector2 boundaryConditionForPoint(MVVector2 point, const Size& size) {
         return {mirrorCoordinate(point.x, static_cast<float>(size.width)),
                 mirrorCoordinate(point.y, static_cast<float>(size.height))};

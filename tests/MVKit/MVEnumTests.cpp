@@ -7,14 +7,14 @@
 
 MV_ENUM(MVTestColor, MVTestColorRed, MVTestColorGreen, MVTestColorBlue);
 MV_ENUM(MVTestShape, MVTestShapeCircle, MVTestShapeSquare);
-// Fields need not start with the class name, and the list may span lines.
-MV_ENUM(MVTestEventCode,
-        MVTestEventLaunch,
-        MVTestEventQuit);
+// Fields need not start with the class name.
+MV_ENUM(MVTestEventCode, MVTestEventLaunch, MVTestEventQuit);
 
 // An owner adds members of its own beside the pattern.
 MV_ENUM_BEGIN(MVTestRatio, MVTestRatioSquare, MVTestRatioWide)
-double ratio() const { return value() == MVTestRatioSquare ? 1.0 : 16.0 / 9.0; }
+double ratio() const {
+    return value() == MVTestRatioSquare ? 1.0 : 16.0 / 9.0;
+}
 MV_ENUM_END(MVTestRatio);
 
 namespace {
@@ -33,8 +33,10 @@ std::string reasonOf(F&& f) {
 TEST(MVEnum, ConstantsAndFieldsRunInDeclarationOrder) {
     EXPECT_EQ(MVTestColorRed, 0u);
     EXPECT_EQ(MVTestColorBlue, 2u);
-    EXPECT_EQ(MVTestColor::fieldNames(), (std::vector<std::string>{"MVTestColorRed", "MVTestColorGreen", "MVTestColorBlue"}));
+    EXPECT_EQ(MVTestColor::fieldNames(),
+              (std::vector<std::string>{"MVTestColorRed", "MVTestColorGreen", "MVTestColorBlue"}));
     EXPECT_EQ(MVTestEventCode::fieldNames(), (std::vector<std::string>{"MVTestEventLaunch", "MVTestEventQuit"}));
+    EXPECT_EQ(MVEnumParseFieldList(" A,\n\tB , C "), (std::vector<std::string>{"A", "B", "C"}));
 
     auto fields = MVTestColor::fields();
     ASSERT_EQ(fields.size(), 3u);
@@ -197,4 +199,4 @@ TEST(MVBidirectionalMap, AcceptsADictionaryHoldingAValueTwice) {
     EXPECT_FALSE(map == MVBidirectionalMap::map());
 }
 
-} // namespace
+}  // namespace

@@ -104,4 +104,4 @@ TEST(MVPeriodicFloatSet, RefusesIntervalsWithAnInfiniteEnd) {
     EXPECT_TRUE(set.discreteValuesInInterval({nan, 5, Closed, Closed}).empty());
 }
 
-} // namespace
+}  // namespace

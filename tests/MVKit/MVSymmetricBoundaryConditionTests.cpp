@@ -17,12 +17,11 @@ TEST(MVSymmetricBoundaryCondition, MirrorsPositionsAtTheSignalsEnds) {
     // Hand-computed for a signal of length 10: [0, 10) stays, [10, 20) maps to 20 - x, [-10, 0)
     // to -x, with period 20.
     const std::pair<float, float> cases[] = {
-        {3, 3},   {0, 0},     {9.5f, 9.5f}, {12, 8},  {-2, 2},  {25, 5},   {-12, 8},  {10, 10},
-        {20, 0},  {-10, 10},  {30, 10},     {19, 1},  {35, 5},  {-0.5f, 0.5f},      {-21, 1},
+        {3, 3},  {0, 0},    {9.5f, 9.5f}, {12, 8}, {-2, 2}, {25, 5},       {-12, 8}, {10, 10},
+        {20, 0}, {-10, 10}, {30, 10},     {19, 1}, {35, 5}, {-0.5f, 0.5f}, {-21, 1},
     };
     for (auto [position, expected] : cases)
-        EXPECT_FLOAT_EQ(MVSymmetricBoundaryCondition::boundaryConditionForPosition(position, 10), expected)
-            << position;
+        EXPECT_FLOAT_EQ(MVSymmetricBoundaryCondition::boundaryConditionForPosition(position, 10), expected) << position;
 }
 
 TEST(MVSymmetricBoundaryCondition, AgreesWithOpenCVReflectionAtPixelCentres) {
@@ -30,9 +29,8 @@ TEST(MVSymmetricBoundaryCondition, AgreesWithOpenCVReflectionAtPixelCentres) {
     // gives the same pixel when applied to pixel centres.
     for (int length : {1, 2, 5, 10}) {
         for (int p = -4 * length; p < 5 * length; ++p) {
-            float mirrored =
-                MVSymmetricBoundaryCondition::boundaryConditionForPosition(static_cast<float>(p) + 0.5f,
-                                                                          static_cast<float>(length));
+            float mirrored = MVSymmetricBoundaryCondition::boundaryConditionForPosition(static_cast<float>(p) + 0.5f,
+                                                                                        static_cast<float>(length));
             EXPECT_EQ(static_cast<int>(std::floor(mirrored)), cv::borderInterpolate(p, length, cv::BORDER_REFLECT))
                 << "p " << p << ", length " << length;
         }
@@ -64,4 +62,4 @@ TEST(MVSymmetricBoundaryCondition, RefusesLengthsNotAboveZero) {
     }
 }
 
-} // namespace
+}  // namespace
