@@ -14,7 +14,7 @@
 
 // The one pattern of every enumeration class: an immutable value of its class and an unsigned
 // integer, whose valid values 0 ... n-1 each have a field name. Declare an enumeration with one
-// line:
+// line, outside any namespace:
 //
 //   MV_ENUM(QVDualMaskType, QVDualMaskTypeNone, QVDualMaskTypeRadial, QVDualMaskTypeLinear);
 //
@@ -74,6 +74,28 @@ public:
     std::optional<std::string> name() const {
         if (value_ >= fieldNames().size()) return std::nullopt;
         return fieldNames()[value_];
+    }
+
+    // JSON form: the field name (a nil value for a value without a field).
+    pf::Value JSONValue() const {
+        auto fieldName = name();
+        return fieldName ? pf::Value(*fieldName) : pf::Value();
+    }
+
+    // Reads the JSON form, or a dictionary whose "type" is this class's name and whose "name" is a
+    // field name. Data from outside may hold anything, so an unknown name or another kind of
+    // value gives none instead of failing an assertion; the caller reports it.
+    static std::optional<Derived> enumFromJSONValue(const pf::Value& json) {
+        const pf::Value* name = &json;
+        if (json.isDictionary()) {
+            const std::string* type = json["type"].asString();
+            if (!type || *type != Derived::enumClassName) return std::nullopt;
+            name = &json["name"];
+        }
+        if (!name->isString()) return std::nullopt;
+        const pf::Value& value = fieldNamesToValues()[*name];
+        if (value.isNil()) return std::nullopt;
+        return Derived(MVEnumUnboxValue(value));
     }
 
     std::size_t hash() const { return static_cast<std::size_t>(value_); }

@@ -122,6 +122,33 @@ TEST(MVEnum, RawValueBoxingReadsIntegersOnly) {
     EXPECT_THROW(MVTestColorValue(pf::Value(true)), MVInternalInconsistencyException);
 }
 
+TEST(MVEnum, ReadsAndWritesItsJSONForm) {
+    EXPECT_EQ(MVTestColor(MVTestColorGreen).JSONValue(), pf::Value("MVTestColorGreen"));
+    EXPECT_TRUE(MVTestColor(9).JSONValue().isNil());
+
+    struct Case {
+        pf::Value json;
+        std::optional<MVTestColor> expected;
+    };
+    const Case cases[] = {
+        {"MVTestColorBlue", MVTestColor(MVTestColorBlue)},
+        {pf::Dictionary{{"type", "MVTestColor"}, {"name", "MVTestColorRed"}}, MVTestColor(MVTestColorRed)},
+        // Unknown names, other enumerations and other kinds of value are not read.
+        {"MVTestColorPink", std::nullopt},
+        {"mvtestcolorblue", std::nullopt},
+        {"MVTestShapeCircle", std::nullopt},
+        {pf::Dictionary{{"type", "MVTestShape"}, {"name", "MVTestColorRed"}}, std::nullopt},
+        {pf::Dictionary{{"type", "MVTestColor"}, {"name", "Nope"}}, std::nullopt},
+        {pf::Dictionary{{"type", "MVTestColor"}, {"name", 1}}, std::nullopt},
+        {pf::Dictionary{{"name", "MVTestColorRed"}}, std::nullopt},
+        {1, std::nullopt},
+        {pf::Value(), std::nullopt},
+        {pf::Value::null(), std::nullopt},
+        {pf::Array{"MVTestColorRed"}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MVTestColor::enumFromJSONValue(c.json), c.expected) << c.json.description();
+}
+
 TEST(MVEnum, EnumeratesInDeclarationOrder) {
     std::vector<std::uint64_t> sorted, values;
     std::vector<MVTestShape> instances;
