@@ -364,6 +364,48 @@ TEST(BitmapContext, BadMemoryAndMisuse) {
     ctx->fillRect(Rect::make(0, 0, 1, 1));
 }
 
+TEST(BitmapContext, LineCapsJoinsAndMiterLimit) {
+    // A right-angled corner at (30, 30) and a straight end at (30, 50), both 6 wide.
+    struct Case {
+        pf::LineJoin join;
+        pf::LineCap cap;
+        double miterLimit;
+        bool corner;     // pixel (32, 32): only a mitred corner reaches it
+        bool pastEnd;    // pixel (31, 50): any cap but butt
+        bool capCorner;  // pixel (32, 47): only a square cap
+    };
+    const Case cases[] = {
+        {pf::LineJoin::Miter, pf::LineCap::Butt, 10, true, false, false},
+        {pf::LineJoin::Miter, pf::LineCap::Butt, 1, false, false, false},  // √2 over the limit: bevelled
+        {pf::LineJoin::Bevel, pf::LineCap::Square, 10, false, true, true},
+        {pf::LineJoin::Round, pf::LineCap::Round, 10, false, true, false},
+    };
+    for (const auto& c : cases) {
+        cv::Mat m = cv::Mat::zeros(64, 64, CV_8UC1);
+        {
+            auto ctx = contextOver(m);
+            ctx->setStrokeColor(Color::white());
+            ctx->setLineWidth(6);
+            ctx->setLineJoin(c.join);
+            ctx->setLineCap(c.cap);
+            ctx->setMiterLimit(c.miterLimit);
+            Path corner;
+            corner.moveTo({10, 30});
+            corner.lineTo({30, 30});
+            corner.lineTo({30, 10});
+            corner.moveTo({10, 50});
+            corner.lineTo({30, 50});
+            ctx->strokePath(corner);
+        }
+        const std::string what = "join " + std::to_string(static_cast<int>(c.join)) + " cap " +
+                                 std::to_string(static_cast<int>(c.cap)) + " limit " + std::to_string(c.miterLimit);
+        EXPECT_EQ(m.at<std::uint8_t>(30, 30), 255) << what;
+        EXPECT_EQ(m.at<std::uint8_t>(32, 32) > 128, c.corner) << what;
+        EXPECT_EQ(m.at<std::uint8_t>(50, 31) > 128, c.pastEnd) << what;
+        EXPECT_EQ(m.at<std::uint8_t>(47, 32) > 128, c.capCorner) << what;
+    }
+}
+
 TEST(BitmapContext, DashedStrokesLeaveGaps) {
     cv::Mat m = cv::Mat::zeros(3, 40, CV_8UC1);
     {
