@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/foundation/Result.h"
+#include "platform/graphics/Size.h"
 
 namespace pf {
 
@@ -29,12 +30,6 @@ enum class UserInterfaceSizeClass : int { Unspecified = 0, Compact = 1, Regular 
 // Screen sizes are in points, portrait; nativeScale defaults to scale. Unknown keys are refused,
 // so that a misspelt key is not silently replaced by a default.
 struct DeviceProfile {
-    struct ScreenSize {
-        double width = 0;
-        double height = 0;
-        bool operator==(const ScreenSize&) const = default;
-    };
-
     UserInterfaceIdiom idiom = UserInterfaceIdiom::Phone;
     // The device's model ("iPhone", "iPad") and its hardware machine name ("iPhone9,1"), from
     // which the kit derives the device kind.
@@ -42,7 +37,7 @@ struct DeviceProfile {
     std::string machine = "iPhone9,1";
     std::string systemName = "iOS";
     std::string systemVersion = "10.3";
-    ScreenSize screenSize{375, 667};
+    Size screenSize{375, 667};
     double scale = 2;
     double nativeScale = 2;
     UserInterfaceSizeClass horizontalSizeClass = UserInterfaceSizeClass::Compact;

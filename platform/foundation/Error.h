@@ -14,6 +14,8 @@ class Error {
 public:
     Error();
     Error(std::string domain, long code, std::string description = {});
+    Error(std::string domain, long code, const char* description)
+        : Error(std::move(domain), code, std::string(description ? description : "")) {}
     Error(std::string domain, long code, const Value& userInfo);
 
     const std::string& domain() const { return domain_; }

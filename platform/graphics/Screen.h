@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/graphics/Rect.h"
 #include "platform/runtime/Object.h"
 
 namespace pf {
@@ -19,7 +20,8 @@ public:
     static std::shared_ptr<Screen> withProfile(std::shared_ptr<const DeviceProfile> profile);
 
     // Width and height of the bounds in points.
-    DeviceProfile::ScreenSize boundsSize() const { return profile_->screenSize; }
+    Size boundsSize() const { return profile_->screenSize; }
+    Rect bounds() const { return Rect{Point{0, 0}, profile_->screenSize}; }
     double scale() const { return profile_->scale; }
     // Pixels of the panel per point; differs from scale where the system downsamples.
     double nativeScale() const { return profile_->nativeScale; }

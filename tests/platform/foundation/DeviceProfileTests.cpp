@@ -42,7 +42,7 @@ TEST_F(DeviceProfileTest, PhoneDefaultIsASmallRetinaPhone) {
     auto profile = DeviceProfile::phoneDefault();
     EXPECT_EQ(profile.idiom, UserInterfaceIdiom::Phone);
     EXPECT_EQ(profile.model, "iPhone");
-    EXPECT_EQ(profile.screenSize, (DeviceProfile::ScreenSize{375, 667}));
+    EXPECT_EQ(profile.screenSize, (pf::Size{375, 667}));
     EXPECT_EQ(profile.scale, 2);
     EXPECT_EQ(profile.nativeScale, 2);
     EXPECT_EQ(profile.horizontalSizeClass, UserInterfaceSizeClass::Compact);
@@ -58,7 +58,7 @@ TEST_F(DeviceProfileTest, ReadsEveryKeyOfAFile) {
     EXPECT_EQ(profile->machine, "iPad6,3");
     EXPECT_EQ(profile->systemName, "iOS");
     EXPECT_EQ(profile->systemVersion, "11.2");
-    EXPECT_EQ(profile->screenSize, (DeviceProfile::ScreenSize{768, 1024}));
+    EXPECT_EQ(profile->screenSize, (pf::Size{768, 1024}));
     EXPECT_EQ(profile->scale, 2);
     EXPECT_EQ(profile->nativeScale, 2.5);
     EXPECT_EQ(profile->horizontalSizeClass, UserInterfaceSizeClass::Regular);

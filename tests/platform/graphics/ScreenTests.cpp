@@ -12,7 +12,7 @@ TEST(ScreenTest, MainScreenDescribesTheProfileInForce) {
     DeviceProfile::setCurrent(DeviceProfile::phoneDefault());
     auto phone = Screen::mainScreen();
     EXPECT_EQ(Screen::mainScreen(), phone);  // one object while the profile stays
-    EXPECT_EQ(phone->boundsSize(), (DeviceProfile::ScreenSize{375, 667}));
+    EXPECT_EQ(phone->boundsSize(), (pf::Size{375, 667}));
     EXPECT_EQ(phone->scale(), 2);
     EXPECT_EQ(phone->nativeScale(), 2);
     EXPECT_EQ(phone->verticalSizeClass(), pf::UserInterfaceSizeClass::Regular);
@@ -23,7 +23,7 @@ TEST(ScreenTest, MainScreenDescribesTheProfileInForce) {
     DeviceProfile::setCurrent(plus);
     auto screen = Screen::mainScreen();
     EXPECT_NE(screen, phone);
-    EXPECT_EQ(screen->boundsSize(), (DeviceProfile::ScreenSize{414, 736}));
+    EXPECT_EQ(screen->boundsSize(), (pf::Size{414, 736}));
     EXPECT_EQ(screen->scale(), 3);
     EXPECT_EQ(screen->nativeScale(), 2.608);
     EXPECT_EQ(screen->horizontalSizeClass(), pf::UserInterfaceSizeClass::Regular);
