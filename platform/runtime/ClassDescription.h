@@ -67,9 +67,11 @@ struct ClassAccess {
     template <class T>
     static void describe(ClassDescription<T>& d) {
         constexpr int count = decltype(T::pfMemberCount(MemberRank<MaxMembers>{}))::value;
-        [&]<int... I>(std::integer_sequence<int, I...>) {
-            (T::pfDescribeMember(d, MemberSlot<T, I>{}), ...);
-        }(std::make_integer_sequence<int, count>{});
+        if constexpr (count > 0) {
+            [&]<int... I>(std::integer_sequence<int, I...>) {
+                (T::pfDescribeMember(d, MemberSlot<T, I>{}), ...);
+            }(std::make_integer_sequence<int, count>{});
+        }
         if constexpr (requires { T::describe(d); }) T::describe(d);
     }
 };
