@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,11 +15,7 @@ namespace pf {
 template <class V>
 class NameTable {
 public:
-    static std::uint64_t hash(std::string_view s) {
-        std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-        for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-        return h;
-    }
+    static std::uint64_t hash(std::string_view s) { return std::hash<std::string_view>()(s); }
 
     // Null when absent.
     const V* find(std::string_view name) const {

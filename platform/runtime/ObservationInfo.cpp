@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/runtime/Class.h"
 #include "platform/runtime/Object.h"
@@ -35,6 +36,13 @@ private:
     detail::SmallVector<std::pair<const Property*, Value>, 2> values_;
 };
 } // namespace
+
+ObservationInfo::PendingChange::PendingChange(PendingChange&& other) noexcept
+    : info_(std::exchange(other.info_, nullptr)),
+      object_(std::move(other.object_)),
+      key_(std::move(other.key_)),
+      indexes_(std::move(other.indexes_)),
+      entries_(std::move(other.entries_)) {}
 
 ObservationInfo::PendingChange::~PendingChange() {
     if (info_) info_->finishChange(key_);
@@ -128,7 +136,7 @@ ObservationInfo::PendingChange ObservationInfo::willChange(Object& object, std::
         if (pending.entries_.empty()) return pending;
         changing_.emplace_back(key);
     }
-    pending.info_ = shared_from_this();
+    pending.info_ = this;
     pending.object_ = object.weak_from_this().lock();
     pending.key_ = std::string(key);
     if (indexes && isIndexed(kind)) pending.indexes_ = *indexes;
@@ -162,7 +170,7 @@ void ObservationInfo::didChange(Object& object, PendingChange& pending) {
     auto entries = std::move(pending.entries_);
     IndexSet indexes = std::move(pending.indexes_);
     finishChange(pending.key_);
-    pending.info_.reset();
+    pending.info_ = nullptr;
     auto keepObject = std::move(pending.object_);
 
     ValueCache current(object);

@@ -44,7 +44,7 @@ private:
 // The observers of one object, made when the object is first observed and gone with it. Observers
 // are told synchronously, outside the list's lock, on the thread that makes the change; an
 // observation removed while a change is being told is not called any more.
-class ObservationInfo : public std::enable_shared_from_this<ObservationInfo> {
+class ObservationInfo {
 public:
     struct Registration {
         std::uint64_t id = 0;
@@ -69,8 +69,8 @@ public:
     class PendingChange {
     public:
         PendingChange() = default;
-        PendingChange(PendingChange&&) noexcept = default;
-        PendingChange& operator=(PendingChange&&) noexcept = default;
+        PendingChange(PendingChange&& other) noexcept;
+        PendingChange& operator=(PendingChange&&) = delete;
         ~PendingChange();
         explicit operator bool() const { return info_ != nullptr; }
 
@@ -81,9 +81,9 @@ public:
             KeyValueChange::Kind kind = KeyValueChange::Kind::Setting;
             Value oldValue;
         };
-        std::shared_ptr<ObservationInfo> info_;
-        // An observer may drop the last reference to the changed object; it stays until all
-        // observers have been told.
+        // The changed object owns the list; an observer may drop the last reference to the
+        // object, which is kept (when it is shared) until every observer has been told.
+        ObservationInfo* info_ = nullptr;
         std::shared_ptr<const Object> object_;
         std::string key_;
         IndexSet indexes_;
