@@ -85,9 +85,42 @@ struct Row {
         if (it != cells.end() && it->first == s) cells.erase(it);
     }
 
-    void addRow(const Row& other, double factor) {
+    // Adds factor × other in one merged pass; onChange(s, +1 or -1) hears of symbols that appear
+    // or cancel out.
+    template <class OnChange>
+    void addRow(const Row& other, double factor, OnChange&& onChange) {
         constant += other.constant * factor;
-        for (const auto& [s, c] : other.cells) add(s, c * factor);
+        static thread_local std::vector<std::pair<Symbol, double>> merged;
+        merged.clear();
+        merged.reserve(cells.size() + other.cells.size());
+        auto a = cells.begin(), aEnd = cells.end();
+        auto b = other.cells.begin(), bEnd = other.cells.end();
+        while (a != aEnd || b != bEnd) {
+            if (b == bEnd || (a != aEnd && a->first < b->first)) {
+                merged.push_back(*a++);
+            } else if (a == aEnd || b->first < a->first) {
+                double v = b->second * factor;
+                if (!nearZero(v)) {
+                    merged.emplace_back(b->first, v);
+                    onChange(b->first, 1);
+                }
+                ++b;
+            } else {
+                double v = a->second + b->second * factor;
+                if (nearZero(v)) {
+                    onChange(a->first, -1);
+                } else {
+                    merged.emplace_back(a->first, v);
+                }
+                ++a;
+                ++b;
+            }
+        }
+        cells.swap(merged);
+    }
+
+    void addRow(const Row& other, double factor) {
+        addRow(other, factor, [](Symbol, int) {});
     }
 
     void scale(double factor) {
@@ -153,6 +186,9 @@ struct ConstraintSolver::Impl {
     std::map<double, Level, std::greater<double>> levels;
     std::optional<Row> artificial;
     std::vector<Symbol> infeasible;
+    // Additions and removals keep the tableau feasible but leave optimising to the next read or
+    // constant change, so that building a system costs one optimisation rather than one each.
+    bool unsettled = false;
     // Pivots made while a constraint is on trial, so that a refusal can put the basis back.
     std::vector<std::pair<Symbol, Symbol>>* pivotLog = nullptr;
 
@@ -187,15 +223,6 @@ struct ConstraintSolver::Impl {
         return row;
     }
 
-    void addToRow(Symbol basic, Row& row, Symbol s, double c) {
-        int change = row.add(s, c);
-        if (change > 0) {
-            columnAdd(s, basic);
-        } else if (change < 0) {
-            columnRemove(s, basic);
-        }
-    }
-
     void noteIfInfeasible(Symbol basic, const Row& row) {
         if (isRestricted(basic) && row.constant < -kEpsilon) infeasible.push_back(basic);
     }
@@ -210,8 +237,13 @@ struct ConstraintSolver::Impl {
                 Row& row = rows.at(basic);
                 double a = row.coefficientFor(s);
                 row.remove(s);
-                row.constant += a * expr.constant;
-                for (const auto& [t, c] : expr.cells) addToRow(basic, row, t, a * c);
+                row.addRow(expr, a, [&](Symbol t, int change) {
+                    if (change > 0) {
+                        columnAdd(t, basic);
+                    } else {
+                        columnRemove(t, basic);
+                    }
+                });
                 noteIfInfeasible(basic, row);
             }
         }
@@ -250,22 +282,37 @@ struct ConstraintSolver::Impl {
         return out;
     }
 
-    // The smallest symbol whose reduced cost is negative, comparing priorities from the top.
+    // The smallest symbol whose reduced cost is negative, comparing priorities from the top. The
+    // objective rows are sorted by symbol, so one merged walk over them settles every symbol.
     Symbol enteringSymbol(const std::vector<const Row*>& objective) const {
-        std::vector<Symbol> candidates;
-        for (const Row* row : objective)
-            for (const auto& cell : row->cells) candidates.push_back(cell.first);
-        std::sort(candidates.begin(), candidates.end());
-        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-        for (Symbol s : candidates) {
-            if (!isPivotable(s)) continue;
-            for (const Row* row : objective) {
-                double c = row->coefficientFor(s);
-                if (c < -kEpsilon) return s;
-                if (c > kEpsilon) break;
+        std::vector<std::size_t> at(objective.size(), 0);
+        for (;;) {
+            Symbol next = Invalid;
+            for (std::size_t k = 0; k < objective.size(); ++k) {
+                if (at[k] < objective[k]->cells.size()) {
+                    Symbol s = objective[k]->cells[at[k]].first;
+                    if (next == Invalid || s < next) next = s;
+                }
             }
+            if (next == Invalid) return Invalid;
+            bool decided = false, negative = false;
+            for (std::size_t k = 0; k < objective.size(); ++k) {
+                if (at[k] >= objective[k]->cells.size() || objective[k]->cells[at[k]].first != next) continue;
+                double c = objective[k]->cells[at[k]].second;
+                ++at[k];
+                if (!decided && (c < -kEpsilon || c > kEpsilon)) {
+                    decided = true;
+                    negative = c < 0;
+                }
+            }
+            if (negative && isPivotable(next)) return next;
         }
-        return Invalid;
+    }
+
+    void settle() {
+        if (!unsettled) return;
+        optimize();
+        unsettled = false;
     }
 
     // Primal simplex: improves the objective while keeping every restricted row feasible.
@@ -514,7 +561,7 @@ struct ConstraintSolver::Impl {
         }
         for (const void* key : record.variables) ++variables.at(key).uses;
         records.emplace(constraint.identity(), std::move(record));
-        optimize();
+        unsettled = true;
         return {};
     }
 
@@ -590,7 +637,7 @@ struct ConstraintSolver::Impl {
                 variables.erase(v);
             }
         }
-        optimize();
+        unsettled = true;
         return {};
     }
 
@@ -639,6 +686,8 @@ struct ConstraintSolver::Impl {
         Record& record = it->second;
         double delta = constant - record.constant;
         if (delta == 0) return {};
+        // The dual simplex starts from an optimal basis.
+        settle();
         infeasible.clear();
         if (shiftConstant(record, delta) && dualOptimize()) {
             record.constant = constant;
@@ -754,6 +803,7 @@ Status ConstraintSolver::suggestValue(const SolverVariable& variable, double val
 }
 
 void ConstraintSolver::updateVariables() {
+    impl_->settle();
     for (auto& [key, info] : impl_->variables) {
         auto row = impl_->rows.find(info.symbol);
         double value = row != impl_->rows.end() ? row->second.constant : 0.0;

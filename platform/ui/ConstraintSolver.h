@@ -29,10 +29,12 @@ enum ConstraintSolverErrorCode : long {
 // objective keeps one row per priority, compared from the highest down, so that no amount of
 // error at a lower priority buys any error at a higher one.
 //
-// Adding a constraint brings it into the tableau and re-optimises from the current basis;
+// Adding a constraint brings it into the tableau in solved form;
 // removing one pivots its marker out; changing the constant of a constraint (setConstant, and
 // suggestValue for edit variables) shifts the tableau's constants and restores feasibility with
-// the dual simplex method, the cheap path for interactive edits. Values are written into the
+// the dual simplex method, the cheap path for interactive edits. Additions and removals keep the
+// tableau feasible and leave the optimisation to the next constant change or updateVariables(),
+// so a system built constraint by constraint is optimised once. Values are written into the
 // variables only by updateVariables().
 //
 // A required constraint that cannot hold is refused with ConstraintSolverErrorUnsatisfiable and
