@@ -25,6 +25,7 @@ struct Grid {
     qvtest::TestLayoutTree tree{{750, 1334}};
     std::vector<std::shared_ptr<LayoutConstraint>> constraints;
     std::shared_ptr<LayoutConstraint> firstGap;
+    std::shared_ptr<LayoutConstraint> firstMinimumWidth;
 
     Grid() {
         TestLayoutItem* root = tree.root;
@@ -53,6 +54,7 @@ struct Grid {
                     add(v->trailingAnchor().constraintEqualTo(root->trailingAnchor(), -16), pf::LayoutPriorityMedium);
                 }
                 add(v->widthAnchor().constraintGreaterThanOrEqualToConstant(30));
+                if (r == 0 && c == 0) firstMinimumWidth = constraints.back();
                 add(v->heightAnchor().constraintEqualToConstant(44), pf::LayoutPriorityDefaultLow);
                 previous = v;
             }
@@ -87,6 +89,25 @@ void BM_LayoutResolveAfterConstantChange(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LayoutResolveAfterConstantChange)->Unit(benchmark::kMicrosecond);
+
+// A change that moves the optimum to another vertex: the first view's minimum width jumps past
+// the width the equal-width wishes give it, so the dual simplex has to pivot.
+void BM_LayoutResolveAfterBindingChange(benchmark::State& state) {
+    Grid grid;
+    double minimum = 30;
+    for (auto _ : state) {
+        minimum = minimum == 30 ? 90 : 30;
+        benchmark::DoNotOptimize(grid.firstMinimumWidth->setConstant(minimum).ok());
+        grid.tree.layout();
+    }
+    // Evidence that the change reaches the frames: the widths of the first two views at 90.
+    (void)grid.firstMinimumWidth->setConstant(90);
+    grid.tree.layout();
+    state.counters["width0"] = grid.tree.items_[1]->layoutRect().size.width;
+    state.counters["width1"] = grid.tree.items_[2]->layoutRect().size.width;
+    state.counters["right9"] = grid.tree.items_[10]->layoutRect().maxX();
+}
+BENCHMARK(BM_LayoutResolveAfterBindingChange)->Unit(benchmark::kMicrosecond);
 
 // The same change without applying frames: the solver's share alone.
 void BM_LayoutResolveOnlyAfterConstantChange(benchmark::State& state) {
