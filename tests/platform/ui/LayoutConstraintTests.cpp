@@ -530,6 +530,14 @@ TEST(LayoutConstraint, AgreesWithKiwisolver) {
     for (int i = 0; i < 25; ++i) {
         layouts.push_back(std::make_unique<RandomLayout>(rng, 5 + i % 10));
         layouts.back()->tree.layout();
+        // Every other layout is compared after incremental changes of its constants.
+        if (i % 2) {
+            for (std::size_t k = 0; k < layouts.back()->constraints.size(); k += 4) {
+                auto& c = layouts.back()->constraints[k];
+                (void)c->setConstant(c->constant() + static_cast<double>(rng() % 41) - 20);
+            }
+            layouts.back()->tree.layout();
+        }
         problems.push_back(layouts.back()->problem());
         ours.push_back(currentValues(problems.back()));
     }
