@@ -1,0 +1,346 @@
+#include "platform/graphics/Font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include <algorithm>
+#include <cctype>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include <harfbuzz/hb.h>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/foundation/LogSink.h"
+
+namespace pf {
+
+namespace {
+
+// The application's font names and the free faces that stand in for them.
+struct Substitute {
+    std::string_view name, family, style;
+};
+constexpr Substitute kSubstitutes[] = {
+    {"Calibri", "Carlito", "Regular"},
+    {"Calibri-Bold", "Carlito", "Bold"},
+    {"Calibri-Italic", "Carlito", "Italic"},
+    {"Calibri-Light", "Lato", "Light"},
+    {"Calibri-LightItalic", "Lato", "Light Italic"},
+    {"Neris-Light", "Lato", "Light"},
+    {"Impact", "Bebas Neue", "Regular"},
+    {"Arial", "Liberation Sans", "Regular"},
+};
+
+struct FaceFile {
+    std::string path;
+    int index = 0;
+    bool operator<(const FaceFile& o) const { return std::tie(path, index) < std::tie(o.path, o.index); }
+};
+
+std::string patternString(FcPattern* p, const char* object, int n = 0) {
+    FcChar8* s = nullptr;
+    return FcPatternGetString(p, object, n, &s) == FcResultMatch ? reinterpret_cast<const char*>(s) : std::string();
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+// Installed faces whose `object` property has the value; among several, those whose first style
+// is `preferredStyle` first, then by file.
+std::optional<FaceFile> listFaces(const char* object, std::string_view value, std::string_view style = {}) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, object, reinterpret_cast<const FcChar8*>(std::string(value).c_str()));
+    if (!style.empty())
+        FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(std::string(style).c_str()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_STYLE, nullptr);
+    FcFontSet* set = FcFontList(nullptr, pattern, objects);
+    std::optional<FaceFile> best;
+    bool bestPreferred = false;
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcPattern* font = set->fonts[i];
+        FaceFile file{patternString(font, FC_FILE), 0};
+        if (file.path.empty()) continue;
+        FcPatternGetInteger(font, FC_INDEX, 0, &file.index);
+        const bool preferred = !style.empty() && patternString(font, FC_STYLE) == style;
+        if (!best || (preferred && !bestPreferred) || (preferred == bestPreferred && file < *best)) {
+            best = file;
+            bestPreferred = preferred;
+        }
+    }
+    if (set) FcFontSetDestroy(set);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return best;
+}
+
+// fontconfig's best face of a family (its regular style), if the family is installed.
+std::optional<FaceFile> matchFamily(std::string_view family) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(std::string(family).c_str()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    std::optional<FaceFile> found;
+    if (match) {
+        bool familyMatches = false;
+        for (int n = 0;; ++n) {
+            FcChar8* s = nullptr;
+            if (FcPatternGetString(match, FC_FAMILY, n, &s) != FcResultMatch) break;
+            familyMatches = familyMatches || equalsIgnoringCase(reinterpret_cast<const char*>(s), family);
+        }
+        const std::string path = patternString(match, FC_FILE);
+        if (familyMatches && !path.empty()) {
+            found = FaceFile{path, 0};
+            FcPatternGetInteger(match, FC_INDEX, 0, &found->index);
+        }
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+std::optional<FaceFile> locate(std::string_view name) {
+    for (const Substitute& s : kSubstitutes)
+        if (s.name == name) return listFaces(FC_FAMILY, s.family, s.style);
+    if (name.empty()) return std::nullopt;
+    if (auto byPostScript = listFaces(FC_POSTSCRIPT_NAME, name)) return byPostScript;
+    return matchFamily(name);
+}
+
+}  // namespace
+
+// One face file, opened once. FreeType faces are not thread-safe, so outline and metric reads
+// of a face go through its lock; HarfBuzz's font is immutable and shared freely.
+class FontFace {
+public:
+    FontFace(FT_Library library, const FaceFile& file, std::mutex& libraryMutex) {
+        {
+            std::lock_guard lock(libraryMutex);
+            if (FT_New_Face(library, file.path.c_str(), file.index, &face_) != 0)
+                throw std::runtime_error("Cannot open the font file " + file.path);
+        }
+        path = file.path;
+        family = face_->family_name ? face_->family_name : "";
+        style = face_->style_name ? face_->style_name : "";
+        if (const char* ps = FT_Get_Postscript_Name(face_)) postScriptName = ps;
+        unitsPerEm = face_->units_per_EM ? face_->units_per_EM : 1000;
+        ascender = face_->ascender;
+        descender = face_->descender;
+        lineGap = std::max(0, face_->height - (face_->ascender - face_->descender));
+
+        hb_blob_t* blob = hb_blob_create_from_file_or_fail(file.path.c_str());
+        if (!blob) throw std::runtime_error("Cannot read the font file " + file.path);
+        hb_face_t* hbFace = hb_face_create(blob, file.index);
+        hb_blob_destroy(blob);
+        font_ = hb_font_create(hbFace);
+        hb_face_destroy(hbFace);
+        hb_font_set_scale(font_, static_cast<int>(unitsPerEm), static_cast<int>(unitsPerEm));
+        hb_font_make_immutable(font_);
+    }
+    FontFace(const FontFace&) = delete;
+    FontFace& operator=(const FontFace&) = delete;
+    // Faces live as long as the process (the registry never lets them go).
+
+    hb_font_t* hbFont() const { return font_; }
+
+    // The outline in font units, y up.
+    const Path& outline(std::uint32_t glyph) const {
+        std::lock_guard lock(mutex_);
+        auto it = outlines_.find(glyph);
+        if (it != outlines_.end()) return it->second;
+        Path path;
+        if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) == 0 &&
+            face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+            decompose(face_->glyph->outline, path);
+        }
+        return outlines_.emplace(glyph, std::move(path)).first->second;
+    }
+
+    std::string path, family, style, postScriptName;
+    double unitsPerEm, ascender, descender, lineGap;
+
+private:
+    static void decompose(FT_Outline& outline, Path& path) {
+        FT_Outline_Funcs funcs{};
+        funcs.move_to = [](const FT_Vector* to, void* user) {
+            auto* p = static_cast<Path*>(user);
+            if (!p->isEmpty()) p->closeSubpath();
+            p->moveTo({static_cast<double>(to->x), static_cast<double>(to->y)});
+            return 0;
+        };
+        funcs.line_to = [](const FT_Vector* to, void* user) {
+            static_cast<Path*>(user)->lineTo({static_cast<double>(to->x), static_cast<double>(to->y)});
+            return 0;
+        };
+        funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* user) {
+            static_cast<Path*>(user)->quadCurveTo({static_cast<double>(c->x), static_cast<double>(c->y)},
+                                                  {static_cast<double>(to->x), static_cast<double>(to->y)});
+            return 0;
+        };
+        funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+            static_cast<Path*>(user)->curveTo({static_cast<double>(c1->x), static_cast<double>(c1->y)},
+                                              {static_cast<double>(c2->x), static_cast<double>(c2->y)},
+                                              {static_cast<double>(to->x), static_cast<double>(to->y)});
+            return 0;
+        };
+        FT_Outline_Decompose(&outline, &funcs, &path);
+        if (!path.isEmpty()) path.closeSubpath();
+    }
+
+    FT_Face face_ = nullptr;
+    hb_font_t* font_ = nullptr;
+    mutable std::mutex mutex_;
+    mutable std::unordered_map<std::uint32_t, Path> outlines_;
+};
+
+namespace {
+
+struct Resolved {
+    std::shared_ptr<const FontFace> face;
+    bool fallback;
+};
+
+// Every face and name lookup of the process. Never destroyed: fonts held in static objects
+// elsewhere may outlive any order of destruction.
+class Registry {
+public:
+    static Registry& shared() {
+        static Registry* registry = new Registry;
+        return *registry;
+    }
+
+    Resolved resolve(std::string_view name) {
+        Resolved r;
+        {
+            std::lock_guard lock(mutex_);
+            auto it = names_.find(std::string(name));
+            if (it != names_.end()) return it->second;
+            if (auto file = locate(name))
+                r = {faceFor(*file), false};
+            else
+                r = {defaultFace(), true};
+            names_.emplace(std::string(name), r);
+        }
+        // Once per name, outside the lock: the log sink may well ask for fonts itself.
+        if (r.fallback)
+            log(LogLevel::Warning, "Font \"" + std::string(name) + "\" is not installed; using " +
+                                       std::string(Font::DefaultFamily) + " instead.");
+        return r;
+    }
+
+    std::shared_ptr<const FontFace> defaultFace() {
+        if (!default_) {
+            auto file = matchFamily(Font::DefaultFamily);
+            if (!file) {
+                // Any face fontconfig offers is better than no text at all.
+                FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+                FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+                FcDefaultSubstitute(pattern);
+                FcResult result;
+                if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+                    file = FaceFile{patternString(match, FC_FILE), 0};
+                    FcPatternDestroy(match);
+                }
+                FcPatternDestroy(pattern);
+            }
+            if (!file || file->path.empty())
+                throw std::runtime_error("No font is installed (fontconfig finds neither " +
+                                         std::string(Font::DefaultFamily) + " nor any sans-serif face)");
+            default_ = faceFor(*file);
+        }
+        return default_;
+    }
+
+private:
+    Registry() {
+        FcInit();
+        if (FT_Init_FreeType(&library_) != 0) throw std::runtime_error("FreeType cannot start");
+    }
+
+    std::shared_ptr<const FontFace> faceFor(const FaceFile& file) {
+        auto& slot = faces_[file];
+        if (!slot) slot = std::make_shared<const FontFace>(library_, file, libraryMutex_);
+        return slot;
+    }
+
+    std::mutex mutex_;
+    std::mutex libraryMutex_;
+    FT_Library library_ = nullptr;
+    std::map<FaceFile, std::shared_ptr<const FontFace>> faces_;
+    std::unordered_map<std::string, Resolved> names_;
+    std::shared_ptr<const FontFace> default_;
+};
+
+}  // namespace
+
+Font::Font() : Font(defaultFont(12)) {}
+
+Font::Font(std::string name, double size, std::shared_ptr<const FontFace> face, bool fallback)
+    : name_(std::move(name)), size_(size), face_(std::move(face)), fallback_(fallback) {}
+
+Font Font::withName(std::string_view name, double pointSize) {
+    Resolved r = Registry::shared().resolve(name);
+    return Font(std::string(name), pointSize, std::move(r.face), r.fallback);
+}
+
+Font Font::defaultFont(double pointSize) {
+    return Font(std::string(DefaultFamily), pointSize, Registry::shared().resolve(DefaultFamily).face, false);
+}
+
+Font Font::withSize(double pointSize) const {
+    return Font(name_, pointSize, face_, fallback_);
+}
+
+const std::string& Font::familyName() const {
+    return face_->family;
+}
+const std::string& Font::styleName() const {
+    return face_->style;
+}
+const std::string& Font::postScriptName() const {
+    return face_->postScriptName;
+}
+const std::string& Font::filePath() const {
+    return face_->path;
+}
+
+double Font::ascender() const {
+    return face_->ascender * size_ / face_->unitsPerEm;
+}
+double Font::descender() const {
+    return face_->descender * size_ / face_->unitsPerEm;
+}
+double Font::leading() const {
+    return face_->lineGap * size_ / face_->unitsPerEm;
+}
+
+std::uint32_t Font::glyphForCharacter(char32_t c) const {
+    hb_codepoint_t glyph = 0;
+    return hb_font_get_nominal_glyph(face_->hbFont(), c, &glyph) ? glyph : 0;
+}
+
+double Font::advanceForGlyph(std::uint32_t glyph) const {
+    return hb_font_get_glyph_h_advance(face_->hbFont(), glyph) * size_ / face_->unitsPerEm;
+}
+
+Path Font::pathForGlyph(std::uint32_t glyph, const AffineTransform& transform) const {
+    const double scale = size_ / face_->unitsPerEm;
+    return face_->outline(glyph).transformed(AffineTransform::makeScale(scale, scale).concatenating(transform));
+}
+
+hb_font_t* Font::harfBuzzFont() const {
+    return face_->hbFont();
+}
+double Font::unitsPerEm() const {
+    return face_->unitsPerEm;
+}
+
+}  // namespace pf

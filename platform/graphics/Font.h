@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/graphics/AffineTransform.h"
+#include "platform/graphics/Path.h"
+
+typedef struct hb_font_t hb_font_t;
+
+namespace pf {
+
+class FontFace;
+
+// A typeface at a point size, found by name through fontconfig.
+//
+// The names the application asks for are those of its design (Calibri, Impact, Arial, ...);
+// they map to free faces of Debian's font packages (see resources/fonts/README). Other names are
+// looked up as PostScript names, then as family names. A name that finds nothing gives the
+// default face (DejaVu Sans), says so once in the platform log, and reports isFallback().
+//
+// Fonts are small values; the faces behind them are loaded once per process and shared, and are
+// safe to use from any thread. Metrics are in points; glyph outlines are unhinted.
+class Font {
+public:
+    // The default face at 12 points.
+    Font();
+    static Font withName(std::string_view name, double pointSize);
+    static Font defaultFont(double pointSize);
+    static constexpr std::string_view DefaultFamily = "DejaVu Sans";
+
+    // The name the font was asked for (kept also when the default face stands in for it).
+    const std::string& fontName() const { return name_; }
+    double pointSize() const { return size_; }
+    Font withSize(double pointSize) const;
+    bool isFallback() const { return fallback_; }
+
+    // The face actually used.
+    const std::string& familyName() const;
+    const std::string& styleName() const;
+    const std::string& postScriptName() const;
+    const std::string& filePath() const;
+
+    // Distance from the baseline to the top of the tallest glyphs (positive) and to the bottom
+    // of the deepest (negative), the gap the face asks for between lines, and their sum
+    // ascender − descender + leading.
+    double ascender() const;
+    double descender() const;
+    double leading() const;
+    double lineHeight() const { return ascender() - descender() + leading(); }
+
+    // The face's glyph for a character, 0 (the missing glyph) when it has none.
+    std::uint32_t glyphForCharacter(char32_t c) const;
+    // The pen advance of a glyph on its own (shaping may change it in context).
+    double advanceForGlyph(std::uint32_t glyph) const;
+    // The glyph's outline in points, y up from the baseline origin as type designers draw it,
+    // then mapped by the transform (scale by (1, -1) to turn it y-down). Spaces and unknown glyphs
+    // give an empty path.
+    Path pathForGlyph(std::uint32_t glyph, const AffineTransform& transform = AffineTransform::identity()) const;
+
+    // For shaping: HarfBuzz's font of the face, scaled in font units (unitsPerEm per em).
+    hb_font_t* harfBuzzFont() const;
+    double unitsPerEm() const;
+
+    // Same name at the same size.
+    bool operator==(const Font& other) const { return name_ == other.name_ && size_ == other.size_; }
+
+private:
+    Font(std::string name, double size, std::shared_ptr<const FontFace> face, bool fallback);
+
+    std::string name_;
+    double size_ = 12;
+    std::shared_ptr<const FontFace> face_;
+    bool fallback_ = false;
+};
+
+}  // namespace pf

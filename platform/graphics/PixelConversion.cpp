@@ -1,0 +1,99 @@
+#include "platform/graphics/PixelConversion.h"
+
+#include <array>
+
+namespace pf {
+
+namespace {
+
+struct Tables {
+    // [alpha][value]
+    std::array<std::array<std::uint8_t, 256>, 256> premultiplied;
+    std::array<std::array<std::uint8_t, 256>, 256> unpremultiplied;
+    Tables() {
+        for (unsigned a = 0; a < 256; ++a) {
+            for (unsigned v = 0; v < 256; ++v) {
+                // 255 is odd, so v·a/255 is never halfway between integers: this rounds exactly.
+                premultiplied[a][v] = static_cast<std::uint8_t>((v * a + 127) / 255);
+                unsigned u = a == 0 ? 0 : (v * 255 + a / 2) / a;
+                unpremultiplied[a][v] = static_cast<std::uint8_t>(u > 255 ? 255 : u);
+            }
+        }
+    }
+};
+
+const Tables& tables() {
+    static const Tables t;
+    return t;
+}
+
+inline std::uint32_t pack(unsigned a, unsigned r, unsigned g, unsigned b) {
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+// Rec. 601 weights in OpenCV's 15-bit fixed point, so that grey bitmaps agree with cvtColor
+// to the bit. They sum to 1 << 15: grey in gives the same grey out.
+inline std::uint8_t luma(unsigned r, unsigned g, unsigned b) {
+    return static_cast<std::uint8_t>((r * 9798 + g * 19235 + b * 3735 + (1 << 14)) >> 15);
+}
+
+inline std::uint32_t rgbaToCairo(const Tables& t, const std::uint8_t* p) {
+    const auto& pm = t.premultiplied[p[3]];
+    return pack(p[3], pm[p[0]], pm[p[1]], pm[p[2]]);
+}
+
+inline std::uint32_t greyToCairo(std::uint8_t g) {
+    return pack(255, g, g, g);
+}
+
+}  // namespace
+
+std::uint8_t premultiply(std::uint8_t c, std::uint8_t a) {
+    return tables().premultiplied[a][c];
+}
+std::uint8_t unpremultiply(std::uint8_t p, std::uint8_t a) {
+    return tables().unpremultiplied[a][p];
+}
+
+void convertBitmapToCairo(const std::uint8_t* src, std::size_t srcStride, BitmapFormat format, std::uint8_t* dst,
+                          std::size_t dstStride, int width, int height) {
+    const Tables& t = tables();
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* s = src + y * srcStride;
+        auto* d = reinterpret_cast<std::uint32_t*>(dst + y * dstStride);
+        if (format == BitmapFormat::RGBA8) {
+            for (int x = 0; x < width; ++x, s += 4) d[x] = rgbaToCairo(t, s);
+        } else {
+            for (int x = 0; x < width; ++x) d[x] = greyToCairo(s[x]);
+        }
+    }
+}
+
+void convertCairoToBitmap(const std::uint8_t* src, std::size_t srcStride, std::uint8_t* dst, std::size_t dstStride,
+                          BitmapFormat format, int width, int height, bool keepUnchanged) {
+    const Tables& t = tables();
+    for (int y = 0; y < height; ++y) {
+        const auto* s = reinterpret_cast<const std::uint32_t*>(src + y * srcStride);
+        std::uint8_t* d = dst + y * dstStride;
+        if (format == BitmapFormat::RGBA8) {
+            for (int x = 0; x < width; ++x, d += 4) {
+                const std::uint32_t px = s[x];
+                if (keepUnchanged && rgbaToCairo(t, d) == px) continue;
+                const unsigned a = px >> 24;
+                const auto& um = t.unpremultiplied[a];
+                d[0] = um[(px >> 16) & 0xff];
+                d[1] = um[(px >> 8) & 0xff];
+                d[2] = um[px & 0xff];
+                d[3] = static_cast<std::uint8_t>(a);
+            }
+        } else {
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t px = s[x];
+                if (keepUnchanged && greyToCairo(d[x]) == px) continue;
+                d[x] = luma((px >> 16) & 0xff, (px >> 8) & 0xff, px & 0xff);
+            }
+        }
+    }
+}
+
+}  // namespace pf

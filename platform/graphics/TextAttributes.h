@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Font.h"
+
+namespace pf {
+
+// The platform's values. Natural is left-to-right here; Justified lines are set like Left ones.
+enum class TextAlignment { Left = 0, Center = 1, Right = 2, Justified = 3, Natural = 4 };
+
+// Per paragraph: the attributes of a paragraph's first character decide for all of it.
+struct ParagraphStyle {
+    TextAlignment alignment = TextAlignment::Natural;
+    // Extra space between the lines of the paragraph, in points.
+    double lineSpacing = 0;
+
+    bool operator==(const ParagraphStyle&) const = default;
+};
+
+// What a run of text looks like.
+struct TextAttributes {
+    Font font;
+    Color color = Color::black();
+    // Points added to the advance of every character (negative tightens).
+    double kerning = 0;
+    // Whether the face may join letters into ligatures (fi, fl, ...).
+    bool ligatures = true;
+    ParagraphStyle paragraphStyle;
+
+    bool operator==(const TextAttributes&) const = default;
+};
+
+}  // namespace pf

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <opencv2/imgproc.hpp>
+#include <random>
+#include <vector>
+
+#include "platform/graphics/PixelConversion.h"
+
+namespace {
+
+using pf::BitmapFormat;
+
+TEST(PixelConversion, PremultipliedValuesSurviveTheRoundTrip) {
+    for (int a = 0; a < 256; ++a) {
+        // Every premultiplied value comes back exactly: reading a bitmap and writing it again
+        // loses nothing further.
+        for (int p = 0; p <= a; ++p)
+            ASSERT_EQ(pf::premultiply(pf::unpremultiply(p, a), a), p) << "alpha " << a << " value " << p;
+        // Unpremultiplied colour comes back within the precision the alpha leaves.
+        for (int c = 0; c < 256; ++c) {
+            const int back = pf::unpremultiply(pf::premultiply(c, a), a);
+            if (a == 0)
+                ASSERT_EQ(back, 0);
+            else
+                ASSERT_LE(std::abs(back - c), 0.5 + 127.5 / a) << "alpha " << a << " colour " << c;
+            ASSERT_EQ(pf::premultiply(c, a), static_cast<int>(std::lround(c * a / 255.0)));
+        }
+    }
+    EXPECT_EQ(pf::unpremultiply(200, 100), 255) << "values above alpha are capped";
+}
+
+TEST(PixelConversion, LayoutsMeetCairosWords) {
+    // RGBA 200, 100, 50 at alpha 128 is premultiplied to 100, 50, 25 in one ARGB word.
+    const std::uint8_t rgba[8] = {200, 100, 50, 128, 1, 2, 3, 255};
+    std::uint32_t words[2];
+    pf::convertBitmapToCairo(rgba, 8, BitmapFormat::RGBA8, reinterpret_cast<std::uint8_t*>(words), 8, 2, 1);
+    EXPECT_EQ(words[0], 0x80643219u);
+    EXPECT_EQ(words[1], 0xff010203u);
+
+    const std::uint8_t grey[1] = {77};
+    pf::convertBitmapToCairo(grey, 1, BitmapFormat::Gray8, reinterpret_cast<std::uint8_t*>(words), 4, 1, 1);
+    EXPECT_EQ(words[0], 0xff4d4d4du);
+
+    // Back: 100·255/128 = 199.2, so red comes back one lower; alpha 0 has no colour.
+    std::uint8_t out[8] = {};
+    const std::uint32_t back[2] = {0x80643219u, 0x00000000u};
+    pf::convertCairoToBitmap(reinterpret_cast<const std::uint8_t*>(back), 8, out, 8, BitmapFormat::RGBA8, 2, 1);
+    EXPECT_EQ(std::vector<int>(out, out + 8), (std::vector<int>{199, 100, 50, 128, 0, 0, 0, 0}));
+}
+
+TEST(PixelConversion, GreyIsTheLumaOpenCVComputes) {
+    std::mt19937 rng(11);
+    cv::Mat rgba(17, 31, CV_8UC4);
+    cv::randu(rgba, 0, 256);
+    rgba.forEach<cv::Vec4b>([](cv::Vec4b& px, const int*) { px[3] = 255; });
+    std::vector<std::uint32_t> words(rgba.total());
+    pf::convertBitmapToCairo(rgba.data, rgba.step, BitmapFormat::RGBA8, reinterpret_cast<std::uint8_t*>(words.data()),
+                             rgba.cols * 4, rgba.cols, rgba.rows);
+    cv::Mat grey(rgba.rows, rgba.cols, CV_8UC1);
+    pf::convertCairoToBitmap(reinterpret_cast<const std::uint8_t*>(words.data()), rgba.cols * 4, grey.data, grey.step,
+                             BitmapFormat::Gray8, rgba.cols, rgba.rows);
+    cv::Mat reference;
+    cv::cvtColor(rgba, reference, cv::COLOR_RGBA2GRAY);
+    EXPECT_EQ(cv::countNonZero(grey != reference), 0);
+}
+
+TEST(PixelConversion, UnchangedPixelsKeepTheirBytesAndPaddingIsLeftAlone) {
+    // Two pixels per row in a row of 12 bytes: the last four bytes are someone else's.
+    std::uint8_t bitmap[24] = {200, 100, 50, 128, 10, 20, 30, 0,   0xAA, 0xAA, 0xAA, 0xAA,
+                               9,   9,   9,  9,   40, 50, 60, 255, 0xAA, 0xAA, 0xAA, 0xAA};
+    std::uint8_t original[24];
+    std::memcpy(original, bitmap, 24);
+    std::uint32_t words[4];
+    pf::convertBitmapToCairo(bitmap, 12, BitmapFormat::RGBA8, reinterpret_cast<std::uint8_t*>(words), 8, 2, 2);
+    words[2] = 0xff00ff00u;  // something drew green over the first pixel of row 1
+
+    std::uint8_t kept[24];
+    std::memcpy(kept, bitmap, 24);
+    pf::convertCairoToBitmap(reinterpret_cast<const std::uint8_t*>(words), 8, kept, 12, BitmapFormat::RGBA8, 2, 2,
+                             /*keepUnchanged=*/true);
+    const std::uint8_t expected[24] = {200, 100, 50, 128, 10, 20, 30, 0,   0xAA, 0xAA, 0xAA, 0xAA,
+                                       0,   255, 0,  255, 40, 50, 60, 255, 0xAA, 0xAA, 0xAA, 0xAA};
+    EXPECT_EQ(std::memcmp(kept, expected, 24), 0);
+
+    // Without keeping, the colour under alpha 0 and the low-alpha precision are lost.
+    pf::convertCairoToBitmap(reinterpret_cast<const std::uint8_t*>(words), 8, bitmap, 12, BitmapFormat::RGBA8, 2, 2);
+    EXPECT_EQ(bitmap[4], 0);
+    EXPECT_EQ(bitmap[8], 0xAA);
+    EXPECT_NE(std::memcmp(bitmap, original, 8), 0);
+}
+
+}  // namespace
