@@ -1,0 +1,99 @@
+#include "platform/foundation/AppFolders.h"
+
+#include <pwd.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+
+namespace pf {
+
+namespace {
+
+constexpr const char* ApplicationFolderName = "Quarvel";
+
+std::mutex& rootMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::optional<std::filesystem::path>& rootOverride() {
+    static std::optional<std::filesystem::path> root;
+    return root;
+}
+
+std::optional<std::filesystem::path> absoluteFromEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) return std::nullopt;
+    std::error_code ec;
+    auto path = std::filesystem::absolute(value, ec);
+    if (ec) return std::nullopt;
+    return path.lexically_normal();
+}
+
+std::filesystem::path homeDirectory() {
+    if (const char* home = std::getenv("HOME"); home && *home == '/') return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir == '/') return pw->pw_dir;
+    // No home at all (a bare service account): keep the data somewhere writable rather than in "/".
+    return std::filesystem::temp_directory_path();
+}
+
+// The XDG specification ignores relative values of its variables.
+std::filesystem::path xdgBase(const char* variable, const char* fallbackBelowHome) {
+    if (const char* value = std::getenv(variable); value && *value == '/') return value;
+    return homeDirectory() / fallbackBelowHome;
+}
+
+enum class Folder { Documents, ApplicationSupport, Caches, Temporary };
+
+std::filesystem::path folderPath(Folder folder) {
+    static constexpr const char* names[] = {"Documents", "Application Support", "Caches", "tmp"};
+    const char* name = names[static_cast<int>(folder)];
+    std::filesystem::path path;
+    if (auto base = AppFolders::root()) {
+        path = *base / name;
+    } else if (folder == Folder::Documents || folder == Folder::ApplicationSupport) {
+        path = xdgBase("XDG_DATA_HOME", ".local/share") / ApplicationFolderName / name;
+    } else {
+        path = xdgBase("XDG_CACHE_HOME", ".cache") / ApplicationFolderName / name;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (ec) std::fprintf(stderr, "Cannot create the folder '%s': %s\n", path.c_str(), ec.message().c_str());
+    return path;
+}
+
+}  // namespace
+
+std::filesystem::path AppFolders::documentsDirectory() {
+    return folderPath(Folder::Documents);
+}
+std::filesystem::path AppFolders::applicationSupportDirectory() {
+    return folderPath(Folder::ApplicationSupport);
+}
+std::filesystem::path AppFolders::cachesDirectory() {
+    return folderPath(Folder::Caches);
+}
+std::filesystem::path AppFolders::temporaryDirectory() {
+    return folderPath(Folder::Temporary);
+}
+
+void AppFolders::setRootOverride(std::optional<std::filesystem::path> root) {
+    if (root) {
+        std::error_code ec;
+        auto absolute = std::filesystem::absolute(*root, ec);
+        root = (ec ? *root : absolute).lexically_normal();
+    }
+    std::lock_guard lock(rootMutex());
+    rootOverride() = std::move(root);
+}
+
+std::optional<std::filesystem::path> AppFolders::root() {
+    {
+        std::lock_guard lock(rootMutex());
+        if (rootOverride()) return rootOverride();
+    }
+    return absoluteFromEnvironment(RootEnvironmentVariable);
+}
+
+}  // namespace pf

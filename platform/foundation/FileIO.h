@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "platform/foundation/Result.h"
+#include "platform/foundation/Value.h"
+
+namespace pf {
+
+// Whole-file reads and crash-safe whole-file writes.
+class FileIO {
+public:
+    // The file's bytes. FileNotFound when nothing is at the path, FileReadFailed for any other
+    // failure (a folder, no permission, an I/O error).
+    static Result<Data> read(const std::filesystem::path& path);
+
+    // Replaces the file at `path` so that a reader, even after a crash or power loss, finds either
+    // the old contents or the new ones whole: the bytes go to a temporary file in the same folder,
+    // are flushed to the disk and then renamed over the target. On failure the old file is left as
+    // it was, the temporary file is removed, and FileWriteFailed is returned. A replaced file keeps
+    // its permissions; a new one gets the usual 0666 less the process's umask.
+    static Status writeAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+    static Status writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+};
+
+}  // namespace pf

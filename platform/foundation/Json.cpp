@@ -1,0 +1,191 @@
+#include "platform/foundation/Json.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "platform/foundation/FileIO.h"
+#include "platform/foundation/FoundationError.h"
+
+namespace pf {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+Error corrupt(const std::string& why) {
+    return foundationError(FoundationErrorCode::JsonCorrupt, "Malformed JSON: " + why);
+}
+Error unsupported(const std::string& why) {
+    return foundationError(FoundationErrorCode::JsonUnsupportedValue, "Cannot write JSON: " + why);
+}
+
+// Builds Values straight from the parser's events, with an explicit stack, so that depth is bounded
+// here and no intermediate document is made.
+class ValueBuilder : public nlohmann::json_sax<json> {
+public:
+    std::optional<Value> result;
+    std::optional<std::string> problem;
+
+    bool null() override { return add(Value::null()); }
+    bool boolean(bool v) override { return add(Value(v)); }
+    bool number_integer(number_integer_t v) override { return add(Value(static_cast<std::int64_t>(v))); }
+    bool number_unsigned(number_unsigned_t v) override {
+        if (v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return add(Value(static_cast<std::int64_t>(v)));
+        return add(Value(static_cast<std::uint64_t>(v)));
+    }
+    bool number_float(number_float_t v, const string_t& text) override {
+        if (!std::isfinite(v)) return fail("number out of range: " + text);
+        return add(Value(static_cast<double>(v)));
+    }
+    bool string(string_t& v) override { return add(Value(std::move(v))); }
+    bool binary(binary_t&) override { return fail("binary values are not JSON"); }
+    bool start_object(std::size_t) override { return open(true); }
+    bool key(string_t& k) override {
+        stack_.back().key = std::move(k);
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(false); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
+        if (!problem) problem = "at byte " + std::to_string(position) + ": " + e.what();
+        return false;
+    }
+
+private:
+    struct Frame {
+        bool isObject;
+        Array array;
+        Dictionary dictionary;
+        std::string key;
+    };
+
+    bool fail(std::string why) {
+        problem = std::move(why);
+        return false;
+    }
+    bool add(Value v) {
+        if (stack_.empty()) {
+            result = std::move(v);
+        } else if (stack_.back().isObject) {
+            stack_.back().dictionary.set(Value(std::move(stack_.back().key)), std::move(v));
+        } else {
+            stack_.back().array.push_back(std::move(v));
+        }
+        return true;
+    }
+    bool open(bool isObject) {
+        if (stack_.size() >= Json::MaxDepth) return fail("nested too deeply");
+        stack_.push_back(Frame{isObject, {}, {}, {}});
+        return true;
+    }
+    bool close() {
+        Frame frame = std::move(stack_.back());
+        stack_.pop_back();
+        return frame.isObject ? add(Value(std::move(frame.dictionary))) : add(Value(std::move(frame.array)));
+    }
+
+    std::vector<Frame> stack_;
+};
+
+Result<json> toJson(const Value& value, std::size_t depth) {
+    switch (value.type()) {
+        case Value::Type::Null:
+            return json(nullptr);
+        case Value::Type::Bool:
+            return json(value.boolValue());
+        case Value::Type::Int:
+            return json(value.intValue());
+        case Value::Type::UInt:
+            return json(value.uintValue());
+        case Value::Type::Float: {
+            float f = value.floatValue();
+            if (!std::isfinite(f)) return unsupported("JSON has no infinities or NaN");
+            // The double nearest the float's shortest decimal form prints as that form.
+            char text[32];
+            auto [end, ec] = std::to_chars(text, text + sizeof text, f);
+            *end = '\0';
+            return json(std::strtod(text, nullptr));
+        }
+        case Value::Type::Double: {
+            double d = value.doubleValue();
+            if (!std::isfinite(d)) return unsupported("JSON has no infinities or NaN");
+            return json(d);
+        }
+        case Value::Type::String:
+            return json(value.string());
+        case Value::Type::Array: {
+            if (depth + 1 > Json::MaxDepth) return unsupported("nested too deeply");
+            json array = json::array();
+            for (const auto& item : value.array()) {
+                auto child = toJson(item, depth + 1);
+                if (!child) return child.error();
+                array.push_back(std::move(child).value());
+            }
+            return array;
+        }
+        case Value::Type::Dictionary: {
+            if (depth + 1 > Json::MaxDepth) return unsupported("nested too deeply");
+            json object = json::object();
+            for (const auto& [key, item] : value.dictionary()) {
+                if (!key.isString()) return unsupported("a dictionary key is not a string (" + key.description() + ")");
+                auto child = toJson(item, depth + 1);
+                if (!child) return child.error();
+                object.emplace(key.string(), std::move(child).value());
+            }
+            return object;
+        }
+        case Value::Type::Nil:
+        case Value::Type::Date:
+        case Value::Type::Data:
+        case Value::Type::Object:
+        case Value::Type::Struct:
+            break;
+    }
+    return unsupported(std::string("JSON has no form for a ") + Value::typeName(value.type()) + " value");
+}
+
+}  // namespace
+
+Result<Value> Json::parse(std::string_view text) {
+    ValueBuilder builder;
+    try {
+        if (json::sax_parse(text, &builder) && builder.result) return std::move(*builder.result);
+    } catch (const std::exception& e) {
+        return corrupt(e.what());
+    }
+    return corrupt(builder.problem.value_or("not a JSON text"));
+}
+
+Result<Value> Json::readFile(const std::filesystem::path& path) {
+    auto bytes = FileIO::read(path);
+    if (!bytes) return bytes.error();
+    auto value = parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (!value) {
+        return foundationError(FoundationErrorCode::JsonCorrupt,
+                               value.error().localizedDescription() + " in '" + path.string() + "'", path);
+    }
+    return value;
+}
+
+Result<std::string> Json::write(const Value& value) {
+    auto document = toJson(value, 0);
+    if (!document) return document.error();
+    try {
+        return document->dump(-1, ' ', false, json::error_handler_t::strict);
+    } catch (const json::exception& e) {
+        return unsupported(e.what());
+    }
+}
+
+Status Json::writeFile(const Value& value, const std::filesystem::path& path) {
+    auto text = write(value);
+    if (!text) return text.error();
+    return FileIO::writeAtomically(path, *text);
+}
+
+}  // namespace pf
