@@ -24,19 +24,18 @@ bool Class::isSubclassOf(const Class& other) const {
 }
 
 const Property* Class::property(std::string_view name) const {
-    auto it = properties_.find(name);
-    return it == properties_.end() ? nullptr : it->second;
+    auto p = properties_.find(name);
+    return p ? *p : nullptr;
 }
 
 const Handler* Class::handler(std::string_view name) const {
-    auto it = handlers_.find(name);
-    return it == handlers_.end() ? nullptr : it->second;
+    auto h = handlers_.find(name);
+    return h ? *h : nullptr;
 }
 
 const std::vector<std::string>* Class::keysAffectedBy(std::string_view key) const {
     if (affected_.empty()) return nullptr;
-    auto it = affected_.find(key);
-    return it == affected_.end() ? nullptr : &it->second;
+    return affected_.find(key);
 }
 
 Result<std::shared_ptr<Object>> Class::makeWithArguments(const Array& arguments) const {
@@ -52,13 +51,12 @@ Result<std::shared_ptr<Object>> Class::makeWithArguments(const Array& arguments)
 void Class::addProperty(Property property) {
     auto owned = std::make_unique<Property>(std::move(property));
     const Property* p = owned.get();
-    auto it = properties_.find(p->name);
-    if (it != properties_.end()) {
+    if (auto existing = properties_.find(p->name)) {
         // A redeclaration (an override of a base's property) keeps the base's position.
-        std::replace(ordered_.begin(), ordered_.end(), it->second, p);
-        it->second = p;
+        std::replace(ordered_.begin(), ordered_.end(), *existing, p);
+        *existing = p;
     } else {
-        properties_.emplace(p->name, p);
+        properties_.set(p->name, p);
         ordered_.push_back(p);
     }
     ownProperties_.push_back(std::move(owned));
@@ -75,12 +73,13 @@ void Class::setValidator(std::string_view name, std::function<Status(const Objec
 
 void Class::addHandler(Handler handler) {
     auto owned = std::make_unique<Handler>(std::move(handler));
-    handlers_[owned->name] = owned.get();
+    handlers_.set(owned->name, owned.get());
     ownHandlers_.push_back(std::move(owned));
 }
 
 void Class::addDependentKey(std::string key, std::vector<std::string> dependencies) {
-    auto& deps = dependencies_[std::move(key)];
+    if (!dependencies_.find(key)) dependencies_.set(key, {});
+    auto& deps = *dependencies_.find(key);
     for (auto& d : dependencies)
         if (std::find(deps.begin(), deps.end(), d) == deps.end()) deps.push_back(std::move(d));
 }
@@ -104,23 +103,26 @@ void Class::setInitializer(std::size_t arity, std::function<Result<std::shared_p
 void Class::finish() {
     // Invert "derived depends on keys" into "key affects derived keys", following chains of
     // derived keys (a key that depends on a derived key is affected by what that one depends on).
-    affected_.clear();
-    NameMap<std::vector<std::string>> direct;
-    for (const auto& [derived, deps] : dependencies_)
-        for (const auto& d : deps) direct[d].push_back(derived);
-    for (const auto& [key, firstLevel] : direct) {
+    affected_ = {};
+    NameTable<std::vector<std::string>> direct;
+    dependencies_.forEach([&](std::string_view derived, const std::vector<std::string>& deps) {
+        for (const auto& d : deps) {
+            if (!direct.find(d)) direct.set(d, {});
+            direct.find(d)->emplace_back(derived);
+        }
+    });
+    direct.forEach([&](std::string_view key, const std::vector<std::string>& firstLevel) {
         std::vector<std::string> reached;
-        std::vector<std::string> queue = firstLevel;
+        std::vector<std::string> queue(firstLevel.rbegin(), firstLevel.rend());
         while (!queue.empty()) {
             std::string k = std::move(queue.back());
             queue.pop_back();
             if (k == key || std::find(reached.begin(), reached.end(), k) != reached.end()) continue;
-            auto next = direct.find(k);
-            if (next != direct.end()) queue.insert(queue.end(), next->second.begin(), next->second.end());
+            if (auto next = direct.find(k)) queue.insert(queue.end(), next->rbegin(), next->rend());
             reached.push_back(std::move(k));
         }
-        if (!reached.empty()) affected_.emplace(key, std::move(reached));
-    }
+        if (!reached.empty()) affected_.set(key, std::move(reached));
+    });
 }
 
 } // namespace pf

@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/foundation/Result.h"
 #include "platform/foundation/Value.h"
+#include "platform/runtime/NameTable.h"
 
 namespace pf {
 
@@ -91,23 +91,16 @@ public:
     void finish();
 
 private:
-    struct StringHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-    };
-    template <class V>
-    using NameMap = std::unordered_map<std::string, V, StringHash, std::equal_to<>>;
-
     std::string name_;
     const Class* superclass_;
     std::vector<std::unique_ptr<Property>> ownProperties_;
     std::vector<std::unique_ptr<Handler>> ownHandlers_;
     std::vector<std::unique_ptr<Requirement>> ownRequirements_;
-    NameMap<const Property*> properties_;
+    NameTable<const Property*> properties_;
     std::vector<const Property*> ordered_;
-    NameMap<const Handler*> handlers_;
-    NameMap<std::vector<std::string>> dependencies_;  // derived key -> keys it depends on
-    NameMap<std::vector<std::string>> affected_;      // key -> derived keys, transitively
+    NameTable<const Handler*> handlers_;
+    NameTable<std::vector<std::string>> dependencies_;  // derived key -> keys it depends on
+    NameTable<std::vector<std::string>> affected_;      // key -> derived keys, transitively
     std::vector<const Requirement*> requirements_;
     std::function<std::shared_ptr<Object>()> factory_;
     std::size_t initializerArity_ = 0;

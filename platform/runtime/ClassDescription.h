@@ -301,14 +301,15 @@ template <class T>
 const Class& Class::define(const char* name) {
     static_assert(std::is_same_v<typename T::pfSelf, T>, "PF_CLASS must name the class it is in");
     static_assert(std::is_base_of_v<typename T::pfSuper, T>, "PF_CLASS must name a base of the class");
-    auto* cls = new Class(name, &T::pfSuper::staticClass());
+    auto cls = std::make_unique<Class>(name, &T::pfSuper::staticClass());
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
         cls->setFactory([]() -> std::shared_ptr<Object> { return std::make_shared<T>(); });
     ClassDescription<T> d(*cls);
     detail::ClassAccess::describe<T>(d);
     cls->finish();
     ClassRegistry::add(*cls);
-    return *cls;
+    // Kept for the rest of the process: the registry and every object of the class refer to it.
+    return *cls.release();
 }
 
 } // namespace pf

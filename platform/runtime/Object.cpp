@@ -163,6 +163,7 @@ std::uint64_t startObservation(Object& object, ObservationInfo& info, std::strin
     if (!isValidKeyPath(keys)) throw std::invalid_argument("malformed key path \"" + std::string(keyPath) + "\"");
     auto registration = std::make_shared<ObservationInfo::Registration>();
     registration->key = keys[0];
+    registration->property = object.objectClass().property(keys[0]);
     registration->keyPath = std::string(keyPath);
     registration->owner = std::move(owner);
     registration->ownerId = ownerId;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/runtime/Class.h"
 #include "platform/runtime/Object.h"
@@ -23,19 +24,25 @@ Value elementsAt(const Value& array, const IndexSet& indexes) {
 class ValueCache {
 public:
     explicit ValueCache(Object& object) : object_(object) {}
-    const Value& operator()(const std::string& key) {
-        for (auto& [k, v] : values_)
-            if (k == key) return v;
-        auto r = object_.valueForKey(key);
-        values_.emplace_back(key, r ? std::move(*r) : Value());
-        return values_.back().second;
+    const Value& operator()(const Property* property) {
+        for (std::size_t i = 0; i < values_.size(); ++i)
+            if (values_[i].first == property) return values_[i].second;
+        values_.push_back({property, property ? property->get(object_) : Value()});
+        return values_[values_.size() - 1].second;
     }
 
 private:
     Object& object_;
-    std::vector<std::pair<std::string, Value>> values_;
+    detail::SmallVector<std::pair<const Property*, Value>, 2> values_;
 };
 } // namespace
+
+ObservationInfo::PendingChange::PendingChange(PendingChange&& other) noexcept
+    : info_(std::exchange(other.info_, nullptr)),
+      object_(std::move(other.object_)),
+      key_(std::move(other.key_)),
+      indexes_(std::move(other.indexes_)),
+      entries_(std::move(other.entries_)) {}
 
 ObservationInfo::PendingChange::~PendingChange() {
     if (info_) info_->finishChange(key_);
@@ -129,19 +136,22 @@ ObservationInfo::PendingChange ObservationInfo::willChange(Object& object, std::
         if (pending.entries_.empty()) return pending;
         changing_.emplace_back(key);
     }
-    pending.info_ = shared_from_this();
+    pending.info_ = this;
+    pending.object_ = object.weak_from_this().lock();
     pending.key_ = std::string(key);
     if (indexes && isIndexed(kind)) pending.indexes_ = *indexes;
 
     ValueCache current(object);
-    for (auto& e : pending.entries_) {
+    for (std::size_t i = 0; i < pending.entries_.size(); ++i) {
+        auto& e = pending.entries_[i];
         if (!has(e.registration->options, ObservingOptions::Old)) continue;
         if (e.kind == Kind::Setting)
-            e.oldValue = current(e.registration->key);
+            e.oldValue = current(e.registration->property);
         else if (e.kind != Kind::Insertion)
-            e.oldValue = elementsAt(current(e.registration->key), pending.indexes_);
+            e.oldValue = elementsAt(current(e.registration->property), pending.indexes_);
     }
-    for (auto& e : pending.entries_) {
+    for (std::size_t i = 0; i < pending.entries_.size(); ++i) {
+        auto& e = pending.entries_[i];
         const Registration& r = *e.registration;
         if (!has(r.options, ObservingOptions::Prior) || r.removed || r.lapsed()) continue;
         KeyValueChange change;
@@ -160,10 +170,12 @@ void ObservationInfo::didChange(Object& object, PendingChange& pending) {
     auto entries = std::move(pending.entries_);
     IndexSet indexes = std::move(pending.indexes_);
     finishChange(pending.key_);
-    pending.info_.reset();
+    pending.info_ = nullptr;
+    auto keepObject = std::move(pending.object_);
 
     ValueCache current(object);
-    for (auto& e : entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        auto& e = entries[i];
         const Registration& r = *e.registration;
         if (r.removed || r.lapsed()) continue;
         KeyValueChange change;
@@ -171,9 +183,9 @@ void ObservationInfo::didChange(Object& object, PendingChange& pending) {
         change.oldValue = std::move(e.oldValue);
         if (has(r.options, ObservingOptions::New)) {
             if (e.kind == Kind::Setting)
-                change.newValue = current(r.key);
+                change.newValue = current(r.property);
             else if (e.kind != Kind::Removal)
-                change.newValue = elementsAt(current(r.key), indexes);
+                change.newValue = elementsAt(current(r.property), indexes);
         }
         if (isIndexed(e.kind)) change.indexes = indexes;
         r.callback(change);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -14,15 +15,41 @@
 namespace pf {
 
 class Object;
+struct Property;
+
+namespace detail {
+// A few elements in place, more on the heap: a change usually has one or two observers, and
+// telling them should not allocate.
+template <class T, std::size_t N>
+class SmallVector {
+public:
+    void push_back(T value) {
+        if (size_ < N)
+            inline_[size_] = std::move(value);
+        else
+            more_.push_back(std::move(value));
+        ++size_;
+    }
+    T& operator[](std::size_t i) { return i < N ? inline_[i] : more_[i - N]; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+private:
+    std::array<T, N> inline_{};
+    std::vector<T> more_;
+    std::size_t size_ = 0;
+};
+} // namespace detail
 
 // The observers of one object, made when the object is first observed and gone with it. Observers
 // are told synchronously, outside the list's lock, on the thread that makes the change; an
 // observation removed while a change is being told is not called any more.
-class ObservationInfo : public std::enable_shared_from_this<ObservationInfo> {
+class ObservationInfo {
 public:
     struct Registration {
         std::uint64_t id = 0;
         std::string key;      // the key of this object that is watched
+        const Property* property = nullptr;  // its property (null when the class has no such key)
         std::string keyPath;  // what the observer asked for (the key, or a dotted path starting with it)
         ObservingOptions options = ObservingOptions::None;
         ChangeHandler callback;
@@ -42,8 +69,8 @@ public:
     class PendingChange {
     public:
         PendingChange() = default;
-        PendingChange(PendingChange&&) noexcept = default;
-        PendingChange& operator=(PendingChange&&) noexcept = default;
+        PendingChange(PendingChange&& other) noexcept;
+        PendingChange& operator=(PendingChange&&) = delete;
         ~PendingChange();
         explicit operator bool() const { return info_ != nullptr; }
 
@@ -51,13 +78,16 @@ public:
         friend class ObservationInfo;
         struct Entry {
             std::shared_ptr<Registration> registration;
-            KeyValueChange::Kind kind;
+            KeyValueChange::Kind kind = KeyValueChange::Kind::Setting;
             Value oldValue;
         };
-        std::shared_ptr<ObservationInfo> info_;
+        // The changed object owns the list; an observer may drop the last reference to the
+        // object, which is kept (when it is shared) until every observer has been told.
+        ObservationInfo* info_ = nullptr;
+        std::shared_ptr<const Object> object_;
         std::string key_;
         IndexSet indexes_;
-        std::vector<Entry> entries_;
+        detail::SmallVector<Entry, 4> entries_;
     };
 
     ObservationInfo() = default;

@@ -298,6 +298,18 @@ TEST(Observation, RemovalDuringANotificationIsHonouredAtOnce) {
     EXPECT_EQ(order.size(), 1u);
 }
 
+TEST(Observation, AnObserverMayReleaseTheObservedObject) {
+    auto p = person("p");
+    std::vector<Value> seen;
+    auto first = p->observe("firstName", ObservingOptions::New, [&](const KeyValueChange&) { p.reset(); });
+    auto second = p->observe("fullName", ObservingOptions::New, [&](const KeyValueChange& c) { seen.push_back(c.newValue); });
+    p->setFirstName("q");
+    EXPECT_EQ(p, nullptr);
+    // The second observer was still told, with the value read from a living object.
+    EXPECT_EQ(seen, std::vector<Value>{Value("q ")});
+    EXPECT_FALSE(second.isActive());
+}
+
 TEST(Observation, AnObserverMayChangeTheKeyAgainAndIsToldOfIt) {
     auto p = person("p");
     std::vector<Value> seen;
