@@ -190,15 +190,15 @@ void Path::addLines(std::span<const Point> points) {
     for (std::size_t i = 1; i < points.size(); ++i) lineTo(points[i]);
 }
 
-// Cubic pieces of at most a quarter turn each; the caller has placed the current point at the
+// Cubic segments of at most a quarter turn each; the caller has placed the current point at the
 // arc's start.
 void Path::appendArc(Point center, double radius, double startAngle, double sweep) {
-    const int pieces = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / (std::numbers::pi / 2) - 1e-9)));
-    const double step = sweep / pieces;
+    const int segments = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / (std::numbers::pi / 2) - 1e-9)));
+    const double step = sweep / segments;
     const double k = 4.0 / 3.0 * std::tan(step / 4);
     double angle = startAngle;
-    for (int i = 0; i < pieces; ++i) {
-        const double next = (i == pieces - 1) ? startAngle + sweep : angle + step;
+    for (int i = 0; i < segments; ++i) {
+        const double next = (i == segments - 1) ? startAngle + sweep : angle + step;
         const Point from = center + Point{std::cos(angle), std::sin(angle)} * radius;
         const Point to = center + Point{std::cos(next), std::sin(next)} * radius;
         const Point c1 = from + Point{-std::sin(angle), std::cos(angle)} * (k * radius);

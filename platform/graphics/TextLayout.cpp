@@ -216,7 +216,7 @@ TextLayout::TextLayout(const AttributedString& text, double width) {
             double x = 0;
             for (std::size_t i = a; i < b; ++i) {
                 const TextAttributes& attrs = text.runs()[g[i].run].attributes;
-                if (line.runs.empty() || i == a || g[i].run != g[i - 1].run) {
+                if (i == a || g[i].run != g[i - 1].run) {
                     line.runs.push_back(GlyphRun{attrs.font, attrs.color, {}, {}, {}, {}});
                     m.add(attrs.font);
                 }
