@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+
+#include "MVKit/MVAssert.h"
+#include "MVKit/MVError.h"
+#include "MVKit/MVKitConfiguration.h"
+
+namespace {
+
+std::vector<std::string> keysOf(const pf::Error& error) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : error.userInfo().dictionary()) keys.push_back(key.string());
+    return keys;
+}
+
+TEST(MVError, KitCodesAreRegisteredInTheSharedRegistry) {
+    auto mapping = MVErrorCodesRegistry::sharedRegistry().mapping();
+    ASSERT_EQ(mapping.size(), 10u);
+    EXPECT_EQ(mapping[0], "MVErrorCodeObjectCreationFailed");
+    EXPECT_EQ(mapping[7], "MVErrorCodePOSIX");
+    EXPECT_EQ(mapping[9], "MVErrorCodeNullValueGiven");
+    EXPECT_EQ(MVErrorCodesRegistry::sharedRegistry().descriptionForErrorCode(42), std::nullopt);
+}
+
+TEST(MVError, ErrorWithCodeCarriesOnlyTheCodeName) {
+    pf::Error error = mv_errorWithCode(MVErrorCodeFileNotFound);
+    EXPECT_EQ(error.domain(), std::string(MVReverseDomainPrefix));
+    EXPECT_TRUE(mv_isMVDomain(error));
+    EXPECT_EQ(error.code(), 2);
+    EXPECT_EQ(keysOf(error), std::vector<std::string>{MVErrorCodeDescriptionKey});
+    EXPECT_EQ(mv_errorCodeDescription(error), "MVErrorCodeFileNotFound");
+    EXPECT_FALSE(mv_isMVDomain(pf::Error("other", 2)));
+}
+
+TEST(MVError, FactoriesStoreTheirValuesUnderTheirKeys) {
+    pf::Error inner = mv_errorWithCode(MVErrorCodeBadHeader);
+    pf::Error other("elsewhere", 5);
+
+    pf::Error withPath = mv_errorWithCodePathUnderlyingError(MVErrorCodeFileReadFailed, "/tmp/a", inner);
+    EXPECT_EQ(mv_path(withPath), "/tmp/a");
+    EXPECT_EQ(mv_underlyingError(withPath), inner);
+    EXPECT_EQ(mv_errorCodeDescription(withPath), "MVErrorCodeFileReadFailed");
+
+    pf::Error withErrors = mv_errorWithCodePathUnderlyingErrors(MVErrorCodeFileWriteFailed, "/x",
+                                                                std::vector<pf::Error>{inner, other});
+    EXPECT_EQ(mv_underlyingErrors(withErrors), (std::vector<pf::Error>{inner, other}));
+
+    pf::Error withUrl = mv_errorWithCodeUrlDescription(MVErrorCodeFileUnknownError, "file:///a%20b", "listing");
+    EXPECT_EQ(mv_url(withUrl), "file:///a%20b");
+    EXPECT_EQ(mv_description(withUrl), "listing");
+    EXPECT_EQ(mv_underlyingError(withUrl), std::nullopt);
+
+    EXPECT_EQ(mv_underlyingError(mv_errorWithCodeUrlUnderlyingError(1, "file:///", other)), other);
+    EXPECT_EQ(mv_description(mv_errorWithCodeDescription(1, "why")), "why");
+    EXPECT_EQ(mv_underlyingErrors(mv_errorWithCodeUnderlyingErrors(1, std::vector<pf::Error>{})),
+              std::vector<pf::Error>{});
+}
+
+TEST(MVError, MissingValuesAreStoredAsNullAndReadBackAsNone) {
+    pf::Error noPath = mv_errorWithCodePath(MVErrorCodeFileNotFound, std::nullopt);
+    EXPECT_TRUE(noPath.userInfo()[MVFilePathErrorKey].isNull());
+    EXPECT_EQ(mv_path(noPath), std::nullopt);
+    EXPECT_TRUE(mv_valueOrNilForKey(noPath, MVFilePathErrorKey).isNil());
+
+    pf::Error noErrors = mv_errorWithCodeUnderlyingErrors(MVErrorCodeFileNotFound, std::nullopt);
+    EXPECT_EQ(mv_underlyingErrors(noErrors), std::nullopt);
+
+    // A missing underlying error becomes the null-value error.
+    pf::Error noUnderlying = mv_errorWithCodeUnderlyingError(MVErrorCodeFileRemovalFailed, std::nullopt);
+    auto underlying = mv_underlyingError(noUnderlying);
+    ASSERT_TRUE(underlying);
+    EXPECT_EQ(underlying->code(), MVErrorCodeNullValueGiven);
+    EXPECT_EQ(*underlying, mv_nullValueGivenError());
+}
+
+TEST(MVError, UnregisteredCodesKeepTheCallersUserInfo) {
+    pf::Error bare = mv_errorWithCode(42);
+    EXPECT_TRUE(keysOf(bare).empty());
+    pf::Error given = mv_errorWithCode(42, pf::Dictionary{{"k", 1}, {MVErrorCodeDescriptionKey, "mine"}});
+    EXPECT_EQ(keysOf(given), (std::vector<std::string>{"k", MVErrorCodeDescriptionKey}));
+    EXPECT_EQ(mv_errorCodeDescription(given), "mine");
+    // A registered code replaces whatever the caller put under the name key.
+    pf::Error replaced = mv_errorWithCode(MVErrorCodePOSIX, pf::Dictionary{{MVErrorCodeDescriptionKey, "mine"}});
+    EXPECT_EQ(mv_errorCodeDescription(replaced), "MVErrorCodePOSIX");
+}
+
+TEST(MVError, RejectsRegisteringACodeOrNameTwiceWithoutChangingTheRegistry) {
+    MVErrorCodesRegistry registry;
+    MVRegisterKitErrorCodes(registry);
+    auto before = registry.mapping();
+    try {
+        registry.registerErrorCodes({{9, "SomethingNew"}, {50, "Fifty"}});
+        FAIL() << "a registered code was accepted";
+    } catch (const MVInvalidArgumentException& e) {
+        EXPECT_NE(e.reason().find("The error codes (9) already exist in the registry"), std::string::npos) << e.reason();
+    }
+    try {
+        registry.registerErrorCodes({{42, "MVErrorCodePOSIX"}});
+        FAIL() << "a registered name was accepted";
+    } catch (const MVInvalidArgumentException& e) {
+        EXPECT_NE(e.reason().find("The error descriptions (MVErrorCodePOSIX) already exist in the registry"),
+                  std::string::npos)
+            << e.reason();
+    }
+    EXPECT_EQ(registry.mapping(), before);
+    registry.registerErrorCodes({{42, "FortyTwo"}});
+    EXPECT_EQ(registry.descriptionForErrorCode(42), "FortyTwo");
+}
+
+TEST(MVError, SystemErrorCarriesErrnoAndItsText) {
+    int fd = ::open("/nonexistent/quarvel/missing-file", O_RDONLY);
+    ASSERT_EQ(fd, -1);
+    pf::Error error = mv_errorWithSystemError();
+    EXPECT_EQ(error.code(), MVErrorCodePOSIX);
+    EXPECT_TRUE(mv_isMVDomain(error));
+    EXPECT_EQ(mv_systemError(error), ENOENT);
+    EXPECT_EQ(mv_systemErrorMessage(error), std::string(std::strerror(ENOENT)));
+    // Exactly the two system keys; no code name.
+    EXPECT_EQ(keysOf(error), (std::vector<std::string>{MVSystemErrorKey, MVSystemErrorMessageKey}));
+}
+
+} // namespace
