@@ -5,7 +5,7 @@
 namespace {
 
 void logFailure(const std::string& text, const char* file, int line) {
-    MVLogger::sharedLogger().logWithFormatFileLine("%s", file, line, MVLogLevelError, text.c_str());
+    MVLogger::sharedLogger().logAtLevel(MVLogLevelError, file, line, "%s", text.c_str());
 }
 
 std::string failureText(const char* title, const char* condition, const char* function, const char* file, int line,
@@ -14,7 +14,7 @@ std::string failureText(const char* title, const char* condition, const char* fu
                               message.c_str());
 }
 
-} // namespace
+}  // namespace
 
 std::string MVAssertionMessage(const char* format, ...) {
     va_list arguments;
@@ -39,7 +39,8 @@ void MVRaiseAssertion(const char* condition, const char* function, const char* f
 }
 
 void MVRaiseMethodNotImplemented(const char* function, const char* file, int line) {
-    std::string text = MVStringWithFormat("%s is an abstract method and should be implemented in a subclass.", function);
+    std::string text =
+        MVStringWithFormat("%s is an abstract method and should be implemented in a subclass.", function);
     logFailure(text, file, line);
     throw MVInternalInconsistencyException(std::move(text));
 }

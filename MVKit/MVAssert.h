@@ -22,21 +22,23 @@
                                    const std::string& message);
 [[noreturn]] void MVRaiseMethodNotImplemented(const char* function, const char* file, int line);
 
-inline std::string MVAssertionMessage() { return {}; }
+inline std::string MVAssertionMessage() {
+    return {};
+}
 std::string MVAssertionMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-#define MVParameterAssert(condition, ...)                                                                   \
-    do {                                                                                                    \
-        if (!(condition)) [[unlikely]]                                                                      \
-            MVRaiseParameterAssertion(#condition, __PRETTY_FUNCTION__, __FILE__, __LINE__,                  \
-                                      MVAssertionMessage(__VA_OPT__("" __VA_ARGS__)));                      \
+#define MVParameterAssert(condition, ...)                                                  \
+    do {                                                                                   \
+        if (!(condition)) [[unlikely]]                                                     \
+            MVRaiseParameterAssertion(#condition, __PRETTY_FUNCTION__, __FILE__, __LINE__, \
+                                      MVAssertionMessage(__VA_OPT__("" __VA_ARGS__)));     \
     } while (0)
 
-#define MVAssert(condition, ...)                                                                            \
-    do {                                                                                                    \
-        if (!(condition)) [[unlikely]]                                                                      \
-            MVRaiseAssertion(#condition, __PRETTY_FUNCTION__, __FILE__, __LINE__,                           \
-                             MVAssertionMessage(__VA_OPT__("" __VA_ARGS__)));                               \
+#define MVAssert(condition, ...)                                                  \
+    do {                                                                          \
+        if (!(condition)) [[unlikely]]                                            \
+            MVRaiseAssertion(#condition, __PRETTY_FUNCTION__, __FILE__, __LINE__, \
+                             MVAssertionMessage(__VA_OPT__("" __VA_ARGS__)));     \
     } while (0)
 
 // The whole body of a method that a subclass must override.

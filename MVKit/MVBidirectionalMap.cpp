@@ -7,7 +7,7 @@ const pf::Value& nilValue() {
     static const pf::Value nil;
     return nil;
 }
-} // namespace
+}  // namespace
 
 MVBidirectionalMap::MVBidirectionalMap(const pf::Dictionary& dictionary) : keysToValues_(dictionary) {
     createValuesToKeysMapping();
@@ -57,4 +57,6 @@ std::vector<pf::Value> MVBidirectionalMap::allValues() const {
     return values;
 }
 
-std::string MVBidirectionalMap::description() const { return pf::Value(keysToValues_).description(); }
+std::string MVBidirectionalMap::description() const {
+    return pf::Value(keysToValues_).description();
+}

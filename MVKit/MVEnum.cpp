@@ -2,14 +2,18 @@
 
 #include "MVKit/MVObjCType.h"
 
-pf::Value MVEnumBoxValue(std::uint64_t value) { return pf::Value(static_cast<unsigned long long>(value)); }
+pf::Value MVEnumBoxValue(std::uint64_t value) {
+    return pf::Value(static_cast<unsigned long long>(value));
+}
 
 std::uint64_t MVEnumUnboxValue(const pf::Value& box) {
     switch (box.type()) {
-    case pf::Value::Type::Int: return static_cast<std::uint64_t>(box.intValue());
-    case pf::Value::Type::UInt: return box.uintValue();
-    default:
-        MVAssert(false, "Invalid type encoding for enum value: %s", std::string(mv_objCType(box)).c_str());
+        case pf::Value::Type::Int:
+            return static_cast<std::uint64_t>(box.intValue());
+        case pf::Value::Type::UInt:
+            return box.uintValue();
+        default:
+            MVAssert(false, "Invalid type encoding for enum value: %s", std::string(mv_objCType(box)).c_str());
     }
 }
 

@@ -14,7 +14,7 @@
 
 // The one pattern of every enumeration class: an immutable value of its class and an unsigned
 // integer, whose valid values 0 ... n-1 each have a field name. Declare an enumeration with one
-// line:
+// line, outside any namespace:
 //
 //   MV_ENUM(QVDualMaskType, QVDualMaskTypeNone, QVDualMaskTypeRadial, QVDualMaskTypeLinear);
 //
@@ -76,6 +76,28 @@ public:
         return fieldNames()[value_];
     }
 
+    // JSON form: the field name (a nil value for a value without a field).
+    pf::Value JSONValue() const {
+        auto fieldName = name();
+        return fieldName ? pf::Value(*fieldName) : pf::Value();
+    }
+
+    // Reads the JSON form, or a dictionary whose "type" is this class's name and whose "name" is a
+    // field name. Data from outside may hold anything, so an unknown name or another kind of
+    // value gives none instead of failing an assertion; the caller reports it.
+    static std::optional<Derived> enumFromJSONValue(const pf::Value& json) {
+        const pf::Value* name = &json;
+        if (json.isDictionary()) {
+            const std::string* type = json["type"].asString();
+            if (!type || *type != Derived::enumClassName) return std::nullopt;
+            name = &json["name"];
+        }
+        if (!name->isString()) return std::nullopt;
+        const pf::Value& value = fieldNamesToValues()[*name];
+        if (value.isNil()) return std::nullopt;
+        return Derived(MVEnumUnboxValue(value));
+    }
+
     std::size_t hash() const { return static_cast<std::size_t>(value_); }
     friend constexpr bool operator==(const Derived& a, const Derived& b) { return a.value_ == b.value_; }
     friend constexpr std::strong_ordering operator<=>(const Derived& a, const Derived& b) {
@@ -134,22 +156,26 @@ private:
     std::uint64_t value_ = 0;
 };
 
-#define MV_ENUM_BEGIN(Name, ...)                                          \
-    enum : std::uint64_t { __VA_ARGS__ };                                 \
-    class Name : public MVEnum<Name> {                                    \
-    public:                                                               \
-        using MVEnum<Name>::MVEnum;                                       \
-        static constexpr std::string_view enumClassName = #Name;          \
+#define MV_ENUM_BEGIN(Name, ...)                                 \
+    enum : std::uint64_t { __VA_ARGS__ };                        \
+    class Name : public MVEnum<Name> {                           \
+    public:                                                      \
+        using MVEnum<Name>::MVEnum;                              \
+        static constexpr std::string_view enumClassName = #Name; \
         static constexpr std::string_view enumFieldList = #__VA_ARGS__;
 
-#define MV_ENUM_END(Name)                                                              \
-    }                                                                                  \
-    ;                                                                                  \
-    template <>                                                                        \
-    struct pf::StructEncoding<Name> {                                                  \
-        static constexpr std::string_view value = "{" #Name "=Q}";                     \
-    };                                                                                 \
-    inline pf::Value valueWith##Name(std::uint64_t value) { return MVEnumBoxValue(value); } \
-    inline std::uint64_t Name##Value(const pf::Value& box) { return MVEnumUnboxValue(box); }
+#define MV_ENUM_END(Name)                                          \
+    }                                                              \
+    ;                                                              \
+    template <>                                                    \
+    struct pf::StructEncoding<Name> {                              \
+        static constexpr std::string_view value = "{" #Name "=Q}"; \
+    };                                                             \
+    inline pf::Value valueWith##Name(std::uint64_t value) {        \
+        return MVEnumBoxValue(value);                              \
+    }                                                              \
+    inline std::uint64_t Name##Value(const pf::Value& box) {       \
+        return MVEnumUnboxValue(box);                              \
+    }
 
 #define MV_ENUM(Name, ...) MV_ENUM_BEGIN(Name, __VA_ARGS__) MV_ENUM_END(Name)

@@ -27,7 +27,9 @@ private:
     pf::Error error_;
 };
 
-pf::Value optionalString(const std::optional<std::string>& s) { return s ? pf::Value(*s) : pf::Value::null(); }
+pf::Value optionalString(const std::optional<std::string>& s) {
+    return s ? pf::Value(*s) : pf::Value::null();
+}
 
 pf::Value underlyingValue(const std::optional<pf::Error>& error) {
     return MVValueWithError(error ? *error : mv_nullValueGivenError());
@@ -46,14 +48,16 @@ std::optional<std::string> stringForKey(const pf::Error& error, std::string_view
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 const std::string& MVErrorDomain() {
     static const std::string domain(MVReverseDomainPrefix);
     return domain;
 }
 
-pf::Value MVValueWithError(const pf::Error& error) { return pf::Value(std::make_shared<ErrorObject>(error)); }
+pf::Value MVValueWithError(const pf::Error& error) {
+    return pf::Value(std::make_shared<ErrorObject>(error));
+}
 
 std::optional<pf::Error> MVErrorFromValue(const pf::Value& value) {
     if (auto object = value.objectAs<ErrorObject>()) return object->error();
@@ -68,7 +72,9 @@ pf::Value mv_userInfoWithCodeDescription(const pf::Value& userInfo, MVErrorCode 
     return pf::Value(std::move(info));
 }
 
-pf::Error mv_errorWithCode(MVErrorCode code) { return mv_errorWithCode(code, pf::Value()); }
+pf::Error mv_errorWithCode(MVErrorCode code) {
+    return mv_errorWithCode(code, pf::Value());
+}
 
 pf::Error mv_errorWithCode(MVErrorCode code, const pf::Value& userInfo) {
     return pf::Error(MVErrorDomain(), code, mv_userInfoWithCodeDescription(userInfo, code));
@@ -136,9 +142,13 @@ pf::Error mv_errorWithSystemError() {
                                               {MVSystemErrorMessageKey, pf::Value(std::move(message))}}));
 }
 
-pf::Error mv_nullValueGivenError() { return mv_errorWithCode(MVErrorCodeNullValueGiven); }
+pf::Error mv_nullValueGivenError() {
+    return mv_errorWithCode(MVErrorCodeNullValueGiven);
+}
 
-bool mv_isMVDomain(const pf::Error& error) { return error.domain() == MVErrorDomain(); }
+bool mv_isMVDomain(const pf::Error& error) {
+    return error.domain() == MVErrorDomain();
+}
 
 pf::Value mv_valueOrNilForKey(const pf::Error& error, std::string_view key) {
     const pf::Value& value = error.userInfo()[key];
@@ -159,12 +169,18 @@ std::optional<std::vector<pf::Error>> mv_underlyingErrors(const pf::Error& error
     return errors;
 }
 
-std::optional<std::string> mv_description(const pf::Error& error) { return stringForKey(error, MVErrorDescriptionKey); }
+std::optional<std::string> mv_description(const pf::Error& error) {
+    return stringForKey(error, MVErrorDescriptionKey);
+}
 std::optional<std::string> mv_errorCodeDescription(const pf::Error& error) {
     return stringForKey(error, MVErrorCodeDescriptionKey);
 }
-std::optional<std::string> mv_path(const pf::Error& error) { return stringForKey(error, MVFilePathErrorKey); }
-std::optional<std::string> mv_url(const pf::Error& error) { return stringForKey(error, MVURLErrorKey); }
+std::optional<std::string> mv_path(const pf::Error& error) {
+    return stringForKey(error, MVFilePathErrorKey);
+}
+std::optional<std::string> mv_url(const pf::Error& error) {
+    return stringForKey(error, MVURLErrorKey);
+}
 
 std::optional<int> mv_systemError(const pf::Error& error) {
     pf::Value value = mv_valueOrNilForKey(error, MVSystemErrorKey);

@@ -23,7 +23,7 @@ std::string listText(const Set& items, Describe describe) {
     return text + ")";
 }
 
-} // namespace
+}  // namespace
 
 void MVErrorCodesRegistry::registerErrorCodes(const std::map<MVErrorCode, std::string>& codes) {
     std::lock_guard guard(lock_);

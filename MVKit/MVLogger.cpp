@@ -1,13 +1,13 @@
 #include "MVKit/MVLogger.h"
 
+#include <sys/time.h>
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
-#include <sys/time.h>
 
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVStringWithFormat.h"
@@ -15,10 +15,14 @@
 
 const char* MVLogLevelName(MVLogLevel level) {
     switch (level) {
-    case MVLogLevelDebug: return "DEBUG";
-    case MVLogLevelInfo: return "INFO";
-    case MVLogLevelWarning: return "WARNING";
-    case MVLogLevelError: return "ERROR";
+        case MVLogLevelDebug:
+            return "DEBUG";
+        case MVLogLevelInfo:
+            return "INFO";
+        case MVLogLevelWarning:
+            return "WARNING";
+        case MVLogLevelError:
+            return "ERROR";
     }
     return "UNKNOWN";
 }
@@ -49,16 +53,16 @@ std::string timeOfDayText() {
     return text;
 }
 
-} // namespace
+}  // namespace
 
-void MVLogger::logWithFormatFileLine(const char* format, const char* file, int line, MVLogLevel level, ...) {
+void MVLogger::logAtLevel(MVLogLevel level, const char* file, int line, const char* format, ...) {
     if (level < minimalLogLevel()) return;
     va_list arguments;
-    va_start(arguments, level);
+    va_start(arguments, format);
     std::string message = MVStringWithFormatArguments(format, arguments);
     va_end(arguments);
-    deliver(MVStringWithFormat("%s [%s] [%s:%d] %s", timeOfDayText().c_str(), MVLogLevelName(level),
-                               file ? file : "", line, message.c_str()));
+    deliver(MVStringWithFormat("%s [%s] [%s:%d] %s", timeOfDayText().c_str(), MVLogLevelName(level), file ? file : "",
+                               line, message.c_str()));
 }
 
 void MVLogger::logWithFormat(const char* format, ...) {
@@ -173,7 +177,7 @@ const std::vector<Describer>& describers() {
     return table;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::string> MVLogger::descriptionFromTypeCode(const char* typeCode, const void* value) {
     MVParameterAssert(typeCode);

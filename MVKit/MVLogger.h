@@ -49,8 +49,8 @@ public:
     // arguments, prefixes it and delivers the line, or does nothing when the level is below the
     // minimal level. The prefix is joined to the already formatted message, so neither the file
     // name nor the message is ever read as a format.
-    void logWithFormatFileLine(const char* format, const char* file, int line, MVLogLevel level, ...)
-        __attribute__((format(printf, 2, 6)));
+    void logAtLevel(MVLogLevel level, const char* file, int line, const char* format, ...)
+        __attribute__((format(printf, 5, 6)));
 
     // Format and deliver a message without prefix and without level filtering.
     void logWithFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -80,12 +80,12 @@ constexpr const char* MVLastPathComponent(const char* path) {
 
 // The format must be a string literal (the "" prefix makes anything else a compile error); the
 // level is tested before the arguments are evaluated, so a dropped line costs one comparison.
-#define MV_LOG_AT_LEVEL(level, format, ...)                                                                  \
-    do {                                                                                                     \
-        MVLogger& mvLogger_ = MVLogger::sharedLogger();                                                      \
-        if ((level) >= mvLogger_.minimalLogLevel())                                                          \
-            mvLogger_.logWithFormatFileLine("" format, MVLastPathComponent(__FILE__), __LINE__,              \
-                                            (level)__VA_OPT__(, ) __VA_ARGS__);                              \
+#define MV_LOG_AT_LEVEL(level, format, ...)                                        \
+    do {                                                                           \
+        MVLogger& mvLogger_ = MVLogger::sharedLogger();                            \
+        if ((level) >= mvLogger_.minimalLogLevel())                                \
+            mvLogger_.logAtLevel((level), MVLastPathComponent(__FILE__), __LINE__, \
+                                 "" format __VA_OPT__(, ) __VA_ARGS__);            \
     } while (0)
 
 #define MVLogDebug(format, ...) MV_LOG_AT_LEVEL(MVLogLevelDebug, format __VA_OPT__(, ) __VA_ARGS__)

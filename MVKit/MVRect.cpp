@@ -4,7 +4,9 @@
 #include <cstring>
 #include <limits>
 
-pf::Value valueWithMVRect(MVRect rect) { return pf::Value::fromStruct(rect); }
+pf::Value valueWithMVRect(MVRect rect) {
+    return pf::Value::fromStruct(rect);
+}
 
 MVRect MVRectValue(const pf::Value& box) {
     const double inf = std::numeric_limits<double>::infinity();

@@ -39,18 +39,36 @@ std::array<float, N> parseVector(std::string_view text) {
     return ok ? components : std::array<float, N>{};
 }
 
-} // namespace
+}  // namespace
 
-pf::Value valueWithMVVector2(MVVector2 v) { return pf::Value::fromStruct(v); }
-pf::Value valueWithMVVector3(MVVector3 v) { return pf::Value::fromStruct(v); }
-pf::Value valueWithMVVector4(MVVector4 v) { return pf::Value::fromStruct(v); }
-MVVector2 MVVector2Value(const pf::Value& box) { return readBox(box, MVVector2{}); }
-MVVector3 MVVector3Value(const pf::Value& box) { return readBox(box, MVVector3{}); }
-MVVector4 MVVector4Value(const pf::Value& box) { return readBox(box, MVVector4{}); }
+pf::Value valueWithMVVector2(MVVector2 v) {
+    return pf::Value::fromStruct(v);
+}
+pf::Value valueWithMVVector3(MVVector3 v) {
+    return pf::Value::fromStruct(v);
+}
+pf::Value valueWithMVVector4(MVVector4 v) {
+    return pf::Value::fromStruct(v);
+}
+MVVector2 MVVector2Value(const pf::Value& box) {
+    return readBox(box, MVVector2{});
+}
+MVVector3 MVVector3Value(const pf::Value& box) {
+    return readBox(box, MVVector3{});
+}
+MVVector4 MVVector4Value(const pf::Value& box) {
+    return readBox(box, MVVector4{});
+}
 
-std::string MVStringFromVector2(MVVector2 v) { return vectorText<2>({v.x, v.y}); }
-std::string MVStringFromVector3(MVVector3 v) { return vectorText<3>({v.x, v.y, v.z}); }
-std::string MVStringFromVector4(MVVector4 v) { return vectorText<4>({v.x, v.y, v.z, v.w}); }
+std::string MVStringFromVector2(MVVector2 v) {
+    return vectorText<2>({v.x, v.y});
+}
+std::string MVStringFromVector3(MVVector3 v) {
+    return vectorText<3>({v.x, v.y, v.z});
+}
+std::string MVStringFromVector4(MVVector4 v) {
+    return vectorText<4>({v.x, v.y, v.z, v.w});
+}
 
 MVVector2 MVVector2FromString(std::string_view text) {
     auto c = parseVector<2>(text);

@@ -1,17 +1,23 @@
 #include "platform/foundation/Scanner.h"
 
+#include <locale.h>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 
 namespace pf {
 
 namespace {
 
-bool isSkipped(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool isSkipped(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Numbers are read the same whatever the process locale says about decimal points.
 locale_t cLocale() {
@@ -19,7 +25,7 @@ locale_t cLocale() {
     return locale;
 }
 
-} // namespace
+}  // namespace
 
 void Scanner::skip() {
     while (position_ < text_.size() && isSkipped(text_[position_])) ++position_;
@@ -80,8 +86,9 @@ bool Scanner::scanFloat(float* out) {
     // Past the point where rounding to float gives infinity, say so explicitly rather than rely
     // on an out-of-range conversion.
     constexpr double roundsToInfinity = 0x1.ffffffp127;
-    if (out) *out = std::fabs(value) >= roundsToInfinity ? std::copysign(HUGE_VALF, static_cast<float>(value))
-                                                          : static_cast<float>(value);
+    if (out)
+        *out = std::fabs(value) >= roundsToInfinity ? std::copysign(HUGE_VALF, static_cast<float>(value))
+                                                    : static_cast<float>(value);
     return true;
 }
 
@@ -91,4 +98,4 @@ bool Scanner::isAtEnd() {
     return p == text_.size();
 }
 
-} // namespace pf
+}  // namespace pf

@@ -32,4 +32,4 @@ private:
     std::size_t position_ = 0;
 };
 
-} // namespace pf
+}  // namespace pf

@@ -22,7 +22,9 @@ Exception catchException(F&& f) {
     return Exception("");
 }
 
-void checkLength(int length) { MVParameterAssert(length > 0, "Length must be positive"); }
+void checkLength(int length) {
+    MVParameterAssert(length > 0, "Length must be positive");
+}
 
 TEST(MVAssert, ParameterAssertionWithoutMessageRaisesInvalidArgument) {
     auto& log = CapturingLogTarget::shared();
@@ -43,9 +45,9 @@ TEST(MVAssert, ParameterAssertionWithoutMessageRaisesInvalidArgument) {
 
 TEST(MVAssert, NamesTheConditionAndTheEnclosingFunction) {
     auto e = catchException<MVInvalidArgumentException>([] { checkLength(0); });
-    EXPECT_EQ(e.reason().rfind("Parameter assertion failure: length > 0 in void {anonymous}::checkLength(int) on line ",
-                               0),
-              0u)
+    EXPECT_EQ(
+        e.reason().rfind("Parameter assertion failure: length > 0 in void {anonymous}::checkLength(int) on line ", 0),
+        0u)
         << e.reason();
     EXPECT_TRUE(endsWith(e.reason(), ". Length must be positive")) << e.reason();
     EXPECT_STREQ(e.what(), e.reason().c_str());
@@ -86,4 +88,4 @@ TEST(MVAssert, AbstractMethodRaisesWithItsName) {
     EXPECT_TRUE(endsWith(log.lines()[0], "] " + e.reason()));
 }
 
-} // namespace
+}  // namespace

@@ -7,14 +7,14 @@
 
 MV_ENUM(MVTestColor, MVTestColorRed, MVTestColorGreen, MVTestColorBlue);
 MV_ENUM(MVTestShape, MVTestShapeCircle, MVTestShapeSquare);
-// Fields need not start with the class name, and the list may span lines.
-MV_ENUM(MVTestEventCode,
-        MVTestEventLaunch,
-        MVTestEventQuit);
+// Fields need not start with the class name.
+MV_ENUM(MVTestEventCode, MVTestEventLaunch, MVTestEventQuit);
 
 // An owner adds members of its own beside the pattern.
 MV_ENUM_BEGIN(MVTestRatio, MVTestRatioSquare, MVTestRatioWide)
-double ratio() const { return value() == MVTestRatioSquare ? 1.0 : 16.0 / 9.0; }
+double ratio() const {
+    return value() == MVTestRatioSquare ? 1.0 : 16.0 / 9.0;
+}
 MV_ENUM_END(MVTestRatio);
 
 namespace {
@@ -33,8 +33,10 @@ std::string reasonOf(F&& f) {
 TEST(MVEnum, ConstantsAndFieldsRunInDeclarationOrder) {
     EXPECT_EQ(MVTestColorRed, 0u);
     EXPECT_EQ(MVTestColorBlue, 2u);
-    EXPECT_EQ(MVTestColor::fieldNames(), (std::vector<std::string>{"MVTestColorRed", "MVTestColorGreen", "MVTestColorBlue"}));
+    EXPECT_EQ(MVTestColor::fieldNames(),
+              (std::vector<std::string>{"MVTestColorRed", "MVTestColorGreen", "MVTestColorBlue"}));
     EXPECT_EQ(MVTestEventCode::fieldNames(), (std::vector<std::string>{"MVTestEventLaunch", "MVTestEventQuit"}));
+    EXPECT_EQ(MVEnumParseFieldList(" A,\n\tB , C "), (std::vector<std::string>{"A", "B", "C"}));
 
     auto fields = MVTestColor::fields();
     ASSERT_EQ(fields.size(), 3u);
@@ -120,6 +122,33 @@ TEST(MVEnum, RawValueBoxingReadsIntegersOnly) {
     EXPECT_THROW(MVTestColorValue(pf::Value(true)), MVInternalInconsistencyException);
 }
 
+TEST(MVEnum, ReadsAndWritesItsJSONForm) {
+    EXPECT_EQ(MVTestColor(MVTestColorGreen).JSONValue(), pf::Value("MVTestColorGreen"));
+    EXPECT_TRUE(MVTestColor(9).JSONValue().isNil());
+
+    struct Case {
+        pf::Value json;
+        std::optional<MVTestColor> expected;
+    };
+    const Case cases[] = {
+        {"MVTestColorBlue", MVTestColor(MVTestColorBlue)},
+        {pf::Dictionary{{"type", "MVTestColor"}, {"name", "MVTestColorRed"}}, MVTestColor(MVTestColorRed)},
+        // Unknown names, other enumerations and other kinds of value are not read.
+        {"MVTestColorPink", std::nullopt},
+        {"mvtestcolorblue", std::nullopt},
+        {"MVTestShapeCircle", std::nullopt},
+        {pf::Dictionary{{"type", "MVTestShape"}, {"name", "MVTestColorRed"}}, std::nullopt},
+        {pf::Dictionary{{"type", "MVTestColor"}, {"name", "Nope"}}, std::nullopt},
+        {pf::Dictionary{{"type", "MVTestColor"}, {"name", 1}}, std::nullopt},
+        {pf::Dictionary{{"name", "MVTestColorRed"}}, std::nullopt},
+        {1, std::nullopt},
+        {pf::Value(), std::nullopt},
+        {pf::Value::null(), std::nullopt},
+        {pf::Array{"MVTestColorRed"}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MVTestColor::enumFromJSONValue(c.json), c.expected) << c.json.description();
+}
+
 TEST(MVEnum, EnumeratesInDeclarationOrder) {
     std::vector<std::uint64_t> sorted, values;
     std::vector<MVTestShape> instances;
@@ -197,4 +226,4 @@ TEST(MVBidirectionalMap, AcceptsADictionaryHoldingAValueTwice) {
     EXPECT_FALSE(map == MVBidirectionalMap::map());
 }
 
-} // namespace
+}  // namespace

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVError.h"
@@ -44,8 +44,8 @@ TEST(MVError, FactoriesStoreTheirValuesUnderTheirKeys) {
     EXPECT_EQ(mv_underlyingError(withPath), inner);
     EXPECT_EQ(mv_errorCodeDescription(withPath), "MVErrorCodeFileReadFailed");
 
-    pf::Error withErrors = mv_errorWithCodePathUnderlyingErrors(MVErrorCodeFileWriteFailed, "/x",
-                                                                std::vector<pf::Error>{inner, other});
+    pf::Error withErrors =
+        mv_errorWithCodePathUnderlyingErrors(MVErrorCodeFileWriteFailed, "/x", std::vector<pf::Error>{inner, other});
     EXPECT_EQ(mv_underlyingErrors(withErrors), (std::vector<pf::Error>{inner, other}));
 
     pf::Error withUrl = mv_errorWithCodeUrlDescription(MVErrorCodeFileUnknownError, "file:///a%20b", "listing");
@@ -95,7 +95,8 @@ TEST(MVError, RejectsRegisteringACodeOrNameTwiceWithoutChangingTheRegistry) {
         registry.registerErrorCodes({{9, "SomethingNew"}, {50, "Fifty"}});
         FAIL() << "a registered code was accepted";
     } catch (const MVInvalidArgumentException& e) {
-        EXPECT_NE(e.reason().find("The error codes (9) already exist in the registry"), std::string::npos) << e.reason();
+        EXPECT_NE(e.reason().find("The error codes (9) already exist in the registry"), std::string::npos)
+            << e.reason();
     }
     try {
         registry.registerErrorCodes({{42, "MVErrorCodePOSIX"}});
@@ -122,4 +123,4 @@ TEST(MVError, SystemErrorCarriesErrnoAndItsText) {
     EXPECT_EQ(keysOf(error), (std::vector<std::string>{MVSystemErrorKey, MVSystemErrorMessageKey}));
 }
 
-} // namespace
+}  // namespace

@@ -14,13 +14,15 @@
 namespace {
 
 TEST(MVLogger, PrefixesEachLineWithTimeLevelAndLocation) {
-    const std::pair<MVLogLevel, const char*> levels[] = {
-        {MVLogLevelDebug, "DEBUG"}, {MVLogLevelInfo, "INFO"}, {MVLogLevelWarning, "WARNING"}, {MVLogLevelError, "ERROR"}};
+    const std::pair<MVLogLevel, const char*> levels[] = {{MVLogLevelDebug, "DEBUG"},
+                                                         {MVLogLevelInfo, "INFO"},
+                                                         {MVLogLevelWarning, "WARNING"},
+                                                         {MVLogLevelError, "ERROR"}};
     for (auto [level, name] : levels) {
         MVLogger logger;
         auto target = std::make_shared<CapturingLogTarget>();
         logger.registerTarget(target);
-        logger.logWithFormatFileLine("value %d of %s", "Source.cpp", 42, level, 7, "x");
+        logger.logAtLevel(level, "Source.cpp", 42, "value %d of %s", 7, "x");
         ASSERT_EQ(target->lines().size(), 1u);
         std::regex form(std::string(R"(^\d\d:\d\d:\d\d\.\d\d\d \[)") + name + R"(\] \[Source\.cpp:42\] value 7 of x$)");
         EXPECT_TRUE(std::regex_match(target->lines()[0], form)) << target->lines()[0];
@@ -34,7 +36,7 @@ TEST(MVLogger, DropsLinesBelowTheMinimalLevel) {
     EXPECT_EQ(logger.minimalLogLevel(), MVLogLevelDebug);
     logger.setMinimalLogLevel(MVLogLevelWarning);
     for (MVLogLevel level : {MVLogLevelDebug, MVLogLevelInfo, MVLogLevelWarning, MVLogLevelError})
-        logger.logWithFormatFileLine("%s", "f.cpp", 1, level, MVLogLevelName(level));
+        logger.logAtLevel(level, "f.cpp", 1, "%s", MVLogLevelName(level));
     auto lines = target->lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("[WARNING]"), std::string::npos);
@@ -46,7 +48,7 @@ TEST(MVLogger, CallerTextIsNeverReadAsAFormat) {
     auto target = std::make_shared<CapturingLogTarget>();
     logger.registerTarget(target);
     // Conversion characters in the arguments and in the file name print as they are.
-    logger.logWithFormatFileLine("got %s", "we%s%n%d.cpp", 3, MVLogLevelInfo, "100% %s %n %d");
+    logger.logAtLevel(MVLogLevelInfo, "we%s%n%d.cpp", 3, "got %s", "100% %s %n %d");
     logger.logWithFormat("%s", "%x%n raw");
     auto lines = target->lines();
     ASSERT_EQ(lines.size(), 2u);
@@ -56,7 +58,7 @@ TEST(MVLogger, CallerTextIsNeverReadAsAFormat) {
 
 TEST(MVLogger, HoldsATargetRegisteredTwiceOnceAndLogsWithoutTargets) {
     MVLogger logger;
-    logger.logWithFormatFileLine("nobody listens", "f.cpp", 1, MVLogLevelError);
+    logger.logAtLevel(MVLogLevelError, "f.cpp", 1, "nobody listens");
     auto target = std::make_shared<CapturingLogTarget>();
     logger.registerTarget(target);
     logger.registerTarget(target);
@@ -85,7 +87,7 @@ TEST(MVLogger, DeliversLinesFromManyThreadsOneAtATime) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&logger, t] {
-            for (int i = 0; i < 200; ++i) logger.logWithFormatFileLine("%d/%d", "f.cpp", 1, MVLogLevelInfo, t, i);
+            for (int i = 0; i < 200; ++i) logger.logAtLevel(MVLogLevelInfo, "f.cpp", 1, "%d/%d", t, i);
         });
     for (auto& thread : threads) thread.join();
     EXPECT_FALSE(target->overlapped_);
@@ -125,8 +127,8 @@ TEST(MVOutputLogger, WritesEachLineWithANewlineToStandardOutput) {
 
 TEST(MVLogger, RecognisesCharArrayEncodings) {
     const std::pair<const char*, bool> cases[] = {
-        {"[16c]", true}, {"[c]", true},  {"[123c]", true}, {"[16C]", false}, {"[1x6c]", false},
-        {"[16c", false}, {"c", false},   {"c]", false},    {"[16i]", false}, {"", false},
+        {"[16c]", true}, {"[c]", true}, {"[123c]", true}, {"[16C]", false}, {"[1x6c]", false},
+        {"[16c", false}, {"c", false},  {"c]", false},    {"[16i]", false}, {"", false},
     };
     for (auto [encoding, expected] : cases) EXPECT_EQ(MVLogger::isCharArray(encoding), expected) << encoding;
     EXPECT_THROW(MVLogger::isCharArray(nullptr), MVInvalidArgumentException);
@@ -159,4 +161,4 @@ TEST(MVLogger, DescribesValuesByTypeEncoding) {
     EXPECT_EQ(MVLogger::descriptionFromTypeCode("[8c]", shortText), "ab");
 }
 
-} // namespace
+}  // namespace

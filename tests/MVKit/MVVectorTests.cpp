@@ -15,10 +15,18 @@ const float inf = std::numeric_limits<float>::infinity();
 const float nan = std::numeric_limits<float>::quiet_NaN();
 
 // Equal, with NaN equal to NaN.
-bool same(float a, float b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
-bool same(MVVector2 a, MVVector2 b) { return same(a.x, b.x) && same(a.y, b.y); }
-bool same(MVVector3 a, MVVector3 b) { return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z); }
-bool same(MVVector4 a, MVVector4 b) { return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z) && same(a.w, b.w); }
+bool same(float a, float b) {
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+bool same(MVVector2 a, MVVector2 b) {
+    return same(a.x, b.x) && same(a.y, b.y);
+}
+bool same(MVVector3 a, MVVector3 b) {
+    return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z);
+}
+bool same(MVVector4 a, MVVector4 b) {
+    return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z) && same(a.w, b.w);
+}
 
 TEST(MVVector, ParsesTwoComponentTextForms) {
     struct Case {
@@ -115,7 +123,7 @@ TEST(MVVector, BoxesUnderTheirTypeEncodings) {
 TEST(MVVector, ReportsTypeEncodingsOfNumbers) {
     const std::pair<pf::Value, const char*> cases[] = {
         {pf::Value(true), "B"}, {pf::Value(-1), "q"}, {pf::Value(1u), "Q"}, {pf::Value(0.5f), "f"},
-        {pf::Value(0.5), "d"},  {pf::Value("x"), ""},  {pf::Value(), ""},    {pf::Value(pf::Array{}), ""},
+        {pf::Value(0.5), "d"},  {pf::Value("x"), ""}, {pf::Value(), ""},    {pf::Value(pf::Array{}), ""},
     };
     for (const auto& [value, encoding] : cases) EXPECT_EQ(mv_objCType(value), encoding) << value.description();
     EXPECT_FALSE(mv_isKindOfObjCType(pf::Value("x"), ""));
@@ -156,4 +164,4 @@ TEST(MVRect, BoxesAndReadsOverTheNullRectangle) {
     EXPECT_EQ(partial.width, 0);
 }
 
-} // namespace
+}  // namespace

@@ -26,11 +26,10 @@ TEST(Scanner, ScansDecimalNumbers) {
         std::size_t end;
     };
     const Case cases[] = {
-        {"12", true, 12, 2},          {" -1.5e3,", true, -1500, 7}, {"+.25", true, 0.25, 4},
-        {"7.", true, 7, 2},           {"2e", true, 2, 1},           {"2e+", true, 2, 1},
-        {"3E-2x", true, 0.03, 4},     {"1e400", true, HUGE_VAL, 5}, {"-", false, 0, 0},
-        {".", false, 0, 0},           {"e5", false, 0, 0},          {"inf", false, 0, 0},
-        {"", false, 0, 0},            {"  ", false, 0, 0},
+        {"12", true, 12, 2}, {" -1.5e3,", true, -1500, 7}, {"+.25", true, 0.25, 4},  {"7.", true, 7, 2},
+        {"2e", true, 2, 1},  {"2e+", true, 2, 1},          {"3E-2x", true, 0.03, 4}, {"1e400", true, HUGE_VAL, 5},
+        {"-", false, 0, 0},  {".", false, 0, 0},           {"e5", false, 0, 0},      {"inf", false, 0, 0},
+        {"", false, 0, 0},   {"  ", false, 0, 0},
     };
     for (const auto& c : cases) {
         pf::Scanner scanner(c.text);
@@ -53,4 +52,4 @@ TEST(Scanner, NarrowsToFloatWithInfinityBeyondItsRange) {
     EXPECT_EQ(d, 0.0f);
 }
 
-} // namespace
+}  // namespace
