@@ -172,7 +172,7 @@ protected:
     template <class T, class... Arguments>
     static std::shared_ptr<T> makeAndCreate(bool allocateMemory, Arguments&&... arguments) {
         std::shared_ptr<T> texture(new T(std::forward<Arguments>(arguments)...));
-        texture->create(allocateMemory);
+        static_cast<MVTexture*>(texture.get())->create(allocateMemory);
         return texture;
     }
 

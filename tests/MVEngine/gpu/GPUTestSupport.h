@@ -4,6 +4,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -78,3 +79,40 @@ void onOtherThread(Body body) {
 
 // Whether `text` contains `part`, with both shown on failure.
 #define EXPECT_CONTAINS(text, part) EXPECT_NE(std::string(text).find(part), std::string::npos) << (text)
+
+#include "MVEngine/storage/MVOpenCVExtensions.h"
+
+namespace gputest {
+
+// Random pixels of a texture matrix type: any byte for 8-bit channels, floats in [-4, 4) for
+// float channels (stored as half floats for the 16-bit types).
+inline cv::Mat randomImage(int type, cv::Size size, unsigned seed = 7) {
+    cv::RNG rng(seed);
+    int channels = CV_MAT_CN(type);
+    if (CV_MAT_DEPTH(type) == CV_8U) {
+        cv::Mat image(size, type);
+        rng.fill(image, cv::RNG::UNIFORM, 0, 256);
+        return image;
+    }
+    cv::Mat floats(size, CV_MAKETYPE(CV_32F, channels));
+    rng.fill(floats, cv::RNG::UNIFORM, -4.0, 4.0);
+    if (CV_MAT_DEPTH(type) == CV_32F) return floats;
+    cv::Mat halves;
+    MVConvertMat(floats, &halves, type);
+    return halves;
+}
+
+// Whether two matrices have the same type, size and bytes.
+inline ::testing::AssertionResult sameImages(const cv::Mat& a, const cv::Mat& b) {
+    if (a.type() != b.type()) return ::testing::AssertionFailure() << "types " << a.type() << " and " << b.type();
+    if (a.size() != b.size()) return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size();
+    for (int row = 0; row < a.rows; ++row)
+        if (std::memcmp(a.ptr(row), b.ptr(row), a.cols * a.elemSize()) != 0) {
+            for (int col = 0; col < a.cols; ++col)
+                if (std::memcmp(a.ptr(row) + col * a.elemSize(), b.ptr(row) + col * a.elemSize(), a.elemSize()) != 0)
+                    return ::testing::AssertionFailure() << "first difference at column " << col << ", row " << row;
+        }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace gputest
