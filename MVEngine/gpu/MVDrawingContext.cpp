@@ -43,22 +43,28 @@ void MVDrawingContext::detachUniformFromTexture(const std::string& uniform) { un
 void MVDrawingContext::drawUsingBlock(const std::function<void()>& block) {
     MVParameterAssert(block);
     program_->bindAndExecute([&] {
-        std::vector<MVTexture*> boundTextures;
+        // Each texture's unbind restores its unit's binding and makes that unit active, which is
+        // the unit this draw chose; the unit that was active before is put back at the end.
+        GLint activeUnit = GL_TEXTURE0;
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+        std::vector<std::pair<MVTexture*, bool>> boundTextures;
         // Closes the brackets and restores the bindings in reverse order, also when something throws.
         auto release = [&] {
             for (auto it = boundTextures.rbegin(); it != boundTextures.rend(); ++it) {
-                (*it)->endSamplingWithGPU();
-                (*it)->unbind();
+                if (it->second) it->first->endSamplingWithGPU();
+                it->first->unbind();
             }
             boundTextures.clear();
+            glActiveTexture(static_cast<GLenum>(activeUnit));
         };
         try {
             unsigned unit = 0;
             for (const auto& [uniform, texture] : uniformToTexture_) {
                 glActiveTexture(GL_TEXTURE0 + unit);
                 texture->bind();
+                boundTextures.emplace_back(texture.get(), false);
                 texture->beginSamplingWithGPU();
-                boundTextures.push_back(texture.get());
+                boundTextures.back().second = true;
                 program_->setObjectForKeyedSubscript(pf::Value(unit), uniform);
                 ++unit;
             }
