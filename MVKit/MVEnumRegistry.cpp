@@ -76,3 +76,12 @@ const MVEnumClass* MVEnumRegistry::enumClassWithTypeEncoding(std::string_view ty
         return nullptr;
     return enumClassNamed(typeEncoding.substr(head.size(), typeEncoding.size() - head.size() - tail.size()));
 }
+
+std::vector<const MVEnumClass*> MVEnumRegistry::enumClasses() {
+    Registry& r = registry();
+    std::lock_guard guard(r.lock);
+    std::vector<const MVEnumClass*> classes;
+    classes.reserve(r.byName.size());
+    for (const auto& [name, enumClass] : r.byName) classes.push_back(enumClass.get());
+    return classes;
+}

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "MVKit/MVBidirectionalMap.h"
 #include "platform/foundation/Value.h"
@@ -44,4 +45,6 @@ public:
     // Null when no enumeration class has the name (or boxed instances no such encoding).
     static const MVEnumClass* enumClassNamed(std::string_view name);
     static const MVEnumClass* enumClassWithTypeEncoding(std::string_view typeEncoding);
+    // Every class entered so far, by name.
+    static std::vector<const MVEnumClass*> enumClasses();
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <regex>
 
@@ -176,6 +177,9 @@ TEST(MVEnumRegistry, KnowsEveryEnumerationWhoseInstancesAreMade) {
     ASSERT_NE(events, nullptr);
     EXPECT_EQ(events->typeEncoding(), "{MVTestEventCode=Q}");
     EXPECT_EQ(MVEnumRegistry::enumClassWithTypeEncoding("{MVTestEventCode=Q}"), events);
+    const auto all = MVEnumRegistry::enumClasses();
+    EXPECT_NE(std::find(all.begin(), all.end(), events), all.end());
+    EXPECT_NE(std::find(all.begin(), all.end(), MVEnumRegistry::enumClassNamed("MVTestRatio")), all.end());
     for (const char* unknown : {"MVTestPlant", "", "{MVTestEventCode=Q"})
         EXPECT_EQ(MVEnumRegistry::enumClassNamed(unknown), nullptr) << unknown;
     for (const char* encoding : {"{MVTestEventCode=q}", "MVTestEventCode", "{=Q}", "{MVVector2=ff}"})
