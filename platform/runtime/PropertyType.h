@@ -63,7 +63,8 @@ struct PropertyTypeOf<bool> {
     static PropertyType value() { return {Value::Type::Bool, "B", false, nullptr}; }
 };
 template <class T>
-requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct PropertyTypeOf<T> {
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+struct PropertyTypeOf<T> {
     static PropertyType value() {
         return {std::is_signed_v<T> ? Value::Type::Int : Value::Type::UInt, detail::integerEncoding<T>(), false,
                 nullptr};
@@ -78,7 +79,7 @@ struct PropertyTypeOf<double> {
     static PropertyType value() { return {Value::Type::Double, "d", false, nullptr}; }
 };
 template <class T>
-requires std::is_enum_v<T>
+    requires std::is_enum_v<T>
 struct PropertyTypeOf<T> {
     static PropertyType value() { return PropertyTypeOf<std::underlying_type_t<T>>::value(); }
 };
@@ -107,14 +108,12 @@ struct PropertyTypeOf<Set> {
     static PropertyType value() { return {Value::Type::Set, "@", false, nullptr}; }
 };
 template <class T>
-requires std::is_base_of_v<Object, T>
+    requires std::is_base_of_v<Object, T>
 struct PropertyTypeOf<std::shared_ptr<T>> {
     static PropertyType value() { return {Value::Type::Object, "@", true, &T::staticClass}; }
 };
 template <class T>
-requires requires {
-    StructEncoding<T>::value;
-}
+    requires requires { StructEncoding<T>::value; }
 struct PropertyTypeOf<T> {
     static PropertyType value() { return {Value::Type::Struct, StructEncoding<T>::value, false, nullptr}; }
 };
@@ -127,7 +126,8 @@ struct PropertyTypeOf<std::optional<T>> {
     }
 };
 template <class T>
-requires(!std::is_same_v<T, std::uint8_t> && !std::is_same_v<T, Value>) struct PropertyTypeOf<std::vector<T>> {
+    requires(!std::is_same_v<T, std::uint8_t> && !std::is_same_v<T, Value>)
+struct PropertyTypeOf<std::vector<T>> {
     static PropertyType value() { return {Value::Type::Array, "@", false, PropertyTypeOf<T>::value().objectClass}; }
 };
 
