@@ -108,7 +108,7 @@ pf::Dictionary MVJSONSerializationAdapter::JSONDictionaryFromDictionary(const pf
 
 pf::Value MVJSONSerializationAdapter::JSONObjectFromObject(const pf::Value& object) {
     if (isJSONDocument(object, 0) && (object.isArray() || object.isDictionary())) return object;
-    if (object.isString() || object.isNumber() || object.isNull()) return object;
+    if (object.isString() || object.isNumber() || object.isNull() || object.isNil()) return object;
     if (auto model = object.objectAs<pf::Model>()) {
         ensureTransformersRegistered();
         auto json = pf::JsonModelAdapter::jsonFromModel(*model);

@@ -21,7 +21,8 @@
 // error result and changes nothing.
 class MVJSONSerializationAdapter {
 public:
-    // Writing. Keys must be strings; a value that converts to nil leaves its key out.
+    // Writing. Keys must be strings; a value that converts to nil (nil itself, an enumeration
+    // value without a field) leaves its key out.
     static pf::Dictionary JSONDictionaryFromDictionary(const pf::Dictionary& dictionary);
     static pf::Value JSONObjectFromObject(const pf::Value& object);
 

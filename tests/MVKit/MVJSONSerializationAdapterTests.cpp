@@ -108,12 +108,13 @@ TEST(MVJSONSerializationAdapter, WritesValuesByTheirKind) {
     EXPECT_EQ(json, expected);
     EXPECT_TRUE(pf::Json::write(Value(json)).ok());
 
-    // Models become their JSON dictionaries; an enumeration value without a field leaves its key out.
+    // Models become their JSON dictionaries; nil and an enumeration value without a field leave
+    // their keys out.
     auto stroke = std::make_shared<TestStroke>();
     stroke->setWidth(2);
     stroke->setColor({1, 0, 0, 1});
     const pf::Dictionary more = MVJSONSerializationAdapter::JSONDictionaryFromDictionary(
-        {{"stroke", Value(stroke)}, {"maskType", Value::fromStruct(MVTestMaskType(7))}});
+        {{"stroke", Value(stroke)}, {"maskType", Value::fromStruct(MVTestMaskType(7))}, {"nothing", Value()}});
     EXPECT_EQ(more, (pf::Dictionary{{"stroke", pf::Dictionary{{"width", 2.0}, {"color", "(1, 0, 0, 1)"}}}}));
 }
 
