@@ -1,0 +1,536 @@
+#include "platform/ui/Compositor.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <mutex>
+#include <string>
+
+#include "platform/foundation/LogSink.h"
+#include "platform/graphics/PixelConversion.h"
+#include "platform/ui/GLLayer.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/LayerRenderer.h"
+#include "platform/ui/UIError.h"
+
+namespace pf {
+
+namespace {
+
+Error uiError(UIErrorCode code, std::string message) {
+    return Error(UIErrorDomain, code, std::move(message));
+}
+
+const char* kVertexShader = R"(
+attribute vec2 a_position;
+attribute vec2 a_texCoord;
+varying vec2 v_texCoord;
+void main() {
+    gl_Position = vec4(a_position, 0.0, 1.0);
+    v_texCoord = a_texCoord;
+}
+)";
+
+// Modes: 0 a premultiplied colour; 1 a texture in Cairo's byte order (B, G, R, A); 2 an RGBA
+// texture; 3 an RGBA texture whose alpha is ignored. Colours are premultiplied throughout.
+const char* kFragmentShader = R"(
+precision mediump float;
+varying vec2 v_texCoord;
+uniform sampler2D u_texture;
+uniform int u_mode;
+uniform vec4 u_color;
+uniform float u_opacity;
+uniform float u_threshold;
+void main() {
+    vec4 c;
+    if (u_mode == 0) {
+        c = u_color;
+    } else {
+        vec4 t = texture2D(u_texture, v_texCoord);
+        if (u_mode == 1) t = t.bgra;
+        if (u_mode == 3) t.a = 1.0;
+        c = t * u_opacity;
+    }
+    if (c.a < u_threshold) discard;
+    gl_FragColor = c;
+}
+)";
+
+GLuint compile(GLenum type, const char* source, std::string& log) {
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char buffer[1024] = {};
+        glGetShaderInfoLog(shader, sizeof buffer, nullptr, buffer);
+        log = buffer;
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+struct TextureEntry {
+    GLuint texture = 0;
+    int width = 0, height = 0;
+    std::uint64_t version = 0;
+    double scale = 0;
+    Rect rect;
+    bool valid = false;
+};
+
+struct ClipEntry {
+    GLuint texture = 0;
+    int width = 0, height = 0;
+    Rect bounds;
+    double radius = -1, scale = 0;
+    Rect rect;
+};
+
+struct CacheEntry {
+    std::weak_ptr<const Object> owner;
+    TextureEntry below, border;
+    ClipEntry clip;
+    std::uint64_t lastUsed = 0;
+};
+
+void deleteTexture(GLuint& t) {
+    if (t) glDeleteTextures(1, &t);
+    t = 0;
+}
+
+void release(CacheEntry& e) {
+    deleteTexture(e.below.texture);
+    deleteTexture(e.border.texture);
+    deleteTexture(e.clip.texture);
+}
+
+// Uploads pixels into the texture, making it when needed.
+void upload(GLuint& texture, int& width, int& height, const cv::Mat& pixels) {
+    const bool fresh = texture == 0;
+    if (fresh) glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (fresh || width != pixels.cols || height != pixels.rows) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pixels.cols, pixels.rows, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixels.cols, pixels.rows, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data);
+    }
+    width = pixels.cols;
+    height = pixels.rows;
+}
+
+// Entries not drawn for this many frames give their textures back.
+constexpr std::uint64_t kEvictAfterFrames = 120;
+
+}  // namespace
+
+struct Compositor::Impl {
+    GLuint program = 0, buffer = 0;
+    GLint aPosition = -1, aTexCoord = -1;
+    GLint uMode = -1, uColor = -1, uOpacity = -1, uThreshold = -1, uTexture = -1;
+    GLuint framebuffer = 0, colorTexture = 0, stencil = 0;
+    int fbWidth = 0, fbHeight = 0;
+    std::unordered_map<const Layer*, CacheEntry> cache;
+    std::uint64_t frameNumber = 0;
+
+    // The frame being drawn.
+    int width = 0, height = 0;
+    double scale = 1, time = 0;
+    int depth = 0;
+    Statistics* stats = nullptr;
+    const GLSharegroup* sharegroup = nullptr;
+
+    Status setUp() {
+        std::string log;
+        GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, log);
+        if (!vs) return uiError(UIErrorGLUnavailable, "The compositor's vertex shader does not compile: " + log);
+        GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader, log);
+        if (!fs) {
+            glDeleteShader(vs);
+            return uiError(UIErrorGLUnavailable, "The compositor's fragment shader does not compile: " + log);
+        }
+        program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        glLinkProgram(program);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint ok = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (!ok) return uiError(UIErrorGLUnavailable, "The compositor's shaders do not link.");
+        aPosition = glGetAttribLocation(program, "a_position");
+        aTexCoord = glGetAttribLocation(program, "a_texCoord");
+        uMode = glGetUniformLocation(program, "u_mode");
+        uColor = glGetUniformLocation(program, "u_color");
+        uOpacity = glGetUniformLocation(program, "u_opacity");
+        uThreshold = glGetUniformLocation(program, "u_threshold");
+        uTexture = glGetUniformLocation(program, "u_texture");
+        glGenBuffers(1, &buffer);
+        return {};
+    }
+
+    void tearDown() {
+        for (auto& [layer, entry] : cache) release(entry);
+        cache.clear();
+        deleteTexture(colorTexture);
+        if (stencil) glDeleteRenderbuffers(1, &stencil);
+        if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
+        if (buffer) glDeleteBuffers(1, &buffer);
+        if (program) glDeleteProgram(program);
+    }
+
+    Status ensureFramebuffer(int w, int h) {
+        if (framebuffer && fbWidth == w && fbHeight == h) return {};
+        GLint maxSize = 0;
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
+        if (w <= 0 || h <= 0 || w > maxSize || h > maxSize)
+            return uiError(UIErrorRenderFailed, "A frame of " + std::to_string(w) + " x " + std::to_string(h) +
+                                                    " pixels cannot be drawn (GL allows up to " +
+                                                    std::to_string(maxSize) + ").");
+        if (!framebuffer) glGenFramebuffers(1, &framebuffer);
+        if (!colorTexture) glGenTextures(1, &colorTexture);
+        if (!stencil) glGenRenderbuffers(1, &stencil);
+        glBindTexture(GL_TEXTURE_2D, colorTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindRenderbuffer(GL_RENDERBUFFER, stencil);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            fbWidth = fbHeight = 0;
+            return uiError(UIErrorRenderFailed, "The compositor's framebuffer is incomplete.");
+        }
+        fbWidth = w;
+        fbHeight = h;
+        return {};
+    }
+
+    // One rect of layer coordinates through `m` (to pixels), with a texture coordinate per corner
+    // (top-left, top-right, bottom-left, bottom-right).
+    void quad(const AffineTransform& m, const Rect& r, const std::array<float, 8>& uv) {
+        const Point corners[4] = {{r.minX(), r.minY()}, {r.maxX(), r.minY()}, {r.minX(), r.maxY()}, {r.maxX(), r.maxY()}};
+        float data[16];
+        for (int i = 0; i < 4; ++i) {
+            const Point p = m.apply(corners[i]);
+            data[i * 4 + 0] = float(2 * p.x / width - 1);
+            data[i * 4 + 1] = float(2 * p.y / height - 1);
+            data[i * 4 + 2] = uv[std::size_t(i * 2)];
+            data[i * 4 + 3] = uv[std::size_t(i * 2 + 1)];
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBufferData(GL_ARRAY_BUFFER, sizeof data, data, GL_STREAM_DRAW);
+        glEnableVertexAttribArray(GLuint(aPosition));
+        glEnableVertexAttribArray(GLuint(aTexCoord));
+        glVertexAttribPointer(GLuint(aPosition), 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+        glVertexAttribPointer(GLuint(aTexCoord), 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(8));
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        ++stats->quads;
+    }
+
+    static constexpr std::array<float, 8> kTopDown = {0, 0, 1, 0, 0, 1, 1, 1};
+    static constexpr std::array<float, 8> kBottomUp = {0, 1, 1, 1, 0, 0, 1, 0};
+
+    void solid(const AffineTransform& m, const Rect& r, const Color& c, double opacity) {
+        const double a = c.alpha * opacity;
+        glUniform1i(uMode, 0);
+        glUniform4f(uColor, float(c.red * a), float(c.green * a), float(c.blue * a), float(a));
+        glUniform1f(uThreshold, 0);
+        quad(m, r, kTopDown);
+    }
+
+    void textured(const AffineTransform& m, const Rect& r, GLuint texture, int mode, double opacity,
+                  const std::array<float, 8>& uv, float threshold = 0) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glUniform1i(uTexture, 0);
+        glUniform1i(uMode, mode);
+        glUniform1f(uOpacity, float(opacity));
+        glUniform1f(uThreshold, threshold);
+        quad(m, r, uv);
+    }
+
+    CacheEntry& entryFor(const Layer& model) {
+        CacheEntry& e = cache[&model];
+        if (e.owner.lock().get() != &model) {
+            release(e);
+            e = CacheEntry{};
+            e.owner = model.weak_from_this();
+        }
+        e.lastUsed = frameNumber;
+        return e;
+    }
+
+    // The part's texture, drawn anew when the content changed (always for animated content).
+    const TextureEntry* bitmap(CacheEntry& e, Layer& shown, LayerRenderer::Part part) {
+        TextureEntry& t = part == LayerRenderer::Part::Border ? e.border : e.below;
+        const std::uint64_t version = shown.contentVersion();
+        if (t.valid && version != 0 && t.version == version && t.scale == scale) return &t;
+        auto drawn = LayerRenderer::render(shown, scale, part);
+        ++stats->bitmapsRendered;
+        if (!drawn) {
+            t.valid = false;
+            return nullptr;
+        }
+        upload(t.texture, t.width, t.height, drawn->pixels);
+        t.rect = drawn->rect;
+        t.version = version;
+        t.scale = scale;
+        t.valid = true;
+        return &t;
+    }
+
+    // Narrows the stencil to the layer's (rounded) bounds, or widens it back.
+    void clip(CacheEntry& e, const Layer& shown, const AffineTransform& m, bool push) {
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glStencilFunc(GL_EQUAL, push ? depth : depth + 1, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, push ? GL_INCR : GL_DECR);
+        const double radius = shown.cornerRadius();
+        if (radius <= 0) {
+            solid(m, shown.bounds(), Color::white(), 1);
+        } else {
+            ClipEntry& c = e.clip;
+            if (!c.texture || c.bounds != shown.bounds() || c.radius != radius || c.scale != scale) {
+                auto mask = Layer::make();
+                mask->setBounds(shown.bounds());
+                mask->setCornerRadius(radius);
+                mask->setBackgroundColor(Color::white());
+                auto drawn = LayerRenderer::render(*mask, scale, LayerRenderer::Part::Below);
+                ++stats->bitmapsRendered;
+                if (drawn) {
+                    upload(c.texture, c.width, c.height, drawn->pixels);
+                    c.rect = drawn->rect;
+                }
+                c.bounds = shown.bounds();
+                c.radius = radius;
+                c.scale = scale;
+            }
+            if (c.texture) textured(m, c.rect, c.texture, 1, 1, kTopDown, 0.5f);
+        }
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    }
+
+    void drawLayer(Layer& model, const AffineTransform& parent, double parentOpacity, bool isRoot) {
+        std::shared_ptr<Layer> presentation;
+        Layer* shown = &model;
+        if (model.hasAnimations()) {
+            presentation = model.presentationLayerAt(time);
+            shown = presentation.get();
+        }
+        if (shown->isHidden() || shown->opacity() <= 0) return;
+        const double opacity = parentOpacity * shown->opacity();
+        const AffineTransform m = isRoot ? parent : shown->transformToSuperlayer().concatenating(parent);
+        if (std::fabs(m.determinant()) < 1e-12) return;
+        CacheEntry& e = entryFor(model);
+
+        glStencilFunc(GL_EQUAL, depth, 0xFF);
+        if (LayerRenderer::isPlainBackground(*shown)) {
+            solid(m, shown->bounds(), *shown->backgroundColor(), opacity);
+        } else if (!LayerRenderer::isEmpty(*shown, LayerRenderer::Part::Below)) {
+            if (auto t = bitmap(e, *shown, LayerRenderer::Part::Below)) textured(m, t->rect, t->texture, 1, opacity, kTopDown);
+        }
+        if (auto* gl = dynamic_cast<GLLayer*>(shown); gl && gl->hasDrawable()) {
+            if (gl->drawableSharegroup().get() == sharegroup) {
+                textured(m, shown->bounds(), gl->drawableTexture(), shown->isOpaque() ? 3 : 2, opacity, kBottomUp);
+            } else {
+                static std::once_flag warned;
+                std::call_once(warned, [] {
+                    log(LogLevel::Warning, "A GL layer's drawable belongs to another sharegroup than the compositor's; "
+                                           "it is not shown.");
+                });
+            }
+        }
+        const auto& children = model.sublayers();
+        if (!children.empty()) {
+            const bool clips = shown->masksToBounds() && depth < 255;
+            if (clips) {
+                clip(e, *shown, m, true);
+                ++depth;
+            }
+            const auto list = children;
+            for (const auto& child : list) drawLayer(*child, m, opacity, false);
+            if (clips) {
+                --depth;
+                clip(e, *shown, m, false);
+                glStencilFunc(GL_EQUAL, depth, 0xFF);
+            }
+        }
+        if (!LayerRenderer::isEmpty(*shown, LayerRenderer::Part::Border)) {
+            glStencilFunc(GL_EQUAL, depth, 0xFF);
+            if (auto t = bitmap(e, *shown, LayerRenderer::Part::Border))
+                textured(m, t->rect, t->texture, 1, opacity, kTopDown);
+        }
+    }
+
+    void evict() {
+        for (auto it = cache.begin(); it != cache.end();) {
+            if (it->second.owner.expired() || frameNumber - it->second.lastUsed > kEvictAfterFrames) {
+                release(it->second);
+                it = cache.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+};
+
+Result<std::shared_ptr<GLSharegroup>> Compositor::sharegroup() {
+    static std::mutex mutex;
+    static std::shared_ptr<GLSharegroup> group;
+    std::lock_guard lock(mutex);
+    if (!group) {
+        auto made = GLSharegroup::make();
+        if (!made) return made.error();
+        group = *made;
+    }
+    return group;
+}
+
+Result<std::shared_ptr<Compositor>> Compositor::make() {
+    auto group = sharegroup();
+    if (!group) return group.error();
+    auto context = GLContext::withAPI(GLRenderingAPI::OpenGLES3, *group);
+    if (!context) context = GLContext::withAPI(GLRenderingAPI::OpenGLES2, *group);
+    if (!context) return uiError(UIErrorGLUnavailable, "No GL context for the compositor: " + context.error().localizedDescription());
+    std::shared_ptr<Compositor> compositor(new Compositor(*context));
+    auto previous = GLContext::currentContext();
+    auto previousSurface = GLContext::currentSurface();
+    auto current = GLContext::setCurrentContext(compositor->context_);
+    Status status = current ? compositor->impl_->setUp() : Status(current.error());
+    GLContext::setCurrentContext(previous, previousSurface);
+    if (!status) return status.error();
+    return compositor;
+}
+
+Compositor::Compositor(std::shared_ptr<GLContext> context)
+    : context_(std::move(context)), impl_(std::make_unique<Impl>()) {}
+
+Compositor::~Compositor() {
+    auto previous = GLContext::currentContext();
+    auto previousSurface = GLContext::currentSurface();
+    if (GLContext::setCurrentContext(context_)) {
+        impl_->tearDown();
+        GLContext::setCurrentContext(previous, previousSurface);
+    }
+}
+
+Status Compositor::draw(Layer& root, const Frame& frame, int width, int height) {
+    Impl& d = *impl_;
+    if (auto s = d.ensureFramebuffer(width, height); !s) return s;
+    GLLayer::deleteReleasedTextures(*context_->sharegroup());
+    statistics_ = {};
+    d.stats = &statistics_;
+    d.sharegroup = context_->sharegroup().get();
+    d.width = width;
+    d.height = height;
+    d.scale = frame.scale;
+    d.time = frame.time;
+    d.depth = 0;
+    ++d.frameNumber;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, d.framebuffer);
+    glViewport(0, 0, width, height);
+    const Color& c = frame.clearColor;
+    glClearColor(float(c.red * c.alpha), float(c.green * c.alpha), float(c.blue * c.alpha), float(c.alpha));
+    glClearStencil(0);
+    glStencilMask(0xFF);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glUseProgram(d.program);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_STENCIL_TEST);
+
+    const AffineTransform toPixels = AffineTransform::makeTranslation(-frame.area.minX(), -frame.area.minY())
+                                         .concatenating(AffineTransform::makeScale(frame.scale, frame.scale));
+    d.drawLayer(root, toPixels, 1, true);
+    glDisable(GL_STENCIL_TEST);
+    d.evict();
+    statistics_.texturesCached = int(d.cache.size());
+    if (glGetError() == GL_OUT_OF_MEMORY) return uiError(UIErrorRenderFailed, "GL ran out of memory drawing a frame.");
+    return {};
+}
+
+namespace {
+
+int pixelSide(double points, double scale) {
+    return int(std::lround(points * scale));
+}
+
+// Makes the compositor's context current for the scope and puts back the caller's afterwards.
+class CurrentScope {
+public:
+    CurrentScope() : previous_(GLContext::currentContext()), previousSurface_(GLContext::currentSurface()) {}
+    ~CurrentScope() { GLContext::setCurrentContext(previous_, previousSurface_); }
+
+private:
+    std::shared_ptr<GLContext> previous_;
+    std::shared_ptr<GLWindowSurface> previousSurface_;
+};
+
+}  // namespace
+
+Result<std::shared_ptr<Image>> Compositor::renderImage(Layer& root, const Frame& frame) {
+    const int w = pixelSide(frame.area.width(), frame.scale), h = pixelSide(frame.area.height(), frame.scale);
+    if (w <= 0 || h <= 0 || !(frame.scale > 0))
+        return uiError(UIErrorRenderFailed, "Nothing to draw: the area or the scale is empty.");
+    CurrentScope scope;
+    if (auto s = GLContext::setCurrentContext(context_); !s) return s.error();
+    if (auto s = draw(root, frame, w, h); !s) return s.error();
+    cv::Mat pixels(h, w, CV_8UC4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // The framebuffer's first row is the frame's top row, as images keep them.
+    for (int y = 0; y < h; ++y) {
+        auto* row = pixels.ptr<std::uint8_t>(y);
+        for (int x = 0; x < w; ++x, row += 4) {
+            const std::uint8_t a = row[3];
+            if (a == 255) continue;
+            row[0] = unpremultiply(row[0], a);
+            row[1] = unpremultiply(row[1], a);
+            row[2] = unpremultiply(row[2], a);
+        }
+    }
+    return Image::withMat(pixels, frame.scale);
+}
+
+Status Compositor::renderToSurface(Layer& root, const Frame& frame, const std::shared_ptr<GLWindowSurface>& surface) {
+    if (!surface) return uiError(UIErrorRenderFailed, "No window surface to draw into.");
+    CurrentScope scope;
+    if (auto s = GLContext::setCurrentContext(context_, surface); !s) return s;
+    const int w = surface->width(), h = surface->height();
+    if (w <= 0 || h <= 0) return {};
+    if (auto s = draw(root, frame, w, h); !s) return s;
+    Impl& d = *impl_;
+    // Copy the frame to the window; the window's GL rows run bottom-up.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, w, h);
+    glDisable(GL_BLEND);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    d.width = w;
+    d.height = h;
+    d.stats = &statistics_;
+    const AffineTransform flip = AffineTransform::makeScale(1, -1).concatenating(AffineTransform::makeTranslation(0, h));
+    d.textured(flip, Rect::make(0, 0, w, h), d.colorTexture, 2, 1, Impl::kTopDown);
+    glEnable(GL_BLEND);
+    return surface->present();
+}
+
+}  // namespace pf
