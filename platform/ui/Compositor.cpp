@@ -7,6 +7,7 @@
 #include <cmath>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/LogSink.h"
 #include "platform/graphics/PixelConversion.h"
@@ -181,6 +182,7 @@ struct Compositor::Impl {
     void tearDown() {
         for (auto& [layer, entry] : cache) release(entry);
         cache.clear();
+        releaseOffscreens();
         deleteTexture(colorTexture);
         if (stencil) glDeleteRenderbuffers(1, &stencil);
         if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
@@ -324,6 +326,60 @@ struct Compositor::Impl {
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     }
 
+    // A translucent layer with sublayers (or with a border over its own content) is drawn as a
+    // group: into a framebuffer of its own at full opacity, then onto the frame at its opacity,
+    // so that its parts do not show through one another.
+    static bool needsGroup(const Layer& shown, const Layer& model) {
+        if (shown.opacity() >= 1) return false;
+        if (!model.sublayers().empty()) return true;
+        return !LayerRenderer::isEmpty(shown, LayerRenderer::Part::Border) &&
+               !LayerRenderer::isEmpty(shown, LayerRenderer::Part::Below);
+    }
+
+    struct Offscreen {
+        GLuint framebuffer = 0, texture = 0, stencil = 0;
+        int width = 0, height = 0;
+    };
+    std::vector<Offscreen> offscreens;
+    int groupLevel = 0;
+    GLuint currentFramebuffer = 0;
+    static constexpr int kMaxGroupLevels = 8;
+
+    Offscreen* offscreen(int level) {
+        if (int(offscreens.size()) <= level) offscreens.resize(std::size_t(level) + 1);
+        Offscreen& o = offscreens[std::size_t(level)];
+        if (o.framebuffer && o.width == width && o.height == height) return &o;
+        if (!o.framebuffer) {
+            glGenFramebuffers(1, &o.framebuffer);
+            glGenTextures(1, &o.texture);
+            glGenRenderbuffers(1, &o.stencil);
+        }
+        glBindTexture(GL_TEXTURE_2D, o.texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindRenderbuffer(GL_RENDERBUFFER, o.stencil);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, o.framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, o.texture, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, o.stencil);
+        glBindFramebuffer(GL_FRAMEBUFFER, currentFramebuffer);
+        o.width = width;
+        o.height = height;
+        return &o;
+    }
+
+    void releaseOffscreens() {
+        for (auto& o : offscreens) {
+            deleteTexture(o.texture);
+            if (o.stencil) glDeleteRenderbuffers(1, &o.stencil);
+            if (o.framebuffer) glDeleteFramebuffers(1, &o.framebuffer);
+        }
+        offscreens.clear();
+    }
+
     void drawLayer(Layer& model, const AffineTransform& parent, double parentOpacity, bool isRoot) {
         std::shared_ptr<Layer> presentation;
         Layer* shown = &model;
@@ -332,11 +388,34 @@ struct Compositor::Impl {
             shown = presentation.get();
         }
         if (shown->isHidden() || shown->opacity() <= 0) return;
-        const double opacity = parentOpacity * shown->opacity();
         const AffineTransform m = isRoot ? parent : shown->transformToSuperlayer().concatenating(parent);
         if (std::fabs(m.determinant()) < 1e-12) return;
         CacheEntry& e = entryFor(model);
+        if (!needsGroup(*shown, model) || groupLevel >= kMaxGroupLevels) {
+            drawContents(model, *shown, e, m, parentOpacity * shown->opacity());
+            return;
+        }
+        Offscreen* o = offscreen(groupLevel);
+        const GLuint outer = currentFramebuffer;
+        const int outerDepth = depth;
+        ++groupLevel;
+        currentFramebuffer = o->framebuffer;
+        glBindFramebuffer(GL_FRAMEBUFFER, currentFramebuffer);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        depth = 0;
+        drawContents(model, *shown, e, m, 1);
+        --groupLevel;
+        currentFramebuffer = outer;
+        depth = outerDepth;
+        glBindFramebuffer(GL_FRAMEBUFFER, currentFramebuffer);
+        glStencilFunc(GL_EQUAL, depth, 0xFF);
+        textured(AffineTransform::identity(), Rect::make(0, 0, width, height), o->texture, 2,
+                 parentOpacity * shown->opacity(), kTopDown);
+    }
 
+    void drawContents(Layer& model, Layer& shownLayer, CacheEntry& e, const AffineTransform& m, double opacity) {
+        Layer* shown = &shownLayer;
         glStencilFunc(GL_EQUAL, depth, 0xFF);
         if (LayerRenderer::isPlainBackground(*shown)) {
             solid(m, shown->bounds(), *shown->backgroundColor(), opacity);
@@ -440,8 +519,10 @@ Status Compositor::draw(Layer& root, const Frame& frame, int width, int height) 
     d.scale = frame.scale;
     d.time = frame.time;
     d.depth = 0;
+    d.groupLevel = 0;
     ++d.frameNumber;
 
+    d.currentFramebuffer = d.framebuffer;
     glBindFramebuffer(GL_FRAMEBUFFER, d.framebuffer);
     glViewport(0, 0, width, height);
     const Color& c = frame.clearColor;

@@ -19,8 +19,9 @@ class Layer;
 // Draws layer trees with OpenGL ES through a context of its own in the toolkit's sharegroup.
 // Each layer's own content is drawn once with Cairo (LayerRenderer) and kept as a texture until it
 // changes; plain background rects are filled directly; GL layers' drawables are drawn as they are.
-// Transforms, opacity (multiplied down the tree) and clipping to bounds (rounded corners
-// included, through the stencil buffer) are applied by GL. Layers show their presentation values
+// Transforms, opacity and clipping to bounds (rounded corners included, through the stencil
+// buffer) are applied by GL; a translucent layer with sublayers is drawn as one group, so that its
+// parts do not show through one another. Layers show their presentation values
 // at the frame's time.
 //
 // A frame is drawn into a framebuffer of the compositor's own and then read back into an image or
