@@ -408,8 +408,14 @@ void Layer::runAction(std::shared_ptr<Animation> action, std::string_view key, c
     if (auto property = std::dynamic_pointer_cast<PropertyAnimation>(animation)) {
         if (property->keyPath().empty()) property->setKeyPath(std::string(key));
         auto basic = std::dynamic_pointer_cast<BasicAnimation>(property);
-        if (basic && basic->fromValue().isNil() && basic->toValue().isNil() && basic->byValue().isNil() && before)
-            basic->setFromValue(*before);
+        if (basic && basic->fromValue().isNil() && basic->toValue().isNil() && basic->byValue().isNil() && before) {
+            Value from = *before;
+            // From no colour: the new colour fades in.
+            if (from.isNil())
+                if (auto now = valueForKeyPath(key); now && now->structValue<Color>())
+                    from = Value::fromStruct(now->structValue<Color>()->withAlpha(0));
+            basic->setFromValue(from);
+        }
     }
     addAnimation(*animation, std::string(key));
 }
