@@ -45,6 +45,7 @@ public:
 protected:
     std::shared_ptr<Layer> makeEmptyCopy() const override;
     void copyPropertiesTo(Layer& other) const override;
+    bool drawsWithCairo() const override { return false; }
 
 private:
     unsigned texture_ = 0;

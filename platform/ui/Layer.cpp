@@ -314,8 +314,15 @@ Rect Layer::convertRectFrom(const Rect& rect, const Layer* layer) const {
 
 void Layer::setNeedsDisplay() {
     needsDisplay_ = true;
-    drawsContent_ = true;
+    if (drawsWithCairo()) drawsContent_ = true;
     didChange(true);
+    if (delegate_ && !isPresentation_)
+        if (auto self = weak_from_this().lock())
+            RenderServer::shared().addPendingDisplay(std::static_pointer_cast<Layer>(self));
+}
+
+void Layer::displayIfNeeded() {
+    if (needsDisplay_ && delegate_ && delegate_->displayLayer(*this)) needsDisplay_ = false;
 }
 
 void Layer::drawInContext(BitmapContext& context) {

@@ -49,6 +49,9 @@ public:
     // Draws the layer's own content, in its bounds' coordinates.
     virtual void drawLayer(Layer& layer, BitmapContext& context) = 0;
     virtual void layoutSublayersOfLayer(Layer& layer) = 0;
+    // Shows new content by other means than Cairo drawing (a GL layer's owner draws with GL and
+    // presents); true when it did. Called in the frame's display pass after setNeedsDisplay.
+    virtual bool displayLayer(Layer&) { return false; }
 };
 
 // One node of the retained drawing tree. A layer has geometry (bounds, position in its superlayer
@@ -151,8 +154,11 @@ public:
     AffineTransform transformToRoot() const;
 
     // Drawing of its own: the layer draws itself (drawInContext, or its delegate) once
-    // setNeedsDisplay() has been called, and again at each later call.
+    // setNeedsDisplay() has been called, and again at each later call. A delegate that displays
+    // the layer itself (displayLayer) is asked first, in the next frame's display pass.
     void setNeedsDisplay();
+    // Asks the delegate to display the layer now when it needs display.
+    void displayIfNeeded();
     bool needsDisplay() const { return needsDisplay_; }
     bool drawsContent() const { return drawsContent_; }
     bool needsDisplayOnBoundsChange() const { return needsDisplayOnBoundsChange_; }
@@ -229,6 +235,8 @@ protected:
     // properties into it.
     virtual std::shared_ptr<Layer> makeEmptyCopy() const;
     virtual void copyPropertiesTo(Layer& other) const;
+    // Layers whose content comes from elsewhere (GL) have no Cairo drawing of their own.
+    virtual bool drawsWithCairo() const { return true; }
 
     // For setters: stores `value` in `field` when it differs, runs the action of `key`, and marks
     // the content changed when `content` is set.

@@ -47,6 +47,20 @@ void RenderServer::addAnimatingLayer(const std::shared_ptr<Layer>& layer) {
     setNeedsFrame();
 }
 
+void RenderServer::addPendingDisplay(const std::shared_ptr<Layer>& layer) {
+    for (const auto& w : pendingDisplay_)
+        if (w.lock() == layer) return;
+    pendingDisplay_.push_back(layer);
+    setNeedsFrame();
+}
+
+void RenderServer::displayPendingLayers() {
+    auto pending = std::move(pendingDisplay_);
+    pendingDisplay_.clear();
+    for (const auto& weak : pending)
+        if (auto layer = weak.lock()) layer->displayIfNeeded();
+}
+
 bool RenderServer::hasAnimations() const {
     return std::any_of(animating_.begin(), animating_.end(), [](const auto& w) { return !w.expired(); });
 }
@@ -112,7 +126,8 @@ void RenderServer::frame() {
     auto stillShown = [&](Window* w) { return std::find(windows_.begin(), windows_.end(), w) != windows_.end(); };
     for (Window* w : windows)
         if (stillShown(w)) w->layoutIfNeeded();
-    // What the layout changed is drawn now, in this frame.
+    displayPendingLayers();
+    // What the layout and the display pass changed is drawn now, in this frame.
     needsFrame_ = false;
     for (Window* w : windows)
         if (stillShown(w)) w->displayFrame(time);

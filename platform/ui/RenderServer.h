@@ -34,6 +34,10 @@ public:
     // Keeps the layer's animations advancing until it has none.
     void addAnimatingLayer(const std::shared_ptr<Layer>& layer);
     bool hasAnimations() const;
+    // A layer whose delegate may display it itself, at the next frame's display pass.
+    void addPendingDisplay(const std::shared_ptr<Layer>& layer);
+    // Runs the display pass now: delegates display the layers that asked for it.
+    void displayPendingLayers();
     // Whether a frame is waiting to run.
     bool isFrameScheduled() const;
 
@@ -62,6 +66,7 @@ private:
     bool needsFrame_ = false;
     bool inFrame_ = false;
     std::vector<std::weak_ptr<Layer>> animating_;
+    std::vector<std::weak_ptr<Layer>> pendingDisplay_;
     std::vector<Window*> windows_;
     std::shared_ptr<Compositor> compositor_;
     std::function<void()> quitHandler_;

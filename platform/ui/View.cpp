@@ -375,6 +375,7 @@ std::shared_ptr<Responder> View::nextResponder() const {
 // Snapshots --------------------------------------------------------------------------------------
 
 Result<std::shared_ptr<Image>> View::snapshotImage() const {
+    RenderServer::shared().displayPendingLayers();
     auto compositor = RenderServer::shared().compositor();
     if (!compositor) return compositor.error();
     auto w = window();

@@ -152,6 +152,7 @@ void Window::sendEvent(const std::shared_ptr<Event>& event) {
 
 Result<std::shared_ptr<Image>> Window::renderImage() {
     layoutIfNeeded();
+    RenderServer::shared().displayPendingLayers();
     auto compositor = RenderServer::shared().compositor();
     if (!compositor) return compositor.error();
     Compositor::Frame frame;
