@@ -381,6 +381,7 @@ struct Compositor::Impl {
     }
 
     void drawLayer(Layer& model, const AffineTransform& parent, double parentOpacity, bool isRoot) {
+        model.markShown();
         std::shared_ptr<Layer> presentation;
         Layer* shown = &model;
         if (model.hasAnimations()) {

@@ -403,7 +403,7 @@ std::shared_ptr<Animation> Layer::actionFor(std::string_view key) const {
     if (delegate_) {
         if (auto decided = delegate_->actionForLayer(*this, key)) return *decided;
     }
-    if (!isAnimatableKey(key)) return nullptr;
+    if (!shown_ || !isAnimatableKey(key)) return nullptr;
     auto implicit = BasicAnimation::withKeyPath(std::string(key));
     implicit->setDuration(Transaction::animationDuration());
     implicit->setTimingFunction(Transaction::animationTimingFunction());

@@ -58,8 +58,9 @@ public:
 // of its anchor point, a transform about that point), content drawn by the toolkit (background,
 // rounded corners, border, shadow, a contents image, or drawing of its own) and sublayers drawn
 // over it. Changing a property of a layer that belongs to no view starts an implicit animation of
-// that property unless the transaction disables actions (see Transaction); a view's layer animates
-// only inside the view's animation blocks.
+// that property unless the transaction disables actions (see Transaction) or the layer has not
+// been shown in a frame yet (a layer being set up takes its values at once); a view's layer
+// animates only inside the view's animation blocks.
 //
 // Properties can also be read and written by key path ("opacity", "position.x", "bounds.size",
 // "transform.scale.y", "borderColor") with boxed values (numbers, and Point, Size, Rect,
@@ -207,6 +208,9 @@ public:
     // The layer a presentation copy was made from; the layer itself otherwise.
     std::shared_ptr<Layer> modelLayer() const;
     bool isPresentation() const { return isPresentation_; }
+    // Whether a frame has shown the layer; the compositor marks it.
+    bool hasBeenShown() const { return shown_; }
+    void markShown() { shown_ = true; }
 
     // Called by the animation clock: starts and ends animations whose time has come at `time`,
     // telling their handlers. True while the layer still has animations.
@@ -304,6 +308,7 @@ private:
     bool needsLayout_ = false;
     bool descendantNeedsLayout_ = false;
     bool isPresentation_ = false;
+    bool shown_ = false;
     double presentationTime_ = 0;
     std::weak_ptr<const Object> model_;
 };

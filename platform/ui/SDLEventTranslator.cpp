@@ -15,7 +15,8 @@ Point SDLEventTranslator::pointFromPixels(double x, double y) const {
 }
 
 Point SDLEventTranslator::pointFromUnit(float x, float y) const {
-    const Rect b = touches_.window()->bounds();
+    auto window = touches_.window();
+    const Rect b = window ? window->bounds() : Rect::zero();
     return {b.minX() + x * b.width(), b.minY() + y * b.height()};
 }
 

@@ -8,7 +8,7 @@
 
 namespace pf {
 
-TouchSynthesizer::TouchSynthesizer(std::shared_ptr<Window> window) : window_(std::move(window)) {}
+TouchSynthesizer::TouchSynthesizer(std::shared_ptr<Window> window) : window_(window) {}
 
 std::shared_ptr<Touch> TouchSynthesizer::touch(int finger) const {
     auto it = down_.find(finger);
@@ -22,6 +22,8 @@ int TouchSynthesizer::nextTapCount(Point location, double now) {
 }
 
 void TouchSynthesizer::send(const std::vector<std::shared_ptr<Touch>>& changed) {
+    auto window = window_.lock();
+    if (!window) return;
     const double now = RenderServer::shared().now();
     TouchList all;
     for (auto& [finger, t] : down_) {
@@ -31,13 +33,13 @@ void TouchSynthesizer::send(const std::vector<std::shared_ptr<Touch>>& changed) 
     for (const auto& t : changed)
         if (std::find(all.begin(), all.end(), t) == all.end()) all.push_back(t);
     auto event = std::make_shared<Event>(now, all);
-    window_->sendEvent(event);
+    window->sendEvent(event);
 }
 
 std::shared_ptr<Touch> TouchSynthesizer::touchDown(int finger, Point location, double radius, double radiusTolerance) {
     if (isDown(finger)) touchUp(finger);
     const double now = RenderServer::shared().now();
-    auto t = std::make_shared<Touch>(window_, location, now, nextTapCount(location, now), radius, radiusTolerance);
+    auto t = std::make_shared<Touch>(window_.lock(), location, now, nextTapCount(location, now), radius, radiusTolerance);
     down_[finger] = t;
     send({t});
     return t;
@@ -49,7 +51,7 @@ TouchList TouchSynthesizer::touchesDown(const std::vector<std::pair<int, Point>>
     const double now = RenderServer::shared().now();
     TouchList made;
     for (const auto& [finger, location] : fingers) {
-        auto t = std::make_shared<Touch>(window_, location, now, 1, DefaultRadius, DefaultRadiusTolerance);
+        auto t = std::make_shared<Touch>(window_.lock(), location, now, 1, DefaultRadius, DefaultRadiusTolerance);
         down_[finger] = t;
         made.push_back(t);
     }

@@ -47,14 +47,15 @@ public:
 
     bool isDown(int finger) const { return down_.count(finger) > 0; }
     std::shared_ptr<Touch> touch(int finger) const;
-    const std::shared_ptr<Window>& window() const { return window_; }
+    // The window, while it lives (the synthesizer does not keep it alive).
+    std::shared_ptr<Window> window() const { return window_.lock(); }
 
 private:
     void send(const std::vector<std::shared_ptr<Touch>>& changed);
     void finish(const std::vector<int>& fingers, TouchPhase phase, std::optional<Point> location);
     int nextTapCount(Point location, double now);
 
-    std::shared_ptr<Window> window_;
+    std::weak_ptr<Window> window_;
     std::map<int, std::shared_ptr<Touch>> down_;
     std::optional<Point> lastTapLocation_;
     double lastTapTime_ = 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ui/BasicAnimation.h"
+#include "platform/ui/Compositor.h"
 #include "platform/ui/KeyframeAnimation.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/RenderServer.h"
@@ -22,7 +23,18 @@ using pf::Rect;
 using pf::Transaction;
 using pf::Value;
 
-class LayerTest : public qvtest::UITest {};
+class LayerTest : public qvtest::UITest {
+protected:
+    // Draws the layer in a frame, after which its changes animate implicitly.
+    void show(Layer& layer) {
+        pf::Compositor::Frame frame;
+        frame.area = Rect::make(0, 0, 4, 4);
+        frame.time = now();
+        auto compositor = pf::RenderServer::shared().compositor();
+        ASSERT_TRUE(compositor.ok());
+        ASSERT_TRUE((*compositor)->renderImage(layer, frame).ok());
+    }
+};
 
 TEST_F(LayerTest, GeometryFrameAndConversionFollowAnchorAndTransform) {
     auto parent = Layer::make();
@@ -74,7 +86,10 @@ TEST_F(LayerTest, TreeOperationsKeepOrderAndRefuseCycles) {
 
 TEST_F(LayerTest, ImplicitAnimationShowsMidwayValueAndTransactionCanDisableIt) {
     auto layer = Layer::make();
-    layer->setOpacity(0);  // a standalone layer animates its changes
+    layer->setBorderWidth(2);  // a layer being set up takes its values at once
+    EXPECT_FALSE(layer->hasAnimations());
+    show(*layer);
+    layer->setOpacity(0);  // once shown, a standalone layer animates its changes
     EXPECT_EQ(layer->opacity(), 0);
     ASSERT_NE(layer->animationForKey("opacity"), nullptr);
     const auto timing = pf::TimingFunction::named(pf::TimingFunction::Name::Default);
@@ -210,6 +225,7 @@ TEST_F(LayerTest, KeyframeAnimationOfBorderColour) {
 
 TEST_F(LayerTest, TransactionCompletionWaitsForItsAnimations) {
     auto layer = Layer::make();
+    show(*layer);
     int completions = 0;
     Transaction::begin();
     Transaction::setAnimationDuration(0.5);
