@@ -34,28 +34,49 @@ void main() {
 }
 )";
 
-// Modes: 0 a premultiplied colour; 1 a texture in Cairo's byte order (B, G, R, A); 2 an RGBA
-// texture; 3 an RGBA texture whose alpha is ignored. Colours are premultiplied throughout.
-const char* kFragmentShader = R"(
+// One small program per kind of quad: a branch or a discard in a shared program would slow
+// every fragment on a software rasteriser. Colours are premultiplied throughout.
+const char* kSolidShader = R"(
+precision mediump float;
+uniform vec4 u_color;
+void main() {
+    gl_FragColor = u_color;
+}
+)";
+
+// Cairo's pixels arrive as bytes B, G, R, A.
+const char* kBitmapShader = R"(
 precision mediump float;
 varying vec2 v_texCoord;
 uniform sampler2D u_texture;
-uniform int u_mode;
-uniform vec4 u_color;
 uniform float u_opacity;
-uniform float u_threshold;
 void main() {
-    vec4 c;
-    if (u_mode == 0) {
-        c = u_color;
-    } else {
-        vec4 t = texture2D(u_texture, v_texCoord);
-        if (u_mode == 1) t = t.bgra;
-        if (u_mode == 3) t.a = 1.0;
-        c = t * u_opacity;
-    }
-    if (c.a < u_threshold) discard;
-    gl_FragColor = c;
+    gl_FragColor = texture2D(u_texture, v_texCoord).bgra * u_opacity;
+}
+)";
+
+// GL drawables and groups: RGBA; an opaque drawable's alpha is ignored.
+const char* kRGBAShader = R"(
+precision mediump float;
+varying vec2 v_texCoord;
+uniform sampler2D u_texture;
+uniform float u_opacity;
+uniform float u_opaque;
+void main() {
+    vec4 t = texture2D(u_texture, v_texCoord);
+    t.a = max(t.a, u_opaque);
+    gl_FragColor = t * u_opacity;
+}
+)";
+
+// Clip masks: only where the mask is at least half covered.
+const char* kMaskShader = R"(
+precision mediump float;
+varying vec2 v_texCoord;
+uniform sampler2D u_texture;
+void main() {
+    if (texture2D(u_texture, v_texCoord).a < 0.5) discard;
+    gl_FragColor = vec4(1.0);
 }
 )";
 
@@ -135,9 +156,15 @@ constexpr std::uint64_t kEvictAfterFrames = 120;
 }  // namespace
 
 struct Compositor::Impl {
-    GLuint program = 0, buffer = 0;
-    GLint aPosition = -1, aTexCoord = -1;
-    GLint uMode = -1, uColor = -1, uOpacity = -1, uThreshold = -1, uTexture = -1;
+    struct Program {
+        GLuint id = 0;
+        GLint aPosition = -1, aTexCoord = -1;
+        GLint uColor = -1, uOpacity = -1, uTexture = -1, uOpaque = -1;
+    };
+    enum Kind { Solid, Bitmap, RGBA, Mask, KindCount };
+    Program programs[KindCount];
+    const Program* active = nullptr;
+    bool blending = true;
     GLuint framebuffer = 0, colorTexture = 0, stencil = 0;
     int fbWidth = 0, fbHeight = 0;
     std::unordered_map<const Layer*, CacheEntry> cache;
@@ -150,33 +177,53 @@ struct Compositor::Impl {
     Statistics* stats = nullptr;
     const GLSharegroup* sharegroup = nullptr;
 
-    Status setUp() {
-        std::string log;
+    Status link(Program& p, const char* fragmentSource, std::string& log) {
         GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, log);
         if (!vs) return uiError(UIErrorGLUnavailable, "The compositor's vertex shader does not compile: " + log);
-        GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader, log);
+        GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource, log);
         if (!fs) {
             glDeleteShader(vs);
-            return uiError(UIErrorGLUnavailable, "The compositor's fragment shader does not compile: " + log);
+            return uiError(UIErrorGLUnavailable, "A compositor fragment shader does not compile: " + log);
         }
-        program = glCreateProgram();
-        glAttachShader(program, vs);
-        glAttachShader(program, fs);
-        glLinkProgram(program);
+        p.id = glCreateProgram();
+        glAttachShader(p.id, vs);
+        glAttachShader(p.id, fs);
+        glLinkProgram(p.id);
         glDeleteShader(vs);
         glDeleteShader(fs);
         GLint ok = 0;
-        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
         if (!ok) return uiError(UIErrorGLUnavailable, "The compositor's shaders do not link.");
-        aPosition = glGetAttribLocation(program, "a_position");
-        aTexCoord = glGetAttribLocation(program, "a_texCoord");
-        uMode = glGetUniformLocation(program, "u_mode");
-        uColor = glGetUniformLocation(program, "u_color");
-        uOpacity = glGetUniformLocation(program, "u_opacity");
-        uThreshold = glGetUniformLocation(program, "u_threshold");
-        uTexture = glGetUniformLocation(program, "u_texture");
-        glGenBuffers(1, &buffer);
+        p.aPosition = glGetAttribLocation(p.id, "a_position");
+        p.aTexCoord = glGetAttribLocation(p.id, "a_texCoord");
+        p.uColor = glGetUniformLocation(p.id, "u_color");
+        p.uOpacity = glGetUniformLocation(p.id, "u_opacity");
+        p.uTexture = glGetUniformLocation(p.id, "u_texture");
+        p.uOpaque = glGetUniformLocation(p.id, "u_opaque");
         return {};
+    }
+
+    Status setUp() {
+        std::string log;
+        const char* sources[KindCount] = {kSolidShader, kBitmapShader, kRGBAShader, kMaskShader};
+        for (int k = 0; k < KindCount; ++k)
+            if (auto s = link(programs[k], sources[k], log); !s) return s;
+        return {};
+    }
+
+    const Program& use(Kind kind) {
+        const Program& p = programs[kind];
+        if (active != &p) {
+            glUseProgram(p.id);
+            active = &p;
+        }
+        return p;
+    }
+
+    void setBlending(bool on) {
+        if (blending == on) return;
+        on ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+        blending = on;
     }
 
     void tearDown() {
@@ -186,8 +233,8 @@ struct Compositor::Impl {
         deleteTexture(colorTexture);
         if (stencil) glDeleteRenderbuffers(1, &stencil);
         if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
-        if (buffer) glDeleteBuffers(1, &buffer);
-        if (program) glDeleteProgram(program);
+        for (auto& p : programs)
+            if (p.id) glDeleteProgram(p.id);
     }
 
     Status ensureFramebuffer(int w, int h) {
@@ -233,12 +280,15 @@ struct Compositor::Impl {
             data[i * 4 + 2] = uv[std::size_t(i * 2)];
             data[i * 4 + 3] = uv[std::size_t(i * 2 + 1)];
         }
-        glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        glBufferData(GL_ARRAY_BUFFER, sizeof data, data, GL_STREAM_DRAW);
-        glEnableVertexAttribArray(GLuint(aPosition));
-        glEnableVertexAttribArray(GLuint(aTexCoord));
-        glVertexAttribPointer(GLuint(aPosition), 2, GL_FLOAT, GL_FALSE, 16, nullptr);
-        glVertexAttribPointer(GLuint(aTexCoord), 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(8));
+        // Vertices from client memory: rewriting one buffer object for every quad would make a
+        // driver that queues drawing (Mesa's software rasteriser) finish each quad first.
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glEnableVertexAttribArray(GLuint(active->aPosition));
+        glVertexAttribPointer(GLuint(active->aPosition), 2, GL_FLOAT, GL_FALSE, 16, data);
+        if (active->aTexCoord >= 0) {
+            glEnableVertexAttribArray(GLuint(active->aTexCoord));
+            glVertexAttribPointer(GLuint(active->aTexCoord), 2, GL_FLOAT, GL_FALSE, 16, data + 2);
+        }
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         ++stats->quads;
     }
@@ -248,21 +298,33 @@ struct Compositor::Impl {
 
     void solid(const AffineTransform& m, const Rect& r, const Color& c, double opacity) {
         const double a = c.alpha * opacity;
-        glUniform1i(uMode, 0);
-        glUniform4f(uColor, float(c.red * a), float(c.green * a), float(c.blue * a), float(a));
-        glUniform1f(uThreshold, 0);
+        const Program& p = use(Solid);
+        glUniform4f(p.uColor, float(c.red * a), float(c.green * a), float(c.blue * a), float(a));
+        setBlending(a < 1);
         quad(m, r, kTopDown);
     }
 
-    void textured(const AffineTransform& m, const Rect& r, GLuint texture, int mode, double opacity,
-                  const std::array<float, 8>& uv, float threshold = 0) {
+    enum class Texture { Bitmap, RGBA, OpaqueRGBA, Mask };
+    void textured(const AffineTransform& m, const Rect& r, GLuint texture, Texture kind, double opacity,
+                  const std::array<float, 8>& uv) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, texture);
-        glUniform1i(uTexture, 0);
-        glUniform1i(uMode, mode);
-        glUniform1f(uOpacity, float(opacity));
-        glUniform1f(uThreshold, threshold);
+        const Program& p = use(kind == Texture::Bitmap ? Bitmap : kind == Texture::Mask ? Mask : RGBA);
+        glUniform1i(p.uTexture, 0);
+        if (p.uOpacity >= 0) glUniform1f(p.uOpacity, float(opacity));
+        if (p.uOpaque >= 0) glUniform1f(p.uOpaque, kind == Texture::OpaqueRGBA ? 1.0f : 0.0f);
+        setBlending(kind != Texture::Mask && !(kind == Texture::OpaqueRGBA && opacity >= 1));
         quad(m, r, uv);
+    }
+
+    // The stencil test is needed only inside clips.
+    void setStencilDepth(int d) {
+        if (d == 0) {
+            glDisable(GL_STENCIL_TEST);
+        } else {
+            glEnable(GL_STENCIL_TEST);
+            glStencilFunc(GL_EQUAL, d, 0xFF);
+        }
     }
 
     CacheEntry& entryFor(const Layer& model) {
@@ -297,6 +359,7 @@ struct Compositor::Impl {
 
     // Narrows the stencil to the layer's (rounded) bounds, or widens it back.
     void clip(CacheEntry& e, const Layer& shown, const AffineTransform& m, bool push) {
+        glEnable(GL_STENCIL_TEST);
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
         glStencilFunc(GL_EQUAL, push ? depth : depth + 1, 0xFF);
         glStencilOp(GL_KEEP, GL_KEEP, push ? GL_INCR : GL_DECR);
@@ -320,7 +383,7 @@ struct Compositor::Impl {
                 c.radius = radius;
                 c.scale = scale;
             }
-            if (c.texture) textured(m, c.rect, c.texture, 1, 1, kTopDown, 0.5f);
+            if (c.texture) textured(m, c.rect, c.texture, Texture::Mask, 1, kTopDown);
         }
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
@@ -405,27 +468,32 @@ struct Compositor::Impl {
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         depth = 0;
+        setStencilDepth(0);
         drawContents(model, *shown, e, m, 1);
         --groupLevel;
         currentFramebuffer = outer;
         depth = outerDepth;
         glBindFramebuffer(GL_FRAMEBUFFER, currentFramebuffer);
-        glStencilFunc(GL_EQUAL, depth, 0xFF);
-        textured(AffineTransform::identity(), Rect::make(0, 0, width, height), o->texture, 2,
+        setStencilDepth(depth);
+        textured(AffineTransform::identity(), Rect::make(0, 0, width, height), o->texture, Texture::RGBA,
                  parentOpacity * shown->opacity(), kTopDown);
     }
 
     void drawContents(Layer& model, Layer& shownLayer, CacheEntry& e, const AffineTransform& m, double opacity) {
         Layer* shown = &shownLayer;
-        glStencilFunc(GL_EQUAL, depth, 0xFF);
+        setStencilDepth(depth);
+        // Without sublayers in between, the border is drawn with the rest in one bitmap.
+        const bool oneBitmap = model.sublayers().empty();
+        const auto below = oneBitmap ? LayerRenderer::Part::All : LayerRenderer::Part::Below;
         if (LayerRenderer::isPlainBackground(*shown)) {
             solid(m, shown->bounds(), *shown->backgroundColor(), opacity);
-        } else if (!LayerRenderer::isEmpty(*shown, LayerRenderer::Part::Below)) {
-            if (auto t = bitmap(e, *shown, LayerRenderer::Part::Below)) textured(m, t->rect, t->texture, 1, opacity, kTopDown);
+        } else if (!LayerRenderer::isEmpty(*shown, below)) {
+            if (auto t = bitmap(e, *shown, below)) textured(m, t->rect, t->texture, Texture::Bitmap, opacity, kTopDown);
         }
         if (auto* gl = dynamic_cast<GLLayer*>(shown); gl && gl->hasDrawable()) {
             if (gl->drawableSharegroup().get() == sharegroup) {
-                textured(m, shown->bounds(), gl->drawableTexture(), shown->isOpaque() ? 3 : 2, opacity, kBottomUp);
+                textured(m, shown->bounds(), gl->drawableTexture(),
+                         shown->isOpaque() ? Texture::OpaqueRGBA : Texture::RGBA, opacity, kBottomUp);
             } else {
                 static std::once_flag warned;
                 std::call_once(warned, [] {
@@ -446,13 +514,12 @@ struct Compositor::Impl {
             if (clips) {
                 --depth;
                 clip(e, *shown, m, false);
-                glStencilFunc(GL_EQUAL, depth, 0xFF);
             }
-        }
-        if (!LayerRenderer::isEmpty(*shown, LayerRenderer::Part::Border)) {
-            glStencilFunc(GL_EQUAL, depth, 0xFF);
-            if (auto t = bitmap(e, *shown, LayerRenderer::Part::Border))
-                textured(m, t->rect, t->texture, 1, opacity, kTopDown);
+            setStencilDepth(depth);
+            if (!LayerRenderer::isEmpty(*shown, LayerRenderer::Part::Border)) {
+                if (auto t = bitmap(e, *shown, LayerRenderer::Part::Border))
+                    textured(m, t->rect, t->texture, Texture::Bitmap, opacity, kTopDown);
+            }
         }
     }
 
@@ -531,17 +598,18 @@ Status Compositor::draw(Layer& root, const Frame& frame, int width, int height) 
     glClearStencil(0);
     glStencilMask(0xFF);
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glUseProgram(d.program);
+    d.active = nullptr;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
+    d.blending = true;
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_STENCIL_TEST);
+    d.setStencilDepth(0);
 
     const AffineTransform toPixels = AffineTransform::makeTranslation(-frame.area.minX(), -frame.area.minY())
                                          .concatenating(AffineTransform::makeScale(frame.scale, frame.scale));
     d.drawLayer(root, toPixels, 1, true);
-    glDisable(GL_STENCIL_TEST);
+    d.setStencilDepth(0);
     d.evict();
     statistics_.texturesCached = int(d.cache.size());
     if (glGetError() == GL_OUT_OF_MEMORY) return uiError(UIErrorRenderFailed, "GL ran out of memory drawing a frame.");
@@ -603,15 +671,12 @@ Status Compositor::renderToSurface(Layer& root, const Frame& frame, const std::s
     // Copy the frame to the window; the window's GL rows run bottom-up.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, w, h);
-    glDisable(GL_BLEND);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_STENCIL_TEST);
     d.width = w;
     d.height = h;
     d.stats = &statistics_;
     const AffineTransform flip = AffineTransform::makeScale(1, -1).concatenating(AffineTransform::makeTranslation(0, h));
-    d.textured(flip, Rect::make(0, 0, w, h), d.colorTexture, 2, 1, Impl::kTopDown);
-    glEnable(GL_BLEND);
+    d.textured(flip, Rect::make(0, 0, w, h), d.colorTexture, Impl::Texture::OpaqueRGBA, 1, Impl::kTopDown);
     return surface->present();
 }
 
