@@ -56,8 +56,10 @@ Value AnimatableValue::interpolate(const Value& from, const Value& to, double t)
     auto a = decompose(from), b = decompose(to);
     // No colour at one end fades the other colour in or out.
     if (to.isNil() && t >= 1) return to;
-    if (!a && from.isNil() && b && b->kind == Kind::Color) a = Components{Kind::Color, {b->values[0], b->values[1], b->values[2], 0}};
-    if (!b && to.isNil() && a && a->kind == Kind::Color) b = Components{Kind::Color, {a->values[0], a->values[1], a->values[2], 0}};
+    if (!a && from.isNil() && b && b->kind == Kind::Color)
+        a = Components{Kind::Color, {b->values[0], b->values[1], b->values[2], 0}};
+    if (!b && to.isNil() && a && a->kind == Kind::Color)
+        b = Components{Kind::Color, {a->values[0], a->values[1], a->values[2], 0}};
     if (!a || !b || a->kind != b->kind) return t >= 1 ? to : from;
     for (std::size_t i = 0; i < a->values.size(); ++i) a->values[i] += (b->values[i] - a->values[i]) * t;
     return compose(*a);
@@ -102,19 +104,15 @@ struct Slot {
 constexpr Slot kPointSlots[] = {{"x", AnimatableValue::Kind::Number, 0}, {"y", AnimatableValue::Kind::Number, 1}};
 constexpr Slot kSizeSlots[] = {{"width", AnimatableValue::Kind::Number, 0},
                                {"height", AnimatableValue::Kind::Number, 1}};
-constexpr Slot kRectSlots[] = {{"origin", AnimatableValue::Kind::Point, 0},
-                               {"size", AnimatableValue::Kind::Size, 2},
-                               {"origin.x", AnimatableValue::Kind::Number, 0},
-                               {"origin.y", AnimatableValue::Kind::Number, 1},
-                               {"size.width", AnimatableValue::Kind::Number, 2},
-                               {"size.height", AnimatableValue::Kind::Number, 3}};
-constexpr Slot kTransformSlots[] = {{"scale.x", AnimatableValue::Kind::Number, 0},
-                                    {"scale.y", AnimatableValue::Kind::Number, 1},
-                                    {"rotation", AnimatableValue::Kind::Number, 2},
-                                    {"rotation.z", AnimatableValue::Kind::Number, 2},
-                                    {"translation", AnimatableValue::Kind::Size, 3},
-                                    {"translation.x", AnimatableValue::Kind::Number, 3},
-                                    {"translation.y", AnimatableValue::Kind::Number, 4}};
+constexpr Slot kRectSlots[] = {
+    {"origin", AnimatableValue::Kind::Point, 0},      {"size", AnimatableValue::Kind::Size, 2},
+    {"origin.x", AnimatableValue::Kind::Number, 0},   {"origin.y", AnimatableValue::Kind::Number, 1},
+    {"size.width", AnimatableValue::Kind::Number, 2}, {"size.height", AnimatableValue::Kind::Number, 3}};
+constexpr Slot kTransformSlots[] = {
+    {"scale.x", AnimatableValue::Kind::Number, 0},      {"scale.y", AnimatableValue::Kind::Number, 1},
+    {"rotation", AnimatableValue::Kind::Number, 2},     {"rotation.z", AnimatableValue::Kind::Number, 2},
+    {"translation", AnimatableValue::Kind::Size, 3},    {"translation.x", AnimatableValue::Kind::Number, 3},
+    {"translation.y", AnimatableValue::Kind::Number, 4}};
 
 std::size_t width(AnimatableValue::Kind k) {
     switch (k) {

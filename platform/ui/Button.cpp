@@ -135,7 +135,8 @@ void Button::layoutSubviews() {
     const Size t = titleSize(), i = imageSize();
     const double total = t.width + i.width;
     double x = content.minX() + std::round((content.width() - total) / 2);
-    imageView_->setFrame(Rect::make(x, content.minY() + std::round((content.height() - i.height) / 2), i.width, i.height));
+    imageView_->setFrame(
+        Rect::make(x, content.minY() + std::round((content.height() - i.height) / 2), i.width, i.height));
     x += i.width;
     const double w = std::min(t.width, content.maxX() - x);
     titleLabel_->setFrame(

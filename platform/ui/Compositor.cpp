@@ -271,7 +271,8 @@ struct Compositor::Impl {
     // One rect of layer coordinates through `m` (to pixels), with a texture coordinate per corner
     // (top-left, top-right, bottom-left, bottom-right).
     void quad(const AffineTransform& m, const Rect& r, const std::array<float, 8>& uv) {
-        const Point corners[4] = {{r.minX(), r.minY()}, {r.maxX(), r.minY()}, {r.minX(), r.maxY()}, {r.maxX(), r.maxY()}};
+        const Point corners[4] = {
+            {r.minX(), r.minY()}, {r.maxX(), r.minY()}, {r.minX(), r.maxY()}, {r.maxX(), r.maxY()}};
         float data[16];
         for (int i = 0; i < 4; ++i) {
             const Point p = m.apply(corners[i]);
@@ -497,8 +498,9 @@ struct Compositor::Impl {
             } else {
                 static std::once_flag warned;
                 std::call_once(warned, [] {
-                    log(LogLevel::Warning, "A GL layer's drawable belongs to another sharegroup than the compositor's; "
-                                           "it is not shown.");
+                    log(LogLevel::Warning,
+                        "A GL layer's drawable belongs to another sharegroup than the compositor's; "
+                        "it is not shown.");
                 });
             }
         }
@@ -552,7 +554,9 @@ Result<std::shared_ptr<Compositor>> Compositor::make() {
     if (!group) return group.error();
     auto context = GLContext::withAPI(GLRenderingAPI::OpenGLES3, *group);
     if (!context) context = GLContext::withAPI(GLRenderingAPI::OpenGLES2, *group);
-    if (!context) return uiError(UIErrorGLUnavailable, "No GL context for the compositor: " + context.error().localizedDescription());
+    if (!context)
+        return uiError(UIErrorGLUnavailable,
+                       "No GL context for the compositor: " + context.error().localizedDescription());
     std::shared_ptr<Compositor> compositor(new Compositor(*context));
     auto previous = GLContext::currentContext();
     auto previousSurface = GLContext::currentSurface();
@@ -675,7 +679,8 @@ Status Compositor::renderToSurface(Layer& root, const Frame& frame, const std::s
     d.width = w;
     d.height = h;
     d.stats = &statistics_;
-    const AffineTransform flip = AffineTransform::makeScale(1, -1).concatenating(AffineTransform::makeTranslation(0, h));
+    const AffineTransform flip =
+        AffineTransform::makeScale(1, -1).concatenating(AffineTransform::makeTranslation(0, h));
     d.textured(flip, Rect::make(0, 0, w, h), d.colorTexture, Impl::Texture::OpaqueRGBA, 1, Impl::kTopDown);
     return surface->present();
 }

@@ -53,9 +53,9 @@ public:
 
     // What the last frame did, for tests and benchmarks.
     struct Statistics {
-        int quads = 0;           // rects drawn, clip masks included
+        int quads = 0;            // rects drawn, clip masks included
         int bitmapsRendered = 0;  // layer contents drawn anew with Cairo
-        int texturesCached = 0;  // layer textures held after the frame
+        int texturesCached = 0;   // layer textures held after the frame
     };
     const Statistics& statistics() const { return statistics_; }
 

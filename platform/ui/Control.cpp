@@ -47,8 +47,9 @@ Control::ActionId Control::addTarget(const std::shared_ptr<Object>& target, Acti
 void Control::removeTarget(const Object* target, std::uint32_t events) {
     for (auto& r : actions_)
         if (!target || (r.hasTarget && r.targetAddress == target)) r.events &= ~events;
-    actions_.erase(std::remove_if(actions_.begin(), actions_.end(), [](const Registration& r) { return r.events == 0; }),
-                   actions_.end());
+    actions_.erase(
+        std::remove_if(actions_.begin(), actions_.end(), [](const Registration& r) { return r.events == 0; }),
+        actions_.end());
 }
 
 void Control::removeAction(ActionId id) {

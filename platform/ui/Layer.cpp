@@ -45,14 +45,14 @@ std::pair<std::string_view, std::string_view> splitKeyPath(std::string_view path
 
 // One line per keyed property: the name, whether changes animate implicitly, and the getter and
 // setter through the public accessors (so that keyed changes behave as direct ones).
-#define PF_LAYER_KEY(name, animatable, content, Type, getter, setter)                        \
-    Layer::KeyEntry {                                                                          \
-        name, animatable, content, [](const Layer& l) { return box<Type>(l.getter()); },     \
-            [](Layer& l, const Value& v) {                                            \
-                auto x = unbox<Type>(v);                                              \
-                if (x) l.setter(*x);                                                  \
-                return x.has_value();                                                 \
-            }                                                                         \
+#define PF_LAYER_KEY(name, animatable, content, Type, getter, setter)                    \
+    Layer::KeyEntry {                                                                    \
+        name, animatable, content, [](const Layer& l) { return box<Type>(l.getter()); }, \
+            [](Layer& l, const Value& v) {                                               \
+                auto x = unbox<Type>(v);                                                 \
+                if (x) l.setter(*x);                                                     \
+                return x.has_value();                                                    \
+            }                                                                            \
     }
 
 const Layer::KeyEntry Layer::kKeys[] = {
@@ -326,7 +326,13 @@ void Layer::displayIfNeeded() {
 }
 
 void Layer::drawInContext(BitmapContext& context) {
-    if (delegate_) delegate_->drawLayer(*this, context);
+    if (!isPresentation_) {
+        if (delegate_) delegate_->drawLayer(*this, context);
+        return;
+    }
+    // A presentation copy draws through its model's delegate, while both live.
+    auto model = std::static_pointer_cast<const Layer>(model_.lock());
+    if (model && model->delegate_) model->delegate_->drawLayer(*this, context);
 }
 
 void Layer::markLayoutPathDirty() {
@@ -447,7 +453,8 @@ void Layer::addAnimation(const Animation& animation, std::string key) {
     AnimationEntry entry{std::move(key), property, Transaction::currentCompletionGroup()};
     if (entry.group) entry.group->animationAdded();
     animations_.push_back(std::move(entry));
-    if (auto self = weak_from_this().lock()) RenderServer::shared().addAnimatingLayer(std::static_pointer_cast<Layer>(self));
+    if (auto self = weak_from_this().lock())
+        RenderServer::shared().addAnimatingLayer(std::static_pointer_cast<Layer>(self));
     RenderServer::shared().setNeedsFrame();
     for (auto& call : calls) call();
 }
@@ -512,9 +519,10 @@ bool Layer::advanceAnimations(double time) {
         if (time >= e.animation->endTime()) stopEntry(e, true, calls);
     }
     const auto before = animations_.size();
-    animations_.erase(std::remove_if(animations_.begin(), animations_.end(),
-                                     [](const AnimationEntry& e) { return e.stopped && e.animation->isRemovedOnCompletion(); }),
-                      animations_.end());
+    animations_.erase(
+        std::remove_if(animations_.begin(), animations_.end(),
+                       [](const AnimationEntry& e) { return e.stopped && e.animation->isRemovedOnCompletion(); }),
+        animations_.end());
     if (animations_.size() != before) didChange(false);
     for (auto& call : calls) call();
     return std::any_of(animations_.begin(), animations_.end(), [](const AnimationEntry& e) { return !e.stopped; });
@@ -530,7 +538,6 @@ void Layer::copyPropertiesTo(Layer& other) const {
     other.s_ = s_;
     other.contentVersion_ = contentVersion_;
     other.drawsContent_ = drawsContent_;
-    other.delegate_ = delegate_;
 }
 
 void Layer::applyAnimations(Layer& copy, double time) const {

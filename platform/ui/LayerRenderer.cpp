@@ -222,7 +222,8 @@ Rect LayerRenderer::extent(const Layer& l, Part part) {
             const Rect caster = shadowCaster(l);
             if (!caster.isEmpty()) {
                 const double reach = std::ceil(1.5 * l.shadowRadius()) + 1;
-                r = r.unionWith(caster.offsetBy(l.shadowOffset().width, l.shadowOffset().height).insetBy(-reach, -reach));
+                r = r.unionWith(
+                    caster.offsetBy(l.shadowOffset().width, l.shadowOffset().height).insetBy(-reach, -reach));
             }
         }
     }

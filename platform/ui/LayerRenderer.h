@@ -1,7 +1,7 @@
 #pragma once
 
-#include <optional>
 #include <opencv2/core.hpp>
+#include <optional>
 
 #include "platform/graphics/Path.h"
 #include "platform/graphics/Rect.h"

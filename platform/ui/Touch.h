@@ -33,8 +33,9 @@ public:
     double majorRadius() const { return majorRadius_; }
     double majorRadiusTolerance() const { return majorRadiusTolerance_; }
 
-    // The view the touch began in (the hit-test result), and its window.
-    std::shared_ptr<View> view() const { return view_; }
+    // The view the touch began in (the hit-test result), and its window. The touch does not keep
+    // them alive: views often keep the touches they track.
+    std::shared_ptr<View> view() const { return view_.lock(); }
     std::shared_ptr<Window> window() const { return window_.lock(); }
 
     // In the view's coordinates; a null view gives window coordinates.
@@ -52,7 +53,7 @@ public:
 
 private:
     std::weak_ptr<Window> window_;
-    std::shared_ptr<View> view_;
+    std::weak_ptr<View> view_;
     TouchPhase phase_ = TouchPhase::Began;
     Point location_, previous_;
     double timestamp_;

@@ -39,7 +39,8 @@ void TouchSynthesizer::send(const std::vector<std::shared_ptr<Touch>>& changed) 
 std::shared_ptr<Touch> TouchSynthesizer::touchDown(int finger, Point location, double radius, double radiusTolerance) {
     if (isDown(finger)) touchUp(finger);
     const double now = RenderServer::shared().now();
-    auto t = std::make_shared<Touch>(window_.lock(), location, now, nextTapCount(location, now), radius, radiusTolerance);
+    auto t =
+        std::make_shared<Touch>(window_.lock(), location, now, nextTapCount(location, now), radius, radiusTolerance);
     down_[finger] = t;
     send({t});
     return t;

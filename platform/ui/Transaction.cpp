@@ -32,7 +32,7 @@ struct Frame {
     std::optional<double> duration;
     std::optional<std::optional<TimingFunction>> timing;
     std::shared_ptr<CompletionGroup> group;  // made when a completion block is set
-    bool isTransaction;                       // false: a group pushed by a view animation
+    bool isTransaction;                      // false: a group pushed by a view animation
 };
 
 thread_local std::vector<Frame> tStack;

@@ -47,8 +47,7 @@ private:
 };
 
 bool isViewAnimatableKey(std::string_view key) {
-    return key == "bounds" || key == "position" || key == "transform" || key == "opacity" ||
-           key == "backgroundColor";
+    return key == "bounds" || key == "position" || key == "transform" || key == "opacity" || key == "backgroundColor";
 }
 
 TimingFunction curveFor(ViewAnimationOptions options) {
@@ -163,7 +162,8 @@ void View::resizeSubviews(Size oldSize) {
         if (m == AutoresizingNone) continue;
         Rect f = sub->frame();
         autoresize(f.origin.x, f.size.width, oldSize.width, newSize.width - oldSize.width,
-                   m & AutoresizingFlexibleLeftMargin, m & AutoresizingFlexibleWidth, m & AutoresizingFlexibleRightMargin);
+                   m & AutoresizingFlexibleLeftMargin, m & AutoresizingFlexibleWidth,
+                   m & AutoresizingFlexibleRightMargin);
         autoresize(f.origin.y, f.size.height, oldSize.height, newSize.height - oldSize.height,
                    m & AutoresizingFlexibleTopMargin, m & AutoresizingFlexibleHeight,
                    m & AutoresizingFlexibleBottomMargin);

@@ -172,8 +172,8 @@ public:
 
     // Drawing of its own: draw() runs when the view has been marked with setNeedsDisplay, with a
     // context whose user space is the view's bounds coordinates.
-    void setNeedsDisplay() { layer_->setNeedsDisplay(); }
-    void setNeedsDisplayInRect(const Rect&) { layer_->setNeedsDisplay(); }
+    virtual void setNeedsDisplay() { layer_->setNeedsDisplay(); }
+    virtual void setNeedsDisplayInRect(const Rect&) { layer_->setNeedsDisplay(); }
     virtual void draw(BitmapContext& context, const Rect& rect);
 
     // The view and its subviews as they show now (animations included) in an RGBA image of its

@@ -41,6 +41,9 @@ public:
     // (the window itself when none does) and stays with that view through its later phases. Views
     // that do not take several touches, and exclusive-touch views, hold others off (see View).
     void sendEvent(const std::shared_ptr<Event>& event);
+    // Whether a touch is down on the window: the application's loop then runs in the run loop's
+    // tracking mode, so that timers of the default mode wait until the touch ends.
+    bool hasActiveTouches() const { return !active_.empty(); }
 
     // The window as it shows now (laid out, animations at the current time), drawn at its screen's
     // scale over black.

@@ -30,7 +30,8 @@ bool WindowHost::isAvailable() {
 }
 
 Result<std::unique_ptr<WindowHost>> WindowHost::open(Window& window) {
-    if (!isAvailable()) return Error(UIErrorDomain, UIErrorWindowUnavailable, std::string("No desktop to open a window on."));
+    if (!isAvailable())
+        return Error(UIErrorDomain, UIErrorWindowUnavailable, std::string("No desktop to open a window on."));
     const Rect bounds = window.bounds();
     double ppp = window.screen()->scale();
     SDL_Rect usable;

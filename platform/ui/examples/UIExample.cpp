@@ -30,8 +30,8 @@ std::shared_ptr<Image> gradientImage(int width, int height) {
     cv::Mat pixels(height, width, CV_8UC4);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            pixels.at<cv::Vec4b>(y, x) = cv::Vec4b(std::uint8_t(255 * x / width), std::uint8_t(90),
-                                                   std::uint8_t(255 * y / height), 255);
+            pixels.at<cv::Vec4b>(y, x) =
+                cv::Vec4b(std::uint8_t(255 * x / width), std::uint8_t(90), std::uint8_t(255 * y / height), 255);
     return Image::withMat(pixels, 2).value();
 }
 
@@ -53,8 +53,10 @@ int main(int argc, char** argv) {
     double seconds = 0;
     std::string screenshot;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) seconds = std::atof(argv[++i]);
-        else if (!std::strcmp(argv[i], "--screenshot") && i + 1 < argc) screenshot = argv[++i];
+        if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
+            seconds = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--screenshot") && i + 1 < argc)
+            screenshot = argv[++i];
     }
     RunLoop::declareMainThread();
 
@@ -102,11 +104,14 @@ int main(int argc, char** argv) {
     button->addAction(
         [&](Control&, Event*) {
             moved = !moved;
-            View::animateWithDuration(0.8, 0, 0.45, 0, ViewAnimationOptionNone, [&] {
-                card->setTransform(moved ? AffineTransform::makeRotation(0.12).scaledBy(0.9, 0.9)
-                                         : AffineTransform::identity());
-                card->setCenter({187.5, moved ? 300.0 : 230.0});
-            }, {});
+            View::animateWithDuration(
+                0.8, 0, 0.45, 0, ViewAnimationOptionNone,
+                [&] {
+                    card->setTransform(moved ? AffineTransform::makeRotation(0.12).scaledBy(0.9, 0.9)
+                                             : AffineTransform::identity());
+                    card->setCenter({187.5, moved ? 300.0 : 230.0});
+                },
+                {});
         },
         ControlEventTouchUpInside);
 
@@ -123,7 +128,8 @@ int main(int argc, char** argv) {
         return cv::imwrite(screenshot, bgra) ? 0 : 1;
     }
     if (!window->isOnDesktop()) {
-        std::fprintf(stderr, "ui_example: no display to open a window on (DISPLAY unset or EGL_PLATFORM=surfaceless)\n");
+        std::fprintf(stderr,
+                     "ui_example: no display to open a window on (DISPLAY unset or EGL_PLATFORM=surfaceless)\n");
         return 0;
     }
     std::shared_ptr<Timer> closer;

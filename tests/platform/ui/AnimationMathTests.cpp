@@ -118,9 +118,9 @@ TEST(BasicAnimation, FromToAndByCombineAsDocumented) {
     };
     const double current = 10;
     const Case cases[] = {
-        {Value(1.0), Value(3.0), Value(), 1, 3},    {Value(1.0), Value(), Value(2.0), 1, 3},
-        {Value(), Value(3.0), Value(2.0), 1, 3},    {Value(1.0), Value(), Value(), 1, current},
-        {Value(), Value(3.0), Value(), current, 3}, {Value(), Value(), Value(2.0), current, current + 2},
+        {Value(1.0), Value(3.0), Value(), 1, 3},       {Value(1.0), Value(), Value(2.0), 1, 3},
+        {Value(), Value(3.0), Value(2.0), 1, 3},       {Value(1.0), Value(), Value(), 1, current},
+        {Value(), Value(3.0), Value(), current, 3},    {Value(), Value(), Value(2.0), current, current + 2},
         {Value(), Value(), Value(), current, current},
     };
     for (const auto& c : cases) {

@@ -70,11 +70,10 @@ TEST_F(ControlTest, DraggingBeyondTheToleranceExitsAndEndsOutside) {
     touches.touchUp(1);
     using C = pf::ControlEvents;
     EXPECT_EQ(events,
-              (std::vector<std::uint32_t>{C::ControlEventTouchDown, C::ControlEventTouchDragInside,
-                                          C::ControlEventTouchDragOutside, C::ControlEventTouchDragExit,
-                                          C::ControlEventTouchDragInside, C::ControlEventTouchDragEnter,
-                                          C::ControlEventTouchDragOutside, C::ControlEventTouchDragExit,
-                                          C::ControlEventTouchUpOutside}));
+              (std::vector<std::uint32_t>{
+                  C::ControlEventTouchDown, C::ControlEventTouchDragInside, C::ControlEventTouchDragOutside,
+                  C::ControlEventTouchDragExit, C::ControlEventTouchDragInside, C::ControlEventTouchDragEnter,
+                  C::ControlEventTouchDragOutside, C::ControlEventTouchDragExit, C::ControlEventTouchUpOutside}));
     events.clear();
     touches.touchDown(2, {120, 110});
     touches.cancel(2);
@@ -87,10 +86,12 @@ TEST_F(ControlTest, TargetsAreHeldWeaklyAndCanBeRemoved) {
     window->addSubview(control);
     int calls = 0;
     auto target = std::make_shared<pf::Object>();
-    control->addTarget(target, [&](Control&, pf::Event*) { ++calls; }, pf::ControlEventTouchUpInside);
+    control->addTarget(
+        target, [&](Control&, pf::Event*) { ++calls; }, pf::ControlEventTouchUpInside);
     auto other = std::make_shared<pf::Object>();
-    control->addTarget(other, [&](Control&, pf::Event*) { calls += 10; },
-                       pf::ControlEventTouchUpInside | pf::ControlEventValueChanged);
+    control->addTarget(
+        other, [&](Control&, pf::Event*) { calls += 10; },
+        pf::ControlEventTouchUpInside | pf::ControlEventValueChanged);
     control->sendActionsForControlEvents(pf::ControlEventTouchUpInside);
     EXPECT_EQ(calls, 11);
     target.reset();  // gone: its action no longer runs
@@ -298,9 +299,9 @@ TEST_F(ControlTest, ImageViewContentModesPlaceTheImage) {
     };
     const Case cases[] = {
         {pf::ContentMode::ScaleToFill, {25, 5}, {75, 95}, {-1, -1}},
-        {pf::ContentMode::ScaleAspectFit, {25, 50}, {75, 50}, {50, 10}},   // 100 x 50, centred
-        {pf::ContentMode::ScaleAspectFill, {25, 5}, {75, 95}, {-1, -1}},   // 200 x 100, centred
-        {pf::ContentMode::Center, {35, 50}, {65, 50}, {25, 50}},           // 40 x 20 at (30, 40)
+        {pf::ContentMode::ScaleAspectFit, {25, 50}, {75, 50}, {50, 10}},  // 100 x 50, centred
+        {pf::ContentMode::ScaleAspectFill, {25, 5}, {75, 95}, {-1, -1}},  // 200 x 100, centred
+        {pf::ContentMode::Center, {35, 50}, {65, 50}, {25, 50}},          // 40 x 20 at (30, 40)
         {pf::ContentMode::TopLeft, {10, 5}, {30, 15}, {50, 50}},
         {pf::ContentMode::BottomRight, {70, 90}, {90, 90}, {50, 50}},
     };

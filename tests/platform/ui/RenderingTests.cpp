@@ -59,8 +59,8 @@ protected:
 
     // The tree drawn by Cairo alone, through renderInContext, over the same clear pixels.
     cv::Mat renderWithCairo(Layer& rootLayer, double scale = 1) {
-        cv::Mat pixels = cv::Mat::zeros(int(rootLayer.bounds().height() * scale),
-                                        int(rootLayer.bounds().width() * scale), CV_8UC4);
+        cv::Mat pixels =
+            cv::Mat::zeros(int(rootLayer.bounds().height() * scale), int(rootLayer.bounds().width() * scale), CV_8UC4);
         auto ctx = pf::BitmapContext::withMat(pixels);
         EXPECT_TRUE(ctx.ok());
         (*ctx)->scaleCTM(scale, scale);
@@ -381,7 +381,8 @@ TEST_F(RenderingTest, LabelTextSitsWhereItsAlignmentPutsIt) {
         return Rect::make(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
     };
     auto dark = [](cv::Vec4b p) { return p[0] < 128; };
-    for (auto [alignment, expectedMid] : {std::pair{pf::TextAlignment::Left, 0.0}, {pf::TextAlignment::Center, 150.0},
+    for (auto [alignment, expectedMid] : {std::pair{pf::TextAlignment::Left, 0.0},
+                                          {pf::TextAlignment::Center, 150.0},
                                           {pf::TextAlignment::Right, 0.0}}) {
         label->setTextAlignment(alignment);
         const cv::Mat shot = render(*r);

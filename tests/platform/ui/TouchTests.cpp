@@ -89,8 +89,8 @@ TEST_F(TouchTest, ATouchStaysWithTheViewItBeganInThroughEveryPhase) {
     clock->advance(0.016);
     touches.touchMove(1, {20, 400});  // far outside the view: still its touch
     touches.touchUp(1, Point{25, 410});
-    ASSERT_EQ(right->phases(), (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Moved, TouchPhase::Moved,
-                                                         TouchPhase::Ended}));
+    ASSERT_EQ(right->phases(),
+              (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Moved, TouchPhase::Moved, TouchPhase::Ended}));
     for (const auto& d : right->deliveries) EXPECT_EQ(d.touches.front(), t) << "the same touch object throughout";
     EXPECT_EQ(right->deliveries[1].locations[0], (Point{40, 50}));
     EXPECT_EQ(right->deliveries[1].previous[0], (Point{30, 40}));

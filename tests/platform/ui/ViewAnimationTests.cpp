@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/ui/Label.h"
 #include "platform/ui/RenderServer.h"
 #include "platform/ui/TimingFunction.h"
 #include "platform/ui/TouchSynthesizer.h"
@@ -26,7 +27,8 @@ protected:
 };
 
 TEST_F(ViewAnimationTest, ValuesMidwayFollowTheCurveAndTheCompletionComesAtTheEnd) {
-    View::animateWithDuration(1.0, [&] { view->setAlpha(0); }, record());
+    View::animateWithDuration(
+        1.0, [&] { view->setAlpha(0); }, record());
     EXPECT_EQ(view->alpha(), 0) << "the model takes the new value at once";
     const auto curve = TimingFunction::named(TimingFunction::Name::EaseInEaseOut);
     for (double t : {0.25, 0.5, 0.75}) {
@@ -63,10 +65,20 @@ TEST_F(ViewAnimationTest, OnlyViewPropertiesAnimateAndLayerPropertiesChangeAtOnc
 }
 
 TEST_F(ViewAnimationTest, AnInterruptedAnimationReportsUnfinishedAndTheNextStartsWhereItShows) {
-    View::animateWithDuration(1, 0, pf::ViewAnimationOptionCurveLinear, [&] { view->setCenter({150, 50}); }, record());
+    View::animateWithDuration(
+        1, 0, pf::ViewAnimationOptionCurveLinear,
+        [&] {
+            view->setCenter({150, 50});
+        },
+        record());
     advance(0.5);
     EXPECT_EQ(view->layer()->presentationLayer()->position().x, 100);
-    View::animateWithDuration(1, 0, pf::ViewAnimationOptionCurveLinear, [&] { view->setCenter({0, 50}); }, record());
+    View::animateWithDuration(
+        1, 0, pf::ViewAnimationOptionCurveLinear,
+        [&] {
+            view->setCenter({0, 50});
+        },
+        record());
     runLoop();
     EXPECT_EQ(completions, std::vector<bool>{false});
     EXPECT_EQ(view->layer()->presentationLayer()->position().x, 100) << "no jump";
@@ -77,7 +89,8 @@ TEST_F(ViewAnimationTest, AnInterruptedAnimationReportsUnfinishedAndTheNextStart
 }
 
 TEST_F(ViewAnimationTest, DelaySpringAndImmediateForms) {
-    View::animateWithDuration(0.5, 0.5, pf::ViewAnimationOptionCurveLinear, [&] { view->setAlpha(0); }, record());
+    View::animateWithDuration(
+        0.5, 0.5, pf::ViewAnimationOptionCurveLinear, [&] { view->setAlpha(0); }, record());
     clock->advance(0.25);
     EXPECT_EQ(view->layer()->presentationLayer()->opacity(), 1) << "the old value during the delay";
     clock->advance(0.5);
@@ -86,7 +99,12 @@ TEST_F(ViewAnimationTest, DelaySpringAndImmediateForms) {
     EXPECT_EQ(completions, std::vector<bool>{true});
 
     // A bouncy spring passes its end value and is there at the end.
-    View::animateWithDuration(1, 0, 0.3, 0, pf::ViewAnimationOptionNone, [&] { view->setCenter({200, 50}); }, record());
+    View::animateWithDuration(
+        1, 0, 0.3, 0, pf::ViewAnimationOptionNone,
+        [&] {
+            view->setCenter({200, 50});
+        },
+        record());
     double furthest = 0;
     for (int i = 0; i < 100; ++i) {
         clock->advance(0.01);
@@ -98,10 +116,13 @@ TEST_F(ViewAnimationTest, DelaySpringAndImmediateForms) {
     EXPECT_EQ(completions, (std::vector<bool>{true, true}));
 
     // No duration, or no animation at all: changed at once, told at the next turn of the main queue.
-    View::animateWithDuration(0, [&] { view->setAlpha(1); }, record());
+    View::animateWithDuration(
+        0, [&] { view->setAlpha(1); }, record());
     EXPECT_FALSE(view->layer()->hasAnimations());
-    View::animateWithDuration(0.3, [&] { view->setTag(3); }, record());
-    View::animateWithDuration(0.3, [&] { View::performWithoutAnimation([&] { view->setAlpha(0.5); }); }, record());
+    View::animateWithDuration(
+        0.3, [&] { view->setTag(3); }, record());
+    View::animateWithDuration(
+        0.3, [&] { View::performWithoutAnimation([&] { view->setAlpha(0.5); }); }, record());
     EXPECT_FALSE(view->layer()->hasAnimations());
     EXPECT_EQ(completions.size(), 2u);
     runLoop();
@@ -129,10 +150,12 @@ TEST_F(ViewAnimationTest, FramesOnScreenShowTheAnimationMidway) {
     window->addSubview(background);
     view->setBackgroundColor(Color::rgba(0, 0, 1));
     window->addSubview(view);
-    View::animateWithDuration(1, 0, pf::ViewAnimationOptionCurveLinear, [&] {
-        view->setAlpha(0);
-        view->setCenter({250, 50});
-    }, {});
+    View::animateWithDuration(1, 0, pf::ViewAnimationOptionCurveLinear,
+                              [&] {
+                                  view->setAlpha(0);
+                                  view->setCenter({250, 50});
+                              },
+                              {});
     clock->advance(0.5);
     auto image = window->renderImage();
     ASSERT_TRUE(image.ok());
@@ -142,6 +165,21 @@ TEST_F(ViewAnimationTest, FramesOnScreenShowTheAnimationMidway) {
     EXPECT_EQ(qvtest::pixel(**image, 190, 100), cv::Vec4b(255, 255, 255, 255));
     EXPECT_EQ(qvtest::pixel(**image, 410, 100), cv::Vec4b(255, 255, 255, 255));
     advance(0.6);
+
+    // A label whose size animates is drawn from its own drawing midway, not left blank.
+    auto label = pf::Label::make(Rect::make(0, 300, 100, 40));
+    label->setText("MMMM");
+    label->setFont(pf::Font::withName("DejaVu Sans", 24));
+    window->addSubview(label);
+    View::animateWithDuration(1, [&] { label->setFrame(Rect::make(0, 300, 300, 80)); }, {});
+    clock->advance(0.5);
+    image = window->renderImage();
+    ASSERT_TRUE(image.ok());
+    int ink = 0;
+    for (int y = 600; y < 800; ++y)
+        for (int x = 0; x < 600; ++x) ink += qvtest::pixel(**image, x, y)[0] < 100;
+    EXPECT_GT(ink, 500);
+    advance(0.6);
 }
 
 TEST_F(ViewAnimationTest, TheFrameLoopRunsOnlyWhileThereIsSomethingToDo) {
@@ -149,7 +187,8 @@ TEST_F(ViewAnimationTest, TheFrameLoopRunsOnlyWhileThereIsSomethingToDo) {
     runLoop();
     advance(0.1);
     EXPECT_FALSE(server.isFrameScheduled());
-    View::animateWithDuration(0.2, [&] { view->setAlpha(0.2); }, record());
+    View::animateWithDuration(
+        0.2, [&] { view->setAlpha(0.2); }, record());
     EXPECT_TRUE(server.isFrameScheduled());
     advance(0.1);
     EXPECT_TRUE(server.isFrameScheduled());

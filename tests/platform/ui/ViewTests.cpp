@@ -178,7 +178,7 @@ TEST_F(ViewTest, CoordinatesConvertBetweenViewsAndTheWindow) {
     window->addSubview(b);
     b->addSubview(inner);
     b->setTransform(pf::AffineTransform::makeScale(2, 2));  // about its centre (225, 125)
-    a->setBounds(Rect::make(-10, 0, 100, 100));              // a scrolled by 10 to the left
+    a->setBounds(Rect::make(-10, 0, 100, 100));             // a scrolled by 10 to the left
     // inner's origin in b is (5, 5); b's bounds centre (25, 25) is at (225, 125), doubled.
     EXPECT_EQ(inner->convertPointToView({0, 0}, nullptr), (Point{225 + (5 - 25) * 2, 125 + (5 - 25) * 2}));
     const Point inA = inner->convertPointToView({3, 4}, a.get());
@@ -215,8 +215,10 @@ TEST_F(ViewTest, LayoutRunsOnceWhenMarkedAndAutoresizingSharesTheChange) {
         {pf::AutoresizingNone, Rect::make(30, 20, 60, 40)},
         {pf::AutoresizingFlexibleWidth, Rect::make(30, 20, 160, 40)},
         {pf::AutoresizingFlexibleLeftMargin, Rect::make(130, 20, 60, 40)},
-        {pf::AutoresizingFlexibleLeftMargin | pf::AutoresizingFlexibleRightMargin, Rect::make(30 + 100 * 30 / 240.0, 20, 60, 40)},
-        {pf::AutoresizingFlexibleHeight | pf::AutoresizingFlexibleBottomMargin, Rect::make(30, 20, 60, 40 + 60 * 40 / 180.0)},
+        {pf::AutoresizingFlexibleLeftMargin | pf::AutoresizingFlexibleRightMargin,
+         Rect::make(30 + 100 * 30 / 240.0, 20, 60, 40)},
+        {pf::AutoresizingFlexibleHeight | pf::AutoresizingFlexibleBottomMargin,
+         Rect::make(30, 20, 60, 40 + 60 * 40 / 180.0)},
         {pf::AutoresizingFlexibleWidth | pf::AutoresizingFlexibleHeight, Rect::make(30, 20, 160, 100)},
     };
     for (const auto& c : cases) {
