@@ -49,7 +49,8 @@ enum ControlState : std::uint32_t {
 // is highlighted while the touch is inside (its bounds widened by TouchInsideTolerance), sends
 // drag events as the touch moves and touch-up-inside or touch-up-outside when it lifts. Subclasses
 // refine the tracking through the four tracking members; a continueTracking that returns false
-// ends the tracking at once, and the touch's later phases are then ignored.
+// ends the tracking at once, and the touch's later phases are then ignored. A disabled control
+// ignores touches (they do not pass on to its superview either).
 class Control : public View {
 public:
     static constexpr double TouchInsideTolerance = 70;

@@ -22,25 +22,33 @@ double RenderServer::now() const {
     return Clock::shared()->now();
 }
 
-void RenderServer::ensureLink() {
+void RenderServer::followSharedClock() {
     auto clock = Clock::shared();
-    if (!link_ || linkClock_ != clock) {
-        // A test may have installed another clock: frames follow the clock in force.
-        if (link_) link_->invalidate();
-        link_ = DisplayLink::make([this](DisplayLink&) { frame(); }, clock);
-        linkClock_ = clock;
-        link_->addToRunLoop(RunLoop::main(), RunLoop::CommonModes);
-        link_->setPaused(true);
-    }
+    if (link_ && linkClock_ == clock) return;
+    // A test installed another clock: frames follow the clock in force, and what was waiting for
+    // a frame on the old one waits on the new one.
+    const bool wanted = link_ && !link_->isPaused();
+    if (link_) link_->invalidate();
+    link_ = DisplayLink::make([this](DisplayLink&) { frame(); }, clock);
+    linkClock_ = clock;
+    link_->addToRunLoop(RunLoop::main(), RunLoop::CommonModes);
+    link_->setPaused(!(wanted && (needsFrame_ || hasAnimations())));
+}
+
+void RenderServer::ensureLink() {
+    followSharedClock();
     if (link_->isPaused()) link_->setPaused(false);
 }
 
 void RenderServer::setNeedsFrame() {
+    // Layers built or drawn on other threads are not on screen: nothing to schedule.
+    if (!RunLoop::isMainThread()) return;
     needsFrame_ = true;
     if (!inFrame_) ensureLink();
 }
 
 void RenderServer::addAnimatingLayer(const std::shared_ptr<Layer>& layer) {
+    if (!RunLoop::isMainThread()) return;
     for (const auto& w : animating_)
         if (w.lock() == layer) return;
     animating_.push_back(layer);
@@ -48,6 +56,7 @@ void RenderServer::addAnimatingLayer(const std::shared_ptr<Layer>& layer) {
 }
 
 void RenderServer::addPendingDisplay(const std::shared_ptr<Layer>& layer) {
+    if (!RunLoop::isMainThread()) return;
     for (const auto& w : pendingDisplay_)
         if (w.lock() == layer) return;
     pendingDisplay_.push_back(layer);
@@ -65,8 +74,10 @@ bool RenderServer::hasAnimations() const {
     return std::any_of(animating_.begin(), animating_.end(), [](const auto& w) { return !w.expired(); });
 }
 
-bool RenderServer::isFrameScheduled() const {
-    return link_ && !link_->isPaused();
+bool RenderServer::isFrameScheduled() {
+    if (!link_) return false;
+    followSharedClock();
+    return !link_->isPaused();
 }
 
 void RenderServer::addWindow(Window* window) {

@@ -22,6 +22,9 @@ class Window;
 //
 // Time is the shared clock's (Clock::shared()): a test that installs a manual clock advances it
 // and runs the main run loop, and the frames, animations and completions follow without sleeping.
+//
+// Layers may be built and drawn with Cairo (renderInContext) on other threads; only the main
+// thread's changes schedule frames, and only the main thread's animations advance.
 class RenderServer {
 public:
     static RenderServer& shared();
@@ -39,7 +42,7 @@ public:
     // Runs the display pass now: delegates display the layers that asked for it.
     void displayPendingLayers();
     // Whether a frame is waiting to run.
-    bool isFrameScheduled() const;
+    bool isFrameScheduled();
 
     // Runs a frame now, at the clock's current time.
     void renderFrame();
@@ -58,6 +61,7 @@ public:
 private:
     RenderServer() = default;
     void ensureLink();
+    void followSharedClock();
     void frame();
     void pollDesktopEvents();
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <opencv2/imgproc.hpp>
+#include <thread>
 
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/GLContext.h"
@@ -292,6 +293,29 @@ TEST_F(RenderingTest, TranslucentLayerIsDrawnAsOneGroup) {
     EXPECT_LE(qvtest::channelDistance(shot.at<cv::Vec4b>(30, 55), cv::Vec4b(128, 128, 255, 255)), 1);
     EXPECT_LE(qvtest::channelDistance(shot.at<cv::Vec4b>(30, 20), cv::Vec4b(255, 128, 128, 255)), 1);
     EXPECT_EQ(shot.at<cv::Vec4b>(5, 5), cv::Vec4b(255, 255, 255, 255));
+}
+
+TEST_F(RenderingTest, LayersCanBeBuiltAndDrawnOnAnotherThread) {
+    runLoop();
+    advance(0.1);
+    ASSERT_FALSE(pf::RenderServer::shared().isFrameScheduled());
+    cv::Vec4b centre, corner;
+    std::thread worker([&] {
+        auto l = Layer::make();
+        l->setBounds(Rect::make(0, 0, 40, 40));
+        l->setBackgroundColor(Color::rgba(0, 1, 0));
+        l->setCornerRadius(20);
+        cv::Mat pixels = cv::Mat::zeros(40, 40, CV_8UC4);
+        auto ctx = pf::BitmapContext::withMat(pixels);
+        pf::LayerRenderer::renderInContext(*l, **ctx);
+        (*ctx)->flush();
+        centre = pixels.at<cv::Vec4b>(20, 20);
+        corner = pixels.at<cv::Vec4b>(1, 1);
+    });
+    worker.join();
+    EXPECT_EQ(centre, cv::Vec4b(0, 255, 0, 255));
+    EXPECT_EQ(corner, cv::Vec4b(0, 0, 0, 0));
+    EXPECT_FALSE(pf::RenderServer::shared().isFrameScheduled()) << "work off the main thread schedules no frame";
 }
 
 TEST_F(RenderingTest, UnchangedLayersAreNotDrawnAgain) {

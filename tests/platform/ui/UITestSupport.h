@@ -12,6 +12,7 @@
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/RenderServer.h"
 
 namespace qvtest {
 
@@ -19,7 +20,11 @@ namespace qvtest {
 // the clock and runs the main run loop.
 class UITest : public ::testing::Test {
 protected:
-    void TearDown() override { EXPECT_TRUE(pf::RunLoop::main()->runUntilIdle()); }
+    // What the test left for the next frame is done before its clock goes.
+    void TearDown() override {
+        EXPECT_TRUE(pf::RunLoop::main()->runUntilIdle());
+        pf::RenderServer::shared().renderFrame();
+    }
 
     // Moves the clock and lets the main run loop handle what became due (frames, completions).
     void advance(double seconds) {
