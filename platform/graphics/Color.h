@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string_view>
+
+#include "platform/foundation/Value.h"
+
 namespace pf {
 
 // A colour in device RGB, components in [0, 1], alpha not premultiplied.
@@ -24,6 +28,11 @@ struct Color {
     Color withAlpha(double a) const { return {red, green, blue, a}; }
 
     constexpr bool operator==(const Color&) const = default;
+};
+
+template <>
+struct StructEncoding<Color> {
+    static constexpr std::string_view value = "{Color=dddd}";
 };
 
 }  // namespace pf
