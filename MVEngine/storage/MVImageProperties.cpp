@@ -131,6 +131,19 @@ std::string numberText(const Value& v, Exiv2::TypeId type) {
     }
 }
 
+// Exiv2's text form of undefined bytes: their decimal values, separated by single spaces.
+std::string bytesText(std::string_view bytes) {
+    std::string out;
+    for (unsigned char c : bytes) out += (out.empty() ? "" : " ") + std::to_string(c);
+    return out;
+}
+
+// Tags the platform always gives as arrays, even of one element.
+bool isArrayTag(const std::string& tag) {
+    return tag == "ISOSpeedRatings" || tag == "SubjectArea" || tag == "LensSpecification" ||
+           tag == "ComponentsConfiguration";
+}
+
 // Exiv2's text form of a property value for a tag of the given type; empty when it does not fit.
 std::string exivText(const std::string& tag, const Value& v, Exiv2::TypeId type) {
     if (isDegreesTag(tag) && v.isNumber()) {
@@ -149,9 +162,7 @@ std::string exivText(const std::string& tag, const Value& v, Exiv2::TypeId type)
         // The platform keeps versions as their digits: (2, 3, 2) is "0232".
         std::string digits = v.size() < 4 ? "0" : "";
         for (const auto& d : v.array()) digits += static_cast<char>('0' + (d.intValue() % 10));
-        std::string out;
-        for (char c : digits) out += std::to_string(static_cast<int>(c)) + " ";
-        return out;
+        return bytesText(digits);
     }
     if (type == Exiv2::asciiString || type == Exiv2::comment) {
         if (v.isString()) return v.string();
@@ -170,11 +181,7 @@ std::string exivText(const std::string& tag, const Value& v, Exiv2::TypeId type)
     }
     if (v.isNumber()) return numberText(v, type);
     if (v.isString()) {
-        if (type == Exiv2::undefined) {
-            std::string out;
-            for (unsigned char c : v.string()) out += std::to_string(c) + " ";
-            return out;
-        }
+        if (type == Exiv2::undefined) return bytesText(v.string());
         return v.string();
     }
     return {};
@@ -267,7 +274,7 @@ Value datumValue(const Exiv2::Exifdatum& datum) {
         if (rational) return Value(static_cast<double>(datum.toFloat(i)));
         return Value(static_cast<long long>(datum.toLong(i)));
     };
-    if (count == 1) return element(0);
+    if (count == 1 && !isArrayTag(tag)) return element(0);
     pf::Array elements;
     for (long i = 0; i < count; ++i) elements.push_back(element(i));
     return Value(std::move(elements));
