@@ -145,6 +145,9 @@ bool writePNG(const cv::Mat& pixels, bool dropAlpha, const pf::Data* exif, PNGWr
         nullptr);
     const bool gray = pixels.channels() == 1;
     const int colorType = gray ? PNG_COLOR_TYPE_GRAY : dropAlpha ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA;
+    // zlib's fastest level with adaptive row filters: a 12-megapixel photo in under a second at a
+    // size close to the default level's, which takes seven times as long.
+    png_set_compression_level(png, 1);
     png_set_IHDR(png, info, static_cast<png_uint_32>(pixels.cols), static_cast<png_uint_32>(pixels.rows), 8, colorType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (exif) png_set_eXIf_1(png, info, static_cast<png_uint_32>(exif->size()), const_cast<png_bytep>(exif->data()));
