@@ -15,7 +15,8 @@ using namespace storagetest;
 
 namespace {
 
-std::shared_ptr<pf::Image> platformImage(const cv::Mat& pixels, pf::ImageOrientation orientation = pf::ImageOrientation::Up,
+std::shared_ptr<pf::Image> platformImage(const cv::Mat& pixels,
+                                         pf::ImageOrientation orientation = pf::ImageOrientation::Up,
                                          double scale = 1) {
     return pf::Image::withMat(pixels, scale, orientation).value();
 }
