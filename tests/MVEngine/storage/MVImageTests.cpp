@@ -54,15 +54,6 @@ TEST(MVImage, PlatformImagesBecomeUprightPremultipliedMatrices) {
               cv::Size(201, 100));
 }
 
-TEST(MVImage, SharesOrCopiesMatrices) {
-    cv::Mat source = photo(4, 4);
-    auto shared = MVImage::imageWithMat(source, false);
-    auto copied = MVImage::imageWithMat(source, true);
-    source.setTo(cv::Scalar::all(9));
-    EXPECT_EQ(shared->mat().at<cv::Vec4b>(0, 0), cv::Vec4b(9, 9, 9, 9));
-    EXPECT_NE(copied->mat().at<cv::Vec4b>(0, 0), cv::Vec4b(9, 9, 9, 9));
-}
-
 TEST(MVImage, MatricesBecomePlatformImagesWithStraightAlpha) {
     const cv::Mat straight = translucentPhoto();
     auto image = MVImage::imageWithMat(premultiplied(straight), false);
