@@ -1,5 +1,6 @@
-// Loading a 4000 × 3000 JPEG and saving it as JPEG at quality 95, each beside OpenCV's
-// imread / imwrite of the same file in the same run.
+// Loading a 4000 × 3000 JPEG (into a platform image, and on into a texture) and saving it (from
+// pixels, and from a texture) as JPEG at quality 95, each beside OpenCV's imread / imwrite of
+// the same file in the same run.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -7,6 +8,9 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/storage/MVImage.h"
 #include "MVEngine/storage/MVImageJPEGCompressor.h"
 #include "MVEngine/storage/MVImageLoader.h"
 
@@ -76,6 +80,48 @@ void BM_SaveJPEG95_Compressor(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 12'000'000);
 }
 BENCHMARK(BM_SaveJPEG95_Compressor)->Unit(benchmark::kMillisecond);
+
+const std::shared_ptr<MVGLContext>& glContext() {
+    static const auto context = [] {
+        auto made = MVGLContext::make();
+        MVGLContext::setCurrentContext(made);
+        return made;
+    }();
+    return context;
+}
+
+// The texture path of opening a photo: decode, draw upright and premultiplied into the mapped
+// texture memory.
+void BM_LoadJPEGIntoTexture(benchmark::State& state) {
+    const auto& p = photo();
+    glContext();
+    for (auto _ : state) {
+        auto image = MVImageLoader::loadImageWithContentsOfFile(p.path);
+        auto texture = MVImage::textureWithImage(image.value());
+        benchmark::DoNotOptimize(texture.get());
+    }
+    state.SetItemsProcessed(state.iterations() * 12'000'000);
+}
+BENCHMARK(BM_LoadJPEGIntoTexture)->Unit(benchmark::kMillisecond);
+
+// The export path: the texture's pixels read, made a platform image and compressed at 0.95.
+void BM_SaveTextureAsJPEG95(benchmark::State& state) {
+    const auto& p = photo();
+    glContext();
+    auto texture = MVTexture::textureWithSize(cv::Size2d(4000, 3000), MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), true);
+    texture->load(p.rgba);
+    MVImageJPEGCompressor compressor(0.95);
+    const std::string out = p.path + ".texture.jpg";
+    for (auto _ : state) {
+        texture->mappedImageForReading([&](const cv::Mat& mapped, bool) {
+            auto bytes =
+                compressor.compressImage(MVImage::imageWithMat(mapped, false)->UIImageWithScale(1, false), pf::Value());
+            std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        });
+    }
+    state.SetItemsProcessed(state.iterations() * 12'000'000);
+}
+BENCHMARK(BM_SaveTextureAsJPEG95)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

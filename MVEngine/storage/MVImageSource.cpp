@@ -262,7 +262,50 @@ ImageResult decodeTIFF(const std::uint8_t* bytes, std::size_t size, double scale
     return makeImage(pixels, scale, MVImageProperties::imageOrientation(orientation));
 }
 
+bool readJPEGHeader(const std::uint8_t* bytes, std::size_t size, JPEGReadState* state, std::uint32_t* width,
+                    std::uint32_t* height) {
+    jpeg_decompress_struct info;
+    info.err = jpeg_std_error(&state->manager);
+    state->manager.error_exit = jpegFail;
+    state->manager.output_message = [](j_common_ptr) {};
+    if (setjmp(state->jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    *width = info.image_width;
+    *height = info.image_height;
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
 }  // namespace
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> MVImageSource::pixelSizeWithData(const std::uint8_t* bytes,
+                                                                                        std::size_t size) {
+    if (!bytes || size < 8) return std::nullopt;
+    std::uint32_t width = 0, height = 0;
+    if (bytes[0] == 0xFF && bytes[1] == 0xD8) {
+        JPEGReadState state{};
+        if (!readJPEGHeader(bytes, size, &state, &width, &height)) return std::nullopt;
+    } else if (std::memcmp(bytes, "\x89PNG\r\n\x1a\n", 8) == 0) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_memory(&image, bytes, size)) return std::nullopt;
+        width = image.width;
+        height = image.height;
+        png_image_free(&image);
+    } else {
+        MVTIFFMemoryStream stream(bytes, size);
+        TIFF* tiff = stream.open("r", std::size_t(1) << 26);
+        if (!tiff || !TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) ||
+            !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height))
+            return std::nullopt;
+    }
+    return std::make_pair(width, height);
+}
 
 pf::Result<std::shared_ptr<pf::Image>> MVImageSource::imageWithData(const std::uint8_t* bytes, std::size_t size,
                                                                     double scale) {

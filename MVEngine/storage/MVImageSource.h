@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "platform/foundation/Result.h"
 #include "platform/graphics/Image.h"
@@ -18,6 +20,11 @@ class MVImageSource {
 public:
     // Images above this many pixels are refused before anything is allocated for them.
     static constexpr std::uint64_t MaximalPixelCount = std::uint64_t(1) << 28;
+
+    // The pixel size (width, height) that the file's header declares, as stored (before any
+    // orientation), read without decoding the pixels; none when the header cannot be read.
+    static std::optional<std::pair<std::uint32_t, std::uint32_t>> pixelSizeWithData(const std::uint8_t* bytes,
+                                                                                    std::size_t size);
 
     // MVErrorCodeFileReadFailed with an "ErrorDescription" for data that is not an image of the
     // three formats, is damaged or cut short, too large, or of a colour model that is refused.

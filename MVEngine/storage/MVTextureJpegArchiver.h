@@ -12,4 +12,7 @@ public:
     // MVErrorCodeFileReadFailed with the path for a file that is no image or does not fit.
     pf::Status unarchiveToTexture(const std::shared_ptr<MVTexture>& texture, const std::string& path) override;
     pf::Status removeArchiveInPath(const std::string& path) override;
+    // The file's header must declare the size.
+    pf::Status verifyArchiveInPath(const std::string& path, int width, int height,
+                                   const MVGLPixelFormat& pixelFormat) const override;
 };

@@ -226,6 +226,20 @@ TEST_F(MVTextureArchiverTest, DamagedMetadataIsAReadErrorBeforeAnythingIsAllocat
     }
     writeFile(full("bad.plist"), pf::Data{'x'});
     EXPECT_EQ(archiver.unarchiveFromPath("bad", Raw).error().code(), MVErrorCodeFileReadFailed);
+
+    // Compressed kinds are checked against their headers before a texture of the size is made.
+    for (const auto& type : {JPEG, IZ}) {
+        const std::string name = "big-" + type.fileExtension();
+        ASSERT_TRUE(archiver.archiveTexture(texture, name, type));
+        pf::Value grown = *MVStorageFiles::dictionaryWithContentsOfFile(full(name + ".plist"));
+        grown.mutableDictionary().set(pf::Value("size"), pf::Value("(16000, 16000)"));
+        fs::remove(full(name + ".plist"));
+        ASSERT_TRUE(MVStorageFiles::writeDictionary(grown, full(name + ".plist")));
+        auto back = archiver.unarchiveFromPath(name, type);
+        ASSERT_FALSE(back) << type.fileExtension();
+        EXPECT_TRUE(back.error().code() == MVErrorCodeFileReadFailed || back.error().code() == MVErrorCodeBadHeader)
+            << back.error().debugDescription();
+    }
 }
 
 TEST_F(MVTextureArchiverTest, MisuseIsAnAssertion) {
