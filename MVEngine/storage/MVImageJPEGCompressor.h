@@ -9,7 +9,7 @@ class MVImageJPEGCompressor : public pf::Object, public MVImageCompression {
     PF_CLASS(MVImageJPEGCompressor, pf::Object)
 
 public:
-    MVImageJPEGCompressor() : MVImageJPEGCompressor(defaultQuality()) {}
+    MVImageJPEGCompressor() { setQuality(defaultQuality()); }
     explicit MVImageJPEGCompressor(double quality) { setQuality(quality); }
 
     // A value outside the range is the kit's parameter assertion.
