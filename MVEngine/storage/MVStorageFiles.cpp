@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 #include "MVKit/MVError.h"
 
@@ -61,65 +64,161 @@ plist_t nodeOf(const pf::Value& value) {
     }
 }
 
-pf::Value valueOf(plist_t node, int depth = 0) {
-    if (depth > 64) return {};
-    switch (plist_get_node_type(node)) {
-        case PLIST_BOOLEAN: {
-            std::uint8_t b = 0;
-            plist_get_bool_val(node, &b);
-            return pf::Value(b != 0);
+// A strict reader of the XML property lists these files hold (dictionaries, arrays, strings,
+// numbers, Booleans): stored files may be damaged, and what it does not know is no dictionary.
+class XMLPropertyListReader {
+public:
+    explicit XMLPropertyListReader(std::string_view text) : text_(text) {}
+
+    pf::Value read() {
+        skipMisc();
+        std::string name;
+        bool empty = false;
+        if (!openTag(&name, &empty) || name != "plist" || empty) return {};
+        pf::Value value = readValue(0);
+        if (value.isNil() || !closeTag("plist")) return {};
+        skipMisc();
+        return at_ == text_.size() ? value : pf::Value();
+    }
+
+private:
+    static constexpr int MaxDepth = 32;
+
+    void skipSpace() {
+        while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
+    }
+    bool skipPast(std::string_view end) {
+        const std::size_t found = text_.find(end, at_);
+        if (found == std::string_view::npos) return false;
+        at_ = found + end.size();
+        return true;
+    }
+    // White space, the XML declaration, a document type and comments.
+    void skipMisc() {
+        for (;;) {
+            skipSpace();
+            if (text_.substr(at_, 2) == "<?") {
+                if (!skipPast("?>")) return;
+            } else if (text_.substr(at_, 4) == "<!--") {
+                if (!skipPast("-->")) return;
+            } else if (text_.substr(at_, 9) == "<!DOCTYPE") {
+                if (!skipPast(">")) return;
+            } else {
+                return;
+            }
         }
-        case PLIST_UINT: {
-            std::uint64_t v = 0;
-            plist_get_uint_val(node, &v);
-            return pf::Value(static_cast<unsigned long long>(v));
+    }
+    bool openTag(std::string* name, bool* empty) {
+        skipMisc();
+        if (at_ >= text_.size() || text_[at_] != '<' || text_.substr(at_, 2) == "</") return false;
+        const std::size_t end = text_.find('>', at_);
+        if (end == std::string_view::npos) return false;
+        std::string_view tag = text_.substr(at_ + 1, end - at_ - 1);
+        *empty = !tag.empty() && tag.back() == '/';
+        if (*empty) tag.remove_suffix(1);
+        const std::size_t space = tag.find_first_of(" \t\r\n");
+        *name = std::string(tag.substr(0, space));
+        at_ = end + 1;
+        return !name->empty();
+    }
+    bool closeTag(std::string_view name) {
+        skipMisc();
+        const std::string expected = "</" + std::string(name) + ">";
+        if (text_.substr(at_, expected.size()) != expected) return false;
+        at_ += expected.size();
+        return true;
+    }
+    // Character data up to the next tag, with the five predefined entities decoded.
+    std::optional<std::string> characters() {
+        const std::size_t end = text_.find('<', at_);
+        if (end == std::string_view::npos) return std::nullopt;
+        std::string_view raw = text_.substr(at_, end - at_);
+        at_ = end;
+        std::string out;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            const auto c = static_cast<unsigned char>(raw[i]);
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return std::nullopt;  // not XML characters
+            if (raw[i] != '&') {
+                out += raw[i];
+                continue;
+            }
+            static const std::pair<std::string_view, char> entities[] = {
+                {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+            bool known = false;
+            for (const auto& [entity, c] : entities)
+                if (raw.substr(i, entity.size()) == entity) {
+                    out += c;
+                    i += entity.size() - 1;
+                    known = true;
+                    break;
+                }
+            if (!known) return std::nullopt;
         }
-        case PLIST_REAL: {
+        return out;
+    }
+    std::optional<std::string> textOf(const std::string& name, bool empty) {
+        if (empty) return std::string();
+        auto text = characters();
+        if (!text || !closeTag(name)) return std::nullopt;
+        return text;
+    }
+    pf::Value readValue(int depth) {
+        if (depth > MaxDepth) return {};
+        std::string name;
+        bool empty = false;
+        if (!openTag(&name, &empty)) return {};
+        if (name == "true" || name == "false") return empty ? pf::Value(name == "true") : pf::Value();
+        if (name == "string") {
+            auto text = textOf(name, empty);
+            return text ? pf::Value(*text) : pf::Value();
+        }
+        if (name == "real" || name == "integer") {
+            auto text = textOf(name, empty);
+            if (!text || text->empty()) return {};
+            const char* first = text->data();
+            const char* last = first + text->size();
+            if (name == "integer") {
+                long long v = 0;
+                auto [end, error] = std::from_chars(first, last, v);
+                if (error != std::errc() || end != last) return {};
+                return v < 0 ? pf::Value(v) : pf::Value(static_cast<unsigned long long>(v));
+            }
             double v = 0;
-            plist_get_real_val(node, &v);
+            auto [end, error] = std::from_chars(first, last, v);
+            if (error != std::errc() || end != last) return {};
             return pf::Value(v);
         }
-        case PLIST_STRING: {
-            char* text = nullptr;
-            plist_get_string_val(node, &text);
-            pf::Value v(text ? text : "");
-            std::free(text);
-            return v;
-        }
-        case PLIST_ARRAY: {
+        if (name == "array") {
             pf::Array array;
-            for (std::uint32_t i = 0; i < plist_array_get_size(node); ++i) {
-                pf::Value element = valueOf(plist_array_get_item(node, i), depth + 1);
-                if (element.isNil()) return {};
-                array.push_back(std::move(element));
-            }
+            if (!empty)
+                while (!closeTag(name)) {
+                    pf::Value element = readValue(depth + 1);
+                    if (element.isNil()) return {};
+                    array.push_back(std::move(element));
+                }
             return pf::Value(std::move(array));
         }
-        case PLIST_DICT: {
+        if (name == "dict") {
             pf::Dictionary dict;
-            plist_dict_iter it = nullptr;
-            plist_dict_new_iter(node, &it);
-            for (;;) {
-                char* key = nullptr;
-                plist_t item = nullptr;
-                plist_dict_next_item(node, it, &key, &item);
-                if (!item) break;
-                pf::Value element = valueOf(item, depth + 1);
-                const bool keep = key && !element.isNil();
-                if (keep) dict.set(pf::Value(key), std::move(element));
-                std::free(key);
-                if (!keep) {
-                    std::free(it);
-                    return {};
+            if (!empty)
+                while (!closeTag(name)) {
+                    std::string keyTag;
+                    bool keyEmpty = false;
+                    if (!openTag(&keyTag, &keyEmpty) || keyTag != "key") return {};
+                    auto key = textOf(keyTag, keyEmpty);
+                    if (!key) return {};
+                    pf::Value element = readValue(depth + 1);
+                    if (element.isNil()) return {};
+                    dict.set(pf::Value(*key), std::move(element));
                 }
-            }
-            std::free(it);
             return pf::Value(std::move(dict));
         }
-        default:
-            return {};
+        return {};
     }
-}
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
 
 }  // namespace
 
@@ -200,11 +299,8 @@ bool MVStorageFiles::writeDictionary(const pf::Value& dictionary, const std::str
 std::optional<pf::Value> MVStorageFiles::dictionaryWithContentsOfFile(const std::string& path) {
     auto data = dataWithContentsOfFile(path);
     if (!data || data->empty() || data->size() > (1u << 24)) return std::nullopt;
-    plist_t root = nullptr;
-    plist_from_memory(reinterpret_cast<const char*>(data->data()), static_cast<std::uint32_t>(data->size()), &root);
-    if (!root) return std::nullopt;
-    pf::Value value = plist_get_node_type(root) == PLIST_DICT ? valueOf(root) : pf::Value();
-    plist_free(root);
+    pf::Value value =
+        XMLPropertyListReader(std::string_view(reinterpret_cast<const char*>(data->data()), data->size())).read();
     if (!value.isDictionary()) return std::nullopt;
     return value;
 }

@@ -22,7 +22,7 @@ public:
     // A dictionary of strings, numbers, Booleans, arrays and dictionaries as an XML property
     // list, written atomically. False when the value holds anything else or the write fails.
     static bool writeDictionary(const pf::Value& dictionary, const std::string& path);
-    // The dictionary stored in a property-list file (XML or binary); none when the file is
-    // missing, is no property list or holds no dictionary.
+    // The dictionary stored in an XML property-list file; none when the file is missing, is no
+    // such property list or holds no dictionary.
     static std::optional<pf::Value> dictionaryWithContentsOfFile(const std::string& path);
 };
