@@ -30,7 +30,8 @@ void convertAlpha(const cv::Mat& from, cv::Mat& to) {
         cv::Vec4b* out = to.ptr<cv::Vec4b>(y);
         for (int x = 0; x < from.cols; ++x) {
             const std::uint8_t a = in[x][3];
-            out[x] = cv::Vec4b(Convert(in[x][0], a), Convert(in[x][1], a), Convert(in[x][2], a), a);
+            // Opaque pixels, the whole of most photos, are the same either way.
+            out[x] = a == 255 ? in[x] : cv::Vec4b(Convert(in[x][0], a), Convert(in[x][1], a), Convert(in[x][2], a), a);
         }
     }
 }
