@@ -1,8 +1,12 @@
 #include "MVEngine/storage/MVOpenCVExtensions.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
 
+#include "MVEngine/storage/MVImage.h"
+#include "MVEngine/storage/MVImageLoader.h"
 #include "MVKit/MVAssert.h"
 
 namespace {
@@ -59,13 +63,57 @@ void convertChannels(const cv::Mat& input, cv::Mat* output, int channels) {
     cv::mixChannels(&input, 1, output, 1, pairs.data(), static_cast<std::size_t>(shared));
 }
 
-void convertFloatToHalf(const cv::Mat& input, cv::Mat* output) {
-    output->create(input.rows, input.cols, CV_MAKETYPE(CV_16U, input.channels()));
-    const int count = input.cols * input.channels();
-    for (int row = 0; row < input.rows; ++row) {
-        const float* from = input.ptr<float>(row);
-        std::uint16_t* to = output->ptr<std::uint16_t>(row);
-        for (int i = 0; i < count; ++i) to[i] = MVHalfFromFloat(from[i]);
+// The published table method for half to float: a mantissa table (normalising subnormals), an
+// exponent table and an offset table, indexed by the half's sign, exponent and mantissa bits.
+struct FloatTables {
+    std::array<std::uint32_t, 2048> mantissa;
+    std::array<std::uint32_t, 64> exponent;
+    std::array<std::uint16_t, 64> offset;
+};
+
+const FloatTables& floatTables() {
+    static const FloatTables tables = [] {
+        FloatTables t{};
+        t.mantissa[0] = 0;
+        for (std::uint32_t i = 1; i < 1024; ++i) {
+            std::uint32_t m = i << 13, e = 0;
+            while (!(m & 0x00800000)) {
+                e -= 0x00800000;
+                m <<= 1;
+            }
+            m &= ~0x00800000u;
+            e += 0x38800000;
+            t.mantissa[i] = m | e;
+        }
+        for (std::uint32_t i = 1024; i < 2048; ++i) t.mantissa[i] = 0x38000000 + ((i - 1024) << 13);
+        t.exponent[0] = 0;
+        for (std::uint32_t i = 1; i < 31; ++i) t.exponent[i] = i << 23;
+        t.exponent[31] = 0x47800000;
+        t.exponent[32] = 0x80000000;
+        for (std::uint32_t i = 33; i < 63; ++i) t.exponent[i] = 0x80000000 + ((i - 32) << 23);
+        t.exponent[63] = 0xC7800000;
+        for (std::size_t i = 0; i < 64; ++i) t.offset[i] = 1024;
+        t.offset[0] = t.offset[32] = 0;
+        return t;
+    }();
+    return tables;
+}
+
+template <class From, class To, class Convert>
+void convertElements(const cv::Mat& input, cv::Mat* output, int depth, Convert convert) {
+    MVParameterAssert(input.data != output->data || input.empty(), "Input and output cannot point to the same data");
+    const int type = CV_MAKETYPE(depth, input.channels());
+    if (output->size() != input.size() || output->dims != input.dims || output->type() != type || !output->data)
+        output->create(input.rows, input.cols, type);
+    int rows = input.rows, count = input.cols * input.channels();
+    if (input.isContinuous() && output->isContinuous()) {
+        count *= rows;
+        rows = 1;
+    }
+    for (int row = 0; row < rows; ++row) {
+        const From* from = input.ptr<From>(row);
+        To* to = output->ptr<To>(row);
+        for (int i = 0; i < count; ++i) to[i] = convert(from[i]);
     }
 }
 
@@ -80,27 +128,44 @@ std::uint16_t MVHalfFromFloat(float value) {
 }
 
 float MVFloatFromHalf(std::uint16_t half) {
-    std::uint32_t sign = static_cast<std::uint32_t>(half & 0x8000) << 16;
-    std::uint32_t exponent = (half >> 10) & 0x1F;
-    std::uint32_t mantissa = half & 0x3FF;
-    std::uint32_t bits;
-    if (exponent == 0x1F) {
-        bits = sign | 0x7F800000 | (mantissa << 13);
-    } else if (exponent != 0) {
-        bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
-    } else if (mantissa == 0) {
-        bits = sign;
-    } else {  // subnormal: normalise
-        exponent = 113;
-        while (!(mantissa & 0x400)) {
-            mantissa <<= 1;
-            --exponent;
-        }
-        bits = sign | (exponent << 23) | ((mantissa & 0x3FF) << 13);
-    }
+    const FloatTables& tables = floatTables();
+    const std::uint32_t bits =
+        tables.mantissa[tables.offset[half >> 10] + (half & 0x3FF)] + tables.exponent[half >> 10];
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
+}
+
+void MVConvertHalfFloat(const cv::Mat& input, cv::Mat* output, int depth) {
+    if (input.depth() == CV_32F && depth == CV_16U)
+        convertElements<float, std::uint16_t>(input, output, depth, MVHalfFromFloat);
+    else if (input.depth() == CV_16U && depth == CV_32F)
+        convertElements<std::uint16_t, float>(input, output, depth, MVFloatFromHalf);
+    else if (input.depth() == CV_16U && depth == CV_8U)
+        convertElements<std::uint16_t, std::uint8_t>(input, output, depth, [](std::uint16_t half) {
+            const double scaled = std::nearbyint(static_cast<double>(MVFloatFromHalf(half)) * 255.0);
+            // NaN compares false both ways and ends at 0.
+            return static_cast<std::uint8_t>(scaled >= 255.0 ? 255 : scaled > 0.0 ? scaled : 0);
+        });
+    else
+        MVAssert(false, "Unsupported half-float conversion: %d to %d", input.depth(), depth);
+}
+
+void MVConvertToSameDepth(const cv::Mat& input, cv::Mat* output, int type) {
+    const int from = input.depth(), to = CV_MAT_DEPTH(type);
+    if (from == CV_16U || to == CV_16U) {
+        MVConvertHalfFloat(input, output, to);
+    } else if (from == CV_8U && to == CV_32F) {
+        input.convertTo(*output, type, 1.0 / 255.0);
+    } else if (from == CV_32F && to == CV_8U) {
+        input.convertTo(*output, type, 255.0);
+    } else {
+        input.convertTo(*output, type, 1.0);
+    }
+}
+
+void MVConvertToSameChannels(const cv::Mat& input, cv::Mat* output, int type) {
+    convertChannels(input, output, CV_MAT_CN(type));
 }
 
 void MVConvertMat(const cv::Mat& input, cv::Mat* output, int type) {
@@ -109,22 +174,46 @@ void MVConvertMat(const cv::Mat& input, cv::Mat* output, int type) {
         input.copyTo(*output);
         return;
     }
-    int channels = CV_MAT_CN(type);
-    int depth = CV_MAT_DEPTH(type);
-    cv::Mat channelled;
     const cv::Mat* source = &input;
-    if (input.channels() != channels) {
-        if (input.depth() == depth) {
-            convertChannels(input, output, channels);
+    cv::Mat channelled;
+    if (input.channels() != CV_MAT_CN(type)) {
+        if (input.depth() == CV_MAT_DEPTH(type)) {
+            MVConvertToSameChannels(input, output, type);
             return;
         }
-        convertChannels(input, &channelled, channels);
+        MVConvertToSameChannels(input, &channelled, type);
         source = &channelled;
     }
-    MVAssert(source->depth() == CV_32F && depth == CV_16U, "Conversion from depth %d to depth %d is not supported",
-             source->depth(), depth);
-    MVAssert(source->data != output->data || source->empty(), "Input and output cannot point to the same data");
-    convertFloatToHalf(*source, output);
+    MVConvertToSameDepth(*source, output, type);
+}
+
+cv::Mat MVLoadMatFromBundle(const std::string& bundlePath, const std::string& name) {
+    const std::filesystem::path path = std::filesystem::path(bundlePath) / name;
+    std::error_code ec;
+    const bool found = !name.empty() && std::filesystem::is_regular_file(path, ec);
+    MVParameterAssert(found, "Given image name '%s' cannot be found in the bundle %s", name.c_str(),
+                      bundlePath.c_str());
+    return MVImage::imageWithImage(MVImageLoader::sharedInstance()->imageWithContentsOfFile(path.string()))->mat();
+}
+
+cv::Mat MVCreateGaussianMat(cv::Size2d size, double sigma, bool normalized) {
+    const int rows = static_cast<int>(size.height), cols = static_cast<int>(size.width);
+    if (rows <= 2 && cols <= 2) return cv::Mat(rows, cols, CV_16UC1, cv::Scalar(0x3C00));
+    cv::Mat gaussian(rows, cols, CV_16UC1, cv::Scalar(0));
+    const int hr = rows / 2 - 1, hc = cols / 2 - 1;
+    const double k = 1.0 / (2.0 * sigma * sigma);
+    double n = 1;
+    if (normalized) {
+        const double a = cols % 2 == 0 ? 0.5 / hc : 0, b = rows % 2 == 0 ? 0.5 / hr : 0;
+        n = std::exp(-k * (a * a + b * b));
+    }
+    for (int i = 0; i < 2 * hr; ++i)
+        for (int j = 0; j < 2 * hc; ++j) {
+            const double y = (i - hr + 0.5) / hr, x = (j - hc + 0.5) / hc;
+            gaussian.at<std::uint16_t>(i + 1, j + 1) =
+                MVHalfFromFloat(static_cast<float>(std::exp(-k * (x * x + y * y)) / n));
+        }
+    return gaussian;
 }
 
 MVVector4 MVPixelValueFromImage(const cv::Mat& image, std::int32_t x, std::int32_t y) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <opencv2/core.hpp>
+#include <string>
 
 #include "MVKit/MVVector.h"
 
@@ -10,9 +11,30 @@
 
 // Writes into `output` a copy of `input` converted to `type`: equal types copy; when the channel
 // counts differ, output channel k takes input channel k and channels beyond the input's are 0;
-// then 32-bit float data becomes half floats. Other depth changes fail an assertion. Input and
-// output must be different matrices.
+// then the depth changes as MVConvertToSameDepth does. Input and output must be different
+// matrices.
 void MVConvertMat(const cv::Mat& input, cv::Mat* output, int type);
+
+// The depth step (channel counts already equal): float to half and half to float by the table
+// method, half to 8 bits as the nearest integer of v × 255 (ties to even) clamped to [0, 255],
+// 8 bits to float scaled by 1/255, float to 8 bits scaled by 255 (rounded and saturated), any
+// other pair by OpenCV with scale 1. Half to or from any other depth fails an assertion.
+void MVConvertToSameDepth(const cv::Mat& input, cv::Mat* output, int type);
+// The channel step: `type`'s channel count at the input's depth, missing channels 0, extra ones
+// dropped.
+void MVConvertToSameChannels(const cv::Mat& input, cv::Mat* output, int type);
+// The three element-wise half conversions: CV_32F to half, half to CV_32F, half to CV_8U (the
+// depth of the output). Input and output buffers must differ (parameter assertion).
+void MVConvertHalfFloat(const cv::Mat& input, cv::Mat* output, int depth);
+
+// A named image resource of a bundle folder (the name with its extension) as a matrix: CV_8UC1 for
+// gray images, CV_8UC4 (premultiplied RGBA) otherwise. A missing resource fails a parameter
+// assertion; one that cannot be decoded fails the image's assertion.
+cv::Mat MVLoadMatFromBundle(const std::string& bundlePath, const std::string& name);
+
+// A single-channel half-float matrix of a sampled two-dimensional Gaussian over [-1, 1] in the
+// block from row and column 1, with zero borders; normalised, its centre samples are 1.
+cv::Mat MVCreateGaussianMat(cv::Size2d size, double sigma, bool normalized);
 
 // binary32 to binary16, dropping the mantissa bits below half precision (toward zero); values too
 // large for a half become infinity, NaN stays NaN unless its payload lies only in dropped bits.

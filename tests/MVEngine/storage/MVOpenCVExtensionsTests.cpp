@@ -8,6 +8,9 @@
 
 #include "MVEngine/storage/MVImage.h"
 #include "MVKit/MVException.h"
+#include "tests/support/TestSupport.h"
+
+#include <opencv2/imgcodecs.hpp>
 
 namespace {
 
@@ -76,7 +79,95 @@ TEST(MVConvertMat, ChannelsThenDepth) {
     EXPECT_EQ(cv::norm(copy, floats, cv::NORM_INF), 0);
     EXPECT_NE(copy.data, floats.data);
     EXPECT_THROW(MVConvertMat(floats, &floats, CV_16UC4), MVInternalInconsistencyException);
-    EXPECT_THROW(MVConvertMat(rgba, &copy, CV_32FC4), MVInternalInconsistencyException);
+}
+
+TEST(MVConvertMat, DepthsConvertAsTheTableSays) {
+    // 8-bit gray to float RGBA: channels first at 8 bits, then scaled.
+    cv::Mat gray = (cv::Mat_<std::uint8_t>(1, 2) << 51, 255), rgba;
+    MVConvertMat(gray, &rgba, CV_32FC4);
+    EXPECT_FLOAT_EQ(rgba.at<cv::Vec4f>(0, 0)[0], 0.2f);
+    EXPECT_EQ(rgba.at<cv::Vec4f>(0, 0)[3], 0.0f);
+    EXPECT_EQ(rgba.at<cv::Vec4f>(0, 1), cv::Vec4f(1, 0, 0, 0));
+    // Float RGBA to 8-bit gray: the first channel times 255, rounded and clamped.
+    cv::Mat floats(1, 3, CV_32FC4), bytes;
+    floats.at<cv::Vec4f>(0, 0) = {0.5f, 9, 9, 9};
+    floats.at<cv::Vec4f>(0, 1) = {2, 0, 0, 0};
+    floats.at<cv::Vec4f>(0, 2) = {-1, 0, 0, 0};
+    MVConvertMat(floats, &bytes, CV_8UC1);
+    EXPECT_EQ(bytes.at<std::uint8_t>(0, 0), 128);
+    EXPECT_EQ(bytes.at<std::uint8_t>(0, 1), 255);
+    EXPECT_EQ(bytes.at<std::uint8_t>(0, 2), 0);
+    // Halves to bytes: 127.5 ties to even, clamped at both ends.
+    cv::Mat halves = (cv::Mat_<std::uint16_t>(1, 4) << MVHalfFromFloat(0.5f), MVHalfFromFloat(1.0f),
+                      MVHalfFromFloat(-0.2f), MVHalfFromFloat(3.0f));
+    MVConvertMat(halves, &bytes, CV_8UC1);
+    EXPECT_EQ(bytes.at<std::uint8_t>(0, 0), 128);
+    EXPECT_EQ(bytes.at<std::uint8_t>(0, 1), 255);
+    EXPECT_EQ(bytes.at<std::uint8_t>(0, 2), 0);
+    EXPECT_EQ(bytes.at<std::uint8_t>(0, 3), 255);
+    // Halves to floats are exact; floats to halves truncate.
+    cv::Mat back;
+    MVConvertMat(halves, &back, CV_32FC1);
+    EXPECT_EQ(back.at<float>(0, 0), 0.5f);
+    cv::Mat one = (cv::Mat_<float>(1, 3) << 1.0009f, 65536.0f, 65504.0f), oneHalf;
+    MVConvertMat(one, &oneHalf, CV_16UC1);
+    EXPECT_EQ(oneHalf.at<std::uint16_t>(0, 0), 0x3C00);
+    EXPECT_EQ(oneHalf.at<std::uint16_t>(0, 1), 0x7C00);
+    EXPECT_EQ(oneHalf.at<std::uint16_t>(0, 2), 0x7BFF);
+    // Other depths to or from half are not conversions of this engine.
+    cv::Mat ints(1, 1, CV_32SC1, cv::Scalar(1)), out;
+    try {
+        MVConvertMat(ints, &out, CV_16UC1);
+        ADD_FAILURE() << "an integer matrix became half floats";
+    } catch (const MVInternalInconsistencyException& e) {
+        EXPECT_NE(e.reason().find("Unsupported half-float conversion: 4 to 2"), std::string::npos) << e.reason();
+    }
+    // Other pairs go through OpenCV unscaled.
+    MVConvertMat(ints, &out, CV_8UC1);
+    EXPECT_EQ(out.at<std::uint8_t>(0, 0), 1);
+    // The half steps refuse to write over their own input.
+    cv::Mat aliased = halves;
+    EXPECT_THROW(MVConvertHalfFloat(halves, &aliased, CV_32F), MVInvalidArgumentException);
+}
+
+TEST(MVCreateGaussianMat, SamplesAGaussianInsideZeroBorders) {
+    cv::Mat small = MVCreateGaussianMat(cv::Size2d(2, 2), 0.4, true);
+    EXPECT_EQ(cv::countNonZero(small != 0x3C00), 0);
+    cv::Mat three = MVCreateGaussianMat(cv::Size2d(3, 3), 0.4, true);
+    EXPECT_EQ(cv::countNonZero(three), 0);
+    cv::Mat brush = MVCreateGaussianMat(cv::Size2d(64, 64), 0.4, true);
+    ASSERT_EQ(brush.type(), CV_16UC1);
+    for (int r : {31, 32})
+        for (int c : {31, 32}) EXPECT_EQ(brush.at<std::uint16_t>(r, c), 0x3C00) << r << "," << c;
+    EXPECT_EQ(cv::countNonZero(brush.row(0)) + cv::countNonZero(brush.col(0)) + cv::countNonZero(brush.row(63)) +
+                  cv::countNonZero(brush.col(63)),
+              0);
+    // Against the formula: row 1, column 10 of the unnormalised 64 x 64 Gaussian of sigma 0.3.
+    cv::Mat plain = MVCreateGaussianMat(cv::Size2d(64, 64), 0.3, false);
+    const double y = (0 - 31 + 0.5) / 31, x = (9 - 31 + 0.5) / 31, k = 1 / (2 * 0.3 * 0.3);
+    EXPECT_EQ(plain.at<std::uint16_t>(1, 10), MVHalfFromFloat(static_cast<float>(std::exp(-k * (x * x + y * y)))));
+    // Symmetric about the block's centre.
+    EXPECT_EQ(plain.at<std::uint16_t>(5, 9), plain.at<std::uint16_t>(58, 54));
+}
+
+TEST(MVLoadMatFromBundle, LoadsNamedImagesOfAFolder) {
+    qvtest::TemporaryDirectory bundle;
+    cv::Mat gray(4, 6, CV_8UC1), bgr(4, 6, CV_8UC3, cv::Scalar(10, 20, 30));
+    cv::randu(gray, 0, 256);
+    ASSERT_TRUE(cv::imwrite((bundle.path() / "IdentityCurve.png").string(), gray));
+    ASSERT_TRUE(cv::imwrite((bundle.path() / "Colour.png").string(), bgr));
+    cv::Mat curve = MVLoadMatFromBundle(bundle.path().string(), "IdentityCurve.png");
+    ASSERT_EQ(curve.type(), CV_8UC1);
+    EXPECT_EQ(cv::norm(curve, gray, cv::NORM_INF), 0);
+    cv::Mat colour = MVLoadMatFromBundle(bundle.path().string(), "Colour.png");
+    ASSERT_EQ(colour.type(), CV_8UC4);
+    EXPECT_EQ(colour.at<cv::Vec4b>(3, 5), cv::Vec4b(30, 20, 10, 255));
+    try {
+        MVLoadMatFromBundle(bundle.path().string(), "Missing.png");
+        ADD_FAILURE() << "a missing resource loaded";
+    } catch (const MVInvalidArgumentException& e) {
+        EXPECT_NE(e.reason().find("Given image name 'Missing.png' cannot be found in the bundle"), std::string::npos);
+    }
 }
 
 TEST(MVPixelValueFromImage, ReadsTheFourTexturePixelTypes) {

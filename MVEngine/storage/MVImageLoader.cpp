@@ -1,0 +1,73 @@
+#include "MVEngine/storage/MVImageLoader.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include "MVEngine/storage/MVImageSource.h"
+#include "MVKit/MVError.h"
+#include "MVKit/MVLogger.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double scaleOfFileName(const fs::path& path) {
+    const std::string stem = path.stem().string();
+    if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0) return 2;
+    if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@3x") == 0) return 3;
+    return 1;
+}
+
+std::shared_ptr<pf::Image> orLog(pf::Result<std::shared_ptr<pf::Image>> result, const std::string& what) {
+    if (result) return std::move(result).value();
+    MVLogWarning("No image for %s: %s", what.c_str(), result.error().debugDescription().c_str());
+    return nullptr;
+}
+
+}  // namespace
+
+const std::shared_ptr<MVImageLoader>& MVImageLoader::sharedInstance() {
+    static const std::shared_ptr<MVImageLoader> loader = std::make_shared<MVImageLoader>();
+    return loader;
+}
+
+fs::path MVImageLoader::resourceFolder() {
+    if (const char* folder = std::getenv("QUARVEL_RESOURCES"); folder && *folder) return folder;
+    return "resources";
+}
+
+std::shared_ptr<pf::Image> MVImageLoader::imageNamed(const std::string& name) const {
+    if (name.empty() || fs::path(name).is_absolute()) return nullptr;
+    const fs::path base = resourceFolder() / name;
+    std::vector<fs::path> candidates = {base};
+    if (!fs::path(name).has_extension()) candidates = {fs::path(base) += ".png", fs::path(base) += ".jpg"};
+    for (const auto& candidate : candidates) {
+        std::error_code ec;
+        if (fs::is_regular_file(candidate, ec)) return imageWithContentsOfFile(candidate.string());
+    }
+    return nullptr;
+}
+
+std::shared_ptr<pf::Image> MVImageLoader::imageWithContentsOfFile(const std::string& path) const {
+    return orLog(loadImageWithContentsOfFile(path), path);
+}
+
+std::shared_ptr<pf::Image> MVImageLoader::imageWithData(const pf::Data& data) const {
+    return orLog(MVImageSource::imageWithData(data.data(), data.size()), "data");
+}
+
+pf::Result<std::shared_ptr<pf::Image>> MVImageLoader::loadImageWithContentsOfFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    if (!in || fs::is_directory(path, ec)) {
+        const bool missing = !fs::exists(path, ec);
+        return mv_errorWithCodePath(missing ? MVErrorCodeFileNotFound : MVErrorCodeFileReadFailed, path);
+    }
+    pf::Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return mv_errorWithCodePath(MVErrorCodeFileReadFailed, path);
+    auto image = MVImageSource::imageWithData(bytes.data(), bytes.size(), scaleOfFileName(path));
+    if (image) return image;
+    pf::Dictionary info = image.error().userInfo().dictionary();
+    info.set(pf::Value(MVFilePathErrorKey), pf::Value(path));
+    return mv_errorWithCode(image.error().code(), pf::Value(std::move(info)));
+}

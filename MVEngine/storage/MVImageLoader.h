@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/foundation/Result.h"
+#include "platform/foundation/Value.h"
+#include "platform/graphics/Image.h"
+
+// Loads platform images by resource name, from a file or from data (JPEG, PNG or TIFF; see
+// MVImageSource). Storage classes and screens ask it for images instead of decoding files
+// themselves, so that a test can hand them another loader.
+//
+// The three loaders answer no image when nothing is found or the data cannot be decoded, and log
+// the reason; the load… forms give the error itself.
+class MVImageLoader {
+public:
+    static const std::shared_ptr<MVImageLoader>& sharedInstance();
+
+    MVImageLoader() = default;
+    virtual ~MVImageLoader() = default;
+    MVImageLoader(const MVImageLoader&) = delete;
+    MVImageLoader& operator=(const MVImageLoader&) = delete;
+
+    // A resource of the application's resource folder (QUARVEL_RESOURCES, else "resources"): the
+    // name as given, or with ".png" or ".jpg" appended when it has no extension.
+    virtual std::shared_ptr<pf::Image> imageNamed(const std::string& name) const;
+    // A file whose name ends in "@2x" or "@3x" before its extension gives an image of that scale.
+    virtual std::shared_ptr<pf::Image> imageWithContentsOfFile(const std::string& path) const;
+    virtual std::shared_ptr<pf::Image> imageWithData(const pf::Data& data) const;
+
+    // MVErrorCodeFileNotFound or MVErrorCodeFileReadFailed with the path for a file that is missing
+    // or unreadable; the decoder's error (with the path added) for one that is not a usable image.
+    static pf::Result<std::shared_ptr<pf::Image>> loadImageWithContentsOfFile(const std::string& path);
+
+    static std::filesystem::path resourceFolder();
+};

@@ -1,0 +1,181 @@
+#include "MVEngine/storage/MVTextureContentsFileArchiver.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "MVEngine/gpu/MVGLPixelFormat.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/gpu/MVTextureMetadata.h"
+#include "MVEngine/storage/MVImage.h"
+#include "MVEngine/storage/MVImageDestination.h"
+#include "MVEngine/storage/MVImageLoader.h"
+#include "MVEngine/storage/MVImageProperties.h"
+#include "MVEngine/storage/MVStorageFiles.h"
+#include "MVKit/MVAssert.h"
+#include "MVKit/MVError.h"
+#include "MVKit/MVStringWithFormat.h"
+
+namespace {
+
+pf::Error readFailed(const std::string& path, const std::string& description) {
+    pf::Dictionary info{{pf::Value(MVFilePathErrorKey), pf::Value(path)},
+                        {pf::Value(MVErrorDescriptionKey), pf::Value(description)}};
+    return mv_errorWithCode(MVErrorCodeFileReadFailed, pf::Value(std::move(info)));
+}
+
+// The pixels packed row after row, without the row step's padding; `mat` itself when continuous.
+cv::Mat packed(const cv::Mat& mat) {
+    return mat.isContinuous() ? mat : mat.clone();
+}
+
+}  // namespace
+
+MVTextureContentsFileArchiver::MVTextureContentsFileArchiver() : filePath_(temporaryFilePath()) {}
+
+MVTextureContentsFileArchiver::MVTextureContentsFileArchiver(std::string filePath) : filePath_(std::move(filePath)) {}
+
+std::string MVTextureContentsFileArchiver::temporaryFilePath() {
+    return (std::filesystem::temp_directory_path() / (MVNewGenerationID() + ".texture")).string();
+}
+
+bool MVTextureContentsFileArchiver::isBytePrecision(const MVTexture& texture) {
+    return texture.bitDepth() == MVGLPixelBitDepth8 && texture.dataType() == MVGLPixelDataTypeUnorm;
+}
+
+pf::Result<pf::Data> MVTextureContentsFileArchiver::archiveTexture(const std::shared_ptr<MVTexture>& texture) {
+    MVParameterAssert(texture);
+    pf::Status status;
+    const bool bytePrecision = isBytePrecision(*texture);
+    const bool usingAlpha = texture->usingAlphaChannel();
+    texture->mappedImageForReading([&](const cv::Mat& mapped, bool) {
+        status = bytePrecision ? archiveBytePrecisionMat(mapped, usingAlpha) : archiveNonBytePrecisionMat(mapped);
+    });
+    if (!status) return status.error();
+    return pf::Data();
+}
+
+pf::Status MVTextureContentsFileArchiver::archiveBytePrecisionMat(const cv::Mat& mat, bool usingAlphaChannel) {
+    auto image = MVImage::imageWithMat(mat, false);
+    if (!usingAlphaChannel || image->depth() != MVImageDepthRGBA) return image->writeToPath(filePath_);
+    // JPEG would drop the alpha that is in use: PNG keeps the texture's bytes exactly.
+    auto bytes = MVImageDestination::encode(mat, pf::ImageOrientation::Up, MVUTTypePNG, pf::Value());
+    if (!bytes) return mv_errorWithCodePathUnderlyingError(MVErrorCodeFileWriteFailed, filePath_, bytes.error());
+    return MVStorageFiles::writeDataAtomically(*bytes, filePath_);
+}
+
+pf::Status MVTextureContentsFileArchiver::archiveNonBytePrecisionMat(const cv::Mat& mat) {
+    const cv::Mat bytes = packed(mat);
+    return MVStorageFiles::writeDataAtomically(bytes.data, bytes.total() * bytes.elemSize(), filePath_);
+}
+
+pf::Status MVTextureContentsFileArchiver::unarchiveData(const pf::Data& data,
+                                                        const std::shared_ptr<MVTexture>& texture) {
+    MVParameterAssert(data.empty(), "Given data must be an empty NSData object");
+    MVParameterAssert(texture);
+    return isBytePrecision(*texture) ? unarchiveToByteTexture(*texture) : unarchiveToNonByteTexture(*texture);
+}
+
+pf::Status MVTextureContentsFileArchiver::unarchiveToByteTexture(MVTexture& texture) {
+    return loadImageFileToTexture(filePath_, texture);
+}
+
+pf::Status MVTextureContentsFileArchiver::loadImageFileToTexture(const std::string& path, MVTexture& texture) {
+    auto image = MVImageLoader::loadImageWithContentsOfFile(path);
+    if (!image) return mv_errorWithCodePathUnderlyingError(MVErrorCodeFileReadFailed, path, image.error());
+    const cv::Mat pixels = image.value()->uprightMat();
+    if (pixels.cols != texture.width() || pixels.rows != texture.height() || pixels.type() != texture.matType())
+        return readFailed(path, MVStringWithFormat("Stored image of %dx%d pixels of type %d does not fit a texture of "
+                                                   "%dx%d pixels of type %d",
+                                                   pixels.cols, pixels.rows, pixels.type(), texture.width(),
+                                                   texture.height(), texture.matType()));
+    texture.mappedImageForWriting([&](cv::Mat* mapped, bool) { pixels.copyTo(*mapped); });
+    return {};
+}
+
+pf::Status MVTextureContentsFileArchiver::unarchiveToNonByteTexture(MVTexture& texture) {
+    auto data = MVStorageFiles::dataWithContentsOfFile(filePath_);
+    if (!data) return mv_errorWithCodePath(MVErrorCodeFileReadFailed, filePath_);
+    // Checked before the texture is mapped for writing, so that a damaged file changes nothing.
+    const std::size_t expected = static_cast<std::size_t>(texture.width()) *
+                                 static_cast<std::size_t>(texture.height()) * texture.pixelFormat().bytesPerPixel();
+    if (data->size() != expected)
+        return readFailed(filePath_,
+                          MVStringWithFormat("Stored contents of %zu bytes do not fit a texture of %zu bytes",
+                                             data->size(), expected));
+    texture.mappedImageForWriting([&](cv::Mat* mapped, bool) {
+        cv::Mat(texture.height(), texture.width(), texture.matType(), data->data()).copyTo(*mapped);
+    });
+    return {};
+}
+
+pf::Value MVTextureContentsFileArchiver::encodeWithCoder() const {
+    return pf::Value(pf::Dictionary{{pf::Value("filePath"), pf::Value(filePath_)}});
+}
+
+pf::Result<std::shared_ptr<MVTextureContentsFileArchiver>> MVTextureContentsFileArchiver::initWithCoder(
+    const pf::Value& coded) {
+    const std::string* path = coded["filePath"].asString();
+    if (!path) return mv_errorWithCodeDescription(MVErrorCodeFileReadFailed, "The coded archiver has no file path");
+    return std::make_shared<MVTextureContentsFileArchiver>(*path);
+}
+
+std::string MVTextureContentsFileArchiver::metadataPathForPath(const std::string& path) {
+    return path + ".plist";
+}
+
+pf::Status MVTextureContentsFileArchiver::archiveMetadataToFileWithPath(const MVTexture& texture,
+                                                                        const std::string& path) {
+    if (texture.bitDepth() == MVGLPixelBitDepth8) return {};
+    pf::Dictionary metadata{{pf::Value("width"), pf::Value(texture.size().width)},
+                            {pf::Value("height"), pf::Value(texture.size().height)},
+                            {pf::Value("pixelFormat"), pf::Value(MVGLPixelFormatName(texture.pixelFormat()))}};
+    const std::string metadataPath = metadataPathForPath(path);
+    if (!MVStorageFiles::writeDictionary(pf::Value(std::move(metadata)), metadataPath))
+        return mv_errorWithCodePath(MVErrorCodeFileWriteFailed, metadataPath);
+    return {};
+}
+
+pf::Status MVTextureContentsFileArchiver::archiveToFileWithPath(const std::shared_ptr<MVTexture>& texture,
+                                                                const std::string& path) {
+    MVParameterAssert(texture);
+    if (auto status = archiveMetadataToFileWithPath(*texture, path); !status) return status;
+    auto data = MVTextureContentsFileArchiver(path).archiveTexture(texture);
+    if (!data) return data.error();
+    return {};
+}
+
+pf::Result<std::shared_ptr<MVTexture>> MVTextureContentsFileArchiver::createFromFilePath(const std::string& path) {
+    const std::string metadataPath = metadataPathForPath(path);
+    std::error_code ec;
+    if (std::filesystem::exists(metadataPath, ec)) {
+        auto metadata = MVStorageFiles::dictionaryWithContentsOfFile(metadataPath);
+        if (!metadata) return readFailed(metadataPath, "The texture metadata is not a property-list dictionary");
+        const pf::Value& width = (*metadata)["width"];
+        const pf::Value& height = (*metadata)["height"];
+        auto format = MVTextureMetadata::pixelFormatJSONTransformerReverse((*metadata)["pixelFormat"]);
+        auto validSide = [](const pf::Value& side) {
+            const double v = side.doubleValue();
+            return side.isNumber() && std::isfinite(v) && v >= 1 && v <= kMVTextureMetadataMaxSide &&
+                   std::floor(v) == v;
+        };
+        if (!format || !validSide(width) || !validSide(height))
+            return readFailed(metadataPath, "The texture metadata has no valid size and pixel format");
+        auto texture = MVTexture::textureWithSize(cv::Size2d(width.doubleValue(), height.doubleValue()), *format, true);
+        auto status = MVTextureContentsFileArchiver(path).unarchiveData(pf::Data(), texture);
+        if (!status) return status.error();
+        return texture;
+    }
+    auto image = MVImageLoader::loadImageWithContentsOfFile(path);
+    if (!image) return mv_errorWithCodePathUnderlyingError(MVErrorCodeFileReadFailed, path, image.error());
+    const cv::Mat pixels = image.value()->uprightMat();
+    auto texture = MVTexture::textureWithSize(cv::Size2d(pixels.cols, pixels.rows),
+                                              MVGLPixelFormat::withMatType(pixels.type()), true);
+    texture->mappedImageForWriting([&](cv::Mat* mapped, bool) { pixels.copyTo(*mapped); });
+    // Only textures that used their alpha were stored with it.
+    if (pixels.channels() == 4) {
+        cv::Mat alpha;
+        cv::extractChannel(pixels, alpha, 3);
+        texture->setUsingAlphaChannel(cv::countNonZero(alpha != 255) > 0);
+    }
+    return texture;
+}

@@ -1,0 +1,128 @@
+// Loading a 4000 × 3000 JPEG (into a platform image, and on into a texture) and saving it (from
+// pixels, and from a texture) as JPEG at quality 95, each beside OpenCV's imread / imwrite of
+// the same file in the same run.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/storage/MVImage.h"
+#include "MVEngine/storage/MVImageJPEGCompressor.h"
+#include "MVEngine/storage/MVImageLoader.h"
+
+namespace {
+
+// A camera-sized picture with photo-like content: smooth fields, edges and sensor noise.
+struct Photo {
+    cv::Mat bgr, rgba;
+    std::string path;
+
+    Photo() {
+        cv::Mat noise(3000, 4000, CV_8UC3);
+        cv::randu(noise, 0, 256);
+        cv::resize(noise(cv::Rect(0, 0, 40, 30)), bgr, noise.size(), 0, 0, cv::INTER_CUBIC);
+        cv::Mat grain(bgr.size(), CV_8UC3);
+        cv::randn(grain, 0, 4);
+        bgr += grain;
+        cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
+        path = (std::filesystem::temp_directory_path() / "bench-storage-photo.jpg").string();
+        cv::imwrite(path, bgr, {cv::IMWRITE_JPEG_QUALITY, 95});
+    }
+};
+
+const Photo& photo() {
+    static const Photo p;
+    return p;
+}
+
+void BM_LoadJPEG_OpenCV(benchmark::State& state) {
+    const auto& p = photo();
+    for (auto _ : state) benchmark::DoNotOptimize(cv::imread(p.path, cv::IMREAD_COLOR).data);
+    state.SetItemsProcessed(state.iterations() * 12'000'000);
+}
+BENCHMARK(BM_LoadJPEG_OpenCV)->Unit(benchmark::kMillisecond);
+
+// Decoding with its orientation read, to RGBA, then drawn upright (the Up orientation shares the
+// pixels, as an upright photo does).
+void BM_LoadJPEG_Loader(benchmark::State& state) {
+    const auto& p = photo();
+    for (auto _ : state) {
+        auto image = MVImageLoader::loadImageWithContentsOfFile(p.path);
+        if (!image) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(image.value()->uprightMat().data);
+    }
+    state.SetItemsProcessed(state.iterations() * 12'000'000);
+}
+BENCHMARK(BM_LoadJPEG_Loader)->Unit(benchmark::kMillisecond);
+
+void BM_SaveJPEG95_OpenCV(benchmark::State& state) {
+    const auto& p = photo();
+    const std::string out = p.path + ".opencv.jpg";
+    for (auto _ : state) cv::imwrite(out, p.bgr, {cv::IMWRITE_JPEG_QUALITY, 95});
+    state.SetItemsProcessed(state.iterations() * 12'000'000);
+}
+BENCHMARK(BM_SaveJPEG95_OpenCV)->Unit(benchmark::kMillisecond);
+
+void BM_SaveJPEG95_Compressor(benchmark::State& state) {
+    const auto& p = photo();
+    const std::string out = p.path + ".compressor.jpg";
+    auto image = pf::Image::withMat(p.rgba).value();
+    MVImageJPEGCompressor compressor(0.95);
+    for (auto _ : state) {
+        auto bytes = compressor.compressImage(image, pf::Value());
+        if (!bytes) state.SkipWithError("compress failed");
+        std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    }
+    state.SetItemsProcessed(state.iterations() * 12'000'000);
+}
+BENCHMARK(BM_SaveJPEG95_Compressor)->Unit(benchmark::kMillisecond);
+
+const std::shared_ptr<MVGLContext>& glContext() {
+    static const auto context = [] {
+        auto made = MVGLContext::make();
+        MVGLContext::setCurrentContext(made);
+        return made;
+    }();
+    return context;
+}
+
+// The texture path of opening a photo: decode, draw upright and premultiplied into the mapped
+// texture memory.
+void BM_LoadJPEGIntoTexture(benchmark::State& state) {
+    const auto& p = photo();
+    glContext();
+    for (auto _ : state) {
+        auto image = MVImageLoader::loadImageWithContentsOfFile(p.path);
+        auto texture = MVImage::textureWithImage(image.value());
+        benchmark::DoNotOptimize(texture.get());
+    }
+    state.SetItemsProcessed(state.iterations() * 12'000'000);
+}
+BENCHMARK(BM_LoadJPEGIntoTexture)->Unit(benchmark::kMillisecond);
+
+// The export path: the texture's pixels read, made a platform image and compressed at 0.95.
+void BM_SaveTextureAsJPEG95(benchmark::State& state) {
+    const auto& p = photo();
+    glContext();
+    auto texture = MVTexture::textureWithSize(cv::Size2d(4000, 3000), MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), true);
+    texture->load(p.rgba);
+    MVImageJPEGCompressor compressor(0.95);
+    const std::string out = p.path + ".texture.jpg";
+    for (auto _ : state) {
+        texture->mappedImageForReading([&](const cv::Mat& mapped, bool) {
+            auto bytes =
+                compressor.compressImage(MVImage::imageWithMat(mapped, false)->UIImageWithScale(1, false), pf::Value());
+            std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        });
+    }
+    state.SetItemsProcessed(state.iterations() * 12'000'000);
+}
+BENCHMARK(BM_SaveTextureAsJPEG95)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "MVEngine/storage/MVIZCompressor.h"
+#include "MVKit/MVError.h"
+#include "MVKit/MVException.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::uint8_t> readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::uint8_t> codeOf(const std::vector<std::uint8_t>& file) {
+    return {file.begin() + MVIZCompressor::HeaderSize, file.end()};
+}
+
+// A photo-like image: smooth gradients with noise, so every bit width occurs.
+cv::Mat testImage(int rows, int cols, int type, int seed) {
+    cv::Mat image(rows, cols, type);
+    cv::RNG rng(seed);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols * image.channels(); ++x)
+            image.ptr<std::uint8_t>(y)[x] = cv::saturate_cast<std::uint8_t>(
+                (x * 3 + y * 2) % 256 + (rng.uniform(0, 4) == 0 ? rng.uniform(-128, 128) : rng.uniform(-3, 4)));
+    return image;
+}
+
+// What decoding gives back: RGB as stored, alpha 255.
+cv::Mat expectedDecoding(const cv::Mat& image) {
+    cv::Mat expected = image.clone();
+    if (image.channels() == 4) {
+        std::vector<cv::Mat> planes;
+        cv::split(expected, planes);
+        planes[3].setTo(255);
+        cv::merge(planes, expected);
+    }
+    return expected;
+}
+
+bool sameMat(const cv::Mat& a, const cv::Mat& b) {
+    return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+class MVIZCompressorTest : public ::testing::Test {
+protected:
+    std::string path(const std::string& name = "image.iz") const { return (dir.path() / name).string(); }
+    qvtest::TemporaryDirectory dir;
+};
+
+TEST_F(MVIZCompressorTest, PublishedVectorsAreCodedByteForByte) {
+    struct Vector {
+        const char* name;
+        cv::Mat image;
+        std::vector<std::uint8_t> code;
+    };
+    cv::Mat rgba(1, 1, CV_8UC4, cv::Scalar(1, 2, 3, 77));
+    cv::Mat threeRows = (cv::Mat_<std::uint8_t>(3, 4) << 10, 12, 14, 15, 11, 13, 16, 17, 255, 0, 1, 128);
+    const Vector vectors[] = {
+        {"1x1 gray zero", cv::Mat(1, 1, CV_8UC1, cv::Scalar(0)), {0x00, 0x00, 0x00, 0xF0}},
+        {"1x2 gray", (cv::Mat_<std::uint8_t>(1, 2) << 10, 12), {0x00, 0x00, 0x40, 0x28}},
+        {"1x1 rgba", rgba, {0x00, 0x00, 0x14, 0xFE}},
+        {"3x4 gray", threeRows, {0x35, 0x13, 0x46, 0x28, 0xE3, 0xFD, 0xCB, 0x0B, 0x00, 0x80, 0xFE, 0x4F}},
+    };
+    MVIZCompressor compressor(1);
+    for (const auto& v : vectors) {
+        ASSERT_TRUE(compressor.compressImage(v.image, path()));
+        auto file = readBytes(path());
+        EXPECT_EQ(codeOf(file), v.code) << v.name;
+        cv::Mat decoded(v.image.size(), v.image.type());
+        ASSERT_TRUE(compressor.decompressFromPath(path(), decoded)) << v.name;
+        EXPECT_TRUE(sameMat(decoded, expectedDecoding(v.image))) << v.name;
+    }
+    // The whole file of the first vector, header included.
+    ASSERT_TRUE(compressor.compressImage(vectors[0].image, path()));
+    const std::vector<std::uint8_t> whole = {0x49, 0x5A, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01,
+                                             0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0xF0};
+    EXPECT_EQ(readBytes(path()), whole);
+    cv::Mat pixel(1, 1, CV_8UC4, cv::Scalar(9, 9, 9, 9));
+    ASSERT_FALSE(compressor.decompressFromPath(path("rgba.iz"), pixel));  // not written yet
+    ASSERT_TRUE(compressor.compressImage(rgba, path("rgba.iz")));
+    ASSERT_TRUE(compressor.decompressFromPath(path("rgba.iz"), pixel));
+    EXPECT_EQ(pixel.at<cv::Vec4b>(0, 0), cv::Vec4b(1, 2, 3, 255));
+}
+
+TEST_F(MVIZCompressorTest, RoundTripsArePixelExactForEveryLayoutAndShardCount) {
+    struct Case {
+        int rows, cols, type;
+        std::size_t shards;
+    } cases[] = {{1, 1, CV_8UC1, 8},   {3, 4, CV_8UC1, 4},    {97, 131, CV_8UC1, 8}, {97, 131, CV_8UC4, 8},
+                 {64, 64, CV_8UC4, 1}, {10, 300, CV_8UC4, 4}, {200, 3, CV_8UC1, 255}};
+    for (const auto& c : cases) {
+        const cv::Mat image = testImage(c.rows, c.cols, c.type, c.rows * 31 + c.cols);
+        MVIZCompressor compressor(c.shards);
+        ASSERT_TRUE(compressor.compressImage(image, path()));
+        // The decoder writes through a view with padded rows, as texture memory may have.
+        cv::Mat padded(c.rows, c.cols + 5, c.type, cv::Scalar::all(7));
+        cv::Mat view = padded.colRange(0, c.cols);
+        ASSERT_TRUE(compressor.decompressFromPath(path(), view));
+        EXPECT_TRUE(sameMat(view, expectedDecoding(image))) << c.rows << "x" << c.cols << " type " << c.type;
+        EXPECT_EQ(cv::countNonZero(padded.colRange(c.cols, c.cols + 5).reshape(1) != 7), 0);
+    }
+}
+
+TEST_F(MVIZCompressorTest, TheWorstCaseBoundHoldsForNoise) {
+    for (int type : {CV_8UC1, CV_8UC4}) {
+        cv::Mat noise(50, 50, type);
+        cv::randu(noise, 0, 256);
+        MVIZCompressor compressor(1);
+        ASSERT_TRUE(compressor.compressImage(noise, path()));
+        EXPECT_LE(fs::file_size(path()), MVIZCompressor::maximalCompressedSizeForImage(noise));
+        EXPECT_EQ((fs::file_size(path()) - MVIZCompressor::HeaderSize) % 4, 0u);
+        cv::Mat back(noise.size(), type);
+        ASSERT_TRUE(compressor.decompressFromPath(path(), back));
+        EXPECT_TRUE(sameMat(back, expectedDecoding(noise)));
+    }
+    EXPECT_DOUBLE_EQ(MVIZCompressor::minimalCompressionRatioForImage(cv::Mat(1, 1, CV_8UC1)), 1.75);
+    EXPECT_DOUBLE_EQ(MVIZCompressor::minimalCompressionRatioForImage(cv::Mat(1, 1, CV_8UC4)), 0.9375);
+    // 10 gray pixels: 17.5 bytes, 18 rounded up to 20, plus the header.
+    EXPECT_EQ(MVIZCompressor::maximalCompressedSizeForImage(cv::Mat(2, 5, CV_8UC1)), 38u);
+}
+
+TEST_F(MVIZCompressorTest, ShardsAreBandsWithTheRemainderInTheLast) {
+    const cv::Mat image = testImage(10, 6, CV_8UC1, 3);
+    MVIZCompressor compressor(4);
+    ASSERT_TRUE(compressor.compressImage(image, path()));
+    const int heights[] = {2, 2, 2, 4};
+    for (int i = 0; i < 4; ++i) {
+        auto file = readBytes(MVIZCompressor::shardPathForBasePath(path(), i));
+        ASSERT_GE(file.size(), MVIZCompressor::HeaderSize);
+        auto header = MVIZCompressor::readHeader(file.data());
+        EXPECT_EQ(header.shardIndex, i);
+        EXPECT_EQ(header.shardCount, 4);
+        EXPECT_EQ(header.shardHeight, heights[i]);
+        EXPECT_EQ(header.shardWidth, 6);
+        EXPECT_EQ(header.imageHeight, 10);
+    }
+    EXPECT_FALSE(fs::exists(path() + ".4"));
+    auto paths = compressor.shardsPathsOfCompressedImageFromPath(path());
+    ASSERT_TRUE(paths);
+    EXPECT_EQ(*paths, (std::vector<std::string>{path(), path() + ".1", path() + ".2", path() + ".3"}));
+
+    // Three rows on four processors make three one-row shards; a reader with another processor
+    // count takes the count from the archive.
+    ASSERT_TRUE(compressor.compressImage(testImage(3, 5, CV_8UC4, 1), path("three.iz")));
+    EXPECT_TRUE(fs::exists(path("three.iz.2")));
+    EXPECT_FALSE(fs::exists(path("three.iz.3")));
+    cv::Mat back(3, 5, CV_8UC4);
+    EXPECT_TRUE(MVIZCompressor(2).decompressFromPath(path("three.iz"), back));
+    EXPECT_TRUE(sameMat(back, expectedDecoding(testImage(3, 5, CV_8UC4, 1))));
+}
+
+TEST_F(MVIZCompressorTest, AMissingShardFailsButTheOthersAreDecoded) {
+    const cv::Mat image = testImage(8, 8, CV_8UC1, 5);
+    MVIZCompressor compressor(4);
+    ASSERT_TRUE(compressor.compressImage(image, path()));
+    fs::remove(path() + ".2");
+    cv::Mat back(8, 8, CV_8UC1, cv::Scalar(0));
+    auto status = compressor.decompressFromPath(path(), back);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().code(), MVErrorCodeFileReadFailed);
+    EXPECT_EQ(mv_path(status.error()), path());
+    auto errors = mv_underlyingErrors(status.error());
+    ASSERT_TRUE(errors);
+    ASSERT_EQ(errors->size(), 1u);
+    EXPECT_EQ(errors->at(0).code(), MVErrorCodeFileReadFailed);
+    EXPECT_EQ(mv_path(errors->at(0)), path() + ".2");
+    EXPECT_TRUE(sameMat(back.rowRange(0, 4), image.rowRange(0, 4)));
+    EXPECT_TRUE(sameMat(back.rowRange(6, 8), image.rowRange(6, 8)));
+}
+
+TEST_F(MVIZCompressorTest, ATruncatedShardIsAReadErrorNotMadeUpPixels) {
+    const cv::Mat image = testImage(40, 40, CV_8UC4, 9);
+    MVIZCompressor compressor(2);
+    ASSERT_TRUE(compressor.compressImage(image, path()));
+    const auto full = fs::file_size(path() + ".1");
+    for (auto cut : {full - 4, full - 1, MVIZCompressor::HeaderSize + 4}) {
+        ASSERT_TRUE(compressor.compressImage(image, path()));
+        fs::resize_file(path() + ".1", cut);
+        cv::Mat back(40, 40, CV_8UC4);
+        auto status = compressor.decompressFromPath(path(), back);
+        ASSERT_FALSE(status) << cut;
+        EXPECT_EQ(status.error().code(), MVErrorCodeFileReadFailed);
+        auto errors = mv_underlyingErrors(status.error());
+        ASSERT_TRUE(errors && errors->size() == 1);
+        EXPECT_EQ(errors->at(0).code(), MVErrorCodeFileReadFailed);
+        EXPECT_EQ(mv_path(errors->at(0)), path() + ".1");
+        EXPECT_TRUE(sameMat(back.rowRange(0, 20), expectedDecoding(image).rowRange(0, 20)));
+    }
+}
+
+TEST_F(MVIZCompressorTest, BadFilesAndMismatchedDestinationsAreErrors) {
+    const cv::Mat gray = testImage(6, 7, CV_8UC1, 2);
+    MVIZCompressor compressor(2);
+    ASSERT_TRUE(compressor.compressImage(gray, path("gray.iz")));
+    auto writeFile = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        std::ofstream(path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return path(name);
+    };
+    auto header = MVIZCompressor::readHeader(readBytes(path("gray.iz")).data());
+    auto withHeader = [&](auto change) {
+        auto h = header;
+        change(h);
+        std::vector<std::uint8_t> bytes(MVIZCompressor::HeaderSize + 8, 0);
+        MVIZCompressor::writeHeader(h, bytes.data());
+        return bytes;
+    };
+    struct Case {
+        std::string name;
+        std::string file;
+        cv::Mat destination;
+        MVErrorCode code;
+        std::string description;
+    } cases[] = {
+        {"short", writeFile("short.iz", {0x49, 0x5A, 1}), cv::Mat(6, 7, CV_8UC1), MVErrorCodeFileReadFailed,
+         "File is smaller than ImageZero's header size"},
+        {"signature", writeFile("sig.iz", std::vector<std::uint8_t>(30, 0x41)), cv::Mat(6, 7, CV_8UC1),
+         MVErrorCodeBadHeader, "Invalid header signature given: 16705"},
+        {"version", writeFile("v.iz", withHeader([](auto& h) { h.version = 2; })), cv::Mat(6, 7, CV_8UC1),
+         MVErrorCodeBadHeader, "Unsupported header version given: 2"},
+        {"channels", writeFile("c.iz", withHeader([](auto& h) { h.channelCount = 2; })), cv::Mat(6, 7, CV_8UC1),
+         MVErrorCodeBadHeader, "Unsupported channel count given: 2"},
+        {"index", writeFile("i.iz", withHeader([](auto& h) { h.shardIndex = 2; })), cv::Mat(6, 7, CV_8UC1),
+         MVErrorCodeBadHeader, "Given shard index 2 cannot be larger or equal to the total number of shards 2"},
+        {"absurd count", writeFile("n.iz", withHeader([](auto& h) { h.shardCount = 60000; })), cv::Mat(6, 7, CV_8UC1),
+         MVErrorCodeBadHeader, "Unsupported shard count given: 60000"},
+        {"size", path("gray.iz"), cv::Mat(7, 6, CV_8UC1), MVErrorCodeBadHeader,
+         "Given image size must be equal to the compressed image's size. Got image with size (6, 7), where the "
+         "compressed image size is (7, 6)"},
+    };
+    for (auto& c : cases) {
+        auto status = compressor.decompressFromPath(c.file, c.destination);
+        ASSERT_FALSE(status) << c.name;
+        EXPECT_EQ(status.error().code(), c.code) << c.name;
+        EXPECT_EQ(mv_description(status.error()), c.description) << c.name;
+        EXPECT_EQ(mv_path(status.error()), c.file) << c.name;
+    }
+    // A colour destination for a gray archive fails in each shard's own check.
+    cv::Mat colour(6, 7, CV_8UC4);
+    auto status = compressor.decompressFromPath(path("gray.iz"), colour);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().code(), MVErrorCodeFileReadFailed);
+    auto errors = mv_underlyingErrors(status.error());
+    ASSERT_TRUE(errors && errors->size() == 2);
+    EXPECT_EQ(errors->at(0).code(), MVErrorCodeBadHeader);
+    EXPECT_EQ(mv_description(errors->at(0)),
+              "Given channel count must be equal to the input shard channel count. Got channel count of 3, where "
+              "the shard channel count is 1");
+
+    // The shard list wants the first shard.
+    auto paths = compressor.shardsPathsOfCompressedImageFromPath(path("gray.iz.1"));
+    ASSERT_FALSE(paths);
+    EXPECT_EQ(mv_description(paths.error()), "Expecting shardIndex of 0, got: 1");
+    EXPECT_EQ(compressor.shardsPathsOfCompressedImageFromPath(path("absent.iz")).error().code(),
+              MVErrorCodeFileReadFailed);
+}
+
+TEST_F(MVIZCompressorTest, ProgrammingErrorsAreAssertionsBeforeAnythingIsWritten) {
+    MVIZCompressor compressor(1);
+    EXPECT_THROW(compressor.compressImage(cv::Mat(2, 2, CV_8UC3), path()), MVInvalidArgumentException);
+    EXPECT_THROW(compressor.compressImage(cv::Mat(2, 2, CV_16UC1), path()), MVInvalidArgumentException);
+    cv::Mat wide(1, 65536, CV_8UC1, cv::Scalar(0));
+    EXPECT_THROW(compressor.compressImage(wide, path()), MVInvalidArgumentException);
+    EXPECT_FALSE(fs::exists(path()));
+    cv::Mat destination(2, 2, CV_32FC1);
+    EXPECT_THROW(compressor.decompressFromPath(path(), destination), MVInvalidArgumentException);
+}
+
+TEST_F(MVIZCompressorTest, ImagesWithoutPixelsAreTheHeaderAlone) {
+    MVIZCompressor compressor(4);
+    cv::Mat empty(0, 0, CV_8UC4);
+    ASSERT_TRUE(compressor.compressImage(empty, path()));
+    EXPECT_EQ(fs::file_size(path()), MVIZCompressor::HeaderSize);
+    cv::Mat back(0, 0, CV_8UC4);
+    EXPECT_TRUE(compressor.decompressFromPath(path(), back));
+    cv::Mat noColumns(5, 0, CV_8UC1);
+    ASSERT_TRUE(compressor.compressImage(noColumns, path("cols.iz")));
+    EXPECT_EQ(fs::file_size(path("cols.iz.3")), MVIZCompressor::HeaderSize);
+}
+
+TEST_F(MVIZCompressorTest, AnUnwritableShardIsAGatheredWriteError) {
+    MVIZCompressor compressor(2);
+    fs::create_directory(path() + ".1");  // the second shard's path is taken by a folder
+    auto status = compressor.compressImage(testImage(4, 4, CV_8UC1, 1), path());
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().code(), MVErrorCodeFileWriteFailed);
+    auto errors = mv_underlyingErrors(status.error());
+    ASSERT_TRUE(errors && errors->size() == 1);
+    EXPECT_EQ(mv_path(errors->at(0)), path() + ".1");
+    EXPECT_TRUE(fs::exists(path()));
+}
+
+}  // namespace

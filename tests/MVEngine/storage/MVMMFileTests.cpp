@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "MVEngine/storage/MVMMInputFile.h"
+#include "MVEngine/storage/MVMMOutputFile.h"
+#include "MVKit/MVError.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(MVMMInputFile, MapsTheWholeFileReadOnly) {
+    qvtest::TemporaryDirectory dir;
+    writeFile(dir.path() / "a.bin", "hello mapped world");
+    auto file = MVMMInputFile::withPath((dir.path() / "a.bin").string());
+    ASSERT_TRUE(file) << file.error().debugDescription();
+    EXPECT_EQ((*file)->size(), 18u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>((*file)->data()), 18), "hello mapped world");
+    EXPECT_GE((*file)->fd(), 0);
+    EXPECT_EQ((*file)->path(), (dir.path() / "a.bin").string());
+}
+
+TEST(MVMMInputFile, FailuresAreReadErrorsWithThePosixCause) {
+    qvtest::TemporaryDirectory dir;
+    writeFile(dir.path() / "empty", "");
+    struct Case {
+        fs::path path;
+        int errnoValue;
+    } cases[] = {
+        {dir.path() / "no-such-folder" / "file", ENOENT},
+        {dir.path() / "empty", EINVAL},  // the system refuses a mapping of length 0
+        {dir.path(), ENODEV},            // a folder opens but does not map
+    };
+    for (const auto& c : cases) {
+        auto file = MVMMInputFile::withPath(c.path.string());
+        ASSERT_FALSE(file) << c.path;
+        EXPECT_EQ(file.error().code(), MVErrorCodeFileReadFailed);
+        EXPECT_EQ(mv_path(file.error()), c.path.string());
+        auto cause = mv_underlyingError(file.error());
+        ASSERT_TRUE(cause);
+        EXPECT_EQ(cause->code(), MVErrorCodePOSIX);
+        if (c.path != dir.path()) {
+            EXPECT_EQ(mv_systemError(*cause), c.errnoValue) << c.path;
+        }
+    }
+}
+
+TEST(MVMMOutputFile, FileIsCutToTheFinalSizeWhenReleased) {
+    qvtest::TemporaryDirectory dir;
+    const auto cut = (dir.path() / "cut").string(), kept = (dir.path() / "kept").string();
+    {
+        auto file = MVMMOutputFile::withPath(cut, 1 << 20, 0644);
+        ASSERT_TRUE(file) << file.error().debugDescription();
+        EXPECT_EQ((*file)->size(), 1u << 20);
+        EXPECT_EQ((*file)->finalSize(), 1u << 20);
+        std::memset((*file)->data(), 'x', 1000);
+        (*file)->setFinalSize(1000);
+        EXPECT_EQ(fs::file_size(cut), 1u << 20);
+        auto untouched = MVMMOutputFile::withPath(kept, 1 << 20, 0644);
+        ASSERT_TRUE(untouched);
+    }
+    EXPECT_EQ(fs::file_size(cut), 1000u);
+    EXPECT_EQ(fs::file_size(kept), 1u << 20);
+    std::ifstream in(cut, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(content, std::string(1000, 'x'));
+    EXPECT_EQ(fs::status(cut).permissions() & fs::perms::owner_all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(MVMMOutputFile, AnExistingLongerFileIsFirstCutToTheRequestedSize) {
+    qvtest::TemporaryDirectory dir;
+    const auto path = dir.path() / "existing";
+    writeFile(path, std::string(5000, 'a'));
+    {
+        auto file = MVMMOutputFile::withPath(path.string(), 100, 0644);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(fs::file_size(path), 100u);
+        // Not emptied: the first bytes are still the old ones.
+        EXPECT_EQ((*file)->data()[0], 'a');
+    }
+    EXPECT_EQ(fs::file_size(path), 100u);
+}
+
+TEST(MVMMOutputFile, FailureIsAWriteErrorWithThePosixCause) {
+    qvtest::TemporaryDirectory dir;
+    const auto path = (dir.path() / "missing" / "out").string();
+    auto file = MVMMOutputFile::withPath(path, 16, 0644);
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error().code(), MVErrorCodeFileWriteFailed);
+    EXPECT_EQ(mv_path(file.error()), path);
+    auto cause = mv_underlyingError(file.error());
+    ASSERT_TRUE(cause);
+    EXPECT_EQ(mv_systemError(*cause), ENOENT);
+}
+
+}  // namespace

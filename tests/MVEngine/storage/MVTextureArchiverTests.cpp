@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <opencv2/imgproc.hpp>
+
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/gpu/MVTextureMetadata.h"
+#include "MVEngine/storage/MVStorageFiles.h"
+#include "MVEngine/storage/MVTextureArchiver.h"
+#include "MVKit/MVError.h"
+#include "tests/MVEngine/gpu/GPUTestSupport.h"
+#include "tests/MVEngine/storage/StorageTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using namespace gputest;
+using namespace storagetest;
+
+namespace {
+
+const MVTextureArchiveType Raw(MVTextureArchiveTypeUncompressedMat);
+const MVTextureArchiveType JPEG(MVTextureArchiveTypeJPEG);
+const MVTextureArchiveType IZ(MVTextureArchiveTypeIZ);
+
+std::shared_ptr<MVTexture> textureWith(const cv::Mat& pixels) {
+    auto texture = MVTexture::textureWithSize(cv::Size2d(pixels.cols, pixels.rows),
+                                              MVGLPixelFormat::withMatType(pixels.type()), true);
+    texture->load(pixels);
+    return texture;
+}
+
+ino_t inodeOf(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+class MVTextureArchiverTest : public GPUTest3 {
+protected:
+    std::string full(const std::string& name) const { return (dir.path() / name).string(); }
+    std::vector<std::string> record(const std::shared_ptr<MVTexture>& texture, const MVTextureArchiveType& type) {
+        return archiver.existingArchivesForStorageKey(
+            MVTextureArchiver::storageKeyForTextureMetadata(*texture->metadata(), type));
+    }
+
+    qvtest::TemporaryDirectory dir;
+    std::shared_ptr<MVTextureArchiverMemoryStorage> storage = std::make_shared<MVTextureArchiverMemoryStorage>();
+    MVTextureArchiver archiver{storage, dir.path().string()};
+};
+
+TEST_F(MVTextureArchiverTest, ArchivesRoundTripWithTheirMetadataInEveryKind) {
+    const cv::Mat pixels = photo(10, 12);  // opaque: IZ keeps it whole
+    for (const auto& type : {Raw, JPEG, IZ}) {
+        SCOPED_TRACE(type.fileExtension());
+        auto texture = textureWith(pixels);
+        texture->setMagFilterInterpolation(MVTextureInterpolationNearest);
+        const std::string relative = "sub/t-" + type.fileExtension();
+        fs::create_directories(dir.path() / "sub");
+        ASSERT_TRUE(archiver.archiveTexture(texture, relative, type));
+        EXPECT_TRUE(fs::exists(full(relative + ".plist")));
+        EXPECT_TRUE(fs::exists(full(relative + "." + type.fileExtension())));
+        auto stored = MVStorageFiles::dictionaryWithContentsOfFile(full(relative + ".plist"));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ((*stored)["size"], pf::Value("(12, 10)"));
+        EXPECT_EQ((*stored)["pixelFormat"], pf::Value("MVGLPixelFormatRGBA8Unorm"));
+        EXPECT_EQ((*stored)["generationID"], pf::Value(texture->generationID()));
+
+        auto back = archiver.unarchiveFromPath(relative, type);
+        ASSERT_TRUE(back) << back.error().debugDescription();
+        EXPECT_EQ((*back)->generationID(), texture->generationID());
+        EXPECT_EQ((*back)->magFilterInterpolation(), MVTextureInterpolationNearest);
+        if (type == JPEG)
+            EXPECT_LE(maxDifference((*back)->image(), pixels), 8);
+        else
+            EXPECT_TRUE(sameImages((*back)->image(), pixels));
+        ASSERT_TRUE(archiver.removeArchiveType(type, relative));
+        EXPECT_FALSE(fs::exists(full(relative + ".plist")));
+        EXPECT_FALSE(fs::exists(full(relative + "." + type.fileExtension())));
+        EXPECT_TRUE(record(texture, type).empty());
+    }
+}
+
+TEST_F(MVTextureArchiverTest, FilledTexturesAreMetadataAlone) {
+    auto texture = textureWith(randomImage(CV_8UC4, cv::Size(4, 4)));
+    texture->clearWithColor({0.25f, 0.5f, 0.75f, 1});
+    ASSERT_TRUE(archiver.archiveTexture(texture, "fill", Raw));
+    EXPECT_FALSE(fs::exists(full("fill.mat")));
+    EXPECT_EQ((*MVStorageFiles::dictionaryWithContentsOfFile(full("fill.plist")))["fillColor"],
+              pf::Value("(0.25, 0.5, 0.75, 1)"));
+    EXPECT_TRUE(storage->allKeys().empty());
+
+    auto target = textureWith(randomImage(CV_8UC4, cv::Size(4, 4), 2));
+    ASSERT_TRUE(archiver.unarchiveToTexture(target, "fill", Raw));
+    EXPECT_EQ(target->generationID(), texture->generationID());
+    EXPECT_EQ(target->image().at<cv::Vec4b>(3, 3), cv::Vec4b(64, 128, 191, 255));
+    ASSERT_TRUE(archiver.removeArchiveType(Raw, "fill"));
+    EXPECT_FALSE(fs::exists(full("fill.plist")));
+}
+
+TEST_F(MVTextureArchiverTest, TheSameGenerationIsEncodedOncePerKindAndLinkedAfterwards) {
+    auto texture = textureWith(randomImage(CV_32FC4, cv::Size(5, 4)));
+    ASSERT_TRUE(archiver.archiveTexture(texture, "a", Raw));
+    ASSERT_TRUE(archiver.archiveTexture(texture, "b", Raw));
+    EXPECT_EQ(inodeOf(full("a.mat")), inodeOf(full("b.mat")));
+    EXPECT_EQ(record(texture, Raw), (std::vector<std::string>{full("a.mat"), full("b.mat")}));
+
+    // Another kind is another key and another encoding.
+    auto bytes = textureWith(randomImage(CV_8UC4, cv::Size(5, 4)));
+    ASSERT_TRUE(archiver.archiveTexture(bytes, "c", Raw));
+    ASSERT_TRUE(archiver.archiveTexture(bytes, "c-iz", IZ));
+    EXPECT_EQ(record(bytes, Raw).size(), 1u);
+    EXPECT_EQ(record(bytes, IZ), std::vector<std::string>{full("c-iz.iz")});
+
+    // The first recorded file gone: the next one is linked.
+    fs::remove(full("a.mat"));
+    ASSERT_TRUE(archiver.archiveTexture(texture, "d", Raw));
+    EXPECT_EQ(inodeOf(full("b.mat")), inodeOf(full("d.mat")));
+    EXPECT_EQ(record(texture, Raw), (std::vector<std::string>{full("a.mat"), full("b.mat"), full("d.mat")}));
+
+    // None left: encoded again, and the record starts over.
+    fs::remove(full("b.mat"));
+    fs::remove(full("d.mat"));
+    ASSERT_TRUE(archiver.archiveTexture(texture, "e", Raw));
+    EXPECT_EQ(record(texture, Raw), std::vector<std::string>{full("e.mat")});
+
+    // A texture read from an archive keeps its generation, so archiving it again links.
+    auto back = archiver.unarchiveFromPath("e", Raw);
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(archiver.archiveTexture(*back, "f", Raw));
+    EXPECT_EQ(inodeOf(full("e.mat")), inodeOf(full("f.mat")));
+
+    // Maintenance drops the paths whose files are gone, keeping the order of the rest.
+    fs::remove(full("e.mat"));
+    archiver.performStorageMaintenance();
+    EXPECT_EQ(record(texture, Raw), std::vector<std::string>{full("f.mat")});
+    fs::remove(full("f.mat"));
+    fs::remove(full("c.mat"));
+    archiver.performStorageMaintenance();
+    EXPECT_TRUE(record(texture, Raw).empty());
+    EXPECT_EQ(storage->allKeys().size(), 1u);  // the IZ archive of "c-iz"
+}
+
+TEST_F(MVTextureArchiverTest, EveryShardOfALinkedIZArchiveIsLinked) {
+    auto texture = textureWith(photo(32, 16));
+    ASSERT_TRUE(archiver.archiveTexture(texture, "a", IZ));
+    ASSERT_TRUE(fs::exists(full("a.iz.1"))) << "the archive should have several shards";
+    ASSERT_TRUE(archiver.archiveTexture(texture, "b", IZ));
+    for (const char* suffix : {"", ".1"})
+        EXPECT_EQ(inodeOf(full(std::string("a.iz") + suffix)), inodeOf(full(std::string("b.iz") + suffix))) << suffix;
+    // The copy stays whole when the original goes.
+    ASSERT_TRUE(archiver.removeArchiveType(IZ, "a"));
+    EXPECT_FALSE(fs::exists(full("a.iz.1")));
+    auto back = archiver.unarchiveFromPath("b", IZ);
+    ASSERT_TRUE(back) << back.error().debugDescription();
+    EXPECT_TRUE(sameImages((*back)->image(), texture->image()));
+    EXPECT_EQ(record(texture, IZ), std::vector<std::string>{full("b.iz")});
+}
+
+TEST_F(MVTextureArchiverTest, ExistingFilesAreNotOverwritten) {
+    auto texture = textureWith(randomImage(CV_8UC1, cv::Size(4, 4)));
+    writeFile(full("taken.plist"), pf::Data{1});
+    auto status = archiver.archiveTexture(texture, "taken", Raw);
+    EXPECT_EQ(status.error().code(), MVErrorCodeFileAlreadyExists);
+    EXPECT_EQ(mv_path(status.error()), full("taken.plist"));
+    EXPECT_FALSE(fs::exists(full("taken.mat")));
+
+    writeFile(full("content.mat"), pf::Data{1});
+    status = archiver.archiveTexture(texture, "content", Raw);
+    EXPECT_EQ(status.error().code(), MVErrorCodeFileAlreadyExists);
+    EXPECT_EQ(mv_path(status.error()), full("content.mat"));
+    EXPECT_FALSE(fs::exists(full("content.plist")));
+    EXPECT_TRUE(storage->allKeys().empty());
+}
+
+TEST_F(MVTextureArchiverTest, RemovingWithoutContentsChangesNothing) {
+    auto texture = textureWith(randomImage(CV_8UC1, cv::Size(4, 4)));
+    ASSERT_TRUE(archiver.archiveTexture(texture, "a", Raw));
+    fs::remove(full("a.mat"));
+    auto status = archiver.removeArchiveType(Raw, "a");
+    EXPECT_EQ(status.error().code(), MVErrorCodeFileNotFound);
+    EXPECT_EQ(mv_path(status.error()), full("a.mat"));
+    EXPECT_TRUE(fs::exists(full("a.plist")));
+    EXPECT_EQ(archiver.removeArchiveType(Raw, "never").error().code(), MVErrorCodeFileNotFound);
+}
+
+TEST_F(MVTextureArchiverTest, AFailedUnarchiveLeavesTheGenerationAsItWas) {
+    auto texture = textureWith(randomImage(CV_8UC4, cv::Size(6, 6)));
+    ASSERT_TRUE(archiver.archiveTexture(texture, "a", IZ));
+    fs::remove(full("a.iz"));
+    auto target = textureWith(randomImage(CV_8UC4, cv::Size(6, 6), 5));
+    const std::string generation = target->generationID();
+    auto status = archiver.unarchiveToTexture(target, "a", IZ);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(target->generationID(), generation);
+    EXPECT_TRUE(sameImages(target->image(), randomImage(CV_8UC4, cv::Size(6, 6), 5)));
+    EXPECT_FALSE(archiver.unarchiveFromPath("a", IZ));
+}
+
+TEST_F(MVTextureArchiverTest, DamagedMetadataIsAReadErrorBeforeAnythingIsAllocated) {
+    auto texture = textureWith(randomImage(CV_8UC4, cv::Size(4, 4)));
+    ASSERT_TRUE(archiver.archiveTexture(texture, "good", Raw));
+    const pf::Value good = *MVStorageFiles::dictionaryWithContentsOfFile(full("good.plist"));
+    auto with = [&](const char* key, pf::Value value) {
+        pf::Value changed = good;
+        changed.mutableDictionary().set(pf::Value(key), std::move(value));
+        return changed;
+    };
+    struct Case {
+        const char* name;
+        pf::Value dictionary;
+    } cases[] = {
+        {"unknown format", with("pixelFormat", "MVGLPixelFormatBGR565")},
+        {"negative size", with("size", "(-4, 4)")},
+        {"absurd size", with("size", "(32768, 32768)")},
+        {"size the contents do not fill", with("size", "(400, 400)")},
+        {"no size", with("size", 12)},
+    };
+    for (const auto& c : cases) {
+        fs::remove(full("bad.plist"));
+        fs::copy_file(full("good.mat"), full("bad.mat"), fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(MVStorageFiles::writeDictionary(c.dictionary, full("bad.plist")));
+        auto back = archiver.unarchiveFromPath("bad", Raw);
+        ASSERT_FALSE(back) << c.name;
+        EXPECT_EQ(back.error().code(), MVErrorCodeFileReadFailed) << c.name;
+    }
+    writeFile(full("bad.plist"), pf::Data{'x'});
+    EXPECT_EQ(archiver.unarchiveFromPath("bad", Raw).error().code(), MVErrorCodeFileReadFailed);
+
+    // Compressed kinds are checked against their headers before a texture of the size is made.
+    for (const auto& type : {JPEG, IZ}) {
+        const std::string name = "big-" + type.fileExtension();
+        ASSERT_TRUE(archiver.archiveTexture(texture, name, type));
+        pf::Value grown = *MVStorageFiles::dictionaryWithContentsOfFile(full(name + ".plist"));
+        grown.mutableDictionary().set(pf::Value("size"), pf::Value("(16000, 16000)"));
+        fs::remove(full(name + ".plist"));
+        ASSERT_TRUE(MVStorageFiles::writeDictionary(grown, full(name + ".plist")));
+        auto back = archiver.unarchiveFromPath(name, type);
+        ASSERT_FALSE(back) << type.fileExtension();
+        EXPECT_TRUE(back.error().code() == MVErrorCodeFileReadFailed || back.error().code() == MVErrorCodeBadHeader)
+            << back.error().debugDescription();
+    }
+}
+
+TEST_F(MVTextureArchiverTest, MisuseIsAnAssertion) {
+    auto texture = textureWith(randomImage(CV_8UC4, cv::Size(4, 4)));
+    ASSERT_TRUE(archiver.archiveTexture(texture, "a", Raw));
+    auto otherSize = textureWith(randomImage(CV_8UC4, cv::Size(4, 5)));
+    EXPECT_CONTAINS(
+        reasonOf<MVInvalidArgumentException>([&] { (void)archiver.unarchiveToTexture(otherSize, "a", Raw); }),
+        "texture->size() == metadata.size()");
+    auto otherFormat = textureWith(randomImage(CV_8UC1, cv::Size(4, 4)));
+    EXPECT_THROW((void)archiver.unarchiveToTexture(otherFormat, "a", Raw), MVInvalidArgumentException);
+    EXPECT_THROW((void)archiver.archiveTexture(nullptr, "b", Raw), MVInvalidArgumentException);
+    EXPECT_THROW(MVTextureArchiver(nullptr, dir.path().string()), MVInvalidArgumentException);
+}
+
+}  // namespace
