@@ -24,9 +24,10 @@
 // Declaring a class to the runtime
 // ---------------------------------
 // Put PF_CLASS(Name, Base) first in the class body. Keyed members are then declared one line each
-// in the class body (PF_PROPERTY here, PF_BOUNDED_PROPERTY in BoundedProperty.h); everything else
-// (properties over hand-written accessors, derived keys, handlers, injected requirements,
-// initialisers) goes in an optional
+// in the class body (PF_PROPERTY and PF_READONLY_PROPERTY here, PF_BOUNDED_PROPERTY in
+// BoundedProperty.h); these are the object's fields (see Model.h). Everything else (properties
+// over hand-written accessors, derived keys, handlers, injected requirements, initialisers, the
+// JSON mapping of models) goes in an optional
 //     static void describe(pf::ClassDescription<Name>& d) { ... }
 // The description is built on the first call of Name::staticClass(), which also registers the
 // class by name.

@@ -24,11 +24,6 @@ Error tooDeep(const Class& cls) {
     return runtimeError(RuntimeErrorCode::InvalidValue, "Models nested too deeply in the JSON of " + cls.name());
 }
 
-Error inKey(const Error& error, const Class& cls, std::string_view key) {
-    return Error(error.domain(), error.code(),
-                 "Key \"" + std::string(key) + "\" of " + cls.name() + ": " + error.localizedDescription());
-}
-
 bool isModelClass(const Class& cls) {
     return cls.isSubclassOf(Model::staticClass());
 }
@@ -45,8 +40,9 @@ Result<Value> readModelArray(const Value& json, const Class& expected) {
     return Value(std::move(models).value());
 }
 
-// A field's value from its JSON form, without a transformer.
+// A field's value from its JSON form, without a transformer. JSON null is "no value".
 Result<Value> readPlain(const Property& field, const Value& json) {
+    if (json.isNull()) return Value();
     const PropertyType& type = field.type;
     if (type.isObjectReference() && json.isDictionary() && isModelClass(type.objectClass()))
         return readModelValue(json, type.objectClass());
@@ -161,10 +157,10 @@ Result<std::shared_ptr<Model>> JsonModelAdapter::modelFromJson(const Value& json
         const Value* given = dictionary->find(Value(*key));
         if (!given) continue;
         auto transform = transformer(**cls, *field);
-        if (!transform) return inKey(transform.error(), **cls, *key);
+        if (!transform) return errorInKey(transform.error(), (*cls)->name(), *key);
         Result<Value> value =
             *transform ? (*transform)->transformedValue(given->isNull() ? Value() : *given) : readPlain(*field, *given);
-        if (!value) return inKey(value.error(), **cls, *key);
+        if (!value) return errorInKey(value.error(), (*cls)->name(), *key);
         if (auto status = model.loadValue(*field, *value); !status) return status.error();
     }
     if (auto status = model.didLoad(); !status) return status.error();
@@ -197,7 +193,7 @@ Result<Value> JsonModelAdapter::jsonFromModel(const Model& model) {
         auto key = jsonKey(cls, *field);
         if (!key) continue;
         auto transform = transformer(cls, *field);
-        if (!transform) return inKey(transform.error(), cls, *key);
+        if (!transform) return errorInKey(transform.error(), cls.name(), *key);
         const Value value = field->get(model);
         Result<Value> converted = Value();
         if (*transform) {
@@ -207,7 +203,7 @@ Result<Value> JsonModelAdapter::jsonFromModel(const Model& model) {
         } else {
             converted = writePlain(value);
         }
-        if (!converted) return inKey(converted.error(), cls, *key);
+        if (!converted) return errorInKey(converted.error(), cls.name(), *key);
         json.set(Value(*key), std::move(converted).value());
     }
     return Value(std::move(json));

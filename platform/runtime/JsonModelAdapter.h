@@ -19,7 +19,9 @@ namespace pf {
 //     the class's plain initialiser gave them; keys of no field are ignored.
 //   - a field's value goes through its transformer: the class's own for the key, else the one
 //     registered under the field's type (ValueTransformerRegistry). A transformer that only goes
-//     forward leaves its key out when writing. JSON null reaches a transformer as nil.
+//     forward leaves its key out when writing.
+//   - JSON null is "no value": nil for a field (which only object, optional and pf::Value fields
+//     take) and for a transformer's input; nil is written as null.
 //   - without a transformer, a field declared as a model (or an array of models) reads a JSON
 //     dictionary (or an array of them) as a nested model of the declared class, which may pick a
 //     class derived from it (jsonClassByTypeKey, jsonClassChooser); other values go in as they

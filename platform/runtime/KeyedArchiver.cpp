@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/runtime/Model.h"
 #include "platform/runtime/RuntimeError.h"
@@ -15,17 +16,27 @@ namespace pf {
 namespace detail::archive {
 
 std::uint32_t crc32(const std::uint8_t* bytes, std::size_t count, std::uint32_t crc) {
-    static constexpr auto table = [] {
-        std::array<std::uint32_t, 256> t{};
+    // Eight bytes a step ("slicing by 8"): table k gives the CRC of a byte followed by k zero bytes.
+    static constexpr auto tables = [] {
+        std::array<std::array<std::uint32_t, 256>, 8> t{};
         for (std::uint32_t i = 0; i < 256; ++i) {
             std::uint32_t c = i;
             for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
+            t[0][i] = c;
         }
+        for (std::size_t k = 1; k < 8; ++k)
+            for (std::uint32_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
         return t;
     }();
     crc = ~crc;
-    for (std::size_t i = 0; i < count; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    for (; count >= 8; bytes += 8, count -= 8) {
+        const std::uint32_t low =
+            crc ^ (bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
+        crc = tables[7][low & 0xFF] ^ tables[6][(low >> 8) & 0xFF] ^ tables[5][(low >> 16) & 0xFF] ^
+              tables[4][low >> 24] ^ tables[3][bytes[4]] ^ tables[2][bytes[5]] ^ tables[1][bytes[6]] ^
+              tables[0][bytes[7]];
+    }
+    for (; count; ++bytes, --count) crc = tables[0][(crc ^ *bytes) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
@@ -70,14 +81,14 @@ private:
     void fixed(U bits) {
         for (std::size_t i = 0; i < sizeof(U); ++i) body_.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
     }
-    void name(const std::string& n) {
-        auto [it, added] = names_.emplace(n, names_.size());
-        if (added) {
-            varint(0);
-            counted(n);
-        } else {
+    void name(std::string_view n) {
+        if (auto it = names_.find(n); it != names_.end()) {
             varint(it->second + 1);
+            return;
         }
+        names_.emplace(std::string(n), names_.size());
+        varint(0);
+        counted(n);
     }
 
     Status value(const Value& v) {
@@ -125,7 +136,7 @@ private:
             }
             case Value::Type::Struct:
                 tag(Tag::Struct);
-                name(std::string(v.structEncoding()));
+                name(v.structEncoding());
                 counted(v.structBytes());
                 return {};
             case Value::Type::Array:
@@ -191,10 +202,24 @@ private:
         const std::uint64_t number = objectCount_++;
         const Class& cls = model->objectClass();
         tag(Tag::Object);
-        name(cls.name());
+        // The names of a class and its fields are looked up once per archive, then written by number.
+        auto [known, firstOfClass] = classNames_.try_emplace(&cls);
+        std::vector<std::uint64_t>& numbers = known->second;
+        if (firstOfClass) {
+            name(cls.name());
+            numbers.push_back(names_.find(cls.name())->second);
+        } else {
+            varint(numbers[0] + 1);
+        }
         varint(cls.fields().size());
-        for (const Property* field : cls.fields()) {
-            name(field->name);
+        for (std::size_t i = 0; i < cls.fields().size(); ++i) {
+            const Property* field = cls.fields()[i];
+            if (firstOfClass) {
+                name(field->name);
+                numbers.push_back(names_.find(field->name)->second);
+            } else {
+                varint(numbers[i + 1] + 1);
+            }
             if (auto s = value(field->get(*model)); !s) return s;
         }
         open_.erase(o.get());
@@ -203,7 +228,13 @@ private:
     }
 
     Data body_;
-    std::unordered_map<std::string, std::uint64_t> names_;
+    // Looked up by view, so that names met again cost no copy.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, std::uint64_t, NameHash, std::equal_to<>> names_;
+    std::unordered_map<const Class*, std::vector<std::uint64_t>> classNames_;  // class name, then field names
     std::unordered_map<const Object*, std::uint64_t> written_;
     std::unordered_set<const Object*> open_;
     std::uint64_t objectCount_ = 0;

@@ -53,12 +53,13 @@ namespace pf {
 //           number, from 0; n > 0 is the name numbered n - 1.
 //
 // Reading (KeyedUnarchiver) checks everything: a wrong magic, a bad checksum, an unknown tag, a
-// count or length beyond the bytes left, a repeated key or member, a reference to an object not
-// yet complete, and bytes after the root are ArchiveDamaged; fewer bytes than the header promises
-// is ArchiveTruncated; an unknown version is ArchiveVersion. Nothing is allocated beyond what the
-// bytes present can fill. Classes are found through the class registry only and must be models;
-// a field the class no longer has is skipped (its value still read), a field the archive lacks
-// keeps the class's initial value, and a value that does not fit its field is an error.
+// count or length beyond the bytes left, a repeated key or member, a reference to an object that
+// has not appeared, and bytes after the root are ArchiveDamaged; a reference to an object still
+// being read is ReferenceCycle; fewer bytes than the header promises is ArchiveTruncated; an
+// unknown version is ArchiveVersion (a later one is named as such). Nothing is allocated beyond
+// what the bytes present can fill. Classes are found through the class registry only and must be
+// models; a field the class no longer has is skipped (its value still read), a field the archive
+// lacks keeps the class's initial value, and a value that does not fit its field is an error.
 // Containers and objects nest at most MaxDepth deep, in writing as in reading.
 class KeyedArchiver {
 public:

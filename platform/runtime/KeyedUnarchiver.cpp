@@ -4,6 +4,8 @@
 #include <bit>
 #include <deque>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/ClassRegistry.h"
@@ -221,7 +223,10 @@ private:
     Result<Value> object() {
         auto className = name();
         if (!className) return className.error();
-        const Class* cls = ClassRegistry::find(**className);
+        // Each name is one string of the table, so its address stands for it in the caches.
+        auto [known, added] = classes_.try_emplace(*className, nullptr);
+        if (added) known->second = ClassRegistry::find(**className);
+        const Class* cls = known->second;
         if (!cls)
             return runtimeError(RuntimeErrorCode::UnknownClass, "Unknown class \"" + **className + "\" in an archive");
         auto made = Model::instantiate(*cls);
@@ -235,7 +240,9 @@ private:
             if (!fieldName) return fieldName.error();
             auto v = value();
             if (!v) return v;
-            const Property* field = cls->property(**fieldName);
+            auto [cached, firstTime] = fields_.try_emplace({cls, *fieldName}, nullptr);
+            if (firstTime) cached->second = cls->property(**fieldName);
+            const Property* field = cached->second;
             if (!field || !field->isField()) continue;  // a field the class no longer has
             if (auto s = (*made)->loadValue(*field, *v); !s) return s.error();
         }
@@ -255,6 +262,13 @@ private:
     std::size_t offset_;
     std::deque<std::string> names_;  // a deque, so that names handed out stay where they are
     std::vector<Entry> objects_;
+    struct FieldKeyHash {
+        std::size_t operator()(const std::pair<const Class*, const std::string*>& k) const {
+            return std::hash<const void*>()(k.first) * 31 + std::hash<const void*>()(k.second);
+        }
+    };
+    std::unordered_map<const std::string*, const Class*> classes_;
+    std::unordered_map<std::pair<const Class*, const std::string*>, const Property*, FieldKeyHash> fields_;
     std::size_t depth_ = 0;
 };
 

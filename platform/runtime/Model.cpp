@@ -7,12 +7,7 @@
 
 namespace pf {
 
-namespace {
-Error inKey(const Error& error, const Class& cls, std::string_view key) {
-    return Error(error.domain(), error.code(),
-                 "Key \"" + std::string(key) + "\" of " + cls.name() + ": " + error.localizedDescription());
-}
-}  // namespace
+namespace {}  // namespace
 
 Result<std::shared_ptr<Model>> Model::instantiate(const Class& cls) {
     if (!cls.isSubclassOf(Model::staticClass()))
@@ -24,18 +19,18 @@ Result<std::shared_ptr<Model>> Model::instantiate(const Class& cls) {
 
 Status Model::loadValue(const Property& field, const Value& given) {
     if (!field.isField())
-        return inKey(runtimeError(RuntimeErrorCode::ReadOnlyKey, "not a field"), objectClass(), field.name);
+        return errorInKey(runtimeError(RuntimeErrorCode::ReadOnlyKey, "not a field"), objectClass().name(), field.name);
     // Setters of models may check their values with assertions; data from outside that fails them
     // is reported like any other value that does not fit.
     try {
         if (field.validate)
             if (auto valid = field.validate(*this, given); !valid)
-                return inKey(valid.error(), objectClass(), field.name);
+                return errorInKey(valid.error(), objectClass().name(), field.name);
         auto status = field.store(*this, given);
-        if (!status) return inKey(status.error(), objectClass(), field.name);
+        if (!status) return errorInKey(status.error(), objectClass().name(), field.name);
         return {};
     } catch (const std::exception& e) {
-        return inKey(runtimeError(RuntimeErrorCode::InvalidValue, e.what()), objectClass(), field.name);
+        return errorInKey(runtimeError(RuntimeErrorCode::InvalidValue, e.what()), objectClass().name(), field.name);
     }
 }
 

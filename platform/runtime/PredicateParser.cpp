@@ -212,6 +212,8 @@ private:
             ++steps;
             if (++depth_ > PredicateParser::MaxDepth) return fail("nested too deeply");
             if (!indexing) {
+                // A literal has no keys, and "3.x" would not read back as written.
+                if (expression->kind == Expression::Kind::Constant) return fail("a literal has no keys");
                 auto key = parseKey();
                 if (!key) return key;
                 (*key)->base = std::move(expression);
@@ -512,14 +514,19 @@ std::string PredicateParser::format(const PredicateNode& node) {
             return out + formatExpression(*node.left) + " " + operatorText(node.op) + " " +
                    formatExpression(*node.right);
         }
-        case Kind::Not:
-            return "NOT (" + format(*node.operands[0]) + ")";
+        // Parentheses only where the text they were parsed from had them, so that the canonical
+        // text nests no deeper than its source.
+        case Kind::Not: {
+            const PredicateNode& operand = *node.operands[0];
+            bool wrap = operand.kind == Kind::And || operand.kind == Kind::Or;
+            return wrap ? "NOT (" + format(operand) + ")" : "NOT " + format(operand);
+        }
         case Kind::And:
         case Kind::Or: {
             std::string out;
             for (std::size_t i = 0; i < node.operands.size(); ++i) {
                 const PredicateNode& operand = *node.operands[i];
-                bool wrap = operand.kind == Kind::And || operand.kind == Kind::Or;
+                bool wrap = operand.kind == Kind::Or || (operand.kind == Kind::And && node.kind == Kind::And);
                 if (i) out += node.kind == Kind::And ? " AND " : " OR ";
                 out += wrap ? "(" + format(operand) + ")" : format(operand);
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/foundation/Error.h"
 
@@ -33,5 +34,7 @@ enum class RuntimeErrorCode : long {
 };
 
 Error runtimeError(RuntimeErrorCode code, std::string description);
+// The same error, its description prefixed with the key and the class it arose in.
+Error errorInKey(const Error& error, const std::string& className, std::string_view key);
 
 } // namespace pf

@@ -113,6 +113,8 @@ public:
     PF_PROPERTY(std::string, title, Title)
     PF_PROPERTY(std::shared_ptr<Signal>, child, Child)
     PF_PROPERTY(std::vector<std::shared_ptr<Signal>>, signals, Signals)
+    // Left nil, written as null, and read back as nil again (not as the null marker).
+    PF_PROPERTY(Value, payload, Payload)
     static void describe(pf::ClassDescription<Signal>& d) { d.jsonClassByTypeKey(); }
 };
 class Gate : public Signal {

@@ -219,6 +219,8 @@ TEST(Predicate, MalformedFormatsAreRefusedWhenParsed) {
         "ANY == 1",
         "x == 1e999",
         "x == 1 x == 2",
+        "x > 3 .e",
+        "'text'.length == 4",
         "size[FIRST == 1",
         deep,
         longPath,
@@ -230,7 +232,12 @@ TEST(Predicate, MalformedFormatsAreRefusedWhenParsed) {
         EXPECT_EQ(p.error().code(), code(pf::RuntimeErrorCode::PredicateSyntax)) << format;
         EXPECT_NE(p.error().localizedDescription().find("at character"), std::string::npos);
     }
-    // Just inside the limit still parses.
+    // Just inside the limit still parses, and so does its canonical text.
+    std::string nots;
+    for (std::size_t i = 0; i + 2 < pf::Predicate::maxDepth(); ++i) nots += "!";
+    auto notted = pf::Predicate::withFormat(nots + "a == 1");
+    ASSERT_TRUE(notted.ok());
+    EXPECT_TRUE(pf::Predicate::withFormat((*notted)->predicateFormat()).ok());
     std::string fine(pf::Predicate::maxDepth() - 2, '(');
     fine += "a == 1" + std::string(pf::Predicate::maxDepth() - 2, ')');
     EXPECT_TRUE(pf::Predicate::withFormat(fine).ok());
@@ -284,7 +291,9 @@ TEST(Predicate, CanonicalFormatParsesBackToAnEqualPredicate) {
     const std::vector<Case> cases{
         {"a = 1 and (b > 2 or c < 3)", "a == 1 AND (b > 2 OR c < 3)"},
         {"a == 1 || b == 2 || c == 3", "a == 1 OR b == 2 OR c == 3"},
-        {"!(a => -2.5)", "NOT (a >= -2.5)"},
+        {"!(a => -2.5)", "NOT a >= -2.5"},
+        {"!!(a == 1 OR b == 1) AND (c == 1 AND d == 1)", "NOT NOT (a == 1 OR b == 1) AND (c == 1 AND d == 1)"},
+        {"a == 1 OR (b == 1 OR c == 1) OR d == 1 AND e == 1", "a == 1 OR (b == 1 OR c == 1) OR d == 1 AND e == 1"},
         {"any x.y[FIRST] in {1, 'q\"\\'', nil, yes}", "ANY x.y[FIRST] IN {1, \"q\\\"'\", NIL, TRUE}"},
         {"SELF[$i] <> 1e3", "SELF[$i] != 1000.0"},
         {"s == 'tab\\there\\x01'", "s == \"tab\\there\\x01\""},
