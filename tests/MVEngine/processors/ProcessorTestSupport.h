@@ -172,3 +172,27 @@ inline void setNearest(const std::shared_ptr<MVTexture>& texture) {
 }
 
 }  // namespace proctest
+
+namespace proctest {
+
+// A bilinear sample of a float image at (x, y) in pixel-index coordinates (pixel i's centre at i),
+// the edges repeated outwards: what a linear, clamp-to-edge texture fetch computes.
+inline cv::Vec4f bilinearSample(const cv::Mat& image, double x, double y) {
+    auto at = [&](int col, int row) {
+        col = std::clamp(col, 0, image.cols - 1);
+        row = std::clamp(row, 0, image.rows - 1);
+        return image.at<cv::Vec4f>(row, col);
+    };
+    int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    auto fx = static_cast<float>(x - x0), fy = static_cast<float>(y - y0);
+    return (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) +
+           (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
+}
+
+inline cv::Mat toFloat(const cv::Mat& image) {
+    cv::Mat floats;
+    image.convertTo(floats, CV_32F);
+    return floats;
+}
+
+}  // namespace proctest
