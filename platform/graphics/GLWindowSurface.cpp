@@ -74,7 +74,8 @@ int GLWindowSurface::height() const {
 
 Status GLWindowSurface::present() {
     if (GLContext::currentSurface().get() != this)
-        return Error(GLErrorDomain, GLErrorPresentFailed, "The surface is not current on this thread");
+        return Error(GLErrorDomain, GLErrorPresentFailed,
+                     std::string("The surface is not current on this thread"));
     auto display = GLDisplay::shared();
     if (!display) return display.error();
     if (!eglSwapBuffers((*display)->handle(), surface_))
