@@ -10,7 +10,7 @@
 #include "MVEngine/gpu/MVProgram.h"
 #include "MVKit/MVQuad.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
-#include "tests/support/PhotoImage.h"
+#include "tests/MVEngine/processors/ProcessorTestSupport.h"
 
 using namespace gputest;
 
@@ -102,7 +102,7 @@ protected:
 INSTANTIATE_GPU_TEST(MVQuadDrawerTest);
 
 TEST_P(MVQuadDrawerTest, MatchesOpenCVPerspectiveWarpInsideTheTargetAndLeavesTheRestAlone) {
-    const cv::Mat image = qvtest::photoLikeImage({160, 120}, 3);
+    const cv::Mat image = proctest::photoLikeImage({160, 120}, 3);
     struct Case {
         const char* name;
         Corners from, to;
@@ -136,7 +136,7 @@ TEST_P(MVQuadDrawerTest, MatchesOpenCVPerspectiveWarpInsideTheTargetAndLeavesThe
 }
 
 TEST_P(MVQuadDrawerTest, CopiesRectanglesExactlyAndRotatesWithTheCornerOrder) {
-    const cv::Mat image = qvtest::photoLikeImage({40, 40}, 5, true);
+    const cv::Mat image = proctest::photoLikeImage({40, 40}, 5);
     auto texture = source(image, true);
     auto output = target({40, 40});
     auto drawer = passthrough(texture);
@@ -160,7 +160,7 @@ TEST_P(MVQuadDrawerTest, CopiesRectanglesExactlyAndRotatesWithTheCornerOrder) {
 }
 
 TEST_P(MVQuadDrawerTest, DrawsNothingWithoutATargetQuadOrFramebuffer) {
-    const cv::Mat image = qvtest::photoLikeImage({20, 20});
+    const cv::Mat image = proctest::photoLikeImage({20, 20});
     auto output = target({20, 20});
     auto drawer = passthrough(source(image));
     drawer->drawRect(cv::Rect2d(2, 2, 0, 10), fbo, cv::Rect2d(0, 0, 20, 20));
@@ -172,7 +172,7 @@ TEST_P(MVQuadDrawerTest, DrawsNothingWithoutATargetQuadOrFramebuffer) {
 }
 
 TEST_P(MVQuadDrawerTest, DrawsUprightOnScreenAndOffScreen) {
-    const cv::Mat image = qvtest::photoLikeImage({48, 32});
+    const cv::Mat image = proctest::photoLikeImage({48, 32});
     auto output = target({48, 32});
     auto drawer = passthrough(source(image));
     const Corners to = {{{4, 2}, {46, 6}, {40, 30}, {2, 26}}};
@@ -190,7 +190,7 @@ TEST_P(MVQuadDrawerTest, DrawsUprightOnScreenAndOffScreen) {
 }
 
 TEST_P(MVQuadDrawerTest, DrawsQuadListsInOrderIntoOneFramebuffer) {
-    const cv::Mat image = qvtest::photoLikeImage({30, 30}, 9, true);
+    const cv::Mat image = proctest::photoLikeImage({30, 30}, 9);
     auto output = target({30, 30});
     auto drawer = passthrough(source(image, true))->singleQuadDrawer();
     // The second pair overlaps the first and wins where they meet.
@@ -210,7 +210,7 @@ TEST_P(MVQuadDrawerTest, DrawsQuadListsInOrderIntoOneFramebuffer) {
 }
 
 TEST_P(MVQuadDrawerTest, SharesOneProgramAndRefusesAttributeNames) {
-    auto texture = source(qvtest::photoLikeImage({8, 8}));
+    auto texture = source(proctest::photoLikeImage({8, 8}));
     auto drawer = passthrough(texture);
     EXPECT_EQ(drawer->mandatoryUniforms(),
               (std::set<std::string>{"projection", "modelview", "texture", "sourceTexture"}));
@@ -225,7 +225,7 @@ TEST_P(MVQuadDrawerTest, SharesOneProgramAndRefusesAttributeNames) {
     }
     EXPECT_EQ(GLKMatrix4Value(drawer->uniformForName("modelview")), scale);
 
-    auto other = source(qvtest::photoLikeImage({8, 8}, 2));
+    auto other = source(proctest::photoLikeImage({8, 8}, 2));
     drawer->setSourceTexture(other);
     EXPECT_EQ(drawer->singleQuadDrawer()->uniformToTexture().at("sourceTexture"), other);
     EXPECT_THROW(drawer->setAuxiliaryTexture(other, "sourceTexture"), MVInvalidArgumentException);
