@@ -22,7 +22,9 @@ void makeContextCurrent() {
     benchmark::DoNotOptimize(context.get());
 }
 
-int typeFor(int format) { return MVGLPixelFormat(static_cast<std::uint64_t>(format)).matType(); }
+int typeFor(int format) {
+    return MVGLPixelFormat(static_cast<std::uint64_t>(format)).matType();
+}
 
 void BM_Upload(benchmark::State& state) {
     makeContextCurrent();
@@ -62,12 +64,21 @@ void BM_ReferenceMemcpySameBytes(benchmark::State& state) {
 }
 
 // Arguments: the pixel format, RGBA8Unorm (6) and RGBA16Float (7).
-BENCHMARK(BM_Upload)->Arg(MVGLPixelFormatRGBA8Unorm)->Arg(MVGLPixelFormatRGBA16Float)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Readback)->Arg(MVGLPixelFormatRGBA8Unorm)->Arg(MVGLPixelFormatRGBA16Float)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Upload)
+    ->Arg(MVGLPixelFormatRGBA8Unorm)
+    ->Arg(MVGLPixelFormatRGBA16Float)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Readback)
+    ->Arg(MVGLPixelFormatRGBA8Unorm)
+    ->Arg(MVGLPixelFormatRGBA16Float)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ReferenceMemcpySameBytes)
     ->Arg(MVGLPixelFormatRGBA8Unorm)
     ->Arg(MVGLPixelFormatRGBA16Float)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -37,7 +37,9 @@ void MVRectDrawer::setUniform(const std::string& name, const pf::Value& value) {
     program_->setObjectForKeyedSubscript(value, name);
 }
 
-pf::Value MVRectDrawer::uniformForName(const std::string& name) const { return program_->objectForKeyedSubscript(name); }
+pf::Value MVRectDrawer::uniformForName(const std::string& name) const {
+    return program_->objectForKeyedSubscript(name);
+}
 
 void MVRectDrawer::drawRect(const cv::Rect2d& targetRect, const std::shared_ptr<MVFbo>& fbo,
                             const cv::Rect2d& sourceRect) {
@@ -49,7 +51,9 @@ void MVRectDrawer::drawRectInFramebufferWithSize(const cv::Rect2d& targetRect, c
     singleRectDrawer_->drawRectInFramebufferWithSize(targetRect, framebufferSize, sourceRect);
 }
 
-std::set<std::string> MVRectDrawer::mandatoryUniforms() const { return singleRectDrawer_->mandatoryUniforms(); }
+std::set<std::string> MVRectDrawer::mandatoryUniforms() const {
+    return singleRectDrawer_->mandatoryUniforms();
+}
 
 void MVRectDrawer::drawRotatedRect(const std::shared_ptr<const MVRotatedRect>& targetRect,
                                    const std::shared_ptr<MVFbo>& fbo,

@@ -22,7 +22,8 @@ public:
     void setAuxiliaryTextures(const UniformToTexture& textures);
     void setUniform(const std::string& name, const pf::Value& value) override;
     pf::Value uniformForName(const std::string& name) const override;
-    void drawRect(const cv::Rect2d& targetRect, const std::shared_ptr<MVFbo>& fbo, const cv::Rect2d& sourceRect) override;
+    void drawRect(const cv::Rect2d& targetRect, const std::shared_ptr<MVFbo>& fbo,
+                  const cv::Rect2d& sourceRect) override;
     void drawRectInFramebufferWithSize(const cv::Rect2d& targetRect, cv::Size2d framebufferSize,
                                        const cv::Rect2d& sourceRect) override;
     std::set<std::string> mandatoryUniforms() const override;

@@ -20,9 +20,9 @@
 MV_REGISTER_GPU_STRUCT(MVSingleRectDrawerVertex, MV_GPU_STRUCT_FIELD(MVSingleRectDrawerVertex, position, "MVVector2"),
                        MV_GPU_STRUCT_FIELD(MVSingleRectDrawerVertex, texcoord, "MVVector2"));
 
-std::shared_ptr<MVSingleRectDrawer> MVSingleRectDrawer::drawerWithProgram(std::shared_ptr<MVProgram> program,
-                                                                          const std::shared_ptr<MVTexture>& sourceTexture,
-                                                                          const UniformToTexture& auxiliaryTextures) {
+std::shared_ptr<MVSingleRectDrawer> MVSingleRectDrawer::drawerWithProgram(
+    std::shared_ptr<MVProgram> program, const std::shared_ptr<MVTexture>& sourceTexture,
+    const UniformToTexture& auxiliaryTextures) {
     std::shared_ptr<MVSingleRectDrawer> drawer(
         new MVSingleRectDrawer(std::move(program), sourceTexture, auxiliaryTextures));
     drawer->initializeDrawingContext();
@@ -57,9 +57,10 @@ void MVSingleRectDrawer::framebufferWithSize(cv::Size2d size, const std::functio
 void MVSingleRectDrawer::drawRectInFramebufferWithSize(const cv::Rect2d& targetRect, cv::Size2d framebufferSize,
                                                        const cv::Rect2d& sourceRect) {
     framebufferWithSize(framebufferSize, [&] {
-        glm::mat4 modelview = glm::scale(
-            glm::translate(glm::mat4(1.0f), glm::vec3(static_cast<float>(targetRect.x), static_cast<float>(targetRect.y), 0)),
-            glm::vec3(static_cast<float>(targetRect.width), static_cast<float>(targetRect.height), 1));
+        glm::mat4 modelview =
+            glm::scale(glm::translate(glm::mat4(1.0f),
+                                      glm::vec3(static_cast<float>(targetRect.x), static_cast<float>(targetRect.y), 0)),
+                       glm::vec3(static_cast<float>(targetRect.width), static_cast<float>(targetRect.height), 1));
         setUniform("modelview", valueWithGLKMatrix4(modelview));
 
         cv::Size2d sourceSize = uniformToTexture().at(kMVSourceTextureUniform)->size();

@@ -54,7 +54,8 @@ public:
     void setAuxiliaryTextures(const UniformToTexture& textures);
     void setUniform(const std::string& name, const pf::Value& value) override;
     pf::Value uniformForName(const std::string& name) const override;
-    void drawRect(const cv::Rect2d& targetRect, const std::shared_ptr<MVFbo>& fbo, const cv::Rect2d& sourceRect) override;
+    void drawRect(const cv::Rect2d& targetRect, const std::shared_ptr<MVFbo>& fbo,
+                  const cv::Rect2d& sourceRect) override;
     std::set<std::string> mandatoryUniforms() const override;
 
     const std::shared_ptr<MVProgram>& program() const { return program_; }

@@ -44,30 +44,30 @@ void MVArrayBuffer::setDataWithConcatenatedData(const std::vector<Bytes>& pieces
     if (length == 0) return;
     bindAndExecute([&] {
         switch (usage_) {
-        case GL_STREAM_DRAW:
-            createBufferWithSize(length);
-            updateBufferWithMapping(pieces);
-            break;
-        case GL_DYNAMIC_DRAW:
-            if (size_ == length) {
+            case GL_STREAM_DRAW:
                 createBufferWithSize(length);
                 updateBufferWithMapping(pieces);
                 break;
+            case GL_DYNAMIC_DRAW:
+                if (size_ == length) {
+                    createBufferWithSize(length);
+                    updateBufferWithMapping(pieces);
+                    break;
+                }
+                [[fallthrough]];
+            default: {
+                if (usage_ == GL_STATIC_DRAW && size_ != 0)
+                    MVGLException::raise(kMVGLArrayBufferDisallowsStaticBufferUpdateException,
+                                         "Tried to update a GL_STATIC_DRAW buffer");
+                if (pieces.size() == 1) {
+                    createBufferWithBufferData(pieces.front());
+                    break;
+                }
+                std::vector<std::uint8_t> joined;
+                joined.reserve(length);
+                for (const Bytes& piece : pieces) joined.insert(joined.end(), piece.begin(), piece.end());
+                createBufferWithBufferData(joined);
             }
-            [[fallthrough]];
-        default: {
-            if (usage_ == GL_STATIC_DRAW && size_ != 0)
-                MVGLException::raise(kMVGLArrayBufferDisallowsStaticBufferUpdateException,
-                                     "Tried to update a GL_STATIC_DRAW buffer");
-            if (pieces.size() == 1) {
-                createBufferWithBufferData(pieces.front());
-                break;
-            }
-            std::vector<std::uint8_t> joined;
-            joined.reserve(length);
-            for (const Bytes& piece : pieces) joined.insert(joined.end(), piece.begin(), piece.end());
-            createBufferWithBufferData(joined);
-        }
         }
     });
 }
@@ -176,9 +176,13 @@ std::size_t MVIndicesArray::count() const {
 
 std::size_t MVIndicesArray::elementSizeForType(unsigned type) {
     switch (type) {
-    case GL_UNSIGNED_BYTE: return 1;
-    case GL_UNSIGNED_SHORT: return 2;
-    case GL_UNSIGNED_INT: return 4;
-    default: return 0;
+        case GL_UNSIGNED_BYTE:
+            return 1;
+        case GL_UNSIGNED_SHORT:
+            return 2;
+        case GL_UNSIGNED_INT:
+            return 4;
+        default:
+            return 0;
     }
 }

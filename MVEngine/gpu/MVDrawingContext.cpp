@@ -16,7 +16,8 @@ MVDrawingContext::MVDrawingContext(std::shared_ptr<MVProgram> program, std::shar
     std::set<std::string> given;
     for (const auto& entry : uniformToTexture) given.insert(entry.first);
     bool subset = std::includes(program->uniforms().begin(), program->uniforms().end(), given.begin(), given.end());
-    MVAssert(subset, "At least one uniform does not exist in the given program (given uniforms: %s, uniforms in program: %s)",
+    MVAssert(subset,
+             "At least one uniform does not exist in the given program (given uniforms: %s, uniforms in program: %s)",
              MVStringFromNameSet(given).c_str(), MVStringFromNameSet(program->uniforms()).c_str());
     attachProgramToVertexArray(*program, *vertexArray);
     program_ = std::move(program);
@@ -38,7 +39,9 @@ void MVDrawingContext::attachUniformToTexture(const std::string& uniform, std::s
     uniformToTexture_[uniform] = std::move(texture);
 }
 
-void MVDrawingContext::detachUniformFromTexture(const std::string& uniform) { uniformToTexture_.erase(uniform); }
+void MVDrawingContext::detachUniformFromTexture(const std::string& uniform) {
+    uniformToTexture_.erase(uniform);
+}
 
 void MVDrawingContext::drawUsingBlock(const std::function<void()>& block) {
     MVParameterAssert(block);
@@ -83,8 +86,7 @@ void MVDrawingContext::drawWithMode(unsigned mode) {
 
 void MVDrawingContext::drawElements(const MVIndicesArray& indices, unsigned mode) {
     drawUsingBlock([&] {
-        indices.arrayBuffer()->bindAndExecute([&] {
-            glDrawElements(mode, static_cast<GLsizei>(indices.count()), indices.type(), nullptr);
-        });
+        indices.arrayBuffer()->bindAndExecute(
+            [&] { glDrawElements(mode, static_cast<GLsizei>(indices.count()), indices.type(), nullptr); });
     });
 }

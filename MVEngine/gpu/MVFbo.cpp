@@ -42,10 +42,18 @@ MVFbo::~MVFbo() {
     glDeleteFramebuffers(1, &framebuffer_);
 }
 
-cv::Size2d MVFbo::size() const { return writableAttachment_->size(); }
-MVGLPixelFormat MVFbo::pixelFormat() const { return writableAttachment_->pixelFormat(); }
-MVVector4 MVFbo::fillColor() const { return writableAttachment_->fillColor(); }
-unsigned MVFbo::attachmentType() const { return writableAttachment_->attachmentType(); }
+cv::Size2d MVFbo::size() const {
+    return writableAttachment_->size();
+}
+MVGLPixelFormat MVFbo::pixelFormat() const {
+    return writableAttachment_->pixelFormat();
+}
+MVVector4 MVFbo::fillColor() const {
+    return writableAttachment_->fillColor();
+}
+unsigned MVFbo::attachmentType() const {
+    return writableAttachment_->attachmentType();
+}
 
 void MVFbo::bind() {
     if (bound_) return;
@@ -130,33 +138,43 @@ void MVFbo::createFramebuffer() {
         attachAttachment();
         GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
         if (status != GL_FRAMEBUFFER_COMPLETE)
-            MVGLException::raise(kMVGLFboCreationFailedException,
-                                 "Failed creating framebuffer (status: 0x%x, framebuffer: %d, attachment: %s, level: %d)",
-                                 status, framebuffer_, writableAttachment_->description().c_str(), level_);
+            MVGLException::raise(
+                kMVGLFboCreationFailedException,
+                "Failed creating framebuffer (status: 0x%x, framebuffer: %d, attachment: %s, level: %d)", status,
+                framebuffer_, writableAttachment_->description().c_str(), level_);
         MVGLCheck("Error while creating framebuffer");
     });
 }
 
 void MVFbo::attachAttachment() {
     switch (writableAttachment_->attachmentType()) {
-    case GL_TEXTURE_2D:
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, writableAttachment_->name(), level_);
-        MVGLCheck("Failed attaching texture to framebuffer (texture: %s)", writableAttachment_->description().c_str());
-        break;
-    case GL_RENDERBUFFER:
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, writableAttachment_->name());
-        MVGLCheck("Failed attaching renderbuffer to framebuffer (renderbuffer: %s)",
-                  writableAttachment_->description().c_str());
-        break;
-    default: break;
+        case GL_TEXTURE_2D:
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, writableAttachment_->name(),
+                                   level_);
+            MVGLCheck("Failed attaching texture to framebuffer (texture: %s)",
+                      writableAttachment_->description().c_str());
+            break;
+        case GL_RENDERBUFFER:
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                      writableAttachment_->name());
+            MVGLCheck("Failed attaching renderbuffer to framebuffer (renderbuffer: %s)",
+                      writableAttachment_->description().c_str());
+            break;
+        default:
+            break;
     }
 }
 
 void MVFbo::detachAttachment() {
     switch (writableAttachment_->attachmentType()) {
-    case GL_TEXTURE_2D: glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, level_); break;
-    case GL_RENDERBUFFER: glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0); break;
-    default: break;
+        case GL_TEXTURE_2D:
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, level_);
+            break;
+        case GL_RENDERBUFFER:
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+            break;
+        default:
+            break;
     }
 }
 
@@ -167,15 +185,17 @@ void MVFbo::verifyTextureAsRenderTarget(const MVTexture& texture, MVGLContext& c
     if (dataType == MVGLPixelDataTypeUnorm && bitDepth == MVGLPixelBitDepth8) return;
     if (dataType == MVGLPixelDataTypeFloat && bitDepth == MVGLPixelBitDepth16) {
         if (context.canRenderToHalfFloatTextures()) return;
-        MVGLException::raise(kMVGLFboInvalidAttachmentException,
-                             "Given texture has a pixel format %s, which is unsupported as a render target on this device",
-                             format.c_str());
+        MVGLException::raise(
+            kMVGLFboInvalidAttachmentException,
+            "Given texture has a pixel format %s, which is unsupported as a render target on this device",
+            format.c_str());
     }
     if (dataType == MVGLPixelDataTypeFloat && bitDepth == MVGLPixelBitDepth32) {
         if (context.canRenderToFloatTextures()) return;
-        MVGLException::raise(kMVGLFboInvalidAttachmentException,
-                             "Given texture has pixel format %s, which is unsupported as a render target on this device",
-                             format.c_str());
+        MVGLException::raise(
+            kMVGLFboInvalidAttachmentException,
+            "Given texture has pixel format %s, which is unsupported as a render target on this device",
+            format.c_str());
     }
     MVGLException::raise(
         kMVGLFboInvalidAttachmentException,

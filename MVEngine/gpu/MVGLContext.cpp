@@ -55,7 +55,9 @@ std::shared_ptr<MVGLContext> MVGLContext::makeWithVersion(std::shared_ptr<pf::GL
     return std::make_shared<MVGLContext>(std::move(*context));
 }
 
-std::shared_ptr<MVGLContext> MVGLContext::currentContext() { return threadRecord(); }
+std::shared_ptr<MVGLContext> MVGLContext::currentContext() {
+    return threadRecord();
+}
 
 void MVGLContext::setCurrentContext(const std::shared_ptr<MVGLContext>& context) {
     if (!context) {
@@ -70,7 +72,9 @@ void MVGLContext::setCurrentContext(const std::shared_ptr<MVGLContext>& context)
     context->fetchState();
 }
 
-bool MVGLContext::isSetAsCurrentContext() const { return threadRecord().get() == this; }
+bool MVGLContext::isSetAsCurrentContext() const {
+    return threadRecord().get() == this;
+}
 
 unsigned MVGLContext::version() const {
     auto version = static_cast<unsigned long>(context_->api());
@@ -132,10 +136,10 @@ void MVGLContext::setScissorBox(const cv::Rect2d& scissorBox) {
 }
 
 #define MV_CAPABILITY_SETTER(Setter, field, capability) \
-    void MVGLContext::Setter(bool enabled) {             \
-        if (enabled == values_.field) return;            \
-        values_.field = enabled;                         \
-        updateCapability(capability, enabled);           \
+    void MVGLContext::Setter(bool enabled) {            \
+        if (enabled == values_.field) return;           \
+        values_.field = enabled;                        \
+        updateCapability(capability, enabled);          \
     }
 MV_CAPABILITY_SETTER(setBlendEnabled, blendEnabled, GL_BLEND)
 MV_CAPABILITY_SETTER(setFaceCullingEnabled, faceCullingEnabled, GL_CULL_FACE)
@@ -197,7 +201,9 @@ bool MVGLContext::canRenderToHalfFloatTextures() {
     return supportedExtensions().count("GL_EXT_color_buffer_half_float") > 0;
 }
 
-bool MVGLContext::canRenderToFloatTextures() { return supportedExtensions().count("GL_EXT_color_buffer_float") > 0; }
+bool MVGLContext::canRenderToFloatTextures() {
+    return supportedExtensions().count("GL_EXT_color_buffer_float") > 0;
+}
 
 bool MVGLContext::supportsRGTextures() {
     return version() == 3 || supportedExtensions().count("GL_EXT_texture_rg") > 0;
@@ -267,8 +273,8 @@ bool MVGLContext::deferSamplingFence(FenceReceiver receiver) {
 }
 
 std::string MVGLContext::description() const {
-    return "<MVGLContext: " + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ", " +
-           context_->description() + ">";
+    return "<MVGLContext: " + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ", " + context_->description() +
+           ">";
 }
 
 void MVGLContext::updateBlendFunc() {
@@ -310,4 +316,6 @@ std::unique_ptr<MVGLContextGuard> MVGLContextGuard::contextGuardForCurrentContex
     return std::make_unique<MVGLContextGuard>(pf::GLContext::currentContext(), pf::GLContext::currentSurface());
 }
 
-MVGLContextGuard::~MVGLContextGuard() { pf::GLContext::setCurrentContext(guardedContext_, guardedSurface_); }
+MVGLContextGuard::~MVGLContextGuard() {
+    pf::GLContext::setCurrentContext(guardedContext_, guardedSurface_);
+}

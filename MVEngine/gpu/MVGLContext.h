@@ -2,8 +2,8 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <opencv2/core/types.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,8 +59,7 @@ public:
     // version can be created.
     static std::shared_ptr<MVGLContext> make(std::shared_ptr<pf::GLSharegroup> sharegroup = nullptr);
     // Exactly the given API version (2 or 3); nullptr when the platform cannot create it.
-    static std::shared_ptr<MVGLContext> makeWithVersion(std::shared_ptr<pf::GLSharegroup> sharegroup,
-                                                        unsigned version);
+    static std::shared_ptr<MVGLContext> makeWithVersion(std::shared_ptr<pf::GLSharegroup> sharegroup, unsigned version);
 
     // The calling thread's context, or nullptr. The thread holds it strongly.
     static std::shared_ptr<MVGLContext> currentContext();

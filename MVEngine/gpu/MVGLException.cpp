@@ -55,8 +55,7 @@ void MVGLException::raiseWithGLErrors(const std::vector<unsigned>& errors, const
     logAndThrow(kMVGLOpenGLRuntimeErrorException, std::move(reason));
 }
 
-void MVGLException::raiseWithGLErrorsArgs(const std::vector<unsigned>& errors, const char* format,
-                                          va_list arguments) {
+void MVGLException::raiseWithGLErrorsArgs(const std::vector<unsigned>& errors, const char* format, va_list arguments) {
     logAndThrow(kMVGLOpenGLRuntimeErrorException, glErrorReason(errors, format, arguments));
 }
 

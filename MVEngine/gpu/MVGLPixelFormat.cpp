@@ -26,28 +26,68 @@ struct FormatRow {
 
 // One row per format, in value order.
 const FormatRow kFormatTable[] = {
-    {{MVGLPixelComponentsR, MVGLPixelBitDepth8, MVGLPixelDataTypeUnorm}, CV_8UC1, fourCC('L', '0', '0', '8'), GL_RED_EXT, GL_R8},
-    {{MVGLPixelComponentsR, MVGLPixelBitDepth16, MVGLPixelDataTypeFloat}, CV_16UC1, fourCC('L', '0', '0', 'h'), GL_RED_EXT, GL_R16F},
-    {{MVGLPixelComponentsR, MVGLPixelBitDepth32, MVGLPixelDataTypeFloat}, CV_32FC1, fourCC('L', '0', '0', 'f'), GL_RED_EXT, GL_R32F},
-    {{MVGLPixelComponentsRG, MVGLPixelBitDepth8, MVGLPixelDataTypeUnorm}, CV_8UC2, fourCC('2', 'C', '0', '8'), GL_RG_EXT, GL_RG8},
-    {{MVGLPixelComponentsRG, MVGLPixelBitDepth16, MVGLPixelDataTypeFloat}, CV_16UC2, fourCC('2', 'C', '0', 'h'), GL_RG_EXT, GL_RG16F},
-    {{MVGLPixelComponentsRG, MVGLPixelBitDepth32, MVGLPixelDataTypeFloat}, CV_32FC2, fourCC('2', 'C', '0', 'f'), GL_RG_EXT, GL_RG32F},
-    {{MVGLPixelComponentsRGBA, MVGLPixelBitDepth8, MVGLPixelDataTypeUnorm}, CV_8UC4, fourCC('B', 'G', 'R', 'A'), GL_RGBA, GL_RGBA8},
-    {{MVGLPixelComponentsRGBA, MVGLPixelBitDepth16, MVGLPixelDataTypeFloat}, CV_16UC4, fourCC('R', 'G', 'h', 'A'), GL_RGBA, GL_RGBA16F},
-    {{MVGLPixelComponentsRGBA, MVGLPixelBitDepth32, MVGLPixelDataTypeFloat}, CV_32FC4, fourCC('R', 'G', 'f', 'A'), GL_RGBA, GL_RGBA32F},
+    {{MVGLPixelComponentsR, MVGLPixelBitDepth8, MVGLPixelDataTypeUnorm},
+     CV_8UC1,
+     fourCC('L', '0', '0', '8'),
+     GL_RED_EXT,
+     GL_R8},
+    {{MVGLPixelComponentsR, MVGLPixelBitDepth16, MVGLPixelDataTypeFloat},
+     CV_16UC1,
+     fourCC('L', '0', '0', 'h'),
+     GL_RED_EXT,
+     GL_R16F},
+    {{MVGLPixelComponentsR, MVGLPixelBitDepth32, MVGLPixelDataTypeFloat},
+     CV_32FC1,
+     fourCC('L', '0', '0', 'f'),
+     GL_RED_EXT,
+     GL_R32F},
+    {{MVGLPixelComponentsRG, MVGLPixelBitDepth8, MVGLPixelDataTypeUnorm},
+     CV_8UC2,
+     fourCC('2', 'C', '0', '8'),
+     GL_RG_EXT,
+     GL_RG8},
+    {{MVGLPixelComponentsRG, MVGLPixelBitDepth16, MVGLPixelDataTypeFloat},
+     CV_16UC2,
+     fourCC('2', 'C', '0', 'h'),
+     GL_RG_EXT,
+     GL_RG16F},
+    {{MVGLPixelComponentsRG, MVGLPixelBitDepth32, MVGLPixelDataTypeFloat},
+     CV_32FC2,
+     fourCC('2', 'C', '0', 'f'),
+     GL_RG_EXT,
+     GL_RG32F},
+    {{MVGLPixelComponentsRGBA, MVGLPixelBitDepth8, MVGLPixelDataTypeUnorm},
+     CV_8UC4,
+     fourCC('B', 'G', 'R', 'A'),
+     GL_RGBA,
+     GL_RGBA8},
+    {{MVGLPixelComponentsRGBA, MVGLPixelBitDepth16, MVGLPixelDataTypeFloat},
+     CV_16UC4,
+     fourCC('R', 'G', 'h', 'A'),
+     GL_RGBA,
+     GL_RGBA16F},
+    {{MVGLPixelComponentsRGBA, MVGLPixelBitDepth32, MVGLPixelDataTypeFloat},
+     CV_32FC4,
+     fourCC('R', 'G', 'f', 'A'),
+     GL_RGBA,
+     GL_RGBA32F},
 };
 constexpr std::uint64_t kFormatCount = sizeof(kFormatTable) / sizeof(kFormatTable[0]);
 
-const FormatRow* rowOf(std::uint64_t value) { return value < kFormatCount ? &kFormatTable[value] : nullptr; }
+const FormatRow* rowOf(std::uint64_t value) {
+    return value < kFormatCount ? &kFormatTable[value] : nullptr;
+}
 
 // GL format by (version, components) and pixel data type by (version, bit depth).
 const std::map<std::pair<unsigned, unsigned>, unsigned> kFormats = {
-    {{2, MVGLPixelComponentsR}, GL_RED_EXT},  {{2, MVGLPixelComponentsRG}, GL_RG_EXT}, {{2, MVGLPixelComponentsRGBA}, GL_RGBA},
-    {{3, MVGLPixelComponentsR}, GL_RED},      {{3, MVGLPixelComponentsRG}, GL_RG},     {{3, MVGLPixelComponentsRGBA}, GL_RGBA},
+    {{2, MVGLPixelComponentsR}, GL_RED_EXT}, {{2, MVGLPixelComponentsRG}, GL_RG_EXT},
+    {{2, MVGLPixelComponentsRGBA}, GL_RGBA}, {{3, MVGLPixelComponentsR}, GL_RED},
+    {{3, MVGLPixelComponentsRG}, GL_RG},     {{3, MVGLPixelComponentsRGBA}, GL_RGBA},
 };
 const std::map<std::pair<unsigned, unsigned>, unsigned> kPrecisions = {
-    {{2, MVGLPixelBitDepth8}, GL_UNSIGNED_BYTE}, {{2, MVGLPixelBitDepth16}, GL_HALF_FLOAT_OES}, {{2, MVGLPixelBitDepth32}, GL_FLOAT},
-    {{3, MVGLPixelBitDepth8}, GL_UNSIGNED_BYTE}, {{3, MVGLPixelBitDepth16}, GL_HALF_FLOAT},     {{3, MVGLPixelBitDepth32}, GL_FLOAT},
+    {{2, MVGLPixelBitDepth8}, GL_UNSIGNED_BYTE}, {{2, MVGLPixelBitDepth16}, GL_HALF_FLOAT_OES},
+    {{2, MVGLPixelBitDepth32}, GL_FLOAT},        {{3, MVGLPixelBitDepth8}, GL_UNSIGNED_BYTE},
+    {{3, MVGLPixelBitDepth16}, GL_HALF_FLOAT},   {{3, MVGLPixelBitDepth32}, GL_FLOAT},
 };
 
 unsigned lookUp(const std::map<std::pair<unsigned, unsigned>, unsigned>& table, unsigned version, unsigned key) {

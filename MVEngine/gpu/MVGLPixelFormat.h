@@ -9,7 +9,11 @@
 // The GLenum with all bits set: the answer of every GL lookup without an entry.
 inline constexpr unsigned MVGLInvalidEnum = 0xFFFFFFFFu;
 
-enum MVGLPixelComponents : unsigned { MVGLPixelComponentsR = 0, MVGLPixelComponentsRG = 1, MVGLPixelComponentsRGBA = 2 };
+enum MVGLPixelComponents : unsigned {
+    MVGLPixelComponentsR = 0,
+    MVGLPixelComponentsRG = 1,
+    MVGLPixelComponentsRGBA = 2
+};
 // Codes, not bit counts.
 enum MVGLPixelBitDepth : unsigned { MVGLPixelBitDepth8 = 0, MVGLPixelBitDepth16 = 1, MVGLPixelBitDepth32 = 2 };
 enum MVGLPixelDataType : unsigned { MVGLPixelDataTypeUnorm = 0, MVGLPixelDataTypeFloat = 1 };
@@ -44,9 +48,15 @@ unsigned renderbufferInternalFormatForVersion(unsigned version) const;
 
 // A value outside the nine fails an assertion here.
 MVGLPixelDescriptor descriptor() const;
-MVGLPixelComponents components() const { return descriptor().components; }
-MVGLPixelBitDepth bitDepth() const { return descriptor().bitDepth; }
-MVGLPixelDataType dataType() const { return descriptor().dataType; }
+MVGLPixelComponents components() const {
+    return descriptor().components;
+}
+MVGLPixelBitDepth bitDepth() const {
+    return descriptor().bitDepth;
+}
+MVGLPixelDataType dataType() const {
+    return descriptor().dataType;
+}
 // INT_MAX for a value outside the nine.
 int matType() const;
 // The four-character code of the pixel-buffer type; '????' for a value outside the nine.

@@ -19,7 +19,9 @@ std::shared_ptr<MVGLContext> requireContext() {
     return context;
 }
 
-bool isPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
+bool isPowerOfTwo(int value) {
+    return value > 0 && (value & (value - 1)) == 0;
+}
 
 int readingDepth(MVGLPixelFormat format, unsigned version) {
     MVGLPixelDataType dataType = format.dataType();
@@ -43,21 +45,27 @@ MVGLPixelComponents readingComponents(MVGLPixelFormat format, int depth, unsigne
     if (components == MVGLPixelComponentsRGBA) return MVGLPixelComponentsRGBA;
     GLint readType = 0;
     glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &readType);
-    GLint depthType = depth == CV_8U ? GL_UNSIGNED_BYTE : depth == CV_32F ? GL_FLOAT
-                                                         : version == 2 ? GL_HALF_FLOAT_OES : GL_HALF_FLOAT;
+    GLint depthType = depth == CV_8U    ? GL_UNSIGNED_BYTE
+                      : depth == CV_32F ? GL_FLOAT
+                      : version == 2    ? GL_HALF_FLOAT_OES
+                                        : GL_HALF_FLOAT;
     if (readType != depthType) return MVGLPixelComponentsRGBA;
     GLint readFormat = 0;
     glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &readFormat);
     if (readFormat == GL_RG) return MVGLPixelComponentsRG;
-    if (readFormat == GL_RED) return components == MVGLPixelComponentsR ? MVGLPixelComponentsR : MVGLPixelComponentsRGBA;
+    if (readFormat == GL_RED)
+        return components == MVGLPixelComponentsR ? MVGLPixelComponentsR : MVGLPixelComponentsRGBA;
     return MVGLPixelComponentsRGBA;
 }
 
 int channelsOf(MVGLPixelComponents components) {
     switch (components) {
-    case MVGLPixelComponentsR: return 1;
-    case MVGLPixelComponentsRG: return 2;
-    default: return 4;
+        case MVGLPixelComponentsR:
+            return 1;
+        case MVGLPixelComponentsRG:
+            return 2;
+        default:
+            return 4;
     }
 }
 
@@ -167,7 +175,9 @@ std::shared_ptr<MVGLTexture> MVGLTexture::makeWithBaseLevelMipmapImage(const cv:
     return texture;
 }
 
-MVGLTexture::~MVGLTexture() { destroy(); }
+MVGLTexture::~MVGLTexture() {
+    destroy();
+}
 
 void MVGLTexture::create(bool allocateMemory) {
     if (name() != 0) return;
@@ -225,7 +235,8 @@ void MVGLTexture::allocateMemoryForAllLevels() {
 
 void MVGLTexture::verifyMipmapImages(const std::vector<cv::Mat>& images) {
     MVParameterAssert(!images.empty(), "Images vector must contain at least one image");
-    MVParameterAssert(isPowerOfTwo(images[0].cols) && isPowerOfTwo(images[0].rows), "Base image must be a power of two");
+    MVParameterAssert(isPowerOfTwo(images[0].cols) && isPowerOfTwo(images[0].rows),
+                      "Base image must be a power of two");
     for (std::size_t i = 1; i < images.size(); ++i) {
         MVParameterAssert(images[i].type() == images[0].type(),
                           "Image type for level %lu (%d) doesn't match base level type (%d)",
@@ -306,13 +317,21 @@ void MVGLTexture::storeRect(const cv::Rect2d& rect, cv::Mat* image) {
     fbo->bindAndExecute([&] { readRect(rect, image); });
 }
 
-void MVGLTexture::readRect(const cv::Rect2d& rect, cv::Mat* image) { MVReadFramebufferRect(pixelFormat(), rect, image); }
+void MVGLTexture::readRect(const cv::Rect2d& rect, cv::Mat* image) {
+    MVReadFramebufferRect(pixelFormat(), rect, image);
+}
 
-int MVGLTexture::matTypeForReading() const { return CV_MAKETYPE(matDepthForReading(), matChannelsForReading()); }
+int MVGLTexture::matTypeForReading() const {
+    return CV_MAKETYPE(matDepthForReading(), matChannelsForReading());
+}
 
-int MVGLTexture::matDepthForReading() const { return readingDepth(pixelFormat(), requireContext()->version()); }
+int MVGLTexture::matDepthForReading() const {
+    return readingDepth(pixelFormat(), requireContext()->version());
+}
 
-int MVGLTexture::matChannelsForReading() const { return channelsOf(bestSupportedReadingComponents()); }
+int MVGLTexture::matChannelsForReading() const {
+    return channelsOf(bestSupportedReadingComponents());
+}
 
 MVGLPixelComponents MVGLTexture::bestSupportedReadingComponents() const {
     unsigned version = requireContext()->version();
@@ -335,9 +354,13 @@ cv::Mat MVGLTexture::imageAtLevel(unsigned level) {
 
 // --- Brackets and copies
 
-void MVGLTexture::beginWritingWithGPU() { setFillColor(MVVector4::null()); }
+void MVGLTexture::beginWritingWithGPU() {
+    setFillColor(MVVector4::null());
+}
 
-void MVGLTexture::endWritingWithGPU() { updateGenerationID(); }
+void MVGLTexture::endWritingWithGPU() {
+    updateGenerationID();
+}
 
 std::shared_ptr<MVTexture> MVGLTexture::clone() {
     auto copy = makeWithMaxMipmapLevel(size(), pixelFormat(), maxMipmapLevel());

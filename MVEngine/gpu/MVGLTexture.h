@@ -20,7 +20,7 @@ public:
     static std::shared_ptr<MVGLTexture> makeWithPropertiesOf(const MVTexture& texture);
     // Levels 0 to maxMipmapLevel allocated, contents undefined.
     static std::shared_ptr<MVGLTexture> makeWithMaxMipmapLevel(cv::Size2d size, MVGLPixelFormat pixelFormat,
-                                                              int maxMipmapLevel);
+                                                               int maxMipmapLevel);
     // One image per level, level 0 first: a power-of-two base and each level half the one before.
     static std::shared_ptr<MVGLTexture> makeWithMipmapImages(const std::vector<cv::Mat>& images);
     // A power-of-two base image; GL computes every level below it.

@@ -95,9 +95,8 @@ void MVGPUQueue::runAsync(const WorkBlock& block, const CompletionBlock& complet
         return;
     }
     auto self = std::static_pointer_cast<MVGPUQueue>(shared_from_this());
-    lowPriorityQueue_->async(group_, [self, block, completion, failure] {
-        self->executeAsyncBlock(block, completion, failure);
-    });
+    lowPriorityQueue_->async(
+        group_, [self, block, completion, failure] { self->executeAsyncBlock(block, completion, failure); });
 }
 
 bool MVGPUQueue::runSyncIfNotPaused(const WorkBlock& block, const FailureBlock& failure) {

@@ -72,9 +72,9 @@ private:
 
 // Registers a struct at program load:
 //   MV_REGISTER_GPU_STRUCT(MVSingleRectDrawerVertex, MV_GPU_STRUCT_FIELD(...), MV_GPU_STRUCT_FIELD(...));
-#define MV_REGISTER_GPU_STRUCT(Struct, ...)                                                      \
-    [[maybe_unused]] static const bool mvGPUStructRegistered##Struct = [] {                      \
-        MVGPUStructRegistry::sharedInstance().registerStruct(std::make_shared<const MVGPUStruct>( \
-            #Struct, sizeof(Struct), std::vector<MVGPUStructField>{__VA_ARGS__}));               \
-        return true;                                                                             \
+#define MV_REGISTER_GPU_STRUCT(Struct, ...)                                                                            \
+    [[maybe_unused]] static const bool mvGPUStructRegistered##Struct = [] {                                            \
+        MVGPUStructRegistry::sharedInstance().registerStruct(                                                          \
+            std::make_shared<const MVGPUStruct>(#Struct, sizeof(Struct), std::vector<MVGPUStructField>{__VA_ARGS__})); \
+        return true;                                                                                                   \
     }()

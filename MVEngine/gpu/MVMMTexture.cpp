@@ -49,7 +49,9 @@ std::shared_ptr<MVMMTexture> MVMMTexture::makeWithPropertiesOf(const MVTexture& 
     return make(texture.size(), texture.pixelFormat());
 }
 
-MVMMTexture::~MVMMTexture() { destroy(); }
+MVMMTexture::~MVMMTexture() {
+    destroy();
+}
 
 // --- Creation and teardown
 
@@ -66,7 +68,8 @@ void MVMMTexture::create(bool) {
 
 void MVMMTexture::createPixelBuffer() {
     std::size_t pixelBytes = pixelFormat().bytesPerPixel();
-    MVParameterAssert(pixelBytes != 0, "Pixel format %s is not compatible with CoreVideo, so no pixel buffer can be created from it",
+    MVParameterAssert(pixelBytes != 0,
+                      "Pixel format %s is not compatible with CoreVideo, so no pixel buffer can be created from it",
                       MVGLPixelFormatName(pixelFormat()).c_str());
     bytesPerRow_ = (static_cast<std::size_t>(width()) * pixelBytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
     std::size_t length = bytesPerRow_ * static_cast<std::size_t>(height());
@@ -250,7 +253,9 @@ void MVMMTexture::readBackGPUWrites() {
     ++readbackCount_;
 }
 
-cv::Mat MVMMTexture::mappedMatrix() const { return cv::Mat(height(), width(), matType(), memory_, bytesPerRow_); }
+cv::Mat MVMMTexture::mappedMatrix() const {
+    return cv::Mat(height(), width(), matType(), memory_, bytesPerRow_);
+}
 
 void MVMMTexture::mappedImageWithBlock(const std::function<void(cv::Mat*)>& block, bool forWriting,
                                        const cv::Rect& dirty) {
@@ -295,7 +300,8 @@ std::vector<MVVector4> MVMMTexture::pixelValues(const std::vector<cv::Point2d>& 
     std::vector<MVVector4> values(points.size());
     if (points.empty()) return values;
     mappedImageForReading([&](const cv::Mat& image, bool) {
-        for (std::size_t i = 0; i < points.size(); ++i) values[i] = MVPixelValueFromImage(image, points[i].x, points[i].y);
+        for (std::size_t i = 0; i < points.size(); ++i)
+            values[i] = MVPixelValueFromImage(image, points[i].x, points[i].y);
     });
     return values;
 }
@@ -325,8 +331,9 @@ void MVMMTexture::loadRect(const cv::Rect2d& rect, const cv::Mat& image) {
     setFillColor(MVVector4::null());
     mappedImageWithBlock(
         [&](cv::Mat* mapped) {
-            MVParameterAssert(image.type() == mapped->type(), "Source image's type (%d) must match mapped image's type (%d)",
-                              image.type(), mapped->type());
+            MVParameterAssert(image.type() == mapped->type(),
+                              "Source image's type (%d) must match mapped image's type (%d)", image.type(),
+                              mapped->type());
             image.copyTo((*mapped)(region));
         },
         true, region);

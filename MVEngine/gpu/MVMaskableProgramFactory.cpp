@@ -8,7 +8,9 @@
 
 namespace {
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 
 bool isDirective(std::string_view line) {
     for (std::string_view directive : {"#version", "#extension", "#define", "#pragma"})
@@ -67,16 +69,16 @@ void MVMaskableProgramFactory::addMixingToFragmentSource(std::string& source) co
 
 std::string MVMaskableProgramFactory::mixingCode() const {
     const char* mask = kMVMaskableProgramMaskUniformName;
-    std::string code = MVStringWithFormat("mediump float %sColor = texture2D(%s, %s).r;\n", mask, mask,
-                                          samplingVaryingName_.c_str());
+    std::string code =
+        MVStringWithFormat("mediump float %sColor = texture2D(%s, %s).r;\n", mask, mask, samplingVaryingName_.c_str());
     code += "\n";
     if (inputColorVariableName_) {
         code += MVStringWithFormat("gl_FragColor = mix(%s, gl_FragColor, %sColor);\n", inputColorVariableName_->c_str(),
                                    mask);
     } else {
         const char* input = kMVMaskableProgramInputUniformName;
-        code += MVStringWithFormat("lowp vec4 %sColor = texture2D(%s, %s);\n", input, input,
-                                   samplingVaryingName_.c_str());
+        code +=
+            MVStringWithFormat("lowp vec4 %sColor = texture2D(%s, %s);\n", input, input, samplingVaryingName_.c_str());
         code += "\n";
         code += MVStringWithFormat("gl_FragColor = mix(%sColor, gl_FragColor, %sColor);\n", input, mask);
     }

@@ -69,7 +69,9 @@ std::shared_ptr<MVProgram> MVProgram::programWithSources(const std::string& vert
     return program;
 }
 
-MVProgram::~MVProgram() { teardown(); }
+MVProgram::~MVProgram() {
+    teardown();
+}
 
 void MVProgram::loadWithSources(const std::string& vertexSource, const std::string& fragmentSource) {
     MVShader vertexShader(GL_VERTEX_SHADER, vertexSource);
@@ -176,41 +178,46 @@ void MVProgram::setObjectForKeyedSubscript(const pf::Value& value, const std::st
     GLint location = static_cast<GLint>(object.index);
     bindAndExecute([&] {
         switch (object.type) {
-        case GL_FLOAT: glUniform1f(location, value.floatValue()); break;
-        case GL_INT:
-        case GL_BOOL:
-        case GL_SAMPLER_2D: glUniform1i(location, static_cast<GLint>(value.intValue())); break;
-        case GL_FLOAT_VEC2: {
-            MVVector2 v = MVVector2Value(value);
-            glUniform2fv(location, 1, &v.x);
-            break;
-        }
-        case GL_FLOAT_VEC3: {
-            MVVector3 v = MVVector3Value(value);
-            glUniform3fv(location, 1, &v.x);
-            break;
-        }
-        case GL_FLOAT_VEC4: {
-            MVVector4 v = MVVector4Value(value);
-            glUniform4fv(location, 1, &v.x);
-            break;
-        }
-        case GL_FLOAT_MAT2: {
-            glm::mat2 m = GLKMatrix2Value(value);
-            glUniformMatrix2fv(location, 1, GL_FALSE, &m[0][0]);
-            break;
-        }
-        case GL_FLOAT_MAT3: {
-            glm::mat3 m = GLKMatrix3Value(value);
-            glUniformMatrix3fv(location, 1, GL_FALSE, &m[0][0]);
-            break;
-        }
-        case GL_FLOAT_MAT4: {
-            glm::mat4 m = GLKMatrix4Value(value);
-            glUniformMatrix4fv(location, 1, GL_FALSE, &m[0][0]);
-            break;
-        }
-        default: MVAssert(false, "Unsupported object type: %d, for name: %s", object.type, name.c_str());
+            case GL_FLOAT:
+                glUniform1f(location, value.floatValue());
+                break;
+            case GL_INT:
+            case GL_BOOL:
+            case GL_SAMPLER_2D:
+                glUniform1i(location, static_cast<GLint>(value.intValue()));
+                break;
+            case GL_FLOAT_VEC2: {
+                MVVector2 v = MVVector2Value(value);
+                glUniform2fv(location, 1, &v.x);
+                break;
+            }
+            case GL_FLOAT_VEC3: {
+                MVVector3 v = MVVector3Value(value);
+                glUniform3fv(location, 1, &v.x);
+                break;
+            }
+            case GL_FLOAT_VEC4: {
+                MVVector4 v = MVVector4Value(value);
+                glUniform4fv(location, 1, &v.x);
+                break;
+            }
+            case GL_FLOAT_MAT2: {
+                glm::mat2 m = GLKMatrix2Value(value);
+                glUniformMatrix2fv(location, 1, GL_FALSE, &m[0][0]);
+                break;
+            }
+            case GL_FLOAT_MAT3: {
+                glm::mat3 m = GLKMatrix3Value(value);
+                glUniformMatrix3fv(location, 1, GL_FALSE, &m[0][0]);
+                break;
+            }
+            case GL_FLOAT_MAT4: {
+                glm::mat4 m = GLKMatrix4Value(value);
+                glUniformMatrix4fv(location, 1, GL_FALSE, &m[0][0]);
+                break;
+            }
+            default:
+                MVAssert(false, "Unsupported object type: %d, for name: %s", object.type, name.c_str());
         }
     });
 }
@@ -224,33 +231,40 @@ pf::Value MVProgram::objectForKeyedSubscript(const std::string& name) const {
     GLint integers[1] = {0};
     GLfloat floats[16] = {0};
     switch (object.type) {
-    case GL_INT:
-    case GL_BOOL:
-    case GL_SAMPLER_2D: glGetUniformiv(name_, location, integers); return pf::Value(static_cast<int>(integers[0]));
-    case GL_FLOAT: glGetUniformfv(name_, location, floats); return pf::Value(floats[0]);
-    case GL_FLOAT_VEC2: glGetUniformfv(name_, location, floats); return valueWithMVVector2({floats[0], floats[1]});
-    case GL_FLOAT_VEC3:
-        glGetUniformfv(name_, location, floats);
-        return valueWithMVVector3({floats[0], floats[1], floats[2]});
-    case GL_FLOAT_VEC4:
-        glGetUniformfv(name_, location, floats);
-        return valueWithMVVector4({floats[0], floats[1], floats[2], floats[3]});
-    case GL_FLOAT_MAT2: {
-        glm::mat2 m;
-        glGetUniformfv(name_, location, &m[0][0]);
-        return valueWithGLKMatrix2(m);
-    }
-    case GL_FLOAT_MAT3: {
-        glm::mat3 m;
-        glGetUniformfv(name_, location, &m[0][0]);
-        return valueWithGLKMatrix3(m);
-    }
-    case GL_FLOAT_MAT4: {
-        glm::mat4 m;
-        glGetUniformfv(name_, location, &m[0][0]);
-        return valueWithGLKMatrix4(m);
-    }
-    default: MVAssert(false, "Unsupported object type: %d, for name: %s", object.type, name.c_str());
+        case GL_INT:
+        case GL_BOOL:
+        case GL_SAMPLER_2D:
+            glGetUniformiv(name_, location, integers);
+            return pf::Value(static_cast<int>(integers[0]));
+        case GL_FLOAT:
+            glGetUniformfv(name_, location, floats);
+            return pf::Value(floats[0]);
+        case GL_FLOAT_VEC2:
+            glGetUniformfv(name_, location, floats);
+            return valueWithMVVector2({floats[0], floats[1]});
+        case GL_FLOAT_VEC3:
+            glGetUniformfv(name_, location, floats);
+            return valueWithMVVector3({floats[0], floats[1], floats[2]});
+        case GL_FLOAT_VEC4:
+            glGetUniformfv(name_, location, floats);
+            return valueWithMVVector4({floats[0], floats[1], floats[2], floats[3]});
+        case GL_FLOAT_MAT2: {
+            glm::mat2 m;
+            glGetUniformfv(name_, location, &m[0][0]);
+            return valueWithGLKMatrix2(m);
+        }
+        case GL_FLOAT_MAT3: {
+            glm::mat3 m;
+            glGetUniformfv(name_, location, &m[0][0]);
+            return valueWithGLKMatrix3(m);
+        }
+        case GL_FLOAT_MAT4: {
+            glm::mat4 m;
+            glGetUniformfv(name_, location, &m[0][0]);
+            return valueWithGLKMatrix4(m);
+        }
+        default:
+            MVAssert(false, "Unsupported object type: %d, for name: %s", object.type, name.c_str());
     }
 }
 

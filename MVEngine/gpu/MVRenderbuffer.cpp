@@ -42,7 +42,8 @@ void MVRenderbuffer::allocateRenderbufferStorageForDrawable(MVRenderbufferDrawab
             glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
             storageCreated = width == pixels.width && height == pixels.height;
         }
-        MVAssert(storageCreated, "Renderbuffer storage creation failed for drawable %s", drawable.description().c_str());
+        MVAssert(storageCreated, "Renderbuffer storage creation failed for drawable %s",
+                 drawable.description().c_str());
     });
 }
 
@@ -55,7 +56,9 @@ void MVRenderbuffer::derivePixelFormat() {
     });
 }
 
-unsigned MVRenderbuffer::attachmentType() const { return GL_RENDERBUFFER; }
+unsigned MVRenderbuffer::attachmentType() const {
+    return GL_RENDERBUFFER;
+}
 
 cv::Size2d MVRenderbuffer::size() const {
     GLint width = 0, height = 0;
@@ -120,7 +123,9 @@ void MVRenderbuffer::clearAttachmentWithColor(MVVector4 color, const std::functi
     updateGenerationID();
 }
 
-void MVRenderbuffer::updateGenerationID() { generationID_ = MVNewGenerationID(); }
+void MVRenderbuffer::updateGenerationID() {
+    generationID_ = MVNewGenerationID();
+}
 
 void MVRenderbuffer::present(MVRenderbufferDrawable& drawable) {
     bindAndExecute([&] { drawable.presentRenderbuffer(name_); });

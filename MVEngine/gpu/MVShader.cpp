@@ -5,7 +5,9 @@
 #include "MVEngine/gpu/MVProgram.h"
 #include "MVKit/MVLogger.h"
 
-MVShader::MVShader(unsigned type, const std::string& source) : type_(type) { compileSource(source); }
+MVShader::MVShader(unsigned type, const std::string& source) : type_(type) {
+    compileSource(source);
+}
 
 MVShader::~MVShader() {
     detach();

@@ -17,19 +17,21 @@
 #define MV_FOR_EACH_AGAIN() MV_FOR_EACH_HELPER
 
 #define MV_SHADER_VARIABLE_NAME(variable) \
-    static const char* variable() { return #variable; }
+    static const char* variable() {       \
+        return #variable;                 \
+    }
 
 // A shader holder: the class of one vertex ("…Vsh") or fragment ("…Fsh") shader, whose source()
 // is the text of MVEngine/shaders/<Name>.glsl and which names the shader's uniforms and
 // attributes that its users address. One line per shader:
 //
 //   MV_SHADER_HOLDER(MVPassthroughShaderFsh, sourceTexture);
-#define MV_SHADER_HOLDER(Name, ...)                                                                           \
-    extern const unsigned char k##Name##Buffer[];                                                              \
-    extern const std::size_t k##Name##Length;                                                                  \
-    class Name {                                                                                               \
-    public:                                                                                                    \
-        Name() = delete;                                                                                       \
+#define MV_SHADER_HOLDER(Name, ...)                                                                                 \
+    extern const unsigned char k##Name##Buffer[];                                                                   \
+    extern const std::size_t k##Name##Length;                                                                       \
+    class Name {                                                                                                    \
+    public:                                                                                                         \
+        Name() = delete;                                                                                            \
         static std::string source() { return MVShaderStorage::shaderWithBuffer(k##Name##Buffer, k##Name##Length); } \
-        MV_FOR_EACH(MV_SHADER_VARIABLE_NAME, __VA_ARGS__)                                                      \
+        MV_FOR_EACH(MV_SHADER_VARIABLE_NAME, __VA_ARGS__)                                                           \
     }

@@ -3,7 +3,9 @@
 // Written by the build beside the buffers.
 extern const char kMVShaderStorageKey[];
 
-std::string MVShaderStorage::key() { return kMVShaderStorageKey; }
+std::string MVShaderStorage::key() {
+    return kMVShaderStorageKey;
+}
 
 std::vector<std::uint8_t> MVShaderStorage::unpackData(const unsigned char* data, std::size_t length,
                                                       const std::string& key) {

@@ -51,7 +51,9 @@ MVTexture::MVTexture(cv::Size2d size, MVGLPixelFormat pixelFormat) : pixelFormat
 
 MVTexture::~MVTexture() = default;
 
-unsigned MVTexture::attachmentType() const { return GL_TEXTURE_2D; }
+unsigned MVTexture::attachmentType() const {
+    return GL_TEXTURE_2D;
+}
 
 // --- Binding
 
@@ -197,7 +199,9 @@ void MVTexture::executeAndPreserveParameters(const std::function<void()>& block)
 
 // --- Content identity
 
-void MVTexture::updateGenerationID() { setGenerationID(MVNewGenerationID()); }
+void MVTexture::updateGenerationID() {
+    setGenerationID(MVNewGenerationID());
+}
 
 void MVTexture::setGenerationID(const std::string& generationID) {
     if (generationIDLocked_ || generationID == generationID_) return;
@@ -280,7 +284,9 @@ cv::Mat MVTexture::imageWithRect(const cv::Rect2d& rect) {
     return out;
 }
 
-void MVTexture::load(const cv::Mat& image) { loadRect(cv::Rect2d(0, 0, image.cols, image.rows), image); }
+void MVTexture::load(const cv::Mat& image) {
+    loadRect(cv::Rect2d(0, 0, image.cols, image.rows), image);
+}
 
 bool MVTexture::inTextureRect(const cv::Rect2d& rect) const {
     // Containment of rectangles with non-negative sizes; a rectangle without area inside the
@@ -308,7 +314,8 @@ void MVTexture::mappedImageForWriting(const WritingBlock& block) {
 }
 
 std::string MVTexture::description() const {
-    return MVStringWithFormat("<%s: %p, size: %s, pixelFormat: %s, generation ID: %s>", std::string(className()).c_str(),
-                              static_cast<const void*>(this), MVStringFromSize(size_).c_str(),
-                              MVGLPixelFormatName(pixelFormat_).c_str(), generationID_.c_str());
+    return MVStringWithFormat("<%s: %p, size: %s, pixelFormat: %s, generation ID: %s>",
+                              std::string(className()).c_str(), static_cast<const void*>(this),
+                              MVStringFromSize(size_).c_str(), MVGLPixelFormatName(pixelFormat_).c_str(),
+                              generationID_.c_str());
 }

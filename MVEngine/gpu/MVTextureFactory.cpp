@@ -12,7 +12,9 @@ MVTextureClass MVTexture::textureClass() {
     return memoryMapped;
 }
 
-MVTextureClass MVTexture::defaultTextureClass() { return MVGLTexture::textureClass(); }
+MVTextureClass MVTexture::defaultTextureClass() {
+    return MVGLTexture::textureClass();
+}
 
 bool MVTexture::pixelFormatSupportedByMemoryMappedTexture(MVGLPixelFormat pixelFormat) {
     MVGLPixelBitDepth bitDepth = pixelFormat.bitDepth();
@@ -22,7 +24,8 @@ bool MVTexture::pixelFormatSupportedByMemoryMappedTexture(MVGLPixelFormat pixelF
     if (!context) return false;
     if (bitDepth == MVGLPixelBitDepth16 && dataType == MVGLPixelDataTypeFloat)
         return context->canRenderToHalfFloatTextures();
-    if (bitDepth == MVGLPixelBitDepth32 && dataType == MVGLPixelDataTypeFloat) return context->canRenderToFloatTextures();
+    if (bitDepth == MVGLPixelBitDepth32 && dataType == MVGLPixelDataTypeFloat)
+        return context->canRenderToFloatTextures();
     return false;
 }
 
@@ -79,8 +82,8 @@ std::shared_ptr<MVTexture> MVTexture::textureWithMetadata(const std::shared_ptr<
     MVParameterAssert(metadata->pixelFormat().has_value());
     std::shared_ptr<MVTexture> texture;
     if (metadata->maxMipmapLevel() != 0)
-        texture = MVGLTexture::makeWithMaxMipmapLevel(metadata->size(), *metadata->pixelFormat(),
-                                                      metadata->maxMipmapLevel());
+        texture =
+            MVGLTexture::makeWithMaxMipmapLevel(metadata->size(), *metadata->pixelFormat(), metadata->maxMipmapLevel());
     else
         texture = textureWithSize(metadata->size(), *metadata->pixelFormat(), true);
     texture->setUsingAlphaChannel(metadata->usingAlphaChannel());

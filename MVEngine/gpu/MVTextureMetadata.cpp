@@ -97,7 +97,8 @@ pf::Result<std::shared_ptr<MVTextureMetadata>> MVTextureMetadata::metadataWithDi
 
     std::optional<MVGLPixelFormat> format = pixelFormatJSONTransformerReverse(dictionary["pixelFormat"]);
     if (!format)
-        return metadataError(MVStringWithFormat("has an unknown pixel format %s", dictionary["pixelFormat"].description().c_str()));
+        return metadataError(
+            MVStringWithFormat("has an unknown pixel format %s", dictionary["pixelFormat"].description().c_str()));
     metadata->pixelFormat_ = format;
 
     long long levels = 0;
@@ -110,8 +111,8 @@ pf::Result<std::shared_ptr<MVTextureMetadata>> MVTextureMetadata::metadataWithDi
     metadata->usingAlphaChannel_ = alpha.boolValue();
 
     long long minFilter = 0, magFilter = 0, wrap = 0;
-    for (auto [key, out] : {std::pair{"minFilterInterpolation", &minFilter}, std::pair{"magFilterInterpolation", &magFilter},
-                            std::pair{"wrap", &wrap}})
+    for (auto [key, out] : {std::pair{"minFilterInterpolation", &minFilter},
+                            std::pair{"magFilterInterpolation", &magFilter}, std::pair{"wrap", &wrap}})
         if (auto problem = readInteger(dictionary, key, 0, 0xFFFFFFFFll, out)) return metadataError(*problem);
     bool mipmapFilter = levels > 0 && isOneOf(minFilter, {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST,
                                                           GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR_MIPMAP_LINEAR});

@@ -48,7 +48,7 @@ std::shared_ptr<MVVertexArray> MVVertexArray::vertexArrayWithAttributes(const st
     auto vertexArray = std::make_shared<MVVertexArray>();
     auto context = requireContext();
     context->executeForOpenGLES2([&] { MVGLExtensionFunctions::shared().genVertexArraysOES(1, &vertexArray->name_); },
-                                [&] { glGenVertexArrays(1, &vertexArray->name_); });
+                                 [&] { glGenVertexArrays(1, &vertexArray->name_); });
     MVGLCheck("Failed generating vertex array");
     vertexArray->context_ = context;
     vertexArray->attributes_ = std::set<std::string>(attributes.begin(), attributes.end());
@@ -76,8 +76,8 @@ void MVVertexArray::addElement(std::shared_ptr<MVVertexArrayElement> element) {
     MVAssert(!structNameToElement_.count(structName), "Given struct name '%s' already added to this vertex array",
              structName.c_str());
     std::set<std::string> attributes = keysOf(element->attributeToField());
-    bool subset = std::includes(unattachedAttributes_.begin(), unattachedAttributes_.end(), attributes.begin(),
-                                attributes.end());
+    bool subset =
+        std::includes(unattachedAttributes_.begin(), unattachedAttributes_.end(), attributes.begin(), attributes.end());
     MVAssert(subset, "Given attributes are not a subset of the unattached array attributes (%s vs. %s)",
              MVStringFromNameSet(attributes).c_str(), MVStringFromNameSet(unattachedAttributes_).c_str());
     for (const std::string& attribute : attributes) unattachedAttributes_.erase(attribute);
@@ -102,15 +102,16 @@ void MVVertexArray::attachAttributesToIndices(const std::map<std::string, unsign
              "Program contains different set of attibutes than the ones specified in the vertex array (%s vs %s)",
              MVStringFromNameSet(attributes).c_str(), MVStringFromNameSet(attributes_).c_str());
     bindAndExecute([&] {
-        for (const auto& [structName, element] : structNameToElement_) {
+        for (const auto& entry : structNameToElement_) {
+            const std::shared_ptr<MVVertexArrayElement>& element = entry.second;
             element->arrayBuffer()->bindAndExecute([&] {
                 const MVGPUStruct& gpuStruct = *element->gpuStruct();
                 auto stride = static_cast<GLsizei>(gpuStruct.fields().size() == 1 ? 0 : gpuStruct.size());
                 for (const auto& [attribute, field] : element->attributeToField()) {
                     GLuint location = attributeToIndex.at(attribute);
                     glEnableVertexAttribArray(location);
-                    glVertexAttribPointer(location, field->componentCount(), field->componentType(), GL_FALSE,
-                                          stride, reinterpret_cast<const void*>(field->offset()));
+                    glVertexAttribPointer(location, field->componentCount(), field->componentType(), GL_FALSE, stride,
+                                          reinterpret_cast<const void*>(field->offset()));
                 }
             });
         }

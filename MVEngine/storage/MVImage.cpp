@@ -14,8 +14,11 @@ std::shared_ptr<MVImage> MVImage::imageWithMat(const cv::Mat& mat, bool copy) {
 
 MVImageDepth MVImage::depth() const {
     switch (mat_.channels()) {
-    case 1: return MVImageDepthGray;
-    case 4: return MVImageDepthRGBA;
-    default: MVAssert(false, "Invalid number of image channels: %d", mat_.channels());
+        case 1:
+            return MVImageDepthGray;
+        case 4:
+            return MVImageDepthRGBA;
+        default:
+            MVAssert(false, "Invalid number of image channels: %d", mat_.channels());
     }
 }

@@ -129,16 +129,19 @@ void MVConvertMat(const cv::Mat& input, cv::Mat* output, int type) {
 
 MVVector4 MVPixelValueFromImage(const cv::Mat& image, std::int32_t x, std::int32_t y) {
     switch (image.type()) {
-    case CV_8UC1: return {image.at<std::uint8_t>(y, x) / 255.0f, 0, 0, 0};
-    case CV_32FC1: return {image.at<float>(y, x), 0, 0, 0};
-    case CV_8UC4: {
-        const cv::Vec4b& v = image.at<cv::Vec4b>(y, x);
-        return {v[0] / 255.0f, v[1] / 255.0f, v[2] / 255.0f, v[3] / 255.0f};
-    }
-    case CV_32FC4: {
-        const cv::Vec4f& v = image.at<cv::Vec4f>(y, x);
-        return {v[0], v[1], v[2], v[3]};
-    }
-    default: MVParameterAssert(false, "Unsupported matrix type: %d", image.type());
+        case CV_8UC1:
+            return {image.at<std::uint8_t>(y, x) / 255.0f, 0, 0, 0};
+        case CV_32FC1:
+            return {image.at<float>(y, x), 0, 0, 0};
+        case CV_8UC4: {
+            const cv::Vec4b& v = image.at<cv::Vec4b>(y, x);
+            return {v[0] / 255.0f, v[1] / 255.0f, v[2] / 255.0f, v[3] / 255.0f};
+        }
+        case CV_32FC4: {
+            const cv::Vec4f& v = image.at<cv::Vec4f>(y, x);
+            return {v[0], v[1], v[2], v[3]};
+        }
+        default:
+            MVParameterAssert(false, "Unsupported matrix type: %d", image.type());
     }
 }

@@ -12,23 +12,30 @@ namespace {
 
 pf::Value valueFromJSON(const nlohmann::json& json) {
     switch (json.type()) {
-    case nlohmann::json::value_t::object: {
-        pf::Dictionary dictionary;
-        for (auto it = json.begin(); it != json.end(); ++it) dictionary.set(it.key(), valueFromJSON(it.value()));
-        return pf::Value(std::move(dictionary));
-    }
-    case nlohmann::json::value_t::array: {
-        pf::Array array;
-        for (const auto& element : json) array.push_back(valueFromJSON(element));
-        return pf::Value(std::move(array));
-    }
-    case nlohmann::json::value_t::string: return pf::Value(json.get<std::string>());
-    case nlohmann::json::value_t::boolean: return pf::Value(json.get<bool>());
-    case nlohmann::json::value_t::number_integer: return pf::Value(json.get<long long>());
-    case nlohmann::json::value_t::number_unsigned: return pf::Value(json.get<unsigned long long>());
-    case nlohmann::json::value_t::number_float: return pf::Value(json.get<double>());
-    case nlohmann::json::value_t::null: return pf::Value::null();
-    default: return pf::Value();
+        case nlohmann::json::value_t::object: {
+            pf::Dictionary dictionary;
+            for (auto it = json.begin(); it != json.end(); ++it) dictionary.set(it.key(), valueFromJSON(it.value()));
+            return pf::Value(std::move(dictionary));
+        }
+        case nlohmann::json::value_t::array: {
+            pf::Array array;
+            for (const auto& element : json) array.push_back(valueFromJSON(element));
+            return pf::Value(std::move(array));
+        }
+        case nlohmann::json::value_t::string:
+            return pf::Value(json.get<std::string>());
+        case nlohmann::json::value_t::boolean:
+            return pf::Value(json.get<bool>());
+        case nlohmann::json::value_t::number_integer:
+            return pf::Value(json.get<long long>());
+        case nlohmann::json::value_t::number_unsigned:
+            return pf::Value(json.get<unsigned long long>());
+        case nlohmann::json::value_t::number_float:
+            return pf::Value(json.get<double>());
+        case nlohmann::json::value_t::null:
+            return pf::Value::null();
+        default:
+            return pf::Value();
     }
 }
 

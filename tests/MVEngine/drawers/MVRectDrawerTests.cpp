@@ -61,28 +61,35 @@ TEST_P(MVRectDrawerTest, DrawsSourceRectanglesIntoTargetRectangles) {
 TEST_P(MVRectDrawerTest, ChecksProgramsTexturesAndUniforms) {
     auto texture = source({4, 4});
     auto drawer = MVRectDrawer::drawerWithSourceTexture(texture);
-    EXPECT_EQ(drawer->mandatoryUniforms(), (std::set<std::string>{"projection", "modelview", "texture", "sourceTexture"}));
+    EXPECT_EQ(drawer->mandatoryUniforms(),
+              (std::set<std::string>{"projection", "modelview", "texture", "sourceTexture"}));
     glm::mat4 scale(2.0f);
     drawer->setUniform("modelview", valueWithGLKMatrix4(scale));
     EXPECT_EQ(GLKMatrix4Value(drawer->uniformForName("modelview")), scale);
-    std::string reason = reasonOf<MVInternalInconsistencyException>([&] { drawer->setUniform("texcoord", pf::Value(1)); });
+    std::string reason =
+        reasonOf<MVInternalInconsistencyException>([&] { drawer->setUniform("texcoord", pf::Value(1)); });
     EXPECT_CONTAINS(reason, "Uniform name cannot be position or texcoord");
     EXPECT_THROW(drawer->setAuxiliaryTexture(texture, "sourceTexture"), MVInvalidArgumentException);
     EXPECT_THROW(drawer->setSourceTexture(nullptr), MVInvalidArgumentException);
     EXPECT_THROW(drawer->drawRect({0, 0, 1, 1}, nullptr, {0, 0, 1, 1}), MVInvalidArgumentException);
 
-    const char* bare = "precision mediump float; uniform sampler2D sourceTexture; varying highp vec2 vTexcoord;"
-                       "void main() { gl_FragColor = texture2D(sourceTexture, vTexcoord); }";
-    const char* noTransform = "attribute vec4 position; attribute vec2 texcoord; uniform mat4 projection;"
-                              "uniform mat4 modelview; varying highp vec2 vTexcoord;"
-                              "void main() { vTexcoord = texcoord; gl_Position = projection * modelview * position; }";
+    const char* bare =
+        "precision mediump float; uniform sampler2D sourceTexture; varying highp vec2 vTexcoord;"
+        "void main() { gl_FragColor = texture2D(sourceTexture, vTexcoord); }";
+    const char* noTransform =
+        "attribute vec4 position; attribute vec2 texcoord; uniform mat4 projection;"
+        "uniform mat4 modelview; varying highp vec2 vTexcoord;"
+        "void main() { vTexcoord = texcoord; gl_Position = projection * modelview * position; }";
     auto missing = MVProgram::programWithSources(noTransform, bare);
     reason = reasonOf<MVInvalidArgumentException>([&] { MVRectDrawer::drawerWithProgram(missing, texture); });
     EXPECT_CONTAINS(reason, "At least one of the required uniforms");
-    auto passthrough = MVProgram::programWithSources(MVPassthroughShaderVsh::source(), MVPassthroughShaderFsh::source());
-    reason = reasonOf<MVInvalidArgumentException>(
-        [&] { MVRectDrawer::drawerWithProgram(passthrough, texture, {{"mask", texture}}); });
-    EXPECT_CONTAINS(reason, "At least one of the given auxiliary texture uniforms {(mask)} doesn't exist in the given program");
+    auto passthrough =
+        MVProgram::programWithSources(MVPassthroughShaderVsh::source(), MVPassthroughShaderFsh::source());
+    reason = reasonOf<MVInvalidArgumentException>([&] {
+        MVRectDrawer::drawerWithProgram(passthrough, texture, {{"mask", texture}});
+    });
+    EXPECT_CONTAINS(reason,
+                    "At least one of the given auxiliary texture uniforms {(mask)} doesn't exist in the given program");
 }
 
 }  // namespace

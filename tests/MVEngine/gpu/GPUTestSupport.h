@@ -75,7 +75,8 @@ void onOtherThread(Body body) {
 
 }  // namespace gputest
 
-#define INSTANTIATE_GPU_TEST(Suite) INSTANTIATE_TEST_SUITE_P(Versions, Suite, ::testing::Values(3u, 2u), gputest::versionName)
+#define INSTANTIATE_GPU_TEST(Suite) \
+    INSTANTIATE_TEST_SUITE_P(Versions, Suite, ::testing::Values(3u, 2u), gputest::versionName)
 
 // Whether `text` contains `part`, with both shown on failure.
 #define EXPECT_CONTAINS(text, part) EXPECT_NE(std::string(text).find(part), std::string::npos) << (text)

@@ -36,8 +36,8 @@ TEST_P(MVArrayBufferTest, StaticBuffersAreFilledOnce) {
     EXPECT_EQ(reason, "Tried to update a GL_STATIC_DRAW buffer");
     buffer->setData(std::vector<std::uint8_t>{});  // nothing to write, nothing refused
     EXPECT_EQ(buffer->data(), first);
-    std::string usage =
-        reasonOf<MVInternalInconsistencyException>([] { MVArrayBuffer::bufferWithType(MVArrayBufferTypeGeneric, 0x1234); });
+    std::string usage = reasonOf<MVInternalInconsistencyException>(
+        [] { MVArrayBuffer::bufferWithType(MVArrayBufferTypeGeneric, 0x1234); });
     EXPECT_CONTAINS(usage, "Usage is not one of {GL_STATIC_DRAW, GL_STREAM_DRAW, GL_DYNAMIC_DRAW}");
 }
 

@@ -44,7 +44,8 @@ void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }
 class RecordingTexture : public MVGLTexture {
 public:
     static std::shared_ptr<RecordingTexture> make(std::vector<std::string>* log, std::string label) {
-        auto texture = makeAndCreate<RecordingTexture>(true, cv::Size2d(2, 2), MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm));
+        auto texture =
+            makeAndCreate<RecordingTexture>(true, cv::Size2d(2, 2), MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm));
         texture->log_ = log;
         texture->label_ = std::move(label);
         return texture;
@@ -110,8 +111,9 @@ TEST_P(MVDrawingContextTest, DrawsWithItsTexturesAndRestoresEveryBinding) {
     EXPECT_EQ(boundOn(GL_TEXTURE1), outsideTexture->name());
     glUseProgram(0);
     // The units the samplers were given are the ones the textures sat on.
-    std::set<int> units = {program->objectForKeyedSubscript("first").intValue(), program->objectForKeyedSubscript("second").intValue()};
-    EXPECT_EQ(units, (std::set<int>{0, 1}));
+    std::set<std::int64_t> units = {program->objectForKeyedSubscript("first").intValue(),
+                           program->objectForKeyedSubscript("second").intValue()};
+    EXPECT_EQ(units, (std::set<std::int64_t>{0, 1}));
     EXPECT_TRUE(sameImages(target->image(), cv::Mat(4, 4, CV_8UC4, cv::Scalar(150, 30, 200, 155))));
 
     // A second texture under a name replaces the first; a detached one is no longer sampled.
@@ -141,8 +143,9 @@ TEST_P(MVDrawingContextTest, IndexedDrawsAndChecks) {
     EXPECT_EQ(element, 0);
     EXPECT_EQ(active, activeBefore);
 
-    std::string reason = reasonOf<MVInternalInconsistencyException>(
-        [&] { MVDrawingContext(program, quad(), {{"missing", target}}); });
+    std::string reason = reasonOf<MVInternalInconsistencyException>([&] {
+        MVDrawingContext(program, quad(), {{"missing", target}});
+    });
     EXPECT_CONTAINS(reason, "At least one uniform does not exist in the given program (given uniforms: {(missing)}");
     reason = reasonOf<MVInternalInconsistencyException>([&] { drawing.attachUniformToTexture("missing", target); });
     EXPECT_CONTAINS(reason, "Given uniform 'missing' is not one of the program's uniforms");
@@ -154,8 +157,9 @@ TEST_P(MVDrawingContextTest, IndexedDrawsAndChecks) {
 TEST_P(MVDrawingContextTest, SamplingBracketsCloseInReverseOrder) {
     std::vector<std::string> log;
     auto program = MVProgram::programWithSources(kVertex, kSum);
-    MVDrawingContext drawing(program, quad(),
-                             {{"first", RecordingTexture::make(&log, "first")}, {"second", RecordingTexture::make(&log, "second")}});
+    MVDrawingContext drawing(
+        program, quad(),
+        {{"first", RecordingTexture::make(&log, "first")}, {"second", RecordingTexture::make(&log, "second")}});
     drawing.drawUsingBlock([&] { log.push_back("draw"); });
     ASSERT_EQ(log.size(), 5u);
     EXPECT_EQ(log[2], "draw");

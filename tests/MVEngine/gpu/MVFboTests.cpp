@@ -133,9 +133,10 @@ TEST_P(MVFboTest, RenderTargetsTheDeviceCannotDrawIntoAreRefused) {
         ADD_FAILURE() << "a half-float target was accepted without half-float colour buffers";
     } catch (const MVGLException& e) {
         EXPECT_EQ(e.name(), kMVGLFboInvalidAttachmentException);
-        EXPECT_EQ(e.reason(),
-                  "Given texture has a pixel format MVGLPixelFormatRGBA16Float, which is unsupported as a render target "
-                  "on this device");
+        EXPECT_EQ(
+            e.reason(),
+            "Given texture has a pixel format MVGLPixelFormatRGBA16Float, which is unsupported as a render target "
+            "on this device");
     }
     EXPECT_NO_THROW(MVFbo::fboWithTexture(bytes));
     context->setSupportedExtensions(std::nullopt);
@@ -182,7 +183,8 @@ TEST_P(MVFboTest, ClearingRecordsTheColourOnTexturesAndRenderbuffers) {
     EXPECT_EQ(before, after);
 
     TestDrawable empty({0, 0});
-    std::string reason = reasonOf<MVInternalInconsistencyException>([&] { MVRenderbuffer::renderbufferWithDrawable(empty); });
+    std::string reason =
+        reasonOf<MVInternalInconsistencyException>([&] { MVRenderbuffer::renderbufferWithDrawable(empty); });
     EXPECT_CONTAINS(reason, "Renderbuffer storage creation failed for drawable <TestDrawable>");
 }
 

@@ -28,8 +28,9 @@ TEST_F(MVGLExceptionTest, CheckRaisesOnlyForPendingErrorsAndClearsTheFlag) {
 }
 
 TEST(MVGLException, ReasonsListEveryCodeInOrder) {
-    std::string reason = reasonOf<MVGLException>(
-        [] { MVGLException::raiseWithGLErrors({1282, 1285}, "Framebuffer creation failed"); });
+    std::string reason = reasonOf<MVGLException>([] {
+        MVGLException::raiseWithGLErrors({1282, 1285}, "Framebuffer creation failed");
+    });
     EXPECT_EQ(reason, "[OpenGL Error 1282, 1285] Framebuffer creation failed");
     reason = reasonOf<MVGLException>([] {
         MVGLException::raiseWithGLError(1282, "Failed attaching texture to framebuffer (texture: %s)", "<T: 100%>");

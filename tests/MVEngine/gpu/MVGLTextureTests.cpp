@@ -33,8 +33,9 @@ TEST_P(MVGLTextureTest, MipmapLevelsFromImages) {
     auto glCopy = std::dynamic_pointer_cast<MVGLTexture>(copy);
     ASSERT_NE(glCopy, nullptr);
     for (unsigned level = 0; level <= 3; ++level) EXPECT_TRUE(sameImages(glCopy->imageAtLevel(level), images[level]));
-    std::string reason = reasonOf<MVInvalidArgumentException>(
-        [&] { texture->cloneTo(MVGLTexture::make({8, 8}, texture->pixelFormat(), true)); });
+    std::string reason = reasonOf<MVInvalidArgumentException>([&] {
+        texture->cloneTo(MVGLTexture::make({8, 8}, texture->pixelFormat(), true));
+    });
     EXPECT_CONTAINS(reason, "Cloned texture must have the same number of mipmap levels");
     EXPECT_THROW(texture->imageAtLevel(4), MVInvalidArgumentException);
 
@@ -45,7 +46,8 @@ TEST_P(MVGLTextureTest, MipmapLevelsFromImages) {
         {{}, "Images vector must contain at least one image"},
         {pyramid({{6, 6}, {3, 3}}), "Base image must be a power of two"},
         {pyramid({{8, 8}, {4, 4}, {2, 3}}),
-         "Given image at level 2 doesn't has a size of (2, 3), which is not adyadic downsampling from its parent of size (4, 4)"},
+         "Given image at level 2 doesn't has a size of (2, 3), which is not adyadic downsampling from its parent of "
+         "size (4, 4)"},
         {{randomImage(CV_8UC4, {4, 4}), randomImage(CV_8UC1, {2, 2})},
          "Image type for level 1 (0) doesn't match base level type (24)"},
     };
@@ -79,9 +81,9 @@ TEST_P(MVGLTextureTest, GeneratedAndAllocatedLevelsHaveTheSizesGLGivesThem) {
     // The levels are complete, so every level is drawn into and read back.
     odd->clearWithColor({0, 1, 0, 1});
     for (unsigned level = 0; level <= 2; ++level)
-        EXPECT_TRUE(sameImages(odd->imageAtLevel(level),
-                               cv::Mat(MVGLTexture::levelSize({5, 3}, static_cast<int>(level)), CV_8UC4,
-                                       cv::Scalar(0, 255, 0, 255))));
+        EXPECT_TRUE(sameImages(
+            odd->imageAtLevel(level),
+            cv::Mat(MVGLTexture::levelSize({5, 3}, static_cast<int>(level)), CV_8UC4, cv::Scalar(0, 255, 0, 255))));
     EXPECT_THROW(MVGLTexture::makeWithMaxMipmapLevel({4, 4}, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), -1),
                  MVInvalidArgumentException);
 }
@@ -94,7 +96,8 @@ TEST_P(MVGLTextureTest, ReadingTypesFollowTheImplementation) {
         EXPECT_TRUE(sameImages(texture->image(), image)) << type;
         // The reading type is the bound framebuffer's.
         int channels = 0;
-        MVFboPool::currentPool()->fboWithTexture(texture)->bindAndExecute([&] { channels = texture->matChannelsForReading(); });
+        MVFboPool::currentPool()->fboWithTexture(texture)->bindAndExecute(
+            [&] { channels = texture->matChannelsForReading(); });
         EXPECT_TRUE(channels == CV_MAT_CN(type) || channels == 4);
     }
 }

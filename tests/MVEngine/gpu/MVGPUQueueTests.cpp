@@ -95,10 +95,11 @@ TEST_P(MVGPUQueueTest, GLFailuresReachTheFailureBlockAndThenTheHandler) {
     // Synchronous failures are reported on the calling thread, and the run still counts as run.
     int failures = 0, handlerCalls = 0;
     queue->setErrorHandler([&](const pf::Error&) { ++handlerCalls; });
-    EXPECT_TRUE(queue->runSyncIfNotPaused([] { MVGLCheck("nothing failed"); }, [&](const pf::Error&) {
-        ++failures;
-        return true;
-    }));
+    EXPECT_TRUE(queue->runSyncIfNotPaused([] { MVGLCheck("nothing failed"); },
+                                          [&](const pf::Error&) {
+                                              ++failures;
+                                              return true;
+                                          }));
     EXPECT_EQ(failures + handlerCalls, 0);
     std::thread::id caller = std::this_thread::get_id();
     EXPECT_TRUE(queue->runSyncIfNotPaused([] { MVGLException::raise(kMVGLFboInvalidAttachmentException, "bad"); },
@@ -121,7 +122,8 @@ TEST_P(MVGPUQueueTest, GLFailuresReachTheFailureBlockAndThenTheHandler) {
     CapturingLogTarget& log = CapturingLogTarget::shared();
     queue->runSyncIfNotPaused([] { MVGLException::raise(kMVGLFboInvalidAttachmentException, "unheard"); });
     bool logged = false;
-    for (const std::string& line : log.lines()) logged = logged || line.find("nothing handled the error") != std::string::npos;
+    for (const std::string& line : log.lines())
+        logged = logged || line.find("nothing handled the error") != std::string::npos;
     EXPECT_TRUE(logged);
 }
 
@@ -179,9 +181,7 @@ TEST_P(MVGPUQueueTest, NestedRunsRunAtOnceAndKeepTheOuterContext) {
 TEST_P(MVGPUQueueTest, NoLockIsHeldWhileWaitingForABlock) {
     // A block submits work while this thread waits for it, and while a pause waits for it.
     std::atomic<int> submitted{0};
-    queue->runSyncIfNotPaused([&] {
-        std::thread([&] { queue->runAsync([&] { ++submitted; }); }).join();
-    });
+    queue->runSyncIfNotPaused([&] { std::thread([&] { queue->runAsync([&] { ++submitted; }); }).join(); });
     std::promise<void> started;
     std::promise<void> release;
     queue->runAsync([&] {
@@ -215,7 +215,9 @@ TEST_P(MVGPUQueueTest, WorkFromSeveralThreadsKeepsEachCallersContext) {
                 // Shades a byte holds exactly.
                 int level = 10 * (t * kRuns + run + 1);
                 float shade = static_cast<float>(level) / 255.0f;
-                queue->runSyncIfNotPaused([&] { MVFboPool::currentPool()->fboWithTexture(texture)->clearWithColor({shade, 0, 0, 1}); });
+                queue->runSyncIfNotPaused([&] {
+                    MVFboPool::currentPool()->fboWithTexture(texture)->clearWithColor({shade, 0, 0, 1});
+                });
                 if (MVGLContext::currentContext() != own) ++mismatches;
                 if (texture->image().at<cv::Vec4b>(7, 7)[0] != level) ++mismatches;
             }

@@ -73,9 +73,8 @@ TEST_P(MVMMTextureTest, NothingMovesWhenNothingChanged) {
     fbo->clearWithColor({0, 1, 0, 1});
     EXPECT_NE(texture->syncObject(), nullptr);
     std::uint64_t readbacks = texture->readbackCount();
-    texture->mappedImageForReading([](const cv::Mat& image, bool) {
-        EXPECT_EQ(image.at<cv::Vec4b>(7, 7), cv::Vec4b(0, 255, 0, 255));
-    });
+    texture->mappedImageForReading(
+        [](const cv::Mat& image, bool) { EXPECT_EQ(image.at<cv::Vec4b>(7, 7), cv::Vec4b(0, 255, 0, 255)); });
     EXPECT_EQ(texture->syncObject(), nullptr);
     EXPECT_EQ(texture->readbackCount(), readbacks + 1);
     texture->mappedImageForReading([](const cv::Mat&, bool) {});

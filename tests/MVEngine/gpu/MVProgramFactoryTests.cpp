@@ -43,8 +43,10 @@ TEST(MVShaderStorage, HoldersGiveTheirFilesText) {
     EXPECT_EQ(std::string(MVPassthroughShaderFsh::sourceTexture()), "sourceTexture");
     EXPECT_EQ(std::string(MVPassthroughShaderVsh::position()), "position");
     EXPECT_EQ(std::string(MVPassthroughShaderVsh::projection()), "projection");
-    std::vector<std::uint8_t> packed = MVShaderStorage::unpackData(reinterpret_cast<const unsigned char*>("abc"), 3, "k");
-    EXPECT_EQ(MVShaderStorage::unpackData(packed.data(), packed.size(), "k"), (std::vector<std::uint8_t>{'a', 'b', 'c'}));
+    std::vector<std::uint8_t> packed =
+        MVShaderStorage::unpackData(reinterpret_cast<const unsigned char*>("abc"), 3, "k");
+    EXPECT_EQ(MVShaderStorage::unpackData(packed.data(), packed.size(), "k"),
+              (std::vector<std::uint8_t>{'a', 'b', 'c'}));
 }
 
 TEST(MVMaskableProgramFactory, InsertsAfterTheLeadingDirectives) {
@@ -52,13 +54,17 @@ TEST(MVMaskableProgramFactory, InsertsAfterTheLeadingDirectives) {
     EXPECT_EQ(Factory::uniformInsertLocationForFragmentSource("#define AB\n#define ABCD\nvoid main() {}"), 24u);
     EXPECT_EQ(Factory::uniformInsertLocationForFragmentSource("precision mediump float;\nvoid main() {}"), 0u);
     EXPECT_EQ(Factory::uniformInsertLocationForFragmentSource("float x; // #define A\nvoid main() {}"), 0u);
-    EXPECT_EQ(Factory::uniformInsertLocationForFragmentSource("#version 100\n// note\n#extension GL_OES_standard_derivatives : enable\n\nvoid main() {}"),
+    EXPECT_EQ(Factory::uniformInsertLocationForFragmentSource(
+                  "#version 100\n// note\n#extension GL_OES_standard_derivatives : enable\n\nvoid main() {}"),
               69u);
     // A directive further down is not in the leading lines: nothing goes into the middle of the source.
-    EXPECT_EQ(Factory::uniformInsertLocationForFragmentSource("#define A 1\nprecision highp float;\n#define B 2\nvoid main() {}"), 12u);
+    EXPECT_EQ(Factory::uniformInsertLocationForFragmentSource(
+                  "#define A 1\nprecision highp float;\n#define B 2\nvoid main() {}"),
+              12u);
 
     Factory sampled;
-    std::string masked = sampled.addMaskingToFragmentSource("#extension GL_EXT_x : enable\nvoid main() {\n    gl_FragColor = vec4(1.0);\n}\n");
+    std::string masked = sampled.addMaskingToFragmentSource(
+        "#extension GL_EXT_x : enable\nvoid main() {\n    gl_FragColor = vec4(1.0);\n}\n");
     EXPECT_EQ(masked,
               "#extension GL_EXT_x : enable\n"
               "uniform sampler2D _mask;\n"
@@ -69,13 +75,15 @@ TEST(MVMaskableProgramFactory, InsertsAfterTheLeadingDirectives) {
               "gl_FragColor = mix(_inputColor, gl_FragColor, _maskColor);\n"
               "}\n");
     Factory withColor("color");
-    masked = withColor.addMaskingToFragmentSource("float f() { return 1.0; }\nvoid main() { gl_FragColor = vec4(f()); }");
+    masked =
+        withColor.addMaskingToFragmentSource("float f() { return 1.0; }\nvoid main() { gl_FragColor = vec4(f()); }");
     EXPECT_EQ(masked,
               "uniform sampler2D _mask;\n"
               "float f() { return 1.0; }\nvoid main() { gl_FragColor = vec4(f()); "
               "mediump float _maskColor = texture2D(_mask, vTexcoord).r;\n\n"
               "gl_FragColor = mix(color, gl_FragColor, _maskColor);\n}");
-    std::string reason = reasonOf<MVInternalInconsistencyException>([&] { withColor.addMaskingToFragmentSource("void main() {"); });
+    std::string reason =
+        reasonOf<MVInternalInconsistencyException>([&] { withColor.addMaskingToFragmentSource("void main() {"); });
     EXPECT_CONTAINS(reason, "'}' not found in shader");
 }
 
@@ -83,7 +91,9 @@ class MVProgramFactoryTest : public GPUTest {};
 INSTANTIATE_GPU_TEST(MVProgramFactoryTest);
 
 TEST_P(MVProgramFactoryTest, VerifyingFactoriesDemandActiveUniforms) {
-    const char* used = "precision mediump float; uniform vec2 texelOffset; void main() { gl_FragColor = vec4(texelOffset, 0.0, 1.0); }";
+    const char* used =
+        "precision mediump float; uniform vec2 texelOffset; void main() { gl_FragColor = vec4(texelOffset, 0.0, 1.0); "
+        "}";
     const char* unused = "precision mediump float; uniform vec2 texelOffset; void main() { gl_FragColor = vec4(1.0); }";
     const char* vertex = "attribute vec4 position; void main() { gl_Position = position; }";
     MVVerifierProgramFactory factory({"texelOffset"});
@@ -126,7 +136,8 @@ TEST_P(MVProgramFactoryTest, AMaskedProgramBlendsInputAndOutputThroughTheMask) {
     struct Variant {
         const char* name;
         MVMaskableProgramFactory factory;
-    } variants[] = {{"sampled input", MVMaskableProgramFactory()}, {"input variable", MVMaskableProgramFactory("color")}};
+    } variants[] = {{"sampled input", MVMaskableProgramFactory()},
+                    {"input variable", MVMaskableProgramFactory("color")}};
     for (const Variant& variant : variants) {
         SCOPED_TRACE(variant.name);
         auto program = variant.factory.programWithSources(MVPassthroughShaderVsh::source(), kInvertFragment);

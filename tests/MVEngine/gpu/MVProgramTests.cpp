@@ -53,8 +53,8 @@ INSTANTIATE_GPU_TEST(MVProgramTest);
 
 TEST_P(MVProgramTest, ReflectsItsActiveUniformsAndAttributes) {
     EXPECT_EQ(program->attributes(), (std::set<std::string>{"position", "texcoord"}));
-    std::set<std::string> uniforms = {"modelview", "texture", "rotation", "sourceTexture", "amount", "steps",
-                                      "inverted", "offset", "tint", "color", "weights[0]"};
+    std::set<std::string> uniforms = {"modelview", "texture", "rotation", "sourceTexture", "amount",    "steps",
+                                      "inverted",  "offset",  "tint",     "color",         "weights[0]"};
     EXPECT_EQ(program->uniforms(), uniforms);
     for (const auto& [name, object] : program->uniformToObject()) {
         EXPECT_EQ(object.name, name);
@@ -62,7 +62,8 @@ TEST_P(MVProgramTest, ReflectsItsActiveUniformsAndAttributes) {
     }
     EXPECT_EQ(program->uniformToObject().at("weights[0]").size, 3);
     EXPECT_EQ(program->uniformToObject().at("tint").type, static_cast<unsigned>(GL_FLOAT_VEC3));
-    EXPECT_EQ(program->attributeForName("texcoord"), static_cast<unsigned>(glGetAttribLocation(program->name(), "texcoord")));
+    EXPECT_EQ(program->attributeForName("texcoord"),
+              static_cast<unsigned>(glGetAttribLocation(program->name(), "texcoord")));
     EXPECT_EQ(program->uniformForName("absent"), 0u);
     EXPECT_TRUE(program->containsAttribute("position"));
     EXPECT_FALSE(program->containsUniform("position"));
@@ -102,16 +103,19 @@ TEST_P(MVProgramTest, UniformsTakeValuesOfTheirKindAndReadThemBack) {
 
 TEST_P(MVProgramTest, WrongValuesAndNamesAreRefusedBeforeGL) {
     program->setObjectForKeyedSubscript(pf::Value(5), "steps");
-    std::string reason = reasonOf<MVInvalidArgumentException>(
-        [&] { program->setObjectForKeyedSubscript(pf::Value(1.5f), "steps"); });
-    EXPECT_CONTAINS(reason, "Tried to set uniform 'steps' and got class containing type f instead of valid types "
-                            "[B, c, s, i, q, q, S, I, Q, Q]");
+    std::string reason =
+        reasonOf<MVInvalidArgumentException>([&] { program->setObjectForKeyedSubscript(pf::Value(1.5f), "steps"); });
+    EXPECT_CONTAINS(reason,
+                    "Tried to set uniform 'steps' and got class containing type f instead of valid types "
+                    "[B, c, s, i, q, q, S, I, Q, Q]");
     EXPECT_EQ(program->objectForKeyedSubscript("steps"), pf::Value(5));
     EXPECT_THROW(program->setObjectForKeyedSubscript(pf::Value(1.5), "sourceTexture"), MVInvalidArgumentException);
-    reason = reasonOf<MVInvalidArgumentException>(
-        [&] { program->setObjectForKeyedSubscript(valueWithGLKVector2({1, 2}), "offset"); });
+    reason = reasonOf<MVInvalidArgumentException>([&] {
+        program->setObjectForKeyedSubscript(valueWithGLKVector2({1, 2}), "offset");
+    });
     EXPECT_CONTAINS(reason, "instead of valid types [{MVVector2=ff}]");
-    reason = reasonOf<MVInvalidArgumentException>([&] { program->setObjectForKeyedSubscript(pf::Value("red"), "amount"); });
+    reason =
+        reasonOf<MVInvalidArgumentException>([&] { program->setObjectForKeyedSubscript(pf::Value("red"), "amount"); });
     EXPECT_CONTAINS(reason, "Tried to set uniform 'amount' and got class of type string instead of NSValue");
     reason = reasonOf<MVInvalidArgumentException>(
         [&] { program->setObjectForKeyedSubscript(pf::Value(1.0f), "weights[0]"); });
@@ -152,7 +156,8 @@ TEST_P(MVProgramTest, CompilationAndLinkFailuresRaiseTheirExceptions) {
         ADD_FAILURE() << "a broken vertex shader compiled";
     } catch (const MVGLException& e) {
         EXPECT_EQ(e.name(), kMVGLShaderCompilationFailedException);
-        EXPECT_CONTAINS(e.reason(), "Failed compiling shader: type: 35633, source: void main() { gl_Position = undefinedThing; }");
+        EXPECT_CONTAINS(e.reason(),
+                        "Failed compiling shader: type: 35633, source: void main() { gl_Position = undefinedThing; }");
     }
     try {
         MVProgram::programWithSources(kVertex, "void main() { broken }");
@@ -161,7 +166,8 @@ TEST_P(MVProgramTest, CompilationAndLinkFailuresRaiseTheirExceptions) {
         EXPECT_CONTAINS(e.reason(), "type: 35632");
     }
     // Both compile; the fragment shader reads a varying the vertex shader never writes.
-    const char* mismatched = "precision mediump float; varying vec3 missing; void main() { gl_FragColor = vec4(missing, 1.0); }";
+    const char* mismatched =
+        "precision mediump float; varying vec3 missing; void main() { gl_FragColor = vec4(missing, 1.0); }";
     std::string reason = reasonOf<MVGLException>([&] { MVProgram::programWithSources(kVertex, mismatched); });
     EXPECT_EQ(reason, "Shader link failed");
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

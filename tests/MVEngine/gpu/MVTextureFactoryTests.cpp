@@ -47,7 +47,9 @@ TEST_P(MVTextureFactoryTest, TheKindFollowsFormatAndCapabilities) {
     auto fromMatrix = MVTexture::textureWithImage(matrix);
     EXPECT_EQ(fromMatrix->pixelFormat(), MVGLPixelFormat(MVGLPixelFormatR32Float));
     EXPECT_EQ(fromMatrix->size(), cv::Size2d(4, 2));
-    if (GetParam() == 3) EXPECT_TRUE(sameImages(fromMatrix->image(), matrix));
+    if (GetParam() == 3) {
+        EXPECT_TRUE(sameImages(fromMatrix->image(), matrix));
+    }
     EXPECT_THROW(MVTexture::textureWithImage(cv::Mat(2, 2, CV_8UC3)), MVInvalidArgumentException);
     std::vector<cv::Mat> images = {randomImage(CV_8UC4, {2, 2}), randomImage(CV_8UC4, {1, 1})};
     EXPECT_TRUE(isKind<MVGLTexture>(MVTexture::textureWithMipmapImages(images)));
@@ -92,26 +94,44 @@ TEST_P(MVTextureFactoryTest, MetadataRoundTripsThroughItsDictionary) {
     EXPECT_EQ(MVTexture::textureWithMetadata(oblong)->wrap(), static_cast<unsigned>(GL_CLAMP_TO_EDGE));
     // The format may also be written as a typed dictionary.
     pf::Value typed = dictionary;
-    typed.mutableDictionary().set("pixelFormat", pf::Dictionary{{"type", "MVGLPixelFormat"}, {"name", "MVGLPixelFormatR8Unorm"}});
-    EXPECT_EQ(*(*MVTextureMetadata::metadataWithDictionary(typed))->pixelFormat(), MVGLPixelFormat(MVGLPixelFormatR8Unorm));
+    typed.mutableDictionary().set("pixelFormat",
+                                  pf::Dictionary{{"type", "MVGLPixelFormat"}, {"name", "MVGLPixelFormatR8Unorm"}});
+    EXPECT_EQ(*(*MVTextureMetadata::metadataWithDictionary(typed))->pixelFormat(),
+              MVGLPixelFormat(MVGLPixelFormatR8Unorm));
 }
 
 TEST(MVTextureMetadata, DamagedDictionariesAreErrors) {
-    pf::Dictionary good{{"size", "(8, 8)"}, {"pixelFormat", "MVGLPixelFormatRGBA8Unorm"}, {"maxMipmapLevel", 0},
-                        {"usingAlphaChannel", false}, {"minFilterInterpolation", 9729},
-                        {"magFilterInterpolation", 9729}, {"wrap", 33071}, {"generationID", "X"},
+    pf::Dictionary good{{"size", "(8, 8)"},
+                        {"pixelFormat", "MVGLPixelFormatRGBA8Unorm"},
+                        {"maxMipmapLevel", 0},
+                        {"usingAlphaChannel", false},
+                        {"minFilterInterpolation", 9729},
+                        {"magFilterInterpolation", 9729},
+                        {"wrap", 33071},
+                        {"generationID", "X"},
                         {"fillColor", "(0, 0, 0, 1)"}};
     ASSERT_TRUE(MVTextureMetadata::metadataWithDictionary(pf::Value(good)).ok());
     struct Case {
         const char* key;
         pf::Value value;
     } cases[] = {
-        {"size", "(-8, 8)"},           {"size", "(100000, 8)"},     {"size", "(1e30, 1e30)"},
-        {"size", "(8.5, 8)"},          {"size", "garbage"},         {"size", 8},
-        {"pixelFormat", "MVGLPixelFormatRGB8Unorm"},                {"pixelFormat", pf::Value()},
-        {"maxMipmapLevel", -1},        {"maxMipmapLevel", 4},       {"maxMipmapLevel", 1.5},
-        {"minFilterInterpolation", 0}, {"magFilterInterpolation", 0x2703}, {"wrap", "repeat"},
-        {"minFilterInterpolation", 0x2703}, {"generationID", 5},  {"fillColor", 3},
+        {"size", "(-8, 8)"},
+        {"size", "(100000, 8)"},
+        {"size", "(1e30, 1e30)"},
+        {"size", "(8.5, 8)"},
+        {"size", "garbage"},
+        {"size", 8},
+        {"pixelFormat", "MVGLPixelFormatRGB8Unorm"},
+        {"pixelFormat", pf::Value()},
+        {"maxMipmapLevel", -1},
+        {"maxMipmapLevel", 4},
+        {"maxMipmapLevel", 1.5},
+        {"minFilterInterpolation", 0},
+        {"magFilterInterpolation", 0x2703},
+        {"wrap", "repeat"},
+        {"minFilterInterpolation", 0x2703},
+        {"generationID", 5},
+        {"fillColor", 3},
     };
     for (const Case& c : cases) {
         pf::Dictionary damaged = good;

@@ -43,8 +43,10 @@ struct Kind {
     std::shared_ptr<MVTexture> (*make)(cv::Size2d, MVGLPixelFormat);
 };
 const Kind kKinds[] = {
-    {"MVGLTexture", [](cv::Size2d s, MVGLPixelFormat f) -> std::shared_ptr<MVTexture> { return MVGLTexture::make(s, f, true); }},
-    {"MVMMTexture", [](cv::Size2d s, MVGLPixelFormat f) -> std::shared_ptr<MVTexture> { return MVMMTexture::make(s, f); }},
+    {"MVGLTexture",
+     [](cv::Size2d s, MVGLPixelFormat f) -> std::shared_ptr<MVTexture> { return MVGLTexture::make(s, f, true); }},
+    {"MVMMTexture",
+     [](cv::Size2d s, MVGLPixelFormat f) -> std::shared_ptr<MVTexture> { return MVMMTexture::make(s, f); }},
 };
 
 class MVTextureTest : public GPUTest {};
@@ -92,7 +94,7 @@ TEST_P(MVTextureTest, EveryPixelFormatIsFilledDrawnIntoReadBackAndCleared) {
             EXPECT_TRUE(sameImages(texture->imageWithRect(region), patch));
 
             MVVector4 color = format.dataType() == MVGLPixelDataTypeUnorm ? MVVector4{0.2f, 0.4f, 0.6f, 1}
-                                                                           : MVVector4{0.25f, -0.5f, 3, 1};
+                                                                          : MVVector4{0.25f, -0.5f, 3, 1};
             copy->clearWithColor(color);
             EXPECT_EQ(copy->fillColor(), color);
             EXPECT_TRUE(sameImages(copy->image(), clearedImage(format, size, color)));
@@ -146,11 +148,11 @@ TEST_P(MVTextureTest, SamplingParametersReachGL) {
     EXPECT_EQ(oblong->wrap(), static_cast<unsigned>(GL_CLAMP_TO_EDGE));
     EXPECT_EQ(parameter(*oblong, GL_TEXTURE_WRAP_S), static_cast<unsigned>(GL_CLAMP_TO_EDGE));
 
-    std::string reason = reasonOf<MVInternalInconsistencyException>(
-        [&] { square->setMinFilterInterpolation(GL_LINEAR_MIPMAP_LINEAR); });
+    std::string reason =
+        reasonOf<MVInternalInconsistencyException>([&] { square->setMinFilterInterpolation(GL_LINEAR_MIPMAP_LINEAR); });
     EXPECT_CONTAINS(reason, "Min filter interpolation for mipmaps is valid for mipmap textures only");
-    reason = reasonOf<MVInternalInconsistencyException>(
-        [&] { square->setMagFilterInterpolation(GL_LINEAR_MIPMAP_LINEAR); });
+    reason =
+        reasonOf<MVInternalInconsistencyException>([&] { square->setMagFilterInterpolation(GL_LINEAR_MIPMAP_LINEAR); });
     EXPECT_CONTAINS(reason, "Mag filter interpolation must be nearest or linear only");
     auto mipmapped = MVGLTexture::makeWithMaxMipmapLevel({64, 64}, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), 3);
     mipmapped->setMinFilterInterpolation(GL_LINEAR_MIPMAP_LINEAR);
@@ -240,9 +242,9 @@ TEST_P(MVTextureTest, GenerationIdentifiersAndFillColours) {
     mipmapped->clearWithColor({1, 0, 0, 1});
     EXPECT_TRUE(mipmapped->fillColor().isNull());
     for (unsigned level = 0; level <= 2; ++level)
-        EXPECT_TRUE(sameImages(mipmapped->imageAtLevel(level),
-                               cv::Mat(MVGLTexture::levelSize({8, 4}, static_cast<int>(level)), CV_8UC4,
-                                       cv::Scalar(255, 0, 0, 255))))
+        EXPECT_TRUE(sameImages(
+            mipmapped->imageAtLevel(level),
+            cv::Mat(MVGLTexture::levelSize({8, 4}, static_cast<int>(level)), CV_8UC4, cv::Scalar(255, 0, 0, 255))))
             << "level " << level;
 }
 
@@ -252,14 +254,18 @@ TEST_P(MVTextureTest, TransfersCheckTheirArguments) {
         auto texture = kind.make({4, 4}, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm));
         std::string reason = reasonOf<MVInvalidArgumentException>([&] { texture->imageWithRect({2, 2, 3, 1}); });
         EXPECT_CONTAINS(reason, "Rect for retrieving matrix from texture is out of bounds: (2, 2, 3, 1)");
-        reason = reasonOf<MVInvalidArgumentException>([&] { texture->loadRect({-1, 0, 2, 2}, cv::Mat(2, 2, CV_8UC4)); });
+        reason = reasonOf<MVInvalidArgumentException>([&] {
+            texture->loadRect({-1, 0, 2, 2}, cv::Mat(2, 2, CV_8UC4));
+        });
         EXPECT_CONTAINS(reason, "Rect for retrieving image from texture is out of bounds: (-1, 0, 2, 2)");
         reason = reasonOf<MVInvalidArgumentException>([&] { texture->loadRect({0, 0, 2, 2}, cv::Mat(3, 2, CV_8UC4)); });
         EXPECT_CONTAINS(reason, "Trying to load to rect with size (2, 2) from a Mat with different size: (2, 3)");
         reason = reasonOf<MVInvalidArgumentException>([&] { texture->loadRect({0, 0, 2, 2}, cv::Mat(2, 2, CV_8UC1)); });
         EXPECT_CONTAINS(reason, "Given image has different type than the type derived for this texture (0 vs. 24)");
         cv::Mat wide(2, 4, CV_8UC4);
-        reason = reasonOf<MVInvalidArgumentException>([&] { texture->loadRect({0, 0, 2, 2}, wide(cv::Rect(1, 0, 2, 2))); });
+        reason = reasonOf<MVInvalidArgumentException>([&] {
+            texture->loadRect({0, 0, 2, 2}, wide(cv::Rect(1, 0, 2, 2)));
+        });
         EXPECT_CONTAINS(reason, "Given image matrix must be continuous");
         auto small = kind.make({2, 4}, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm));
         reason = reasonOf<MVInvalidArgumentException>([&] { texture->cloneTo(small); });

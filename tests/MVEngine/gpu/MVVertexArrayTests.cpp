@@ -54,8 +54,9 @@ TEST(MVGPUStruct, FieldsDeriveTheirComponents) {
     ASSERT_NE(registry.structForName("TestVertex"), nullptr);
     EXPECT_EQ(registry.structForName("TestVertex")->size(), 16u);
     EXPECT_EQ(registry.structForName("Unregistered"), nullptr);
-    std::string reason = reasonOf<MVInternalInconsistencyException>(
-        [&] { registry.registerStruct(std::make_shared<const MVGPUStruct>("TestColor", 4, std::vector<MVGPUStructField>{})); });
+    std::string reason = reasonOf<MVInternalInconsistencyException>([&] {
+        registry.registerStruct(std::make_shared<const MVGPUStruct>("TestColor", 4, std::vector<MVGPUStructField>{}));
+    });
     EXPECT_CONTAINS(reason, "Tried to register struct 'TestColor' which is already registered");
     EXPECT_EQ(registry.structForName("TestColor")->fields().size(), 1u);
 }
@@ -68,10 +69,12 @@ TEST_P(MVVertexArrayTest, ElementsFillAttributesUntilComplete) {
     EXPECT_EQ(vertexArray->attributes().size(), 3u);
     EXPECT_FALSE(vertexArray->complete());
     vertexArray->addElement(std::make_shared<MVVertexArrayElement>(
-        "TestVertex", bufferOf(64), std::map<std::string, std::string>{{"position", "position"}, {"texcoord", "texcoord"}}));
+        "TestVertex", bufferOf(64),
+        std::map<std::string, std::string>{{"position", "position"}, {"texcoord", "texcoord"}}));
     EXPECT_EQ(vertexArray->unattachedAttributes(), std::set<std::string>{"color"});
-    std::string reason = reasonOf<MVInternalInconsistencyException>(
-        [&] { vertexArray->attachAttributesToIndices({{"position", 0}, {"texcoord", 1}, {"color", 2}}); });
+    std::string reason = reasonOf<MVInternalInconsistencyException>([&] {
+        vertexArray->attachAttributesToIndices({{"position", 0}, {"texcoord", 1}, {"color", 2}});
+    });
     EXPECT_CONTAINS(reason, "Vertex array must be complete before attaching a program");
     // One field may feed two attributes, but every field must feed one.
     reason = reasonOf<MVInternalInconsistencyException>([&] {
@@ -89,7 +92,9 @@ TEST_P(MVVertexArrayTest, ElementsFillAttributesUntilComplete) {
     EXPECT_EQ(vertexArray->count(), 4);
     EXPECT_EQ(vertexArray->elements().size(), 2u);
     EXPECT_NE(vertexArray->elementForStructName("TestColor"), nullptr);
-    reason = reasonOf<MVInternalInconsistencyException>([&] { vertexArray->attachAttributesToIndices({{"position", 0}}); });
+    reason = reasonOf<MVInternalInconsistencyException>([&] {
+        vertexArray->attachAttributesToIndices({{"position", 0}});
+    });
     EXPECT_CONTAINS(reason, "Program contains different set of attibutes than the ones specified in the vertex array");
     vertexArray->attachAttributesToIndices({{"position", 0}, {"texcoord", 1}, {"color", 2}});
 
@@ -121,7 +126,8 @@ TEST_P(MVVertexArrayTest, CountsAndChecks) {
 
     auto two = MVVertexArray::vertexArrayWithAttributes({"position", "texcoord", "color"});
     two->addElement(std::make_shared<MVVertexArrayElement>(
-        "TestVertex", bufferOf(64), std::map<std::string, std::string>{{"position", "position"}, {"texcoord", "texcoord"}}));
+        "TestVertex", bufferOf(64),
+        std::map<std::string, std::string>{{"position", "position"}, {"texcoord", "texcoord"}}));
     two->addElement(std::make_shared<MVVertexArrayElement>("TestColor", bufferOf(80),
                                                            std::map<std::string, std::string>{{"color", "color"}}));
     EXPECT_THROW(two->count(), MVInternalInconsistencyException);
@@ -133,7 +139,8 @@ TEST_P(MVVertexArrayTest, CountsAndChecks) {
 
     auto empty = MVVertexArray::vertexArrayWithAttributes({"position", "texcoord"});
     empty->addElement(std::make_shared<MVVertexArrayElement>(
-        "TestVertex", bufferOf(0), std::map<std::string, std::string>{{"position", "position"}, {"texcoord", "texcoord"}}));
+        "TestVertex", bufferOf(0),
+        std::map<std::string, std::string>{{"position", "position"}, {"texcoord", "texcoord"}}));
     EXPECT_EQ(empty->count(), 0);
 
     auto element = MVArrayBuffer::bufferWithType(MVArrayBufferTypeElement, GL_STATIC_DRAW);

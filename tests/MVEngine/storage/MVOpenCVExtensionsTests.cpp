@@ -31,14 +31,14 @@ TEST(MVHalfFloat, ConversionsFollowTheTableMethod) {
         {-0.0f, 0x8000},
         {1.0f, 0x3C00},
         {-2.0f, 0xC000},
-        {65504.0f, 0x7BFF},                  // the largest half
-        {65520.0f, 0x7BFF},                  // dropped bits round toward zero
-        {70000.0f, 0x7C00},                  // too large: infinity
-        {std::ldexp(1.0f, -24), 0x0001},     // the smallest subnormal
-        {std::ldexp(1.0f, -25), 0x0000},     // below it: zero
-        {std::ldexp(1.5f, -15), 0x0300},     // a subnormal with a fraction
-        {0.1f, 0x2E66},                      // truncated, not rounded (nearest is 0x2E66 too)
-        {1.0009765f, 0x3C00},                // just under 1 + 2^-10: truncated to 1
+        {65504.0f, 0x7BFF},               // the largest half
+        {65520.0f, 0x7BFF},               // dropped bits round toward zero
+        {70000.0f, 0x7C00},               // too large: infinity
+        {std::ldexp(1.0f, -24), 0x0001},  // the smallest subnormal
+        {std::ldexp(1.0f, -25), 0x0000},  // below it: zero
+        {std::ldexp(1.5f, -15), 0x0300},  // a subnormal with a fraction
+        {0.1f, 0x2E66},                   // truncated, not rounded (nearest is 0x2E66 too)
+        {1.0009765f, 0x3C00},             // just under 1 + 2^-10: truncated to 1
         {std::numeric_limits<float>::infinity(), 0x7C00},
         {-std::numeric_limits<float>::infinity(), 0xFC00},
     };
@@ -82,7 +82,8 @@ TEST(MVConvertMat, ChannelsThenDepth) {
 TEST(MVPixelValueFromImage, ReadsTheFourTexturePixelTypes) {
     EXPECT_EQ(MVPixelValueFromImage(cv::Mat(2, 2, CV_8UC1, cv::Scalar(255)), 1, 1), (MVVector4{1, 0, 0, 0}));
     EXPECT_EQ(MVPixelValueFromImage(cv::Mat(1, 1, CV_32FC1, cv::Scalar(-3.5)), 0, 0), (MVVector4{-3.5f, 0, 0, 0}));
-    EXPECT_EQ(MVPixelValueFromImage(cv::Mat(1, 1, CV_8UC4, cv::Scalar(255, 0, 51, 255)), 0, 0), (MVVector4{1, 0, 0.2f, 1}));
+    EXPECT_EQ(MVPixelValueFromImage(cv::Mat(1, 1, CV_8UC4, cv::Scalar(255, 0, 51, 255)), 0, 0),
+              (MVVector4{1, 0, 0.2f, 1}));
     EXPECT_EQ(MVPixelValueFromImage(cv::Mat(1, 1, CV_32FC4, cv::Scalar(1, 2, 3, 4)), 0, 0), (MVVector4{1, 2, 3, 4}));
     try {
         MVPixelValueFromImage(cv::Mat(1, 1, CV_8UC3), 0, 0);
