@@ -11,4 +11,8 @@ class MVBicubicResizeProcessor : public MVOneShotImageProcessor {
 public:
     // Sets "texelStep" to one texel of this input, for the life of the processor.
     MVBicubicResizeProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output);
+
+    // Every tap lies on a texel's centre, so the pass samples the input with nearest filtering,
+    // which reads the same values for less; the input's sampling parameters are put back after.
+    void drawWithPlacement(const std::shared_ptr<MVNextIterationPlacement>& placement) override;
 };

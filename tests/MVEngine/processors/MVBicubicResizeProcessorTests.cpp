@@ -61,7 +61,7 @@ TEST_P(MVBicubicResizeProcessorTest, ResamplesFloatTexturesWithoutClipping) {
     EXPECT_LE(d.max, 4e-3) << d;
 }
 
-TEST_P(MVBicubicResizeProcessorTest, KeepsTheStepOfItsInput) {
+TEST_P(MVBicubicResizeProcessorTest, KeepsTheStepAndTheSamplingOfItsInput) {
     auto input = rgbaTexture({80, 50});
     auto output = rgbaTexture({40, 25});
     MVBicubicResizeProcessor processor(input, output);
@@ -70,6 +70,8 @@ TEST_P(MVBicubicResizeProcessorTest, KeepsTheStepOfItsInput) {
     processor.process();
     processor.process();
     EXPECT_EQ(MVVector2Value(processor.objectForKeyedSubscript("texelStep")), step);
+    EXPECT_EQ(input->minFilterInterpolation(), MVTextureInterpolationLinear);
+    EXPECT_EQ(input->magFilterInterpolation(), MVTextureInterpolationLinear);
 }
 
 }  // namespace
