@@ -53,13 +53,15 @@ void MVRectDrawer::drawRectInFramebufferWithSize(const cv::Rect2d& targetRect, c
     singleRectDrawer_->drawRectInFramebufferWithSize(targetRect, framebufferSize, sourceRect);
 }
 
-void MVRectDrawer::drawRotatedRect(const MVRotatedRect& targetRect, const std::shared_ptr<MVFbo>& fbo,
-                                   const MVRotatedRect& sourceRect) {
+void MVRectDrawer::drawRotatedRect(const std::shared_ptr<const MVRotatedRect>& targetRect,
+                                   const std::shared_ptr<MVFbo>& fbo,
+                                   const std::shared_ptr<const MVRotatedRect>& sourceRect) {
     singleRectDrawer_->drawRotatedRect(targetRect, fbo, sourceRect);
 }
 
-void MVRectDrawer::drawRotatedRectInFramebufferWithSize(const MVRotatedRect& targetRect, cv::Size2d framebufferSize,
-                                                        const MVRotatedRect& sourceRect) {
+void MVRectDrawer::drawRotatedRectInFramebufferWithSize(const std::shared_ptr<const MVRotatedRect>& targetRect,
+                                                        cv::Size2d framebufferSize,
+                                                        const std::shared_ptr<const MVRotatedRect>& sourceRect) {
     singleRectDrawer_->drawRotatedRectInFramebufferWithSize(targetRect, framebufferSize, sourceRect);
 }
 

@@ -26,10 +26,11 @@ public:
                   const cv::Rect2d& sourceRect) override;
     void drawRectInFramebufferWithSize(const cv::Rect2d& targetRect, cv::Size2d framebufferSize,
                                        const cv::Rect2d& sourceRect) override;
-    void drawRotatedRect(const MVRotatedRect& targetRect, const std::shared_ptr<MVFbo>& fbo,
-                         const MVRotatedRect& sourceRect) override;
-    void drawRotatedRectInFramebufferWithSize(const MVRotatedRect& targetRect, cv::Size2d framebufferSize,
-                                              const MVRotatedRect& sourceRect) override;
+    void drawRotatedRect(const std::shared_ptr<const MVRotatedRect>& targetRect, const std::shared_ptr<MVFbo>& fbo,
+                         const std::shared_ptr<const MVRotatedRect>& sourceRect) override;
+    void drawRotatedRectInFramebufferWithSize(const std::shared_ptr<const MVRotatedRect>& targetRect,
+                                              cv::Size2d framebufferSize,
+                                              const std::shared_ptr<const MVRotatedRect>& sourceRect) override;
     void drawRotatedRects(const RotatedRects& targetRects, const std::shared_ptr<MVFbo>& fbo,
                           const RotatedRects& sourceRects) override;
     void drawRotatedRectsInFramebufferWithSize(const RotatedRects& targetRects, cv::Size2d framebufferSize,

@@ -102,24 +102,26 @@ glm::mat3 planeMatrix(const glm::mat4& m) {
 
 }  // namespace
 
-void MVSingleRectDrawer::drawRotatedRectInFramebufferWithSize(const MVRotatedRect& targetRect,
+void MVSingleRectDrawer::drawRotatedRectInFramebufferWithSize(const std::shared_ptr<const MVRotatedRect>& targetRect,
                                                               cv::Size2d framebufferSize,
-                                                              const MVRotatedRect& sourceRect) {
+                                                              const std::shared_ptr<const MVRotatedRect>& sourceRect) {
+    MVParameterAssert(targetRect && sourceRect);
     framebufferWithSize(framebufferSize, [&] {
-        setUniform("modelview", valueWithGLKMatrix4(unitSquareToRotatedRect(targetRect)));
+        setUniform("modelview", valueWithGLKMatrix4(unitSquareToRotatedRect(*targetRect)));
 
         cv::Size2d sourceSize = uniformToTexture().at(kMVSourceTextureUniform)->size();
         glm::mat3 normalize(1.0f);
         normalize[0][0] = 1.0f / static_cast<float>(sourceSize.width);
         normalize[1][1] = 1.0f / static_cast<float>(sourceSize.height);
-        setUniform("texture", valueWithGLKMatrix3(normalize * planeMatrix(unitSquareToRotatedRect(sourceRect))));
+        setUniform("texture", valueWithGLKMatrix3(normalize * planeMatrix(unitSquareToRotatedRect(*sourceRect))));
 
         context()->drawWithMode(GL_TRIANGLE_STRIP);
     });
 }
 
-void MVSingleRectDrawer::drawRotatedRect(const MVRotatedRect& targetRect, const std::shared_ptr<MVFbo>& fbo,
-                                         const MVRotatedRect& sourceRect) {
+void MVSingleRectDrawer::drawRotatedRect(const std::shared_ptr<const MVRotatedRect>& targetRect,
+                                         const std::shared_ptr<MVFbo>& fbo,
+                                         const std::shared_ptr<const MVRotatedRect>& sourceRect) {
     MVParameterAssert(fbo);
     fbo->bindAndDraw([&] { drawRotatedRectInFramebufferWithSize(targetRect, fbo->size(), sourceRect); });
 }
@@ -130,8 +132,7 @@ void MVSingleRectDrawer::drawRotatedRects(const RotatedRects& targetRects, const
     MVParameterAssert(fbo);
     fbo->bindAndDraw([&] {
         for (std::size_t i = 0; i < targetRects.size(); ++i) {
-            MVParameterAssert(targetRects[i] && sourceRects[i]);
-            drawRotatedRectInFramebufferWithSize(*targetRects[i], fbo->size(), *sourceRects[i]);
+            drawRotatedRectInFramebufferWithSize(targetRects[i], fbo->size(), sourceRects[i]);
         }
     });
 }

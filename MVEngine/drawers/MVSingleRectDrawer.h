@@ -17,10 +17,12 @@ class MVVertexArray;
 class MVSingleRectDrawerProtocol {
 public:
     virtual ~MVSingleRectDrawerProtocol() = default;
-    virtual void drawRotatedRect(const MVRotatedRect& targetRect, const std::shared_ptr<MVFbo>& fbo,
-                                 const MVRotatedRect& sourceRect) = 0;
-    virtual void drawRotatedRectInFramebufferWithSize(const MVRotatedRect& targetRect, cv::Size2d framebufferSize,
-                                                      const MVRotatedRect& sourceRect) = 0;
+    virtual void drawRotatedRect(const std::shared_ptr<const MVRotatedRect>& targetRect,
+                                 const std::shared_ptr<MVFbo>& fbo,
+                                 const std::shared_ptr<const MVRotatedRect>& sourceRect) = 0;
+    virtual void drawRotatedRectInFramebufferWithSize(const std::shared_ptr<const MVRotatedRect>& targetRect,
+                                                      cv::Size2d framebufferSize,
+                                                      const std::shared_ptr<const MVRotatedRect>& sourceRect) = 0;
 };
 
 // One vertex of the unit square the single rect drawer places with its matrices.
@@ -41,10 +43,11 @@ public:
 
     void drawRectInFramebufferWithSize(const cv::Rect2d& targetRect, cv::Size2d framebufferSize,
                                        const cv::Rect2d& sourceRect) override;
-    void drawRotatedRect(const MVRotatedRect& targetRect, const std::shared_ptr<MVFbo>& fbo,
-                         const MVRotatedRect& sourceRect) override;
-    void drawRotatedRectInFramebufferWithSize(const MVRotatedRect& targetRect, cv::Size2d framebufferSize,
-                                              const MVRotatedRect& sourceRect) override;
+    void drawRotatedRect(const std::shared_ptr<const MVRotatedRect>& targetRect, const std::shared_ptr<MVFbo>& fbo,
+                         const std::shared_ptr<const MVRotatedRect>& sourceRect) override;
+    void drawRotatedRectInFramebufferWithSize(const std::shared_ptr<const MVRotatedRect>& targetRect,
+                                              cv::Size2d framebufferSize,
+                                              const std::shared_ptr<const MVRotatedRect>& sourceRect) override;
     // Element i of the sources into element i of the targets, one draw call each, in order; the
     // framebuffer is bound once.
     void drawRotatedRects(const RotatedRects& targetRects, const std::shared_ptr<MVFbo>& fbo,

@@ -150,7 +150,7 @@ TEST_P(MVMultiRectDrawerTest, EmptyAndMismatchedListsDrawNothing) {
 
     // A missing framebuffer is a programming error for every kind of call, not a silent no-op.
     EXPECT_THROW(drawer->drawRotatedRects({}, nullptr, {}), MVInvalidArgumentException);
-    EXPECT_THROW(drawer->drawRotatedRect(*rotated(0, 0, 1, 1), nullptr, *rotated(0, 0, 1, 1)),
+    EXPECT_THROW(drawer->drawRotatedRect(rotated(0, 0, 1, 1), nullptr, rotated(0, 0, 1, 1)),
                  MVInvalidArgumentException);
     EXPECT_THROW(drawer->singleRectDrawer()->drawRotatedRects({}, nullptr, {}), MVInvalidArgumentException);
 }
@@ -212,7 +212,7 @@ TEST_P(MVMultiRectDrawerTest, RotatedRectsLandCornerOnCornerAsAnAffineWarp) {
                          std::to_string(c.targetAngle));
             fbo->clearWithColor({0, 0, 0, 0});
             if (single)
-                drawer->drawRotatedRect(*targetRect, fbo, *sourceRect);
+                drawer->drawRotatedRect(targetRect, fbo, sourceRect);
             else
                 drawer->drawRotatedRects({targetRect}, fbo, {sourceRect});
             cv::Mat drawn = targetTexture->image();
@@ -246,7 +246,7 @@ TEST_P(MVMultiRectDrawerTest, QuarterTurnsAndUnturnedRectsAreExact) {
     for (bool single : {true, false}) {
         fbo->clearWithColor({0, 0, 0, 0});
         if (single)
-            drawer->drawRotatedRect(*rotated(2, 0, 4, 8, M_PI / 2), fbo, *rotated(0, 0, 4, 8));
+            drawer->drawRotatedRect(rotated(2, 0, 4, 8, M_PI / 2), fbo, rotated(0, 0, 4, 8));
         else
             drawer->drawRotatedRects({rotated(2, 0, 4, 8, M_PI / 2)}, fbo, {rotated(0, 0, 4, 8)});
         EXPECT_TRUE(sameImages(targetTexture->image(), expected)) << (single ? "single" : "multi");
@@ -257,7 +257,7 @@ TEST_P(MVMultiRectDrawerTest, QuarterTurnsAndUnturnedRectsAreExact) {
     drawer->drawRect(cv::Rect2d(1, 2, 6, 5), fbo, cv::Rect2d(1, 1, 3, 6));
     cv::Mat plain = targetTexture->image();
     fbo->clearWithColor({0, 0, 0, 0});
-    drawer->drawRotatedRect(*rotated(1, 2, 6, 5), fbo, *rotated(1, 1, 3, 6));
+    drawer->drawRotatedRect(rotated(1, 2, 6, 5), fbo, rotated(1, 1, 3, 6));
     EXPECT_TRUE(sameImages(targetTexture->image(), plain));
     fbo->clearWithColor({0, 0, 0, 0});
     fbo->bindAndDraw([&] {
