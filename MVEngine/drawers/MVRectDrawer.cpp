@@ -2,7 +2,6 @@
 
 #include "MVEngine/drawers/MVPassthroughShaderFsh.h"
 #include "MVEngine/drawers/MVPassthroughShaderVsh.h"
-#include "MVEngine/drawers/MVSingleRectDrawer.h"
 #include "MVEngine/gpu/MVProgram.h"
 #include "MVKit/MVAssert.h"
 
@@ -11,6 +10,7 @@ std::shared_ptr<MVRectDrawer> MVRectDrawer::drawerWithProgram(std::shared_ptr<MV
                                                               const UniformToTexture& auxiliaryTextures) {
     auto drawer = std::make_shared<MVRectDrawer>();
     drawer->singleRectDrawer_ = MVSingleRectDrawer::drawerWithProgram(program, sourceTexture, auxiliaryTextures);
+    drawer->multiRectDrawer_ = MVMultiRectDrawer::drawerWithProgram(program, sourceTexture, auxiliaryTextures);
     drawer->program_ = std::move(program);
     return drawer;
 }
@@ -22,10 +22,12 @@ std::shared_ptr<MVRectDrawer> MVRectDrawer::drawerWithSourceTexture(const std::s
 
 void MVRectDrawer::setSourceTexture(const std::shared_ptr<MVTexture>& texture) {
     singleRectDrawer_->setSourceTexture(texture);
+    multiRectDrawer_->setSourceTexture(texture);
 }
 
 void MVRectDrawer::setAuxiliaryTexture(const std::shared_ptr<MVTexture>& texture, const std::string& name) {
     singleRectDrawer_->setAuxiliaryTexture(texture, name);
+    multiRectDrawer_->setAuxiliaryTexture(texture, name);
 }
 
 void MVRectDrawer::setAuxiliaryTextures(const UniformToTexture& textures) {
@@ -51,10 +53,6 @@ void MVRectDrawer::drawRectInFramebufferWithSize(const cv::Rect2d& targetRect, c
     singleRectDrawer_->drawRectInFramebufferWithSize(targetRect, framebufferSize, sourceRect);
 }
 
-std::set<std::string> MVRectDrawer::mandatoryUniforms() const {
-    return singleRectDrawer_->mandatoryUniforms();
-}
-
 void MVRectDrawer::drawRotatedRect(const std::shared_ptr<const MVRotatedRect>& targetRect,
                                    const std::shared_ptr<MVFbo>& fbo,
                                    const std::shared_ptr<const MVRotatedRect>& sourceRect) {
@@ -65,4 +63,20 @@ void MVRectDrawer::drawRotatedRectInFramebufferWithSize(const std::shared_ptr<co
                                                         cv::Size2d framebufferSize,
                                                         const std::shared_ptr<const MVRotatedRect>& sourceRect) {
     singleRectDrawer_->drawRotatedRectInFramebufferWithSize(targetRect, framebufferSize, sourceRect);
+}
+
+void MVRectDrawer::drawRotatedRects(const RotatedRects& targetRects, const std::shared_ptr<MVFbo>& fbo,
+                                    const RotatedRects& sourceRects) {
+    multiRectDrawer_->drawRotatedRects(targetRects, fbo, sourceRects);
+}
+
+void MVRectDrawer::drawRotatedRectsInFramebufferWithSize(const RotatedRects& targetRects, cv::Size2d framebufferSize,
+                                                         const RotatedRects& sourceRects) {
+    multiRectDrawer_->drawRotatedRectsInFramebufferWithSize(targetRects, framebufferSize, sourceRects);
+}
+
+std::set<std::string> MVRectDrawer::mandatoryUniforms() const {
+    std::set<std::string> uniforms = singleRectDrawer_->mandatoryUniforms();
+    uniforms.merge(multiRectDrawer_->mandatoryUniforms());
+    return uniforms;
 }

@@ -2,14 +2,14 @@
 
 #include <memory>
 
+#include "MVEngine/drawers/MVMultiRectDrawer.h"
+#include "MVEngine/drawers/MVSingleRectDrawer.h"
 #include "MVEngine/drawers/MVTextureDrawer.h"
 
-class MVRotatedRect;
-class MVSingleRectDrawer;
-
-// The rect drawer callers use: it forwards every call to a drawer of the right kind over one
-// program and one set of textures.
-class MVRectDrawer : public MVTextureDrawer {
+// The rect drawer callers use: single rectangles go to a single rect drawer, lists to a multi rect
+// drawer, both over one program, so a uniform set here applies to draws of either kind; textures
+// are set on both.
+class MVRectDrawer : public MVTextureDrawer, public MVSingleRectDrawerProtocol, public MVMultiRectDrawerProtocol {
 public:
     static std::shared_ptr<MVRectDrawer> drawerWithProgram(std::shared_ptr<MVProgram> program,
                                                            const std::shared_ptr<MVTexture>& sourceTexture,
@@ -26,17 +26,23 @@ public:
                   const cv::Rect2d& sourceRect) override;
     void drawRectInFramebufferWithSize(const cv::Rect2d& targetRect, cv::Size2d framebufferSize,
                                        const cv::Rect2d& sourceRect) override;
-    std::set<std::string> mandatoryUniforms() const override;
     void drawRotatedRect(const std::shared_ptr<const MVRotatedRect>& targetRect, const std::shared_ptr<MVFbo>& fbo,
-                         const std::shared_ptr<const MVRotatedRect>& sourceRect);
+                         const std::shared_ptr<const MVRotatedRect>& sourceRect) override;
     void drawRotatedRectInFramebufferWithSize(const std::shared_ptr<const MVRotatedRect>& targetRect,
                                               cv::Size2d framebufferSize,
-                                              const std::shared_ptr<const MVRotatedRect>& sourceRect);
+                                              const std::shared_ptr<const MVRotatedRect>& sourceRect) override;
+    void drawRotatedRects(const RotatedRects& targetRects, const std::shared_ptr<MVFbo>& fbo,
+                          const RotatedRects& sourceRects) override;
+    void drawRotatedRectsInFramebufferWithSize(const RotatedRects& targetRects, cv::Size2d framebufferSize,
+                                               const RotatedRects& sourceRects) override;
+    std::set<std::string> mandatoryUniforms() const override;
 
     const std::shared_ptr<MVProgram>& program() const { return program_; }
     const std::shared_ptr<MVSingleRectDrawer>& singleRectDrawer() const { return singleRectDrawer_; }
+    const std::shared_ptr<MVMultiRectDrawer>& multiRectDrawer() const { return multiRectDrawer_; }
 
 private:
     std::shared_ptr<MVProgram> program_;
+    std::shared_ptr<MVMultiRectDrawer> multiRectDrawer_;
     std::shared_ptr<MVSingleRectDrawer> singleRectDrawer_;
 };

@@ -130,6 +130,10 @@ std::string MVFbo::description() const {
                               level_);
 }
 
+std::shared_ptr<pf::Image> MVFbo::debugQuickLookObject() const {
+    return writableAttachment_ ? writableAttachment_->debugQuickLookObject() : nullptr;
+}
+
 void MVFbo::createFramebuffer() {
     context_ = MVGLContext::currentContext();
     glGenFramebuffers(1, &framebuffer_);

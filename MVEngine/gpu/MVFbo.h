@@ -52,6 +52,8 @@ public:
     void clearWithColor(MVVector4 color);
 
     std::string description() const override;
+    // The attachment's image for a debugger, if it gives one.
+    std::shared_ptr<pf::Image> debugQuickLookObject() const;
 
     MVFbo() = default;
 

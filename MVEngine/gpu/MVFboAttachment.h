@@ -1,12 +1,17 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <opencv2/core/types.hpp>
 #include <string>
 
 #include "MVEngine/gpu/MVGLPixelFormat.h"
 #include "MVEngine/gpu/MVGPUResource.h"
 #include "MVKit/MVVector.h"
+
+namespace pf {
+class Image;
+}
 
 // What a framebuffer asks of the texture or renderbuffer it draws into.
 class MVFboAttachment : public MVGPUResource {
@@ -21,6 +26,8 @@ public:
     // The colour every pixel is known to have, or the null colour.
     virtual MVVector4 fillColor() const = 0;
     virtual std::string description() const = 0;
+    // The contents as a platform image for a debugger, where the attachment can give one.
+    virtual std::shared_ptr<pf::Image> debugQuickLookObject() { return nullptr; }
 };
 
 class MVFboWritableAttachment : public MVFboAttachment {

@@ -9,6 +9,7 @@
 #include "MVKit/MVKitConfiguration.h"
 #include "MVKit/MVLogger.h"
 #include "platform/foundation/DispatchGroup.h"
+#include "platform/runtime/Injector.h"
 
 std::shared_ptr<MVGPUQueue> MVGPUQueue::sharedQueue() {
     static const std::shared_ptr<MVGPUQueue> queue = make(MVGLContext::currentContext());
@@ -16,13 +17,21 @@ std::shared_ptr<MVGPUQueue> MVGPUQueue::sharedQueue() {
 }
 
 std::shared_ptr<MVGPUQueue> MVGPUQueue::make(const std::shared_ptr<MVGLContext>& sharedContext) {
-    auto queue = std::make_shared<MVGPUQueue>();
-    queue->createQueues();
-    queue->createOpenGLContextWithSharegroup(sharedContext);
-    queue->group_ = pf::DispatchGroup::make();
-    queue->completionQueue_ = pf::DispatchQueue::main();
-    queue->failureQueue_ = pf::DispatchQueue::main();
-    return queue;
+    return std::make_shared<MVGPUQueue>(sharedContext);
+}
+
+MVGPUQueue::MVGPUQueue() : MVGPUQueue(MVGLContext::currentContext()) {}
+
+MVGPUQueue::MVGPUQueue(const std::shared_ptr<MVGLContext>& sharedContext) {
+    createQueues();
+    createOpenGLContextWithSharegroup(sharedContext);
+    group_ = pf::DispatchGroup::make();
+    completionQueue_ = pf::DispatchQueue::main();
+    failureQueue_ = pf::DispatchQueue::main();
+}
+
+void MVGPUQueue::describe(pf::ClassDescription<MVGPUQueue>&) {
+    pf::Injector::registerClass<MVGPUQueue>(pf::InjectorScope::Singleton);
 }
 
 MVGPUQueue::~MVGPUQueue() {

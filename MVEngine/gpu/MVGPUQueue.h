@@ -7,6 +7,7 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Error.h"
+#include "platform/runtime/ClassDescription.h"
 #include "platform/runtime/Object.h"
 
 class MVGLContext;
@@ -23,7 +24,11 @@ class DispatchGroup;
 // A block run from inside a block of the queue runs at once on that thread, and the context that
 // was current there before is current again afterwards. No lock of the queue is held while a
 // caller waits for a block, so a block may submit work while another thread waits for it.
+//
+// The injector hands out one queue per injector: the class registers itself as a shared instance,
+// made over the current context of the thread that first asks for it.
 class MVGPUQueue : public pf::Object {
+    PF_CLASS(MVGPUQueue, pf::Object)
 public:
     using WorkBlock = std::function<void()>;
     using CompletionBlock = std::function<void()>;
@@ -35,6 +40,9 @@ public:
     static std::shared_ptr<MVGPUQueue> sharedQueue();
     // A queue whose context shares the given context's sharegroup (a new sharegroup without one).
     static std::shared_ptr<MVGPUQueue> make(const std::shared_ptr<MVGLContext>& sharedContext = nullptr);
+    // A queue over the calling thread's current context, as the injector makes it.
+    MVGPUQueue();
+    explicit MVGPUQueue(const std::shared_ptr<MVGLContext>& sharedContext);
     ~MVGPUQueue() override;
 
     // Runs the block later; the completion goes to the completion queue, a failure to the failure
@@ -64,7 +72,7 @@ public:
     // Whether the calling code runs inside a block of this queue.
     bool isRunningOnQueue() const;
 
-    MVGPUQueue() = default;
+    static void describe(pf::ClassDescription<MVGPUQueue>& description);
 
 private:
     void createQueues();

@@ -10,9 +10,15 @@
 #include "MVEngine/gpu/MVFboAttachment.h"
 #include "MVEngine/gpu/MVGLPixelFormat.h"
 #include "MVKit/MVVector.h"
+#include "platform/graphics/BitmapFormat.h"
+#include "platform/graphics/ColorSpace.h"
 #include "platform/runtime/Object.h"
 
 class MVGLSync;
+namespace pf {
+class BitmapContext;
+class Image;
+}  // namespace pf
 class MVTexture;
 class MVTextureMetadata;
 
@@ -65,6 +71,10 @@ public:
                                                       bool allocateMemory);
     // A texture holding a copy of the matrix.
     static std::shared_ptr<MVTexture> textureWithImage(const cv::Mat& image);
+    // A texture of the image's size in pixels (its size in points times its scale, rounded) holding
+    // the image drawn upright: R8Unorm for a grey image, RGBA8Unorm (colour premultiplied) for a
+    // colour one. A nil image fails a parameter assertion.
+    static std::shared_ptr<MVTexture> textureWithUIImage(const std::shared_ptr<pf::Image>& image);
     static std::shared_ptr<MVTexture> byteRGBATextureWithSize(cv::Size2d size);
     static std::shared_ptr<MVTexture> byteRedTextureWithSize(cv::Size2d size);
     // Same size and pixel format; the kind follows the pixel format.
@@ -154,6 +164,27 @@ public:
     using WritingBlock = std::function<void(cv::Mat* image, bool isCopy)>;
     virtual void mappedImageForReading(const ReadingBlock& block);
     virtual void mappedImageForWriting(const WritingBlock& block);
+    // --- Bridges to 2D drawing, for 8-bit textures of one or four channels (other channel counts
+    // and depths fail an assertion). RGBA textures keep colour premultiplied by alpha; platform
+    // images keep it straight.
+    //
+    // An image of the pixels, valid only inside the block. It shares the texture's memory where it
+    // can (grey, or opaque RGBA, mapped in place); otherwise it holds converted pixels and the flag
+    // says it is a copy.
+    using CGImageBlock = std::function<void(const std::shared_ptr<pf::Image>& image, bool isCopy)>;
+    void mappedCGImage(const CGImageBlock& block);
+    // A bitmap context over the pixels (origin at the top-left, y down, one unit per pixel); what
+    // the block draws becomes the contents. Cairo draws on its own copy, converted from the texture
+    // when the context is made and back when the block returns.
+    using CoreGraphicsBlock = std::function<void(pf::BitmapContext& context)>;
+    void drawWithCoreGraphics(const CoreGraphicsBlock& block);
+    // By the number of channels of the matrix: grey for one, RGB for four.
+    pf::ColorSpace newColorSpaceForMat(const cv::Mat& image) const;
+    // By the number of channels of the matrix: Gray8 for one, PremultipliedRGBA8 for four.
+    pf::BitmapFormat bitmapInfoForMat(const cv::Mat& image) const;
+    // A platform image (straight colour) of the whole texture, for looking at in a debugger.
+    std::shared_ptr<pf::Image> debugQuickLookObject() override;
+
     // The pixel under a location in pixel coordinates, read as four floats; locations outside the
     // texture are mirrored into it.
     MVVector4 pixelValue(const cv::Point2d& location);

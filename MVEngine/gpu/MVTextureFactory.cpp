@@ -1,11 +1,15 @@
 // The texture factory of MVTexture: the kind follows the pixel format and what the calling
 // thread's context can render to.
+#include <cmath>
+
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLTexture.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/gpu/MVTextureMetadata.h"
 #include "MVKit/MVAssert.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Image.h"
 
 MVTextureClass MVTexture::textureClass() {
     static const MVTextureClass memoryMapped = MVMMTexture::textureClass();
@@ -41,6 +45,22 @@ std::shared_ptr<MVTexture> MVTexture::textureWithSize(cv::Size2d size, MVGLPixel
 std::shared_ptr<MVTexture> MVTexture::textureWithImage(const cv::Mat& image) {
     MVGLPixelFormat pixelFormat = MVGLPixelFormat::withMatType(image.type());
     return classForPixelFormat(pixelFormat).makeWithImage(image);
+}
+
+std::shared_ptr<MVTexture> MVTexture::textureWithUIImage(const std::shared_ptr<pf::Image>& image) {
+    MVParameterAssert(image, "Given image cannot be nil");
+    pf::Size points = image->size();
+    cv::Size2d size(std::round(points.width * image->scale()), std::round(points.height * image->scale()));
+    MVGLPixelFormat pixelFormat(image->format() == pf::BitmapFormat::Gray8 ? MVGLPixelFormatR8Unorm
+                                                                           : MVGLPixelFormatRGBA8Unorm);
+    std::shared_ptr<MVTexture> texture = textureWithSize(size, pixelFormat, true);
+    // The platform's draw turns the image upright and premultiplies its colour; copying replaces
+    // whatever the new memory held.
+    texture->drawWithCoreGraphics([&](pf::BitmapContext& context) {
+        context.setBlendMode(pf::BlendMode::Copy);
+        context.drawImage(*image, pf::Rect::make(0, 0, size.width, size.height));
+    });
+    return texture;
 }
 
 std::shared_ptr<MVTexture> MVTexture::byteRGBATextureWithSize(cv::Size2d size) {

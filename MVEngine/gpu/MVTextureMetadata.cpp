@@ -1,29 +1,38 @@
 #include "MVEngine/gpu/MVTextureMetadata.h"
 
+#include <climits>
 #include <cmath>
 
 #include "MVEngine/gpu/MVGL.h"
+#include "MVEngine/gpu/MVPlatformGeometry.h"
+#include "MVKit/MVAssert.h"
 #include "MVKit/MVError.h"
 #include "MVKit/MVStringWithFormat.h"
+#include "MVKit/MVTransformers.h"
+#include "platform/runtime/JsonModelAdapter.h"
 
 namespace {
 
+// The description under both keys, so that readers that wrap the error (a model holding metadata)
+// still tell what was wrong.
 pf::Error metadataError(const std::string& description) {
-    return mv_errorWithCodeDescription(MVErrorCodeObjectCreationFailed, "Texture metadata " + description);
+    std::string text = "Texture metadata " + description;
+    return mv_errorWithCode(MVErrorCodeObjectCreationFailed,
+                            pf::Dictionary{{MVErrorDescriptionKey, text}, {pf::Error::DescriptionKey, text}});
 }
 
-// A whole number stored under the key, none when absent, an error text when it is no whole number
-// in range.
-std::optional<std::string> readInteger(const pf::Value& dictionary, const char* key, long long minimum,
-                                       long long maximum, long long* out) {
-    const pf::Value& value = dictionary[key];
-    if (value.isNil()) return std::nullopt;
-    double number = value.doubleValue();
-    if (!value.isNumber() || !std::isfinite(number) || std::floor(number) != number || number < minimum ||
-        number > maximum)
-        return MVStringWithFormat("has an invalid \"%s\": %s", key, value.description().c_str());
-    *out = static_cast<long long>(number);
-    return std::nullopt;
+// A whole number within [minimum, maximum], read strictly: the plain integer fields would take
+// 1.5 as 1 and -1 as a huge unsigned value.
+std::shared_ptr<const pf::ValueTransformer> wholeNumberJSONTransformer(long long minimum, long long maximum) {
+    return pf::ValueTransformer::make(
+        [minimum, maximum](const pf::Value& json) -> pf::Result<pf::Value> {
+            double number = json.doubleValue();
+            if (!json.isNumber() || json.type() == pf::Value::Type::Bool || !std::isfinite(number) ||
+                std::floor(number) != number || number < double(minimum) || number > double(maximum))
+                return metadataError(MVStringWithFormat("has an invalid number %s", json.description().c_str()));
+            return json;
+        },
+        [](const pf::Value& value) -> pf::Result<pf::Value> { return value; });
 }
 
 bool isOneOf(long long value, std::initializer_list<long long> allowed) {
@@ -33,6 +42,34 @@ bool isOneOf(long long value, std::initializer_list<long long> allowed) {
 }
 
 }  // namespace
+
+// --- Transformers
+
+std::shared_ptr<const pf::ValueTransformer> MVTextureMetadata::sizeJSONTransformer() {
+    static const std::shared_ptr<const pf::ValueTransformer> transformer = pf::ValueTransformer::make(
+        [](const pf::Value& json) -> pf::Result<pf::Value> {
+            std::optional<cv::Size2d> size = sizeJSONTransformerReverse(json);
+            return size ? pf::Value::fromStruct(MVPlatformSize(*size)) : pf::Value();
+        },
+        [](const pf::Value& value) -> pf::Result<pf::Value> {
+            std::optional<pf::Size> size = value.structValue<pf::Size>();
+            if (!size) return metadataError("size is not a size: " + value.description());
+            return sizeJSONTransformerForward(MVCVSize(*size));
+        });
+    return transformer;
+}
+
+std::shared_ptr<const pf::ValueTransformer> MVTextureMetadata::pixelFormatJSONTransformer() {
+    static const std::shared_ptr<const pf::ValueTransformer> transformer =
+        MVTransformers::MVEnumTransformerForClass<MVGLPixelFormat>();
+    return transformer;
+}
+
+std::shared_ptr<const pf::ValueTransformer> MVTextureMetadata::fillColorJSONTransformer() {
+    static const std::shared_ptr<const pf::ValueTransformer> transformer =
+        MVTransformers::transformerForTypeEncoding(pf::StructEncoding<MVVector4>::value);
+    return transformer;
+}
 
 pf::Value MVTextureMetadata::sizeJSONTransformerForward(cv::Size2d size) {
     return pf::Value(MVStringFromVector2({static_cast<float>(size.width), static_cast<float>(size.height)}));
@@ -45,98 +82,93 @@ std::optional<cv::Size2d> MVTextureMetadata::sizeJSONTransformerReverse(const pf
 }
 
 pf::Value MVTextureMetadata::pixelFormatJSONTransformerForward(const MVGLPixelFormat& format) {
-    return pf::Value(MVGLPixelFormatName(format));
+    auto name = pixelFormatJSONTransformer()->reverseTransformedValue(pf::Value::fromStruct(format));
+    return name ? *name : pf::Value();
 }
 
 std::optional<MVGLPixelFormat> MVTextureMetadata::pixelFormatJSONTransformerReverse(const pf::Value& value) {
-    const pf::Value* name = &value;
-    if (value.isDictionary()) {
-        if (value["type"] != pf::Value(MVGLPixelFormat::enumClassName)) return std::nullopt;
-        name = &value["name"];
-    }
-    if (!name->isString()) return std::nullopt;
-    const pf::Value& raw = MVGLPixelFormat::fieldNamesToValues()[*name];
-    if (raw.isNil()) return std::nullopt;
-    return MVGLPixelFormat(MVGLPixelFormatValue(raw));
+    auto format = pixelFormatJSONTransformer()->transformedValue(value);
+    if (!format) return std::nullopt;
+    return format->structValue<MVGLPixelFormat>();
 }
 
 pf::Value MVTextureMetadata::fillColorJSONTransformerForward(MVVector4 color) {
-    return pf::Value(MVStringFromVector4(color));
+    auto text = fillColorJSONTransformer()->reverseTransformedValue(pf::Value::fromStruct(color));
+    return text ? *text : pf::Value();
 }
 
 std::optional<MVVector4> MVTextureMetadata::fillColorJSONTransformerReverse(const pf::Value& value) {
-    if (value.isString()) return MVVector4FromString(value.string());
     if (auto boxed = value.structValue<MVVector4>()) return *boxed;
-    return std::nullopt;
+    auto color = fillColorJSONTransformer()->transformedValue(value);
+    if (!color) return std::nullopt;
+    return color->structValue<MVVector4>();
 }
 
+// --- Model
+
+void MVTextureMetadata::describe(pf::ClassDescription<MVTextureMetadata>& d) {
+    using M = MVTextureMetadata;
+    d.field(
+         "size", [](const M& m) { return MVPlatformSize(m.size()); },
+         [](M& m, pf::Size size) { m.setSize(MVCVSize(size)); })
+        .field("pixelFormat", &M::pixelFormat, &M::setPixelFormat)
+        .field("maxMipmapLevel", &M::maxMipmapLevel, &M::setMaxMipmapLevel)
+        .field("usingAlphaChannel", &M::usingAlphaChannel, &M::setUsingAlphaChannel)
+        .field("minFilterInterpolation", &M::minFilterInterpolation, &M::setMinFilterInterpolation)
+        .field("magFilterInterpolation", &M::magFilterInterpolation, &M::setMagFilterInterpolation)
+        .field("wrap", &M::wrap, &M::setWrap)
+        .field("generationID", &M::generationID, &M::setGenerationID)
+        .field("fillColor", &M::fillColor, &M::setFillColor);
+    d.jsonTransformer("size", sizeJSONTransformer())
+        .jsonTransformer("pixelFormat", pixelFormatJSONTransformer())
+        .jsonTransformer("fillColor", fillColorJSONTransformer())
+        .jsonTransformer("maxMipmapLevel", wholeNumberJSONTransformer(0, INT_MAX));
+    for (const char* key : {"minFilterInterpolation", "magFilterInterpolation", "wrap"})
+        d.jsonTransformer(key, wholeNumberJSONTransformer(0, UINT_MAX));
+}
+
+pf::Status MVTextureMetadata::didLoad() {
+    cv::Size2d size = size_;
+    if (size.width == 0 && size.height == 0) return metadataError("has no size");
+    for (double side : {size.width, size.height})
+        if (!std::isfinite(side) || std::floor(side) != side || side < 1 || side > kMVTextureMetadataMaxSide)
+            return metadataError(MVStringWithFormat("has an invalid size (%g, %g)", size.width, size.height));
+    if (!pixelFormat_) return metadataError("has no pixel format");
+
+    auto maxLevels = static_cast<int>(std::floor(std::log2(std::max(size.width, size.height))));
+    if (maxMipmapLevel_ > maxLevels)
+        return metadataError(
+            MVStringWithFormat("has %d mipmap levels beyond the base level, more than a texture of "
+                               "(%g, %g) can have",
+                               maxMipmapLevel_, size.width, size.height));
+    bool mipmapFilter =
+        maxMipmapLevel_ > 0 && isOneOf(minFilterInterpolation_, {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST,
+                                                                 GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR_MIPMAP_LINEAR});
+    if (!isOneOf(minFilterInterpolation_, {GL_NEAREST, GL_LINEAR}) && !mipmapFilter)
+        return metadataError(MVStringWithFormat("has an invalid minification filter %u", minFilterInterpolation_));
+    if (!isOneOf(magFilterInterpolation_, {GL_NEAREST, GL_LINEAR}))
+        return metadataError(MVStringWithFormat("has an invalid magnification filter %u", magFilterInterpolation_));
+    if (!isOneOf(wrap_, {GL_CLAMP_TO_EDGE, GL_REPEAT, GL_MIRRORED_REPEAT}))
+        return metadataError(MVStringWithFormat("has an invalid wrap mode %u", wrap_));
+    return {};
+}
+
+// --- The JSON form
+
 pf::Value MVTextureMetadata::dictionaryValue() const {
-    pf::Dictionary dictionary;
-    dictionary.set("size", sizeJSONTransformerForward(size_));
-    dictionary.set("pixelFormat", pixelFormat_ ? pixelFormatJSONTransformerForward(*pixelFormat_) : pf::Value::null());
-    dictionary.set("maxMipmapLevel", maxMipmapLevel_);
-    dictionary.set("usingAlphaChannel", usingAlphaChannel_);
-    dictionary.set("minFilterInterpolation", minFilterInterpolation_);
-    dictionary.set("magFilterInterpolation", magFilterInterpolation_);
-    dictionary.set("wrap", wrap_);
-    dictionary.set("generationID", generationID_ ? pf::Value(*generationID_) : pf::Value::null());
-    dictionary.set("fillColor", fillColorJSONTransformerForward(fillColor_));
-    return pf::Value(std::move(dictionary));
+    auto json = pf::JsonModelAdapter::jsonFromModel(*this);
+    // Every field has a JSON form: a failure is a fault of this class, not of data.
+    MVAssert(json.ok(), "Texture metadata has no JSON form: %s", json.error().debugDescription().c_str());
+    return *json;
 }
 
 pf::Result<std::shared_ptr<MVTextureMetadata>> MVTextureMetadata::metadataWithDictionary(const pf::Value& dictionary) {
     if (!dictionary.isDictionary()) return metadataError("is not a dictionary");
-    auto metadata = std::make_shared<MVTextureMetadata>();
-
-    std::optional<cv::Size2d> size = sizeJSONTransformerReverse(dictionary["size"]);
-    if (!size) return metadataError("has no size");
-    for (double side : {size->width, size->height})
-        if (!std::isfinite(side) || std::floor(side) != side || side < 1 || side > kMVTextureMetadataMaxSide)
-            return metadataError(MVStringWithFormat("has an invalid size (%g, %g)", size->width, size->height));
-    metadata->size_ = *size;
-
-    std::optional<MVGLPixelFormat> format = pixelFormatJSONTransformerReverse(dictionary["pixelFormat"]);
-    if (!format)
-        return metadataError(
-            MVStringWithFormat("has an unknown pixel format %s", dictionary["pixelFormat"].description().c_str()));
-    metadata->pixelFormat_ = format;
-
-    long long levels = 0;
-    long long maxLevels = static_cast<long long>(std::floor(std::log2(std::max(size->width, size->height))));
-    if (auto problem = readInteger(dictionary, "maxMipmapLevel", 0, maxLevels, &levels)) return metadataError(*problem);
-    metadata->maxMipmapLevel_ = static_cast<int>(levels);
-
-    const pf::Value& alpha = dictionary["usingAlphaChannel"];
-    if (!alpha.isNil() && !alpha.isNumber()) return metadataError("has an invalid \"usingAlphaChannel\"");
-    metadata->usingAlphaChannel_ = alpha.boolValue();
-
-    long long minFilter = 0, magFilter = 0, wrap = 0;
-    for (auto [key, out] : {std::pair{"minFilterInterpolation", &minFilter},
-                            std::pair{"magFilterInterpolation", &magFilter}, std::pair{"wrap", &wrap}})
-        if (auto problem = readInteger(dictionary, key, 0, 0xFFFFFFFFll, out)) return metadataError(*problem);
-    bool mipmapFilter = levels > 0 && isOneOf(minFilter, {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST,
-                                                          GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR_MIPMAP_LINEAR});
-    if (!isOneOf(minFilter, {GL_NEAREST, GL_LINEAR}) && !mipmapFilter)
-        return metadataError(MVStringWithFormat("has an invalid minification filter %lld", minFilter));
-    if (!isOneOf(magFilter, {GL_NEAREST, GL_LINEAR}))
-        return metadataError(MVStringWithFormat("has an invalid magnification filter %lld", magFilter));
-    if (!isOneOf(wrap, {GL_CLAMP_TO_EDGE, GL_REPEAT, GL_MIRRORED_REPEAT}))
-        return metadataError(MVStringWithFormat("has an invalid wrap mode %lld", wrap));
-    metadata->minFilterInterpolation_ = static_cast<MVTextureInterpolation>(minFilter);
-    metadata->magFilterInterpolation_ = static_cast<MVTextureInterpolation>(magFilter);
-    metadata->wrap_ = static_cast<unsigned>(wrap);
-
-    const pf::Value& generationID = dictionary["generationID"];
-    if (generationID.isString())
-        metadata->generationID_ = generationID.string();
-    else if (!generationID.isNil() && !generationID.isNull())
-        return metadataError("has an invalid \"generationID\"");
-
-    const pf::Value& fillColor = dictionary["fillColor"];
-    if (!fillColor.isNil()) {
-        std::optional<MVVector4> color = fillColorJSONTransformerReverse(fillColor);
-        if (!color) return metadataError("has an invalid \"fillColor\"");
-        metadata->fillColor_ = *color;
+    auto metadata = pf::JsonModelAdapter::modelFromJson<MVTextureMetadata>(dictionary);
+    if (!metadata) {
+        if (mv_isMVDomain(metadata.error())) return metadata.error();
+        return metadataError("cannot be read: " +
+                             mv_description(metadata.error()).value_or(metadata.error().debugDescription()));
     }
     return metadata;
 }

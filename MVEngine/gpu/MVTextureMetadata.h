@@ -10,15 +10,19 @@
 #include "MVKit/MVVector.h"
 #include "platform/foundation/Result.h"
 #include "platform/foundation/Value.h"
-#include "platform/runtime/Object.h"
+#include "platform/runtime/Model.h"
+#include "platform/runtime/ValueTransformer.h"
 
 // A texture's properties without its pixels, as the texture archiver stores them beside the
-// pixels. A plain value: no checks of its own when set in code.
+// pixels. A model: compared, copied and mapped to JSON by its fields. Set in code it is a plain
+// value without checks; read from outside data (JSON, a dictionary, an archive) it must describe a
+// texture that can be made, or the read fails.
 //
-// Dictionary form: each property under its own name; "size" as "(%g, %g)", "pixelFormat" as the
-// format's name, "fillColor" as "(%g, %g, %g, %g)" (a null colour as four "nan"), the others as
-// numbers and strings.
-class MVTextureMetadata : public pf::Object {
+// JSON form: each field under its own name; "size" as "(%g, %g)", "pixelFormat" as the format's
+// name (read also from a dictionary of "type" and "name"), "fillColor" as "(%g, %g, %g, %g)" (a
+// null colour as four "nan"), the others as numbers, a boolean and a string.
+class MVTextureMetadata : public pf::Model {
+    PF_CLASS(MVTextureMetadata, pf::Model)
 public:
     cv::Size2d size() const { return size_; }
     void setSize(cv::Size2d size) { size_ = size; }
@@ -39,20 +43,32 @@ public:
     MVVector4 fillColor() const { return fillColor_; }
     void setFillColor(MVVector4 fillColor) { fillColor_ = fillColor; }
 
+    // The JSON form through the platform's JSON model adapter. (pf::Model::dictionaryValue() is
+    // the other form: field names to boxed values.)
     pf::Value dictionaryValue() const;
-    // Reads the dictionary form. Stored data is outside data: a missing or unknown pixel format, a
-    // size that is not a whole positive number of pixels within kMVTextureMetadataMaxSide, a level
+    // Reads the JSON form. Stored data is outside data: a missing or unknown pixel format, a size
+    // that is not a whole positive number of pixels within kMVTextureMetadataMaxSide, a level
     // count or sampling parameter that no texture can have, or a value of the wrong kind is an
     // error, never an assertion or a huge allocation.
     static pf::Result<std::shared_ptr<MVTextureMetadata>> metadataWithDictionary(const pf::Value& dictionary);
 
-    // The transformers of the dictionary form.
+    // The transformers of the JSON form: forward reads JSON, reverse writes it.
+    static std::shared_ptr<const pf::ValueTransformer> sizeJSONTransformer();
+    static std::shared_ptr<const pf::ValueTransformer> pixelFormatJSONTransformer();
+    static std::shared_ptr<const pf::ValueTransformer> fillColorJSONTransformer();
+    // The same conversions for single values: ...Forward writes JSON, ...Reverse reads it (nothing
+    // for a value of the wrong kind or an unknown name).
     static pf::Value sizeJSONTransformerForward(cv::Size2d size);
     static std::optional<cv::Size2d> sizeJSONTransformerReverse(const pf::Value& value);
     static pf::Value pixelFormatJSONTransformerForward(const MVGLPixelFormat& format);
     static std::optional<MVGLPixelFormat> pixelFormatJSONTransformerReverse(const pf::Value& value);
     static pf::Value fillColorJSONTransformerForward(MVVector4 color);
     static std::optional<MVVector4> fillColorJSONTransformerReverse(const pf::Value& value);
+
+    // Checks what was read from outside data.
+    pf::Status didLoad() override;
+
+    static void describe(pf::ClassDescription<MVTextureMetadata>& description);
 
 private:
     cv::Size2d size_;

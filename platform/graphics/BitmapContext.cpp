@@ -135,6 +135,14 @@ void BitmapContext::flush() {
 std::shared_ptr<Image> BitmapContext::makeImage() {
     flush();
     cv::Mat pixels = cv::Mat(height_, width_, matTypeOf(format_), data_, bytesPerRow_).clone();
+    if (format_ == BitmapFormat::PremultipliedRGBA8) {
+        // Images keep their colour straight.
+        for (int y = 0; y < pixels.rows; ++y) {
+            auto* p = pixels.ptr<cv::Vec4b>(y);
+            for (int x = 0; x < pixels.cols; ++x)
+                for (int c = 0; c < 3; ++c) p[x][c] = unpremultiply(p[x][c], p[x][3]);
+        }
+    }
     return Image::withMat(pixels).value();
 }
 

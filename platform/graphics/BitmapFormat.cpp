@@ -5,7 +5,7 @@
 namespace pf {
 
 int matTypeOf(BitmapFormat f) {
-    return f == BitmapFormat::RGBA8 ? CV_8UC4 : CV_8UC1;
+    return f == BitmapFormat::Gray8 ? CV_8UC1 : CV_8UC4;
 }
 
 std::optional<BitmapFormat> bitmapFormatForMatType(int type) {

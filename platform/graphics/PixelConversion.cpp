@@ -42,6 +42,11 @@ inline std::uint32_t rgbaToCairo(const Tables& t, const std::uint8_t* p) {
     return pack(p[3], pm[p[0]], pm[p[1]], pm[p[2]]);
 }
 
+// Premultiplied RGBA is Cairo's word with the bytes in another order: nothing is lost either way.
+inline std::uint32_t premultipliedToCairo(const std::uint8_t* p) {
+    return pack(p[3], p[0], p[1], p[2]);
+}
+
 inline std::uint32_t greyToCairo(std::uint8_t g) {
     return pack(255, g, g, g);
 }
@@ -63,6 +68,8 @@ void convertBitmapToCairo(const std::uint8_t* src, std::size_t srcStride, Bitmap
         auto* d = reinterpret_cast<std::uint32_t*>(dst + y * dstStride);
         if (format == BitmapFormat::RGBA8) {
             for (int x = 0; x < width; ++x, s += 4) d[x] = rgbaToCairo(t, s);
+        } else if (format == BitmapFormat::PremultipliedRGBA8) {
+            for (int x = 0; x < width; ++x, s += 4) d[x] = premultipliedToCairo(s);
         } else {
             for (int x = 0; x < width; ++x) d[x] = greyToCairo(s[x]);
         }
@@ -85,6 +92,15 @@ void convertCairoToBitmap(const std::uint8_t* src, std::size_t srcStride, std::u
                 d[1] = um[(px >> 8) & 0xff];
                 d[2] = um[px & 0xff];
                 d[3] = static_cast<std::uint8_t>(a);
+            }
+        } else if (format == BitmapFormat::PremultipliedRGBA8) {
+            // Exact, so unchanged pixels come back with their own bytes without a comparison.
+            for (int x = 0; x < width; ++x, d += 4) {
+                const std::uint32_t px = s[x];
+                d[0] = static_cast<std::uint8_t>(px >> 16);
+                d[1] = static_cast<std::uint8_t>(px >> 8);
+                d[2] = static_cast<std::uint8_t>(px);
+                d[3] = static_cast<std::uint8_t>(px >> 24);
             }
         } else {
             for (int x = 0; x < width; ++x) {

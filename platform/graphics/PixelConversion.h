@@ -9,7 +9,8 @@ namespace pf {
 
 // The one place where the engine's pixel layouts meet Cairo's. Cairo's ARGB32 keeps one
 // native-endian 32-bit word per pixel (alpha in the top byte, colour premultiplied by alpha);
-// the engine keeps RGBA8 unpremultiplied or Gray8 (see BitmapFormat). Grey pixels become opaque
+// images keep RGBA8 unpremultiplied or Gray8, and GPU textures PremultipliedRGBA8, which only
+// changes byte order on the way (see BitmapFormat). Grey pixels become opaque
 // grey in Cairo and come back as the Rec. 601 luma of the colour composited over black (the
 // weights OpenCV uses for RGB to grey), so grey drawing is done in RGB and converted.
 

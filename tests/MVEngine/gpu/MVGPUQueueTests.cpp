@@ -12,6 +12,7 @@
 #include "MVEngine/gpu/MVGLException.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "platform/foundation/DispatchGroup.h"
+#include "platform/runtime/Injector.h"
 #include "tests/MVKit/CapturingLogTarget.h"
 
 using namespace gputest;
@@ -227,6 +228,27 @@ TEST_P(MVGPUQueueTest, WorkFromSeveralThreadsKeepsEachCallersContext) {
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(mismatches.load(), 0);
     EXPECT_EQ(MVGLContext::currentContext(), context);
+}
+
+TEST_P(MVGPUQueueTest, TheInjectorHandsOutOneQueueOverTheRequestingThreadsContext) {
+    pf::Injector injector;
+    auto injected = injector.get<MVGPUQueue>();
+    ASSERT_TRUE(injected);
+    EXPECT_EQ(injector.get<MVGPUQueue>(), injected);
+    EXPECT_NE(pf::Injector().get<MVGPUQueue>(), injected) << "one queue per injector";
+    EXPECT_EQ(injected->context()->sharegroup(), context->sharegroup());
+    EXPECT_EQ(MVGLContext::currentContext(), context);
+
+    // A texture filled on this thread's context is read on the queue's.
+    cv::Mat pixels = randomImage(CV_8UC4, {5, 3});
+    auto texture = MVMMTexture::makeWithImage(pixels);
+    auto copy = MVTexture::textureWithPropertiesOf(*texture);
+    copy->clearWithColor({0, 0, 0, 0});
+    EXPECT_TRUE(injected->runSyncIfNotPaused([&] {
+        EXPECT_EQ(MVGLContext::currentContext(), injected->context());
+        texture->cloneTo(copy);
+    }));
+    EXPECT_TRUE(sameImages(copy->image(), pixels));
 }
 
 }  // namespace

@@ -302,6 +302,26 @@ TEST(BitmapContext, CallerMemoryReceivesTheDrawingAtFlush) {
     EXPECT_EQ(image->mat().at<cv::Vec4b>(0, 1), (cv::Vec4b{0, 0, 255, 255}));
 }
 
+TEST(BitmapContext, PremultipliedMemoryBlendsAsCairoDoes) {
+    // Half-transparent red under a half-transparent blue fill: source-over on premultiplied
+    // values, (0, 0, 128, 128) + (128, 0, 0, 128)·(1 − 128/255), with nothing lost on the way.
+    cv::Mat memory(2, 2, CV_8UC4, cv::Scalar(128, 0, 0, 128));
+    auto made = BitmapContext::create(memory.data, 2, 2, memory.step, BitmapFormat::PremultipliedRGBA8);
+    ASSERT_TRUE(made.ok());
+    auto ctx = *made;
+    ctx->setFillColor(Color::rgba(0, 0, 1, 128 / 255.0));
+    ctx->fillRect(Rect::make(0, 0, 1, 1));
+    ctx->flush();
+    const int keep = (128 * (255 - 128) + 127) / 255;
+    EXPECT_EQ(px(memory, 0, 0), (cv::Vec4b(keep, 0, 128, 128 + keep)));
+    EXPECT_EQ(px(memory, 1, 1), (cv::Vec4b(128, 0, 0, 128))) << "untouched";
+
+    // Images are straight: the premultiplied red of alpha 128 is full red there.
+    auto image = ctx->makeImage();
+    EXPECT_EQ(image->format(), BitmapFormat::RGBA8);
+    EXPECT_EQ(image->mat().at<cv::Vec4b>(1, 1), (cv::Vec4b(255, 0, 0, 128)));
+}
+
 TEST(BitmapContext, GreyContextsTakeTheLumaOfColours) {
     cv::Mat grey(4, 4, CV_8UC1, cv::Scalar(40));
     {

@@ -50,6 +50,27 @@ TEST(PixelConversion, LayoutsMeetCairosWords) {
     EXPECT_EQ(std::vector<int>(out, out + 8), (std::vector<int>{199, 100, 50, 128, 0, 0, 0, 0}));
 }
 
+TEST(PixelConversion, PremultipliedLayoutOnlyReordersBytes) {
+    // Valid premultiplied pixels (colour at most alpha), each one Cairo's word with red, green and
+    // blue moved; the way back gives the same bytes.
+    cv::Mat pixels(9, 13, CV_8UC4);
+    cv::randu(pixels, 0, 256);
+    pixels.forEach<cv::Vec4b>([](cv::Vec4b& px, const int*) {
+        for (int c = 0; c < 3; ++c) px[c] = static_cast<std::uint8_t>(px[c] * px[3] / 255);
+    });
+    std::vector<std::uint32_t> words(pixels.total());
+    pf::convertBitmapToCairo(pixels.data, pixels.step, BitmapFormat::PremultipliedRGBA8,
+                             reinterpret_cast<std::uint8_t*>(words.data()), pixels.cols * 4, pixels.cols, pixels.rows);
+    const cv::Vec4b first = pixels.at<cv::Vec4b>(0, 0);
+    EXPECT_EQ(words[0], (std::uint32_t(first[3]) << 24) | (first[0] << 16) | (first[1] << 8) | first[2]);
+    cv::Mat back(pixels.size(), CV_8UC4, cv::Scalar::all(7));
+    pf::convertCairoToBitmap(reinterpret_cast<const std::uint8_t*>(words.data()), pixels.cols * 4, back.data, back.step,
+                             BitmapFormat::PremultipliedRGBA8, pixels.cols, pixels.rows);
+    EXPECT_EQ(cv::norm(pixels, back, cv::NORM_INF), 0);
+    EXPECT_EQ(pf::bytesPerPixel(BitmapFormat::PremultipliedRGBA8), 4);
+    EXPECT_EQ(pf::matTypeOf(BitmapFormat::PremultipliedRGBA8), CV_8UC4);
+}
+
 TEST(PixelConversion, GreyIsTheLumaOpenCVComputes) {
     std::mt19937 rng(11);
     cv::Mat rgba(17, 31, CV_8UC4);
