@@ -1,0 +1,204 @@
+#include "MVEngine/gpu/MVFbo.h"
+
+#include "MVEngine/gpu/MVFboPool.h"
+#include "MVEngine/gpu/MVGL.h"
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGLException.h"
+#include "MVEngine/gpu/MVRenderbuffer.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVKit/MVAssert.h"
+
+std::shared_ptr<MVFbo> MVFbo::fboWithTexture(const std::shared_ptr<MVTexture>& texture, unsigned level,
+                                             const std::shared_ptr<MVGLContext>& givenContext) {
+    MVParameterAssert(texture);
+    MVParameterAssert(static_cast<int>(level) <= texture->maxMipmapLevel());
+    if (texture->size() == cv::Size2d(0, 0))
+        MVGLException::raise(kMVGLFboInvalidAttachmentException, "Given texture's size is (0, 0)");
+    std::shared_ptr<MVGLContext> context = givenContext ? givenContext : MVGLContext::currentContext();
+    MVAssert(context, "A framebuffer needs a current context");
+    verifyTextureAsRenderTarget(*texture, *context);
+    auto fbo = std::make_shared<MVFbo>();
+    fbo->writableAttachment_ = texture;
+    fbo->level_ = static_cast<int>(level);
+    fbo->createFramebuffer();
+    return fbo;
+}
+
+std::shared_ptr<MVFbo> MVFbo::fboWithRenderbuffer(const std::shared_ptr<MVRenderbuffer>& renderbuffer) {
+    MVParameterAssert(renderbuffer);
+    if (renderbuffer->size() == cv::Size2d(0, 0))
+        MVGLException::raise(kMVGLFboInvalidAttachmentException, "Given renderbuffer's size is (0, 0)");
+    auto fbo = std::make_shared<MVFbo>();
+    fbo->writableAttachment_ = renderbuffer;
+    fbo->createFramebuffer();
+    return fbo;
+}
+
+MVFbo::~MVFbo() {
+    if (framebuffer_ == 0) return;
+    auto context = MVGLContext::currentContext();
+    if (!context || context != context_.lock()) return;
+    bindAndExecute([this] { detachAttachment(); });
+    glDeleteFramebuffers(1, &framebuffer_);
+}
+
+cv::Size2d MVFbo::size() const {
+    return writableAttachment_->size();
+}
+MVGLPixelFormat MVFbo::pixelFormat() const {
+    return writableAttachment_->pixelFormat();
+}
+MVVector4 MVFbo::fillColor() const {
+    return writableAttachment_->fillColor();
+}
+unsigned MVFbo::attachmentType() const {
+    return writableAttachment_->attachmentType();
+}
+
+void MVFbo::bind() {
+    if (bound_) return;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer_);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    previousViewport_ = cv::Rect2d(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    cv::Size2d attachmentSize = size();
+    glViewport(0, 0, static_cast<GLsizei>(attachmentSize.width / (1 << level_)),
+               static_cast<GLsizei>(attachmentSize.height / (1 << level_)));
+    bound_ = true;
+}
+
+void MVFbo::unbind() {
+    if (!bound_) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer_));
+    if (previousViewport_)
+        glViewport(static_cast<GLint>(previousViewport_->x), static_cast<GLint>(previousViewport_->y),
+                   static_cast<GLsizei>(previousViewport_->width), static_cast<GLsizei>(previousViewport_->height));
+    previousFramebuffer_ = 0;
+    previousViewport_.reset();
+    bound_ = false;
+}
+
+void MVFbo::bindAndExecute(const std::function<void()>& block) {
+    MVParameterAssert(block);
+    if (bound_) {
+        block();
+        return;
+    }
+    bind();
+    try {
+        setContextWithRenderingToScreen(false, block);
+    } catch (...) {
+        unbind();
+        throw;
+    }
+    unbind();
+}
+
+void MVFbo::bindAndDraw(const std::function<void()>& block) {
+    MVParameterAssert(block);
+    bindAndExecute([&] { writableAttachment_->writeToAttachmentWithBlock(block); });
+}
+
+void MVFbo::bindAndDrawOnScreen(const std::function<void()>& block) {
+    MVParameterAssert(block);
+    bindAndDraw([&] { setContextWithRenderingToScreen(true, block); });
+}
+
+void MVFbo::setContextWithRenderingToScreen(bool renderingToScreen, const std::function<void()>& block) {
+    auto context = MVGLContext::currentContext();
+    MVAssert(context, "Drawing needs a current context");
+    context->executeAndPreserveState([&](MVGLContext& current) {
+        current.setRenderingToScreen(renderingToScreen);
+        current.setScissorTestEnabled(false);
+        block();
+    });
+}
+
+void MVFbo::clearWithColor(MVVector4 color) {
+    bindAndExecute([&] {
+        writableAttachment_->clearAttachmentWithColor(color, [&] {
+            auto context = MVGLContext::currentContext();
+            context->clearWithColor(color);
+        });
+    });
+}
+
+std::string MVFbo::description() const {
+    return MVStringWithFormat("<MVFbo: %p, framebuffer: %u, attachment: %s, level: %d>", static_cast<const void*>(this),
+                              framebuffer_, writableAttachment_ ? writableAttachment_->description().c_str() : "(null)",
+                              level_);
+}
+
+void MVFbo::createFramebuffer() {
+    context_ = MVGLContext::currentContext();
+    glGenFramebuffers(1, &framebuffer_);
+    MVGLCheck("Framebuffer creation failed");
+    bindAndExecute([&] {
+        attachAttachment();
+        GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        if (status != GL_FRAMEBUFFER_COMPLETE)
+            MVGLException::raise(
+                kMVGLFboCreationFailedException,
+                "Failed creating framebuffer (status: 0x%x, framebuffer: %d, attachment: %s, level: %d)", status,
+                framebuffer_, writableAttachment_->description().c_str(), level_);
+        MVGLCheck("Error while creating framebuffer");
+    });
+}
+
+void MVFbo::attachAttachment() {
+    switch (writableAttachment_->attachmentType()) {
+        case GL_TEXTURE_2D:
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, writableAttachment_->name(),
+                                   level_);
+            MVGLCheck("Failed attaching texture to framebuffer (texture: %s)",
+                      writableAttachment_->description().c_str());
+            break;
+        case GL_RENDERBUFFER:
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                      writableAttachment_->name());
+            MVGLCheck("Failed attaching renderbuffer to framebuffer (renderbuffer: %s)",
+                      writableAttachment_->description().c_str());
+            break;
+        default:
+            break;
+    }
+}
+
+void MVFbo::detachAttachment() {
+    switch (writableAttachment_->attachmentType()) {
+        case GL_TEXTURE_2D:
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, level_);
+            break;
+        case GL_RENDERBUFFER:
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+            break;
+        default:
+            break;
+    }
+}
+
+void MVFbo::verifyTextureAsRenderTarget(const MVTexture& texture, MVGLContext& context) {
+    MVGLPixelDataType dataType = texture.dataType();
+    MVGLPixelBitDepth bitDepth = texture.bitDepth();
+    std::string format = MVGLPixelFormatName(texture.pixelFormat());
+    if (dataType == MVGLPixelDataTypeUnorm && bitDepth == MVGLPixelBitDepth8) return;
+    if (dataType == MVGLPixelDataTypeFloat && bitDepth == MVGLPixelBitDepth16) {
+        if (context.canRenderToHalfFloatTextures()) return;
+        MVGLException::raise(
+            kMVGLFboInvalidAttachmentException,
+            "Given texture has a pixel format %s, which is unsupported as a render target on this device",
+            format.c_str());
+    }
+    if (dataType == MVGLPixelDataTypeFloat && bitDepth == MVGLPixelBitDepth32) {
+        if (context.canRenderToFloatTextures()) return;
+        MVGLException::raise(
+            kMVGLFboInvalidAttachmentException,
+            "Given texture has pixel format %s, which is unsupported as a render target on this device",
+            format.c_str());
+    }
+    MVGLException::raise(
+        kMVGLFboInvalidAttachmentException,
+        "Given texture has an unsupported pixel format %s, which is unsupported as a render target on this device",
+        format.c_str());
+}

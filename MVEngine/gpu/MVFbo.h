@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <opencv2/core/types.hpp>
+#include <optional>
+
+#include "MVEngine/gpu/MVFboAttachment.h"
+#include "MVEngine/gpu/MVGPUResource.h"
+#include "platform/runtime/Object.h"
+
+class MVGLContext;
+class MVRenderbuffer;
+class MVTexture;
+
+// A GL framebuffer with one colour attachment: one level of a texture, or a renderbuffer. Binding
+// saves the framebuffer and viewport that were in place and unbinding restores them, so
+// framebuffers nest; drawing runs inside the attachment's write bracket. A framebuffer is used
+// with the context it was created in (framebuffers are not shared between contexts).
+class MVFbo : public pf::Object, public MVGPUResource {
+public:
+    // Checks the level, the size and that the pixel format is renderable on the context (the
+    // current one when none is given), then creates and validates the GL framebuffer.
+    static std::shared_ptr<MVFbo> fboWithTexture(const std::shared_ptr<MVTexture>& texture, unsigned level = 0,
+                                                 const std::shared_ptr<MVGLContext>& context = nullptr);
+    static std::shared_ptr<MVFbo> fboWithRenderbuffer(const std::shared_ptr<MVRenderbuffer>& renderbuffer);
+    ~MVFbo() override;
+
+    const std::shared_ptr<MVFboWritableAttachment>& writableAttachment() const { return writableAttachment_; }
+    const std::shared_ptr<MVFboWritableAttachment>& attachment() const { return writableAttachment_; }
+    int level() const { return level_; }
+    unsigned framebuffer() const { return framebuffer_; }
+    unsigned name() const override { return framebuffer_; }
+    int previousFramebuffer() const { return previousFramebuffer_; }
+    // None while not bound.
+    const std::optional<cv::Rect2d>& previousViewport() const { return previousViewport_; }
+    bool bound() const { return bound_; }
+    cv::Size2d size() const;
+    MVGLPixelFormat pixelFormat() const;
+    MVVector4 fillColor() const;
+    unsigned attachmentType() const;
+
+    void bind() override;
+    void unbind() override;
+    // Runs the block with the framebuffer bound; an outermost bind runs it with the scissor test
+    // off and renderingToScreen off, both restored afterwards.
+    void bindAndExecute(const std::function<void()>& block) override;
+    // Draws into the attachment: bindAndExecute() inside the attachment's write bracket.
+    void bindAndDraw(const std::function<void()>& block);
+    void bindAndDrawOnScreen(const std::function<void()>& block);
+    // Clears the colour buffer and records the colour as the attachment's fill colour.
+    void clearWithColor(MVVector4 color);
+
+    std::string description() const override;
+
+    MVFbo() = default;
+
+private:
+    void setContextWithRenderingToScreen(bool renderingToScreen, const std::function<void()>& block);
+    void createFramebuffer();
+    void attachAttachment();
+    void detachAttachment();
+    static void verifyTextureAsRenderTarget(const MVTexture& texture, MVGLContext& context);
+
+    std::shared_ptr<MVFboWritableAttachment> writableAttachment_;
+    // Framebuffer names belong to the context that made them; the GL framebuffer is deleted only
+    // while that context is current (otherwise it goes with the context).
+    std::weak_ptr<MVGLContext> context_;
+    int level_ = 0;
+    unsigned framebuffer_ = 0;
+    int previousFramebuffer_ = 0;
+    std::optional<cv::Rect2d> previousViewport_;
+    bool bound_ = false;
+};

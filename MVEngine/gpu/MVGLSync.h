@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/graphics/GLFence.h"
+
+typedef struct __GLsync* GLsync;
+
+// A fence behind the GL commands issued so far in the calling thread's current context. On
+// OpenGL ES 3 it is a GL sync object; on OpenGL ES 2 it is a fence of the platform's display,
+// which stands in for the sync objects of the ES 2 extension. Either kind is shared by every
+// context of the sharegroup, so a fence inserted by one context is waited for on another.
+class MVGLSync {
+public:
+    // Inserts a fence into the current context's command stream and flushes the context, so that a
+    // thread waiting for it from another context never waits for commands that were never sent.
+    static std::shared_ptr<MVGLSync> insert();
+
+    ~MVGLSync();
+    MVGLSync(const MVGLSync&) = delete;
+    MVGLSync& operator=(const MVGLSync&) = delete;
+
+    bool isSignaled() const;
+    // Waits without a time limit. The result is one of GL_ALREADY_SIGNALED, GL_CONDITION_SATISFIED,
+    // GL_TIMEOUT_EXPIRED and GL_WAIT_FAILED.
+    unsigned clientWait() const;
+
+private:
+    MVGLSync() = default;
+    GLsync sync_ = nullptr;
+    std::unique_ptr<pf::GLFence> fence_;
+};

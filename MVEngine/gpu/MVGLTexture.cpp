@@ -1,0 +1,396 @@
+#include "MVEngine/gpu/MVGLTexture.h"
+
+#include <cmath>
+
+#include "MVEngine/drawers/MVRectDrawer.h"
+#include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVFboPool.h"
+#include "MVEngine/gpu/MVGL.h"
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGLException.h"
+#include "MVEngine/storage/MVOpenCVExtensions.h"
+#include "MVKit/MVAssert.h"
+
+namespace {
+
+std::shared_ptr<MVGLContext> requireContext() {
+    auto context = MVGLContext::currentContext();
+    MVAssert(context, "Textures need a current context");
+    return context;
+}
+
+bool isPowerOfTwo(int value) {
+    return value > 0 && (value & (value - 1)) == 0;
+}
+
+int readingDepth(MVGLPixelFormat format, unsigned version) {
+    MVGLPixelDataType dataType = format.dataType();
+    MVGLPixelBitDepth bitDepth = format.bitDepth();
+    if (dataType == MVGLPixelDataTypeUnorm && bitDepth == MVGLPixelBitDepth8) return CV_8U;
+    if (dataType == MVGLPixelDataTypeFloat && bitDepth == MVGLPixelBitDepth16) {
+        GLint readType = 0;
+        glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &readType);
+        GLint halfType = version == 2 ? GL_HALF_FLOAT_OES : GL_HALF_FLOAT;
+        return readType == halfType ? CV_16U : CV_32F;
+    }
+    if (dataType == MVGLPixelDataTypeFloat && bitDepth == MVGLPixelBitDepth32) return CV_32F;
+    MVParameterAssert(false, "Reading is not supported for pixel format %s", MVGLPixelFormatName(format).c_str());
+}
+
+// The implementation's preferred reading format goes with its preferred type; GL refuses it with
+// another type. Where the depth read is not read with the preferred type, four channels are read,
+// which every colour buffer allows with the type of its kind.
+MVGLPixelComponents readingComponents(MVGLPixelFormat format, int depth, unsigned version) {
+    MVGLPixelComponents components = format.components();
+    if (components == MVGLPixelComponentsRGBA) return MVGLPixelComponentsRGBA;
+    GLint readType = 0;
+    glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &readType);
+    GLint depthType = depth == CV_8U    ? GL_UNSIGNED_BYTE
+                      : depth == CV_32F ? GL_FLOAT
+                      : version == 2    ? GL_HALF_FLOAT_OES
+                                        : GL_HALF_FLOAT;
+    if (readType != depthType) return MVGLPixelComponentsRGBA;
+    GLint readFormat = 0;
+    glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &readFormat);
+    if (readFormat == GL_RG) return MVGLPixelComponentsRG;
+    if (readFormat == GL_RED)
+        return components == MVGLPixelComponentsR ? MVGLPixelComponentsR : MVGLPixelComponentsRGBA;
+    return MVGLPixelComponentsRGBA;
+}
+
+int channelsOf(MVGLPixelComponents components) {
+    switch (components) {
+        case MVGLPixelComponentsR:
+            return 1;
+        case MVGLPixelComponentsRG:
+            return 2;
+        default:
+            return 4;
+    }
+}
+
+// Reads into `destination`, which has the rect's size and the reading type; rows may be padded.
+void readPixels(const cv::Rect2d& rect, MVGLPixelFormat readingFormat, cv::Mat& destination, MVGLContext& context) {
+    unsigned version = context.version();
+    GLenum format = readingFormat.formatForVersion(version);
+    GLenum type = readingFormat.precisionForVersion(version);
+    auto x = static_cast<GLint>(rect.x), y = static_cast<GLint>(rect.y);
+    auto width = static_cast<GLsizei>(rect.width), height = static_cast<GLsizei>(rect.height);
+    context.executeAndPreserveState([&](MVGLContext& current) {
+        current.setPackAlignment(1);
+        if (destination.isContinuous() || destination.rows <= 1) {
+            glReadPixels(x, y, width, height, format, type, destination.data);
+            return;
+        }
+        std::size_t rowLength = destination.step[0] / destination.elemSize();
+        bool rowLengthFits = rowLength * destination.elemSize() == destination.step[0];
+        if (version == 3 && rowLengthFits) {
+            glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(rowLength));
+            glReadPixels(x, y, width, height, format, type, destination.data);
+            glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+            return;
+        }
+        cv::Mat packed(destination.rows, destination.cols, destination.type());
+        glReadPixels(x, y, width, height, format, type, packed.data);
+        packed.copyTo(destination);
+    });
+}
+
+}  // namespace
+
+void MVReadFramebufferRectInto(MVGLPixelFormat pixelFormat, const cv::Rect2d& rect, cv::Mat* image,
+                               bool reuseStridedOutput) {
+    auto context = requireContext();
+    int matType = pixelFormat.matType();
+    int depth = readingDepth(pixelFormat, context->version());
+    int readingType = CV_MAKETYPE(depth, channelsOf(readingComponents(pixelFormat, depth, context->version())));
+    MVGLPixelFormat readingFormat = MVGLPixelFormat::withMatType(readingType);
+    auto rows = static_cast<int>(rect.height), cols = static_cast<int>(rect.width);
+    bool reusable = image->rows == rows && image->cols == cols && image->type() == matType &&
+                    (image->isContinuous() || reuseStridedOutput);
+    if (!reusable) *image = cv::Mat(rows, cols, matType);
+    if (readingType == matType) {
+        readPixels(rect, readingFormat, *image, *context);
+        return;
+    }
+    cv::Mat read(rows, cols, readingType);
+    readPixels(rect, readingFormat, read, *context);
+    cv::Mat converted;
+    MVConvertMat(read, &converted, matType);
+    converted.copyTo(*image);
+}
+
+void MVReadFramebufferRect(MVGLPixelFormat pixelFormat, const cv::Rect2d& rect, cv::Mat* image) {
+    MVReadFramebufferRectInto(pixelFormat, rect, image, false);
+}
+
+// --- Creation
+
+MVTextureClass MVGLTexture::textureClass() {
+    return {"MVGLTexture",
+            [](cv::Size2d size, MVGLPixelFormat format, bool allocate) -> std::shared_ptr<MVTexture> {
+                return make(size, format, allocate);
+            },
+            [](const cv::Mat& image) -> std::shared_ptr<MVTexture> { return makeWithImage(image); },
+            [](const MVTexture& texture) -> std::shared_ptr<MVTexture> { return makeWithPropertiesOf(texture); }};
+}
+
+std::shared_ptr<MVGLTexture> MVGLTexture::make(cv::Size2d size, MVGLPixelFormat pixelFormat, bool allocateMemory) {
+    return makeAndCreate<MVGLTexture>(allocateMemory, size, pixelFormat);
+}
+
+std::shared_ptr<MVGLTexture> MVGLTexture::makeWithImage(const cv::Mat& image) {
+    MVGLPixelFormat format = MVGLPixelFormat::withMatType(image.type());
+    auto texture = make(cv::Size2d(image.cols, image.rows), format, false);
+    texture->load(image);
+    return texture;
+}
+
+std::shared_ptr<MVGLTexture> MVGLTexture::makeWithPropertiesOf(const MVTexture& texture) {
+    return makeWithMaxMipmapLevel(texture.size(), texture.pixelFormat(), texture.maxMipmapLevel());
+}
+
+std::shared_ptr<MVGLTexture> MVGLTexture::makeWithMaxMipmapLevel(cv::Size2d size, MVGLPixelFormat pixelFormat,
+                                                                 int maxMipmapLevel) {
+    MVParameterAssert(maxMipmapLevel >= 0);
+    auto texture = make(size, pixelFormat, false);
+    texture->allocateMipmapLevels(maxMipmapLevel);
+    return texture;
+}
+
+std::shared_ptr<MVGLTexture> MVGLTexture::makeWithMipmapImages(const std::vector<cv::Mat>& images) {
+    verifyMipmapImages(images);
+    auto texture = makeWithImage(images.front());
+    texture->addImagesToMipmap(images);
+    return texture;
+}
+
+std::shared_ptr<MVGLTexture> MVGLTexture::makeWithBaseLevelMipmapImage(const cv::Mat& image) {
+    verifyMipmapImages({image});
+    auto texture = makeWithImage(image);
+    texture->bindAndExecute([&] {
+        texture->setMaxMipmapLevel(static_cast<int>(std::floor(std::log2(std::max(image.cols, image.rows)))));
+        glGenerateMipmap(GL_TEXTURE_2D);
+    });
+    return texture;
+}
+
+MVGLTexture::~MVGLTexture() {
+    destroy();
+}
+
+void MVGLTexture::create(bool allocateMemory) {
+    if (name() != 0) return;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    MVGLCheck("Failed generating texture");
+    setName(name);
+    bindAndExecute([&] {
+        setMinFilterInterpolation(minFilterInterpolation());
+        setMagFilterInterpolation(magFilterInterpolation());
+        setWrap(wrap());
+        setMaxMipmapLevel(maxMipmapLevel());
+        if (allocateMemory) allocateMemoryForAllLevels();
+    });
+    MVGLCheck("Error applying texture parameters");
+}
+
+void MVGLTexture::destroy() {
+    if (name() == 0) return;
+    // A texture is deleted through whichever context of its sharegroup is current; without one the
+    // name goes with the sharegroup.
+    if (MVGLContext::currentContext()) {
+        unbind();
+        GLuint name = this->name();
+        glDeleteTextures(1, &name);
+    }
+    setName(0);
+}
+
+cv::Size MVGLTexture::levelSize(cv::Size2d size, int level) {
+    auto width = static_cast<int>(size.width), height = static_cast<int>(size.height);
+    return {std::max(1, width >> level), std::max(1, height >> level)};
+}
+
+void MVGLTexture::allocateMipmapLevels(int levels) {
+    MVParameterAssert(levels >= 0);
+    setMaxMipmapLevel(levels);
+    bindAndExecute([&] { allocateMemoryForAllLevels(); });
+    MVGLCheck("Error allocating mipmap levels");
+}
+
+void MVGLTexture::allocateMemoryForAllLevels() {
+    writeWithBlock([&] {
+        unsigned version = requireContext()->version();
+        GLint internalFormat = static_cast<GLint>(pixelFormat().textureInternalFormatForVersion(version));
+        GLenum format = pixelFormat().formatForVersion(version);
+        GLenum type = pixelFormat().precisionForVersion(version);
+        for (int level = 0; level <= maxMipmapLevel(); ++level) {
+            cv::Size levelPixels = levelSize(size(), level);
+            glTexImage2D(GL_TEXTURE_2D, level, internalFormat, levelPixels.width, levelPixels.height, 0, format, type,
+                         nullptr);
+        }
+    });
+}
+
+void MVGLTexture::verifyMipmapImages(const std::vector<cv::Mat>& images) {
+    MVParameterAssert(!images.empty(), "Images vector must contain at least one image");
+    MVParameterAssert(isPowerOfTwo(images[0].cols) && isPowerOfTwo(images[0].rows),
+                      "Base image must be a power of two");
+    for (std::size_t i = 1; i < images.size(); ++i) {
+        MVParameterAssert(images[i].type() == images[0].type(),
+                          "Image type for level %lu (%d) doesn't match base level type (%d)",
+                          static_cast<unsigned long>(i), images[i].type(), images[0].type());
+        const cv::Mat& current = images[i];
+        const cv::Mat& previous = images[i - 1];
+        MVParameterAssert(current.cols * 2 == previous.cols && current.rows * 2 == previous.rows,
+                          "Given image at level %lu doesn't has a size of (%g, %g), which is not adyadic downsampling "
+                          "from its parent of size (%g, %g)",
+                          static_cast<unsigned long>(i), static_cast<double>(current.cols),
+                          static_cast<double>(current.rows), static_cast<double>(previous.cols),
+                          static_cast<double>(previous.rows));
+    }
+}
+
+void MVGLTexture::addImagesToMipmap(const std::vector<cv::Mat>& images) {
+    bindAndExecute([&] {
+        writeWithBlock([&] {
+            auto context = requireContext();
+            unsigned version = context->version();
+            GLint internalFormat = static_cast<GLint>(pixelFormat().textureInternalFormatForVersion(version));
+            GLenum format = pixelFormat().formatForVersion(version);
+            GLenum type = pixelFormat().precisionForVersion(version);
+            // Rows are read tightly packed, as the matrices hold them.
+            context->executeAndPreserveState([&](MVGLContext& current) {
+                current.setUnpackAlignment(1);
+                for (std::size_t i = 1; i < images.size(); ++i) {
+                    cv::Mat image = images[i].isContinuous() ? images[i] : images[i].clone();
+                    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), internalFormat, image.cols, image.rows, 0,
+                                 format, type, image.data);
+                }
+            });
+        });
+    });
+    MVGLCheck("Error loading texture mipmap levels");
+    setMaxMipmapLevel(static_cast<int>(images.size()) - 1);
+}
+
+// --- Transfers
+
+void MVGLTexture::loadRect(const cv::Rect2d& rect, const cv::Mat& image) {
+    MVParameterAssert(inTextureRect(rect), "Rect for retrieving image from texture is out of bounds: (%g, %g, %g, %g)",
+                      rect.x, rect.y, rect.width, rect.height);
+    MVParameterAssert(image.cols == rect.width && image.rows == rect.height,
+                      "Trying to load to rect with size (%g, %g) from a Mat with different size: (%d, %d)", rect.width,
+                      rect.height, image.cols, image.rows);
+    MVParameterAssert(image.type() == matType(),
+                      "Given image has different type than the type derived for this texture (%d vs. %d)", image.type(),
+                      matType());
+    MVParameterAssert(image.isContinuous(), "Given image matrix must be continuous");
+    bindAndExecute([&] { writeRect(rect, image); });
+}
+
+void MVGLTexture::writeRect(const cv::Rect2d& rect, const cv::Mat& image) {
+    writeWithBlock([&] {
+        auto context = requireContext();
+        context->executeAndPreserveState([&](MVGLContext& current) {
+            current.setUnpackAlignment(1);
+            unsigned version = current.version();
+            GLint internalFormat = static_cast<GLint>(pixelFormat().textureInternalFormatForVersion(version));
+            GLenum format = pixelFormat().formatForVersion(version);
+            GLenum type = pixelFormat().precisionForVersion(version);
+            if (rect == cv::Rect2d(0, 0, size().width, size().height))
+                glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, static_cast<GLsizei>(rect.width),
+                             static_cast<GLsizei>(rect.height), 0, format, type, image.data);
+            else
+                glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(rect.x), static_cast<GLint>(rect.y),
+                                static_cast<GLsizei>(rect.width), static_cast<GLsizei>(rect.height), format, type,
+                                image.data);
+        });
+    });
+}
+
+void MVGLTexture::storeRect(const cv::Rect2d& rect, cv::Mat* image) {
+    MVParameterAssert(inTextureRect(rect), "Rect for retrieving matrix from texture is out of bounds: (%g, %g, %g, %g)",
+                      rect.x, rect.y, rect.width, rect.height);
+    auto fbo = MVFboPool::currentPool()->fboWithTexture(std::static_pointer_cast<MVTexture>(shared_from_this()));
+    fbo->bindAndExecute([&] { readRect(rect, image); });
+}
+
+void MVGLTexture::readRect(const cv::Rect2d& rect, cv::Mat* image) {
+    MVReadFramebufferRect(pixelFormat(), rect, image);
+}
+
+int MVGLTexture::matTypeForReading() const {
+    return CV_MAKETYPE(matDepthForReading(), matChannelsForReading());
+}
+
+int MVGLTexture::matDepthForReading() const {
+    return readingDepth(pixelFormat(), requireContext()->version());
+}
+
+int MVGLTexture::matChannelsForReading() const {
+    return channelsOf(bestSupportedReadingComponents());
+}
+
+MVGLPixelComponents MVGLTexture::bestSupportedReadingComponents() const {
+    unsigned version = requireContext()->version();
+    return readingComponents(pixelFormat(), readingDepth(pixelFormat(), version), version);
+}
+
+int MVGLTexture::matTypeForWriting() const {
+    if (components() == MVGLPixelComponentsRGBA || requireContext()->supportsRGTextures()) return matType();
+    return CV_MAKETYPE(CV_MAT_DEPTH(matType()), 4);
+}
+
+cv::Mat MVGLTexture::imageAtLevel(unsigned level) {
+    MVParameterAssert(static_cast<int>(level) <= maxMipmapLevel());
+    auto fbo = MVFboPool::currentPool()->fboWithTexture(std::static_pointer_cast<MVTexture>(shared_from_this()), level);
+    cv::Size pixels = levelSize(size(), static_cast<int>(level));
+    cv::Mat out;
+    fbo->bindAndExecute([&] { readRect(cv::Rect2d(0, 0, pixels.width, pixels.height), &out); });
+    return out;
+}
+
+// --- Brackets and copies
+
+void MVGLTexture::beginWritingWithGPU() {
+    setFillColor(MVVector4::null());
+}
+
+void MVGLTexture::endWritingWithGPU() {
+    updateGenerationID();
+}
+
+std::shared_ptr<MVTexture> MVGLTexture::clone() {
+    auto copy = makeWithMaxMipmapLevel(size(), pixelFormat(), maxMipmapLevel());
+    cloneTo(copy);
+    return copy;
+}
+
+void MVGLTexture::cloneTo(const std::shared_ptr<MVTexture>& texture) {
+    MVParameterAssert(texture->size() == size(), "Cloned texture size must be equal to this texture size");
+    MVParameterAssert(texture->maxMipmapLevel() == maxMipmapLevel(),
+                      "Cloned texture must have the same number of mipmap levels");
+    texture->performWithoutUpdatingGenerationID([&] {
+        if (!fillColor().isNull()) {
+            texture->clearWithColor(fillColor());
+            return;
+        }
+        for (int level = 0; level <= maxMipmapLevel(); ++level)
+            cloneToFramebuffer(MVFboPool::currentPool()->fboWithTexture(texture, static_cast<unsigned>(level)));
+    });
+    texture->setGenerationID(generationID());
+}
+
+void MVGLTexture::cloneToFramebuffer(const std::shared_ptr<MVFbo>& fbo) {
+    auto self = std::static_pointer_cast<MVTexture>(shared_from_this());
+    auto drawer = MVRectDrawer::drawerWithSourceTexture(self);
+    executeAndPreserveParameters([&] {
+        setMagFilterInterpolation(MVTextureInterpolationNearest);
+        setMinFilterInterpolation(maxMipmapLevel() != 0 ? GL_NEAREST_MIPMAP_NEAREST : MVTextureInterpolationNearest);
+        cv::Size2d target = fbo->size();
+        drawer->drawRect(cv::Rect2d(0, 0, target.width, target.height), fbo,
+                         cv::Rect2d(0, 0, size().width, size().height));
+    });
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <memory>
+#include <opencv2/core.hpp>
+#include <vector>
+
+#include "MVEngine/gpu/MVTexture.h"
+
+class MVFbo;
+
+// A texture whose pixels live only in GL storage; the CPU reaches them by uploads and read-backs
+// through a framebuffer. The only kind with mipmap levels. Level k of a texture of size w × h has
+// the size GL gives it: max(1, ⌊w / 2^k⌋) × max(1, ⌊h / 2^k⌋).
+class MVGLTexture : public MVTexture {
+public:
+    static std::shared_ptr<MVGLTexture> make(cv::Size2d size, MVGLPixelFormat pixelFormat, bool allocateMemory);
+    // Holds a copy of the matrix; its type gives the pixel format.
+    static std::shared_ptr<MVGLTexture> makeWithImage(const cv::Mat& image);
+    // Same size, pixel format and mipmap levels; the contents are not copied.
+    static std::shared_ptr<MVGLTexture> makeWithPropertiesOf(const MVTexture& texture);
+    // Levels 0 to maxMipmapLevel allocated, contents undefined.
+    static std::shared_ptr<MVGLTexture> makeWithMaxMipmapLevel(cv::Size2d size, MVGLPixelFormat pixelFormat,
+                                                               int maxMipmapLevel);
+    // One image per level, level 0 first: a power-of-two base and each level half the one before.
+    static std::shared_ptr<MVGLTexture> makeWithMipmapImages(const std::vector<cv::Mat>& images);
+    // A power-of-two base image; GL computes every level below it.
+    static std::shared_ptr<MVGLTexture> makeWithBaseLevelMipmapImage(const cv::Mat& image);
+    static MVTextureClass textureClass();
+
+    ~MVGLTexture() override;
+
+    std::string_view className() const override { return "MVGLTexture"; }
+
+    void storeRect(const cv::Rect2d& rect, cv::Mat* image) override;
+    void loadRect(const cv::Rect2d& rect, const cv::Mat& image) override;
+    std::shared_ptr<MVTexture> clone() override;
+    void cloneTo(const std::shared_ptr<MVTexture>& texture) override;
+    void beginSamplingWithGPU() override {}
+    void endSamplingWithGPU() override {}
+    void beginWritingWithGPU() override;
+    void endWritingWithGPU() override;
+
+    cv::Mat imageAtLevel(unsigned level);
+    // Draws the whole texture into the whole framebuffer with nearest sampling.
+    void cloneToFramebuffer(const std::shared_ptr<MVFbo>& fbo);
+    static cv::Size levelSize(cv::Size2d size, int level);
+
+    // Reads a rectangle of the framebuffer bound now (the texture's own, bound by the caller).
+    void readRect(const cv::Rect2d& rect, cv::Mat* image);
+    int matTypeForReading() const;
+    int matDepthForReading() const;
+    int matChannelsForReading() const;
+    MVGLPixelComponents bestSupportedReadingComponents() const;
+    int matTypeForWriting() const;
+
+protected:
+    using MVTexture::MVTexture;
+    void create(bool allocateMemory) override;
+    void destroy() override;
+
+private:
+    friend class MVTexture;
+    void writeWithBlock(const std::function<void()>& block) { writeToAttachmentWithBlock(block); }
+    void allocateMipmapLevels(int levels);
+    void allocateMemoryForAllLevels();
+    void addImagesToMipmap(const std::vector<cv::Mat>& images);
+    static void verifyMipmapImages(const std::vector<cv::Mat>& images);
+    void writeRect(const cv::Rect2d& rect, const cv::Mat& image);
+};
+
+// Reads a rectangle of the bound framebuffer, whose attachment has the given pixel format, into a
+// matrix of the format's type, through the implementation's preferred reading format and type.
+// An output of the right size and type is reused when it is continuous, or whatever its row step
+// when reuseStridedOutput is set (then only its rows are written).
+void MVReadFramebufferRect(MVGLPixelFormat pixelFormat, const cv::Rect2d& rect, cv::Mat* image);
+void MVReadFramebufferRectInto(MVGLPixelFormat pixelFormat, const cv::Rect2d& rect, cv::Mat* image,
+                               bool reuseStridedOutput);

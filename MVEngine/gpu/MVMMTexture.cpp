@@ -1,0 +1,372 @@
+#include "MVEngine/gpu/MVMMTexture.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "MVEngine/drawers/MVRectDrawer.h"
+#include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVFboPool.h"
+#include "MVEngine/gpu/MVGL.h"
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGLException.h"
+#include "MVEngine/gpu/MVGLSync.h"
+#include "MVEngine/gpu/MVGLTexture.h"
+#include "MVEngine/storage/MVOpenCVExtensions.h"
+#include "MVKit/MVAssert.h"
+
+namespace {
+
+constexpr std::size_t kRowAlignment = 64;
+
+std::shared_ptr<MVGLContext> requireContext() {
+    auto context = MVGLContext::currentContext();
+    MVAssert(context, "Must have an active OpenGL ES context");
+    return context;
+}
+
+}  // namespace
+
+MVTextureClass MVMMTexture::textureClass() {
+    return {"MVMMTexture",
+            [](cv::Size2d size, MVGLPixelFormat format, bool allocate) -> std::shared_ptr<MVTexture> {
+                return make(size, format, allocate);
+            },
+            [](const cv::Mat& image) -> std::shared_ptr<MVTexture> { return makeWithImage(image); },
+            [](const MVTexture& texture) -> std::shared_ptr<MVTexture> { return makeWithPropertiesOf(texture); }};
+}
+
+std::shared_ptr<MVMMTexture> MVMMTexture::make(cv::Size2d size, MVGLPixelFormat pixelFormat, bool allocateMemory) {
+    return makeAndCreate<MVMMTexture>(allocateMemory, size, pixelFormat);
+}
+
+std::shared_ptr<MVMMTexture> MVMMTexture::makeWithImage(const cv::Mat& image) {
+    auto texture = make(cv::Size2d(image.cols, image.rows), MVGLPixelFormat::withMatType(image.type()));
+    texture->load(image);
+    return texture;
+}
+
+std::shared_ptr<MVMMTexture> MVMMTexture::makeWithPropertiesOf(const MVTexture& texture) {
+    return make(texture.size(), texture.pixelFormat());
+}
+
+MVMMTexture::~MVMMTexture() {
+    destroy();
+}
+
+// --- Creation and teardown
+
+void MVMMTexture::create(bool) {
+    createPixelBuffer();
+    allocateTexture();
+    bindAndExecute([&] {
+        setMinFilterInterpolation(minFilterInterpolation());
+        setMagFilterInterpolation(magFilterInterpolation());
+        setWrap(wrap());
+        setMaxMipmapLevel(maxMipmapLevel());
+    });
+}
+
+void MVMMTexture::createPixelBuffer() {
+    std::size_t pixelBytes = pixelFormat().bytesPerPixel();
+    MVParameterAssert(pixelBytes != 0,
+                      "Pixel format %s is not compatible with CoreVideo, so no pixel buffer can be created from it",
+                      MVGLPixelFormatName(pixelFormat()).c_str());
+    bytesPerRow_ = (static_cast<std::size_t>(width()) * pixelBytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+    std::size_t length = bytesPerRow_ * static_cast<std::size_t>(height());
+    // calloc hands out large blocks as fresh zero pages, so untouched memory costs nothing.
+    allocation_ = std::calloc(length + kRowAlignment, 1);
+    if (!allocation_)
+        MVGLException::raise(kMVGLTextureCreationFailedException, "Failed creating pixel buffer with error %d", -1);
+    auto address = reinterpret_cast<std::uintptr_t>(allocation_);
+    memory_ = reinterpret_cast<std::uint8_t*>((address + kRowAlignment - 1) / kRowAlignment * kRowAlignment);
+}
+
+void MVMMTexture::allocateTexture() {
+    auto context = requireContext();
+    unsigned version = context->version();
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    setName(name);
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(pixelFormat().textureInternalFormatForVersion(version)), width(),
+                 height(), 0, pixelFormat().formatForVersion(version), pixelFormat().precisionForVersion(version),
+                 nullptr);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    GLenum error = glGetError();
+    if (error != GL_NO_ERROR)
+        MVGLException::raise(kMVGLTextureCreationFailedException, "Failed creating texture with error %d",
+                             static_cast<int>(error));
+}
+
+void MVMMTexture::destroy() {
+    if (name() == 0) return;
+    std::lock_guard guard(lock_);
+    if (MVGLContext::currentContext()) {
+        unbind();
+        GLuint name = this->name();
+        glDeleteTextures(1, &name);
+    }
+    setName(0);
+    std::free(allocation_);
+    allocation_ = nullptr;
+    memory_ = nullptr;
+    syncObject_.reset();
+    readSyncObject_.reset();
+}
+
+// --- Fences
+
+std::shared_ptr<MVGLSync> MVMMTexture::syncObject() const {
+    std::lock_guard guard(lock_);
+    return syncObject_;
+}
+
+std::shared_ptr<MVGLSync> MVMMTexture::readSyncObject() const {
+    std::lock_guard guard(lock_);
+    return readSyncObject_;
+}
+
+void MVMMTexture::setReadSyncObject(std::shared_ptr<MVGLSync> fence) {
+    std::lock_guard guard(lock_);
+    readSyncObject_ = std::move(fence);
+}
+
+void MVMMTexture::waitForGPU() {
+    std::lock_guard guard(lock_);
+    if (!syncObject_) return;
+    glFlush();
+    unsigned waitResult = syncObject_->clientWait();
+    // The fence goes before the result is judged, so a failed wait leaves none behind.
+    syncObject_.reset();
+    MVAssert(waitResult != GL_WAIT_FAILED, "Failed waiting on sync object");
+    MVAssert(waitResult != GL_TIMEOUT_EXPIRED, "Timed out while waiting for sync object");
+}
+
+void MVMMTexture::lockTextureAndExecute(const std::function<void()>& block) {
+    std::lock_guard guard(lock_);
+    if (block) block();
+}
+
+// --- GPU brackets
+
+void MVMMTexture::beginSamplingWithGPU() {
+    lock_.lock();
+    try {
+        uploadPendingCPUWrites();
+    } catch (...) {
+        lock_.unlock();
+        throw;
+    }
+}
+
+void MVMMTexture::endSamplingWithGPU() {
+    auto context = MVGLContext::currentContext();
+    std::weak_ptr<MVMMTexture> weakSelf = std::static_pointer_cast<MVMMTexture>(shared_from_this());
+    bool deferred = context && context->deferSamplingFence([weakSelf](const std::shared_ptr<MVGLSync>& fence) {
+        if (auto self = weakSelf.lock()) self->setReadSyncObject(fence);
+    });
+    if (!deferred && context) readSyncObject_ = MVGLSync::insert();
+    lock_.unlock();
+}
+
+void MVMMTexture::beginWritingWithGPU() {
+    lock_.lock();
+    try {
+        if (discardPendingCPUWrites_) {
+            newest_ = Side::InStep;
+            dirty_ = cv::Rect();
+        }
+        discardPendingCPUWrites_ = false;
+        uploadPendingCPUWrites();
+        setFillColor(MVVector4::null());
+    } catch (...) {
+        lock_.unlock();
+        throw;
+    }
+}
+
+void MVMMTexture::endWritingWithGPU() {
+    syncObject_ = MVGLSync::insert();
+    newest_ = Side::GPUNewer;
+    updateGenerationID();
+    lock_.unlock();
+}
+
+void MVMMTexture::clearAttachmentWithColor(MVVector4 color, const std::function<void()>& block) {
+    {
+        // A clear replaces every pixel, so CPU writes that wait for upload need not go up first.
+        std::lock_guard guard(lock_);
+        discardPendingCPUWrites_ = true;
+    }
+    MVTexture::clearAttachmentWithColor(color, block);
+}
+
+// --- Moving pixels between the sides
+
+void MVMMTexture::uploadPendingCPUWrites() {
+    if (newest_ != Side::CPUNewer || dirty_.empty()) {
+        if (newest_ == Side::CPUNewer) newest_ = Side::InStep;
+        return;
+    }
+    auto context = requireContext();
+    bindAndExecute([&] {
+        context->executeAndPreserveState([&](MVGLContext& current) {
+            current.setUnpackAlignment(1);
+            unsigned version = current.version();
+            GLenum format = pixelFormat().formatForVersion(version);
+            GLenum type = pixelFormat().precisionForVersion(version);
+            std::size_t pixelBytes = pixelFormat().bytesPerPixel();
+            const std::uint8_t* first = memory_ + static_cast<std::size_t>(dirty_.y) * bytesPerRow_ +
+                                        static_cast<std::size_t>(dirty_.x) * pixelBytes;
+            bool packed = static_cast<std::size_t>(width()) * pixelBytes == bytesPerRow_ && dirty_.width == width();
+            if (packed || dirty_.height == 1) {
+                glTexSubImage2D(GL_TEXTURE_2D, 0, dirty_.x, dirty_.y, dirty_.width, dirty_.height, format, type, first);
+            } else if (version == 3) {
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(bytesPerRow_ / pixelBytes));
+                glTexSubImage2D(GL_TEXTURE_2D, 0, dirty_.x, dirty_.y, dirty_.width, dirty_.height, format, type, first);
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            } else {
+                // OpenGL ES 2 reads rows tightly packed.
+                cv::Mat region = mappedMatrix()(dirty_).clone();
+                glTexSubImage2D(GL_TEXTURE_2D, 0, dirty_.x, dirty_.y, dirty_.width, dirty_.height, format, type,
+                                region.data);
+            }
+        });
+    });
+    newest_ = Side::InStep;
+    dirty_ = cv::Rect();
+    ++uploadCount_;
+}
+
+void MVMMTexture::readBackGPUWrites() {
+    if (newest_ != Side::GPUNewer) return;
+    auto pool = MVFboPool::currentPool();
+    MVAssert(pool, "Must have an active OpenGL ES context");
+    auto fbo = pool->fboWithTexture(std::static_pointer_cast<MVTexture>(shared_from_this()));
+    cv::Mat memory = mappedMatrix();
+    fbo->bindAndExecute(
+        [&] { MVReadFramebufferRectInto(pixelFormat(), cv::Rect2d(0, 0, width(), height()), &memory, true); });
+    MVAssert(memory.data == memory_, "Read-back must land in the texture's memory");
+    newest_ = Side::InStep;
+    ++readbackCount_;
+}
+
+cv::Mat MVMMTexture::mappedMatrix() const {
+    return cv::Mat(height(), width(), matType(), memory_, bytesPerRow_);
+}
+
+void MVMMTexture::mappedImageWithBlock(const std::function<void(cv::Mat*)>& block, bool forWriting,
+                                       const cv::Rect& dirty) {
+    MVParameterAssert(block);
+    std::lock_guard guard(lock_);
+    MVAssert(memory_, "Pixelbuffer must be created before calling mappedImage:");
+    if (syncObject_) waitForGPU();
+    if (forWriting && readSyncObject_) {
+        std::shared_ptr<MVGLSync> reads = std::move(readSyncObject_);
+        glFlush();
+        unsigned waitResult = reads->clientWait();
+        MVAssert(waitResult != GL_WAIT_FAILED, "Failed waiting on sync object");
+    }
+    readBackGPUWrites();
+    cv::Mat header = mappedMatrix();
+    block(&header);
+    if (forWriting) {
+        MVAssert(header.data == memory_ && header.step[0] == bytesPerRow_ && header.type() == matType() &&
+                     header.rows == height() && header.cols == width(),
+                 "A mapped image must stay the texture's memory");
+        dirty_ = newest_ == Side::CPUNewer ? (dirty_ | dirty) : dirty;
+        newest_ = Side::CPUNewer;
+    }
+}
+
+// --- CPU views
+
+void MVMMTexture::mappedImageForReading(const ReadingBlock& block) {
+    MVParameterAssert(block);
+    mappedImageWithBlock([&](cv::Mat* image) { block(*image, false); }, false, cv::Rect());
+}
+
+void MVMMTexture::mappedImageForWriting(const WritingBlock& block) {
+    MVParameterAssert(block);
+    setFillColor(MVVector4::null());
+    mappedImageWithBlock([&](cv::Mat* image) { block(image, false); }, true, cv::Rect(0, 0, width(), height()));
+    updateGenerationID();
+}
+
+std::vector<MVVector4> MVMMTexture::pixelValues(const std::vector<cv::Point2d>& locations) {
+    std::vector<cv::Point> points = samplingPointsFromLocations(locations);
+    std::vector<MVVector4> values(points.size());
+    if (points.empty()) return values;
+    mappedImageForReading([&](const cv::Mat& image, bool) {
+        for (std::size_t i = 0; i < points.size(); ++i)
+            values[i] = MVPixelValueFromImage(image, points[i].x, points[i].y);
+    });
+    return values;
+}
+
+void MVMMTexture::storeRect(const cv::Rect2d& rect, cv::Mat* image) {
+    MVParameterAssert(inTextureRect(rect), "Rect for retrieving matrix from texture is out of bounds: (%g, %g, %g, %g)",
+                      rect.x, rect.y, rect.width, rect.height);
+    mappedImageForReading([&](const cv::Mat& mapped, bool) {
+        mapped(cv::Rect(static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.width),
+                        static_cast<int>(rect.height)))
+            .copyTo(*image);
+    });
+}
+
+void MVMMTexture::loadRect(const cv::Rect2d& rect, const cv::Mat& image) {
+    MVParameterAssert(inTextureRect(rect), "Rect for retrieving image from texture is out of bounds: (%g, %g, %g, %g)",
+                      rect.x, rect.y, rect.width, rect.height);
+    MVParameterAssert(image.cols == rect.width && image.rows == rect.height,
+                      "Trying to load to rect with size (%g, %g) from a Mat with different size: (%d, %d)", rect.width,
+                      rect.height, image.cols, image.rows);
+    MVParameterAssert(image.type() == matType(),
+                      "Given image has different type than the type derived for this texture (%d vs. %d)", image.type(),
+                      matType());
+    MVParameterAssert(image.isContinuous(), "Given image matrix must be continuous");
+    cv::Rect region(static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.width),
+                    static_cast<int>(rect.height));
+    setFillColor(MVVector4::null());
+    mappedImageWithBlock(
+        [&](cv::Mat* mapped) {
+            MVParameterAssert(image.type() == mapped->type(),
+                              "Source image's type (%d) must match mapped image's type (%d)", image.type(),
+                              mapped->type());
+            image.copyTo((*mapped)(region));
+        },
+        true, region);
+    updateGenerationID();
+}
+
+// --- Copies
+
+std::shared_ptr<MVTexture> MVMMTexture::clone() {
+    auto copy = makeWithPropertiesOf(*this);
+    cloneTo(copy);
+    return copy;
+}
+
+void MVMMTexture::cloneTo(const std::shared_ptr<MVTexture>& texture) {
+    MVParameterAssert(texture->size() == size(), "Cloned texture size must be equal to this texture size");
+    texture->performWithoutUpdatingGenerationID([&] {
+        if (!fillColor().isNull()) {
+            texture->clearWithColor(fillColor());
+            return;
+        }
+        cloneToFramebuffer(MVFboPool::currentPool()->fboWithTexture(texture));
+    });
+    texture->setGenerationID(generationID());
+}
+
+void MVMMTexture::cloneToFramebuffer(const std::shared_ptr<MVFbo>& fbo) {
+    auto drawer = MVRectDrawer::drawerWithSourceTexture(std::static_pointer_cast<MVTexture>(shared_from_this()));
+    executeAndPreserveParameters([&] {
+        setMinFilterInterpolation(MVTextureInterpolationNearest);
+        setMagFilterInterpolation(MVTextureInterpolationNearest);
+        cv::Size2d target = fbo->size();
+        drawer->drawRect(cv::Rect2d(0, 0, size().width, size().height), fbo,
+                         cv::Rect2d(0, 0, target.width, target.height));
+    });
+}

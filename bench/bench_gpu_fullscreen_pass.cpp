@@ -1,0 +1,58 @@
+// One full-screen GPU pass (a passthrough draw of a 1920 × 1080 RGBA8 texture into another, waited
+// for) beside a memcpy of the same bytes on the CPU.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "MVEngine/drawers/MVRectDrawer.h"
+#include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVGL.h"
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVMMTexture.h"
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+constexpr std::size_t kBytes = static_cast<std::size_t>(kWidth) * kHeight * 4;
+
+void makeContextCurrent() {
+    static auto context = [] {
+        auto made = MVGLContext::make();
+        MVGLContext::setCurrentContext(made);
+        return made;
+    }();
+    benchmark::DoNotOptimize(context.get());
+}
+
+void BM_FullScreenPass(benchmark::State& state) {
+    makeContextCurrent();
+    auto source = MVMMTexture::makeWithImage(cv::Mat(kHeight, kWidth, CV_8UC4, cv::Scalar(10, 20, 30, 255)));
+    auto target = MVMMTexture::make({kWidth, kHeight}, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm));
+    auto drawer = MVRectDrawer::drawerWithSourceTexture(source);
+    auto fbo = MVFbo::fboWithTexture(target);
+    cv::Rect2d whole(0, 0, kWidth, kHeight);
+    drawer->drawRect(whole, fbo, whole);
+    glFinish();
+    for (auto _ : state) {
+        drawer->drawRect(whole, fbo, whole);
+        glFinish();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBytes);
+}
+BENCHMARK(BM_FullScreenPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReferenceMemcpySameBytes(benchmark::State& state) {
+    std::vector<std::uint8_t> from(kBytes, 1), to(kBytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), kBytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBytes);
+}
+BENCHMARK(BM_ReferenceMemcpySameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

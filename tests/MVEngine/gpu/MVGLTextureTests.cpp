@@ -1,0 +1,105 @@
+#include "MVEngine/gpu/MVGLTexture.h"
+
+#include "GPUTestSupport.h"
+#include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVFboPool.h"
+#include "MVEngine/gpu/MVGL.h"
+
+using namespace gputest;
+
+namespace {
+
+class MVGLTextureTest : public GPUTest {};
+INSTANTIATE_GPU_TEST(MVGLTextureTest);
+
+std::vector<cv::Mat> pyramid(std::vector<cv::Size> sizes, int type = CV_8UC4) {
+    std::vector<cv::Mat> images;
+    unsigned seed = 1;
+    for (cv::Size size : sizes) images.push_back(randomImage(type, size, seed++));
+    return images;
+}
+
+TEST_P(MVGLTextureTest, MipmapLevelsFromImages) {
+    auto images = pyramid({{8, 8}, {4, 4}, {2, 2}, {1, 1}});
+    auto texture = MVGLTexture::makeWithMipmapImages(images);
+    EXPECT_EQ(texture->size(), cv::Size2d(8, 8));
+    EXPECT_EQ(texture->maxMipmapLevel(), 3);
+    for (unsigned level = 0; level <= 3; ++level) EXPECT_TRUE(sameImages(texture->imageAtLevel(level), images[level]));
+    EXPECT_EQ(MVGLTexture::makeWithMipmapImages(pyramid({{8, 4}, {4, 2}, {2, 1}}))->maxMipmapLevel(), 2);
+
+    // A copy copies every level.
+    auto copy = texture->clone();
+    EXPECT_EQ(copy->maxMipmapLevel(), 3);
+    auto glCopy = std::dynamic_pointer_cast<MVGLTexture>(copy);
+    ASSERT_NE(glCopy, nullptr);
+    for (unsigned level = 0; level <= 3; ++level) EXPECT_TRUE(sameImages(glCopy->imageAtLevel(level), images[level]));
+    std::string reason = reasonOf<MVInvalidArgumentException>([&] {
+        texture->cloneTo(MVGLTexture::make({8, 8}, texture->pixelFormat(), true));
+    });
+    EXPECT_CONTAINS(reason, "Cloned texture must have the same number of mipmap levels");
+    EXPECT_THROW(texture->imageAtLevel(4), MVInvalidArgumentException);
+
+    struct Case {
+        std::vector<cv::Mat> images;
+        const char* message;
+    } cases[] = {
+        {{}, "Images vector must contain at least one image"},
+        {pyramid({{6, 6}, {3, 3}}), "Base image must be a power of two"},
+        {pyramid({{8, 8}, {4, 4}, {2, 3}}),
+         "Given image at level 2 doesn't has a size of (2, 3), which is not adyadic downsampling from its parent of "
+         "size (4, 4)"},
+        {{randomImage(CV_8UC4, {4, 4}), randomImage(CV_8UC1, {2, 2})},
+         "Image type for level 1 (0) doesn't match base level type (24)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] { MVGLTexture::makeWithMipmapImages(c.images); }),
+                        c.message);
+}
+
+TEST_P(MVGLTextureTest, GeneratedAndAllocatedLevelsHaveTheSizesGLGivesThem) {
+    cv::Mat base(64, 64, CV_8UC4, cv::Scalar(10, 20, 30, 255));
+    auto generated = MVGLTexture::makeWithBaseLevelMipmapImage(base);
+    EXPECT_EQ(generated->maxMipmapLevel(), 6);
+    for (unsigned level = 0; level <= 6; ++level) {
+        cv::Mat image = generated->imageAtLevel(level);
+        EXPECT_EQ(image.size(), cv::Size(64 >> level, 64 >> level));
+        EXPECT_EQ(image.at<cv::Vec4b>(0, 0), cv::Vec4b(10, 20, 30, 255)) << "level " << level;
+    }
+
+    // Halves are rounded down, as GL sizes levels: 5 × 3 has levels 2 × 1 and 1 × 1.
+    auto odd = MVGLTexture::makeWithMaxMipmapLevel({5, 3}, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), 2);
+    EXPECT_EQ(MVGLTexture::levelSize({5, 3}, 1), cv::Size(2, 1));
+    EXPECT_EQ(MVGLTexture::levelSize({5, 3}, 2), cv::Size(1, 1));
+    odd->bindAndExecute([&] {
+        for (int level = 0; level <= 2; ++level) {
+            GLint width = 0, height = 0;
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &height);
+            EXPECT_EQ(cv::Size(width, height), MVGLTexture::levelSize({5, 3}, level));
+        }
+    });
+    // The levels are complete, so every level is drawn into and read back.
+    odd->clearWithColor({0, 1, 0, 1});
+    for (unsigned level = 0; level <= 2; ++level)
+        EXPECT_TRUE(sameImages(
+            odd->imageAtLevel(level),
+            cv::Mat(MVGLTexture::levelSize({5, 3}, static_cast<int>(level)), CV_8UC4, cv::Scalar(0, 255, 0, 255))));
+    EXPECT_THROW(MVGLTexture::makeWithMaxMipmapLevel({4, 4}, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), -1),
+                 MVInvalidArgumentException);
+}
+
+TEST_P(MVGLTextureTest, ReadingTypesFollowTheImplementation) {
+    // One- and two-channel textures come back with their own channel count whatever is read.
+    for (int type : {CV_8UC1, CV_8UC2, CV_16UC1, CV_16UC2}) {
+        cv::Mat image = randomImage(type, {3, 3});
+        auto texture = MVGLTexture::makeWithImage(image);
+        EXPECT_TRUE(sameImages(texture->image(), image)) << type;
+        // The reading type is the bound framebuffer's.
+        int channels = 0;
+        MVFboPool::currentPool()->fboWithTexture(texture)->bindAndExecute(
+            [&] { channels = texture->matChannelsForReading(); });
+        EXPECT_TRUE(channels == CV_MAT_CN(type) || channels == 4);
+    }
+}
+
+}  // namespace

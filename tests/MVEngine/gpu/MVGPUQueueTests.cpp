@@ -1,0 +1,232 @@
+#include "MVEngine/gpu/MVGPUQueue.h"
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "GPUTestSupport.h"
+#include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVFboPool.h"
+#include "MVEngine/gpu/MVGL.h"
+#include "MVEngine/gpu/MVGLException.h"
+#include "MVEngine/gpu/MVMMTexture.h"
+#include "platform/foundation/DispatchGroup.h"
+#include "tests/MVKit/CapturingLogTarget.h"
+
+using namespace gputest;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Waits for a flag set on another thread, for at most a few seconds.
+bool eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 500; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return condition();
+}
+
+class MVGPUQueueTest : public GPUTest {
+protected:
+    void SetUp() override {
+        GPUTest::SetUp();
+        queue = MVGPUQueue::make(context);
+        callbacks = pf::DispatchQueue::makeSerial("test callbacks");
+        queue->setCompletionQueue(callbacks);
+        queue->setFailureQueue(callbacks);
+    }
+    void TearDown() override {
+        queue.reset();
+        GPUTest::TearDown();
+    }
+    // Waits until everything submitted so far, and the callbacks it sent, has run.
+    void drain() {
+        queue->runSyncIfNotPaused([] {});
+        callbacks->sync([] {});
+    }
+    std::shared_ptr<MVGPUQueue> queue;
+    std::shared_ptr<pf::DispatchQueue> callbacks;
+};
+INSTANTIATE_GPU_TEST(MVGPUQueueTest);
+
+TEST_P(MVGPUQueueTest, BlocksRunInOrderOneAtATimeOnTheQueuesContext) {
+    std::vector<int> order;
+    std::atomic<int> running{0};
+    std::atomic<bool> overlapped{false};
+    std::atomic<int> completions{0};
+    for (int i = 0; i < 4; ++i)
+        queue->runAsync(
+            [&, i] {
+                if (running.fetch_add(1) != 0) overlapped = true;
+                EXPECT_EQ(MVGLContext::currentContext(), queue->context());
+                std::this_thread::sleep_for(5ms);
+                order.push_back(i);
+                running.fetch_sub(1);
+            },
+            [&] { ++completions; });
+    drain();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_FALSE(overlapped.load());
+    EXPECT_EQ(completions.load(), 4);
+    EXPECT_EQ(queue->context()->sharegroup(), context->sharegroup());
+    EXPECT_EQ(MVGPUQueue::make()->completionQueue(), pf::DispatchQueue::main());
+}
+
+TEST_P(MVGPUQueueTest, GLFailuresReachTheFailureBlockAndThenTheHandler) {
+    std::atomic<bool> completed{false};
+    std::promise<pf::Error> failed, handled;
+    queue->setErrorHandler([&](const pf::Error& error) { handled.set_value(error); });
+    queue->runAsync([] { MVGLException::raise(kMVGLFboCreationFailedException, "no framebuffer"); },
+                    [&] { completed = true; },
+                    [&](const pf::Error& error) {
+                        failed.set_value(error);
+                        return false;
+                    });
+    pf::Error error = failed.get_future().get();
+    EXPECT_EQ(error.domain(), MVGLExceptionErrorDomain());
+    EXPECT_EQ(error.userInfo()["Exception Name"], pf::Value("Fbo Creation Failed Exception"));
+    EXPECT_EQ(error.userInfo()["Exception Reason"], pf::Value("no framebuffer"));
+    EXPECT_EQ(handled.get_future().get(), error);
+    drain();
+    EXPECT_FALSE(completed.load());
+
+    // Synchronous failures are reported on the calling thread, and the run still counts as run.
+    int failures = 0, handlerCalls = 0;
+    queue->setErrorHandler([&](const pf::Error&) { ++handlerCalls; });
+    EXPECT_TRUE(queue->runSyncIfNotPaused([] { MVGLCheck("nothing failed"); },
+                                          [&](const pf::Error&) {
+                                              ++failures;
+                                              return true;
+                                          }));
+    EXPECT_EQ(failures + handlerCalls, 0);
+    std::thread::id caller = std::this_thread::get_id();
+    EXPECT_TRUE(queue->runSyncIfNotPaused([] { MVGLException::raise(kMVGLFboInvalidAttachmentException, "bad"); },
+                                          [&](const pf::Error&) {
+                                              EXPECT_EQ(std::this_thread::get_id(), caller);
+                                              ++failures;
+                                              return true;
+                                          }));
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(handlerCalls, 0);
+    EXPECT_TRUE(queue->runSyncIfNotPaused([] { MVGLException::raise(kMVGLFboInvalidAttachmentException, "bad"); }));
+    EXPECT_EQ(handlerCalls, 1);
+    // Other exceptions pass through, and the queue's context is not left behind.
+    EXPECT_THROW(queue->runSyncIfNotPaused([] { throw std::runtime_error("not GL"); }), std::runtime_error);
+    EXPECT_THROW(queue->runAsync(nullptr), MVInvalidArgumentException);
+    EXPECT_THROW(queue->runSyncIfNotPaused(nullptr), MVInvalidArgumentException);
+
+    // With neither a failure block nor a handler the error goes to the log.
+    queue->setErrorHandler(nullptr);
+    CapturingLogTarget& log = CapturingLogTarget::shared();
+    queue->runSyncIfNotPaused([] { MVGLException::raise(kMVGLFboInvalidAttachmentException, "unheard"); });
+    bool logged = false;
+    for (const std::string& line : log.lines())
+        logged = logged || line.find("nothing handled the error") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+TEST_P(MVGPUQueueTest, PausingWaitsForTheRunningBlockAndHoldsTheRest) {
+    std::atomic<bool> longBlockDone{false}, laterRan{false};
+    std::promise<void> started;
+    queue->runAsync([&] {
+        started.set_value();
+        std::this_thread::sleep_for(150ms);
+        longBlockDone = true;
+    });
+    started.get_future().wait();
+    queue->pauseWhileBlocking();
+    EXPECT_TRUE(longBlockDone.load());
+    EXPECT_TRUE(queue->isPaused());
+    queue->runAsync([&] { laterRan = true; });
+    EXPECT_FALSE(queue->runSyncIfNotPaused([&] { ADD_FAILURE() << "ran while paused"; }));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(laterRan.load());
+    queue->pauseWhileBlocking();
+    queue->resume();
+    EXPECT_FALSE(queue->isPaused());
+    EXPECT_TRUE(queue->runSyncIfNotPaused([] {}));
+    EXPECT_TRUE(laterRan.load());
+    queue->resume();  // not paused: nothing happens
+
+    // A paused queue goes away without trouble.
+    auto paused = MVGPUQueue::make(context);
+    paused->pauseWhileBlocking();
+    paused.reset();
+}
+
+TEST_P(MVGPUQueueTest, NestedRunsRunAtOnceAndKeepTheOuterContext) {
+    std::vector<std::string> steps;
+    std::atomic<bool> completed{false};
+    queue->runSyncIfNotPaused([&] {
+        steps.push_back("outer");
+        queue->runAsync(
+            [&] {
+                steps.push_back("nested async");
+                EXPECT_EQ(MVGLContext::currentContext(), queue->context());
+            },
+            [&] { completed = true; });
+        EXPECT_EQ(MVGLContext::currentContext(), queue->context());
+        queue->runSyncIfNotPaused([&] { steps.push_back("nested sync"); });
+        EXPECT_EQ(MVGLContext::currentContext(), queue->context());
+        steps.push_back("outer again");
+    });
+    EXPECT_EQ(steps, (std::vector<std::string>{"outer", "nested async", "nested sync", "outer again"}));
+    EXPECT_TRUE(eventually([&] { return completed.load(); }));
+    // The caller's own context is still current.
+    EXPECT_EQ(MVGLContext::currentContext(), context);
+}
+
+TEST_P(MVGPUQueueTest, NoLockIsHeldWhileWaitingForABlock) {
+    // A block submits work while this thread waits for it, and while a pause waits for it.
+    std::atomic<int> submitted{0};
+    queue->runSyncIfNotPaused([&] { std::thread([&] { queue->runAsync([&] { ++submitted; }); }).join(); });
+    std::promise<void> started;
+    std::promise<void> release;
+    queue->runAsync([&] {
+        started.set_value();
+        release.get_future().wait();
+        std::thread([&] { queue->runAsync([&] { ++submitted; }); }).join();
+    });
+    started.get_future().wait();
+    std::thread pauser([&] { queue->pauseWhileBlocking(); });
+    std::this_thread::sleep_for(30ms);
+    release.set_value();
+    pauser.join();
+    EXPECT_TRUE(queue->isPaused());
+    queue->resume();
+    drain();
+    EXPECT_EQ(submitted.load(), 2);
+}
+
+TEST_P(MVGPUQueueTest, WorkFromSeveralThreadsKeepsEachCallersContext) {
+    // Each thread draws on the queue into a texture of the shared group and reads it back on its
+    // own context afterwards.
+    constexpr int kThreads = 4, kRuns = 5;
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            auto own = makeContext(GetParam(), context->sharegroup());
+            MVGLContext::setCurrentContext(own);
+            auto texture = MVMMTexture::make({8, 8}, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm));
+            for (int run = 0; run < kRuns; ++run) {
+                // Shades a byte holds exactly.
+                int level = 10 * (t * kRuns + run + 1);
+                float shade = static_cast<float>(level) / 255.0f;
+                queue->runSyncIfNotPaused([&] {
+                    MVFboPool::currentPool()->fboWithTexture(texture)->clearWithColor({shade, 0, 0, 1});
+                });
+                if (MVGLContext::currentContext() != own) ++mismatches;
+                if (texture->image().at<cv::Vec4b>(7, 7)[0] != level) ++mismatches;
+            }
+            MVGLContext::setCurrentContext(nullptr);
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(MVGLContext::currentContext(), context);
+}
+
+}  // namespace
