@@ -10,6 +10,7 @@
 
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVBidirectionalMap.h"
+#include "MVKit/MVEnumRegistry.h"
 #include "platform/foundation/Value.h"
 
 // The one pattern of every enumeration class: an immutable value of its class and an unsigned
@@ -39,9 +40,11 @@ std::vector<std::string> MVEnumParseFieldList(std::string_view list);
 template <class Derived>
 class MVEnum {
 public:
-    constexpr MVEnum() = default;
+    // Making an instance enters the class in MVEnumRegistry, when the program starts, at no cost per
+    // instance: naming `registered_` here instantiates its initialiser once per class.
+    constexpr MVEnum() { static_cast<void>(&registered_); }
     // Stores the value without checking it against the fields.
-    constexpr explicit MVEnum(std::uint64_t value) : value_(value) {}
+    constexpr explicit MVEnum(std::uint64_t value) : value_(value) { static_cast<void>(&registered_); }
 
     constexpr std::uint64_t value() const { return value_; }
 
@@ -153,6 +156,9 @@ private:
         return t;
     }
 
+    static inline const bool registered_ =
+        MVEnumRegistry::add(MVEnumClass(std::string(Derived::enumClassName), &MVEnum::fieldNamesToValues));
+
     std::uint64_t value_ = 0;
 };
 
@@ -167,6 +173,7 @@ private:
 #define MV_ENUM_END(Name)                                          \
     }                                                              \
     ;                                                              \
+    static_assert(sizeof(Name) == sizeof(std::uint64_t));          \
     template <>                                                    \
     struct pf::StructEncoding<Name> {                              \
         static constexpr std::string_view value = "{" #Name "=Q}"; \

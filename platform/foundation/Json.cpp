@@ -144,6 +144,7 @@ Result<json> toJson(const Value& value, std::size_t depth) {
         case Value::Type::Data:
         case Value::Type::Object:
         case Value::Type::Struct:
+        case Value::Type::Set:
             break;
     }
     return unsupported(std::string("JSON has no form for a ") + Value::typeName(value.type()) + " value");

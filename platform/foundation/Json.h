@@ -19,7 +19,7 @@ namespace pf {
 // nesting deeper than MaxDepth fail with JsonCorrupt.
 // Writing is compact UTF-8 text in the dictionaries' order. Int and UInt are written as integers,
 // Float and Double with a fraction or an exponent so that they read back as reals (a Float by its
-// shortest decimal form, so 0.1f is written 0.1). JSON has no dates, data, objects or structs, no
+// shortest decimal form, so 0.1f is written 0.1). JSON has no dates, data, sets, objects or structs, no
 // infinities or NaN and no nil: writing one fails with JsonUnsupportedValue, as do dictionary keys
 // that are not strings, strings that are not valid UTF-8 and nesting deeper than MaxDepth.
 class Json {

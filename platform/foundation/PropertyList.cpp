@@ -261,6 +261,7 @@ Result<Node> toNode(const Value& value, PropertyList::Format format, std::size_t
         case Value::Type::Null:
         case Value::Type::Object:
         case Value::Type::Struct:
+        case Value::Type::Set:
             break;
     }
     return unsupported(std::string("a property list cannot hold a ") + Value::typeName(value.type()) + " value");

@@ -24,7 +24,7 @@ namespace pf {
 //   reading). Either format holds dates within 2^31 seconds of 2001-01-01, that is from
 //   1932-12-13 to 2069-01-19; a date outside is not written. libplist cannot tell the sign of a
 //   fraction of a second within the one second before 2001-01-01, which reads back as after it.
-// Null, nil, objects and boxed structs have no form in a property list; writing one fails with
+// Null, nil, sets, objects and boxed structs have no form in a property list; writing one fails with
 // PropertyListUnsupportedValue, as do dictionary keys that are not strings, strings that are not
 // valid UTF-8 or hold a NUL character, and nesting deeper than MaxDepth. A binary list must have
 // an array or a dictionary at its root.

@@ -18,6 +18,7 @@ Date Date::now() {
 Value::Value(Data d) : v_(std::make_shared<const Data>(std::move(d))) {}
 Value::Value(Array a) : v_(std::make_shared<Array>(std::move(a))) {}
 Value::Value(Dictionary d) : v_(std::make_shared<Dictionary>(std::move(d))) {}
+Value::Value(Set s) : v_(std::make_shared<const Set>(std::move(s))) {}
 
 const char* Value::typeName(Type t) {
     switch (t) {
@@ -35,6 +36,7 @@ const char* Value::typeName(Type t) {
     case Type::Dictionary: return "dictionary";
     case Type::Object: return "object";
     case Type::Struct: return "struct";
+    case Type::Set: return "set";
     }
     return "?";
 }
@@ -110,6 +112,10 @@ const Dictionary* Value::asDictionary() const {
     auto p = std::get_if<std::shared_ptr<Dictionary>>(&v_);
     return p ? p->get() : nullptr;
 }
+const Set* Value::asSet() const {
+    auto p = std::get_if<std::shared_ptr<const Set>>(&v_);
+    return p ? p->get() : nullptr;
+}
 std::shared_ptr<Object> Value::asObject() const {
     auto p = std::get_if<std::shared_ptr<Object>>(&v_);
     return p ? *p : nullptr;
@@ -183,6 +189,7 @@ std::size_t Value::size() const {
     case Type::Data: return asData()->size();
     case Type::Array: return asArray()->size();
     case Type::Dictionary: return asDictionary()->size();
+    case Type::Set: return asSet()->size();
     default: return 0;
     }
 }
@@ -214,6 +221,7 @@ bool Value::operator==(const Value& other) const {
         return a == b || a->isEqual(*b);
     }
     case Type::Struct: return structEncoding() == other.structEncoding() && structBytes() == other.structBytes();
+    case Type::Set: return *asSet() == *other.asSet();
     default: return false;
     }
 }
@@ -243,6 +251,11 @@ std::size_t Value::hash() const {
     case Type::Object: return mix(h, asObject()->hash());
     case Type::Struct: return mix(mix(h, std::hash<std::string_view>()(structEncoding())),
                                   std::hash<std::string_view>()(structBytes()));
+    case Type::Set: {
+        std::size_t sum = 0;  // order-insensitive, like equality
+        for (const auto& m : *asSet()) sum += m.hash();
+        return mix(h, sum);
+    }
     default: return h;
     }
 }
@@ -275,6 +288,15 @@ std::string Value::description() const {
     }
     case Type::Object: return asObject()->description();
     case Type::Struct: return "<struct " + std::string(structEncoding()) + ">";
+    case Type::Set: {
+        std::string s = "{(";
+        bool first = true;
+        for (const auto& m : *asSet()) {
+            s += (first ? "" : ", ") + m.description();
+            first = false;
+        }
+        return s + ")}";
+    }
     }
     return "?";
 }
@@ -339,6 +361,35 @@ bool Dictionary::operator==(const Dictionary& other) const {
         auto o = other.find(k);
         if (!o || !(*o == v)) return false;
     }
+    return true;
+}
+
+// --- Set ---
+
+Set::Set(std::initializer_list<Value> members) {
+    for (const auto& m : members) insert(m);
+}
+
+bool Set::insert(Value member) {
+    if (contains(member)) return false;
+    index_.emplace(member, members_.size());
+    members_.push_back(std::move(member));
+    return true;
+}
+
+bool Set::remove(const Value& member) {
+    auto it = index_.find(member);
+    if (it == index_.end()) return false;
+    members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(it->second));
+    index_.clear();
+    for (std::size_t i = 0; i < members_.size(); ++i) index_.emplace(members_[i], i);
+    return true;
+}
+
+bool Set::operator==(const Set& other) const {
+    if (size() != other.size()) return false;
+    for (const auto& m : members_)
+        if (!other.contains(m)) return false;
     return true;
 }
 

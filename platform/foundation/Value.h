@@ -17,6 +17,7 @@ namespace pf {
 class Object;
 class Value;
 class Dictionary;
+class Set;
 
 using Array = std::vector<Value>;
 using Data = std::vector<std::uint8_t>;
@@ -47,7 +48,7 @@ struct StructEncoding;
 class Value {
 public:
     enum class Type : std::uint8_t {
-        Nil, Null, Bool, Int, UInt, Float, Double, String, Date, Data, Array, Dictionary, Object, Struct
+        Nil, Null, Bool, Int, UInt, Float, Double, String, Date, Data, Array, Dictionary, Object, Struct, Set
     };
 
     Value() = default;
@@ -67,6 +68,7 @@ public:
     Value(Data d);
     Value(Array a);
     Value(Dictionary d);
+    Value(Set s);
     Value(NullMarker) : v_(NullMarker{}) {}
     template <class T, std::enable_if_t<std::is_base_of_v<Object, T>, int> = 0>
     Value(std::shared_ptr<T> object) {
@@ -99,6 +101,7 @@ public:
     bool isDictionary() const { return type() == Type::Dictionary; }
     bool isObject() const { return type() == Type::Object; }
     bool isStruct() const { return type() == Type::Struct; }
+    bool isSet() const { return type() == Type::Set; }
 
     // Numeric reads convert between number kinds as the platform's boxed numbers do; a value
     // that is not a number reads as zero (false).
@@ -114,6 +117,7 @@ public:
     const Data* asData() const;
     const Array* asArray() const;
     const Dictionary* asDictionary() const;
+    const Set* asSet() const;
     std::shared_ptr<Object> asObject() const;
     template <class T>
     std::shared_ptr<T> objectAs() const {
@@ -148,7 +152,7 @@ public:
     // Dictionary lookup by string key and array index; a nil value when absent or of another type.
     const Value& operator[](std::string_view key) const;
     const Value& operator[](std::size_t index) const;
-    // Number of elements of an array or dictionary, bytes of data, characters of a string; else 0.
+    // Number of elements of an array, dictionary or set, bytes of data, characters of a string; else 0.
     std::size_t size() const;
 
     // Numbers compare by value whatever their tags (as boxed numbers do); objects compare with
@@ -168,7 +172,7 @@ private:
     using Storage = std::variant<std::monostate, NullMarker, bool, std::int64_t, std::uint64_t, float, double,
                                  std::string, pf::Date, std::shared_ptr<const Data>, std::shared_ptr<Array>,
                                  std::shared_ptr<Dictionary>, std::shared_ptr<Object>,
-                                 std::shared_ptr<const StructBox>>;
+                                 std::shared_ptr<const StructBox>, std::shared_ptr<const Set>>;
     Storage v_;
 };
 
@@ -211,6 +215,32 @@ private:
     void reindex();
     std::vector<Entry> entries_;
     std::unordered_map<Value, std::size_t, ValueHash> index_;  // key -> position in entries_
+};
+
+// Distinct values without an order of their own, as archives and stored values carry them. The
+// members keep the order they were inserted in, so that descriptions and archives are stable.
+class Set {
+public:
+    Set() = default;
+    Set(std::initializer_list<Value> members);
+
+    std::size_t size() const { return members_.size(); }
+    bool empty() const { return members_.empty(); }
+    bool contains(const Value& member) const { return index_.count(member) != 0; }
+    // False (and no change) when an equal member is already there.
+    bool insert(Value member);
+    bool remove(const Value& member);
+
+    const std::vector<Value>& members() const { return members_; }
+    auto begin() const { return members_.begin(); }
+    auto end() const { return members_.end(); }
+
+    // Sets compare by membership, whatever the order.
+    bool operator==(const Set& other) const;
+
+private:
+    std::vector<Value> members_;
+    std::unordered_map<Value, std::size_t, ValueHash> index_;  // member -> position in members_
 };
 
 } // namespace pf

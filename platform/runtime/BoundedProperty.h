@@ -149,7 +149,7 @@ private:                                                                        
     }                                                                                                       \
     mutable ::pf::BoundedValue<Type> pfBounded_##name;                                                      \
     PF_DETAIL_MEMBER(name) {                                                                                \
-        d.property(#name, &pfSelf::name, &pfSelf::set##Name)                                                \
+        d.field(#name, &pfSelf::name, &pfSelf::set##Name)                                                   \
             .template validator<Type>(#name,                                                                \
                                       [](const pfSelf& o, const Type& v) {                                  \
                                           return ::pf::detail::boundsStatus(o.pfBoundsViolation_##name(v)); \

@@ -127,6 +127,15 @@ struct Boxing<Dictionary> {
     }
 };
 
+template <>
+struct Boxing<Set> {
+    static Value box(const Set& s) { return Value(s); }
+    static std::optional<Set> unbox(const Value& v) {
+        if (auto s = v.asSet()) return *s;
+        return std::nullopt;
+    }
+};
+
 // Object references: nil and the null marker give an empty pointer; an object of another class
 // does not fit.
 template <class T>

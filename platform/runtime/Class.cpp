@@ -15,6 +15,7 @@ Class::Class(std::string name, const Class* superclass) : name_(std::move(name))
     handlers_ = superclass_->handlers_;
     dependencies_ = superclass_->dependencies_;
     requirements_ = superclass_->requirements_;
+    json_ = superclass_->json_;
 }
 
 bool Class::isSubclassOf(const Class& other) const {
@@ -52,7 +53,9 @@ void Class::addProperty(Property property) {
     auto owned = std::make_unique<Property>(std::move(property));
     const Property* p = owned.get();
     if (auto existing = properties_.find(p->name)) {
-        // A redeclaration (an override of a base's property) keeps the base's position.
+        // A redeclaration (an override of a base's property) keeps the base's position, and a
+        // field stays a field, now stored through the new setter when it has one.
+        if ((*existing)->isField() && !owned->isField()) owned->store = owned->set ? owned->set : (*existing)->store;
         std::replace(ordered_.begin(), ordered_.end(), *existing, p);
         *existing = p;
     } else {
@@ -101,6 +104,18 @@ void Class::setInitializer(std::size_t arity, std::function<Result<std::shared_p
 }
 
 void Class::finish() {
+    // A JSON mapping that names a property the class does not have is a slip of its description.
+    auto checkMapped = [this](std::string_view property, const auto&) {
+        if (!properties_.find(property))
+            throw std::logic_error("the JSON mapping of " + name_ + " names no property \"" + std::string(property) + "\"");
+    };
+    json_.keys.forEach(checkMapped);
+    json_.transformers.forEach(checkMapped);
+
+    fields_.clear();
+    for (const Property* p : ordered_)
+        if (p->isField()) fields_.push_back(p);
+
     // Invert "derived depends on keys" into "key affects derived keys", following chains of
     // derived keys (a key that depends on a derived key is affected by what that one depends on).
     affected_ = {};

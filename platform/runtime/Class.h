@@ -9,7 +9,9 @@
 
 #include "platform/foundation/Result.h"
 #include "platform/foundation/Value.h"
+#include "platform/runtime/JsonMapping.h"
 #include "platform/runtime/NameTable.h"
+#include "platform/runtime/PropertyType.h"
 
 namespace pf {
 
@@ -25,6 +27,15 @@ struct Property {
     std::function<Status(Object&, const Value&)> set;
     // Whether `set` would accept the value (type, and range for bounded properties).
     std::function<Status(const Object&, const Value&)> validate;
+    // What the property holds, for readers that convert outside data for it.
+    PropertyType type;
+    // For a field (a property that stores a value of the object, declared with a member macro or
+    // ClassDescription::field): how a model built from a dictionary, JSON or an archive receives
+    // its value. Through the setter when there is one, else straight into the field. Null for
+    // properties that are not fields (derived values, flags of other properties).
+    std::function<Status(Object&, const Value&)> store;
+
+    bool isField() const { return static_cast<bool>(store); }
 };
 
 // A method reachable by a name built at run time.
@@ -59,6 +70,8 @@ public:
     const Property* property(std::string_view name) const;
     // Every property, the bases' first, each in declaration order.
     const std::vector<const Property*>& properties() const { return ordered_; }
+    // The properties that are fields (Property::isField), in the same order.
+    const std::vector<const Property*>& fields() const { return fields_; }
     const Handler* handler(std::string_view name) const;
     bool hasHandler(std::string_view name) const { return handler(name) != nullptr; }
     bool respondsTo(std::string_view name) const { return property(name) || handler(name); }
@@ -67,6 +80,9 @@ public:
     const std::vector<std::string>* keysAffectedBy(std::string_view key) const;
 
     const std::vector<const Requirement*>& requirements() const { return requirements_; }
+
+    // How the class maps to JSON when it is a model (see JsonModelAdapter).
+    const JsonMapping& jsonMapping() const { return json_; }
 
     // Making an object with its plain initialiser (null when the class cannot be made that way).
     bool canMake() const { return static_cast<bool>(factory_); }
@@ -86,6 +102,7 @@ public:
     void addHandler(Handler handler);
     void addDependentKey(std::string key, std::vector<std::string> dependencies);
     void addRequirement(Requirement requirement);
+    JsonMapping& mutableJsonMapping() { return json_; }
     void setFactory(std::function<std::shared_ptr<Object>()> factory) { factory_ = std::move(factory); }
     void setInitializer(std::size_t arity, std::function<Result<std::shared_ptr<Object>>(const Array&)> initializer);
     void finish();
@@ -98,10 +115,12 @@ private:
     std::vector<std::unique_ptr<Requirement>> ownRequirements_;
     NameTable<const Property*> properties_;
     std::vector<const Property*> ordered_;
+    std::vector<const Property*> fields_;
     NameTable<const Handler*> handlers_;
     NameTable<std::vector<std::string>> dependencies_;  // derived key -> keys it depends on
     NameTable<std::vector<std::string>> affected_;      // key -> derived keys, transitively
     std::vector<const Requirement*> requirements_;
+    JsonMapping json_;
     std::function<std::shared_ptr<Object>()> factory_;
     std::size_t initializerArity_ = 0;
     std::function<Result<std::shared_ptr<Object>>(const Array&)> initializer_;

@@ -172,6 +172,58 @@ public:
         cls_.addProperty(makeProperty(std::move(name), std::move(getter), std::move(setter)));
         return *this;
     }
+    // A read-write field: a property whose value belongs to the object's own state (what models
+    // compare, copy, archive and map to JSON). The member macros declare their properties this way.
+    template <class G, class S>
+    ClassDescription& field(std::string name, G getter, S setter) {
+        Property p = makeProperty(std::move(name), std::move(getter), std::move(setter));
+        p.store = p.set;
+        cls_.addProperty(std::move(p));
+        return *this;
+    }
+    // A read-only field: no setter by name, but models built from a dictionary, JSON or an archive
+    // put their value in with `store`, a member function or a callable taking (T&, value), or a
+    // data member.
+    template <class G, class S>
+    ClassDescription& readOnlyField(std::string name, G getter, S store) {
+        Property p = makeProperty<G, std::nullptr_t>(name, std::move(getter), nullptr);
+        p.store = makeSetter<std::remove_cvref_t<std::invoke_result_t<G, const T&>>>(std::move(name), std::move(store));
+        cls_.addProperty(std::move(p));
+        return *this;
+    }
+
+    // JSON mapping of a model class (see JsonModelAdapter). A property is written under its own
+    // name unless given another key here; an empty key leaves it out of JSON.
+    ClassDescription& jsonKey(std::string_view property, std::string key) {
+        cls_.mutableJsonMapping().keys.set(property, std::move(key));
+        return *this;
+    }
+    ClassDescription& jsonExcluded(std::string_view property) { return jsonKey(property, {}); }
+    // The transformer of a property's JSON values, by its name in ValueTransformerRegistry or given.
+    ClassDescription& jsonTransformer(std::string_view property, std::string registeredName) {
+        cls_.mutableJsonMapping().transformers.set(property, {std::move(registeredName), nullptr});
+        return *this;
+    }
+    ClassDescription& jsonTransformer(std::string_view property, std::shared_ptr<const ValueTransformer> transformer) {
+        cls_.mutableJsonMapping().transformers.set(property, {{}, std::move(transformer)});
+        return *this;
+    }
+    // How a JSON dictionary read as this class (or a base that leaves the choice to it) picks the
+    // class it becomes.
+    ClassDescription& jsonClassChooser(JsonMapping::ClassChooser choose) {
+        cls_.mutableJsonMapping().classChooser = std::move(choose);
+        return *this;
+    }
+    // Polymorphic JSON: the key "type" names the class, which must be registered and be the class
+    // asked for or derive from it; without "type" the class asked for is read (or, when
+    // `required`, the dictionary is refused). The class name is written under "type".
+    ClassDescription& jsonClassByTypeKey(bool required = false) {
+        auto& mapping = cls_.mutableJsonMapping();
+        mapping.classChooser = JsonMapping::chooseByTypeKey(required);
+        mapping.writesTypeKey = true;
+        return *this;
+    }
+
     // A check (const T&, const V&) -> Status that setting `name` by name must pass, on top of the
     // type check.
     template <class V, class F>
@@ -266,26 +318,33 @@ public:
     }
 
 private:
+    // Unboxes the value for a property of type V and hands it to `setter` as a notifying change.
+    template <class V, class S>
+    static std::function<Status(Object&, const Value&)> makeSetter(std::string name, S setter) {
+        return [setter, name](Object& o, const Value& v) -> Status {
+            auto t = Boxing<V>::unbox(v);
+            if (!t) return detail::valueMismatch(o, name, v);
+            T& self = static_cast<T&>(o);
+            self.changeValue(name, [&] {
+                if constexpr (std::is_member_object_pointer_v<S>)
+                    self.*setter = std::move(*t);
+                else
+                    std::invoke(setter, self, std::move(*t));
+            });
+            return {};
+        };
+    }
+
     template <class G, class S>
     static Property makeProperty(std::string name, G getter, S setter) {
         using V = std::remove_cvref_t<std::invoke_result_t<G, const T&>>;
         static_assert(Boxable<V>, "a keyed property's type must be Boxable");
         Property p;
         p.name = name;
+        p.type = PropertyTypeOf<V>::value();
         p.get = [getter](const Object& o) { return Boxing<V>::box(std::invoke(getter, static_cast<const T&>(o))); };
         if constexpr (!std::is_same_v<S, std::nullptr_t>) {
-            p.set = [setter, name](Object& o, const Value& v) -> Status {
-                auto t = Boxing<V>::unbox(v);
-                if (!t) return detail::valueMismatch(o, name, v);
-                T& self = static_cast<T&>(o);
-                self.changeValue(name, [&] {
-                    if constexpr (std::is_member_object_pointer_v<S>)
-                        self.*setter = std::move(*t);
-                    else
-                        std::invoke(setter, self, std::move(*t));
-                });
-                return {};
-            };
+            p.set = makeSetter<V>(name, std::move(setter));
             p.validate = [name](const Object& o, const Value& v) -> Status {
                 if (!Boxing<V>::unbox(v)) return detail::valueMismatch(o, name, v);
                 return {};
@@ -348,6 +407,25 @@ public:                                                                         
                                                                                                                 \
 private:                                                                                                        \
     Type pfField_##name{__VA_ARGS__};                                                                           \
-    PF_DETAIL_MEMBER(name) { d.property(#name, &pfSelf::name, &pfSelf::set##Name); }                            \
+    PF_DETAIL_MEMBER(name) { d.field(#name, &pfSelf::name, &pfSelf::set##Name); }                               \
+                                                                                                                \
+public:
+
+// A stored keyed property that is read-only by name: `name()` is public, `setName(value)` (a
+// notifying change) is for the class and its subclasses. Models built from a dictionary, JSON or
+// an archive still receive its value. An optional last argument initialises the field. Leaves the
+// access public.
+#define PF_READONLY_PROPERTY(Type, name, Name, ...)                                                             \
+public:                                                                                                         \
+    const Type& name() const { return pfField_##name; }                                                         \
+                                                                                                                \
+protected:                                                                                                      \
+    void set##Name(Type value) {                                                                                \
+        changeValue(#name, [&] { pfField_##name = std::move(value); });                                         \
+    }                                                                                                           \
+                                                                                                                \
+private:                                                                                                        \
+    Type pfField_##name{__VA_ARGS__};                                                                           \
+    PF_DETAIL_MEMBER(name) { d.readOnlyField(#name, &pfSelf::name, &pfSelf::pfField_##name); }                  \
                                                                                                                 \
 public:

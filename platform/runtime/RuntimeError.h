@@ -6,9 +6,9 @@
 
 namespace pf {
 
-// Errors of the object runtime: lookups by name (keys, classes, handlers) and values that do not
-// fit. They come from data (model files, archives, stored settings), so they are reported, never
-// raised.
+// Errors of the object runtime: lookups by name (keys, classes, handlers), values that do not
+// fit, damaged archives and malformed predicates. They come from data (model files, archives,
+// stored settings), so they are reported, never raised.
 inline constexpr const char* RuntimeErrorDomain = "pf.runtime";
 
 enum class RuntimeErrorCode : long {
@@ -22,6 +22,14 @@ enum class RuntimeErrorCode : long {
     UnknownHandler = 8,    // no handler of that name
     InvalidArguments = 9,  // wrong number of arguments
     NoInitializer = 10,    // the class declares no initialiser with arguments
+    NotSerializable = 11,  // a value has no JSON or archived form (no transformer, not a model)
+    NoTransformer = 12,    // a named value transformer is not registered, or cannot reverse
+    ArchiveDamaged = 13,   // not an archive, a failed checksum, or contents that do not parse
+    ArchiveTruncated = 14, // the archive ends before its contents do
+    ArchiveVersion = 15,   // the archive was written in a format version this reader does not know
+    ReferenceCycle = 16,   // an object refers back to itself through its values
+    PredicateSyntax = 17,  // a predicate string that does not parse
+    PredicateType = 18,    // a predicate compares values that do not compare, or names an unset variable
 };
 
 Error runtimeError(RuntimeErrorCode code, std::string description);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <regex>
 
@@ -168,6 +169,33 @@ TEST(MVEnum, OwnersAddMembersBesideThePattern) {
     EXPECT_DOUBLE_EQ(wide.ratio(), 16.0 / 9.0);
     EXPECT_EQ(wide.enumWithNextValue(), std::nullopt);
     static_assert(std::is_trivially_copyable_v<MVTestRatio>);
+}
+
+TEST(MVEnumRegistry, KnowsEveryEnumerationWhoseInstancesAreMade) {
+    // No instance of MVTestEventCode has been made when this runs; the class is known anyway.
+    const MVEnumClass* events = MVEnumRegistry::enumClassNamed("MVTestEventCode");
+    ASSERT_NE(events, nullptr);
+    EXPECT_EQ(events->typeEncoding(), "{MVTestEventCode=Q}");
+    EXPECT_EQ(MVEnumRegistry::enumClassWithTypeEncoding("{MVTestEventCode=Q}"), events);
+    const auto all = MVEnumRegistry::enumClasses();
+    EXPECT_NE(std::find(all.begin(), all.end(), events), all.end());
+    EXPECT_NE(std::find(all.begin(), all.end(), MVEnumRegistry::enumClassNamed("MVTestRatio")), all.end());
+    for (const char* unknown : {"MVTestPlant", "", "{MVTestEventCode=Q"})
+        EXPECT_EQ(MVEnumRegistry::enumClassNamed(unknown), nullptr) << unknown;
+    for (const char* encoding : {"{MVTestEventCode=q}", "MVTestEventCode", "{=Q}", "{MVVector2=ff}"})
+        EXPECT_EQ(MVEnumRegistry::enumClassWithTypeEncoding(encoding), nullptr) << encoding;
+
+    // Boxed instances made by name are the instances the class boxes itself.
+    const pf::Value quit = pf::Value::fromStruct(MVTestEventCode(MVTestEventQuit));
+    EXPECT_EQ(events->boxedEnumWithName("MVTestEventQuit"), quit);
+    EXPECT_EQ(events->boxedEnumWithName("MVTestColorRed"), std::nullopt);
+    EXPECT_EQ(events->valueOfBoxedEnum(quit), MVTestEventQuit);
+    EXPECT_EQ(events->nameOfBoxedEnum(quit), "MVTestEventQuit");
+    EXPECT_EQ(quit.structValue<MVTestEventCode>(), MVTestEventCode(MVTestEventQuit));
+    // Instances of other classes, raw numbers and values without a field have no name here.
+    EXPECT_EQ(events->valueOfBoxedEnum(pf::Value::fromStruct(MVTestColor(1))), std::nullopt);
+    EXPECT_EQ(events->valueOfBoxedEnum(pf::Value(1u)), std::nullopt);
+    EXPECT_EQ(events->nameOfBoxedEnum(events->boxedEnumWithValue(7)), std::nullopt);
 }
 
 TEST(MVBidirectionalMap, FindsEntriesBothWays) {

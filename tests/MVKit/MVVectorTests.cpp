@@ -164,4 +164,19 @@ TEST(MVRect, BoxesAndReadsOverTheNullRectangle) {
     EXPECT_EQ(partial.width, 0);
 }
 
+TEST(MVRect, ConvertsToAndFromThePlatformsRectangle) {
+    const pf::Rect platform = pf::Rect::make(1.5, -2, -30, 40);
+    const MVRect rect = MVRect::fromRect(platform);
+    // Field for field: a negative size is kept, not standardised.
+    EXPECT_EQ(rect, (MVRect{1.5, -2, -30, 40}));
+    EXPECT_EQ(rect.origin(), (pf::Point{1.5, -2}));
+    EXPECT_EQ(rect.size(), (pf::Size{-30, 40}));
+    EXPECT_EQ(MVRect::make(rect.origin(), rect.size()), rect);
+    EXPECT_EQ(rect.rect().size.width, -30);
+    EXPECT_EQ(rect.rect(), platform);
+    // The null rectangle, and a boxed platform rectangle read as an MVRect.
+    EXPECT_TRUE(MVRect::fromRect(pf::Rect::null()).rect().isNull());
+    EXPECT_EQ(MVRectValue(pf::Value::fromStruct(platform)), rect);
+}
+
 }  // namespace

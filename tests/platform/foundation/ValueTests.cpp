@@ -86,6 +86,26 @@ TEST(Value, DictionaryKeepsInsertionOrderAndComparesUnordered) {
     EXPECT_EQ(Value(d).hash(), Value(e).hash());
 }
 
+TEST(Value, SetsHoldDistinctMembersAndCompareUnordered) {
+    pf::Set s{Value(1), Value("a"), Value(1.0)};  // 1 and 1.0 are one member
+    EXPECT_EQ(s.size(), 2u);
+    EXPECT_TRUE(s.insert(Value("b")));
+    EXPECT_FALSE(s.insert(Value("a")));
+    EXPECT_TRUE(s.contains(Value(1u)));
+    EXPECT_TRUE(s.remove(Value(1)));
+    EXPECT_FALSE(s.contains(Value(1)));
+    EXPECT_TRUE(s.contains(Value("b")));  // index survives removal
+    EXPECT_EQ(s.members().front(), Value("a"));
+
+    Value a(pf::Set{Value("b"), Value("a")});
+    EXPECT_EQ(a.type(), Value::Type::Set);
+    EXPECT_EQ(a, Value(s));
+    EXPECT_EQ(a.hash(), Value(s).hash());
+    EXPECT_EQ(a.size(), 2u);
+    EXPECT_NE(a, Value(pf::Array{Value("a"), Value("b")}));
+    EXPECT_NE(a, Value(pf::Set{Value("a")}));
+}
+
 TEST(Value, DictionaryAcceptsNonStringKeys) {
     pf::Dictionary d;
     d.set(Value(7), "seven");

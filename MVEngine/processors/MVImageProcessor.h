@@ -1,0 +1,116 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "MVKit/MVBoundedProperty.h"
+#include "MVKit/MVJSONSerializing.h"
+#include "platform/foundation/Value.h"
+#include "platform/runtime/ClassDescription.h"
+
+// The base of every image processor. A processor's parameters are its *input model*: a fixed set
+// of keyed properties, read and written together as one dictionary (key -> boxed value, the null
+// marker for an empty value), each with a default readable by name under "default<Key>". Screens
+// save, restore, compare and reset processors through it, and presets go through JSON with the
+// keys as the serializable key paths.
+//
+// A concrete processor declares its keys in one line and each parameter in one line:
+//
+//     class MVVignetteProcessor : public MVImageProcessor {
+//         PF_CLASS(MVVignetteProcessor, MVImageProcessor)
+//         MV_INPUT_MODEL_PROPERTY_KEYS("radius", "tint", "center")
+//     public:
+//         PF_BOUNDED_PROPERTY(double, radius, Radius, 0.0, 1.0, 0.5, needsUpdate_ = true)
+//         PF_BOUNDED_PROPERTY(MVVector4, tint, Tint, (MVVector4{}), (MVVector4{1, 1, 1, 1}), ...)
+//         MV_PROPERTY_WITH_DEFAULT(pf::Point, center, Center, (pf::Point{0.5, 0.5}))
+//         ...
+//     };
+//
+// Failed range checks of bounded properties raise the kit's parameter assertion. A processor is
+// used from one thread at a time; observers of its keys are told on that thread.
+class MVImageProcessor : public pf::Object, public MVJSONSerializing {
+    PF_CLASS(MVImageProcessor, pf::Object)
+    MV_BOUNDED_CHECKS_RAISE_PARAMETER_ASSERTIONS
+
+public:
+    // Class level. The base has no input model (no key set at all, unlike an empty one).
+    static const MVKeySet* inputModelPropertyKeys() { return nullptr; }
+    // Whether the processor's output equals its input while every key is at its default.
+    static bool isPassthroughForDefaultInputModel() { return true; }
+    static const MVKeySet& serializableKeyPaths();
+
+    // The same answers for the object's own class.
+    virtual const MVKeySet* classInputModelPropertyKeys() const { return inputModelPropertyKeys(); }
+    virtual bool classIsPassthroughForDefaultInputModel() const { return isPassthroughForDefaultInputModel(); }
+    const MVKeySet& classSerializableKeyPaths() const override;
+
+    // Runs first in every processing call; subclasses bring derived data up to date here.
+    virtual void preprocess() {}
+    // Produces the output; every concrete processor implements it.
+    virtual void process();
+
+    // Sets every key from the model by name, in the model's order, so each setter checks and
+    // reacts. The model must hold exactly the class's keys (nothing is set otherwise); the null
+    // marker sets an empty value. Without a key set nothing is checked or set.
+    void setInputModel(const pf::Dictionary& model);
+    // The current values of all keys, in key-set order (reading an unset bounded property stores
+    // its default first, without its setter's reaction).
+    pf::Dictionary inputModel() const;
+    // The defaults of all keys, in key-set order.
+    pf::Dictionary defaultInputModel() const;
+
+    // "default" + the key with its first character in upper case; the processor must have it.
+    std::string defaultKeyForKey(std::string_view key) const;
+    pf::Value defaultValueForKey(std::string_view key) const;
+
+    // Set keys to their defaults through their setters (checks and reactions run), in key-set
+    // order; keys in `exceptKeys` keep their values.
+    void resetInputModel() { resetInputModelExceptKeys({}); }
+    void resetInputModelExceptKeys(const std::vector<std::string>& exceptKeys);
+    void resetValueForKey(std::string_view key);
+};
+
+// The input-model keys of a processor class, in one line in its body.
+#define MV_INPUT_MODEL_PROPERTY_KEYS(...)                                    \
+public:                                                                      \
+    static const MVKeySet* inputModelPropertyKeys() {                        \
+        static const MVKeySet keys = MVCheckedKeySet(MVKeySet{__VA_ARGS__}); \
+        return &keys;                                                        \
+    }                                                                        \
+    static const MVKeySet& serializableKeyPaths() {                          \
+        return *inputModelPropertyKeys();                                    \
+    }                                                                        \
+    const MVKeySet* classInputModelPropertyKeys() const override {           \
+        return inputModelPropertyKeys();                                     \
+    }
+
+// A processor class that changes its input even at the default input model.
+#define MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL                 \
+public:                                                            \
+    static bool isPassthroughForDefaultInputModel() {              \
+        return false;                                              \
+    }                                                              \
+    bool classIsPassthroughForDefaultInputModel() const override { \
+        return isPassthroughForDefaultInputModel();                \
+    }
+
+// An input-model property outside the bounded pattern (an enumeration, a point, a flag, an
+// object): the stored keyed property with its default method, readable by name as
+// "default<Name>". The field starts value-initialised; initialisers reset the input model.
+#define MV_PROPERTY_WITH_DEFAULT(Type, name, Name, defaultValue) \
+    PF_PROPERTY(Type, name, Name)                                \
+public:                                                          \
+    virtual Type default##Name() const {                         \
+        return defaultValue;                                     \
+    }                                                            \
+                                                                 \
+private:                                                         \
+    PF_DETAIL_MEMBER(default##Name) {                            \
+        d.property("default" #Name, &pfSelf::default##Name);     \
+    }                                                            \
+                                                                 \
+public:
+
+// A key set as declared, checked for repeated names.
+MVKeySet MVCheckedKeySet(MVKeySet keys);
