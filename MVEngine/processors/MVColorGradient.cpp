@@ -14,7 +14,7 @@ MVColorGradientControlPoint::MVColorGradientControlPoint(double position, MVVect
     : MVColorGradientControlPoint(position, MVVector4{color.x, color.y, color.z, 1}) {}
 
 std::shared_ptr<MVColorGradientControlPoint> MVColorGradientControlPoint::controlPointWithPosition(double position,
-                                                                                                  MVVector3 color) {
+                                                                                                   MVVector3 color) {
     return std::make_shared<MVColorGradientControlPoint>(position, color);
 }
 
@@ -94,8 +94,9 @@ cv::Mat MVColorGradient::matWithSamplingPoints(unsigned numberOfPoints) const {
         }
         const MVVector4 v = sampleWithPoint0(*left, *right, t);
         // Extrapolated or out-of-range colours saturate rather than wrapping around a byte.
-        mat.at<cv::Vec4b>(0, static_cast<int>(i)) = cv::Vec4b(cv::saturate_cast<uchar>(v.x), cv::saturate_cast<uchar>(v.y),
-                                                              cv::saturate_cast<uchar>(v.z), cv::saturate_cast<uchar>(v.w));
+        mat.at<cv::Vec4b>(0, static_cast<int>(i)) =
+            cv::Vec4b(cv::saturate_cast<uchar>(v.x), cv::saturate_cast<uchar>(v.y), cv::saturate_cast<uchar>(v.z),
+                      cv::saturate_cast<uchar>(v.w));
     }
     return mat;
 }

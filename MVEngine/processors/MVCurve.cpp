@@ -28,10 +28,10 @@ cv::Mat_<uchar> MVCurve::loadCurve(const std::string& bundlePath, const std::str
 
 // A function-local static is initialised once under the language's own guard; a failed first load
 // throws out of the initialiser and the next call tries again.
-#define MV_CURVE(operation, resource)                                \
-    cv::Mat_<uchar> MVCurve::operation() {                           \
+#define MV_CURVE(operation, resource)                                   \
+    cv::Mat_<uchar> MVCurve::operation() {                              \
         static const cv::Mat_<uchar> curve = loadEngineCurve(resource); \
-        return curve;                                                \
+        return curve;                                                   \
     }
 
 MV_CURVE(identity, "IdentityCurve.png")

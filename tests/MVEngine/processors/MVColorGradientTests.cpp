@@ -33,8 +33,9 @@ TEST(MVColorGradient, IdentityGradientSamplesTheGreyRamp) {
     cv::Mat two = gradient->matWithSamplingPoints(2);
     EXPECT_EQ(two.at<cv::Vec4b>(0, 0), cv::Vec4b(0, 0, 0, 255));
     EXPECT_EQ(two.at<cv::Vec4b>(0, 1), cv::Vec4b(255, 255, 255, 255));
-    EXPECT_NE(gputest::reasonOf<MVInvalidArgumentException>([&] { gradient->matWithSamplingPoints(1); })
-                  .find("Number of bins in the texture should be larger than 2"),
+    EXPECT_NE(gputest::reasonOf<MVInvalidArgumentException>([&] {
+                  gradient->matWithSamplingPoints(1);
+              }).find("Number of bins in the texture should be larger than 2"),
               std::string::npos);
 }
 
@@ -61,7 +62,8 @@ TEST(MVColorGradient, OutOfRangeColoursSaturateInsteadOfWrapping) {
     cv::Mat ramp = gradient.matWithSamplingPoints(256);
     EXPECT_EQ(ramp.at<cv::Vec4b>(0, 0), cv::Vec4b(0, 0, 0, 255));
     EXPECT_EQ(ramp.at<cv::Vec4b>(0, 255), cv::Vec4b(255, 255, 255, 255));
-    MVColorGradient bright({point(0, 2), MVColorGradientControlPoint::controlPointWithPosition(1, MVVector4{-3, 1, 1, 1})});
+    MVColorGradient bright(
+        {point(0, 2), MVColorGradientControlPoint::controlPointWithPosition(1, MVVector4{-3, 1, 1, 1})});
     cv::Mat overshoot = bright.matWithSamplingPoints(2);
     EXPECT_EQ(overshoot.at<cv::Vec4b>(0, 0), cv::Vec4b(255, 255, 255, 255));
     EXPECT_EQ(overshoot.at<cv::Vec4b>(0, 1), cv::Vec4b(0, 255, 255, 255));
@@ -75,9 +77,13 @@ TEST(MVColorGradient, RefusesPointsThatCannotFormARamp) {
     } cases[] = {
         {"one point", {point(0, 0)}, "At least two points are required to construct the color gradient"},
         {"no points", {}, "At least two points are required to construct the color gradient"},
-        {"equal positions", {point(0, 0), point(0.5, 0), point(0.5, 1)}, "Control points should be monotonically increasing"},
+        {"equal positions",
+         {point(0, 0), point(0.5, 0), point(0.5, 1)},
+         "Control points should be monotonically increasing"},
         {"decreasing", {point(1, 0), point(0, 1)}, "Control points should be monotonically increasing"},
-        {"missing point", {point(0, 0), nullptr, point(1, 1)}, "Given object is not of type MVColorGradientControlPoint"},
+        {"missing point",
+         {point(0, 0), nullptr, point(1, 1)},
+         "Given object is not of type MVColorGradientControlPoint"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,8 +107,9 @@ TEST(MVColorGradient, ControlPointPositionsLieInTheUnitInterval) {
     EXPECT_NO_THROW(point(1, 0));
     EXPECT_EQ(point(0.3, 0.5f)->color(), (MVVector4{0.5f, 0.5f, 0.5f, 1}));
     for (double bad : {-0.0001, 1.0001, std::nan("")}) {
-        EXPECT_NE(gputest::reasonOf<MVInvalidArgumentException>([&] { point(bad, 0); })
-                      .find("Position should be in [0-1] range"),
+        EXPECT_NE(gputest::reasonOf<MVInvalidArgumentException>([&] {
+                      point(bad, 0);
+                  }).find("Position should be in [0-1] range"),
                   std::string::npos)
             << bad;
     }
