@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Writes the engine's ten built-in tone curves as 256 x 1 8-bit grey PNG images.
+
+Deterministic: the same files come out on every run. Each curve is the full-strength form of its
+adjustment; the processors weight it against the identity by the parameter's magnitude, so every
+curve keeps black at 0 and white at 255 and rises monotonically.
+
+    scripts/generate_tone_curves.py resources/MVEngine.bundle
+"""
+import os
+import struct
+import sys
+import zlib
+
+
+def smoothstep(x):
+    return x * x * (3 - 2 * x)
+
+
+def shadows_bump(x):
+    # Peaks at 1 on level 0.2 and is down to a tenth of that by level 2/3.
+    return x * (1 - x) ** 4 / (0.2 * 0.8 ** 4)
+
+
+def highlights_bump(x):
+    # The mirror image: peaks at 1 on level 0.8.
+    return shadows_bump(1 - x)
+
+
+CURVES = {
+    "IdentityCurve": lambda x: x,
+    "FillLightCurve": lambda x: x + 0.6 * x * (1 - x) ** 2,
+    "PositiveShadowsCurve": lambda x: x + 0.2 * shadows_bump(x),
+    "NegativeShadowsCurve": lambda x: x - 0.2 * shadows_bump(x),
+    "PositiveHighlightsCurve": lambda x: x + 0.2 * highlights_bump(x),
+    "NegativeHighlightsCurve": lambda x: x - 0.2 * highlights_bump(x),
+    "PositiveBrightnessCurve": lambda x: x ** 0.6,
+    "NegativeBrightnessCurve": lambda x: x ** (1 / 0.6),
+    "PositiveContrastCurve": lambda x: 0.3 * x + 0.7 * smoothstep(x),
+    "NegativeContrastCurve": lambda x: x - 0.5 * (smoothstep(x) - x),
+}
+
+
+def levels(curve):
+    out = []
+    for i in range(256):
+        if curve is CURVES["IdentityCurve"]:
+            out.append(i)
+            continue
+        v = int(curve(i / 255.0) * 255.0 + 0.5)
+        out.append(min(255, max(0, v)))
+    return out
+
+
+def png_grey_row(values):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", len(values), 1, 8, 0, 0, 0, 0)  # 8-bit greyscale
+    raw = b"\x00" + bytes(values)  # filter type none
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) +
+            chunk(b"IEND", b""))
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else "resources/MVEngine.bundle"
+    os.makedirs(folder, exist_ok=True)
+    for name, curve in CURVES.items():
+        with open(os.path.join(folder, name + ".png"), "wb") as f:
+            f.write(png_grey_row(levels(curve)))
+
+
+if __name__ == "__main__":
+    main()
