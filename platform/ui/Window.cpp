@@ -28,7 +28,8 @@ std::shared_ptr<Window> Window::make(std::shared_ptr<Screen> screen) {
 
 Window::Window(std::shared_ptr<Screen> screen)
     : View(screenBounds(screen ? *screen : *Screen::mainScreen())),
-      screen_(screen ? std::move(screen) : Screen::mainScreen()) {
+      screen_(screen ? std::move(screen) : Screen::mainScreen()),
+      traits_(TraitCollection::fromDeviceProfile(*screen_->profile())) {
     setHidden(true);
     setMultipleTouchEnabled(true);
     setContentScaleFactor(screen_->scale());
@@ -53,6 +54,17 @@ void Window::makeKeyAndVisible() {
         RenderServer::shared().addWindow(this);
     }
     RenderServer::shared().setNeedsFrame();
+}
+
+void Window::setScreen(std::shared_ptr<Screen> screen) {
+    if (!screen) screen = Screen::mainScreen();
+    if (screen == screen_) return;
+    screen_ = std::move(screen);
+    setContentScaleFactor(screen_->scale());
+    setFrame(screenBounds(*screen_));
+    const TraitCollection previous = traits_;
+    traits_ = TraitCollection::fromDeviceProfile(*screen_->profile());
+    if (traits_ != previous) propagateTraitChange(previous);
 }
 
 bool Window::isKeyWindow() const {

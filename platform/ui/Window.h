@@ -24,6 +24,11 @@ public:
     ~Window() override;
 
     const std::shared_ptr<Screen>& screen() const { return screen_; }
+    // Moves the window to another screen (a new device profile): it takes the screen's size and
+    // scale, and when the traits differ every view of the window is told of the change.
+    void setScreen(std::shared_ptr<Screen> screen);
+    // The traits of the screen's device profile.
+    TraitCollection traitCollection() const { return traits_; }
 
     // Shows the window and makes it the key window. On a desktop (a window system for GL and SDL
     // video) it opens there; if that fails the window is shown headless and the reason is logged.
@@ -58,6 +63,7 @@ private:
     bool takesTouch(const View& view) const;
 
     std::shared_ptr<Screen> screen_;
+    TraitCollection traits_;
     std::shared_ptr<View> rootView_;
     std::unique_ptr<WindowHost> host_;
     TouchList active_;
