@@ -8,6 +8,8 @@
 #include "platform/graphics/Screen.h"
 #include "platform/ui/BasicAnimation.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/GestureDispatcher.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/LayoutEngine.h"
 #include "platform/ui/RenderServer.h"
 #include "platform/ui/SpringAnimation.h"
@@ -378,6 +380,27 @@ void View::bringSubviewToFront(const View* view) {
 void View::sendSubviewToBack(const View* view) {
     auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == view; });
     if (it != subviews_.end()) insertAt(*it, 0);
+}
+
+// Gesture recognizers ----------------------------------------------------------------------------
+
+void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+    if (!recognizer) throw std::invalid_argument("View: cannot add a null gesture recognizer");
+    if (auto previous = recognizer->view()) {
+        if (previous.get() == this) return;
+        previous->removeGestureRecognizer(recognizer.get());
+    }
+    recognizer->view_ = self();
+    recognizers_.push_back(recognizer);
+}
+
+void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
+    auto it = std::find_if(recognizers_.begin(), recognizers_.end(), [&](auto& r) { return r.get() == recognizer; });
+    if (it == recognizers_.end()) return;
+    auto keep = *it;
+    recognizers_.erase(it);
+    keep->view_.reset();
+    GestureDispatcher::shared().detach(*keep);
 }
 
 // Hit testing and coordinates --------------------------------------------------------------------

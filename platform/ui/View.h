@@ -20,6 +20,7 @@
 namespace pf {
 
 class BitmapContext;
+class GestureRecognizer;
 class Window;
 
 // The platform's values.
@@ -232,6 +233,13 @@ public:
     // touches.
     bool isInteractionBlockedByAnimation() const { return blockingAnimations_ > 0; }
 
+    // Gesture recognizers see the touches that begin in this view or its subviews (see
+    // GestureRecognizer). The view holds them; adding one takes it from any other view, and one
+    // taken away stops following its touches.
+    void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+    void removeGestureRecognizer(const GestureRecognizer* recognizer);
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+
     // LayerDelegate.
     std::optional<std::shared_ptr<Animation>> actionForLayer(const Layer& layer, std::string_view key) override;
     void drawLayer(Layer& layer, BitmapContext& context) override;
@@ -264,6 +272,7 @@ private:
     long tag_ = 0;
     int blockingAnimations_ = 0;
     std::unique_ptr<LayoutConstraintSets> constraintSets_;
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
 };
 
 // Logs a failure of constraint layout that a view setter cannot return (a rectangle or intrinsic

@@ -45,6 +45,8 @@ public:
     // Routes an event's touches: a touch that begins goes to the view that the hit test finds
     // (the window itself when none does) and stays with that view through its later phases. Views
     // that do not take several touches, and exclusive-touch views, hold others off (see View).
+    // The gesture recognizers of the view and its superviews see the touches first and may hold
+    // them back from the view or cancel them (see GestureRecognizer).
     void sendEvent(const std::shared_ptr<Event>& event);
     // Whether a touch is down on the window: the application's loop then runs in the run loop's
     // tracking mode, so that timers of the default mode wait until the touch ends.
@@ -60,13 +62,18 @@ public:
     std::shared_ptr<Responder> nextResponder() const override { return nullptr; }
 
 private:
-    bool takesTouch(const View& view) const;
+    struct Active {
+        std::shared_ptr<Touch> touch;
+        bool toView;
+    };
+    bool excludedByExclusiveTouch(const View& view) const;
+    bool viewTakesAnotherTouch(const View& view) const;
 
     std::shared_ptr<Screen> screen_;
     TraitCollection traits_;
     std::shared_ptr<View> rootView_;
     std::unique_ptr<WindowHost> host_;
-    TouchList active_;
+    std::vector<Active> active_;
     bool visible_ = false;
 };
 
