@@ -17,6 +17,12 @@ GestureRecognizer::~GestureRecognizer() {
     if (timer_) timer_->invalidate();
 }
 
+std::shared_ptr<View> GestureRecognizer::view() const {
+    if (!view_) return nullptr;
+    // Empty only while the view is still being made.
+    return std::static_pointer_cast<View>(view_->weak_from_this().lock());
+}
+
 GestureRecognizer::ActionId GestureRecognizer::addTarget(const std::shared_ptr<Object>& target, Action action) {
     const ActionId id = nextId_++;
     actions_.push_back({id, target != nullptr, target, target.get(), std::move(action)});

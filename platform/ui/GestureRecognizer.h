@@ -81,8 +81,8 @@ public:
     void removeAction(ActionId id);
 
     State state() const { return state_; }
-    // The view the recognizer is attached to, while it lives.
-    std::shared_ptr<View> view() const { return view_.lock(); }
+    // The view the recognizer is attached to.
+    std::shared_ptr<View> view() const;
 
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled);
@@ -156,7 +156,8 @@ private:
     State state_ = State::Possible;
     // A recognition held back until the recognizers it waits for have failed.
     std::optional<State> pending_;
-    std::weak_ptr<View> view_;
+    // Set by the view, which clears it as it goes (it may be attached while being made).
+    View* view_ = nullptr;
     std::weak_ptr<GestureRecognizerDelegate> delegate_;
     std::vector<Registration> actions_;
     ActionId nextId_ = 1;

@@ -136,6 +136,8 @@ View::View(const Rect& frame, std::shared_ptr<Layer> layer) : layer_(std::move(l
 
 View::~View() {
     layer_->setDelegate(nullptr);
+    // Recognizers held elsewhere too outlive the view, without it.
+    for (auto& r : recognizers_) r->view_ = nullptr;
     for (auto& sub : subviews_) {
         // Views that others still hold become roots of trees of their own, taking along the
         // constraints among themselves; the rest go with this view.
@@ -386,11 +388,11 @@ void View::sendSubviewToBack(const View* view) {
 
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
     if (!recognizer) throw std::invalid_argument("View: cannot add a null gesture recognizer");
-    if (auto previous = recognizer->view()) {
-        if (previous.get() == this) return;
+    if (View* previous = recognizer->view_) {
+        if (previous == this) return;
         previous->removeGestureRecognizer(recognizer.get());
     }
-    recognizer->view_ = self();
+    recognizer->view_ = this;
     recognizers_.push_back(recognizer);
 }
 
@@ -399,7 +401,7 @@ void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
     if (it == recognizers_.end()) return;
     auto keep = *it;
     recognizers_.erase(it);
-    keep->view_.reset();
+    keep->view_ = nullptr;
     GestureDispatcher::shared().detach(*keep);
 }
 
