@@ -1,11 +1,13 @@
 #include "MVEngine/storage/MVImageLoader.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <vector>
 
 #include "MVEngine/storage/MVImageSource.h"
 #include "MVKit/MVError.h"
 #include "MVKit/MVLogger.h"
+#include "platform/foundation/FileIO.h"
+#include "platform/foundation/FoundationError.h"
 
 namespace fs = std::filesystem;
 
@@ -57,15 +59,13 @@ std::shared_ptr<pf::Image> MVImageLoader::imageWithData(const pf::Data& data) co
 }
 
 pf::Result<std::shared_ptr<pf::Image>> MVImageLoader::loadImageWithContentsOfFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::error_code ec;
-    if (!in || fs::is_directory(path, ec)) {
-        const bool missing = !fs::exists(path, ec);
-        return mv_errorWithCodePath(missing ? MVErrorCodeFileNotFound : MVErrorCodeFileReadFailed, path);
+    auto bytes = pf::FileIO::read(path);
+    if (!bytes) {
+        const bool missing = bytes.error().code() == static_cast<long>(pf::FoundationErrorCode::FileNotFound);
+        return mv_errorWithCodePathUnderlyingError(missing ? MVErrorCodeFileNotFound : MVErrorCodeFileReadFailed, path,
+                                                   bytes.error());
     }
-    pf::Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return mv_errorWithCodePath(MVErrorCodeFileReadFailed, path);
-    auto image = MVImageSource::imageWithData(bytes.data(), bytes.size(), scaleOfFileName(path));
+    auto image = MVImageSource::imageWithData(bytes->data(), bytes->size(), scaleOfFileName(path));
     if (image) return image;
     pf::Dictionary info = image.error().userInfo().dictionary();
     info.set(pf::Value(MVFilePathErrorKey), pf::Value(path));
