@@ -1,11 +1,12 @@
 #include "MVEngine/storage/MVImageLoader.h"
 
-#include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "MVEngine/storage/MVImageSource.h"
 #include "MVKit/MVError.h"
 #include "MVKit/MVLogger.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/FoundationError.h"
 
@@ -33,19 +34,14 @@ const std::shared_ptr<MVImageLoader>& MVImageLoader::sharedInstance() {
     return loader;
 }
 
-fs::path MVImageLoader::resourceFolder() {
-    if (const char* folder = std::getenv("QUARVEL_RESOURCES"); folder && *folder) return folder;
-    return "resources";
-}
-
 std::shared_ptr<pf::Image> MVImageLoader::imageNamed(const std::string& name) const {
-    if (name.empty() || fs::path(name).is_absolute()) return nullptr;
-    const fs::path base = resourceFolder() / name;
-    std::vector<fs::path> candidates = {base};
-    if (!fs::path(name).has_extension()) candidates = {fs::path(base) += ".png", fs::path(base) += ".jpg"};
+    const pf::Bundle bundle = pf::Bundle::main();
+    std::vector<std::optional<fs::path>> candidates = {bundle.pathForResource(name)};
+    if (!fs::path(name).has_extension())
+        candidates = {bundle.pathForResource(name, "png"), bundle.pathForResource(name, "jpg")};
     for (const auto& candidate : candidates) {
         std::error_code ec;
-        if (fs::is_regular_file(candidate, ec)) return imageWithContentsOfFile(candidate.string());
+        if (candidate && fs::is_regular_file(*candidate, ec)) return imageWithContentsOfFile(candidate->string());
     }
     return nullptr;
 }
