@@ -10,6 +10,7 @@
 #include "MVEngine/storage/MVTextureBaseArchiver.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVError.h"
+#include "platform/foundation/AppFolders.h"
 #include "platform/foundation/PropertyList.h"
 
 namespace fs = std::filesystem;
@@ -26,6 +27,9 @@ bool hasFillColor(const MVTextureMetadata& metadata) {
 }
 
 }  // namespace
+
+MVTextureArchiver::MVTextureArchiver(std::shared_ptr<MVTextureArchiverStorage> storage)
+    : MVTextureArchiver(std::move(storage), pf::AppFolders::documentsDirectory().string()) {}
 
 MVTextureArchiver::MVTextureArchiver(std::shared_ptr<MVTextureArchiverStorage> storage, std::string baseDirectory)
     : baseDirectory_(std::move(baseDirectory)) {

@@ -9,6 +9,7 @@
 #include "MVEngine/gpu/MVTextureMetadata.h"
 #include "MVEngine/storage/MVTextureArchiver.h"
 #include "MVKit/MVError.h"
+#include "platform/foundation/AppFolders.h"
 #include "platform/foundation/PropertyList.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/MVEngine/storage/StorageTestSupport.h"
@@ -264,6 +265,18 @@ TEST_F(MVTextureArchiverTest, DamagedMetadataIsAReadErrorBeforeAnythingIsAllocat
         EXPECT_TRUE(back.error().code() == MVErrorCodeFileReadFailed || back.error().code() == MVErrorCodeBadHeader)
             << back.error().debugDescription();
     }
+}
+
+TEST_F(MVTextureArchiverTest, DefaultsToTheDocumentsFolder) {
+    qvtest::TemporaryDirectory root;
+    const auto previous = pf::AppFolders::root();
+    pf::AppFolders::setRootOverride(root.path());
+    MVTextureArchiver documents(storage);
+    const std::string folder = pf::AppFolders::documentsDirectory().string();
+    pf::AppFolders::setRootOverride(previous);
+    EXPECT_EQ(documents.baseDirectory(), folder);
+    EXPECT_EQ(fs::path(folder).parent_path(), root.path());
+    EXPECT_EQ(documents.metadataPathForRelativePath("a/b"), folder + "/a/b.plist");
 }
 
 TEST_F(MVTextureArchiverTest, MisuseIsAnAssertion) {
