@@ -6,15 +6,12 @@
 #include <cmath>
 #include <mutex>
 #include <string_view>
-#include <thread>
 
 #include "MVEngine/storage/MVMMInputFile.h"
 #include "MVEngine/storage/MVMMOutputFile.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVError.h"
 #include "MVKit/MVStringWithFormat.h"
-#include "platform/foundation/DispatchGroup.h"
-#include "platform/foundation/DispatchQueue.h"
 
 namespace {
 
@@ -212,32 +209,6 @@ pf::Error readFailed(const std::string& path, const std::string& message) {
     return mv_errorWithCode(MVErrorCodeFileReadFailed, pf::Value(std::move(info)));
 }
 
-// The shared queue that shards run on.
-const std::shared_ptr<pf::DispatchQueue>& shardQueue() {
-    static const auto queue = pf::DispatchQueue::makeConcurrent("MVIZCompressor.shards");
-    return queue;
-}
-
-// Cuts the image into N = max(1, min(rows, maxShardCount)) horizontal bands, the last taking the
-// remainder, runs `block(index, count, band)` for each on the shard queue and waits for all.
-template <class Block>
-void processShardsAndWait(const cv::Mat& image, std::size_t maxShardCount, const Block& block) {
-    const std::size_t count = std::max<std::size_t>(1, std::min<std::size_t>(image.rows, maxShardCount));
-    const int height = image.rows / static_cast<int>(count);
-    if (count == 1) {
-        block(0, 1, image);
-        return;
-    }
-    auto group = pf::DispatchGroup::make();
-    for (std::size_t i = 0; i < count; ++i) {
-        const int top = static_cast<int>(i) * height;
-        const int bottom = i + 1 == count ? image.rows : top + height;
-        cv::Mat band = image.rowRange(top, bottom);
-        shardQueue()->async(group, [&block, i, count, band] { block(i, count, band); });
-    }
-    group->wait();
-}
-
 // Gathers the failures of shards that run side by side.
 struct ShardFailures {
     std::mutex lock;
@@ -250,10 +221,15 @@ struct ShardFailures {
 
 }  // namespace
 
-MVIZCompressor::MVIZCompressor() : MVIZCompressor(std::max<std::size_t>(1, std::thread::hardware_concurrency())) {}
+MVIZCompressor::MVIZCompressor() : dispatcher_(std::make_shared<MVMatParallelDispatcher>()) {}
 
 MVIZCompressor::MVIZCompressor(std::size_t maxShardCount)
-    : maxShardCount_(std::clamp<std::size_t>(maxShardCount, 1, MaximalShardCount)) {}
+    : dispatcher_(
+          std::make_shared<MVMatParallelDispatcher>(std::clamp<std::size_t>(maxShardCount, 1, MaximalShardCount))) {}
+
+std::size_t MVIZCompressor::maxShardCount() const {
+    return dispatcher_->maxShardCount();
+}
 
 void MVIZCompressor::verifyInputImage(const cv::Mat& image) {
     MVParameterAssert(image.type() == CV_8UC1 || image.type() == CV_8UC4, "Input image must be cv::Mat1b or cv::Mat4b");
@@ -372,7 +348,7 @@ pf::Status MVIZCompressor::compressImage(const cv::Mat& image, const std::string
                       "Input image width and height must be less than 65535, got: (%d, %d)", image.rows, image.cols);
     const MVIZSize imageSize{image.cols, image.rows};
     ShardFailures failures;
-    processShardsAndWait(image, maxShardCount_, [&](std::size_t index, std::size_t count, const cv::Mat& shard) {
+    dispatcher_->processMatAndWait(&image, [&](std::size_t index, std::size_t count, cv::Mat& shard) {
         auto status = compressShard(shard, shardPathForBasePath(path, index), imageSize, index, count);
         if (!status) failures.add(status.error());
     });
@@ -421,9 +397,11 @@ pf::Status MVIZCompressor::decompressFromPath(const std::string& path, cv::Mat& 
     if (auto status = verifyHeader(header, path, imageSize); !status) return status;
     if (image.total() == 0) return {};
 
+    auto dispatcher = MVMatParallelDispatcher::dispatcherWithStoredShardCount(header.shardCount);
+    if (!dispatcher) return dispatcher.error();
     ShardFailures failures;
-    processShardsAndWait(image, header.shardCount, [&](std::size_t index, std::size_t count, const cv::Mat& band) {
-        cv::Mat shard = band;  // a view: decoding writes the image's own rows
+    // Shards are views: decoding writes the image's own rows.
+    (*dispatcher)->processMatAndWait(&image, [&](std::size_t index, std::size_t count, cv::Mat& shard) {
         auto status = index == 0 ? decompressFromFile(first, shard, imageSize, count)
                                  : decompressFromPath(shardPathForBasePath(path, index), shard, imageSize, count);
         if (!status) failures.add(status.error());

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <opencv2/core.hpp>
 #include <string>
 #include <vector>
 
+#include "MVKit/MVMatParallelDispatcher.h"
 #include "platform/foundation/Result.h"
 
 class MVMMInputFile;
@@ -17,18 +19,18 @@ struct MVIZSize {
 };
 
 // Lossless coding of 8-bit gray (CV_8UC1) and RGBA (CV_8UC4) images into sharded IZ files. The
-// image is cut into horizontal bands that are coded independently and in parallel, one file per
-// band: the first at the archive path, band i at the path with ".i" appended. Each file is an
-// 18-byte header and a stream of little-endian 32-bit words: per pixel a prefix codeword giving
-// the bit width of its mapped prediction residuals, then the residuals at that width. Alpha is
-// not stored and decodes as 255.
+// image is cut into the kit's strips of rows (MVMatParallelDispatcher) that are coded
+// independently and in parallel, one file per strip: the first at the archive path, strip i at the
+// path with ".i" appended. Each file is an 18-byte header and a stream of little-endian 32-bit
+// words: per pixel a prefix codeword giving the bit width of its mapped prediction residuals, then
+// the residuals at that width. Alpha is not stored and decodes as 255.
 class MVIZCompressor {
 public:
     static constexpr std::size_t HeaderSize = 18;
     static constexpr std::uint16_t HeaderSignature = 0x5A49;  // "IZ"
     static constexpr std::uint16_t HeaderVersion = 1;
     // Shard index and count are 8-bit values where the header is built.
-    static constexpr std::size_t MaximalShardCount = 255;
+    static constexpr std::size_t MaximalShardCount = MVMatParallelDispatcher::MaximalShardCount;
 
     struct Header {
         std::uint16_t signature, version, channelCount, imageWidth, imageHeight, shardWidth, shardHeight, shardIndex,
@@ -40,7 +42,7 @@ public:
     MVIZCompressor();
     explicit MVIZCompressor(std::size_t maxShardCount);
 
-    std::size_t maxShardCount() const { return maxShardCount_; }
+    std::size_t maxShardCount() const;
 
     // A parameter assertion unless the image is CV_8UC1 or CV_8UC4.
     static void verifyInputImage(const cv::Mat& image);
@@ -86,5 +88,6 @@ private:
     pf::Status decompressFromFile(const MVMMInputFile& file, cv::Mat& shard, MVIZSize imageSize,
                                   std::size_t shardCount) const;
 
-    std::size_t maxShardCount_;
+    // Cuts and runs the shards when compressing; decompressing takes the archive's shard count.
+    std::shared_ptr<MVMatParallelDispatcher> dispatcher_;
 };

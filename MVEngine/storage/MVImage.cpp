@@ -6,9 +6,9 @@
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/storage/MVImageDestination.h"
 #include "MVEngine/storage/MVImageProperties.h"
-#include "MVEngine/storage/MVStorageFiles.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVError.h"
+#include "platform/foundation/FileIO.h"
 #include "platform/graphics/PixelConversion.h"
 
 namespace {
@@ -92,7 +92,7 @@ pf::Status MVImage::writeToPath(const std::string& path) const {
     auto bytes =
         MVImageDestination::encode(mat_, pf::ImageOrientation::Up, MVUTTypeJPEG, pf::Value(std::move(options)));
     if (!bytes) return mv_errorWithCodePathUnderlyingError(MVErrorCodeFileWriteFailed, path, bytes.error());
-    auto written = MVStorageFiles::writeDataAtomically(*bytes, path);
+    auto written = pf::FileIO::writeAtomically(path, *bytes);
     if (!written) return mv_errorWithCodePathUnderlyingError(MVErrorCodeFileWriteFailed, path, written.error());
     return {};
 }

@@ -1,11 +1,14 @@
 #include "MVEngine/storage/MVImageLoader.h"
 
-#include <cstdlib>
-#include <fstream>
+#include <optional>
+#include <vector>
 
 #include "MVEngine/storage/MVImageSource.h"
 #include "MVKit/MVError.h"
 #include "MVKit/MVLogger.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileIO.h"
+#include "platform/foundation/FoundationError.h"
 
 namespace fs = std::filesystem;
 
@@ -31,19 +34,14 @@ const std::shared_ptr<MVImageLoader>& MVImageLoader::sharedInstance() {
     return loader;
 }
 
-fs::path MVImageLoader::resourceFolder() {
-    if (const char* folder = std::getenv("QUARVEL_RESOURCES"); folder && *folder) return folder;
-    return "resources";
-}
-
 std::shared_ptr<pf::Image> MVImageLoader::imageNamed(const std::string& name) const {
-    if (name.empty() || fs::path(name).is_absolute()) return nullptr;
-    const fs::path base = resourceFolder() / name;
-    std::vector<fs::path> candidates = {base};
-    if (!fs::path(name).has_extension()) candidates = {fs::path(base) += ".png", fs::path(base) += ".jpg"};
+    const pf::Bundle bundle = pf::Bundle::main();
+    std::vector<std::optional<fs::path>> candidates = {bundle.pathForResource(name)};
+    if (!fs::path(name).has_extension())
+        candidates = {bundle.pathForResource(name, "png"), bundle.pathForResource(name, "jpg")};
     for (const auto& candidate : candidates) {
         std::error_code ec;
-        if (fs::is_regular_file(candidate, ec)) return imageWithContentsOfFile(candidate.string());
+        if (candidate && fs::is_regular_file(*candidate, ec)) return imageWithContentsOfFile(candidate->string());
     }
     return nullptr;
 }
@@ -57,15 +55,13 @@ std::shared_ptr<pf::Image> MVImageLoader::imageWithData(const pf::Data& data) co
 }
 
 pf::Result<std::shared_ptr<pf::Image>> MVImageLoader::loadImageWithContentsOfFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::error_code ec;
-    if (!in || fs::is_directory(path, ec)) {
-        const bool missing = !fs::exists(path, ec);
-        return mv_errorWithCodePath(missing ? MVErrorCodeFileNotFound : MVErrorCodeFileReadFailed, path);
+    auto bytes = pf::FileIO::read(path);
+    if (!bytes) {
+        const bool missing = bytes.error().code() == static_cast<long>(pf::FoundationErrorCode::FileNotFound);
+        return mv_errorWithCodePathUnderlyingError(missing ? MVErrorCodeFileNotFound : MVErrorCodeFileReadFailed, path,
+                                                   bytes.error());
     }
-    pf::Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return mv_errorWithCodePath(MVErrorCodeFileReadFailed, path);
-    auto image = MVImageSource::imageWithData(bytes.data(), bytes.size(), scaleOfFileName(path));
+    auto image = MVImageSource::imageWithData(bytes->data(), bytes->size(), scaleOfFileName(path));
     if (image) return image;
     pf::Dictionary info = image.error().userInfo().dictionary();
     info.set(pf::Value(MVFilePathErrorKey), pf::Value(path));

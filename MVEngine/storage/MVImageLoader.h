@@ -23,8 +23,8 @@ public:
     MVImageLoader(const MVImageLoader&) = delete;
     MVImageLoader& operator=(const MVImageLoader&) = delete;
 
-    // A resource of the application's resource folder (QUARVEL_RESOURCES, else "resources"): the
-    // name as given, or with ".png" or ".jpg" appended when it has no extension.
+    // A resource of the main bundle: the name as given, or with ".png" or ".jpg" appended when it
+    // has no extension.
     virtual std::shared_ptr<pf::Image> imageNamed(const std::string& name) const;
     // A file whose name ends in "@2x" or "@3x" before its extension gives an image of that scale.
     virtual std::shared_ptr<pf::Image> imageWithContentsOfFile(const std::string& path) const;
@@ -33,6 +33,4 @@ public:
     // MVErrorCodeFileNotFound or MVErrorCodeFileReadFailed with the path for a file that is missing
     // or unreadable; the decoder's error (with the path added) for one that is not a usable image.
     static pf::Result<std::shared_ptr<pf::Image>> loadImageWithContentsOfFile(const std::string& path);
-
-    static std::filesystem::path resourceFolder();
 };

@@ -3,11 +3,11 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 
 #include "MVEngine/storage/MVImage.h"
 #include "MVEngine/storage/MVImageLoader.h"
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVBundle.h"
 
 namespace {
 
@@ -187,13 +187,11 @@ void MVConvertMat(const cv::Mat& input, cv::Mat* output, int type) {
     MVConvertToSameDepth(*source, output, type);
 }
 
-cv::Mat MVLoadMatFromBundle(const std::string& bundlePath, const std::string& name) {
-    const std::filesystem::path path = std::filesystem::path(bundlePath) / name;
-    std::error_code ec;
-    const bool found = !name.empty() && std::filesystem::is_regular_file(path, ec);
-    MVParameterAssert(found, "Given image name '%s' cannot be found in the bundle %s", name.c_str(),
-                      bundlePath.c_str());
-    return MVImage::imageWithImage(MVImageLoader::sharedInstance()->imageWithContentsOfFile(path.string()))->mat();
+cv::Mat MVLoadMatFromBundle(const pf::Bundle& bundle, const std::string& name) {
+    const auto path = mv_pathForResource(bundle, name);
+    MVParameterAssert(path, "Given image name '%s' cannot be found in the bundle %s", name.c_str(),
+                      bundle.path().c_str());
+    return MVImage::imageWithImage(MVImageLoader::sharedInstance()->imageWithContentsOfFile(path->string()))->mat();
 }
 
 cv::Mat MVCreateGaussianMat(cv::Size2d size, double sigma, bool normalized) {

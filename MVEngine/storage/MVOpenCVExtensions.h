@@ -5,6 +5,7 @@
 #include <string>
 
 #include "MVKit/MVVector.h"
+#include "platform/foundation/Bundle.h"
 
 // Matrix helpers where textures and CPU algorithms meet. Half floats live in CV_16U matrices as
 // IEEE 754 binary16 bit patterns.
@@ -27,10 +28,10 @@ void MVConvertToSameChannels(const cv::Mat& input, cv::Mat* output, int type);
 // depth of the output). Input and output buffers must differ (parameter assertion).
 void MVConvertHalfFloat(const cv::Mat& input, cv::Mat* output, int depth);
 
-// A named image resource of a bundle folder (the name with its extension) as a matrix: CV_8UC1 for
-// gray images, CV_8UC4 (premultiplied RGBA) otherwise. A missing resource fails a parameter
+// A bundle's image resource, named with its extension ("IdentityCurve.png"), as a matrix: CV_8UC1
+// for gray images, CV_8UC4 (premultiplied RGBA) otherwise. A missing resource fails a parameter
 // assertion; one that cannot be decoded fails the image's assertion.
-cv::Mat MVLoadMatFromBundle(const std::string& bundlePath, const std::string& name);
+cv::Mat MVLoadMatFromBundle(const pf::Bundle& bundle, const std::string& name);
 
 // A single-channel half-float matrix of a sampled two-dimensional Gaussian over [-1, 1] in the
 // block from row and column 1, with zero borders; normalised, its centre samples are 1.

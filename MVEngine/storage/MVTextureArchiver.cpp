@@ -7,10 +7,11 @@
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/gpu/MVTextureMetadata.h"
 #include "MVEngine/storage/MVImageSource.h"
-#include "MVEngine/storage/MVStorageFiles.h"
 #include "MVEngine/storage/MVTextureBaseArchiver.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVError.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/PropertyList.h"
 
 namespace fs = std::filesystem;
 
@@ -26,6 +27,9 @@ bool hasFillColor(const MVTextureMetadata& metadata) {
 }
 
 }  // namespace
+
+MVTextureArchiver::MVTextureArchiver(std::shared_ptr<MVTextureArchiverStorage> storage)
+    : MVTextureArchiver(std::move(storage), pf::AppFolders::documentsDirectory().string()) {}
 
 MVTextureArchiver::MVTextureArchiver(std::shared_ptr<MVTextureArchiverStorage> storage, std::string baseDirectory)
     : baseDirectory_(std::move(baseDirectory)) {
@@ -226,16 +230,17 @@ pf::Status MVTextureArchiver::saveMetadata(const MVTextureMetadata& metadata, co
     MVParameterAssert(!path.empty());
     if (fileExists(path)) return mv_errorWithCodePath(MVErrorCodeFileAlreadyExists, path);
     const pf::Value dictionary = metadata.dictionaryValue();
-    if (!dictionary.isDictionary() || !MVStorageFiles::writeDictionary(dictionary, path))
-        return mv_errorWithCode(MVErrorCodeFileWriteFailed);
+    if (!dictionary.isDictionary()) return mv_errorWithCode(MVErrorCodeFileWriteFailed);
+    if (auto written = pf::PropertyList::writeFile(dictionary, path, pf::PropertyList::Format::Xml); !written)
+        return mv_errorWithCodeUnderlyingError(MVErrorCodeFileWriteFailed, written.error());
     return {};
 }
 
 pf::Result<std::shared_ptr<MVTextureMetadata>> MVTextureArchiver::loadMetadataInPath(const std::string& path) const {
     MVParameterAssert(!path.empty());
     if (!fileExists(path)) return mv_errorWithCodePath(MVErrorCodeFileNotFound, path);
-    auto dictionary = MVStorageFiles::dictionaryWithContentsOfFile(path);
-    if (!dictionary) return mv_errorWithCodePath(MVErrorCodeFileReadFailed, path);
+    auto dictionary = pf::PropertyList::readFile(path);
+    if (!dictionary || !dictionary->isDictionary()) return mv_errorWithCodePath(MVErrorCodeFileReadFailed, path);
     auto metadata = MVTextureMetadata::metadataWithDictionary(*dictionary);
     if (!metadata) return mv_errorWithCodeUnderlyingError(MVErrorCodeFileReadFailed, metadata.error());
     return metadata;

@@ -20,6 +20,8 @@ class MVTextureMetadata;
 // alone. All operations are synchronous; an instance is used by one thread at a time.
 class MVTextureArchiver {
 public:
+    // Based in the application's Documents folder.
+    explicit MVTextureArchiver(std::shared_ptr<MVTextureArchiverStorage> storage);
     MVTextureArchiver(std::shared_ptr<MVTextureArchiverStorage> storage, std::string baseDirectory);
 
     const std::string& baseDirectory() const { return baseDirectory_; }

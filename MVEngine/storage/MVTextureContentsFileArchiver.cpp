@@ -10,10 +10,11 @@
 #include "MVEngine/storage/MVImageDestination.h"
 #include "MVEngine/storage/MVImageLoader.h"
 #include "MVEngine/storage/MVImageProperties.h"
-#include "MVEngine/storage/MVStorageFiles.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVError.h"
 #include "MVKit/MVStringWithFormat.h"
+#include "platform/foundation/FileIO.h"
+#include "platform/foundation/PropertyList.h"
 
 namespace {
 
@@ -21,6 +22,12 @@ pf::Error readFailed(const std::string& path, const std::string& description) {
     pf::Dictionary info{{pf::Value(MVFilePathErrorKey), pf::Value(path)},
                         {pf::Value(MVErrorDescriptionKey), pf::Value(description)}};
     return mv_errorWithCode(MVErrorCodeFileReadFailed, pf::Value(std::move(info)));
+}
+
+pf::Status writeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    auto written = pf::FileIO::writeAtomically(path, bytes);
+    if (!written) return mv_errorWithCodePathUnderlyingError(MVErrorCodeFileWriteFailed, path, written.error());
+    return {};
 }
 
 // The pixels packed row after row, without the row step's padding; `mat` itself when continuous.
@@ -60,12 +67,12 @@ pf::Status MVTextureContentsFileArchiver::archiveBytePrecisionMat(const cv::Mat&
     // JPEG would drop the alpha that is in use: PNG keeps the texture's bytes exactly.
     auto bytes = MVImageDestination::encode(mat, pf::ImageOrientation::Up, MVUTTypePNG, pf::Value());
     if (!bytes) return mv_errorWithCodePathUnderlyingError(MVErrorCodeFileWriteFailed, filePath_, bytes.error());
-    return MVStorageFiles::writeDataAtomically(*bytes, filePath_);
+    return writeFile(filePath_, *bytes);
 }
 
 pf::Status MVTextureContentsFileArchiver::archiveNonBytePrecisionMat(const cv::Mat& mat) {
     const cv::Mat bytes = packed(mat);
-    return MVStorageFiles::writeDataAtomically(bytes.data, bytes.total() * bytes.elemSize(), filePath_);
+    return writeFile(filePath_, std::span<const std::uint8_t>(bytes.data, bytes.total() * bytes.elemSize()));
 }
 
 pf::Status MVTextureContentsFileArchiver::unarchiveData(const pf::Data& data,
@@ -93,7 +100,7 @@ pf::Status MVTextureContentsFileArchiver::loadImageFileToTexture(const std::stri
 }
 
 pf::Status MVTextureContentsFileArchiver::unarchiveToNonByteTexture(MVTexture& texture) {
-    auto data = MVStorageFiles::dataWithContentsOfFile(filePath_);
+    auto data = pf::FileIO::read(filePath_);
     if (!data) return mv_errorWithCodePath(MVErrorCodeFileReadFailed, filePath_);
     // Checked before the texture is mapped for writing, so that a damaged file changes nothing.
     const std::size_t expected = static_cast<std::size_t>(texture.width()) *
@@ -130,8 +137,10 @@ pf::Status MVTextureContentsFileArchiver::archiveMetadataToFileWithPath(const MV
                             {pf::Value("height"), pf::Value(texture.size().height)},
                             {pf::Value("pixelFormat"), pf::Value(MVGLPixelFormatName(texture.pixelFormat()))}};
     const std::string metadataPath = metadataPathForPath(path);
-    if (!MVStorageFiles::writeDictionary(pf::Value(std::move(metadata)), metadataPath))
-        return mv_errorWithCodePath(MVErrorCodeFileWriteFailed, metadataPath);
+    if (auto written =
+            pf::PropertyList::writeFile(pf::Value(std::move(metadata)), metadataPath, pf::PropertyList::Format::Xml);
+        !written)
+        return mv_errorWithCodePathUnderlyingError(MVErrorCodeFileWriteFailed, metadataPath, written.error());
     return {};
 }
 
@@ -148,8 +157,9 @@ pf::Result<std::shared_ptr<MVTexture>> MVTextureContentsFileArchiver::createFrom
     const std::string metadataPath = metadataPathForPath(path);
     std::error_code ec;
     if (std::filesystem::exists(metadataPath, ec)) {
-        auto metadata = MVStorageFiles::dictionaryWithContentsOfFile(metadataPath);
-        if (!metadata) return readFailed(metadataPath, "The texture metadata is not a property-list dictionary");
+        auto metadata = pf::PropertyList::readFile(metadataPath);
+        if (!metadata || !metadata->isDictionary())
+            return readFailed(metadataPath, "The texture metadata is not a property-list dictionary");
         const pf::Value& width = (*metadata)["width"];
         const pf::Value& height = (*metadata)["height"];
         auto format = MVTextureMetadata::pixelFormatJSONTransformerReverse((*metadata)["pixelFormat"]);

@@ -3,11 +3,11 @@
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/storage/MVImage.h"
 #include "MVEngine/storage/MVImageSource.h"
-#include "MVEngine/storage/MVStorageFiles.h"
 #include "MVEngine/storage/MVTextureContentsFileArchiver.h"
 #include "MVEngine/storage/MVTextureUncompressedMatArchiver.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVError.h"
+#include "platform/foundation/FileIO.h"
 
 void MVTextureJpegArchiver::verifyTexture(const std::shared_ptr<MVTexture>& texture) {
     MVParameterAssert(texture);
@@ -37,7 +37,7 @@ pf::Status MVTextureJpegArchiver::removeArchiveInPath(const std::string& path) {
 
 pf::Status MVTextureJpegArchiver::verifyArchiveInPath(const std::string& path, int width, int height,
                                                       const MVGLPixelFormat&) const {
-    auto data = MVStorageFiles::dataWithContentsOfFile(path);
+    auto data = pf::FileIO::read(path);
     if (!data) return mv_errorWithCodePathUnderlyingError(MVErrorCodeFileReadFailed, path, data.error());
     const auto size = MVImageSource::pixelSizeWithData(data->data(), data->size());
     if (!size || size->first != static_cast<std::uint32_t>(width) || size->second != static_cast<std::uint32_t>(height))

@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "MVEngine/gpu/MVTexture.h"
-#include "MVEngine/storage/MVStorageFiles.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVError.h"
 #include "MVKit/MVStringWithFormat.h"
+#include "platform/foundation/FileIO.h"
 
 pf::Status MVTextureUncompressedMatArchiver::archiveTexture(const std::shared_ptr<MVTexture>& texture,
                                                             const std::string& path) {
@@ -17,7 +17,8 @@ pf::Status MVTextureUncompressedMatArchiver::archiveTexture(const std::shared_pt
     pf::Status written;
     texture->mappedImageForReading([&](const cv::Mat& mapped, bool) {
         const cv::Mat bytes = mapped.isContinuous() ? mapped : mapped.clone();
-        written = MVStorageFiles::writeDataAtomically(bytes.data, bytes.total() * bytes.elemSize(), path);
+        written = pf::FileIO::writeAtomically(
+            path, std::span<const std::uint8_t>(bytes.data, bytes.total() * bytes.elemSize()));
     });
     if (!written) return mv_errorWithCodeUnderlyingError(MVErrorCodeFileWriteFailed, written.error());
     return {};
@@ -27,7 +28,7 @@ pf::Status MVTextureUncompressedMatArchiver::unarchiveToTexture(const std::share
                                                                 const std::string& path) {
     MVParameterAssert(texture);
     MVParameterAssert(!path.empty());
-    auto data = MVStorageFiles::dataWithContentsOfFile(path);
+    auto data = pf::FileIO::read(path);
     if (!data) return mv_errorWithCodePathUnderlyingError(MVErrorCodeFileReadFailed, path, data.error());
     // Stored data may be damaged: a length that does not fit is an error, found before the
     // texture is mapped for writing.

@@ -150,20 +150,22 @@ TEST(MVCreateGaussianMat, SamplesAGaussianInsideZeroBorders) {
     EXPECT_EQ(plain.at<std::uint16_t>(5, 9), plain.at<std::uint16_t>(58, 54));
 }
 
-TEST(MVLoadMatFromBundle, LoadsNamedImagesOfAFolder) {
+TEST(MVLoadMatFromBundle, LoadsNamedImagesOfABundle) {
     qvtest::TemporaryDirectory bundle;
     cv::Mat gray(4, 6, CV_8UC1), bgr(4, 6, CV_8UC3, cv::Scalar(10, 20, 30));
     cv::randu(gray, 0, 256);
     ASSERT_TRUE(cv::imwrite((bundle.path() / "IdentityCurve.png").string(), gray));
     ASSERT_TRUE(cv::imwrite((bundle.path() / "Colour.png").string(), bgr));
-    cv::Mat curve = MVLoadMatFromBundle(bundle.path().string(), "IdentityCurve.png");
+    const auto resources = pf::Bundle::atPath(bundle.path());
+    ASSERT_TRUE(resources);
+    cv::Mat curve = MVLoadMatFromBundle(*resources, "IdentityCurve.png");
     ASSERT_EQ(curve.type(), CV_8UC1);
     EXPECT_EQ(cv::norm(curve, gray, cv::NORM_INF), 0);
-    cv::Mat colour = MVLoadMatFromBundle(bundle.path().string(), "Colour.png");
+    cv::Mat colour = MVLoadMatFromBundle(*resources, "Colour.png");
     ASSERT_EQ(colour.type(), CV_8UC4);
     EXPECT_EQ(colour.at<cv::Vec4b>(3, 5), cv::Vec4b(30, 20, 10, 255));
     try {
-        MVLoadMatFromBundle(bundle.path().string(), "Missing.png");
+        MVLoadMatFromBundle(*resources, "Missing.png");
         ADD_FAILURE() << "a missing resource loaded";
     } catch (const MVInvalidArgumentException& e) {
         EXPECT_NE(e.reason().find("Given image name 'Missing.png' cannot be found in the bundle"), std::string::npos);

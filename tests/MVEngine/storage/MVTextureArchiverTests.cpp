@@ -7,9 +7,10 @@
 
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/gpu/MVTextureMetadata.h"
-#include "MVEngine/storage/MVStorageFiles.h"
 #include "MVEngine/storage/MVTextureArchiver.h"
 #include "MVKit/MVError.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/PropertyList.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/MVEngine/storage/StorageTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -60,7 +61,7 @@ TEST_F(MVTextureArchiverTest, ArchivesRoundTripWithTheirMetadataInEveryKind) {
         ASSERT_TRUE(archiver.archiveTexture(texture, relative, type));
         EXPECT_TRUE(fs::exists(full(relative + ".plist")));
         EXPECT_TRUE(fs::exists(full(relative + "." + type.fileExtension())));
-        auto stored = MVStorageFiles::dictionaryWithContentsOfFile(full(relative + ".plist"));
+        auto stored = pf::PropertyList::readFile(full(relative + ".plist"));
         ASSERT_TRUE(stored);
         EXPECT_EQ((*stored)["size"], pf::Value("(12, 10)"));
         EXPECT_EQ((*stored)["pixelFormat"], pf::Value("MVGLPixelFormatRGBA8Unorm"));
@@ -86,8 +87,7 @@ TEST_F(MVTextureArchiverTest, FilledTexturesAreMetadataAlone) {
     texture->clearWithColor({0.25f, 0.5f, 0.75f, 1});
     ASSERT_TRUE(archiver.archiveTexture(texture, "fill", Raw));
     EXPECT_FALSE(fs::exists(full("fill.mat")));
-    EXPECT_EQ((*MVStorageFiles::dictionaryWithContentsOfFile(full("fill.plist")))["fillColor"],
-              pf::Value("(0.25, 0.5, 0.75, 1)"));
+    EXPECT_EQ((*pf::PropertyList::readFile(full("fill.plist")))["fillColor"], pf::Value("(0.25, 0.5, 0.75, 1)"));
     EXPECT_TRUE(storage->allKeys().empty());
 
     auto target = textureWith(randomImage(CV_8UC4, cv::Size(4, 4), 2));
@@ -200,7 +200,7 @@ TEST_F(MVTextureArchiverTest, AFailedUnarchiveLeavesTheGenerationAsItWas) {
 TEST_F(MVTextureArchiverTest, DamagedMetadataIsAReadErrorBeforeAnythingIsAllocated) {
     auto texture = textureWith(randomImage(CV_8UC4, cv::Size(4, 4)));
     ASSERT_TRUE(archiver.archiveTexture(texture, "good", Raw));
-    const pf::Value good = *MVStorageFiles::dictionaryWithContentsOfFile(full("good.plist"));
+    const pf::Value good = *pf::PropertyList::readFile(full("good.plist"));
     auto with = [&](const char* key, pf::Value value) {
         pf::Value changed = good;
         changed.mutableDictionary().set(pf::Value(key), std::move(value));
@@ -219,7 +219,7 @@ TEST_F(MVTextureArchiverTest, DamagedMetadataIsAReadErrorBeforeAnythingIsAllocat
     for (const auto& c : cases) {
         fs::remove(full("bad.plist"));
         fs::copy_file(full("good.mat"), full("bad.mat"), fs::copy_options::overwrite_existing);
-        ASSERT_TRUE(MVStorageFiles::writeDictionary(c.dictionary, full("bad.plist")));
+        ASSERT_TRUE(pf::PropertyList::writeFile(c.dictionary, full("bad.plist"), pf::PropertyList::Format::Xml));
         auto back = archiver.unarchiveFromPath("bad", Raw);
         ASSERT_FALSE(back) << c.name;
         EXPECT_EQ(back.error().code(), MVErrorCodeFileReadFailed) << c.name;
@@ -227,19 +227,56 @@ TEST_F(MVTextureArchiverTest, DamagedMetadataIsAReadErrorBeforeAnythingIsAllocat
     writeFile(full("bad.plist"), pf::Data{'x'});
     EXPECT_EQ(archiver.unarchiveFromPath("bad", Raw).error().code(), MVErrorCodeFileReadFailed);
 
+    // Damaged property-list files, the good file's text broken in the ways a disk breaks it.
+    const pf::Data goodBytes = readFile(full("good.plist"));
+    const std::string text(goodBytes.begin(), goodBytes.end());
+    auto damaged = [&](const std::string& from, const std::string& to) {
+        std::string changed = text;
+        const std::size_t at = changed.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? changed : changed.replace(at, from.size(), to);
+    };
+    for (const std::string& bad : {
+             text.substr(0, text.size() / 2),                         // cut short
+             damaged("<string>", "<string>&bogus;"),                  // unknown entity
+             damaged("</integer>", "x</integer>"),                    // not a number
+             damaged("<integer>0</integer>", "<date>2020</date>"),    // not a date
+             damaged("<string>(", std::string("<string>(\0", 10)),    // NUL inside a string: libplist aborts on it
+             damaged("<dict>", "<array><dict>"),                      // unbalanced
+             std::string("bplist00\0\0\0", 11),                       // truncated binary list
+             std::string("<plist version=\"1.0\"><array/></plist>"),  // no dictionary
+         }) {
+        writeFile(full("bad.plist"), pf::Data(bad.begin(), bad.end()));
+        auto back = archiver.unarchiveFromPath("bad", Raw);
+        ASSERT_FALSE(back) << bad;
+        EXPECT_EQ(back.error().code(), MVErrorCodeFileReadFailed) << bad;
+    }
+
     // Compressed kinds are checked against their headers before a texture of the size is made.
     for (const auto& type : {JPEG, IZ}) {
         const std::string name = "big-" + type.fileExtension();
         ASSERT_TRUE(archiver.archiveTexture(texture, name, type));
-        pf::Value grown = *MVStorageFiles::dictionaryWithContentsOfFile(full(name + ".plist"));
+        pf::Value grown = *pf::PropertyList::readFile(full(name + ".plist"));
         grown.mutableDictionary().set(pf::Value("size"), pf::Value("(16000, 16000)"));
         fs::remove(full(name + ".plist"));
-        ASSERT_TRUE(MVStorageFiles::writeDictionary(grown, full(name + ".plist")));
+        ASSERT_TRUE(pf::PropertyList::writeFile(grown, full(name + ".plist"), pf::PropertyList::Format::Xml));
         auto back = archiver.unarchiveFromPath(name, type);
         ASSERT_FALSE(back) << type.fileExtension();
         EXPECT_TRUE(back.error().code() == MVErrorCodeFileReadFailed || back.error().code() == MVErrorCodeBadHeader)
             << back.error().debugDescription();
     }
+}
+
+TEST_F(MVTextureArchiverTest, DefaultsToTheDocumentsFolder) {
+    qvtest::TemporaryDirectory root;
+    const auto previous = pf::AppFolders::root();
+    pf::AppFolders::setRootOverride(root.path());
+    MVTextureArchiver documents(storage);
+    const std::string folder = pf::AppFolders::documentsDirectory().string();
+    pf::AppFolders::setRootOverride(previous);
+    EXPECT_EQ(documents.baseDirectory(), folder);
+    EXPECT_EQ(fs::path(folder).parent_path(), root.path());
+    EXPECT_EQ(documents.metadataPathForRelativePath("a/b"), folder + "/a/b.plist");
 }
 
 TEST_F(MVTextureArchiverTest, MisuseIsAnAssertion) {

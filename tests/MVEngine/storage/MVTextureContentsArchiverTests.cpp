@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "MVEngine/gpu/MVTexture.h"
-#include "MVEngine/storage/MVStorageFiles.h"
 #include "MVEngine/storage/MVTextureContentsDataArchiver.h"
 #include "MVEngine/storage/MVTextureContentsFileArchiver.h"
 #include "MVKit/MVError.h"
+#include "platform/foundation/PropertyList.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/MVEngine/storage/StorageTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -36,7 +36,7 @@ TEST_F(MVTextureContentsArchiverTest, NonByteTexturesAreRawPixelsWithMetadataBes
     const auto contents = path("3.texture");
     ASSERT_TRUE(MVTextureContentsFileArchiver::archiveToFileWithPath(texture, contents));
     EXPECT_EQ(fs::file_size(contents), 48u);
-    auto metadata = MVStorageFiles::dictionaryWithContentsOfFile(contents + ".plist");
+    auto metadata = pf::PropertyList::readFile(contents + ".plist");
     ASSERT_TRUE(metadata);
     EXPECT_EQ((*metadata)["width"], pf::Value(3.0));
     EXPECT_EQ((*metadata)["height"], pf::Value(2.0));

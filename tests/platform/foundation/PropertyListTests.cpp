@@ -249,6 +249,7 @@ TEST(PropertyList, MalformedXmlIsAnError) {
         "<plist><date>2001-02-29T00:00:00Z</date></plist>",
         "<plist><date>2001-01-01T00:00:00+01:00</date></plist>",
         "<plist><date>2200-01-01T00:00:00Z</date></plist>",
+        "<plist><date>2020</date></plist>",
         "<plist><data>YWJ</data></plist>",
         "<plist><data>!!!!</data></plist>",
         "<plist><dict><string>a</string></dict></plist>",
@@ -258,8 +259,11 @@ TEST(PropertyList, MalformedXmlIsAnError) {
         "<plist><array x='>'></array></plist>",
         "<plist><dict><key>k</key><uid>1</uid></dict></plist>",
     };
+    // XML holds no NUL character, and libplist aborts the process on one in a key or a string it hands out.
     const std::string nulInKey("<plist><dict><key>a\0b</key><true/></dict></plist>", 49);
     EXPECT_FALSE(PropertyList::read(nulInKey).ok());
+    const std::string nulInString("<plist><dict><key>a</key><string>(4,\0 4)</string></dict></plist>", 64);
+    EXPECT_FALSE(PropertyList::read(nulInString).ok());
     for (const char* text : cases) {
         auto value = PropertyList::read(text);
         EXPECT_FALSE(value.ok()) << text << " read as " << value->description();
@@ -380,6 +384,7 @@ TEST(PropertyList, AgreesWithPythonPlistlib) {
         {"real", Value(1.0)},
         {"flags", Value(pf::Array{Value(true), Value(false)})},
         {"text", Value("\u00e9\U0001F600")},
+        {"markup", Value("a < b & \"c\"")},
         {"bytes", Value(pf::Data{0, 0xff})},
         {"when", Value(Date{ref + 86400.5})},
         {"nested", Value(pf::Dictionary{{"b", 1}, {"a", 2}})},
