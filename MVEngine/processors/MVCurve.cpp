@@ -3,6 +3,7 @@
 #include "MVEngine/storage/MVOpenCVExtensions.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVBundle.h"
+#include "platform/foundation/Bundle.h"
 
 namespace {
 
@@ -21,7 +22,9 @@ cv::Mat_<uchar> loadEngineCurve(const char* name) {
 cv::Mat_<uchar> MVCurve::loadCurve(const std::string& bundlePath, const std::string& name) {
     // Assigning a matrix of several 8-bit channels views it as one channel of channels x width
     // columns, so an RGB or palette image fails the size check below instead of being accepted.
-    cv::Mat_<uchar> curve = MVLoadMatFromBundle(bundlePath, name).reshape(1);
+    const auto bundle = pf::Bundle::atPath(bundlePath);
+    MVParameterAssert(bundle, "Given image name '%s' cannot be found in the bundle %s", name.c_str(), bundlePath.c_str());
+    cv::Mat_<uchar> curve = MVLoadMatFromBundle(*bundle, name).reshape(1);
     MVAssert(MVCurveIsLoadedCorrectly(curve), "Could not load curve correctly");
     return curve;
 }
