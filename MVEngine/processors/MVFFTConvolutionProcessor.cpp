@@ -94,30 +94,30 @@ void MVFFTConvolutionProcessor::process() {
 
     // The inverse's 1 / N goes into H, sparing a pass over the output.
     const float factor = 0.5f / static_cast<float>(bReal.total());
-    cv::Mat_<float> hReal(n, half), hImag(n, half);
+    MVFFTSetup::reserve(halfProduct_, halfProductCapacity_, static_cast<std::size_t>(n) * half);
+    fftwf_complex* h = halfProduct_.get();
     for (int row = 0; row < n; ++row) {
         const int mirrorRow = (n - row) % n;
         const float *ar = aReal[row], *ai = aImag[row], *br = bReal[row], *bi = bImag[row];
         const float *mar = aReal[mirrorRow], *mai = aImag[mirrorRow], *mbr = bReal[mirrorRow], *mbi = bImag[mirrorRow];
-        float *hr = hReal[row], *hi = hImag[row];
+        fftwf_complex* values = h + static_cast<std::size_t>(row) * half;
         for (int col = 0; col < half; ++col) {
             const int m = (n - col) % n;
             const float pr = ar[col] * br[col] - ai[col] * bi[col];
             const float pi = ar[col] * bi[col] + ai[col] * br[col];
             const float qr = mar[m] * mbr[m] - mai[m] * mbi[m];
             const float qi = mar[m] * mbi[m] + mai[m] * mbr[m];
-            hr[col] = (pr + qr) * factor;
-            hi[col] = (pi - qi) * factor;
+            values[col][0] = (pr + qr) * factor;
+            values[col][1] = (pi - qi) * factor;
         }
     }
 
     output_->create(n, n);
     cv::Mat_<float>& output = *output_;
     const fftwf_iodim dims[2] = {{n, half, static_cast<int>(output.step1())}, {n, 1, 1}};
-    MVFFTSetup::Plan plan = setup.plan([&] {
-        return fftwf_plan_guru_split_dft_c2r(2, dims, 0, nullptr, hReal[0], hImag[0], output[0], FFTW_ESTIMATE);
-    });
-    fftwf_execute_split_dft_c2r(plan.get(), hReal[0], hImag[0], output[0]);
+    MVFFTSetup::Plan plan =
+        setup.plan([&] { return fftwf_plan_guru_dft_c2r(2, dims, 0, nullptr, h, output[0], FFTW_ESTIMATE); });
+    fftwf_execute_dft_c2r(plan.get(), h, output[0]);
 
     if (shiftResult_) swapQuadrants(output);
 }

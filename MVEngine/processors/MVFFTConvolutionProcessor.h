@@ -53,4 +53,7 @@ private:
     std::shared_ptr<MVFFTProcessor> secondProcessor_;
     std::shared_ptr<MVSplitComplexMat> firstOutput_;
     std::shared_ptr<MVSplitComplexMat> secondOutput_;
+    // Half of the Hermitian product, kept for the next run.
+    MVFFTSetup::ComplexBuffer halfProduct_;
+    std::size_t halfProductCapacity_ = 0;
 };

@@ -81,10 +81,9 @@ void MVFFTProcessor::runFFT() {
     const cv::Mat_<float>& inImag = *input_->imag();
     const bool forward = transformDirection_ == MVFFTTransformDirectionForward;
 
-    const bool outputStepsAgree = outReal.step[0] == outImag.step[0];
-    const bool shared =
-        overlap(inReal, outReal) || overlap(inReal, outImag) || overlap(inImag, outReal) || overlap(inImag, outImag);
-    if (forward && outputStepsAgree && !shared && cv::countNonZero(inImag) == 0) {
+    // The real-to-complex route reads all of the input before it writes the output, so any sharing
+    // of storage is fine there.
+    if (forward && cv::countNonZero(inImag) == 0) {
         transformReal(setup, inReal, outReal, outImag);
         return;
     }
@@ -92,7 +91,7 @@ void MVFFTProcessor::runFFT() {
     // A plan serves both parts of a side with one row step, and runs in place only when each output
     // part is its input part: FFTW allows no other sharing of storage.
     cv::Mat_<float> writeReal = outReal, writeImag = outImag;
-    if (!outputStepsAgree) {
+    if (outReal.step[0] != outImag.step[0]) {
         writeReal = cv::Mat_<float>(outReal.size());
         writeImag = cv::Mat_<float>(outImag.size());
     }
@@ -129,24 +128,31 @@ void MVFFTProcessor::runFFT() {
 
 // The spectrum of a real matrix is Hermitian, X[k, l] = conj(X[−k, −l]) (indices modulo n): the
 // real-to-complex transform computes columns 0 to n/2, half the work of a complex one, and the
-// other columns are mirrored from them.
+// other columns are mirrored from them. FFTW's interleaved layout is faster than its split one, so
+// the half spectrum goes through a buffer that one pass splits and mirrors into the output.
 void MVFFTProcessor::transformReal(MVFFTSetup& setup, const cv::Mat_<float>& input, cv::Mat_<float>& real,
                                    cv::Mat_<float>& imag) {
-    const int n = input.rows;
+    const int n = input.rows, half = n / 2 + 1;
+    MVFFTSetup::reserve(halfSpectrum_, halfSpectrumCapacity_, static_cast<std::size_t>(n) * half);
+    fftwf_complex* spectrum = halfSpectrum_.get();
     float* in = const_cast<float*>(input[0]);  // an out-of-place estimated plan does not write it
-    const fftwf_iodim dims[2] = {{n, static_cast<int>(input.step1()), static_cast<int>(real.step1())}, {n, 1, 1}};
-    MVFFTSetup::Plan plan = setup.plan(
-        [&] { return fftwf_plan_guru_split_dft_r2c(2, dims, 0, nullptr, in, real[0], imag[0], FFTW_ESTIMATE); });
-    fftwf_execute_split_dft_r2c(plan.get(), in, real[0], imag[0]);
+    const fftwf_iodim dims[2] = {{n, static_cast<int>(input.step1()), half}, {n, 1, 1}};
+    MVFFTSetup::Plan plan =
+        setup.plan([&] { return fftwf_plan_guru_dft_r2c(2, dims, 0, nullptr, in, spectrum, FFTW_ESTIMATE); });
+    fftwf_execute_dft_r2c(plan.get(), in, spectrum);
+
     for (int row = 0; row < n; ++row) {
-        const int mirrorRow = (n - row) % n;
+        const fftwf_complex* values = spectrum + static_cast<std::size_t>(row) * half;
+        const fftwf_complex* mirror = spectrum + static_cast<std::size_t>((n - row) % n) * half;
         float* r = real[row];
         float* i = imag[row];
-        const float* mirrorR = real[mirrorRow];
-        const float* mirrorI = imag[mirrorRow];
-        for (int col = n / 2 + 1; col < n; ++col) {
-            r[col] = mirrorR[n - col];
-            i[col] = -mirrorI[n - col];
+        for (int col = 0; col < half && col < n; ++col) {
+            r[col] = values[col][0];
+            i[col] = values[col][1];
+        }
+        for (int col = half; col < n; ++col) {
+            r[col] = mirror[n - col][0];
+            i[col] = -mirror[n - col][1];
         }
     }
 }

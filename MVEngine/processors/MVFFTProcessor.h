@@ -5,10 +5,9 @@
 
 #include <opencv2/core.hpp>
 
+#include "MVEngine/processors/MVFFTSetup.h"
 #include "MVEngine/processors/MVImageProcessor.h"
 #include "MVEngine/processors/MVSplitComplexMat.h"
-
-class MVFFTSetup;
 
 enum MVFFTTransformDirection : std::uint64_t {
     MVFFTTransformDirectionForward = 0,
@@ -68,11 +67,13 @@ public:
     std::uint64_t totalElements() const;
 
 private:
-    static void transformReal(MVFFTSetup& setup, const cv::Mat_<float>& input, cv::Mat_<float>& real,
-                              cv::Mat_<float>& imag);
+    void transformReal(MVFFTSetup& setup, const cv::Mat_<float>& input, cv::Mat_<float>& real, cv::Mat_<float>& imag);
 
     std::shared_ptr<MVSplitComplexMat> input_;
     std::shared_ptr<MVSplitComplexMat> output_;
     std::uint64_t transformDirection_ = MVFFTTransformDirectionForward;
     std::uint64_t normalization_ = MVFFTNormalizationReal | MVFFTNormalizationImaginary;
+    // The half spectrum of a real input, kept for the next run.
+    MVFFTSetup::ComplexBuffer halfSpectrum_;
+    std::size_t halfSpectrumCapacity_ = 0;
 };

@@ -33,3 +33,10 @@ void MVFFTSetup::PlanDeleter::operator()(fftwf_plan plan) const {
     std::lock_guard lock(shared().mutex_);
     fftwf_destroy_plan(plan);
 }
+
+void MVFFTSetup::reserve(ComplexBuffer& buffer, std::size_t& capacity, std::size_t count) {
+    if (buffer && capacity >= count) return;
+    buffer.reset(fftwf_alloc_complex(count));
+    MVAssert(buffer, "Cannot allocate %zu complex values for a transform", count);
+    capacity = count;
+}

@@ -2,6 +2,7 @@
 
 #include <fftw3.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,14 @@ public:
         void operator()(fftwf_plan plan) const;
     };
     using Plan = std::unique_ptr<std::remove_pointer_t<fftwf_plan>, PlanDeleter>;
+
+    // Complex numbers as FFTW lays them out (real, imaginary), aligned for its vector code.
+    struct ComplexDeleter {
+        void operator()(fftwf_complex* values) const { fftwf_free(values); }
+    };
+    using ComplexBuffer = std::unique_ptr<fftwf_complex[], ComplexDeleter>;
+    // `buffer` holding at least `count` values, reallocated when it is smaller.
+    static void reserve(ComplexBuffer& buffer, std::size_t& capacity, std::size_t count);
 
     static MVFFTSetup& shared();
 
