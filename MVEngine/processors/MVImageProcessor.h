@@ -19,11 +19,11 @@
 //
 //     class MVVignetteProcessor : public MVImageProcessor {
 //         PF_CLASS(MVVignetteProcessor, MVImageProcessor)
-//         MV_INPUT_MODEL_PROPERTY_KEYS("radius", "tint", "center")
+//         MV_INPUT_MODEL_PROPERTY_KEYS("radius", "tint", "inverted")
 //     public:
 //         PF_BOUNDED_PROPERTY(double, radius, Radius, 0.0, 1.0, 0.5, needsUpdate_ = true)
 //         PF_BOUNDED_PROPERTY(MVVector4, tint, Tint, (MVVector4{}), (MVVector4{1, 1, 1, 1}), ...)
-//         MV_PROPERTY_WITH_DEFAULT(pf::Point, center, Center, (pf::Point{0.5, 0.5}))
+//         MV_PROPERTY_WITH_DEFAULT(bool, inverted, Inverted, false)
 //         ...
 //     };
 //

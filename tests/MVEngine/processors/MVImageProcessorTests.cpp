@@ -8,8 +8,13 @@
 #include <vector>
 
 #include "MVEngine/processors/MVImageProcessor.h"
+#include "MVKit/MVEnum.h"
 #include "MVKit/MVException.h"
+#include "MVKit/MVJSONSerializationAdapter.h"
+#include "platform/foundation/Json.h"
 #include "platform/graphics/Point.h"
+
+MV_ENUM(MVTestPresetKind, MVTestPresetKindSoft, MVTestPresetKindHard);
 
 using pf::Value;
 
@@ -313,6 +318,67 @@ TEST(MVImageProcessor, DefaultKeysAndMisdeclaredClasses) {
         startsWith(reasonOf<MVInvalidArgumentException>([&] { (void)m->gain(); }),
                    "Parameter assertion failure: gain <= self.maxGain in -[MisdeclaredProcessor _verifyGain:]"));
     EXPECT_FALSE(m->gainIsSet());
+}
+
+// Every key has a JSON form, so its input model can be kept as a preset.
+class PresetProcessor : public MVImageProcessor {
+    PF_CLASS(PresetProcessor, MVImageProcessor)
+    MV_INPUT_MODEL_PROPERTY_KEYS("strength", "color", "kind", "inverted")
+public:
+    PF_BOUNDED_PROPERTY(double, strength, Strength, 0.0, 1.0, 0.5, ++reactions)
+    PF_BOUNDED_PROPERTY(MVVector4, color, Color, (MVVector4{}), (MVVector4{1, 1, 1, 1}), (MVVector4{1, 1, 1, 1}),
+                        ++reactions)
+    MV_PROPERTY_WITH_DEFAULT(MVTestPresetKind, kind, Kind, MVTestPresetKind(MVTestPresetKindSoft))
+    MV_PROPERTY_WITH_DEFAULT(bool, inverted, Inverted, false)
+
+    int reactions = 0;
+};
+
+TEST(MVImageProcessor, InputModelsTravelAsJSONPresets) {
+    EXPECT_EQ(PresetProcessor::serializableKeyPaths(), *PresetProcessor::inputModelPropertyKeys());
+
+    auto source = std::make_shared<PresetProcessor>();
+    source->resetInputModel();
+    source->setStrength(0.125);
+    source->setColor({0.25f, 0.5f, 0.75f, 1});
+    source->setKind(MVTestPresetKind(MVTestPresetKindHard));
+    source->setInverted(true);
+    auto text = pf::Json::write(Value(MVJSONSerializationAdapter::JSONDictionaryFromDictionary(source->inputModel())));
+    ASSERT_TRUE(text.ok()) << text.error().debugDescription();
+    const std::string expected =
+        "{\"strength\":0.125,\"color\":\"(0.25, 0.5, 0.75, 1)\",\"kind\":\"MVTestPresetKindHard\",\"inverted\":true}";
+    EXPECT_EQ(*text, expected);
+
+    auto json = pf::Json::parse(*text);
+    ASSERT_TRUE(json.ok());
+    auto model = MVJSONSerializationAdapter::dictionaryFromJSONDictionary<PresetProcessor>(json->dictionary());
+    ASSERT_TRUE(model.ok()) << model.error().debugDescription();
+    auto restored = std::make_shared<PresetProcessor>();
+    restored->setInputModel(*model);
+    EXPECT_EQ(restored->inputModel(), source->inputModel());
+
+    // A preset from outside with a value out of range, or of the wrong kind, is reported and
+    // leaves the processor as it was; keys that are not parameters are ignored.
+    restored->reactions = 0;
+    const pf::Dictionary before = restored->inputModel();
+    const pf::Dictionary badPresets[] = {
+        {{"inverted", Value(false)}, {"strength", Value(1.5)}},
+        {{"inverted", Value(false)}, {"color", Value("(0, 0, 0, -1)")}},
+        {{"inverted", Value(false)}, {"kind", Value("MVTestPresetKindMedium")}},
+        {{"inverted", Value(false)}, {"strength", Value("high")}},
+    };
+    for (const auto& preset : badPresets) {
+        pf::Status status;
+        EXPECT_NO_THROW(status = MVJSONSerializationAdapter::mergeJSONDictionary(preset, *restored));
+        EXPECT_FALSE(status.ok()) << Value(preset).description();
+    }
+    EXPECT_EQ(restored->inputModel(), before);
+    EXPECT_EQ(restored->reactions, 0);
+    ASSERT_TRUE(
+        MVJSONSerializationAdapter::mergeJSONDictionary({{"strength", Value(1)}, {"version", Value(2)}}, *restored)
+            .ok());
+    EXPECT_EQ(restored->strength(), 1.0);
+    EXPECT_EQ(restored->reactions, 1);
 }
 
 }  // namespace
