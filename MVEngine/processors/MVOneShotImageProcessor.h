@@ -20,4 +20,11 @@ public:
     MVOneShotImageProcessor(const std::string& vertexSource, const std::string& fragmentSource,
                             std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output,
                             const MVProgramFactory& factory = *MVGPUImageProcessor::programFactory());
+
+protected:
+    // For subclasses that draw with a drawer of another kind over a program of their own.
+    MVOneShotImageProcessor(std::shared_ptr<MVTextureDrawer> drawer, std::shared_ptr<MVTexture> sourceTexture,
+                            const UniformToTexture& auxiliaryTextures, std::shared_ptr<MVTexture> output)
+        : MVOneShotBaseImageProcessor(std::move(drawer), std::move(sourceTexture), auxiliaryTextures,
+                                      std::move(output)) {}
 };
