@@ -1,3 +1,7 @@
+// Contrast-limited equalisation of a 4000 × 3000 RGBA texture into a one-byte texture (luminance on
+// the GPU, equalisation on the CPU in the textures' memory) beside OpenCV's luminance conversion and
+// CLAHE with the same clip limit and tiles on the same pixels in CPU memory.
+//
 // FFT convolution of a 4000 × 3000 image, zero-padded to the 4096 × 4096 the transform takes, with a
 // kernel of the same size: the processor beside OpenCV's real transforms (cv::dft, mulSpectrums,
 // idft) on the same padded matrices, both with the kernel transformed anew and with its transform
@@ -5,10 +9,14 @@
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <cmath>
 #include <memory>
 
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVMMTexture.h"
+#include "MVEngine/processors/MVCLAHEProcessor.h"
 #include "MVEngine/processors/MVFFTConvolutionProcessor.h"
 
 namespace {
@@ -33,6 +41,54 @@ struct ConvolutionOperands {
         kernel /= cv::sum(kernel)[0];
     }
 };
+
+void makeContextCurrent() {
+    static auto context = [] {
+        auto made = MVGLContext::make();
+        MVGLContext::setCurrentContext(made);
+        return made;
+    }();
+    benchmark::DoNotOptimize(context.get());
+}
+
+// Smooth shading with noise and blocks of other brightness, so that the tiles' histograms differ.
+const cv::Mat& photo() {
+    static const cv::Mat made = [] {
+        cv::Mat image(kHeight, kWidth, CV_8UC4);
+        cv::randu(image, cv::Scalar::all(0), cv::Scalar::all(64));
+        for (int y = 0; y < kHeight; ++y) {
+            auto* row = image.ptr<cv::Vec4b>(y);
+            for (int x = 0; x < kWidth; ++x)
+                for (int c = 0; c < 3; ++c) row[x][c] = cv::saturate_cast<uchar>(row[x][c] + (x + y * (c + 1)) / 40);
+        }
+        for (int i = 0; i < 40; ++i)
+            cv::rectangle(image, cv::Rect((i * 397) % kWidth, (i * 211) % kHeight, 300, 200),
+                          cv::Scalar::all((i * 53) % 256), cv::FILLED);
+        image.forEach<cv::Vec4b>([](cv::Vec4b& pixel, const int*) { pixel[3] = 255; });
+        return image;
+    }();
+    return made;
+}
+
+void BM_CLAHE(benchmark::State& state) {
+    makeContextCurrent();
+    auto input = MVMMTexture::makeWithImage(photo());
+    auto output = MVTexture::byteRedTextureWithSize({kWidth, kHeight});
+    auto processor = std::make_shared<MVCLAHEProcessor>(input, output);
+    for (auto _ : state) processor->process();
+}
+BENCHMARK(BM_CLAHE)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReferenceOpenCVLuminanceAndCLAHE(benchmark::State& state) {
+    cv::Mat gray, equalised;
+    for (auto _ : state) {
+        cv::cvtColor(photo(), gray, cv::COLOR_RGBA2GRAY);
+        cv::Ptr<cv::CLAHE> clahe = cv::createCLAHE(MVCLAHEProcessor::kClipLimit, cv::Size(8, 8));
+        clahe->apply(gray, equalised);
+        benchmark::DoNotOptimize(equalised.data);
+    }
+}
+BENCHMARK(BM_ReferenceOpenCVLuminanceAndCLAHE)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const ConvolutionOperands& operands() {
     static const ConvolutionOperands made;
