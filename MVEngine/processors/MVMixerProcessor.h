@@ -15,7 +15,6 @@ class MVRectCopyProcessor;
 class MVMixerProcessor : public MVOneShotImageProcessor {
     PF_CLASS(MVMixerProcessor, MVOneShotImageProcessor)
     MV_INPUT_MODEL_PROPERTY_KEYS("blendMode", "frontTranslation", "frontScaling", "frontRotation", "frontOpacity")
-    MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
 
 public:
     // The mask moves with the front.

@@ -32,7 +32,6 @@ enum MVMixerMaskMode : std::uint64_t {
 class MVQuadMixerProcessor : public MVOneShotImageProcessor {
     PF_CLASS(MVQuadMixerProcessor, MVOneShotImageProcessor)
     MV_INPUT_MODEL_PROPERTY_KEYS("blendMode", "frontOpacity", "frontQuad")
-    MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
 
 public:
     // In front mode the mask must have the front's size, in back mode the back's (parameter
