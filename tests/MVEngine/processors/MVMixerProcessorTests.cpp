@@ -16,7 +16,7 @@ using namespace proctest;
 
 namespace {
 
-// The separable blend modes of the W3C Compositing and Blending specification, B(Cb, Cs), and the
+// The separable blend modes of W3C Compositing and Blending Level 1, B(Cb, Cs), and the
 // engine's two additions (plus lighter and plus darker as clamped sums), written out independently
 // of the shader library.
 float w3cBlend(std::uint64_t mode, float cb, float cs) {
