@@ -35,3 +35,35 @@
         static std::string source() { return MVShaderStorage::shaderWithBuffer(k##Name##Buffer, k##Name##Length); } \
         MV_FOR_EACH(MV_SHADER_VARIABLE_NAME, __VA_ARGS__)                                                           \
     }
+
+// A GLSL library: functions shared by several shaders (blend modes, colour conversions), in
+// MVEngine/shaders/<Name>.glsl. GLSL ES has no include, so a shader that uses a library is declared
+// with MV_SHADER_HOLDER_WITH_LIBRARY and its source() is its own text with the library's inserted
+// after its leading directive lines (#version, #extension, #define, #pragma), which must come
+// first. One line per library:
+//
+//   MV_SHADER_LIBRARY(MVBlendModeShaderLibrary);
+#define MV_SHADER_LIBRARY(Name)                                                                                     \
+    extern const unsigned char k##Name##Buffer[];                                                                   \
+    extern const std::size_t k##Name##Length;                                                                       \
+    class Name {                                                                                                    \
+    public:                                                                                                         \
+        Name() = delete;                                                                                            \
+        static std::string source() { return MVShaderStorage::shaderWithBuffer(k##Name##Buffer, k##Name##Length); } \
+    }
+
+// A shader holder whose source has the library's text inserted:
+//
+//   MV_SHADER_HOLDER_WITH_LIBRARY(MVMixerFsh, MVBlendModeShaderLibrary, sourceTexture, blendMode);
+#define MV_SHADER_HOLDER_WITH_LIBRARY(Name, Library, ...)                                                \
+    extern const unsigned char k##Name##Buffer[];                                                        \
+    extern const std::size_t k##Name##Length;                                                            \
+    class Name {                                                                                         \
+    public:                                                                                              \
+        Name() = delete;                                                                                 \
+        static std::string source() {                                                                    \
+            return MVShaderStorage::sourceWithLibrary(                                                   \
+                MVShaderStorage::shaderWithBuffer(k##Name##Buffer, k##Name##Length), Library::source()); \
+        }                                                                                                \
+        MV_FOR_EACH(MV_SHADER_VARIABLE_NAME, __VA_ARGS__)                                                \
+    }

@@ -1,5 +1,7 @@
 #include "MVEngine/gpu/MVShaderStorage.h"
 
+#include "MVEngine/gpu/MVMaskableProgramFactory.h"
+
 // Written by the build beside the buffers.
 extern const char kMVShaderStorageKey[];
 
@@ -18,4 +20,17 @@ std::vector<std::uint8_t> MVShaderStorage::unpackData(const unsigned char* data,
 std::string MVShaderStorage::shaderWithBuffer(const unsigned char* buffer, std::size_t length) {
     std::vector<std::uint8_t> bytes = unpackData(buffer, length, key());
     return std::string(bytes.begin(), bytes.end());
+}
+
+std::string MVShaderStorage::sourceWithLibrary(const std::string& source, const std::string& library) {
+    std::string combined = source;
+    std::size_t location = MVMaskableProgramFactory::uniformInsertLocationForFragmentSource(combined);
+    if (location == combined.size() && location > 0 && combined.back() != '\n') {
+        combined += '\n';
+        ++location;
+    }
+    std::string inserted = library;
+    if (!inserted.empty() && inserted.back() != '\n') inserted += '\n';
+    combined.insert(location, inserted);
+    return combined;
 }

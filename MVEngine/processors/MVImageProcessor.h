@@ -112,5 +112,43 @@ private:                                                         \
                                                                  \
 public:
 
+// A stored keyed property whose setter reacts after storing (writes a program uniform, raises a
+// flag): `name()`, `setName(value)` (a notifying change that stores, then runs the reaction given
+// as the last arguments, which may read the stored value through `name()`).
+#define MV_PROPERTY_WITH_REACTION(Type, name, Name, ...)   \
+public:                                                    \
+    const Type& name() const {                             \
+        return pfField_##name;                             \
+    }                                                      \
+    virtual void set##Name(Type value) {                   \
+        changeValue(#name, [&] {                           \
+            pfField_##name = std::move(value);             \
+            __VA_ARGS__;                                   \
+        });                                                \
+    }                                                      \
+                                                           \
+private:                                                   \
+    Type pfField_##name{};                                 \
+    PF_DETAIL_MEMBER(name) {                               \
+        d.field(#name, &pfSelf::name, &pfSelf::set##Name); \
+    }                                                      \
+                                                           \
+public:
+
+// The same for an input-model key: with its default method, readable by name as "default<Name>".
+#define MV_PROPERTY_WITH_DEFAULT_AND_REACTION(Type, name, Name, defaultValue, ...) \
+    MV_PROPERTY_WITH_REACTION(Type, name, Name, __VA_ARGS__)                       \
+public:                                                                            \
+    virtual Type default##Name() const {                                           \
+        return defaultValue;                                                       \
+    }                                                                              \
+                                                                                   \
+private:                                                                           \
+    PF_DETAIL_MEMBER(default##Name) {                                              \
+        d.property("default" #Name, &pfSelf::default##Name);                       \
+    }                                                                              \
+                                                                                   \
+public:
+
 // A key set as declared, checked for repeated names.
 MVKeySet MVCheckedKeySet(MVKeySet keys);

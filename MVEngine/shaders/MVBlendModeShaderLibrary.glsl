@@ -1,0 +1,56 @@
+// The engine's blend modes (MVBlendMode) after the W3C Compositing and Blending formulas, shared by
+// every shader that blends. Colours are not premultiplied.
+precision highp float;
+
+// B(Cb, Cs) of the mode for a backdrop colour Cb and a source colour Cs, channel by channel:
+// 0 normal, 1 darken, 2 multiply, 3 hard light, 4 soft light, 5 lighten, 6 screen, 7 colour burn,
+// 8 overlay, 9 plus lighter, 10 plus darker; other values blend as normal.
+vec3 mvMultiply(vec3 b, vec3 s) {
+    return b * s;
+}
+
+vec3 mvScreen(vec3 b, vec3 s) {
+    return b + s - b * s;
+}
+
+vec3 mvHardLight(vec3 b, vec3 s) {
+    vec3 low = mvMultiply(b, 2.0 * s);
+    vec3 high = mvScreen(b, 2.0 * s - 1.0);
+    return mix(low, high, step(0.5 + 1e-7, s));
+}
+
+vec3 mvSoftLight(vec3 b, vec3 s) {
+    vec3 d = mix(((16.0 * b - 12.0) * b + 4.0) * b, sqrt(b), step(0.25 + 1e-7, b));
+    vec3 low = b - (1.0 - 2.0 * s) * b * (1.0 - b);
+    vec3 high = b + (2.0 * s - 1.0) * (d - b);
+    return mix(low, high, step(0.5 + 1e-7, s));
+}
+
+vec3 mvColorBurn(vec3 b, vec3 s) {
+    vec3 burnt = 1.0 - min(vec3(1.0), (1.0 - b) / max(s, vec3(1e-7)));
+    burnt = mix(burnt, vec3(0.0), vec3(lessThanEqual(s, vec3(0.0))));
+    return mix(burnt, vec3(1.0), vec3(greaterThanEqual(b, vec3(1.0))));
+}
+
+vec3 mvBlend(float mode, vec3 b, vec3 s) {
+    if (mode == 1.0) return min(b, s);
+    if (mode == 2.0) return mvMultiply(b, s);
+    if (mode == 3.0) return mvHardLight(b, s);
+    if (mode == 4.0) return mvSoftLight(b, s);
+    if (mode == 5.0) return max(b, s);
+    if (mode == 6.0) return mvScreen(b, s);
+    if (mode == 7.0) return mvColorBurn(b, s);
+    if (mode == 8.0) return mvHardLight(s, b);
+    if (mode == 9.0) return min(b + s, vec3(1.0));
+    if (mode == 10.0) return max(b + s - 1.0, vec3(0.0));
+    return s;
+}
+
+// The source blended with the mode and composited over the backdrop (source-over):
+//   Cs' = (1 - ab) Cs + ab B(Cb, Cs),  ao = as + ab (1 - as),  Co = (as Cs' + (1 - as) ab Cb) / ao.
+vec4 mvBlendOver(float mode, vec4 backdrop, vec4 source) {
+    vec3 blended = (1.0 - backdrop.a) * source.rgb + backdrop.a * mvBlend(mode, backdrop.rgb, source.rgb);
+    float alpha = source.a + backdrop.a * (1.0 - source.a);
+    vec3 color = source.a * blended + (1.0 - source.a) * backdrop.a * backdrop.rgb;
+    return vec4(alpha > 0.0 ? color / alpha : vec3(0.0), alpha);
+}
