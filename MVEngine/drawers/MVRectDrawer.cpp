@@ -54,3 +54,15 @@ void MVRectDrawer::drawRectInFramebufferWithSize(const cv::Rect2d& targetRect, c
 std::set<std::string> MVRectDrawer::mandatoryUniforms() const {
     return singleRectDrawer_->mandatoryUniforms();
 }
+
+void MVRectDrawer::drawRotatedRect(const std::shared_ptr<const MVRotatedRect>& targetRect,
+                                   const std::shared_ptr<MVFbo>& fbo,
+                                   const std::shared_ptr<const MVRotatedRect>& sourceRect) {
+    singleRectDrawer_->drawRotatedRect(targetRect, fbo, sourceRect);
+}
+
+void MVRectDrawer::drawRotatedRectInFramebufferWithSize(const std::shared_ptr<const MVRotatedRect>& targetRect,
+                                                        cv::Size2d framebufferSize,
+                                                        const std::shared_ptr<const MVRotatedRect>& sourceRect) {
+    singleRectDrawer_->drawRotatedRectInFramebufferWithSize(targetRect, framebufferSize, sourceRect);
+}

@@ -4,6 +4,7 @@
 
 #include "MVEngine/drawers/MVTextureDrawer.h"
 
+class MVRotatedRect;
 class MVSingleRectDrawer;
 
 // The rect drawer callers use: it forwards every call to a drawer of the right kind over one
@@ -26,6 +27,11 @@ public:
     void drawRectInFramebufferWithSize(const cv::Rect2d& targetRect, cv::Size2d framebufferSize,
                                        const cv::Rect2d& sourceRect) override;
     std::set<std::string> mandatoryUniforms() const override;
+    void drawRotatedRect(const std::shared_ptr<const MVRotatedRect>& targetRect, const std::shared_ptr<MVFbo>& fbo,
+                         const std::shared_ptr<const MVRotatedRect>& sourceRect);
+    void drawRotatedRectInFramebufferWithSize(const std::shared_ptr<const MVRotatedRect>& targetRect,
+                                              cv::Size2d framebufferSize,
+                                              const std::shared_ptr<const MVRotatedRect>& sourceRect);
 
     const std::shared_ptr<MVProgram>& program() const { return program_; }
     const std::shared_ptr<MVSingleRectDrawer>& singleRectDrawer() const { return singleRectDrawer_; }

@@ -7,6 +7,7 @@
 #include "MVKit/MVVector.h"
 
 class MVArrayBuffer;
+class MVRotatedRect;
 class MVVertexArray;
 
 // One vertex of the unit square the single rect drawer places with its matrices.
@@ -25,6 +26,13 @@ public:
 
     void drawRectInFramebufferWithSize(const cv::Rect2d& targetRect, cv::Size2d framebufferSize,
                                        const cv::Rect2d& sourceRect) override;
+
+    // Corner k of the source lands on corner k of the target. A missing framebuffer draws nothing.
+    void drawRotatedRect(const std::shared_ptr<const MVRotatedRect>& targetRect, const std::shared_ptr<MVFbo>& fbo,
+                         const std::shared_ptr<const MVRotatedRect>& sourceRect);
+    void drawRotatedRectInFramebufferWithSize(const std::shared_ptr<const MVRotatedRect>& targetRect,
+                                              cv::Size2d framebufferSize,
+                                              const std::shared_ptr<const MVRotatedRect>& sourceRect);
 
 protected:
     using MVTextureDrawerBase::MVTextureDrawerBase;

@@ -1,0 +1,18 @@
+#include "MVEngine/processors/MVBilateralFilterProcessor.h"
+
+#include "MVEngine/processors/MVBilateralFilterFsh.h"
+#include "MVEngine/processors/MVBilateralFilterVsh.h"
+
+MVBilateralFilterProcessor::MVBilateralFilterProcessor(std::shared_ptr<MVTexture> input, Textures outputs)
+    : MVSeparableImageProcessor(MVBilateralFilterVsh::source(), MVBilateralFilterFsh::source(), input,
+                                {{MVBilateralFilterFsh::originalTexture(), input}}, std::move(outputs)) {
+    setRangeSigma(0.1f);
+}
+
+float MVBilateralFilterProcessor::rangeSigma() const {
+    return objectForKeyedSubscript(MVBilateralFilterFsh::rangeSigma()).floatValue();
+}
+
+void MVBilateralFilterProcessor::setRangeSigma(float rangeSigma) {
+    setObjectForKeyedSubscript(pf::Value(rangeSigma), MVBilateralFilterFsh::rangeSigma());
+}

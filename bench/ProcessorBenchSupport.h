@@ -1,0 +1,87 @@
+#pragma once
+
+// Shared by the processor benchmarks: a GL context, a photo-sized input, a wait for the GPU, and
+// the timing of a GPU job beside the OpenCV job that does the same work.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVMMTexture.h"
+#include "MVEngine/processors/MVPassthroughProcessor.h"
+
+namespace procbench {
+
+inline constexpr int kWidth = 4000, kHeight = 3000;
+
+// One context for the whole run. OpenCV gets as many threads as llvmpipe (LP_NUM_THREADS) when
+// that is set, so that both sides work with the same cores.
+inline void makeContextCurrent() {
+    static auto context = [] {
+        if (const char* threads = std::getenv("LP_NUM_THREADS")) cv::setNumThreads(std::atoi(threads));
+        auto made = MVGLContext::make();
+        MVGLContext::setCurrentContext(made);
+        return made;
+    }();
+    benchmark::DoNotOptimize(context.get());
+}
+
+// Smooth colour fields with noise on top, opaque RGBA.
+inline cv::Mat photoSizedImage() {
+    cv::Mat small(kHeight / 50, kWidth / 50, CV_8UC3), rgb, noise(kHeight, kWidth, CV_8UC3), rgba;
+    cv::randu(small, 0, 256);
+    cv::resize(small, rgb, {kWidth, kHeight}, 0, 0, cv::INTER_CUBIC);
+    cv::randn(noise, 0, 6);
+    cv::add(rgb, noise, rgb);
+    cv::cvtColor(rgb, rgba, cv::COLOR_RGB2RGBA);
+    return rgba;
+}
+
+// Returns once the GPU has finished everything issued so far: a one-pixel copy of the texture is
+// read on the CPU, which waits for the copy, and the copy for all earlier work.
+class GPUWait {
+public:
+    explicit GPUWait(const std::shared_ptr<MVTexture>& texture)
+        : pixel_(MVMMTexture::make({1, 1}, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm))),
+          copy_(std::make_shared<MVPassthroughProcessor>(texture, pixel_)) {}
+    void operator()() {
+        copy_->process();
+        pixel_->mappedImageForReading([](const cv::Mat& image, bool) { benchmark::DoNotOptimize(image.data); });
+    }
+
+private:
+    std::shared_ptr<MVTexture> pixel_;
+    std::shared_ptr<MVPassthroughProcessor> copy_;
+};
+
+// Runs the GPU job and the OpenCV job alternately in every iteration (so that both see the same
+// load on a shared machine); the iteration time is the GPU's, and the counters give both times and
+// their ratio.
+template <class GPUJob, class OpenCVJob>
+void compareWithOpenCV(benchmark::State& state, GPUJob gpu, OpenCVJob opencv) {
+    using Clock = std::chrono::steady_clock;
+    gpu();
+    opencv();
+    double gpuSeconds = 0, opencvSeconds = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        gpu();
+        auto middle = Clock::now();
+        opencv();
+        auto end = Clock::now();
+        double gpuTime = std::chrono::duration<double>(middle - start).count();
+        state.SetIterationTime(gpuTime);
+        gpuSeconds += gpuTime;
+        opencvSeconds += std::chrono::duration<double>(end - middle).count();
+    }
+    auto iterations = static_cast<double>(state.iterations());
+    state.counters["gpu_ms"] = 1000 * gpuSeconds / iterations;
+    state.counters["opencv_ms"] = 1000 * opencvSeconds / iterations;
+    state.counters["gpu/opencv"] = gpuSeconds / opencvSeconds;
+}
+
+}  // namespace procbench
