@@ -63,6 +63,12 @@ inline int maximalDifference(const cv::Mat& a, const cv::Mat& b, const cv::Mat& 
     return maximum;
 }
 
+inline int channelDistance(cv::Vec4b a, cv::Vec4b b) {
+    int d = 0;
+    for (int i = 0; i < 4; ++i) d = std::max(d, std::abs(int(a[i]) - int(b[i])));
+    return d;
+}
+
 inline int countOf(const cv::Mat& mask) {
     return cv::countNonZero(mask);
 }
