@@ -105,6 +105,8 @@ void MVView::setupNavigationView(std::optional<MVViewNavigationState> state) {
     navigationView_->setMaxZoomScale(maxZoomScale_);
     navigationView_->setDoubleTapLevels(doubleTapLevels_);
     navigationView_->setDoubleTapZoomFactor(doubleTapZoomFactor_);
+    // A factor set before setup applies as the other settings do.
+    navigationView_->setMinZoomScaleFactor(minZoomScaleFactor_);
     navigationView_->setAutoresizingMask(pf::AutoresizingFlexibleWidth | pf::AutoresizingFlexibleHeight);
     insertSubviewBelow(navigationView_, eaglView_.get());
     readNavigationRecognizers();

@@ -496,6 +496,10 @@ TEST_F(MVViewTest, ContentAndNavigationMoveBetweenTexturesAndCanvases) {
     third->navigateToStateOfView(*canvas);
     EXPECT_EQ(third->navigationState(), before);
     EXPECT_FALSE(MVView::make(window->bounds())->navigationState()) << "none before setup";
+    auto halved = MVView::make(window->bounds());
+    halved->setMinZoomScaleFactor(0.5);
+    halved->setupWithContext(context, texture);
+    EXPECT_NEAR(halved->zoomScale(), 1.875 / 2, 1e-12) << "a factor set before setup applies";
     EXPECT_THROW(MVView::make(window->bounds())->setupWithContext(nullptr, texture), MVInvalidArgumentException);
 }
 
