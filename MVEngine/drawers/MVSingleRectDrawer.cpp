@@ -120,8 +120,7 @@ void MVSingleRectDrawer::drawRotatedRectInFramebufferWithSize(const std::shared_
         glm::mat3 normalization(1.0f);
         normalization[0][0] = 1.0f / static_cast<float>(sourceSize.width);
         normalization[1][1] = 1.0f / static_cast<float>(sourceSize.height);
-        setUniform("texture",
-                   valueWithGLKMatrix3(normalization * planarOf(unitSquareOntoRotatedRect(*sourceRect))));
+        setUniform("texture", valueWithGLKMatrix3(normalization * planarOf(unitSquareOntoRotatedRect(*sourceRect))));
         context()->drawWithMode(GL_TRIANGLE_STRIP);
     });
 }
