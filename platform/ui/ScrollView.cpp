@@ -245,20 +245,57 @@ void ScrollView::setOffset(Point offset) {
 
 void ScrollView::setContentOffset(Point offset, bool animated) {
     stopMotion(true);
+    stopAnimation();
     if (!animated) return setOffset(offset);
+    animate(Animating::Scroll, nullptr, [&] { setOffset(offset); });
+}
+
+void ScrollView::animate(Animating kind, const std::shared_ptr<View>& view, const std::function<void()>& changes) {
+    animating_ = kind;
+    const unsigned id = ++animationId_;
     std::weak_ptr<ScrollView> weak = std::static_pointer_cast<ScrollView>(shared_from_this());
-    View::animateWithDuration(
-        AnimationDuration, [&] { setOffset(offset); },
-        [weak](bool) {
-            if (auto self = weak.lock())
-                if (auto d = self->delegate()) d->scrollViewDidEndScrollingAnimation(*self);
-        });
+    // Touches go on reaching the content: one may stop the animation where it shows.
+    View::animateWithDuration(AnimationDuration, 0, ViewAnimationOptionAllowUserInteraction, changes,
+                              [weak, id, kind, view](bool) {
+                                  auto self = weak.lock();
+                                  if (!self) return;
+                                  if (self->animationId_ == id) self->animating_ = Animating::None;
+                                  auto d = self->delegate();
+                                  if (!d) return;
+                                  if (kind == Animating::Scroll)
+                                      d->scrollViewDidEndScrollingAnimation(*self);
+                                  else
+                                      d->scrollViewDidEndZooming(*self, view.get(), self->zoomScale_);
+                              });
+    if (kind != Animating::Scroll)
+        if (auto d = delegate()) d->scrollViewDidZoom(*this);
+}
+
+void ScrollView::stopAnimation() {
+    if (animating_ == Animating::None) return;
+    animating_ = Animating::None;
+    ++animationId_;
+    // Held where it shows now; the delegate still hears of the end.
+    const Point shown = layer()->presentationLayer()->bounds().origin;
+    layer()->removeAnimationForKey("bounds");
+    if (auto view = zoomView()) {
+        auto presentation = view->layer()->presentationLayer();
+        const AffineTransform transform = presentation->transform();
+        const Point position = presentation->position();
+        view->layer()->removeAnimationForKey("transform");
+        view->layer()->removeAnimationForKey("position");
+        view->setTransform(transform);
+        view->setCenter(position);
+        zoomScale_ = transform.a;
+        contentSize_ = contentSizeAt(*view, zoomScale_);
+    }
+    setOffset(shown);
 }
 
 void ScrollView::setContentInset(EdgeInsets insets) {
     contentInset_ = insets;
     // At rest, the offset follows its new range (content centred by its insets stays centred).
-    if (!dragging_ && !decelerating_ && !zooming_ && !zoomBouncing_)
+    if (!dragging_ && !decelerating_ && !zooming_ && animating_ == Animating::None)
         setOffset(clampOffset(contentOffset(), contentSize_));
 }
 
@@ -308,11 +345,12 @@ bool ScrollView::isTracking() const {
 
 void ScrollView::touchDown() {
     if (decelerating_) stopMotion(true);
+    stopAnimation();
 }
 
 void ScrollView::touchesLifted() {
     // A touch that stopped a bounce without dragging leaves the content beyond its edge.
-    if (dragging_ || zooming_ || decelerating_ || zoomBouncing_) return;
+    if (dragging_ || zooming_ || decelerating_ || animating_ != Animating::None) return;
     if (contentOffset() == clampOffset(contentOffset(), contentSize_)) return;
     decelerating_ = true;
     startMotion({0, 0});
@@ -333,6 +371,7 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
     switch (pan.state()) {
         case S::Began:
             if (decelerating_) stopMotion(true);
+            stopAnimation();
             dragging_ = true;
             dragStart_ = unRubberBand(contentOffset());
             pan.setTranslation({0, 0}, this);
@@ -493,6 +532,7 @@ void ScrollView::zoomTo(double scale, Point offset, bool animated) {
     auto view = zoomView();
     if (!view) return;
     stopMotion(true);
+    stopAnimation();
     if (!animated) {
         applyZoomScale(*view, scale);
         setOffset(offset);
@@ -500,21 +540,10 @@ void ScrollView::zoomTo(double scale, Point offset, bool animated) {
         return;
     }
     if (auto d = delegate()) d->scrollViewWillBeginZooming(*this, view.get());
-    std::weak_ptr<ScrollView> weak = std::static_pointer_cast<ScrollView>(shared_from_this());
-    zoomBouncing_ = true;
-    View::animateWithDuration(
-        AnimationDuration,
-        [&] {
-            applyZoomScale(*view, scale);
-            setOffset(offset);
-        },
-        [weak, view](bool) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->zoomBouncing_ = false;
-            if (auto d = self->delegate()) d->scrollViewDidEndZooming(*self, view.get(), self->zoomScale_);
-        });
-    if (auto d = delegate()) d->scrollViewDidZoom(*this);
+    animate(Animating::Zoom, view, [&] {
+        applyZoomScale(*view, scale);
+        setOffset(offset);
+    });
 }
 
 void ScrollView::setZoomScale(double scale, bool animated) {
@@ -545,6 +574,7 @@ void ScrollView::handlePinch(PinchGestureRecognizer& pinch) {
             auto view = zoomView();
             if (!view) return;
             if (decelerating_) stopMotion(true);
+            stopAnimation();
             zooming_ = true;
             pinchView_ = view;
             pinchStartScale_ = zoomScale_;
@@ -604,21 +634,10 @@ void ScrollView::finishPinch() {
         return;
     }
     // Spring back within the limits; the delegate hears of the end when it is there.
-    std::weak_ptr<ScrollView> weak = std::static_pointer_cast<ScrollView>(shared_from_this());
-    zoomBouncing_ = true;
-    View::animateWithDuration(
-        AnimationDuration,
-        [&] {
-            applyZoomScale(*view, scale);
-            setOffset(offset);
-        },
-        [weak, view](bool) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->zoomBouncing_ = false;
-            if (auto d = self->delegate()) d->scrollViewDidEndZooming(*self, view.get(), self->zoomScale_);
-        });
-    if (auto d = delegate()) d->scrollViewDidZoom(*this);
+    animate(Animating::ZoomBounce, view, [&] {
+        applyZoomScale(*view, scale);
+        setOffset(offset);
+    });
 }
 
 }  // namespace pf

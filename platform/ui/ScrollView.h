@@ -124,7 +124,8 @@ public:
     bool isDragging() const { return dragging_; }
     bool isDecelerating() const { return decelerating_; }
     bool isZooming() const { return zooming_; }
-    bool isZoomBouncing() const { return zoomBouncing_; }
+    // The zoom springs back within its limits after a pinch.
+    bool isZoomBouncing() const { return animating_ == Animating::ZoomBounce; }
 
     const std::shared_ptr<PanGestureRecognizer>& panGestureRecognizer() const { return pan_; }
     // None while zooming is impossible.
@@ -134,6 +135,7 @@ private:
     class Hooks;
     class ContentTouchRecognizer;
     struct Axis;
+    enum class Animating { None, Scroll, Zoom, ZoomBounce };
 
     std::shared_ptr<View> zoomView();
     void handlePan(PanGestureRecognizer& pan);
@@ -157,6 +159,9 @@ private:
     Point clampOffset(Point offset, Size content) const;
     Size contentSizeAt(const View& view, double scale) const;
     void zoomTo(double scale, Point offset, bool animated);
+    void animate(Animating kind, const std::shared_ptr<View>& view, const std::function<void()>& changes);
+    // Stops an animated offset or zoom where it shows now.
+    void stopAnimation();
     void finishPinch();
     void updatePinchAvailability();
 
@@ -184,7 +189,9 @@ private:
     bool dragging_ = false;
     bool decelerating_ = false;
     bool zooming_ = false;
-    bool zoomBouncing_ = false;
+    // Animated offsets and zooms: which runs, and which was started last.
+    Animating animating_ = Animating::None;
+    unsigned animationId_ = 0;
     Point dragStart_;
     // The pinch: its start scale, and the point of the zoom view under the fingers.
     double pinchStartScale_ = 1;

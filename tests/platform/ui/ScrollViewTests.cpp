@@ -336,6 +336,46 @@ TEST_F(ZoomTest, ZoomToRectShowsTheRectangleCentredWithinTheLimits) {
     const Rect after = scroll->convertRectToView(scroll->bounds(), content.get());
     EXPECT_NEAR(after.midX(), (10 + 187.5) / 0.5, 1e-9);
     EXPECT_NEAR(after.midY(), 333.5 / 0.5, 1e-9);
+
+    // A touch during an animated zoom stops it where it shows.
+    recorder->events.clear();
+    scroll->zoomToRect(Rect::make(0, 0, 1000, 1000), true);
+    advance(ScrollView::AnimationDuration / 2);
+    const double showing = content->layer()->presentationLayer()->transform().a;
+    const Point showingOffset = scroll->layer()->presentationLayer()->bounds().origin;
+    ASSERT_GT(showing, 0.6);
+    ASSERT_LT(showing, 1.9);
+    touches.touchDown(1, {300, 600});
+    EXPECT_EQ(scroll->zoomScale(), showing);
+    EXPECT_EQ(scroll->contentOffset(), showingOffset);
+    EXPECT_FALSE(content->layer()->hasAnimations());
+    EXPECT_EQ(content->layer()->presentationLayer()->transform().a, showing);
+    touches.touchUp(1);
+    advance(1);
+    EXPECT_EQ(recorder->count("endZoom"), 1);
+    EXPECT_EQ(scroll->zoomScale(), showing);
+}
+
+TEST_F(ZoomTest, ContentFittedAndCentredByInsetsShowsInTheMiddle) {
+    // A photo of 2000 x 1500 points fitted into the view: 0.1875 wide, centred vertically by
+    // insets of (667 - 281.25) / 2, as a canvas navigates.
+    content->setBounds(Rect::make(0, 0, 2000, 1500));
+    content->setCenter({1000, 750});
+    scroll->setContentSize({2000, 1500});
+    const double fit = std::min(667.0 / 1500, 375.0 / 2000);
+    ASSERT_EQ(fit, 0.1875);
+    scroll->setMinimumZoomScale(fit);
+    scroll->setZoomScale(fit);
+    EXPECT_EQ(scroll->contentSize(), (Size{375, 281.25}));
+    const double margin = (667 - 281.25) / 2;
+    EXPECT_EQ(margin, 192.875);
+    scroll->setContentInset({margin, 0, margin, 0});
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, -margin}));
+    const Rect visible = scroll->convertRectToView(scroll->bounds(), content.get());
+    EXPECT_NEAR(visible.minX(), 0, 1e-9);
+    EXPECT_NEAR(visible.width(), 2000, 1e-9);
+    EXPECT_NEAR(visible.midY(), 750, 1e-9);
+    EXPECT_EQ(shown({0, 0}), (Point{0, margin}));
 }
 
 TEST_F(ScrollViewTest, ContentTouchesAreDelayedAndADragCancelsThem) {
