@@ -4,6 +4,7 @@
 
 #include "MVEngine/gpu/MVDrawingContext.h"
 #include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLKitValues.h"
 #include "MVEngine/gpu/MVProgram.h"
 #include "MVEngine/gpu/MVTexture.h"
@@ -76,4 +77,16 @@ pf::Value MVTextureDrawerBase::projectionForSize(cv::Size2d size, bool rendering
     glm::mat4 projection = renderingToScreen ? glm::ortho(0.0f, width, height, 0.0f, -1.0f, 1.0f)
                                              : glm::ortho(0.0f, width, 0.0f, height, -1.0f, 1.0f);
     return valueWithGLKMatrix4(projection);
+}
+
+void MVTextureDrawerBase::drawInFrameOfFramebufferWithSize(cv::Size2d size, const std::function<void()>& drawBlock) {
+    MVParameterAssert(drawBlock);
+    auto context = MVGLContext::currentContext();
+    MVAssert(context, "Drawing needs a current context");
+    const bool renderingToScreen = context->renderingToScreen();
+    setUniform("projection", projectionForSize(size, renderingToScreen));
+    context->executeAndPreserveState([&](MVGLContext& current) {
+        current.setClockwiseFrontFacingPolygons(renderingToScreen);
+        drawBlock();
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <opencv2/core/types.hpp>
@@ -73,6 +74,9 @@ protected:
     // The orthographic projection of the drawing frame: framebuffer pixels to clip space, the
     // vertical axis flipped on screen so that the image's first row is at the top there.
     static pf::Value projectionForSize(cv::Size2d size, bool renderingToScreen);
+    // The drawing frame for a framebuffer of the given size: sets "projection" and runs the block
+    // inside the current context's state preservation with the winding of the frame.
+    void drawInFrameOfFramebufferWithSize(cv::Size2d size, const std::function<void()>& drawBlock);
 
 private:
     std::shared_ptr<MVProgram> program_;

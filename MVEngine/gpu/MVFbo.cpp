@@ -7,6 +7,7 @@
 #include "MVEngine/gpu/MVRenderbuffer.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVAssert.h"
+#include "platform/graphics/GLDisplay.h"
 
 std::shared_ptr<MVFbo> MVFbo::fboWithTexture(const std::shared_ptr<MVTexture>& texture, unsigned level,
                                              const std::shared_ptr<MVGLContext>& givenContext) {
@@ -205,4 +206,19 @@ void MVFbo::verifyTextureAsRenderTarget(const MVTexture& texture, MVGLContext& c
         kMVGLFboInvalidAttachmentException,
         "Given texture has an unsupported pixel format %s, which is unsupported as a render target on this device",
         format.c_str());
+}
+
+void MVFbo::invalidateAttachmentsOfBoundFramebuffer(const std::vector<unsigned>& attachments) {
+    auto context = MVGLContext::currentContext();
+    MVAssert(context, "Invalidating attachments needs a current context");
+    if (attachments.empty()) return;
+    const auto count = static_cast<GLsizei>(attachments.size());
+    context->executeForOpenGLES2(
+        [&] {
+            static const auto discard =
+                reinterpret_cast<PFNGLDISCARDFRAMEBUFFEREXTPROC>(pf::GLDisplay::procAddress("glDiscardFramebufferEXT"));
+            if (discard && context->supportedExtensions().count("GL_EXT_discard_framebuffer"))
+                discard(GL_FRAMEBUFFER, count, attachments.data());
+        },
+        [&] { glInvalidateFramebuffer(GL_FRAMEBUFFER, count, attachments.data()); });
 }

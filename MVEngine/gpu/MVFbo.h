@@ -4,6 +4,7 @@
 #include <memory>
 #include <opencv2/core/types.hpp>
 #include <optional>
+#include <vector>
 
 #include "MVEngine/gpu/MVFboAttachment.h"
 #include "MVEngine/gpu/MVGPUResource.h"
@@ -50,6 +51,11 @@ public:
     void bindAndDrawOnScreen(const std::function<void()>& block);
     // Clears the colour buffer and records the colour as the attachment's fill colour.
     void clearWithColor(MVVector4 color);
+    // Tells GL that the contents of these attachments (GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT,
+    // ...) of the bound framebuffer are not needed any more, so that they need not be kept: by
+    // framebuffer invalidation on OpenGL ES 3, by the discard extension on OpenGL ES 2 where the
+    // implementation has it (the hint is dropped otherwise). Needs a current context.
+    static void invalidateAttachmentsOfBoundFramebuffer(const std::vector<unsigned>& attachments);
 
     std::string description() const override;
     // The attachment's image for a debugger, if it gives one.

@@ -78,6 +78,7 @@ void MVProgram::loadWithSources(const std::string& vertexSource, const std::stri
     MVShader fragmentShader(GL_FRAGMENT_SHADER, fragmentSource);
     name_ = glCreateProgram();
     MVGLCheck("Program creation failed");
+    if (auto context = MVGLContext::currentContext()) sharegroup_ = context->sharegroup();
     vertexShader.attachToProgramAndExecute(
         *this, [&] { fragmentShader.attachToProgramAndExecute(*this, [&] { linkProgram(); }); });
     extractUniformsFromProgram();
@@ -307,7 +308,8 @@ bool MVProgram::isProgramValid() const {
 
 void MVProgram::teardown() {
     if (!name_) return;
-    if (MVGLContext::currentContext()) {
+    auto context = MVGLContext::currentContext();
+    if (context && context->sharegroup() == sharegroup_.lock()) {
         unbind();
         glDeleteProgram(name_);
     }

@@ -10,6 +10,10 @@
 #include "platform/foundation/Value.h"
 #include "platform/runtime/Object.h"
 
+namespace pf {
+class GLSharegroup;
+}
+
 // One active uniform or attribute of a linked program.
 struct MVProgramObject {
     // The location GL gives for the name (not the index used to enumerate).
@@ -71,6 +75,9 @@ private:
     void teardown();
 
     unsigned name_ = 0;
+    // Program names belong to the sharegroup they were made in: the program is deleted only while
+    // a context of that group is current (a gone group took its programs with it).
+    std::weak_ptr<pf::GLSharegroup> sharegroup_;
     bool bound_ = false;
     int previousProgram_ = 0;
     std::set<std::string> uniforms_;

@@ -174,3 +174,27 @@ TEST_P(MVProgramTest, CompilationAndLinkFailuresRaiseTheirExceptions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Programs kept past their sharegroup (a process-wide cache of programs, say) go away while a
+// context of another group is current; the name they leave behind may be that of a living
+// program of the current group, which must not be deleted.
+TEST(MVProgramSharegroup, AProgramOfAGoneSharegroupDeletesNothingInTheCurrentOne) {
+    auto first = makeContext(3);
+    MVGLContext::setCurrentContext(first);
+    auto orphan = MVProgram::programWithSources(kVertex, kFragment);
+    MVGLContext::setCurrentContext(nullptr);
+    first.reset();
+
+    auto second = makeContext(3);
+    MVGLContext::setCurrentContext(second);
+    auto living = MVProgram::programWithSources(kVertex, kFragment);
+    ASSERT_EQ(living->name(), orphan->name()) << "the groups number their programs alike";
+    orphan.reset();
+    EXPECT_TRUE(glIsProgram(living->name()));
+    living.reset();
+    MVGLContext::setCurrentContext(nullptr);
+}
+
+}  // namespace

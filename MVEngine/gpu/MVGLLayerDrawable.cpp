@@ -1,0 +1,40 @@
+#include "MVEngine/gpu/MVGLLayerDrawable.h"
+
+#include "MVEngine/gpu/MVGL.h"
+#include "MVEngine/gpu/MVGLException.h"
+#include "MVKit/MVAssert.h"
+#include "MVKit/MVStringWithFormat.h"
+#include "platform/ui/GLLayer.h"
+
+MVGLLayerDrawable::MVGLLayerDrawable(std::shared_ptr<pf::GLLayer> layer, cv::Size size)
+    : layer_(std::move(layer)), size_(size) {
+    MVParameterAssert(layer_);
+}
+
+void MVGLLayerDrawable::presentRenderbuffer(unsigned renderbuffer) {
+    if (layer_->drawableWidth() != size_.width || layer_->drawableHeight() != size_.height) {
+        const pf::Status allocated = layer_->allocateDrawable(size_.width, size_.height);
+        MVAssert(allocated.ok(), "The layer's drawable could not be made: %s",
+                 allocated.error().debugDescription().c_str());
+    }
+    GLint previousFramebuffer = 0, previousTexture = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    glBindTexture(GL_TEXTURE_2D, layer_->drawableTexture());
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, size_.width, size_.height);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+    glDeleteFramebuffers(1, &framebuffer);
+    MVGLCheck("Presenting a renderbuffer failed");
+    const pf::Status presented = layer_->presentDrawable();
+    MVAssert(presented.ok(), "The layer's drawable could not be presented");
+}
+
+std::string MVGLLayerDrawable::description() const {
+    return MVStringWithFormat("<MVGLLayerDrawable: %p, size: %d x %d>", static_cast<const void*>(this), size_.width,
+                              size_.height);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <opencv2/core/types.hpp>
+#include <string>
+
+#include "MVEngine/gpu/MVRenderbuffer.h"
+
+namespace pf {
+class GLLayer;
+}
+
+// The GL layer of a view as the drawable of a renderbuffer: its size is the pixel size its view
+// asks for, and presenting copies the renderbuffer into the layer's drawable texture (made anew
+// when the size changes, in the sharegroup of the current context, which must be the toolkit's)
+// and hands it to the compositor. The copy keeps GL's rows, which the compositor shows the way a
+// window shows its framebuffer.
+class MVGLLayerDrawable : public MVRenderbufferDrawable {
+public:
+    MVGLLayerDrawable(std::shared_ptr<pf::GLLayer> layer, cv::Size size);
+
+    cv::Size drawableSize() const override { return size_; }
+    // Needs a current context; the renderbuffer's contents become the layer's.
+    void presentRenderbuffer(unsigned renderbuffer) override;
+    std::string description() const override;
+
+    const std::shared_ptr<pf::GLLayer>& layer() const { return layer_; }
+
+private:
+    std::shared_ptr<pf::GLLayer> layer_;
+    cv::Size size_;
+};

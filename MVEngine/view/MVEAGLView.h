@@ -1,0 +1,74 @@
+#pragma once
+
+#include <memory>
+#include <opencv2/core/types.hpp>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/View.h"
+
+class MVEAGLView;
+class MVFbo;
+class MVGLContext;
+class MVGLLayerDrawable;
+class MVRenderbuffer;
+
+// Draws a GL-backed view's content.
+class MVEAGLViewDelegate {
+public:
+    virtual ~MVEAGLViewDelegate() = default;
+    // Called with the view's framebuffer bound and its context current; `rect` is its bounds.
+    virtual void eaglViewDrawInRect(MVEAGLView& view, const pf::Rect& rect) = 0;
+};
+
+// The notifications of the application going inactive and active again, during which GL-backed
+// views draw nothing.
+inline constexpr const char* MVApplicationWillResignActiveNotification = "ApplicationWillResignActiveNotification";
+inline constexpr const char* MVApplicationDidBecomeActiveNotification = "ApplicationDidBecomeActiveNotification";
+
+// A view whose content is drawn with GL. It keeps a renderbuffer for its GL layer's drawable,
+// of its bounds' size in pixels (rounded down), and a framebuffer over it; whenever the layer is
+// displayed (in the frame's display pass, after a display request) it binds the framebuffer, lets
+// its delegate draw and presents the renderbuffer. The context, given at creation, is made current
+// before every change of the render target and every display, and left current; it must belong to
+// the toolkit's sharegroup (pf::Compositor::sharegroup()) so that the compositor can show the
+// drawable. While the application is inactive nothing is drawn; becoming active again asks for
+// one display. Main thread only.
+class MVEAGLView : public pf::View {
+public:
+    static std::shared_ptr<MVEAGLView> make(const pf::Rect& frame, std::shared_ptr<MVGLContext> context,
+                                            double contentScaleFactor);
+    MVEAGLView(const pf::Rect& frame, std::shared_ptr<MVGLContext> context, double contentScaleFactor);
+    ~MVEAGLView() override;
+
+    const std::shared_ptr<MVGLContext>& context() const { return context_; }
+    std::shared_ptr<MVEAGLViewDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<MVEAGLViewDelegate>& delegate) { delegate_ = delegate; }
+    // The renderbuffer's size in pixels; (0, 0) while there is none.
+    cv::Size drawableSize() const { return drawableSize_; }
+    const std::shared_ptr<MVRenderbuffer>& renderbuffer() const { return renderbuffer_; }
+    const std::shared_ptr<MVFbo>& framebuffer() const { return framebuffer_; }
+    bool drawingDisabled() const { return drawingDisabled_; }
+
+    // Set once at creation; later calls change nothing.
+    void setContentScaleFactor(double) override {}
+    void layoutSubviews() override;
+    // A view entering a window is laid out there, which builds its render target.
+    void didMoveToWindow() override;
+    bool displayLayer(pf::Layer& layer) override;
+    // Hands the drawing to the delegate.
+    void drawRect(const pf::Rect& rect);
+
+private:
+    void observeApplication();
+    void updateRenderTarget();
+
+    std::shared_ptr<MVGLContext> context_;
+    std::weak_ptr<MVEAGLViewDelegate> delegate_;
+    cv::Size drawableSize_{0, 0};
+    std::shared_ptr<MVGLLayerDrawable> drawable_;
+    std::shared_ptr<MVRenderbuffer> renderbuffer_;
+    std::shared_ptr<MVFbo> framebuffer_;
+    bool drawingDisabled_ = false;
+    pf::NotificationToken willResignActive_;
+    pf::NotificationToken didBecomeActive_;
+};

@@ -1,0 +1,57 @@
+#include "MVEngine/view/MVViewPixelGrid.h"
+
+#include <algorithm>
+
+#include "MVEngine/drawers/MVGridDrawer.h"
+#include "MVEngine/gpu/MVGL.h"
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVKit/MVAssert.h"
+#include "MVKit/MVColorVector.h"
+
+const pf::Color& MVViewPixelGrid::defaultColor() {
+    static const pf::Color color = pf::Color::rgba(0.2, 0.2, 0.2, 1);
+    return color;
+}
+
+MVViewPixelGrid::MVViewPixelGrid(cv::Size2d contentSize) : color_(defaultColor()) {
+    gridDrawer_ = MVGridDrawer::drawerWithSize(contentSize);
+    gridDrawer_->setColor(mv_mvVector(color_));
+}
+
+void MVViewPixelGrid::setColor(std::optional<pf::Color> color) {
+    color_ = color.value_or(defaultColor());
+    gridDrawer_->setColor(mv_mvVector(color_));
+}
+
+void MVViewPixelGrid::setMaxOpacity(double opacity) {
+    maxOpacity_ = std::clamp(opacity, 0.0, 1.0);
+}
+
+void MVViewPixelGrid::setMinZoomScale(double scale) {
+    minZoomScale_ = std::max(scale, 0.0);
+}
+
+void MVViewPixelGrid::setMaxZoomScale(double scale) {
+    maxZoomScale_ = std::max(scale, 0.0);
+}
+
+double MVViewPixelGrid::gridOpacityForZoomScale(double zoomScale) const {
+    if (zoomScale < minZoomScale_ || maxZoomScale_ <= minZoomScale_) return 0;
+    return maxOpacity_ * std::min(1.0, (zoomScale - minZoomScale_) / (maxZoomScale_ - minZoomScale_));
+}
+
+void MVViewPixelGrid::drawContentRegion(const cv::Rect2d& region, cv::Size2d framebufferSize) {
+    const double zoomScale = std::min(framebufferSize.width / region.width, framebufferSize.height / region.height);
+    gridDrawer_->setOpacity(gridOpacityForZoomScale(zoomScale));
+    if (!(gridDrawer_->opacity() > 0)) return;
+    auto context = MVGLContext::currentContext();
+    MVAssert(context, "Drawing needs a current context");
+    context->executeAndPreserveState([&](MVGLContext& c) {
+        // The grid's colour weighted by the framebuffer's alpha over the framebuffer, whose alpha
+        // stays: no grid shows on transparent pixels.
+        c.setBlendEnabled(true);
+        c.setBlendEquation({GL_FUNC_ADD, GL_FUNC_ADD});
+        c.setBlendFunc({GL_DST_ALPHA, GL_ZERO, GL_ONE_MINUS_SRC_ALPHA, GL_ONE});
+        gridDrawer_->drawSubGridInRegion(region, framebufferSize);
+    });
+}

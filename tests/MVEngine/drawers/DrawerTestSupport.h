@@ -1,0 +1,76 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVGL.h"
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVMMTexture.h"
+#include "tests/MVEngine/gpu/GPUTestSupport.h"
+
+namespace drawertest {
+
+// A cleared RGBA byte texture with its framebuffer.
+struct Target {
+    std::shared_ptr<MVTexture> texture;
+    std::shared_ptr<MVFbo> fbo;
+
+    explicit Target(cv::Size size, MVVector4 clear = {0, 0, 0, 0}) {
+        texture = MVMMTexture::make(size, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm));
+        fbo = MVFbo::fboWithTexture(texture);
+        fbo->clearWithColor(clear);
+    }
+    cv::Size size() const { return {texture->width(), texture->height()}; }
+    cv::Mat image() const { return texture->image(); }
+    // What was drawn on screen, turned the way the picture shows (on screen row 0 is the top).
+    cv::Mat pictureDrawnOnScreen() const {
+        cv::Mat flipped;
+        cv::flip(texture->image(), flipped, 0);
+        return flipped;
+    }
+};
+
+// The pixels of the mask (non-zero) that lie at least `margin` pixels inside it, or, with a
+// negative margin, the pixels at least -margin pixels outside it. Edges, where rasterisers and
+// anti-aliasing differ, stay out of comparisons this way.
+inline cv::Mat awayFromEdges(const cv::Mat& mask, int margin) {
+    cv::Mat result;
+    const cv::Mat kernel =
+        cv::getStructuringElement(cv::MORPH_RECT, {2 * std::abs(margin) + 1, 2 * std::abs(margin) + 1});
+    if (margin >= 0) {
+        cv::erode(mask, result, kernel, {-1, -1}, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+    } else {
+        cv::dilate(mask, result, kernel);
+        result = ~result;
+    }
+    return result;
+}
+
+// The largest channel difference over the mask's pixels (all pixels when the mask is empty).
+inline int maximalDifference(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask = cv::Mat()) {
+    int maximum = 0;
+    for (int y = 0; y < a.rows; ++y)
+        for (int x = 0; x < a.cols; ++x) {
+            if (!mask.empty() && !mask.at<std::uint8_t>(y, x)) continue;
+            for (int c = 0; c < a.channels(); ++c)
+                maximum = std::max(maximum, std::abs(int(a.ptr<std::uint8_t>(y)[x * a.channels() + c]) -
+                                                     int(b.ptr<std::uint8_t>(y)[x * b.channels() + c])));
+        }
+    return maximum;
+}
+
+inline int channelDistance(cv::Vec4b a, cv::Vec4b b) {
+    int d = 0;
+    for (int i = 0; i < 4; ++i) d = std::max(d, std::abs(int(a[i]) - int(b[i])));
+    return d;
+}
+
+inline int countOf(const cv::Mat& mask) {
+    return cv::countNonZero(mask);
+}
+
+}  // namespace drawertest

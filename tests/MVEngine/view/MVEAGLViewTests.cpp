@@ -1,0 +1,161 @@
+#include "MVEngine/view/MVEAGLView.h"
+
+#include <functional>
+
+#include "MVEngine/drawers/MVRectDrawer.h"
+#include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVMMTexture.h"
+#include "MVEngine/gpu/MVRenderbuffer.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/Window.h"
+#include "tests/platform/ui/UITestSupport.h"
+
+namespace {
+
+struct RecordingDelegate : MVEAGLViewDelegate {
+    void eaglViewDrawInRect(MVEAGLView& view, const pf::Rect& rect) override {
+        ++draws;
+        lastRect = rect;
+        if (draw) draw(view);
+    }
+    int draws = 0;
+    pf::Rect lastRect;
+    std::function<void(MVEAGLView&)> draw;
+};
+
+// A context of the toolkit's sharegroup, current on the test's thread.
+class MVEAGLViewTest : public qvtest::UITest {
+protected:
+    void SetUp() override {
+        auto group = pf::Compositor::sharegroup();
+        ASSERT_TRUE(group.ok());
+        context = MVGLContext::make(*group);
+        MVGLContext::setCurrentContext(context);
+    }
+    void TearDown() override {
+        qvtest::UITest::TearDown();
+        MVGLContext::setCurrentContext(nullptr);
+    }
+    std::shared_ptr<MVEAGLView> viewWithDelegate(const pf::Rect& frame, double scale) {
+        auto view = MVEAGLView::make(frame, context, scale);
+        view->setDelegate(delegate);
+        return view;
+    }
+    static void layOut(pf::View& view) {
+        view.setNeedsLayout();
+        view.layoutIfNeeded();
+    }
+
+    std::shared_ptr<MVGLContext> context;
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+};
+
+TEST_F(MVEAGLViewTest, TheRenderTargetIsTheBoundsInPixelsRoundedDownAndKeptWhileItsSizeStays) {
+    auto view = viewWithDelegate(pf::Rect::make(0, 0, 100.3, 50.7), 3);
+    EXPECT_EQ(view->drawableSize(), cv::Size(0, 0)) << "before the first layout";
+    layOut(*view);
+    EXPECT_EQ(view->drawableSize(), cv::Size(300, 152));
+    ASSERT_TRUE(view->renderbuffer());
+    EXPECT_EQ(view->framebuffer()->size(), cv::Size2d(300, 152));
+
+    const auto renderbuffer = view->renderbuffer();
+    view->layer()->clearNeedsDisplay();
+    view->setFrame(pf::Rect::make(0, 0, 100.1, 50.9));
+    layOut(*view);
+    EXPECT_EQ(view->renderbuffer(), renderbuffer) << "the same pixel size keeps it";
+    EXPECT_TRUE(view->layer()->needsDisplay()) << "a layout still asks for a display";
+
+    // A scale set after creation changes neither the view nor the next target.
+    view->setContentScaleFactor(1);
+    EXPECT_EQ(view->contentScaleFactor(), 3);
+    view->setFrame(pf::Rect::make(0, 0, 10, 10));
+    layOut(*view);
+    EXPECT_EQ(view->drawableSize(), cv::Size(30, 30));
+}
+
+TEST_F(MVEAGLViewTest, WithoutPixelsThereIsNoTargetAndNothingIsDrawn) {
+    for (const pf::Rect& frame : {pf::Rect::make(0, 0, 0, 0), pf::Rect::make(0, 0, 80, 0.2)}) {
+        auto view = viewWithDelegate(frame, 2);
+        layOut(*view);
+        EXPECT_EQ(view->drawableSize(), cv::Size(0, 0));
+        EXPECT_FALSE(view->renderbuffer());
+        view->setNeedsDisplay();
+        view->layer()->displayIfNeeded();
+        EXPECT_EQ(delegate->draws, 0);
+    }
+}
+
+TEST_F(MVEAGLViewTest, DisplaysDrawThroughTheDelegateWithTheFramebufferBound) {
+    auto view = viewWithDelegate(pf::Rect::make(0, 0, 20, 10), 2);
+    layOut(*view);
+    bool bound = false;
+    delegate->draw = [&](MVEAGLView& v) { bound = v.framebuffer()->bound(); };
+    MVGLContext::setCurrentContext(nullptr);
+    view->layer()->displayIfNeeded();
+    EXPECT_EQ(delegate->draws, 1);
+    EXPECT_TRUE(bound);
+    EXPECT_EQ(delegate->lastRect, pf::Rect::make(0, 0, 20, 10));
+    EXPECT_EQ(MVGLContext::currentContext(), context) << "its own context, made current for the display";
+    EXPECT_FALSE(view->layer()->needsDisplay());
+}
+
+TEST_F(MVEAGLViewTest, NothingIsDrawnWhileTheApplicationIsInactiveAndOneDisplayFollows) {
+    auto view = viewWithDelegate(pf::Rect::make(0, 0, 20, 10), 2);
+    layOut(*view);
+    view->layer()->displayIfNeeded();
+    ASSERT_EQ(delegate->draws, 1);
+    auto center = pf::NotificationCenter::defaultCenter();
+
+    center->post(MVApplicationDidBecomeActiveNotification);
+    EXPECT_FALSE(view->layer()->needsDisplay()) << "active without having resigned: no request";
+
+    center->post(MVApplicationWillResignActiveNotification);
+    EXPECT_TRUE(view->drawingDisabled());
+    view->setNeedsDisplay();
+    view->layer()->displayIfNeeded();
+    EXPECT_EQ(delegate->draws, 1);
+    center->post(MVApplicationDidBecomeActiveNotification);
+    EXPECT_FALSE(view->drawingDisabled());
+    EXPECT_TRUE(view->layer()->needsDisplay());
+    view->layer()->displayIfNeeded();
+    EXPECT_EQ(delegate->draws, 2);
+}
+
+TEST_F(MVEAGLViewTest, WhatTheDelegateDrawsOnScreenShowsUprightInTheWindow) {
+    auto window = pf::Window::make();
+    window->makeKeyAndVisible();
+    const double scale = window->contentScaleFactor();
+    auto view = viewWithDelegate(pf::Rect::make(20, 40, 100, 60), scale);
+    window->addSubview(view);
+    // Red, green / blue, white: the top-left quadrant red.
+    cv::Mat quadrants(2, 2, CV_8UC4);
+    quadrants.at<cv::Vec4b>(0, 0) = {255, 0, 0, 255};
+    quadrants.at<cv::Vec4b>(0, 1) = {0, 255, 0, 255};
+    quadrants.at<cv::Vec4b>(1, 0) = {0, 0, 255, 255};
+    quadrants.at<cv::Vec4b>(1, 1) = {255, 255, 255, 255};
+    auto texture = MVMMTexture::makeWithImage(quadrants);
+    texture->setMagFilterInterpolation(MVTextureInterpolationNearest);
+    auto drawer = MVRectDrawer::drawerWithSourceTexture(texture);
+    delegate->draw = [&](MVEAGLView& v) {
+        const cv::Size2d size = v.framebuffer()->size();
+        v.context()->executeAndPreserveState([&](MVGLContext& c) {
+            c.setRenderingToScreen(true);
+            drawer->drawRectInFramebufferWithSize({0, 0, size.width, size.height}, size, {0, 0, 2, 2});
+        });
+    };
+    view->setNeedsDisplay();
+    advance(1.0 / 60);
+    ASSERT_EQ(delegate->draws, 1);
+    auto shot = window->renderImage();
+    ASSERT_TRUE(shot.ok());
+    qvtest::saveScreenshot((*shot)->mat(), "eagl_view_quadrants");
+    auto at = [&](double x, double y) { return qvtest::pixel(**shot, int(x * scale), int(y * scale)); };
+    EXPECT_EQ(at(40, 50), cv::Vec4b(255, 0, 0, 255));
+    EXPECT_EQ(at(100, 50), cv::Vec4b(0, 255, 0, 255));
+    EXPECT_EQ(at(40, 90), cv::Vec4b(0, 0, 255, 255));
+    EXPECT_EQ(at(100, 90), cv::Vec4b(255, 255, 255, 255));
+    view->removeFromSuperview();
+}
+
+}  // namespace
