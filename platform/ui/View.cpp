@@ -10,6 +10,7 @@
 #include "platform/ui/RenderServer.h"
 #include "platform/ui/SpringAnimation.h"
 #include "platform/ui/Transaction.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace pf {
@@ -219,6 +220,7 @@ bool View::isDescendantOfView(const View* view) const {
 
 void View::notifyWindowChange(Window* to, bool before) {
     before ? willMoveToWindow(to) : didMoveToWindow();
+    if (controller_) before ? controller_->viewWillMoveToWindow(to) : controller_->viewDidMoveToWindow();
     const auto children = subviews_;
     for (const auto& sub : children) sub->notifyWindowChange(to, before);
 }
@@ -369,6 +371,7 @@ Rect View::convertRectFromView(const Rect& rect, const View* view) const {
 }
 
 std::shared_ptr<Responder> View::nextResponder() const {
+    if (controller_) return std::static_pointer_cast<Responder>(controller_->weak_from_this().lock());
     return superview();
 }
 
@@ -423,7 +426,9 @@ void View::drawLayer(Layer&, BitmapContext& context) {
 }
 
 void View::layoutSublayersOfLayer(Layer&) {
+    if (controller_) controller_->viewWillLayout();
     layoutSubviews();
+    if (controller_) controller_->viewDidLayout();
 }
 
 // Animation blocks -------------------------------------------------------------------------------

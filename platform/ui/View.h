@@ -17,6 +17,7 @@
 namespace pf {
 
 class BitmapContext;
+class ViewController;
 class Window;
 
 // The platform's values.
@@ -222,6 +223,7 @@ private:
     void notifyWindowChange(Window* to, bool before);
     void resizeSubviews(Size oldSize);
     std::shared_ptr<View> self() const;
+    friend class ViewController;
 
     std::shared_ptr<Layer> layer_;
     View* superview_ = nullptr;
@@ -234,6 +236,9 @@ private:
     bool exclusiveTouch_ = false;
     long tag_ = 0;
     int blockingAnimations_ = 0;
+    // The controller whose view this is: told of layout and of moves between windows, and next
+    // in the responder chain.
+    ViewController* controller_ = nullptr;
 };
 
 }  // namespace pf

@@ -4,9 +4,11 @@
 #include <map>
 
 #include "platform/foundation/LogSink.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/RenderServer.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/WindowHost.h"
 
 namespace pf {
@@ -51,6 +53,10 @@ void Window::makeKeyAndVisible() {
                 log(LogLevel::Warning, "The window is shown headless: " + host.error().localizedDescription());
         }
         RenderServer::shared().addWindow(this);
+        if (rootViewController_) {
+            rootViewController_->beginAppearanceTransition(true, false);
+            rootViewController_->endAppearanceTransition();
+        }
     }
     RenderServer::shared().setNeedsFrame();
 }
@@ -71,6 +77,19 @@ void Window::setRootView(std::shared_ptr<View> view) {
     rootView_->setFrame(bounds());
     rootView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     insertSubview(rootView_, 0);
+}
+
+void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+    if (rootViewController_ == controller) return;
+    auto old = std::move(rootViewController_);
+    if (old && visible_) old->beginAppearanceTransition(false, false);
+    rootViewController_ = std::move(controller);
+    setRootView(rootViewController_ ? rootViewController_->view() : nullptr);
+    if (old && visible_) old->endAppearanceTransition();
+    if (rootViewController_ && visible_) {
+        rootViewController_->beginAppearanceTransition(true, false);
+        rootViewController_->endAppearanceTransition();
+    }
 }
 
 bool Window::takesTouch(const View& view) const {
@@ -105,6 +124,10 @@ void Window::sendEvent(const std::shared_ptr<Event>& event) {
         switch (touch->phase()) {
             case TouchPhase::Began: {
                 if (active) break;
+                if (Application::shared().isIgnoringInteractionEvents()) {
+                    touch->setView(nullptr);
+                    break;
+                }
                 auto view = hitTest(touch->windowLocation(), event.get());
                 if (!view) view = std::static_pointer_cast<View>(shared_from_this());
                 if (!takesTouch(*view)) {
