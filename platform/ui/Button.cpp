@@ -83,6 +83,7 @@ Color Button::currentTitleColor() const {
 void Button::setContentEdgeInsets(EdgeInsets insets) {
     contentInsets_ = insets;
     setNeedsLayout();
+    logLayoutFailure(invalidateIntrinsicContentSize(), "a button's insets changed");
 }
 
 void Button::stateDidChange() {
@@ -101,6 +102,7 @@ void Button::refresh() {
     backgroundView_->setImage(background);
     backgroundView_->setHidden(!background);
     setNeedsLayout();
+    logLayoutFailure(invalidateIntrinsicContentSize(), "a button's content changed");
 }
 
 Size Button::titleSize() const {

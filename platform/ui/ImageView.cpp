@@ -16,6 +16,7 @@ void ImageView::setImage(std::shared_ptr<Image> image) {
     image_ = std::move(image);
     if (image_) layer()->setContentsScale(image_->scale());
     layer()->setContents(image_);
+    logLayoutFailure(invalidateIntrinsicContentSize(), "an image view's image changed");
 }
 
 Size ImageView::sizeThatFits(Size) const {

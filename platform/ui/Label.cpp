@@ -28,10 +28,15 @@ void Label::changed() {
     setNeedsDisplay();
 }
 
+void Label::sizeChanged() {
+    setNeedsDisplay();
+    logLayoutFailure(invalidateIntrinsicContentSize(), "a label's text changed");
+}
+
 void Label::setText(std::string text) {
     text_ = std::move(text);
     attributed_.reset();
-    changed();
+    sizeChanged();
 }
 
 AttributedString Label::attributedText() const {
@@ -46,12 +51,12 @@ AttributedString Label::attributedText() const {
 void Label::setAttributedText(std::optional<AttributedString> text) {
     attributed_ = std::move(text);
     text_ = attributed_ ? attributed_->string() : std::string();
-    changed();
+    sizeChanged();
 }
 
 void Label::setFont(const Font& font) {
     font_ = font;
-    changed();
+    sizeChanged();
 }
 
 void Label::setTextColor(const Color& color) {
@@ -66,11 +71,12 @@ void Label::setTextAlignment(TextAlignment alignment) {
 
 void Label::setNumberOfLines(int lines) {
     numberOfLines_ = std::max(0, lines);
-    changed();
+    sizeChanged();
 }
 
 void Label::setPreferredMaxLayoutWidth(double width) {
     preferredMaxLayoutWidth_ = std::max(0.0, width);
+    logLayoutFailure(invalidateIntrinsicContentSize(), "a label's line width changed");
 }
 
 Label::Laid Label::layOut(double width) const {

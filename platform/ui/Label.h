@@ -50,6 +50,8 @@ private:
     struct Laid;
     Laid layOut(double width) const;
     void changed();
+    // A change that may change the intrinsic size too.
+    void sizeChanged();
 
     std::string text_;
     std::optional<AttributedString> attributed_;

@@ -10,18 +10,12 @@
 #include "platform/ui/LayoutAttribute.h"
 #include "platform/ui/LayoutPriority.h"
 #include "platform/ui/LinearConstraint.h"
+#include "platform/ui/UIError.h"
 
 namespace pf {
 
 class LayoutItem;
 class LayoutEngine;
-
-inline constexpr const char* LayoutErrorDomain = "pf.Layout";
-enum LayoutErrorCode : long {
-    // The required constraints of a tree cannot all hold; the change that made them clash was
-    // not made.
-    LayoutErrorUnsatisfiable = 1,
-};
 
 // firstItem.firstAttribute  relation  multiplier × secondItem.secondAttribute + constant, at a
 // priority. Positions are measured in the coordinates of the nearest common ancestor of the two

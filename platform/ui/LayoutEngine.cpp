@@ -61,7 +61,7 @@ LinearRelation solverRelation(LayoutRelation r) {
 }
 
 Status layoutError(const Status& solverStatus) {
-    return pf::Error(LayoutErrorDomain, LayoutErrorUnsatisfiable, solverStatus.error().localizedDescription());
+    return pf::Error(UIErrorDomain, UIErrorUnsatisfiableConstraints, solverStatus.error().localizedDescription());
 }
 
 }  // namespace

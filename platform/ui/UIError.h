@@ -10,6 +10,9 @@ enum UIErrorCode : long {
     UIErrorInvalidDrawable = 2,    // a GL layer's drawable that cannot be made or shown
     UIErrorRenderFailed = 3,       // a frame or snapshot that could not be drawn
     UIErrorWindowUnavailable = 4,  // no window system, or SDL could not open a window
+    // The required constraints of a tree cannot all hold; the change that made them clash was
+    // not made.
+    UIErrorUnsatisfiableConstraints = 5,
 };
 
 }  // namespace pf

@@ -4,9 +4,13 @@
 #include <stdexcept>
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/LogSink.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/BasicAnimation.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/GestureDispatcher.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/LayoutEngine.h"
 #include "platform/ui/RenderServer.h"
 #include "platform/ui/SpringAnimation.h"
 #include "platform/ui/Transaction.h"
@@ -133,7 +137,24 @@ View::View(const Rect& frame, std::shared_ptr<Layer> layer) : layer_(std::move(l
 
 View::~View() {
     layer_->setDelegate(nullptr);
-    for (auto& sub : subviews_) sub->superview_ = nullptr;
+    // Recognizers held elsewhere too outlive the view, without it.
+    for (auto& r : recognizers_) r->view_ = nullptr;
+    for (auto& sub : subviews_) {
+        // Views that others still hold become roots of trees of their own, taking along the
+        // constraints among themselves; the rest go with this view.
+        const bool survives = sub.use_count() > 1;
+        if (survives) sub->layoutSuperitemWillChange();
+        sub->superview_ = nullptr;
+        if (survives) logLayoutFailure(sub->layoutSuperitemDidChange(), "a view left its destroyed superview");
+    }
+    // While this view's layout item is whole, which their constraints may still name.
+    subviews_.clear();
+}
+
+void logLayoutFailure(const Status& status, const char* what) {
+    if (!status)
+        log(LogLevel::Warning,
+            std::string("Constraints broken when ") + what + ": " + status.error().localizedDescription());
 }
 
 std::shared_ptr<View> View::self() const {
@@ -145,13 +166,44 @@ std::shared_ptr<View> View::self() const {
 void View::setFrame(const Rect& frame) {
     const Size oldSize = bounds().size;
     layer_->setFrame(frame);
-    if (bounds().size != oldSize) resizeSubviews(oldSize);
+    geometryDidChange(oldSize);
 }
 
 void View::setBounds(const Rect& bounds) {
     const Size oldSize = this->bounds().size;
     layer_->setBounds(bounds);
-    if (this->bounds().size != oldSize) resizeSubviews(oldSize);
+    geometryDidChange(oldSize);
+}
+
+void View::setCenter(Point center) {
+    layer_->setPosition(center);
+    geometryDidChange(bounds().size);
+}
+
+void View::geometryDidChange(Size oldSize) {
+    if (bounds().size != oldSize) resizeSubviews(oldSize);
+    logLayoutFailure(layoutRectDidChange(), "a view was moved");
+}
+
+std::vector<LayoutItem*> View::layoutSubitems() const {
+    std::vector<LayoutItem*> items;
+    items.reserve(subviews_.size());
+    for (const auto& sub : subviews_) items.push_back(sub.get());
+    return items;
+}
+
+Rect View::layoutRect() const {
+    const Size size = bounds().size;
+    const Point position = layer_->position(), anchor = layer_->anchorPoint();
+    return {{position.x - anchor.x * size.width, position.y - anchor.y * size.height}, size};
+}
+
+void View::setLayoutRect(const Rect& rect) {
+    Rect b = bounds();
+    b.size = rect.size;
+    setBounds(b);
+    const Point anchor = layer_->anchorPoint();
+    setCenter({rect.origin.x + anchor.x * rect.size.width, rect.origin.y + anchor.y * rect.size.height});
 }
 
 void View::resizeSubviews(Size oldSize) {
@@ -160,7 +212,8 @@ void View::resizeSubviews(Size oldSize) {
     const auto children = subviews_;
     for (const auto& sub : children) {
         const unsigned m = sub->autoresizingMask_;
-        if (m == AutoresizingNone) continue;
+        // Constraints place the views that do not translate their rectangle.
+        if (m == AutoresizingNone || !sub->translatesAutoresizingMaskIntoConstraints()) continue;
         Rect f = sub->frame();
         autoresize(f.origin.x, f.size.width, oldSize.width, newSize.width - oldSize.width,
                    m & AutoresizingFlexibleLeftMargin, m & AutoresizingFlexibleWidth,
@@ -234,12 +287,14 @@ void View::detachFromSuperview(bool notify) {
         parent->willRemoveSubview(this);
         willMoveToSuperview(nullptr);
         if (oldWindow) notifyWindowChange(nullptr, true);
+        layoutSuperitemWillChange();
     }
     auto& siblings = parent->subviews_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), keep), siblings.end());
     superview_ = nullptr;
     layer_->removeFromSuperlayer();
     if (notify) {
+        logLayoutFailure(layoutSuperitemDidChange(), "a view was removed from its superview");
         if (oldWindow) notifyWindowChange(nullptr, false);
         didMoveToSuperview();
     }
@@ -261,11 +316,13 @@ void View::insertAt(const std::shared_ptr<View>& view, std::size_t index) {
         if (view->superview_) view->superview_->willRemoveSubview(view.get());
         view->willMoveToSuperview(this);
         if (oldWindow != newWindow) view->notifyWindowChange(newWindow, true);
+        view->layoutSuperitemWillChange();
         view->detachFromSuperview(false);
         index = std::min(index, subviews_.size());
         subviews_.insert(subviews_.begin() + std::ptrdiff_t(index), keep);
         keep->superview_ = this;
         layer_->insertSublayer(keep->layer_, layerIndexFor(index));
+        logLayoutFailure(keep->layoutSuperitemDidChange(), "a view was added to a superview");
         if (oldWindow != newWindow) keep->notifyWindowChange(newWindow, false);
         keep->didMoveToSuperview();
         didAddSubview(keep.get());
@@ -327,6 +384,27 @@ void View::bringSubviewToFront(const View* view) {
 void View::sendSubviewToBack(const View* view) {
     auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == view; });
     if (it != subviews_.end()) insertAt(*it, 0);
+}
+
+// Gesture recognizers ----------------------------------------------------------------------------
+
+void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+    if (!recognizer) throw std::invalid_argument("View: cannot add a null gesture recognizer");
+    if (View* previous = recognizer->view_) {
+        if (previous == this) return;
+        previous->removeGestureRecognizer(recognizer.get());
+    }
+    recognizer->view_ = this;
+    recognizers_.push_back(recognizer);
+}
+
+void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
+    auto it = std::find_if(recognizers_.begin(), recognizers_.end(), [&](auto& r) { return r.get() == recognizer; });
+    if (it == recognizers_.end()) return;
+    auto keep = *it;
+    recognizers_.erase(it);
+    keep->view_ = nullptr;
+    GestureDispatcher::shared().detach(*keep);
 }
 
 // Hit testing and coordinates --------------------------------------------------------------------
@@ -427,8 +505,37 @@ void View::drawLayer(Layer&, BitmapContext& context) {
 
 void View::layoutSublayersOfLayer(Layer&) {
     if (controller_) controller_->viewWillLayout();
+    // The root of a tree places the constrained views of the whole tree; their own layout passes
+    // follow in this one, as their sizes changed.
+    if (LayoutEngine* engine = layoutEngine(); engine && &engine->root() == this) engine->applyToTree();
     layoutSubviews();
     if (controller_) controller_->viewDidLayout();
+}
+
+// Traits -----------------------------------------------------------------------------------------
+
+TraitCollection View::traitCollection() const {
+    if (auto w = window()) return w->traitCollection();
+    return TraitCollection::fromDeviceProfile(*Screen::mainScreen()->profile());
+}
+
+void View::traitCollectionDidChange(const TraitCollection&) {
+    if (!constraintSets_) return;
+    if (auto installed = constraintSets_->install(traitCollection()); !installed) {
+        logLayoutFailure(installed.error(), "the constraints for new traits were installed");
+    }
+}
+
+LayoutConstraintSets& View::layoutConstraintSets() {
+    if (!constraintSets_) constraintSets_ = std::make_unique<LayoutConstraintSets>();
+    return *constraintSets_;
+}
+
+void View::propagateTraitChange(const TraitCollection& previous) {
+    auto keep = self();
+    traitCollectionDidChange(previous);
+    const auto children = subviews_;
+    for (const auto& sub : children) sub->propagateTraitChange(previous);
 }
 
 // Animation blocks -------------------------------------------------------------------------------

@@ -12,12 +12,16 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Rect.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/LayoutConstraintSets.h"
+#include "platform/ui/LayoutItem.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/TraitCollection.h"
 
 namespace pf {
 
 class BitmapContext;
 class ViewController;
+class GestureRecognizer;
 class Window;
 
 // The platform's values.
@@ -70,7 +74,13 @@ constexpr ViewAnimationOptions operator|(ViewAnimationOptions a, ViewAnimationOp
 //
 // Views are made with make() or std::make_shared and used on the main thread. A superview holds
 // its subviews; a subview knows its superview without holding it.
-class View : public Responder, public LayerDelegate {
+//
+// A view is a layout item: constraints between the anchors of views of one tree are solved by the
+// engine of the tree's root and applied in the root's layout pass, before its layoutSubviews. A
+// view whose rectangle is not translated into constraints (setTranslatesAutoresizingMaskIntoConstraints
+// false) is placed by them; every other view stays where its frame puts it, and its superview's
+// autoresizing moves it.
+class View : public Responder, public LayerDelegate, public LayoutItem {
 public:
     static std::shared_ptr<View> make(const Rect& frame = Rect::zero());
     explicit View(const Rect& frame = Rect::zero());
@@ -84,7 +94,7 @@ public:
     Rect bounds() const { return layer_->bounds(); }
     void setBounds(const Rect& bounds);
     Point center() const { return layer_->position(); }
-    void setCenter(Point center) { layer_->setPosition(center); }
+    void setCenter(Point center);
     const AffineTransform& transform() const { return layer_->transform(); }
     void setTransform(const AffineTransform& transform) { layer_->setTransform(transform); }
 
@@ -167,9 +177,26 @@ public:
     // The size that suits the view within the given one; the current size unless a class knows.
     virtual Size sizeThatFits(Size size) const;
     void sizeToFit();
-    static constexpr double NoIntrinsicMetric = -1;
-    // The size the content asks for; NoIntrinsicMetric where it asks for none.
-    virtual Size intrinsicContentSize() const { return {NoIntrinsicMetric, NoIntrinsicMetric}; }
+    // intrinsicContentSize (from LayoutItem) is the size the content asks for, NoIntrinsicMetric
+    // where it asks for none; classes whose content decides it call invalidateIntrinsicContentSize
+    // when the content changes.
+
+    // Constraint layout (see LayoutItem for anchors and priorities).
+    LayoutItem* layoutSuperitem() const override { return superview_; }
+    std::vector<LayoutItem*> layoutSubitems() const override;
+    // The untransformed rectangle: the centre less the anchor point's share of the bounds size.
+    Rect layoutRect() const override;
+    void setLayoutRect(const Rect& rect) override;
+    void constraintLayoutNeedsUpdate() override { setNeedsLayout(); }
+
+    // The traits of the environment: the window's, or, outside a window, those of the main
+    // screen's device profile. When the window's traits change, every view of it is told (top
+    // down); the default installs the view's constraint sets for the new traits.
+    TraitCollection traitCollection() const;
+    virtual void traitCollectionDidChange(const TraitCollection& previous);
+    // One set of constraints per trait collection, kept with the view (made on first use).
+    LayoutConstraintSets& layoutConstraintSets();
+    bool hasLayoutConstraintSets() const { return constraintSets_ != nullptr; }
 
     // Drawing of its own: draw() runs when the view has been marked with setNeedsDisplay, with a
     // context whose user space is the view's bounds coordinates.
@@ -207,6 +234,13 @@ public:
     // touches.
     bool isInteractionBlockedByAnimation() const { return blockingAnimations_ > 0; }
 
+    // Gesture recognizers see the touches that begin in this view or its subviews (see
+    // GestureRecognizer). The view holds them; adding one takes it from any other view, and one
+    // taken away stops following its touches.
+    void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+    void removeGestureRecognizer(const GestureRecognizer* recognizer);
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+
     // LayerDelegate.
     std::optional<std::shared_ptr<Animation>> actionForLayer(const Layer& layer, std::string_view key) override;
     void drawLayer(Layer& layer, BitmapContext& context) override;
@@ -222,6 +256,9 @@ private:
     void detachFromSuperview(bool notify);
     void notifyWindowChange(Window* to, bool before);
     void resizeSubviews(Size oldSize);
+    void geometryDidChange(Size oldSize);
+    friend class Window;
+    void propagateTraitChange(const TraitCollection& previous);
     std::shared_ptr<View> self() const;
     friend class ViewController;
 
@@ -239,6 +276,12 @@ private:
     // The controller whose view this is: told of layout and of moves between windows, and next
     // in the responder chain.
     ViewController* controller_ = nullptr;
+    std::unique_ptr<LayoutConstraintSets> constraintSets_;
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
 };
+
+// Logs a failure of constraint layout that a view setter cannot return (a rectangle or intrinsic
+// size that a required constraint refuses).
+void logLayoutFailure(const Status& status, const char* what);
 
 }  // namespace pf

@@ -7,6 +7,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/GestureDispatcher.h"
 #include "platform/ui/RenderServer.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WindowHost.h"
@@ -30,7 +31,8 @@ std::shared_ptr<Window> Window::make(std::shared_ptr<Screen> screen) {
 
 Window::Window(std::shared_ptr<Screen> screen)
     : View(screenBounds(screen ? *screen : *Screen::mainScreen())),
-      screen_(screen ? std::move(screen) : Screen::mainScreen()) {
+      screen_(screen ? std::move(screen) : Screen::mainScreen()),
+      traits_(TraitCollection::fromDeviceProfile(*screen_->profile())) {
     setHidden(true);
     setMultipleTouchEnabled(true);
     setContentScaleFactor(screen_->scale());
@@ -59,6 +61,17 @@ void Window::makeKeyAndVisible() {
         }
     }
     RenderServer::shared().setNeedsFrame();
+}
+
+void Window::setScreen(std::shared_ptr<Screen> screen) {
+    if (!screen) screen = Screen::mainScreen();
+    if (screen == screen_) return;
+    screen_ = std::move(screen);
+    setContentScaleFactor(screen_->scale());
+    setFrame(screenBounds(*screen_));
+    const TraitCollection previous = traits_;
+    traits_ = TraitCollection::fromDeviceProfile(*screen_->profile());
+    if (traits_ != previous) propagateTraitChange(previous);
 }
 
 bool Window::isKeyWindow() const {
@@ -92,85 +105,50 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
     }
 }
 
-bool Window::takesTouch(const View& view) const {
-    for (const auto& t : active_) {
-        const View* other = t->view().get();
-        if (!other) continue;
-        if (other != &view && (other->isExclusiveTouch() || view.isExclusiveTouch())) return false;
-        if (other == &view && !view.isMultipleTouchEnabled()) return false;
+bool Window::excludedByExclusiveTouch(const View& view) const {
+    for (const auto& a : active_) {
+        const View* other = a.touch->view().get();
+        if (other && other != &view && (other->isExclusiveTouch() || view.isExclusiveTouch())) return true;
     }
-    return true;
+    return false;
+}
+
+bool Window::viewTakesAnotherTouch(const View& view) const {
+    if (view.isMultipleTouchEnabled()) return true;
+    return std::none_of(active_.begin(), active_.end(),
+                        [&](const Active& a) { return a.toView && a.touch->view().get() == &view; });
 }
 
 void Window::sendEvent(const std::shared_ptr<Event>& event) {
-    struct Delivery {
-        std::shared_ptr<View> view;
-        TouchPhase phase;
-        TouchList touches;
-    };
-    std::vector<Delivery> deliveries;
-    auto add = [&](const std::shared_ptr<View>& view, TouchPhase phase, const std::shared_ptr<Touch>& touch) {
-        for (auto& d : deliveries)
-            if (d.view == view && d.phase == phase) {
-                d.touches.push_back(touch);
-                return;
-            }
-        deliveries.push_back({view, phase, {touch}});
-    };
-
+    GestureDispatcher& gestures = GestureDispatcher::shared();
+    gestures.resetFinishedRecognizers();
     for (const auto& touch : event->allTouches()) {
-        if (touch->window().get() != this) continue;
-        const bool active = std::find(active_.begin(), active_.end(), touch) != active_.end();
-        switch (touch->phase()) {
-            case TouchPhase::Began: {
-                if (active) break;
-                if (Application::shared().isIgnoringInteractionEvents()) {
-                    touch->setView(nullptr);
-                    break;
-                }
-                auto view = hitTest(touch->windowLocation(), event.get());
-                if (!view) view = std::static_pointer_cast<View>(shared_from_this());
-                if (!takesTouch(*view)) {
-                    touch->setView(nullptr);
-                    break;
-                }
-                touch->setView(view);
-                active_.push_back(touch);
-                add(view, TouchPhase::Began, touch);
-                break;
-            }
-            case TouchPhase::Moved:
-            case TouchPhase::Ended:
-            case TouchPhase::Cancelled:
-                if (active && touch->view()) add(touch->view(), touch->phase(), touch);
-                break;
-            case TouchPhase::Stationary:
-                break;
+        if (touch->window().get() != this || touch->phase() != TouchPhase::Began || gestures.isTracking(*touch))
+            continue;
+        if (Application::shared().isIgnoringInteractionEvents()) {
+            touch->setView(nullptr);
+            continue;
         }
+        auto view = hitTest(touch->windowLocation(), event.get());
+        if (!view) view = std::static_pointer_cast<View>(shared_from_this());
+        if (excludedByExclusiveTouch(*view)) {
+            touch->setView(nullptr);
+            continue;
+        }
+        touch->setView(view);
+        // A view that takes one touch at a time does not see the others, but its gesture
+        // recognizers do (a pinch needs both fingers).
+        const bool toView = viewTakesAnotherTouch(*view);
+        active_.push_back({touch, toView});
+        gestures.beginTouch(touch, view, toView, event);
     }
+    gestures.dispatch(event, *this);
     active_.erase(std::remove_if(active_.begin(), active_.end(),
-                                 [](const auto& t) {
-                                     return t->phase() == TouchPhase::Ended || t->phase() == TouchPhase::Cancelled;
+                                 [](const Active& a) {
+                                     return a.touch->phase() == TouchPhase::Ended ||
+                                            a.touch->phase() == TouchPhase::Cancelled;
                                  }),
                   active_.end());
-    for (auto& d : deliveries) {
-        switch (d.phase) {
-            case TouchPhase::Began:
-                d.view->touchesBegan(d.touches, event.get());
-                break;
-            case TouchPhase::Moved:
-                d.view->touchesMoved(d.touches, event.get());
-                break;
-            case TouchPhase::Ended:
-                d.view->touchesEnded(d.touches, event.get());
-                break;
-            case TouchPhase::Cancelled:
-                d.view->touchesCancelled(d.touches, event.get());
-                break;
-            case TouchPhase::Stationary:
-                break;
-        }
-    }
 }
 
 Result<std::shared_ptr<Image>> Window::renderImage() {

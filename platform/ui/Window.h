@@ -25,6 +25,11 @@ public:
     ~Window() override;
 
     const std::shared_ptr<Screen>& screen() const { return screen_; }
+    // Moves the window to another screen (a new device profile): it takes the screen's size and
+    // scale, and when the traits differ every view of the window is told of the change.
+    void setScreen(std::shared_ptr<Screen> screen);
+    // The traits of the screen's device profile.
+    TraitCollection traitCollection() const { return traits_; }
 
     // Shows the window and makes it the key window. On a desktop (a window system for GL and SDL
     // video) it opens there; if that fails the window is shown headless and the reason is logged.
@@ -44,7 +49,9 @@ public:
     // Routes an event's touches: a touch that begins goes to the view that the hit test finds
     // (the window itself when none does) and stays with that view through its later phases. Views
     // that do not take several touches, and exclusive-touch views, hold others off (see View).
-    // While the application ignores interaction events no touch begins.
+    // The gesture recognizers of the view and its superviews see the touches first and may hold
+    // them back from the view or cancel them (see GestureRecognizer). While the application
+    // ignores interaction events no touch begins.
     void sendEvent(const std::shared_ptr<Event>& event);
     // Whether a touch is down on the window: the application's loop then runs in the run loop's
     // tracking mode, so that timers of the default mode wait until the touch ends.
@@ -60,13 +67,19 @@ public:
     std::shared_ptr<Responder> nextResponder() const override { return nullptr; }
 
 private:
-    bool takesTouch(const View& view) const;
+    struct Active {
+        std::shared_ptr<Touch> touch;
+        bool toView;
+    };
+    bool excludedByExclusiveTouch(const View& view) const;
+    bool viewTakesAnotherTouch(const View& view) const;
 
     std::shared_ptr<Screen> screen_;
+    TraitCollection traits_;
     std::shared_ptr<View> rootView_;
     std::shared_ptr<ViewController> rootViewController_;
     std::unique_ptr<WindowHost> host_;
-    TouchList active_;
+    std::vector<Active> active_;
     bool visible_ = false;
 };
 

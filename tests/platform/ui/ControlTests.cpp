@@ -8,6 +8,7 @@
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/RenderServer.h"
 #include "platform/ui/TouchSynthesizer.h"
 #include "platform/ui/Window.h"
@@ -113,8 +114,9 @@ TEST_F(ControlTest, TargetsAreHeldWeaklyAndCanBeRemoved) {
 }
 
 // An on/off switch built on the toolkit as the application builds its own: an outline with a
-// thumb that slides, a tap toggles it once, sliding off toggles it at once, a cancel changes
-// nothing, and the outline's border colour is animated explicitly.
+// thumb placed by constraints that slides when its position constraint is swapped, a size that
+// hugs and resists at the required priority, a tap toggles it once, sliding off toggles it at
+// once, a cancel changes nothing, and the outline's border colour is animated explicitly.
 class OnOffSwitch : public Control {
 public:
     static constexpr Color kOn = Color::rgba(0, 0.8, 0.4), kOff = Color::rgba(0.6, 0.6, 0.6);
@@ -128,22 +130,48 @@ public:
         thumb->setUserInteractionEnabled(false);
         addSubview(outline);
         addSubview(thumb);
-        layoutSubviews();
+        for (View* v : {outline.get(), thumb.get()})
+            EXPECT_TRUE(v->setTranslatesAutoresizingMaskIntoConstraints(false));
+        EXPECT_TRUE(pf::LayoutConstraint::activate({
+            outline->centerXAnchor().constraintEqualTo(centerXAnchor()),
+            outline->centerYAnchor().constraintEqualTo(centerYAnchor()),
+            outline->widthAnchor().constraintEqualToConstant(46),
+            outline->heightAnchor().constraintEqualToConstant(25),
+            thumb->widthAnchor().constraintEqualToConstant(19),
+            thumb->heightAnchor().constraintEqualToConstant(19),
+            thumb->centerYAnchor().constraintEqualTo(outline->centerYAnchor()),
+        }));
+        for (auto axis : {pf::LayoutAxis::Horizontal, pf::LayoutAxis::Vertical}) {
+            EXPECT_TRUE(setContentHuggingPriority(pf::LayoutPriorityRequired, axis));
+            EXPECT_TRUE(setContentCompressionResistancePriority(pf::LayoutPriorityRequired, axis));
+        }
+        placeThumb();
     }
+    pf::Size intrinsicContentSize() const override { return {46, 25}; }
     Color current() const { return on ? kOn : kOff; }
     void setOn(bool value, bool animated) {
         if (value == on) return;
         on = value;
         animated ? update(0.25) : update(0);
     }
+    void placeThumb() {
+        if (position) {
+            EXPECT_TRUE(position->setActive(false));
+        }
+        position = on ? thumb->centerXAnchor().constraintEqualTo(outline->rightAnchor(), -12.5)
+                      : thumb->centerXAnchor().constraintEqualTo(outline->leftAnchor(), 12.5);
+        EXPECT_TRUE(position->setActive(true));
+    }
     void update(double duration) {
         if (duration <= 0) {
+            placeThumb();
             thumb->setBackgroundColor(current());
             outline->layer()->setBorderColor(current());
             setNeedsLayout();
             return;
         }
         layoutIfNeeded();
+        placeThumb();
         View::animateWithDuration(duration, [&] {
             auto colour = pf::BasicAnimation::withKeyPath("borderColor");
             colour->setFromValue(*outline->layer()->presentationLayer()->valueForKeyPath("borderColor"));
@@ -152,11 +180,9 @@ public:
             outline->layer()->addAnimation(*colour, "color");
             outline->layer()->setBorderColor(current());
             thumb->setBackgroundColor(current());
-            setNeedsLayout();
             layoutIfNeeded();
         });
     }
-    void layoutSubviews() override { thumb->setCenter({on ? 46 - 12.5 : 12.5, 12.5}); }
     bool beginTrackingWithTouch(pf::Touch& touch, pf::Event*) override {
         return pointInside(touch.locationInView(this), nullptr);
     }
@@ -174,8 +200,9 @@ public:
 
     using Value = pf::Value;
     bool on = false;
-    std::shared_ptr<View> outline = View::make(Rect::make(0, 0, 46, 25));
-    std::shared_ptr<View> thumb = View::make(Rect::make(0, 0, 19, 19));
+    std::shared_ptr<View> outline = View::make();
+    std::shared_ptr<View> thumb = View::make();
+    std::shared_ptr<pf::LayoutConstraint> position;
 };
 
 TEST_F(ControlTest, SwitchTogglesOnceUnderScriptedTouches) {
@@ -228,6 +255,40 @@ TEST_F(ControlTest, SwitchTogglesOnceUnderScriptedTouches) {
     toggle->layoutIfNeeded();
     EXPECT_EQ(toggle->thumb->center().x, 12.5);
     EXPECT_FALSE(toggle->thumb->layer()->hasAnimations());
+    EXPECT_EQ(toggle->outline->frame(), Rect::make(0, 0, 46, 25));
+    EXPECT_EQ(toggle->thumb->frame(), Rect::make(3, 3, 19, 19));
+}
+
+TEST_F(ControlTest, SwitchKeepsItsSizeAgainstOptionalConstraints) {
+    auto toggle = std::make_shared<OnOffSwitch>();
+    window->addSubview(toggle);
+    ASSERT_TRUE(toggle->setTranslatesAutoresizingMaskIntoConstraints(false));
+    ASSERT_TRUE(pf::LayoutConstraint::activate({toggle->centerXAnchor().constraintEqualTo(window->centerXAnchor()),
+                                                toggle->topAnchor().constraintEqualTo(window->topAnchor(), 50)}));
+    auto wide = toggle->widthAnchor().constraintGreaterThanOrEqualToConstant(100);
+    auto tall = toggle->heightAnchor().constraintEqualTo(window->heightAnchor(), 0.5, 0);
+    ASSERT_TRUE(wide->setPriority(pf::LayoutPriorityDefaultHigh));
+    ASSERT_TRUE(tall->setPriority(999));
+    ASSERT_TRUE(pf::LayoutConstraint::activate({wide, tall}));
+    window->layoutIfNeeded();
+    EXPECT_EQ(toggle->frame(), Rect::make((375 - 46) / 2.0, 50, 46, 25));
+    // Required hugging and compression resistance refuse a required contradiction, keeping the
+    // layout as it was.
+    auto forced = toggle->widthAnchor().constraintEqualToConstant(60);
+    const pf::Status refused = forced->setActive(true);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().domain(), pf::UIErrorDomain);
+    EXPECT_EQ(refused.error().code(), pf::UIErrorUnsatisfiableConstraints);
+    EXPECT_FALSE(forced->isActive());
+    // Relaxing the hugging lets a required width through.
+    ASSERT_TRUE(toggle->setContentHuggingPriority(pf::LayoutPriorityDefaultLow, pf::LayoutAxis::Horizontal));
+    ASSERT_TRUE(forced->setActive(true));
+    window->layoutIfNeeded();
+    EXPECT_EQ(toggle->frame().size, (pf::Size{60, 25}));
+    EXPECT_EQ(toggle->outline->frame(), Rect::make(7, 0, 46, 25)) << "the outline stays centred";
+    ASSERT_TRUE(forced->setActive(false));
+    window->layoutIfNeeded();
+    EXPECT_EQ(toggle->frame().size, (pf::Size{100, 25})) << "the optional minimum now beats the hugging";
 }
 
 std::shared_ptr<pf::Image> solidImage(int w, int h, cv::Scalar left, cv::Scalar right, double scale = 1) {

@@ -244,8 +244,8 @@ TEST(LayoutConstraint, ConflictsAreRefusedAndTheLayoutStays) {
     auto conflicting = s.header->widthAnchor().constraintEqualToConstant(10);
     pf::Status refused = conflicting->setActive(true);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().domain(), pf::LayoutErrorDomain);
-    EXPECT_EQ(refused.error().code(), pf::LayoutErrorUnsatisfiable);
+    EXPECT_EQ(refused.error().domain(), pf::UIErrorDomain);
+    EXPECT_EQ(refused.error().code(), pf::UIErrorUnsatisfiableConstraints);
     EXPECT_FALSE(conflicting->isActive());
     EXPECT_TRUE(s.header->constraints().size() == 7u);
 
@@ -455,7 +455,7 @@ struct RandomLayout {
             pf::Status s = c->setActive(true);
             EXPECT_EQ(s.ok(), c->isActive());
             if (!s) {
-                EXPECT_EQ(s.error().code(), pf::LayoutErrorUnsatisfiable);
+                EXPECT_EQ(s.error().code(), pf::UIErrorUnsatisfiableConstraints);
             }
         }
     }

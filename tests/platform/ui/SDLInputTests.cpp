@@ -1,9 +1,12 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "platform/ui/PinchGestureRecognizer.h"
+#include "platform/ui/RotationGestureRecognizer.h"
 #include "platform/ui/SDLEventTranslator.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -49,6 +52,24 @@ SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
     e.type = type;
     e.tfinger.fingerId = id;
     e.tfinger.x = x, e.tfinger.y = y;
+    return e;
+}
+
+SDL_Event key(Uint32 type, SDL_Keycode sym, Uint16 mod) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    return e;
+}
+
+SDL_Event wheel(float notches, int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = int(notches);
+    e.wheel.preciseY = notches;
+    e.wheel.mouseX = x, e.wheel.mouseY = y;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
     return e;
 }
 
@@ -101,6 +122,44 @@ TEST_F(SDLInputTest, TouchScreenFingersAreTouchesAndFocusLossCancelsThem) {
     EXPECT_TRUE(input.handle(focus));
     EXPECT_EQ(pad->seen.back().first, TouchPhase::Cancelled);
     EXPECT_FALSE(input.handle(finger(SDL_FINGERUP, 77, 0.25f, 0.3f)));
+}
+
+TEST_F(SDLInputTest, TheWheelPinchesWithControlAndRotatesWithAlt) {
+    using State = pf::GestureRecognizerState;
+    std::vector<State> pinches, turns;
+    auto pinch = pf::PinchGestureRecognizer::make([&](pf::GestureRecognizer& g) { pinches.push_back(g.state()); });
+    auto rotation = pf::RotationGestureRecognizer::make([&](pf::GestureRecognizer& g) { turns.push_back(g.state()); });
+    pad->addGestureRecognizer(pinch);
+
+    EXPECT_FALSE(input.handle(wheel(1, 400, 600))) << "a plain wheel is no gesture";
+    EXPECT_FALSE(input.handle(key(SDL_KEYDOWN, SDLK_LCTRL, KMOD_LCTRL)));
+    EXPECT_TRUE(input.handle(wheel(1, 400, 600)));
+    ASSERT_EQ(pinches, std::vector<State>{State::Began});
+    EXPECT_NEAR(pinch->scale(), pf::SDLEventTranslator::WheelPinchFactor, 1e-12);
+    EXPECT_EQ(pinch->locationInView(nullptr), (Point{200, 300})) << "around the pointer";
+    EXPECT_TRUE(input.handle(wheel(-2, 400, 600)));
+    EXPECT_NEAR(pinch->scale(), std::pow(pf::SDLEventTranslator::WheelPinchFactor, -1), 1e-12);
+    EXPECT_FALSE(input.handle(key(SDL_KEYUP, SDLK_LCTRL, KMOD_NONE)));
+    EXPECT_EQ(pinches.back(), State::Ended);
+    runLoop();
+
+    // Alt turns the fingers; resting the wheel lifts them.
+    pad->removeGestureRecognizer(pinch.get());
+    pad->addGestureRecognizer(rotation);
+    input.handle(key(SDL_KEYDOWN, SDLK_LALT, KMOD_LALT));
+    EXPECT_TRUE(input.handle(wheel(1, 400, 600)));
+    EXPECT_TRUE(input.handle(wheel(1, 400, 600)));
+    ASSERT_FALSE(turns.empty());
+    EXPECT_EQ(turns.front(), State::Began);
+    EXPECT_NEAR(rotation->rotation(), 2 * pf::SDLEventTranslator::WheelRotationStep, 1e-12);
+    advance(pf::SDLEventTranslator::WheelGestureTimeout / 2);
+    EXPECT_NE(turns.back(), State::Ended);
+    advance(pf::SDLEventTranslator::WheelGestureTimeout);
+    EXPECT_EQ(turns.back(), State::Ended);
+    // The view saw the fingers come down and the gestures take them.
+    ASSERT_EQ(pad->seen.size(), 4u);
+    for (int i : {0, 2}) EXPECT_EQ(pad->seen[i].first, TouchPhase::Began);
+    for (int i : {1, 3}) EXPECT_EQ(pad->seen[i].first, TouchPhase::Cancelled);
 }
 
 TEST_F(SDLInputTest, KeyboardTextGoesToTheFirstResponder) {
