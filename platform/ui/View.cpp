@@ -472,6 +472,8 @@ Result<std::shared_ptr<Image>> View::snapshotImage() const {
 std::optional<std::shared_ptr<Animation>> View::actionForLayer(const Layer& layer, std::string_view key) {
     const std::shared_ptr<Animation> none;
     if (&layer != layer_.get() || tBlocks.empty() || !tAnimationsEnabled) return none;
+    // A view still being made (its constructor sets its looks) starts where it is put.
+    if (weak_from_this().expired()) return none;
     const AnimationBlock& block = tBlocks.back();
     if (!block.animates || !isViewAnimatableKey(key)) return none;
 
@@ -587,6 +589,12 @@ void View::performWithoutAnimation(const std::function<void()>& changes) {
     AnimationBlock block;
     block.animates = false;
     BlockScope scope(block);
+    // Animation blocks run inside do not animate either, as on the platform.
+    struct Restore {
+        bool enabled = tAnimationsEnabled;
+        ~Restore() { tAnimationsEnabled = enabled; }
+    } restore;
+    tAnimationsEnabled = false;
     if (changes) changes();
 }
 

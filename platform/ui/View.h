@@ -226,6 +226,8 @@ public:
     static void animateWithDuration(double duration, double delay, double dampingRatio, double velocity,
                                     ViewAnimationOptions options, const std::function<void()>& animations,
                                     Completion completion);
+    // Makes the changes at once; animation blocks run inside do not animate either, and
+    // areAnimationsEnabled answers false meanwhile.
     static void performWithoutAnimation(const std::function<void()>& changes);
     static bool areAnimationsEnabled();
     static void setAnimationsEnabled(bool enabled);
