@@ -7,6 +7,8 @@
 #include "platform/foundation/LogSink.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/AnimatedTransitioning.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/PresentationController.h"
 #include "platform/ui/TransitionContext.h"
 #include "platform/ui/TransitionCoordinator.h"
@@ -338,6 +340,23 @@ void ViewController::loadView() {
 
 void ViewController::setTitle(std::string title) {
     title_ = std::move(title);
+    if (navigationItem_) navigationItem_->setTitle(title_);
+}
+
+const std::shared_ptr<NavigationItem>& ViewController::navigationItem() {
+    if (!navigationItem_) navigationItem_ = NavigationItem::make(title_);
+    return navigationItem_;
+}
+
+std::shared_ptr<NavigationController> ViewController::navigationController() const {
+    for (auto parent = parent_.lock(); parent; parent = parent->parent_.lock())
+        if (auto nav = std::dynamic_pointer_cast<NavigationController>(parent)) return nav;
+    return nullptr;
+}
+
+void ViewController::setToolbarItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool) {
+    toolbarItems_ = std::move(items);
+    if (auto nav = navigationController(); nav && nav->topViewController().get() == this) nav->topItemsChanged();
 }
 
 std::shared_ptr<Responder> ViewController::nextResponder() const {

@@ -11,6 +11,9 @@
 
 namespace pf {
 
+class BarButtonItem;
+class NavigationController;
+class NavigationItem;
 class PresentationController;
 class TransitionCoordinator;
 class TransitioningDelegate;
@@ -122,6 +125,15 @@ public:
     // The traits of the screen of the view's window (the main screen's outside a window).
     TraitCollection traitCollection() const;
 
+    // The nearest navigation controller that holds this controller or an ancestor in its stack.
+    std::shared_ptr<NavigationController> navigationController() const;
+    // What a navigation bar shows for this controller (made on first use; setTitle sets its
+    // title too).
+    const std::shared_ptr<NavigationItem>& navigationItem();
+    // The items a navigation controller's toolbar shows while this controller is on top.
+    const std::vector<std::shared_ptr<BarButtonItem>>& toolbarItems() const { return toolbarItems_; }
+    void setToolbarItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated = false);
+
     // After the view: its superview, as the platform's responder chain goes.
     std::shared_ptr<Responder> nextResponder() const override;
 
@@ -153,6 +165,8 @@ private:
     ModalPresentationStyle presentationStyle_ = ModalPresentationStyle::FullScreen;
     bool beingPresented_ = false, beingDismissed_ = false;
     std::shared_ptr<TransitionCoordinator> coordinator_;
+    std::shared_ptr<NavigationItem> navigationItem_;
+    std::vector<std::shared_ptr<BarButtonItem>> toolbarItems_;
     // Where the view was when a full-screen presentation took it out of the window.
     std::weak_ptr<View> homeSuperview_;
     std::size_t homeIndex_ = 0;
