@@ -55,6 +55,8 @@ TraitCollection PresentationController::traitCollection() const {
 }
 
 void PresentationController::containerViewWillLayoutSubviews() {
+    // While it leaves, the presented view is the dismissal animator's to move.
+    if (auto presented = presented_.lock(); !presented || presented->isBeingDismissed()) return;
     auto view = presentedView();
     if (view && container_ && view->superview() == container_) view->setFrame(frameOfPresentedViewInContainerView());
 }

@@ -41,7 +41,7 @@ public:
     virtual void dismissalTransitionWillBegin() {}
     virtual void dismissalTransitionDidEnd(bool /*completed*/) {}
     // Around each layout pass of the container; the base class keeps the presented view at
-    // frameOfPresentedViewInContainerView.
+    // frameOfPresentedViewInContainerView, except while it is being dismissed.
     virtual void containerViewWillLayoutSubviews();
     virtual void containerViewDidLayoutSubviews() {}
 

@@ -84,7 +84,9 @@ void Toolbar::layoutSubviews() {
                 if (!first) x += Spacing;
                 first = false;
                 const Size s = sizeOf(*item);
-                item->view()->setFrame(Rect::make(x, b.minY() + (b.height() - s.height) / 2, s.width, s.height));
+                // A view that constraints place is left to them.
+                if (item->view()->translatesAutoresizingMaskIntoConstraints())
+                    item->view()->setFrame(Rect::make(x, b.minY() + (b.height() - s.height) / 2, s.width, s.height));
                 x += s.width;
             }
         }

@@ -199,7 +199,12 @@ TEST_F(ViewControllerTest, AModalPresentationRunsItsTransitionAndHandsInteractio
     modal->dismissViewController(true, [&] { ++dismissed; });
     EXPECT_TRUE(modal->isBeingDismissed());
     EXPECT_TRUE(ignoring());
-    advance(0.35);
+    advance(0.15);
+    const double leaving = modal->view()->layer()->presentationLayer()->frame().minY();
+    EXPECT_GT(leaving, 0);
+    EXPECT_LT(leaving, height);
+    EXPECT_EQ(modal->view()->frame().minY(), height) << "the container's layout leaves a leaving view alone";
+    advance(0.2);
     EXPECT_EQ(dismissed, 1);
     EXPECT_FALSE(ignoring());
     EXPECT_EQ(root->presentedViewController(), nullptr);
