@@ -174,6 +174,9 @@ struct Compositor::Impl {
     int width = 0, height = 0;
     double scale = 1, time = 0;
     int depth = 0;
+    // Drawing ends where this layer would begin (see Frame::stopAt).
+    const Layer* stopAt = nullptr;
+    bool stopped = false;
     Statistics* stats = nullptr;
     const GLSharegroup* sharegroup = nullptr;
 
@@ -445,6 +448,11 @@ struct Compositor::Impl {
     }
 
     void drawLayer(Layer& model, const AffineTransform& parent, double parentOpacity, bool isRoot) {
+        if (stopped) return;
+        if (&model == stopAt) {
+            stopped = true;
+            return;
+        }
         model.markShown();
         std::shared_ptr<Layer> presentation;
         Layer* shown = &model;
@@ -518,6 +526,8 @@ struct Compositor::Impl {
                 clip(e, *shown, m, false);
             }
             setStencilDepth(depth);
+            // A border lies over the sublayers: in front of where drawing stopped.
+            if (stopped) return;
             if (!LayerRenderer::isEmpty(*shown, LayerRenderer::Part::Border)) {
                 if (auto t = bitmap(e, *shown, LayerRenderer::Part::Border))
                     textured(m, t->rect, t->texture, Texture::Bitmap, opacity, kTopDown);
@@ -592,6 +602,8 @@ Status Compositor::draw(Layer& root, const Frame& frame, int width, int height) 
     d.time = frame.time;
     d.depth = 0;
     d.groupLevel = 0;
+    d.stopAt = frame.stopAt;
+    d.stopped = false;
     ++d.frameNumber;
 
     d.currentFramebuffer = d.framebuffer;

@@ -44,6 +44,9 @@ public:
         double scale = 1;
         double time = 0;
         Color clearColor = Color::clear();
+        // When set, only what lies behind this layer is drawn: drawing ends where the layer would
+        // begin, so neither it, its sublayers nor anything in front of it shows.
+        const Layer* stopAt = nullptr;
     };
 
     // An RGBA image of the frame (alpha not premultiplied), at the frame's scale.

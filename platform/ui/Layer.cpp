@@ -232,7 +232,8 @@ void Layer::insertAt(const std::shared_ptr<Layer>& layer, std::size_t index) {
     index = std::min(index, sublayers_.size());
     sublayers_.insert(sublayers_.begin() + static_cast<std::ptrdiff_t>(index), keep);
     keep->superlayer_ = this;
-    if (keep->needsLayout_ || keep->descendantNeedsLayout_) markLayoutPathDirty();
+    // The new sublayer's pending layout must be reachable from here and from every layer above.
+    if (keep->needsLayout_ || keep->descendantNeedsLayout_) keep->markLayoutPathDirty();
     setNeedsLayout();
     didChange(false);
 }

@@ -240,6 +240,8 @@ void ScrollView::setOffset(Point offset) {
     Rect b = bounds();
     b.origin = offset;
     setBounds(b);
+    // Containers place what shows of their content in their layout pass.
+    setNeedsLayout();
     if (auto d = delegate()) d->scrollViewDidScroll(*this);
 }
 

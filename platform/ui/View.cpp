@@ -14,6 +14,7 @@
 #include "platform/ui/RenderServer.h"
 #include "platform/ui/SpringAnimation.h"
 #include "platform/ui/Transaction.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace pf {
@@ -272,6 +273,7 @@ bool View::isDescendantOfView(const View* view) const {
 
 void View::notifyWindowChange(Window* to, bool before) {
     before ? willMoveToWindow(to) : didMoveToWindow();
+    if (controller_) before ? controller_->viewWillMoveToWindow(to) : controller_->viewDidMoveToWindow();
     const auto children = subviews_;
     for (const auto& sub : children) sub->notifyWindowChange(to, before);
 }
@@ -447,6 +449,7 @@ Rect View::convertRectFromView(const Rect& rect, const View* view) const {
 }
 
 std::shared_ptr<Responder> View::nextResponder() const {
+    if (controller_) return std::static_pointer_cast<Responder>(controller_->weak_from_this().lock());
     return superview();
 }
 
@@ -469,6 +472,8 @@ Result<std::shared_ptr<Image>> View::snapshotImage() const {
 std::optional<std::shared_ptr<Animation>> View::actionForLayer(const Layer& layer, std::string_view key) {
     const std::shared_ptr<Animation> none;
     if (&layer != layer_.get() || tBlocks.empty() || !tAnimationsEnabled) return none;
+    // A view still being made (its constructor sets its looks) starts where it is put.
+    if (weak_from_this().expired()) return none;
     const AnimationBlock& block = tBlocks.back();
     if (!block.animates || !isViewAnimatableKey(key)) return none;
 
@@ -501,10 +506,12 @@ void View::drawLayer(Layer&, BitmapContext& context) {
 }
 
 void View::layoutSublayersOfLayer(Layer&) {
+    if (controller_) controller_->viewWillLayout();
     // The root of a tree places the constrained views of the whole tree; their own layout passes
     // follow in this one, as their sizes changed.
     if (LayoutEngine* engine = layoutEngine(); engine && &engine->root() == this) engine->applyToTree();
     layoutSubviews();
+    if (controller_) controller_->viewDidLayout();
 }
 
 // Traits -----------------------------------------------------------------------------------------
@@ -582,6 +589,12 @@ void View::performWithoutAnimation(const std::function<void()>& changes) {
     AnimationBlock block;
     block.animates = false;
     BlockScope scope(block);
+    // Animation blocks run inside do not animate either, as on the platform.
+    struct Restore {
+        bool enabled = tAnimationsEnabled;
+        ~Restore() { tAnimationsEnabled = enabled; }
+    } restore;
+    tAnimationsEnabled = false;
     if (changes) changes();
 }
 

@@ -20,6 +20,7 @@
 namespace pf {
 
 class BitmapContext;
+class ViewController;
 class GestureRecognizer;
 class Window;
 
@@ -225,6 +226,8 @@ public:
     static void animateWithDuration(double duration, double delay, double dampingRatio, double velocity,
                                     ViewAnimationOptions options, const std::function<void()>& animations,
                                     Completion completion);
+    // Makes the changes at once; animation blocks run inside do not animate either, and
+    // areAnimationsEnabled answers false meanwhile.
     static void performWithoutAnimation(const std::function<void()>& changes);
     static bool areAnimationsEnabled();
     static void setAnimationsEnabled(bool enabled);
@@ -259,6 +262,7 @@ private:
     friend class Window;
     void propagateTraitChange(const TraitCollection& previous);
     std::shared_ptr<View> self() const;
+    friend class ViewController;
 
     std::shared_ptr<Layer> layer_;
     View* superview_ = nullptr;
@@ -271,6 +275,9 @@ private:
     bool exclusiveTouch_ = false;
     long tag_ = 0;
     int blockingAnimations_ = 0;
+    // The controller whose view this is: told of layout and of moves between windows, and next
+    // in the responder chain.
+    ViewController* controller_ = nullptr;
     std::unique_ptr<LayoutConstraintSets> constraintSets_;
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
 };

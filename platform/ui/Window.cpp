@@ -4,10 +4,12 @@
 #include <map>
 
 #include "platform/foundation/LogSink.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/GestureDispatcher.h"
 #include "platform/ui/RenderServer.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/WindowHost.h"
 
 namespace pf {
@@ -53,6 +55,10 @@ void Window::makeKeyAndVisible() {
                 log(LogLevel::Warning, "The window is shown headless: " + host.error().localizedDescription());
         }
         RenderServer::shared().addWindow(this);
+        if (rootViewController_) {
+            rootViewController_->beginAppearanceTransition(true, false);
+            rootViewController_->endAppearanceTransition();
+        }
     }
     RenderServer::shared().setNeedsFrame();
 }
@@ -86,6 +92,19 @@ void Window::setRootView(std::shared_ptr<View> view) {
     insertSubview(rootView_, 0);
 }
 
+void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+    if (rootViewController_ == controller) return;
+    auto old = std::move(rootViewController_);
+    if (old && visible_) old->beginAppearanceTransition(false, false);
+    rootViewController_ = std::move(controller);
+    setRootView(rootViewController_ ? rootViewController_->view() : nullptr);
+    if (old && visible_) old->endAppearanceTransition();
+    if (rootViewController_ && visible_) {
+        rootViewController_->beginAppearanceTransition(true, false);
+        rootViewController_->endAppearanceTransition();
+    }
+}
+
 bool Window::excludedByExclusiveTouch(const View& view) const {
     for (const auto& a : active_) {
         const View* other = a.touch->view().get();
@@ -106,6 +125,10 @@ void Window::sendEvent(const std::shared_ptr<Event>& event) {
     for (const auto& touch : event->allTouches()) {
         if (touch->window().get() != this || touch->phase() != TouchPhase::Began || gestures.isTracking(*touch))
             continue;
+        if (Application::shared().isIgnoringInteractionEvents()) {
+            touch->setView(nullptr);
+            continue;
+        }
         auto view = hitTest(touch->windowLocation(), event.get());
         if (!view) view = std::static_pointer_cast<View>(shared_from_this());
         if (excludedByExclusiveTouch(*view)) {

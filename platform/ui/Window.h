@@ -9,6 +9,7 @@
 namespace pf {
 
 class Event;
+class ViewController;
 class WindowHost;
 
 // The root of a view tree on a screen. A window is as large as its screen (from the device
@@ -41,12 +42,16 @@ public:
     // A view that fills the window and follows its size.
     const std::shared_ptr<View>& rootView() const { return rootView_; }
     void setRootView(std::shared_ptr<View> view);
+    // The controller whose view is the root view; it appears while the window is visible.
+    const std::shared_ptr<ViewController>& rootViewController() const { return rootViewController_; }
+    void setRootViewController(std::shared_ptr<ViewController> controller);
 
     // Routes an event's touches: a touch that begins goes to the view that the hit test finds
     // (the window itself when none does) and stays with that view through its later phases. Views
     // that do not take several touches, and exclusive-touch views, hold others off (see View).
     // The gesture recognizers of the view and its superviews see the touches first and may hold
-    // them back from the view or cancel them (see GestureRecognizer).
+    // them back from the view or cancel them (see GestureRecognizer). While the application
+    // ignores interaction events no touch begins.
     void sendEvent(const std::shared_ptr<Event>& event);
     // Whether a touch is down on the window: the application's loop then runs in the run loop's
     // tracking mode, so that timers of the default mode wait until the touch ends.
@@ -72,6 +77,7 @@ private:
     std::shared_ptr<Screen> screen_;
     TraitCollection traits_;
     std::shared_ptr<View> rootView_;
+    std::shared_ptr<ViewController> rootViewController_;
     std::unique_ptr<WindowHost> host_;
     std::vector<Active> active_;
     bool visible_ = false;

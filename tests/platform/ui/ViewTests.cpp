@@ -264,3 +264,32 @@ TEST_F(ViewTest, SnapshotAndWindowImageShowTheTree) {
 }
 
 }  // namespace
+
+namespace {
+
+class CountingLayoutView : public pf::View {
+public:
+    void layoutSubviews() override { ++layouts; }
+    int layouts = 0;
+};
+
+// A subview that still waits for its layout when it is added is reached by the next pass of
+// any of its ancestors, also when the parent itself is marked in the same step.
+TEST_F(ViewTest, AViewAddedWhileWaitingForLayoutIsLaidOutByItsAncestors) {
+    auto top = View::make(Rect::make(0, 0, 100, 100));
+    auto parent = View::make(Rect::make(0, 0, 50, 50));
+    top->addSubview(parent);
+    top->layoutIfNeeded();
+    auto child = std::make_shared<CountingLayoutView>();
+    child->setNeedsLayout();
+    parent->addSubview(child);
+    top->layoutIfNeeded();
+    EXPECT_EQ(child->layouts, 1);
+    auto late = std::make_shared<CountingLayoutView>();
+    late->setNeedsLayout();
+    parent->addSubview(late);
+    late->layoutIfNeeded();
+    EXPECT_EQ(late->layouts, 1);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// Scrolling a collection view of 2,000 cells (a flow layout of 80-point squares, four to a row, each
+// with a coloured background and a number label) on a phone screen of 375 x 667 points at scale
+// 2, 13 points per frame, beside the 16.7 ms that a frame at 60 Hz may take and beside the
+// compositor's fixed cost of an empty frame of the same size, measured in the same run.
+//   Layout:          moving the offset and the layout pass (cells reused, labels set).
+//   LayoutAndRender: the same, then the display pass and a composited frame read back.
+// Run headless (EGL_PLATFORM=surfaceless, as the tests run).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/CollectionViewFlowLayout.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/RenderServer.h"
+
+namespace {
+
+constexpr double kWidth = 375, kHeight = 667, kScale = 2, kStep = 13, kBudgetMs = 1000.0 / 60;
+constexpr long kItems = 2000;
+
+const bool kHeadless = [] {
+    setenv("EGL_PLATFORM", "surfaceless", 0);
+    return true;
+}();
+
+class BenchCell : public pf::CollectionViewCell {
+    PF_CLASS(BenchCell, pf::CollectionViewCell)
+
+public:
+    BenchCell() {
+        label_ = pf::Label::make();
+        label_->setTextAlignment(pf::TextAlignment::Center);
+        label_->setTextColor(pf::Color::white());
+        label_->setFont(pf::Font::defaultFont(16));
+        contentView()->addSubview(label_);
+    }
+    void show(long n) {
+        label_->setFrame(contentView()->bounds());
+        label_->setText(std::to_string(n));
+        setBackgroundColor(pf::Color::fromHSB(double(n % 24) / 24, 0.6, 0.8));
+    }
+
+private:
+    std::shared_ptr<pf::Label> label_;
+};
+
+class Source : public pf::CollectionViewDataSource {
+public:
+    long numberOfItemsInSection(pf::CollectionView&, long) override { return kItems; }
+    std::shared_ptr<pf::CollectionViewCell> cellForItemAtIndexPath(pf::CollectionView& view, pf::IndexPath p) override {
+        auto cell = std::static_pointer_cast<BenchCell>(view.dequeueReusableCell("BenchCell", p));
+        cell->show(p.item);
+        return cell;
+    }
+};
+
+struct Screen {
+    std::shared_ptr<pf::View> root = pf::View::make(pf::Rect::make(0, 0, kWidth, kHeight));
+    std::shared_ptr<Source> source = std::make_shared<Source>();
+    std::shared_ptr<pf::CollectionView> collection;
+    Screen() {
+        auto layout = pf::CollectionViewFlowLayout::make();
+        layout->setItemSize({86, 86});
+        layout->setMinimumInteritemSpacing(4);
+        layout->setMinimumLineSpacing(4);
+        layout->setSectionInset({4, 4, 4, 4});
+        collection = pf::CollectionView::make(root->bounds(), layout);
+        collection->registerCell<BenchCell>();
+        collection->setBackgroundColor(pf::Color::white());
+        collection->setDataSource(source);
+        root->addSubview(collection);
+        root->layoutIfNeeded();
+    }
+    void scroll() {
+        double y = collection->contentOffset().y + kStep;
+        if (y > collection->maximumContentOffset().y) y = 0;
+        collection->setContentOffset({0, y});
+        root->layoutIfNeeded();
+    }
+};
+
+pf::Compositor::Frame screenFrame() {
+    pf::Compositor::Frame frame;
+    frame.area = pf::Rect::make(0, 0, kWidth, kHeight);
+    frame.scale = kScale;
+    frame.clearColor = pf::Color::black();
+    return frame;
+}
+
+pf::Compositor* compositor(benchmark::State& state) {
+    auto c = pf::RenderServer::shared().compositor();
+    if (!c) {
+        state.SkipWithError(c.error().debugDescription().c_str());
+        return nullptr;
+    }
+    return *c;
+}
+
+void report(benchmark::State& state, double seconds) {
+    const double ms = 1000 * seconds / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["ms_per_frame"] = ms;
+    state.counters["budget_ms"] = kBudgetMs;
+    state.counters["budget_share"] = ms / kBudgetMs;
+}
+
+void BM_CompositorEmptyFrameReference(benchmark::State& state) {
+    auto* c = compositor(state);
+    if (!c) return;
+    auto root = pf::View::make(pf::Rect::make(0, 0, kWidth, kHeight));
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) benchmark::DoNotOptimize(c->renderImage(*root->layer(), screenFrame()));
+    report(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+BENCHMARK(BM_CompositorEmptyFrameReference)->Unit(benchmark::kMillisecond);
+
+void BM_Scroll2000CellsLayout(benchmark::State& state) {
+    Screen screen;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) screen.scroll();
+    report(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.counters["visible_cells"] = double(screen.collection->visibleCells().size());
+}
+BENCHMARK(BM_Scroll2000CellsLayout)->Unit(benchmark::kMillisecond);
+
+void BM_Scroll2000CellsLayoutAndRender(benchmark::State& state) {
+    auto* c = compositor(state);
+    if (!c) return;
+    Screen screen;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        screen.scroll();
+        pf::RenderServer::shared().displayPendingLayers();
+        benchmark::DoNotOptimize(c->renderImage(*screen.root->layer(), screenFrame()));
+    }
+    report(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.counters["bitmaps_drawn"] = c->statistics().bitmapsRendered;
+}
+BENCHMARK(BM_Scroll2000CellsLayoutAndRender)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
