@@ -363,9 +363,11 @@ TEST_F(CollectionViewTest, RandomBatchUpdatesShowTheSameCellsAsAFullReload) {
             EXPECT_EQ(cell->isSelected(), selectedNow.count(model->itemAt(*collection->indexPathForCell(*cell))) > 0);
         EXPECT_EQ(collection->layer()->sublayers().size(), collection->subviews().size());
         // No cell that left is still in the view.
-        for (auto& sub : collection->subviews())
-            if (auto cell = std::dynamic_pointer_cast<NumberCell>(sub))
+        for (auto& sub : collection->subviews()) {
+            if (auto cell = std::dynamic_pointer_cast<NumberCell>(sub)) {
                 EXPECT_TRUE(collection->indexPathForCell(*cell));
+            }
+        }
     }
 }
 
