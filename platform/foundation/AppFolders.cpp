@@ -38,7 +38,7 @@ std::filesystem::path homeDirectory() {
     return std::filesystem::temp_directory_path();
 }
 
-// The XDG specification ignores relative values of its variables.
+// XDG base directories ignore relative values of their variables.
 std::filesystem::path xdgBase(const char* variable, const char* fallbackBelowHome) {
     if (const char* value = std::getenv(variable); value && *value == '/') return value;
     return homeDirectory() / fallbackBelowHome;
