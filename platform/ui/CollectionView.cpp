@@ -436,7 +436,10 @@ void CollectionView::layOutVisible(bool animate, const std::set<ElementKey>&) {
         }
     }
     std::vector<std::pair<long, CollectionReusableView*>> raised;
-    for (auto& [key, a] : wanted) {
+    for (auto& entry : wanted) {
+        // Named references rather than a structured binding: lambdas below capture them.
+        const auto& key = entry.first;
+        auto& a = entry.second;
         auto it = visible_.find(key);
         std::shared_ptr<CollectionReusableView> view;
         const bool fresh = it == visible_.end();
