@@ -56,19 +56,13 @@ void MVMultiRectDrawer::drawRotatedRectsInFramebufferWithSize(const RotatedRects
                                                               const RotatedRects& sourceRects) {
     MVParameterAssert(targetRects.size() == sourceRects.size());
     if (targetRects.empty()) return;
-    auto glContext = MVGLContext::currentContext();
-    MVAssert(glContext, "Drawing needs a current context");
-    bool renderingToScreen = glContext->renderingToScreen();
+    MVAssert(MVGLContext::currentContext(), "Drawing needs a current context");
 
     updateArrayBufferWithTargetRects(targetRects, sourceRects);
     // Positions are already in framebuffer pixels and texcoords normalised.
     setUniform("modelview", valueWithGLKMatrix4(glm::mat4(1.0f)));
     setUniform("texture", valueWithGLKMatrix3(glm::mat3(1.0f)));
-    setUniform("projection", projectionForSize(framebufferSize, renderingToScreen));
-    glContext->executeAndPreserveState([&](MVGLContext& current) {
-        current.setClockwiseFrontFacingPolygons(renderingToScreen);
-        context()->drawWithMode(GL_TRIANGLES);
-    });
+    drawInFrameOfFramebufferWithSize(framebufferSize, [&] { context()->drawWithMode(GL_TRIANGLES); });
 }
 
 void MVMultiRectDrawer::updateArrayBufferWithTargetRects(const RotatedRects& targetRects,

@@ -49,15 +49,7 @@ std::shared_ptr<MVDrawingContext> MVSingleQuadDrawer::createDrawingContext() {
 }
 
 void MVSingleQuadDrawer::framebufferWithSize(cv::Size2d size, const std::function<void()>& drawBlock) {
-    MVParameterAssert(drawBlock);
-    auto context = MVGLContext::currentContext();
-    MVAssert(context, "Drawing needs a current context");
-    bool renderingToScreen = context->renderingToScreen();
-    setUniform("projection", projectionForSize(size, renderingToScreen));
-    context->executeAndPreserveState([&](MVGLContext& current) {
-        current.setClockwiseFrontFacingPolygons(renderingToScreen);
-        drawBlock();
-    });
+    drawInFrameOfFramebufferWithSize(size, drawBlock);
 }
 
 void MVSingleQuadDrawer::drawRect(const cv::Rect2d& targetRect, const std::shared_ptr<MVFbo>& fbo,

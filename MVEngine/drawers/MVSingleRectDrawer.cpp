@@ -42,15 +42,7 @@ std::shared_ptr<MVDrawingContext> MVSingleRectDrawer::createDrawingContext() {
 }
 
 void MVSingleRectDrawer::framebufferWithSize(cv::Size2d size, const std::function<void()>& drawBlock) {
-    MVParameterAssert(drawBlock);
-    auto context = MVGLContext::currentContext();
-    MVAssert(context, "Drawing needs a current context");
-    bool renderingToScreen = context->renderingToScreen();
-    setUniform("projection", projectionForSize(size, renderingToScreen));
-    context->executeAndPreserveState([&](MVGLContext& current) {
-        current.setClockwiseFrontFacingPolygons(renderingToScreen);
-        drawBlock();
-    });
+    drawInFrameOfFramebufferWithSize(size, drawBlock);
 }
 
 void MVSingleRectDrawer::drawRectInFramebufferWithSize(const cv::Rect2d& targetRect, cv::Size2d framebufferSize,
