@@ -149,18 +149,7 @@ void MVArrayBuffer::unbind() {
 
 void MVArrayBuffer::bindAndExecute(const std::function<void()>& block) {
     MVParameterAssert(block);
-    if (bound_) {
-        block();
-        return;
-    }
-    bind();
-    try {
-        block();
-    } catch (...) {
-        unbind();
-        throw;
-    }
-    unbind();
+    runBound(bound_, block);
 }
 
 MVIndicesArray::MVIndicesArray(unsigned type, std::shared_ptr<MVArrayBuffer> arrayBuffer)

@@ -82,18 +82,12 @@ void MVFbo::unbind() {
 
 void MVFbo::bindAndExecute(const std::function<void()>& block) {
     MVParameterAssert(block);
+    // Already bound: the frame that bound it set the rendering target, so only the block runs.
     if (bound_) {
         block();
         return;
     }
-    bind();
-    try {
-        setContextWithRenderingToScreen(false, block);
-    } catch (...) {
-        unbind();
-        throw;
-    }
-    unbind();
+    runBound(false, [&] { setContextWithRenderingToScreen(false, block); });
 }
 
 void MVFbo::bindAndDraw(const std::function<void()>& block) {

@@ -12,4 +12,22 @@ public:
     virtual void bindAndExecute(const std::function<void()>& block) = 0;
     // The GL object name.
     virtual unsigned name() const = 0;
+
+protected:
+    // The shared body of bindAndExecute(): an object already bound only runs the block; otherwise
+    // it is bound around the block and unbound again, also when the block throws.
+    void runBound(bool alreadyBound, const std::function<void()>& block) {
+        if (alreadyBound) {
+            block();
+            return;
+        }
+        bind();
+        try {
+            block();
+        } catch (...) {
+            unbind();
+            throw;
+        }
+        unbind();
+    }
 };

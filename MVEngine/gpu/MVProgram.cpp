@@ -285,18 +285,7 @@ void MVProgram::unbind() {
 
 void MVProgram::bindAndExecute(const std::function<void()>& block) {
     MVParameterAssert(block);
-    if (bound_) {
-        block();
-        return;
-    }
-    bind();
-    try {
-        block();
-    } catch (...) {
-        unbind();
-        throw;
-    }
-    unbind();
+    runBound(bound_, block);
 }
 
 bool MVProgram::isProgramValid() const {

@@ -85,18 +85,7 @@ void MVRenderbuffer::unbind() {
 
 void MVRenderbuffer::bindAndExecute(const std::function<void()>& block) {
     MVParameterAssert(block);
-    if (bound_) {
-        block();
-        return;
-    }
-    bind();
-    try {
-        block();
-    } catch (...) {
-        unbind();
-        throw;
-    }
-    unbind();
+    runBound(bound_, block);
 }
 
 void MVRenderbuffer::writeToAttachmentWithBlock(const std::function<void()>& block) {

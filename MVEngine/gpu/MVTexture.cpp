@@ -99,18 +99,7 @@ void MVTexture::unbind() {
 
 void MVTexture::bindAndExecute(const std::function<void()>& block) {
     MVParameterAssert(block);
-    if (alreadyBoundToCurrentTextureUnit()) {
-        block();
-        return;
-    }
-    bind();
-    try {
-        block();
-    } catch (...) {
-        unbind();
-        throw;
-    }
-    unbind();
+    runBound(alreadyBoundToCurrentTextureUnit(), block);
 }
 
 // --- Sampling parameters

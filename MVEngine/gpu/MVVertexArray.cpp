@@ -160,16 +160,5 @@ void MVVertexArray::unbind() {
 
 void MVVertexArray::bindAndExecute(const std::function<void()>& block) {
     MVParameterAssert(block);
-    if (bound_) {
-        block();
-        return;
-    }
-    bind();
-    try {
-        block();
-    } catch (...) {
-        unbind();
-        throw;
-    }
-    unbind();
+    runBound(bound_, block);
 }
