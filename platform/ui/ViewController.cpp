@@ -85,9 +85,34 @@ public:
     static void tearDown(const std::shared_ptr<ViewController>& presented);
 
 private:
+    // Hands both controllers a coordinator, opens their appearance transitions (`moving` appears
+    // or disappears, the presenting controller does the opposite when its view goes away) and runs
+    // the animator.
+    static void start(ViewController& presenting, ViewController& moving, bool movingAppears, bool removes,
+                      bool animated, const std::shared_ptr<TransitionContext>& context,
+                      const std::shared_ptr<AnimatedTransitioning>& animator,
+                      const std::function<void()>& willBegin);
     static void run(const std::shared_ptr<TransitionContext>& context,
                     const std::shared_ptr<AnimatedTransitioning>& animator,
                     const std::shared_ptr<TransitionCoordinator>& coordinator);
+    // A cancelled transition: the appearance calls opened by start() are closed the other way round.
+    static void revertAppearance(ViewController& moving, bool movingAppeared, ViewController* presenting) {
+        moving.beginAppearanceTransition(!movingAppeared, false);
+        moving.endAppearanceTransition();
+        if (!presenting) return;
+        presenting->beginAppearanceTransition(movingAppeared, false);
+        presenting->endAppearanceTransition();
+    }
+    // The common end of either transition, whether it completed or not.
+    static void endTransition(ViewController& moving, ViewController* presenting, AnimatedTransitioning& animator,
+                              bool completed, const std::function<void()>& finish) {
+        auto coordinator = moving.coordinator_;
+        moving.coordinator_.reset();
+        if (presenting) presenting->coordinator_.reset();
+        if (coordinator) coordinator->transitionDidEnd();
+        animator.animationEnded(completed);
+        finish();
+    }
     static void unlink(ViewController& presenting, ViewController& presented) {
         presenting.presented_.reset();
         presented.presenting_.reset();
@@ -101,6 +126,19 @@ private:
         presenting.homeSuperview_.reset();
     }
 };
+
+void PresentationTransition::start(ViewController& presenting, ViewController& moving, bool movingAppears,
+                                   bool removes, bool animated, const std::shared_ptr<TransitionContext>& context,
+                                   const std::shared_ptr<AnimatedTransitioning>& animator,
+                                   const std::function<void()>& willBegin) {
+    auto coordinator = std::make_shared<TransitionCoordinator>(context, animator->transitionDuration(context.get()));
+    presenting.coordinator_ = coordinator;
+    moving.coordinator_ = coordinator;
+    moving.beginAppearanceTransition(movingAppears, animated);
+    if (removes) presenting.beginAppearanceTransition(!movingAppears, animated);
+    willBegin();
+    run(context, animator, coordinator);
+}
 
 void PresentationTransition::run(const std::shared_ptr<TransitionContext>& context,
                                  const std::shared_ptr<AnimatedTransitioning>& animator,
@@ -178,29 +216,13 @@ void PresentationTransition::present(const std::shared_ptr<ViewController>& pres
                 if (auto view = controller->presentedView()) view->removeFromSuperview();
                 controller->removeContainer();
                 if (presentingNow) unlink(*presentingNow, *presented);
-                presented->beginAppearanceTransition(false, false);
-                presented->endAppearanceTransition();
-                if (removes && presentingNow) {
-                    presentingNow->beginAppearanceTransition(true, false);
-                    presentingNow->endAppearanceTransition();
-                }
+                revertAppearance(*presented, true, removes ? presentingNow.get() : nullptr);
             }
             presented->beingPresented_ = false;
-            auto coordinatorNow = presented->coordinator_;
-            presented->coordinator_.reset();
-            if (presentingNow) presentingNow->coordinator_.reset();
-            if (coordinatorNow) coordinatorNow->transitionDidEnd();
-            animator->animationEnded(completed);
-            finish();
+            endTransition(*presented, presentingNow.get(), *animator, completed, finish);
         });
-    auto coordinator = std::make_shared<TransitionCoordinator>(context, animator->transitionDuration(context.get()));
-    presenting->coordinator_ = coordinator;
-    presented->coordinator_ = coordinator;
-
-    presented->beginAppearanceTransition(true, animated);
-    if (removes) presenting->beginAppearanceTransition(false, animated);
-    controller->presentationTransitionWillBegin();
-    run(context, animator, coordinator);
+    start(*presenting, *presented, true, removes, animated, context, animator,
+          [&] { controller->presentationTransitionWillBegin(); });
 }
 
 void PresentationTransition::dismiss(const std::shared_ptr<ViewController>& presenting,
@@ -254,29 +276,13 @@ void PresentationTransition::dismiss(const std::shared_ptr<ViewController>& pres
                 if (removes && presentingNow && presentingNow->view_ &&
                     presentingNow->view_->superview() == controller->containerView())
                     presentingNow->view_->removeFromSuperview();
-                target->beginAppearanceTransition(true, false);
-                target->endAppearanceTransition();
-                if (removes && presentingNow) {
-                    presentingNow->beginAppearanceTransition(false, false);
-                    presentingNow->endAppearanceTransition();
-                }
+                revertAppearance(*target, false, removes ? presentingNow.get() : nullptr);
             }
             target->beingDismissed_ = false;
-            auto coordinatorNow = target->coordinator_;
-            target->coordinator_.reset();
-            if (presentingNow) presentingNow->coordinator_.reset();
-            if (coordinatorNow) coordinatorNow->transitionDidEnd();
-            animator->animationEnded(completed);
-            finish();
+            endTransition(*target, presentingNow.get(), *animator, completed, finish);
         });
-    auto coordinator = std::make_shared<TransitionCoordinator>(context, animator->transitionDuration(context.get()));
-    presenting->coordinator_ = coordinator;
-    target->coordinator_ = coordinator;
-
-    target->beginAppearanceTransition(false, animated);
-    if (removes) presenting->beginAppearanceTransition(true, animated);
-    controller->dismissalTransitionWillBegin();
-    run(context, animator, coordinator);
+    start(*presenting, *target, false, removes, animated, context, animator,
+          [&] { controller->dismissalTransitionWillBegin(); });
 }
 
 void PresentationTransition::tearDown(const std::shared_ptr<ViewController>& presented) {
