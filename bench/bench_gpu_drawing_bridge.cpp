@@ -12,20 +12,14 @@
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
+#include "bench/GpuBenchSupport.h"
 
 namespace {
 
 constexpr int kWidth = 4000, kHeight = 3000;
 constexpr std::size_t kBytes = static_cast<std::size_t>(kWidth) * kHeight * 4;
 
-void makeContextCurrent() {
-    static auto context = [] {
-        auto made = MVGLContext::make();
-        MVGLContext::setCurrentContext(made);
-        return made;
-    }();
-    benchmark::DoNotOptimize(context.get());
-}
+using gpubench::makeContextCurrent;
 
 void fillOnePixel(pf::BitmapContext& context) {
     context.setFillColor(pf::Color::rgba(1, 0, 0, 0.5));
@@ -88,13 +82,7 @@ void BM_MappedCGImageTransparent(benchmark::State& state) {
 BENCHMARK(BM_MappedCGImageTransparent)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReferenceMemcpyOnce(benchmark::State& state) {
-    std::vector<std::uint8_t> from(kBytes, 1), to(kBytes);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), kBytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBytes);
+    gpubench::copySameBytes(state, kBytes);
 }
 BENCHMARK(BM_ReferenceMemcpyOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
 

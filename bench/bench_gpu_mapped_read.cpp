@@ -3,26 +3,18 @@
 // same mapping when nothing changed since the last one.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <vector>
 
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVMMTexture.h"
+#include "bench/GpuBenchSupport.h"
 
 namespace {
 
 constexpr int kWidth = 4000, kHeight = 3000;
 constexpr std::size_t kBytes = static_cast<std::size_t>(kWidth) * kHeight * 4;
 
-void makeContextCurrent() {
-    static auto context = [] {
-        auto made = MVGLContext::make();
-        MVGLContext::setCurrentContext(made);
-        return made;
-    }();
-    benchmark::DoNotOptimize(context.get());
-}
+using gpubench::makeContextCurrent;
 
 void BM_MapForReadingAfterGPUWrite(benchmark::State& state) {
     makeContextCurrent();
@@ -49,13 +41,7 @@ void BM_MapForReadingUnchanged(benchmark::State& state) {
 BENCHMARK(BM_MapForReadingUnchanged)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_ReferenceMemcpySameBytes(benchmark::State& state) {
-    std::vector<std::uint8_t> from(kBytes, 1), to(kBytes);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), kBytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBytes);
+    gpubench::copySameBytes(state, kBytes);
 }
 BENCHMARK(BM_ReferenceMemcpySameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 

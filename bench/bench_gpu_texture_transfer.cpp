@@ -2,25 +2,17 @@
 // a memcpy of the same bytes.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <vector>
 
 #include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLTexture.h"
+#include "bench/GpuBenchSupport.h"
 
 namespace {
 
 constexpr int kWidth = 4000, kHeight = 3000;
 
-void makeContextCurrent() {
-    static auto context = [] {
-        auto made = MVGLContext::make();
-        MVGLContext::setCurrentContext(made);
-        return made;
-    }();
-    benchmark::DoNotOptimize(context.get());
-}
+using gpubench::makeContextCurrent;
 
 int typeFor(int format) {
     return MVGLPixelFormat(static_cast<std::uint64_t>(format)).matType();
@@ -54,13 +46,7 @@ void BM_Readback(benchmark::State& state) {
 void BM_ReferenceMemcpySameBytes(benchmark::State& state) {
     std::size_t bytes = static_cast<std::size_t>(kWidth) * kHeight *
                         MVGLPixelFormat(static_cast<std::uint64_t>(state.range(0))).bytesPerPixel();
-    std::vector<std::uint8_t> from(bytes, 1), to(bytes);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    gpubench::copySameBytes(state, bytes);
 }
 
 // Arguments: the pixel format, RGBA8Unorm (6) and RGBA16Float (7).

@@ -18,6 +18,7 @@
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/processors/MVCLAHEProcessor.h"
 #include "MVEngine/processors/MVFFTConvolutionProcessor.h"
+#include "bench/GpuBenchSupport.h"
 
 namespace {
 
@@ -42,14 +43,7 @@ struct ConvolutionOperands {
     }
 };
 
-void makeContextCurrent() {
-    static auto context = [] {
-        auto made = MVGLContext::make();
-        MVGLContext::setCurrentContext(made);
-        return made;
-    }();
-    benchmark::DoNotOptimize(context.get());
-}
+using gpubench::makeContextCurrent;
 
 // Smooth shading with noise and blocks of other brightness, so that the tiles' histograms differ.
 const cv::Mat& photo() {
