@@ -55,8 +55,7 @@ void BM_ReshapeStrokeStepBesideRemap(benchmark::State& state) {
     std::shared_ptr<MVTexture> output;
     auto processor = reshapeProcessor(image, &output);
     Stroke stroke;
-    for (; stroke.step < 100; ++stroke.step)
-        processor->reshapeWithCenter(stroke.center(), stroke.direction(), kBrush);
+    for (; stroke.step < 100; ++stroke.step) processor->reshapeWithCenter(stroke.center(), stroke.direction(), kBrush);
     cv::Mat mapX, mapY, remapped;
     remapMaps(*processor, &mapX, &mapY);
     GPUWait wait(output);

@@ -17,8 +17,7 @@ std::shared_ptr<MVMeshDrawer> drawerFor(const std::string& fragmentSource, const
     MVParameterAssert(output);
     MVParameterAssert(meshSize.width >= 2 && meshSize.height >= 2, "The mesh needs 2 x 2 vertices, got %g x %g",
                       meshSize.width, meshSize.height);
-    return MVMeshDrawer::drawerWithSourceTexture(input, MVMeshProcessor::meshTextureWithSize(meshSize),
-                                                 fragmentSource);
+    return MVMeshDrawer::drawerWithSourceTexture(input, MVMeshProcessor::meshTextureWithSize(meshSize), fragmentSource);
 }
 
 }  // namespace

@@ -78,8 +78,8 @@ void MVReshapeProcessor::createAdjustmentDrawer() {
     setNearest(*previousMesh_);
     previousMeshFbo_ = fboInCurrentPool(previousMesh_);
     copyDrawer_ = MVRectDrawer::drawerWithSourceTexture(mesh);
-    auto program = MVBasicProgramFactory().programWithSources(MVPassthroughShaderVsh::source(),
-                                                              MVReshapeProcessorFsh::source());
+    auto program =
+        MVBasicProgramFactory().programWithSources(MVPassthroughShaderVsh::source(), MVReshapeProcessorFsh::source());
     adjustmentDrawer_ = MVRectDrawer::drawerWithProgram(std::move(program), previousMesh_,
                                                         {{MVReshapeProcessorFsh::maskTexture(), maskTexture_}});
 }
@@ -108,8 +108,7 @@ const std::shared_ptr<MVTexture>& MVReshapeProcessor::meshDisplacementTexture() 
 
 cv::Size2d MVReshapeProcessor::aspectFactor() const {
     const cv::Size2d size = inputSize();
-    return size.width > size.height ? cv::Size2d(1, size.height / size.width)
-                                    : cv::Size2d(size.width / size.height, 1);
+    return size.width > size.height ? cv::Size2d(1, size.height / size.width) : cv::Size2d(size.width / size.height, 1);
 }
 
 // --- Brush operations.

@@ -42,7 +42,8 @@ cv::Mat takenByOpenCV(const cv::Mat& image, const std::vector<Step>& steps) {
     cv::Mat result = image.clone();
     for (const Step& step : steps) switch (step.kind) {
             case Step::Turn:
-                for (int i = 0; i < ((step.turns % 4) + 4) % 4; ++i) cv::rotate(result, result, cv::ROTATE_90_CLOCKWISE);
+                for (int i = 0; i < ((step.turns % 4) + 4) % 4; ++i)
+                    cv::rotate(result, result, cv::ROTATE_90_CLOCKWISE);
                 break;
             case Step::FlipHorizontal:
                 cv::flip(result, result, 1);
@@ -157,8 +158,8 @@ TEST_P(MVCropProcessorTest, KeepsTurnCountsAndIgnoresRepeatedFlips) {
     processor.setFlipHorizontal(true);
     EXPECT_EQ(processor.transform(), glm::mat2(0, 1, 1, 0)) << "mirrored once";
     EXPECT_EQ(MVCropProcessor::rotateMatrix(glm::mat2(1.0f), 3, -1), glm::mat2(1.0f));
-    EXPECT_EQ(MVCropProcessor::rotateMatrix(glm::mat2(1.0f), 1, -2), glm::mat2(0, -1, 1, 0) * glm::mat2(0, -1, 1, 0) *
-                                                                         glm::mat2(0, -1, 1, 0));
+    EXPECT_EQ(MVCropProcessor::rotateMatrix(glm::mat2(1.0f), 1, -2),
+              glm::mat2(0, -1, 1, 0) * glm::mat2(0, -1, 1, 0) * glm::mat2(0, -1, 1, 0));
 }
 
 TEST_P(MVCropProcessorTest, WithoutCroppingAStoredRegionOnlyAnswersTheCropRectangle) {

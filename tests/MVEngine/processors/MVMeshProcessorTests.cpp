@@ -159,6 +159,7 @@ TEST_P(MVMeshProcessorTest, RedrawsOnlyTheGivenRectangleOfTheOutput) {
     const cv::Mat image = photoLikeImage({48, 32}, 31);
     auto input = MVMMTexture::makeWithImage(image);
     auto output = rgbaTexture(image.size());
+    output->clearWithColor({0, 0, 0, 0});
     MVMeshProcessor processor(input, {7, 5}, output);
     processor.processInRect({8, 8, 16, 12});
     cv::Mat expected(image.size(), CV_8UC4, cv::Scalar::all(0));
@@ -170,9 +171,12 @@ TEST_P(MVMeshProcessorTest, RefusesMissingArgumentsInOrderAndMeshesWithoutCells)
     auto texture = rgbaTexture({16, 16});
     const std::string source = MVPassthroughShaderFsh::source();
     auto reason = [](auto make) { return reasonOf<MVInvalidArgumentException>(make); };
-    EXPECT_CONTAINS(reason([&] { std::make_shared<MVMeshProcessor>("", nullptr, cv::Size2d(2, 2), nullptr); }), "fragmentSource");
-    EXPECT_CONTAINS(reason([&] { std::make_shared<MVMeshProcessor>(source, nullptr, cv::Size2d(2, 2), nullptr); }), "input");
-    EXPECT_CONTAINS(reason([&] { std::make_shared<MVMeshProcessor>(source, texture, cv::Size2d(2, 2), nullptr); }), "output");
+    EXPECT_CONTAINS(reason([&] { std::make_shared<MVMeshProcessor>("", nullptr, cv::Size2d(2, 2), nullptr); }),
+                    "fragmentSource");
+    EXPECT_CONTAINS(reason([&] { std::make_shared<MVMeshProcessor>(source, nullptr, cv::Size2d(2, 2), nullptr); }),
+                    "input");
+    EXPECT_CONTAINS(reason([&] { std::make_shared<MVMeshProcessor>(source, texture, cv::Size2d(2, 2), nullptr); }),
+                    "output");
     for (cv::Size2d mesh : {cv::Size2d(1, 5), cv::Size2d(5, 1), cv::Size2d(0, 0)})
         EXPECT_CONTAINS(reason([&] { std::make_shared<MVMeshProcessor>(texture, mesh, texture); }), "2 x 2");
 }

@@ -56,7 +56,7 @@ TEST_P(MVReshapeProcessorTest, SizesItsMeshAndMeasuresByTheLongerSide) {
         cv::Size2d aspect;
     };
     const Case cases[] = {
-        {{100, 60}, {14, 9}, {1, 0.6}},  {{1, 1}, {2, 2}, {1, 1}},     {{17, 8}, {4, 2}, {1, 8.0 / 17}},
+        {{100, 60}, {14, 9}, {1, 0.6}},   {{1, 1}, {2, 2}, {1, 1}},         {{17, 8}, {4, 2}, {1, 8.0 / 17}},
         {{200, 100}, {26, 14}, {1, 0.5}}, {{100, 200}, {14, 26}, {0.5, 1}}, {{64, 64}, {9, 9}, {1, 1}},
     };
     for (const Case& c : cases) {
@@ -217,8 +217,9 @@ TEST_P(MVReshapeProcessorTest, ReproducesTheInputUntilBrushedAndAfterAReset) {
 
     // Drawn on screen through the mesh processor just the same.
     Target screen(image.size());
-    screen.fbo->bindAndDrawOnScreen(
-        [&] { processor.processToFramebufferWithSize(cv::Size2d(image.size()), {0, 0, 80, 56}); });
+    screen.fbo->bindAndDrawOnScreen([&] {
+        processor.processToFramebufferWithSize(cv::Size2d(image.size()), {0, 0, 80, 56});
+    });
     EXPECT_LE(maximalDifference(screen.pictureDrawnOnScreen(), image), 1);
 }
 
@@ -227,8 +228,7 @@ TEST_P(MVReshapeProcessorTest, ProcessingClearsWhatTheMeshNoLongerCoversAndParti
     const cv::Mat image = photoLikeImage({64, 32}, 43);
     auto output = rgbaTexture(image.size());
     MVReshapeProcessor processor(MVMMTexture::makeWithImage(image), output);
-    const cv::Mat shift(processor.meshDisplacementTexture()->image().size(), CV_32FC4,
-                        cv::Scalar(8.0 / 64, 0, 0, 0));
+    const cv::Mat shift(processor.meshDisplacementTexture()->image().size(), CV_32FC4, cv::Scalar(8.0 / 64, 0, 0, 0));
     cv::Mat halves;
     MVConvertMat(shift, &halves, CV_16UC4);
     processor.meshDisplacementTexture()->load(halves);
@@ -252,8 +252,7 @@ TEST_P(MVReshapeProcessorTest, RefusesMissingArgumentsInOrder) {
     EXPECT_CONTAINS(reason([&] { std::make_shared<MVReshapeProcessor>("", nullptr, nullptr, nullptr); }),
                     "fragmentSource");
     EXPECT_CONTAINS(reason([&] { std::make_shared<MVReshapeProcessor>(source, nullptr, nullptr, nullptr); }), "input");
-    EXPECT_CONTAINS(reason([&] { std::make_shared<MVReshapeProcessor>(source, texture, nullptr, nullptr); }),
-                    "output");
+    EXPECT_CONTAINS(reason([&] { std::make_shared<MVReshapeProcessor>(source, texture, nullptr, nullptr); }), "output");
 }
 
 }  // namespace
