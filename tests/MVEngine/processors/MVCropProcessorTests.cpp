@@ -208,6 +208,20 @@ TEST_P(MVCropProcessorTest, SizesTheOutputByRoundedEdgesAndReusesItWhileTheSizeH
     EXPECT_EQ(processor.outputTexture(), output);
 }
 
+TEST_P(MVCropProcessorTest, TheOutputTakesTheInputsPixelFormat) {
+    cv::Mat grey;
+    cv::cvtColor(photoLikeImage({24, 18}, 13), grey, cv::COLOR_RGBA2GRAY);
+    MVCropProcessor processor(inputTexture(grey));
+    processor.setRotations(1);
+    processor.setCropRectangle({2, 3, 10, 12});
+    processor.setApplyCrop(true);
+    processor.process();
+    EXPECT_EQ(processor.outputTexture()->pixelFormat().value(), MVGLPixelFormatR8Unorm);
+    cv::Mat turned;
+    cv::rotate(grey, turned, cv::ROTATE_90_CLOCKWISE);
+    EXPECT_TRUE(sameImages(processor.outputTexture()->image(), turned(cv::Rect(2, 3, 10, 12))));
+}
+
 TEST_P(MVCropProcessorTest, RefusesAMissingInput) {
     EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([] { MVCropProcessor processor(nullptr); }), "input");
 }
