@@ -550,7 +550,7 @@ TEST_P(MVAdjustProcessorTest, DerivedTexturesFollowTheInputsContent) {
     cv::Mat reduced;
     cv::resize(image, reduced, {51, 26}, 0, 0, cv::INTER_CUBIC);
     Difference d = difference(lowResolution->image(), reduced);
-    EXPECT_LE(d.mean, 6) << d;
+    EXPECT_LE(d.max, 1) << d;
 
     // Drawing again without changes rebuilds nothing.
     processor->process();
