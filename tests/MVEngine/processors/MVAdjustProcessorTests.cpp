@@ -704,7 +704,7 @@ TEST_P(MVAdjustProcessorTest, SplitToningTintsTheDarksWithTheirHue) {
     EXPECT_EQ(result.at<cv::Vec4b>(0, 0), cv::Vec4b(0, 0, 0, 255));
 }
 
-TEST_P(MVAdjustProcessorTest, APartialDrawMatchesTheWholeDrawInsideItsRectangle) {
+TEST_P(MVAdjustProcessorTest, PartialAndScreenDrawsMatchTheWholeDrawInsideTheirRectangle) {
     const cv::Mat image = photoLikeImage({120, 80});
     auto processor = make(image);
     processor->setContrast(0.5);
@@ -717,6 +717,15 @@ TEST_P(MVAdjustProcessorTest, APartialDrawMatchesTheWholeDrawInsideItsRectangle)
     const cv::Mat part = output->image();
     EXPECT_LE(difference(part(cv::Rect(30, 20, 50, 40)), whole(cv::Rect(30, 20, 50, 40))).max, 1);
     EXPECT_EQ(part.at<cv::Vec4b>(0, 0), cv::Vec4b(0, 0, 255, 255));
+
+    // The screen path draws the same rectangle at 1:1 into the bound framebuffer, bottom row first.
+    auto screen = rgbaTexture({50, 40});
+    MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen([&] {
+        processor->processToFramebufferWithSize({50, 40}, {30, 20, 50, 40});
+    });
+    cv::Mat shown;
+    cv::flip(screen->image(), shown, 0);
+    EXPECT_LE(difference(shown, whole(cv::Rect(30, 20, 50, 40))).max, 1);
 }
 
 TEST_P(MVAdjustProcessorTest, AMaskingFactoryMixesTheUnchangedColourBackIn) {
