@@ -350,7 +350,7 @@ TEST_P(MVClarityProcessorTest, ParametersMoveTheImageTheWayTheirNamesSay) {
     EXPECT_GT(cv::mean(processed(clarity))[0], cv::mean(image)[0] + 10);
 }
 
-TEST_P(MVClarityProcessorTest, RendersARectOfTheOutputAsTheWholePassHasIt) {
+TEST_P(MVClarityProcessorTest, RendersARectOfTheOutputAndOfTheScreenAsTheWholePassHasIt) {
     const cv::Size size(150, 100);
     auto output = rgbaTexture(size);
     MVClarityProcessor clarity(MVMMTexture::makeWithImage(photoLikeImage(size)), output);
@@ -365,6 +365,14 @@ TEST_P(MVClarityProcessorTest, RendersARectOfTheOutputAsTheWholePassHasIt) {
     cv::Mat untouched(size, CV_8UC4, cv::Scalar(0, 0, 0, 255));
     part(rect).copyTo(untouched(rect));
     EXPECT_TRUE(sameImages(part, untouched));
+
+    // The same rectangle at one screen pixel per output pixel, as the canvas draws it.
+    auto screen = rgbaTexture(rect.size());
+    MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen(
+        [&] { clarity.processToFramebufferWithSize(cv::Size2d(rect.size()), rect); });
+    cv::Mat shown;
+    cv::flip(screen->image(), shown, 0);  // the screen's first row is the framebuffer's last
+    EXPECT_LE(difference(shown, whole(rect)).max, 1);
 }
 
 // What the application's masked subclass does: its own program factory, and a mask and the input
