@@ -129,8 +129,9 @@ std::shared_ptr<MVVertexArrayElement> MVCircularPatchDrawer::createVertexArrayEl
 
 std::shared_ptr<MVVertexArrayElement> MVCircularPatchDrawer::createMembraneColorArrayElement() {
     updateMembraneColorArrayBufferWithColors(defaultMembraneColors());
-    return std::make_shared<MVVertexArrayElement>("MVCircularPatchDrawerColor", membraneColorArrayBuffer(),
-                                                  std::map<std::string, std::string>{{MVCircularPatchVsh::color(), "color"}});
+    return std::make_shared<MVVertexArrayElement>(
+        "MVCircularPatchDrawerColor", membraneColorArrayBuffer(),
+        std::map<std::string, std::string>{{MVCircularPatchVsh::color(), "color"}});
 }
 
 std::shared_ptr<MVArrayBuffer> MVCircularPatchDrawer::createVertexArrayBuffer() {

@@ -44,7 +44,8 @@ void MVCircularMeshModel::createCircularMesh() {
     const double step = 2 * std::numbers::pi / kRootNodeRank;
     for (std::uint32_t k = 0; k < kRootNodeRank; ++k) {
         const double angle = k * step;
-        vertices_.push_back({static_cast<float>(radius * std::cos(angle)), static_cast<float>(radius * std::sin(angle))});
+        vertices_.push_back(
+            {static_cast<float>(radius * std::cos(angle)), static_cast<float>(radius * std::sin(angle))});
         indices_.insert(indices_.end(), {0, k + 1, (k + 1) % kRootNodeRank + 1});
     }
 
@@ -61,7 +62,8 @@ void MVCircularMeshModel::createLevelOfVertices(double radius, unsigned numberOf
     const double start = angleFromPolar(vertices_[c - p], {0, 0}) - step;
     for (std::uint32_t j = 0; j < n; ++j) {
         const double angle = start + j * step;
-        vertices_.push_back({static_cast<float>(radius * std::cos(angle)), static_cast<float>(radius * std::sin(angle))});
+        vertices_.push_back(
+            {static_cast<float>(radius * std::cos(angle)), static_cast<float>(radius * std::sin(angle))});
     }
 
     auto parent = [&](std::uint32_t i) { return c - p + i % p; };

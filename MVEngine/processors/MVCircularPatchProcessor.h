@@ -12,6 +12,26 @@
 class MVCircularMeshModel;
 class MVProgramFactory;
 
+// A bounded property of the processor that the circular patch drawer keeps and checks: the value,
+// its setter and its minimum, maximum and default.
+#define MV_CIRCULAR_PATCH_DRAWER_BOUNDED_PROPERTY(name, Name) \
+public:                                                       \
+    double name() const {                                     \
+        return circularPatchDrawer_->name();                  \
+    }                                                         \
+    void set##Name(double value) {                            \
+        circularPatchDrawer_->set##Name(value);               \
+    }                                                         \
+    double min##Name() const {                                \
+        return circularPatchDrawer_->min##Name();             \
+    }                                                         \
+    double max##Name() const {                                \
+        return circularPatchDrawer_->max##Name();             \
+    }                                                         \
+    double default##Name() const {                            \
+        return circularPatchDrawer_->default##Name();         \
+    }
+
 // Repairs a disc of a photo from another disc of the same photo: draws the disc of `radius`
 // around `targetCenter` into the output from the disc around `sourceCenter` (turned by minus
 // `rotation`, mirrored by `flip`), blended in by per-vertex membrane colours computed on the CPU
@@ -39,16 +59,9 @@ public:
     PF_PROPERTY(pf::Point, targetCenter, TargetCenter)
 
     // Kept, and range-checked, by the drawer.
-#define MV_CIRCULAR_PATCH_DRAWER_BOUNDED_PROPERTY(name, Name)                      \
-    double name() const { return circularPatchDrawer_->name(); }                   \
-    void set##Name(double value) { circularPatchDrawer_->set##Name(value); }       \
-    double min##Name() const { return circularPatchDrawer_->min##Name(); }         \
-    double max##Name() const { return circularPatchDrawer_->max##Name(); }         \
-    double default##Name() const { return circularPatchDrawer_->default##Name(); }
     MV_CIRCULAR_PATCH_DRAWER_BOUNDED_PROPERTY(alpha, Alpha)
     MV_CIRCULAR_PATCH_DRAWER_BOUNDED_PROPERTY(smoothingAlpha, SmoothingAlpha)
     MV_CIRCULAR_PATCH_DRAWER_BOUNDED_PROPERTY(rotation, Rotation)
-#undef MV_CIRCULAR_PATCH_DRAWER_BOUNDED_PROPERTY
     bool flip() const { return circularPatchDrawer_->flip(); }
     void setFlip(bool flip) { circularPatchDrawer_->setFlip(flip); }
     std::uint64_t circularPatchMode() const { return circularPatchDrawer_->circularPatchMode(); }

@@ -99,9 +99,9 @@ TEST_P(MVCircularPatchDrawerTest, RangeChecksRefuseValuesAndKeepThePreviousOnes)
 }
 
 TEST_P(MVCircularPatchDrawerTest, RefusesAMissingProgramFactory) {
-    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>(
-                        [&] { MVCircularPatchDrawer::drawerWithProgramFactory(nullptr, source); }),
-                    "programFactory");
+    EXPECT_CONTAINS(
+        reasonOf<MVInvalidArgumentException>([&] { MVCircularPatchDrawer::drawerWithProgramFactory(nullptr, source); }),
+        "programFactory");
 }
 
 TEST_P(MVCircularPatchDrawerTest, BuffersHoldTheMeshMappedIntoTheUnitSquare) {
@@ -137,14 +137,13 @@ TEST_P(MVCircularPatchDrawerTest, MembraneColorsOfTheMeshsCountReachTheColorBuff
     for (const MVVector4& c : defaults) ASSERT_EQ(c, (MVVector4{0, 0, 0, 1}));
 
     for (std::size_t count : {0u, 2040u, 2042u})
-        EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>(
-                            [&] { drawer->setMembraneColors(std::vector<MVVector4>(count)); }),
-                        "membraneColors.size() == ");
+        EXPECT_CONTAINS(
+            reasonOf<MVInvalidArgumentException>([&] { drawer->setMembraneColors(std::vector<MVVector4>(count)); }),
+            "membraneColors.size() == ");
     EXPECT_EQ(contentsOf<MVVector4>(drawer->membraneColorArrayBuffer()), defaults);
 
     std::vector<MVVector4> colors(2041);
-    for (std::size_t i = 0; i < colors.size(); ++i)
-        colors[i] = {float(i), -float(i), 0.5f, float(i % 7)};
+    for (std::size_t i = 0; i < colors.size(); ++i) colors[i] = {float(i), -float(i), 0.5f, float(i % 7)};
     drawer->setMembraneColors(colors);
     EXPECT_EQ(contentsOf<MVVector4>(drawer->membraneColorArrayBuffer()), colors);
 }
@@ -167,8 +166,11 @@ TEST_P(MVCircularPatchDrawerTest, SamplesTheSourceDiscTurnedByMinusTheRotationAn
     const cv::Mat image = source->image();
     const cv::Point2d sourceCenter(30, 34), targetCenter(64, 60);
     const double radius = 20;
-    for (auto [rotation, flip] : {std::pair{0.0, false}, {std::numbers::pi / 2, false}, {0.0, true},
-                                  {-std::numbers::pi / 2, true}, {std::numbers::pi, false}}) {
+    for (auto [rotation, flip] : {std::pair{0.0, false},
+                                  {std::numbers::pi / 2, false},
+                                  {0.0, true},
+                                  {-std::numbers::pi / 2, true},
+                                  {std::numbers::pi, false}}) {
         SCOPED_TRACE(testing::Message() << "rotation " << rotation << ", flip " << flip);
         auto drawer = drawerOver(source);
         drawer->setRotation(rotation);

@@ -21,9 +21,9 @@ TEST(MVCircularMeshModelTest, LevelLayoutFollowsTheRingTable) {
         double radius;
     };
     // Ring k >= 1: 8 * 2^(k-1) vertices at 1 - ((8 - k) / 8)^2, worked out by hand.
-    const Level table[] = {{0, 1, 0},           {1, 8, 0.234375},    {9, 16, 0.4375},   {25, 32, 0.609375},
-                           {57, 64, 0.75},      {121, 128, 0.859375}, {249, 256, 0.9375}, {505, 512, 0.984375},
-                           {1017, 1024, 1}};
+    const Level table[] = {{0, 1, 0},          {1, 8, 0.234375},     {9, 16, 0.4375},
+                           {25, 32, 0.609375}, {57, 64, 0.75},       {121, 128, 0.859375},
+                           {249, 256, 0.9375}, {505, 512, 0.984375}, {1017, 1024, 1}};
     ASSERT_EQ(MVCircularMeshModel::numberOfVertexLevels(), 9u);
     EXPECT_EQ(MVCircularMeshModel::rootNodeRank(), 8u);
     for (unsigned level = 0; level < 9; ++level) {

@@ -7,6 +7,7 @@
 
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVMMTexture.h"
+#include "MVEngine/gpu/MVMaskableProgramFactory.h"
 #include "MVEngine/processors/MVCircularMeshModel.h"
 #include "MVKit/MVException.h"
 #include "tests/MVEngine/drawers/DrawerTestSupport.h"
@@ -151,6 +152,17 @@ TEST_F(MVCircularPatchMembraneTest, CloneMembraneIsFlatWithCoverageFallingByLeve
     std::vector<MVVector4> colors = membraneOf(*processor);
     for (const MVVector4& c : colors) ASSERT_EQ((MVVector4{0, 0, 0, c.w}), c);
     expectAlphasByLevel(colors, kAlphasWithoutFeathering);
+    // The rim step belongs to the other modes; a mode it does not know leaves the rim alone.
+    EXPECT_CONTAINS(
+        reasonOf<MVInternalInconsistencyException>([&] { processor->updateMembraneBoundaryColors(colors); }),
+        "Clone mode should not update membrane");
+    processor->setCircularPatchMode(5);
+    std::vector<MVVector4> unknown(2041, MVVector4{0.5f, 0.5f, 0.5f, 0.5f});
+    processor->updateMembraneBoundaryColors(unknown);
+    EXPECT_TRUE(std::all_of(unknown.begin(), unknown.end(), [](MVVector4 c) {
+        return c == MVVector4{0.5f, 0.5f, 0.5f, 0.5f};
+    }));
+    processor->setCircularPatchMode(MVCircularPatchModeClone);
 
     processor->setFeatheringAlpha(1);
     expectAlphasByLevel(membraneOf(*processor), {1, 1, 0.9501, 0.8216, 0.6458, 0.4542, 0.2784, 0.1499, 0.1});
@@ -189,7 +201,8 @@ TEST_F(MVCircularPatchMembraneTest, PatchRimIsTargetMinusTheTurnedMirroredSource
     for (unsigned i = 0; i < rim.size(); ++i) {
         // (-r v.x, r v.y) turned by -0.7, around the source centre.
         const double x = -15.0 * rim[i].x, y = 15.0 * rim[i].y, a = -0.7;
-        const cv::Vec4d source = texelAt(image, 66 + x * std::cos(a) - y * std::sin(a), 35.75 + x * std::sin(a) + y * std::cos(a));
+        const cv::Vec4d source =
+            texelAt(image, 66 + x * std::cos(a) - y * std::sin(a), 35.75 + x * std::sin(a) + y * std::cos(a));
         const cv::Vec4d target = texelAt(image, 30.25 + 15.0 * rim[i].x, 60.5 + 15.0 * rim[i].y);
         const MVVector4 c = colors[1017 + i];
         ASSERT_NEAR(c.x, target[0] - source[0], 1e-6) << i;
@@ -296,8 +309,9 @@ TEST_F(MVCircularPatchMembraneTest, BestSourceFailsWhenNoCandidateHasAFiniteErro
         floatProcessor.setRadius(8);
         floatProcessor.setTargetCenter({16, 32});
         floatProcessor.setSourceCenter({3, 4});
-        EXPECT_CONTAINS(reasonOf<MVInternalInconsistencyException>(
-                            [&] { floatProcessor.setBestSourceCenterForCenters({{48, 32}}); }),
+        EXPECT_CONTAINS(reasonOf<MVInternalInconsistencyException>([&] {
+                            floatProcessor.setBestSourceCenterForCenters({{48, 32}});
+                        }),
                         "minErrorIndex");
         EXPECT_EQ(floatProcessor.sourceCenter(), (pf::Point{3, 4}));
         floatProcessor.setBestSourceCenterForCenters({{48, 32}, {16, 20}});
@@ -379,6 +393,42 @@ TEST_P(MVCircularPatchProcessorTest, HealFillsTheTargetDiscFromItsOwnRim) {
     const cv::Mat disc = drawertest::discMask({96, 96}, {48, 48}, 16);
     EXPECT_LE(drawertest::maximalDifference(output->image(), healed, disc), 1);
     EXPECT_EQ(drawertest::maximalDifference(output->image(), image, ~disc), 0);
+}
+
+// What the application's heal screen does: the same processor over a program that mixes the input
+// back in where a painted mask is 0.
+class MaskedCircularPatchProcessor : public MVCircularPatchProcessor {
+public:
+    MaskedCircularPatchProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output)
+        : MVCircularPatchProcessor(std::move(input), std::move(output), std::make_shared<MVMaskableProgramFactory>()) {}
+};
+
+TEST_P(MVCircularPatchProcessorTest, AMaskingProgramFactoryReadsTheMaskWhereThePatchLands) {
+    const cv::Mat image = photoLikeImage({128, 128}, 31);
+    auto input = MVMMTexture::makeWithImage(image);
+    auto output = MVMMTexture::makeWithImage(image);
+    cv::Mat mask(128, 128, CV_8U, cv::Scalar(0));
+    mask(cv::Rect(0, 0, 84, 128)).setTo(255);
+    MaskedCircularPatchProcessor processor(input, output);
+    processor.setAuxiliaryTexture(MVMMTexture::makeWithImage(mask), "_mask");
+    processor.setAuxiliaryTexture(input, "_input");
+    processor.setCircularPatchMode(MVCircularPatchModeClone);
+    processor.setRadius(24);
+    processor.setSourceCenter({40, 44});
+    processor.setTargetCenter({84, 80});
+    processor.process();
+
+    // Left of the mask's edge (x = 84, the disc's centre) the clone shows; right of it the input.
+    cv::Mat cloned = image.clone();
+    image(cv::Rect(16, 20, 48, 48)).copyTo(cloned(cv::Rect(60, 56, 48, 48)));
+    const cv::Mat covered = drawertest::awayFromEdges(drawertest::discMask({128, 128}, {84, 80}, 24 * 0.9375), 1);
+    cv::Mat left = covered.clone(), right = covered.clone();
+    left(cv::Rect(83, 0, 45, 128)).setTo(0);
+    right(cv::Rect(0, 0, 86, 128)).setTo(0);
+    EXPECT_LE(drawertest::maximalDifference(output->image(), cloned, left), 1);
+    EXPECT_LE(drawertest::maximalDifference(output->image(), image, right), 1);
+    EXPECT_GT(drawertest::countOf(left), 500);
+    EXPECT_GT(drawertest::countOf(right), 500);
 }
 
 }  // namespace
