@@ -194,7 +194,23 @@ std::vector<MVVector4> MVCircularPatchProcessor::colorUsingVerticesWithRotationA
 
 std::vector<MVVector4> MVCircularPatchProcessor::pixelValuesAtPoints(const std::vector<cv::Point2d>& points) const {
     if (!inputTexture()) return {};
-    return inputTexture()->pixelValues(points);
+    // The texture reads a point in single precision, and a point that is not a number there has no
+    // texel: it would be read from outside the pixels. Such a point (a centre that is not finite)
+    // gets the null colour, whose NaNs make any rim error NaN, so it never wins a comparison.
+    auto readable = [](double coordinate) { return std::abs(coordinate) <= FLT_MAX; };
+    std::vector<cv::Point2d> readablePoints;
+    readablePoints.reserve(points.size());
+    for (const cv::Point2d& point : points)
+        if (readable(point.x) && readable(point.y)) readablePoints.push_back(point);
+    if (readablePoints.size() == points.size()) return inputTexture()->pixelValues(points);
+
+    const std::vector<MVVector4> readValues = inputTexture()->pixelValues(readablePoints);
+    std::vector<MVVector4> values;
+    values.reserve(points.size());
+    std::size_t next = 0;
+    for (const cv::Point2d& point : points)
+        values.push_back(readable(point.x) && readable(point.y) ? readValues[next++] : MVVector4::null());
+    return values;
 }
 
 double MVCircularPatchProcessor::boundaryErrorForBoundarySourceColors(

@@ -99,7 +99,8 @@ public:
     // where the fall begins from ring 6 to ring 1.
     void updateMembraneColorsAlpha(std::vector<MVVector4>& colors) const;
 
-    // The input's pixels at the unit-disc vertices scaled by `radius` around the centre.
+    // The input's pixels at the unit-disc vertices scaled by `radius` around the centre; the null
+    // colour (NaNs) for a point that is not a finite number in single precision.
     std::vector<MVVector4> colorUsingVertices(const std::vector<MVVector2>& vertices, pf::Point center) const;
     // The same with the offsets mirrored (flip) and turned by minus `rotation`, where the drawer
     // samples the source disc.

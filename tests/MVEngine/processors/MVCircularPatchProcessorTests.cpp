@@ -319,6 +319,31 @@ TEST_F(MVCircularPatchMembraneTest, BestSourceFailsWhenNoCandidateHasAFiniteErro
     }
 }
 
+TEST_F(MVCircularPatchMembraneTest, CentresThatAreNotNumbersReadNoPixels) {
+    // Such rim points have no texel; they get null colours, so their errors are NaN and never win.
+    processor->setRadius(10);
+    processor->setTargetCenter({40, 40});
+    const std::vector<MVVector2> rim = processor->model()->boundaryVertices();
+    for (pf::Point bad : {pf::Point{kNaN, 10}, pf::Point{10, kInfinity}, pf::Point{1e300, 10}}) {
+        SCOPED_TRACE(testing::Message() << bad.x << ", " << bad.y);
+        for (const MVVector4& c : processor->colorUsingVertices(rim, bad)) ASSERT_TRUE(c.isNull());
+        processor->setBestSourceCenterForCenters({bad, {60, 30}, {20, 70}});
+        const pf::Point chosen = processor->sourceCenter();
+        EXPECT_TRUE(chosen == (pf::Point{60, 30}) || chosen == (pf::Point{20, 70}));
+        processor->setSourceCenter({1, 2});
+        EXPECT_CONTAINS(
+            reasonOf<MVInternalInconsistencyException>([&] { processor->setBestSourceCenterForCenters({bad}); }),
+            "minErrorIndex");
+        EXPECT_EQ(processor->sourceCenter(), (pf::Point{1, 2}));
+    }
+    processor->setTargetCenter({kNaN, kNaN});
+    EXPECT_CONTAINS(reasonOf<MVInternalInconsistencyException>([&] {
+                        processor->setBestSourceCenterForCenters({{40, 40}});
+                    }),
+                    "minErrorIndex");
+    EXPECT_NO_THROW(processor->process());
+}
+
 // --- Drawing
 
 TEST_P(MVCircularPatchProcessorTest, CloneWithAnIdentityMembraneIsAPlainCopyOfTheCircle) {
