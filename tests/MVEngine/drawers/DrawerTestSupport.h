@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -67,6 +68,15 @@ inline int channelDistance(cv::Vec4b a, cv::Vec4b b) {
     int d = 0;
     for (int i = 0; i < 4; ++i) d = std::max(d, std::abs(int(a[i]) - int(b[i])));
     return d;
+}
+
+// The pixels whose centres lie inside the circle (in pixel coordinates).
+inline cv::Mat discMask(cv::Size size, cv::Point2d center, double radius) {
+    cv::Mat mask(size, CV_8U, cv::Scalar(0));
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+            if (std::hypot(x + 0.5 - center.x, y + 0.5 - center.y) < radius) mask.at<std::uint8_t>(y, x) = 255;
+    return mask;
 }
 
 inline int countOf(const cv::Mat& mask) {
