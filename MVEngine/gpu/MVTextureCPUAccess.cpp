@@ -75,6 +75,10 @@ std::vector<cv::Point> MVTexture::samplingPointsFromLocations(const std::vector<
     for (const cv::Point2d& location : locations) {
         MVVector2 bounded = MVSymmetricBoundaryCondition::boundaryConditionForPoint(
             MVVector2{static_cast<float>(location.x), static_cast<float>(location.y)}, size());
+        // A location that is not a number, or too far out for a float, mirrors to no pixel at all;
+        // converting it to a pixel index would read outside the image.
+        MVParameterAssert(std::isfinite(bounded.x) && std::isfinite(bounded.y),
+                          "Pixel location (%g, %g) is not a finite position in the texture", location.x, location.y);
         points.push_back(pixelSamplingPointWithBoundedLocation(bounded));
     }
     return points;

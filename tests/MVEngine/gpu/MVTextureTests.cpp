@@ -1,5 +1,7 @@
 #include "MVEngine/gpu/MVTexture.h"
 
+#include <cmath>
+
 #include "GPUTestSupport.h"
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVFboPool.h"
@@ -287,6 +289,7 @@ TEST_P(MVTextureTest, PixelValuesMirrorLocationsIntoTheTexture) {
     cv::Mat image(3, 4, CV_8UC4);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x) image.at<cv::Vec4b>(y, x) = cv::Vec4b(x * 50, y * 100, 51, 255);
+    std::string reason;
     for (const Kind& kind : kKinds) {
         SCOPED_TRACE(kind.name);
         auto texture = kind.make({4, 3}, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm));
@@ -300,12 +303,18 @@ TEST_P(MVTextureTest, PixelValuesMirrorLocationsIntoTheTexture) {
         ASSERT_EQ(values.size(), 2u);
         EXPECT_EQ(values[1], (MVVector4{150 / 255.0f, 200 / 255.0f, 0.2f, 1}));
         EXPECT_TRUE(texture->pixelValues({}).empty());
+        for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300}) {
+            reason = reasonOf<MVInvalidArgumentException>([&] { texture->pixelValue({bad, 0}); });
+            EXPECT_CONTAINS(reason, "is not a finite position");
+            reason = reasonOf<MVInvalidArgumentException>([&] { texture->pixelValues({{0, 0}, {1, bad}}); });
+            EXPECT_CONTAINS(reason, "is not a finite position");
+        }
     }
     auto red = MVMMTexture::make({2, 2}, MVGLPixelFormat(MVGLPixelFormatR8Unorm));
     red->load(cv::Mat(2, 2, CV_8UC1, cv::Scalar(255)));
     EXPECT_EQ(red->pixelValue({1, 1}), (MVVector4{1, 0, 0, 0}));
     auto twoChannel = MVMMTexture::make({2, 2}, MVGLPixelFormat(MVGLPixelFormatRG8Unorm));
-    std::string reason = reasonOf<MVInvalidArgumentException>([&] { twoChannel->pixelValues({{0, 0}}); });
+    reason = reasonOf<MVInvalidArgumentException>([&] { twoChannel->pixelValues({{0, 0}}); });
     EXPECT_CONTAINS(reason, "Unsupported matrix type: 8");
 }
 
