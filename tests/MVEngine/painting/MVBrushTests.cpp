@@ -337,3 +337,31 @@ TEST_F(MVBrushTests, SeedingAWholeBrushGivesEveryGeneratorTheSameStart) {
     EXPECT_TRUE(seeded->isEqual(*MVBrushRandomState::randomStateWithSeed(4294967296ull, *brush)));
     EXPECT_FALSE(seeded->isEqual(*plain));
 }
+
+namespace {
+class MVBrushColorDynamicsTextureTests : public gputest::GPUTest3 {};
+}  // namespace
+
+TEST_F(MVBrushColorDynamicsTextureTests, BaseColoursAreReadAtTheDabsRelativePlace) {
+    // Every pixel of a 100 × 50 texture tells its own position: red = x, green = y.
+    cv::Mat image(50, 100, CV_8UC4);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x) image.at<cv::Vec4b>(y, x) = cv::Vec4b(x, y, 0, 255);
+    auto effect = std::make_shared<MVBrushColorDynamicsEffect>(MVRandom::randomWithSeed(1));
+    effect->setBaseColorTexture(MVTexture::textureWithImage(image));
+    MVRotatedRects rects = {MVRotatedRect::rectWithCenter({0.5, 0.5}, {0.1, 0.1}, 0),
+                            MVRotatedRect::rectWithCenter({1.2, -0.1}, {0.1, 0.1}, 0),
+                            MVRotatedRect::rectWithCenter({std::nan(""), 0.25}, {0.1, 0.1}, 0)};
+    auto colors = effect->colorsFromRects(rects, pf::Color::white());
+    ASSERT_EQ(colors.size(), 3u);
+    const std::pair<int, int> expected[] = {{50, 25}, {99, 0}, {0, 12}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(std::lround(colors[i].red * 255), expected[i].first) << i;
+        EXPECT_EQ(std::lround(colors[i].green * 255), expected[i].second) << i;
+    }
+    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>(
+                        [&] { effect->setBaseColorTexture(MVTexture::byteRedTextureWithSize({4, 4})); }),
+                    "components() == MVGLPixelComponentsRGBA");
+    effect->setBaseColorTexture(nullptr);
+    EXPECT_FALSE(effect->baseColorsFromTextureForRects(rects));
+}
