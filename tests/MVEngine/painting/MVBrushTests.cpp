@@ -54,7 +54,8 @@ TEST_F(MVBrushTests, NewBrushDefaults) {
     EXPECT_EQ(brush->texture()->pixelValues({{0, 0}})[0].x, 1.0f);
     // The uniforms hold the properties from the start.
     EXPECT_EQ(brush->program()->objectForKeyedSubscript("intensity").structValue<MVVector4>(), (MVVector4{1, 1, 1, 1}));
-    EXPECT_EQ(brush->adjustableProperties(), (std::vector<std::string>{"scale", "angle", "spacing", "opacity", "flow"}));
+    EXPECT_EQ(brush->adjustableProperties(),
+              (std::vector<std::string>{"scale", "angle", "spacing", "opacity", "flow"}));
     EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([] { MVBrush::make(nullptr); }), "random != nullptr");
 }
 
@@ -94,9 +95,13 @@ TEST_F(MVBrushTests, BoundedPropertiesCheckTheirRanges) {
     }
     brush->setIntensity({0, 0.5f, 1, 1});
     EXPECT_EQ(brush->intensity(), (MVVector4{0, 0.5f, 1, 1}));
-    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] { brush->setIntensity({1, 1, 1, 1.5f}); }),
+    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] {
+                        brush->setIntensity({1, 1, 1, 1.5f});
+                    }),
                     "intensity <= self.maxIntensity");
-    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] { brush->setIntensity({-0.1f, 0, 0, 1}); }),
+    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] {
+                        brush->setIntensity({-0.1f, 0, 0, 1});
+                    }),
                     "intensity >= self.minIntensity");
     // Opacity, flow and intensity reach the program at once.
     brush->setOpacity(0.25);
@@ -115,8 +120,7 @@ TEST_F(MVBrushTests, AnglesAreBroughtIntoOneTurn) {
     }
     EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] { brush->setAngle(std::nan("")); }),
                     "angle >= self.minAngle");
-    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] { brush->setAngle(INFINITY); }),
-                    "angle >= self.minAngle");
+    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] { brush->setAngle(INFINITY); }), "angle >= self.minAngle");
 }
 
 TEST_F(MVBrushTests, DiametersFollowScaleZoomAndTouch) {
@@ -180,8 +184,8 @@ TEST_F(MVBrushTests, ConsistentScaleKeepsTheStartingSizeForSegmentsOnly) {
     brush->startNewStrokeAtPoint(start);
     auto far = pointAt(0, 0);
     far->setZoomScale(4);
-    auto segment = MVPainterStrokeSegment::segment(
-        0, 0, MVLinearInterpolant::interpolantWithKeyFrames({far, pointAt(50, 0)}));
+    auto segment =
+        MVPainterStrokeSegment::segment(0, 0, MVLinearInterpolant::interpolantWithKeyFrames({far, pointAt(50, 0)}));
     EXPECT_DOUBLE_EQ(brush->diameterForStrokeSegment(*segment), 100);
     drawertest::Target target({200, 200});
     auto single = brush->drawPoint(*far, target.fbo);
@@ -257,8 +261,9 @@ TEST_F(MVBrushTests, ColouredDabsPaintTheirColourAndLeaveTheBrushValueBehind) {
 }
 
 TEST_F(MVBrushTests, TextureMustHaveOneComponentAndNoneDrawsNothing) {
-    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>(
-                        [&] { brush->setTexture(MVTexture::byteRGBATextureWithSize({4, 4})); }),
+    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] {
+                        brush->setTexture(MVTexture::byteRGBATextureWithSize({4, 4}));
+                    }),
                     "components() == MVGLPixelComponentsR");
     brush->setTexture(nullptr);
     drawertest::Target target({50, 50});
@@ -304,20 +309,22 @@ TEST_F(MVBrushTests, RestoringChecksEveryEntryBeforeMovingAnyGenerator) {
     brush->setScatterEffect(std::make_shared<MVBrushScatterEffect>(MVRandom::randomWithSeed(5)));
     const auto before = brush->random()->currentEngineState();
     auto state = [](pf::Value key, pf::Value saved) {
-        return MVBrushRandomState(pf::Dictionary{{pf::Value("random"), pf::Value(MVRandomState::stateWithEngineState("77"))},
-                                                 {std::move(key), std::move(saved)}});
+        return MVBrushRandomState(
+            pf::Dictionary{{pf::Value("random"), pf::Value(MVRandomState::stateWithEngineState("77"))},
+                           {std::move(key), std::move(saved)}});
     };
     auto damaged = state(pf::Value("scatterEffect.random"), pf::Value(MVRandomState::stateWithEngineState("0")));
     EXPECT_FALSE(brush->setRandomState(damaged).ok());
     EXPECT_EQ(brush->random()->currentEngineState(), before);
-    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>(
-                        [&] { (void)brush->setRandomState(state(pf::Value(3), pf::Value())); }),
-                    "key.isString()");
+    EXPECT_CONTAINS(
+        reasonOf<MVInvalidArgumentException>([&] { (void)brush->setRandomState(state(pf::Value(3), pf::Value())); }),
+        "key.isString()");
     EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>(
                         [&] { (void)brush->setRandomState(state(pf::Value("scatterEffect.random"), pf::Value("5"))); }),
                     "randomState != nullptr");
     EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] {
-                        (void)brush->setRandomState(state(pf::Value("scatterEffect"), pf::Value(MVRandomState::stateWithEngineState("5"))));
+                        (void)brush->setRandomState(
+                            state(pf::Value("scatterEffect"), pf::Value(MVRandomState::stateWithEngineState("5"))));
                     }),
                     "random != nullptr");
     // Key paths without a generator change nothing.
@@ -359,8 +366,9 @@ TEST_F(MVBrushColorDynamicsTextureTests, BaseColoursAreReadAtTheDabsRelativePlac
         EXPECT_EQ(std::lround(colors[i].red * 255), expected[i].first) << i;
         EXPECT_EQ(std::lround(colors[i].green * 255), expected[i].second) << i;
     }
-    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>(
-                        [&] { effect->setBaseColorTexture(MVTexture::byteRedTextureWithSize({4, 4})); }),
+    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] {
+                        effect->setBaseColorTexture(MVTexture::byteRedTextureWithSize({4, 4}));
+                    }),
                     "components() == MVGLPixelComponentsRGBA");
     effect->setBaseColorTexture(nullptr);
     EXPECT_FALSE(effect->baseColorsFromTextureForRects(rects));
