@@ -165,6 +165,8 @@ TEST_F(MVBrushTests, DabsKeepTheirIntervalAcrossSegments) {
     auto points = brush->pointsForStrokeSegment(*straight(0, 10, 0), nullptr);
     ASSERT_GE(points.size(), 2u);
     EXPECT_DOUBLE_EQ(points[1]->distanceFromStart(), 1);
+    // A fast stroke: table steps of 2 pixels, dabs every pixel, none of them lost.
+    EXPECT_EQ(brush->pointsForStrokeSegment(*straight(0, 1000, 0), nullptr).size(), 999u);
 }
 
 TEST_F(MVBrushTests, ASegmentShorterThanItsOffsetDrawsNothing) {
