@@ -2,6 +2,8 @@
 
 #include "MVEngine/painting/MVPainterStroke.h"
 #include "MVEngine/painting/MVRoundBrush.h"
+#include "platform/runtime/KeyedArchiver.h"
+#include "platform/runtime/KeyedUnarchiver.h"
 #include "tests/MVEngine/drawers/DrawerTestSupport.h"
 #include "tests/MVEngine/painting/PaintingTestSupport.h"
 
@@ -72,9 +74,15 @@ TEST_F(MVStrokeReplayTests, AStrokeReplayedFromItsPointsAndSavedStatePaintsTheSa
     EXPECT_TRUE(gputest::sameImages(first.image(), replayed.image()));
     EXPECT_GT(cv::countNonZero(first.image().reshape(1)), 1000);
 
-    // A brush rebuilt with the same settings and given the state paints them too.
+    // A brush rebuilt with the same settings and given the state, stored in an archive with the
+    // stroke and read back, paints them too.
+    auto archived = pf::KeyedArchiver::archivedData(pf::Value(state));
+    ASSERT_TRUE(archived.ok()) << archived.error().debugDescription();
+    auto restored = pf::KeyedUnarchiver::unarchiveObject<MVBrushRandomState>(*archived);
+    ASSERT_TRUE(restored.ok()) << restored.error().debugDescription();
+    EXPECT_TRUE((*restored)->isEqual(*state));
     auto rebuilt = randomBrush();
-    ASSERT_TRUE(rebuilt->setRandomState(*state).ok());
+    ASSERT_TRUE(rebuilt->setRandomState(**restored).ok());
     drawertest::Target again({320, 200});
     paint(*rebuilt, points, again.fbo);
     EXPECT_TRUE(gputest::sameImages(first.image(), again.image()));
