@@ -1,0 +1,10 @@
+#pragma once
+
+#include "MVEngine/gpu/MVShaderHolder.h"
+
+// A grey value from "colorFilter" with "structure" of the details texture, toned through
+// "colorGradient" (alpha: tone table, colour: the ramp, faded by "colorGradientFade"), with grain,
+// vignette and a frame placed by "frameWidth", "combinedAspectRatio" and "flipFrameCoordinates".
+MV_SHADER_HOLDER(MVBWProcessorFsh, sourceTexture, detailsTexture, grainTexture, vignettingTexture, frameTexture,
+                 colorGradient, structure, colorFilter, vignetteIntensity, grainChannelMixer, grainAmplitude,
+                 colorGradientFade, frameWidth, combinedAspectRatio, flipFrameCoordinates);

@@ -1,0 +1,68 @@
+precision highp float;
+
+uniform highp sampler2D sourceTexture;
+uniform highp sampler2D detailsTexture;
+uniform highp sampler2D grainTexture;
+uniform highp sampler2D vignettingTexture;
+uniform highp sampler2D frameTexture;
+uniform highp sampler2D colorGradient;
+
+uniform float structure;
+uniform vec3 colorFilter;
+uniform float vignetteIntensity;
+uniform vec3 grainChannelMixer;
+uniform float grainAmplitude;
+uniform float colorGradientFade;
+uniform vec2 frameWidth;
+uniform float combinedAspectRatio;
+uniform float flipFrameCoordinates;
+
+varying highp vec2 vTexcoord;
+varying highp vec2 vGrainTexcoord;
+
+const vec3 kLuma = vec3(0.299, 0.587, 0.114);
+
+// The 256-entry table at a level in [0, 1]. Entry i sits at the texel centre (i + 0.5) / 256, so
+// whole levels read their entry exactly and levels between entries interpolate linearly.
+vec4 tableAt(float level) {
+    return texture2D(colorGradient, vec2((clamp(level, 0.0, 1.0) * 255.0 + 0.5) / 256.0, 0.5));
+}
+
+void main() {
+    vec4 source = texture2D(sourceTexture, vTexcoord);
+    // The filter is not normalised: weights above one brighten what they pass.
+    float grey = dot(source.rgb, colorFilter);
+    // Structure moves towards the equalised luminance (more local contrast) or away from it.
+    float details = texture2D(detailsTexture, vTexcoord).r;
+    grey = clamp(grey + structure * (details - dot(source.rgb, kLuma)), 0.0, 1.0);
+
+    float tone = tableAt(grey).a;
+    vec3 color = mix(tableAt(tone).rgb, vec3(tone), colorGradientFade);
+
+    // Grain around the byte level 128, so a grey grain texture or a zero mixer adds none.
+    vec3 grain = texture2D(grainTexture, vGrainTexcoord).rgb - 128.0 / 255.0;
+    color += dot(grain, grainChannelMixer) * grainAmplitude;
+
+    // 0.5 is no vignette; below it the masked parts darken, above it they lighten.
+    float vignette = texture2D(vignettingTexture, vTexcoord).r;
+    float strength = (vignetteIntensity - 0.5) * 2.0 * vignette;
+    color = strength < 0.0 ? color * (1.0 + strength) : mix(color, vec3(1.0), strength);
+
+    // The frame covers a border of frameWidth (fractions of width and height); its texture is
+    // cropped to the photo's aspect, turned a quarter when frame and photo are of opposite
+    // orientation. A negative width shows the frame inverted. Frames of a black-and-white photo are
+    // grey: the red channel carries the level, as one-channel textures hold it.
+    vec2 width = abs(frameWidth);
+    if (vTexcoord.x < width.x || vTexcoord.x > 1.0 - width.x || vTexcoord.y < width.y ||
+        vTexcoord.y > 1.0 - width.y) {
+        vec2 crop = vTexcoord;
+        if (combinedAspectRatio > 1.0)
+            crop.y = (crop.y - 0.5) / combinedAspectRatio + 0.5;
+        else
+            crop.x = (crop.x - 0.5) * combinedAspectRatio + 0.5;
+        float frame = texture2D(frameTexture, flipFrameCoordinates > 0.5 ? crop.yx : crop).r;
+        color = vec3(frameWidth.x < 0.0 ? 1.0 - frame : frame);
+    }
+
+    gl_FragColor = vec4(clamp(color, 0.0, 1.0), source.a);
+}

@@ -1,0 +1,97 @@
+// The black-and-white processor on a 4000 × 3000 photo, waited for:
+//  - the whole image, beside OpenCV turning the same matrix grey and through a 256-entry table
+//    (the CPU form of the pass's grey value and tone);
+//  - the slider-drag path: a contrast change (a tone-table rebuild) and a 1920 × 1080 visible
+//    rectangle redrawn, beside OpenCV doing the grey and table on that rectangle, and beside a
+//    plain GPU copy pass of the same rectangle.
+// The equalised details and the vignette are made once, before the timing, as they are when a
+// feature opens; a slider drag does not rebuild them.
+#include <memory>
+
+#include "MVEngine/processors/MVBWProcessor.h"
+#include "bench/ProcessorBenchSupport.h"
+
+namespace {
+
+using namespace procbench;
+
+const cv::Rect2d kVisibleRect((kWidth - 1920) / 2, (kHeight - 1080) / 2, 1920, 1080);
+
+struct Fixture {
+    Fixture() {
+        makeContextCurrent();
+        image = photoSizedImage();
+        input = MVMMTexture::makeWithImage(image);
+        output = MVMMTexture::makeWithPropertiesOf(*input);
+        processor = std::make_shared<MVBWProcessor>(input, output);
+        processor->setStructure(0.3);
+        processor->setVignetteIntensity(-0.4);
+        processor->process();
+        for (int i = 0; i < 256; ++i) table.at<uchar>(0, i) = cv::saturate_cast<uchar>(i * 1.2 - 20);
+    }
+
+    cv::Mat image, grey, toned;
+    cv::Mat table = cv::Mat(1, 256, CV_8UC1);
+    std::shared_ptr<MVTexture> input, output;
+    std::shared_ptr<MVBWProcessor> processor;
+};
+
+void greyThroughTable(const cv::Mat& rgba, const cv::Mat& table, cv::Mat& grey, cv::Mat& toned) {
+    cv::cvtColor(rgba, grey, cv::COLOR_RGBA2GRAY);
+    cv::LUT(grey, table, toned);
+}
+
+void BM_BWProcessorWholeImageBesideGreyAndTable(benchmark::State& state) {
+    Fixture f;
+    GPUWait wait(f.output);
+    compareWithOpenCV(
+        state,
+        [&] {
+            f.processor->process();
+            wait();
+        },
+        [&] { greyThroughTable(f.image, f.table, f.grey, f.toned); });
+}
+BENCHMARK(BM_BWProcessorWholeImageBesideGreyAndTable)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_BWProcessorSliderDragBesideGreyAndTable(benchmark::State& state) {
+    Fixture f;
+    GPUWait wait(f.output);
+    const cv::Mat visible = f.image(cv::Rect(kVisibleRect));
+    int step = 0;
+    compareWithOpenCV(
+        state,
+        [&] {
+            f.processor->setContrast((++step % 2) ? 0.3 : -0.3);
+            f.processor->processInRect(kVisibleRect);
+            wait();
+        },
+        [&] { greyThroughTable(visible, f.table, f.grey, f.toned); });
+}
+BENCHMARK(BM_BWProcessorSliderDragBesideGreyAndTable)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The same drag beside the cheapest pass over the rectangle, a copy (in the "opencv" counters).
+void BM_BWProcessorSliderDragBesideCopyPass(benchmark::State& state) {
+    Fixture f;
+    GPUWait wait(f.output);
+    auto copyOutput = MVMMTexture::makeWithPropertiesOf(*f.input);
+    auto copy = std::make_shared<MVPassthroughProcessor>(f.input, copyOutput);
+    GPUWait copyWait(copyOutput);
+    int step = 0;
+    compareWithOpenCV(
+        state,
+        [&] {
+            f.processor->setContrast((++step % 2) ? 0.3 : -0.3);
+            f.processor->processInRect(kVisibleRect);
+            wait();
+        },
+        [&] {
+            copy->processInRect(kVisibleRect);
+            copyWait();
+        });
+}
+BENCHMARK(BM_BWProcessorSliderDragBesideCopyPass)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
