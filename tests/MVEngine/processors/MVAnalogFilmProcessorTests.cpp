@@ -288,6 +288,15 @@ TEST_P(MVAnalogFilmProcessorTest, GradientTintsInSoftLightWithoutRebuildingTheTo
     const cv::Mat expected =
         mapChannels(photo, [&](double v, int c) { return v + 0.6 * (softLight(v, tints[c]) - v); });
     EXPECT_LE(difference(result, expected).max, 1);
+
+    // No gradient samples the black-to-white ramp.
+    processor->setColorGradient(nullptr);
+    processed();
+    const cv::Mat ramp = processor->auxiliaryTextures().at("colorGradientTexture")->image();
+    for (int i = 0; i < 256; ++i) {
+        const auto level = static_cast<uchar>(i);
+        ASSERT_EQ(ramp.at<cv::Vec4b>(0, i), cv::Vec4b(level, level, level, level)) << i;
+    }
 }
 
 TEST_P(MVAnalogFilmProcessorTest, GrainAddsItsDeviationFromMidGrey) {
