@@ -299,6 +299,25 @@ TEST_P(MVAnalogFilmProcessorTest, GradientTintsInSoftLightWithoutRebuildingTheTo
     }
 }
 
+TEST_P(MVAnalogFilmProcessorTest, FadeWashesTheShadowsTowardsTheGradient) {
+    makeProcessor({40, 30});
+    const MVVector3 tint{0.9f, 0.7f, 0.3f};
+    processor->setColorGradient(std::make_shared<MVColorGradient>(
+        MVColorGradient::ControlPoints{MVColorGradientControlPoint::controlPointWithPosition(0, tint),
+                                       MVColorGradientControlPoint::controlPointWithPosition(1, tint)}));
+    processor->setColorGradientFade(0.8);
+    const double tints[] = {230 / 255.0, 179 / 255.0, 77 / 255.0};
+    cv::Mat expected = photo.clone();
+    expected.forEach<cv::Vec4b>([&](cv::Vec4b& p, const int*) {
+        const double luma = (0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]) / 255;
+        for (int c = 0; c < 3; ++c) {
+            const double v = p[c] / 255.0;
+            p[c] = cv::saturate_cast<uchar>(std::round(255 * (v + 0.8 * 0.5 * (1 - luma) * (tints[c] - v))));
+        }
+    });
+    EXPECT_LE(difference(processed(), expected).max, 1);
+}
+
 TEST_P(MVAnalogFilmProcessorTest, GrainAddsItsDeviationFromMidGrey) {
     makeProcessor({32, 16});
     cv::Mat grain(16, 32, CV_8UC1);
