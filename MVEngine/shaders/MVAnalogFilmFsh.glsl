@@ -1,0 +1,94 @@
+precision highp float;
+
+uniform highp sampler2D sourceTexture;
+// Contrast-limited equalisation of the input's luminance.
+uniform highp sampler2D detailsTexture;
+uniform highp sampler2D grainTexture;
+// The vignette's weight: 0 in the middle, rising towards the edges.
+uniform highp sampler2D vignettingTexture;
+// Colour: the light leak; alpha: the frame mask, 128/255 where there is no frame.
+uniform highp sampler2D assetTexture;
+// 256 entries: colour, the gradient by luminance; alpha, the tone curve.
+uniform highp sampler2D colorGradientTexture;
+
+uniform highp float structure;
+uniform highp float saturation;
+uniform highp float vignetteIntensity;
+uniform highp vec3 grainChannelMixer;
+uniform highp float grainAmplitude;
+uniform highp float colorGradientIntensity;
+uniform highp float colorGradientFade;
+uniform highp float lightLeakIntensity;
+uniform highp vec2 frameWidth;
+uniform highp float aspectRatio;
+
+varying highp vec2 vTexcoord;
+varying highp vec2 vGrainTexcoord;
+varying highp vec2 vLightLeakTexcoord;
+
+// Byte-valued neutral levels: what a texture cleared to mid grey holds, so that the defaults change
+// nothing.
+const float kNeutralByte = 128.0 / 255.0;
+const vec3 kLuma = vec3(0.299, 0.587, 0.114);
+
+// The centre of entry round(level * 255) of the 256-entry table: an exact fetch under linear
+// filtering for every byte level.
+vec2 tableCoordinate(float level) {
+    return vec2((clamp(level, 0.0, 1.0) * 255.0 + 0.5) / 256.0, 0.5);
+}
+
+float tone(float level) {
+    return texture2D(colorGradientTexture, tableCoordinate(level)).a;
+}
+
+// Sides of the frame: each axis measures the distance from its nearer edge in shorter image sides,
+// so the mask's border keeps one width in pixels on every side while its middle stretches. A
+// positive width moves the mask's border inwards by the remapped amount.
+vec2 frameCoordinate(vec2 position) {
+    vec2 shorterSide = aspectRatio >= 1.0 ? vec2(1.0 / aspectRatio, 1.0) : vec2(1.0, aspectRatio);
+    vec2 fromEdge = min(position, 1.0 - position);
+    vec2 inMask = clamp((fromEdge - frameWidth) / shorterSide, 0.0, 0.5);
+    return mix(inMask, 1.0 - inMask, step(0.5, position));
+}
+
+// The frame mask lays black below the neutral level and white above it, in proportion.
+vec3 applyFrame(vec3 color, float mask) {
+    vec3 darkened = color * (mask / kNeutralByte);
+    vec3 lightened = color + (1.0 - color) * ((mask - kNeutralByte) / (1.0 - kNeutralByte));
+    return mask < kNeutralByte ? darkened : lightened;
+}
+
+void main() {
+    vec4 source = texture2D(sourceTexture, vTexcoord);
+    vec3 color = source.rgb;
+
+    // Structure moves the luminance towards its equalised value, or away from it when negative.
+    float luma = dot(color, kLuma);
+    float details = texture2D(detailsTexture, vTexcoord).r;
+    color = clamp(color + structure * (details - luma), 0.0, 1.0);
+
+    color = vec3(tone(color.r), tone(color.g), tone(color.b));
+
+    luma = dot(color, kLuma);
+    color = clamp(mix(vec3(luma), color, saturation), 0.0, 1.0);
+
+    // The gradient tints by luminance in soft light; the fade washes the shadows towards it.
+    vec3 tint = texture2D(colorGradientTexture, tableCoordinate(luma)).rgb;
+    color = mix(color, mvSoftLight(color, tint), colorGradientIntensity);
+    color = mix(color, tint, colorGradientFade * 0.5 * (1.0 - luma));
+
+    float grain = dot(texture2D(grainTexture, vGrainTexcoord).rgb, grainChannelMixer) - kNeutralByte;
+    color = clamp(color + grain * grainAmplitude, 0.0, 1.0);
+
+    // Below 0.5 the intensity darkens where the vignette weight falls, above it lightens there.
+    float outside = texture2D(vignettingTexture, vTexcoord).r;
+    float vignette = (vignetteIntensity - 0.5) * 2.0 * outside;
+    color = vignette < 0.0 ? color * (1.0 + vignette) : color + (1.0 - color) * vignette;
+
+    vec3 leak = texture2D(assetTexture, vLightLeakTexcoord).rgb * lightLeakIntensity;
+    color = mvScreen(color, leak);
+
+    color = applyFrame(color, texture2D(assetTexture, frameCoordinate(vTexcoord)).a);
+
+    gl_FragColor = vec4(color, source.a);
+}
