@@ -1,0 +1,80 @@
+#include "MVEngine/painting/MVRoundBrush.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "MVEngine/gpu/MVProgram.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/painting/MVBrushVsh.h"
+#include "MVEngine/painting/MVRoundBrushFsh.h"
+#include "MVEngine/storage/MVOpenCVExtensions.h"
+
+void MVRoundBrush::initWithRandom(std::shared_ptr<MVRandom> random) {
+    MVBrush::initWithRandom(std::move(random));
+    updateBrushForCurrentProperties();
+}
+
+std::shared_ptr<MVProgram> MVRoundBrush::createProgram() {
+    return MVProgram::programWithSources(MVBrushVsh::source(), MVRoundBrushFsh::source());
+}
+
+void MVRoundBrush::updateProgramForCurrentProperties() {
+    if (!program()) return;
+    MVProgram& program = *this->program();
+    program.setObjectForKeyedSubscript(pf::Value(mode()), MVRoundBrushFsh::mode());
+    program.setObjectForKeyedSubscript(pf::Value(flow()), MVRoundBrushFsh::flow());
+    program.setObjectForKeyedSubscript(pf::Value(opacity()), MVRoundBrushFsh::opacity());
+    program.setObjectForKeyedSubscript(pf::Value::fromStruct(intensity()), MVRoundBrushFsh::intensity());
+}
+
+void MVRoundBrush::setHardness(double value) {
+    if (hardnessIsSet() && value == hardness()) return;
+    changeValue("hardness", [&] { _verifyAndSetHardness(value); });
+    setShouldUpdateBrush(true);
+}
+
+void MVRoundBrush::startNewStrokeAtPoint(const std::shared_ptr<MVPainterPoint>& point) {
+    MVBrush::startNewStrokeAtPoint(point);
+    if (shouldUpdateBrush()) updateBrushForCurrentProperties();
+}
+
+std::vector<std::string> MVRoundBrush::adjustableProperties() const {
+    return {"scale", "spacing", "opacity", "flow", "hardness"};
+}
+
+void MVRoundBrush::updateBrushForCurrentProperties() {
+    setShouldUpdateBrush(false);
+    std::vector<cv::Mat> levels;
+    std::uint32_t diameter = 256;
+    levels.push_back(createBrushMatForDiameter(diameter));
+    while (diameter > 33) {
+        diameter /= 2;
+        levels.push_back(createBrushMatForDiameter(diameter));
+    }
+    auto texture = MVTexture::textureWithMipmapImages(levels);
+    setTexture(texture);
+    // Trilinear sampling serves every dab diameter from the four levels.
+    constexpr MVTextureInterpolation linearMipmapLinear = 0x2703;
+    texture->setMinFilterInterpolation(linearMipmapLinear);
+    texture->setMagFilterInterpolation(MVTextureInterpolationLinear);
+}
+
+cv::Mat MVRoundBrush::createBrushMatForDiameter(std::uint32_t diameter) {
+    const int d = static_cast<int>(diameter);
+    cv::Mat mat(d, d, CV_16UC1, cv::Scalar(0));
+    if (d <= 3) return mat;
+    const int c = d / 2 - 1;
+    const double softness = 1 - hardness();
+    for (int i = 1; i <= 2 * c; ++i) {
+        auto* row = mat.ptr<std::uint16_t>(i);
+        const double y = (i - c - 0.5) / c;
+        for (int j = 1; j <= 2 * c; ++j) {
+            const double x = (j - c - 0.5) / c;
+            const double r2 = x * x + y * y;
+            const double g = std::exp(r2 * softness * -5.555555555555555);
+            const double e = 1 - std::clamp(c * std::sqrt(r2) - c + 0.5, 0.0, 1.0);
+            row[j] = MVHalfFromFloat(static_cast<float>(g * e));
+        }
+    }
+    return mat;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <opencv2/core/mat.hpp>
+
+#include "MVEngine/painting/MVBrush.h"
+
+enum MVRoundBrushMode : unsigned {
+    MVRoundBrushModePaint = 0,
+    MVRoundBrushModeEraseDirect = 1,
+    MVRoundBrushModeEraseIndirect = 2,
+    MVRoundBrushModeBlend = 3,
+};
+
+// A brush whose dab is a round spot with an adjustable soft edge: a flat disc at hardness 1, a
+// Gaussian falloff at hardness 0, a blend in between, always with a one-pixel anti-aliased rim.
+// The dab is computed once at four sizes into a mipmapped half-float texture, and again only at a
+// stroke start after the hardness changed. The mode goes to the fragment stage as "mode".
+class MVRoundBrush : public MVBrush {
+    PF_CLASS(MVRoundBrush, MVBrush)
+public:
+    PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, hardness, Hardness, 0.0, 1.0, 1.0)
+    // Reaches the program at the next uniform refresh (stroke start, opacity, flow or intensity).
+    PF_PROPERTY(unsigned, mode, Mode, MVRoundBrushModePaint)
+    // The dab texture is to be rebuilt at the next stroke start.
+    PF_PROPERTY(bool, shouldUpdateBrush, ShouldUpdateBrush, false)
+
+    void initWithRandom(std::shared_ptr<MVRandom> random) override;
+    std::shared_ptr<MVProgram> createProgram() override;
+    void updateProgramForCurrentProperties() override;
+    void startNewStrokeAtPoint(const std::shared_ptr<MVPainterPoint>& point) override;
+    std::vector<std::string> adjustableProperties() const override;
+
+    // Rebuilds the dab texture from the current hardness: levels of 256, 128, 64 and 32 pixels.
+    void updateBrushForCurrentProperties();
+    // One dab image, diameter × diameter half floats (CV_16UC1); all zero up to a diameter of 3.
+    cv::Mat createBrushMatForDiameter(std::uint32_t diameter);
+};
