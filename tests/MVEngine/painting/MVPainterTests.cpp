@@ -13,6 +13,7 @@
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/painting/MVBrush.h"
 #include "MVEngine/painting/MVPainterStroke.h"
+#include "MVEngine/painting/MVRoundBrush.h"
 #include "MVEngine/painting/MVSlidingWindowFilter.h"
 #include "MVEngine/painting/MVTouchCollectorDistanceFilter.h"
 #include "MVEngine/painting/MVTouchCollectorOrFilter.h"
@@ -409,13 +410,21 @@ TEST_F(MVPainterTest, ClearingFillsTheCanvasAndForgetsStrokes) {
 // A recorded stroke, painted again over the same canvas with the brush's random state set back to
 // the one taken when it began, gives the same pixels; without the state it does not.
 TEST_F(MVPainterTest, AStrokeReplaysToTheSamePixelsFromItsSavedRandomState) {
-    for (unsigned mode : {1u, 0u}) {
-        SCOPED_TRACE(mode);
+    for (const auto& [mode, round] : {std::pair{1u, false}, std::pair{0u, false}, std::pair{1u, true}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode << (round ? ", round brush" : ""));
         canvas = MVMMTexture::makeWithImage(black());
         owner = std::make_shared<Owner>();
         auto painter = makePainter(mode);
-        auto brush = MVBrush::make(MVRandom::randomWithSeed(11));
-        brush->setBaseDiameter(6);
+        std::shared_ptr<MVBrush> brush;
+        if (round) {
+            // Soft dabs blended over each other: the order and place of every dab shows.
+            auto roundBrush = MVBrush::make<MVRoundBrush>(MVRandom::randomWithSeed(11));
+            roundBrush->setHardness(0.3);
+            brush = roundBrush;
+        } else {
+            brush = MVBrush::make(MVRandom::randomWithSeed(11));
+        }
+        brush->setBaseDiameter(round ? 14 : 6);
         brush->setRandomAnglePerStroke(true);
         auto scatter = std::make_shared<MVBrushScatterEffect>(MVRandom::randomWithSeed(12));
         scatter->setCount(3);
