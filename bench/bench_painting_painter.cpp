@@ -49,7 +49,8 @@ struct Bench {
         MVGLContext::setCurrentContext(context);
         canvas = MVView::make(window->bounds());
         window->addSubview(canvas);
-        canvas->setupWithContext(context, MVMMTexture::makeWithImage(cv::Mat(3000, 4000, CV_8UC4, cv::Scalar(90, 120, 150, 255))));
+        canvas->setupWithContext(
+            context, MVMMTexture::makeWithImage(cv::Mat(3000, 4000, CV_8UC4, cv::Scalar(90, 120, 150, 255))));
         pf::RenderServer::shared().renderFrame();
         canvas->setNavigationMode(MVViewNavigationModeNone);
         canvas->setForwardTouchesToDelegate(true);

@@ -130,8 +130,8 @@ void MVTouchCollector::handlePossibleStrokeEndingTouches(const pf::TouchList& to
 void MVTouchCollector::finishStroke(bool cancelled) {
     paintingTouch_.reset();
     endTimer();
-    if (auto view = paintingView(); forcedNavigationMode_ && view &&
-                                    view->navigationMode() == MVViewNavigationModeNone) {
+    if (auto view = paintingView();
+        forcedNavigationMode_ && view && view->navigationMode() == MVViewNavigationModeNone) {
         view->setNavigationMode(previousNavigationMode_);
         previousNavigationMode_ = MVViewNavigationModeNone;
         forcedNavigationMode_ = false;

@@ -107,7 +107,8 @@ protected:
     void stroke(MVPainter& painter, const std::vector<std::shared_ptr<MVPainterPoint>>& points,
                 bool cancelled = false) {
         painter.mvTouchCollectorStartedStrokeAt(*collector, points.front());
-        for (std::size_t i = 1; i < points.size(); ++i) painter.mvTouchCollectorCollectedStrokeTouch(*collector, points[i]);
+        for (std::size_t i = 1; i < points.size(); ++i)
+            painter.mvTouchCollectorCollectedStrokeTouch(*collector, points[i]);
         painter.mvTouchCollectorFinishedStroke(*collector, cancelled);
     }
     // Pixels of the canvas that are not black.
@@ -308,9 +309,9 @@ TEST_F(MVPainterTest, ReportsOutOfOrderRaiseAndChangeNothing) {
     EXPECT_CONTAINS(reasonOf<MVInternalInconsistencyException>(
                         [&] { painter->mvTouchCollectorCollectedTimerTouch(*collector, point); }),
                     "collected timer touch, but no stroke in progress");
-    EXPECT_CONTAINS(reasonOf<MVInternalInconsistencyException>(
-                        [&] { painter->mvTouchCollectorFinishedStroke(*collector, false); }),
-                    "finished a stroke, but no stroke in progress");
+    EXPECT_CONTAINS(
+        reasonOf<MVInternalInconsistencyException>([&] { painter->mvTouchCollectorFinishedStroke(*collector, false); }),
+        "finished a stroke, but no stroke in progress");
     EXPECT_TRUE(painter->strokes().empty());
     EXPECT_FALSE(painter->touchRadiusFilter());
 
@@ -326,8 +327,8 @@ TEST_F(MVPainterTest, ReportsOutOfOrderRaiseAndChangeNothing) {
 }
 
 TEST_F(MVPainterTest, InModeZeroTheCanvasSeesAStrokeOnlyAsAWhole) {
-    const std::vector<std::shared_ptr<MVPainterPoint>> points{touchPoint(20, 50), touchPoint(40, 50),
-                                                              touchPoint(60, 55), touchPoint(80, 50),
+    const std::vector<std::shared_ptr<MVPainterPoint>> points{touchPoint(20, 50),  touchPoint(40, 50),
+                                                              touchPoint(60, 55),  touchPoint(80, 50),
                                                               touchPoint(100, 60), touchPoint(120, 50)};
     auto direct = makePainter(1);
     stroke(*direct, points);
@@ -384,8 +385,8 @@ TEST_F(MVPainterTest, ReplayDrawsTheItemsInOrderWithTheBrushAsItIs) {
     EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] { painter->paintStroke(nullptr); }), "stroke");
     // An item that is neither a point nor a segment.
     auto broken = MVPainterStroke::stroke(std::make_shared<MVLinearInterpolantFactory>(), touchPoint(10, 10));
-    broken->setMutableSegments({std::shared_ptr<MVPainterPoint>(touchPoint(150, 80)),
-                                std::shared_ptr<MVPainterStrokeSegment>()});
+    broken->setMutableSegments(
+        {std::shared_ptr<MVPainterPoint>(touchPoint(150, 80)), std::shared_ptr<MVPainterStrokeSegment>()});
     EXPECT_CONTAINS(reasonOf<MVInternalInconsistencyException>([&] { painter->paintStroke(broken); }),
                     "Unsupported segment type");
     EXPECT_TRUE(paintedAt(150, 80)) << "items before it stay painted";

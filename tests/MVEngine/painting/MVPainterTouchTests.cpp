@@ -36,7 +36,8 @@ protected:
         window->makeKeyAndVisible();
         canvas = MVView::make(window->bounds());
         window->addSubview(canvas);
-        canvas->setupWithContext(context, MVMMTexture::makeWithImage(cv::Mat(300, 400, CV_8UC4, cv::Scalar(0, 0, 0, 255))));
+        canvas->setupWithContext(context,
+                                 MVMMTexture::makeWithImage(cv::Mat(300, 400, CV_8UC4, cv::Scalar(0, 0, 0, 255))));
         advance(1.0 / 60);
         painter = MVPainter::painterWithMode(1, canvas->contentTexture());
         painter->brush()->setBaseDiameter(12);

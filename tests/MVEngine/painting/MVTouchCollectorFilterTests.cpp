@@ -4,12 +4,12 @@
 #include <memory>
 #include <vector>
 
+#include "MVEngine/painting/MVPainterPoint.h"
 #include "MVEngine/painting/MVTouchCollectorAndFilter.h"
 #include "MVEngine/painting/MVTouchCollectorDistanceFilter.h"
 #include "MVEngine/painting/MVTouchCollectorOrFilter.h"
 #include "MVEngine/painting/MVTouchCollectorTimeIntervalFilter.h"
 #include "MVKit/MVException.h"
-#include "MVEngine/painting/MVPainterPoint.h"
 
 namespace {
 
@@ -131,8 +131,9 @@ TEST(MVTouchCollectorFilterTest, BadSettingsAndThePlainMultiFilterRaise) {
     EXPECT_THROW(MVTouchCollectorDistanceFilter(1, std::nan("")), MVInvalidArgumentException);
     EXPECT_THROW(MVTouchCollectorTimeIntervalFilter(-0.01), MVInvalidArgumentException);
     EXPECT_THROW(MVTouchCollectorTimeIntervalFilter(std::nan("")), MVInvalidArgumentException);
-    EXPECT_THROW(MVTouchCollectorAndFilter({MVTouchCollectorDistanceFilter::filterWithMinimalScreenDistance(1), nullptr}),
-                 MVInvalidArgumentException);
+    EXPECT_THROW(
+        MVTouchCollectorAndFilter({MVTouchCollectorDistanceFilter::filterWithMinimalScreenDistance(1), nullptr}),
+        MVInvalidArgumentException);
 
     auto a = point({0, 0});
     MVTouchCollectorMultiFilter plain(MVTouchCollectorMultiFilter::Filters{});
