@@ -28,7 +28,8 @@ void MVBrush::initWithRandom(std::shared_ptr<MVRandom> random) {
 
 void MVBrush::setBrushDefaults() {
     const auto screen = pf::Screen::mainScreen();
-    const double pointsPerInch = mv_pointsPerInchForPixelsPerInch(*screen, mv_pixelsPerInch(*pf::Device::currentDevice()));
+    const double pointsPerInch =
+        mv_pointsPerInchForPixelsPerInch(*screen, mv_pixelsPerInch(*pf::Device::currentDevice()));
     setBaseDiameter(static_cast<unsigned>(pointsPerInch * 0.63 * screen->nativeScale()));
 }
 
@@ -97,9 +98,8 @@ std::vector<std::shared_ptr<MVPainterPoint>> MVBrush::pointsForStrokeSegment(
     const double diameter = diameterForStrokeSegment(segment);
     const double interval = std::max(1.0, diameter * spacing());
     const double offset =
-        previousPoint
-            ? std::max(0.0, interval + (previousPoint->distanceFromStart() - segment.distanceFromStart()))
-            : 0.0;
+        previousPoint ? std::max(0.0, interval + (previousPoint->distanceFromStart() - segment.distanceFromStart()))
+                      : 0.0;
     auto points = segment.pointsWithInterval(interval, offset);
     for (const auto& point : points) point->setDiameter(diameter);
     return points;
@@ -137,8 +137,8 @@ MVRotatedRects MVBrush::targetRectsWithEffectsFromRects(const MVRotatedRects& re
     if (const auto& scatter = scatterEffect()) result = scatter->scatteredRectsFromRects(result);
     if (const auto& shape = shapeDynamicsEffect()) result = shape->dynamicRectsFromRects(result);
     if (const auto& color = colorDynamicsEffect()) {
-        const auto colors = color->colorsFromRects(normalizedRects(result, framebufferSize),
-                                                   mv_colorWithMVVector(intensity()));
+        const auto colors =
+            color->colorsFromRects(normalizedRects(result, framebufferSize), mv_colorWithMVVector(intensity()));
         for (std::size_t i = 0; i < result.size(); ++i) result[i]->setColor(colors[i]);
     }
     return result;

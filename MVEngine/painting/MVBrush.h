@@ -53,6 +53,11 @@ public:
         return brush;
     }
 
+    // Made by name (brush models name their kind) through make(), so the hooks run.
+    static void describe(pf::ClassDescription<MVBrush>& d) {
+        d.factory([] { return make<MVBrush>(); });
+    }
+
     // The construction sequence; make() calls it. Kinds that extend it call the base first.
     virtual void initWithRandom(std::shared_ptr<MVRandom> random);
 

@@ -45,7 +45,7 @@ void MVPainterStrokeSegment::fillDistances(std::vector<double>* distances, std::
 }
 
 std::vector<std::shared_ptr<MVPainterPoint>> MVPainterStrokeSegment::pointsWithInterval(double interval,
-                                                                                     double offset) const {
+                                                                                        double offset) const {
     MVParameterAssert(interval > 0);
     MVParameterAssert(offset >= 0);
     std::vector<std::shared_ptr<MVPainterPoint>> points;

@@ -73,18 +73,26 @@ private:
 };
 
 // The class-level answers of a concrete kind, also answered by its objects.
-#define MV_INTERPOLANT_KIND(Name, frames, location, length)                                      \
-public:                                                                                           \
-    static constexpr std::size_t expectedKeyFrames() { return frames; }                          \
-    static constexpr MVRange rangeOfIntervalInWindow() { return {location, length}; }            \
-    static std::shared_ptr<Name> interpolantWithKeyFrames(const MVKeyFrames& keyFrames) {        \
-        return make<Name>(keyFrames);                                                             \
-    }                                                                                             \
-    std::size_t windowSize() const override { return expectedKeyFrames(); }                      \
-    MVRange intervalInWindow() const override { return rangeOfIntervalInWindow(); }              \
-                                                                                                  \
-protected:                                                                                        \
-    friend class MVPolynomialInterpolant;                                                         \
-    Name() = default;                                                                             \
-                                                                                                  \
+#define MV_INTERPOLANT_KIND(Name, frames, location, length)                               \
+public:                                                                                   \
+    static constexpr std::size_t expectedKeyFrames() {                                    \
+        return frames;                                                                    \
+    }                                                                                     \
+    static constexpr MVRange rangeOfIntervalInWindow() {                                  \
+        return {location, length};                                                        \
+    }                                                                                     \
+    static std::shared_ptr<Name> interpolantWithKeyFrames(const MVKeyFrames& keyFrames) { \
+        return make<Name>(keyFrames);                                                     \
+    }                                                                                     \
+    std::size_t windowSize() const override {                                             \
+        return expectedKeyFrames();                                                       \
+    }                                                                                     \
+    MVRange intervalInWindow() const override {                                           \
+        return rangeOfIntervalInWindow();                                                 \
+    }                                                                                     \
+                                                                                          \
+protected:                                                                                \
+    friend class MVPolynomialInterpolant;                                                 \
+    Name() = default;                                                                     \
+                                                                                          \
 public:

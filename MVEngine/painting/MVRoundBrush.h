@@ -25,6 +25,10 @@ public:
     // The dab texture is to be rebuilt at the next stroke start.
     PF_PROPERTY(bool, shouldUpdateBrush, ShouldUpdateBrush, false)
 
+    static void describe(pf::ClassDescription<MVRoundBrush>& d) {
+        d.factory([] { return make<MVRoundBrush>(); });
+    }
+
     void initWithRandom(std::shared_ptr<MVRandom> random) override;
     std::shared_ptr<MVProgram> createProgram() override;
     void updateProgramForCurrentProperties() override;

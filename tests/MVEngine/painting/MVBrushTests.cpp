@@ -54,7 +54,8 @@ TEST_F(MVBrushTests, NewBrushDefaults) {
     EXPECT_EQ(brush->texture()->pixelValues({{0, 0}})[0].x, 1.0f);
     // The uniforms hold the properties from the start.
     EXPECT_EQ(brush->program()->objectForKeyedSubscript("intensity").structValue<MVVector4>(), (MVVector4{1, 1, 1, 1}));
-    EXPECT_EQ(brush->adjustableProperties(), (std::vector<std::string>{"scale", "angle", "spacing", "opacity", "flow"}));
+    EXPECT_EQ(brush->adjustableProperties(),
+              (std::vector<std::string>{"scale", "angle", "spacing", "opacity", "flow"}));
     EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([] { MVBrush::make(nullptr); }), "random != nullptr");
 }
 
@@ -94,9 +95,13 @@ TEST_F(MVBrushTests, BoundedPropertiesCheckTheirRanges) {
     }
     brush->setIntensity({0, 0.5f, 1, 1});
     EXPECT_EQ(brush->intensity(), (MVVector4{0, 0.5f, 1, 1}));
-    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] { brush->setIntensity({1, 1, 1, 1.5f}); }),
+    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] {
+                        brush->setIntensity({1, 1, 1, 1.5f});
+                    }),
                     "intensity <= self.maxIntensity");
-    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] { brush->setIntensity({-0.1f, 0, 0, 1}); }),
+    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] {
+                        brush->setIntensity({-0.1f, 0, 0, 1});
+                    }),
                     "intensity >= self.minIntensity");
     // Opacity, flow and intensity reach the program at once.
     brush->setOpacity(0.25);
@@ -115,8 +120,7 @@ TEST_F(MVBrushTests, AnglesAreBroughtIntoOneTurn) {
     }
     EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] { brush->setAngle(std::nan("")); }),
                     "angle >= self.minAngle");
-    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] { brush->setAngle(INFINITY); }),
-                    "angle >= self.minAngle");
+    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] { brush->setAngle(INFINITY); }), "angle >= self.minAngle");
 }
 
 TEST_F(MVBrushTests, DiametersFollowScaleZoomAndTouch) {
@@ -161,6 +165,8 @@ TEST_F(MVBrushTests, DabsKeepTheirIntervalAcrossSegments) {
     auto points = brush->pointsForStrokeSegment(*straight(0, 10, 0), nullptr);
     ASSERT_GE(points.size(), 2u);
     EXPECT_DOUBLE_EQ(points[1]->distanceFromStart(), 1);
+    // A fast stroke: table steps of 2 pixels, dabs every pixel, none of them lost.
+    EXPECT_EQ(brush->pointsForStrokeSegment(*straight(0, 1000, 0), nullptr).size(), 999u);
 }
 
 TEST_F(MVBrushTests, ASegmentShorterThanItsOffsetDrawsNothing) {
@@ -180,8 +186,8 @@ TEST_F(MVBrushTests, ConsistentScaleKeepsTheStartingSizeForSegmentsOnly) {
     brush->startNewStrokeAtPoint(start);
     auto far = pointAt(0, 0);
     far->setZoomScale(4);
-    auto segment = MVPainterStrokeSegment::segment(
-        0, 0, MVLinearInterpolant::interpolantWithKeyFrames({far, pointAt(50, 0)}));
+    auto segment =
+        MVPainterStrokeSegment::segment(0, 0, MVLinearInterpolant::interpolantWithKeyFrames({far, pointAt(50, 0)}));
     EXPECT_DOUBLE_EQ(brush->diameterForStrokeSegment(*segment), 100);
     drawertest::Target target({200, 200});
     auto single = brush->drawPoint(*far, target.fbo);
@@ -257,8 +263,9 @@ TEST_F(MVBrushTests, ColouredDabsPaintTheirColourAndLeaveTheBrushValueBehind) {
 }
 
 TEST_F(MVBrushTests, TextureMustHaveOneComponentAndNoneDrawsNothing) {
-    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>(
-                        [&] { brush->setTexture(MVTexture::byteRGBATextureWithSize({4, 4})); }),
+    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] {
+                        brush->setTexture(MVTexture::byteRGBATextureWithSize({4, 4}));
+                    }),
                     "components() == MVGLPixelComponentsR");
     brush->setTexture(nullptr);
     drawertest::Target target({50, 50});
@@ -304,20 +311,22 @@ TEST_F(MVBrushTests, RestoringChecksEveryEntryBeforeMovingAnyGenerator) {
     brush->setScatterEffect(std::make_shared<MVBrushScatterEffect>(MVRandom::randomWithSeed(5)));
     const auto before = brush->random()->currentEngineState();
     auto state = [](pf::Value key, pf::Value saved) {
-        return MVBrushRandomState(pf::Dictionary{{pf::Value("random"), pf::Value(MVRandomState::stateWithEngineState("77"))},
-                                                 {std::move(key), std::move(saved)}});
+        return MVBrushRandomState(
+            pf::Dictionary{{pf::Value("random"), pf::Value(MVRandomState::stateWithEngineState("77"))},
+                           {std::move(key), std::move(saved)}});
     };
     auto damaged = state(pf::Value("scatterEffect.random"), pf::Value(MVRandomState::stateWithEngineState("0")));
     EXPECT_FALSE(brush->setRandomState(damaged).ok());
     EXPECT_EQ(brush->random()->currentEngineState(), before);
-    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>(
-                        [&] { (void)brush->setRandomState(state(pf::Value(3), pf::Value())); }),
-                    "key.isString()");
+    EXPECT_CONTAINS(
+        reasonOf<MVInvalidArgumentException>([&] { (void)brush->setRandomState(state(pf::Value(3), pf::Value())); }),
+        "key.isString()");
     EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>(
                         [&] { (void)brush->setRandomState(state(pf::Value("scatterEffect.random"), pf::Value("5"))); }),
                     "randomState != nullptr");
     EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] {
-                        (void)brush->setRandomState(state(pf::Value("scatterEffect"), pf::Value(MVRandomState::stateWithEngineState("5"))));
+                        (void)brush->setRandomState(
+                            state(pf::Value("scatterEffect"), pf::Value(MVRandomState::stateWithEngineState("5"))));
                     }),
                     "random != nullptr");
     // Key paths without a generator change nothing.
@@ -336,4 +345,33 @@ TEST_F(MVBrushTests, SeedingAWholeBrushGivesEveryGeneratorTheSameStart) {
     EXPECT_EQ(seeded->stateForKeyPath("scatterEffect.random")->engineState(), "1");
     EXPECT_TRUE(seeded->isEqual(*MVBrushRandomState::randomStateWithSeed(4294967296ull, *brush)));
     EXPECT_FALSE(seeded->isEqual(*plain));
+}
+
+namespace {
+class MVBrushColorDynamicsTextureTests : public gputest::GPUTest3 {};
+}  // namespace
+
+TEST_F(MVBrushColorDynamicsTextureTests, BaseColoursAreReadAtTheDabsRelativePlace) {
+    // Every pixel of a 100 × 50 texture tells its own position: red = x, green = y.
+    cv::Mat image(50, 100, CV_8UC4);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x) image.at<cv::Vec4b>(y, x) = cv::Vec4b(x, y, 0, 255);
+    auto effect = std::make_shared<MVBrushColorDynamicsEffect>(MVRandom::randomWithSeed(1));
+    effect->setBaseColorTexture(MVTexture::textureWithImage(image));
+    MVRotatedRects rects = {MVRotatedRect::rectWithCenter({0.5, 0.5}, {0.1, 0.1}, 0),
+                            MVRotatedRect::rectWithCenter({1.2, -0.1}, {0.1, 0.1}, 0),
+                            MVRotatedRect::rectWithCenter({std::nan(""), 0.25}, {0.1, 0.1}, 0)};
+    auto colors = effect->colorsFromRects(rects, pf::Color::white());
+    ASSERT_EQ(colors.size(), 3u);
+    const std::pair<int, int> expected[] = {{50, 25}, {99, 0}, {0, 12}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(std::lround(colors[i].red * 255), expected[i].first) << i;
+        EXPECT_EQ(std::lround(colors[i].green * 255), expected[i].second) << i;
+    }
+    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] {
+                        effect->setBaseColorTexture(MVTexture::byteRedTextureWithSize({4, 4}));
+                    }),
+                    "components() == MVGLPixelComponentsRGBA");
+    effect->setBaseColorTexture(nullptr);
+    EXPECT_FALSE(effect->baseColorsFromTextureForRects(rects));
 }

@@ -52,10 +52,12 @@ TEST(MVPainterPointTests, BuildingFromInterpolatedProperties) {
     // The setters' clamps apply.
     EXPECT_EQ(MVPainterPoint::pointWithInterpolatedProperties({{"touchRadius", -1}})->touchRadius(), 0);
 
-    auto reason = painttest::reasonOf<MVInvalidArgumentException>(
-        [] { MVPainterPoint::pointWithInterpolatedProperties({{"distanceFromStart", 3}}); });
-    EXPECT_CONTAINS(reason, "Keys of the given properties ({distanceFromStart}) must be subset of "
-                            "propertiesToInterpolate ({contentPositionX, contentPositionY, screenPositionX, ");
+    auto reason = painttest::reasonOf<MVInvalidArgumentException>([] {
+        MVPainterPoint::pointWithInterpolatedProperties({{"distanceFromStart", 3}});
+    });
+    EXPECT_CONTAINS(reason,
+                    "Keys of the given properties ({distanceFromStart}) must be subset of "
+                    "propertiesToInterpolate ({contentPositionX, contentPositionY, screenPositionX, ");
 }
 
 TEST(MVPainterPointTests, PropertiesAreReadableByNameAndInterpolateAsKeyFrames) {
@@ -93,6 +95,7 @@ TEST(MVPainterPointTests, CopiesAreIndependentAndEqualityIsIdentity) {
     auto twin = point->copy();
     EXPECT_FALSE(point->isEqual(*twin));
     EXPECT_TRUE(point->isEqual(*point));
-    EXPECT_CONTAINS(point->description(), "content: {3, 4}, zoomScale: 1, touch radius: 1, timestamp: 0, distance: 12, "
-                                          "diameter: 9>");
+    EXPECT_CONTAINS(point->description(),
+                    "content: {3, 4}, zoomScale: 1, touch radius: 1, timestamp: 0, distance: 12, "
+                    "diameter: 9>");
 }

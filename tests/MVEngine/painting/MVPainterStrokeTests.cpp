@@ -11,8 +11,7 @@ using painttest::reasonOf;
 namespace {
 
 std::shared_ptr<MVPainterStrokeSegment> linearSegment(pf::Point from, pf::Point to, double distance = 0) {
-    auto interpolant =
-        MVLinearInterpolant::interpolantWithKeyFrames({pointAt(from.x, from.y), pointAt(to.x, to.y)});
+    auto interpolant = MVLinearInterpolant::interpolantWithKeyFrames({pointAt(from.x, from.y), pointAt(to.x, to.y)});
     return MVPainterStrokeSegment::segment(0, distance, interpolant);
 }
 

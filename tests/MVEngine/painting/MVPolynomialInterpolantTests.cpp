@@ -124,8 +124,9 @@ TEST(MVPolynomialInterpolantTests, ManyKeysWithNoKeysOrNoCoefficients) {
 
 TEST(MVPolynomialInterpolantTests, WindowsAreCheckedWhenMade) {
     using painttest::reasonOf;
-    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>(
-                        [] { MVCatmullRomInterpolant::interpolantWithKeyFrames(frames({0, 1, 2})); }),
+    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([] {
+                        MVCatmullRomInterpolant::interpolantWithKeyFrames(frames({0, 1, 2}));
+                    }),
                     "keyFrames.size() == windowSize()");
     MVKeyFrames mixed = frames({0, 1});
     mixed[1] = std::make_shared<OtherSample>();
@@ -134,11 +135,13 @@ TEST(MVPolynomialInterpolantTests, WindowsAreCheckedWhenMade) {
                     "isKindOfClass");
     // A frame of a class derived from the first frame's class belongs; the reverse does not.
     EXPECT_NO_THROW(MVLinearInterpolant::interpolantWithKeyFrames({Sample::with(0), unrelated}));
-    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>(
-                        [&] { MVLinearInterpolant::interpolantWithKeyFrames({unrelated, Sample::with(0)}); }),
+    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] {
+                        MVLinearInterpolant::interpolantWithKeyFrames({unrelated, Sample::with(0)});
+                    }),
                     "isKindOfClass");
-    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>(
-                        [&] { MVLinearInterpolant::interpolantWithKeyFrames({Sample::with(0), nullptr}); }),
+    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] {
+                        MVLinearInterpolant::interpolantWithKeyFrames({Sample::with(0), nullptr});
+                    }),
                     "object != nullptr");
 }
 

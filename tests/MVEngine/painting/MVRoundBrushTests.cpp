@@ -52,6 +52,12 @@ TEST_F(MVRoundBrushTests, NewBrushHasAHardMipmappedDabAndPaintMode) {
     EXPECT_EQ(brush->adjustableProperties(),
               (std::vector<std::string>{"scale", "spacing", "opacity", "flow", "hardness"}));
     EXPECT_EQ(brush->program()->objectForKeyedSubscript("mode").doubleValue(), 0);
+
+    // Made by name, as brush models make their kind, it is just as ready to paint.
+    auto named = std::dynamic_pointer_cast<MVRoundBrush>(MVRoundBrush::staticClass().make());
+    ASSERT_TRUE(named);
+    EXPECT_TRUE(named->texture() && named->program() && named->drawer());
+    EXPECT_EQ(named->texture()->size(), cv::Size2d(256, 256));
 }
 
 TEST_F(MVRoundBrushTests, DabImagesMatchTheFalloffAtEveryHardness) {
