@@ -130,9 +130,11 @@ void MVTouchCollector::handlePossibleStrokeEndingTouches(const pf::TouchList& to
 void MVTouchCollector::finishStroke(bool cancelled) {
     paintingTouch_.reset();
     endTimer();
-    if (auto view = paintingView();
-        forcedNavigationMode_ && view && view->navigationMode() == MVViewNavigationModeNone) {
-        view->setNavigationMode(previousNavigationMode_);
+    if (forcedNavigationMode_) {
+        // A mode someone else chose during the stroke stands; either way this stroke's switch is
+        // over, or no later stroke would switch navigation off again.
+        if (auto view = paintingView(); view && view->navigationMode() == MVViewNavigationModeNone)
+            view->setNavigationMode(previousNavigationMode_);
         previousNavigationMode_ = MVViewNavigationModeNone;
         forcedNavigationMode_ = false;
     }

@@ -231,8 +231,14 @@ TEST_F(MVTouchCollectorTest, NavigationIsSwitchedOffFarFromTheStartAndRestoredAt
     canvas->setNavigationMode(MVViewNavigationModeTwoFingers);
     touches.touchUp(1);
     EXPECT_EQ(canvas->navigationMode(), MVViewNavigationModeTwoFingers);
-    EXPECT_TRUE(collector->forcedNavigationMode()) << "both fields keep their values";
-    EXPECT_EQ(collector->previousNavigationMode(), MVViewNavigationModeTwoFingers);
+    EXPECT_FALSE(collector->forcedNavigationMode());
+    EXPECT_EQ(collector->previousNavigationMode(), MVViewNavigationModeNone);
+    // ... and the next stroke switches navigation off again.
+    touches.touchDown(1, {100, 100});
+    touches.touchMove(1, {100, 140});
+    EXPECT_EQ(canvas->navigationMode(), MVViewNavigationModeNone);
+    touches.touchUp(1);
+    EXPECT_EQ(canvas->navigationMode(), MVViewNavigationModeTwoFingers);
 }
 
 TEST_F(MVTouchCollectorTest, CancellingEndsTheStrokeOnceAndTheFingerStaysIgnored) {
