@@ -18,40 +18,26 @@
 
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVGLContext.h"
-#include "MVEngine/gpu/MVGLSync.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/painting/MVPainter.h"
 #include "MVEngine/painting/MVPainterStroke.h"
 #include "MVEngine/painting/MVRoundBrush.h"
 #include "MVEngine/view/MVView.h"
 #include "MVKit/MVRandom.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/ui/Compositor.h"
 #include "platform/ui/RenderServer.h"
 #include "platform/ui/TouchSynthesizer.h"
 #include "platform/ui/Window.h"
+#include "bench/CanvasBenchSupport.h"
 
 namespace {
 
 constexpr double kFrameBudgetMs = 1000.0 / 60;
 constexpr int kEventsPerStroke = 120;
 
-void waitForGPU() {
-    MVGLSync::insert()->clientWait();
-}
+using canvasbench::waitForGPU;
 
-struct Bench {
-    Bench() {
-        pf::RunLoop::declareMainThread();
-        window = pf::Window::make();
-        window->makeKeyAndVisible();
-        context = MVGLContext::make(pf::Compositor::sharegroup().value());
-        MVGLContext::setCurrentContext(context);
-        canvas = MVView::make(window->bounds());
-        window->addSubview(canvas);
-        canvas->setupWithContext(
-            context, MVMMTexture::makeWithImage(cv::Mat(3000, 4000, CV_8UC4, cv::Scalar(90, 120, 150, 255))));
-        pf::RenderServer::shared().renderFrame();
+struct Bench : canvasbench::CanvasInWindow {
+    Bench() : CanvasInWindow(cv::Mat(3000, 4000, CV_8UC4, cv::Scalar(90, 120, 150, 255))) {
         canvas->setNavigationMode(MVViewNavigationModeNone);
         canvas->setForwardTouchesToDelegate(true);
         // Premultiplied paint over the canvas, as the painting screens set it.
@@ -87,9 +73,6 @@ struct Bench {
         return {x, y};
     }
 
-    std::shared_ptr<pf::Window> window;
-    std::shared_ptr<MVGLContext> context;
-    std::shared_ptr<MVView> canvas;
     std::shared_ptr<MVPainter> painter;
     std::unique_ptr<pf::TouchSynthesizer> touches;
     std::shared_ptr<MVTexture> floorTexture;

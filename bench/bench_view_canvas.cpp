@@ -13,13 +13,11 @@
 #include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVGLContext.h"
-#include "MVEngine/gpu/MVGLSync.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/view/MVView.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/ui/Compositor.h"
 #include "platform/ui/RenderServer.h"
 #include "platform/ui/Window.h"
+#include "bench/CanvasBenchSupport.h"
 
 namespace {
 
@@ -35,23 +33,12 @@ cv::Mat photo() {
     return rgba;
 }
 
-void waitForGPU() {
-    MVGLSync::insert()->clientWait();
-}
+using canvasbench::waitForGPU;
 
 // A canvas in a window on the main run loop, set up and laid out, with the photo as its content;
 // and the reference copy in the canvas's context.
-struct Bench {
-    Bench() {
-        pf::RunLoop::declareMainThread();
-        window = pf::Window::make();
-        window->makeKeyAndVisible();
-        context = MVGLContext::make(pf::Compositor::sharegroup().value());
-        MVGLContext::setCurrentContext(context);
-        canvas = MVView::make(window->bounds());
-        window->addSubview(canvas);
-        canvas->setupWithContext(context, MVMMTexture::makeWithImage(photo()));
-        pf::RenderServer::shared().renderFrame();
+struct Bench : canvasbench::CanvasInWindow {
+    Bench() : CanvasInWindow(photo()) {
         const cv::Size2d size = canvas->framebufferSize();
         copySource = MVMMTexture::makeWithImage(
             cv::Mat(int(size.height), int(size.width), CV_8UC4, cv::Scalar(40, 90, 160, 255)));
@@ -74,9 +61,6 @@ struct Bench {
         waitForGPU();
     }
 
-    std::shared_ptr<pf::Window> window;
-    std::shared_ptr<MVGLContext> context;
-    std::shared_ptr<MVView> canvas;
     std::shared_ptr<MVTexture> copySource, copyTarget;
     std::shared_ptr<MVFbo> copyFbo;
     std::shared_ptr<MVRectDrawer> copyDrawer;
