@@ -33,6 +33,9 @@ public:
 
     // True when the event was for the toolkit and has been handed on.
     bool handle(const SDL_Event& event);
+    // After each batch of events read from SDL: a pressed mouse or a finger that reported no
+    // motion in it is resting (stationary), as on a touch screen.
+    void endInputFrame() { touches_.endInputFrame(); }
 
     static constexpr int MouseFinger = -1;
     // The two fingers of the wheel.

@@ -42,6 +42,7 @@ std::shared_ptr<Touch> TouchSynthesizer::touchDown(int finger, Point location, d
     auto t =
         std::make_shared<Touch>(window_.lock(), location, now, nextTapCount(location, now), radius, radiusTolerance);
     down_[finger] = t;
+    changedInFrame_.insert(finger);
     send({t});
     return t;
 }
@@ -54,6 +55,7 @@ TouchList TouchSynthesizer::touchesDown(const std::vector<std::pair<int, Point>>
     for (const auto& [finger, location] : fingers) {
         auto t = std::make_shared<Touch>(window_.lock(), location, now, 1, DefaultRadius, DefaultRadiusTolerance);
         down_[finger] = t;
+        changedInFrame_.insert(finger);
         made.push_back(t);
     }
     send(made);
@@ -71,6 +73,7 @@ void TouchSynthesizer::touchesMove(const std::vector<std::pair<int, Point>>& fin
         auto t = touch(finger);
         if (!t) continue;
         t->update(TouchPhase::Moved, location, now);
+        changedInFrame_.insert(finger);
         moved.push_back(t);
     }
     if (!moved.empty()) send(moved);
@@ -112,6 +115,12 @@ void TouchSynthesizer::cancelAll() {
     std::vector<int> fingers;
     for (const auto& [finger, t] : down_) fingers.push_back(finger);
     finish(fingers, TouchPhase::Cancelled, std::nullopt);
+}
+
+void TouchSynthesizer::endInputFrame() {
+    for (auto& [finger, t] : down_)
+        if (!changedInFrame_.count(finger)) t->markStationary();
+    changedInFrame_.clear();
 }
 
 void TouchSynthesizer::tap(Point location) {

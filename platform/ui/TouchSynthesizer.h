@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/graphics/Point.h"
@@ -45,6 +46,11 @@ public:
     // A finger down and up at the point.
     void tap(Point location);
 
+    // The end of one frame of input: fingers that are down and did not change during it rest, and
+    // read as stationary until they change again. No event is sent, since nothing changed; a
+    // finger held still on a touch screen reads the same way.
+    void endInputFrame();
+
     bool isDown(int finger) const { return down_.count(finger) > 0; }
     std::shared_ptr<Touch> touch(int finger) const;
     // The window, while it lives (the synthesizer does not keep it alive).
@@ -57,6 +63,7 @@ private:
 
     std::weak_ptr<Window> window_;
     std::map<int, std::shared_ptr<Touch>> down_;
+    std::set<int> changedInFrame_;
     std::optional<Point> lastTapLocation_;
     double lastTapTime_ = 0;
     int lastTapCount_ = 0;

@@ -109,6 +109,8 @@ bool WindowHost::pollEvents(const std::vector<Window*>& windows) {
             if (host && host->windowID() == id) host->translator_->handle(e);
         }
     }
+    for (Window* w : windows)
+        if (WindowHost* host = w->host()) host->translator_->endInputFrame();
     return keepGoing;
 }
 

@@ -156,8 +156,10 @@ TEST_F(MVTouchCollectorTest, OnlyALoneFingerStartsAStrokeAndOthersNeverInterrupt
 TEST_F(MVTouchCollectorTest, TimerTouchesComeOnlyFromAStationaryTouchThroughTheFilters) {
     auto touch = touches.touchDown(1, {100, 100});
     touches.touchMove(1, {120, 100});
+    touches.endInputFrame();
     advance(0.05);
-    touch->markStationary();
+    touches.endInputFrame();  // a frame of input without motion: the finger rests
+    ASSERT_EQ(touch->phase(), pf::TouchPhase::Stationary);
     advance(0.5);
     EXPECT_EQ(recorder->events, (Events{"started 100,100", "stroke 120,100"}))
         << "the default filter measures distance only: a resting finger adds nothing";
@@ -173,7 +175,9 @@ TEST_F(MVTouchCollectorTest, TimerTouchesComeOnlyFromAStationaryTouchThroughTheF
     touch = touches.touchDown(1, {100, 100});
     advance(0.01);
     EXPECT_EQ(recorder->events.size(), 1u) << "the touch is in its Began phase, not resting";
-    touch->markStationary();
+    touches.endInputFrame();
+    touches.endInputFrame();
+    ASSERT_EQ(touch->phase(), pf::TouchPhase::Stationary);
     for (int tick = 0; tick < 60; ++tick) advance(0.01);
     touches.touchUp(1);
     const std::size_t count = recorder->points.size();

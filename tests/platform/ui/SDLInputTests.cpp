@@ -22,9 +22,13 @@ class Pad : public pf::View {
 public:
     using View::View;
     std::vector<std::pair<TouchPhase, Point>> seen;
+    pf::TouchList lastTouches;
     std::string text;
     int backspaces = 0;
-    void touchesBegan(const pf::TouchList& t, pf::Event*) override { seen.push_back({TouchPhase::Began, at(t)}); }
+    void touchesBegan(const pf::TouchList& t, pf::Event*) override {
+        seen.push_back({TouchPhase::Began, at(t)});
+        lastTouches = t;
+    }
     void touchesMoved(const pf::TouchList& t, pf::Event*) override { seen.push_back({TouchPhase::Moved, at(t)}); }
     void touchesEnded(const pf::TouchList& t, pf::Event*) override { seen.push_back({TouchPhase::Ended, at(t)}); }
     void touchesCancelled(const pf::TouchList& t, pf::Event*) override {
@@ -104,6 +108,39 @@ TEST_F(SDLInputTest, TheMouseIsOneFinger) {
     right.button.button = SDL_BUTTON_RIGHT;
     EXPECT_FALSE(input.handle(right));
     EXPECT_EQ(pad->seen.size(), 3u);
+}
+
+TEST_F(SDLInputTest, AButtonOrFingerThatReportsNoMotionInAFrameRests) {
+    ASSERT_TRUE(input.handle(mouse(SDL_MOUSEBUTTONDOWN, 100, 100)));
+    ASSERT_EQ(pad->lastTouches.size(), 1u);
+    auto touch = pad->lastTouches.front();
+    input.endInputFrame();
+    EXPECT_EQ(touch->phase(), TouchPhase::Began) << "it came down in this frame";
+    input.endInputFrame();
+    EXPECT_EQ(touch->phase(), TouchPhase::Stationary);
+    EXPECT_EQ(touch->locationInView(nullptr), (Point{50, 50}));
+    input.handle(mouse(SDL_MOUSEMOTION, 120, 100));
+    input.endInputFrame();
+    EXPECT_EQ(touch->phase(), TouchPhase::Moved) << "it moved in this frame";
+    input.endInputFrame();
+    EXPECT_EQ(touch->phase(), TouchPhase::Stationary);
+    EXPECT_EQ(touch->previousLocationInView(nullptr), (Point{60, 50})) << "resting, it has not moved";
+    EXPECT_EQ(pad->seen.size(), 2u) << "resting sends no event";
+
+    // Of two fingers, only the one without motion rests.
+    input.handle(mouse(SDL_MOUSEBUTTONUP, 120, 100));
+    input.handle(finger(SDL_FINGERDOWN, 7, 0.2f, 0.2f));
+    auto first = pad->lastTouches.front();
+    input.handle(finger(SDL_FINGERDOWN, 8, 0.6f, 0.6f));
+    auto second = pad->lastTouches.front();
+    ASSERT_NE(first, second);
+    input.endInputFrame();
+    input.handle(finger(SDL_FINGERMOTION, 8, 0.65f, 0.6f));
+    input.endInputFrame();
+    EXPECT_EQ(first->phase(), TouchPhase::Stationary);
+    EXPECT_EQ(second->phase(), TouchPhase::Moved);
+    input.handle(finger(SDL_FINGERUP, 7, 0.2f, 0.2f));
+    input.handle(finger(SDL_FINGERUP, 8, 0.65f, 0.6f));
 }
 
 TEST_F(SDLInputTest, TouchScreenFingersAreTouchesAndFocusLossCancelsThem) {
