@@ -127,12 +127,7 @@ void MVReadFramebufferRect(MVGLPixelFormat pixelFormat, const cv::Rect2d& rect, 
 // --- Creation
 
 MVTextureClass MVGLTexture::textureClass() {
-    return {"MVGLTexture",
-            [](cv::Size2d size, MVGLPixelFormat format, bool allocate) -> std::shared_ptr<MVTexture> {
-                return make(size, format, allocate);
-            },
-            [](const cv::Mat& image) -> std::shared_ptr<MVTexture> { return makeWithImage(image); },
-            [](const MVTexture& texture) -> std::shared_ptr<MVTexture> { return makeWithPropertiesOf(texture); }};
+    return MVTextureClass::of<MVGLTexture>("MVGLTexture");
 }
 
 std::shared_ptr<MVGLTexture> MVGLTexture::make(cv::Size2d size, MVGLPixelFormat pixelFormat, bool allocateMemory) {

@@ -27,12 +27,7 @@ std::shared_ptr<MVGLContext> requireContext() {
 }  // namespace
 
 MVTextureClass MVMMTexture::textureClass() {
-    return {"MVMMTexture",
-            [](cv::Size2d size, MVGLPixelFormat format, bool allocate) -> std::shared_ptr<MVTexture> {
-                return make(size, format, allocate);
-            },
-            [](const cv::Mat& image) -> std::shared_ptr<MVTexture> { return makeWithImage(image); },
-            [](const MVTexture& texture) -> std::shared_ptr<MVTexture> { return makeWithPropertiesOf(texture); }};
+    return MVTextureClass::of<MVMMTexture>("MVMMTexture");
 }
 
 std::shared_ptr<MVMMTexture> MVMMTexture::make(cv::Size2d size, MVGLPixelFormat pixelFormat, bool allocateMemory) {

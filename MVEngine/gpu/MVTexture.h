@@ -48,6 +48,17 @@ struct MVTextureClass {
     std::shared_ptr<MVTexture> (*makeWithImage)(const cv::Mat& image);
     std::shared_ptr<MVTexture> (*makeWithPropertiesOf)(const MVTexture& texture);
     bool operator==(const MVTextureClass& other) const { return name == other.name; }
+
+    // The class of a concrete kind T, through T's own make, makeWithImage and makeWithPropertiesOf.
+    template <class T>
+    static MVTextureClass of(std::string_view name) {
+        return {name,
+                [](cv::Size2d size, MVGLPixelFormat format, bool allocate) -> std::shared_ptr<MVTexture> {
+                    return T::make(size, format, allocate);
+                },
+                [](const cv::Mat& image) -> std::shared_ptr<MVTexture> { return T::makeWithImage(image); },
+                [](const MVTexture& texture) -> std::shared_ptr<MVTexture> { return T::makeWithPropertiesOf(texture); }};
+    }
 };
 
 // The abstract two-dimensional texture: size in pixels, pixel format, sampling parameters, the
