@@ -13,6 +13,7 @@
 #include "platform/runtime/KeyedArchiver.h"
 #include "platform/runtime/KeyedUnarchiver.h"
 #include "platform/runtime/ValueTransformerRegistry.h"
+#include "bench/RatioReporter.h"
 
 namespace {
 
@@ -141,20 +142,6 @@ BENCHMARK(Unarchive)->Unit(benchmark::kMicrosecond);
 BENCHMARK(JsonWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(JsonRead)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // With repetitions the median stands for the figure; otherwise the single run.
-        for (const auto& r : runs) {
-            const std::string& name = r.run_name.function_name;
-            if (r.run_type == Run::RT_Aggregate ? r.aggregate_name == "median" : !times.count(name))
-                times[name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,7 +153,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the archive or the JSON does not read back to the same project\n");
         return 1;
     }
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.times;
     auto ratio = [&](const char* what, const char* of) {

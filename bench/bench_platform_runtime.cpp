@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/runtime/BoundedProperty.h"
+#include "bench/RatioReporter.h"
 
 namespace {
 
@@ -110,25 +111,11 @@ BENCHMARK(ObservedDirectSet);
 BENCHMARK(ObservedSetByName);
 BENCHMARK(DirectSetOtherKeyObserved);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // With repetitions the median stands for the figure; otherwise the single run.
-        for (const auto& r : runs) {
-            const std::string& name = r.run_name.function_name;
-            if (r.run_type == Run::RT_Aggregate ? r.aggregate_name == "median" : !times.count(name))
-                times[name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.times;
     auto ratio = [&](const char* what, const char* of) {
