@@ -17,10 +17,14 @@
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RenderServer.h"
+#include "bench/UIBenchSupport.h"
 
 namespace {
 
-constexpr double kWidth = 375, kHeight = 667, kScale = 2, kStep = 13, kBudgetMs = 1000.0 / 60;
+using uibench::kHeight;
+using uibench::kScale;
+using uibench::kWidth;
+constexpr double kStep = 13, kBudgetMs = 1000.0 / 60;
 constexpr long kItems = 2000;
 
 const bool kHeadless = [] {
@@ -84,22 +88,8 @@ struct Screen {
     }
 };
 
-pf::Compositor::Frame screenFrame() {
-    pf::Compositor::Frame frame;
-    frame.area = pf::Rect::make(0, 0, kWidth, kHeight);
-    frame.scale = kScale;
-    frame.clearColor = pf::Color::black();
-    return frame;
-}
-
-pf::Compositor* compositor(benchmark::State& state) {
-    auto c = pf::RenderServer::shared().compositor();
-    if (!c) {
-        state.SkipWithError(c.error().debugDescription().c_str());
-        return nullptr;
-    }
-    return *c;
-}
+using uibench::compositor;
+using uibench::screenFrame;
 
 void report(benchmark::State& state, double seconds) {
     const double ms = 1000 * seconds / double(std::max<benchmark::IterationCount>(1, state.iterations()));

@@ -15,10 +15,13 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/RenderServer.h"
 #include "platform/ui/View.h"
+#include "bench/UIBenchSupport.h"
 
 namespace {
 
-constexpr double kWidth = 375, kHeight = 667, kScale = 2;
+using uibench::kHeight;
+using uibench::kScale;
+using uibench::kWidth;
 
 const bool kHeadless = [] {
     setenv("EGL_PLATFORM", "surfaceless", 0);
@@ -66,22 +69,8 @@ std::shared_ptr<pf::View> makeScreen() {
     return root;
 }
 
-pf::Compositor::Frame screenFrame() {
-    pf::Compositor::Frame frame;
-    frame.area = pf::Rect::make(0, 0, kWidth, kHeight);
-    frame.scale = kScale;
-    frame.clearColor = pf::Color::black();
-    return frame;
-}
-
-pf::Compositor* compositor(benchmark::State& state) {
-    auto c = pf::RenderServer::shared().compositor();
-    if (!c) {
-        state.SkipWithError(c.error().debugDescription().c_str());
-        return nullptr;
-    }
-    return *c;
-}
+using uibench::compositor;
+using uibench::screenFrame;
 
 void BM_CairoFill(benchmark::State& state) {
     cairo_surface_t* surface =
