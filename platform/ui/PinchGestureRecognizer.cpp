@@ -11,11 +11,6 @@ std::shared_ptr<PinchGestureRecognizer> PinchGestureRecognizer::make(Action acti
     return r;
 }
 
-double PinchGestureRecognizer::spread() const {
-    const auto& t = touches();
-    return t.size() < 2 ? 0 : distance(t[0]->windowLocation(), t[1]->windowLocation());
-}
-
 void PinchGestureRecognizer::rebase() {
     baseSpread_ = spread();
     baseScale_ = scale_;
@@ -27,46 +22,28 @@ void PinchGestureRecognizer::setScale(double scale) {
     rebase();
 }
 
-void PinchGestureRecognizer::touchesBegan(const TouchList& touches, Event*) {
-    // Only the first two fingers pinch.
-    for (auto it = touches.rbegin(); it != touches.rend() && numberOfTouches() > 2; ++it) ignoreTouch(**it);
-    if (tracking_ || numberOfTouches() < 2) return;
-    tracking_ = true;
+void PinchGestureRecognizer::startMeasuring() {
     startSpread_ = spread();
     rebase();
-    lastTime_ = touches.front()->timestamp();
 }
 
-void PinchGestureRecognizer::touchesMoved(const TouchList& touches, Event*) {
-    if (!tracking_) return;
+std::optional<TwoFingerGestureRecognizer::Step> PinchGestureRecognizer::measureMove() {
     const double d = spread();
     // Fingers that came down on one spot give no ratio until they part.
-    if (!(baseSpread_ > 0)) return rebase();
-    const double scale = baseScale_ * d / baseSpread_;
-    const double t = touches.front()->timestamp();
-    if (t > lastTime_) velocity_ = (scale - scale_) / (t - lastTime_);
-    lastTime_ = t;
-    scale_ = scale;
-    if (state() != State::Possible) return setState(State::Changed);
-    if (std::abs(d - startSpread_) > Hysteresis) setState(State::Began);
-}
-
-void PinchGestureRecognizer::touchesEnded(const TouchList& ended, Event*) {
-    const std::size_t remaining = numberOfTouches() - ended.size();
-    if (state() != State::Possible) {
-        if (remaining < 2) setState(State::Ended);
-        return;
+    if (!(baseSpread_ > 0)) {
+        rebase();
+        return std::nullopt;
     }
-    if (remaining == 0) return setState(State::Failed);
-    // Waits for another second finger.
-    if (remaining < 2) tracking_ = false;
+    const double scale = baseScale_ * d / baseSpread_;
+    const double change = scale - scale_;
+    scale_ = scale;
+    return Step{change, std::abs(d - startSpread_)};
 }
 
 void PinchGestureRecognizer::reset() {
-    tracking_ = false;
+    TwoFingerGestureRecognizer::reset();
     startSpread_ = baseSpread_ = 0;
     baseScale_ = scale_ = 1;
-    velocity_ = 0;
 }
 
 }  // namespace pf
