@@ -312,15 +312,7 @@ void MVMMTexture::storeRect(const cv::Rect2d& rect, cv::Mat* image) {
 }
 
 void MVMMTexture::loadRect(const cv::Rect2d& rect, const cv::Mat& image) {
-    MVParameterAssert(inTextureRect(rect), "Rect for retrieving image from texture is out of bounds: (%g, %g, %g, %g)",
-                      rect.x, rect.y, rect.width, rect.height);
-    MVParameterAssert(image.cols == rect.width && image.rows == rect.height,
-                      "Trying to load to rect with size (%g, %g) from a Mat with different size: (%d, %d)", rect.width,
-                      rect.height, image.cols, image.rows);
-    MVParameterAssert(image.type() == matType(),
-                      "Given image has different type than the type derived for this texture (%d vs. %d)", image.type(),
-                      matType());
-    MVParameterAssert(image.isContinuous(), "Given image matrix must be continuous");
+    verifyLoadRect(rect, image);
     cv::Rect region(static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.width),
                     static_cast<int>(rect.height));
     setFillColor(MVVector4::null());

@@ -277,6 +277,18 @@ void MVTexture::load(const cv::Mat& image) {
     loadRect(cv::Rect2d(0, 0, image.cols, image.rows), image);
 }
 
+void MVTexture::verifyLoadRect(const cv::Rect2d& rect, const cv::Mat& image) const {
+    MVParameterAssert(inTextureRect(rect), "Rect for retrieving image from texture is out of bounds: (%g, %g, %g, %g)",
+                      rect.x, rect.y, rect.width, rect.height);
+    MVParameterAssert(image.cols == rect.width && image.rows == rect.height,
+                      "Trying to load to rect with size (%g, %g) from a Mat with different size: (%d, %d)", rect.width,
+                      rect.height, image.cols, image.rows);
+    MVParameterAssert(image.type() == matType(),
+                      "Given image has different type than the type derived for this texture (%d vs. %d)", image.type(),
+                      matType());
+    MVParameterAssert(image.isContinuous(), "Given image matrix must be continuous");
+}
+
 bool MVTexture::inTextureRect(const cv::Rect2d& rect) const {
     // Containment of rectangles with non-negative sizes; a rectangle without area inside the
     // bounds is contained too.

@@ -223,6 +223,9 @@ protected:
     virtual void create(bool allocateMemory) = 0;
     // Releases the GL texture and the storage; called once, by the concrete kind's destructor.
     virtual void destroy() = 0;
+    // The preconditions of loadRect, shared by the kinds: the rect inside the texture, the image of
+    // its size and of the texture's matrix type, and continuous (parameter assertions).
+    void verifyLoadRect(const cv::Rect2d& rect, const cv::Mat& image) const;
     // The fence that the last GPU write left, for the reads it covers.
     virtual std::shared_ptr<MVGLSync> writeFence() const { return nullptr; }
 
