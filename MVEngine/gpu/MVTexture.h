@@ -27,6 +27,7 @@ class MVTextureMetadata;
 using MVTextureInterpolation = unsigned;
 inline constexpr MVTextureInterpolation MVTextureInterpolationNearest = 0x2600;
 inline constexpr MVTextureInterpolation MVTextureInterpolationLinear = 0x2601;
+inline constexpr MVTextureInterpolation MVTextureInterpolationLinearMipmapLinear = 0x2703;
 
 // The sampling parameters that executeAndPreserveParameters() saves and restores.
 struct MVTextureParameters {

@@ -42,7 +42,7 @@ std::vector<double> MVPolynomialInterpolant::valuesOfPropertyNamed(const std::st
     std::vector<double> values(keys.size(), 0.0);
     auto found = coefficients_.find(name);
     if (found == coefficients_.end()) return values;
-    const std::vector<double> coefficients = found->second;
+    const std::vector<double>& coefficients = found->second;
     for (std::size_t i = 0; i < keys.size(); ++i) values[i] = horner(coefficients, keys[i]);
     return values;
 }

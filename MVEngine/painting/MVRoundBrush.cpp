@@ -19,12 +19,9 @@ std::shared_ptr<MVProgram> MVRoundBrush::createProgram() {
 }
 
 void MVRoundBrush::updateProgramForCurrentProperties() {
-    if (!program()) return;
-    MVProgram& program = *this->program();
-    program.setObjectForKeyedSubscript(pf::Value(mode()), MVRoundBrushFsh::mode());
-    program.setObjectForKeyedSubscript(pf::Value(flow()), MVRoundBrushFsh::flow());
-    program.setObjectForKeyedSubscript(pf::Value(opacity()), MVRoundBrushFsh::opacity());
-    program.setObjectForKeyedSubscript(pf::Value::fromStruct(intensity()), MVRoundBrushFsh::intensity());
+    // Flow, opacity and intensity go under the same names as in the base program.
+    MVBrush::updateProgramForCurrentProperties();
+    if (program()) program()->setObjectForKeyedSubscript(pf::Value(mode()), MVRoundBrushFsh::mode());
 }
 
 void MVRoundBrush::setHardness(double value) {
@@ -54,8 +51,7 @@ void MVRoundBrush::updateBrushForCurrentProperties() {
     auto texture = MVTexture::textureWithMipmapImages(levels);
     setTexture(texture);
     // Trilinear sampling serves every dab diameter from the four levels.
-    constexpr MVTextureInterpolation linearMipmapLinear = 0x2703;
-    texture->setMinFilterInterpolation(linearMipmapLinear);
+    texture->setMinFilterInterpolation(MVTextureInterpolationLinearMipmapLinear);
     texture->setMagFilterInterpolation(MVTextureInterpolationLinear);
 }
 

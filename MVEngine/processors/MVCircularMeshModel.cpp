@@ -9,12 +9,6 @@ MVCircularMeshModel::MVCircularMeshModel() {
     createCircularMesh();
 }
 
-std::vector<MVVector2> MVCircularMeshModel::boundaryVertices() const {
-    if (boundaryVertices_.empty())
-        boundaryVertices_.assign(vertices_.begin() + firstBoundaryVertexIndex(), vertices_.end());
-    return boundaryVertices_;
-}
-
 unsigned MVCircularMeshModel::firstVertexIndex(unsigned level) {
     MVParameterAssert(level < kNumberOfVertexLevels);
     return level == 0 ? 0 : (1u << (level + 2)) - 7;
@@ -52,6 +46,7 @@ void MVCircularMeshModel::createCircularMesh() {
     unsigned parents = kRootNodeRank;
     for (unsigned level = 2; level < kNumberOfVertexLevels; ++level, parents *= 2)
         createLevelOfVertices(level + 1 == kNumberOfVertexLevels ? 1.0 : vertexRadius(level), parents);
+    boundaryVertices_.assign(vertices_.begin() + firstBoundaryVertexIndex(), vertices_.end());
 }
 
 void MVCircularMeshModel::createLevelOfVertices(double radius, unsigned numberOfParents) {

@@ -19,11 +19,11 @@ public:
     MVCircularMeshModel();
 
     // Every vertex, ring by ring from the centre out.
-    std::vector<MVVector2> vertices() const { return vertices_; }
+    const std::vector<MVVector2>& vertices() const { return vertices_; }
     // Three vertex indices per triangle, in the order the triangles were made.
-    std::vector<std::uint32_t> indices() const { return indices_; }
-    // The outermost ring (the last numberOfBoundaryVertices() vertices), copied once and kept.
-    std::vector<MVVector2> boundaryVertices() const;
+    const std::vector<std::uint32_t>& indices() const { return indices_; }
+    // The outermost ring (the last numberOfBoundaryVertices() vertices), kept apart as the mesh is built.
+    const std::vector<MVVector2>& boundaryVertices() const { return boundaryVertices_; }
 
     unsigned numberOfVertices() const { return static_cast<unsigned>(vertices_.size()); }
     unsigned numberOfBoundaryVertices() const { return numOfVerticesInLevel(numberOfVertexLevels() - 1); }
@@ -54,5 +54,5 @@ private:
 
     std::vector<MVVector2> vertices_;
     std::vector<std::uint32_t> indices_;
-    mutable std::vector<MVVector2> boundaryVertices_;
+    std::vector<MVVector2> boundaryVertices_;
 };

@@ -81,7 +81,7 @@ void MVCircularPatchProcessor::updateMembraneColors(std::vector<MVVector4>& colo
 }
 
 void MVCircularPatchProcessor::updateMembraneBoundaryColors(std::vector<MVVector4>& colors) const {
-    const std::vector<MVVector2> boundaryVertices = model()->boundaryVertices();
+    const std::vector<MVVector2>& boundaryVertices = model()->boundaryVertices();
     switch (circularPatchMode()) {
         case MVCircularPatchModePatch:
             updatePatchMembraneColors(colors, boundaryVertices);
@@ -226,7 +226,7 @@ double MVCircularPatchProcessor::boundaryErrorForBoundarySourceColors(
 
 void MVCircularPatchProcessor::setBestSourceCenterForCenters(const std::vector<pf::Point>& sourceCenters) {
     MVParameterAssert(sourceCenters.size());
-    const std::vector<MVVector2> boundaryVertices = model()->boundaryVertices();
+    const std::vector<MVVector2>& boundaryVertices = model()->boundaryVertices();
     const std::vector<MVVector4> target = colorUsingVertices(boundaryVertices, targetCenter());
     double minError = DBL_MAX;
     std::optional<std::size_t> minErrorIndex;
