@@ -1,6 +1,7 @@
 // The CPU views of MVTexture beyond plain matrices: single pixels at locations in pixel
 // coordinates, and the bridges to the platform's 2D drawing.
 #include <cmath>
+#include <opencv2/imgproc.hpp>
 
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/storage/MVOpenCVExtensions.h"
@@ -63,9 +64,15 @@ MVVector4 MVTexture::pixelValue(const cv::Point2d& location) {
 }
 
 std::vector<MVVector4> MVTexture::pixelValues(const std::vector<cv::Point2d>& locations) {
+    const std::vector<cv::Point> points = samplingPointsFromLocations(locations);
     std::vector<MVVector4> values;
-    values.reserve(locations.size());
-    for (const cv::Point2d& location : locations) values.push_back(pixelValue(location));
+    if (points.empty()) return values;
+    // One read of the rectangle the points span, rather than a read from the GPU per point.
+    const cv::Rect span = cv::boundingRect(points);
+    const cv::Mat pixels = imageWithRect(cv::Rect2d(span));
+    values.reserve(points.size());
+    for (const cv::Point& point : points)
+        values.push_back(MVPixelValueFromImage(pixels, point.x - span.x, point.y - span.y));
     return values;
 }
 

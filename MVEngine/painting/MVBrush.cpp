@@ -145,12 +145,9 @@ MVRotatedRects MVBrush::targetRectsWithEffectsFromRects(const MVRotatedRects& re
 }
 
 MVRotatedRects MVBrush::sourceRectsWithCount(std::size_t count) {
+    // Every dab samples the whole texture: one rect, shared (the drawers only read source rects).
     const cv::Size2d size = texture_ ? texture_->size() : cv::Size2d(0, 0);
-    MVRotatedRects rects;
-    rects.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
-        rects.push_back(MVRotatedRect::rect(pf::Rect::make(0, 0, size.width, size.height)));
-    return rects;
+    return MVRotatedRects(count, MVRotatedRect::rect(pf::Rect::make(0, 0, size.width, size.height)));
 }
 
 void MVBrush::drawRects(const MVRotatedRects& targetRects, const std::shared_ptr<MVFbo>& fbo,

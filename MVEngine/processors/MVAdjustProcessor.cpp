@@ -59,9 +59,8 @@ bool MVAdjustProcessor::validateCurve(const cv::Mat_<uchar>& curve) {
 }
 
 cv::Mat_<uchar> MVAdjustProcessor::defaultCurve() {
-    cv::Mat_<uchar> curve(1, kTableSize);
-    for (int i = 0; i < kTableSize; ++i) curve(0, i) = static_cast<uchar>(i);
-    return curve;
+    // A copy: each curve of the processor is its own table.
+    return MVCurve::identity().clone();
 }
 
 void MVAdjustProcessor::setDefaultCurves() {

@@ -28,12 +28,6 @@ std::shared_ptr<MVTexture> newVignettingTexture(const MVTexture& input) {
     return MVTexture::byteRedTextureWithSize(MVFilmProcessor::vignettingTextureSizeForInputSize(input.size()));
 }
 
-bool isPowerOfTwo(double side) {
-    if (side < 1 || side != std::floor(side)) return false;
-    const auto n = static_cast<unsigned long long>(side);
-    return (n & (n - 1)) == 0;
-}
-
 MVTextureDrawer::UniformToTexture initialAuxiliaryTextures(const std::shared_ptr<MVTexture>& input,
                                                            const std::string& thirdTextureName,
                                                            std::shared_ptr<MVTexture> thirdTexture) {
@@ -131,7 +125,8 @@ const std::shared_ptr<MVTexture>& MVFilmProcessor::grainTexture() const {
 bool MVFilmProcessor::isValidGrainTexture(const std::shared_ptr<MVTexture>& grainTexture) const {
     if (!grainTexture) return false;
     const cv::Size2d size = grainTexture->size();
-    const bool tiles = isPowerOfTwo(size.width) && isPowerOfTwo(size.height) && grainTexture->wrap() == kRepeatWrap;
+    // Textures take repeat wrapping only with power-of-two sides, so a repeating grain tiles.
+    const bool tiles = grainTexture->wrap() == kRepeatWrap;
     return tiles || size == outputSize();
 }
 
