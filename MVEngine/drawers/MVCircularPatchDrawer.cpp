@@ -147,9 +147,7 @@ std::shared_ptr<MVArrayBuffer> MVCircularPatchDrawer::createVertexArrayBuffer() 
 }
 
 std::shared_ptr<MVIndicesArray> MVCircularPatchDrawer::createIndicesArray() {
-    auto buffer = MVArrayBuffer::bufferWithType(MVArrayBufferTypeElement, GL_STATIC_DRAW);
-    buffer->setData(circularMeshModel()->indices());
-    return std::make_shared<MVIndicesArray>(GL_UNSIGNED_INT, buffer);
+    return MVIndicesArray::withIndices(circularMeshModel()->indices());
 }
 
 void MVCircularPatchDrawer::framebufferWithSize(cv::Size2d size, const std::function<void()>& drawBlock) {
@@ -159,11 +157,7 @@ void MVCircularPatchDrawer::framebufferWithSize(cv::Size2d size, const std::func
 void MVCircularPatchDrawer::drawRectInFramebufferWithSize(const cv::Rect2d& targetRect, cv::Size2d framebufferSize,
                                                           const cv::Rect2d& sourceRect) {
     framebufferWithSize(framebufferSize, [&] {
-        const glm::mat4 modelview =
-            glm::scale(glm::translate(glm::mat4(1.0f),
-                                      glm::vec3(static_cast<float>(targetRect.x), static_cast<float>(targetRect.y), 0)),
-                       glm::vec3(static_cast<float>(targetRect.width), static_cast<float>(targetRect.height), 1));
-        setUniform(MVCircularPatchVsh::modelview(), valueWithGLKMatrix4(modelview));
+        setUniform(MVCircularPatchVsh::modelview(), modelviewForRect(targetRect));
         setUniform(MVCircularPatchVsh::texture(), valueWithGLKMatrix3(glm::mat3(1.0f)));
 
         const cv::Size2d sourceSize = uniformToTexture().at(kMVSourceTextureUniform)->size();

@@ -41,12 +41,6 @@ void forEachCell(GridSize grid, Block block) {
         for (std::uint32_t i = 0; i + 1 < grid.columns; ++i) block(j * grid.columns + i, (j + 1) * grid.columns + i);
 }
 
-std::shared_ptr<MVIndicesArray> indicesArrayWithIndices(const std::vector<std::uint32_t>& indices) {
-    auto buffer = MVArrayBuffer::bufferWithType(MVArrayBufferTypeElement, GL_STATIC_DRAW);
-    buffer->setData(indices);
-    return std::make_shared<MVIndicesArray>(GL_UNSIGNED_INT, buffer);
-}
-
 }  // namespace
 
 std::shared_ptr<MVMeshDrawer> MVMeshDrawer::drawerWithSourceTexture(const std::shared_ptr<MVTexture>& sourceTexture,
@@ -106,7 +100,7 @@ std::shared_ptr<MVIndicesArray> MVMeshDrawer::createIndicesArray() const {
     forEachCell(gridSizeOf(*meshTexture()), [&](std::uint32_t a, std::uint32_t b) {
         indices.insert(indices.end(), {a, a + 1, b + 1, b + 1, b, a});
     });
-    return indicesArrayWithIndices(indices);
+    return MVIndicesArray::withIndices(indices);
 }
 
 std::shared_ptr<MVIndicesArray> MVMeshDrawer::createWireframeIndicesArray() const {
@@ -114,7 +108,7 @@ std::shared_ptr<MVIndicesArray> MVMeshDrawer::createWireframeIndicesArray() cons
     forEachCell(gridSizeOf(*meshTexture()), [&](std::uint32_t a, std::uint32_t b) {
         indices.insert(indices.end(), {a, a + 1, a + 1, b + 1, b + 1, b, b, a});
     });
-    return indicesArrayWithIndices(indices);
+    return MVIndicesArray::withIndices(indices);
 }
 
 const std::shared_ptr<MVIndicesArray>& MVMeshDrawer::wireframeIndicesArray() {
@@ -125,11 +119,7 @@ const std::shared_ptr<MVIndicesArray>& MVMeshDrawer::wireframeIndicesArray() {
 void MVMeshDrawer::drawRectInFramebufferWithSize(const cv::Rect2d& targetRect, cv::Size2d framebufferSize,
                                                  const cv::Rect2d& sourceRect) {
     framebufferWithSize(framebufferSize, [&] {
-        glm::mat4 modelview =
-            glm::scale(glm::translate(glm::mat4(1.0f),
-                                      glm::vec3(static_cast<float>(targetRect.x), static_cast<float>(targetRect.y), 0)),
-                       glm::vec3(static_cast<float>(targetRect.width), static_cast<float>(targetRect.height), 1));
-        setUniform(MVMeshDrawerVsh::modelview(), valueWithGLKMatrix4(modelview));
+        setUniform(MVMeshDrawerVsh::modelview(), modelviewForRect(targetRect));
 
         const cv::Size2d sourceSize = uniformToTexture().at(kMVSourceTextureUniform)->size();
         const auto w = static_cast<float>(sourceSize.width), h = static_cast<float>(sourceSize.height);

@@ -48,11 +48,7 @@ void MVSingleRectDrawer::framebufferWithSize(cv::Size2d size, const std::functio
 void MVSingleRectDrawer::drawRectInFramebufferWithSize(const cv::Rect2d& targetRect, cv::Size2d framebufferSize,
                                                        const cv::Rect2d& sourceRect) {
     framebufferWithSize(framebufferSize, [&] {
-        glm::mat4 modelview =
-            glm::scale(glm::translate(glm::mat4(1.0f),
-                                      glm::vec3(static_cast<float>(targetRect.x), static_cast<float>(targetRect.y), 0)),
-                       glm::vec3(static_cast<float>(targetRect.width), static_cast<float>(targetRect.height), 1));
-        setUniform("modelview", valueWithGLKMatrix4(modelview));
+        setUniform("modelview", modelviewForRect(targetRect));
 
         cv::Size2d sourceSize = uniformToTexture().at(kMVSourceTextureUniform)->size();
         auto w = static_cast<float>(sourceSize.width);

@@ -79,6 +79,13 @@ pf::Value MVTextureDrawerBase::projectionForSize(cv::Size2d size, bool rendering
     return valueWithGLKMatrix4(projection);
 }
 
+pf::Value MVTextureDrawerBase::modelviewForRect(const cv::Rect2d& targetRect) {
+    return valueWithGLKMatrix4(
+        glm::scale(glm::translate(glm::mat4(1.0f),
+                                  glm::vec3(static_cast<float>(targetRect.x), static_cast<float>(targetRect.y), 0)),
+                   glm::vec3(static_cast<float>(targetRect.width), static_cast<float>(targetRect.height), 1)));
+}
+
 void MVTextureDrawerBase::drawInFrameOfFramebufferWithSize(cv::Size2d size, const std::function<void()>& drawBlock) {
     MVParameterAssert(drawBlock);
     auto context = MVGLContext::currentContext();

@@ -74,6 +74,8 @@ protected:
     // The orthographic projection of the drawing frame: framebuffer pixels to clip space, the
     // vertical axis flipped on screen so that the image's first row is at the top there.
     static pf::Value projectionForSize(cv::Size2d size, bool renderingToScreen);
+    // The "modelview" that takes the unit square onto the target rect, in framebuffer pixels.
+    static pf::Value modelviewForRect(const cv::Rect2d& targetRect);
     // The drawing frame for a framebuffer of the given size: sets "projection" and runs the block
     // inside the current context's state preservation with the winding of the frame.
     void drawInFrameOfFramebufferWithSize(cv::Size2d size, const std::function<void()>& drawBlock);

@@ -152,6 +152,12 @@ void MVArrayBuffer::bindAndExecute(const std::function<void()>& block) {
     runBound(bound_, block);
 }
 
+std::shared_ptr<MVIndicesArray> MVIndicesArray::withIndices(const std::vector<std::uint32_t>& indices) {
+    auto buffer = MVArrayBuffer::bufferWithType(MVArrayBufferTypeElement, GL_STATIC_DRAW);
+    buffer->setData(indices);
+    return std::make_shared<MVIndicesArray>(GL_UNSIGNED_INT, buffer);
+}
+
 MVIndicesArray::MVIndicesArray(unsigned type, std::shared_ptr<MVArrayBuffer> arrayBuffer)
     : type_(type), arrayBuffer_(std::move(arrayBuffer)) {
     MVParameterAssert(arrayBuffer_);

@@ -67,6 +67,8 @@ class MVIndicesArray {
 public:
     // The buffer must be an element buffer; the index type is not checked.
     MVIndicesArray(unsigned type, std::shared_ptr<MVArrayBuffer> arrayBuffer);
+    // Unsigned int indices in a new static element buffer.
+    static std::shared_ptr<MVIndicesArray> withIndices(const std::vector<std::uint32_t>& indices);
 
     const std::shared_ptr<MVArrayBuffer>& arrayBuffer() const { return arrayBuffer_; }
     unsigned type() const { return type_; }
