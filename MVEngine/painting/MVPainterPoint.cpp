@@ -75,20 +75,20 @@ double MVPainterPoint::valueOfInterpolatedProperty(const std::string& name) cons
 
 std::shared_ptr<MVInterpolatableObject> MVPainterPoint::objectWithInterpolatedProperties(
     const MVInterpolatedProperties& properties) const {
-    std::vector<std::string> keys;
-    for (const auto& entry : properties) keys.push_back(entry.first);
-    const auto& allowed = propertiesToInterpolate();
-    bool subset = std::all_of(keys.begin(), keys.end(), [&](const std::string& key) {
-        return std::find(allowed.begin(), allowed.end(), key) != allowed.end();
-    });
-    MVParameterAssert(subset, "Keys of the given properties (%s) must be subset of propertiesToInterpolate (%s)",
-                      joined(keys).c_str(), joined(allowed).c_str());
-    auto point = makeEmpty();
-    for (const auto& [name, value] : properties) {
-        const ScalarAccess* access = scalarNamed(name);
-        MVParameterAssert(access, "Invalid key provided: %s", name.c_str());
-        ((*point).*(access->set))(value);
+    // Called for every dab: each name is looked up once, and the message is only built on failure.
+    std::vector<const ScalarAccess*> accesses;
+    accesses.reserve(properties.size());
+    for (const auto& entry : properties) accesses.push_back(scalarNamed(entry.first));
+    const bool subset = std::find(accesses.begin(), accesses.end(), nullptr) == accesses.end();
+    if (!subset) {
+        std::vector<std::string> keys;
+        for (const auto& entry : properties) keys.push_back(entry.first);
+        MVParameterAssert(subset, "Keys of the given properties (%s) must be subset of propertiesToInterpolate (%s)",
+                          joined(keys).c_str(), joined(propertiesToInterpolate()).c_str());
     }
+    auto point = makeEmpty();
+    std::size_t i = 0;
+    for (const auto& entry : properties) ((*point).*(accesses[i++]->set))(entry.second);
     return point;
 }
 
