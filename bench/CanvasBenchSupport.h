@@ -11,9 +11,9 @@
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/view/MVView.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Compositor.h"
-#include "platform/ui/RenderServer.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/render/Compositor.h"
+#include "platform/ui/render/RenderServer.h"
+#include "platform/ui/views/Window.h"
 
 namespace canvasbench {
 

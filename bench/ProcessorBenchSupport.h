@@ -12,7 +12,7 @@
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVMMTexture.h"
-#include "MVEngine/processors/MVPassthroughProcessor.h"
+#include "MVEngine/processors/framework/MVPassthroughProcessor.h"
 
 namespace procbench {
 

@@ -6,8 +6,8 @@
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Rect.h"
-#include "platform/ui/Compositor.h"
-#include "platform/ui/RenderServer.h"
+#include "platform/ui/render/Compositor.h"
+#include "platform/ui/render/RenderServer.h"
 
 namespace uibench {
 

@@ -24,9 +24,9 @@
 #include "MVEngine/painting/MVRoundBrush.h"
 #include "MVEngine/view/MVView.h"
 #include "MVKit/MVRandom.h"
-#include "platform/ui/RenderServer.h"
-#include "platform/ui/TouchSynthesizer.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/render/RenderServer.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/views/Window.h"
 #include "bench/CanvasBenchSupport.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVGLKitValues.h"
-#include "MVEngine/processors/MVAdjustProcessor.h"
+#include "MVEngine/processors/effects/MVAdjustProcessor.h"
 #include "bench/ProcessorBenchSupport.h"
 
 namespace {

@@ -7,7 +7,7 @@
 // counters).
 #include <opencv2/core.hpp>
 
-#include "MVEngine/processors/MVAnalogFilmProcessor.h"
+#include "MVEngine/processors/effects/MVAnalogFilmProcessor.h"
 #include "bench/ProcessorBenchSupport.h"
 
 namespace {

@@ -16,8 +16,8 @@
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVMMTexture.h"
-#include "MVEngine/processors/MVCLAHEProcessor.h"
-#include "MVEngine/processors/MVFFTConvolutionProcessor.h"
+#include "MVEngine/processors/filters/MVCLAHEProcessor.h"
+#include "MVEngine/processors/filters/MVFFTConvolutionProcessor.h"
 #include "bench/GpuBenchSupport.h"
 
 namespace {

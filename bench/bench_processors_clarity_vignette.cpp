@@ -12,8 +12,8 @@
 #include <chrono>
 
 #include "MVEngine/gpu/MVFbo.h"
-#include "MVEngine/processors/MVClarityProcessor.h"
-#include "MVEngine/processors/MVProceduralVignetting.h"
+#include "MVEngine/processors/effects/MVClarityProcessor.h"
+#include "MVEngine/processors/effects/MVProceduralVignetting.h"
 #include "bench/ProcessorBenchSupport.h"
 
 namespace {

@@ -8,7 +8,7 @@
 // feature opens; a slider drag does not rebuild them.
 #include <memory>
 
-#include "MVEngine/processors/MVBWProcessor.h"
+#include "MVEngine/processors/effects/MVBWProcessor.h"
 #include "bench/ProcessorBenchSupport.h"
 
 namespace {

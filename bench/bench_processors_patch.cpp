@@ -6,8 +6,8 @@
 #include <chrono>
 #include <functional>
 
-#include "MVEngine/processors/MVCircularPatchProcessor.h"
-#include "MVEngine/processors/MVRectCopyProcessor.h"
+#include "MVEngine/processors/retouch/MVCircularPatchProcessor.h"
+#include "MVEngine/processors/filters/MVRectCopyProcessor.h"
 #include "bench/ProcessorBenchSupport.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Pyramids of a 4000 × 3000 RGBA8 input (ten levels, 2000 × 1500 down to 4 × 3), waited for,
 // beside OpenCV building the same levels: bilinear resizing of each level from the one before for
 // the plain pyramid, and a 3 × 3 Gaussian blur before each resize for the smooth one.
-#include "MVEngine/processors/MVPyramidProcessor.h"
-#include "MVEngine/processors/MVSmoothPyramidProcessor.h"
+#include "MVEngine/processors/filters/MVPyramidProcessor.h"
+#include "MVEngine/processors/filters/MVSmoothPyramidProcessor.h"
 #include "bench/ProcessorBenchSupport.h"
 
 namespace {

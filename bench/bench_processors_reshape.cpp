@@ -7,7 +7,7 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
-#include "MVEngine/processors/MVReshapeProcessor.h"
+#include "MVEngine/processors/retouch/MVReshapeProcessor.h"
 #include "MVEngine/storage/MVOpenCVExtensions.h"
 #include "bench/ProcessorBenchSupport.h"
 

@@ -10,11 +10,11 @@
 //   luminance into a one-channel texture beside RGBA to grey.
 #include <opencv2/imgproc.hpp>
 
-#include "MVEngine/processors/MVAspectFillResizeProcessor.h"
-#include "MVEngine/processors/MVBicubicResizeProcessor.h"
-#include "MVEngine/processors/MVColorConversionProcessor.h"
-#include "MVEngine/processors/MVQuadCopyProcessor.h"
-#include "MVEngine/processors/MVRectCopyProcessor.h"
+#include "MVEngine/processors/filters/MVAspectFillResizeProcessor.h"
+#include "MVEngine/processors/filters/MVBicubicResizeProcessor.h"
+#include "MVEngine/processors/filters/MVColorConversionProcessor.h"
+#include "MVEngine/processors/filters/MVQuadCopyProcessor.h"
+#include "MVEngine/processors/filters/MVRectCopyProcessor.h"
 #include "bench/ProcessorBenchSupport.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // 5 × 5, and the bilateral filter (nine taps per pass, spatial sigma 2, range sigma 0.1) beside
 // cv::bilateralFilter of diameter 9 with the same sigmas (on the three colour channels, the most
 // it takes; it weighs a whole 9 × 9 disc rather than two nine-tap lines).
-#include "MVEngine/processors/MVBilateralFilterProcessor.h"
-#include "MVEngine/processors/MVBoxFilterProcessor.h"
+#include "MVEngine/processors/filters/MVBilateralFilterProcessor.h"
+#include "MVEngine/processors/filters/MVBoxFilterProcessor.h"
 #include "bench/ProcessorBenchSupport.h"
 
 namespace {

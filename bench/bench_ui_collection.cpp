@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/CollectionViewCell.h"
-#include "platform/ui/CollectionViewFlowLayout.h"
-#include "platform/ui/Compositor.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/RenderServer.h"
+#include "platform/ui/containers/CollectionView.h"
+#include "platform/ui/containers/CollectionViewCell.h"
+#include "platform/ui/containers/CollectionViewFlowLayout.h"
+#include "platform/ui/render/Compositor.h"
+#include "platform/ui/widgets/Label.h"
+#include "platform/ui/render/RenderServer.h"
 #include "bench/UIBenchSupport.h"
 
 namespace {

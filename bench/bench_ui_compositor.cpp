@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/ui/Compositor.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/RenderServer.h"
-#include "platform/ui/View.h"
+#include "platform/ui/render/Compositor.h"
+#include "platform/ui/widgets/Label.h"
+#include "platform/ui/render/RenderServer.h"
+#include "platform/ui/views/View.h"
 #include "bench/UIBenchSupport.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/LayoutConstraint.h"
-#include "platform/ui/LayoutEngine.h"
-#include "tests/platform/ui/TestLayoutItem.h"
+#include "platform/ui/layout/LayoutConstraint.h"
+#include "platform/ui/layout/LayoutEngine.h"
+#include "tests/platform/ui/layout/TestLayoutItem.h"
 
 namespace {
 

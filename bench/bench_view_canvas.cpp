@@ -15,8 +15,8 @@
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/view/MVView.h"
-#include "platform/ui/RenderServer.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/render/RenderServer.h"
+#include "platform/ui/views/Window.h"
 #include "bench/CanvasBenchSupport.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "MVEngine/gpu/MVProgramFactory.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/gpu/MVVertexArray.h"
-#include "MVEngine/processors/MVCircularMeshModel.h"
-#include "MVEngine/processors/MVCircularPatchFsh.h"
-#include "MVEngine/processors/MVCircularPatchVsh.h"
+#include "MVEngine/processors/retouch/MVCircularMeshModel.h"
+#include "MVEngine/processors/retouch/MVCircularPatchFsh.h"
+#include "MVEngine/processors/retouch/MVCircularPatchVsh.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVRotatedRect.h"
 

@@ -4,7 +4,7 @@
 #include "MVEngine/gpu/MVGLException.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVStringWithFormat.h"
-#include "platform/ui/GLLayer.h"
+#include "platform/ui/render/GLLayer.h"
 
 MVGLLayerDrawable::MVGLLayerDrawable(std::shared_ptr<pf::GLLayer> layer, cv::Size size)
     : layer_(std::move(layer)), size_(size) {

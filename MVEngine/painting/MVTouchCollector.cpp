@@ -10,8 +10,8 @@
 #include "MVKit/MVAssert.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
-#include "platform/ui/Event.h"
-#include "platform/ui/Touch.h"
+#include "platform/ui/input/Event.h"
+#include "platform/ui/input/Touch.h"
 
 MVTouchCollector::MVTouchCollector() {
     setFilter(createDefaultFilter());

@@ -8,7 +8,7 @@
 #include "MVEngine/gpu/MVGLLayerDrawable.h"
 #include "MVEngine/gpu/MVRenderbuffer.h"
 #include "MVKit/MVAssert.h"
-#include "platform/ui/GLLayer.h"
+#include "platform/ui/render/GLLayer.h"
 
 std::shared_ptr<MVEAGLView> MVEAGLView::make(const pf::Rect& frame, std::shared_ptr<MVGLContext> context,
                                              double contentScaleFactor) {

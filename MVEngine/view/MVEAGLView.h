@@ -4,7 +4,7 @@
 #include <opencv2/core/types.hpp>
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 class MVEAGLView;
 class MVFbo;

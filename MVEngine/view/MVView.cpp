@@ -14,7 +14,7 @@
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVColorVector.h"
 #include "platform/graphics/Screen.h"
-#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/input/TapGestureRecognizer.h"
 
 namespace {
 

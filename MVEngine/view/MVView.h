@@ -11,7 +11,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/AffineTransform.h"
 #include "platform/graphics/EdgeInsets.h"
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 namespace pf {
 class Screen;

@@ -6,7 +6,7 @@
 #include "MVEngine/view/MVAnimation.h"
 #include "MVKit/MVAssert.h"
 #include "platform/graphics/Screen.h"
-#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/input/TapGestureRecognizer.h"
 
 std::shared_ptr<MVViewNavigationView> MVViewNavigationView::make(const pf::Rect& frame, cv::Size2d contentSize,
                                                                  std::optional<MVViewNavigationState> state,

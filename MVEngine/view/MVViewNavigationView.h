@@ -8,8 +8,8 @@
 
 #include "MVEngine/view/MVViewNavigationState.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/input/GestureRecognizer.h"
+#include "platform/ui/containers/ScrollView.h"
 
 namespace pf {
 class Screen;

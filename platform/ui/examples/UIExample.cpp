@@ -15,12 +15,12 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ShapeLayer.h"
-#include "platform/ui/View.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/widgets/Button.h"
+#include "platform/ui/widgets/ImageView.h"
+#include "platform/ui/widgets/Label.h"
+#include "platform/ui/render/ShapeLayer.h"
+#include "platform/ui/views/View.h"
+#include "platform/ui/views/Window.h"
 
 using namespace pf;
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "MVEngine/gpu/MVShaderStorage.h"
-#include "MVEngine/processors/MVBlendModeShaderLibrary.h"
-#include "MVEngine/processors/MVMixerFsh.h"
+#include "MVEngine/processors/masks/MVBlendModeShaderLibrary.h"
+#include "MVEngine/processors/masks/MVMixerFsh.h"
 
 namespace {
 

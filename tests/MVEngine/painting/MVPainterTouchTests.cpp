@@ -9,9 +9,9 @@
 #include "MVEngine/painting/MVPainter.h"
 #include "MVEngine/painting/MVPainterStroke.h"
 #include "MVEngine/view/MVAnimation.h"
-#include "platform/ui/Compositor.h"
-#include "platform/ui/TouchSynthesizer.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/render/Compositor.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/views/Window.h"
 #include "tests/platform/ui/UITestSupport.h"
 
 namespace {

@@ -15,10 +15,10 @@
 #include "MVEngine/view/MVAnimation.h"
 #include "MVKit/MVException.h"
 #include "platform/foundation/Timer.h"
-#include "platform/ui/Compositor.h"
-#include "platform/ui/Event.h"
-#include "platform/ui/TouchSynthesizer.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/render/Compositor.h"
+#include "platform/ui/input/Event.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/views/Window.h"
 #include "tests/platform/ui/UITestSupport.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVTexture.h"
-#include "MVEngine/processors/MVNextIterationPlacement.h"
-#include "MVEngine/processors/MVProcessingStrategy.h"
+#include "MVEngine/processors/framework/MVNextIterationPlacement.h"
+#include "MVEngine/processors/framework/MVProcessingStrategy.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 
 namespace proctest {

@@ -7,8 +7,8 @@
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/gpu/MVRenderbuffer.h"
-#include "platform/ui/Compositor.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/render/Compositor.h"
+#include "platform/ui/views/Window.h"
 #include "tests/platform/ui/UITestSupport.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "MVEngine/view/MVAnimation.h"
 #include "MVKit/MVException.h"
 #include "platform/graphics/Screen.h"
-#include "platform/ui/TapGestureRecognizer.h"
-#include "platform/ui/TouchSynthesizer.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/input/TapGestureRecognizer.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/views/Window.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/platform/ui/UITestSupport.h"
 

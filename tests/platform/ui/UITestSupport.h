@@ -12,7 +12,7 @@
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
-#include "platform/ui/RenderServer.h"
+#include "platform/ui/render/RenderServer.h"
 
 namespace qvtest {
 

@@ -1,0 +1,182 @@
+#pragma once
+
+#include <glm/glm.hpp>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <string>
+
+#include "MVEngine/processors/framework/MVOneShotImageProcessor.h"
+#include "MVKit/MVBoundedProperty.h"
+#include "MVKit/MVVector.h"
+
+class MVColorGradient;
+
+// One tone curve of the processor: `name()` (the stored 1 x 256 table), `setName(curve)` (checked,
+// deep-copied, then the tone table is marked stale) and `defaultName()` (the identity). By name the
+// curve reads and writes as an array of 256 integer levels, so that it travels through presets,
+// JSON and stored editing history like any other value of the model.
+#define MV_ADJUST_CURVE(name, Name, Label)                                                                             \
+public:                                                                                                                \
+    const cv::Mat_<uchar>& name() const {                                                                              \
+        return name##_;                                                                                                \
+    }                                                                                                                  \
+    void set##Name(const cv::Mat_<uchar>& curve) {                                                                     \
+        changeValue(#name, [&] {                                                                                       \
+            storeCurve(name##_, curve, "[self validateCurve:" #name "]", Label " curve should be 1x256 CV_8U matrix"); \
+        });                                                                                                            \
+    }                                                                                                                  \
+    cv::Mat_<uchar> default##Name() const {                                                                            \
+        return defaultCurve();                                                                                         \
+    }                                                                                                                  \
+                                                                                                                       \
+private:                                                                                                               \
+    cv::Mat_<uchar> name##_;                                                                                           \
+    PF_DETAIL_MEMBER(name) {                                                                                           \
+        d.property(                                                                                                    \
+             #name, [](const pfSelf& o) { return arrayFromCurve(o.name()); },                                          \
+             [](pfSelf& o, const pf::Array& levels) { o.set##Name(curveFromArray(levels)); })                          \
+            .template validator<pf::Array>(#name,                                                                      \
+                                           [](const pfSelf&, const pf::Array& levels) {                                \
+                                               return curveStatus(levels,                                              \
+                                                                  Label " curve should be 1x256 CV_8U matrix");        \
+                                           })                                                                          \
+            .property("default" #Name, [](const pfSelf& o) { return arrayFromCurve(o.default##Name()); });             \
+    }                                                                                                                  \
+                                                                                                                       \
+public:
+
+// The engine's general tone and colour adjustment, in one GPU pass. The parameters become four
+// CPU-built inputs of the program (a tone table, a details table, a split-toning gradient and a
+// colour matrix), each rebuilt in `preprocess` only after a setter marked it stale, and numbers
+// that the program takes as they are. Two textures derived from the input (its locally equalised
+// luminance and a half-size copy) are rebuilt only when the input's content changes.
+//
+// Subclasses that mask the result build the program through a factory of their own; the fragment
+// program keeps the unchanged input colour in "color" for them.
+class MVAdjustProcessor : public MVOneShotImageProcessor {
+    PF_CLASS(MVAdjustProcessor, MVOneShotImageProcessor)
+    MV_INPUT_MODEL_PROPERTY_KEYS("brightness", "contrast", "exposure", "offset", "blackPointShift", "whitePointShift",
+                                 "redCurve", "greenCurve", "blueCurve", "greyCurve", "hue", "saturation", "temperature",
+                                 "tint", "sharpen", "details", "shadows", "fillLight", "highlights", "darksSaturation",
+                                 "darksHue", "lightsSaturation", "lightsHue", "balance")
+
+public:
+    MVAdjustProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output,
+                      const MVProgramFactory& factory = *MVGPUImageProcessor::programFactory());
+
+    PF_BOUNDED_PROPERTY(double, brightness, Brightness, -1.0, 1.0, 0.0, setNeedsToneLUTUpdate())
+    PF_BOUNDED_PROPERTY(double, contrast, Contrast, -1.0, 1.0, 0.0, setNeedsToneLUTUpdate())
+    // Scales the levels by 4^exposure.
+    PF_BOUNDED_PROPERTY(double, exposure, Exposure, -1.0, 1.0, 0.0, setNeedsToneLUTUpdate())
+    // Adds up to 255 levels either way.
+    PF_BOUNDED_PROPERTY(double, offset, Offset, -1.0, 1.0, 0.0, setNeedsToneLUTUpdate())
+    PF_BOUNDED_PROPERTY(double, blackPointShift, BlackPointShift, -1.0, 1.0, 0.0, writeBlackPoint())
+    PF_BOUNDED_PROPERTY(double, whitePointShift, WhitePointShift, -1.0, 1.0, 0.0, writeWhitePoint())
+    // A turn of the chroma plane by up to half a circle either way.
+    PF_BOUNDED_PROPERTY(double, hue, Hue, -1.0, 1.0, 0.0, setNeedsTonalTransformUpdate())
+    PF_BOUNDED_PROPERTY(double, saturation, Saturation, -1.0, 1.0, 0.0, setNeedsTonalTransformUpdate())
+    PF_BOUNDED_PROPERTY(double, temperature, Temperature, -1.0, 1.0, 0.0, setNeedsTonalTransformUpdate())
+    PF_BOUNDED_PROPERTY(double, tint, Tint, -1.0, 1.0, 0.0, setNeedsTonalTransformUpdate())
+    PF_BOUNDED_PROPERTY(double, sharpen, Sharpen, 0.0, 1.0, 0.0, writeSharpen())
+    PF_BOUNDED_PROPERTY(double, details, Details, -1.0, 1.0, 0.0, updateDetails())
+    PF_BOUNDED_PROPERTY(double, shadows, Shadows, -1.0, 1.0, 0.0, setNeedsDetailsLUTUpdate(); updateDetails())
+    PF_BOUNDED_PROPERTY(double, fillLight, FillLight, 0.0, 1.0, 0.0, setNeedsDetailsLUTUpdate())
+    PF_BOUNDED_PROPERTY(double, highlights, Highlights, -1.0, 1.0, 0.0, setNeedsDetailsLUTUpdate())
+    PF_BOUNDED_PROPERTY(double, darksSaturation, DarksSaturation, 0.0, 1.0, 0.0, setNeedsColorGradientUpdate())
+    PF_BOUNDED_PROPERTY(double, darksHue, DarksHue, 0.0, 1.0, 0.0, setNeedsColorGradientUpdate())
+    PF_BOUNDED_PROPERTY(double, lightsSaturation, LightsSaturation, 0.0, 1.0, 0.0, setNeedsColorGradientUpdate())
+    PF_BOUNDED_PROPERTY(double, lightsHue, LightsHue, 0.0, 1.0, 0.0, setNeedsColorGradientUpdate())
+    // Moves the dark and light split-toning points together by up to 0.15.
+    PF_BOUNDED_PROPERTY(double, balance, Balance, -1.0, 1.0, 0.0, setNeedsColorGradientUpdate())
+
+    // Applied to each colour channel after the base tone: the channel's own curve, then the grey
+    // curve. Anything but a 1 x 256 table of one byte channel fails a parameter assertion.
+    MV_ADJUST_CURVE(greyCurve, GreyCurve, "Grey")
+    MV_ADJUST_CURVE(redCurve, RedCurve, "Red")
+    MV_ADJUST_CURVE(greenCurve, GreenCurve, "Green")
+    MV_ADJUST_CURVE(blueCurve, BlueCurve, "Blue")
+
+    // Brings the derived textures and the stale tables up to date; every processing call runs it.
+    void preprocess() override;
+
+    // --- Table builders, each run by `preprocess` only when its flag is raised.
+    // Brightness and contrast curves weighted against the identity by their magnitudes (contrast
+    // first), then exposure and offset, saturating.
+    cv::Mat_<uchar> applyTone() const;
+    void updateToneLUT();
+    // Fill light, then shadows, then highlights, written in place into `detailsLUT`.
+    void updateDetailsLUT();
+    void updateColorGradient();
+    void updateTonalTransform();
+    void updateLUTs();
+
+    // The split-toning gradient of the current parameters.
+    std::shared_ptr<MVColorGradient> colorGradient() const;
+    // (YIQ to RGB) x scale x shift x rotation x (RGB to YIQ), column-major.
+    glm::mat4 tonalTransform() const;
+
+    // (hue 0..1, saturation, lightness) to (red, green, blue), through OpenCV's HLS conversion.
+    static MVVector3 hslToRgb(MVVector3 hsl);
+    static float remapSaturation(double saturation);
+    static float remapTemperature(double temperature);
+    static float remapTint(double tint);
+    // round(a x (1 - w) + b x w) per entry, saturating.
+    static cv::Mat_<uchar> blend(const cv::Mat_<uchar>& a, const cv::Mat_<uchar>& b, double w);
+    // The fixed colour-space matrices, made once per process.
+    static const glm::mat4& rgbToYIQ();
+    static const glm::mat4& yiqToRGB();
+
+    // Exactly one row of 256 entries.
+    static bool validateCurve(const cv::Mat_<uchar>& curve);
+    // Entry i = i.
+    static cv::Mat_<uchar> defaultCurve();
+    static std::shared_ptr<MVColorGradient> defaultColorGradient();
+
+    // --- State, read by tests and subclasses.
+    const std::shared_ptr<MVTexture>& toneLUTA() const { return toneLUTA_; }
+    const std::shared_ptr<MVTexture>& toneLUTB() const { return toneLUTB_; }
+    bool shouldUseToneLUTTextureB() const { return shouldUseToneLUTTextureB_; }
+    // Created on first use and bound under its sampler name then.
+    const std::shared_ptr<MVTexture>& detailsLUT();
+    const std::shared_ptr<MVTexture>& colorGradientTexture();
+    bool shouldUpdateToneLUT() const { return shouldUpdateToneLUT_; }
+    bool shouldUpdateDetailsLUT() const { return shouldUpdateDetailsLUT_; }
+    bool shouldUpdateColorGradient() const { return shouldUpdateColorGradient_; }
+    bool shouldUpdateTonalTransform() const { return shouldUpdateTonalTransform_; }
+    const std::string& inputTextureGenerationID() const { return inputTextureGenerationID_; }
+
+    void setNeedsToneLUTUpdate() { shouldUpdateToneLUT_ = true; }
+    void setNeedsDetailsLUTUpdate() { shouldUpdateDetailsLUT_ = true; }
+    void setNeedsColorGradientUpdate() { shouldUpdateColorGradient_ = true; }
+    void setNeedsTonalTransformUpdate() { shouldUpdateTonalTransform_ = true; }
+
+    // The curve of a model value (256 integer levels); anything else gives an empty curve, which
+    // the curve setters refuse.
+    static cv::Mat_<uchar> curveFromArray(const pf::Array& levels);
+    static pf::Array arrayFromCurve(const cv::Mat_<uchar>& curve);
+
+private:
+    void createColorGradientTextures();
+    void setDefaultCurves();
+    void updateInputDerivedTexturesIfNecessary();
+    void createDetailsTexture(const std::shared_ptr<MVTexture>& input);
+    void createLowResolutionTexture(const std::shared_ptr<MVTexture>& input);
+    // detailsBoost = 0.1 x max(shadows, 0) + 0.9 x details.
+    void updateDetails();
+    void writeBlackPoint();
+    void writeWhitePoint();
+    void writeSharpen();
+    void storeCurve(cv::Mat_<uchar>& field, const cv::Mat_<uchar>& curve, const char* condition, const char* message);
+    static pf::Status curveStatus(const pf::Array& levels, const char* message);
+
+    std::shared_ptr<MVTexture> toneLUTA_;
+    std::shared_ptr<MVTexture> toneLUTB_;
+    std::shared_ptr<MVTexture> detailsLUT_;
+    std::shared_ptr<MVTexture> colorGradientTexture_;
+    bool shouldUseToneLUTTextureB_ = false;
+    bool shouldUpdateToneLUT_ = false;
+    bool shouldUpdateDetailsLUT_ = false;
+    bool shouldUpdateColorGradient_ = false;
+    bool shouldUpdateTonalTransform_ = false;
+    std::string inputTextureGenerationID_;
+};

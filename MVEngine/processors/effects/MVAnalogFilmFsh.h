@@ -1,0 +1,12 @@
+#pragma once
+
+#include "MVEngine/gpu/MVShaderHolder.h"
+#include "MVEngine/processors/masks/MVBlendModeShaderLibrary.h"
+
+// The analog film look in one pass: structure from the details texture, tone and gradient tint
+// from "colorGradientTexture", saturation, grain, vignette, and the light leak and frame mask of
+// "assetTexture".
+MV_SHADER_HOLDER_WITH_LIBRARY(MVAnalogFilmFsh, MVBlendModeShaderLibrary, sourceTexture, detailsTexture, grainTexture,
+                              vignettingTexture, assetTexture, colorGradientTexture, structure, saturation,
+                              vignetteIntensity, grainChannelMixer, grainAmplitude, colorGradientIntensity,
+                              colorGradientFade, lightLeakIntensity, frameWidth, aspectRatio);

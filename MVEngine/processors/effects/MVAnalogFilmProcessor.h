@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <opencv2/core.hpp>
+
+#include <glm/mat2x2.hpp>
+
+#include "MVEngine/processors/effects/MVColorGradient.h"
+#include "MVEngine/processors/effects/MVFilmProcessor.h"
+#include "MVKit/MVBoundedProperty.h"
+
+class MVProgramFactory;
+
+// The look of analog colour film in one GPU pass: the film machinery (tone table, details texture,
+// grain, vignette, frame width) plus saturation, a colour gradient that tints by luminance with its
+// intensity applied in the shader, and one square RGBA "asset" texture whose colour is a light leak
+// (strength `lightLeakIntensity`, turned by `lightLeakRotation` quarter turns) and whose alpha is a
+// frame mask (128/255 where there is no frame).
+//
+// Every parameter at its default leaves the photo as it is: the tone table is the identity, the
+// gradient's weight, the light leak and the frame width are zero, and the default grain, vignette
+// and frame mask sit at the shader's neutral levels.
+class MVAnalogFilmProcessor : public MVFilmProcessor {
+    PF_CLASS(MVAnalogFilmProcessor, MVFilmProcessor)
+    MV_INPUT_MODEL_PROPERTY_KEYS("brightness", "contrast", "exposure", "offset", "structure", "saturation",
+                                 "colorGradient", "colorGradientIntensity", "colorGradientFade", "grainTexture",
+                                 "grainChannelMixer", "grainAmplitude", "vignetteIntensity", "vignetteSpread",
+                                 "vignetteCorner", "vignetteTransition", "assetTexture", "lightLeakIntensity",
+                                 "lightLeakRotation", "frameWidth")
+
+public:
+    // A subclass with a program factory of its own (one that masks the result) passes it on.
+    MVAnalogFilmProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output,
+                          const MVProgramFactory& factory = *MVGPUImageProcessor::programFactory());
+
+    // The shader receives 1 + s below the default and 1 + 1.5 s above it: 0 (grey) to 2.5.
+    PF_BOUNDED_PROPERTY(double, saturation, Saturation, -1.0, 1.0, 0.0,
+                        writeUniform("saturation", saturationUniformForSaturation(saturation())))
+    // Sampled afresh at every tone update; none samples the black-to-white ramp. The default is a
+    // new black-to-white ramp.
+    MV_PROPERTY_WITH_DEFAULT_AND_REACTION(std::shared_ptr<MVColorGradient>, colorGradient, ColorGradient,
+                                          MVColorGradient::identityGradient(), setNeedsToneLUTUpdate())
+    // Weight of the gradient's tint, applied in the shader: the tone table stays as it is.
+    PF_BOUNDED_PROPERTY(double, colorGradientIntensity, ColorGradientIntensity, 0.0, 1.0, 0.0,
+                        writeUniform("colorGradientIntensity", colorGradientIntensity()))
+    PF_BOUNDED_PROPERTY(double, lightLeakIntensity, LightLeakIntensity, 0.0, 1.0, 0.0,
+                        writeUniform("lightLeakIntensity", lightLeakIntensity()))
+    // Quarter turns of the light leak, clockwise on screen; counts past 3 wrap around.
+    MV_PROPERTY_WITH_DEFAULT_AND_REACTION(std::uint64_t, lightLeakRotation, LightLeakRotation, 0,
+                                          writeLightLeakRotation())
+
+    // Square and RGBA8 (parameter assertion otherwise, and the previous asset stays); none installs
+    // a new default asset.
+    const std::shared_ptr<MVTexture>& assetTexture() const { return assetTexture_; }
+    void setAssetTexture(std::shared_ptr<MVTexture> assetTexture);
+    virtual std::shared_ptr<MVTexture> defaultAssetTexture() const;
+    static bool isValidTexture(const std::shared_ptr<MVTexture>& texture);
+
+    // A new 1 x 1 RGBA8 texture of (0, 0, 0, 0.5): no light leak, a neutral frame mask.
+    static std::shared_ptr<MVTexture> newDefaultAssetTexture();
+    static double saturationUniformForSaturation(double saturation);
+    // The 2 x 2 turn by `quarterTurns` x pi/2 that the vertex shader applies to the light leak's
+    // coordinates: (cos t, -sin t, sin t, cos t) in column-major order.
+    static glm::mat2 lightLeakRotationMatrix(std::uint64_t quarterTurns);
+
+    // Rebuilds the tone table when it is marked.
+    void updateLUTs() { updateLUT(); }
+
+protected:
+    cv::Mat colorMatrix() const override;
+
+private:
+    void writeLightLeakRotation();
+
+    std::shared_ptr<MVTexture> assetTexture_;
+
+    static void describe(pf::ClassDescription<MVAnalogFilmProcessor>& d);
+};

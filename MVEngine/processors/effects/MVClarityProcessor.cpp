@@ -1,0 +1,121 @@
+#include "MVEngine/processors/effects/MVClarityProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+
+#include "MVEngine/drawers/MVPassthroughShaderVsh.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/processors/filters/MVBicubicResizeProcessor.h"
+#include "MVEngine/processors/filters/MVBilateralFilterProcessor.h"
+#include "MVEngine/processors/effects/MVClarityFsh.h"
+#include "MVEngine/processors/filters/MVRectCopyProcessor.h"
+
+namespace {
+
+constexpr double kSmoothLongerSide = 64;
+constexpr float kBilateralRangeSigma = 0.05f;
+constexpr std::size_t kBilateralIterations = 10;
+constexpr int kBlurKernelSide = 25;
+constexpr double kBlurSigma = 5;
+
+}  // namespace
+
+MVClarityProcessor::MVClarityProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output,
+                                       const MVProgramFactory& factory)
+    : MVOneShotImageProcessor(MVPassthroughShaderVsh::source(), MVClarityFsh::source(), std::move(input),
+                              std::move(output), factory) {
+    resetInputModel();
+}
+
+double MVClarityProcessor::remap(double x, double scale) {
+    return x < 0 ? 1 + x : 1 + scale * x;
+}
+
+double MVClarityProcessor::smoothstepWithEdge0(double edge0, double edge1, double value) {
+    const double t = std::clamp((value - edge0) / (edge1 - edge0), 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+}
+
+void MVClarityProcessor::writeSharpen() {
+    setObjectForKeyedSubscript(pf::Value(remap(sharpen(), 2)), MVClarityFsh::sharpen());
+}
+
+void MVClarityProcessor::writeFineContrast() {
+    setObjectForKeyedSubscript(pf::Value(remap(fineContrast(), 1.5)), MVClarityFsh::fineContrast());
+}
+
+void MVClarityProcessor::writeMediumContrast() {
+    setObjectForKeyedSubscript(pf::Value(remap(mediumContrast(), 1.5)), MVClarityFsh::mediumContrast());
+}
+
+void MVClarityProcessor::writeFlatten() {
+    setObjectForKeyedSubscript(pf::Value(1 - 0.9 * flatten()), MVClarityFsh::flattenA());
+    setObjectForKeyedSubscript(pf::Value(smoothstepWithEdge0(0, 0.1, flatten())), MVClarityFsh::flattenBlend());
+}
+
+void MVClarityProcessor::writeBlackPointShift() {
+    setObjectForKeyedSubscript(pf::Value(0.8 * blackPointShift()), MVClarityFsh::blackPoint());
+}
+
+void MVClarityProcessor::writeGain() {
+    setObjectForKeyedSubscript(pf::Value(gain()), MVClarityFsh::gain());
+}
+
+void MVClarityProcessor::writeSaturation() {
+    setObjectForKeyedSubscript(pf::Value(remap(saturation(), 1)), MVClarityFsh::saturation());
+}
+
+void MVClarityProcessor::updateSmoothTextureIfNecessary() {
+    const std::string current = inputTexture()->generationID();
+    const auto& bound = auxiliaryTextures();
+    const bool complete = bound.count(MVClarityFsh::downsampledTexture()) &&
+                          bound.count(MVClarityFsh::bilateralTexture()) && bound.count(MVClarityFsh::smoothTexture());
+    if (complete && inputTextureGenerationID_ == current) return;
+    inputTextureGenerationID_ = current;
+    createImageDecomposition();
+}
+
+void MVClarityProcessor::createImageDecomposition() {
+    auto downsampled = createDownsampledTexture(inputTexture());
+    setAuxiliaryTexture(downsampled, MVClarityFsh::downsampledTexture());
+    auto bilateral = createBilateralTexture(downsampled);
+    setAuxiliaryTexture(bilateral, MVClarityFsh::bilateralTexture());
+    setAuxiliaryTexture(createSmoothTexture(bilateral), MVClarityFsh::smoothTexture());
+}
+
+cv::Size2d MVClarityProcessor::downsampledSizeForInputSize(cv::Size2d size) {
+    return {std::ceil(size.width * 0.5), std::ceil(size.height * 0.5)};
+}
+
+cv::Size2d MVClarityProcessor::smoothSizeForOutputSize(cv::Size2d size) {
+    const double k = std::min(kSmoothLongerSide / size.width, kSmoothLongerSide / size.height);
+    // A very oblong output would round its shorter side to nothing.
+    return {std::max(1.0, std::round(size.width * k)), std::max(1.0, std::round(size.height * k))};
+}
+
+std::shared_ptr<MVTexture> MVClarityProcessor::createDownsampledTexture(const std::shared_ptr<MVTexture>& input) const {
+    auto downsampled = MVTexture::byteRGBATextureWithSize(downsampledSizeForInputSize(input->size()));
+    MVBicubicResizeProcessor(input, downsampled).process();
+    return downsampled;
+}
+
+std::shared_ptr<MVTexture> MVClarityProcessor::createBilateralTexture(
+    const std::shared_ptr<MVTexture>& downsampled) const {
+    auto bilateral = MVTexture::byteRGBATextureWithSize(downsampled->size());
+    MVBilateralFilterProcessor filter(downsampled, {bilateral});
+    filter.setRangeSigma(kBilateralRangeSigma);
+    filter.setIterationsPerOutput({kBilateralIterations});
+    filter.process();
+    return bilateral;
+}
+
+std::shared_ptr<MVTexture> MVClarityProcessor::createSmoothTexture(const std::shared_ptr<MVTexture>& bilateral) const {
+    auto smooth = MVTexture::byteRGBATextureWithSize(smoothSizeForOutputSize(outputSize()));
+    MVRectCopyProcessor(bilateral, smooth).process();
+    // On the CPU: at most 64 × 64 pixels, where the 25-tap kernel costs next to nothing.
+    smooth->mappedImageForWriting([](cv::Mat* image, bool) {
+        cv::GaussianBlur(*image, *image, cv::Size(kBlurKernelSide, kBlurKernelSide), kBlurSigma, 0, cv::BORDER_DEFAULT);
+    });
+    return smooth;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "MVEngine/processors/framework/MVOneShotImageProcessor.h"
+#include "MVKit/MVBoundedProperty.h"
+
+// Brings out detail and local contrast. The input is split into bands by three derived images: a
+// half-size bicubic copy ("downsampledTexture"), that copy smoothed edge-preservingly by ten
+// bilateral iterations ("bilateralTexture"), and the smoothed copy stretched to a longer side of
+// 64 and blurred by a 25 × 25 Gaussian of sigma 5 ("smoothTexture"). One pass rebuilds the input
+// from them, each band weighed by its parameter: the finest detail by `sharpen`, fine structures
+// by `fineContrast`, medium ones by `mediumContrast`, and the large-scale tones pulled towards mid
+// grey by `flatten`; then `gain` brightens large dark regions, `blackPointShift` moves the black
+// point and `saturation` scales the colour. At the defaults the output is the input.
+//
+// The derived images are made in preprocess() and only again once the input's contents change
+// (its generation identifier); parameters only write uniforms. Auxiliary textures that others add
+// (a mask and the input for a masking program factory) are kept.
+class MVClarityProcessor : public MVOneShotImageProcessor {
+    PF_CLASS(MVClarityProcessor, MVOneShotImageProcessor)
+    MV_INPUT_MODEL_PROPERTY_KEYS("sharpen", "fineContrast", "mediumContrast", "blackPointShift", "flatten", "gain",
+                                 "saturation")
+
+public:
+    // A subclass hands in its own program factory; the program's result is in gl_FragColor.
+    MVClarityProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output,
+                       const MVProgramFactory& factory = *MVGPUImageProcessor::programFactory());
+
+    PF_BOUNDED_PROPERTY(double, sharpen, Sharpen, -1.0, 1.0, 0.0, writeSharpen())
+    PF_BOUNDED_PROPERTY(double, fineContrast, FineContrast, -1.0, 1.0, 0.0, writeFineContrast())
+    PF_BOUNDED_PROPERTY(double, mediumContrast, MediumContrast, -1.0, 1.0, 0.0, writeMediumContrast())
+    PF_BOUNDED_PROPERTY(double, flatten, Flatten, 0.0, 1.0, 0.0, writeFlatten())
+    PF_BOUNDED_PROPERTY(double, blackPointShift, BlackPointShift, -1.0, 1.0, 0.0, writeBlackPointShift())
+    PF_BOUNDED_PROPERTY(double, gain, Gain, 0.0, 1.0, 0.0, writeGain())
+    PF_BOUNDED_PROPERTY(double, saturation, Saturation, -1.0, 1.0, 0.0, writeSaturation())
+
+    // A band factor from a parameter: 1 + x below 0 (down to 0 at -1), 1 + scale x above.
+    static double remap(double x, double scale);
+    // 0 up to edge0, 1 from edge1, the cubic t² (3 - 2t) between.
+    static double smoothstepWithEdge0(double edge0, double edge1, double value);
+
+    void preprocess() override { updateSmoothTextureIfNecessary(); }
+    // Makes the derived images unless they were made from the input's current contents.
+    void updateSmoothTextureIfNecessary();
+    void createImageDecomposition();
+    std::shared_ptr<MVTexture> createDownsampledTexture(const std::shared_ptr<MVTexture>& input) const;
+    std::shared_ptr<MVTexture> createBilateralTexture(const std::shared_ptr<MVTexture>& downsampled) const;
+    std::shared_ptr<MVTexture> createSmoothTexture(const std::shared_ptr<MVTexture>& bilateral) const;
+
+    // ceil(W / 2) × ceil(H / 2).
+    static cv::Size2d downsampledSizeForInputSize(cv::Size2d size);
+    // The output size scaled to a longer side of 64, rounded, at least one pixel each way.
+    static cv::Size2d smoothSizeForOutputSize(cv::Size2d size);
+
+    // The input's generation identifier when the derived images were made; none before.
+    const std::optional<std::string>& inputTextureGenerationID() const { return inputTextureGenerationID_; }
+    void setInputTextureGenerationID(std::optional<std::string> generationID) {
+        inputTextureGenerationID_ = std::move(generationID);
+    }
+
+private:
+    void writeSharpen();
+    void writeFineContrast();
+    void writeMediumContrast();
+    void writeFlatten();
+    void writeBlackPointShift();
+    void writeGain();
+    void writeSaturation();
+
+    std::optional<std::string> inputTextureGenerationID_;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "MVEngine/processors/framework/MVIterativeImageProcessor.h"
+
+// An image pyramid: output k is drawn from output k - 1 (output 0 from the input), one output per
+// pass, all in one run. Outputs may have any sizes and share one pixel format; levelsForInput()
+// makes the usual chain of halvings.
+class MVPyramidProcessor : public MVIterativeImageProcessor {
+    PF_CLASS(MVPyramidProcessor, MVIterativeImageProcessor)
+
+public:
+    // Resamples with the passthrough program.
+    MVPyramidProcessor(std::shared_ptr<MVTexture> input, Textures outputs);
+    MVPyramidProcessor(const std::string& vertexSource, const std::string& fragmentSource,
+                       std::shared_ptr<MVTexture> sourceTexture, Textures outputs);
+
+    // Sets "texelOffset" and "texelScaling" for the pass from its source into its target.
+    void iterationStarted(std::uint64_t iteration) override;
+
+    // Levels of ceil(w / 2^i) × ceil(h / 2^i) for i = 1 ... max(floor(log2(min(w, h))) - 1, 1), in
+    // the input's pixel format, largest first; none is smaller than 1 × 1.
+    static Textures levelsForInput(const std::shared_ptr<MVTexture>& input);
+};

@@ -1,0 +1,127 @@
+#include "MVEngine/processors/framework/MVImageProcessor.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "MVKit/MVAssert.h"
+
+namespace {
+
+std::string keyListDescription(const std::vector<std::string>& keys) {
+    std::string text = "{(";
+    for (std::size_t i = 0; i < keys.size(); ++i) text += (i ? ", " : "") + keys[i];
+    return text + ")}";
+}
+
+std::vector<std::string> modelKeys(const pf::Dictionary& model) {
+    std::vector<std::string> keys;
+    keys.reserve(model.size());
+    for (const auto& [key, value] : model) keys.push_back(key.isString() ? key.string() : key.description());
+    return keys;
+}
+
+// Equal as sets. Dictionary keys are unique, and so are the names of a key set.
+bool hasExactlyTheKeys(const pf::Dictionary& model, const MVKeySet& keys) {
+    if (model.size() != keys.size()) return false;
+    return std::all_of(keys.begin(), keys.end(),
+                       [&](const std::string& key) { return model.contains(pf::Value(key)); });
+}
+
+bool contains(const std::vector<std::string>& keys, const std::string& key) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+}  // namespace
+
+MVKeySet MVCheckedKeySet(MVKeySet keys) {
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        MVParameterAssert(
+            std::find(keys.begin() + static_cast<std::ptrdiff_t>(i) + 1, keys.end(), keys[i]) == keys.end(),
+            "Key %s is declared twice", keys[i].c_str());
+    return keys;
+}
+
+const MVKeySet& MVImageProcessor::serializableKeyPaths() {
+    static const MVKeySet none;
+    const MVKeySet* keys = inputModelPropertyKeys();
+    return keys ? *keys : none;
+}
+
+const MVKeySet& MVImageProcessor::classSerializableKeyPaths() const {
+    static const MVKeySet none;
+    const MVKeySet* keys = classInputModelPropertyKeys();
+    return keys ? *keys : none;
+}
+
+void MVImageProcessor::process() {
+    MVMethodNotImplemented();
+}
+
+void MVImageProcessor::setInputModel(const pf::Dictionary& model) {
+    const MVKeySet* keys = classInputModelPropertyKeys();
+    if (!keys) return;
+    MVParameterAssert(hasExactlyTheKeys(model, *keys),
+                      "Given model properties doesn't include the same keys as need to be saved (%s vs. %s)",
+                      keyListDescription(modelKeys(model)).c_str(), keyListDescription(*keys).c_str());
+    for (const auto& [key, value] : model) {
+        const std::string& name = key.string();
+        auto status = setValueForKey(value.isNull() ? pf::Value() : value, name);
+        MVParameterAssert(status.ok(), "Cannot set %s of %s: %s", name.c_str(), className().c_str(),
+                          status.error().localizedDescription().c_str());
+    }
+}
+
+pf::Dictionary MVImageProcessor::inputModel() const {
+    pf::Dictionary model;
+    if (const MVKeySet* keys = classInputModelPropertyKeys()) {
+        for (const std::string& key : *keys) {
+            auto value = valueForKey(key);
+            MVAssert(value.ok(), "Input model key %s is not a property of %s", key.c_str(), className().c_str());
+            model.set(pf::Value(key), value->isNil() ? pf::Value::null() : std::move(*value));
+        }
+    }
+    return model;
+}
+
+pf::Dictionary MVImageProcessor::defaultInputModel() const {
+    pf::Dictionary model;
+    if (const MVKeySet* keys = classInputModelPropertyKeys()) {
+        for (const std::string& key : *keys) {
+            pf::Value value = defaultValueForKey(key);
+            model.set(pf::Value(key), value.isNil() ? pf::Value::null() : std::move(value));
+        }
+    }
+    return model;
+}
+
+std::string MVImageProcessor::defaultKeyForKey(std::string_view key) const {
+    std::string defaultKey = "default";
+    if (!key.empty()) {
+        defaultKey += static_cast<char>(std::toupper(static_cast<unsigned char>(key.front())));
+        defaultKey += key.substr(1);
+    }
+    MVAssert(respondsTo(defaultKey), "Tried to fetch a default value for key %s, but the default key %s doesn't exist",
+             std::string(key).c_str(), defaultKey.c_str());
+    return defaultKey;
+}
+
+pf::Value MVImageProcessor::defaultValueForKey(std::string_view key) const {
+    const std::string defaultKey = defaultKeyForKey(key);
+    auto value = valueForKey(defaultKey);
+    MVAssert(value.ok(), "The default key %s of %s cannot be read: %s", defaultKey.c_str(), className().c_str(),
+             value.error().localizedDescription().c_str());
+    return std::move(*value);
+}
+
+void MVImageProcessor::resetInputModelExceptKeys(const std::vector<std::string>& exceptKeys) {
+    const MVKeySet* keys = classInputModelPropertyKeys();
+    if (!keys) return;
+    for (const std::string& key : *keys)
+        if (!contains(exceptKeys, key)) resetValueForKey(key);
+}
+
+void MVImageProcessor::resetValueForKey(std::string_view key) {
+    auto status = setValueForKey(defaultValueForKey(key), key);
+    MVParameterAssert(status.ok(), "Cannot reset %s of %s: %s", std::string(key).c_str(), className().c_str(),
+                      status.error().localizedDescription().c_str());
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+#include "MVEngine/processors/framework/MVGPUImageProcessor.h"
+#include "MVEngine/processors/framework/MVPartialProcessing.h"
+#include "MVEngine/processors/framework/MVScreenProcessing.h"
+
+class MVTexture;
+
+// A GPU processor of one pass from its input texture into its output texture, with any texture
+// drawer. Besides processing the whole output it redraws a rectangle of it, or draws the result
+// into the framebuffer that is bound (the screen) without touching the output.
+class MVOneShotBaseImageProcessor : public MVGPUImageProcessor, public MVPartialProcessing, public MVScreenProcessing {
+    PF_CLASS(MVOneShotBaseImageProcessor, MVGPUImageProcessor)
+
+public:
+    MVOneShotBaseImageProcessor(std::shared_ptr<MVTextureDrawer> drawer, std::shared_ptr<MVTexture> sourceTexture,
+                                const UniformToTexture& auxiliaryTextures, std::shared_ptr<MVTexture> output);
+
+    // The pass writes only `rect` of the output, from the matching rectangle of the source.
+    void processInRect(const cv::Rect2d& rect) override;
+    // The pass draws into whatever framebuffer is bound. An output rectangle without area shows
+    // nothing, so nothing is drawn.
+    void processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) override;
+
+    // The geometry of screen processing: what part of the source is drawn, and where the whole
+    // output lands in the framebuffer so that `outputRect` fills it.
+    virtual cv::Rect2d sourceRectForFramebufferSize(cv::Size2d size, const cv::Rect2d& outputRect,
+                                                    cv::Size2d sourceTextureSize) const;
+    virtual cv::Rect2d targetRectForFramebufferSize(cv::Size2d size, const cv::Rect2d& outputRect,
+                                                    cv::Size2d originalFramebufferSize) const;
+
+    const std::shared_ptr<MVTexture>& inputTexture() const { return inputTexture_; }
+    void setInputTexture(std::shared_ptr<MVTexture> texture) { inputTexture_ = std::move(texture); }
+    const std::shared_ptr<MVTexture>& outputTexture() const { return outputTexture_; }
+    void setOutputTexture(std::shared_ptr<MVTexture> texture) { outputTexture_ = std::move(texture); }
+    cv::Size2d inputSize() const;
+    cv::Size2d outputSize() const;
+
+private:
+    std::shared_ptr<MVTexture> inputTexture_;
+    std::shared_ptr<MVTexture> outputTexture_;
+};

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <opencv2/core/types.hpp>
+#include <string>
+
+#include "MVEngine/processors/framework/MVImageProcessor.h"
+#include "MVEngine/processors/framework/MVPartialProcessing.h"
+#include "MVEngine/processors/framework/MVScreenProcessing.h"
+
+class MVFbo;
+class MVMeshProcessor;
+class MVRectDrawer;
+class MVTexture;
+
+// A brush's size and strength: the diameter in units of the input's longer side, then the two
+// strength terms the brush pass reads (the part of the radius at full strength and the strength
+// there, both from 0 to 1).
+struct MVReshapeBrushParams {
+    double diameter = 0;
+    double density = 0;
+    double pressure = 0;
+};
+
+// What the brush pass does to the displacements it reaches; the values are what its program sees.
+enum : std::uint64_t {
+    MVReshapeModeReshape = 0,
+    MVReshapeModeResize = 1,
+    MVReshapeModeUnwarp = 2,
+};
+
+// The liquify engine: the input drawn through a coarse displacement mesh (a vertex every 8 input
+// pixels) whose displacements brush operations change under a round brush: pushed along a drag,
+// grown or shrunk about a point, or pulled back to rest. A freeze mask over the input (red 1 free,
+// 0 frozen) limits where the mesh may move. The outermost ring of vertices never moves, so the
+// image's border stays pinned.
+//
+// Brush operations rewrite only the small displacement texture; the image is drawn again only when
+// the owner processes. Used on the thread and context that were current when it was made (its
+// framebuffer over the displacements belongs to that context).
+class MVReshapeProcessor : public MVImageProcessor, public MVPartialProcessing, public MVScreenProcessing {
+    PF_CLASS(MVReshapeProcessor, MVImageProcessor)
+
+public:
+    // No freeze mask: the whole image may move.
+    MVReshapeProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output);
+    MVReshapeProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> mask,
+                       std::shared_ptr<MVTexture> output);
+    // The fragment source draws the warped image (it reads "sourceTexture" at vTexcoord). Source,
+    // input and output must be given, in that order (parameter assertions); the mask may be empty.
+    MVReshapeProcessor(const std::string& fragmentSource, std::shared_ptr<MVTexture> input,
+                       std::shared_ptr<MVTexture> mask, std::shared_ptr<MVTexture> output);
+
+    // --- Brush operations: points and vectors in normalised input coordinates (0 to 1 across the
+    // input's width and height); each changes the displacements at once. Brush values are taken
+    // as they come.
+    // Moves what lies under the brush along the drag.
+    void reshapeWithCenter(cv::Point2d center, cv::Point2d direction, const MVReshapeBrushParams& brushParams);
+    // Grows what lies under the brush about its centre by `scale` above 1, shrinks it below 1;
+    // `scale` and 1 / `scale` work the same amount in opposite ways.
+    void resizeWithCenter(cv::Point2d center, double scale, const MVReshapeBrushParams& brushParams);
+    // Pulls the mesh under the brush back towards rest.
+    void unwarpWithCenter(cv::Point2d center, const MVReshapeBrushParams& brushParams);
+    // Every displacement back to zero.
+    void resetMesh();
+
+    // Clears the output to transparent black, then draws the warped input into it, so what the
+    // warped mesh no longer covers is empty.
+    void process() override;
+    // These draw over what is there, clearing nothing.
+    void processInRect(const cv::Rect2d& rect) override;
+    void processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) override;
+
+    const std::shared_ptr<MVMeshProcessor>& meshProcessor() const { return meshProcessor_; }
+    const std::shared_ptr<MVTexture>& maskTexture() const { return maskTexture_; }
+    const std::shared_ptr<MVFbo>& meshFbo() const { return meshFbo_; }
+    const std::shared_ptr<MVRectDrawer>& adjustmentDrawer() const { return adjustmentDrawer_; }
+    const std::shared_ptr<MVTexture>& inputTexture() const;
+    const std::shared_ptr<MVTexture>& outputTexture() const;
+    cv::Size2d inputSize() const;
+    cv::Size2d outputSize() const;
+    const std::shared_ptr<MVTexture>& meshDisplacementTexture() const;
+    // The input's size over its longer side: multiplying a normalised point by it measures the point
+    // in units of the longer side.
+    cv::Size2d aspectFactor() const;
+
+    // One vertex per 8 pixels, rounded up, plus the closing row and column.
+    static cv::Size2d meshTextureSizeForInput(const std::shared_ptr<MVTexture>& input);
+    // A 1 × 1 mask, free everywhere, sampled nearest.
+    static std::shared_ptr<MVTexture> defaultMaskTexture();
+    // The brush pass maps scales so that s and 1 / s give opposite values: s - 1 above 1,
+    // -(1 / s - 1) below.
+    static double mappedScale(double scale);
+
+private:
+    void createAdjustmentDrawer();
+    void adjustMeshWithMode(std::uint64_t mode, const MVReshapeBrushParams& brushParams);
+    void prepareDrawerForMode(std::uint64_t mode, const MVReshapeBrushParams& brushParams);
+    void setCenter(cv::Point2d center);
+
+    std::shared_ptr<MVMeshProcessor> meshProcessor_;
+    std::shared_ptr<MVTexture> maskTexture_;
+    std::shared_ptr<MVFbo> meshFbo_;
+    std::shared_ptr<MVRectDrawer> adjustmentDrawer_;
+    // The brush pass reads the displacements from this copy of them and writes the mesh texture,
+    // so that no draw samples the texture it renders into.
+    std::shared_ptr<MVTexture> previousMesh_;
+    std::shared_ptr<MVFbo> previousMeshFbo_;
+    std::shared_ptr<MVRectDrawer> copyDrawer_;
+};

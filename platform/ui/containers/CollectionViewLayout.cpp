@@ -1,0 +1,28 @@
+#include "platform/ui/containers/CollectionViewLayout.h"
+
+#include "platform/ui/containers/CollectionView.h"
+
+namespace pf {
+
+std::optional<CollectionViewLayoutAttributes> CollectionViewLayout::layoutAttributesForSupplementaryViewOfKind(
+    const std::string&, IndexPath) const {
+    return std::nullopt;
+}
+
+bool CollectionViewLayout::shouldInvalidateLayoutForBoundsChange(const Rect& newBounds) const {
+    return !collectionView_ || collectionView_->bounds().size != newBounds.size;
+}
+
+void CollectionViewLayout::invalidateLayout() {
+    needsPrepare_ = true;
+    // Within the collection view's own layout pass the new layout is used at once.
+    if (collectionView_ && !collectionView_->inLayout_) collectionView_->setNeedsLayout();
+}
+
+void CollectionViewLayout::prepareIfNeeded() {
+    if (!needsPrepare_) return;
+    needsPrepare_ = false;
+    prepareLayout();
+}
+
+}  // namespace pf

@@ -1,0 +1,187 @@
+#include "platform/ui/input/SDLEventTranslator.h"
+
+#include <SDL2/SDL.h>
+
+#include <cmath>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
+#include "platform/ui/views/Responder.h"
+#include "platform/ui/views/Window.h"
+
+namespace pf {
+
+namespace {
+
+// Key events report the modifiers as they stand after the key; this makes the key's own count
+// whatever the system's habit.
+std::uint16_t modifierOfKey(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_LCTRL:
+            return KMOD_LCTRL;
+        case SDLK_RCTRL:
+            return KMOD_RCTRL;
+        case SDLK_LALT:
+            return KMOD_LALT;
+        case SDLK_RALT:
+            return KMOD_RALT;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+SDLEventTranslator::SDLEventTranslator(std::shared_ptr<Window> window, double pixelsPerPoint)
+    : touches_(std::move(window)), pixelsPerPoint_(pixelsPerPoint > 0 ? pixelsPerPoint : 1) {}
+
+SDLEventTranslator::~SDLEventTranslator() {
+    if (wheelTimer_) wheelTimer_->invalidate();
+}
+
+void SDLEventTranslator::placeWheelFingers() {
+    const Point half{std::cos(wheelAngle_) * wheelSpread_ / 2, std::sin(wheelAngle_) * wheelSpread_ / 2};
+    const Point a = wheelCentre_ - half, b = wheelCentre_ + half;
+    if (touches_.isDown(WheelFingers[0]))
+        touches_.touchesMove({{WheelFingers[0], a}, {WheelFingers[1], b}});
+    else
+        touches_.touchesDown({{WheelFingers[0], a}, {WheelFingers[1], b}});
+}
+
+void SDLEventTranslator::endWheelGesture() {
+    if (wheelTimer_) {
+        wheelTimer_->invalidate();
+        wheelTimer_.reset();
+    }
+    if (wheel_ == WheelGesture::None) return;
+    wheel_ = WheelGesture::None;
+    touches_.touchesUp({WheelFingers[0], WheelFingers[1]});
+}
+
+bool SDLEventTranslator::handleWheel(const SDL_Event& e) {
+    WheelGesture wanted = WheelGesture::None;
+    if (modifiers_ & KMOD_CTRL)
+        wanted = WheelGesture::Pinch;
+    else if (modifiers_ & KMOD_ALT)
+        wanted = WheelGesture::Rotation;
+    if (wanted == WheelGesture::None || touches_.isDown(MouseFinger)) return false;
+    if (wanted != wheel_) {
+        endWheelGesture();
+        wheel_ = wanted;
+        wheelCentre_ = pointFromPixels(e.wheel.mouseX, e.wheel.mouseY);
+        wheelSpread_ = WheelFingerSpread;
+        wheelAngle_ = 0;
+        placeWheelFingers();
+    }
+    // Away from the user is positive, whichever way the system reports it.
+    double notches = e.wheel.preciseY != 0 ? e.wheel.preciseY : e.wheel.y;
+    if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+    if (wheel_ == WheelGesture::Pinch)
+        wheelSpread_ *= std::pow(WheelPinchFactor, notches);
+    else
+        wheelAngle_ += WheelRotationStep * notches;
+    placeWheelFingers();
+    if (wheelTimer_) wheelTimer_->invalidate();
+    wheelTimer_ = Timer::make(WheelGestureTimeout, false, [this](Timer&) {
+        wheelTimer_.reset();
+        endWheelGesture();
+    });
+    RunLoop::main()->addTimer(wheelTimer_, RunLoop::CommonModes);
+    return true;
+}
+
+Point SDLEventTranslator::pointFromPixels(double x, double y) const {
+    return {x / pixelsPerPoint_, y / pixelsPerPoint_};
+}
+
+Point SDLEventTranslator::pointFromUnit(float x, float y) const {
+    auto window = touches_.window();
+    const Rect b = window ? window->bounds() : Rect::zero();
+    return {b.minX() + x * b.width(), b.minY() + y * b.height()};
+}
+
+int SDLEventTranslator::fingerFor(std::int64_t sdlFinger) {
+    auto it = fingers_.find(sdlFinger);
+    if (it != fingers_.end()) return it->second;
+    return fingers_[sdlFinger] = nextFinger_++;
+}
+
+bool SDLEventTranslator::handle(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_MOUSEWHEEL:
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) return false;
+            return handleWheel(e);
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which == SDL_TOUCH_MOUSEID) return false;
+            endWheelGesture();
+            if (e.button.button != SDL_BUTTON_LEFT) return false;
+            touches_.touchDown(MouseFinger, pointFromPixels(e.button.x, e.button.y));
+            return true;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID || !touches_.isDown(MouseFinger)) return false;
+            touches_.touchMove(MouseFinger, pointFromPixels(e.motion.x, e.motion.y));
+            return true;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
+                !touches_.isDown(MouseFinger))
+                return false;
+            touches_.touchUp(MouseFinger, pointFromPixels(e.button.x, e.button.y));
+            return true;
+        case SDL_FINGERDOWN:
+            touches_.touchDown(fingerFor(e.tfinger.fingerId), pointFromUnit(e.tfinger.x, e.tfinger.y));
+            return true;
+        case SDL_FINGERMOTION: {
+            auto it = fingers_.find(e.tfinger.fingerId);
+            if (it == fingers_.end()) return false;
+            touches_.touchMove(it->second, pointFromUnit(e.tfinger.x, e.tfinger.y));
+            return true;
+        }
+        case SDL_FINGERUP: {
+            auto it = fingers_.find(e.tfinger.fingerId);
+            if (it == fingers_.end()) return false;
+            touches_.touchUp(it->second, pointFromUnit(e.tfinger.x, e.tfinger.y));
+            fingers_.erase(it);
+            return true;
+        }
+        case SDL_TEXTINPUT:
+            if (auto responder = Responder::firstResponder()) {
+                responder->insertText(e.text.text);
+                return true;
+            }
+            return false;
+        case SDL_KEYUP:
+            modifiers_ = e.key.keysym.mod & ~modifierOfKey(e.key.keysym.sym);
+            if (!(modifiers_ & (KMOD_CTRL | KMOD_ALT))) endWheelGesture();
+            return false;
+        case SDL_KEYDOWN: {
+            modifiers_ = e.key.keysym.mod | modifierOfKey(e.key.keysym.sym);
+            auto responder = Responder::firstResponder();
+            if (!responder) return false;
+            const auto key = e.key.keysym.sym;
+            if (key == SDLK_BACKSPACE) {
+                responder->deleteBackward();
+                return true;
+            }
+            if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+                responder->insertText("\n");
+                return true;
+            }
+            return false;
+        }
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                if (wheelTimer_) wheelTimer_->invalidate();
+                wheelTimer_.reset();
+                wheel_ = WheelGesture::None;
+                modifiers_ = 0;
+                touches_.cancelAll();
+                fingers_.clear();
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+}  // namespace pf

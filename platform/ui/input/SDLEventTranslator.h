@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "platform/ui/input/TouchSynthesizer.h"
+
+union SDL_Event;
+
+namespace pf {
+
+class Timer;
+class Window;
+
+// Turns a desktop window's SDL input into the toolkit's: the left mouse button is one finger,
+// touch-screen fingers are touches, typed text and the backspace and return keys go to the first
+// responder. SDL's mouse events that merely echo a touch screen are left out. Losing the input
+// focus cancels the touches, as the system does.
+//
+// A mouse has no second finger, so the wheel stands in for two: with Ctrl held, turning it puts
+// two fingers down around the pointer and spreads them (away from the user) or closes them, a
+// pinch; with Alt held it turns them about the pointer, a rotation (away from the user is
+// clockwise). The fingers lift when the key is released, a button is pressed, or the wheel rests
+// for WheelGestureTimeout seconds of the shared clock.
+class SDLEventTranslator {
+public:
+    // `pixelsPerPoint` relates SDL's window coordinates to the window's points.
+    SDLEventTranslator(std::shared_ptr<Window> window, double pixelsPerPoint);
+    ~SDLEventTranslator();
+    SDLEventTranslator(const SDLEventTranslator&) = delete;
+    SDLEventTranslator& operator=(const SDLEventTranslator&) = delete;
+
+    // True when the event was for the toolkit and has been handed on.
+    bool handle(const SDL_Event& event);
+    // After each batch of events read from SDL: a pressed mouse or a finger that reported no
+    // motion in it is resting (stationary), as on a touch screen.
+    void endInputFrame() { touches_.endInputFrame(); }
+
+    static constexpr int MouseFinger = -1;
+    // The two fingers of the wheel.
+    static constexpr int WheelFingers[2] = {-2, -3};
+    // Distance of the wheel's fingers when they come down, in points.
+    static constexpr double WheelFingerSpread = 100;
+    // Per notch of the wheel: the spread's factor and the turn in radians.
+    static constexpr double WheelPinchFactor = 1.1;
+    static constexpr double WheelRotationStep = 0.2;
+    static constexpr double WheelGestureTimeout = 0.3;
+
+private:
+    enum class WheelGesture { None, Pinch, Rotation };
+    Point pointFromPixels(double x, double y) const;
+    Point pointFromUnit(float x, float y) const;
+    int fingerFor(std::int64_t sdlFinger);
+    bool handleWheel(const SDL_Event& event);
+    void placeWheelFingers();
+    void endWheelGesture();
+
+    TouchSynthesizer touches_;
+    double pixelsPerPoint_;
+    std::map<std::int64_t, int> fingers_;
+    int nextFinger_ = 1;
+    std::uint16_t modifiers_ = 0;
+    WheelGesture wheel_ = WheelGesture::None;
+    Point wheelCentre_;
+    double wheelSpread_ = WheelFingerSpread;
+    double wheelAngle_ = 0;
+    std::shared_ptr<Timer> wheelTimer_;
+};
+
+}  // namespace pf

@@ -1,0 +1,117 @@
+#include "platform/ui/input/WindowHost.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/graphics/GLDisplay.h"
+#include "platform/graphics/GLWindowSurface.h"
+#include "platform/ui/input/SDLEventTranslator.h"
+#include "platform/ui/views/UIError.h"
+#include "platform/ui/views/Window.h"
+
+namespace pf {
+
+namespace {
+
+bool startVideo() {
+    static const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    return started;
+}
+
+}  // namespace
+
+bool WindowHost::isAvailable() {
+    auto display = GLDisplay::shared();
+    if (!display || !(*display)->hasWindowSystem()) return false;
+    return startVideo();
+}
+
+Result<std::unique_ptr<WindowHost>> WindowHost::open(Window& window) {
+    if (!isAvailable())
+        return Error(UIErrorDomain, UIErrorWindowUnavailable, std::string("No desktop to open a window on."));
+    const Rect bounds = window.bounds();
+    double ppp = window.screen()->scale();
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && bounds.width() > 0 && bounds.height() > 0) {
+        // Leave room for the window's frame on the desktop.
+        ppp = std::min({ppp, 0.9 * usable.w / bounds.width(), 0.9 * usable.h / bounds.height()});
+    }
+    const int w = std::max(1, int(std::lround(bounds.width() * ppp)));
+    const int h = std::max(1, int(std::lround(bounds.height() * ppp)));
+    std::unique_ptr<WindowHost> host(new WindowHost());
+    host->window_ = SDL_CreateWindow("Quarvel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
+    if (!host->window_)
+        return Error(UIErrorDomain, UIErrorWindowUnavailable, std::string("SDL opens no window: ") + SDL_GetError());
+    auto surface = GLWindowSurface::withWindow(host->window_);
+    if (!surface) return surface.error();
+    host->surface_ = *surface;
+    host->pixelsPerPoint_ = double(w) / bounds.width();
+    host->translator_ = std::make_unique<SDLEventTranslator>(
+        std::static_pointer_cast<Window>(window.shared_from_this()), host->pixelsPerPoint_);
+    SDL_StartTextInput();
+    return host;
+}
+
+WindowHost::~WindowHost() {
+    surface_.reset();
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+std::uint32_t WindowHost::windowID() const {
+    return window_ ? SDL_GetWindowID(window_) : 0;
+}
+
+Status WindowHost::present(Compositor& compositor, Layer& root, const Compositor::Frame& frame) {
+    return compositor.renderToSurface(root, frame, surface_);
+}
+
+bool WindowHost::pollEvents(const std::vector<Window*>& windows) {
+    bool keepGoing = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) {
+            keepGoing = false;
+            continue;
+        }
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) keepGoing = false;
+        std::uint32_t id = 0;
+        switch (e.type) {
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                id = e.button.windowID;
+                break;
+            case SDL_MOUSEMOTION:
+                id = e.motion.windowID;
+                break;
+            case SDL_TEXTINPUT:
+                id = e.text.windowID;
+                break;
+            case SDL_KEYDOWN:
+                id = e.key.windowID;
+                break;
+            case SDL_WINDOWEVENT:
+                id = e.window.windowID;
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP:
+                // Touch screens report no window: they belong to the window with the focus.
+                if (SDL_Window* focus = SDL_GetKeyboardFocus()) id = SDL_GetWindowID(focus);
+                break;
+            default:
+                break;
+        }
+        for (Window* w : windows) {
+            WindowHost* host = w->host();
+            if (host && host->windowID() == id) host->translator_->handle(e);
+        }
+    }
+    for (Window* w : windows)
+        if (WindowHost* host = w->host()) host->translator_->endInputFrame();
+    return keepGoing;
+}
+
+}  // namespace pf

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/foundation/Result.h"
+#include "platform/ui/render/Compositor.h"
+
+struct SDL_Window;
+
+namespace pf {
+
+class GLWindowSurface;
+class Layer;
+class SDLEventTranslator;
+class Window;
+
+// A toolkit window's window on the desktop: an SDL2 window with a GL surface that the compositor
+// draws into, and the translation of its input. The desktop window is as large as the screen of
+// the device profile in pixels, or smaller (fewer pixels per point) when the desktop is smaller.
+class WindowHost {
+public:
+    // Whether windows can be opened: GL has a window system and SDL's video starts.
+    static bool isAvailable();
+    static Result<std::unique_ptr<WindowHost>> open(Window& window);
+    ~WindowHost();
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    double pixelsPerPoint() const { return pixelsPerPoint_; }
+    std::uint32_t windowID() const;
+    Status present(Compositor& compositor, Layer& root, const Compositor::Frame& frame);
+
+    // Reads the desktop's pending events and hands each to its window's translator; false when
+    // the user asked to quit (closed a window).
+    static bool pollEvents(const std::vector<Window*>& windows);
+
+private:
+    WindowHost() = default;
+
+    SDL_Window* window_ = nullptr;
+    std::shared_ptr<GLWindowSurface> surface_;
+    std::unique_ptr<SDLEventTranslator> translator_;
+    double pixelsPerPoint_ = 1;
+};
+
+}  // namespace pf

@@ -1,0 +1,700 @@
+#include "platform/ui/render/Compositor.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/LogSink.h"
+#include "platform/graphics/PixelConversion.h"
+#include "platform/ui/render/GLLayer.h"
+#include "platform/ui/render/Layer.h"
+#include "platform/ui/render/LayerRenderer.h"
+#include "platform/ui/views/UIError.h"
+
+namespace pf {
+
+namespace {
+
+Error uiError(UIErrorCode code, std::string message) {
+    return Error(UIErrorDomain, code, std::move(message));
+}
+
+const char* kVertexShader = R"(
+attribute vec2 a_position;
+attribute vec2 a_texCoord;
+varying vec2 v_texCoord;
+void main() {
+    gl_Position = vec4(a_position, 0.0, 1.0);
+    v_texCoord = a_texCoord;
+}
+)";
+
+// One small program per kind of quad: a branch or a discard in a shared program would slow
+// every fragment on a software rasteriser. Colours are premultiplied throughout.
+const char* kSolidShader = R"(
+precision mediump float;
+uniform vec4 u_color;
+void main() {
+    gl_FragColor = u_color;
+}
+)";
+
+// Cairo's pixels arrive as bytes B, G, R, A.
+const char* kBitmapShader = R"(
+precision mediump float;
+varying vec2 v_texCoord;
+uniform sampler2D u_texture;
+uniform float u_opacity;
+void main() {
+    gl_FragColor = texture2D(u_texture, v_texCoord).bgra * u_opacity;
+}
+)";
+
+// GL drawables and groups: RGBA; an opaque drawable's alpha is ignored.
+const char* kRGBAShader = R"(
+precision mediump float;
+varying vec2 v_texCoord;
+uniform sampler2D u_texture;
+uniform float u_opacity;
+uniform float u_opaque;
+void main() {
+    vec4 t = texture2D(u_texture, v_texCoord);
+    t.a = max(t.a, u_opaque);
+    gl_FragColor = t * u_opacity;
+}
+)";
+
+// Clip masks: only where the mask is at least half covered.
+const char* kMaskShader = R"(
+precision mediump float;
+varying vec2 v_texCoord;
+uniform sampler2D u_texture;
+void main() {
+    if (texture2D(u_texture, v_texCoord).a < 0.5) discard;
+    gl_FragColor = vec4(1.0);
+}
+)";
+
+GLuint compile(GLenum type, const char* source, std::string& log) {
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char buffer[1024] = {};
+        glGetShaderInfoLog(shader, sizeof buffer, nullptr, buffer);
+        log = buffer;
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+struct TextureEntry {
+    GLuint texture = 0;
+    int width = 0, height = 0;
+    std::uint64_t version = 0;
+    double scale = 0;
+    Rect rect;
+    bool valid = false;
+};
+
+struct ClipEntry {
+    GLuint texture = 0;
+    int width = 0, height = 0;
+    Rect bounds;
+    double radius = -1, scale = 0;
+    Rect rect;
+};
+
+struct CacheEntry {
+    std::weak_ptr<const Object> owner;
+    TextureEntry below, border;
+    ClipEntry clip;
+    std::uint64_t lastUsed = 0;
+};
+
+void deleteTexture(GLuint& t) {
+    if (t) glDeleteTextures(1, &t);
+    t = 0;
+}
+
+void release(CacheEntry& e) {
+    deleteTexture(e.below.texture);
+    deleteTexture(e.border.texture);
+    deleteTexture(e.clip.texture);
+}
+
+// Uploads pixels into the texture, making it when needed.
+void upload(GLuint& texture, int& width, int& height, const cv::Mat& pixels) {
+    const bool fresh = texture == 0;
+    if (fresh) glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (fresh || width != pixels.cols || height != pixels.rows) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pixels.cols, pixels.rows, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixels.cols, pixels.rows, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data);
+    }
+    width = pixels.cols;
+    height = pixels.rows;
+}
+
+// Entries not drawn for this many frames give their textures back.
+constexpr std::uint64_t kEvictAfterFrames = 120;
+
+}  // namespace
+
+struct Compositor::Impl {
+    struct Program {
+        GLuint id = 0;
+        GLint aPosition = -1, aTexCoord = -1;
+        GLint uColor = -1, uOpacity = -1, uTexture = -1, uOpaque = -1;
+    };
+    enum Kind { Solid, Bitmap, RGBA, Mask, KindCount };
+    Program programs[KindCount];
+    const Program* active = nullptr;
+    bool blending = true;
+    GLuint framebuffer = 0, colorTexture = 0, stencil = 0;
+    int fbWidth = 0, fbHeight = 0;
+    std::unordered_map<const Layer*, CacheEntry> cache;
+    std::uint64_t frameNumber = 0;
+
+    // The frame being drawn.
+    int width = 0, height = 0;
+    double scale = 1, time = 0;
+    int depth = 0;
+    // Drawing ends where this layer would begin (see Frame::stopAt).
+    const Layer* stopAt = nullptr;
+    bool stopped = false;
+    Statistics* stats = nullptr;
+    const GLSharegroup* sharegroup = nullptr;
+
+    Status link(Program& p, const char* fragmentSource, std::string& log) {
+        GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, log);
+        if (!vs) return uiError(UIErrorGLUnavailable, "The compositor's vertex shader does not compile: " + log);
+        GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource, log);
+        if (!fs) {
+            glDeleteShader(vs);
+            return uiError(UIErrorGLUnavailable, "A compositor fragment shader does not compile: " + log);
+        }
+        p.id = glCreateProgram();
+        glAttachShader(p.id, vs);
+        glAttachShader(p.id, fs);
+        glLinkProgram(p.id);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint ok = 0;
+        glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
+        if (!ok) return uiError(UIErrorGLUnavailable, "The compositor's shaders do not link.");
+        p.aPosition = glGetAttribLocation(p.id, "a_position");
+        p.aTexCoord = glGetAttribLocation(p.id, "a_texCoord");
+        p.uColor = glGetUniformLocation(p.id, "u_color");
+        p.uOpacity = glGetUniformLocation(p.id, "u_opacity");
+        p.uTexture = glGetUniformLocation(p.id, "u_texture");
+        p.uOpaque = glGetUniformLocation(p.id, "u_opaque");
+        return {};
+    }
+
+    Status setUp() {
+        std::string log;
+        const char* sources[KindCount] = {kSolidShader, kBitmapShader, kRGBAShader, kMaskShader};
+        for (int k = 0; k < KindCount; ++k)
+            if (auto s = link(programs[k], sources[k], log); !s) return s;
+        return {};
+    }
+
+    const Program& use(Kind kind) {
+        const Program& p = programs[kind];
+        if (active != &p) {
+            glUseProgram(p.id);
+            active = &p;
+        }
+        return p;
+    }
+
+    void setBlending(bool on) {
+        if (blending == on) return;
+        on ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+        blending = on;
+    }
+
+    void tearDown() {
+        for (auto& [layer, entry] : cache) release(entry);
+        cache.clear();
+        releaseOffscreens();
+        deleteTexture(colorTexture);
+        if (stencil) glDeleteRenderbuffers(1, &stencil);
+        if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
+        for (auto& p : programs)
+            if (p.id) glDeleteProgram(p.id);
+    }
+
+    Status ensureFramebuffer(int w, int h) {
+        if (framebuffer && fbWidth == w && fbHeight == h) return {};
+        GLint maxSize = 0;
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
+        if (w <= 0 || h <= 0 || w > maxSize || h > maxSize)
+            return uiError(UIErrorRenderFailed, "A frame of " + std::to_string(w) + " x " + std::to_string(h) +
+                                                    " pixels cannot be drawn (GL allows up to " +
+                                                    std::to_string(maxSize) + ").");
+        if (!framebuffer) glGenFramebuffers(1, &framebuffer);
+        if (!colorTexture) glGenTextures(1, &colorTexture);
+        if (!stencil) glGenRenderbuffers(1, &stencil);
+        glBindTexture(GL_TEXTURE_2D, colorTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindRenderbuffer(GL_RENDERBUFFER, stencil);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            fbWidth = fbHeight = 0;
+            return uiError(UIErrorRenderFailed, "The compositor's framebuffer is incomplete.");
+        }
+        fbWidth = w;
+        fbHeight = h;
+        return {};
+    }
+
+    // One rect of layer coordinates through `m` (to pixels), with a texture coordinate per corner
+    // (top-left, top-right, bottom-left, bottom-right).
+    void quad(const AffineTransform& m, const Rect& r, const std::array<float, 8>& uv) {
+        const Point corners[4] = {
+            {r.minX(), r.minY()}, {r.maxX(), r.minY()}, {r.minX(), r.maxY()}, {r.maxX(), r.maxY()}};
+        float data[16];
+        for (int i = 0; i < 4; ++i) {
+            const Point p = m.apply(corners[i]);
+            data[i * 4 + 0] = float(2 * p.x / width - 1);
+            data[i * 4 + 1] = float(2 * p.y / height - 1);
+            data[i * 4 + 2] = uv[std::size_t(i * 2)];
+            data[i * 4 + 3] = uv[std::size_t(i * 2 + 1)];
+        }
+        // Vertices from client memory: rewriting one buffer object for every quad would make a
+        // driver that queues drawing (Mesa's software rasteriser) finish each quad first.
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glEnableVertexAttribArray(GLuint(active->aPosition));
+        glVertexAttribPointer(GLuint(active->aPosition), 2, GL_FLOAT, GL_FALSE, 16, data);
+        if (active->aTexCoord >= 0) {
+            glEnableVertexAttribArray(GLuint(active->aTexCoord));
+            glVertexAttribPointer(GLuint(active->aTexCoord), 2, GL_FLOAT, GL_FALSE, 16, data + 2);
+        }
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        ++stats->quads;
+    }
+
+    static constexpr std::array<float, 8> kTopDown = {0, 0, 1, 0, 0, 1, 1, 1};
+    static constexpr std::array<float, 8> kBottomUp = {0, 1, 1, 1, 0, 0, 1, 0};
+
+    void solid(const AffineTransform& m, const Rect& r, const Color& c, double opacity) {
+        const double a = c.alpha * opacity;
+        const Program& p = use(Solid);
+        glUniform4f(p.uColor, float(c.red * a), float(c.green * a), float(c.blue * a), float(a));
+        setBlending(a < 1);
+        quad(m, r, kTopDown);
+    }
+
+    enum class Texture { Bitmap, RGBA, OpaqueRGBA, Mask };
+    void textured(const AffineTransform& m, const Rect& r, GLuint texture, Texture kind, double opacity,
+                  const std::array<float, 8>& uv) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        const Program& p = use(kind == Texture::Bitmap ? Bitmap : kind == Texture::Mask ? Mask : RGBA);
+        glUniform1i(p.uTexture, 0);
+        if (p.uOpacity >= 0) glUniform1f(p.uOpacity, float(opacity));
+        if (p.uOpaque >= 0) glUniform1f(p.uOpaque, kind == Texture::OpaqueRGBA ? 1.0f : 0.0f);
+        setBlending(kind != Texture::Mask && !(kind == Texture::OpaqueRGBA && opacity >= 1));
+        quad(m, r, uv);
+    }
+
+    // The stencil test is needed only inside clips.
+    void setStencilDepth(int d) {
+        if (d == 0) {
+            glDisable(GL_STENCIL_TEST);
+        } else {
+            glEnable(GL_STENCIL_TEST);
+            glStencilFunc(GL_EQUAL, d, 0xFF);
+        }
+    }
+
+    CacheEntry& entryFor(const Layer& model) {
+        CacheEntry& e = cache[&model];
+        if (e.owner.lock().get() != &model) {
+            release(e);
+            e = CacheEntry{};
+            e.owner = model.weak_from_this();
+        }
+        e.lastUsed = frameNumber;
+        return e;
+    }
+
+    // The part's texture, drawn anew when the content changed (always for animated content).
+    const TextureEntry* bitmap(CacheEntry& e, Layer& shown, LayerRenderer::Part part) {
+        TextureEntry& t = part == LayerRenderer::Part::Border ? e.border : e.below;
+        const std::uint64_t version = shown.contentVersion();
+        if (t.valid && version != 0 && t.version == version && t.scale == scale) return &t;
+        auto drawn = LayerRenderer::render(shown, scale, part);
+        ++stats->bitmapsRendered;
+        if (!drawn) {
+            t.valid = false;
+            return nullptr;
+        }
+        upload(t.texture, t.width, t.height, drawn->pixels);
+        t.rect = drawn->rect;
+        t.version = version;
+        t.scale = scale;
+        t.valid = true;
+        return &t;
+    }
+
+    // Narrows the stencil to the layer's (rounded) bounds, or widens it back.
+    void clip(CacheEntry& e, const Layer& shown, const AffineTransform& m, bool push) {
+        glEnable(GL_STENCIL_TEST);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glStencilFunc(GL_EQUAL, push ? depth : depth + 1, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, push ? GL_INCR : GL_DECR);
+        const double radius = shown.cornerRadius();
+        if (radius <= 0) {
+            solid(m, shown.bounds(), Color::white(), 1);
+        } else {
+            ClipEntry& c = e.clip;
+            if (!c.texture || c.bounds != shown.bounds() || c.radius != radius || c.scale != scale) {
+                auto mask = Layer::make();
+                mask->setBounds(shown.bounds());
+                mask->setCornerRadius(radius);
+                mask->setBackgroundColor(Color::white());
+                auto drawn = LayerRenderer::render(*mask, scale, LayerRenderer::Part::Below);
+                ++stats->bitmapsRendered;
+                if (drawn) {
+                    upload(c.texture, c.width, c.height, drawn->pixels);
+                    c.rect = drawn->rect;
+                }
+                c.bounds = shown.bounds();
+                c.radius = radius;
+                c.scale = scale;
+            }
+            if (c.texture) textured(m, c.rect, c.texture, Texture::Mask, 1, kTopDown);
+        }
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    }
+
+    // A translucent layer with sublayers (or with a border over its own content) is drawn as a
+    // group: into a framebuffer of its own at full opacity, then onto the frame at its opacity,
+    // so that its parts do not show through one another.
+    static bool needsGroup(const Layer& shown, const Layer& model) {
+        if (shown.opacity() >= 1) return false;
+        if (!model.sublayers().empty()) return true;
+        return !LayerRenderer::isEmpty(shown, LayerRenderer::Part::Border) &&
+               !LayerRenderer::isEmpty(shown, LayerRenderer::Part::Below);
+    }
+
+    struct Offscreen {
+        GLuint framebuffer = 0, texture = 0, stencil = 0;
+        int width = 0, height = 0;
+    };
+    std::vector<Offscreen> offscreens;
+    int groupLevel = 0;
+    GLuint currentFramebuffer = 0;
+    static constexpr int kMaxGroupLevels = 8;
+
+    Offscreen* offscreen(int level) {
+        if (int(offscreens.size()) <= level) offscreens.resize(std::size_t(level) + 1);
+        Offscreen& o = offscreens[std::size_t(level)];
+        if (o.framebuffer && o.width == width && o.height == height) return &o;
+        if (!o.framebuffer) {
+            glGenFramebuffers(1, &o.framebuffer);
+            glGenTextures(1, &o.texture);
+            glGenRenderbuffers(1, &o.stencil);
+        }
+        glBindTexture(GL_TEXTURE_2D, o.texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindRenderbuffer(GL_RENDERBUFFER, o.stencil);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, o.framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, o.texture, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, o.stencil);
+        glBindFramebuffer(GL_FRAMEBUFFER, currentFramebuffer);
+        o.width = width;
+        o.height = height;
+        return &o;
+    }
+
+    void releaseOffscreens() {
+        for (auto& o : offscreens) {
+            deleteTexture(o.texture);
+            if (o.stencil) glDeleteRenderbuffers(1, &o.stencil);
+            if (o.framebuffer) glDeleteFramebuffers(1, &o.framebuffer);
+        }
+        offscreens.clear();
+    }
+
+    void drawLayer(Layer& model, const AffineTransform& parent, double parentOpacity, bool isRoot) {
+        if (stopped) return;
+        if (&model == stopAt) {
+            stopped = true;
+            return;
+        }
+        model.markShown();
+        std::shared_ptr<Layer> presentation;
+        Layer* shown = &model;
+        if (model.hasAnimations()) {
+            presentation = model.presentationLayerAt(time);
+            shown = presentation.get();
+        }
+        if (shown->isHidden() || shown->opacity() <= 0) return;
+        const AffineTransform m = isRoot ? parent : shown->transformToSuperlayer().concatenating(parent);
+        if (std::fabs(m.determinant()) < 1e-12) return;
+        CacheEntry& e = entryFor(model);
+        if (!needsGroup(*shown, model) || groupLevel >= kMaxGroupLevels) {
+            drawContents(model, *shown, e, m, parentOpacity * shown->opacity());
+            return;
+        }
+        Offscreen* o = offscreen(groupLevel);
+        const GLuint outer = currentFramebuffer;
+        const int outerDepth = depth;
+        ++groupLevel;
+        currentFramebuffer = o->framebuffer;
+        glBindFramebuffer(GL_FRAMEBUFFER, currentFramebuffer);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        depth = 0;
+        setStencilDepth(0);
+        drawContents(model, *shown, e, m, 1);
+        --groupLevel;
+        currentFramebuffer = outer;
+        depth = outerDepth;
+        glBindFramebuffer(GL_FRAMEBUFFER, currentFramebuffer);
+        setStencilDepth(depth);
+        textured(AffineTransform::identity(), Rect::make(0, 0, width, height), o->texture, Texture::RGBA,
+                 parentOpacity * shown->opacity(), kTopDown);
+    }
+
+    void drawContents(Layer& model, Layer& shownLayer, CacheEntry& e, const AffineTransform& m, double opacity) {
+        Layer* shown = &shownLayer;
+        setStencilDepth(depth);
+        // Without sublayers in between, the border is drawn with the rest in one bitmap.
+        const bool oneBitmap = model.sublayers().empty();
+        const auto below = oneBitmap ? LayerRenderer::Part::All : LayerRenderer::Part::Below;
+        if (LayerRenderer::isPlainBackground(*shown)) {
+            solid(m, shown->bounds(), *shown->backgroundColor(), opacity);
+        } else if (!LayerRenderer::isEmpty(*shown, below)) {
+            if (auto t = bitmap(e, *shown, below)) textured(m, t->rect, t->texture, Texture::Bitmap, opacity, kTopDown);
+        }
+        if (auto* gl = dynamic_cast<GLLayer*>(shown); gl && gl->hasDrawable()) {
+            if (gl->drawableSharegroup().get() == sharegroup) {
+                textured(m, shown->bounds(), gl->drawableTexture(),
+                         shown->isOpaque() ? Texture::OpaqueRGBA : Texture::RGBA, opacity, kBottomUp);
+            } else {
+                static std::once_flag warned;
+                std::call_once(warned, [] {
+                    log(LogLevel::Warning,
+                        "A GL layer's drawable belongs to another sharegroup than the compositor's; "
+                        "it is not shown.");
+                });
+            }
+        }
+        const auto& children = model.sublayers();
+        if (!children.empty()) {
+            const bool clips = shown->masksToBounds() && depth < 255;
+            if (clips) {
+                clip(e, *shown, m, true);
+                ++depth;
+            }
+            const auto list = children;
+            for (const auto& child : list) drawLayer(*child, m, opacity, false);
+            if (clips) {
+                --depth;
+                clip(e, *shown, m, false);
+            }
+            setStencilDepth(depth);
+            // A border lies over the sublayers: in front of where drawing stopped.
+            if (stopped) return;
+            if (!LayerRenderer::isEmpty(*shown, LayerRenderer::Part::Border)) {
+                if (auto t = bitmap(e, *shown, LayerRenderer::Part::Border))
+                    textured(m, t->rect, t->texture, Texture::Bitmap, opacity, kTopDown);
+            }
+        }
+    }
+
+    void evict() {
+        for (auto it = cache.begin(); it != cache.end();) {
+            if (it->second.owner.expired() || frameNumber - it->second.lastUsed > kEvictAfterFrames) {
+                release(it->second);
+                it = cache.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+};
+
+Result<std::shared_ptr<GLSharegroup>> Compositor::sharegroup() {
+    static std::mutex mutex;
+    static std::shared_ptr<GLSharegroup> group;
+    std::lock_guard lock(mutex);
+    if (!group) {
+        auto made = GLSharegroup::make();
+        if (!made) return made.error();
+        group = *made;
+    }
+    return group;
+}
+
+Result<std::shared_ptr<Compositor>> Compositor::make() {
+    auto group = sharegroup();
+    if (!group) return group.error();
+    auto context = GLContext::withAPI(GLRenderingAPI::OpenGLES3, *group);
+    if (!context) context = GLContext::withAPI(GLRenderingAPI::OpenGLES2, *group);
+    if (!context)
+        return uiError(UIErrorGLUnavailable,
+                       "No GL context for the compositor: " + context.error().localizedDescription());
+    std::shared_ptr<Compositor> compositor(new Compositor(*context));
+    auto previous = GLContext::currentContext();
+    auto previousSurface = GLContext::currentSurface();
+    auto current = GLContext::setCurrentContext(compositor->context_);
+    Status status = current ? compositor->impl_->setUp() : Status(current.error());
+    GLContext::setCurrentContext(previous, previousSurface);
+    if (!status) return status.error();
+    return compositor;
+}
+
+Compositor::Compositor(std::shared_ptr<GLContext> context)
+    : context_(std::move(context)), impl_(std::make_unique<Impl>()) {}
+
+Compositor::~Compositor() {
+    auto previous = GLContext::currentContext();
+    auto previousSurface = GLContext::currentSurface();
+    if (GLContext::setCurrentContext(context_)) {
+        impl_->tearDown();
+        GLContext::setCurrentContext(previous, previousSurface);
+    }
+}
+
+Status Compositor::draw(Layer& root, const Frame& frame, int width, int height) {
+    Impl& d = *impl_;
+    if (auto s = d.ensureFramebuffer(width, height); !s) return s;
+    GLLayer::deleteReleasedTextures(*context_->sharegroup());
+    statistics_ = {};
+    d.stats = &statistics_;
+    d.sharegroup = context_->sharegroup().get();
+    d.width = width;
+    d.height = height;
+    d.scale = frame.scale;
+    d.time = frame.time;
+    d.depth = 0;
+    d.groupLevel = 0;
+    d.stopAt = frame.stopAt;
+    d.stopped = false;
+    ++d.frameNumber;
+
+    d.currentFramebuffer = d.framebuffer;
+    glBindFramebuffer(GL_FRAMEBUFFER, d.framebuffer);
+    glViewport(0, 0, width, height);
+    const Color& c = frame.clearColor;
+    glClearColor(float(c.red * c.alpha), float(c.green * c.alpha), float(c.blue * c.alpha), float(c.alpha));
+    glClearStencil(0);
+    glStencilMask(0xFF);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    d.active = nullptr;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    d.blending = true;
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    d.setStencilDepth(0);
+
+    const AffineTransform toPixels = AffineTransform::makeTranslation(-frame.area.minX(), -frame.area.minY())
+                                         .concatenating(AffineTransform::makeScale(frame.scale, frame.scale));
+    d.drawLayer(root, toPixels, 1, true);
+    d.setStencilDepth(0);
+    d.evict();
+    statistics_.texturesCached = int(d.cache.size());
+    if (glGetError() == GL_OUT_OF_MEMORY) return uiError(UIErrorRenderFailed, "GL ran out of memory drawing a frame.");
+    return {};
+}
+
+namespace {
+
+int pixelSide(double points, double scale) {
+    return int(std::lround(points * scale));
+}
+
+// Makes the compositor's context current for the scope and puts back the caller's afterwards.
+class CurrentScope {
+public:
+    CurrentScope() : previous_(GLContext::currentContext()), previousSurface_(GLContext::currentSurface()) {}
+    ~CurrentScope() { GLContext::setCurrentContext(previous_, previousSurface_); }
+
+private:
+    std::shared_ptr<GLContext> previous_;
+    std::shared_ptr<GLWindowSurface> previousSurface_;
+};
+
+}  // namespace
+
+Result<std::shared_ptr<Image>> Compositor::renderImage(Layer& root, const Frame& frame) {
+    const int w = pixelSide(frame.area.width(), frame.scale), h = pixelSide(frame.area.height(), frame.scale);
+    if (w <= 0 || h <= 0 || !(frame.scale > 0))
+        return uiError(UIErrorRenderFailed, "Nothing to draw: the area or the scale is empty.");
+    CurrentScope scope;
+    if (auto s = GLContext::setCurrentContext(context_); !s) return s.error();
+    if (auto s = draw(root, frame, w, h); !s) return s.error();
+    cv::Mat pixels(h, w, CV_8UC4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // The framebuffer's first row is the frame's top row, as images keep them.
+    for (int y = 0; y < h; ++y) {
+        auto* row = pixels.ptr<std::uint8_t>(y);
+        for (int x = 0; x < w; ++x, row += 4) {
+            const std::uint8_t a = row[3];
+            if (a == 255) continue;
+            row[0] = unpremultiply(row[0], a);
+            row[1] = unpremultiply(row[1], a);
+            row[2] = unpremultiply(row[2], a);
+        }
+    }
+    return Image::withMat(pixels, frame.scale);
+}
+
+Status Compositor::renderToSurface(Layer& root, const Frame& frame, const std::shared_ptr<GLWindowSurface>& surface) {
+    if (!surface) return uiError(UIErrorRenderFailed, "No window surface to draw into.");
+    CurrentScope scope;
+    if (auto s = GLContext::setCurrentContext(context_, surface); !s) return s;
+    const int w = surface->width(), h = surface->height();
+    if (w <= 0 || h <= 0) return {};
+    if (auto s = draw(root, frame, w, h); !s) return s;
+    Impl& d = *impl_;
+    // Copy the frame to the window; the window's GL rows run bottom-up.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, w, h);
+    glDisable(GL_STENCIL_TEST);
+    d.width = w;
+    d.height = h;
+    d.stats = &statistics_;
+    const AffineTransform flip =
+        AffineTransform::makeScale(1, -1).concatenating(AffineTransform::makeTranslation(0, h));
+    d.textured(flip, Rect::make(0, 0, w, h), d.colorTexture, Impl::Texture::OpaqueRGBA, 1, Impl::kTopDown);
+    return surface->present();
+}
+
+}  // namespace pf

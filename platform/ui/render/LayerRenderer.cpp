@@ -1,0 +1,308 @@
+#include "platform/ui/render/LayerRenderer.h"
+
+#include <cairo.h>
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <opencv2/imgproc.hpp>
+
+#include "platform/graphics/BitmapContext.h"
+#include "platform/ui/render/Layer.h"
+
+namespace pf {
+
+namespace {
+
+// Bitmaps larger than this on a side are cut down to the part around the bounds.
+constexpr double kMaxSide = 8192;
+
+bool visible(const Color& c) {
+    return c.alpha > 0;
+}
+
+bool hasShadow(const Layer& l) {
+    return l.shadowOpacity() > 0 && visible(l.shadowColor()) && !l.masksToBounds();
+}
+
+bool hasBorder(const Layer& l) {
+    return l.borderWidth() > 0 && visible(l.borderColor());
+}
+
+bool hasBackground(const Layer& l) {
+    return l.backgroundColor() && visible(*l.backgroundColor());
+}
+
+// The extent of background, contents, own drawing and class content (no shadow, no border).
+Rect bodyExtent(const Layer& l) {
+    Rect r = Rect::null();
+    const Rect b = l.bounds();
+    if (hasBackground(l) || l.drawsContent()) r = r.unionWith(b);
+    if (l.contents()) {
+        const Rect c = LayerRenderer::contentsRect(l);
+        r = r.unionWith(l.masksToBounds() ? c.intersection(b) : c);
+    }
+    if (l.hasOwnContent()) {
+        const Rect c = l.ownContentExtent();
+        r = r.unionWith(l.masksToBounds() ? c.intersection(b) : c);
+    }
+    return r;
+}
+
+Rect shadowCaster(const Layer& l) {
+    if (l.shadowPath()) return l.shadowPath()->boundingBox();
+    Rect r = bodyExtent(l);
+    if (hasBorder(l)) r = r.unionWith(l.bounds());
+    return r;
+}
+
+void drawBody(Layer& l, BitmapContext& ctx) {
+    const Path rounded = LayerRenderer::roundedBounds(l);
+    if (hasBackground(l)) {
+        ctx.setFillColor(*l.backgroundColor());
+        ctx.fillPath(rounded);
+    }
+    if (l.contents()) {
+        ctx.saveGState();
+        if (l.masksToBounds()) ctx.clip(rounded);
+        ctx.drawImage(*l.contents(), LayerRenderer::contentsRect(l));
+        ctx.restoreGState();
+    }
+    if (l.drawsContent()) {
+        ctx.saveGState();
+        if (l.masksToBounds())
+            ctx.clip(rounded);
+        else
+            ctx.clipToRect(l.bounds());
+        ctx.setFillColor(Color::black());
+        ctx.setStrokeColor(Color::black());
+        ctx.setLineWidth(1);
+        l.drawInContext(ctx);
+        ctx.restoreGState();
+        l.clearNeedsDisplay();
+    }
+    if (l.hasOwnContent()) {
+        ctx.saveGState();
+        if (l.masksToBounds()) ctx.clip(rounded);
+        l.drawOwnContent(ctx);
+        ctx.restoreGState();
+    }
+}
+
+void drawBorder(const Layer& l, BitmapContext& ctx) {
+    if (!hasBorder(l)) return;
+    const Rect b = l.bounds();
+    const double w = std::min({l.borderWidth(), b.width() / 2, b.height() / 2});
+    Path ring = LayerRenderer::roundedBounds(l);
+    const double inner = std::max(0.0, l.cornerRadius() - w);
+    ring.addRoundedRect(b.insetBy(w, w), inner, inner);
+    ctx.setFillColor(l.borderColor());
+    ctx.fillPath(ring, FillRule::EvenOdd);
+}
+
+// The shadow is blurred in device space: the caster is drawn into a scratch bitmap with the
+// context's transform, its alpha blurred and shifted, and painted as a mask in the shadow colour.
+void drawShadow(Layer& l, BitmapContext& ctx) {
+    const AffineTransform ctm = ctx.ctm();
+    const double det = std::fabs(ctm.determinant());
+    if (det == 0 || !std::isfinite(det)) return;
+    const Rect caster = shadowCaster(l);
+    if (caster.isEmpty()) return;
+    const double sigma = l.shadowRadius() / 2 * std::sqrt(det);
+    const double margin = std::ceil(3 * sigma) + 1;
+    const Size offset = ctm.applyToSize(l.shadowOffset());
+    const Rect device = Rect::make(0, 0, ctx.width(), ctx.height());
+    // Only the part of the caster whose shadow can land on the bitmap.
+    const Rect dest = ctm.applyToRect(caster).insetBy(-margin, -margin).offsetBy(offset.width, offset.height);
+    const Rect visibleDest = dest.intersection(device.insetBy(-1, -1));
+    if (visibleDest.isEmpty()) return;
+    const Rect source = visibleDest.offsetBy(-offset.width, -offset.height).insetBy(-margin, -margin).integral();
+    const int w = int(source.width()), h = int(source.height());
+    if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return;
+
+    auto scratch = BitmapContext::make(w, h, BitmapFormat::RGBA8);
+    if (!scratch) return;
+    BitmapContext& s = **scratch;
+    s.setCTM(ctm.concatenating(AffineTransform::makeTranslation(-source.minX(), -source.minY())));
+    if (l.shadowPath()) {
+        s.setFillColor(Color::black());
+        s.fillPath(*l.shadowPath());
+    } else {
+        drawBody(l, s);
+        drawBorder(l, s);
+    }
+    cairo_surface_t* target = cairo_get_target(s.cairo());
+    cairo_surface_flush(target);
+    const cv::Mat argb(h, w, CV_8UC4, cairo_image_surface_get_data(target),
+                       std::size_t(cairo_image_surface_get_stride(target)));
+
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(mask);
+        return;
+    }
+    cairo_surface_flush(mask);
+    cv::Mat alpha(h, w, CV_8UC1, cairo_image_surface_get_data(mask), std::size_t(cairo_image_surface_get_stride(mask)));
+    // Cairo's ARGB32 keeps alpha in the top byte of a native-endian word.
+    const int alphaByte = (std::endian::native == std::endian::little) ? 3 : 0;
+    cv::extractChannel(argb, alpha, alphaByte);
+    if (sigma > 0) cv::GaussianBlur(alpha, alpha, cv::Size(0, 0), sigma, sigma, cv::BORDER_CONSTANT);
+    cairo_surface_mark_dirty(mask);
+
+    cairo_t* cr = ctx.cairo();
+    const Color& c = l.shadowColor();
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * l.shadowOpacity());
+    cairo_mask_surface(cr, mask, source.minX() + offset.width, source.minY() + offset.height);
+    cairo_restore(cr);
+    cairo_surface_destroy(mask);
+}
+
+}  // namespace
+
+Path LayerRenderer::roundedBounds(const Layer& l) {
+    const double r = l.cornerRadius();
+    return r > 0 ? Path::withRoundedRect(l.bounds(), r, r) : Path::withRect(l.bounds());
+}
+
+Rect LayerRenderer::contentsRect(const Layer& l) {
+    const Rect b = l.bounds().standardized();
+    const auto& image = l.contents();
+    if (!image) return b;
+    const Size natural = image->size();
+    const double ratio = image->scale() / l.contentsScale();
+    const double sw = natural.width * ratio, sh = natural.height * ratio;
+    const auto at = [&](double fx, double fy, double w, double h) {
+        return Rect::make(b.minX() + (b.width() - w) * fx, b.minY() + (b.height() - h) * fy, w, h);
+    };
+    switch (l.contentsGravity()) {
+        case ContentsGravity::Resize:
+            return b;
+        case ContentsGravity::ResizeAspect:
+        case ContentsGravity::ResizeAspectFill: {
+            if (sw <= 0 || sh <= 0) return b;
+            const double fx = b.width() / sw, fy = b.height() / sh;
+            const double f = l.contentsGravity() == ContentsGravity::ResizeAspect ? std::min(fx, fy) : std::max(fx, fy);
+            return at(0.5, 0.5, sw * f, sh * f);
+        }
+        case ContentsGravity::Center:
+            return at(0.5, 0.5, sw, sh);
+        case ContentsGravity::Top:
+            return at(0.5, 0, sw, sh);
+        case ContentsGravity::Bottom:
+            return at(0.5, 1, sw, sh);
+        case ContentsGravity::Left:
+            return at(0, 0.5, sw, sh);
+        case ContentsGravity::Right:
+            return at(1, 0.5, sw, sh);
+        case ContentsGravity::TopLeft:
+            return at(0, 0, sw, sh);
+        case ContentsGravity::TopRight:
+            return at(1, 0, sw, sh);
+        case ContentsGravity::BottomLeft:
+            return at(0, 1, sw, sh);
+        case ContentsGravity::BottomRight:
+            return at(1, 1, sw, sh);
+    }
+    return b;
+}
+
+bool LayerRenderer::isPlainBackground(const Layer& l) {
+    return hasBackground(l) && l.cornerRadius() == 0 && !hasBorder(l) && !hasShadow(l) && !l.contents() &&
+           !l.drawsContent() && !l.hasOwnContent();
+}
+
+Rect LayerRenderer::extent(const Layer& l, Part part) {
+    Rect r = Rect::null();
+    if (part != Part::Border) {
+        r = bodyExtent(l);
+        if (hasShadow(l)) {
+            const Rect caster = shadowCaster(l);
+            if (!caster.isEmpty()) {
+                const double reach = std::ceil(1.5 * l.shadowRadius()) + 1;
+                r = r.unionWith(
+                    caster.offsetBy(l.shadowOffset().width, l.shadowOffset().height).insetBy(-reach, -reach));
+            }
+        }
+    }
+    if (part != Part::Below && hasBorder(l)) r = r.unionWith(l.bounds());
+    return r;
+}
+
+bool LayerRenderer::isEmpty(const Layer& l, Part part) {
+    return extent(l, part).isEmpty();
+}
+
+void LayerRenderer::drawContent(Layer& l, BitmapContext& ctx, Part part) {
+    if (part != Part::Border) {
+        if (hasShadow(l)) drawShadow(l, ctx);
+        drawBody(l, ctx);
+    }
+    if (part != Part::Below) drawBorder(l, ctx);
+}
+
+std::optional<LayerBitmap> LayerRenderer::render(Layer& l, double scale, Part part) {
+    Rect r = extent(l, part);
+    if (r.isEmpty() || scale <= 0) return std::nullopt;
+    // Keep huge extents (far-reaching paths) to the area around the bounds.
+    const double limit = kMaxSide / scale;
+    if (r.width() > limit || r.height() > limit) {
+        const Rect b = l.bounds();
+        r = r.intersection(Rect::make(b.midX() - limit / 2, b.midY() - limit / 2, limit, limit));
+        if (r.isEmpty()) return std::nullopt;
+    }
+    const double x0 = std::floor(r.minX() * scale), y0 = std::floor(r.minY() * scale);
+    const double x1 = std::ceil(r.maxX() * scale), y1 = std::ceil(r.maxY() * scale);
+    const int w = int(x1 - x0), h = int(y1 - y0);
+    if (w <= 0 || h <= 0) return std::nullopt;
+    auto made = BitmapContext::make(w, h, BitmapFormat::RGBA8);
+    if (!made) return std::nullopt;
+    BitmapContext& ctx = **made;
+    ctx.setCTM(AffineTransform::makeScale(scale, scale).concatenating(AffineTransform::makeTranslation(-x0, -y0)));
+    drawContent(l, ctx, part);
+
+    cairo_surface_t* target = cairo_get_target(ctx.cairo());
+    cairo_surface_flush(target);
+    LayerBitmap out;
+    out.pixels = cv::Mat(h, w, CV_8UC4, cairo_image_surface_get_data(target),
+                         std::size_t(cairo_image_surface_get_stride(target)))
+                     .clone();
+    out.rect = Rect::make(x0 / scale, y0 / scale, w / scale, h / scale);
+    out.scale = scale;
+    return out;
+}
+
+void LayerRenderer::renderInContext(Layer& root, BitmapContext& ctx) {
+    struct Walk {
+        static void layer(Layer& l, BitmapContext& ctx, bool isRoot) {
+            if (l.isHidden() || l.opacity() <= 0) return;
+            ctx.saveGState();
+            if (!isRoot) ctx.concatCTM(l.transformToSuperlayer());
+            const bool group = l.opacity() < 1;
+            if (group) {
+                ctx.setAlpha(l.opacity());
+                ctx.beginTransparencyLayer();
+            }
+            drawContent(l, ctx, Part::Below);
+            if (!l.sublayers().empty()) {
+                ctx.saveGState();
+                if (l.masksToBounds()) ctx.clip(roundedBounds(l));
+                const auto children = l.sublayers();
+                for (const auto& child : children) layer(*child, ctx, false);
+                ctx.restoreGState();
+            }
+            drawContent(l, ctx, Part::Border);
+            if (group) ctx.endTransparencyLayer();
+            ctx.restoreGState();
+        }
+    };
+    // The whole tree as one group, so that the context's own alpha applies to it as a whole and
+    // the shadows' direct Cairo painting sees an alpha of 1.
+    ctx.beginTransparencyLayer();
+    Walk::layer(root, ctx, true);
+    ctx.endTransparencyLayer();
+}
+
+}  // namespace pf

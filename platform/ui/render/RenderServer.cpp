@@ -1,0 +1,155 @@
+#include "platform/ui/render/RenderServer.h"
+
+#include <algorithm>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DisplayLink.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/render/Compositor.h"
+#include "platform/ui/render/Layer.h"
+#include "platform/ui/views/Window.h"
+#include "platform/ui/input/WindowHost.h"
+
+namespace pf {
+
+RenderServer& RenderServer::shared() {
+    // Never destroyed: layers and windows may go away during static destruction.
+    static RenderServer* server = new RenderServer();
+    return *server;
+}
+
+double RenderServer::now() const {
+    return Clock::shared()->now();
+}
+
+void RenderServer::followSharedClock() {
+    auto clock = Clock::shared();
+    if (link_ && linkClock_ == clock) return;
+    // A test installed another clock: frames follow the clock in force, and what was waiting for
+    // a frame on the old one waits on the new one.
+    const bool wanted = link_ && !link_->isPaused();
+    if (link_) link_->invalidate();
+    link_ = DisplayLink::make([this](DisplayLink&) { frame(); }, clock);
+    linkClock_ = clock;
+    link_->addToRunLoop(RunLoop::main(), RunLoop::CommonModes);
+    link_->setPaused(!(wanted && (needsFrame_ || hasAnimations())));
+}
+
+void RenderServer::ensureLink() {
+    followSharedClock();
+    if (link_->isPaused()) link_->setPaused(false);
+}
+
+void RenderServer::setNeedsFrame() {
+    // Layers built or drawn on other threads are not on screen: nothing to schedule.
+    if (!RunLoop::isMainThread()) return;
+    needsFrame_ = true;
+    if (!inFrame_) ensureLink();
+}
+
+void RenderServer::addAnimatingLayer(const std::shared_ptr<Layer>& layer) {
+    if (!RunLoop::isMainThread()) return;
+    for (const auto& w : animating_)
+        if (w.lock() == layer) return;
+    animating_.push_back(layer);
+    setNeedsFrame();
+}
+
+void RenderServer::addPendingDisplay(const std::shared_ptr<Layer>& layer) {
+    if (!RunLoop::isMainThread()) return;
+    for (const auto& w : pendingDisplay_)
+        if (w.lock() == layer) return;
+    pendingDisplay_.push_back(layer);
+    setNeedsFrame();
+}
+
+void RenderServer::displayPendingLayers() {
+    auto pending = std::move(pendingDisplay_);
+    pendingDisplay_.clear();
+    for (const auto& weak : pending)
+        if (auto layer = weak.lock()) layer->displayIfNeeded();
+}
+
+bool RenderServer::hasAnimations() const {
+    return std::any_of(animating_.begin(), animating_.end(), [](const auto& w) { return !w.expired(); });
+}
+
+bool RenderServer::isFrameScheduled() {
+    if (!link_) return false;
+    followSharedClock();
+    return !link_->isPaused();
+}
+
+void RenderServer::addWindow(Window* window) {
+    if (std::find(windows_.begin(), windows_.end(), window) == windows_.end()) windows_.push_back(window);
+    setNeedsFrame();
+}
+
+void RenderServer::removeWindow(Window* window) {
+    windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+}
+
+Result<Compositor*> RenderServer::compositor() {
+    if (!compositor_) {
+        auto made = Compositor::make();
+        if (!made) return made.error();
+        compositor_ = *made;
+    }
+    return compositor_.get();
+}
+
+void RenderServer::pollDesktopEvents() {
+    if (WindowHost::pollEvents(windows_)) return;
+    if (quitHandler_)
+        quitHandler_();
+    else
+        RunLoop::main()->stop();
+}
+
+void RenderServer::renderFrame() {
+    frame();
+}
+
+void RenderServer::frame() {
+    if (inFrame_) return;
+    inFrame_ = true;
+    needsFrame_ = false;
+    const double time = now();
+    bool desktop = false;
+    for (Window* w : windows_) desktop = desktop || w->isOnDesktop();
+    if (desktop) pollDesktopEvents();
+
+    // Animations first, so that completions run before the frame shows the end state.
+    auto layers = animating_;
+    animating_.clear();
+    std::vector<std::shared_ptr<Layer>> still;
+    for (const auto& weak : layers) {
+        auto layer = weak.lock();
+        if (layer && layer->advanceAnimations(time)) still.push_back(layer);
+    }
+    // Handlers may have started new animations meanwhile.
+    for (auto& layer : still) {
+        if (std::none_of(animating_.begin(), animating_.end(), [&](const auto& w) { return w.lock() == layer; }))
+            animating_.push_back(layer);
+    }
+
+    const auto windows = windows_;
+    auto stillShown = [&](Window* w) { return std::find(windows_.begin(), windows_.end(), w) != windows_.end(); };
+    for (Window* w : windows)
+        if (stillShown(w)) w->layoutIfNeeded();
+    displayPendingLayers();
+    // What the layout and the display pass changed is drawn now, in this frame.
+    needsFrame_ = false;
+    for (Window* w : windows)
+        if (stillShown(w)) w->displayFrame(time);
+    inFrame_ = false;
+    // Keep going while something moves or asked for another frame; a desktop window also needs
+    // its events read.
+    if (!hasAnimations() && !needsFrame_ && !desktop) {
+        if (link_) link_->setPaused(true);
+    } else if (needsFrame_ || hasAnimations() || desktop) {
+        ensureLink();
+    }
+}
+
+}  // namespace pf

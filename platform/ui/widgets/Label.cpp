@@ -1,0 +1,132 @@
+#include "platform/ui/widgets/Label.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/TextLayout.h"
+
+namespace pf {
+
+struct Label::Laid {
+    TextLayout layout;
+    Size size;       // of the lines shown
+    double offsetX;  // a one-line label's own alignment within its width
+};
+
+std::shared_ptr<Label> Label::make(const Rect& frame) {
+    return std::make_shared<Label>(frame);
+}
+
+Label::Label(const Rect& frame) : View(frame) {
+    setUserInteractionEnabled(false);
+    setContentMode(ContentMode::Redraw);
+    setNeedsDisplay();
+}
+
+void Label::changed() {
+    setNeedsDisplay();
+}
+
+void Label::sizeChanged() {
+    setNeedsDisplay();
+    logLayoutFailure(invalidateIntrinsicContentSize(), "a label's text changed");
+}
+
+void Label::setText(std::string text) {
+    text_ = std::move(text);
+    attributed_.reset();
+    sizeChanged();
+}
+
+AttributedString Label::attributedText() const {
+    if (attributed_) return *attributed_;
+    TextAttributes a;
+    a.font = font_;
+    a.color = textColor_;
+    a.paragraphStyle.alignment = alignment_;
+    return AttributedString(text_, a);
+}
+
+void Label::setAttributedText(std::optional<AttributedString> text) {
+    attributed_ = std::move(text);
+    text_ = attributed_ ? attributed_->string() : std::string();
+    sizeChanged();
+}
+
+void Label::setFont(const Font& font) {
+    font_ = font;
+    sizeChanged();
+}
+
+void Label::setTextColor(const Color& color) {
+    textColor_ = color;
+    changed();
+}
+
+void Label::setTextAlignment(TextAlignment alignment) {
+    alignment_ = alignment;
+    changed();
+}
+
+void Label::setNumberOfLines(int lines) {
+    numberOfLines_ = std::max(0, lines);
+    sizeChanged();
+}
+
+void Label::setPreferredMaxLayoutWidth(double width) {
+    preferredMaxLayoutWidth_ = std::max(0.0, width);
+    logLayoutFailure(invalidateIntrinsicContentSize(), "a label's line width changed");
+}
+
+Label::Laid Label::layOut(double width) const {
+    const AttributedString text = attributedText();
+    const bool oneLine = numberOfLines_ == 1;
+    TextLayout layout(text, oneLine || !(width > 0) ? TextLayout::Unbounded : width);
+    Size size{0, 0};
+    const auto& lines = layout.lines();
+    const std::size_t shown = numberOfLines_ == 0 ? lines.size() : std::min<std::size_t>(lines.size(), numberOfLines_);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const TextLine& line = lines[i];
+        size.width = std::max(size.width, line.width);
+        size.height = line.origin.y + line.descent + line.leading;
+    }
+    double offsetX = 0;
+    if (oneLine && width > 0 && shown > 0) {
+        // Unbounded lines align within the widest line; a one-line label aligns in its width.
+        const TextAlignment a = text.empty() ? alignment_ : text.runs().front().attributes.paragraphStyle.alignment;
+        const double spare = width - lines.front().width;
+        if (a == TextAlignment::Center) offsetX = spare / 2;
+        if (a == TextAlignment::Right) offsetX = spare;
+    }
+    return {std::move(layout), size, offsetX};
+}
+
+Size Label::sizeThatFits(Size size) const {
+    const Laid laid = layOut(size.width > 0 ? size.width : 0);
+    return {std::ceil(laid.size.width), std::ceil(laid.size.height)};
+}
+
+Size Label::intrinsicContentSize() const {
+    return sizeThatFits({numberOfLines_ == 1 ? 0 : preferredMaxLayoutWidth_, 0});
+}
+
+Rect Label::textRect() const {
+    const Rect b = bounds();
+    const Laid laid = layOut(b.width());
+    const double top = b.minY() + std::round((b.height() - laid.size.height) / 2);
+    return Rect::make(b.minX(), top, b.width(), laid.size.height);
+}
+
+void Label::draw(BitmapContext& context, const Rect&) {
+    const Rect b = bounds();
+    const Laid laid = layOut(b.width());
+    const double top = b.minY() + std::round((b.height() - laid.size.height) / 2);
+    context.saveGState();
+    // Lines beyond numberOfLines are cut off at the last shown line.
+    context.clipToRect(Rect::make(b.minX(), top, b.width(), laid.size.height));
+    laid.layout.draw(context, {b.minX() + laid.offsetX, top});
+    context.restoreGState();
+}
+
+}  // namespace pf

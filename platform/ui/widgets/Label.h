@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/graphics/AttributedString.h"
+#include "platform/ui/views/View.h"
+
+namespace pf {
+
+// Text drawn by the toolkit: a plain string in one font, colour and alignment, or an attributed
+// string with its own fonts, colours, kerning and paragraph styles. The text is broken into lines
+// at the label's width (at line breaks only for a one-line label), shows at most numberOfLines
+// lines (0: all) and sits centred vertically in the bounds; what does not fit is cut off.
+// Labels take no touches unless told to.
+class Label : public View {
+public:
+    static std::shared_ptr<Label> make(const Rect& frame = Rect::zero());
+    explicit Label(const Rect& frame = Rect::zero());
+
+    // The plain text; setting it replaces any attributed text.
+    const std::string& text() const { return text_; }
+    void setText(std::string text);
+    // The attributed text: the one that was set, or the plain text with the label's attributes.
+    AttributedString attributedText() const;
+    void setAttributedText(std::optional<AttributedString> text);
+
+    const Font& font() const { return font_; }
+    void setFont(const Font& font);
+    const Color& textColor() const { return textColor_; }
+    void setTextColor(const Color& color);
+    TextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(TextAlignment alignment);
+    int numberOfLines() const { return numberOfLines_; }
+    void setNumberOfLines(int lines);
+    // The width at which a multi-line label's intrinsic size breaks lines (0: none).
+    double preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
+    void setPreferredMaxLayoutWidth(double width);
+
+    // The size of the text laid out within the width (its lines limited as shown).
+    Size sizeThatFits(Size size) const override;
+    Size intrinsicContentSize() const override;
+    // Where the text's lines lie in bounds coordinates when drawn now.
+    Rect textRect() const;
+
+    void draw(BitmapContext& context, const Rect& rect) override;
+
+private:
+    struct Laid;
+    Laid layOut(double width) const;
+    void changed();
+    // A change that may change the intrinsic size too.
+    void sizeChanged();
+
+    std::string text_;
+    std::optional<AttributedString> attributed_;
+    Font font_ = Font::defaultFont(17);
+    Color textColor_ = Color::black();
+    TextAlignment alignment_ = TextAlignment::Natural;
+    int numberOfLines_ = 1;
+    double preferredMaxLayoutWidth_ = 0;
+};
+
+}  // namespace pf

@@ -1,0 +1,129 @@
+#include "platform/ui/widgets/VisualEffectView.h"
+
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+
+#include "platform/foundation/LogSink.h"
+#include "platform/ui/render/Compositor.h"
+#include "platform/ui/render/RenderServer.h"
+#include "platform/ui/views/Window.h"
+
+namespace pf {
+
+std::shared_ptr<VisualEffectView> VisualEffectView::make(std::optional<BlurEffectStyle> effect, const Rect& frame) {
+    return std::make_shared<VisualEffectView>(effect, frame);
+}
+
+VisualEffectView::VisualEffectView(std::optional<BlurEffectStyle> effect, const Rect& frame)
+    : View(frame), effect_(effect), content_(View::make(Rect{Point{0, 0}, frame.size})) {
+    content_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    addSubview(content_);
+    setClipsToBounds(true);
+    setNeedsDisplay();
+}
+
+Color VisualEffectView::tintColor(BlurEffectStyle style) {
+    switch (style) {
+        case BlurEffectStyle::ExtraLight:
+            return Color::grey(0.97, 0.75);
+        case BlurEffectStyle::Light:
+            return Color::grey(1, 0.3);
+        case BlurEffectStyle::Dark:
+            return Color::grey(0.11, 0.73);
+    }
+    return Color::clear();
+}
+
+Color VisualEffectView::veilColor(BlurEffectStyle style) {
+    switch (style) {
+        case BlurEffectStyle::ExtraLight:
+            return Color::grey(0.97, 0.9);
+        case BlurEffectStyle::Light:
+            return Color::grey(1, 0.8);
+        case BlurEffectStyle::Dark:
+            return Color::grey(0.11, 0.9);
+    }
+    return Color::clear();
+}
+
+void VisualEffectView::setEffect(std::optional<BlurEffectStyle> effect) {
+    effect_ = effect;
+    setNeedsDisplay();
+}
+
+void VisualEffectView::setBlursBackdrop(bool blurs) {
+    blurs_ = blurs;
+    setNeedsDisplay();
+}
+
+void VisualEffectView::layoutSubviews() {
+    content_->setFrame(bounds());
+    if (bounds().size != capturedSize_) setNeedsDisplay();
+}
+
+void VisualEffectView::didMoveToWindow() {
+    if (window()) setNeedsDisplay();
+}
+
+void VisualEffectView::showVeil() {
+    layer()->setContents(nullptr);
+    layer()->setBackgroundColor(effect_ ? std::optional<Color>(veilColor(*effect_)) : std::nullopt);
+    capturedSize_ = bounds().size;
+}
+
+bool VisualEffectView::displayLayer(Layer& layer) {
+    if (&layer != this->layer().get()) return false;
+    auto w = window();
+    if (!effect_ || !blurs_ || !w || bounds().isEmpty()) {
+        showVeil();
+        return true;
+    }
+    auto compositor = RenderServer::shared().compositor();
+    if (!compositor) {
+        log(LogLevel::Warning, "A blur backdrop shows a veil: " + compositor.error().localizedDescription());
+        showVeil();
+        return true;
+    }
+    // The capture reaches beyond the view by three deviations, so that its edges blur with what
+    // really lies next to them.
+    const double scale = w->screen()->scale();
+    const double sigma = BlurRadius / 2;
+    const double margin = std::ceil(3 * sigma);
+    const Rect area = convertRectToView(bounds(), nullptr);
+    Compositor::Frame frame;
+    frame.area = area.insetBy(-margin, -margin);
+    frame.scale = scale;
+    frame.time = RenderServer::shared().now();
+    frame.clearColor = Color::black();
+    frame.stopAt = this->layer().get();
+    auto behind = (*compositor)->renderImage(*w->layer(), frame);
+    if (!behind) {
+        log(LogLevel::Warning, "A blur backdrop shows a veil: " + behind.error().localizedDescription());
+        showVeil();
+        return true;
+    }
+    cv::Mat blurred;
+    cv::GaussianBlur((*behind)->mat(), blurred, cv::Size(), sigma * scale, sigma * scale, cv::BORDER_REFLECT);
+    const int m = int(std::lround(margin * scale));
+    const int width = int(std::lround(area.width() * scale)), height = int(std::lround(area.height() * scale));
+    cv::Mat inside =
+        blurred(cv::Rect(m, m, std::min(width, blurred.cols - m), std::min(height, blurred.rows - m))).clone();
+    const Color tint = tintColor(*effect_);
+    const cv::Scalar tintPixel(tint.red * 255, tint.green * 255, tint.blue * 255, 255);
+    cv::Mat veil(inside.size(), inside.type(), tintPixel);
+    cv::addWeighted(inside, 1 - tint.alpha, veil, tint.alpha, 0, inside);
+    inside.forEach<cv::Vec4b>([](cv::Vec4b& p, const int*) { p[3] = 255; });
+    auto image = Image::withMat(inside, scale);
+    if (!image) {
+        showVeil();
+        return true;
+    }
+    layer.setBackgroundColor(std::nullopt);
+    layer.setContentsScale(scale);
+    layer.setContentsGravity(ContentsGravity::Resize);
+    layer.setContents(*image);
+    capturedSize_ = bounds().size;
+    return true;
+}
+
+}  // namespace pf

@@ -1,0 +1,408 @@
+#include "MVEngine/processors/effects/MVClarityProcessor.h"
+
+#include <cmath>
+#include <functional>
+#include <opencv2/imgproc.hpp>
+
+#include "MVEngine/gpu/MVMMTexture.h"
+#include "MVEngine/gpu/MVMaskableProgramFactory.h"
+#include "MVEngine/processors/filters/MVBilateralFilterProcessor.h"
+#include "tests/MVEngine/processors/ProcessorTestSupport.h"
+
+using namespace gputest;
+using namespace proctest;
+
+namespace {
+
+class MVClarityProcessorTest : public GPUTest {};
+INSTANTIATE_GPU_TEST(MVClarityProcessorTest);
+
+struct Parameters {
+    double sharpen = 0, fineContrast = 0, mediumContrast = 0, flatten = 0, blackPointShift = 0, gain = 0,
+           saturation = 0;
+};
+
+void apply(MVClarityProcessor& clarity, const Parameters& p) {
+    clarity.setSharpen(p.sharpen);
+    clarity.setFineContrast(p.fineContrast);
+    clarity.setMediumContrast(p.mediumContrast);
+    clarity.setFlatten(p.flatten);
+    clarity.setBlackPointShift(p.blackPointShift);
+    clarity.setGain(p.gain);
+    clarity.setSaturation(p.saturation);
+}
+
+cv::Mat processed(MVClarityProcessor& clarity) {
+    clarity.process();
+    return clarity.outputTexture()->image();
+}
+
+cv::Mat auxiliaryImage(const MVClarityProcessor& clarity, const std::string& name) {
+    return clarity.auxiliaryTextures().at(name)->image();
+}
+
+// Laplacian energy: how much fine detail an image holds.
+double detailEnergy(const cv::Mat& rgba) {
+    cv::Mat gray, laplacian;
+    cv::cvtColor(rgba, gray, cv::COLOR_RGBA2GRAY);
+    cv::Laplacian(gray, laplacian, CV_32F);
+    cv::Scalar mean, deviation;
+    cv::meanStdDev(laplacian, mean, deviation);
+    return deviation[0];
+}
+
+// The spread of the large-scale tones.
+double largeScaleSpread(const cv::Mat& rgba) {
+    cv::Mat gray, blurred;
+    cv::cvtColor(rgba, gray, cv::COLOR_RGBA2GRAY);
+    cv::GaussianBlur(gray, blurred, cv::Size(), 12);
+    cv::Scalar mean, deviation;
+    cv::meanStdDev(blurred, mean, deviation);
+    return deviation[0];
+}
+
+TEST_P(MVClarityProcessorTest, StartsAtItsDefaultsWithTheirUniformsWritten) {
+    MVClarityProcessor clarity(rgbaTexture({32, 32}), rgbaTexture({32, 32}));
+    EXPECT_EQ(clarity.inputModel(), clarity.defaultInputModel());
+    EXPECT_TRUE(clarity.classIsPassthroughForDefaultInputModel());
+    EXPECT_FALSE(clarity.inputTextureGenerationID());
+    EXPECT_TRUE(clarity.auxiliaryTextures().empty());
+    const struct {
+        const char* name;
+        double value;
+    } uniforms[] = {{"sharpen", 1},      {"fineContrast", 1}, {"mediumContrast", 1}, {"flattenA", 1},
+                    {"flattenBlend", 0}, {"gain", 0},         {"saturation", 1},     {"blackPoint", 0}};
+    for (const auto& u : uniforms) EXPECT_EQ(clarity.objectForKeyedSubscript(u.name).doubleValue(), u.value) << u.name;
+}
+
+TEST_P(MVClarityProcessorTest, DerivesItsUniformsFromTheParameters) {
+    MVClarityProcessor clarity(rgbaTexture({16, 16}), rgbaTexture({16, 16}));
+    const struct {
+        std::function<void()> set;
+        const char* uniform;
+        double value;
+    } cases[] = {
+        {[&] { clarity.setSharpen(-1); }, "sharpen", 0},
+        {[&] { clarity.setSharpen(0); }, "sharpen", 1},
+        {[&] { clarity.setSharpen(1); }, "sharpen", 3},
+        {[&] { clarity.setSharpen(-0.1); }, "sharpen", 0.9},
+        {[&] { clarity.setFineContrast(1); }, "fineContrast", 2.5},
+        {[&] { clarity.setFineContrast(-0.5); }, "fineContrast", 0.5},
+        {[&] { clarity.setMediumContrast(1); }, "mediumContrast", 2.5},
+        {[&] { clarity.setMediumContrast(-1); }, "mediumContrast", 0},
+        {[&] { clarity.setSaturation(-1); }, "saturation", 0},
+        {[&] { clarity.setSaturation(1); }, "saturation", 2},
+        {[&] { clarity.setBlackPointShift(-1); }, "blackPoint", -0.8},
+        {[&] { clarity.setBlackPointShift(0.5); }, "blackPoint", 0.4},
+        {[&] { clarity.setGain(0.3); }, "gain", 0.3},
+        {[&] { clarity.setFlatten(0.05); }, "flattenBlend", 0.5},
+        {[&] { clarity.setFlatten(0.05); }, "flattenA", 0.955},
+        {[&] { clarity.setFlatten(0.025); }, "flattenBlend", 0.15625},
+        {[&] { clarity.setFlatten(0.1); }, "flattenBlend", 1},
+        {[&] { clarity.setFlatten(0.6); }, "flattenBlend", 1},
+        {[&] { clarity.setFlatten(1); }, "flattenA", 0.1},
+    };
+    for (const auto& c : cases) {
+        c.set();
+        EXPECT_NEAR(clarity.objectForKeyedSubscript(c.uniform).doubleValue(), c.value, 1e-6) << c.uniform;
+    }
+    EXPECT_EQ(MVClarityProcessor::remap(0.5, 4), 3);
+    EXPECT_EQ(MVClarityProcessor::remap(-0.25, 4), 0.75);
+    EXPECT_EQ(MVClarityProcessor::smoothstepWithEdge0(0, 0.1, -1), 0);
+    EXPECT_EQ(MVClarityProcessor::smoothstepWithEdge0(2, 4, 3), 0.5);
+    EXPECT_EQ(MVClarityProcessor::smoothstepWithEdge0(2, 4, 5), 1);
+}
+
+TEST_P(MVClarityProcessorTest, RefusesValuesOutOfRangeAndKeepsTheOldOnes) {
+    MVClarityProcessor clarity(rgbaTexture({16, 16}), rgbaTexture({16, 16}));
+    apply(clarity, {0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5});
+    const pf::Dictionary before = clarity.inputModel();
+    const struct {
+        const char* condition;
+        std::function<void()> set;
+    } cases[] = {
+        {"gain >= self.minGain", [&] { clarity.setGain(-0.1); }},
+        {"gain <= self.maxGain", [&] { clarity.setGain(1.1); }},
+        {"flatten >= self.minFlatten", [&] { clarity.setFlatten(-0.1); }},
+        {"flatten <= self.maxFlatten", [&] { clarity.setFlatten(1.5); }},
+        {"sharpen >= self.minSharpen", [&] { clarity.setSharpen(-1.01); }},
+        {"sharpen <= self.maxSharpen", [&] { clarity.setSharpen(1.01); }},
+        {"saturation >= self.minSaturation", [&] { clarity.setSaturation(NAN); }},
+        {"fineContrast <= self.maxFineContrast", [&] { clarity.setFineContrast(2); }},
+        {"mediumContrast >= self.minMediumContrast", [&] { clarity.setMediumContrast(-2); }},
+        {"blackPointShift <= self.maxBlackPointShift", [&] { clarity.setBlackPointShift(1.2); }},
+        {"saturation >= self.minSaturation", [&] { clarity.setSaturation(-1.2); }},
+    };
+    for (const auto& c : cases) EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>(c.set), c.condition);
+    EXPECT_EQ(clarity.inputModel(), before);
+    EXPECT_EQ(clarity.objectForKeyedSubscript("gain").doubleValue(), 0.5);
+    EXPECT_NEAR(clarity.objectForKeyedSubscript("flattenA").doubleValue(), 0.55, 1e-6);
+    EXPECT_EQ(clarity.objectForKeyedSubscript("sharpen").doubleValue(), 2);
+}
+
+TEST_P(MVClarityProcessorTest, SizesTheDerivedImagesFromTheInputAndOutput) {
+    const struct {
+        cv::Size2d output, smooth;
+    } smooth[] = {
+        {{1001, 751}, {64, 48}}, {{4000, 1000}, {64, 16}}, {{500, 500}, {64, 64}},
+        {{10, 10}, {64, 64}},    {{751, 1001}, {48, 64}},  {{3000, 4000}, {48, 64}},
+        {{200, 3}, {64, 1}},     {{4000, 10}, {64, 1}},    {{10, 10000}, {1, 64}},
+    };
+    for (const auto& s : smooth) EXPECT_EQ(MVClarityProcessor::smoothSizeForOutputSize(s.output), s.smooth) << s.output;
+    EXPECT_EQ(MVClarityProcessor::downsampledSizeForInputSize({1001, 751}), cv::Size2d(501, 376));
+    EXPECT_EQ(MVClarityProcessor::downsampledSizeForInputSize({1, 1}), cv::Size2d(1, 1));
+
+    // As made, including the shapes where the smooth image outgrows the others or would have no
+    // rows; all three passes still leave the input unchanged at the defaults.
+    const struct {
+        cv::Size size;
+        cv::Size2d downsampled, smooth;
+    } made[] = {{{1001, 751}, {501, 376}, {64, 48}}, {{10, 10}, {5, 5}, {64, 64}}, {{1000, 4}, {500, 2}, {64, 1}}};
+    for (const auto& m : made) {
+        const cv::Mat image = photoLikeImage(m.size);
+        MVClarityProcessor clarity(MVMMTexture::makeWithImage(image), rgbaTexture(m.size));
+        const cv::Mat output = processed(clarity);
+        const auto& textures = clarity.auxiliaryTextures();
+        EXPECT_EQ(textures.at("downsampledTexture")->size(), m.downsampled) << m.size;
+        EXPECT_EQ(textures.at("bilateralTexture")->size(), m.downsampled) << m.size;
+        EXPECT_EQ(textures.at("smoothTexture")->size(), m.smooth) << m.size;
+        for (const char* name : {"downsampledTexture", "bilateralTexture", "smoothTexture"})
+            EXPECT_EQ(textures.at(name)->pixelFormat().value(), MVGLPixelFormatRGBA8Unorm) << name;
+        EXPECT_LE(difference(output, image).max, 1) << m.size;
+    }
+}
+
+// Each derived image against an independent reference: OpenCV's bicubic resize (the same Keys
+// kernel), the bilateral filter run on its own with the documented settings, and OpenCV's linear
+// resize and 25 × 25 Gaussian.
+TEST_P(MVClarityProcessorTest, DerivedImagesMatchTheirReferences) {
+    const cv::Size size(161, 120);
+    const cv::Mat image = photoLikeImage(size);
+    MVClarityProcessor clarity(MVMMTexture::makeWithImage(image), rgbaTexture(size));
+    clarity.process();
+
+    const cv::Mat downsampled = auxiliaryImage(clarity, "downsampledTexture");
+    cv::Mat cubic;
+    cv::resize(image, cubic, downsampled.size(), 0, 0, cv::INTER_CUBIC);
+    Difference d = difference(downsampled, cubic);
+    EXPECT_LE(d.mean, 0.5) << d;
+    EXPECT_LE(d.max, 3) << d;
+
+    auto bilateralWith = [&](float sigma, std::size_t iterations) {
+        auto input = MVTexture::textureWithImage(downsampled);
+        auto output = rgbaTexture(downsampled.size());
+        MVBilateralFilterProcessor filter(input, {output});
+        filter.setRangeSigma(sigma);
+        filter.setIterationsPerOutput({iterations});
+        filter.process();
+        return output->image();
+    };
+    const cv::Mat bilateral = auxiliaryImage(clarity, "bilateralTexture");
+    EXPECT_TRUE(sameImages(bilateral, bilateralWith(0.05f, 10)));
+    // Other settings give other images, so the comparison pins them.
+    EXPECT_GT(difference(bilateral, bilateralWith(0.2f, 10)).mean, 0.2);
+    EXPECT_GT(difference(bilateral, bilateralWith(0.05f, 3)).mean, 0.2);
+
+    const cv::Mat smooth = auxiliaryImage(clarity, "smoothTexture");
+    cv::Mat stretched, blurred;
+    cv::resize(bilateral, stretched, smooth.size(), 0, 0, cv::INTER_LINEAR);
+    cv::GaussianBlur(stretched, blurred, cv::Size(25, 25), 5, 0, cv::BORDER_REFLECT_101);
+    d = difference(smooth, blurred);
+    EXPECT_LE(d.max, 2) << d;
+}
+
+TEST_P(MVClarityProcessorTest, DecomposesOncePerInputContents) {
+    const cv::Size size(96, 64);
+    auto input = MVMMTexture::makeWithImage(photoLikeImage(size));
+    MVClarityProcessor clarity(input, rgbaTexture(size));
+    clarity.process();
+    EXPECT_EQ(clarity.inputTextureGenerationID(), input->generationID());
+    const auto first = clarity.auxiliaryTextures();
+
+    // Parameters and further passes reuse the decomposition.
+    clarity.setSharpen(0.7);
+    clarity.setFlatten(0.3);
+    clarity.process();
+    clarity.processInRect({0, 0, 10, 10});
+    EXPECT_EQ(clarity.auxiliaryTextures(), first);
+
+    // New contents make new images, from which the pass works.
+    const cv::Mat other = photoLikeImage(size, 99);
+    input->load(other);
+    apply(clarity, {});
+    const cv::Mat output = processed(clarity);
+    EXPECT_EQ(clarity.inputTextureGenerationID(), input->generationID());
+    for (const char* name : {"downsampledTexture", "bilateralTexture", "smoothTexture"})
+        EXPECT_NE(clarity.auxiliaryTextures().at(name), first.at(name)) << name;
+    EXPECT_LE(difference(output, other).max, 1);
+}
+
+TEST_P(MVClarityProcessorTest, LeavesTheInputUnchangedAtTheDefaults) {
+    for (cv::Size size : {cv::Size(160, 120), cv::Size(161, 97), cv::Size(37, 211), cv::Size(3, 2)}) {
+        const cv::Mat image = photoLikeImage(size);
+        MVClarityProcessor clarity(MVMMTexture::makeWithImage(image), rgbaTexture(size));
+        const Difference d = difference(processed(clarity), image);
+        EXPECT_LE(d.max, 1) << size << " " << d;
+    }
+}
+
+// With the other parameters at their defaults the output follows from the input alone: the black
+// point's linear stretch, and OpenCV's grey (the same luma weights) for no saturation.
+TEST_P(MVClarityProcessorTest, BlackPointAndSaturationFollowTheirFormulas) {
+    const cv::Size size(120, 90);
+    const cv::Mat image = photoLikeImage(size);
+    MVClarityProcessor clarity(MVMMTexture::makeWithImage(image), rgbaTexture(size));
+    for (double shift : {1.0, -1.0, 0.25}) {
+        clarity.setBlackPointShift(shift);
+        const double blackPoint = 0.8 * shift;
+        cv::Mat expected;
+        image.convertTo(expected, CV_32F, 1 / (255 * (1 - blackPoint)), -blackPoint / (1 - blackPoint));
+        expected = cv::min(cv::max(expected, 0), 1) * 255;
+        expected.forEach<cv::Vec4f>([](cv::Vec4f& pixel, const int*) { pixel[3] = 255; });
+        const Difference d = difference(processed(clarity), expected);
+        EXPECT_LE(d.max, 1) << shift << " " << d;
+    }
+    clarity.setBlackPointShift(0);
+    clarity.setSaturation(-1);
+    cv::Mat output = processed(clarity), grey, channels[4];
+    cv::cvtColor(image, grey, cv::COLOR_RGBA2GRAY);
+    cv::split(output, channels);
+    for (int c = 0; c < 3; ++c) EXPECT_LE(difference(channels[c], grey).max, 1) << c;
+}
+
+// The whole pass against the documented recombination computed on the CPU from the derived images
+// (sampled bilinearly at the output's pixel centres, as the GPU does).
+TEST_P(MVClarityProcessorTest, RecombinesTheBandsAsDocumented) {
+    const cv::Size size(120, 80);
+    const cv::Mat image = photoLikeImage(size);
+    MVClarityProcessor clarity(MVMMTexture::makeWithImage(image), rgbaTexture(size));
+    clarity.process();
+    const cv::Mat source = toFloat(image) / 255;
+    const cv::Mat down = toFloat(auxiliaryImage(clarity, "downsampledTexture")) / 255;
+    const cv::Mat bilateral = toFloat(auxiliaryImage(clarity, "bilateralTexture")) / 255;
+    const cv::Mat smooth = toFloat(auxiliaryImage(clarity, "smoothTexture")) / 255;
+
+    const Parameters cases[] = {
+        {1, 0.5, -0.5, 0, 0, 0, 0}, {0, 0, 0, 0.05, 0, 0.4, 0}, {0, 0, 1, 1, 0, 1, 0},
+        {0, 0, 0, 0, 0.5, 0, 0.7},  {0, -1, 0, 0, -1, 0, -0.6}, {-1, 1, 1, 0.3, 0.2, 0.2, 0.3},
+    };
+    for (const Parameters& p : cases) {
+        apply(clarity, p);
+        const double sharpen = MVClarityProcessor::remap(p.sharpen, 2);
+        const double fine = MVClarityProcessor::remap(p.fineContrast, 1.5);
+        const double medium = MVClarityProcessor::remap(p.mediumContrast, 1.5);
+        const double flattenA = 1 - 0.9 * p.flatten;
+        const double flattenBlend = MVClarityProcessor::smoothstepWithEdge0(0, 0.1, p.flatten);
+        const double blackPoint = 0.8 * p.blackPointShift;
+        const double saturation = MVClarityProcessor::remap(p.saturation, 1);
+        const cv::Vec3d luma(0.299, 0.587, 0.114);
+
+        cv::Mat expected(size, CV_32FC4);
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x) {
+                const double u = (x + 0.5) / size.width, v = (y + 0.5) / size.height;
+                auto at = [&](const cv::Mat& m) { return bilinearSample(m, u * m.cols - 0.5, v * m.rows - 0.5); };
+                const cv::Vec4f s = source.at<cv::Vec4f>(y, x), d = at(down), b = at(bilateral), m = at(smooth);
+                cv::Vec3d base, color;
+                for (int c = 0; c < 3; ++c) {
+                    base[c] = m[c] + (0.5 + (m[c] - 0.5) * flattenA - m[c]) * flattenBlend;
+                    color[c] = base[c] + (b[c] - m[c]) * medium + (d[c] - b[c]) * fine + (s[c] - d[c]) * sharpen;
+                }
+                color *= 1 + p.gain * (1 - base.dot(luma));
+                for (int c = 0; c < 3; ++c) color[c] = (color[c] - blackPoint) / (1 - blackPoint);
+                const double grey = color.dot(luma);
+                cv::Vec4f& out = expected.at<cv::Vec4f>(y, x);
+                for (int c = 0; c < 3; ++c)
+                    out[c] = static_cast<float>(255 * std::clamp(grey + (color[c] - grey) * saturation, 0.0, 1.0));
+                out[3] = 255 * s[3];
+            }
+        const Difference d = difference(processed(clarity), expected);
+        // The texture units filter bytes with weights of limited precision (half a level per
+        // sample), and the band factors, the flattening and the gain magnify that up to about
+        // fivefold where several of them act together.
+        EXPECT_LE(d.max, 8) << d << " case " << (&p - cases);
+        EXPECT_LE(d.mean, 1.2) << d << " case " << (&p - cases);
+    }
+}
+
+TEST_P(MVClarityProcessorTest, ParametersMoveTheImageTheWayTheirNamesSay) {
+    const cv::Size size(200, 150);
+    const cv::Mat image = photoLikeImage(size);
+    MVClarityProcessor clarity(MVMMTexture::makeWithImage(image), rgbaTexture(size));
+    const double detail = detailEnergy(image), spread = largeScaleSpread(image);
+
+    clarity.setSharpen(1);
+    EXPECT_GT(detailEnergy(processed(clarity)), 1.5 * detail);
+    clarity.setSharpen(-1);
+    EXPECT_LT(detailEnergy(processed(clarity)), 0.8 * detail);
+    clarity.setSharpen(0);
+
+    clarity.setFlatten(1);
+    EXPECT_LT(largeScaleSpread(processed(clarity)), 0.5 * spread);
+    clarity.setFlatten(0);
+
+    clarity.setMediumContrast(1);
+    const cv::Mat contrasted = processed(clarity);
+    EXPECT_GT(largeScaleSpread(contrasted) + detailEnergy(contrasted), spread + detail);
+    clarity.setMediumContrast(0);
+
+    clarity.setGain(1);
+    EXPECT_GT(cv::mean(processed(clarity))[0], cv::mean(image)[0] + 10);
+}
+
+TEST_P(MVClarityProcessorTest, RendersARectOfTheOutputAndOfTheScreenAsTheWholePassHasIt) {
+    const cv::Size size(150, 100);
+    auto output = rgbaTexture(size);
+    MVClarityProcessor clarity(MVMMTexture::makeWithImage(photoLikeImage(size)), output);
+    apply(clarity, {1, 0.5, 0.5, 0.4, 0.2, 0.3, 0.5});
+    const cv::Mat whole = processed(clarity);
+
+    output->clearWithColor({0, 0, 0, 1});
+    const cv::Rect rect(30, 20, 70, 50);
+    clarity.processInRect(rect);
+    const cv::Mat part = output->image();
+    EXPECT_LE(difference(part(rect), whole(rect)).max, 1);
+    cv::Mat untouched(size, CV_8UC4, cv::Scalar(0, 0, 0, 255));
+    part(rect).copyTo(untouched(rect));
+    EXPECT_TRUE(sameImages(part, untouched));
+
+    // The same rectangle at one screen pixel per output pixel, as the canvas draws it.
+    auto screen = rgbaTexture(rect.size());
+    MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen(
+        [&] { clarity.processToFramebufferWithSize(cv::Size2d(rect.size()), rect); });
+    cv::Mat shown;
+    cv::flip(screen->image(), shown, 0);  // the screen's first row is the framebuffer's last
+    EXPECT_LE(difference(shown, whole(rect)).max, 1);
+}
+
+// What the application's masked subclass does: its own program factory, and a mask and the input
+// added as auxiliary textures, which every later decomposition keeps.
+TEST_P(MVClarityProcessorTest, WorksWithAMaskingProgramFactory) {
+    const cv::Size size(120, 80);
+    auto input = MVMMTexture::makeWithImage(photoLikeImage(size));
+    MVMaskableProgramFactory factory;
+    MVClarityProcessor masked(input, rgbaTexture(size), factory);
+    MVClarityProcessor plain(input, rgbaTexture(size));
+    cv::Mat maskImage = cv::Mat::zeros(size, CV_8U);
+    maskImage(cv::Rect(60, 0, 60, 80)).setTo(255);
+    auto mask = MVTexture::textureWithImage(maskImage);
+    masked.setAuxiliaryTexture(mask, kMVMaskableProgramMaskUniformName);
+    masked.setAuxiliaryTexture(input, kMVMaskableProgramInputUniformName);
+
+    for (unsigned seed : {11u, 40u}) {
+        // A second run on new contents decomposes anew.
+        const cv::Mat image = photoLikeImage(size, seed);
+        input->load(image);
+        apply(masked, {1, 1, 0, 0, 0.3, 0, 0.5});
+        apply(plain, {1, 1, 0, 0, 0.3, 0, 0.5});
+        const cv::Mat result = processed(masked), unmasked = processed(plain);
+        const cv::Rect left(0, 0, 59, 80), right(61, 0, 59, 80);
+        EXPECT_LE(difference(result(left), image(left)).max, 1) << seed;
+        EXPECT_LE(difference(result(right), unmasked(right)).max, 1) << seed;
+        EXPECT_GT(difference(result(right), image(right)).mean, 5) << seed;
+        EXPECT_EQ(masked.auxiliaryTextures().at(kMVMaskableProgramMaskUniformName), mask);
+        EXPECT_EQ(masked.auxiliaryTextures().at(kMVMaskableProgramInputUniformName), input);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "MVEngine/processors/effects/MVCurve.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <opencv2/imgcodecs.hpp>
+#include <string>
+#include <vector>
+
+#include "MVKit/MVException.h"
+#include "tests/MVEngine/gpu/GPUTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+struct NamedCurve {
+    const char* name;
+    std::function<cv::Mat_<uchar>()> curve;
+};
+
+const std::vector<NamedCurve>& allCurves() {
+    static const std::vector<NamedCurve> curves = {
+        {"identity", MVCurve::identity},
+        {"fillLight", MVCurve::fillLight},
+        {"positiveHighlights", MVCurve::positiveHighlights},
+        {"negativeHighlights", MVCurve::negativeHighlights},
+        {"positiveShadows", MVCurve::positiveShadows},
+        {"negativeShadows", MVCurve::negativeShadows},
+        {"positiveBrightness", MVCurve::positiveBrightness},
+        {"negativeBrightness", MVCurve::negativeBrightness},
+        {"positiveContrast", MVCurve::positiveContrast},
+        {"negativeContrast", MVCurve::negativeContrast},
+    };
+    return curves;
+}
+
+int lift(const cv::Mat_<uchar>& curve, int level) {
+    return curve(0, level) - level;
+}
+
+}  // namespace
+
+TEST(MVCurve, EveryCurveIsAMonotoneTableKeepingBlackAndWhite) {
+    for (const auto& [name, make] : allCurves()) {
+        SCOPED_TRACE(name);
+        cv::Mat_<uchar> curve = make();
+        ASSERT_EQ(curve.rows, 1);
+        ASSERT_EQ(curve.cols, 256);
+        ASSERT_EQ(curve.type(), CV_8UC1);
+        EXPECT_EQ(curve(0, 0), 0);
+        EXPECT_EQ(curve(0, 255), 255);
+        for (int i = 1; i < 256; ++i) ASSERT_LE(curve(0, i - 1), curve(0, i)) << "at level " << i;
+    }
+    cv::Mat_<uchar> identity = MVCurve::identity();
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(identity(0, i), i);
+}
+
+TEST(MVCurve, ShapesMatchTheirNames) {
+    // Shadows are level 64, midtones 128, highlights 192; the opposite ends are 85 and 170.
+    EXPECT_GT(lift(MVCurve::fillLight(), 64), 10);
+    EXPECT_GT(lift(MVCurve::fillLight(), 64), lift(MVCurve::fillLight(), 192));
+    EXPECT_GT(lift(MVCurve::positiveShadows(), 64), 2 * std::abs(lift(MVCurve::positiveShadows(), 170)));
+    EXPECT_LT(lift(MVCurve::negativeShadows(), 64), -2 * std::abs(lift(MVCurve::negativeShadows(), 170)));
+    EXPECT_GT(lift(MVCurve::positiveHighlights(), 192), 2 * std::abs(lift(MVCurve::positiveHighlights(), 85)));
+    EXPECT_LT(lift(MVCurve::negativeHighlights(), 192), -2 * std::abs(lift(MVCurve::negativeHighlights(), 85)));
+    EXPECT_GT(lift(MVCurve::positiveBrightness(), 128), 20);
+    EXPECT_LT(lift(MVCurve::negativeBrightness(), 128), -20);
+    // Contrast pushes tones away from the middle, its negative pulls them toward it.
+    EXPECT_LT(lift(MVCurve::positiveContrast(), 64), 0);
+    EXPECT_GT(lift(MVCurve::positiveContrast(), 192), 0);
+    EXPECT_GT(lift(MVCurve::negativeContrast(), 64), 0);
+    EXPECT_LT(lift(MVCurve::negativeContrast(), 192), 0);
+}
+
+TEST(MVCurve, CallsShareOneStorage) {
+    for (const auto& [name, make] : allCurves()) {
+        SCOPED_TRACE(name);
+        cv::Mat_<uchar> a = make(), b = make();
+        EXPECT_EQ(a.data, b.data);
+    }
+}
+
+TEST(MVCurve, LoadingRefusesImagesThatAreNotOneGreyRowOf256) {
+    qvtest::TemporaryDirectory bundle;
+    cv::Mat grey(1, 256, CV_8UC1, cv::Scalar(7));
+    ASSERT_TRUE(cv::imwrite((bundle.path() / "Good.png").string(), grey));
+    ASSERT_TRUE(cv::imwrite((bundle.path() / "Colour.png").string(), cv::Mat(1, 256, CV_8UC3, cv::Scalar(7, 7, 7))));
+    ASSERT_TRUE(cv::imwrite((bundle.path() / "Tall.png").string(), cv::Mat(256, 1, CV_8UC1, cv::Scalar(7))));
+    ASSERT_TRUE(cv::imwrite((bundle.path() / "Short.png").string(), cv::Mat(1, 255, CV_8UC1, cv::Scalar(7))));
+    const std::string path = bundle.path().string();
+
+    EXPECT_EQ(cv::norm(MVCurve::loadCurve(path, "Good.png"), grey, cv::NORM_INF), 0);
+    for (const char* name : {"Colour.png", "Tall.png", "Short.png"}) {
+        SCOPED_TRACE(name);
+        std::string reason =
+            gputest::reasonOf<MVInternalInconsistencyException>([&] { MVCurve::loadCurve(path, name); });
+        EXPECT_NE(reason.find("Could not load curve correctly"), std::string::npos) << reason;
+    }
+    std::string missing = gputest::reasonOf<MVInvalidArgumentException>([&] { MVCurve::loadCurve(path, "None.png"); });
+    EXPECT_NE(missing.find("Given image name 'None.png' cannot be found in the bundle"), std::string::npos) << missing;
+}

@@ -1,0 +1,60 @@
+#include "MVEngine/processors/filters/MVAspectFillResizeProcessor.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include "MVEngine/gpu/MVMMTexture.h"
+#include "tests/MVEngine/processors/ProcessorTestSupport.h"
+
+using namespace gputest;
+using namespace proctest;
+
+namespace {
+
+class MVAspectFillResizeProcessorTest : public GPUTest {};
+INSTANTIATE_GPU_TEST(MVAspectFillResizeProcessorTest);
+
+TEST_P(MVAspectFillResizeProcessorTest, CoversTheOutputWithTheMiddleOfTheInput) {
+    struct Case {
+        cv::Size input, output;
+        cv::Rect shown;  // the part of the input that fills the output
+    };
+    const Case cases[] = {
+        {{400, 200}, {100, 100}, {100, 0, 200, 200}},  // drawn 200 × 100 at (-50, 0)
+        {{100, 300}, {200, 200}, {0, 100, 100, 100}},  // drawn 200 × 600 at (0, -200)
+        {{200, 100}, {100, 50}, {0, 0, 200, 100}},     // the same aspect ratio: nothing cut
+        {{90, 60}, {180, 120}, {0, 0, 90, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.input << " into " << c.output);
+        const cv::Mat image = photoLikeImage(c.input, 31);
+        auto input = MVMMTexture::makeWithImage(image);
+        auto output = rgbaTexture(c.output);
+        MVAspectFillResizeProcessor processor(input, output);
+        processor.process();
+        // High-quality 2-D drawing averages when it shrinks and interpolates cubically when it
+        // enlarges, with kernels of its own; the shown part moved by 4 pixels is off by 3.7 or
+        // more on average.
+        cv::Mat expected;
+        const bool shrinking = c.output.width < c.shown.width;
+        cv::resize(image(c.shown), expected, c.output, 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_CUBIC);
+        Difference d = difference(output->image(), expected);
+        EXPECT_LE(d.mean, 1.2) << d;
+        EXPECT_LE(d.max, 24) << d;
+    }
+}
+
+TEST_P(MVAspectFillResizeProcessorTest, DrawsOnlyByteTexturesOfOneOrFourChannels) {
+    auto input = rgbaTexture({20, 10});
+    auto halves = MVMMTexture::make({10, 10}, MVGLPixelFormat(MVGLPixelFormatRGBA16Float));
+    MVAspectFillResizeProcessor processor(input, halves);
+    EXPECT_THROW(processor.process(), MVInvalidArgumentException);
+
+    // One channel to one channel: grey stays grey.
+    cv::Mat gray(10, 20, CV_8UC1, cv::Scalar(90));
+    auto grayInput = MVMMTexture::makeWithImage(gray);
+    auto grayOutput = MVTexture::byteRedTextureWithSize({10, 10});
+    MVAspectFillResizeProcessor(grayInput, grayOutput).process();
+    EXPECT_TRUE(sameImages(grayOutput->image(), cv::Mat(10, 10, CV_8UC1, cv::Scalar(90))));
+}
+
+}  // namespace

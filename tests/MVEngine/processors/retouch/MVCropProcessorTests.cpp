@@ -1,0 +1,229 @@
+#include "MVEngine/processors/retouch/MVCropProcessor.h"
+
+#include <opencv2/core.hpp>
+#include <vector>
+
+#include "MVEngine/gpu/MVMMTexture.h"
+#include "tests/MVEngine/processors/ProcessorTestSupport.h"
+
+using namespace gputest;
+using namespace proctest;
+
+namespace {
+
+// One step a user takes: quarter turns (clockwise for positive counts) or a mirror of the output
+// as it stands.
+struct Step {
+    enum Kind { Turn, FlipHorizontal, FlipVertical } kind;
+    int turns = 0;
+};
+Step turn(int turns) {
+    return {Step::Turn, turns};
+}
+const Step kFlipH{Step::FlipHorizontal};
+const Step kFlipV{Step::FlipVertical};
+
+void takeSteps(MVCropProcessor& processor, const std::vector<Step>& steps) {
+    for (const Step& step : steps) switch (step.kind) {
+            case Step::Turn:
+                processor.setRotations(processor.rotations() + step.turns);
+                break;
+            case Step::FlipHorizontal:
+                processor.setFlipHorizontal(!processor.flipHorizontal());
+                break;
+            case Step::FlipVertical:
+                processor.setFlipVertical(!processor.flipVertical());
+                break;
+        }
+}
+
+// The same steps done by OpenCV on an image.
+cv::Mat takenByOpenCV(const cv::Mat& image, const std::vector<Step>& steps) {
+    cv::Mat result = image.clone();
+    for (const Step& step : steps) switch (step.kind) {
+            case Step::Turn:
+                for (int i = 0; i < ((step.turns % 4) + 4) % 4; ++i)
+                    cv::rotate(result, result, cv::ROTATE_90_CLOCKWISE);
+                break;
+            case Step::FlipHorizontal:
+                cv::flip(result, result, 1);
+                break;
+            case Step::FlipVertical:
+                cv::flip(result, result, 0);
+                break;
+        }
+    return result;
+}
+
+MVRect rectOf(const cv::Rect& r) {
+    return {double(r.x), double(r.y), double(r.width), double(r.height)};
+}
+
+std::shared_ptr<MVTexture> inputTexture(const cv::Mat& image) {
+    return MVMMTexture::makeWithImage(image);
+}
+
+class MVCropProcessorTest : public GPUTest {};
+INSTANTIATE_GPU_TEST(MVCropProcessorTest);
+
+TEST_P(MVCropProcessorTest, AFreshProcessorCopiesTheInputWithOrWithoutCropping) {
+    const cv::Mat image = photoLikeImage({40, 30}, 3);
+    auto input = inputTexture(image);
+    for (bool applyCrop : {false, true}) {
+        SCOPED_TRACE(applyCrop ? "cropping" : "not cropping");
+        MVCropProcessor processor(input);
+        EXPECT_FALSE(processor.outputTexture());
+        processor.setApplyCrop(applyCrop);
+        processor.process();
+        EXPECT_TRUE(sameImages(processor.outputTexture()->image(), image));
+        EXPECT_EQ(processor.outputTexture()->pixelFormat().value(), MVGLPixelFormatRGBA8Unorm);
+        EXPECT_EQ(processor.cropRectangle(), (MVRect{0, 0, 40, 30}));
+        // The input's own sampling comes back after the nearest-neighbour copy.
+        EXPECT_EQ(input->minFilterInterpolation(), MVTextureInterpolationLinear);
+        EXPECT_EQ(input->magFilterInterpolation(), MVTextureInterpolationLinear);
+    }
+}
+
+// Every case: steps, then a crop region set in the output frame of that moment, then more steps.
+// OpenCV does the same on the image: the steps with cv::rotate and cv::flip, the region with a
+// plain sub-matrix.
+TEST_P(MVCropProcessorTest, TurnsFlipsAndCropsLikeOpenCVRotateAndFlipOfTheSameRegion) {
+    const cv::Mat image = photoLikeImage({40, 30}, 5);
+    auto input = inputTexture(image);
+    struct Case {
+        const char* name;
+        std::vector<Step> before;
+        cv::Rect region;
+        std::vector<Step> after;
+    };
+    const Case cases[] = {
+        {"the whole image turned once", {turn(1)}, {0, 0, 30, 40}, {}},
+        {"three turns back", {turn(-1)}, {0, 0, 30, 40}, {}},
+        {"three turns forward", {turn(3)}, {0, 0, 30, 40}, {}},
+        {"a half turn in two steps", {turn(1), turn(1)}, {0, 0, 40, 30}, {}},
+        {"five turns", {turn(5)}, {0, 0, 30, 40}, {}},
+        {"a region, unturned", {}, {7, 4, 20, 13}, {}},
+        {"a region of the turned frame", {turn(1)}, {3, 9, 17, 22}, {}},
+        {"a region of the mirrored frame", {kFlipH}, {5, 2, 30, 11}, {}},
+        {"mirrored both ways", {kFlipH, kFlipV}, {1, 1, 12, 25}, {}},
+        {"flip then turn", {kFlipH, turn(1)}, {2, 6, 25, 30}, {}},
+        {"turn then flip", {turn(1), kFlipH}, {2, 6, 25, 30}, {}},
+        {"turn, flip up, turn back", {turn(1), kFlipV, turn(-1)}, {4, 3, 33, 21}, {}},
+        // The region stays on the same pixels while the output turns and mirrors afterwards.
+        {"a region, then a turn", {}, {7, 4, 20, 13}, {turn(1)}},
+        {"a region, then a flip", {}, {7, 4, 20, 13}, {kFlipH}},
+        {"a turned region, then a turn back and a flip", {turn(1)}, {3, 9, 17, 22}, {turn(-1), kFlipV}},
+        {"a region, then every step", {kFlipV}, {10, 0, 25, 30}, {turn(3), kFlipH, turn(2), kFlipV}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MVCropProcessor processor(input);
+        takeSteps(processor, c.before);
+        processor.setCropRectangle(rectOf(c.region));
+        takeSteps(processor, c.after);
+        const cv::Mat expected = takenByOpenCV(takenByOpenCV(image, c.before)(c.region), c.after);
+
+        processor.setApplyCrop(true);
+        processor.process();
+        EXPECT_TRUE(sameImages(processor.outputTexture()->image(), expected));
+
+        // Not cropping shows the whole image turned and mirrored, and the crop rectangle names the
+        // region's pixels in that picture.
+        processor.setApplyCrop(false);
+        processor.process();
+        const cv::Mat whole = takenByOpenCV(image, c.before);
+        EXPECT_TRUE(sameImages(processor.outputTexture()->image(), takenByOpenCV(whole, c.after)));
+        const MVRect crop = processor.cropRectangle();
+        const cv::Rect cropped(cvRound(crop.x), cvRound(crop.y), cvRound(crop.width), cvRound(crop.height));
+        EXPECT_NEAR(crop.x, cropped.x, 1e-4);
+        EXPECT_NEAR(crop.y, cropped.y, 1e-4);
+        EXPECT_NEAR(crop.width, cropped.width, 1e-4);
+        EXPECT_NEAR(crop.height, cropped.height, 1e-4);
+        EXPECT_TRUE(sameImages(processor.outputTexture()->image()(cropped), expected));
+    }
+}
+
+TEST_P(MVCropProcessorTest, KeepsTurnCountsAndIgnoresRepeatedFlips) {
+    MVCropProcessor processor(inputTexture(photoLikeImage({8, 6})));
+    EXPECT_EQ(processor.transform(), glm::mat2(1.0f));
+    processor.setRotations(4);
+    EXPECT_EQ(processor.rotations(), 4);
+    EXPECT_EQ(processor.transform(), glm::mat2(1.0f)) << "four quarter turns are none";
+    processor.setRotations(1);
+    EXPECT_EQ(processor.transform(), glm::mat2(0, 1, -1, 0)) << "(x, y) goes to (-y, x)";
+    processor.setFlipHorizontal(false);
+    processor.setFlipVertical(false);
+    EXPECT_EQ(processor.transform(), glm::mat2(0, 1, -1, 0));
+    processor.setFlipHorizontal(true);
+    processor.setFlipHorizontal(true);
+    EXPECT_EQ(processor.transform(), glm::mat2(0, 1, 1, 0)) << "mirrored once";
+    EXPECT_EQ(MVCropProcessor::rotateMatrix(glm::mat2(1.0f), 3, -1), glm::mat2(1.0f));
+    EXPECT_EQ(MVCropProcessor::rotateMatrix(glm::mat2(1.0f), 1, -2),
+              glm::mat2(0, -1, 1, 0) * glm::mat2(0, -1, 1, 0) * glm::mat2(0, -1, 1, 0));
+}
+
+TEST_P(MVCropProcessorTest, WithoutCroppingAStoredRegionOnlyAnswersTheCropRectangle) {
+    const cv::Mat image = photoLikeImage({40, 30}, 7);
+    MVCropProcessor processor(inputTexture(image));
+    processor.setCropRectangle({5, 6, 10, 12});
+    processor.process();
+    EXPECT_TRUE(sameImages(processor.outputTexture()->image(), image));
+    const MVRect crop = processor.cropRectangle();
+    EXPECT_NEAR(crop.x, 5, 1e-4);
+    EXPECT_NEAR(crop.y, 6, 1e-4);
+    EXPECT_NEAR(crop.width, 10, 1e-4);
+    EXPECT_NEAR(crop.height, 12, 1e-4);
+    // In the frame of a quarter turn the same pixels lie at (30 - 6 - 12, 5), 12 wide and 10 high.
+    processor.setRotations(1);
+    const MVRect turned = processor.cropRectangle();
+    EXPECT_NEAR(turned.x, 12, 1e-4);
+    EXPECT_NEAR(turned.y, 5, 1e-4);
+    EXPECT_NEAR(turned.width, 12, 1e-4);
+    EXPECT_NEAR(turned.height, 10, 1e-4);
+}
+
+TEST_P(MVCropProcessorTest, SizesTheOutputByRoundedEdgesAndReusesItWhileTheSizeHolds) {
+    MVCropProcessor processor(inputTexture(photoLikeImage({256, 16}, 9)));
+    processor.setApplyCrop(true);
+    // round(30.5) - round(10.5) = 31 - 11.
+    processor.setCropRectangle({10.5, 2, 20, 9.5});
+    EXPECT_EQ(processor.sizeForOutputTexture(), cv::Size2d(20, 10));
+    processor.process();
+    auto output = processor.outputTexture();
+    EXPECT_EQ(output->size(), cv::Size2d(20, 10));
+    processor.process();
+    EXPECT_EQ(processor.outputTexture(), output);
+    processor.setCropRectangle({40, 3, 20, 10});
+    processor.process();
+    EXPECT_EQ(processor.outputTexture(), output) << "moved, not resized";
+    processor.setRotations(1);
+    processor.process();
+    EXPECT_NE(processor.outputTexture(), output);
+    EXPECT_EQ(processor.outputTexture()->size(), cv::Size2d(10, 20));
+
+    // A region without area has no output to draw into; what was there stays.
+    output = processor.outputTexture();
+    processor.setCropRectangle({4, 4, 0.2, 5});
+    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] { processor.process(); }), "<= 0");
+    EXPECT_EQ(processor.outputTexture(), output);
+}
+
+TEST_P(MVCropProcessorTest, TheOutputTakesTheInputsPixelFormat) {
+    cv::Mat grey;
+    cv::cvtColor(photoLikeImage({24, 18}, 13), grey, cv::COLOR_RGBA2GRAY);
+    MVCropProcessor processor(inputTexture(grey));
+    processor.setRotations(1);
+    processor.setCropRectangle({2, 3, 10, 12});
+    processor.setApplyCrop(true);
+    processor.process();
+    EXPECT_EQ(processor.outputTexture()->pixelFormat().value(), MVGLPixelFormatR8Unorm);
+    cv::Mat turned;
+    cv::rotate(grey, turned, cv::ROTATE_90_CLOCKWISE);
+    EXPECT_TRUE(sameImages(processor.outputTexture()->image(), turned(cv::Rect(2, 3, 10, 12))));
+}
+
+TEST_P(MVCropProcessorTest, RefusesAMissingInput) {
+    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([] { MVCropProcessor processor(nullptr); }), "input");
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/ui/animation/DynamicAnimator.h"
+#include "platform/ui/animation/DynamicItemBehavior.h"
+#include "platform/ui/animation/SnapBehavior.h"
+#include "platform/ui/views/View.h"
+#include "tests/platform/ui/UITestSupport.h"
+
+namespace {
+
+using pf::DynamicAnimator;
+using pf::DynamicItemBehavior;
+using pf::Point;
+using pf::Rect;
+using pf::SnapBehavior;
+using pf::View;
+
+class Pauses : public pf::DynamicAnimatorDelegate {
+public:
+    void dynamicAnimatorWillResume(DynamicAnimator&) override { ++resumes; }
+    void dynamicAnimatorDidPause(DynamicAnimator&) override { ++pauses; }
+    int resumes = 0, pauses = 0;
+};
+
+class DynamicsTest : public qvtest::UITest {
+protected:
+    std::shared_ptr<View> makeItem(Point center) {
+        auto item = View::make(Rect::make(0, 0, 100, 100));
+        item->setCenter(center);
+        reference->addSubview(item);
+        return item;
+    }
+    // Advances frame by frame, calling `sample` after each.
+    template <class F>
+    void run(double seconds, F&& sample) {
+        for (double t = 0; t < seconds - 1e-9; t += 1.0 / 60) {
+            advance(1.0 / 60);
+            sample();
+        }
+    }
+    std::shared_ptr<View> reference = View::make(Rect::make(0, 0, 400, 800));
+    std::shared_ptr<DynamicAnimator> animator = DynamicAnimator::make(reference);
+    std::shared_ptr<Pauses> delegate = std::make_shared<Pauses>();
+};
+
+TEST_F(DynamicsTest, ACriticallyDampedSnapFollowsTheClosedFormAndSettlesExactlyOnItsPoint) {
+    animator->setDelegate(delegate);
+    auto item = makeItem({50, 100});
+    auto snap = SnapBehavior::make(item, {250, 400});
+    snap->setDamping(1);
+    animator->addBehavior(snap);
+    EXPECT_TRUE(animator->isRunning());
+    EXPECT_EQ(delegate->resumes, 1);
+
+    // x(t) = target + (x0 − target)(1 + ωt)e^(−ωt) for a critically damped spring at rest at t = 0.
+    const double w = SnapBehavior::Frequency;
+    double t = 0, maxY = 0;
+    run(0.5, [&] {
+        t += 1.0 / 60;
+        const double factor = (1 + w * t) * std::exp(-w * t);
+        EXPECT_NEAR(item->center().x, 250 - 200 * factor, 0.01) << t;
+        EXPECT_NEAR(item->center().y, 400 - 300 * factor, 0.01) << t;
+        maxY = std::max(maxY, item->center().y);
+    });
+    run(3, [&] { maxY = std::max(maxY, item->center().y); });
+    EXPECT_LE(maxY, 400) << "no overshoot at a damping of 1";
+    EXPECT_FALSE(animator->isRunning());
+    EXPECT_EQ(item->center(), (Point{250, 400})) << "at rest the item sits on its point";
+    EXPECT_EQ(delegate->pauses, 1);
+    const double elapsed = animator->elapsedTime();
+    advance(1);
+    EXPECT_EQ(animator->elapsedTime(), elapsed) << "a paused animator does not step";
+
+    // A new point wakes it.
+    snap->setSnapPoint({100, 100});
+    EXPECT_EQ(delegate->resumes, 2);
+    advance(3);
+    EXPECT_EQ(item->center(), (Point{100, 100}));
+    EXPECT_EQ(delegate->pauses, 2);
+}
+
+TEST_F(DynamicsTest, LessDampingSwingsAboutThePointBeforeSettling) {
+    auto item = makeItem({200, 100});
+    auto snap = SnapBehavior::make(item, {200, 400});
+    snap->setDamping(0.2);
+    animator->addBehavior(snap);
+    double maxY = 0;
+    int crossings = 0;
+    bool below = true;
+    run(4, [&] {
+        maxY = std::max(maxY, item->center().y);
+        if (below != (item->center().y < 400)) {
+            ++crossings;
+            below = !below;
+        }
+    });
+    // The overshoot of a damped oscillator: e^(−πζ/√(1−ζ²)) of the distance.
+    EXPECT_NEAR(maxY - 400, 300 * std::exp(-M_PI * 0.2 / std::sqrt(1 - 0.04)), 6);
+    EXPECT_GE(crossings, 3);
+    EXPECT_EQ(item->center(), (Point{200, 400}));
+    EXPECT_FALSE(animator->isRunning());
+}
+
+TEST_F(DynamicsTest, ResistanceDecaysAFreeItemsVelocityExponentially) {
+    auto item = makeItem({100, 100});
+    auto behavior = DynamicItemBehavior::make({item});
+    behavior->setResistance(2);
+    animator->addBehavior(behavior);
+    behavior->addLinearVelocity({120, -60}, *item);
+    EXPECT_EQ(behavior->linearVelocityForItem(*item), (Point{120, -60}));
+    advance(1);
+    // Travel v0/r·(1 − e^(−rt)); speed v0·e^(−rt).
+    const double f = 1 - std::exp(-2.0);
+    EXPECT_NEAR(item->center().x, 100 + 120 / 2.0 * f, 0.01);
+    EXPECT_NEAR(item->center().y, 100 - 60 / 2.0 * f, 0.01);
+    EXPECT_NEAR(behavior->linearVelocityForItem(*item).x, 120 * std::exp(-2.0), 1e-6);
+    EXPECT_TRUE(animator->isRunning());
+    advance(3);
+    EXPECT_FALSE(animator->isRunning()) << "it rests once slower than the resting speed";
+    EXPECT_EQ(behavior->linearVelocityForItem(*item), (Point{0, 0}));
+    EXPECT_NEAR(item->center().x, 160, 0.3);
+
+    EXPECT_THROW(behavior->setDensity(0), std::invalid_argument);
+    EXPECT_THROW(behavior->setResistance(-1), std::invalid_argument);
+}
+
+// A heavy, damped pane: density and resistance on the item, a snap to its resting point, a flick
+// that sets (not adds) the release velocity, and the target changed half-way.
+TEST_F(DynamicsTest, AFlickedPaneSnapsToItsTargetWhateverItsDensityAndFollowsANewTarget) {
+    auto light = makeItem({200, 600});
+    auto heavy = makeItem({200, 600});
+    heavy->setBounds(Rect::make(0, 0, 200, 300));
+    std::vector<std::shared_ptr<DynamicItemBehavior>> itemBehaviors;
+    std::vector<std::shared_ptr<SnapBehavior>> snaps;
+    auto pane = std::make_shared<pf::DynamicBehavior>();
+    for (auto& item : {light, heavy}) {
+        auto b = DynamicItemBehavior::make({item});
+        b->setDensity(item == heavy ? 100 : 1);
+        b->setResistance(10);
+        b->setAllowsRotation(false);
+        auto snap = SnapBehavior::make(item, {200, 200});
+        pane->addChildBehavior(b);
+        pane->addChildBehavior(snap);
+        itemBehaviors.push_back(b);
+        snaps.push_back(snap);
+    }
+    EXPECT_DOUBLE_EQ(itemBehaviors[1]->massOfItem(*heavy), 100 * 200 * 300 / 10000.0);
+    int actions = 0;
+    pane->setAction([&] { ++actions; });
+    animator->addBehavior(pane);
+    for (std::size_t i = 0; i < 2; ++i) {
+        auto& item = i == 0 ? light : heavy;
+        itemBehaviors[i]->addLinearVelocity({0, 100}, *item);
+        const Point current = itemBehaviors[i]->linearVelocityForItem(*item);
+        itemBehaviors[i]->addLinearVelocity(Point{0, -900} - current, *item);
+        EXPECT_EQ(itemBehaviors[i]->linearVelocityForItem(*item), (Point{0, -900}));
+    }
+    run(0.2, [&] { EXPECT_DOUBLE_EQ(light->center().y, heavy->center().y) << "the snap pulls any mass alike"; });
+    EXPECT_GT(actions, 0);
+    for (auto& snap : snaps) snap->setSnapPoint({200, 700});
+    advance(5);
+    EXPECT_EQ(light->center(), (Point{200, 700}));
+    EXPECT_EQ(heavy->center(), (Point{200, 700}));
+    EXPECT_FALSE(animator->isRunning());
+
+    animator->removeAllBehaviors();
+    EXPECT_TRUE(animator->behaviors().empty());
+    EXPECT_EQ(pane->dynamicAnimator(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/ui/widgets/Label.h"
+#include "platform/ui/render/RenderServer.h"
+#include "platform/ui/animation/TimingFunction.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/views/View.h"
+#include "platform/ui/views/Window.h"
+#include "tests/platform/ui/UITestSupport.h"
+
+namespace {
+
+using pf::Color;
+using pf::Rect;
+using pf::TimingFunction;
+using pf::View;
+
+class ViewAnimationTest : public qvtest::UITest {
+protected:
+    std::shared_ptr<View> view = View::make(Rect::make(0, 0, 100, 100));
+    std::vector<bool> completions;
+    View::Completion record() {
+        return [this](bool finished) { completions.push_back(finished); };
+    }
+};
+
+TEST_F(ViewAnimationTest, ValuesMidwayFollowTheCurveAndTheCompletionComesAtTheEnd) {
+    View::animateWithDuration(
+        1.0, [&] { view->setAlpha(0); }, record());
+    EXPECT_EQ(view->alpha(), 0) << "the model takes the new value at once";
+    const auto curve = TimingFunction::named(TimingFunction::Name::EaseInEaseOut);
+    for (double t : {0.25, 0.5, 0.75}) {
+        clock->setNow(100 + t);
+        EXPECT_NEAR(view->layer()->presentationLayer()->opacity(), 1 - curve.evaluate(t), 1e-9) << t;
+    }
+    runLoop();
+    EXPECT_TRUE(completions.empty());
+    advance(0.26);
+    EXPECT_EQ(completions, std::vector<bool>{true});
+    EXPECT_EQ(view->layer()->presentationLayer()->opacity(), 0);
+}
+
+TEST_F(ViewAnimationTest, OnlyViewPropertiesAnimateAndLayerPropertiesChangeAtOnce) {
+    View::animateWithDuration(
+        0.5, 0, pf::ViewAnimationOptionCurveLinear,
+        [&] {
+            view->setFrame(Rect::make(100, 50, 200, 100));
+            view->setBackgroundColor(Color::rgba(1, 0, 0));
+            view->setHidden(true);
+            view->layer()->setBorderColor(Color::rgba(0, 1, 0));
+        },
+        record());
+    EXPECT_EQ(view->layer()->animationKeys().size(), 3u);  // bounds, position, background colour
+    EXPECT_EQ(view->layer()->animationForKey("borderColor"), nullptr);
+    clock->advance(0.25);
+    auto shown = view->layer()->presentationLayer();
+    EXPECT_EQ(shown->frame(), Rect::make(50, 25, 150, 100));
+    EXPECT_EQ(*shown->backgroundColor(), Color::rgba(1, 0, 0, 0.5));
+    EXPECT_TRUE(shown->isHidden());
+    EXPECT_EQ(shown->borderColor(), Color::rgba(0, 1, 0));
+    advance(0.3);
+    EXPECT_EQ(completions, std::vector<bool>{true});
+}
+
+TEST_F(ViewAnimationTest, AnInterruptedAnimationReportsUnfinishedAndTheNextStartsWhereItShows) {
+    View::animateWithDuration(
+        1, 0, pf::ViewAnimationOptionCurveLinear,
+        [&] {
+            view->setCenter({150, 50});
+        },
+        record());
+    advance(0.5);
+    EXPECT_EQ(view->layer()->presentationLayer()->position().x, 100);
+    View::animateWithDuration(
+        1, 0, pf::ViewAnimationOptionCurveLinear,
+        [&] {
+            view->setCenter({0, 50});
+        },
+        record());
+    runLoop();
+    EXPECT_EQ(completions, std::vector<bool>{false});
+    EXPECT_EQ(view->layer()->presentationLayer()->position().x, 100) << "no jump";
+    clock->advance(0.5);
+    EXPECT_EQ(view->layer()->presentationLayer()->position().x, 50);
+    advance(0.5);
+    EXPECT_EQ(completions, (std::vector<bool>{false, true}));
+}
+
+TEST_F(ViewAnimationTest, DelaySpringAndImmediateForms) {
+    View::animateWithDuration(
+        0.5, 0.5, pf::ViewAnimationOptionCurveLinear, [&] { view->setAlpha(0); }, record());
+    clock->advance(0.25);
+    EXPECT_EQ(view->layer()->presentationLayer()->opacity(), 1) << "the old value during the delay";
+    clock->advance(0.5);
+    EXPECT_NEAR(view->layer()->presentationLayer()->opacity(), 0.5, 1e-9);
+    advance(0.3);
+    EXPECT_EQ(completions, std::vector<bool>{true});
+
+    // A bouncy spring passes its end value and is there at the end.
+    View::animateWithDuration(
+        1, 0, 0.3, 0, pf::ViewAnimationOptionNone,
+        [&] {
+            view->setCenter({200, 50});
+        },
+        record());
+    double furthest = 0;
+    for (int i = 0; i < 100; ++i) {
+        clock->advance(0.01);
+        furthest = std::max(furthest, view->layer()->presentationLayer()->position().x);
+    }
+    EXPECT_GT(furthest, 200);
+    advance(0.01);
+    EXPECT_EQ(view->layer()->presentationLayer()->position().x, 200);
+    EXPECT_EQ(completions, (std::vector<bool>{true, true}));
+
+    // No duration, or no animation at all: changed at once, told at the next turn of the main queue.
+    View::animateWithDuration(
+        0, [&] { view->setAlpha(1); }, record());
+    EXPECT_FALSE(view->layer()->hasAnimations());
+    View::animateWithDuration(
+        0.3, [&] { view->setTag(3); }, record());
+    View::animateWithDuration(
+        0.3, [&] { View::performWithoutAnimation([&] { view->setAlpha(0.5); }); }, record());
+    EXPECT_FALSE(view->layer()->hasAnimations());
+    EXPECT_EQ(completions.size(), 2u);
+    runLoop();
+    EXPECT_EQ(completions, (std::vector<bool>{true, true, true, true, true}));
+}
+
+TEST_F(ViewAnimationTest, AnimatingViewsTakeNoTouchesUnlessAllowed) {
+    auto window = pf::Window::make();
+    window->makeKeyAndVisible();
+    window->addSubview(view);
+    View::animateWithDuration(1, [&] { view->setAlpha(0.5); });
+    EXPECT_EQ(window->hitTest({50, 50}, nullptr), window);
+    advance(1.1);
+    EXPECT_EQ(window->hitTest({50, 50}, nullptr), view);
+    View::animateWithDuration(1, 0, pf::ViewAnimationOptionAllowUserInteraction, [&] { view->setAlpha(1); }, {});
+    EXPECT_EQ(window->hitTest({50, 50}, nullptr), view);
+    advance(1.1);
+}
+
+TEST_F(ViewAnimationTest, FramesOnScreenShowTheAnimationMidway) {
+    auto window = pf::Window::make();
+    window->makeKeyAndVisible();
+    auto background = View::make(window->bounds());
+    background->setBackgroundColor(Color::white());
+    window->addSubview(background);
+    view->setBackgroundColor(Color::rgba(0, 0, 1));
+    window->addSubview(view);
+    View::animateWithDuration(1, 0, pf::ViewAnimationOptionCurveLinear,
+                              [&] {
+                                  view->setAlpha(0);
+                                  view->setCenter({250, 50});
+                              },
+                              {});
+    clock->advance(0.5);
+    auto image = window->renderImage();
+    ASSERT_TRUE(image.ok());
+    qvtest::saveScreenshot((*image)->mat(), "animation-midway");
+    // Half transparent blue, moved half way: from x 100 to 200 points (pixels 200 to 400).
+    EXPECT_LE(qvtest::channelDistance(qvtest::pixel(**image, 300, 100), cv::Vec4b(128, 128, 255, 255)), 1);
+    EXPECT_EQ(qvtest::pixel(**image, 190, 100), cv::Vec4b(255, 255, 255, 255));
+    EXPECT_EQ(qvtest::pixel(**image, 410, 100), cv::Vec4b(255, 255, 255, 255));
+    advance(0.6);
+
+    // A label whose size animates is drawn from its own drawing midway, not left blank.
+    auto label = pf::Label::make(Rect::make(0, 300, 100, 40));
+    label->setText("MMMM");
+    label->setFont(pf::Font::withName("DejaVu Sans", 24));
+    window->addSubview(label);
+    View::animateWithDuration(1, [&] { label->setFrame(Rect::make(0, 300, 300, 80)); }, {});
+    clock->advance(0.5);
+    image = window->renderImage();
+    ASSERT_TRUE(image.ok());
+    int ink = 0;
+    for (int y = 600; y < 800; ++y)
+        for (int x = 0; x < 600; ++x) ink += qvtest::pixel(**image, x, y)[0] < 100;
+    EXPECT_GT(ink, 500);
+    advance(0.6);
+}
+
+TEST_F(ViewAnimationTest, TheFrameLoopRunsOnlyWhileThereIsSomethingToDo) {
+    auto& server = pf::RenderServer::shared();
+    runLoop();
+    advance(0.1);
+    EXPECT_FALSE(server.isFrameScheduled());
+    View::animateWithDuration(
+        0.2, [&] { view->setAlpha(0.2); }, record());
+    EXPECT_TRUE(server.isFrameScheduled());
+    advance(0.1);
+    EXPECT_TRUE(server.isFrameScheduled());
+    advance(0.15);
+    EXPECT_EQ(completions, std::vector<bool>{true});
+    advance(0.05);
+    EXPECT_FALSE(server.isFrameScheduled());
+    EXPECT_FALSE(server.hasAnimations());
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/widgets/Label.h"
+#include "platform/ui/containers/TableView.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/views/Window.h"
+#include "tests/platform/ui/UITestSupport.h"
+
+namespace {
+
+using pf::IndexPath;
+using pf::Rect;
+using pf::TableView;
+using pf::TableViewRowAnimation;
+using pf::TableViewScrollPosition;
+
+class Rows : public pf::TableViewDataSource, public pf::TableViewDelegate {
+public:
+    long numberOfRowsInSection(TableView&, long) override { return long(texts.size()); }
+    std::shared_ptr<pf::TableViewCell> cellForRowAtIndexPath(TableView& table, IndexPath p) override {
+        auto cell = table.dequeueReusableCell("TableViewCell", p);
+        cell->textLabel()->setText(texts[std::size_t(p.row())]);
+        cell->textLabel()->setFont(pf::Font::defaultFont(17));
+        return cell;
+    }
+    std::optional<double> heightForRowAtIndexPath(TableView&, IndexPath p) override {
+        if (fixed.count(p.row())) return fixed[p.row()];
+        return std::nullopt;
+    }
+    std::optional<IndexPath> willSelectRowAtIndexPath(TableView&, IndexPath p) override {
+        if (p.row() == refused) return std::nullopt;
+        return p;
+    }
+    void didSelectRowAtIndexPath(TableView&, IndexPath p) override { selected.push_back(p.row()); }
+    std::vector<std::string> texts;
+    std::map<long, double> fixed;
+    long refused = -1;
+    std::vector<long> selected;
+};
+
+class TableViewTest : public qvtest::UITest {
+protected:
+    void SetUp() override {
+        window->makeKeyAndVisible();
+        window->setRootView(root);
+        table->registerCell<pf::TableViewCell>();
+        for (int i = 0; i < 60; ++i)
+            rows->texts.push_back(i % 5 == 3 ? "Row " + std::to_string(i) +
+                                                   ": a longer text that wraps onto a second and even a third line "
+                                                   "in a phone's width"
+                                             : "Row " + std::to_string(i));
+        table->setDataSource(rows);
+        table->setDelegate(rows);
+        root->addSubview(table);
+        table->layoutIfNeeded();
+    }
+    std::shared_ptr<pf::Window> window = pf::Window::make();
+    std::shared_ptr<pf::View> root = pf::View::make();
+    std::shared_ptr<TableView> table = TableView::make(Rect::make(0, 0, 375, 667));
+    std::shared_ptr<Rows> rows = std::make_shared<Rows>();
+    pf::TouchSynthesizer touches{window};
+};
+
+TEST_F(TableViewTest, AutomaticRowHeightsFitTheTextAndRowsFollowOneAnother) {
+    const Rect r0 = table->rectForRowAtIndexPath({0, 0});
+    const Rect r3 = table->rectForRowAtIndexPath({0, 3});
+    EXPECT_EQ(r0, Rect::make(0, 0, 375, pf::TableViewCell::MinimumHeight)) << "one line: the minimum";
+    // The long row is as high as its wrapped text, measured like the label measures it.
+    auto probe = pf::Label::make();
+    probe->setNumberOfLines(0);
+    probe->setFont(pf::Font::defaultFont(17));
+    probe->setText(rows->texts[3]);
+    const double text = probe->sizeThatFits({375 - 2 * pf::TableViewCell::TextInset, 1e6}).height;
+    EXPECT_GT(text, 2 * 17);
+    EXPECT_EQ(r3.height(), std::ceil(text + 2 * pf::TableViewCell::VerticalPadding));
+    EXPECT_EQ(r3.minY(), 3 * 44);
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 4}).minY(), r3.maxY());
+    auto cell = table->cellForRowAtIndexPath({0, 3});
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->frame(), r3);
+    // Rows not shown yet count with the estimate until they show.
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 58}).height(), table->estimatedRowHeight());
+    table->scrollToRow({0, 58}, TableViewScrollPosition::Bottom, false);
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 58}).height(), r3.height());
+    EXPECT_EQ(table->contentOffset().y, table->rectForRowAtIndexPath({0, 58}).maxY() - 667);
+    // A height from the delegate wins; a fixed row height applies to the others.
+    rows->fixed[1] = 80;
+    table->setRowHeight(50);
+    table->setContentOffset({0, 0});
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}), Rect::make(0, 50, 375, 80));
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 3}).height(), 50);
+}
+
+TEST_F(TableViewTest, InsertedRowsFadeInAndDeletedOnesFadeOutWhileTheOthersMove) {
+    rows->texts.insert(rows->texts.begin() + 1, "Inserted");
+    table->insertRows({{0, 1}}, TableViewRowAnimation::Fade);
+    auto fresh = table->cellForRowAtIndexPath({0, 1});
+    auto moved = table->cellForRowAtIndexPath({0, 2});
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->textLabel()->text(), "Row 1");
+    advance(TableView::UpdateAnimationDuration / 2);
+    const double alpha = fresh->layer()->presentationLayer()->opacity();
+    EXPECT_GT(alpha, 0.1);
+    EXPECT_LT(alpha, 0.9);
+    const double y = moved->layer()->presentationLayer()->frame().minY();
+    EXPECT_GT(y, 44);
+    EXPECT_LT(y, 88) << "the row below slides down";
+    advance(TableView::UpdateAnimationDuration);
+    EXPECT_EQ(fresh->layer()->presentationLayer()->opacity(), 1);
+    EXPECT_EQ(moved->frame().minY(), 88);
+
+    rows->texts.erase(rows->texts.begin() + 1);
+    table->deleteRows({{0, 1}}, TableViewRowAnimation::Fade);
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 1}), moved);
+    EXPECT_EQ(fresh->superview(), table) << "still fading out";
+    advance(TableView::UpdateAnimationDuration / 2);
+    EXPECT_LT(fresh->layer()->presentationLayer()->opacity(), 0.9);
+    advance(TableView::UpdateAnimationDuration);
+    EXPECT_EQ(fresh->superview(), nullptr);
+    EXPECT_EQ(moved->frame().minY(), 44);
+
+    // Without animation the rows are where they go at once.
+    rows->texts.erase(rows->texts.begin());
+    table->deleteRows({{0, 0}}, TableViewRowAnimation::None);
+    EXPECT_EQ(moved->frame().minY(), 0);
+    EXPECT_EQ(moved->layer()->animationKeys().size(), 0u);
+}
+
+TEST_F(TableViewTest, ScrollingToARowAndSelectingRows) {
+    table->scrollToRow({0, 20}, TableViewScrollPosition::Top, false);
+    EXPECT_EQ(table->contentOffset().y, table->rectForRowAtIndexPath({0, 20}).minY());
+    const double top = table->contentOffset().y;
+    table->scrollToRow({0, 22}, TableViewScrollPosition::None, false);
+    EXPECT_EQ(table->contentOffset().y, top) << "already whole on screen";
+    table->scrollToRow({0, 40}, TableViewScrollPosition::None, false);
+    EXPECT_EQ(table->contentOffset().y + 667, table->rectForRowAtIndexPath({0, 40}).maxY()) << "just enough";
+    table->scrollToRow({0, 30}, TableViewScrollPosition::Middle, true);
+    advance(0.5);
+    const Rect middle = table->rectForRowAtIndexPath({0, 30});
+    EXPECT_NEAR(table->contentOffset().y + 667 / 2.0, middle.midY(), 1e-9);
+    EXPECT_EQ(table->indexPathForRowAtPoint({100, middle.midY()}), (IndexPath{0, 30}));
+
+    // A tap selects the row under it; the delegate may refuse.
+    const Rect onScreen = table->convertRectToView(middle, nullptr);
+    touches.tap({100, onScreen.midY()});
+    advance(0.2);
+    EXPECT_EQ(rows->selected, std::vector<long>{30});
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 30}));
+    EXPECT_TRUE(table->cellForRowAtIndexPath({0, 30})->isSelected());
+    EXPECT_FALSE(table->cellForRowAtIndexPath({0, 30})->selectedBackgroundView()->isHidden());
+    rows->refused = 31;
+    const Rect next = table->convertRectToView(table->rectForRowAtIndexPath({0, 31}), nullptr);
+    touches.tap({100, next.midY()});
+    advance(0.2);
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 30}));
+
+    table->selectRow(IndexPath{0, 5}, false, TableViewScrollPosition::Top);
+    EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath>{{0, 5}}));
+    EXPECT_EQ(table->contentOffset().y, table->rectForRowAtIndexPath({0, 5}).minY());
+    EXPECT_EQ(rows->selected, std::vector<long>{30}) << "selection in code is not reported";
+    table->deselectRow({0, 5}, false);
+    EXPECT_FALSE(table->indexPathForSelectedRow());
+}
+
+TEST_F(TableViewTest, Screenshot) {
+    table->selectRow(IndexPath{0, 2}, false, TableViewScrollPosition::None);
+    auto image = window->renderImage();
+    ASSERT_TRUE(image) << image.error().localizedDescription();
+    qvtest::saveScreenshot((*image)->mat(), "table_view");
+    // The selected row is grey, the others white, with separators between.
+    EXPECT_LT(qvtest::pixel(**image, 700, int(2.5 * 44 * 2))[0], 230);
+    EXPECT_EQ(qvtest::pixel(**image, 700, int(1.5 * 44 * 2))[0], 255);
+    EXPECT_LT(qvtest::pixel(**image, 300, 44 * 2 - 1)[0], 230) << "a separator";
+}
+
+}  // namespace

@@ -1,0 +1,531 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/AnimatedTransitioning.h"
+#include "platform/ui/views/Application.h"
+#include "platform/ui/widgets/Button.h"
+#include "platform/ui/controllers/PresentationController.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/controllers/TransitionContext.h"
+#include "platform/ui/controllers/TransitionCoordinator.h"
+#include "platform/ui/controllers/TransitioningDelegate.h"
+#include "platform/ui/views/View.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/views/Window.h"
+#include "tests/platform/ui/UITestSupport.h"
+
+namespace {
+
+using pf::Rect;
+using pf::TransitionKey;
+using pf::View;
+using pf::ViewController;
+
+using Log = std::vector<std::string>;
+
+// Writes every call of the life cycle into a shared log, prefixed with its name.
+class Recorder : public ViewController {
+public:
+    Recorder(std::string name, std::shared_ptr<Log> log) : name_(std::move(name)), log_(std::move(log)) {}
+    void loadView() override {
+        note("loadView");
+        ViewController::loadView();
+    }
+    void viewDidLoad() override { note("viewDidLoad"); }
+    void viewWillAppear(bool animated) override { note(animated ? "willAppear(animated)" : "willAppear"); }
+    void viewDidAppear(bool) override { note("didAppear"); }
+    void viewWillDisappear(bool) override { note("willDisappear"); }
+    void viewDidDisappear(bool) override { note("didDisappear"); }
+    void viewWillLayoutSubviews() override { note("willLayout"); }
+    void viewDidLayoutSubviews() override { note("didLayout"); }
+    void willMoveToParentViewController(ViewController* parent) override {
+        note(parent ? "willMoveTo(parent)" : "willMoveTo(null)");
+    }
+    void didMoveToParentViewController(ViewController* parent) override {
+        note(parent ? "didMoveTo(parent)" : "didMoveTo(null)");
+    }
+
+private:
+    void note(const std::string& what) {
+        if (!quietLayout || what.find("Layout") == std::string::npos) log_->push_back(name_ + "." + what);
+    }
+
+public:
+    bool quietLayout = true;
+
+private:
+    std::string name_;
+    std::shared_ptr<Log> log_;
+};
+
+// Logs layout passes of the view between the controller's calls.
+class LayoutView : public View {
+public:
+    explicit LayoutView(std::shared_ptr<Log> log) : log_(std::move(log)) {}
+    void layoutSubviews() override { log_->push_back("view.layoutSubviews"); }
+
+private:
+    std::shared_ptr<Log> log_;
+};
+
+class ViewControllerTest : public qvtest::UITest {
+protected:
+    void SetUp() override {
+        window->makeKeyAndVisible();
+        window->setRootViewController(root);
+        runLoop();
+        log->clear();
+    }
+    void TearDown() override {
+        window->setRootViewController(nullptr);
+        UITest::TearDown();
+        EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents()) << "a test left interaction off";
+    }
+    std::shared_ptr<Recorder> recorder(const std::string& name) { return std::make_shared<Recorder>(name, log); }
+    bool ignoring() const { return pf::Application::shared().isIgnoringInteractionEvents(); }
+
+    std::shared_ptr<Log> log = std::make_shared<Log>();
+    std::shared_ptr<pf::Window> window = pf::Window::make();
+    std::shared_ptr<Recorder> root = recorder("root");
+};
+
+TEST_F(ViewControllerTest, TheViewLoadsOnceOnFirstUseAndLayoutIsReportedAroundTheViewsOwn) {
+    auto controller = recorder("c");
+    EXPECT_FALSE(controller->isViewLoaded());
+    auto view = controller->view();
+    controller->view();
+    EXPECT_EQ(*log, (Log{"c.loadView", "c.viewDidLoad"}));
+    EXPECT_EQ(view->nextResponder(), controller) << "the controller follows its view in the responder chain";
+
+    log->clear();
+    controller->quietLayout = false;
+    auto custom = std::make_shared<LayoutView>(log);
+    controller->setView(custom);
+    custom->setNeedsLayout();
+    custom->layoutIfNeeded();
+    EXPECT_EQ(*log, (Log{"c.willLayout", "view.layoutSubviews", "c.didLayout"}));
+    EXPECT_EQ(view->nextResponder(), nullptr) << "the old view no longer leads to the controller";
+}
+
+TEST_F(ViewControllerTest, TheRootOfAVisibleWindowAppearsAndDisappearsWhenReplaced) {
+    auto first = recorder("first");
+    auto second = recorder("second");
+    window->setRootViewController(first);
+    EXPECT_EQ(*log, (Log{"root.willDisappear", "first.loadView", "first.viewDidLoad", "root.didDisappear",
+                         "first.willAppear", "first.didAppear"}));
+    EXPECT_EQ(window->rootView(), first->view());
+    log->clear();
+    window->setRootViewController(second);
+    EXPECT_EQ(*log, (Log{"first.willDisappear", "second.loadView", "second.viewDidLoad", "first.didDisappear",
+                         "second.willAppear", "second.didAppear"}));
+    EXPECT_EQ(first->view()->window(), nullptr);
+
+    // A window that is not yet visible lets its root appear when it is shown.
+    auto hidden = pf::Window::make();
+    auto third = recorder("third");
+    hidden->setRootViewController(third);
+    log->clear();
+    hidden->makeKeyAndVisible();
+    EXPECT_EQ(*log, (Log{"third.willAppear", "third.didAppear"}));
+    hidden->setRootViewController(nullptr);
+    window->makeKeyAndVisible();
+}
+
+TEST_F(ViewControllerTest, ChildrenMoveInAndOutAndAppearWithTheirViews) {
+    auto child = recorder("child");
+    root->addChildViewController(child);
+    root->view()->addSubview(child->view());
+    child->didMoveToParentViewController(root.get());
+    EXPECT_EQ(*log, (Log{"child.willMoveTo(parent)", "child.loadView", "child.viewDidLoad", "child.willAppear",
+                         "child.didAppear", "child.didMoveTo(parent)"}));
+    EXPECT_EQ(child->parentViewController(), root);
+    ASSERT_EQ(root->childViewControllers().size(), 1u);
+
+    // The parent's own appearances reach the child.
+    log->clear();
+    root->beginAppearanceTransition(false, true);
+    root->endAppearanceTransition();
+    EXPECT_EQ(*log, (Log{"root.willDisappear", "child.willDisappear", "root.didDisappear", "child.didDisappear"}));
+    root->beginAppearanceTransition(true, false);
+    root->endAppearanceTransition();
+
+    log->clear();
+    child->willMoveToParentViewController(nullptr);
+    child->view()->removeFromSuperview();
+    child->removeFromParentViewController();
+    EXPECT_EQ(*log,
+              (Log{"child.willMoveTo(null)", "child.willDisappear", "child.didDisappear", "child.didMoveTo(null)"}));
+    EXPECT_TRUE(root->childViewControllers().empty());
+    EXPECT_EQ(child->parentViewController(), nullptr);
+
+    EXPECT_THROW(child->addChildViewController(child), std::invalid_argument);
+    root->addChildViewController(child);
+    EXPECT_THROW(child->addChildViewController(root), std::invalid_argument) << "no cycles";
+    child->removeFromParentViewController();
+}
+
+TEST_F(ViewControllerTest, AModalPresentationRunsItsTransitionAndHandsInteractionBack) {
+    auto modal = recorder("modal");
+    int presented = 0, dismissed = 0;
+    root->presentViewController(modal, true, [&] { ++presented; });
+    EXPECT_EQ(root->presentedViewController(), modal);
+    EXPECT_EQ(modal->presentingViewController(), root);
+    EXPECT_TRUE(modal->isBeingPresented());
+    EXPECT_TRUE(ignoring()) << "touches wait while the transition runs";
+    EXPECT_NE(root->transitionCoordinator(), nullptr);
+    EXPECT_EQ(*log, (Log{"modal.loadView", "modal.viewDidLoad", "modal.willAppear(animated)", "root.willDisappear"}));
+
+    // The presented view rises from the bottom edge.
+    advance(0.15);
+    const double height = window->bounds().height();
+    const double y = modal->view()->layer()->presentationLayer()->frame().minY();
+    EXPECT_GT(y, 0);
+    EXPECT_LT(y, height);
+    EXPECT_EQ(presented, 0);
+    advance(0.2);
+    EXPECT_EQ(presented, 1);
+    EXPECT_FALSE(ignoring());
+    EXPECT_FALSE(modal->isBeingPresented());
+    EXPECT_EQ(root->transitionCoordinator(), nullptr);
+    EXPECT_EQ(modal->view()->frame(), window->bounds());
+    EXPECT_EQ(root->view()->window(), nullptr) << "a full-screen presentation takes the covered view away";
+    EXPECT_EQ(*log, (Log{"modal.loadView", "modal.viewDidLoad", "modal.willAppear(animated)", "root.willDisappear",
+                         "modal.didAppear", "root.didDisappear"}));
+
+    log->clear();
+    modal->dismissViewController(true, [&] { ++dismissed; });
+    EXPECT_TRUE(modal->isBeingDismissed());
+    EXPECT_TRUE(ignoring());
+    advance(0.15);
+    const double leaving = modal->view()->layer()->presentationLayer()->frame().minY();
+    EXPECT_GT(leaving, 0);
+    EXPECT_LT(leaving, height);
+    EXPECT_EQ(modal->view()->frame().minY(), height) << "the container's layout leaves a leaving view alone";
+    advance(0.2);
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_FALSE(ignoring());
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(modal->presentingViewController(), nullptr);
+    EXPECT_EQ(modal->view()->window(), nullptr);
+    EXPECT_EQ(root->view()->superview(), window) << "the covered view is back where it was";
+    EXPECT_EQ(window->subviews().size(), 1u) << "the container went with the presented view";
+    EXPECT_EQ(*log, (Log{"modal.willDisappear", "root.willAppear(animated)", "modal.didDisappear", "root.didAppear"}));
+}
+
+TEST_F(ViewControllerTest, RequestsThatCannotRunChangeNothingButStillComplete) {
+    auto first = recorder("first");
+    auto second = recorder("second");
+    int completions = 0;
+    auto count = [&] { ++completions; };
+
+    root->presentViewController(first, false, count);
+    root->presentViewController(second, false, count);  // in a transition
+    runLoop();
+    EXPECT_EQ(completions, 2);
+    EXPECT_EQ(root->presentedViewController(), first);
+    root->presentViewController(second, false, count);  // presents another one already
+    runLoop();
+    EXPECT_EQ(completions, 3);
+    EXPECT_EQ(second->presentingViewController(), nullptr);
+
+    auto offscreen = recorder("offscreen");
+    offscreen->presentViewController(second, false, count);  // its view is in no window
+    runLoop();
+    EXPECT_EQ(completions, 4);
+    EXPECT_EQ(offscreen->presentedViewController(), nullptr);
+
+    offscreen->dismissViewController(false, count);  // nothing to dismiss
+    runLoop();
+    EXPECT_EQ(completions, 5);
+    EXPECT_THROW(root->presentViewController(nullptr, false), std::invalid_argument);
+
+    root->dismissViewController(false, count);
+    runLoop();
+    EXPECT_EQ(completions, 6);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(ViewControllerTest, DismissingTakesTheControllersPresentedAboveAlong) {
+    auto a = recorder("a");
+    auto b = recorder("b");
+    root->presentViewController(a, false);
+    runLoop();
+    a->presentViewController(b, false);
+    runLoop();
+    ASSERT_EQ(a->presentedViewController(), b);
+    log->clear();
+    bool done = false;
+    root->dismissViewController(false, [&] { done = true; });
+    runLoop();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(a->presentedViewController(), nullptr);
+    EXPECT_EQ(b->view()->window(), nullptr);
+    EXPECT_EQ(a->view()->window(), nullptr);
+    EXPECT_EQ(root->view()->window(), window);
+    EXPECT_EQ(window->subviews().size(), 1u);
+    EXPECT_EQ(b->appearance(), ViewController::Appearance::Disappeared);
+    EXPECT_EQ(root->appearance(), ViewController::Appearance::Appeared);
+}
+
+// A custom presentation: a half-height sheet over a dimming view that fades with the transition.
+class SheetPresentation : public pf::PresentationController {
+public:
+    using PresentationController::PresentationController;
+    void presentationTransitionWillBegin() override {
+        events.push_back("willBegin");
+        dimming = View::make(containerView()->bounds());
+        dimming->setAlpha(0);
+        containerView()->addSubview(dimming);
+        presentedViewController()->transitionCoordinator()->animateAlongsideTransition(
+            [this](pf::TransitionContext&) { dimming->setAlpha(1); },
+            [this](pf::TransitionContext& c) { events.push_back(c.transitionWasCancelled() ? "cancelled" : "along"); });
+    }
+    void presentationTransitionDidEnd(bool completed) override {
+        events.push_back(completed ? "didEnd(yes)" : "didEnd(no)");
+        if (!completed) dimming->removeFromSuperview();
+    }
+    Rect frameOfPresentedViewInContainerView() const override {
+        const Rect b = containerView()->bounds();
+        return Rect::make(0, b.height() / 2, b.width(), b.height() / 2);
+    }
+    std::vector<std::string> events;
+    std::shared_ptr<View> dimming;
+};
+
+// Fades the presented view in over a second, or, when told to stall, never reports an end.
+class FadeAnimator : public pf::AnimatedTransitioning {
+public:
+    enum class Mode { Normal, Stall, Throw };
+    explicit FadeAnimator(Mode mode) : mode(mode) {}
+    double transitionDuration(const pf::TransitionContext*) const override { return 1.0; }
+    void animateTransition(const std::shared_ptr<pf::TransitionContext>& context) override {
+        if (mode == Mode::Throw) throw std::runtime_error("animator failure");
+        seen = context;
+        auto to = context->viewForKey(TransitionKey::To);
+        to->setFrame(context->finalFrameForViewController(context->viewControllerForKey(TransitionKey::To).get()));
+        to->setAlpha(0);
+        context->containerView()->addSubview(to);
+        View::animateWithDuration(
+            1.0, [&] { to->setAlpha(1); },
+            [this, context](bool) {
+                if (mode == Mode::Normal) context->completeTransition(true);
+            });
+    }
+    void animationEnded(bool completed) override { ended.push_back(completed); }
+    Mode mode;
+    std::shared_ptr<pf::TransitionContext> seen;
+    std::vector<bool> ended;
+};
+
+class SheetDelegate : public pf::TransitioningDelegate {
+public:
+    explicit SheetDelegate(FadeAnimator::Mode mode) : animator(std::make_shared<FadeAnimator>(mode)) {}
+    std::shared_ptr<pf::AnimatedTransitioning> animationControllerForPresentedController(
+        const std::shared_ptr<ViewController>&, const std::shared_ptr<ViewController>&,
+        const std::shared_ptr<ViewController>&) override {
+        return animator;
+    }
+    std::shared_ptr<pf::PresentationController> presentationControllerForPresentedViewController(
+        const std::shared_ptr<ViewController>& presented, const std::shared_ptr<ViewController>& presenting,
+        const std::shared_ptr<ViewController>&) override {
+        presentation = std::make_shared<SheetPresentation>(presented, presenting);
+        return presentation;
+    }
+    std::shared_ptr<FadeAnimator> animator;
+    std::shared_ptr<SheetPresentation> presentation;
+};
+
+TEST_F(ViewControllerTest, ACustomTransitionRunsFromStartToEnd) {
+    auto delegate = std::make_shared<SheetDelegate>(FadeAnimator::Mode::Normal);
+    auto sheet = recorder("sheet");
+    sheet->setModalPresentationStyle(pf::ModalPresentationStyle::Custom);
+    sheet->setTransitioningDelegate(delegate);
+    bool done = false;
+    root->presentViewController(sheet, true, [&] { done = true; });
+
+    auto& context = *delegate->animator->seen;
+    ASSERT_NE(delegate->presentation, nullptr);
+    EXPECT_EQ(sheet->presentationController(), delegate->presentation);
+    EXPECT_EQ(context.containerView(), delegate->presentation->containerView());
+    EXPECT_EQ(context.containerView()->superview(), window);
+    EXPECT_EQ(context.viewControllerForKey(TransitionKey::From), root);
+    EXPECT_EQ(context.viewControllerForKey(TransitionKey::To), sheet);
+    EXPECT_EQ(context.viewForKey(TransitionKey::From), nullptr) << "a custom presentation leaves the covered view";
+    EXPECT_EQ(context.finalFrameForViewController(sheet.get()), Rect::make(0, 333.5, 375, 333.5));
+    EXPECT_TRUE(context.isAnimated());
+
+    advance(0.5);
+    const double dimmed = delegate->presentation->dimming->layer()->presentationLayer()->opacity();
+    EXPECT_GT(dimmed, 0.2);
+    EXPECT_LT(dimmed, 0.8) << "the dimming fades along with the transition";
+    EXPECT_TRUE(ignoring());
+    advance(0.6);
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(ignoring());
+    EXPECT_EQ(delegate->presentation->events, (std::vector<std::string>{"willBegin", "didEnd(yes)", "along"}));
+    EXPECT_EQ(delegate->animator->ended, std::vector<bool>{true});
+    EXPECT_EQ(root->view()->window(), window) << "the covered view stays";
+    EXPECT_EQ(sheet->view()->frame(), Rect::make(0, 333.5, 375, 333.5));
+    EXPECT_EQ(root->appearance(), ViewController::Appearance::Appeared);
+
+    // Dismissing with the default animator slides the sheet down and takes the container away.
+    root->dismissViewController(true);
+    advance(0.4);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(delegate->presentation->containerView()->superview(), nullptr);
+}
+
+TEST_F(ViewControllerTest, InteractionComesBackWhenATransitionNeverCompletes) {
+    auto delegate = std::make_shared<SheetDelegate>(FadeAnimator::Mode::Stall);
+    auto sheet = recorder("sheet");
+    sheet->setModalPresentationStyle(pf::ModalPresentationStyle::Custom);
+    sheet->setTransitioningDelegate(delegate);
+    int completions = 0;
+    root->presentViewController(sheet, true, [&] { ++completions; });
+
+    // Touches are ignored meanwhile: a button under a finger is not pressed.
+    auto button = pf::Button::make(pf::ButtonType::Custom, Rect::make(0, 0, 100, 100));
+    int taps = 0;
+    button->addAction([&](pf::Control&, pf::Event*) { ++taps; }, pf::ControlEventTouchUpInside);
+    root->view()->addSubview(button);
+    pf::TouchSynthesizer touches(window);
+    advance(1.5);
+    touches.tap({50, 50});
+    EXPECT_EQ(taps, 0);
+    EXPECT_TRUE(ignoring());
+
+    advance(pf::TransitionContext::CompletionGrace);
+    EXPECT_FALSE(ignoring()) << "the late transition was given up";
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(root->presentedViewController(), nullptr) << "given up means cancelled";
+    EXPECT_EQ(sheet->presentingViewController(), nullptr);
+    EXPECT_EQ(sheet->view()->window(), nullptr);
+    EXPECT_EQ(delegate->presentation->events, (std::vector<std::string>{"willBegin", "didEnd(no)", "cancelled"}));
+    EXPECT_EQ(delegate->animator->ended, std::vector<bool>{false});
+    EXPECT_EQ(sheet->appearance(), ViewController::Appearance::Disappeared);
+    touches.tap({50, 50});
+    EXPECT_EQ(taps, 1);
+
+    // A late report of completion changes nothing.
+    delegate->animator->seen->completeTransition(true);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    runLoop();
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(ViewControllerTest, InteractionComesBackAtOnceWhenTheAnimatorFails) {
+    auto delegate = std::make_shared<SheetDelegate>(FadeAnimator::Mode::Throw);
+    auto sheet = recorder("sheet");
+    sheet->setModalPresentationStyle(pf::ModalPresentationStyle::Custom);
+    sheet->setTransitioningDelegate(delegate);
+    bool done = false;
+    EXPECT_THROW(root->presentViewController(sheet, true, [&] { done = true; }), std::runtime_error);
+    EXPECT_FALSE(ignoring());
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    runLoop();
+    EXPECT_TRUE(done);
+    // The controller can be presented normally afterwards.
+    sheet->setTransitioningDelegate(nullptr);
+    sheet->setModalPresentationStyle(pf::ModalPresentationStyle::FullScreen);
+    root->presentViewController(sheet, false);
+    runLoop();
+    EXPECT_EQ(root->presentedViewController(), sheet);
+    root->dismissViewController(false);
+    runLoop();
+}
+
+TEST_F(ViewControllerTest, TheApplicationsOwnIgnoringNestsAndAnExtraEndIsAnError) {
+    auto& app = pf::Application::shared();
+    app.beginIgnoringInteractionEvents();
+    {
+        auto scope = app.ignoreInteractionEvents();
+        app.endIgnoringInteractionEvents();
+        EXPECT_TRUE(app.isIgnoringInteractionEvents());
+    }
+    EXPECT_FALSE(app.isIgnoringInteractionEvents());
+    EXPECT_THROW(app.endIgnoringInteractionEvents(), std::logic_error);
+}
+
+// Alerts --------------------------------------------------------------------------------------------
+
+class AlertTest : public ViewControllerTest {
+protected:
+    void tapButton(const pf::AlertController& alert, const pf::AlertAction& action) {
+        auto button = alert.buttonForAction(action);
+        ASSERT_NE(button, nullptr);
+        const Rect r = button->convertRectToView(button->bounds(), nullptr);
+        touches.tap({r.midX(), r.midY()});
+    }
+    pf::TouchSynthesizer touches{window};
+};
+
+TEST_F(AlertTest, AButtonDismissesTheAlertAndThenRunsItsHandler) {
+    auto alert = pf::AlertController::make("Delete?", "This cannot be undone.", pf::AlertControllerStyle::Alert);
+    std::vector<std::string> events;
+    auto cancel =
+        pf::AlertAction::make("Cancel", pf::AlertActionStyle::Cancel, [&](auto&) { events.push_back("cancel"); });
+    auto erase = pf::AlertAction::make("Delete", pf::AlertActionStyle::Destructive, [&](auto&) {
+        events.push_back(root->presentedViewController() ? "delete while shown" : "delete");
+    });
+    alert->addAction(erase);
+    alert->addAction(cancel);
+    EXPECT_THROW(alert->addAction(pf::AlertAction::make("No", pf::AlertActionStyle::Cancel)), std::invalid_argument);
+
+    root->presentViewController(alert, true);
+    advance(0.3);
+    EXPECT_EQ(root->view()->window(), window) << "an alert leaves the screen under it";
+    EXPECT_TRUE(touches.window());
+    // Two buttons side by side, cancel on the left, centred on the screen under the card.
+    auto cancelButton = alert->buttonForAction(*cancel), eraseButton = alert->buttonForAction(*erase);
+    const Rect c = cancelButton->convertRectToView(cancelButton->bounds(), nullptr);
+    const Rect e = eraseButton->convertRectToView(eraseButton->bounds(), nullptr);
+    EXPECT_LT(c.minX(), e.minX());
+    EXPECT_EQ(c.minY(), e.minY());
+    EXPECT_NEAR(alert->cardView()->convertRectToView(alert->cardView()->bounds(), nullptr).midX(), 187.5, 1e-9);
+
+    tapButton(*alert, *erase);
+    tapButton(*alert, *cancel);  // the alert is on its way out: one action only
+    advance(0.3);
+    EXPECT_EQ(events, std::vector<std::string>{"delete"});
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(alert->view()->window(), nullptr);
+}
+
+TEST_F(AlertTest, DisabledActionsTakeNoTouchesAndSheetsKeepCancelApartAtTheBottom) {
+    auto sheet = pf::AlertController::make(std::nullopt, std::nullopt, pf::AlertControllerStyle::ActionSheet);
+    int runs = 0;
+    auto one = pf::AlertAction::make("One", pf::AlertActionStyle::Default, [&](auto&) { ++runs; });
+    auto cancel = pf::AlertAction::make("Cancel", pf::AlertActionStyle::Cancel);
+    auto two = pf::AlertAction::make("Two", pf::AlertActionStyle::Default, [&](auto&) { runs += 10; });
+    sheet->addAction(one);
+    sheet->addAction(cancel);
+    sheet->addAction(two);
+    one->setEnabled(false);
+    root->presentViewController(sheet, true);
+    advance(0.3);
+
+    const Rect c =
+        sheet->buttonForAction(*cancel)->convertRectToView(sheet->buttonForAction(*cancel)->bounds(), nullptr);
+    const Rect t = sheet->buttonForAction(*two)->convertRectToView(sheet->buttonForAction(*two)->bounds(), nullptr);
+    const Rect o = sheet->buttonForAction(*one)->convertRectToView(sheet->buttonForAction(*one)->bounds(), nullptr);
+    EXPECT_EQ(c.maxY(), window->bounds().height() - pf::AlertController::SheetMargin);
+    EXPECT_EQ(t.maxY(), c.minY() - pf::AlertController::SheetMargin) << "cancel sits apart below the others";
+    EXPECT_EQ(o.maxY(), t.minY()) << "the others keep their order";
+    EXPECT_EQ(c.width(), 375 - 2 * pf::AlertController::SheetMargin);
+
+    tapButton(*sheet, *one);
+    advance(0.3);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(root->presentedViewController(), sheet);
+    one->setEnabled(true);
+    tapButton(*sheet, *one);
+    advance(0.3);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/ui/widgets/ImageView.h"
+#include "platform/ui/widgets/Label.h"
+#include "platform/ui/layout/LayoutConstraint.h"
+#include "platform/ui/layout/LayoutEngine.h"
+#include "platform/ui/views/View.h"
+#include "platform/ui/views/Window.h"
+#include "tests/platform/ui/UITestSupport.h"
+
+namespace {
+
+using pf::LayoutAxis;
+using pf::LayoutConstraint;
+using pf::Point;
+using pf::Rect;
+using pf::Size;
+using pf::View;
+
+class ViewLayoutTest : public qvtest::UITest {
+protected:
+    void SetUp() override { window->setRootView(root); }
+
+    template <class T>
+    std::shared_ptr<T> constrained(std::shared_ptr<T> view, View* parent = nullptr) {
+        (parent ? parent : root.get())->addSubview(view);
+        EXPECT_TRUE(view->setTranslatesAutoresizingMaskIntoConstraints(false));
+        return view;
+    }
+    std::shared_ptr<pf::Label> label(const std::string& text) {
+        auto l = constrained(pf::Label::make());
+        l->setText(text);
+        return l;
+    }
+
+    std::shared_ptr<pf::Window> window = pf::Window::make();
+    std::shared_ptr<View> root = View::make();
+};
+
+TEST_F(ViewLayoutTest, LabelsTakeTheirTextsWidthsAndCompressionResistanceDecidesWhoShrinks) {
+    auto first = label("Photos");
+    auto second = label("Edit");
+    const Size a = first->intrinsicContentSize(), b = second->intrinsicContentSize();
+    ASSERT_GT(a.width, 20);
+    ASSERT_GT(b.height, 10);
+    ASSERT_TRUE(LayoutConstraint::activate({
+        first->leadingAnchor().constraintEqualTo(root->leadingAnchor(), 20),
+        first->topAnchor().constraintEqualTo(root->topAnchor(), 40),
+        second->leadingAnchor().constraintEqualTo(first->trailingAnchor(), 8),
+        second->centerYAnchor().constraintEqualTo(first->centerYAnchor()),
+        second->trailingAnchor().constraintLessThanOrEqualTo(root->trailingAnchor(), -20),
+    }));
+    // Nothing moves until the window's layout pass, which the solved change asked for.
+    EXPECT_TRUE(window->layer()->needsLayout());
+    EXPECT_EQ(first->frame(), Rect::zero());
+    window->layoutIfNeeded();
+    EXPECT_EQ(first->frame(), Rect::make(20, 40, a.width, a.height));
+    EXPECT_EQ(second->frame(), Rect::make(20 + a.width + 8, 40 + (a.height - b.height) / 2, b.width, b.height));
+
+    // New text asks for a new size; the neighbour follows.
+    first->setText("Photos of the week");
+    const double wider = first->intrinsicContentSize().width;
+    ASSERT_GT(wider, a.width);
+    window->layoutIfNeeded();
+    EXPECT_EQ(first->frame().size.width, wider);
+    EXPECT_EQ(second->frame().origin.x, 20 + wider + 8);
+
+    // Too long for the screen: the label that resists compression less gives way.
+    second->setText("A caption rather long to fit");
+    const double room = 375 - 20 - 20 - 8;
+    const double caption = second->intrinsicContentSize().width;
+    ASSERT_GT(caption + wider, room);
+    ASSERT_LT(caption, room);
+    ASSERT_TRUE(first->setContentCompressionResistancePriority(751, LayoutAxis::Horizontal));
+    window->layoutIfNeeded();
+    EXPECT_EQ(first->frame().size.width, wider);
+    EXPECT_NEAR(second->frame().size.width, room - wider, 1e-9);
+    ASSERT_TRUE(second->setContentCompressionResistancePriority(752, LayoutAxis::Horizontal));
+    window->layoutIfNeeded();
+    EXPECT_NEAR(first->frame().size.width, room - caption, 1e-9);
+    EXPECT_EQ(second->frame().size.width, caption);
+    EXPECT_NEAR(second->frame().maxX(), 375 - 20, 1e-9);
+}
+
+TEST_F(ViewLayoutTest, PrioritiesAndInequalitiesPlaceAViewAndFollowTheWindow) {
+    auto box = constrained(View::make());
+    auto half = box->widthAnchor().constraintEqualTo(root->widthAnchor(), 0.5, 0);
+    auto fixed = box->widthAnchor().constraintEqualToConstant(200);
+    ASSERT_TRUE(half->setPriority(pf::LayoutPriorityDefaultHigh));
+    ASSERT_TRUE(fixed->setPriority(pf::LayoutPriorityMedium));
+    ASSERT_TRUE(LayoutConstraint::activate({
+        half,
+        fixed,
+        box->heightAnchor().constraintGreaterThanOrEqualToConstant(100),
+        box->centerXAnchor().constraintEqualTo(root->centerXAnchor()),
+        box->bottomAnchor().constraintEqualTo(root->bottomAnchor(), -10),
+    }));
+    auto short_ = box->heightAnchor().constraintEqualToConstant(50);
+    ASSERT_TRUE(short_->setPriority(pf::LayoutPriorityDefaultHigh));
+    ASSERT_TRUE(short_->setActive(true));
+    window->layoutIfNeeded();
+    EXPECT_EQ(box->frame(), Rect::make(375 / 4.0, 667 - 10 - 100, 375 / 2.0, 100));
+    ASSERT_TRUE(half->setPriority(pf::LayoutPriorityDefaultLow));
+    window->layoutIfNeeded();
+    EXPECT_EQ(box->frame(), Rect::make((375 - 200) / 2.0, 557, 200, 100));
+
+    // The root view follows the window by its autoresizing, and the box follows the root.
+    window->setFrame(Rect::make(0, 0, 667, 375));
+    window->layoutIfNeeded();
+    EXPECT_EQ(box->frame(), Rect::make((667 - 200) / 2.0, 375 - 10 - 100, 200, 100));
+}
+
+TEST_F(ViewLayoutTest, ConstrainedViewsKeepTheirTransformAndAreNotAutoresized) {
+    auto box = constrained(View::make());
+    box->setAutoresizingMask(pf::AutoresizingFlexibleWidth | pf::AutoresizingFlexibleRightMargin);
+    box->setTransform(pf::AffineTransform::makeScale(2, 2));
+    ASSERT_TRUE(LayoutConstraint::activate({
+        box->leftAnchor().constraintEqualTo(root->leftAnchor(), 10),
+        box->topAnchor().constraintEqualTo(root->topAnchor(), 20),
+        box->widthAnchor().constraintEqualTo(root->widthAnchor(), 1, -20),
+        box->heightAnchor().constraintEqualToConstant(50),
+    }));
+    window->layoutIfNeeded();
+    EXPECT_EQ(box->layoutRect(), Rect::make(10, 20, 355, 50));
+    EXPECT_EQ(box->center(), (Point{10 + 355 / 2.0, 45}));
+    EXPECT_EQ(box->bounds().size, (Size{355, 50}));
+    EXPECT_EQ(box->transform(), pf::AffineTransform::makeScale(2, 2));
+    EXPECT_EQ(box->frame(), Rect::make(10 - 355 / 2.0, 20 - 25, 710, 100));
+
+    // The window grows: the mask would share the change, the constraints decide it.
+    window->setFrame(Rect::make(0, 0, 500, 667));
+    window->layoutIfNeeded();
+    EXPECT_EQ(box->layoutRect(), Rect::make(10, 20, 480, 50));
+
+    // A view that translates its rectangle is held where its frame puts it and moves the views
+    // tied to it.
+    auto anchor = View::make(Rect::make(100, 300, 40, 40));
+    root->addSubview(anchor);
+    auto follower = constrained(View::make());
+    ASSERT_TRUE(LayoutConstraint::activate({
+        follower->leadingAnchor().constraintEqualTo(anchor->trailingAnchor(), 5),
+        follower->topAnchor().constraintEqualTo(anchor->topAnchor()),
+        follower->widthAnchor().constraintEqualTo(anchor->widthAnchor()),
+        follower->heightAnchor().constraintEqualToConstant(10),
+    }));
+    window->layoutIfNeeded();
+    EXPECT_EQ(follower->frame(), Rect::make(145, 300, 40, 10));
+    anchor->setCenter({200, 100});
+    anchor->setBounds(Rect::make(0, 0, 60, 60));
+    window->layoutIfNeeded();
+    EXPECT_EQ(follower->frame(), Rect::make(235, 70, 60, 10));
+}
+
+TEST_F(ViewLayoutTest, ImageViewsAskForTheirImagesSize) {
+    auto image = [](int w, int h) {
+        return pf::Image::withMat(cv::Mat(h, w, CV_8UC4, cv::Scalar::all(255)), 1).value();
+    };
+    auto view = constrained(std::make_shared<pf::ImageView>());
+    ASSERT_TRUE(LayoutConstraint::activate({view->centerXAnchor().constraintEqualTo(root->centerXAnchor()),
+                                            view->centerYAnchor().constraintEqualTo(root->centerYAnchor())}));
+    view->setImage(image(30, 20));
+    window->layoutIfNeeded();
+    EXPECT_EQ(view->frame(), Rect::make(172.5, 323.5, 30, 20));
+    view->setImage(image(60, 40));
+    window->layoutIfNeeded();
+    EXPECT_EQ(view->frame(), Rect::make(157.5, 313.5, 60, 40));
+}
+
+TEST_F(ViewLayoutTest, ViewsLeavingTheTreeTakeTheirOwnConstraintsAlong) {
+    auto card = constrained(View::make());
+    auto badge = constrained(View::make(), card.get());
+    auto toRoot = card->topAnchor().constraintEqualTo(root->topAnchor(), 30);
+    auto inside = badge->widthAnchor().constraintEqualTo(card->widthAnchor(), 0.5, 0);
+    ASSERT_TRUE(LayoutConstraint::activate({
+        toRoot,
+        card->leftAnchor().constraintEqualTo(root->leftAnchor()),
+        card->widthAnchor().constraintEqualToConstant(80),
+        card->heightAnchor().constraintEqualToConstant(60),
+        inside,
+        badge->leftAnchor().constraintEqualTo(card->leftAnchor()),
+        badge->topAnchor().constraintEqualTo(card->topAnchor()),
+        badge->heightAnchor().constraintEqualToConstant(10),
+    }));
+    window->layoutIfNeeded();
+    EXPECT_EQ(badge->frame(), Rect::make(0, 0, 40, 10));
+
+    // Out of the tree, ties to the old tree go; the card's own constraints move to its new root.
+    card->removeFromSuperview();
+    EXPECT_FALSE(toRoot->isActive());
+    EXPECT_TRUE(inside->isActive());
+    ASSERT_NE(card->layoutEngine(), nullptr);
+    EXPECT_EQ(&card->layoutEngine()->root(), card.get());
+
+    // Into a new superview that is then destroyed while the card lives on.
+    {
+        auto holder = View::make(Rect::make(0, 0, 200, 200));
+        holder->addSubview(card);
+        ASSERT_TRUE(card->leftAnchor().constraintEqualTo(holder->leftAnchor(), 7)->setActive(true));
+        EXPECT_EQ(&card->layoutEngine()->root(), holder.get());
+    }
+    EXPECT_EQ(card->superview(), nullptr);
+    EXPECT_TRUE(inside->isActive());
+    ASSERT_NE(card->layoutEngine(), nullptr);
+    EXPECT_EQ(&card->layoutEngine()->root(), card.get());
+    ASSERT_TRUE(inside->setConstant(4));
+    card->layoutIfNeeded();
+    EXPECT_EQ(badge->frame(), Rect::make(0, 0, 44, 10));
+}
+
+TEST_F(ViewLayoutTest, AChangeOfTraitsSwapsTheViewsConstraintSets) {
+    auto bar = constrained(View::make());
+    ASSERT_TRUE(LayoutConstraint::activate({bar->leftAnchor().constraintEqualTo(root->leftAnchor()),
+                                            bar->rightAnchor().constraintEqualTo(root->rightAnchor()),
+                                            bar->topAnchor().constraintEqualTo(root->topAnchor())}));
+    pf::LayoutConstraintSets& sets = bar->layoutConstraintSets();
+    sets.add(pf::TraitCollection::withVerticalSizeClass(pf::UserInterfaceSizeClass::Compact),
+             {bar->heightAnchor().constraintEqualToConstant(32)});
+    sets.add(pf::TraitCollection::withVerticalSizeClass(pf::UserInterfaceSizeClass::Regular),
+             {bar->heightAnchor().constraintEqualToConstant(44)});
+    ASSERT_EQ(bar->traitCollection(), pf::TraitCollection::fromDeviceProfile(pf::DeviceProfile::phoneDefault()));
+    ASSERT_EQ(sets.install(bar->traitCollection()).valueOr(false), true);
+    window->layoutIfNeeded();
+    EXPECT_EQ(bar->frame(), Rect::make(0, 0, 375, 44));
+
+    // The phone turned on its side: a screen of compact height.
+    pf::DeviceProfile landscape;
+    landscape.screenSize = {667, 375};
+    landscape.verticalSizeClass = pf::UserInterfaceSizeClass::Compact;
+    window->setScreen(pf::Screen::withProfile(std::make_shared<pf::DeviceProfile>(landscape)));
+    EXPECT_EQ(window->traitCollection().verticalSizeClass, pf::UserInterfaceSizeClass::Compact);
+    window->layoutIfNeeded();
+    EXPECT_EQ(bar->frame(), Rect::make(0, 0, 667, 32));
+    ASSERT_EQ(sets.installed().size(), 1u);
+    EXPECT_EQ(sets.installed()[0]->constant(), 32);
+}
+
+}  // namespace

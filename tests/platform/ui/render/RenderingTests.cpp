@@ -1,0 +1,454 @@
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+#include <thread>
+
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/GLContext.h"
+#include "platform/ui/render/Compositor.h"
+#include "platform/ui/render/GLLayer.h"
+#include "platform/ui/widgets/Label.h"
+#include "platform/ui/render/Layer.h"
+#include "platform/ui/render/LayerRenderer.h"
+#include "platform/ui/render/RenderServer.h"
+#include "platform/ui/render/ShapeLayer.h"
+#include "platform/ui/render/Transaction.h"
+#include "tests/platform/ui/UITestSupport.h"
+
+namespace {
+
+using pf::Color;
+using pf::Layer;
+using pf::Path;
+using pf::Point;
+using pf::Rect;
+using qvtest::saveScreenshot;
+
+class RenderingTest : public qvtest::UITest {
+protected:
+    void SetUp() override {
+        // Changes in these tests show at once.
+        pf::Transaction::begin();
+        pf::Transaction::setDisableActions(true);
+    }
+    void TearDown() override {
+        pf::Transaction::commit();
+        UITest::TearDown();
+    }
+
+    std::shared_ptr<Layer> root(double w, double h, Color background = Color::white()) {
+        auto l = Layer::make();
+        l->setBounds(Rect::make(0, 0, w, h));
+        l->setBackgroundColor(background);
+        return l;
+    }
+
+    cv::Mat render(Layer& rootLayer, double scale = 1) {
+        auto compositor = pf::RenderServer::shared().compositor();
+        EXPECT_TRUE(compositor.ok()) << (compositor.ok() ? "" : compositor.error().debugDescription());
+        if (!compositor) return {};
+        pf::Compositor::Frame frame;
+        frame.area = rootLayer.bounds();
+        frame.scale = scale;
+        frame.time = now();
+        auto image = (*compositor)->renderImage(rootLayer, frame);
+        EXPECT_TRUE(image.ok());
+        return image ? (*image)->mat() : cv::Mat();
+    }
+
+    // The tree drawn by Cairo alone, through renderInContext, over the same clear pixels.
+    cv::Mat renderWithCairo(Layer& rootLayer, double scale = 1) {
+        cv::Mat pixels =
+            cv::Mat::zeros(int(rootLayer.bounds().height() * scale), int(rootLayer.bounds().width() * scale), CV_8UC4);
+        auto ctx = pf::BitmapContext::withMat(pixels);
+        EXPECT_TRUE(ctx.ok());
+        (*ctx)->scaleCTM(scale, scale);
+        pf::LayerRenderer::renderInContext(rootLayer, **ctx);
+        (*ctx)->flush();
+        return pixels;
+    }
+};
+
+// Signed distance from p to a rounded rect's outline (negative inside).
+double roundedRectDistance(Point p, const Rect& r, double radius) {
+    const double cx = r.midX(), cy = r.midY();
+    const double hx = r.width() / 2 - radius, hy = r.height() / 2 - radius;
+    const double qx = std::fabs(p.x - cx) - hx, qy = std::fabs(p.y - cy) - hy;
+    const double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
+    return outside + std::min(std::max(qx, qy), 0.0) - radius;
+}
+
+TEST_F(RenderingTest, RoundedCornersAndBorderMatchTheirGeometry) {
+    for (double scale : {1.0, 2.0}) {
+        auto r = root(200, 150);
+        auto box = Layer::make();
+        const Rect frame = Rect::make(20, 30, 120, 80);
+        box->setFrame(frame);
+        box->setBackgroundColor(Color::rgba(1, 0, 0));
+        box->setCornerRadius(16);
+        box->setBorderWidth(4);
+        box->setBorderColor(Color::rgba(0, 0, 1));
+        r->addSublayer(box);
+        const cv::Mat shot = render(*r, scale);
+        ASSERT_EQ(shot.cols, int(200 * scale));
+        saveScreenshot(shot, "rounded-border@" + std::to_string(int(scale)) + "x");
+
+        const Rect inner = frame.insetBy(4, 4);
+        int compared = 0;
+        for (int y = 0; y < shot.rows; ++y)
+            for (int x = 0; x < shot.cols; ++x) {
+                const Point p{(x + 0.5) / scale, (y + 0.5) / scale};
+                const double outer = roundedRectDistance(p, frame, 16);
+                const double in = roundedRectDistance(p, inner, 12);
+                // Antialiased edges are left out.
+                if (std::fabs(outer) < 1.0 / scale + 0.25 || std::fabs(in) < 1.0 / scale + 0.25) continue;
+                const cv::Vec4b expected = outer > 0 ? cv::Vec4b(255, 255, 255, 255)
+                                           : in > 0  ? cv::Vec4b(0, 0, 255, 255)
+                                                     : cv::Vec4b(255, 0, 0, 255);
+                ASSERT_LE(qvtest::channelDistance(shot.at<cv::Vec4b>(y, x), expected), 1)
+                    << "at " << x << "," << y << " scale " << scale;
+                ++compared;
+            }
+        EXPECT_GT(compared, int(0.9 * shot.rows * shot.cols));
+    }
+}
+
+TEST_F(RenderingTest, ShadowIsAGaussianBlurOfTheCasterAtItsOffset) {
+    auto r = root(200, 160);
+    auto box = Layer::make();
+    const Rect frame = Rect::make(50, 40, 60, 40);
+    box->setFrame(frame);
+    box->setBackgroundColor(Color::black());
+    box->setShadowOpacity(0.8);
+    box->setShadowRadius(8);
+    box->setShadowOffset({10, 12});
+    r->addSublayer(box);
+    const cv::Mat shot = render(*r);
+    saveScreenshot(shot, "shadow");
+
+    // A box blurred by a Gaussian of standard deviation σ = radius / 2 is a product of error
+    // functions along the two axes.
+    const double sigma = 4, sx = frame.minX() + 10, sy = frame.minY() + 12;
+    auto coverage = [&](double x, double y) {
+        const double k = 1 / (sigma * std::sqrt(2.0));
+        const double ax = 0.5 * (std::erf((x - sx) * k) - std::erf((x - sx - frame.width()) * k));
+        const double ay = 0.5 * (std::erf((y - sy) * k) - std::erf((y - sy - frame.height()) * k));
+        return ax * ay;
+    };
+    int compared = 0, shaded = 0;
+    for (int y = 0; y < shot.rows; ++y)
+        for (int x = 0; x < shot.cols; ++x) {
+            const Point p{x + 0.5, y + 0.5};
+            if (frame.insetBy(-1, -1).contains(p)) continue;  // the box itself
+            const double a = 0.8 * coverage(p.x, p.y);
+            const double expected = 255 * (1 - a);
+            const int got = shot.at<cv::Vec4b>(y, x)[0];
+            ASSERT_NEAR(got, expected, 6) << "at " << x << "," << y;
+            ++compared;
+            shaded += a > 0.1;
+        }
+    EXPECT_GT(shaded, 1000);
+    // The box covers its own shadow, and masksToBounds removes the shadow.
+    EXPECT_EQ(shot.at<cv::Vec4b>(60, 80), cv::Vec4b(0, 0, 0, 255));
+    box->setMasksToBounds(true);
+    const cv::Mat clipped = render(*r);
+    EXPECT_EQ(clipped.at<cv::Vec4b>(90, 100), cv::Vec4b(255, 255, 255, 255));
+    EXPECT_LT(shot.at<cv::Vec4b>(90, 100)[0], 150);
+}
+
+TEST_F(RenderingTest, ShapeLayerFillRulesStrokesDashesCapsAndJoins) {
+    auto r = root(300, 200);
+    // A five-pointed star drawn in one stroke: its middle is inside by winding, outside by even-odd.
+    Path star;
+    for (int i = 0; i < 5; ++i) {
+        const double a = -M_PI / 2 + i * 4 * M_PI / 5;
+        const Point p{60 + 50 * std::cos(a), 60 + 50 * std::sin(a)};
+        i == 0 ? star.moveTo(p) : star.lineTo(p);
+    }
+    star.closeSubpath();
+    auto winding = pf::ShapeLayer::make();
+    winding->setPath(star);
+    winding->setFillColor(Color::rgba(1, 0, 0));
+    auto evenOdd = pf::ShapeLayer::make();
+    evenOdd->setPath(star);
+    evenOdd->setFillColor(Color::rgba(0, 0, 1));
+    evenOdd->setFillRule(pf::FillRule::EvenOdd);
+    evenOdd->setPosition({120, 0});  // its zero-sized bounds sit at the position; the path may leave them
+    r->addSublayer(winding);
+    r->addSublayer(evenOdd);
+
+    // A dashed line with butt caps and a solid one with round caps.
+    Path line;
+    line.moveTo({20, 140});
+    line.lineTo({120, 140});
+    auto dashed = pf::ShapeLayer::make();
+    dashed->setPath(line);
+    dashed->setFillColor(std::nullopt);
+    dashed->setStrokeColor(Color::black());
+    dashed->setLineWidth(6);
+    dashed->setLineDashPattern({10, 10});
+    auto capped = pf::ShapeLayer::make();
+    capped->setPath(line);
+    capped->setFillColor(std::nullopt);
+    capped->setStrokeColor(Color::black());
+    capped->setLineWidth(10);
+    capped->setLineCap(pf::LineCap::Round);
+    capped->setPosition({0, 30});
+    r->addSublayer(dashed);
+    r->addSublayer(capped);
+
+    // A sharp corner: the miter reaches its tip, the bevel cuts it.
+    Path corner;
+    corner.moveTo({200, 150});
+    corner.lineTo({230, 100});
+    corner.lineTo({260, 150});
+    for (auto join : {pf::LineJoin::Miter, pf::LineJoin::Bevel}) {
+        auto s = pf::ShapeLayer::make();
+        s->setPath(corner);
+        s->setFillColor(std::nullopt);
+        s->setStrokeColor(Color::rgba(0, 0.5, 0));
+        s->setLineWidth(8);
+        s->setLineJoin(join);
+        s->setPosition({join == pf::LineJoin::Miter ? 0.0 : 40.0, join == pf::LineJoin::Miter ? 0.0 : -90.0});
+        r->addSublayer(s);
+    }
+    const cv::Mat shot = render(*r);
+    saveScreenshot(shot, "shapes");
+    auto at = [&](double x, double y) { return shot.at<cv::Vec4b>(int(y), int(x)); };
+    const cv::Vec4b white(255, 255, 255, 255);
+    EXPECT_EQ(at(60, 62), cv::Vec4b(255, 0, 0, 255)) << "winding fills the middle";
+    EXPECT_EQ(at(180, 62), white) << "even-odd leaves the middle out";
+    EXPECT_EQ(at(180, 20), cv::Vec4b(0, 0, 255, 255)) << "a point of the even-odd star";
+    // Dashes: painted 20-30, skipped 30-40, painted 40-50 ... along the line.
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(at(25 + 20 * i, 140), cv::Vec4b(0, 0, 0, 255)) << "dash " << i;
+        EXPECT_EQ(at(35 + 20 * i, 140), white) << "gap " << i;
+    }
+    EXPECT_EQ(at(17, 140), white) << "butt caps end at the end point";
+    EXPECT_EQ(at(16, 170), cv::Vec4b(0, 0, 0, 255)) << "round caps reach half the width beyond it";
+    EXPECT_EQ(at(123, 170), cv::Vec4b(0, 0, 0, 255));
+    // The miter's tip lies w / (2 sin(θ/2)) beyond the corner (θ the angle between the lines).
+    const double half = std::atan2(30, 50);
+    const double tip = 4 / std::sin(half);
+    EXPECT_EQ(at(230, 100 - tip + 2), cv::Vec4b(0, 128, 0, 255));
+    EXPECT_EQ(at(270, 10 - tip + 2), white);
+    EXPECT_EQ(at(270, 10 + 1), cv::Vec4b(0, 128, 0, 255));
+}
+
+TEST_F(RenderingTest, CompositedTreeMatchesCairoDrawingOfTheSameTree) {
+    auto r = root(240, 200, Color::rgba(0.9, 0.9, 0.8));
+    auto panel = Layer::make();
+    panel->setFrame(Rect::make(20, 20, 160, 120));
+    panel->setBackgroundColor(Color::rgba(0.2, 0.4, 0.8));
+    panel->setCornerRadius(20);
+    panel->setMasksToBounds(true);
+    panel->setTransform(pf::AffineTransform::makeRotation(0.2));
+    r->addSublayer(panel);
+    auto overflow = Layer::make();  // clipped by the panel's rounded bounds
+    overflow->setFrame(Rect::make(100, 60, 120, 100));
+    overflow->setBackgroundColor(Color::rgba(1, 0.6, 0));
+    panel->addSublayer(overflow);
+    auto faded = Layer::make();
+    faded->setFrame(Rect::make(10, 10, 50, 40));
+    faded->setBackgroundColor(Color::rgba(0, 0.6, 0.2));
+    faded->setOpacity(0.5);
+    faded->setBorderWidth(3);
+    faded->setBorderColor(Color::black());
+    panel->addSublayer(faded);
+    auto outside = Layer::make();
+    outside->setFrame(Rect::make(150, 150, 70, 40));
+    outside->setBackgroundColor(Color::rgba(0.5, 0, 0.5));
+    outside->setTransform(pf::AffineTransform::makeScale(1.2, 0.8));
+    r->addSublayer(outside);
+
+    for (double scale : {1.0, 2.0}) {
+        const cv::Mat gl = render(*r, scale);
+        const cv::Mat cairo = renderWithCairo(*r, scale);
+        saveScreenshot(gl, "tree-gl@" + std::to_string(int(scale)) + "x");
+        saveScreenshot(cairo, "tree-cairo@" + std::to_string(int(scale)) + "x");
+        // Edges differ (GL's clip edge is not antialiased): a thin fraction may differ, nothing else.
+        const int differing = qvtest::countDifferent(gl, cairo, 3);
+        EXPECT_LT(differing, int(0.02 * gl.rows * gl.cols)) << "scale " << scale;
+        EXPECT_GT(qvtest::countDifferent(gl, cv::Mat(gl.size(), CV_8UC4, cv::Scalar(230, 230, 204, 255)), 3),
+                  int(0.2 * gl.rows * gl.cols));
+    }
+}
+
+TEST_F(RenderingTest, TranslucentLayerIsDrawnAsOneGroup) {
+    auto r = root(100, 60);
+    auto group = Layer::make();
+    group->setFrame(Rect::make(0, 0, 100, 60));
+    group->setOpacity(0.5);
+    r->addSublayer(group);
+    for (double x : {10.0, 40.0}) {  // two opaque layers overlapping between x 40 and 70
+        auto part = Layer::make();
+        part->setFrame(Rect::make(x, 10, 30 + (x == 10 ? 30 : 20), 40));
+        part->setBackgroundColor(x == 10 ? Color::rgba(1, 0, 0) : Color::rgba(0, 0, 1));
+        group->addSublayer(part);
+    }
+    const cv::Mat shot = render(*r);
+    // Half blue over white where they overlap: the red below does not show through.
+    EXPECT_LE(qvtest::channelDistance(shot.at<cv::Vec4b>(30, 55), cv::Vec4b(128, 128, 255, 255)), 1);
+    EXPECT_LE(qvtest::channelDistance(shot.at<cv::Vec4b>(30, 20), cv::Vec4b(255, 128, 128, 255)), 1);
+    EXPECT_EQ(shot.at<cv::Vec4b>(5, 5), cv::Vec4b(255, 255, 255, 255));
+}
+
+TEST_F(RenderingTest, LayersCanBeBuiltAndDrawnOnAnotherThread) {
+    runLoop();
+    advance(0.1);
+    ASSERT_FALSE(pf::RenderServer::shared().isFrameScheduled());
+    cv::Vec4b centre, corner;
+    std::thread worker([&] {
+        auto l = Layer::make();
+        l->setBounds(Rect::make(0, 0, 40, 40));
+        l->setBackgroundColor(Color::rgba(0, 1, 0));
+        l->setCornerRadius(20);
+        cv::Mat pixels = cv::Mat::zeros(40, 40, CV_8UC4);
+        auto ctx = pf::BitmapContext::withMat(pixels);
+        pf::LayerRenderer::renderInContext(*l, **ctx);
+        (*ctx)->flush();
+        centre = pixels.at<cv::Vec4b>(20, 20);
+        corner = pixels.at<cv::Vec4b>(1, 1);
+    });
+    worker.join();
+    EXPECT_EQ(centre, cv::Vec4b(0, 255, 0, 255));
+    EXPECT_EQ(corner, cv::Vec4b(0, 0, 0, 0));
+    EXPECT_FALSE(pf::RenderServer::shared().isFrameScheduled()) << "work off the main thread schedules no frame";
+}
+
+TEST_F(RenderingTest, UnchangedLayersAreNotDrawnAgain) {
+    auto r = root(100, 100);
+    auto a = Layer::make();
+    a->setFrame(Rect::make(10, 10, 30, 30));
+    a->setBackgroundColor(Color::rgba(1, 0, 0));
+    a->setCornerRadius(5);
+    auto b = Layer::make();
+    b->setFrame(Rect::make(50, 50, 30, 30));
+    b->setBackgroundColor(Color::rgba(0, 1, 0));  // a plain rect: filled by GL
+    r->addSublayer(a);
+    r->addSublayer(b);
+    render(*r);
+    auto* compositor = *pf::RenderServer::shared().compositor();
+    EXPECT_EQ(compositor->statistics().bitmapsRendered, 1);
+    render(*r);
+    EXPECT_EQ(compositor->statistics().bitmapsRendered, 0);
+    a->setPosition({30, 30});  // moving needs no new drawing
+    render(*r);
+    EXPECT_EQ(compositor->statistics().bitmapsRendered, 0);
+    a->setCornerRadius(8);
+    render(*r);
+    EXPECT_EQ(compositor->statistics().bitmapsRendered, 1);
+}
+
+TEST_F(RenderingTest, GLLayerDrawableIsShownTheWayAWindowShowsItsFramebuffer) {
+    auto group = pf::Compositor::sharegroup();
+    ASSERT_TRUE(group.ok());
+    auto context = pf::GLContext::withAPI(pf::GLRenderingAPI::OpenGLES2, *group);
+    ASSERT_TRUE(context.ok());
+    ASSERT_TRUE(pf::GLContext::setCurrentContext(*context).ok());
+
+    auto r = root(100, 60);
+    auto glLayer = pf::GLLayer::make();
+    glLayer->setFrame(Rect::make(10, 10, 64, 32));
+    glLayer->setOpaque(true);
+    r->addSublayer(glLayer);
+    EXPECT_FALSE(glLayer->allocateDrawable(0, 10).ok());
+    ASSERT_TRUE(glLayer->allocateDrawable(64, 32).ok());
+
+    // Draw as an owner would: GL's row 0 is the bottom.
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, glLayer->drawableTexture(), 0);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    glViewport(0, 0, 64, 32);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 64, 16);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(0, 16, 64, 16);
+    glClearColor(0, 0, 0.5f, 0);  // no alpha: an opaque layer ignores it
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    ASSERT_TRUE(glLayer->presentDrawable().ok());
+
+    const cv::Mat shot = render(*r);
+    saveScreenshot(shot, "gl-layer");
+    EXPECT_EQ(pf::GLContext::currentContext(), *context) << "the caller's context is current again";
+    EXPECT_EQ(shot.at<cv::Vec4b>(15, 40), cv::Vec4b(0, 0, 128, 255)) << "GL's top rows at the top";
+    EXPECT_EQ(shot.at<cv::Vec4b>(38, 40), cv::Vec4b(255, 0, 0, 255));
+    EXPECT_EQ(shot.at<cv::Vec4b>(50, 40), cv::Vec4b(255, 255, 255, 255));
+
+    glLayer->releaseDrawable();
+    EXPECT_EQ(render(*r).at<cv::Vec4b>(15, 40), cv::Vec4b(255, 255, 255, 255));
+    pf::GLContext::setCurrentContext(nullptr);
+}
+
+TEST_F(RenderingTest, LabelTextSitsWhereItsAlignmentPutsIt) {
+    auto r = root(300, 120);
+    auto label = pf::Label::make(Rect::make(0, 0, 300, 60));
+    label->setText("Hello");
+    label->setFont(pf::Font::withName("DejaVu Sans", 30));
+    r->addSublayer(label->layer());
+
+    auto inkBox = [](const cv::Mat& shot, const Rect& area, auto isInk) {
+        int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+        for (int y = int(area.minY()); y < int(area.maxY()); ++y)
+            for (int x = int(area.minX()); x < int(area.maxX()); ++x)
+                if (isInk(shot.at<cv::Vec4b>(y, x))) {
+                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                }
+        return Rect::make(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    };
+    auto dark = [](cv::Vec4b p) { return p[0] < 128; };
+    for (auto [alignment, expectedMid] : {std::pair{pf::TextAlignment::Left, 0.0},
+                                          {pf::TextAlignment::Center, 150.0},
+                                          {pf::TextAlignment::Right, 0.0}}) {
+        label->setTextAlignment(alignment);
+        const cv::Mat shot = render(*r);
+        const Rect ink = inkBox(shot, Rect::make(0, 0, 300, 60), dark);
+        ASSERT_GT(ink.width(), 50);
+        // Vertically centred: the caps' middle near the label's middle.
+        EXPECT_NEAR(ink.midY(), 30, 4);
+        if (alignment == pf::TextAlignment::Center) {
+            EXPECT_NEAR(ink.midX(), expectedMid, 3);
+        } else if (alignment == pf::TextAlignment::Left) {
+            EXPECT_LT(ink.minX(), 6);
+        } else {
+            EXPECT_GT(ink.maxX(), 294);
+        }
+    }
+
+    // Attributed text: each run in its colour, left to right; two lines at most.
+    pf::TextAttributes red, blue;
+    red.font = blue.font = pf::Font::withName("DejaVu Sans", 24);
+    red.color = Color::rgba(1, 0, 0);
+    blue.color = Color::rgba(0, 0, 1);
+    pf::AttributedString text("RED ", red);
+    text.append("BLUE", blue);
+    label->setAttributedText(text);
+    label->setTextAlignment(pf::TextAlignment::Left);
+    auto lines = pf::Label::make(Rect::make(0, 60, 120, 60));
+    lines->setText("one two three four five six");
+    lines->setFont(pf::Font::withName("DejaVu Sans", 16));
+    lines->setNumberOfLines(2);
+    r->addSublayer(lines->layer());
+    const cv::Mat shot = render(*r);
+    saveScreenshot(shot, "labels");
+    const Rect redInk = inkBox(shot, Rect::make(0, 0, 300, 60), [](cv::Vec4b p) { return p[0] > 200 && p[1] < 80; });
+    const Rect blueInk = inkBox(shot, Rect::make(0, 0, 300, 60), [](cv::Vec4b p) { return p[2] > 200 && p[0] < 80; });
+    ASSERT_GT(redInk.width(), 20);
+    ASSERT_GT(blueInk.width(), 20);
+    EXPECT_LT(redInk.maxX(), blueInk.minX());
+    const Rect twoLines = inkBox(shot, Rect::make(0, 60, 120, 60), dark);
+    const double lineHeight = pf::Font::withName("DejaVu Sans", 16).lineHeight();
+    EXPECT_GT(twoLines.height(), lineHeight);
+    EXPECT_LT(twoLines.height(), 2 * lineHeight + 2);
+    EXPECT_EQ(lines->sizeThatFits({120, 0}).height, std::ceil(2 * lineHeight));
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/input/Keyboard.h"
+#include "platform/ui/input/SDLEventTranslator.h"
+#include "platform/ui/widgets/TextCase.h"
+#include "platform/ui/widgets/TextView.h"
+#include "platform/ui/widgets/Toolbar.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/views/Window.h"
+#include "tests/platform/ui/UITestSupport.h"
+
+namespace {
+
+using pf::Keyboard;
+using pf::Rect;
+using pf::TextRange;
+using pf::TextView;
+
+class TextViewTest : public qvtest::UITest {
+protected:
+    void SetUp() override {
+        window->makeKeyAndVisible();
+        root->setBackgroundColor(pf::Color::grey(0.9));
+        window->setRootView(root);
+        textView->setFont(pf::Font::defaultFont(20));
+        root->addSubview(textView);
+        for (const char* name : {Keyboard::WillShowNotification, Keyboard::DidShowNotification,
+                                 Keyboard::WillHideNotification, Keyboard::DidHideNotification})
+            tokens.push_back(pf::NotificationCenter::defaultCenter()->addObserver(name, [this](
+                                                                                            const pf::Notification& n) {
+                heard.push_back(n.name());
+                endFrames.push_back(*n.userInfo().dictionary().get(Keyboard::FrameEndUserInfoKey).structValue<Rect>());
+            }));
+    }
+    void TearDown() override {
+        textView->resignFirstResponder();
+        advance(1);
+        UITest::TearDown();
+    }
+    void type(const std::string& text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", text.c_str());
+        input.handle(e);
+    }
+    void backspace() {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = SDLK_BACKSPACE;
+        input.handle(e);
+    }
+
+    std::shared_ptr<pf::Window> window = pf::Window::make();
+    std::shared_ptr<pf::View> root = pf::View::make();
+    std::shared_ptr<TextView> textView = TextView::make(Rect::make(20, 60, 335, 120));
+    pf::TouchSynthesizer touches{window};
+    pf::SDLEventTranslator input{window, 1.0};
+    std::vector<pf::NotificationToken> tokens;
+    std::vector<std::string> heard;
+    std::vector<Rect> endFrames;
+};
+
+TEST_F(TextViewTest, TextTypedAfterATapGoesInWithTheTypingAttributesAndTheKeyboardComesAndGoes) {
+    auto toolbar = pf::Toolbar::make(Rect::make(0, 0, 0, 40));
+    textView->setInputAccessoryView(toolbar);
+    touches.tap({100, 100});
+    ASSERT_TRUE(textView->isFirstResponder());
+    EXPECT_EQ(heard, std::vector<std::string>{Keyboard::WillShowNotification});
+    // The keyboard's frame counts the accessory bar on top of the keys.
+    const Rect expected = Rect::make(0, 667 - 216 - 40, 375, 256);
+    EXPECT_EQ(endFrames.back(), expected);
+    advance(Keyboard::AnimationDuration + 0.01);
+    EXPECT_EQ(heard.back(), Keyboard::DidShowNotification);
+    EXPECT_EQ(toolbar->window(), window);
+    EXPECT_EQ(toolbar->convertRectToView(toolbar->bounds(), nullptr), Rect::make(0, 411, 375, 40));
+    EXPECT_EQ(Keyboard::shared().frame(), expected);
+
+    type("Hel");
+    type("lo ");
+    auto red = textView->typingAttributes();
+    red.color = pf::Color::rgba(1, 0, 0);
+    textView->setTypingAttributes(red);
+    type("w\xC3\xB6rld");  // "wörld"
+    EXPECT_EQ(textView->text(), "Hello w\xC3\xB6rld");
+    backspace();
+    backspace();
+    backspace();
+    EXPECT_EQ(textView->text(), "Hello w\xC3\xB6") << "a character of two bytes goes in one step";
+    backspace();
+    EXPECT_EQ(textView->text(), "Hello w");
+    ASSERT_EQ(textView->attributedText().runs().size(), 2u);
+    EXPECT_EQ(textView->attributedText().runs()[1].start, 6u);
+    EXPECT_EQ(textView->attributedText().runs()[1].attributes.color, pf::Color::rgba(1, 0, 0));
+    EXPECT_EQ(textView->selectedRange(), (TextRange{7, 0}));
+
+    // A selection is replaced; moving the caret takes the attributes before it.
+    textView->setSelectedRange({0, 5});
+    type("Hi");
+    EXPECT_EQ(textView->text(), "Hi w");
+    textView->setSelectedRange({4, 0});
+    EXPECT_EQ(textView->typingAttributes().color, pf::Color::rgba(1, 0, 0));
+
+    EXPECT_TRUE(textView->resignFirstResponder());
+    EXPECT_EQ(heard.back(), Keyboard::WillHideNotification);
+    EXPECT_EQ(endFrames.back(), Rect::make(0, 667, 375, 256));
+    advance(Keyboard::AnimationDuration + 0.01);
+    EXPECT_EQ(heard.back(), Keyboard::DidHideNotification);
+    EXPECT_EQ(toolbar->window(), nullptr);
+    EXPECT_TRUE(Keyboard::shared().frame().isNull());
+    type("ignored");
+    EXPECT_EQ(textView->text(), "Hi w") << "text goes only to the first responder";
+}
+
+TEST_F(TextViewTest, ChangingAttributesOverTheWholeTextKeepsTheOthersAndEmptyTextChangesOnlyTypingAttributes) {
+    // Aligning empty text: only what is typed next takes the alignment.
+    textView->setTextAlignment(pf::TextAlignment::Center);
+    EXPECT_TRUE(textView->attributedText().empty());
+    ASSERT_TRUE(textView->becomeFirstResponder());
+    type("one");
+    EXPECT_EQ(textView->attributedText().runs()[0].attributes.paragraphStyle.alignment, pf::TextAlignment::Center);
+
+    auto big = textView->typingAttributes();
+    big.font = pf::Font::defaultFont(40);
+    textView->setTypingAttributes(big);
+    type("\ntwo");
+    textView->changeAttributes({0, textView->attributedText().length()},
+                               [](pf::TextAttributes& a) { a.paragraphStyle.alignment = pf::TextAlignment::Right; });
+    const auto& runs = textView->attributedText().runs();
+    ASSERT_EQ(runs.size(), 2u) << "the fonts still differ";
+    for (const auto& run : runs) EXPECT_EQ(run.attributes.paragraphStyle.alignment, pf::TextAlignment::Right);
+    EXPECT_EQ(runs[0].attributes.font.pointSize(), 20);
+    EXPECT_EQ(runs[1].attributes.font.pointSize(), 40);
+    EXPECT_THROW(textView->changeAttributes({0, 100}, [](pf::TextAttributes&) {}), std::out_of_range);
+
+    // Right-aligned lines end at the right edge of the text rect.
+    textView->setInputAccessoryView(pf::Toolbar::make(Rect::make(0, 0, 0, 40)));
+    advance(Keyboard::AnimationDuration + 0.01);
+    auto image = window->renderImage();
+    ASSERT_TRUE(image) << image.error().localizedDescription();
+    qvtest::saveScreenshot((*image)->mat(), "text_view_right_aligned");
+    const Rect text = textView->convertRectToView(textView->textRect(), nullptr);
+    const cv::Mat& m = (*image)->mat();
+    const double scale = window->screen()->scale();
+    int rightmost = 0, leftmost = m.cols;
+    for (int y = int(text.minY() * scale); y < int(text.maxY() * scale); ++y)
+        for (int x = int(text.minX() * scale); x < int(text.maxX() * scale); ++x)
+            if (m.at<cv::Vec4b>(y, x)[0] < 100) {
+                rightmost = std::max(rightmost, x);
+                leftmost = std::min(leftmost, x);
+            }
+    EXPECT_GT(rightmost, text.maxX() * scale - 8);
+    EXPECT_GT(leftmost, text.midX() * scale) << "short lines set against the right edge";
+}
+
+class Vetoer : public pf::TextViewDelegate {
+public:
+    bool textViewShouldBeginEditing(TextView&) override { return allowBegin; }
+    bool textViewShouldChangeText(TextView&, TextRange, const std::string& replacement) override {
+        return replacement.find_first_of("0123456789") == std::string::npos;
+    }
+    void textViewDidChange(TextView&) override { ++changes; }
+    void textViewDidBeginEditing(TextView&) override { events.push_back("begin"); }
+    void textViewDidEndEditing(TextView&) override { events.push_back("end"); }
+    bool allowBegin = false;
+    int changes = 0;
+    std::vector<std::string> events;
+};
+
+TEST_F(TextViewTest, TheDelegateDecidesAboutEditingAndChanges) {
+    auto delegate = std::make_shared<Vetoer>();
+    textView->setDelegate(delegate);
+    EXPECT_FALSE(textView->becomeFirstResponder());
+    EXPECT_TRUE(heard.empty()) << "no keyboard for a refused begin";
+    delegate->allowBegin = true;
+    ASSERT_TRUE(textView->becomeFirstResponder());
+    type("a1");
+    type("b");
+    backspace();
+    EXPECT_EQ(textView->text(), "");
+    EXPECT_EQ(delegate->changes, 2);
+    textView->setText("set in code");
+    EXPECT_EQ(delegate->changes, 2) << "programmatic changes are not reported";
+    textView->setEditable(false);
+    EXPECT_FALSE(textView->isFirstResponder());
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"begin", "end"}));
+    type("x");
+    EXPECT_EQ(textView->text(), "set in code");
+}
+
+TEST_F(TextViewTest, AllCharactersCapitalisationUpperCasesByTheLocalesRules) {
+    textView->setAutocapitalizationType(pf::TextAutocapitalizationType::AllCharacters);
+    textView->setLocale("tr");
+    ASSERT_TRUE(textView->becomeFirstResponder());
+    type("istanbul ");
+    textView->setLocale("de");
+    type(
+        "stra\xC3\x9F"
+        "e");
+    EXPECT_EQ(textView->text(), "\xC4\xB0STANBUL STRASSE");
+
+    struct Case {
+        const char* text;
+        const char* locale;
+        const char* upper;
+    };
+    for (const Case& c : {Case{"istanbul", "tr", "\xC4\xB0STANBUL"}, Case{"istanbul", "en", "ISTANBUL"},
+                          Case{"stra\xC3\x9F"
+                               "e",
+                               "de-DE", "STRASSE"},
+                          Case{"\xCE\xAC\xCE\xBB\xCF\x82", "el", "\xCE\x91\xCE\x9B\xCE\xA3"},
+                          Case{"caf\xC3\xA9", "fr_FR", "CAF\xC3\x89"}, Case{"", "en", ""}})
+        EXPECT_EQ(pf::uppercaseString(c.text, c.locale), c.upper) << c.text << " in " << c.locale;
+    EXPECT_EQ(pf::uppercaseString("a\xFF"
+                                  "b",
+                                  "en"),
+              "A\xEF\xBF\xBD"
+              "B")
+        << "a broken byte becomes U+FFFD";
+}
+
+TEST_F(TextViewTest, ToolbarItemsKeepTheirSizesAndFlexibleSpacesShareWhatIsLeft) {
+    auto toolbar = pf::Toolbar::make(Rect::make(0, 0, 375, 40));
+    auto left = pf::View::make(Rect::make(0, 0, 30, 30));
+    auto right = pf::View::make(Rect::make(0, 0, 106, 40));
+    int done = 0;
+    auto title = pf::BarButtonItem::withTitle("Done", pf::BarButtonItemStyle::Done, [&](auto&) { ++done; });
+    toolbar->setItems({pf::BarButtonItem::withCustomView(left), pf::BarButtonItem::fixedSpace(20),
+                       pf::BarButtonItem::withCustomView(pf::View::make(Rect::make(0, 0, 30, 30))),
+                       pf::BarButtonItem::flexibleSpace(), title, pf::BarButtonItem::withCustomView(right)});
+    toolbar->layoutIfNeeded();
+    EXPECT_EQ(left->frame(), Rect::make(16, 5, 30, 30));
+    EXPECT_EQ(toolbar->subviews()[1]->frame().minX(), 16 + 30 + 20 + 8);
+    EXPECT_EQ(right->frame(), Rect::make(375 - 16 - 106, 0, 106, 40));
+    auto button = title->view();
+    EXPECT_NEAR(button->frame().maxX(), right->frame().minX() - pf::Toolbar::Spacing, 1e-9);
+
+    root->addSubview(toolbar);
+    const Rect b = button->convertRectToView(button->bounds(), nullptr);
+    touches.tap({b.midX(), b.midY()});
+    EXPECT_EQ(done, 1);
+    title->setEnabled(false);
+    touches.tap({b.midX(), b.midY()});
+    EXPECT_EQ(done, 1);
+    toolbar->setBarStyle(pf::BarStyle::Black);
+    EXPECT_EQ(*toolbar->backgroundColor(), pf::Color::grey(0.11));
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "platform/ui/widgets/VisualEffectView.h"
+#include "platform/ui/views/Window.h"
+#include "tests/platform/ui/UITestSupport.h"
+
+namespace {
+
+using pf::BlurEffectStyle;
+using pf::Color;
+using pf::Rect;
+using pf::View;
+using pf::VisualEffectView;
+
+// Black and white stripes 10 points wide under a backdrop in the middle of the screen.
+class VisualEffectViewTest : public qvtest::UITest {
+protected:
+    void SetUp() override {
+        window->makeKeyAndVisible();
+        window->setRootView(root);
+        root->setBackgroundColor(Color::white());
+        for (int i = 0; i < 38; i += 2) {
+            auto stripe = View::make(Rect::make(i * 10, 0, 10, 667));
+            stripe->setBackgroundColor(Color::black());
+            root->addSubview(stripe);
+        }
+    }
+    cv::Mat render() {
+        auto image = window->renderImage();
+        EXPECT_TRUE(image) << image.error().localizedDescription();
+        return image ? (*image)->mat().clone() : cv::Mat();
+    }
+    // The pixels of the view's area in a render at the window's scale.
+    cv::Mat crop(const cv::Mat& m, const Rect& r) {
+        const double s = window->screen()->scale();
+        return m(cv::Rect(int(r.minX() * s), int(r.minY() * s), int(r.width() * s), int(r.height() * s)));
+    }
+
+    std::shared_ptr<pf::Window> window = pf::Window::make();
+    std::shared_ptr<View> root = View::make();
+    const Rect area = Rect::make(100, 200, 160, 120);
+};
+
+TEST_F(VisualEffectViewTest, TheBackdropIsTheTintedGaussianBlurOfWhatLiesBehind) {
+    // The reference: what lies behind, blurred by OpenCV and tinted.
+    const cv::Mat plain = render();
+    const double s = window->screen()->scale();
+    const double sigma = VisualEffectView::BlurRadius / 2 * s;
+    cv::Mat reference;
+    cv::GaussianBlur(plain, reference, cv::Size(), sigma, sigma, cv::BORDER_REFLECT);
+    const Color tint = VisualEffectView::tintColor(BlurEffectStyle::Dark);
+    cv::Mat expected = crop(reference, area).clone();
+    cv::addWeighted(
+        expected, 1 - tint.alpha,
+        cv::Mat(expected.size(), expected.type(), cv::Scalar(tint.red * 255, tint.green * 255, tint.blue * 255, 255)),
+        tint.alpha, 0, expected);
+
+    auto backdrop = VisualEffectView::make(BlurEffectStyle::Dark, area);
+    root->addSubview(backdrop);
+    // A view in front of the backdrop stays out of its blur, and the content view shows on top.
+    auto front = View::make(Rect::make(240, 180, 60, 60));
+    front->setBackgroundColor(Color::rgba(1, 0, 0));
+    root->addSubview(front);
+    auto badge = View::make(Rect::make(10, 10, 20, 20));
+    badge->setBackgroundColor(Color::rgba(0, 0, 1));
+    backdrop->contentView()->addSubview(badge);
+    const cv::Mat shown = render();
+    qvtest::saveScreenshot(shown, "blur_backdrop");
+
+    cv::Mat got = crop(shown, area).clone();
+    // Leave out the parts that the front view and the badge cover.
+    cv::Mat exclude = cv::Mat::zeros(got.size(), CV_8U);
+    cv::rectangle(exclude, cv::Rect(int(140 * s), 0, int(20 * s), int(40 * s)), 255, cv::FILLED);
+    cv::rectangle(exclude, cv::Rect(int(10 * s), int(10 * s), int(20 * s), int(20 * s)), 255, cv::FILLED);
+    EXPECT_LE(qvtest::countDifferent(got, expected, 3, exclude), got.total() / 1000);
+    // No red has bled into the blur below or beside the front view.
+    const cv::Vec4b nearFront = got.at<cv::Vec4b>(int(45 * s), int(150 * s));
+    EXPECT_LE(std::abs(int(nearFront[0]) - int(nearFront[1])), 3);
+    EXPECT_EQ(got.at<cv::Vec4b>(int(20 * s), int(20 * s)), (cv::Vec4b(0, 0, 255, 255))) << "the content view";
+    // The stripes are washed out: far less contrast inside than outside.
+    cv::Scalar meanIn, devIn, meanOut, devOut;
+    cv::meanStdDev(got, meanIn, devIn, exclude == 0);
+    cv::meanStdDev(crop(shown, area.offsetBy(0, 200)), meanOut, devOut);
+    EXPECT_LT(devIn[0], devOut[0] / 5);
+}
+
+TEST_F(VisualEffectViewTest, WithoutBlurOrEffectItIsAFlatVeilAndItCapturesAgainWhenAsked) {
+    auto backdrop = VisualEffectView::make(BlurEffectStyle::ExtraLight, area);
+    backdrop->setBlursBackdrop(false);
+    root->addSubview(backdrop);
+    cv::Mat shown = render();
+    EXPECT_EQ(*backdrop->layer()->backgroundColor(), VisualEffectView::veilColor(BlurEffectStyle::ExtraLight));
+    EXPECT_EQ(backdrop->layer()->contents(), nullptr);
+    const double s = window->screen()->scale();
+    // Over a black stripe and a white one: the veil lets each show through a little.
+    const auto overBlack = shown.at<cv::Vec4b>(int(205 * s), int(105 * s));
+    const auto overWhite = shown.at<cv::Vec4b>(int(205 * s), int(115 * s));
+    EXPECT_NEAR(overBlack[0], 0.97 * 0.9 * 255, 2);
+    EXPECT_NEAR(overWhite[0], (0.97 * 0.9 + 0.1) * 255, 2);
+
+    backdrop->setEffect(std::nullopt);
+    render();
+    EXPECT_FALSE(backdrop->layer()->backgroundColor().has_value()) << "no effect, nothing drawn";
+
+    // A captured blur stays until asked for again.
+    backdrop->setEffect(BlurEffectStyle::Light);
+    backdrop->setBlursBackdrop(true);
+    render();
+    auto first = backdrop->layer()->contents();
+    ASSERT_NE(first, nullptr);
+    root->setBackgroundColor(Color::rgba(0, 1, 0));
+    render();
+    EXPECT_EQ(backdrop->layer()->contents(), first);
+    backdrop->setNeedsDisplay();
+    render();
+    EXPECT_NE(backdrop->layer()->contents(), first);
+    const auto green = backdrop->layer()->contents()->mat().at<cv::Vec4b>(0, 15);
+    EXPECT_GT(green[1], green[0] + 20) << "the new backdrop shows what lies behind now";
+}
+
+}  // namespace
