@@ -39,7 +39,7 @@ function(qv_test_area label dir)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${label}
-               ENVIRONMENT "QUARVEL_RESOURCES=${CMAKE_SOURCE_DIR}/resources;QUARVEL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+               ENVIRONMENT "QUARVEL_RESOURCES=${CMAKE_SOURCE_DIR}/resources")
 endfunction()
 
 # qv_benchmark(NAME SOURCES... DEPS t...): a Google Benchmark binary, built but not run by the tests.

@@ -19,7 +19,7 @@ TemporaryDirectory::~TemporaryDirectory() {
 
 std::filesystem::path sourceDir() {
     if (const char* dir = std::getenv("QUARVEL_SOURCE_DIR")) return dir;
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    return QV_SOURCE_DIR;
 }
 
 std::filesystem::path fixturePath(const std::string& name) { return sourceDir() / "tests" / "fixtures" / name; }
