@@ -170,4 +170,24 @@ TEST_P(MVBWTonalityProcessorTest, StructureAddsLocalContrastAgainstTheSmoothCopy
     EXPECT_LT(contrast(soft), 0.8 * contrast(flat));
 }
 
+TEST_P(MVBWTonalityProcessorTest, PartialAndScreenDrawsMatchTheWholeDraw) {
+    const cv::Mat image = photoLikeImage({120, 80});
+    auto p = make(image);
+    p->setStructure(0.6);
+    p->setContrast(0.4);
+    p->process();
+    const cv::Mat whole = output->image().clone();
+    output->clearWithColor({0, 0, 1, 1});
+    p->processInRect({30, 20, 50, 40});
+    EXPECT_LE(difference(output->image()(cv::Rect(30, 20, 50, 40)), whole(cv::Rect(30, 20, 50, 40))).max, 1);
+
+    auto screen = rgbaTexture({50, 40});
+    MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen([&] {
+        p->processToFramebufferWithSize({50, 40}, {30, 20, 50, 40});
+    });
+    cv::Mat shown;
+    cv::flip(screen->image(), shown, 0);
+    EXPECT_LE(difference(shown, whole(cv::Rect(30, 20, 50, 40))).max, 1);
+}
+
 }  // namespace

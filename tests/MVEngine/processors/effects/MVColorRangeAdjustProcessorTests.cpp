@@ -186,6 +186,33 @@ TEST_P(MVColorRangeAdjustProcessorTest, TheCentrePicksTheRangeColourAndIsChecked
     EXPECT_FALSE(p->needsDualMaskProcessing());
 }
 
+TEST_P(MVColorRangeAdjustProcessorTest, ResettingAppliesTheKeysInTheirDeclaredOrder) {
+    // The centre (which picks the colour at (0, 0), green here) comes before the range colour, so
+    // every reset ends with the default range colour, whatever order a dictionary would give.
+    auto p = make(cv::Mat(8, 8, CV_8UC4, cv::Scalar(0, 255, 0, 255)));
+    const MVKeySet& keys = *MVColorRangeAdjustProcessor::inputModelPropertyKeys();
+    EXPECT_LT(std::find(keys.begin(), keys.end(), "center"), std::find(keys.begin(), keys.end(), "rangeColor"));
+    EXPECT_EQ(p->rangeColor(), (MVVector3{1, 0, 0}));
+    p->setCenter({3, 3});
+    EXPECT_EQ(p->rangeColor(), (MVVector3{0, 1, 0}));
+    for (int i = 0; i < 3; ++i) {
+        p->resetInputModel();
+        EXPECT_EQ(p->rangeColor(), (MVVector3{1, 0, 0}));
+        EXPECT_EQ(p->center(), (MVVector2{0, 0}));
+    }
+}
+
+TEST_P(MVColorRangeAdjustProcessorTest, ExtremeAspectRatiosWork) {
+    for (cv::Size size : {cv::Size(4000, 1), cv::Size(1, 4000)}) {
+        const cv::Mat image = photoLikeImage(size);
+        auto p = make(image);
+        p->process();
+        EXPECT_EQ(p->dualMaskTexture()->size().area(), 1000) << size;
+        EXPECT_EQ(p->auxiliaryTextures().at("detailsTexture")->size(), cv::Size2d(size)) << size;
+        EXPECT_LE(difference(output->image(), image).max, 1) << size;
+    }
+}
+
 TEST_P(MVColorRangeAdjustProcessorTest, ACentreOverAColourOutOfRangeIsRefusedWhole) {
     // Floats above 1: the colour under the centre cannot be a range colour, so the centre is
     // refused before the mask moves.

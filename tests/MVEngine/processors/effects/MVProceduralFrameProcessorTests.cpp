@@ -184,4 +184,26 @@ TEST_P(MVProceduralFrameProcessorTest, GrainVariesTheFrameColourByTheMixedNoise)
     EXPECT_EQ(at[0], at[2]);
 }
 
+TEST_P(MVProceduralFrameProcessorTest, PartialAndScreenDrawsMatchTheWholeDraw) {
+    const cv::Mat image = photoLikeImage({120, 80});
+    auto p = make(image);
+    // A soft band from the middle outwards, so that every drawn pixel is framed a little.
+    p->setWidth(25);
+    p->setSpread(25);
+    p->setCorner(12);
+    p->process();
+    const cv::Mat whole = output->image().clone();
+    output->load(image);
+    p->processInRect({30, 20, 50, 40});
+    EXPECT_LE(difference(output->image()(cv::Rect(30, 20, 50, 40)), whole(cv::Rect(30, 20, 50, 40))).max, 1);
+    output->load(image);
+    auto screen = rgbaTexture({50, 40});
+    MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen([&] {
+        p->processToFramebufferWithSize({50, 40}, {30, 20, 50, 40});
+    });
+    cv::Mat shown;
+    cv::flip(screen->image(), shown, 0);
+    EXPECT_LE(difference(shown, whole(cv::Rect(30, 20, 50, 40))).max, 1);
+}
+
 }  // namespace

@@ -153,4 +153,25 @@ TEST_P(MVSelectiveAdjustProcessorTest, ChangesOnlyTheRangeItIsGiven) {
     for (const cv::Rect& r : {red, green, grey}) EXPECT_LE(difference(result(r), image(r)).max, 1) << r;
 }
 
+TEST_P(MVSelectiveAdjustProcessorTest, PartialAndScreenDrawsMatchTheWholeDraw) {
+    const cv::Mat image = photoLikeImage({120, 80});
+    auto p = make(image);
+    p->setRedSaturation(0.7);
+    p->setBlueHue(-0.5);
+    p->setGreenLuminance(0.4);
+    p->process();
+    const cv::Mat whole = output->image().clone();
+    output->clearWithColor({0, 0, 1, 1});
+    p->processInRect({30, 20, 50, 40});
+    EXPECT_LE(difference(output->image()(cv::Rect(30, 20, 50, 40)), whole(cv::Rect(30, 20, 50, 40))).max, 1);
+
+    auto screen = rgbaTexture({50, 40});
+    MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen([&] {
+        p->processToFramebufferWithSize({50, 40}, {30, 20, 50, 40});
+    });
+    cv::Mat shown;
+    cv::flip(screen->image(), shown, 0);
+    EXPECT_LE(difference(shown, whole(cv::Rect(30, 20, 50, 40))).max, 1);
+}
+
 }  // namespace

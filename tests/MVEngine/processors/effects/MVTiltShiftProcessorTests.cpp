@@ -211,6 +211,23 @@ TEST_P(MVTiltShiftProcessorTest, AUserMaskKeepsItsZerosSharp) {
     EXPECT_LT(roughness(result(blurred)), 0.5 * roughness(image(blurred)));
 }
 
+TEST_P(MVTiltShiftProcessorTest, ExtremeAspectRatiosGiveTexturesOfAtLeastOnePixel) {
+    for (cv::Size size : {cv::Size(4000, 1), cv::Size(1, 4000), cv::Size(3, 2)}) {
+        const cv::Mat image = photoLikeImage(size);
+        auto p = make(image);
+        p->process();
+        EXPECT_GE(p->dualMaskTexture()->size().area(), 1) << size;
+        for (const auto& t : smooth(*p)) {
+            EXPECT_GE(t->size().width, 1) << size;
+            EXPECT_GE(t->size().height, 1) << size;
+        }
+        // Nothing blurred under an all-focus mask.
+        p->setMaskType(MVDualMaskTypeConstant);
+        p->process();
+        EXPECT_LE(difference(output->image(), image).max, 1) << size;
+    }
+}
+
 TEST_P(MVTiltShiftProcessorTest, PartialAndScreenDrawsMatchTheWholeDraw) {
     const cv::Mat image = photoLikeImage({120, 80});
     auto p = make(image);
