@@ -65,14 +65,14 @@ struct Photo {
     std::shared_ptr<MVPassthroughProcessor> copy;
 };
 
-void drawOnScreen(const std::shared_ptr<MVTexture>& screen, MVGPUImageProcessor& processor) {
+void drawOnScreen(const std::shared_ptr<MVTexture>& screen, MVOneShotBaseImageProcessor& processor) {
     MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen(
         [&] { processor.processToFramebufferWithSize(kScreenSize, kVisibleRect); });
 }
 
 // A processor over the photo, with a step that changes one uniform-only parameter.
 struct Subject {
-    std::shared_ptr<MVGPUImageProcessor> processor;
+    std::shared_ptr<MVOneShotBaseImageProcessor> processor;
     std::function<void(int)> step;
 };
 
