@@ -1,0 +1,148 @@
+#include "MVEngine/processors/effects/MVColorRangeAdjustProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "MVEngine/drawers/MVPassthroughShaderVsh.h"
+#include "MVEngine/gpu/MVGLKitValues.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/processors/effects/MVAdjustProcessor.h"
+#include "MVEngine/processors/effects/MVColorRangeAdjustFsh.h"
+#include "MVEngine/processors/filters/MVCLAHEProcessor.h"
+#include "MVKit/MVAssert.h"
+
+namespace {
+
+glm::mat4 diagonal(float a, float b, float c) {
+    glm::mat4 m(1.0f);
+    m[0][0] = a;
+    m[1][1] = b;
+    m[2][2] = c;
+    return m;
+}
+
+std::string sizeDescription(cv::Size2d size) {
+    return "{" + std::to_string(size.width) + ", " + std::to_string(size.height) + "}";
+}
+
+}  // namespace
+
+cv::Size2d MVColorRangeAdjustProcessor::dualMaskSizeForOutputSize(cv::Size2d outputSize) {
+    return {std::ceil(outputSize.width / 4), std::ceil(outputSize.height / 4)};
+}
+
+MVColorRangeAdjustProcessor::MVColorRangeAdjustProcessor(std::shared_ptr<MVTexture> input,
+                                                         std::shared_ptr<MVTexture> output,
+                                                         const MVProgramFactory& factory)
+    : MVDualMaskEffectProcessor(MVPassthroughShaderVsh::source(), MVColorRangeAdjustFsh::source(), std::move(input), {},
+                                output, dualMaskSizeForOutputSize(output->size()), kDualMaskScaleFactor, factory) {
+    resetInputModel();
+}
+
+void MVColorRangeAdjustProcessor::setCenter(MVVector2 center) {
+    if (std::isnan(center.x) && std::isnan(center.y)) {
+        changeValue("center", [&] { center_ = center; });
+        return;
+    }
+    const cv::Size2d size = inputSize();
+    const double x = center.x, y = center.y;
+    MVParameterAssert(x >= 0 && y >= 0 && x <= size.width && y <= size.height,
+                      "Center (%g, %g) appears to be outside the bounds of the input texture %s", x, y,
+                      sizeDescription(size).c_str());
+    // The pixel under the centre, the far edges belonging to the last column and row.
+    const cv::Point2d pixel(std::min(std::floor(x), size.width - 1), std::min(std::floor(y), size.height - 1));
+    const MVVector4 picked = inputTexture()->pixelValue(pixel);
+    const MVVector3 colour{picked.x, picked.y, picked.z};
+    // A colour the range refuses (a float input above 1) refuses the centre too, before anything
+    // is stored.
+    _verifyRangeColor(colour);
+    changeValue("center", [&] {
+        center_ = center;
+        applyCenterToDualMask(center);
+    });
+    setRangeColor(colour);
+}
+
+double MVColorRangeAdjustProcessor::remapFuzziness(double fuzziness) {
+    return 1 + fuzziness * (fuzziness > 0 ? 1 : 0.75);
+}
+
+double MVColorRangeAdjustProcessor::remapSaturation(double saturation) {
+    return saturation < 0 ? 1 + saturation : 1 + 2 * saturation;
+}
+
+double MVColorRangeAdjustProcessor::remapExposure(double exposure) {
+    return std::pow(7.0, exposure);
+}
+
+glm::mat4 MVColorRangeAdjustProcessor::tonalTransform() const {
+    const float s = static_cast<float>(remapSaturation(saturation()));
+    const float e = static_cast<float>(remapExposure(exposure()));
+    const float t = static_cast<float>(hue() * std::numbers::pi);
+    const float c = std::cos(t), n = std::sin(t);
+    glm::mat4 rotation(1.0f);
+    // Rows (1, 0, 0), (0, c, -n), (0, n, c); GLM indexes [column][row].
+    rotation[1][1] = c;
+    rotation[2][1] = -n;
+    rotation[1][2] = n;
+    rotation[2][2] = c;
+    return diagonal(e, e, e) * MVAdjustProcessor::yiqToRGB() * rotation * diagonal(1, s, s) *
+           MVAdjustProcessor::rgbToYIQ();
+}
+
+void MVColorRangeAdjustProcessor::updateTonalTransform() {
+    setObjectForKeyedSubscript(valueWithGLKMatrix4(tonalTransform()), MVColorRangeAdjustFsh::tonalTransform());
+}
+
+std::shared_ptr<MVTexture> MVColorRangeAdjustProcessor::createDetailsTexture(
+    const std::shared_ptr<MVTexture>& texture) const {
+    auto details = MVTexture::byteRedTextureWithSize(texture->size());
+    MVCLAHEProcessor(inputTexture(), details).process();
+    return details;
+}
+
+void MVColorRangeAdjustProcessor::updateDetailsTextureIfNecessary() {
+    const std::string generation = inputTexture()->generationID();
+    if (auxiliaryTextures().contains(MVColorRangeAdjustFsh::detailsTexture()) &&
+        generation == inputTextureGenerationID_)
+        return;
+    inputTextureGenerationID_ = generation;
+    setAuxiliaryTexture(createDetailsTexture(inputTexture()), MVColorRangeAdjustFsh::detailsTexture());
+}
+
+void MVColorRangeAdjustProcessor::preprocess() {
+    MVDualMaskEffectProcessor::preprocess();
+    updateDetailsTextureIfNecessary();
+    renderDualMaskIfNeeded();
+    if (shouldUpdateTonalTransform_) {
+        updateTonalTransform();
+        shouldUpdateTonalTransform_ = false;
+    }
+}
+
+void MVColorRangeAdjustProcessor::writeRangeColor() {
+    const MVVector3 c = rangeColor();
+    setObjectForKeyedSubscript(valueWithMVVector3({std::sqrt(c.x), std::sqrt(c.y), std::sqrt(c.z)}),
+                               MVColorRangeAdjustFsh::rangeColor());
+}
+
+void MVColorRangeAdjustProcessor::writeFuzziness() {
+    setObjectForKeyedSubscript(pf::Value(remapFuzziness(fuzziness())), MVColorRangeAdjustFsh::edge0());
+}
+
+void MVColorRangeAdjustProcessor::writeContrast() {
+    setObjectForKeyedSubscript(pf::Value(contrast()), MVColorRangeAdjustFsh::detailsBoost());
+}
+
+void MVColorRangeAdjustProcessor::writeMaskColor() {
+    setObjectForKeyedSubscript(valueWithMVVector3(maskColor()), MVColorRangeAdjustFsh::maskColor());
+}
+
+void MVColorRangeAdjustProcessor::writeRenderingMode() {
+    setObjectForKeyedSubscript(pf::Value(static_cast<double>(renderingMode())), MVColorRangeAdjustFsh::mode());
+}
+
+void MVColorRangeAdjustProcessor::writeDisableRangeAttenuation() {
+    setObjectForKeyedSubscript(pf::Value(disableRangeAttenuation()), MVColorRangeAdjustFsh::disableRangeAttenuation());
+}

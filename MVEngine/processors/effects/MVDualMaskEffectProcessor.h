@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "MVEngine/processors/framework/MVOneShotImageProcessor.h"
+#include "MVKit/MVBoundedProperty.h"
+#include "MVKit/MVVector.h"
+
+class MVDualMaskProcessor;
+
+// The base of the effects confined to a parametric region (duo, colour range, tilt-shift): it owns
+// a dual-mask processor that renders the region into a small one-byte texture, bound as the
+// effect program's "dualMaskTexture", and offers the mask's parameters in input pixels, scaled
+// down to the mask's resolution by the subclass's factor. A mask parameter only marks the mask
+// stale; `renderDualMaskIfNeeded()` (a step of each subclass's preprocess) renders it once
+// however many parameters changed.
+//
+// Every mask parameter is checked before anything is stored, so the program never sees a value
+// it cannot draw: a type from 0 (radial) to 3 (constant), a finite angle, a finite diameter of at
+// least 0, a centre with finite coordinates or both NaN (the dual mask's "no centre", stored and
+// not applied). A refused value changes nothing.
+class MVDualMaskEffectProcessor : public MVOneShotImageProcessor {
+    PF_CLASS(MVDualMaskEffectProcessor, MVOneShotImageProcessor)
+
+public:
+    static constexpr std::uint64_t kMaxMaskType = 3;
+
+    ~MVDualMaskEffectProcessor() override;
+
+    std::uint64_t maskType() const;
+    void setMaskType(std::uint64_t maskType);
+    std::uint64_t defaultMaskType() const { return 0; }
+
+    // In input pixels. Subclasses with a centre of their own override both.
+    virtual MVVector2 center() const;
+    virtual void setCenter(MVVector2 center);
+    MVVector2 defaultCenter() const { return {0, 0}; }
+
+    // In input pixels.
+    double diameter() const;
+    void setDiameter(double diameter);
+    double defaultDiameter() const { return 0; }
+
+    PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, spread, Spread, -1.0, 1.0, 0.0)
+
+    // Radians.
+    double angle() const;
+    void setAngle(double angle);
+    double defaultAngle() const { return 0; }
+
+    void setNeedsDualMaskUpdate() { needsDualMaskProcessing_ = true; }
+    bool needsDualMaskProcessing() const { return needsDualMaskProcessing_; }
+    void setNeedsDualMaskProcessing(bool needs) { needsDualMaskProcessing_ = needs; }
+    // Renders the mask when a parameter changed since the last render.
+    void renderDualMaskIfNeeded();
+
+    const std::shared_ptr<MVDualMaskProcessor>& dualMaskProcessor() const { return dualMaskProcessor_; }
+    void setDualMaskProcessor(std::shared_ptr<MVDualMaskProcessor> processor);
+    const std::shared_ptr<MVTexture>& dualMaskTexture() const;
+    // Mask pixels per input pixel.
+    float dualMaskScaleFactor() const { return scaleFactor_; }
+
+    // The checks of the mask parameters; each raises a parameter assertion for a refused value.
+    static void verifyMaskType(std::uint64_t maskType);
+    static void verifyCenter(MVVector2 center);
+    static void verifyDiameter(double diameter);
+    static void verifyAngle(double angle);
+
+protected:
+    // Makes the mask texture of `maskSize` and its processor, and adds the mask to the auxiliary
+    // textures under "dualMaskTexture". The subclass resets its input model afterwards.
+    MVDualMaskEffectProcessor(const std::string& vertexSource, const std::string& fragmentSource,
+                              std::shared_ptr<MVTexture> input, UniformToTexture auxiliaryTextures,
+                              std::shared_ptr<MVTexture> output, cv::Size2d maskSize, float scaleFactor,
+                              const MVProgramFactory& factory);
+
+    // Hands a checked centre (input pixels) to the dual mask and marks it stale.
+    void applyCenterToDualMask(MVVector2 center);
+
+private:
+    std::shared_ptr<MVDualMaskProcessor> dualMaskProcessor_;
+    float scaleFactor_;
+    bool needsDualMaskProcessing_ = true;
+
+    PF_DETAIL_MEMBER(maskParameters) {
+        d.property("maskType", &pfSelf::maskType, &pfSelf::setMaskType)
+            .template validator<std::uint64_t>("maskType",
+                                               [](const pfSelf&, const std::uint64_t& v) {
+                                                   return statusFor(v <= kMaxMaskType, "maskType <= self.maxMaskType");
+                                               })
+            .property("defaultMaskType", &pfSelf::defaultMaskType)
+            .property("center", &pfSelf::center, &pfSelf::setCenter)
+            .template validator<MVVector2>("center",
+                                           [](const pfSelf&, const MVVector2& v) {
+                                               return statusFor(isValidCenter(v),
+                                                                "center has finite coordinates or none");
+                                           })
+            .property("defaultCenter", &pfSelf::defaultCenter)
+            .property("diameter", &pfSelf::diameter, &pfSelf::setDiameter)
+            .template validator<double>("diameter",
+                                        [](const pfSelf&, const double& v) {
+                                            return statusFor(std::isfinite(v) && v >= 0,
+                                                             "diameter is finite and not negative");
+                                        })
+            .property("defaultDiameter", &pfSelf::defaultDiameter)
+            .property("angle", &pfSelf::angle, &pfSelf::setAngle)
+            .template validator<double>(
+                "angle", [](const pfSelf&, const double& v) { return statusFor(std::isfinite(v), "angle is finite"); })
+            .property("defaultAngle", &pfSelf::defaultAngle);
+    }
+
+public:
+    static bool isValidCenter(MVVector2 center);
+    static pf::Status statusFor(bool valid, const char* condition);
+};

@@ -1,0 +1,42 @@
+#include "MVEngine/processors/effects/MVDuoProcessor.h"
+
+#include <cmath>
+
+#include "MVEngine/drawers/MVPassthroughShaderVsh.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/processors/effects/MVDuoFsh.h"
+#include "MVKit/MVAssert.h"
+
+cv::Size2d MVDuoProcessor::dualMaskSizeForOutputSize(cv::Size2d outputSize) {
+    return {std::ceil(outputSize.width / 2), std::ceil(outputSize.height / 2)};
+}
+
+MVDuoProcessor::MVDuoProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output,
+                               const MVProgramFactory& factory)
+    : MVDualMaskEffectProcessor(MVPassthroughShaderVsh::source(), MVDuoFsh::source(), std::move(input), {}, output,
+                                dualMaskSizeForOutputSize(output->size()), kDualMaskScaleFactor, factory) {
+    resetInputModel();
+    setNeedsDualMaskUpdate();
+}
+
+void MVDuoProcessor::writeColor(const char* name, MVVector4 color) {
+    setObjectForKeyedSubscript(valueWithMVVector4(color), name);
+}
+
+void MVDuoProcessor::writeOpacity() {
+    setObjectForKeyedSubscript(pf::Value(opacity()), MVDuoFsh::opacity());
+}
+
+void MVDuoProcessor::setBlendMode(std::uint64_t blendMode) {
+    MVParameterAssert(blendMode <= kMaxBlendMode, "Blend mode %llu is not one of the engine's blend modes",
+                      static_cast<unsigned long long>(blendMode));
+    changeValue("blendMode", [&] {
+        blendMode_ = blendMode;
+        setObjectForKeyedSubscript(pf::Value(static_cast<double>(blendMode)), MVDuoFsh::blendMode());
+    });
+}
+
+void MVDuoProcessor::preprocess() {
+    MVDualMaskEffectProcessor::preprocess();
+    renderDualMaskIfNeeded();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MVEngine/processors/effects/MVDualMaskEffectProcessor.h"
+
+// The tilt-shift blur in one pass: the sharp input mixed with four progressively smoother copies
+// (pyramid levels 2 to 5, each grown back to half the input's size one level at a time) by the
+// intensity, outside the dual mask (the region in focus, at a quarter of the output's resolution)
+// and where the user's mask allows. The smooth copies are made again only when the input's content
+// changes; the mask only after a mask parameter or the inversion changed.
+class MVTiltShiftProcessor : public MVDualMaskEffectProcessor {
+    PF_CLASS(MVTiltShiftProcessor, MVDualMaskEffectProcessor)
+    MV_INPUT_MODEL_PROPERTY_KEYS("maskType", "center", "diameter", "spread", "angle", "invertMask", "intensity")
+    MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
+
+public:
+    using Textures = std::vector<std::shared_ptr<MVTexture>>;
+    static constexpr float kDualMaskScaleFactor = 0.25f;
+
+    // The user's mask is a 1 x 1 texture of 1: blur may apply everywhere.
+    MVTiltShiftProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output);
+    MVTiltShiftProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> mask,
+                         std::shared_ptr<MVTexture> output);
+
+    PF_BOUNDED_PROPERTY(double, intensity, Intensity, 0.0, 1.0, 1.0, writeIntensity())
+    // Inverts the dual mask. Either value is accepted; the bounds are what callers read.
+    MV_PROPERTY_WITH_DEFAULT_AND_REACTION(bool, invertMask, InvertMask, false, applyInvertMask())
+    bool minInvertMask() const { return false; }
+    bool maxInvertMask() const { return false; }
+
+    // max(round(w / 4), 1) x max(round(h / 4), 1) of the output, halves rounded away from zero.
+    static std::shared_ptr<MVTexture> createDualMaskTextureWithOutput(const std::shared_ptr<MVTexture>& output);
+    static cv::Size2d dualMaskSizeForOutputSize(cv::Size2d outputSize);
+
+    void updateSmoothTexturesIfNecessary();
+    // Fine, medium, coarse and very coarse copies of the texture, all of the first pyramid level's
+    // size.
+    Textures createSmoothTextures(const std::shared_ptr<MVTexture>& input) const;
+    // Level `index` (0-based) grown back to the size of level 0 through every level between.
+    std::shared_ptr<MVTexture> upsampleWithOutputs(const Textures& levels, std::size_t index) const;
+    // New textures like levels index - 1, ..., 0.
+    static Textures outputsForTextures(const Textures& levels, std::size_t index);
+    const std::string& smoothTextureGenerationID() const { return smoothTextureGenerationID_; }
+    void setSmoothTextureGenerationID(std::string generationID) {
+        smoothTextureGenerationID_ = std::move(generationID);
+    }
+
+    // Smooth copies, then the mask.
+    void preprocess() override;
+
+private:
+    void writeIntensity();
+    void applyInvertMask();
+
+    std::string smoothTextureGenerationID_;
+};

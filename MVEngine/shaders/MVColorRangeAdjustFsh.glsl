@@ -1,0 +1,51 @@
+precision highp float;
+
+uniform highp sampler2D sourceTexture;
+// The dual mask at a quarter of the output's resolution: 1 where the effect applies in full.
+uniform highp sampler2D dualMaskTexture;
+// The input's luminance after contrast-limited adaptive equalisation.
+uniform highp sampler2D detailsTexture;
+uniform highp float detailsBoost;
+// 0 the effect; 1 the weight of every pixel in grey; 2 the weighted region in the mask colour over
+// the photo. A float, so that no stored mode wraps onto another.
+uniform highp float mode;
+// The square root of the target colour: distances are measured between square roots, which
+// spreads the darks as the eye does.
+uniform highp vec3 rangeColor;
+// How far from the range colour the weight falls to 0, 0.25 (narrow) to 2 (wide).
+uniform highp float edge0;
+// Hue, saturation and exposure as one colour matrix.
+uniform highp mat4 tonalTransform;
+uniform highp vec3 maskColor;
+uniform bool disableRangeAttenuation;
+
+varying highp vec2 vTexcoord;
+
+void main() {
+    // Kept unchanged to the end: the masking factory mixes it back in by the user's mask.
+    vec4 color = texture2D(sourceTexture, vTexcoord);
+    highp vec3 straight = color.a > 0.0 ? clamp(color.rgb / color.a, 0.0, 1.0) : vec3(0.0);
+
+    highp float rangeWeight = 1.0;
+    if (!disableRangeAttenuation) {
+        highp float distance = length(sqrt(straight) - rangeColor);
+        rangeWeight = 1.0 - smoothstep(0.0, 0.5 * edge0, distance);
+    }
+    highp float weight = rangeWeight * texture2D(dualMaskTexture, vTexcoord).r;
+
+    highp vec3 adjusted = (tonalTransform * vec4(straight, 1.0)).rgb;
+    highp float luminance = dot(clamp(adjusted, 0.0, 1.0), vec3(0.299, 0.587, 0.114));
+    highp float equalised = texture2D(detailsTexture, vTexcoord).r;
+    adjusted += detailsBoost * (equalised - luminance);
+    adjusted = clamp(adjusted, 0.0, 1.0);
+
+    highp vec3 result;
+    if (mode == 1.0) {
+        result = vec3(weight);
+    } else if (mode == 2.0) {
+        result = mix(straight, maskColor, 0.6 * weight);
+    } else {
+        result = mix(straight, adjusted, weight);
+    }
+    gl_FragColor = vec4(result * color.a, color.a);
+}

@@ -1,0 +1,75 @@
+precision highp float;
+
+uniform highp sampler2D sourceTexture;
+// Square tiles, their red channel the shape of the layer (0 open, up to 1 covered).
+uniform highp sampler2D frontTexture;
+uniform highp sampler2D backTexture;
+// Thickness of each layer across the width (x) and across the height (y), in normalised
+// coordinates; both are the same number of pixels. A thickness of 0 or less draws nothing.
+uniform highp vec2 frontWidth;
+uniform highp vec2 backWidth;
+uniform highp float opacity;
+uniform highp vec3 frameColor;
+// The tile value where a layer starts to cover, and where it covers in full.
+uniform highp float edge0;
+uniform highp float edge1;
+uniform bool frontFlipHorizontal;
+uniform bool frontFlipVertical;
+uniform bool backFlipHorizontal;
+uniform bool backFlipVertical;
+// 0 the tile as it is; 1 to 4 its top, bottom, left or right half mirrored onto the other;
+// 5 to 8 its top-left, top-right, bottom-left or bottom-right quarter mirrored onto the others.
+// Floats, so that no stored value wraps onto another; other values use the tile as it is.
+uniform highp float frontSymmetrization;
+uniform highp float backSymmetrization;
+// Input width over height.
+uniform highp float aspectRatio;
+
+varying highp vec2 vTexcoord;
+
+highp float mirrored(highp float t, bool keepLow) {
+    return keepLow ? min(t, 1.0 - t) : max(t, 1.0 - t);
+}
+
+highp vec2 symmetrized(highp vec2 t, highp float mode) {
+    if (mode == 1.0 || mode == 2.0) {
+        t.y = mirrored(t.y, mode == 1.0);
+    } else if (mode == 3.0 || mode == 4.0) {
+        t.x = mirrored(t.x, mode == 3.0);
+    } else if (mode >= 5.0 && mode <= 8.0) {
+        t.x = mirrored(t.x, mode == 5.0 || mode == 7.0);
+        t.y = mirrored(t.y, mode == 5.0 || mode == 6.0);
+    }
+    return t;
+}
+
+// How much a layer of the given thickness covers this pixel: its tile runs along the nearest edge,
+// one tile per thickness, with its top row at the image's edge.
+highp float layerCoverage(highp sampler2D tile, highp vec2 width, highp float mode, bool flipH, bool flipV) {
+    if (width.x <= 0.0 || width.y <= 0.0) return 0.0;
+    highp vec2 fromEdge = min(vTexcoord, 1.0 - vTexcoord);
+    // Depth into the band in thicknesses, along the left/right and the top/bottom edges.
+    highp vec2 depth = fromEdge / width;
+    if (min(depth.x, depth.y) >= 1.0) return 0.0;
+    // Distance along the edge in thicknesses: the thickness is width.y of the height, and the
+    // width is aspectRatio heights long.
+    highp vec2 tileCoordinate = depth.x < depth.y ? vec2(fract(vTexcoord.y / width.y), depth.x)
+                                                  : vec2(fract(vTexcoord.x * aspectRatio / width.y), depth.y);
+    if (flipH) tileCoordinate.x = 1.0 - tileCoordinate.x;
+    if (flipV) tileCoordinate.y = 1.0 - tileCoordinate.y;
+    tileCoordinate = symmetrized(tileCoordinate, mode);
+    highp float value = texture2D(tile, tileCoordinate).r;
+    return smoothstep(edge0, max(edge1, edge0 + 1e-4), value);
+}
+
+void main() {
+    vec4 source = texture2D(sourceTexture, vTexcoord);
+    highp float front = layerCoverage(frontTexture, frontWidth, frontSymmetrization, frontFlipHorizontal,
+                                      frontFlipVertical);
+    highp float back = layerCoverage(backTexture, backWidth, backSymmetrization, backFlipHorizontal,
+                                     backFlipVertical);
+    // The back layer shows at half strength where the front does not cover.
+    highp float coverage = clamp(front + 0.5 * back * (1.0 - front), 0.0, 1.0) * opacity;
+    // An opaque frame colour over the premultiplied photo.
+    gl_FragColor = vec4(frameColor, 1.0) * coverage + source * (1.0 - coverage);
+}

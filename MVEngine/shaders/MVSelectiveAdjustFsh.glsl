@@ -1,0 +1,84 @@
+precision highp float;
+
+uniform highp sampler2D sourceTexture;
+// Hue, saturation and value of the input, each 0..1 (hue a fraction of the circle, red at 0).
+uniform highp sampler2D hsvTexture;
+// Per range: a saturation factor, a luminance (value) factor and a hue offset in turns.
+uniform highp float redSaturation;
+uniform highp float redLuminance;
+uniform highp float redHue;
+uniform highp float orangeSaturation;
+uniform highp float orangeLuminance;
+uniform highp float orangeHue;
+uniform highp float yellowSaturation;
+uniform highp float yellowLuminance;
+uniform highp float yellowHue;
+uniform highp float greenSaturation;
+uniform highp float greenLuminance;
+uniform highp float greenHue;
+uniform highp float cyanSaturation;
+uniform highp float cyanLuminance;
+uniform highp float cyanHue;
+uniform highp float blueSaturation;
+uniform highp float blueLuminance;
+uniform highp float blueHue;
+
+varying highp vec2 vTexcoord;
+
+vec3 hsvFromRGB(vec3 c) {
+    float maximum = max(c.r, max(c.g, c.b));
+    float range = maximum - min(c.r, min(c.g, c.b));
+    float hue = 0.0;
+    if (range > 0.0) {
+        if (maximum == c.r) {
+            hue = (c.g - c.b) / range;
+        } else if (maximum == c.g) {
+            hue = 2.0 + (c.b - c.r) / range;
+        } else {
+            hue = 4.0 + (c.r - c.g) / range;
+        }
+        hue = fract(hue / 6.0 + 1.0);
+    }
+    return vec3(hue, maximum > 0.0 ? range / maximum : 0.0, maximum);
+}
+
+vec3 rgbFromHSV(vec3 c) {
+    vec3 k = clamp(abs(fract(c.x + vec3(1.0, 2.0 / 3.0, 1.0 / 3.0)) * 6.0 - 3.0) - 1.0, 0.0, 1.0);
+    return c.z * mix(vec3(1.0), k, c.y);
+}
+
+// 1 at the centre, falling linearly to 0 at the previous and the next centre (hues in turns).
+float tent(float hue, float previous, float centre, float next) {
+    float d = fract(hue - centre + 0.5) - 0.5;
+    float width = d >= 0.0 ? fract(next - centre + 1.0) : fract(centre - previous + 1.0);
+    return max(1.0 - abs(d) / width, 0.0);
+}
+
+void main() {
+    vec4 source = texture2D(sourceTexture, vTexcoord);
+    vec3 straight = source.a > 0.0 ? clamp(source.rgb / source.a, 0.0, 1.0) : vec3(0.0);
+    float hue = texture2D(hsvTexture, vTexcoord).x;
+
+    // Centres at 0, 30, 60, 120, 180 and 240 degrees.
+    float wRed = tent(hue, 240.0 / 360.0, 0.0, 30.0 / 360.0);
+    float wOrange = tent(hue, 0.0, 30.0 / 360.0, 60.0 / 360.0);
+    float wYellow = tent(hue, 30.0 / 360.0, 60.0 / 360.0, 120.0 / 360.0);
+    float wGreen = tent(hue, 60.0 / 360.0, 120.0 / 360.0, 180.0 / 360.0);
+    float wCyan = tent(hue, 120.0 / 360.0, 180.0 / 360.0, 240.0 / 360.0);
+    float wBlue = tent(hue, 180.0 / 360.0, 240.0 / 360.0, 0.0);
+    float total = max(wRed + wOrange + wYellow + wGreen + wCyan + wBlue, 1e-6);
+
+    float saturationFactor = (wRed * redSaturation + wOrange * orangeSaturation + wYellow * yellowSaturation +
+                              wGreen * greenSaturation + wCyan * cyanSaturation + wBlue * blueSaturation) / total;
+    float luminanceFactor = (wRed * redLuminance + wOrange * orangeLuminance + wYellow * yellowLuminance +
+                             wGreen * greenLuminance + wCyan * cyanLuminance + wBlue * blueLuminance) / total;
+    float hueOffset = (wRed * redHue + wOrange * orangeHue + wYellow * yellowHue + wGreen * greenHue +
+                       wCyan * cyanHue + wBlue * blueHue) / total;
+
+    vec3 hsv = hsvFromRGB(straight);
+    // Greys have no hue: the less saturated a pixel, the less its luminance changes.
+    vec3 adjusted = vec3(fract(hsv.x + hueOffset + 1.0), clamp(hsv.y * saturationFactor, 0.0, 1.0),
+                         clamp(hsv.z * mix(1.0, luminanceFactor, hsv.y), 0.0, 1.0));
+    vec3 result = hsv.y > 0.0 ? rgbFromHSV(adjusted) : straight;
+    gl_FragColor = vec4(result * source.a, source.a);
+}

@@ -1,0 +1,177 @@
+#include "MVEngine/processors/effects/MVSelectiveAdjustProcessor.h"
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "MVEngine/gpu/MVMMTexture.h"
+#include "tests/MVEngine/processors/ProcessorTestSupport.h"
+
+using namespace gputest;
+using namespace proctest;
+
+namespace {
+
+const char* const kRanges[] = {"red", "orange", "yellow", "green", "cyan", "blue"};
+const char* const kKinds[] = {"Saturation", "Luminance", "Hue"};
+
+std::vector<std::string> parameterNames() {
+    std::vector<std::string> names;
+    for (const char* range : kRanges)
+        for (const char* kind : kKinds) names.push_back(std::string(range) + kind);
+    return names;
+}
+
+class MVSelectiveAdjustProcessorTest : public GPUTest {
+protected:
+    std::shared_ptr<MVSelectiveAdjustProcessor> make(const cv::Mat& image) {
+        input = MVMMTexture::makeWithImage(image);
+        output = MVMMTexture::makeWithPropertiesOf(*input);
+        return std::make_shared<MVSelectiveAdjustProcessor>(input, output);
+    }
+    static std::map<std::string, double> uniforms(const MVSelectiveAdjustProcessor& p) {
+        std::map<std::string, double> values;
+        for (const std::string& name : parameterNames()) values[name] = p.objectForKeyedSubscript(name).doubleValue();
+        return values;
+    }
+    std::shared_ptr<MVTexture> input, output;
+};
+INSTANTIATE_GPU_TEST(MVSelectiveAdjustProcessorTest);
+
+TEST_P(MVSelectiveAdjustProcessorTest, StartsNeutralAndItsDefaultsLeaveThePhoto) {
+    const cv::Mat image = photoLikeImage({64, 48});
+    auto p = make(image);
+    for (const auto& [name, value] : uniforms(*p)) EXPECT_EQ(value, name.ends_with("Hue") ? 0 : 1) << name;
+    EXPECT_TRUE(p->classIsPassthroughForDefaultInputModel());
+    EXPECT_TRUE(p->inputModel().empty());
+    p->resetInputModel();
+    p->process();
+    EXPECT_LE(difference(output->image(), image).max, 1);
+}
+
+TEST_P(MVSelectiveAdjustProcessorTest, RemapsEachValueIntoItsOwnUniformOnly) {
+    auto p = make(photoLikeImage({16, 16}));
+    for (auto [x, v] : {std::pair{-1.0, 0.0}, {-0.5, 0.5}, {0.5, 1.75}, {1.0, 2.5}}) {
+        p->setRedSaturation(x);
+        EXPECT_NEAR(p->objectForKeyedSubscript("redSaturation").doubleValue(), v, 1e-7) << x;
+    }
+    for (auto [x, v] : {std::pair{-1.0, 2.0 / 3}, {1.0, 1.5}}) {
+        p->setGreenLuminance(x);
+        EXPECT_NEAR(p->objectForKeyedSubscript("greenLuminance").doubleValue(), v, 1e-6) << x;
+    }
+    for (auto [x, v] : {std::pair{1.0, 0.25}, {-0.4, -0.1}}) {
+        p->setCyanHue(x);
+        EXPECT_NEAR(p->objectForKeyedSubscript("cyanHue").doubleValue(), v, 1e-7) << x;
+    }
+
+    auto before = uniforms(*p);
+    const pf::Dictionary model;
+    p->setYellowHue(0.2);
+    EXPECT_EQ(p->yellowHue(), 0.2);
+    auto after = uniforms(*p);
+    EXPECT_NEAR(after["yellowHue"], 0.05, 1e-7);
+    after.erase("yellowHue");
+    before.erase("yellowHue");
+    EXPECT_EQ(after, before);
+
+    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] { p->setBlueLuminance(1.01); }),
+                    "blueLuminance <= self.maxBlueLuminance");
+    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] { p->setOrangeHue(-1.5); }),
+                    "orangeHue >= self.minOrangeHue");
+    EXPECT_EQ(p->blueLuminance(), 0);
+    EXPECT_EQ(p->objectForKeyedSubscript("blueLuminance").doubleValue(), 1);
+}
+
+TEST_P(MVSelectiveAdjustProcessorTest, TheHSVCopyMatchesOpenCVAndFollowsTheInput) {
+    const cv::Mat image = photoLikeImage({64, 48});
+    auto p = make(image);
+    EXPECT_FALSE(p->auxiliaryTextures().contains("hsvTexture"));
+    p->process();
+    const auto hsv = p->auxiliaryTextures().at("hsvTexture");
+    EXPECT_EQ(p->hsvTextureGenerationID(), input->generationID());
+
+    // OpenCV's full-range HSV: hue over 0..255 for the whole circle, as the copy keeps it.
+    cv::Mat rgb, reference;
+    cv::cvtColor(image, rgb, cv::COLOR_RGBA2RGB);
+    cv::cvtColor(rgb, reference, cv::COLOR_RGB2HSV_FULL);
+    const cv::Mat copy = hsv->image();
+    int worstHue = 0, worstOther = 0;
+    for (int y = 0; y < copy.rows; ++y)
+        for (int x = 0; x < copy.cols; ++x) {
+            const cv::Vec4b c = copy.at<cv::Vec4b>(y, x);
+            const cv::Vec3b r = reference.at<cv::Vec3b>(y, x);
+            const int dh = std::abs(c[0] - r[0]);
+            if (r[1] > 10) worstHue = std::max(worstHue, std::min(dh, 256 - dh));
+            worstOther = std::max({worstOther, std::abs(c[1] - r[1]), std::abs(c[2] - r[2])});
+        }
+    EXPECT_LE(worstHue, 2);
+    EXPECT_LE(worstOther, 1);
+
+    p->setRedHue(0.5);
+    p->process();
+    EXPECT_EQ(p->auxiliaryTextures().at("hsvTexture"), hsv);
+    input->load(photoLikeImage({64, 48}, 2));
+    p->process();
+    EXPECT_NE(p->auxiliaryTextures().at("hsvTexture"), hsv);
+}
+
+TEST_P(MVSelectiveAdjustProcessorTest, ChangesOnlyTheRangeItIsGiven) {
+    // Pure red, green and blue stripes, and a grey one.
+    cv::Mat image(16, 64, CV_8UC4);
+    image(cv::Rect(0, 0, 16, 16)).setTo(cv::Scalar(200, 40, 40, 255));
+    image(cv::Rect(16, 0, 16, 16)).setTo(cv::Scalar(40, 200, 40, 255));
+    image(cv::Rect(32, 0, 16, 16)).setTo(cv::Scalar(40, 40, 200, 255));
+    image(cv::Rect(48, 0, 16, 16)).setTo(cv::Scalar(120, 120, 120, 255));
+    auto p = make(image);
+    const cv::Rect red(2, 2, 12, 12), green(18, 2, 12, 12), blue(34, 2, 12, 12), grey(50, 2, 12, 12);
+
+    p->setRedSaturation(-1);
+    p->process();
+    cv::Mat result = output->image();
+    EXPECT_EQ(result.at<cv::Vec4b>(8, 8), cv::Vec4b(200, 200, 200, 255));
+    for (const cv::Rect& r : {green, blue, grey}) EXPECT_LE(difference(result(r), image(r)).max, 1) << r;
+
+    p->setRedSaturation(0);
+    p->setGreenLuminance(-1);
+    p->process();
+    result = output->image();
+    // The value scaled by 2/3 in the measure of the saturation (0.8), the saturation kept.
+    const double factor = 1 + (2.0 / 3 - 1) * 0.8;
+    const cv::Vec4b darker = result.at<cv::Vec4b>(8, 24);
+    EXPECT_NEAR(darker[1], 200 * factor, 1.5);
+    EXPECT_NEAR(darker[0], 40 * factor, 1.5);
+    for (const cv::Rect& r : {red, blue, grey}) EXPECT_LE(difference(result(r), image(r)).max, 1) << r;
+
+    p->setGreenLuminance(0);
+    p->setBlueHue(-1);  // a quarter turn back: blue (240) to 150, a green cyan
+    p->process();
+    result = output->image();
+    const cv::Vec4b turned = result.at<cv::Vec4b>(8, 40);
+    EXPECT_NEAR(turned[0], 40, 1.5);
+    EXPECT_NEAR(turned[1], 200, 1.5);
+    EXPECT_NEAR(turned[2], 120, 1.5);
+    for (const cv::Rect& r : {red, green, grey}) EXPECT_LE(difference(result(r), image(r)).max, 1) << r;
+}
+
+TEST_P(MVSelectiveAdjustProcessorTest, PartialAndScreenDrawsMatchTheWholeDraw) {
+    const cv::Mat image = photoLikeImage({120, 80});
+    auto p = make(image);
+    p->setRedSaturation(0.7);
+    p->setBlueHue(-0.5);
+    p->setGreenLuminance(0.4);
+    p->process();
+    const cv::Mat whole = output->image().clone();
+    output->clearWithColor({0, 0, 1, 1});
+    p->processInRect({30, 20, 50, 40});
+    EXPECT_LE(difference(output->image()(cv::Rect(30, 20, 50, 40)), whole(cv::Rect(30, 20, 50, 40))).max, 1);
+
+    auto screen = rgbaTexture({50, 40});
+    MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen([&] {
+        p->processToFramebufferWithSize({50, 40}, {30, 20, 50, 40});
+    });
+    cv::Mat shown;
+    cv::flip(screen->image(), shown, 0);
+    EXPECT_LE(difference(shown, whole(cv::Rect(30, 20, 50, 40))).max, 1);
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+#include "MVEngine/processors/effects/MVTiltShiftProcessor.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "MVEngine/gpu/MVMMTexture.h"
+#include "MVEngine/processors/filters/MVPyramidProcessor.h"
+#include "MVEngine/processors/masks/MVDualMaskProcessor.h"
+#include "tests/MVEngine/processors/ProcessorTestSupport.h"
+
+using namespace gputest;
+using namespace proctest;
+
+namespace {
+
+class MVTiltShiftProcessorTest : public GPUTest {
+protected:
+    std::shared_ptr<MVTiltShiftProcessor> make(const cv::Mat& image) {
+        input = MVMMTexture::makeWithImage(image);
+        output = MVMMTexture::makeWithPropertiesOf(*input);
+        return std::make_shared<MVTiltShiftProcessor>(input, output);
+    }
+    static std::vector<std::shared_ptr<MVTexture>> smooth(const MVTiltShiftProcessor& p) {
+        std::vector<std::shared_ptr<MVTexture>> textures;
+        for (const char* name : {"fineTexture", "mediumTexture", "coarseTexture", "veryCoarseTexture"})
+            textures.push_back(p.auxiliaryTextures().at(name));
+        return textures;
+    }
+    std::shared_ptr<MVTexture> input, output;
+};
+INSTANTIATE_GPU_TEST(MVTiltShiftProcessorTest);
+
+// How much fine detail is left: the mean absolute difference between neighbouring pixels.
+double roughness(const cv::Mat& image) {
+    const cv::Mat f = toFloat(image);
+    cv::Mat dx;
+    cv::absdiff(f(cv::Rect(1, 0, f.cols - 1, f.rows)), f(cv::Rect(0, 0, f.cols - 1, f.rows)), dx);
+    return cv::mean(dx.reshape(1))[0];
+}
+
+TEST_P(MVTiltShiftProcessorTest, StartsAtItsDefaultsWithAnOpenUserMask) {
+    auto p = make(photoLikeImage({40, 24}));
+    EXPECT_EQ(p->intensity(), 1);
+    EXPECT_FALSE(p->invertMask());
+    EXPECT_FALSE(p->maxInvertMask());
+    EXPECT_FALSE(p->classIsPassthroughForDefaultInputModel());
+    EXPECT_EQ(p->objectForKeyedSubscript("intensity").doubleValue(), 1);
+    const auto& user = p->auxiliaryTextures().at("userMaskTexture");
+    EXPECT_EQ(user->size(), cv::Size2d(1, 1));
+    EXPECT_EQ(user->image().at<uchar>(0, 0), 255);
+    EXPECT_EQ(p->dualMaskTexture()->size(), cv::Size2d(10, 6));
+
+    const struct {
+        cv::Size2d output, mask;
+    } sizes[] = {{{10, 6}, {3, 2}}, {{2, 2}, {1, 1}}, {{1, 1}, {1, 1}}, {{4000, 1}, {1000, 1}}, {{1, 4001}, {1, 1000}}};
+    for (const auto& s : sizes) EXPECT_EQ(MVTiltShiftProcessor::dualMaskSizeForOutputSize(s.output), s.mask);
+}
+
+TEST_P(MVTiltShiftProcessorTest, SmoothCopiesComeFromLevelsTwoToFiveAtHalfSize) {
+    EXPECT_EQ(MVPyramidProcessor::levelsForInput(rgbaTexture({1000, 800})).size(), 8u);
+
+    // Each copy keeps less fine detail than the one before, unless the pyramid is too short to
+    // give it a level of its own, in which case it repeats the coarsest level there is.
+    const struct {
+        int shorterSide;
+        int distinct;  // copies with a level of their own
+    } cases[] = {{64, 4}, {32, 3}, {16, 2}, {8, 1}};
+    for (const auto& c : cases) {
+        auto p = make(photoLikeImage({c.shorterSide + 10, c.shorterSide}));
+        p->process();
+        const auto copies = smooth(*p);
+        std::vector<cv::Mat> images;
+        for (const auto& t : copies) {
+            EXPECT_EQ(t->size(), cv::Size2d(std::ceil((c.shorterSide + 10) / 2.0), c.shorterSide / 2)) << c.shorterSide;
+            images.push_back(t->image());
+        }
+        for (int i = 1; i < 4; ++i) {
+            if (i < c.distinct)
+                EXPECT_LT(roughness(images[i]), roughness(images[i - 1])) << c.shorterSide << ", copy " << i;
+            else
+                EXPECT_EQ(difference(images[i], images[i - 1]).max, 0) << c.shorterSide << ", copy " << i;
+        }
+    }
+
+    // Below 8 there is one level, and all four copies are it.
+    auto tiny = make(photoLikeImage({12, 6}));
+    tiny->process();
+    const auto copies = smooth(*tiny);
+    EXPECT_EQ(copies[0]->size(), cv::Size2d(6, 3));
+    for (const auto& t : copies) EXPECT_EQ(t, copies[0]);
+}
+
+TEST_P(MVTiltShiftProcessorTest, DerivedTexturesFollowTheInputAndTheMaskParameters) {
+    auto p = make(photoLikeImage({64, 64}));
+    p->process();
+    const auto first = smooth(*p);
+    const std::string mask = p->dualMaskTexture()->generationID();
+    p->setIntensity(0.3);
+    p->process();
+    EXPECT_EQ(smooth(*p), first);
+    EXPECT_EQ(p->dualMaskTexture()->generationID(), mask);
+
+    p->setInvertMask(true);
+    EXPECT_TRUE(p->invertMask());
+    EXPECT_FALSE(p->maxInvertMask());
+    EXPECT_TRUE(p->dualMaskProcessor()->invert());
+    EXPECT_TRUE(p->needsDualMaskProcessing());
+    p->process();
+    EXPECT_NE(p->dualMaskTexture()->generationID(), mask);
+    EXPECT_EQ(smooth(*p), first);
+
+    input->load(photoLikeImage({64, 64}, 3));
+    p->process();
+    EXPECT_NE(smooth(*p)[0], first[0]);
+    EXPECT_EQ(p->smoothTextureGenerationID(), input->generationID());
+}
+
+TEST_P(MVTiltShiftProcessorTest, RefusedValuesChangeNothing) {
+    auto p = make(photoLikeImage({32, 32}));
+    p->setIntensity(0.6);
+    p->setDiameter(10);
+    p->process();
+    const pf::Dictionary model = p->inputModel();
+    const struct {
+        const char* condition;
+        std::function<void()> set;
+    } cases[] = {
+        {"intensity <= self.maxIntensity", [&] { p->setIntensity(1.5); }},
+        {"intensity >= self.minIntensity", [&] { p->setIntensity(-0.1); }},
+        {"spread <= self.maxSpread", [&] { p->setSpread(2); }},
+        {"maskType <= kMaxMaskType", [&] { p->setMaskType(7); }},
+        {"diameter >= 0", [&] { p->setDiameter(-3); }},
+        {"std::isfinite(angle)", [&] { p->setAngle(std::numeric_limits<double>::infinity()); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>(c.set), c.condition);
+        EXPECT_EQ(p->inputModel(), model) << c.condition;
+        EXPECT_FALSE(p->needsDualMaskProcessing()) << c.condition;
+    }
+    EXPECT_NEAR(p->objectForKeyedSubscript("intensity").doubleValue(), 0.6, 1e-7);
+}
+
+// OpenCV's Gaussian blurs of an image over a range of strengths.
+std::vector<std::pair<double, cv::Mat>> gaussianBlurs(const cv::Mat& image) {
+    std::vector<std::pair<double, cv::Mat>> blurs;
+    for (double sigma = 1; sigma <= 80; sigma *= 1.12) {
+        cv::Mat blurred;
+        cv::GaussianBlur(image, blurred, {0, 0}, sigma, sigma, cv::BORDER_REPLICATE);
+        blurs.emplace_back(sigma, blurred);
+    }
+    return blurs;
+}
+
+// The smallest mean difference between the image and one of the blurs, and that blur's strength.
+std::pair<double, double> closestGaussian(const std::vector<std::pair<double, cv::Mat>>& blurs, const cv::Mat& image,
+                                          const cv::Rect& inside) {
+    std::pair<double, double> best{1e9, 0};
+    for (const auto& [sigma, reference] : blurs) {
+        const double d = difference(image(inside), reference(inside)).mean;
+        if (d < best.first) best = {d, sigma};
+    }
+    return best;
+}
+
+TEST_P(MVTiltShiftProcessorTest, BlursLikeAGaussianOutsideTheFocusAndKeepsTheFocusSharp) {
+    const cv::Mat image = photoLikeImage({256, 192});
+    auto p = make(image);
+    const cv::Rect inside(24, 24, 208, 144);
+
+    // A constant mask is all focus: nothing is blurred.
+    p->setMaskType(MVDualMaskTypeConstant);
+    p->process();
+    EXPECT_LE(difference(output->image(), image).max, 1);
+
+    // Inverted, nothing is in focus: the intensity walks through the four copies, each close to a
+    // Gaussian blur and each stronger than the one before.
+    p->setInvertMask(true);
+    // (The coarsest copies come from levels of a few pixels, so their edges differ most.)
+    const auto blurs = gaussianBlurs(image);
+    double previousSigma = 0;
+    for (double intensity : {0.25, 0.5, 0.75, 1.0}) {
+        p->setIntensity(intensity);
+        p->process();
+        const auto [meanDifference, sigma] = closestGaussian(blurs, output->image(), inside);
+        EXPECT_LE(meanDifference, intensity < 1 ? 2.5 : 4.0) << "intensity " << intensity << ", sigma " << sigma;
+        EXPECT_GT(sigma, 1.8 * previousSigma) << "intensity " << intensity;
+        previousSigma = sigma;
+    }
+    EXPECT_GE(previousSigma, 20);
+
+    // Intensity 0 blurs nothing.
+    p->setIntensity(0);
+    p->process();
+    EXPECT_LE(difference(output->image(), image).max, 1);
+}
+
+TEST_P(MVTiltShiftProcessorTest, AUserMaskKeepsItsZerosSharp) {
+    const cv::Mat image = photoLikeImage({96, 64});
+    input = MVMMTexture::makeWithImage(image);
+    output = MVMMTexture::makeWithPropertiesOf(*input);
+    cv::Mat user(64, 96, CV_8U, cv::Scalar(255));
+    user(cv::Rect(0, 0, 48, 64)).setTo(0);
+    MVTiltShiftProcessor p(input, MVMMTexture::makeWithImage(user), output);
+    p.setMaskType(MVDualMaskTypeConstant);
+    p.setInvertMask(true);
+    p.process();
+    const cv::Mat result = output->image();
+    const cv::Rect kept(0, 0, 40, 64), blurred(56, 0, 40, 64);
+    EXPECT_LE(difference(result(kept), image(kept)).max, 1);
+    EXPECT_LT(roughness(result(blurred)), 0.5 * roughness(image(blurred)));
+}
+
+TEST_P(MVTiltShiftProcessorTest, ExtremeAspectRatiosGiveTexturesOfAtLeastOnePixel) {
+    for (cv::Size size : {cv::Size(4000, 1), cv::Size(1, 4000), cv::Size(3, 2)}) {
+        const cv::Mat image = photoLikeImage(size);
+        auto p = make(image);
+        p->process();
+        EXPECT_GE(p->dualMaskTexture()->size().area(), 1) << size;
+        for (const auto& t : smooth(*p)) {
+            EXPECT_GE(t->size().width, 1) << size;
+            EXPECT_GE(t->size().height, 1) << size;
+        }
+        // Nothing blurred under an all-focus mask.
+        p->setMaskType(MVDualMaskTypeConstant);
+        p->process();
+        EXPECT_LE(difference(output->image(), image).max, 1) << size;
+    }
+}
+
+TEST_P(MVTiltShiftProcessorTest, PartialAndScreenDrawsMatchTheWholeDraw) {
+    const cv::Mat image = photoLikeImage({120, 80});
+    auto p = make(image);
+    p->setMaskType(MVDualMaskTypeMirror);
+    p->setCenter({60, 40});
+    p->setDiameter(20);
+    p->setAngle(0.4);
+    p->process();
+    const cv::Mat whole = output->image().clone();
+    output->clearWithColor({0, 0, 1, 1});
+    p->processInRect({30, 20, 50, 40});
+    EXPECT_LE(difference(output->image()(cv::Rect(30, 20, 50, 40)), whole(cv::Rect(30, 20, 50, 40))).max, 1);
+    auto screen = rgbaTexture({50, 40});
+    MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen([&] {
+        p->processToFramebufferWithSize({50, 40}, {30, 20, 50, 40});
+    });
+    cv::Mat shown;
+    cv::flip(screen->image(), shown, 0);
+    EXPECT_LE(difference(shown, whole(cv::Rect(30, 20, 50, 40))).max, 1);
+}
+
+}  // namespace
