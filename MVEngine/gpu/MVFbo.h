@@ -49,7 +49,8 @@ public:
     // Draws into the attachment: bindAndExecute() inside the attachment's write bracket.
     void bindAndDraw(const std::function<void()>& block);
     void bindAndDrawOnScreen(const std::function<void()>& block);
-    // Clears the colour buffer and records the colour as the attachment's fill colour.
+    // Clears the colour buffer and records the colour as the attachment's fill colour; a clear while
+    // the scissor test is on is a write of the scissored pixels and records no fill colour.
     void clearWithColor(MVVector4 color);
     // Tells GL that the contents of these attachments (GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT,
     // ...) of the bound framebuffer are not needed any more, so that they need not be kept: by
@@ -67,7 +68,6 @@ private:
     void setContextWithRenderingToScreen(bool renderingToScreen, const std::function<void()>& block);
     void createFramebuffer();
     void attachAttachment();
-    void detachAttachment();
     static void verifyTextureAsRenderTarget(const MVTexture& texture, MVGLContext& context);
 
     std::shared_ptr<MVFboWritableAttachment> writableAttachment_;

@@ -5,6 +5,7 @@
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVRenderbuffer.h"
 #include "MVEngine/gpu/MVTexture.h"
+#include "MVKit/MVAssert.h"
 #include "MVKit/MVStringWithFormat.h"
 
 std::size_t MVFboAttachmentDescriptor::hash() const {
@@ -20,6 +21,12 @@ std::string MVFboAttachmentDescriptor::description() const {
 std::shared_ptr<MVFboPool> MVFboPool::currentPool() {
     auto context = MVGLContext::currentContext();
     return context ? context->fboPool() : nullptr;
+}
+
+std::shared_ptr<MVFboPool> MVFboPool::poolOfCurrentContext() {
+    auto pool = currentPool();
+    MVAssert(pool, "Framebuffers need a current context");
+    return pool;
 }
 
 std::shared_ptr<MVFbo> MVFboPool::fboWithTexture(const std::shared_ptr<MVTexture>& texture, unsigned level) {

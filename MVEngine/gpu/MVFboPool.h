@@ -38,6 +38,8 @@ class MVFboPool : public pf::Object {
 public:
     // The pool of the calling thread's current context, or nullptr.
     static std::shared_ptr<MVFboPool> currentPool();
+    // The same, failing the kit's assertion when the thread has no current context.
+    static std::shared_ptr<MVFboPool> poolOfCurrentContext();
 
     std::shared_ptr<MVFbo> fboWithTexture(const std::shared_ptr<MVTexture>& texture, unsigned level = 0);
     std::shared_ptr<MVFbo> fboWithRenderbuffer(const std::shared_ptr<MVRenderbuffer>& renderbuffer);

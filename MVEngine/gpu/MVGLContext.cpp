@@ -5,6 +5,7 @@
 
 #include "MVEngine/gpu/MVFboPool.h"
 #include "MVEngine/gpu/MVGL.h"
+#include "MVEngine/gpu/MVGLDeletionQueue.h"
 #include "MVEngine/gpu/MVGLSync.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVKitConfiguration.h"
@@ -70,6 +71,7 @@ void MVGLContext::setCurrentContext(const std::shared_ptr<MVGLContext>& context)
     bool contextSet = pf::GLContext::setCurrentContext(context->context_).ok();
     MVAssert(contextSet, "Failed to set context as current context");
     context->fetchState();
+    MVGLDeletionQueue::deletePendingObjectsOfCurrentContext();
 }
 
 bool MVGLContext::isSetAsCurrentContext() const {

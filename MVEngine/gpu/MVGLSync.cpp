@@ -2,12 +2,14 @@
 
 #include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGLDeletionQueue.h"
 #include "MVKit/MVAssert.h"
 
 std::shared_ptr<MVGLSync> MVGLSync::insert() {
     auto context = MVGLContext::currentContext();
     MVAssert(context, "A fence needs a current context");
     std::shared_ptr<MVGLSync> sync(new MVGLSync());
+    sync->sharegroup_ = context->sharegroup();
     context->executeForOpenGLES2(
         [&] {
             auto fence = pf::GLFence::insert();
@@ -20,9 +22,8 @@ std::shared_ptr<MVGLSync> MVGLSync::insert() {
 }
 
 MVGLSync::~MVGLSync() {
-    // A GL sync object is deleted through whichever context of the sharegroup is current; without
-    // one it is left to the sharegroup.
-    if (sync_ && MVGLContext::currentContext() && glIsSync(sync_)) glDeleteSync(sync_);
+    if (sync_)
+        MVGLDeletionQueue::releaseShared(MVGLObjectType::Sync, reinterpret_cast<std::uintptr_t>(sync_), sharegroup_);
 }
 
 bool MVGLSync::isSignaled() const {

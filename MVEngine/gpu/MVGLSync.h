@@ -4,6 +4,10 @@
 
 #include "platform/graphics/GLFence.h"
 
+namespace pf {
+class GLSharegroup;
+}
+
 typedef struct __GLsync* GLsync;
 
 // A fence behind the GL commands issued so far in the calling thread's current context. On
@@ -28,5 +32,7 @@ public:
 private:
     MVGLSync() = default;
     GLsync sync_ = nullptr;
+    // Sync objects belong to the share group they were made in.
+    std::weak_ptr<pf::GLSharegroup> sharegroup_;
     std::unique_ptr<pf::GLFence> fence_;
 };

@@ -98,12 +98,7 @@ void MVMMTexture::allocateTexture() {
 void MVMMTexture::destroy() {
     if (name() == 0) return;
     std::lock_guard guard(lock_);
-    if (MVGLContext::currentContext()) {
-        unbind();
-        GLuint name = this->name();
-        glDeleteTextures(1, &name);
-    }
-    setName(0);
+    releaseName();
     std::free(allocation_);
     allocation_ = nullptr;
     memory_ = nullptr;
@@ -237,9 +232,8 @@ void MVMMTexture::uploadPendingCPUWrites() {
 
 void MVMMTexture::readBackGPUWrites() {
     if (newest_ != Side::GPUNewer) return;
-    auto pool = MVFboPool::currentPool();
-    MVAssert(pool, "Must have an active OpenGL ES context");
-    auto fbo = pool->fboWithTexture(std::static_pointer_cast<MVTexture>(shared_from_this()));
+    auto fbo =
+        MVFboPool::poolOfCurrentContext()->fboWithTexture(std::static_pointer_cast<MVTexture>(shared_from_this()));
     cv::Mat memory = mappedMatrix();
     fbo->bindAndExecute(
         [&] { MVReadFramebufferRectInto(pixelFormat(), cv::Rect2d(0, 0, width(), height()), &memory, true); });
@@ -342,7 +336,7 @@ void MVMMTexture::cloneTo(const std::shared_ptr<MVTexture>& texture) {
             texture->clearWithColor(fillColor());
             return;
         }
-        cloneToFramebuffer(MVFboPool::currentPool()->fboWithTexture(texture));
+        cloneToFramebuffer(MVFboPool::poolOfCurrentContext()->fboWithTexture(texture));
     });
     texture->setGenerationID(generationID());
 }

@@ -6,6 +6,7 @@
 
 #include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGLDeletionQueue.h"
 #include "MVEngine/gpu/MVGLException.h"
 #include "MVEngine/gpu/MVGLKitValues.h"
 #include "MVEngine/gpu/MVShader.h"
@@ -298,9 +299,7 @@ bool MVProgram::isProgramValid() const {
 void MVProgram::teardown() {
     if (!name_) return;
     auto context = MVGLContext::currentContext();
-    if (context && context->sharegroup() == sharegroup_.lock()) {
-        unbind();
-        glDeleteProgram(name_);
-    }
+    if (context && context->sharegroup() == sharegroup_.lock()) unbind();
+    MVGLDeletionQueue::releaseShared(MVGLObjectType::Program, name_, sharegroup_);
     name_ = 0;
 }

@@ -202,4 +202,19 @@ TEST_P(MVFboTest, IncompleteFramebuffersRaiseTheirException) {
     EXPECT_EQ(boundFramebuffer(), 0);
 }
 
+TEST_P(MVFboTest, UseOnAnotherContextFailsAnAssertion) {
+    // Framebuffers are not shared, even within a share group.
+    auto texture = MVGLTexture::make({4, 4}, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), true);
+    auto fbo = MVFbo::fboWithTexture(texture);
+    auto sibling = gputest::makeContext(GetParam(), context->sharegroup());
+    MVGLContext::setCurrentContext(sibling);
+    std::string reason = reasonOf<MVInternalInconsistencyException>([&] { fbo->bindAndExecute([] {}); });
+    EXPECT_CONTAINS(reason, "context that made it");
+    EXPECT_FALSE(fbo->bound());
+    EXPECT_EQ(boundFramebuffer(), 0);
+    MVGLContext::setCurrentContext(context);
+    fbo->clearWithColor({1, 0, 0, 1});
+    EXPECT_TRUE(sameImages(texture->image(), cv::Mat(4, 4, CV_8UC4, cv::Scalar(255, 0, 0, 255))));
+}
+
 }  // namespace
