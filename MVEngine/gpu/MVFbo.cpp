@@ -39,6 +39,16 @@ std::shared_ptr<MVFbo> MVFbo::fboWithRenderbuffer(const std::shared_ptr<MVRender
 }
 
 MVFbo::~MVFbo() {
+    if (framebuffer_ == 0) return;
+    // A pooled framebuffer waits in its pool for the next request for the same attachment, unless
+    // the attachment's GL object is gone already.
+    auto pool = pool_.lock();
+    if (pool && writableAttachment_ && writableAttachment_->name() != 0 && !context_.expired()) {
+        pool->park(MVFboAttachmentDescriptor(writableAttachment_->attachmentType(), writableAttachment_->name(),
+                                             static_cast<std::uint64_t>(level_)),
+                   framebuffer_, context_);
+        return;
+    }
     // Deleting the framebuffer detaches its attachment; nothing needs binding first.
     MVGLDeletionQueue::releaseOwned(MVGLObjectType::Framebuffer, framebuffer_, context_);
 }

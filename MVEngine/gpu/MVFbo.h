@@ -10,6 +10,7 @@
 #include "MVEngine/gpu/MVGPUResource.h"
 #include "platform/runtime/Object.h"
 
+class MVFboPool;
 class MVGLContext;
 class MVRenderbuffer;
 class MVTexture;
@@ -70,7 +71,11 @@ private:
     void attachAttachment();
     static void verifyTextureAsRenderTarget(const MVTexture& texture, MVGLContext& context);
 
+    friend class MVFboPool;
+
     std::shared_ptr<MVFboWritableAttachment> writableAttachment_;
+    // The pool that made the framebuffer keeps the GL framebuffer when it goes.
+    std::weak_ptr<MVFboPool> pool_;
     // Framebuffer names belong to the context that made them; the GL framebuffer is deleted only
     // while that context is current (otherwise it goes with the context).
     std::weak_ptr<MVGLContext> context_;

@@ -10,6 +10,7 @@ std::shared_ptr<MVGLSync> MVGLSync::insert() {
     MVAssert(context, "A fence needs a current context");
     std::shared_ptr<MVGLSync> sync(new MVGLSync());
     sync->sharegroup_ = context->sharegroup();
+    sync->context_ = context.get();
     context->executeForOpenGLES2(
         [&] {
             auto fence = pf::GLFence::insert();
@@ -17,7 +18,10 @@ std::shared_ptr<MVGLSync> MVGLSync::insert() {
             sync->fence_ = std::move(*fence);
         },
         [&] { sync->sync_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0); });
-    glFlush();
+    if (context->insideGPUWriteBracket())
+        context->noteUnflushedFence();
+    else
+        glFlush();
     return sync;
 }
 
@@ -38,4 +42,19 @@ unsigned MVGLSync::clientWait() const {
     if (fence_) return fence_->wait() ? GL_CONDITION_SATISFIED : GL_WAIT_FAILED;
     if (!sync_) return GL_ALREADY_SIGNALED;
     return glClientWaitSync(sync_, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+}
+
+bool MVGLSync::insertedByCurrentContext() const {
+    auto context = MVGLContext::currentContext();
+    return context && context.get() == context_;
+}
+
+void MVGLSync::waitOnGPU() const {
+    if (insertedByCurrentContext()) return;
+    if (sync_) {
+        glWaitSync(sync_, 0, GL_TIMEOUT_IGNORED);
+        return;
+    }
+    // The display's fences of OpenGL ES 2 have no wait on the GPU; the CPU waits instead.
+    if (fence_) fence_->wait();
 }

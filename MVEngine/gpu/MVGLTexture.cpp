@@ -8,6 +8,7 @@
 #include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLException.h"
+#include "MVEngine/gpu/MVGLSync.h"
 #include "MVEngine/storage/MVOpenCVExtensions.h"
 #include "MVKit/MVAssert.h"
 
@@ -191,6 +192,7 @@ void MVGLTexture::create(bool allocateMemory) {
 }
 
 void MVGLTexture::destroy() {
+    writeFence_.reset();
     releaseName();
 }
 
@@ -335,12 +337,23 @@ cv::Mat MVGLTexture::imageAtLevel(unsigned level) {
 
 // --- Brackets and copies
 
+void MVGLTexture::beginSamplingWithGPU() {
+    // Commands of one context run in order; another context's write is waited for on the GPU.
+    if (writeFence_) writeFence_->waitOnGPU();
+}
+
 void MVGLTexture::beginWritingWithGPU() {
     setFillColor(MVVector4::null());
 }
 
 void MVGLTexture::endWritingWithGPU() {
+    // Flushed with the pass, so that a context sampling the texture later can wait for it.
+    if (MVGLContext::currentContext()) writeFence_ = MVGLSync::insert();
     updateGenerationID();
+}
+
+std::shared_ptr<MVGLSync> MVGLTexture::writeFence() const {
+    return writeFence_;
 }
 
 std::shared_ptr<MVTexture> MVGLTexture::clone() {

@@ -18,6 +18,7 @@ std::shared_ptr<MVRenderbuffer> MVRenderbuffer::renderbufferWithDrawable(MVRende
 }
 
 MVRenderbuffer::~MVRenderbuffer() {
+    if (name_ != 0) forgetPooledFramebuffers();
     MVGLDeletionQueue::releaseShared(MVGLObjectType::Renderbuffer, name_, sharegroup_);
 }
 

@@ -55,6 +55,7 @@ MVTexture::~MVTexture() = default;
 
 void MVTexture::releaseName() {
     if (name_ == 0) return;
+    forgetPooledFramebuffers();
     auto context = MVGLContext::currentContext();
     // The bind records are of the current context; elsewhere they mean nothing.
     if (context && context->sharegroup() == sharegroup_.lock()) unbind();
