@@ -34,7 +34,21 @@ std::vector<double> MVPeriodicFloatSet::discreteValuesInInterval(const mv::Inter
     MVParameterAssert(!std::isinf(interval.minValue) && !std::isinf(interval.maxValue),
                       "The interval must be bounded to list its values");
     std::vector<double> values;
+    if (!(interval.minValue <= interval.maxValue)) return values;
     StartInfo start = startInfoForInterval(interval);
+    // Counted before walking: a step too small for the magnitude of the values would leave the
+    // walk where it is, and a count too large would exhaust memory.
+    const double magnitude =
+        std::max({std::abs(start.value), std::abs(interval.minValue), std::abs(interval.maxValue)});
+    MVParameterAssert(magnitude + sequenceDistance_ > magnitude &&
+                          (numberOfValuesPerSequence_ == 1 || magnitude + valueDistance_ > magnitude),
+                      "The set's spacing (%g, %g) is below the precision of values near %g", valueDistance_,
+                      sequenceDistance_, magnitude);
+    const double periods = std::floor((interval.maxValue - start.value) / distanceOfFirstValues_) + 1;
+    const double bound = periods * static_cast<double>(numberOfValuesPerSequence_);
+    MVParameterAssert(bound <= static_cast<double>(kMaxListedValues),
+                      "The interval holds about %g values of the set, more than %zu", bound, kMaxListedValues);
+    values.reserve(static_cast<std::size_t>(bound));
     double value = start.value;
     std::size_t left = start.valuesLeftInSequence;
     while (value <= interval.maxValue) {

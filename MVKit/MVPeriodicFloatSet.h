@@ -20,7 +20,12 @@ public:
     double sequenceDistance() const { return sequenceDistance_; }
     double distanceOfFirstValues() const { return distanceOfFirstValues_; }
 
-    // Neither end of the interval may be infinite (parameter assertion): the listing would never end.
+    // At most this many values are listed.
+    static constexpr std::size_t kMaxListedValues = 1u << 24;
+
+    // Neither end of the interval may be infinite, the set's steps must advance at the magnitude of
+    // the interval's values, and the listing may hold no more than kMaxListedValues values
+    // (parameter assertions): otherwise the listing would never end or could not be held.
     std::vector<double> discreteValuesInInterval(const mv::Interval<double>& interval) const override;
 
     // Where the walk through an interval starts: the last value of the set that is not above the

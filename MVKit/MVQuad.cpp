@@ -148,6 +148,10 @@ unsigned MVQuad::onlyCollinearPoints(const MVQuadCorners& corners) {
 }
 
 MVQuadCornersValidity MVQuad::validityOfCorners(const MVQuadCorners& corners) {
+    // Every comparison with a NaN is false, so the tests below would let such a corner through.
+    for (const pf::Point& corner : corners)
+        if (!std::isfinite(corner.x) || !std::isfinite(corner.y))
+            return MVQuadCornersValidityInvalidDueToNonFiniteCorner;
     if (minimalDistanceOfPoints(corners) < 1e-10) return MVQuadCornersValidityInvalidDueToProximity;
     if (numberOfNonLeftTurns(corners) < 2) return MVQuadCornersValidityInvalidDueToOrder;
     if (onlyCollinearPoints(corners)) return MVQuadCornersValidityInvalidDueToCollinearity;

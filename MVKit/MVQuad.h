@@ -20,9 +20,10 @@ using MVQuadCorners = std::array<pf::Point, 4>;
 
 enum MVQuadCornersValidity : unsigned {
     MVQuadCornersValidityValid = 0,
-    MVQuadCornersValidityInvalidDueToOrder = 1,         // fewer than two non-left turns: counter-clockwise
-    MVQuadCornersValidityInvalidDueToCollinearity = 2,  // all four turns on a line
-    MVQuadCornersValidityInvalidDueToProximity = 3,     // two corners closer than 1e-10
+    MVQuadCornersValidityInvalidDueToOrder = 1,            // fewer than two non-left turns: counter-clockwise
+    MVQuadCornersValidityInvalidDueToCollinearity = 2,     // all four turns on a line
+    MVQuadCornersValidityInvalidDueToProximity = 3,        // two corners closer than 1e-10
+    MVQuadCornersValidityInvalidDueToNonFiniteCorner = 4,  // a coordinate is infinite or not a number
 };
 
 // Bit k names corner vk.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <glm/gtc/matrix_transform.hpp>
+#include <mutex>
 #include <typeindex>
 
 #include "MVEngine/drawers/MVCommonDrawableShapeVsh.h"
@@ -65,9 +66,16 @@ std::vector<ProgramCacheEntry>& programCache() {
     return cache;
 }
 
+// Shapes are made on any thread that has a context.
+std::mutex& programCacheLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 }  // namespace
 
 void MVCommonDrawableShape::clearPrograms() {
+    std::lock_guard guard(programCacheLock());
     programCache().clear();
 }
 
@@ -82,15 +90,23 @@ void MVCommonDrawableShape::initWithParams(const std::shared_ptr<MVShapeDrawerPa
 std::shared_ptr<MVProgram> MVCommonDrawableShape::cachedProgram() {
     auto context = MVGLContext::currentContext();
     MVAssert(context, "Shapes are made with a current context");
-    auto& cache = programCache();
-    std::erase_if(cache, [](const ProgramCacheEntry& entry) { return entry.liveSharegroup.expired(); });
     const std::type_index shapeClass(typeid(*this));
     const pf::GLSharegroup* sharegroup = context->sharegroup().get();
-    for (const ProgramCacheEntry& entry : cache)
-        if (entry.shapeClass == shapeClass && entry.sharegroup == sharegroup) return entry.program;
+    // Each shape is a user of its own of the cached program, so that the uniforms and bindings of
+    // shapes drawn on different threads stay apart.
+    {
+        std::lock_guard guard(programCacheLock());
+        auto& cache = programCache();
+        std::erase_if(cache, [](const ProgramCacheEntry& entry) { return entry.liveSharegroup.expired(); });
+        for (const ProgramCacheEntry& entry : cache)
+            if (entry.shapeClass == shapeClass && entry.sharegroup == sharegroup)
+                return entry.program->programSharingLinkedProgram();
+    }
+    // Made without the lock: making a program may take long, and takes other locks.
     std::shared_ptr<MVProgram> program = createProgram();
-    cache.push_back({shapeClass, sharegroup, context->sharegroup(), program});
-    return program;
+    std::lock_guard guard(programCacheLock());
+    programCache().push_back({shapeClass, sharegroup, context->sharegroup(), program});
+    return program->programSharingLinkedProgram();
 }
 
 std::shared_ptr<MVProgram> MVCommonDrawableShape::createProgram() {

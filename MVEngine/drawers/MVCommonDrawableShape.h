@@ -58,7 +58,8 @@ void MVAddSegment(const MVCommonDrawableShapeSegment& segment, MVCommonDrawableS
 //
 // Programs are compiled once per shape class and sharegroup and kept in a cache shared by all
 // shapes, until clearPrograms(). Shapes are made with make<Shape>(...), which runs the creation
-// steps after construction. GL thread only.
+// steps after construction. Each shape uses the cached program as a user of its own (uniform
+// values apart); the cache may be used from several threads.
 class MVCommonDrawableShape : public pf::Object, public MVDrawableShape {
     PF_CLASS(MVCommonDrawableShape, pf::Object)
     MV_BOUNDED_CHECKS_RAISE_PARAMETER_ASSERTIONS

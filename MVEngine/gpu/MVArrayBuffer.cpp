@@ -4,6 +4,7 @@
 
 #include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGLDeletionQueue.h"
 #include "MVEngine/gpu/MVGLException.h"
 #include "MVKit/MVAssert.h"
 
@@ -25,6 +26,7 @@ std::shared_ptr<MVArrayBuffer> MVArrayBuffer::bufferWithType(unsigned type, unsi
     MVAssert(usage == 0x88E4 || usage == 0x88E0 || usage == 0x88E8,
              "Usage is not one of {GL_STATIC_DRAW, GL_STREAM_DRAW, GL_DYNAMIC_DRAW}");
     auto buffer = std::make_shared<MVArrayBuffer>();
+    buffer->sharegroup_ = requireContext()->sharegroup();
     glGenBuffers(1, &buffer->name_);
     MVGLCheck("Failed generating buffer");
     buffer->type_ = type;
@@ -33,9 +35,10 @@ std::shared_ptr<MVArrayBuffer> MVArrayBuffer::bufferWithType(unsigned type, unsi
 }
 
 MVArrayBuffer::~MVArrayBuffer() {
-    if (!name_ || !MVGLContext::currentContext()) return;
-    unbind();
-    glDeleteBuffers(1, &name_);
+    if (!name_) return;
+    auto context = MVGLContext::currentContext();
+    if (context && context->sharegroup() == sharegroup_.lock()) unbind();
+    MVGLDeletionQueue::releaseShared(MVGLObjectType::Buffer, name_, sharegroup_);
 }
 
 void MVArrayBuffer::setDataWithConcatenatedData(const std::vector<Bytes>& pieces) {

@@ -10,6 +10,10 @@
 #include "platform/foundation/Value.h"
 #include "platform/runtime/Object.h"
 
+namespace pf {
+class GLSharegroup;
+}
+
 // Binding targets of array buffers: vertex data and index data.
 inline constexpr unsigned MVArrayBufferTypeGeneric = 0x8892;  // GL_ARRAY_BUFFER
 inline constexpr unsigned MVArrayBufferTypeElement = 0x8893;  // GL_ELEMENT_ARRAY_BUFFER
@@ -55,6 +59,8 @@ private:
     void unmapBuffer();
 
     unsigned name_ = 0;
+    // Buffer names belong to the share group they were made in.
+    std::weak_ptr<pf::GLSharegroup> sharegroup_;
     unsigned usage_ = 0;
     unsigned type_ = 0;
     std::size_t size_ = 0;

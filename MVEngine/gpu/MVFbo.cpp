@@ -1,8 +1,11 @@
 #include "MVEngine/gpu/MVFbo.h"
 
+#include <algorithm>
+
 #include "MVEngine/gpu/MVFboPool.h"
 #include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGLDeletionQueue.h"
 #include "MVEngine/gpu/MVGLException.h"
 #include "MVEngine/gpu/MVRenderbuffer.h"
 #include "MVEngine/gpu/MVTexture.h"
@@ -37,10 +40,17 @@ std::shared_ptr<MVFbo> MVFbo::fboWithRenderbuffer(const std::shared_ptr<MVRender
 
 MVFbo::~MVFbo() {
     if (framebuffer_ == 0) return;
-    auto context = MVGLContext::currentContext();
-    if (!context || context != context_.lock()) return;
-    bindAndExecute([this] { detachAttachment(); });
-    glDeleteFramebuffers(1, &framebuffer_);
+    // A pooled framebuffer waits in its pool for the next request for the same attachment, unless
+    // the attachment's GL object is gone already.
+    auto pool = pool_.lock();
+    if (pool && writableAttachment_ && writableAttachment_->name() != 0 && !context_.expired()) {
+        pool->park(MVFboAttachmentDescriptor(writableAttachment_->attachmentType(), writableAttachment_->name(),
+                                             static_cast<std::uint64_t>(level_)),
+                   framebuffer_, context_);
+        return;
+    }
+    // Deleting the framebuffer detaches its attachment; nothing needs binding first.
+    MVGLDeletionQueue::releaseOwned(MVGLObjectType::Framebuffer, framebuffer_, context_);
 }
 
 cv::Size2d MVFbo::size() const {
@@ -58,14 +68,17 @@ unsigned MVFbo::attachmentType() const {
 
 void MVFbo::bind() {
     if (bound_) return;
+    MVAssert(MVGLContext::currentContext() == context_.lock() && !context_.expired(),
+             "A framebuffer is used on a context other than the context that made it");
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer_);
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     previousViewport_ = cv::Rect2d(viewport[0], viewport[1], viewport[2], viewport[3]);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     cv::Size2d attachmentSize = size();
-    glViewport(0, 0, static_cast<GLsizei>(attachmentSize.width / (1 << level_)),
-               static_cast<GLsizei>(attachmentSize.height / (1 << level_)));
+    // The level's size as GL gives it: halved and rounded down, at least one pixel.
+    glViewport(0, 0, std::max(1, static_cast<GLsizei>(attachmentSize.width) >> level_),
+               std::max(1, static_cast<GLsizei>(attachmentSize.height) >> level_));
     bound_ = true;
 }
 
@@ -112,10 +125,14 @@ void MVFbo::setContextWithRenderingToScreen(bool renderingToScreen, const std::f
 
 void MVFbo::clearWithColor(MVVector4 color) {
     bindAndExecute([&] {
-        writableAttachment_->clearAttachmentWithColor(color, [&] {
-            auto context = MVGLContext::currentContext();
-            context->clearWithColor(color);
-        });
+        auto context = MVGLContext::currentContext();
+        auto clear = [&] { context->clearWithColor(color); };
+        // A clear inside a scissor box changes only the pixels in the box: it is a write like any
+        // draw, and says nothing about the colour of the whole attachment.
+        if (context->scissorTestEnabled())
+            writableAttachment_->writeToAttachmentWithBlock(clear);
+        else
+            writableAttachment_->clearAttachmentWithColor(color, clear);
     });
 }
 
@@ -158,19 +175,6 @@ void MVFbo::attachAttachment() {
                                       writableAttachment_->name());
             MVGLCheck("Failed attaching renderbuffer to framebuffer (renderbuffer: %s)",
                       writableAttachment_->description().c_str());
-            break;
-        default:
-            break;
-    }
-}
-
-void MVFbo::detachAttachment() {
-    switch (writableAttachment_->attachmentType()) {
-        case GL_TEXTURE_2D:
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, level_);
-            break;
-        case GL_RENDERBUFFER:
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
             break;
         default:
             break;

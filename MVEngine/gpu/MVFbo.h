@@ -10,6 +10,7 @@
 #include "MVEngine/gpu/MVGPUResource.h"
 #include "platform/runtime/Object.h"
 
+class MVFboPool;
 class MVGLContext;
 class MVRenderbuffer;
 class MVTexture;
@@ -49,7 +50,8 @@ public:
     // Draws into the attachment: bindAndExecute() inside the attachment's write bracket.
     void bindAndDraw(const std::function<void()>& block);
     void bindAndDrawOnScreen(const std::function<void()>& block);
-    // Clears the colour buffer and records the colour as the attachment's fill colour.
+    // Clears the colour buffer and records the colour as the attachment's fill colour; a clear while
+    // the scissor test is on is a write of the scissored pixels and records no fill colour.
     void clearWithColor(MVVector4 color);
     // Tells GL that the contents of these attachments (GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT,
     // ...) of the bound framebuffer are not needed any more, so that they need not be kept: by
@@ -67,10 +69,13 @@ private:
     void setContextWithRenderingToScreen(bool renderingToScreen, const std::function<void()>& block);
     void createFramebuffer();
     void attachAttachment();
-    void detachAttachment();
     static void verifyTextureAsRenderTarget(const MVTexture& texture, MVGLContext& context);
 
+    friend class MVFboPool;
+
     std::shared_ptr<MVFboWritableAttachment> writableAttachment_;
+    // The pool that made the framebuffer keeps the GL framebuffer when it goes.
+    std::weak_ptr<MVFboPool> pool_;
     // Framebuffer names belong to the context that made them; the GL framebuffer is deleted only
     // while that context is current (otherwise it goes with the context).
     std::weak_ptr<MVGLContext> context_;

@@ -2,8 +2,10 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <opencv2/core/types.hpp>
 #include <string>
+#include <vector>
 
 #include "MVEngine/gpu/MVGLPixelFormat.h"
 #include "MVEngine/gpu/MVGPUResource.h"
@@ -12,6 +14,7 @@
 namespace pf {
 class Image;
 }
+class MVFboPool;
 
 // What a framebuffer asks of the texture or renderbuffer it draws into.
 class MVFboAttachment : public MVGPUResource {
@@ -37,4 +40,16 @@ public:
     virtual void writeToAttachmentWithBlock(const std::function<void()>& block) = 0;
     // Runs the block, which fills the attachment with the colour, as a write, and records the colour.
     virtual void clearAttachmentWithColor(MVVector4 color, const std::function<void()>& block) = 0;
+
+    // Records a pool that keeps framebuffers of this attachment for reuse.
+    void addFramebufferPool(const std::shared_ptr<MVFboPool>& pool);
+
+protected:
+    // Tells the pools that the attachment's GL object goes, so that they let its framebuffers go;
+    // called with the GL name still set.
+    void forgetPooledFramebuffers();
+
+private:
+    std::mutex poolsLock_;
+    std::vector<std::weak_ptr<MVFboPool>> pools_;
 };

@@ -5,6 +5,7 @@
 
 #include "MVEngine/gpu/MVFboPool.h"
 #include "MVEngine/gpu/MVGL.h"
+#include "MVEngine/gpu/MVGLDeletionQueue.h"
 #include "MVEngine/gpu/MVGLSync.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVKitConfiguration.h"
@@ -70,6 +71,7 @@ void MVGLContext::setCurrentContext(const std::shared_ptr<MVGLContext>& context)
     bool contextSet = pf::GLContext::setCurrentContext(context->context_).ok();
     MVAssert(contextSet, "Failed to set context as current context");
     context->fetchState();
+    MVGLDeletionQueue::deletePendingObjectsOfCurrentContext();
 }
 
 bool MVGLContext::isSetAsCurrentContext() const {
@@ -259,11 +261,18 @@ void MVGLContext::fetchState() {
 
 void MVGLContext::endGPUWriteBracket(const std::shared_ptr<MVGLSync>& fence) {
     MVAssert(gpuWriteDepth_ > 0, "No GPU write bracket is open");
-    if (--gpuWriteDepth_ > 0 || deferredFenceReceivers_.empty()) return;
-    std::shared_ptr<MVGLSync> covering = fence ? fence : MVGLSync::insert();
-    auto receivers = std::move(deferredFenceReceivers_);
-    deferredFenceReceivers_.clear();
-    for (auto& receiver : receivers) receiver(covering);
+    if (--gpuWriteDepth_ > 0) return;
+    if (!deferredFenceReceivers_.empty()) {
+        std::shared_ptr<MVGLSync> covering = fence ? fence : MVGLSync::insert();
+        auto receivers = std::move(deferredFenceReceivers_);
+        deferredFenceReceivers_.clear();
+        for (auto& receiver : receivers) receiver(covering);
+    }
+    // One flush for the pass, covering every fence inserted in it.
+    if (unflushedFence_) {
+        unflushedFence_ = false;
+        glFlush();
+    }
 }
 
 bool MVGLContext::deferSamplingFence(FenceReceiver receiver) {

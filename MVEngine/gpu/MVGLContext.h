@@ -138,6 +138,9 @@ public:
     // waiting) to every deferred receiver.
     void endGPUWriteBracket(const std::shared_ptr<MVGLSync>& fence);
     bool deferSamplingFence(FenceReceiver receiver);
+    // Whether a GPU write bracket is open; a fence inserted now is flushed when the outermost closes.
+    bool insideGPUWriteBracket() const { return gpuWriteDepth_ > 0; }
+    void noteUnflushedFence() { unflushedFence_ = true; }
 
     std::string description() const override;
 
@@ -159,6 +162,7 @@ private:
     int maxTextureSize_ = 0;
     int maxTextureUnits_ = 0;
     int gpuWriteDepth_ = 0;
+    bool unflushedFence_ = false;
     std::vector<FenceReceiver> deferredFenceReceivers_;
 };
 

@@ -1,6 +1,8 @@
 #include "MVEngine/gpu/MVGLLayerDrawable.h"
 
 #include "MVEngine/gpu/MVGL.h"
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGLDeletionQueue.h"
 #include "MVEngine/gpu/MVGLException.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVStringWithFormat.h"
@@ -9,6 +11,10 @@
 MVGLLayerDrawable::MVGLLayerDrawable(std::shared_ptr<pf::GLLayer> layer, cv::Size size)
     : layer_(std::move(layer)), size_(size) {
     MVParameterAssert(layer_);
+}
+
+MVGLLayerDrawable::~MVGLLayerDrawable() {
+    MVGLDeletionQueue::releaseOwned(MVGLObjectType::Framebuffer, framebuffer_, framebufferContext_);
 }
 
 void MVGLLayerDrawable::presentRenderbuffer(unsigned renderbuffer) {
@@ -20,15 +26,20 @@ void MVGLLayerDrawable::presentRenderbuffer(unsigned renderbuffer) {
     GLint previousFramebuffer = 0, previousTexture = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
-    GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    auto context = MVGLContext::currentContext();
+    MVAssert(context, "Presenting needs a current context");
+    if (framebuffer_ == 0 || framebufferContext_.lock() != context) {
+        MVGLDeletionQueue::releaseOwned(MVGLObjectType::Framebuffer, framebuffer_, framebufferContext_);
+        framebuffer_ = 0;
+        glGenFramebuffers(1, &framebuffer_);
+        framebufferContext_ = context;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
     glBindTexture(GL_TEXTURE_2D, layer_->drawableTexture());
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, size_.width, size_.height);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
-    glDeleteFramebuffers(1, &framebuffer);
     MVGLCheck("Presenting a renderbuffer failed");
     const pf::Status presented = layer_->presentDrawable();
     MVAssert(presented.ok(), "The layer's drawable could not be presented");

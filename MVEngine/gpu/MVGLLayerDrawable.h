@@ -9,6 +9,7 @@
 namespace pf {
 class GLLayer;
 }
+class MVGLContext;
 
 // The GL layer of a view as the drawable of a renderbuffer: its size is the pixel size its view
 // asks for, and presenting copies the renderbuffer into the layer's drawable texture (made anew
@@ -18,6 +19,7 @@ class GLLayer;
 class MVGLLayerDrawable : public MVRenderbufferDrawable {
 public:
     MVGLLayerDrawable(std::shared_ptr<pf::GLLayer> layer, cv::Size size);
+    ~MVGLLayerDrawable() override;
 
     cv::Size drawableSize() const override { return size_; }
     // Needs a current context; the renderbuffer's contents become the layer's.
@@ -29,4 +31,8 @@ public:
 private:
     std::shared_ptr<pf::GLLayer> layer_;
     cv::Size size_;
+    // The framebuffer the copy reads through, kept from one present to the next in the context
+    // that made it (attached anew each time, so that a renderbuffer made since is the one read).
+    unsigned framebuffer_ = 0;
+    std::weak_ptr<MVGLContext> framebufferContext_;
 };

@@ -2,12 +2,15 @@
 
 #include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGLDeletionQueue.h"
 #include "MVKit/MVAssert.h"
 
 std::shared_ptr<MVGLSync> MVGLSync::insert() {
     auto context = MVGLContext::currentContext();
     MVAssert(context, "A fence needs a current context");
     std::shared_ptr<MVGLSync> sync(new MVGLSync());
+    sync->sharegroup_ = context->sharegroup();
+    sync->context_ = context.get();
     context->executeForOpenGLES2(
         [&] {
             auto fence = pf::GLFence::insert();
@@ -15,14 +18,16 @@ std::shared_ptr<MVGLSync> MVGLSync::insert() {
             sync->fence_ = std::move(*fence);
         },
         [&] { sync->sync_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0); });
-    glFlush();
+    if (context->insideGPUWriteBracket())
+        context->noteUnflushedFence();
+    else
+        glFlush();
     return sync;
 }
 
 MVGLSync::~MVGLSync() {
-    // A GL sync object is deleted through whichever context of the sharegroup is current; without
-    // one it is left to the sharegroup.
-    if (sync_ && MVGLContext::currentContext() && glIsSync(sync_)) glDeleteSync(sync_);
+    if (sync_)
+        MVGLDeletionQueue::releaseShared(MVGLObjectType::Sync, reinterpret_cast<std::uintptr_t>(sync_), sharegroup_);
 }
 
 bool MVGLSync::isSignaled() const {
@@ -37,4 +42,19 @@ unsigned MVGLSync::clientWait() const {
     if (fence_) return fence_->wait() ? GL_CONDITION_SATISFIED : GL_WAIT_FAILED;
     if (!sync_) return GL_ALREADY_SIGNALED;
     return glClientWaitSync(sync_, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+}
+
+bool MVGLSync::insertedByCurrentContext() const {
+    auto context = MVGLContext::currentContext();
+    return context && context.get() == context_;
+}
+
+void MVGLSync::waitOnGPU() const {
+    if (insertedByCurrentContext()) return;
+    if (sync_) {
+        glWaitSync(sync_, 0, GL_TIMEOUT_IGNORED);
+        return;
+    }
+    // The display's fences of OpenGL ES 2 have no wait on the GPU; the CPU waits instead.
+    if (fence_) fence_->wait();
 }

@@ -4,6 +4,10 @@
 
 #include "platform/graphics/GLFence.h"
 
+namespace pf {
+class GLSharegroup;
+}
+
 typedef struct __GLsync* GLsync;
 
 // A fence behind the GL commands issued so far in the calling thread's current context. On
@@ -12,8 +16,9 @@ typedef struct __GLsync* GLsync;
 // context of the sharegroup, so a fence inserted by one context is waited for on another.
 class MVGLSync {
 public:
-    // Inserts a fence into the current context's command stream and flushes the context, so that a
-    // thread waiting for it from another context never waits for commands that were never sent.
+    // Inserts a fence into the current context's command stream. The context is flushed once per
+    // pass: at once outside a GPU write bracket, else when the outermost bracket closes, so that
+    // a wait from another context never waits for commands that were never sent.
     static std::shared_ptr<MVGLSync> insert();
 
     ~MVGLSync();
@@ -24,9 +29,18 @@ public:
     // Waits without a time limit. The result is one of GL_ALREADY_SIGNALED, GL_CONDITION_SATISFIED,
     // GL_TIMEOUT_EXPIRED and GL_WAIT_FAILED.
     unsigned clientWait() const;
+    // Makes the current context's later commands wait on the GPU for the fence (no CPU wait). Does
+    // nothing in the context that inserted it, whose commands run in order anyway.
+    void waitOnGPU() const;
+    // Whether the calling thread's current context inserted the fence.
+    bool insertedByCurrentContext() const;
 
 private:
     MVGLSync() = default;
     GLsync sync_ = nullptr;
+    // The inserting context, compared by address only.
+    const void* context_ = nullptr;
+    // Sync objects belong to the share group they were made in.
+    std::weak_ptr<pf::GLSharegroup> sharegroup_;
     std::unique_ptr<pf::GLFence> fence_;
 };

@@ -8,6 +8,7 @@
 #include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLException.h"
+#include "MVEngine/gpu/MVGLSync.h"
 #include "MVEngine/storage/MVOpenCVExtensions.h"
 #include "MVKit/MVAssert.h"
 
@@ -191,15 +192,8 @@ void MVGLTexture::create(bool allocateMemory) {
 }
 
 void MVGLTexture::destroy() {
-    if (name() == 0) return;
-    // A texture is deleted through whichever context of its sharegroup is current; without one the
-    // name goes with the sharegroup.
-    if (MVGLContext::currentContext()) {
-        unbind();
-        GLuint name = this->name();
-        glDeleteTextures(1, &name);
-    }
-    setName(0);
+    writeFence_.reset();
+    releaseName();
 }
 
 cv::Size MVGLTexture::levelSize(cv::Size2d size, int level) {
@@ -300,7 +294,8 @@ void MVGLTexture::writeRect(const cv::Rect2d& rect, const cv::Mat& image) {
 void MVGLTexture::storeRect(const cv::Rect2d& rect, cv::Mat* image) {
     MVParameterAssert(inTextureRect(rect), "Rect for retrieving matrix from texture is out of bounds: (%g, %g, %g, %g)",
                       rect.x, rect.y, rect.width, rect.height);
-    auto fbo = MVFboPool::currentPool()->fboWithTexture(std::static_pointer_cast<MVTexture>(shared_from_this()));
+    auto fbo =
+        MVFboPool::poolOfCurrentContext()->fboWithTexture(std::static_pointer_cast<MVTexture>(shared_from_this()));
     fbo->bindAndExecute([&] { readRect(rect, image); });
 }
 
@@ -332,7 +327,8 @@ int MVGLTexture::matTypeForWriting() const {
 
 cv::Mat MVGLTexture::imageAtLevel(unsigned level) {
     MVParameterAssert(static_cast<int>(level) <= maxMipmapLevel());
-    auto fbo = MVFboPool::currentPool()->fboWithTexture(std::static_pointer_cast<MVTexture>(shared_from_this()), level);
+    auto fbo = MVFboPool::poolOfCurrentContext()->fboWithTexture(
+        std::static_pointer_cast<MVTexture>(shared_from_this()), level);
     cv::Size pixels = levelSize(size(), static_cast<int>(level));
     cv::Mat out;
     fbo->bindAndExecute([&] { readRect(cv::Rect2d(0, 0, pixels.width, pixels.height), &out); });
@@ -341,12 +337,23 @@ cv::Mat MVGLTexture::imageAtLevel(unsigned level) {
 
 // --- Brackets and copies
 
+void MVGLTexture::beginSamplingWithGPU() {
+    // Commands of one context run in order; another context's write is waited for on the GPU.
+    if (writeFence_) writeFence_->waitOnGPU();
+}
+
 void MVGLTexture::beginWritingWithGPU() {
     setFillColor(MVVector4::null());
 }
 
 void MVGLTexture::endWritingWithGPU() {
+    // Flushed with the pass, so that a context sampling the texture later can wait for it.
+    if (MVGLContext::currentContext()) writeFence_ = MVGLSync::insert();
     updateGenerationID();
+}
+
+std::shared_ptr<MVGLSync> MVGLTexture::writeFence() const {
+    return writeFence_;
 }
 
 std::shared_ptr<MVTexture> MVGLTexture::clone() {
@@ -359,13 +366,27 @@ void MVGLTexture::cloneTo(const std::shared_ptr<MVTexture>& texture) {
     MVParameterAssert(texture->size() == size(), "Cloned texture size must be equal to this texture size");
     MVParameterAssert(texture->maxMipmapLevel() == maxMipmapLevel(),
                       "Cloned texture must have the same number of mipmap levels");
+    auto pool = MVFboPool::poolOfCurrentContext();
+    auto self = std::static_pointer_cast<MVTexture>(shared_from_this());
     texture->performWithoutUpdatingGenerationID([&] {
         if (!fillColor().isNull()) {
             texture->clearWithColor(fillColor());
             return;
         }
-        for (int level = 0; level <= maxMipmapLevel(); ++level)
-            cloneToFramebuffer(MVFboPool::currentPool()->fboWithTexture(texture, static_cast<unsigned>(level)));
+        // Each level is copied from the same level: level sizes round down, so a draw that lets GL
+        // pick the source level by the size ratio picks the wrong one for sides that are not powers
+        // of two.
+        texture->writeToAttachmentWithBlock([&] {
+            texture->bindAndExecute([&] {
+                for (int level = 0; level <= maxMipmapLevel(); ++level) {
+                    cv::Size pixels = levelSize(size(), level);
+                    pool->fboWithTexture(self, static_cast<unsigned>(level))->bindAndExecute([&] {
+                        glCopyTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, 0, 0, pixels.width, pixels.height);
+                    });
+                }
+            });
+        });
+        MVGLCheck("Failed copying texture levels");
     });
     texture->setGenerationID(generationID());
 }

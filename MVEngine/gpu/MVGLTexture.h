@@ -7,6 +7,7 @@
 #include "MVEngine/gpu/MVTexture.h"
 
 class MVFbo;
+class MVGLSync;
 
 // A texture whose pixels live only in GL storage; the CPU reaches them by uploads and read-backs
 // through a framebuffer. The only kind with mipmap levels. Level k of a texture of size w × h has
@@ -35,7 +36,8 @@ public:
     void loadRect(const cv::Rect2d& rect, const cv::Mat& image) override;
     std::shared_ptr<MVTexture> clone() override;
     void cloneTo(const std::shared_ptr<MVTexture>& texture) override;
-    void beginSamplingWithGPU() override {}
+    // Sampling in a context other than the one that last wrote waits on the GPU for that write.
+    void beginSamplingWithGPU() override;
     void endSamplingWithGPU() override {}
     void beginWritingWithGPU() override;
     void endWritingWithGPU() override;
@@ -57,6 +59,7 @@ protected:
     using MVTexture::MVTexture;
     void create(bool allocateMemory) override;
     void destroy() override;
+    std::shared_ptr<MVGLSync> writeFence() const override;
 
 private:
     friend class MVTexture;
@@ -66,6 +69,9 @@ private:
     void addImagesToMipmap(const std::vector<cv::Mat>& images);
     static void verifyMipmapImages(const std::vector<cv::Mat>& images);
     void writeRect(const cv::Rect2d& rect, const cv::Mat& image);
+
+    // The fence behind the last GPU write, for contexts other than the writer's.
+    std::shared_ptr<MVGLSync> writeFence_;
 };
 
 // Reads a rectangle of the bound framebuffer, whose attachment has the given pixel format, into a

@@ -130,12 +130,15 @@ bool MVGPUQueue::runSyncIfNotPaused(const WorkBlock& block, const FailureBlock& 
             std::lock_guard guard(lock_);
             if (paused_ || pausing_) return false;
             auto self = std::static_pointer_cast<MVGPUQueue>(shared_from_this());
+            // Counted until it has run, so that a pause that begins meanwhile lets it run first.
+            ++admittedSyncRuns_;
             lowPriorityQueue_->async(group_, [self, block, done, sharedError] {
                 try {
                     done->set_value(self->executeBlock(block, sharedError.get()));
                 } catch (...) {
                     done->set_exception(std::current_exception());
                 }
+                self->finishAdmittedSyncRun();
             });
         }
         // Waited for without the lock, so the block may use the queue.
@@ -171,7 +174,15 @@ void MVGPUQueue::sendErrorToErrorHandler(const pf::Error& error) {
 
 // --- Pausing
 
+void MVGPUQueue::finishAdmittedSyncRun() {
+    std::lock_guard guard(lock_);
+    --admittedSyncRuns_;
+    syncRunsFinished_.notify_all();
+}
+
 void MVGPUQueue::pauseWhileBlocking() {
+    // Refused before anything changes: from inside a block the pause would wait for that block.
+    MVAssert(!isRunningOnQueue(), "The GPU queue cannot be paused from inside one of its blocks");
     std::unique_lock guard(lock_);
     if (pausing_) {
         pauseFinished_.wait(guard, [&] { return !pausing_; });
@@ -180,12 +191,27 @@ void MVGPUQueue::pauseWhileBlocking() {
     if (paused_) return;
     pausing_ = true;
     resumeRequested_ = false;
-    lowPriorityQueue_->suspend();
-    guard.unlock();
-    // The low-priority queue runs on the high-priority one, so this block starts only when the
-    // block running now has finished; it holds the high-priority queue from then on.
-    highPriorityQueue_->sync([this] { highPriorityQueue_->suspend(); });
-    guard.lock();
+    bool lowSuspended = false;
+    try {
+        // Callers of synchronous runs admitted before the pause are waiting for them: they run
+        // first, so that no caller waits through the whole pause. No new one is admitted now.
+        syncRunsFinished_.wait(guard, [&] { return admittedSyncRuns_ == 0; });
+        lowPriorityQueue_->suspend();
+        lowSuspended = true;
+        guard.unlock();
+        // The low-priority queue runs on the high-priority one, so this block starts only when the
+        // block running now has finished; it holds the high-priority queue from then on.
+        highPriorityQueue_->sync([this] { highPriorityQueue_->suspend(); });
+        guard.lock();
+    } catch (...) {
+        // Nothing stays paused or suspended by a pause that failed.
+        if (!guard.owns_lock()) guard.lock();
+        if (lowSuspended) lowPriorityQueue_->resume();
+        pausing_ = false;
+        resumeRequested_ = false;
+        pauseFinished_.notify_all();
+        throw;
+    }
     pausing_ = false;
     paused_ = true;
     if (resumeRequested_) {

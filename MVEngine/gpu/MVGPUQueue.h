@@ -54,6 +54,9 @@ public:
     bool runSyncIfNotPaused(const WorkBlock& block, const FailureBlock& failure = nullptr);
 
     // Holds back every block after the one running now, and returns once that one has finished.
+    // Synchronous runs admitted before the pause run first (their callers are waiting); none is
+    // admitted from then on. Called from inside a block of the queue it fails an assertion and
+    // changes nothing; a pause that fails leaves the queue running.
     void pauseWhileBlocking();
     void resume();
     bool isPaused() const;
@@ -83,6 +86,7 @@ private:
     void handleAsyncError(const pf::Error& error, const FailureBlock& failure);
     void handleSyncError(const pf::Error& error, const FailureBlock& failure);
     void sendErrorToErrorHandler(const pf::Error& error);
+    void finishAdmittedSyncRun();
 
     std::shared_ptr<pf::DispatchQueue> lowPriorityQueue_;
     std::shared_ptr<pf::DispatchQueue> highPriorityQueue_;
@@ -94,6 +98,8 @@ private:
     // Guards the pause state and the settable properties; never held while waiting for a block.
     mutable std::mutex lock_;
     std::condition_variable pauseFinished_;
+    std::condition_variable syncRunsFinished_;
+    int admittedSyncRuns_ = 0;
     bool paused_ = false;
     bool pausing_ = false;
     bool resumeRequested_ = false;

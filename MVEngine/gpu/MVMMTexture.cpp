@@ -98,12 +98,7 @@ void MVMMTexture::allocateTexture() {
 void MVMMTexture::destroy() {
     if (name() == 0) return;
     std::lock_guard guard(lock_);
-    if (MVGLContext::currentContext()) {
-        unbind();
-        GLuint name = this->name();
-        glDeleteTextures(1, &name);
-    }
-    setName(0);
+    releaseName();
     std::free(allocation_);
     allocation_ = nullptr;
     memory_ = nullptr;
@@ -149,6 +144,8 @@ void MVMMTexture::lockTextureAndExecute(const std::function<void()>& block) {
 void MVMMTexture::beginSamplingWithGPU() {
     lock_.lock();
     try {
+        // Commands of one context run in order; another context's write is waited for on the GPU.
+        if (syncObject_) syncObject_->waitOnGPU();
         uploadPendingCPUWrites();
     } catch (...) {
         lock_.unlock();
@@ -169,10 +166,7 @@ void MVMMTexture::endSamplingWithGPU() {
 void MVMMTexture::beginWritingWithGPU() {
     lock_.lock();
     try {
-        if (discardPendingCPUWrites_) {
-            newest_ = Side::InStep;
-            dirty_ = cv::Rect();
-        }
+        if (discardPendingCPUWrites_) cpuDirty_ = cv::Rect();
         discardPendingCPUWrites_ = false;
         uploadPendingCPUWrites();
         setFillColor(MVVector4::null());
@@ -184,7 +178,8 @@ void MVMMTexture::beginWritingWithGPU() {
 
 void MVMMTexture::endWritingWithGPU() {
     syncObject_ = MVGLSync::insert();
-    newest_ = Side::GPUNewer;
+    // A draw may touch any pixel.
+    gpuDirty_ = cv::Rect(0, 0, width(), height());
     updateGenerationID();
     lock_.unlock();
 }
@@ -201,11 +196,9 @@ void MVMMTexture::clearAttachmentWithColor(MVVector4 color, const std::function<
 // --- Moving pixels between the sides
 
 void MVMMTexture::uploadPendingCPUWrites() {
-    if (newest_ != Side::CPUNewer || dirty_.empty()) {
-        if (newest_ == Side::CPUNewer) newest_ = Side::InStep;
-        return;
-    }
+    if (cpuDirty_.empty()) return;
     auto context = requireContext();
+    const cv::Rect dirty = cpuDirty_;
     bindAndExecute([&] {
         context->executeAndPreserveState([&](MVGLContext& current) {
             current.setUnpackAlignment(1);
@@ -213,39 +206,47 @@ void MVMMTexture::uploadPendingCPUWrites() {
             GLenum format = pixelFormat().formatForVersion(version);
             GLenum type = pixelFormat().precisionForVersion(version);
             std::size_t pixelBytes = pixelFormat().bytesPerPixel();
-            const std::uint8_t* first = memory_ + static_cast<std::size_t>(dirty_.y) * bytesPerRow_ +
-                                        static_cast<std::size_t>(dirty_.x) * pixelBytes;
-            bool packed = static_cast<std::size_t>(width()) * pixelBytes == bytesPerRow_ && dirty_.width == width();
-            if (packed || dirty_.height == 1) {
-                glTexSubImage2D(GL_TEXTURE_2D, 0, dirty_.x, dirty_.y, dirty_.width, dirty_.height, format, type, first);
+            const std::uint8_t* first = memory_ + static_cast<std::size_t>(dirty.y) * bytesPerRow_ +
+                                        static_cast<std::size_t>(dirty.x) * pixelBytes;
+            bool packed = static_cast<std::size_t>(width()) * pixelBytes == bytesPerRow_ && dirty.width == width();
+            if (packed || dirty.height == 1) {
+                glTexSubImage2D(GL_TEXTURE_2D, 0, dirty.x, dirty.y, dirty.width, dirty.height, format, type, first);
             } else if (version == 3) {
                 glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(bytesPerRow_ / pixelBytes));
-                glTexSubImage2D(GL_TEXTURE_2D, 0, dirty_.x, dirty_.y, dirty_.width, dirty_.height, format, type, first);
+                glTexSubImage2D(GL_TEXTURE_2D, 0, dirty.x, dirty.y, dirty.width, dirty.height, format, type, first);
                 glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
             } else {
                 // OpenGL ES 2 reads rows tightly packed.
-                cv::Mat region = mappedMatrix()(dirty_).clone();
-                glTexSubImage2D(GL_TEXTURE_2D, 0, dirty_.x, dirty_.y, dirty_.width, dirty_.height, format, type,
+                cv::Mat region = mappedMatrix()(dirty).clone();
+                glTexSubImage2D(GL_TEXTURE_2D, 0, dirty.x, dirty.y, dirty.width, dirty.height, format, type,
                                 region.data);
             }
         });
     });
-    newest_ = Side::InStep;
-    dirty_ = cv::Rect();
+    cpuDirty_ = cv::Rect();
     ++uploadCount_;
 }
 
 void MVMMTexture::readBackGPUWrites() {
-    if (newest_ != Side::GPUNewer) return;
-    auto pool = MVFboPool::currentPool();
-    MVAssert(pool, "Must have an active OpenGL ES context");
-    auto fbo = pool->fboWithTexture(std::static_pointer_cast<MVTexture>(shared_from_this()));
-    cv::Mat memory = mappedMatrix();
-    fbo->bindAndExecute(
-        [&] { MVReadFramebufferRectInto(pixelFormat(), cv::Rect2d(0, 0, width(), height()), &memory, true); });
-    MVAssert(memory.data == memory_, "Read-back must land in the texture's memory");
-    newest_ = Side::InStep;
+    if (gpuDirty_.empty()) return;
+    // Pixels the CPU wrote are never waiting for upload while the GPU has pixels the memory lacks
+    // (a CPU write reads back first, or replaces all the GPU wrote), so the read-back overwrites
+    // nothing newer.
+    uploadPendingCPUWrites();
+    auto fbo =
+        MVFboPool::poolOfCurrentContext()->fboWithTexture(std::static_pointer_cast<MVTexture>(shared_from_this()));
+    cv::Mat memory = mappedMatrix()(gpuDirty_);
+    fbo->bindAndExecute([&] { MVReadFramebufferRectInto(pixelFormat(), cv::Rect2d(gpuDirty_), &memory, true); });
+    MVAssert(memory.data == mappedMatrix()(gpuDirty_).data, "Read-back must land in the texture's memory");
+    gpuDirty_ = cv::Rect();
     ++readbackCount_;
+}
+
+void MVMMTexture::readRectFromGPU(const cv::Rect& rect, cv::Mat* image) {
+    uploadPendingCPUWrites();
+    auto fbo =
+        MVFboPool::poolOfCurrentContext()->fboWithTexture(std::static_pointer_cast<MVTexture>(shared_from_this()));
+    fbo->bindAndExecute([&] { MVReadFramebufferRect(pixelFormat(), cv::Rect2d(rect), image); });
 }
 
 cv::Mat MVMMTexture::mappedMatrix() const {
@@ -271,8 +272,7 @@ void MVMMTexture::mappedImageWithBlock(const std::function<void(cv::Mat*)>& bloc
         MVAssert(header.data == memory_ && header.step[0] == bytesPerRow_ && header.type() == matType() &&
                      header.rows == height() && header.cols == width(),
                  "A mapped image must stay the texture's memory");
-        dirty_ = newest_ == Side::CPUNewer ? (dirty_ | dirty) : dirty;
-        newest_ = Side::CPUNewer;
+        cpuDirty_ |= dirty;
     }
 }
 
@@ -291,24 +291,25 @@ void MVMMTexture::mappedImageForWriting(const WritingBlock& block) {
 }
 
 std::vector<MVVector4> MVMMTexture::pixelValues(const std::vector<cv::Point2d>& locations) {
-    std::vector<cv::Point> points = samplingPointsFromLocations(locations);
-    std::vector<MVVector4> values(points.size());
-    if (points.empty()) return values;
-    mappedImageForReading([&](const cv::Mat& image, bool) {
-        for (std::size_t i = 0; i < points.size(); ++i)
-            values[i] = MVPixelValueFromImage(image, points[i].x, points[i].y);
-    });
-    return values;
+    // One read of the span of the points, from wherever the newest pixels are.
+    return MVTexture::pixelValues(locations);
 }
 
 void MVMMTexture::storeRect(const cv::Rect2d& rect, cv::Mat* image) {
     MVParameterAssert(inTextureRect(rect), "Rect for retrieving matrix from texture is out of bounds: (%g, %g, %g, %g)",
                       rect.x, rect.y, rect.width, rect.height);
-    mappedImageForReading([&](const cv::Mat& mapped, bool) {
-        mapped(cv::Rect(static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.width),
-                        static_cast<int>(rect.height)))
-            .copyTo(*image);
-    });
+    cv::Rect region(static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.width),
+                    static_cast<int>(rect.height));
+    std::lock_guard guard(lock_);
+    MVAssert(memory_, "Pixelbuffer must be created before calling mappedImage:");
+    if ((region & gpuDirty_).empty()) {
+        // The memory holds the newest pixels of the rectangle.
+        mappedMatrix()(region).copyTo(*image);
+        return;
+    }
+    // Only the rectangle is read, straight from the GPU; the memory keeps waiting for a mapping.
+    if (syncObject_ && !syncObject_->insertedByCurrentContext()) waitForGPU();
+    readRectFromGPU(region, image);
 }
 
 void MVMMTexture::loadRect(const cv::Rect2d& rect, const cv::Mat& image) {
@@ -316,14 +317,30 @@ void MVMMTexture::loadRect(const cv::Rect2d& rect, const cv::Mat& image) {
     cv::Rect region(static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.width),
                     static_cast<int>(rect.height));
     setFillColor(MVVector4::null());
-    mappedImageWithBlock(
-        [&](cv::Mat* mapped) {
-            MVParameterAssert(image.type() == mapped->type(),
-                              "Source image's type (%d) must match mapped image's type (%d)", image.type(),
-                              mapped->type());
-            image.copyTo((*mapped)(region));
-        },
-        true, region);
+    {
+        std::lock_guard guard(lock_);
+        MVAssert(memory_, "Pixelbuffer must be created before calling mappedImage:");
+        if (!gpuDirty_.empty()) {
+            if (syncObject_) waitForGPU();
+            if (readSyncObject_) {
+                std::shared_ptr<MVGLSync> reads = std::move(readSyncObject_);
+                reads->clientWait();
+            }
+            if ((gpuDirty_ & region) == gpuDirty_) {
+                // Everything the GPU wrote is replaced: nothing needs reading back.
+                gpuDirty_ = cv::Rect();
+            } else {
+                // The rest of the GPU's pixels stay on the GPU; the region goes up at once, so that no
+                // upload of a larger rectangle later carries memory that is not current.
+                image.copyTo(mappedMatrix()(region));
+                cpuDirty_ = region;
+                uploadPendingCPUWrites();
+                updateGenerationID();
+                return;
+            }
+        }
+    }
+    mappedImageWithBlock([&](cv::Mat* mapped) { image.copyTo((*mapped)(region)); }, true, region);
     updateGenerationID();
 }
 
@@ -337,12 +354,24 @@ std::shared_ptr<MVTexture> MVMMTexture::clone() {
 
 void MVMMTexture::cloneTo(const std::shared_ptr<MVTexture>& texture) {
     MVParameterAssert(texture->size() == size(), "Cloned texture size must be equal to this texture size");
+    auto pool = MVFboPool::poolOfCurrentContext();
+    auto self = std::static_pointer_cast<MVTexture>(shared_from_this());
     texture->performWithoutUpdatingGenerationID([&] {
         if (!fillColor().isNull()) {
             texture->clearWithColor(fillColor());
             return;
         }
-        cloneToFramebuffer(MVFboPool::currentPool()->fboWithTexture(texture));
+        // A copy between framebuffer and texture: no program, no draw. The read is made inside the
+        // target's write bracket, so the target's fence covers it.
+        texture->writeToAttachmentWithBlock([&] {
+            sampleWithGPUWithBlock([&] {
+                texture->bindAndExecute([&] {
+                    pool->fboWithTexture(self)->bindAndExecute(
+                        [&] { glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width(), height()); });
+                });
+            });
+        });
+        MVGLCheck("Failed copying texture");
     });
     texture->setGenerationID(generationID());
 }

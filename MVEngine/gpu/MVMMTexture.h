@@ -10,9 +10,12 @@ class MVFbo;
 class MVGLSync;
 
 // A texture whose pixels the CPU reaches in place: a GL texture with a CPU copy of its pixels
-// (rows padded to a multiple of 64 bytes, as Cairo and OpenCV like them). The texture knows which
-// side holds the newest pixels: a CPU write is uploaded when the GPU next samples or draws into
-// the texture, a GPU write is read back when the CPU next maps it, and nothing moves when nothing
+// (rows padded to a multiple of 64 bytes, as Cairo and OpenCV like them). The texture keeps a dirty
+// rectangle for each side: the pixels the CPU wrote that the GPU has not got yet (uploaded when the
+// GPU next samples or draws into the texture), and the pixels the GPU wrote that the memory has
+// not got yet (read back when the CPU maps the texture). Reads of a rectangle (storeRect,
+// imageWithRect, pixel values) read back only that rectangle, straight from the GPU; a write of a
+// whole region (loadRect) needs no read-back of the region it replaces; nothing moves when nothing
 // changed.
 //
 // A recursive lock orders GPU brackets, CPU mappings and destruction across threads. The end of
@@ -70,7 +73,6 @@ protected:
 
 private:
     friend class MVTexture;
-    enum class Side { InStep, CPUNewer, GPUNewer };
 
     void createPixelBuffer();
     void allocateTexture();
@@ -80,6 +82,9 @@ private:
     void mappedImageWithBlock(const std::function<void(cv::Mat*)>& block, bool forWriting, const cv::Rect& dirty);
     void uploadPendingCPUWrites();
     void readBackGPUWrites();
+    // Reads the rectangle from the GPU into `image` (a read of the framebuffer, leaving the memory
+    // as it is).
+    void readRectFromGPU(const cv::Rect& rect, cv::Mat* image);
     void setReadSyncObject(std::shared_ptr<MVGLSync> fence);
 
     mutable std::recursive_mutex lock_;
@@ -88,8 +93,9 @@ private:
     std::size_t bytesPerRow_ = 0;
     std::shared_ptr<MVGLSync> syncObject_;
     std::shared_ptr<MVGLSync> readSyncObject_;
-    Side newest_ = Side::InStep;
-    cv::Rect dirty_;
+    // Pixels written by the CPU and not yet uploaded; pixels written by the GPU and not yet read back.
+    cv::Rect cpuDirty_;
+    cv::Rect gpuDirty_;
     bool discardPendingCPUWrites_ = false;
     std::uint64_t uploadCount_ = 0;
     std::uint64_t readbackCount_ = 0;

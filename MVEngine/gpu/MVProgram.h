@@ -27,11 +27,26 @@ struct MVProgramObject {
 // read as boxed values whose type is checked against the uniform's GL type before any GL call,
 // and attribute locations are handed to vertex arrays. Used on one thread at a time with a current
 // context of the program's sharegroup.
+//
+// Linked programs are cached per share group: every MVProgram made from the same pair of sources
+// (after a factory's insertions) in one share group is a user of one GL program, compiled and
+// linked once and kept as long as the group. Sharing is safe by two rules:
+// - Uniform values belong to the user. Each user records the values set through it; when a user
+//   binds (or sets a uniform of) the GL program after another user did, it puts all its values
+//   back first, and the uniforms it never set read zero, as in a program of its own.
+// - A GL program is bound by one thread at a time. A user that binds it while another thread has
+//   it bound links a private copy for itself (with the same attribute locations, so its vertex
+//   arrays stay valid) and keeps using that copy.
 class MVProgram : public pf::Object, public MVGPUResource {
 public:
-    // Compiles, links and reflects; failures raise the GPU core's exceptions.
+    // The group's linked program for the sources, compiled, linked and reflected the first time
+    // they are asked for; failures raise the GPU core's exceptions. Needs a current context.
     static std::shared_ptr<MVProgram> programWithSources(const std::string& vertexSource,
                                                          const std::string& fragmentSource);
+    // Another user of the same linked program, with no uniform values set yet.
+    std::shared_ptr<MVProgram> programSharingLinkedProgram() const;
+    // Whether both use one GL program now.
+    bool sharesLinkedProgramWith(const MVProgram& other) const;
     ~MVProgram() override;
 
     // Sets a uniform from a number, a kit vector box or a GL matrix box (program[name] = value).
@@ -39,12 +54,12 @@ public:
     // The uniform's current value, read from GL.
     pf::Value objectForKeyedSubscript(const std::string& name) const;
 
-    const std::set<std::string>& uniforms() const { return uniforms_; }
-    const std::set<std::string>& attributes() const { return attributes_; }
-    const std::map<std::string, MVProgramObject>& uniformToObject() const { return uniformToObject_; }
-    const std::map<std::string, MVProgramObject>& attributeToObject() const { return attributeToObject_; }
-    bool containsUniform(const std::string& name) const { return uniformToObject_.count(name) > 0; }
-    bool containsAttribute(const std::string& name) const { return attributeToObject_.count(name) > 0; }
+    const std::set<std::string>& uniforms() const;
+    const std::set<std::string>& attributes() const;
+    const std::map<std::string, MVProgramObject>& uniformToObject() const;
+    const std::map<std::string, MVProgramObject>& attributeToObject() const;
+    bool containsUniform(const std::string& name) const { return uniformToObject().count(name) > 0; }
+    bool containsAttribute(const std::string& name) const { return attributeToObject().count(name) > 0; }
     // The location; 0 for a name the program does not have.
     unsigned uniformForName(const std::string& name) const;
     unsigned attributeForName(const std::string& name) const;
@@ -52,7 +67,7 @@ public:
     void bind() override;
     void unbind() override;
     void bindAndExecute(const std::function<void()>& block) override;
-    unsigned name() const override { return name_; }
+    unsigned name() const override;
     bool bound() const { return bound_; }
     int previousProgram() const { return previousProgram_; }
 
@@ -64,26 +79,23 @@ public:
 
     MVProgram() = default;
 
+    // The linked GL program and its reflection, shared by its users.
+    struct Linked;
+
 private:
-    void loadWithSources(const std::string& vertexSource, const std::string& fragmentSource);
-    void linkProgram();
-    void extractUniformsFromProgram();
-    void extractAttributesFromProgram();
-    void setUniformToObject(std::map<std::string, MVProgramObject> objects);
-    void setAttributeToObject(std::map<std::string, MVProgramObject> objects);
     void verifyUniform(const MVProgramObject& object, const pf::Value& value) const;
+    // Makes the GL program hold this user's uniform values; the program is bound.
+    void adoptUniforms();
+    // Sets the uniform in the bound GL program; nullptr sets it to zero.
+    void applyUniformValue(const MVProgramObject& object, const pf::Value* value);
+    void releaseHold();
     void teardown();
 
-    unsigned name_ = 0;
-    // Program names belong to the sharegroup they were made in: the program is deleted only while
-    // a context of that group is current (a gone group took its programs with it).
-    std::weak_ptr<pf::GLSharegroup> sharegroup_;
+    std::shared_ptr<Linked> linked_;
+    // The values set through this user, by uniform name.
+    std::map<std::string, pf::Value> uniformValues_;
     bool bound_ = false;
     int previousProgram_ = 0;
-    std::set<std::string> uniforms_;
-    std::set<std::string> attributes_;
-    std::map<std::string, MVProgramObject> uniformToObject_;
-    std::map<std::string, MVProgramObject> attributeToObject_;
 };
 
 // A set of names for messages: "{(a, b)}".

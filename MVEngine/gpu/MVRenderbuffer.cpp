@@ -2,6 +2,7 @@
 
 #include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGLDeletionQueue.h"
 #include "MVEngine/gpu/MVGLException.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVAssert.h"
@@ -17,10 +18,14 @@ std::shared_ptr<MVRenderbuffer> MVRenderbuffer::renderbufferWithDrawable(MVRende
 }
 
 MVRenderbuffer::~MVRenderbuffer() {
-    if (name_ != 0 && MVGLContext::currentContext()) glDeleteRenderbuffers(1, &name_);
+    if (name_ != 0) forgetPooledFramebuffers();
+    MVGLDeletionQueue::releaseShared(MVGLObjectType::Renderbuffer, name_, sharegroup_);
 }
 
 void MVRenderbuffer::createRenderbuffer() {
+    auto context = MVGLContext::currentContext();
+    MVAssert(context, "Renderbuffers need a current context");
+    sharegroup_ = context->sharegroup();
     glGenRenderbuffers(1, &name_);
     MVGLCheck("Renderbuffer creation failed");
 }

@@ -8,6 +8,10 @@
 #include "MVEngine/gpu/MVFboAttachment.h"
 #include "platform/runtime/Object.h"
 
+namespace pf {
+class GLSharegroup;
+}
+
 // The on-screen surface of a GL-backed view: it gives the pixel size of its drawable and takes
 // the renderbuffer's contents when they are presented (the compositor draws them into its frame).
 class MVRenderbufferDrawable {
@@ -57,6 +61,8 @@ private:
     void derivePixelFormat();
 
     unsigned name_ = 0;
+    // Renderbuffer names belong to the share group they were made in.
+    std::weak_ptr<pf::GLSharegroup> sharegroup_;
     bool bound_ = false;
     int previousRenderbuffer_ = 0;
     MVGLPixelFormat pixelFormat_;

@@ -8,6 +8,7 @@
 #include "MVEngine/gpu/MVFboPool.h"
 #include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGLDeletionQueue.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
 
@@ -43,6 +44,7 @@ MVTexture::MVTexture(cv::Size2d size, MVGLPixelFormat pixelFormat) : pixelFormat
                       "Given size (%g, %g) is not integral", size.width, size.height);
     MVParameterAssert(size.height > 0 && size.width > 0, "Given size (%g, %g) has width or height which are <= 0",
                       size.width, size.height);
+    if (context) sharegroup_ = context->sharegroup();
     size_ = size;
     fillColor_ = MVVector4::null();
     generationID_ = MVNewGenerationID();
@@ -50,6 +52,16 @@ MVTexture::MVTexture(cv::Size2d size, MVGLPixelFormat pixelFormat) : pixelFormat
 }
 
 MVTexture::~MVTexture() = default;
+
+void MVTexture::releaseName() {
+    if (name_ == 0) return;
+    forgetPooledFramebuffers();
+    auto context = MVGLContext::currentContext();
+    // The bind records are of the current context; elsewhere they mean nothing.
+    if (context && context->sharegroup() == sharegroup_.lock()) unbind();
+    MVGLDeletionQueue::releaseShared(MVGLObjectType::Texture, name_, sharegroup_);
+    name_ = 0;
+}
 
 unsigned MVTexture::attachmentType() const {
     return GL_TEXTURE_2D;
@@ -216,9 +228,7 @@ void MVTexture::clearWithColor(MVVector4 color) {
     setFillColor(color);
     auto self = std::static_pointer_cast<MVTexture>(shared_from_this());
     for (int level = 0; level <= maxMipmapLevel_; ++level) {
-        auto pool = MVFboPool::currentPool();
-        MVAssert(pool, "Clearing a texture needs a current context");
-        pool->fboWithTexture(self, static_cast<unsigned>(level))->clearWithColor(color);
+        MVFboPool::poolOfCurrentContext()->fboWithTexture(self, static_cast<unsigned>(level))->clearWithColor(color);
     }
 }
 

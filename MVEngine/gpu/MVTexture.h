@@ -16,6 +16,7 @@
 
 class MVGLSync;
 namespace pf {
+class GLSharegroup;
 class BitmapContext;
 class Image;
 }  // namespace pf
@@ -231,6 +232,9 @@ protected:
     virtual std::shared_ptr<MVGLSync> writeFence() const { return nullptr; }
 
     void setName(unsigned name) { name_ = name; }
+    // Releases the GL texture in its own share group (at once when the group is current, else
+    // when a context of it next is) and forgets the name.
+    void releaseName();
     void setMaxMipmapLevel(int level);
     void setDefaultValues();
 
@@ -241,6 +245,8 @@ private:
     bool alreadyBoundToTextureUnit(int unit) const;
 
     unsigned name_ = 0;
+    // The group the texture was made in; its name means nothing in another.
+    std::weak_ptr<pf::GLSharegroup> sharegroup_;
     bool usingAlphaChannel_ = false;
     bool generationIDLocked_ = false;
     int maxMipmapLevel_ = 0;

@@ -5,6 +5,7 @@
 #include "MVEngine/gpu/MVArrayBuffer.h"
 #include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGLDeletionQueue.h"
 #include "MVEngine/gpu/MVGLException.h"
 #include "MVEngine/gpu/MVGPUStruct.h"
 #include "MVEngine/gpu/MVProgram.h"
@@ -57,17 +58,8 @@ std::shared_ptr<MVVertexArray> MVVertexArray::vertexArrayWithAttributes(const st
 }
 
 MVVertexArray::~MVVertexArray() {
-    auto context = MVGLContext::currentContext();
     // Vertex array objects are not shared: another context's object of the same name is not ours.
-    if (!name_ || !context || context != context_.lock()) return;
-    unbind();
-    context->executeForOpenGLES2([&] { MVGLExtensionFunctions::shared().deleteVertexArraysOES(1, &name_); },
-                                 [&] { glDeleteVertexArrays(1, &name_); });
-    try {
-        MVGLCheck("Failed deleting vertex array");
-    } catch (const MVGLException&) {
-        // Logged already; a destructor cannot pass it on.
-    }
+    MVGLDeletionQueue::releaseOwned(MVGLObjectType::VertexArray, name_, context_);
 }
 
 void MVVertexArray::addElement(std::shared_ptr<MVVertexArrayElement> element) {
@@ -146,6 +138,8 @@ void MVVertexArray::bindVertexArrayObject(unsigned name) const {
 
 void MVVertexArray::bind() {
     if (bound_) return;
+    MVAssert(MVGLContext::currentContext() == context_.lock() && !context_.expired(),
+             "A vertex array is used on a context other than the context that made it");
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previousVertexArray_);
     bindVertexArrayObject(name_);
     bound_ = true;

@@ -104,4 +104,23 @@ TEST(MVPeriodicFloatSet, RefusesIntervalsWithAnInfiniteEnd) {
     EXPECT_TRUE(set.discreteValuesInInterval({nan, 5, Closed, Closed}).empty());
 }
 
+TEST(MVPeriodicFloatSet, RefusesListingsThatCannotAdvanceOrAreTooLarge) {
+    // At 1e17 the spacing between doubles is 16: a step of 1 or 5 leaves the value where it was.
+    const MVPeriodicFloatSet coarse(0, 3, 1, 5);
+    EXPECT_THROW(coarse.discreteValuesInInterval({1e17, 1e17 + 100, Closed, Closed}), MVInvalidArgumentException);
+    const MVPeriodicFloatSet single(0, 1, 1, 1);
+    EXPECT_THROW(single.discreteValuesInInterval({1e17, 1e17 + 100, Closed, Closed}), MVInvalidArgumentException);
+    // 10^12 values would be listed.
+    const MVPeriodicFloatSet fine(0, 4, 1e-9, 1e-9);
+    EXPECT_THROW(fine.discreteValuesInInterval({0, 1000, Closed, Closed}), MVInvalidArgumentException);
+
+    // Large values whose steps still advance, and many values that are not too many, are listed.
+    const MVPeriodicFloatSet far(0, 2, 1, 3);
+    const auto values = far.discreteValuesInInterval({1e15, 1e15 + 8, Closed, Closed});
+    const std::vector<double> expected = {1e15, 1e15 + 1, 1e15 + 4, 1e15 + 5, 1e15 + 8};
+    EXPECT_EQ(values, expected);
+    const MVPeriodicFloatSet dense(0, 1, 1.0 / 1024, 1.0 / 1024);
+    EXPECT_EQ(dense.discreteValuesInInterval({0, 1000, Closed, Open}).size(), 1024000u);
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <limits>
 
 #include <cmath>
 #include <glm/gtc/type_ptr.hpp>
@@ -106,6 +107,22 @@ TEST(MVQuad, Validity) {
     expectRaise<MVInvalidArgumentException>([&] { quad->updateWithCorners(ccw); }, "Invalid corners provided.");
     EXPECT_EQ(quad->v1(), (Point{1, 0}));  // unchanged by the refused update
     EXPECT_FALSE(quad->safelyCopyWithCorners(ccw));
+}
+
+TEST(MVQuad, NonFiniteCornersAreInvalid) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double bad[] = {nan, inf, -inf};
+    for (double value : bad)
+        for (int corner = 0; corner < 4; ++corner)
+            for (int axis = 0; axis < 2; ++axis) {
+                MVQuadCorners corners{Point{0, 0}, Point{10, 0}, Point{10, 10}, Point{0, 10}};
+                (axis == 0 ? corners[corner].x : corners[corner].y) = value;
+                SCOPED_TRACE(testing::Message() << "corner " << corner << " axis " << axis << " value " << value);
+                EXPECT_NE(MVQuad::validityOfCorners(corners), MVQuadCornersValidityValid);
+                EXPECT_FALSE(MVQuad::safeQuadWithCorners(corners));
+                expectRaise<MVInvalidArgumentException>([&] { MVQuad quad(corners); }, "Invalid corners provided.");
+            }
 }
 
 TEST(MVQuad, BowTieContainsItsLobes) {

@@ -258,17 +258,19 @@ TEST_P(MVShapeDrawerTest, ShapesAreTurnedAndMovedAndDrawnWithTheDrawersOpacity) 
     EXPECT_LE(maximalDifference(onScreen.pictureDrawnOnScreen(), drawn), 1);
 }
 
-TEST_P(MVShapeDrawerTest, ShapesOfAClassShareAProgramUntilTheCacheIsCleared) {
+TEST_P(MVShapeDrawerTest, ShapesOfAClassShareALinkedProgramEachAsAUserOfItsOwn) {
     auto a = MVCommonDrawableShape::make<MVShapeDrawerPathShape>(nullptr);
     auto b = MVCommonDrawableShape::make<MVShapeDrawerPathShape>(nullptr);
     MVShapeDrawer drawer;
     auto ellipse = drawer.addCircleWithCenter({0, 0}, 1);
-    EXPECT_EQ(a->program(), b->program());
-    EXPECT_NE(a->program(), ellipse->program());
+    // One GL program, but uniform values and bindings of their own.
+    EXPECT_NE(a->program(), b->program());
+    EXPECT_TRUE(a->program()->sharesLinkedProgramWith(*b->program()));
+    EXPECT_FALSE(a->program()->sharesLinkedProgramWith(*ellipse->program()));
     MVCommonDrawableShape::clearPrograms();
     auto c = MVCommonDrawableShape::make<MVShapeDrawerPathShape>(nullptr);
-    EXPECT_NE(c->program(), a->program());
     EXPECT_TRUE(glIsProgram(a->program()->name())) << "shapes keep the program they hold";
+    EXPECT_EQ(c->program()->attributes(), a->program()->attributes());
 }
 
 }  // namespace

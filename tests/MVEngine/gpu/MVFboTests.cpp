@@ -202,4 +202,44 @@ TEST_P(MVFboTest, IncompleteFramebuffersRaiseTheirException) {
     EXPECT_EQ(boundFramebuffer(), 0);
 }
 
+TEST_P(MVFboTest, UseOnAnotherContextFailsAnAssertion) {
+    // Framebuffers are not shared, even within a share group.
+    auto texture = MVGLTexture::make({4, 4}, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), true);
+    auto fbo = MVFbo::fboWithTexture(texture);
+    auto sibling = gputest::makeContext(GetParam(), context->sharegroup());
+    MVGLContext::setCurrentContext(sibling);
+    std::string reason = reasonOf<MVInternalInconsistencyException>([&] { fbo->bindAndExecute([] {}); });
+    EXPECT_CONTAINS(reason, "context that made it");
+    EXPECT_FALSE(fbo->bound());
+    EXPECT_EQ(boundFramebuffer(), 0);
+    MVGLContext::setCurrentContext(context);
+    fbo->clearWithColor({1, 0, 0, 1});
+    EXPECT_TRUE(sameImages(texture->image(), cv::Mat(4, 4, CV_8UC4, cv::Scalar(255, 0, 0, 255))));
+}
+
+TEST_P(MVFboTest, PooledFramebuffersAreReusedUntilTheirAttachmentGoes) {
+    auto pool = MVFboPool::currentPool();
+    auto texture = MVGLTexture::make({4, 4}, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), true);
+    unsigned framebuffer = pool->fboWithTexture(texture)->name();
+    EXPECT_EQ(pool->parkedCount(), 1u);
+    // Clears, reads and copies ask again: the same GL framebuffer comes back, still complete.
+    texture->clearWithColor({1, 0, 0, 1});
+    auto again = pool->fboWithTexture(texture);
+    EXPECT_EQ(again->name(), framebuffer);
+    EXPECT_EQ(pool->parkedCount(), 0u);
+    again->bindAndDraw([&] { context->clearWithColor({0, 0, 1, 1}); });
+    EXPECT_TRUE(sameImages(texture->image(), cv::Mat(4, 4, CV_8UC4, cv::Scalar(0, 0, 255, 255))));
+    again.reset();
+    // Another level is another framebuffer.
+    auto mipmapped = MVGLTexture::makeWithMaxMipmapLevel({4, 4}, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), 1);
+    EXPECT_NE(pool->fboWithTexture(mipmapped, 1)->name(), pool->fboWithTexture(mipmapped, 0)->name());
+
+    // The attachment's going releases its framebuffers, in the context that made them.
+    EXPECT_TRUE(glIsFramebuffer(framebuffer));
+    texture.reset();
+    mipmapped.reset();
+    EXPECT_EQ(pool->parkedCount(), 0u);
+    EXPECT_FALSE(glIsFramebuffer(framebuffer));
+}
+
 }  // namespace

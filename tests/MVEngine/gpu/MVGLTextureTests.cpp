@@ -102,4 +102,24 @@ TEST_P(MVGLTextureTest, ReadingTypesFollowTheImplementation) {
     }
 }
 
+TEST_P(MVGLTextureTest, CopiesOfMipmapsWithSidesThatAreNotPowersOfTwoCopyEveryLevel) {
+    // Level sizes round down (10 × 6, 5 × 3, 2 × 1, 1 × 1), so no level is half the one before.
+    auto texture = MVGLTexture::makeWithMaxMipmapLevel({10, 6}, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), 3);
+    const MVVector4 colors[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}};
+    for (unsigned level = 0; level <= 3; ++level)
+        MVFboPool::currentPool()->fboWithTexture(texture, level)->clearWithColor(colors[level]);
+    auto copy = std::dynamic_pointer_cast<MVGLTexture>(texture->clone());
+    ASSERT_NE(copy, nullptr);
+    for (unsigned level = 0; level <= 3; ++level) {
+        SCOPED_TRACE(level);
+        cv::Mat original = texture->imageAtLevel(level);
+        cv::Size size = MVGLTexture::levelSize({10, 6}, static_cast<int>(level));
+        ASSERT_EQ(original.size(), size);
+        const MVVector4& c = colors[level];
+        cv::Mat expected(size, CV_8UC4, cv::Scalar(c.x * 255, c.y * 255, c.z * 255, c.w * 255));
+        EXPECT_TRUE(sameImages(original, expected));
+        EXPECT_TRUE(sameImages(copy->imageAtLevel(level), expected));
+    }
+}
+
 }  // namespace

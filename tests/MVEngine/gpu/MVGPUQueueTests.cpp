@@ -157,6 +157,56 @@ TEST_P(MVGPUQueueTest, PausingWaitsForTheRunningBlockAndHoldsTheRest) {
     paused.reset();
 }
 
+TEST_P(MVGPUQueueTest, PausingLetsSynchronousRunsAdmittedBeforeItFinish) {
+    std::promise<void> started, release;
+    std::shared_future<void> released = release.get_future().share();
+    queue->runAsync([&, released] {
+        started.set_value();
+        released.wait();
+    });
+    started.get_future().wait();
+    // Admitted while the queue is busy and not paused: it waits behind the running block.
+    std::atomic<bool> syncRan{false};
+    auto caller = std::async(std::launch::async, [&] { return queue->runSyncIfNotPaused([&] { syncRan = true; }); });
+    std::this_thread::sleep_for(50ms);
+    auto pausing = std::async(std::launch::async, [&] { queue->pauseWhileBlocking(); });
+    std::this_thread::sleep_for(50ms);
+    release.set_value();
+    ASSERT_EQ(pausing.wait_for(5s), std::future_status::ready);
+    EXPECT_TRUE(queue->isPaused());
+    // The caller is not held through the pause: its block ran before the queue stopped.
+    bool returned = caller.wait_for(2s) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "a synchronous run admitted before the pause waits for the whole pause";
+    EXPECT_TRUE(syncRan.load());
+    queue->resume();
+    caller.wait();
+    if (returned) {
+        EXPECT_TRUE(caller.get());
+    }
+}
+
+TEST_P(MVGPUQueueTest, PausingFromInsideABlockIsRefusedAndChangesNothing) {
+    bool threw = false;
+    EXPECT_TRUE(queue->runSyncIfNotPaused([&] {
+        try {
+            queue->pauseWhileBlocking();
+        } catch (const MVException&) {
+            threw = true;
+        }
+    }));
+    EXPECT_TRUE(threw);
+    EXPECT_FALSE(queue->isPaused());
+    std::atomic<bool> asyncRan{false};
+    queue->runAsync([&] { asyncRan = true; });
+    EXPECT_TRUE(queue->runSyncIfNotPaused([] {}));
+    EXPECT_TRUE(asyncRan.load());
+    // The queue still pauses and resumes.
+    queue->pauseWhileBlocking();
+    EXPECT_TRUE(queue->isPaused());
+    queue->resume();
+    EXPECT_TRUE(queue->runSyncIfNotPaused([] {}));
+}
+
 TEST_P(MVGPUQueueTest, NestedRunsRunAtOnceAndKeepTheOuterContext) {
     std::vector<std::string> steps;
     std::atomic<bool> completed{false};

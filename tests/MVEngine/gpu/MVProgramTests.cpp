@@ -1,5 +1,8 @@
 #include "MVEngine/gpu/MVProgram.h"
 
+#include <future>
+#include <thread>
+
 #include "GPUTestSupport.h"
 #include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLException.h"
@@ -129,7 +132,9 @@ TEST_P(MVProgramTest, WrongValuesAndNamesAreRefusedBeforeGL) {
 }
 
 TEST_P(MVProgramTest, BindingRestoresTheProgramThatWasCurrent) {
-    auto other = MVProgram::programWithSources(kVertex, kFragment);
+    // Other sources, so that it is another GL program.
+    auto other = MVProgram::programWithSources(kVertex, std::string(kFragment) + "\n// another program\n");
+    ASSERT_NE(other->name(), program->name());
     auto current = [] {
         GLint name = 0;
         glGetIntegerv(GL_CURRENT_PROGRAM, &name);
@@ -171,6 +176,87 @@ TEST_P(MVProgramTest, CompilationAndLinkFailuresRaiseTheirExceptions) {
     std::string reason = reasonOf<MVGLException>([&] { MVProgram::programWithSources(kVertex, mismatched); });
     EXPECT_EQ(reason, "Shader link failed");
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_P(MVProgramTest, TheSamePairOfSourcesIsLinkedOncePerShareGroup) {
+    auto again = MVProgram::programWithSources(kVertex, kFragment);
+    EXPECT_TRUE(again->sharesLinkedProgramWith(*program));
+    EXPECT_EQ(again->name(), program->name());
+    // Another context of the group gets the same program; another group links its own.
+    auto sibling = makeContext(GetParam(), context->sharegroup());
+    MVGLContext::setCurrentContext(sibling);
+    EXPECT_TRUE(MVProgram::programWithSources(kVertex, kFragment)->sharesLinkedProgramWith(*program));
+    auto stranger = makeContext(GetParam());
+    MVGLContext::setCurrentContext(stranger);
+    auto foreign = MVProgram::programWithSources(kVertex, kFragment);
+    EXPECT_FALSE(foreign->sharesLinkedProgramWith(*program));
+    foreign.reset();
+    MVGLContext::setCurrentContext(context);
+    // Other sources (a factory's insertions, say) are another program.
+    auto other = MVProgram::programWithSources(kVertex, std::string(kFragment) + "\n#define INSERTED 1\n");
+    EXPECT_FALSE(other->sharesLinkedProgramWith(*program));
+    EXPECT_NE(other->name(), program->name());
+}
+
+TEST_P(MVProgramTest, UsersOfOneLinkedProgramKeepTheirOwnUniforms) {
+    auto second = MVProgram::programWithSources(kVertex, kFragment);
+    ASSERT_TRUE(second->sharesLinkedProgramWith(*program));
+    const MVVector4 red{1, 0, 0, 1}, green{0, 1, 0, 1};
+    program->setObjectForKeyedSubscript(valueWithMVVector4(red), "color");
+    program->setObjectForKeyedSubscript(pf::Value(2.5f), "amount");
+    second->setObjectForKeyedSubscript(valueWithMVVector4(green), "color");
+    EXPECT_EQ(MVVector4Value(program->objectForKeyedSubscript("color")), red);
+    EXPECT_EQ(program->objectForKeyedSubscript("amount").floatValue(), 2.5f);
+    EXPECT_EQ(MVVector4Value(second->objectForKeyedSubscript("color")), green);
+    // What the second never set reads zero, as in a program of its own.
+    EXPECT_EQ(second->objectForKeyedSubscript("amount").floatValue(), 0.0f);
+
+    // What GL holds while a user is bound is that user's, also after another user of the same
+    // program was bound inside it on the same thread.
+    auto heldColor = [&] {
+        GLfloat values[4] = {0, 0, 0, 0};
+        glGetUniformfv(program->name(), static_cast<GLint>(program->uniformForName("color")), values);
+        return MVVector4{values[0], values[1], values[2], values[3]};
+    };
+    program->bindAndExecute([&] {
+        EXPECT_EQ(heldColor(), red);
+        second->bindAndExecute([&] { EXPECT_EQ(heldColor(), green); });
+        EXPECT_EQ(heldColor(), red);
+        second->setObjectForKeyedSubscript(valueWithMVVector4(green), "color");
+        EXPECT_EQ(heldColor(), red);
+    });
+    // A user that goes away leaves the others' values intact.
+    auto third = MVProgram::programWithSources(kVertex, kFragment);
+    third->setObjectForKeyedSubscript(valueWithMVVector4({0, 0, 1, 1}), "color");
+    third.reset();
+    EXPECT_EQ(MVVector4Value(program->objectForKeyedSubscript("color")), red);
+}
+
+TEST_P(MVProgramTest, AUserBindingWhileAnotherThreadHoldsTheProgramTakesACopy) {
+    auto held = program;
+    auto sibling = makeContext(GetParam(), context->sharegroup());
+    std::promise<void> bound, release;
+    std::thread holder([&] {
+        MVGLContext::setCurrentContext(sibling);
+        held->bindAndExecute([&] {
+            bound.set_value();
+            release.get_future().wait();
+        });
+        MVGLContext::setCurrentContext(nullptr);
+    });
+    bound.get_future().wait();
+    auto second = MVProgram::programWithSources(kVertex, kFragment);
+    ASSERT_TRUE(second->sharesLinkedProgramWith(*held));
+    second->setObjectForKeyedSubscript(pf::Value(3.0f), "amount");
+    release.set_value();
+    holder.join();
+    EXPECT_FALSE(second->sharesLinkedProgramWith(*held));
+    EXPECT_NE(second->name(), held->name());
+    // The copy keeps the attribute locations that vertex arrays were attached to, and the values.
+    for (const std::string& attribute : held->attributes())
+        EXPECT_EQ(second->attributeForName(attribute), held->attributeForName(attribute)) << attribute;
+    EXPECT_EQ(second->objectForKeyedSubscript("amount").floatValue(), 3.0f);
+    EXPECT_EQ(held->objectForKeyedSubscript("amount").floatValue(), 0.0f);
 }
 
 }  // namespace

@@ -285,6 +285,53 @@ TEST_P(MVTextureTest, ClonesOfAOneColourTextureAreClears) {
     EXPECT_TRUE(sameImages(target->image(), cv::Mat(4, 4, CV_8UC4, cv::Scalar(0, 255, 0, 255))));
 }
 
+TEST_P(MVTextureTest, AScissoredClearIsAWriteOfTheScissoredPixelsOnly) {
+    cv::Mat green(4, 4, CV_8UC4, cv::Scalar(0, 255, 0, 255));
+    cv::Mat expected = green.clone();
+    expected(cv::Rect(0, 0, 2, 2)).setTo(cv::Scalar(255, 0, 0, 255));
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        auto texture = kind.make({4, 4}, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm));
+        texture->clearWithColor({0, 0, 1, 1});
+        // Written by the CPU after the clear, and not yet uploaded for the memory-mapped kind.
+        texture->mappedImageForWriting([&](cv::Mat* image, bool) { green.copyTo(*image); });
+        auto fbo = MVFboPool::currentPool()->fboWithTexture(texture);
+        fbo->bindAndDraw([&] {
+            context->setScissorTestEnabled(true);
+            context->setScissorBox({0, 0, 2, 2});
+            fbo->clearWithColor({1, 0, 0, 1});
+        });
+        EXPECT_TRUE(texture->fillColor().isNull());
+        EXPECT_FALSE(context->scissorTestEnabled());
+        EXPECT_TRUE(sameImages(texture->image(), expected));
+        // A copy (the archiver's path too) holds the pixels, not one colour.
+        EXPECT_TRUE(sameImages(texture->clone()->image(), expected));
+    }
+}
+
+TEST_P(MVTextureTest, OperationsWithoutAContextFailTheKitsAssertion) {
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        auto texture = kind.make({4, 4}, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm));
+        auto target = kind.make({4, 4}, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm));
+        texture->clearWithColor({0, 0, 1, 1});
+        // A GPU write, so that reading needs the GPU and a copy is not a clear.
+        MVFboPool::currentPool()->fboWithTexture(texture)->bindAndDraw([&] { context->clearWithColor({1, 0, 0, 1}); });
+        MVGLContext::setCurrentContext(nullptr);
+        EXPECT_THROW(texture->image(), MVException);
+        EXPECT_THROW(texture->imageWithRect({1, 1, 1, 1}), MVException);
+        EXPECT_THROW(texture->pixelValue({0, 0}), MVException);
+        EXPECT_THROW(texture->clone(), MVException);
+        EXPECT_THROW(texture->cloneTo(target), MVException);
+        EXPECT_THROW(texture->clearWithColor({0, 0, 0, 0}), MVException);
+        MVGLContext::setCurrentContext(context);
+    }
+    auto mipmapped = MVGLTexture::makeWithMaxMipmapLevel({4, 4}, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), 2);
+    MVGLContext::setCurrentContext(nullptr);
+    EXPECT_THROW(mipmapped->imageAtLevel(1), MVException);
+    MVGLContext::setCurrentContext(context);
+}
+
 TEST_P(MVTextureTest, PixelValuesMirrorLocationsIntoTheTexture) {
     cv::Mat image(3, 4, CV_8UC4);
     for (int y = 0; y < 3; ++y)

@@ -171,4 +171,16 @@ TEST_P(MVVertexArrayTest, BindingRestoresTheOuterVertexArray) {
     EXPECT_EQ(bound(), 0u);
 }
 
+TEST_P(MVVertexArrayTest, UseOnAnotherContextFailsAnAssertion) {
+    // Vertex array objects are not shared, even within a share group.
+    auto vertexArray = MVVertexArray::vertexArrayWithAttributes({"a"});
+    auto sibling = gputest::makeContext(GetParam(), context->sharegroup());
+    MVGLContext::setCurrentContext(sibling);
+    std::string reason = reasonOf<MVInternalInconsistencyException>([&] { vertexArray->bind(); });
+    EXPECT_CONTAINS(reason, "context that made it");
+    EXPECT_FALSE(vertexArray->bound());
+    MVGLContext::setCurrentContext(context);
+    vertexArray->bindAndExecute([&] { EXPECT_TRUE(vertexArray->bound()); });
+}
+
 }  // namespace
