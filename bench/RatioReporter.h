@@ -18,10 +18,15 @@ public:
             const std::string& name = r.run_name.function_name;
             if (r.run_type == Run::RT_Aggregate ? r.aggregate_name == "median" : !times.count(name))
                 times[name] = r.GetAdjustedRealTime();
+            if (r.run_type != Run::RT_Aggregate || r.aggregate_name == "median")
+                timesByRun[r.run_name.str()] = r.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
+    // By function name (the first argument set, or the median of repetitions).
     std::map<std::string, double> times;
+    // By full run name, arguments included ("BM_X/1/real_time").
+    std::map<std::string, double> timesByRun;
 };
 
 }  // namespace benchsupport

@@ -8,6 +8,9 @@
 // computed once and reused.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <string>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -19,6 +22,7 @@
 #include "MVEngine/processors/filters/MVCLAHEProcessor.h"
 #include "MVEngine/processors/filters/MVFFTConvolutionProcessor.h"
 #include "bench/GpuBenchSupport.h"
+#include "bench/RatioReporter.h"
 
 namespace {
 
@@ -139,4 +143,21 @@ BENCHMARK(BM_ReferenceOpenCVDFTConvolutionWithKernelTransformedOnce)->Unit(bench
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchsupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto& t = reporter.timesByRun;
+    auto ratio = [&](const std::string& what, const std::string& of) {
+        if (t.count(what) && t.count(of) && t[of] > 0)
+            std::printf("%-48s %9.3f ms = %6.2f x %s (%.3f ms)\n", what.c_str(), t[what], t[what] / t[of], of.c_str(),
+                        t[of]);
+    };
+    std::printf("\nRatios to OpenCV doing the same job in the same run:\n");
+    ratio("BM_CLAHE/real_time", "BM_ReferenceOpenCVLuminanceAndCLAHE/real_time");
+    ratio("BM_FFTConvolution/real_time", "BM_ReferenceOpenCVDFTConvolution/real_time");
+    ratio("BM_FFTConvolutionWithKernelTransformedOnce/real_time",
+          "BM_ReferenceOpenCVDFTConvolutionWithKernelTransformedOnce/real_time");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,6 +3,9 @@
 // the same file in the same run.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <string>
+
 #include <filesystem>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
@@ -13,6 +16,7 @@
 #include "MVEngine/storage/MVImage.h"
 #include "MVEngine/storage/MVImageJPEGCompressor.h"
 #include "MVEngine/storage/MVImageLoader.h"
+#include "bench/RatioReporter.h"
 
 namespace {
 
@@ -125,4 +129,21 @@ BENCHMARK(BM_SaveTextureAsJPEG95)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchsupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto& t = reporter.timesByRun;
+    auto ratio = [&](const std::string& what, const std::string& of) {
+        if (t.count(what) && t.count(of) && t[of] > 0)
+            std::printf("%-48s %9.3f ms = %6.2f x %s (%.3f ms)\n", what.c_str(), t[what], t[what] / t[of], of.c_str(),
+                        t[of]);
+    };
+    std::printf("\nRatios to OpenCV coding the same photo in the same run:\n");
+    ratio("BM_LoadJPEG_Loader", "BM_LoadJPEG_OpenCV");
+    ratio("BM_LoadJPEGIntoTexture", "BM_LoadJPEG_OpenCV");
+    ratio("BM_SaveJPEG95_Compressor", "BM_SaveJPEG95_OpenCV");
+    ratio("BM_SaveTextureAsJPEG95", "BM_SaveJPEG95_OpenCV");
+    benchmark::Shutdown();
+    return 0;
+}

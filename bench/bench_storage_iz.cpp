@@ -3,6 +3,9 @@
 // cores (one shard per processor) and for one shard, the fair comparison with single-threaded PNG.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <string>
+
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -10,6 +13,7 @@
 
 #include "MVEngine/storage/MVIZCompressor.h"
 #include "MVEngine/storage/MVImagePNGCompressor.h"
+#include "bench/RatioReporter.h"
 
 namespace {
 
@@ -87,4 +91,22 @@ BENCHMARK(BM_PNGDecode_OpenCV)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchsupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto& t = reporter.timesByRun;
+    auto ratio = [&](const std::string& what, const std::string& of) {
+        if (t.count(what) && t.count(of) && t[of] > 0)
+            std::printf("%-48s %9.3f ms = %6.2f x %s (%.3f ms)\n", what.c_str(), t[what], t[what] / t[of], of.c_str(),
+                        t[of]);
+    };
+    std::printf("\nRatios to OpenCV's PNG coding of the same photo in the same run:\n");
+    ratio("BM_IZEncode/0/real_time", "BM_PNGEncode_OpenCV");
+    ratio("BM_IZEncode/1/real_time", "BM_PNGEncode_OpenCV");
+    ratio("BM_PNGEncode_Compressor", "BM_PNGEncode_OpenCV");
+    ratio("BM_IZDecode/0/real_time", "BM_PNGDecode_OpenCV");
+    ratio("BM_IZDecode/1/real_time", "BM_PNGDecode_OpenCV");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,5 +1,6 @@
 // The engine's blend modes (MVBlendMode) after the W3C Compositing and Blending formulas, shared by
-// every shader that blends. Colours are not premultiplied.
+// every shader that blends. mvBlend works on straight colours; mvBlendOver takes and gives
+// premultiplied colours, as the engine's textures hold them.
 precision highp float;
 
 // B(Cb, Cs) of the mode for a backdrop colour Cb and a source colour Cs, channel by channel:
@@ -46,11 +47,13 @@ vec3 mvBlend(float mode, vec3 b, vec3 s) {
     return s;
 }
 
-// The source blended with the mode and composited over the backdrop (source-over):
-//   Cs' = (1 - ab) Cs + ab B(Cb, Cs),  ao = as + ab (1 - as),  Co = (as Cs' + (1 - as) ab Cb) / ao.
+// The source blended with the mode and composited over the backdrop (source-over), both
+// premultiplied. With straight colours Cb = backdrop.rgb / ab and Cs = source.rgb / as:
+//   Cs' = (1 - ab) Cs + ab B(Cb, Cs),  ao = as + ab (1 - as),  ao Co = as Cs' + (1 - as) ab Cb.
 vec4 mvBlendOver(float mode, vec4 backdrop, vec4 source) {
-    vec3 blended = (1.0 - backdrop.a) * source.rgb + backdrop.a * mvBlend(mode, backdrop.rgb, source.rgb);
+    vec3 cb = backdrop.a > 0.0 ? backdrop.rgb / backdrop.a : vec3(0.0);
+    vec3 cs = source.a > 0.0 ? source.rgb / source.a : vec3(0.0);
+    vec3 blended = (1.0 - backdrop.a) * cs + backdrop.a * mvBlend(mode, cb, cs);
     float alpha = source.a + backdrop.a * (1.0 - source.a);
-    vec3 color = source.a * blended + (1.0 - source.a) * backdrop.a * backdrop.rgb;
-    return vec4(alpha > 0.0 ? color / alpha : vec3(0.0), alpha);
+    return vec4(source.a * blended + (1.0 - source.a) * backdrop.rgb, alpha);
 }

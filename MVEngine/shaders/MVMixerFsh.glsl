@@ -25,5 +25,6 @@ void main() {
     float maskInside = insideUnitSquare(vMask, maskPoint);
     vec4 front = texture2D(frontTexture, frontPoint);
     float weight = texture2D(maskTexture, maskPoint).r * maskInside * frontInside * opacity;
-    gl_FragColor = mvBlendOver(blendMode, back, vec4(front.rgb, front.a * weight));
+    // Premultiplied: weighing the front scales all four of its channels.
+    gl_FragColor = mvBlendOver(blendMode, back, front * weight);
 }

@@ -7,6 +7,9 @@
 #include <mutex>
 #include <string_view>
 
+#include <unistd.h>
+#include <cstdio>
+
 #include "MVEngine/storage/MVMMInputFile.h"
 #include "MVEngine/storage/MVMMOutputFile.h"
 #include "MVKit/MVAssert.h"
@@ -140,12 +143,10 @@ std::uint8_t* codeShard(const cv::Mat& shard, std::uint8_t* out) {
     return out;
 }
 
-// Decodes the words in [code, end) into the shard. False when the pixels need more bits than the
-// file holds: the shard was cut short.
+// Decodes the words in [code, end) into the shard; answers the number of bits its pixels took.
 template <int Channels>
-bool decodeShard(cv::Mat& shard, const std::uint8_t* code, const std::uint8_t* end) {
+std::uint64_t decodeShard(cv::Mat& shard, const std::uint8_t* code, const std::uint8_t* end) {
     const std::size_t words = static_cast<std::size_t>(end - code) / 4;
-    const std::uint64_t available = static_cast<std::uint64_t>(words) * 32;
     std::uint64_t consumed = 0;
     std::size_t nextWord = 0;
     std::uint64_t bits = 0;  // the held bits, left-aligned below `held`
@@ -192,7 +193,7 @@ bool decodeShard(cv::Mat& shard, const std::uint8_t* code, const std::uint8_t* e
             previous = count;
         }
     }
-    return consumed <= available;
+    return consumed;
 }
 
 pf::Error badHeader(const std::string& path, const std::string& message) {
@@ -348,18 +349,42 @@ pf::Status MVIZCompressor::compressImage(const cv::Mat& image, const std::string
                       "Input image width and height must be less than 65535, got: (%d, %d)", image.rows, image.cols);
     const MVIZSize imageSize{image.cols, image.rows};
     ShardFailures failures;
+    // Every shard is written under a temporary name and flushed; only when all are complete do
+    // they take their names, so that an interrupted write leaves the previous archive (or none),
+    // never a mix, and never a file at its worst-case length.
+    std::vector<std::shared_ptr<MVMMOutputFile>> written(MaximalShardCount);
+    std::size_t shardCount = 0;
     dispatcher_->processMatAndWait(&image, [&](std::size_t index, std::size_t count, cv::Mat& shard) {
-        auto status = compressShard(shard, shardPathForBasePath(path, index), imageSize, index, count);
-        if (!status) failures.add(status.error());
+        auto file = compressShard(shard, shardPathForBasePath(path, index), imageSize, index, count);
+        std::lock_guard<std::mutex> guard(failures.lock);
+        shardCount = count;
+        if (file)
+            written[index] = std::move(file).value();
+        else
+            failures.errors.push_back(file.error());
     });
     if (!failures.errors.empty())
         return mv_errorWithCodePathUnderlyingErrors(MVErrorCodeFileWriteFailed, path, failures.errors);
+    // The first shard, which names the others, comes last.
+    for (std::size_t index = shardCount; index-- > 0;) {
+        const std::string target = shardPathForBasePath(path, index);
+        if (::rename(written[index]->path().c_str(), target.c_str()) != 0) {
+            const pf::Error error =
+                mv_errorWithCodePathUnderlyingError(MVErrorCodeFileWriteFailed, target, mv_errorWithSystemError());
+            for (std::size_t left = 0; left <= index; ++left) ::unlink(written[left]->path().c_str());
+            // Shards already renamed belong to the new image: the first one must not pair with them.
+            if (index + 1 < shardCount) ::unlink(path.c_str());
+            return mv_errorWithCodePathUnderlyingErrors(MVErrorCodeFileWriteFailed, path,
+                                                        std::vector<pf::Error>{error});
+        }
+    }
     return {};
 }
 
-pf::Status MVIZCompressor::compressShard(const cv::Mat& shard, const std::string& path, MVIZSize imageSize,
-                                         std::size_t shardIndex, std::size_t shardCount) const {
-    auto file = MVMMOutputFile::withPath(path, maximalCompressedSizeForImage(shard), 0644);
+pf::Result<std::shared_ptr<MVMMOutputFile>> MVIZCompressor::compressShard(const cv::Mat& shard, const std::string& path,
+                                                                          MVIZSize imageSize, std::size_t shardIndex,
+                                                                          std::size_t shardCount) const {
+    auto file = MVMMOutputFile::temporaryBesidePath(path, maximalCompressedSizeForImage(shard), 0644);
     if (!file) return file.error();
     MVMMOutputFile& output = **file;
     const auto channels = static_cast<std::uint8_t>(compressedChannelsForInputChannels(shard.channels()));
@@ -368,7 +393,8 @@ pf::Status MVIZCompressor::compressShard(const cv::Mat& shard, const std::string
                 output.data());
     if (shard.total() == 0) {
         output.setFinalSize(HeaderSize);
-        return {};
+        if (auto finished = output.finish(); !finished) return finished.error();
+        return file;
     }
     std::uint8_t* code = output.data() + HeaderSize;
     std::uint8_t* end = nullptr;
@@ -383,7 +409,8 @@ pf::Status MVIZCompressor::compressShard(const cv::Mat& shard, const std::string
             MVAssert(false, "Invalid shard type given: %d", shard.type());
     }
     output.setFinalSize(static_cast<std::uint64_t>(end - output.data()));
-    return {};
+    if (auto finished = output.finish(); !finished) return finished.error();
+    return file;
 }
 
 pf::Status MVIZCompressor::decompressFromPath(const std::string& path, cv::Mat& image) const {
@@ -429,19 +456,28 @@ pf::Status MVIZCompressor::decompressFromFile(const MVMMInputFile& file, cv::Mat
         return status;
     const std::uint8_t* code = file.data() + HeaderSize;
     const std::uint8_t* end = file.data() + file.size();
-    bool complete = true;
+    if ((file.size() - HeaderSize) % 4 != 0)
+        return readFailed(file.path(), "Compressed shard does not end on a whole word");
+    std::uint64_t consumed = 0;
     switch (shard.type()) {
         case CV_8UC4:
-            complete = decodeShard<4>(shard, code, end);
+            consumed = decodeShard<4>(shard, code, end);
             break;
         case CV_8UC1:
-            complete = decodeShard<1>(shard, code, end);
+            consumed = decodeShard<1>(shard, code, end);
             break;
         default:
             MVAssert(false, "Invalid shard type given: %d", shard.type());
     }
-    // Cut-off words would otherwise read as zero bits and give made-up pixels without a word.
-    if (!complete) return readFailed(file.path(), "Compressed shard is shorter than its pixels need");
+    // The coder writes exactly the words its bits fill. Cut-off words would otherwise read as zero
+    // bits and give made-up pixels; words beyond the code are what a write that never finished
+    // leaves (a file still at its worst-case length), and a sign that the pixels are not these.
+    const std::uint64_t words = static_cast<std::uint64_t>(end - code) / 4;
+    const std::uint64_t needed = (consumed + 31) / 32;
+    if (needed > words) return readFailed(file.path(), "Compressed shard is shorter than its pixels need");
+    if (needed < words)
+        return readFailed(file.path(), MVStringWithFormat("Compressed shard has %llu unused trailing words",
+                                                          static_cast<unsigned long long>(words - needed)));
     return {};
 }
 

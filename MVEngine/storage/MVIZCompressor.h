@@ -11,6 +11,7 @@
 #include "platform/foundation/Result.h"
 
 class MVMMInputFile;
+class MVMMOutputFile;
 
 // Width and height of an image or a shard, as the codec passes them.
 struct MVIZSize {
@@ -57,13 +58,16 @@ public:
     static Header headerForChannelCount(std::uint8_t channelCount, MVIZSize imageSize, MVIZSize shardSize,
                                         std::uint8_t shardIndex, std::uint8_t shardCount);
 
-    // Writes every shard file. Failures of single shards are gathered into MVErrorCodeFileWriteFailed
-    // with the path and "UnderlyingErrors"; shard files written before a failure stay on disk.
+    // Writes every shard file, each first under a temporary name, and names them only when all are
+    // complete. Failures of single shards are gathered into MVErrorCodeFileWriteFailed with the
+    // path and "UnderlyingErrors"; an archive already at the path is then left as it was (or, if
+    // naming the shards failed half-way, removed, so that it cannot be read as a mix).
     // Images of 65536 or more rows or columns fail an assertion before anything is written.
     pf::Status compressImage(const cv::Mat& image, const std::string& path) const;
     // Decodes into `image`, which must have the archived size and channel layout (a view into
     // texture memory is fine: rows may be padded). Header mismatches of the first shard are
-    // MVErrorCodeBadHeader; failures of single shards, a truncated one included, are gathered
+    // MVErrorCodeBadHeader; failures of single shards, a truncated one or one with unused
+    // trailing words included, are gathered
     // into MVErrorCodeFileReadFailed. The shards that decoded are in the image either way.
     pf::Status decompressFromPath(const std::string& path, cv::Mat& image) const;
     // The paths of all shard files of an archive, read from its first header.
@@ -81,8 +85,10 @@ public:
     static void writeHeader(const Header& header, std::uint8_t* bytes);
 
 private:
-    pf::Status compressShard(const cv::Mat& shard, const std::string& path, MVIZSize imageSize, std::size_t shardIndex,
-                             std::size_t shardCount) const;
+    // The shard coded into a finished temporary file beside `path`.
+    pf::Result<std::shared_ptr<MVMMOutputFile>> compressShard(const cv::Mat& shard, const std::string& path,
+                                                              MVIZSize imageSize, std::size_t shardIndex,
+                                                              std::size_t shardCount) const;
     pf::Status decompressFromPath(const std::string& path, cv::Mat& shard, MVIZSize imageSize,
                                   std::size_t shardCount) const;
     pf::Status decompressFromFile(const MVMMInputFile& file, cv::Mat& shard, MVIZSize imageSize,

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "MVEngine/storage/MVColorProfile.h"
 #include "MVEngine/storage/MVImageProperties.h"
 #include "MVEngine/storage/MVTIFFMemoryStream.h"
 #include "MVKit/MVError.h"
@@ -83,6 +84,10 @@ bool writeJPEG(const cv::Mat& pixels, int quality, const pf::Data* app1, unsigne
     }
     jpeg_start_compress(&info, TRUE);
     if (app1) jpeg_write_marker(&info, JPEG_APP0 + 1, app1->data(), static_cast<unsigned>(app1->size()));
+    // Exported colour is the working space's, and says so.
+    if (!gray && !MVColorProfile::sRGBProfileData().empty())
+        jpeg_write_icc_profile(&info, MVColorProfile::sRGBProfileData().data(),
+                               static_cast<unsigned>(MVColorProfile::sRGBProfileData().size()));
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(pixels.ptr<JSAMPLE>(static_cast<int>(info.next_scanline)));
         jpeg_write_scanlines(&info, &row, 1);
@@ -151,6 +156,7 @@ bool writePNG(const cv::Mat& pixels, bool dropAlpha, const pf::Data* exif, PNGWr
     png_set_IHDR(png, info, static_cast<png_uint_32>(pixels.cols), static_cast<png_uint_32>(pixels.rows), 8, colorType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (exif) png_set_eXIf_1(png, info, static_cast<png_uint_32>(exif->size()), const_cast<png_bytep>(exif->data()));
+    if (!gray) png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
     png_write_info(png, info);
     if (!gray && dropAlpha) png_set_filler(png, 0, PNG_FILLER_AFTER);
     for (int y = 0; y < pixels.rows; ++y) png_write_row(png, pixels.ptr<png_byte>(y));
@@ -220,6 +226,9 @@ pf::Result<pf::Data> encodeTIFF(const cv::Mat& pixels, int orientation, const pf
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, gray ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
+    if (!gray && !MVColorProfile::sRGBProfileData().empty())
+        TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(MVColorProfile::sRGBProfileData().size()),
+                     MVColorProfile::sRGBProfileData().data());
     if (alpha) {
         const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);

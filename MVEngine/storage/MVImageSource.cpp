@@ -4,10 +4,14 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "MVEngine/storage/MVColorProfile.h"
 #include "MVEngine/storage/MVImageProperties.h"
 #include "MVEngine/storage/MVTIFFMemoryStream.h"
 #include "MVKit/MVError.h"
@@ -24,9 +28,20 @@ pf::Error readFailed(const std::string& description) {
     return mv_errorWithCodeDescription(MVErrorCodeFileReadFailed, description);
 }
 
+pf::Error tooLargeError(std::uint64_t width, std::uint64_t height) {
+    return readFailed(MVStringWithFormat("Image of %llux%llu pixels is too large",
+                                         static_cast<unsigned long long>(width),
+                                         static_cast<unsigned long long>(height)));
+}
+
+bool invalidSize(std::uint64_t width, std::uint64_t height) {
+    return width == 0 || height == 0 || width > 65535 || height > 65535;
+}
+
+// Formats that must decode every pixel (PNG, TIFF) are refused beyond this, whatever they are
+// scaled to: the time to inflate them is not bounded otherwise.
 bool tooLarge(std::uint64_t width, std::uint64_t height) {
-    return width == 0 || height == 0 || width > 65535 || height > 65535 ||
-           width * height > MVImageSource::MaximalPixelCount;
+    return invalidSize(width, height) || width * height > MVImageSource::MaximalPixelCount;
 }
 
 pf::ImageOrientation orientationOf(const std::uint8_t* bytes, std::size_t size) {
@@ -36,11 +51,104 @@ pf::ImageOrientation orientationOf(const std::uint8_t* bytes, std::size_t size) 
     return MVImageProperties::imageOrientation(exif.value_or(1));
 }
 
-ImageResult makeImage(cv::Mat pixels, double scale, pf::ImageOrientation orientation) {
+ImageResult makeImage(cv::Mat pixels, double scale, pf::ImageOrientation orientation, const pf::Data& profile) {
+    MVColorProfile::convertToWorkingSpace(pixels, profile.data(), profile.size());
     auto image = pf::Image::withMat(pixels, scale, orientation);
     if (!image) return readFailed(image.error().localizedDescription());
     return std::move(image).value();
 }
+
+std::uint64_t ceilDiv(std::uint64_t a, std::uint64_t b) {
+    return (a + b - 1) / b;
+}
+
+// The smallest whole factor by which an image must shrink to fit the limits.
+std::uint32_t reductionFactor(std::uint64_t width, std::uint64_t height, int channels,
+                              const MVImageDecodingLimits& limits) {
+    const std::uint64_t side = std::max<std::uint64_t>(limits.maximalSide, 1);
+    for (std::uint32_t factor = 1;; ++factor) {
+        const std::uint64_t w = ceilDiv(width, factor), h = ceilDiv(height, factor);
+        if ((w <= side && h <= side && w * h * static_cast<std::uint64_t>(channels) <= limits.memoryBudget) ||
+            (w == 1 && h == 1))
+            return factor;
+    }
+}
+
+// Takes decoded rows one after another and keeps only the image reduced by a whole factor: each
+// output pixel is the mean of its factor × factor block (the blocks at the right and bottom edges
+// may be smaller). RGBA colours are averaged weighted by their alpha, so that colour under
+// transparent pixels does not bleed into the mean.
+class RowReducer {
+public:
+    RowReducer(int width, int height, int channels, std::uint32_t factor)
+        : width_(width), channels_(channels), factor_(static_cast<int>(factor)) {
+        pixels_.create(static_cast<int>(ceilDiv(height, factor)), static_cast<int>(ceilDiv(width, factor)),
+                       CV_8UC(channels));
+        if (factor_ > 1) sums_.assign(static_cast<std::size_t>(pixels_.cols) * (channels == 4 ? 5 : 1), 0);
+    }
+
+    int width() const { return width_; }
+
+    void addRow(const std::uint8_t* row) {
+        if (factor_ == 1) {
+            std::memcpy(pixels_.ptr(inputRow_++), row, static_cast<std::size_t>(width_) * channels_);
+            return;
+        }
+        for (int x = 0; x < width_; ++x) {
+            std::uint64_t* sum = &sums_[static_cast<std::size_t>(x / factor_) * (channels_ == 4 ? 5 : 1)];
+            const std::uint8_t* p = row + static_cast<std::size_t>(x) * channels_;
+            if (channels_ == 4) {
+                for (int c = 0; c < 3; ++c) sum[c] += static_cast<std::uint64_t>(p[c]) * p[3];
+                sum[3] += p[3];
+                sum[4] += 1;
+            } else {
+                sum[0] += p[0];
+            }
+        }
+        ++inputRow_;
+        if (inputRow_ % factor_ == 0) emitRow(factor_);
+    }
+
+    cv::Mat finish() {
+        if (factor_ > 1 && inputRow_ % factor_ != 0) emitRow(inputRow_ % factor_);
+        return pixels_;
+    }
+
+private:
+    void emitRow(int rows) {
+        std::uint8_t* out = pixels_.ptr(outputRow_++);
+        for (int x = 0; x < pixels_.cols; ++x) {
+            const int columns = std::min(factor_, width_ - x * factor_);
+            const std::uint64_t count = static_cast<std::uint64_t>(columns) * static_cast<std::uint64_t>(rows);
+            if (channels_ == 4) {
+                std::uint64_t* sum = &sums_[static_cast<std::size_t>(x) * 5];
+                for (int c = 0; c < 3; ++c)
+                    out[4 * x + c] = sum[3] ? static_cast<std::uint8_t>((sum[c] + sum[3] / 2) / sum[3]) : 0;
+                out[4 * x + 3] = static_cast<std::uint8_t>((sum[3] + count / 2) / count);
+            } else {
+                out[x] = static_cast<std::uint8_t>((sums_[x] + count / 2) / count);
+            }
+        }
+        std::fill(sums_.begin(), sums_.end(), 0);
+    }
+
+    int width_;
+    int channels_;
+    int factor_;
+    int inputRow_ = 0;
+    int outputRow_ = 0;
+    cv::Mat pixels_;
+    std::vector<std::uint64_t> sums_;
+};
+
+// What a decoder hands back to its caller. It lives in the caller's frame, so that a longjmp out
+// of a decoder skips no destructor.
+struct Decoded {
+    std::optional<RowReducer> reducer;
+    std::vector<std::uint8_t> row;
+    pf::Data profile;
+    char message[JMSG_LENGTH_MAX > 256 ? JMSG_LENGTH_MAX : 256];
+};
 
 // --- JPEG ---------------------------------------------------------------------------------------
 
@@ -48,9 +156,10 @@ struct JPEGReadState {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
-    cv::Mat* pixels;  // lives in the caller's frame, so that a longjmp skips no destructor
+    Decoded* decoded;
     J_COLOR_SPACE sourceSpace;
     bool adobe;
+    bool tooLarge;
 };
 
 void jpegFail(j_common_ptr info) {
@@ -59,13 +168,27 @@ void jpegFail(j_common_ptr info) {
     std::longjmp(state->jump, 1);
 }
 
-// Warnings are mostly harmless stray bytes; running out of data is not: the rest of the picture
-// would be made up.
+// Warnings are mostly harmless stray bytes; running out of data is not, nor is a marker where
+// pixel data should go on: the rest of the picture would be made up.
 void jpegMessage(j_common_ptr info, int level) {
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) jpegFail(info);
+    if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
+        jpegFail(info);
 }
 
-bool readJPEG(const std::uint8_t* bytes, std::size_t size, JPEGReadState* state) {
+// CMYK as JPEG stores it, to RGBA in place. Adobe's files keep the inks inverted (255 is no ink).
+void convertCMYKRowToRGBA(std::uint8_t* row, int width, bool inverted) {
+    for (int x = 0; x < width; ++x) {
+        std::uint8_t* p = row + 4 * x;
+        const int k = inverted ? p[3] : 255 - p[3];
+        for (int c = 0; c < 3; ++c) {
+            const int ink = inverted ? p[c] : 255 - p[c];
+            p[c] = static_cast<std::uint8_t>((ink * k + 127) / 255);
+        }
+        p[3] = 255;
+    }
+}
+
+bool readJPEG(const std::uint8_t* bytes, std::size_t size, const MVImageDecodingLimits& limits, JPEGReadState* state) {
     jpeg_decompress_struct info;
     info.err = jpeg_std_error(&state->manager);
     state->manager.error_exit = jpegFail;
@@ -78,8 +201,9 @@ bool readJPEG(const std::uint8_t* bytes, std::size_t size, JPEGReadState* state)
     jpeg_create_decompress(&info);
     // The decoder's working memory (whole-image coefficient buffers of progressive files) is
     // bounded as the pixels are.
-    info.mem->max_memory_to_use = 1L << 30;
+    info.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(limits.memoryBudget, 1ull << 30));
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
+    jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&info, TRUE);
     state->sourceSpace = info.jpeg_color_space;
     state->adobe = info.saw_Adobe_marker;
@@ -101,90 +225,207 @@ bool readJPEG(const std::uint8_t* bytes, std::size_t size, JPEGReadState* state)
             jpeg_destroy_decompress(&info);
             return false;
     }
-    if (tooLarge(info.image_width, info.image_height)) {
-        std::snprintf(state->message, sizeof state->message, "Image of %ux%u pixels is too large", info.image_width,
-                      info.image_height);
+    if (invalidSize(info.image_width, info.image_height)) {
+        state->tooLarge = true;
         jpeg_destroy_decompress(&info);
         return false;
     }
+    JOCTET* profile = nullptr;
+    unsigned int profileSize = 0;
+    if (jpeg_read_icc_profile(&info, &profile, &profileSize) && profile) {
+        state->decoded->profile.assign(profile, profile + profileSize);
+        std::free(profile);
+    }
+    // The DCT scales by n/8 almost for free: the largest n that fits; what 1/8 cannot reach is
+    // averaged after.
+    const int channels = info.out_color_space == JCS_GRAYSCALE ? 1 : 4;
+    info.scale_num = 8;
+    info.scale_denom = 8;
+    for (;;) {
+        jpeg_calc_output_dimensions(&info);
+        if (info.scale_num == 1 || reductionFactor(info.output_width, info.output_height, channels, limits) == 1) break;
+        --info.scale_num;
+    }
+    const std::uint32_t factor = reductionFactor(info.output_width, info.output_height, channels, limits);
+    state->decoded->row.resize(static_cast<std::size_t>(info.output_width) * channels);
+    state->decoded->reducer.emplace(static_cast<int>(info.output_width), static_cast<int>(info.output_height), channels,
+                                    factor);
     jpeg_start_decompress(&info);
-    state->pixels->create(static_cast<int>(info.output_height), static_cast<int>(info.output_width),
-                          CV_8UC(info.output_components));
+    const bool cmyk = state->sourceSpace == JCS_CMYK || state->sourceSpace == JCS_YCCK;
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = state->pixels->ptr<JSAMPLE>(static_cast<int>(info.output_scanline));
+        JSAMPROW row = state->decoded->row.data();
         jpeg_read_scanlines(&info, &row, 1);
+        if (cmyk) convertCMYKRowToRGBA(row, static_cast<int>(info.output_width), state->adobe);
+        state->decoded->reducer->addRow(row);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return true;
 }
 
-// CMYK as JPEG stores it, to RGB. Adobe's files keep the inks inverted (255 is no ink).
-void convertCMYKToRGBA(cv::Mat& pixels, bool inverted) {
-    for (int y = 0; y < pixels.rows; ++y) {
-        cv::Vec4b* row = pixels.ptr<cv::Vec4b>(y);
-        for (int x = 0; x < pixels.cols; ++x) {
-            cv::Vec4b& p = row[x];
-            const int k = inverted ? p[3] : 255 - p[3];
-            for (int c = 0; c < 3; ++c) {
-                const int ink = inverted ? p[c] : 255 - p[c];
-                p[c] = static_cast<std::uint8_t>((ink * k + 127) / 255);
-            }
-            p[3] = 255;
-        }
-    }
-}
-
-ImageResult decodeJPEG(const std::uint8_t* bytes, std::size_t size, double scale) {
-    cv::Mat pixels;
+ImageResult decodeJPEG(const std::uint8_t* bytes, std::size_t size, double scale, const MVImageDecodingLimits& limits) {
+    Decoded decoded;
     JPEGReadState state{};
-    state.pixels = &pixels;
-    if (!readJPEG(bytes, size, &state))
+    state.decoded = &decoded;
+    if (!readJPEG(bytes, size, limits, &state)) {
+        if (state.tooLarge) return readFailed("Image is too large");
         return readFailed(MVStringWithFormat("JPEG decoding failed: %s", state.message));
-    if (state.sourceSpace == JCS_CMYK || state.sourceSpace == JCS_YCCK) convertCMYKToRGBA(pixels, state.adobe);
-    return makeImage(pixels, scale, orientationOf(bytes, size));
+    }
+    return makeImage(decoded.reducer->finish(), scale, orientationOf(bytes, size), decoded.profile);
 }
 
 // --- PNG ----------------------------------------------------------------------------------------
 
-ImageResult decodePNG(const std::uint8_t* bytes, std::size_t size, double scale) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes, size))
-        return readFailed(MVStringWithFormat("PNG decoding failed: %s", image.message));
-    if (tooLarge(image.width, image.height)) {
-        png_image_free(&image);
-        return readFailed(MVStringWithFormat("Image of %ux%u pixels is too large", image.width, image.height));
+struct PNGReadState {
+    std::jmp_buf jump;
+    const std::uint8_t* bytes;
+    std::size_t size;
+    std::size_t position;
+    Decoded* decoded;
+    cv::Mat* interlaced;  // the whole image, for interlaced files only
+    png_uint_32 width, height;
+};
+
+void pngFail(png_structp png, png_const_charp text) {
+    auto* state = static_cast<PNGReadState*>(png_get_error_ptr(png));
+    std::snprintf(state->decoded->message, sizeof state->decoded->message, "%s", text);
+    png_longjmp(png, 1);
+}
+
+void pngRead(png_structp png, png_bytep data, png_size_t length) {
+    auto* state = static_cast<PNGReadState*>(png_get_io_ptr(png));
+    if (length > state->size - state->position) png_error(png, "Read past the end of the data");
+    std::memcpy(data, state->bytes + state->position, length);
+    state->position += length;
+}
+
+enum class PNGOutcome { Decoded, Failed, TooLarge };
+
+PNGOutcome readPNG(PNGReadState* state, const MVImageDecodingLimits& limits) {
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, state, pngFail, [](png_structp, png_const_charp) {});
+    if (!png) return PNGOutcome::Failed;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return PNGOutcome::Failed;
     }
+    png_set_read_fn(png, state, pngRead);
+    png_set_user_limits(png, 65535, 65535);
+    png_set_chunk_malloc_max(png, 64u << 20);
+    png_read_info(png, info);
+    png_uint_32 width = 0, height = 0;
+    int bitDepth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
+    if (tooLarge(width, height)) {
+        state->width = width;
+        state->height = height;
+        png_destroy_read_struct(&png, &info, nullptr);
+        return PNGOutcome::TooLarge;
+    }
+    const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (transparency) png_set_tRNS_to_alpha(png);
+    // 16-bit samples hold the same encoding as 8-bit ones, at a finer step: no gamma is implied.
+    if (bitDepth == 16) png_set_scale_16(png);
     // Gray without alpha stays gray; everything else (palettes, gray with alpha) becomes RGBA.
-    const bool gray = !(image.format & (PNG_FORMAT_FLAG_COLOR | PNG_FORMAT_FLAG_ALPHA));
-    image.format = gray ? PNG_FORMAT_GRAY : PNG_FORMAT_RGBA;
-    cv::Mat pixels(static_cast<int>(image.height), static_cast<int>(image.width), gray ? CV_8UC1 : CV_8UC4);
-    if (!png_image_finish_read(&image, nullptr, pixels.data, static_cast<png_int_32>(pixels.step[0]), nullptr)) {
-        const std::string message = image.message;
-        png_image_free(&image);
-        return readFailed("PNG decoding failed: " + message);
+    const bool gray = colorType == PNG_COLOR_TYPE_GRAY && !transparency;
+    if (!gray) {
+        if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+        if (!(colorType & PNG_COLOR_MASK_ALPHA) && !transparency) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     }
-    return makeImage(pixels, scale, orientationOf(bytes, size));
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profileSize = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &profileSize) && profile)
+        state->decoded->profile.assign(profile, profile + profileSize);
+    // A file with a gamma but without a profile or an sRGB chunk states its own encoding.
+    double fileGamma = 0;
+    if (state->decoded->profile.empty() && !png_get_valid(png, info, PNG_INFO_sRGB) &&
+        png_get_gAMA(png, info, &fileGamma) && fileGamma > 0)
+        png_set_gamma(png, PNG_DEFAULT_sRGB, fileGamma);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const int channels = gray ? 1 : 4;
+    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * channels)
+        png_error(png, "Unexpected row layout");
+    const std::uint32_t factor = reductionFactor(width, height, channels, limits);
+    state->decoded->reducer.emplace(static_cast<int>(width), static_cast<int>(height), channels, factor);
+    if (passes > 1) {
+        // Interlaced rows are complete only after the last pass: the whole image is needed.
+        if (static_cast<std::uint64_t>(width) * height * channels > limits.memoryBudget) {
+            state->width = width;
+            state->height = height;
+            png_destroy_read_struct(&png, &info, nullptr);
+            return PNGOutcome::TooLarge;
+        }
+        state->interlaced->create(static_cast<int>(height), static_cast<int>(width), CV_8UC(channels));
+        for (int pass = 0; pass < passes; ++pass)
+            for (png_uint_32 y = 0; y < height; ++y)
+                png_read_row(png, state->interlaced->ptr<png_byte>(static_cast<int>(y)), nullptr);
+        for (png_uint_32 y = 0; y < height; ++y)
+            state->decoded->reducer->addRow(state->interlaced->ptr<png_byte>(static_cast<int>(y)));
+    } else {
+        state->decoded->row.resize(static_cast<std::size_t>(width) * channels);
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_read_row(png, state->decoded->row.data(), nullptr);
+            state->decoded->reducer->addRow(state->decoded->row.data());
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return PNGOutcome::Decoded;
+}
+
+ImageResult decodePNG(const std::uint8_t* bytes, std::size_t size, double scale, const MVImageDecodingLimits& limits) {
+    Decoded decoded;
+    cv::Mat interlaced;
+    PNGReadState state{};
+    state.bytes = bytes;
+    state.size = size;
+    state.decoded = &decoded;
+    state.interlaced = &interlaced;
+    switch (readPNG(&state, limits)) {
+        case PNGOutcome::Failed:
+            return readFailed(MVStringWithFormat("PNG decoding failed: %s", decoded.message));
+        case PNGOutcome::TooLarge:
+            return tooLargeError(state.width, state.height);
+        case PNGOutcome::Decoded:
+            break;
+    }
+    return makeImage(decoded.reducer->finish(), scale, orientationOf(bytes, size), decoded.profile);
 }
 
 // --- TIFF ---------------------------------------------------------------------------------------
 
 // TIFF keeps 8-bit Lab as L scaled to 0 ... 255 and a, b as signed bytes; OpenCV's 8-bit Lab
-// has a and b offset by 128.
-void labToRGB(cv::Mat& rgba) {
-    cv::Mat lab(rgba.size(), CV_8UC3), rgb;
-    for (int y = 0; y < rgba.rows; ++y)
-        for (int x = 0; x < rgba.cols; ++x) {
-            const cv::Vec4b p = rgba.at<cv::Vec4b>(y, x);
-            lab.at<cv::Vec3b>(y, x) =
-                cv::Vec3b(p[0], static_cast<std::uint8_t>(p[1] + 128), static_cast<std::uint8_t>(p[2] + 128));
-        }
+// has a and b offset by 128. One row of RGBA in place.
+void labRowToRGBA(std::uint8_t* row, int width) {
+    cv::Mat lab(1, width, CV_8UC3), rgb;
+    for (int x = 0; x < width; ++x)
+        lab.at<cv::Vec3b>(0, x) = cv::Vec3b(row[4 * x], static_cast<std::uint8_t>(row[4 * x + 1] + 128),
+                                            static_cast<std::uint8_t>(row[4 * x + 2] + 128));
     cv::cvtColor(lab, rgb, cv::COLOR_Lab2RGB);
-    cv::cvtColor(rgb, rgba, cv::COLOR_RGB2RGBA);
+    for (int x = 0; x < width; ++x) {
+        const cv::Vec3b p = rgb.at<cv::Vec3b>(0, x);
+        row[4 * x] = p[0];
+        row[4 * x + 1] = p[1];
+        row[4 * x + 2] = p[2];
+    }
 }
 
-ImageResult decodeTIFF(const std::uint8_t* bytes, std::size_t size, double scale) {
+pf::Data iccProfileOf(TIFF* tiff) {
+    uint32_t size = 0;
+    void* profile = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &size, &profile) && profile && size > 0) {
+        const auto* bytes = static_cast<const std::uint8_t*>(profile);
+        return pf::Data(bytes, bytes + size);
+    }
+    return {};
+}
+
+ImageResult decodeTIFF(const std::uint8_t* bytes, std::size_t size, double scale, const MVImageDecodingLimits& limits) {
     MVTIFFMemoryStream stream(bytes, size);
     TIFF* tiff = stream.open("r", std::size_t(1) << 30);
     if (!tiff) return readFailed("TIFF decoding failed: " + stream.lastError());
@@ -200,37 +441,55 @@ ImageResult decodeTIFF(const std::uint8_t* bytes, std::size_t size, double scale
     TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
     const bool hasPhotometric = TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
-    if (tooLarge(width, height))
-        return readFailed(MVStringWithFormat("Image of %ux%u pixels is too large", width, height));
+    if (tooLarge(width, height)) return tooLargeError(width, height);
+    const pf::Data profile = iccProfileOf(tiff);
 
-    // Plain 8-bit gray and RGB(A) with unassociated alpha are read as stored, so that colours under
-    // partial alpha keep every bit.
-    // A fourth sample of unspecified meaning is straight alpha, as the writers that leave it
-    // unspecified mean it.
-    const bool unassociatedAlpha = samples == 4 && extraCount == 1 && extra &&
-                                   (extra[0] == EXTRASAMPLE_UNASSALPHA || extra[0] == EXTRASAMPLE_UNSPECIFIED);
-    const bool plainGray = hasPhotometric && photometric == PHOTOMETRIC_MINISBLACK && samples == 1;
-    const bool plainRGB = hasPhotometric && photometric == PHOTOMETRIC_RGB && (samples == 3 || unassociatedAlpha);
+    // Plain 8-bit gray, gray with alpha and RGB(A) are read as stored, so that colours under
+    // partial alpha keep every bit. A last sample of unspecified meaning is straight alpha, as the
+    // writers that leave it unspecified mean it; associated alpha is undone here.
+    const std::uint16_t alphaKind = extraCount == 1 && extra ? extra[0] : EXTRASAMPLE_UNSPECIFIED;
+    const bool oneExtra = extraCount == 1 && extra;
+    const bool withAlpha = oneExtra && (samples == 2 || samples == 4);
+    const bool plainGray =
+        hasPhotometric && photometric == PHOTOMETRIC_MINISBLACK && (samples == 1 || (oneExtra && samples == 2));
+    const bool plainRGB =
+        hasPhotometric && photometric == PHOTOMETRIC_RGB && (samples == 3 || (oneExtra && samples == 4));
     // 8-bit CIE Lab is converted by OpenCV (libtiff's own conversion is far off for white).
     const bool lab = hasPhotometric && photometric == PHOTOMETRIC_CIELAB && samples == 3;
     if (bits == 8 && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tiff) && (plainGray || plainRGB || lab)) {
-        cv::Mat pixels(static_cast<int>(height), static_cast<int>(width), plainGray ? CV_8UC1 : CV_8UC4);
-        if (samples == 3) pixels.setTo(cv::Scalar::all(255));
+        const int channels = plainGray && samples == 1 ? 1 : 4;
+        const std::uint32_t factor = reductionFactor(width, height, channels, limits);
+        RowReducer reducer(static_cast<int>(width), static_cast<int>(height), channels, factor);
         std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize64(tiff)));
+        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * channels);
         if (row.size() < static_cast<std::size_t>(width) * samples)
             return readFailed("TIFF decoding failed: inconsistent scanline size");
         for (uint32_t y = 0; y < height; ++y) {
             if (TIFFReadScanline(tiff, row.data(), y, 0) < 0)
                 return readFailed("TIFF decoding failed: " + stream.lastError());
-            std::uint8_t* out = pixels.ptr<std::uint8_t>(static_cast<int>(y));
-            if (samples == 3) {
-                for (uint32_t x = 0; x < width; ++x) std::memcpy(out + 4 * x, &row[3 * x], 3);
+            std::uint8_t* out = rgba.data();
+            if (channels == 1) {
+                std::memcpy(out, row.data(), width);
             } else {
-                std::memcpy(out, row.data(), static_cast<std::size_t>(width) * samples);
+                for (uint32_t x = 0; x < width; ++x) {
+                    const std::uint8_t* in = &row[static_cast<std::size_t>(x) * samples];
+                    std::uint8_t* p = out + 4 * static_cast<std::size_t>(x);
+                    if (samples == 2) {
+                        p[0] = p[1] = p[2] = in[0];
+                        p[3] = in[1];
+                    } else {
+                        std::memcpy(p, in, 3);
+                        p[3] = samples == 4 ? in[3] : 255;
+                    }
+                    if (withAlpha && alphaKind == EXTRASAMPLE_ASSOCALPHA)
+                        for (int c = 0; c < 3; ++c) p[c] = pf::unpremultiply(p[c], p[3]);
+                }
+                if (lab) labRowToRGBA(out, static_cast<int>(width));
             }
+            reducer.addRow(out);
         }
-        if (lab) labToRGB(pixels);
-        return makeImage(pixels, scale, MVImageProperties::imageOrientation(orientation));
+        return makeImage(reducer.finish(), scale, MVImageProperties::imageOrientation(orientation),
+                         lab ? pf::Data() : profile);
     }
 
     char message[1024] = {};
@@ -241,25 +500,53 @@ ImageResult decodeTIFF(const std::uint8_t* bytes, std::size_t size, double scale
     // The rows as stored: the orientation is the image's, applied when it is drawn.
     image.req_orientation = ORIENTATION_TOPLEFT;
     image.orientation = ORIENTATION_TOPLEFT;
-    cv::Mat pixels(static_cast<int>(height), static_cast<int>(width), CV_8UC4);
-    const int ok = TIFFRGBAImageGet(&image, reinterpret_cast<uint32_t*>(pixels.data), width, height);
+    // libtiff premultiplies colour under unassociated alpha, except for gray with alpha, which it
+    // hands out as stored: straight unless the file says it is associated.
+    const bool grayModel = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+    const bool premultiplied = image.alpha != 0 && (!grayModel || image.alpha == EXTRASAMPLE_ASSOCALPHA);
     const bool alpha = image.alpha != 0;
+    // Read in bands of whole strips or tiles, each decoded once.
+    uint32_t band = 0;
+    if (TIFFIsTiled(tiff))
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_TILELENGTH, &band);
+    else
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &band);
+    band = std::clamp<uint32_t>(band, 1, height);
+    band = std::max<uint32_t>(band, std::min<uint32_t>(height, 64) / band * band);
+    if (static_cast<std::uint64_t>(band) * width * 4 > limits.memoryBudget) {
+        TIFFRGBAImageEnd(&image);
+        return tooLargeError(width, height);
+    }
+    const int channels = alpha || !(grayModel && samples == 1) ? 4 : 1;
+    const std::uint32_t factor = reductionFactor(width, height, channels, limits);
+    RowReducer reducer(static_cast<int>(width), static_cast<int>(height), channels, factor);
+    cv::Mat pixels(static_cast<int>(band), static_cast<int>(width), CV_8UC4);
+    std::vector<std::uint8_t> gray(width);
+    bool ok = true;
+    for (uint32_t top = 0; top < height && ok; top += band) {
+        const uint32_t rows = std::min(band, height - top);
+        image.row_offset = static_cast<int>(top);
+        image.col_offset = 0;
+        ok = TIFFRGBAImageGet(&image, reinterpret_cast<uint32_t*>(pixels.data), width, rows) != 0;
+        for (uint32_t y = 0; y < rows && ok; ++y) {
+            cv::Vec4b* p = pixels.ptr<cv::Vec4b>(static_cast<int>(y));
+            if (premultiplied)
+                for (uint32_t x = 0; x < width; ++x)
+                    for (int c = 0; c < 3; ++c) p[x][c] = pf::unpremultiply(p[x][c], p[x][3]);
+            if (channels == 1) {
+                for (uint32_t x = 0; x < width; ++x) gray[x] = p[x][0];
+                reducer.addRow(gray.data());
+            } else {
+                reducer.addRow(reinterpret_cast<const std::uint8_t*>(p));
+            }
+        }
+    }
     TIFFRGBAImageEnd(&image);
     if (!ok) return readFailed("TIFF decoding failed: " + stream.lastError());
-    // libtiff hands out RGBA with the colour premultiplied; photometric gray without alpha is gray.
-    if (alpha) {
-        for (int y = 0; y < pixels.rows; ++y) {
-            cv::Vec4b* p = pixels.ptr<cv::Vec4b>(y);
-            for (int x = 0; x < pixels.cols; ++x)
-                for (int c = 0; c < 3; ++c) p[x][c] = pf::unpremultiply(p[x][c], p[x][3]);
-        }
-    } else if (hasPhotometric && (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
-               samples == 1) {
-        cv::Mat gray;
-        cv::extractChannel(pixels, gray, 0);
-        pixels = gray;
-    }
-    return makeImage(pixels, scale, MVImageProperties::imageOrientation(orientation));
+    // Profiles describe the stored samples; libtiff has already turned CMYK, YCbCr and Lab into RGB.
+    const bool profileApplies = photometric == PHOTOMETRIC_RGB || grayModel;
+    return makeImage(reducer.finish(), scale, MVImageProperties::imageOrientation(orientation),
+                     profileApplies ? profile : pf::Data());
 }
 
 bool readJPEGHeader(const std::uint8_t* bytes, std::size_t size, JPEGReadState* state, std::uint32_t* width,
@@ -308,12 +595,12 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> MVImageSource::pixelSizeW
 }
 
 pf::Result<std::shared_ptr<pf::Image>> MVImageSource::imageWithData(const std::uint8_t* bytes, std::size_t size,
-                                                                    double scale) {
+                                                                    double scale, const MVImageDecodingLimits& limits) {
     if (!bytes || size < 4) return readFailed("The data is not an image");
-    if (bytes[0] == 0xFF && bytes[1] == 0xD8) return decodeJPEG(bytes, size, scale);
-    if (size >= 8 && std::memcmp(bytes, "\x89PNG\r\n\x1a\n", 8) == 0) return decodePNG(bytes, size, scale);
+    if (bytes[0] == 0xFF && bytes[1] == 0xD8) return decodeJPEG(bytes, size, scale, limits);
+    if (size >= 8 && std::memcmp(bytes, "\x89PNG\r\n\x1a\n", 8) == 0) return decodePNG(bytes, size, scale, limits);
     if (std::memcmp(bytes, "II*\0", 4) == 0 || std::memcmp(bytes, "MM\0*", 4) == 0 ||
         std::memcmp(bytes, "II+\0", 4) == 0 || std::memcmp(bytes, "MM\0+", 4) == 0)
-        return decodeTIFF(bytes, size, scale);
+        return decodeTIFF(bytes, size, scale, limits);
     return readFailed("The data is not a JPEG, PNG or TIFF image");
 }

@@ -15,10 +15,25 @@
 //
 // Colour models other than gray and RGB are converted to RGB: palettes, CMYK JPEGs (Adobe's
 // inverted form included), CMYK, YCbCr and CIE Lab TIFFs. Anything else (a JPEG whose colour
-// space cannot be told, TIFF sample layouts libtiff cannot turn into RGB) is refused.
+// space cannot be told, TIFF sample layouts libtiff cannot turn into RGB) is refused. 16-bit
+// samples are scaled to 8 bits; an embedded ICC profile (or, in a PNG without one, its gamma) is
+// converted to sRGB.
+//
+// Decoding is bounded by `MVImageDecodingLimits`: an image whose side exceeds the largest texture
+// side, or whose pixels would not fit the memory budget, is decoded downscaled (JPEG through its
+// DCT scaling, then, as other formats, by averaging blocks of rows while they are read), so that
+// neither the pixels nor the decoder's buffers ever hold the full-size image.
+struct MVImageDecodingLimits {
+    // Textures of GLES devices are bounded by their largest side; 8192 is what current phones give.
+    std::uint32_t maximalSide = 8192;
+    // Bytes for the decoded pixels.
+    std::uint64_t memoryBudget = std::uint64_t(256) << 20;
+};
+
 class MVImageSource {
 public:
-    // Images above this many pixels are refused before anything is allocated for them.
+    // Headers declaring more pixels than this are taken for damage (stored metadata is checked
+    // against it too).
     static constexpr std::uint64_t MaximalPixelCount = std::uint64_t(1) << 28;
 
     // The pixel size (width, height) that the file's header declares, as stored (before any
@@ -27,7 +42,9 @@ public:
                                                                                     std::size_t size);
 
     // MVErrorCodeFileReadFailed with an "ErrorDescription" for data that is not an image of the
-    // three formats, is damaged or cut short, too large, or of a colour model that is refused.
+    // three formats, is damaged or cut short, too large to decode even downscaled, or of a colour
+    // model that is refused.
     static pf::Result<std::shared_ptr<pf::Image>> imageWithData(const std::uint8_t* bytes, std::size_t size,
-                                                                double scale = 1);
+                                                                double scale = 1,
+                                                                const MVImageDecodingLimits& limits = {});
 };

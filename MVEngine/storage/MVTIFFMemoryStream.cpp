@@ -20,14 +20,24 @@ TIFF* MVTIFFMemoryStream::open(const char* mode, std::size_t maxAllocation) {
     TIFFOpenOptionsSetErrorHandlerExtR(options, &MVTIFFMemoryStream::message, this);
     TIFFOpenOptionsSetWarningHandlerExtR(
         options, [](TIFF*, void*, const char*, const char*, va_list) { return 1; }, nullptr);
-    // "m": no memory mapping, the procedures below are the only access to the bytes.
-    const std::string fullMode = std::string(mode) + "m";
+    // Bytes being read are handed to libtiff as a read-only mapping, as it maps files: some
+    // layouts (small uncompressed tiles among them) are read only through a mapping. A growing
+    // output buffer cannot be mapped ("m").
+    const std::string fullMode = std::string(mode) + (writing_ ? "m" : "");
     tiff_ = TIFFClientOpenExt(
         "memory", fullMode.c_str(), this,
         [](thandle_t s, void* b, tmsize_t n) -> tmsize_t { return read(s, b, static_cast<long>(n)); },
         [](thandle_t s, void* b, tmsize_t n) -> tmsize_t { return write(s, b, static_cast<long>(n)); },
         [](thandle_t s, toff_t o, int w) -> toff_t { return seek(s, o, w); }, [](thandle_t s) { return close(s); },
-        [](thandle_t s) -> toff_t { return size(s); }, nullptr, nullptr, options);
+        [](thandle_t s) -> toff_t { return size(s); },
+        [](thandle_t s, void** base, toff_t* length) -> int {
+            auto* self = static_cast<MVTIFFMemoryStream*>(s);
+            if (self->writing_ || !self->input_) return 0;
+            *base = const_cast<std::uint8_t*>(self->input_);
+            *length = self->inputSize_;
+            return 1;
+        },
+        [](thandle_t, void*, toff_t) {}, options);
     TIFFOpenOptionsFree(options);
     if (!tiff_ && lastError_.empty()) lastError_ = "Not a TIFF file";
     return tiff_;

@@ -10,6 +10,7 @@
 #include "MVEngine/storage/MVTextureBaseArchiver.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVError.h"
+#include "MVKit/MVStringWithFormat.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/PropertyList.h"
 
@@ -159,9 +160,22 @@ pf::Status MVTextureArchiver::unarchiveToTexture(const std::shared_ptr<MVTexture
                                                  const std::string& relativePath, const MVTextureArchiveType& type) {
     MVParameterAssert(texture);
     MVParameterAssert(!texture->maxMipmapLevel());
-    auto metadata = loadMetadataInPath(metadataPathForRelativePath(relativePath));
+    const std::string metadataPath = metadataPathForRelativePath(relativePath);
+    auto metadata = loadMetadataInPath(metadataPath);
     if (!metadata) return metadata.error();
-    return unarchiveToTexture(texture, relativePath, type, *metadata.value());
+    // The archive is outside data: one of another size or format is a read error, and the texture
+    // is left as it was.
+    const MVTextureMetadata& stored = *metadata.value();
+    if (texture->size() != stored.size() || !stored.pixelFormat() || texture->pixelFormat() != *stored.pixelFormat()) {
+        pf::Dictionary info{{pf::Value(MVFilePathErrorKey), pf::Value(metadataPath)},
+                            {pf::Value(MVErrorDescriptionKey),
+                             pf::Value(MVStringWithFormat("Archive of size (%g, %g) does not fit a texture of size "
+                                                          "(%g, %g) and its pixel format",
+                                                          stored.size().width, stored.size().height,
+                                                          texture->size().width, texture->size().height))}};
+        return mv_errorWithCode(MVErrorCodeFileReadFailed, pf::Value(std::move(info)));
+    }
+    return unarchiveToTexture(texture, relativePath, type, stored);
 }
 
 pf::Status MVTextureArchiver::unarchiveToTexture(const std::shared_ptr<MVTexture>& texture,

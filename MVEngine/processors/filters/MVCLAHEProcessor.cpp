@@ -27,12 +27,16 @@ MVCLAHEProcessor::MVCLAHEProcessor(std::shared_ptr<MVTexture> inputTexture, std:
 void MVCLAHEProcessor::process() {
     // The setters take any texture; one the equaliser cannot write is refused here, not written.
     verifyOutput(outputTexture_);
-    auto luminance = MVTexture::byteRedTextureWithSize(outputTexture_->size());
-    auto conversion = std::make_shared<MVColorConversionProcessor>(inputTexture_, luminance);
-    conversion->setMode(MVColorConversionModeRGBToLuminance);
-    conversion->process();
+    if (!conversion_ || convertedInput_ != inputTexture_ || luminance_->size() != outputTexture_->size()) {
+        luminance_ = MVTexture::byteRedTextureWithSize(outputTexture_->size());
+        auto conversion = std::make_shared<MVColorConversionProcessor>(inputTexture_, luminance_);
+        conversion->setMode(MVColorConversionModeRGBToLuminance);
+        conversion_ = conversion;
+        convertedInput_ = inputTexture_;
+    }
+    conversion_->process();
 
-    luminance->mappedImageForReading([&](const cv::Mat& gray, bool) {
+    luminance_->mappedImageForReading([&](const cv::Mat& gray, bool) {
         outputTexture_->mappedImageForWriting([&](cv::Mat* equalised, bool) {
             // Made as the equaliser always was, then given the clip limit in force.
             cv::Ptr<cv::CLAHE> clahe = cv::createCLAHE(40, cv::Size(kTileGridSide, kTileGridSide));

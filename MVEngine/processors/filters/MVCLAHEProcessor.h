@@ -30,4 +30,8 @@ public:
 private:
     std::shared_ptr<MVTexture> inputTexture_;
     std::shared_ptr<MVTexture> outputTexture_;
+    // The luminance stage, kept from run to run while the input and the output's size stay.
+    std::shared_ptr<MVTexture> luminance_;
+    std::shared_ptr<MVImageProcessor> conversion_;
+    std::shared_ptr<MVTexture> convertedInput_;
 };

@@ -24,6 +24,10 @@ public:
     // Stores any value and writes it to the program's "mode" at once.
     void setMode(std::uint64_t mode);
 
+protected:
+    // Every pass samples its textures at the drawn pixel only.
+    int samplingMargin() const override { return 1; }
+
 private:
     std::uint64_t mode_ = 0;
     PF_DETAIL_MEMBER(mode) { d.property("mode", &pfSelf::mode, &pfSelf::setMode); }

@@ -59,30 +59,46 @@ void MVEAWProcessor::process() {
         std::shared_ptr<MVTexture> original = current;
         if (k >= 1) {
             // Level k - 1 as the pyramid made it, before this level's red-black step overwrites it.
-            current = levels_[k - 1]->clone();
-            applyNearestInterpolation(current);
+            current = snapshotOfLevel(k - 1);
+            levels_[k - 1]->cloneTo(current);
         } else if (original == levels_[0]) {
             // With a single level the red-black step would write into its own original.
-            original = levels_[0]->clone();
-            applyNearestInterpolation(original);
+            original = snapshotOfLevel(0);
+            levels_[0]->cloneTo(original);
         }
         processLevel(k, original);
     }
     levels_[0]->cloneTo(outputTexture_);
 }
 
+const std::shared_ptr<MVTexture>& MVEAWProcessor::snapshotOfLevel(std::size_t level) {
+    if (snapshots_.size() < levels_.size()) snapshots_.resize(levels_.size());
+    std::shared_ptr<MVTexture>& snapshot = snapshots_[level];
+    if (!snapshot || snapshot->size() != levels_[level]->size() ||
+        snapshot->pixelFormat() != levels_[level]->pixelFormat()) {
+        snapshot = MVTexture::textureWithPropertiesOf(*levels_[level]);
+        applyNearestInterpolation(snapshot);
+    }
+    return snapshot;
+}
+
 void MVEAWProcessor::processLevel(std::size_t level, const std::shared_ptr<MVTexture>& original) {
-    auto temporary = MVTexture::textureWithPropertiesOf(*levels_[level]);
-    applyNearestInterpolation(temporary);
+    if (stages_.size() < levels_.size()) stages_.resize(levels_.size());
+    LevelStage& stage = stages_[level];
+    if (!stage.blueYellow || stage.original != original || stage.level != levels_[level]) {
+        stage.original = original;
+        stage.level = levels_[level];
+        stage.temporary = MVTexture::textureWithPropertiesOf(*levels_[level]);
+        applyNearestInterpolation(stage.temporary);
+        stage.blueYellow = std::make_shared<MVEAWBlueYellowProcessor>(original, levels_[level], stage.temporary);
+        stage.redBlack =
+            std::make_shared<MVEAWRedBlackProcessor>(original, stage.temporary, levels_[level == 0 ? 0 : level - 1]);
+    }
     const MVVector4 factor = compressionFactorForLevel(level);
-
-    auto blueYellow = std::make_shared<MVEAWBlueYellowProcessor>(original, levels_[level], temporary);
-    blueYellow->setCompressionFactor(factor);
-    blueYellow->process();
-
-    auto redBlack = std::make_shared<MVEAWRedBlackProcessor>(original, temporary, levels_[level == 0 ? 0 : level - 1]);
-    redBlack->setCompressionFactor(factor);
-    redBlack->process();
+    stage.blueYellow->setCompressionFactor(factor);
+    stage.blueYellow->process();
+    stage.redBlack->setCompressionFactor(factor);
+    stage.redBlack->process();
 }
 
 MVVector4 MVEAWProcessor::compressionFactorForLevel(std::size_t level) const {

@@ -7,6 +7,8 @@
 #include "MVKit/MVVector.h"
 
 class MVColorConversionProcessor;
+class MVEAWBlueYellowProcessor;
+class MVEAWRedBlackProcessor;
 class MVPyramidProcessor;
 class MVTexture;
 
@@ -16,7 +18,8 @@ class MVTexture;
 // red-black lifting step restore the pixels the coarser level lacks, predicting them with
 // edge-avoiding weights and adding back the detail the prediction misses, scaled per level. With
 // the default factor (1, 1, 1, 1) the output is the luminance itself; smaller factors flatten fine
-// detail while keeping edges, larger ones enhance it.
+// detail while keeping edges, larger ones enhance it. The lifting steps' processors and their
+// working textures are made once and kept from run to run.
 class MVEAWProcessor : public MVImageProcessor {
     PF_CLASS(MVEAWProcessor, MVImageProcessor)
 
@@ -50,8 +53,20 @@ private:
     void createConversionProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output);
     void createPyramidProcessor(const std::shared_ptr<MVTexture>& luminance);
 
+    // Level k's snapshot as the pyramid made it, taken before its red-black step overwrites it.
+    const std::shared_ptr<MVTexture>& snapshotOfLevel(std::size_t level);
+
+    // The lifting steps of one level, made for the textures they were built on.
+    struct LevelStage {
+        std::shared_ptr<MVTexture> original, level, temporary;
+        std::shared_ptr<MVEAWBlueYellowProcessor> blueYellow;
+        std::shared_ptr<MVEAWRedBlackProcessor> redBlack;
+    };
+
     std::shared_ptr<MVColorConversionProcessor> conversionProcessor_;
     std::shared_ptr<MVPyramidProcessor> pyramidProcessor_;
+    std::vector<LevelStage> stages_;
+    Textures snapshots_;
     Textures levels_;
     std::shared_ptr<MVTexture> outputTexture_;
     MVVector4 compressionFactor_{1, 1, 1, 1};

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "MVEngine/drawers/MVTextureDrawer.h"
@@ -32,8 +34,17 @@ public:
     void process() override;
     // One pass: by default the whole source scaled onto the whole target.
     virtual void drawWithPlacement(const std::shared_ptr<MVNextIterationPlacement>& placement);
-    // Runs the strategy from the start to its last pass, calling the block once per pass.
+    // Runs the strategy from the start to its last pass, calling the block once per pass. No pass
+    // samples the texture it draws into: a pass whose source is its target draws from a working
+    // copy of it, and an auxiliary texture that a pass of the run draws into is sampled, for the
+    // whole run, from a working copy taken before that texture is first drawn into. Working
+    // copies are kept from run to run while their size and format fit.
     void processWithPlacement(const PlacementBlock& block);
+    // The same where the passes draw only `targetRegion` of their targets (in target pixels): only
+    // that part of a source that is its own target, grown by samplingMargin(), is copied. An empty
+    // region says that no pass draws into its target (drawing elsewhere, on screen): nothing is
+    // copied.
+    void processWithPlacement(const PlacementBlock& block, const cv::Rect2d& targetRegion);
 
     const std::shared_ptr<MVTextureDrawer>& drawer() const { return drawer_; }
     const std::shared_ptr<MVProcessingStrategy>& strategy() const { return strategy_; }
@@ -54,9 +65,21 @@ public:
 protected:
     void setDrawer(std::shared_ptr<MVTextureDrawer> drawer) { drawer_ = std::move(drawer); }
     void setStrategy(std::shared_ptr<MVProcessingStrategy> strategy) { strategy_ = std::move(strategy); }
+    // How many texels around a drawn pixel the program samples from its source; negative when it
+    // may sample anywhere, so that a partial pass copies its whole source.
+    virtual int samplingMargin() const { return -1; }
 
 private:
+    struct RunGuard;
+    void separateSourcesFromTarget(const std::shared_ptr<MVNextIterationPlacement>& placement,
+                                   const std::optional<cv::Rect2d>& targetRegion, RunGuard& run);
+    const std::shared_ptr<MVTexture>& workingCopy(const std::string& slot, const std::shared_ptr<MVTexture>& original);
+    void runWithPlacement(const PlacementBlock& block, const std::optional<cv::Rect2d>& targetRegion);
+
     std::shared_ptr<MVTextureDrawer> drawer_;
     std::shared_ptr<MVProcessingStrategy> strategy_;
     UniformToTexture auxiliaryTextures_;
+    // The working-texture pool: one copy per use (the source, each auxiliary name).
+    std::map<std::string, std::shared_ptr<MVTexture>> workingTextures_;
+    std::shared_ptr<MVTextureDrawer> regionCopier_;
 };

@@ -28,26 +28,30 @@ MVOneShotBaseImageProcessor::MVOneShotBaseImageProcessor(std::shared_ptr<MVTextu
 
 void MVOneShotBaseImageProcessor::processInRect(const cv::Rect2d& rect) {
     preprocess();
-    processWithPlacement([&](const std::shared_ptr<MVNextIterationPlacement>& placement) {
-        drawer()->setSourceTexture(placement->sourceTexture());
-        cv::Size2d source = placement->sourceTexture()->size();
-        cv::Size2d target = placement->targetFbo()->size();
-        double sx = source.width / target.width;
-        double sy = source.height / target.height;
-        cv::Rect2d sourceRect(rect.x * sx, rect.y * sy, rect.width * sx, rect.height * sy);
-        drawer()->drawRect(rect, placement->targetFbo(), sourceRect);
-    });
+    processWithPlacement(
+        [&](const std::shared_ptr<MVNextIterationPlacement>& placement) {
+            drawer()->setSourceTexture(placement->sourceTexture());
+            cv::Size2d source = placement->sourceTexture()->size();
+            cv::Size2d target = placement->targetFbo()->size();
+            double sx = source.width / target.width;
+            double sy = source.height / target.height;
+            cv::Rect2d sourceRect(rect.x * sx, rect.y * sy, rect.width * sx, rect.height * sy);
+            drawer()->drawRect(rect, placement->targetFbo(), sourceRect);
+        },
+        rect);
 }
 
 void MVOneShotBaseImageProcessor::processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) {
     preprocess();
-    processWithPlacement([&](const std::shared_ptr<MVNextIterationPlacement>& placement) {
-        if (!(outputRect.width > 0 && outputRect.height > 0)) return;
-        drawer()->setSourceTexture(placement->sourceTexture());
-        cv::Rect2d sourceRect = sourceRectForFramebufferSize(size, outputRect, placement->sourceTexture()->size());
-        cv::Rect2d targetRect = targetRectForFramebufferSize(size, outputRect, placement->targetFbo()->size());
-        drawer()->drawRectInFramebufferWithSize(targetRect, size, sourceRect);
-    });
+    processWithPlacement(
+        [&](const std::shared_ptr<MVNextIterationPlacement>& placement) {
+            if (!(outputRect.width > 0 && outputRect.height > 0)) return;
+            drawer()->setSourceTexture(placement->sourceTexture());
+            cv::Rect2d sourceRect = sourceRectForFramebufferSize(size, outputRect, placement->sourceTexture()->size());
+            cv::Rect2d targetRect = targetRectForFramebufferSize(size, outputRect, placement->targetFbo()->size());
+            drawer()->drawRectInFramebufferWithSize(targetRect, size, sourceRect);
+        },
+        cv::Rect2d());
 }
 
 cv::Rect2d MVOneShotBaseImageProcessor::sourceRectForFramebufferSize(cv::Size2d, const cv::Rect2d&,

@@ -21,7 +21,10 @@ enum MVArithmeticOperation : std::uint64_t {
 };
 
 // One pass that combines two images of one size pixel by pixel into the output, by an operation
-// chosen at run time. An output of another size is resampled.
+// chosen at run time. An output of another size is resampled. Operands and output hold
+// premultiplied colour and the operation acts on all four stored channels, so that sums,
+// differences, products and quotients of premultiplied colours stay premultiplied, with alpha
+// combined by the same operation.
 class MVArithmeticProcessor : public MVOneShotImageProcessor {
     PF_CLASS(MVArithmeticProcessor, MVOneShotImageProcessor)
 
@@ -32,6 +35,10 @@ public:
 
     // Any code is stored and written to the program's "operationType".
     MV_PROPERTY_WITH_REACTION(std::uint64_t, operation, Operation, writeOperation())
+
+protected:
+    // Every pass samples its textures at the drawn pixel only.
+    int samplingMargin() const override { return 1; }
 
 private:
     void writeOperation();

@@ -14,18 +14,29 @@ MVEdgesMaskProcessor::MVEdgesMaskProcessor(std::shared_ptr<MVTexture> input, std
     outputTexture_ = std::move(output);
 }
 
-std::shared_ptr<MVTexture> MVEdgesMaskProcessor::createSmoothTexture() {
+void MVEdgesMaskProcessor::prepareStages() {
+    if (smoothTexture_ && stagedInput_ == inputTexture_ && stagedOutput_ == outputTexture_) return;
+    MVVerifyEdgesMaskOutput(outputTexture_);
     const cv::Size2d in = inputTexture_->size(), out = outputTexture_->size();
-    auto smooth = MVTexture::byteRGBATextureWithSize({std::min(in.width, out.width), std::min(in.height, out.height)});
-    auto filter =
-        std::make_shared<MVBilateralFilterProcessor>(inputTexture_, MVIterativeImageProcessor::Textures{smooth});
+    smoothTexture_ =
+        MVTexture::byteRGBATextureWithSize({std::min(in.width, out.width), std::min(in.height, out.height)});
+    auto filter = std::make_shared<MVBilateralFilterProcessor>(inputTexture_,
+                                                               MVIterativeImageProcessor::Textures{smoothTexture_});
     filter->setIterationsPerOutput({2});
     filter->setRangeSigma(0.2f);
-    filter->process();
-    return smooth;
+    smoothingFilter_ = filter;
+    edgesProcessor_ = std::make_shared<MVEdgeMaskSubprocessor>(smoothTexture_, outputTexture_);
+    stagedInput_ = inputTexture_;
+    stagedOutput_ = outputTexture_;
+}
+
+std::shared_ptr<MVTexture> MVEdgesMaskProcessor::createSmoothTexture() {
+    prepareStages();
+    smoothingFilter_->process();
+    return smoothTexture_;
 }
 
 void MVEdgesMaskProcessor::process() {
-    auto edges = std::make_shared<MVEdgeMaskSubprocessor>(createSmoothTexture(), outputTexture_);
-    edges->process();
+    createSmoothTexture();
+    edgesProcessor_->process();
 }

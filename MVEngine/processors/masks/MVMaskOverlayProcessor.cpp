@@ -3,12 +3,11 @@
 #include "MVEngine/drawers/MVPassthroughShaderVsh.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/masks/MVMaskOverlayFsh.h"
-#include "MVEngine/processors/framework/MVPassSourceTexture.h"
 
 MVMaskOverlayProcessor::MVMaskOverlayProcessor(std::shared_ptr<MVTexture> image, std::shared_ptr<MVTexture> mask,
                                                std::shared_ptr<MVTexture> output)
-    : MVOneShotImageProcessor(MVPassthroughShaderVsh::source(), MVMaskOverlayFsh::source(),
-                              MVPassSourceTexture(image, output), {{MVMaskOverlayFsh::maskTexture(), mask}}, output),
+    : MVOneShotImageProcessor(MVPassthroughShaderVsh::source(), MVMaskOverlayFsh::source(), image,
+                              {{MVMaskOverlayFsh::maskTexture(), mask}}, output),
       image_(image),
       inputOnFramebuffer_(image == output) {
     setMaskColor(defaultMaskColor());
@@ -19,8 +18,4 @@ void MVMaskOverlayProcessor::setMaskColor(MVVector4 maskColor) {
         _verifyAndSetMaskColor(maskColor);
         setObjectForKeyedSubscript(valueWithMVVector4(maskColor), MVMaskOverlayFsh::maskColor());
     });
-}
-
-void MVMaskOverlayProcessor::preprocess() {
-    if (inputOnFramebuffer_) image_->cloneTo(inputTexture());
 }

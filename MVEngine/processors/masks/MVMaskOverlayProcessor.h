@@ -8,8 +8,9 @@
 
 // Draws an image with a mask tinted over it in one colour: where the mask (red) is 1 the image is
 // mixed with the colour by the colour's alpha, where it is 0 the image stays; the image's alpha is
-// kept. The output may be the image itself: the pass then samples a copy of it, refreshed before
-// each pass, never the texture it renders into.
+// kept (the image and the output premultiplied, the colour straight). The output may be the image
+// itself: the pass then samples a working copy of it (MVGPUImageProcessor), of only the drawn
+// rectangle in a partial update.
 class MVMaskOverlayProcessor : public MVOneShotImageProcessor {
     PF_CLASS(MVMaskOverlayProcessor, MVOneShotImageProcessor)
 
@@ -24,7 +25,8 @@ public:
     bool inputOnFramebuffer() const { return inputOnFramebuffer_; }
     const std::shared_ptr<MVTexture>& image() const { return image_; }
 
-    void preprocess() override;
+protected:
+    int samplingMargin() const override { return 1; }
 
 private:
     std::shared_ptr<MVTexture> image_;

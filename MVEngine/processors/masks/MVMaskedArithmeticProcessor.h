@@ -17,4 +17,8 @@ public:
 
     // Stored only: the mix is the one combination the program computes.
     PF_PROPERTY(std::uint64_t, operation, Operation)
+
+protected:
+    // Every pass samples its textures at the drawn pixel only.
+    int samplingMargin() const override { return 1; }
 };

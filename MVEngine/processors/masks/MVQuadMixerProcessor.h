@@ -7,8 +7,8 @@
 
 #include <glm/mat3x3.hpp>
 
-#include "MVEngine/processors/masks/MVBlendMode.h"
 #include "MVEngine/processors/framework/MVOneShotImageProcessor.h"
+#include "MVEngine/processors/masks/MVBlendMode.h"
 #include "MVKit/MVBoundedProperty.h"
 #include "MVKit/MVQuad.h"
 
@@ -24,11 +24,12 @@ enum MVMixerMaskMode : std::uint64_t {
 
 // Composites a front image over a back image into the output in one pass: the front lands on the
 // quad `frontQuad` of the output (in perspective), blends with the mode `blendMode`
-// (MVBlendModeShaderLibrary, colours not premultiplied) and is weighted by `frontOpacity`, the
-// front's alpha and the mask's red channel. Outside the front quad the back shows unchanged.
+// (MVBlendModeShaderLibrary; back, front and output premultiplied, as every texture of the
+// engine) and is weighted by `frontOpacity`, the front's alpha and the mask's red channel. Outside
+// the front quad the back shows unchanged.
 //
-// The output may be the back (or the front or the mask): the pass then samples a copy of it taken
-// before each pass, never the texture it renders into.
+// The output may be the back (or the front or the mask): the pass then samples a working copy of
+// it (MVGPUImageProcessor), of only the drawn rectangle for the back in a partial update.
 class MVQuadMixerProcessor : public MVOneShotImageProcessor {
     PF_CLASS(MVQuadMixerProcessor, MVOneShotImageProcessor)
     MV_INPUT_MODEL_PROPERTY_KEYS("blendMode", "frontOpacity", "frontQuad")
@@ -59,17 +60,16 @@ public:
     const std::shared_ptr<MVQuadDrawer>& quadDrawer() const { return quadDrawer_; }
     void setQuadDrawer(std::shared_ptr<MVQuadDrawer> drawer) { quadDrawer_ = std::move(drawer); }
 
-    void preprocess() override;
+protected:
+    // The back is sampled at the drawn pixel only.
+    int samplingMargin() const override { return 1; }
 
 private:
-    struct Sources {
-        std::shared_ptr<MVTexture> back, front, mask;
-    };
-    MVQuadMixerProcessor(const Sources& sampled, std::shared_ptr<MVTexture> back, std::shared_ptr<MVTexture> front,
-                         std::shared_ptr<MVTexture> mask, std::shared_ptr<MVTexture> output, std::uint64_t maskMode);
-    static Sources sampledSources(const std::shared_ptr<MVTexture>& back, const std::shared_ptr<MVTexture>& front,
-                                  const std::shared_ptr<MVTexture>& mask, const std::shared_ptr<MVTexture>& output,
-                                  std::uint64_t maskMode);
+    static const std::shared_ptr<MVTexture>& verifiedBack(const std::shared_ptr<MVTexture>& back,
+                                                          const std::shared_ptr<MVTexture>& front,
+                                                          const std::shared_ptr<MVTexture>& mask,
+                                                          const std::shared_ptr<MVTexture>& output,
+                                                          std::uint64_t maskMode);
 
     void writeBlendMode();
     void updateFrontMatrix();
@@ -79,6 +79,4 @@ private:
     glm::mat3 maskMatrix_{1.0f};
     bool useLastFragColor_ = false;
     std::shared_ptr<MVQuadDrawer> quadDrawer_;
-    // Textures that are also the output, with the copies the pass samples in their place.
-    std::vector<std::pair<std::shared_ptr<MVTexture>, std::shared_ptr<MVTexture>>> copies_;
 };

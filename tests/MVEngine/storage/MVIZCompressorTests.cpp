@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+
 #include <filesystem>
 #include <fstream>
 #include <opencv2/core.hpp>
@@ -286,7 +291,17 @@ TEST_F(MVIZCompressorTest, ImagesWithoutPixelsAreTheHeaderAlone) {
     EXPECT_EQ(fs::file_size(path("cols.iz.3")), MVIZCompressor::HeaderSize);
 }
 
-TEST_F(MVIZCompressorTest, AnUnwritableShardIsAGatheredWriteError) {
+// The names in the folder other than the given ones: leftovers of a write.
+std::vector<std::string> otherFiles(const fs::path& folder, const std::vector<std::string>& expected) {
+    std::vector<std::string> others;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(expected.begin(), expected.end(), name) == expected.end()) others.push_back(name);
+    }
+    return others;
+}
+
+TEST_F(MVIZCompressorTest, AnUnwritableShardIsAGatheredWriteErrorAndLeavesNoArchive) {
     MVIZCompressor compressor(2);
     fs::create_directory(path() + ".1");  // the second shard's path is taken by a folder
     auto status = compressor.compressImage(testImage(4, 4, CV_8UC1, 1), path());
@@ -295,7 +310,67 @@ TEST_F(MVIZCompressorTest, AnUnwritableShardIsAGatheredWriteError) {
     auto errors = mv_underlyingErrors(status.error());
     ASSERT_TRUE(errors && errors->size() == 1);
     EXPECT_EQ(mv_path(errors->at(0)), path() + ".1");
-    EXPECT_TRUE(fs::exists(path()));
+    // No first shard that would name a second one it does not match, and no temporary left.
+    EXPECT_FALSE(fs::exists(path()));
+    EXPECT_EQ(otherFiles(dir.path(), {"image.iz.1"}), std::vector<std::string>{});
+}
+
+TEST_F(MVIZCompressorTest, AWriteCutShortIsNotReadAsTheImage) {
+    // A shard still at its worst-case length, as a write that stopped before cutting it leaves it,
+    // and a shard with one stray word: both are read errors, not pixels.
+    const cv::Mat image = testImage(40, 40, CV_8UC4, 21);
+    MVIZCompressor compressor(2);
+    for (int extraWords : {-1, 1}) {
+        SCOPED_TRACE(extraWords);
+        ASSERT_TRUE(compressor.compressImage(image, path()));
+        const auto written = fs::file_size(path() + ".1");
+        const auto worstCase = MVIZCompressor::maximalCompressedSizeForImage(image.rowRange(20, 40));
+        ASSERT_LT(written, worstCase);
+        fs::resize_file(path() + ".1", extraWords < 0 ? worstCase : written + 4 * extraWords);
+        cv::Mat back(40, 40, CV_8UC4);
+        auto status = compressor.decompressFromPath(path(), back);
+        ASSERT_FALSE(status);
+        auto errors = mv_underlyingErrors(status.error());
+        ASSERT_TRUE(errors && errors->size() == 1);
+        EXPECT_EQ(mv_path(errors->at(0)), path() + ".1");
+        EXPECT_NE(mv_description(errors->at(0)).value_or("").find("unused trailing words"), std::string::npos);
+    }
+}
+
+TEST_F(MVIZCompressorTest, ReplacingAnArchiveLeavesItsHardLinkedTwinAlone) {
+    const cv::Mat first = testImage(24, 24, CV_8UC1, 30), second = testImage(24, 24, CV_8UC1, 31);
+    MVIZCompressor compressor(3);
+    ASSERT_TRUE(compressor.compressImage(first, path()));
+    for (const char* suffix : {"", ".1", ".2"}) fs::create_hard_link(path() + suffix, path("twin.iz") + suffix);
+    ASSERT_TRUE(compressor.compressImage(second, path()));
+    cv::Mat twin(24, 24, CV_8UC1), replaced(24, 24, CV_8UC1);
+    ASSERT_TRUE(compressor.decompressFromPath(path("twin.iz"), twin));
+    EXPECT_TRUE(sameMat(twin, first));
+    ASSERT_TRUE(compressor.decompressFromPath(path(), replaced));
+    EXPECT_TRUE(sameMat(replaced, second));
+}
+
+TEST_F(MVIZCompressorTest, AFailedWriteKeepsThePreviousArchiveWhole) {
+    const cv::Mat first = testImage(64, 64, CV_8UC4, 40);
+    MVIZCompressor compressor(4);
+    ASSERT_TRUE(compressor.compressImage(first, path()));
+    // Files may not grow past 1 KiB now: every new shard fails before any is named.
+    struct rlimit previous {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = previous;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto status = compressor.compressImage(testImage(64, 64, CV_8UC4, 41), path());
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().code(), MVErrorCodeFileWriteFailed);
+    cv::Mat back(64, 64, CV_8UC4);
+    ASSERT_TRUE(compressor.decompressFromPath(path(), back));
+    EXPECT_TRUE(sameMat(back, expectedDecoding(first)));
+    EXPECT_EQ(otherFiles(dir.path(), {"image.iz", "image.iz.1", "image.iz.2", "image.iz.3"}),
+              std::vector<std::string>{});
 }
 
 }  // namespace

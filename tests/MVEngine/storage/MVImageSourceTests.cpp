@@ -2,11 +2,13 @@
 
 #include <jpeglib.h>
 #include <tiffio.h>
+#include <zlib.h>
 #include <csetjmp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "MVEngine/storage/MVImageLoader.h"
+#include "MVEngine/storage/MVImageProperties.h"
 #include "MVEngine/storage/MVImageSource.h"
 #include "MVKit/MVError.h"
 #include "tests/MVEngine/storage/StorageTestSupport.h"
@@ -205,6 +207,11 @@ TEST(MVImageSource, DamagedOrUnusableDataIsAReadErrorWithAReason) {
             hugeJPEG[i + 6] = hugeJPEG[i + 8] = 0xE8;
             break;
         }
+    // IHDR width and height set to 65535 x 65535, its checksum made anew.
+    pf::Data hugePNG(png.begin(), png.end());
+    for (int i = 16; i < 24; ++i) hugePNG[i] = (i % 4 < 2) ? 0 : 0xFF;
+    const auto crc = static_cast<std::uint32_t>(crc32(0, &hugePNG[12], 17));
+    for (int i = 0; i < 4; ++i) hugePNG[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
     struct Case {
         std::string name;
         pf::Data bytes;
@@ -213,7 +220,9 @@ TEST(MVImageSource, DamagedOrUnusableDataIsAReadErrorWithAReason) {
         {"empty", {}, "not an image"},
         {"text", pf::Data{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, "not a JPEG, PNG or TIFF"},
         {"truncated JPEG", pf::Data(jpeg.begin(), jpeg.begin() + jpeg.size() / 2), "JPEG decoding failed"},
-        {"huge JPEG", hugeJPEG, "too large"},
+        // Decoded downscaled now, so it fails on its missing pixels, not on its size.
+        {"huge JPEG", hugeJPEG, "JPEG decoding failed"},
+        {"PNG declaring more pixels than any decode may take", hugePNG, "too large"},
         {"truncated PNG", pf::Data(png.begin(), png.begin() + png.size() / 2), "PNG decoding failed"},
         {"TIFF in LogLuv without its coding", tiffWith(2, 2, 3, PHOTOMETRIC_LOGLUV, std::vector<std::uint8_t>(12, 9)),
          "Unsupported TIFF image"},
@@ -266,3 +275,236 @@ TEST(MVImageLoader, LoadsFilesNamesAndDataAndAnswersNothingForBadOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 16-bit photo-like picture that uses the low byte too.
+cv::Mat photo16(int rows, int cols, int channels, int seed) {
+    cv::Mat eight = photo(rows, cols, CV_8UC(channels), seed), wide, noise(rows, cols, CV_16UC(channels));
+    eight.convertTo(wide, CV_16U, 257);
+    cv::RNG(seed).fill(noise, cv::RNG::UNIFORM, 0, 200);
+    cv::Mat result;
+    cv::subtract(wide, noise, result, cv::noArray(), CV_16U);
+    if (channels == 4) {
+        // Alpha from opaque to almost clear across the picture.
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < cols; ++x) result.at<cv::Vec<std::uint16_t, 4>>(y, x)[3] = 65535 - x * 60000 / cols;
+    }
+    return result;
+}
+
+// Straight RGBA to compare with an RGBA decode: OpenCV's colour channels in our order, its alpha
+// as ours.
+cv::Mat rgbaFromOpenCV(const fs::path& path) {
+    cv::Mat read = cv::imread(path.string(), cv::IMREAD_UNCHANGED), eight, rgba;
+    if (read.depth() == CV_16U)
+        read.convertTo(eight, CV_8U, 1 / 257.0);
+    else
+        eight = read;
+    cv::cvtColor(eight, rgba, eight.channels() == 4 ? cv::COLOR_BGRA2RGBA : cv::COLOR_BGR2RGBA);
+    return rgba;
+}
+
+pf::Data tiledTIFF(const cv::Mat& rgb, int tile) {
+    qvtest::TemporaryDirectory dir;
+    const auto path = (dir.path() / "tiled.tif").string();
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, rgb.cols);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, rgb.rows);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, tile);
+    TIFFSetField(tiff, TIFFTAG_TILELENGTH, tile);
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(tile) * tile * 3);
+    for (int ty = 0; ty < rgb.rows; ty += tile)
+        for (int tx = 0; tx < rgb.cols; tx += tile) {
+            std::fill(buffer.begin(), buffer.end(), 0);
+            for (int y = ty; y < std::min(ty + tile, rgb.rows); ++y)
+                for (int x = tx; x < std::min(tx + tile, rgb.cols); ++x)
+                    std::memcpy(&buffer[((y - ty) * tile + (x - tx)) * 3], rgb.ptr<std::uint8_t>(y) + 3 * x, 3);
+            TIFFWriteTile(tiff, buffer.data(), tx, ty, 0, 0);
+        }
+    TIFFClose(tiff);
+    return readFile(path);
+}
+
+}  // namespace
+
+TEST(MVImageSource, SixteenBitPNGsDecodeAsOpenCVReadsThem) {
+    // Without a gamma chunk 16-bit samples are encoded as 8-bit ones are: scaling down, not a
+    // linear-light conversion.
+    qvtest::TemporaryDirectory dir;
+    for (int channels : {1, 3, 4}) {
+        SCOPED_TRACE(channels);
+        const auto path = dir.path() / ("deep" + std::to_string(channels) + ".png");
+        ASSERT_TRUE(cv::imwrite(path.string(), photo16(33, 47, channels, channels)));
+        auto image = decode(readFile(path));
+        ASSERT_TRUE(image);
+        if (channels == 1) {
+            cv::Mat expected;
+            cv::imread(path.string(), cv::IMREAD_UNCHANGED).convertTo(expected, CV_8U, 1 / 257.0);
+            ASSERT_EQ(image->mat().type(), CV_8UC1);
+            EXPECT_LE(maxDifference(image->mat(), expected), 1);
+            EXPECT_NEAR(cv::mean(image->mat())[0], cv::mean(expected)[0], 0.5);
+        } else {
+            ASSERT_EQ(image->mat().type(), CV_8UC4);
+            EXPECT_LE(maxDifference(image->mat(), rgbaFromOpenCV(path)), 1);
+        }
+    }
+}
+
+TEST(MVImageSource, GrayWithAlphaTIFFsKeepTheirStraightColour) {
+    // Gray 40 under alpha 60, and a gradient of both, in straight and in associated alpha.
+    cv::Mat samples(5, 64, CV_8UC2);
+    for (int y = 0; y < samples.rows; ++y)
+        for (int x = 0; x < samples.cols; ++x)
+            samples.at<cv::Vec2b>(y, x) = {std::uint8_t(x * 4), std::uint8_t(255 - y * 50)};
+    samples.at<cv::Vec2b>(0, 0) = {40, 60};
+    for (std::uint16_t kind : {std::uint16_t(EXTRASAMPLE_UNASSALPHA), std::uint16_t(EXTRASAMPLE_ASSOCALPHA)}) {
+        SCOPED_TRACE(kind);
+        cv::Mat stored = samples.clone();
+        if (kind == EXTRASAMPLE_ASSOCALPHA)
+            for (int y = 0; y < stored.rows; ++y)
+                for (int x = 0; x < stored.cols; ++x) {
+                    auto& p = stored.at<cv::Vec2b>(y, x);
+                    p[0] = static_cast<std::uint8_t>((p[0] * p[1] + 127) / 255);
+                }
+        qvtest::TemporaryDirectory dir;
+        const auto path = (dir.path() / "ga.tif").string();
+        TIFF* tiff = TIFFOpen(path.c_str(), "w");
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, stored.cols);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, stored.rows);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 2);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &kind);
+        for (int y = 0; y < stored.rows; ++y) TIFFWriteScanline(tiff, stored.ptr<std::uint8_t>(y), y, 0);
+        TIFFClose(tiff);
+        auto image = decode(readFile(path));
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->mat().type(), CV_8UC4);
+        if (kind == EXTRASAMPLE_UNASSALPHA) {
+            EXPECT_EQ(image->mat().at<cv::Vec4b>(0, 0), cv::Vec4b(40, 40, 40, 60));
+        }
+        double largest = 0;
+        for (int y = 0; y < samples.rows; ++y)
+            for (int x = 0; x < samples.cols; ++x) {
+                const auto want = samples.at<cv::Vec2b>(y, x);
+                const auto got = image->mat().at<cv::Vec4b>(y, x);
+                EXPECT_EQ(got[3], want[1]);
+                // Associated alpha keeps only what premultiplying left of the colour.
+                for (int c = 0; c < 3; ++c) largest = std::max(largest, std::abs(double(got[c]) - want[0]));
+            }
+        EXPECT_LE(largest, kind == EXTRASAMPLE_UNASSALPHA ? 0 : 2.5);
+    }
+}
+
+TEST(MVImageSource, SmallUncompressedTilesAreRead) {
+    const cv::Mat rgb = rgbOf(photo(37, 45, CV_8UC4, 6));
+    for (int tile : {16, 32}) {
+        SCOPED_TRACE(tile);
+        auto image = decode(tiledTIFF(rgb, tile));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(maxDifference(rgbOf(image->mat()), rgb), 0);
+    }
+}
+
+TEST(MVImageSource, ImagesBeyondTheLimitsDecodeDownscaled) {
+    qvtest::TemporaryDirectory dir;
+    // A PNG far wider than the largest side, gray and RGBA: blocks averaged as OpenCV's area
+    // resampling does.
+    const MVImageDecodingLimits narrow{64, std::uint64_t(1) << 30};
+    for (int type : {CV_8UC1, CV_8UC4}) {
+        SCOPED_TRACE(type);
+        cv::Mat picture = photo(48, 256, type, 3), written;
+        if (type == CV_8UC4) {
+            cv::cvtColor(picture, written, cv::COLOR_RGBA2BGRA);
+        } else {
+            written = picture;
+        }
+        const auto path = dir.path() / "wide.png";
+        ASSERT_TRUE(cv::imwrite(path.string(), written));
+        const pf::Data bytes = readFile(path);
+        auto image = MVImageSource::imageWithData(bytes.data(), bytes.size(), 1, narrow);
+        ASSERT_TRUE(image) << image.error().debugDescription();
+        EXPECT_EQ(image.value()->mat().size(), cv::Size(64, 12));
+        cv::Mat expected;
+        cv::resize(picture, expected, cv::Size(64, 12), 0, 0, cv::INTER_AREA);
+        EXPECT_LE(maxDifference(image.value()->mat(), expected), 1);
+    }
+
+    // A file of a few kilobytes that declares 8192 x 8192 pixels is read within the budget: the
+    // pixels never exist at full size.
+    cv::Mat huge(8192, 8192, CV_8UC1, cv::Scalar(90));
+    std::vector<std::uint8_t> png;
+    ASSERT_TRUE(cv::imencode(".png", huge, png, {cv::IMWRITE_PNG_COMPRESSION, 9}));
+    huge.release();
+    ASSERT_LT(png.size(), 1u << 20);
+    const MVImageDecodingLimits budget{16384, 1 << 20};
+    auto small = MVImageSource::imageWithData(png.data(), png.size(), 1, budget);
+    ASSERT_TRUE(small) << small.error().debugDescription();
+    EXPECT_LE(small.value()->mat().total() * small.value()->mat().elemSize(), std::size_t(1) << 20);
+    EXPECT_EQ(small.value()->mat().cols, small.value()->mat().rows);
+    EXPECT_EQ(cv::mean(small.value()->mat())[0], 90);
+
+    // A photo is scaled in the JPEG decoder itself, to the largest size that fits.
+    cv::Mat bgr;
+    cv::cvtColor(photo(400, 640, CV_8UC4, 8), bgr, cv::COLOR_RGBA2BGR);
+    const auto jpegPath = dir.path() / "big.jpg";
+    ASSERT_TRUE(cv::imwrite(jpegPath.string(), bgr, {cv::IMWRITE_JPEG_QUALITY, 95}));
+    const pf::Data jpeg = readFile(jpegPath);
+    auto scaled = MVImageSource::imageWithData(jpeg.data(), jpeg.size(), 1, MVImageDecodingLimits{300, 1 << 30});
+    ASSERT_TRUE(scaled);
+    const cv::Mat& pixels = scaled.value()->mat();
+    EXPECT_LE(std::max(pixels.cols, pixels.rows), 300);
+    EXPECT_GE(std::max(pixels.cols, pixels.rows), 240);  // 3/8 of 640
+    cv::Mat reference;
+    cv::resize(rgbFromOpenCV(jpegPath), reference, cv::Size(pixels.cols, pixels.rows), 0, 0, cv::INTER_AREA);
+    cv::Mat diff;
+    cv::absdiff(rgbOf(pixels), reference, diff);
+    EXPECT_LT(cv::mean(diff.reshape(1))[0], 3);
+}
+
+TEST(MVImageProperties, MetadataFixturesOfEveryOrientationAndDamageReadSafely) {
+    // The seeds of the metadata fuzz target, run here on every build: each orientation is read by
+    // both readers, damaged metadata reads as no orientation or a valid one, and never as a crash.
+    const fs::path folder = qvtest::sourceDir() / "tests/fuzz/corpus/fuzz_engine_exif_metadata";
+    std::size_t orientations = 0, damaged = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const pf::Data bytes = readFile(entry.path());
+        const std::string_view block = MVImageProperties::exifBlockOfImageData(bytes.data(), bytes.size());
+        const auto fromBlock = MVImageProperties::orientationFromExifBlock(
+            reinterpret_cast<const std::uint8_t*>(block.data()), block.size());
+        const pf::Value properties = MVImageProperties::propertiesFromImageData(bytes);
+        ASSERT_TRUE(properties.isDictionary());
+        if (name.rfind("orientation-", 0) == 0) {
+            const int expected = name[12] - '0';
+            EXPECT_EQ(fromBlock.value_or(0), expected);
+            EXPECT_EQ(properties[MVImagePropertyOrientation].intValue(), expected);
+            auto image = decode(bytes);
+            ASSERT_TRUE(image);
+            EXPECT_EQ(MVImageProperties::exifOrientation(image->orientation()), expected);
+            ++orientations;
+        } else {
+            EXPECT_TRUE(!fromBlock || (*fromBlock >= 1 && *fromBlock <= 8));
+            // Whatever was read writes back with the orientation given, not the damaged one.
+            auto written = MVImageProperties::exifBlockFromProperties(properties, 6);
+            ASSERT_TRUE(written);
+            EXPECT_EQ(MVImageProperties::orientationFromExifBlock(written->data(), written->size()), 6);
+            // The pixels are still there: damaged metadata loses the orientation, not the photo.
+            auto image = MVImageSource::imageWithData(bytes.data(), bytes.size());
+            if (name != "damaged-truncated.jpg") {
+                EXPECT_TRUE(image) << image.error().debugDescription();
+            }
+            ++damaged;
+        }
+    }
+    EXPECT_EQ(orientations, 10u);
+    EXPECT_GE(damaged, 6u);
+}

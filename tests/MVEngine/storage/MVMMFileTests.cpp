@@ -76,18 +76,51 @@ TEST(MVMMOutputFile, FileIsCutToTheFinalSizeWhenReleased) {
     EXPECT_EQ(fs::status(cut).permissions() & fs::perms::owner_all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
-TEST(MVMMOutputFile, AnExistingLongerFileIsFirstCutToTheRequestedSize) {
+TEST(MVMMOutputFile, AnExistingFileIsReplacedNeverWrittenThrough) {
+    // Deduplicated archives share their files through hard links: writing one name must leave
+    // the other's contents alone.
     qvtest::TemporaryDirectory dir;
-    const auto path = dir.path() / "existing";
+    const auto path = dir.path() / "existing", twin = dir.path() / "twin";
     writeFile(path, std::string(5000, 'a'));
+    fs::create_hard_link(path, twin);
     {
         auto file = MVMMOutputFile::withPath(path.string(), 100, 0644);
         ASSERT_TRUE(file);
         EXPECT_EQ(fs::file_size(path), 100u);
-        // Not emptied: the first bytes are still the old ones.
-        EXPECT_EQ((*file)->data()[0], 'a');
+        EXPECT_EQ((*file)->data()[0], 0);
+        std::memset((*file)->data(), 'b', 100);
     }
     EXPECT_EQ(fs::file_size(path), 100u);
+    EXPECT_EQ(fs::hard_link_count(path), 1u);
+    std::ifstream in(twin, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), std::string(5000, 'a'));
+}
+
+TEST(MVMMOutputFile, ATemporaryIsHiddenAndGoneUnlessFinished) {
+    qvtest::TemporaryDirectory dir;
+    const auto target = (dir.path() / "shard").string();
+    std::string kept;
+    {
+        auto dropped = MVMMOutputFile::temporaryBesidePath(target, 64, 0644);
+        ASSERT_TRUE(dropped);
+        EXPECT_EQ(fs::path((*dropped)->path()).parent_path(), dir.path());
+        EXPECT_EQ(fs::path((*dropped)->path()).filename().string().rfind(".shard.", 0), 0u);
+        auto finished = MVMMOutputFile::temporaryBesidePath(target, 64, 0640);
+        ASSERT_TRUE(finished);
+        std::memset((*finished)->data(), 'z', 10);
+        (*finished)->setFinalSize(10);
+        ASSERT_TRUE((*finished)->finish());
+        kept = (*finished)->path();
+    }
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        ++files;
+        EXPECT_EQ(entry.path().string(), kept);
+    }
+    EXPECT_EQ(files, 1u);
+    EXPECT_EQ(fs::file_size(kept), 10u);
+    EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST(MVMMOutputFile, FailureIsAWriteErrorWithThePosixCause) {

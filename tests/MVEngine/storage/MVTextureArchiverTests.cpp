@@ -197,6 +197,28 @@ TEST_F(MVTextureArchiverTest, AFailedUnarchiveLeavesTheGenerationAsItWas) {
     EXPECT_FALSE(archiver.unarchiveFromPath("a", IZ));
 }
 
+TEST_F(MVTextureArchiverTest, UnarchivingIntoATextureOfAnotherSizeOrFormatIsAReadError) {
+    auto texture = textureWith(randomImage(CV_8UC4, cv::Size(6, 6)));
+    ASSERT_TRUE(archiver.archiveTexture(texture, "a", Raw));
+    struct Case {
+        const char* name;
+        std::shared_ptr<MVTexture> target;
+    } cases[] = {{"smaller", textureWith(randomImage(CV_8UC4, cv::Size(5, 6), 5))},
+                 {"larger", textureWith(randomImage(CV_8UC4, cv::Size(6, 7), 5))},
+                 {"gray", textureWith(randomImage(CV_8UC1, cv::Size(6, 6), 5))}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cv::Mat before = c.target->image();
+        const std::string generation = c.target->generationID();
+        pf::Status status;
+        ASSERT_NO_THROW(status = archiver.unarchiveToTexture(c.target, "a", Raw));
+        ASSERT_FALSE(status);
+        EXPECT_EQ(status.error().code(), MVErrorCodeFileReadFailed);
+        EXPECT_EQ(c.target->generationID(), generation);
+        EXPECT_TRUE(sameImages(c.target->image(), before));
+    }
+}
+
 TEST_F(MVTextureArchiverTest, DamagedMetadataIsAReadErrorBeforeAnythingIsAllocated) {
     auto texture = textureWith(randomImage(CV_8UC4, cv::Size(4, 4)));
     ASSERT_TRUE(archiver.archiveTexture(texture, "good", Raw));
@@ -282,12 +304,6 @@ TEST_F(MVTextureArchiverTest, DefaultsToTheDocumentsFolder) {
 TEST_F(MVTextureArchiverTest, MisuseIsAnAssertion) {
     auto texture = textureWith(randomImage(CV_8UC4, cv::Size(4, 4)));
     ASSERT_TRUE(archiver.archiveTexture(texture, "a", Raw));
-    auto otherSize = textureWith(randomImage(CV_8UC4, cv::Size(4, 5)));
-    EXPECT_CONTAINS(
-        reasonOf<MVInvalidArgumentException>([&] { (void)archiver.unarchiveToTexture(otherSize, "a", Raw); }),
-        "texture->size() == metadata.size()");
-    auto otherFormat = textureWith(randomImage(CV_8UC1, cv::Size(4, 4)));
-    EXPECT_THROW((void)archiver.unarchiveToTexture(otherFormat, "a", Raw), MVInvalidArgumentException);
     EXPECT_THROW((void)archiver.archiveTexture(nullptr, "b", Raw), MVInvalidArgumentException);
     EXPECT_THROW(MVTextureArchiver(nullptr, dir.path().string()), MVInvalidArgumentException);
 }

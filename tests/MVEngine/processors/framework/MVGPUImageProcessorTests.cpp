@@ -116,3 +116,134 @@ TEST_P(MVGPUImageProcessorTest, UniformsAndAuxiliaryTexturesGoToTheDrawer) {
 }
 
 }  // namespace
+
+#include "MVEngine/processors/filters/MVBilateralFilterProcessor.h"
+#include "MVEngine/processors/filters/MVColorConversionProcessor.h"
+#include "MVEngine/processors/filters/MVRectCopyProcessor.h"
+#include "MVEngine/processors/masks/MVArithmeticProcessor.h"
+#include "MVEngine/processors/masks/MVMaskOverlayProcessor.h"
+#include "MVEngine/processors/masks/MVQuadMixerProcessor.h"
+
+namespace {
+
+using Textures = std::vector<std::shared_ptr<MVTexture>>;
+
+// A processor built on `input`, drawing into `output`, and how to run it.
+struct InPlaceCase {
+    const char* name;
+    std::function<std::shared_ptr<MVGPUImageProcessor>(const std::shared_ptr<MVTexture>& input,
+                                                       const std::shared_ptr<MVTexture>& output)>
+        make;
+};
+
+class MVGPUImageProcessorInPlaceTest : public GPUTest {};
+INSTANTIATE_GPU_TEST(MVGPUImageProcessorInPlaceTest);
+
+// Drawing into the texture a pass samples gives whatever the GPU makes of the feedback; every
+// processor must give in place exactly what it gives into a texture of its own.
+TEST_P(MVGPUImageProcessorInPlaceTest, ProcessingInPlaceGivesWhatProcessingElsewhereGives) {
+    const cv::Size size(48, 40);
+    const cv::Mat image = photoLikeImage(size, 21);
+    auto second = MVMMTexture::makeWithImage(photoLikeImage(size, 22));
+    auto mask = MVMMTexture::makeWithImage(randomImage(CV_8UC1, size, 23));
+    const InPlaceCase cases[] = {
+        {"bilateral filter, three iterations",
+         [](const auto& input, const auto& output) {
+             auto filter = std::make_shared<MVBilateralFilterProcessor>(input, Textures{output});
+             filter->setRangeSigma(0.1f);
+             filter->setIterationsPerOutput({3});
+             return filter;
+         }},
+        {"arithmetic",
+         [&](const auto& input, const auto& output) {
+             auto arithmetic = std::make_shared<MVArithmeticProcessor>(input, second, output);
+             arithmetic->setOperation(MVArithmeticOperationAbsoluteDifference);
+             return arithmetic;
+         }},
+        {"arithmetic with itself",
+         [](const auto& input, const auto& output) {
+             auto arithmetic = std::make_shared<MVArithmeticProcessor>(input, input, output);
+             arithmetic->setOperation(MVArithmeticOperationMultiply);
+             return arithmetic;
+         }},
+        {"colour conversion",
+         [](const auto& input, const auto& output) {
+             auto conversion = std::make_shared<MVColorConversionProcessor>(input, output);
+             conversion->setMode(MVColorConversionModeRGBToHSV);
+             return conversion;
+         }},
+        {"rect copy",
+         [](const auto& input, const auto& output) {
+             auto copy = std::make_shared<MVRectCopyProcessor>(input, output);
+             copy->setInputRect(MVRotatedRect::rect(pf::Rect::make(8, 4, 24, 24)));
+             return copy;
+         }},
+        {"mask overlay",
+         [&](const auto& input, const auto& output) {
+             return std::make_shared<MVMaskOverlayProcessor>(input, mask, output);
+         }},
+        {"mixer over its back",
+         [&](const auto& input, const auto& output) {
+             auto mixer = std::make_shared<MVQuadMixerProcessor>(input, second, mask, output, MVMixerMaskModeBack);
+             mixer->setFrontQuad(MVQuad::quadFromRect(pf::Rect::make(4, 2, 40, 30)));
+             mixer->setBlendMode(MVBlendModeSoftLight);
+             return mixer;
+         }},
+        {"mixer of a front that is the output",
+         [&](const auto& input, const auto& output) {
+             auto mixer = std::make_shared<MVQuadMixerProcessor>(second, input, mask, output, MVMixerMaskModeBack);
+             mixer->setFrontQuad(MVQuad::quadFromRect(pf::Rect::make(20, 2, 40, 30)));
+             return mixer;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto apartInput = MVMMTexture::makeWithImage(image);
+        auto apart = rgbaTexture(size);
+        // Drawn into a texture filled with a colour the result never has, so that a pass that
+        // misses pixels shows.
+        apart->clearWithColor(MVVector4{1, 0, 1, 1});
+        c.make(apartInput, apart)->process();
+        auto inPlace = MVMMTexture::makeWithImage(image);
+        auto processor = c.make(inPlace, inPlace);
+        // Twice: working copies are kept between runs and must be refreshed.
+        processor->process();
+        const cv::Mat once = inPlace->image();
+        inPlace->load(image);
+        processor->process();
+        const Difference d = difference(inPlace->image(), apart->image());
+        EXPECT_LE(d.max, 1) << d;
+        EXPECT_TRUE(sameImages(once, inPlace->image()));
+        // The processor's own texture bindings are as they were.
+        for (const auto& [name, texture] : processor->auxiliaryTextures())
+            EXPECT_TRUE(texture == inPlace || texture == second || texture == mask) << name;
+    }
+}
+
+TEST_P(MVGPUImageProcessorInPlaceTest, APartialUpdateInPlaceCopiesAndRedrawsOnlyItsRectangle) {
+    const cv::Size size(64, 48);
+    const cv::Mat image = photoLikeImage(size, 31);
+    auto front = MVMMTexture::makeWithImage(photoLikeImage(size, 32));
+    auto mask = MVMMTexture::makeWithImage(randomImage(CV_8UC1, size, 33));
+    const cv::Rect2d rect(10, 7, 20, 13);
+    auto run = [&](const std::shared_ptr<MVTexture>& back, const std::shared_ptr<MVTexture>& output) {
+        MVQuadMixerProcessor mixer(back, front, mask, output, MVMixerMaskModeBack);
+        mixer.setFrontQuad(MVQuad::quadFromRect(pf::Rect::make(0, 0, size.width, size.height)));
+        mixer.setBlendMode(MVBlendModeMultiply);
+        mixer.processInRect(rect);
+    };
+    auto apart = MVMMTexture::makeWithImage(image);
+    run(MVMMTexture::makeWithImage(image), apart);
+    auto inPlace = MVMMTexture::makeWithImage(image);
+    run(inPlace, inPlace);
+    EXPECT_LE(difference(inPlace->image(), apart->image()).max, 1);
+    // Outside the rectangle nothing changed; inside, the mix happened.
+    const cv::Rect inside(10, 7, 20, 13);
+    cv::Mat outside = inPlace->image().clone(), original = image.clone();
+    outside(inside).setTo(0);
+    original(inside).setTo(0);
+    EXPECT_TRUE(sameImages(outside, original));
+    EXPECT_GT(difference(inPlace->image()(inside), image(inside)).max, 10);
+}
+
+}  // namespace

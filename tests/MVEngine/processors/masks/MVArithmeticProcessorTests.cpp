@@ -127,3 +127,58 @@ TEST_P(MVArithmeticProcessorTest, RefusesOperandsOfDifferentSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Straight colours under partial alpha, stored premultiplied.
+cv::Mat softEdged(cv::Size size, unsigned seed, cv::Mat* straight) {
+    cv::Mat colours = randomBytes(size, CV_8UC4, seed), stored(size, CV_8UC4);
+    straight->create(size, CV_32FC4);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            cv::Vec4b c = colours.at<cv::Vec4b>(y, x);
+            c[3] = static_cast<uchar>(std::max<int>(c[3], 40));
+            cv::Vec4b& p = stored.at<cv::Vec4b>(y, x);
+            for (int i = 0; i < 3; ++i) p[i] = static_cast<uchar>((c[i] * c[3] + 127) / 255);
+            p[3] = c[3];
+            for (int i = 0; i < 3; ++i) straight->at<cv::Vec4f>(y, x)[i] = p[i] / float(c[3]);
+            straight->at<cv::Vec4f>(y, x)[3] = c[3] / 255.0f;
+        }
+    return stored;
+}
+
+TEST_P(MVArithmeticProcessorTest, SoftEdgedOperandsStayPremultiplied) {
+    // Premultiplied in, premultiplied out: a product is the product of the straight colours under
+    // the product of the alphas, and a masked mix is the coverage-weighted mix of the colours.
+    const cv::Size size(24, 16);
+    cv::Mat firstColours, secondColours;
+    auto first = MVMMTexture::makeWithImage(softEdged(size, 61, &firstColours));
+    auto second = MVMMTexture::makeWithImage(softEdged(size, 62, &secondColours));
+    auto product = rgbaTexture(size), mixed = rgbaTexture(size);
+    MVArithmeticProcessor multiply(first, second, product);
+    multiply.setOperation(MVArithmeticOperationMultiply);
+    multiply.process();
+    const cv::Mat m = randomBytes(size, CV_8UC1, 63);
+    MVMaskedArithmeticProcessor mix(first, second, MVMMTexture::makeWithImage(m), mixed);
+    mix.process();
+    const cv::Mat productImage = product->image(), mixedImage = mixed->image();
+    double largest = 0;
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const cv::Vec4f a = firstColours.at<cv::Vec4f>(y, x), b = secondColours.at<cv::Vec4f>(y, x);
+            const float w = m.at<uchar>(y, x) / 255.0f;
+            const float productAlpha = a[3] * b[3], mixedAlpha = (1 - w) * a[3] + w * b[3];
+            const cv::Vec4b p = productImage.at<cv::Vec4b>(y, x), q = mixedImage.at<cv::Vec4b>(y, x);
+            largest = std::max(largest, std::abs(p[3] - 255.0 * productAlpha));
+            largest = std::max(largest, std::abs(q[3] - 255.0 * mixedAlpha));
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_LE(p[c], p[3]);
+                EXPECT_LE(q[c], q[3]);
+                largest = std::max(largest, std::abs(p[c] - 255.0 * a[c] * b[c] * productAlpha));
+                largest = std::max(largest, std::abs(q[c] - 255.0 * ((1 - w) * a[3] * a[c] + w * b[3] * b[c])));
+            }
+        }
+    EXPECT_LE(largest, 1.5);
+}
+
+}  // namespace

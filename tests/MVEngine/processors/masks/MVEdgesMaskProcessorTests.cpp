@@ -97,7 +97,14 @@ TEST_P(MVEdgesMaskProcessorTest, SmoothsAtTheSmallerSizeAndMarksTheEdges) {
 
 TEST_P(MVEdgesMaskProcessorTest, OverlaysTheMaskColourByTheMaskAndTheColoursAlpha) {
     const cv::Size size(48, 32);
-    const cv::Mat image = photoLikeImage(size);
+    // Soft-edged: alpha falls across the picture, colour premultiplied as textures hold it.
+    cv::Mat image = photoLikeImage(size);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            cv::Vec4b& p = image.at<cv::Vec4b>(y, x);
+            p[3] = static_cast<uchar>(255 - x * 5);
+            for (int k = 0; k < 3; ++k) p[k] = static_cast<uchar>((p[k] * p[3] + 127) / 255);
+        }
     cv::Mat m(size, CV_8UC1);
     cv::randu(m, 0, 256);
     auto mask = MVMMTexture::makeWithImage(m);
@@ -115,7 +122,7 @@ TEST_P(MVEdgesMaskProcessorTest, OverlaysTheMaskColourByTheMaskAndTheColoursAlph
                 const cv::Vec4b p = image.at<cv::Vec4b>(y, x);
                 const float c[] = {colour.x, colour.y, colour.z};
                 for (int k = 0; k < 3; ++k)
-                    expected.at<cv::Vec4b>(y, x)[k] = cv::saturate_cast<uchar>(p[k] * (1 - w) + 255 * c[k] * w);
+                    expected.at<cv::Vec4b>(y, x)[k] = cv::saturate_cast<uchar>(p[k] * (1 - w) + p[3] * c[k] * w);
                 expected.at<cv::Vec4b>(y, x)[3] = p[3];
             }
         return expected;
@@ -136,7 +143,6 @@ TEST_P(MVEdgesMaskProcessorTest, OverlaysTheMaskColourByTheMaskAndTheColoursAlph
     auto inPlace = MVMMTexture::makeWithImage(image);
     MVMaskOverlayProcessor onImage(inPlace, mask, inPlace);
     EXPECT_TRUE(onImage.inputOnFramebuffer());
-    EXPECT_NE(onImage.inputTexture(), inPlace);
     onImage.process();
     EXPECT_LE(difference(inPlace->image(), expectedFor({1, 0, 0, 0.5f})).max, 1);
     // A second pass overlays the first result again.

@@ -73,16 +73,38 @@ cv::Mat randomImage(cv::Size size, int type, unsigned seed) {
     return m;
 }
 
+// Random straight colours under random alpha, stored premultiplied as the engine's textures hold
+// them; `straight` receives the colours before premultiplying, 0 to 1.
+cv::Mat premultipliedImage(cv::Size size, unsigned seed, cv::Mat* straight) {
+    cv::Mat colours = randomImage(size, CV_8UC4, seed), stored(size, CV_8UC4);
+    straight->create(size, CV_32FC4);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const cv::Vec4b c = colours.at<cv::Vec4b>(y, x);
+            cv::Vec4b& p = stored.at<cv::Vec4b>(y, x);
+            for (int i = 0; i < 3; ++i) p[i] = static_cast<std::uint8_t>((c[i] * c[3] + 127) / 255);
+            p[3] = c[3];
+            // What the stored bytes mean: the colour the premultiplied bytes give back.
+            for (int i = 0; i < 3; ++i) straight->at<cv::Vec4f>(y, x)[i] = c[3] ? p[i] / float(c[3]) : 0;
+            straight->at<cv::Vec4f>(y, x)[3] = c[3] / 255.0f;
+        }
+    return stored;
+}
+
 class MVMixerProcessorTest : public GPUTest {};
 INSTANTIATE_GPU_TEST(MVMixerProcessorTest);
 
 TEST_P(MVMixerProcessorTest, BlendsEveryModeAsTheW3CFormulas) {
+    // Soft-edged back and front: every alpha occurs, colours premultiplied in the textures.
     const cv::Size size(40, 30);
-    cv::Mat back = randomImage(size, CV_8UC4, 1), front = randomImage(size, CV_8UC4, 2),
+    cv::Mat backColours, frontColours;
+    cv::Mat back = premultipliedImage(size, 1, &backColours), front = premultipliedImage(size, 2, &frontColours),
             mask = randomImage(size, CV_8UC1, 3);
     // Some extremes, where the modes branch.
     back.at<cv::Vec4b>(0, 0) = {255, 0, 64, 255};
+    backColours.at<cv::Vec4f>(0, 0) = {1, 0, 64 / 255.0f, 1};
     front.at<cv::Vec4b>(0, 0) = {0, 255, 128, 255};
+    frontColours.at<cv::Vec4f>(0, 0) = {0, 1, 128 / 255.0f, 1};
     mask.at<uchar>(0, 0) = 255;
     auto output = rgbaTexture(size);
     MVQuadMixerProcessor mixer(MVMMTexture::makeWithImage(back), MVMMTexture::makeWithImage(front),
@@ -99,14 +121,41 @@ TEST_P(MVMixerProcessorTest, BlendsEveryModeAsTheW3CFormulas) {
         double largest = 0;
         for (int y = 0; y < size.height; ++y)
             for (int x = 0; x < size.width; ++x) {
-                cv::Vec4f b = cv::Vec4f(back.at<cv::Vec4b>(y, x)) / 255, s = cv::Vec4f(front.at<cv::Vec4b>(y, x)) / 255;
+                const cv::Vec4f b = backColours.at<cv::Vec4f>(y, x);
+                cv::Vec4f s = frontColours.at<cv::Vec4f>(y, x);
                 s[3] *= 0.8f * mask.at<uchar>(y, x) / 255.0f;
-                const cv::Vec4f expected = w3cBlendOver(mode, b, s) * 255;
+                cv::Vec4f expected = w3cBlendOver(mode, b, s) * 255;
+                for (int c = 0; c < 3; ++c) expected[c] *= expected[3] / 255;
                 const cv::Vec4b actual = result.at<cv::Vec4b>(y, x);
                 for (int c = 0; c < 4; ++c) largest = std::max(largest, std::abs(actual[c] - double(expected[c])));
             }
         EXPECT_LE(largest, 1.5);
     }
+}
+
+TEST_P(MVMixerProcessorTest, ASoftEdgedFrontHasNoDarkHalo) {
+    // A half-transparent (200, 100, 50) front over white, premultiplied as every texture holds it:
+    // half of each, with no darkening from treating the stored colour as straight.
+    const cv::Size size(8, 6);
+    auto back = MVMMTexture::makeWithImage(cv::Mat(size, CV_8UC4, cv::Scalar(255, 255, 255, 255)));
+    auto front = MVMMTexture::makeWithImage(cv::Mat(size, CV_8UC4, cv::Scalar(100, 50, 25, 128)));
+    auto mask = MVMMTexture::makeWithImage(cv::Mat(size, CV_8UC1, cv::Scalar(255)));
+    auto output = rgbaTexture(size);
+    MVQuadMixerProcessor mixer(back, front, mask, output, MVMixerMaskModeFront);
+    mixer.setFrontQuad(MVQuad::quadFromRect(pf::Rect::make(0, 0, size.width, size.height)));
+    mixer.process();
+    const cv::Vec4b mixed = output->image().at<cv::Vec4b>(3, 4);
+    EXPECT_NEAR(mixed[0], 228, 1);
+    EXPECT_NEAR(mixed[1], 178, 1);
+    EXPECT_NEAR(mixed[2], 153, 1);
+    EXPECT_EQ(mixed[3], 255);
+    // Over a clear back the front stays itself, premultiplied.
+    auto clear = MVMMTexture::makeWithImage(cv::Mat(size, CV_8UC4, cv::Scalar(0, 0, 0, 0)));
+    MVQuadMixerProcessor overClear(clear, front, mask, output, MVMixerMaskModeFront);
+    overClear.setFrontQuad(MVQuad::quadFromRect(pf::Rect::make(0, 0, size.width, size.height)));
+    overClear.process();
+    const cv::Vec4b alone = output->image().at<cv::Vec4b>(3, 4);
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(alone[c], (cv::Vec4b{100, 50, 25, 128})[c], 1) << c;
 }
 
 TEST_P(MVMixerProcessorTest, MapsTheOutputOntoTheFrontQuad) {
@@ -194,7 +243,6 @@ TEST_P(MVMixerProcessorTest, MixingIntoTheBackReadsACopyOfIt) {
     auto inPlace = MVMMTexture::makeWithImage(back);
     MVQuadMixerProcessor together(inPlace, frontTexture, mask, inPlace, MVMixerMaskModeBack);
     EXPECT_TRUE(together.useLastFragColor());
-    EXPECT_NE(together.inputTexture(), inPlace);
     for (auto* mixer : {&apart, &together}) {
         mixer->setFrontQuad(MVQuad::quadFromRect(pf::Rect::make(0, 0, size.width, size.height)));
         mixer->setBlendMode(MVBlendModeOverlay);
