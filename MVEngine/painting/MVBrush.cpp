@@ -47,7 +47,12 @@ std::shared_ptr<MVRectDrawer> MVBrush::createDrawer() {
     return MVRectDrawer::drawerWithProgram(program(), texture());
 }
 
+MVRenderState MVBrush::dabRenderState() const {
+    return MVRenderState::sourceOver();
+}
+
 void MVBrush::updateProgramForCurrentProperties() {
+    if (drawer_) drawer_->setRenderState(dabRenderState());
     if (!program_) return;
     (*program_).setObjectForKeyedSubscript(pf::Value(flow()), MVBrushFsh::flow());
     (*program_).setObjectForKeyedSubscript(pf::Value(opacity()), MVBrushFsh::opacity());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "MVEngine/gpu/MVRenderState.h"
 #include "MVEngine/painting/MVBrushColorDynamicsEffect.h"
 #include "MVEngine/painting/MVBrushRandomState.h"
 #include "MVEngine/painting/MVBrushScatterEffect.h"
@@ -66,9 +67,12 @@ public:
     virtual std::shared_ptr<MVTexture> createTexture();
     virtual std::shared_ptr<MVProgram> createProgram();
     virtual std::shared_ptr<MVRectDrawer> createDrawer();
-    // Writes the program's uniforms from the properties. Runs at construction, at every stroke
-    // start and after every change of opacity, flow or intensity.
+    // Writes the program's uniforms and the drawer's render state from the properties. Runs at
+    // construction, at every stroke start and after every change of opacity, flow or intensity.
     virtual void updateProgramForCurrentProperties();
+    // The blending every dab is drawn with, whatever the context holds around the draw: the base
+    // brush writes premultiplied paint, laid over the target.
+    virtual MVRenderState dabRenderState() const;
 
     // Dab size factor on baseDiameter.
     PF_BOUNDED_PROPERTY(double, scale, Scale, 0.01, 10.0, 1.0)

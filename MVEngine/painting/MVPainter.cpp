@@ -1,7 +1,5 @@
 #include "MVEngine/painting/MVPainter.h"
 
-#include <GLES3/gl3.h>
-
 #include "MVEngine/drawers/MVPassthroughShaderVsh.h"
 #include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVFbo.h"
@@ -45,7 +43,9 @@ std::shared_ptr<MVTexture> MVPainter::createStrokeTexture() {
 
 std::shared_ptr<MVRectDrawer> MVPainter::createStrokeDrawer() {
     auto program = MVProgram::programWithSources(MVPassthroughShaderVsh::source(), MVPainterMergeShaderFsh::source());
-    return MVRectDrawer::drawerWithProgram(std::move(program), strokeTexture_);
+    auto drawer = MVRectDrawer::drawerWithProgram(std::move(program), strokeTexture_);
+    drawer->setRenderState(MVRenderState::sourceOver());
+    return drawer;
 }
 
 void MVPainter::createFbos() {
@@ -86,15 +86,9 @@ const std::shared_ptr<MVFbo>& MVPainter::fboForPainting() const {
 // would have painted it there directly.
 void MVPainter::mergeStrokeCanvasWithPainterCanvasIfNecessary() {
     if (mode_ != 0) return;
-    auto context = MVGLContext::currentContext();
-    MVAssert(context, "A painter paints with a GL context current");
-    context->executeAndPreserveState([&](MVGLContext& c) {
-        c.setBlendEnabled(true);
-        c.setBlendFunc({GL_ONE, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA});
-        const cv::Size2d strokeSize = strokeTexture_->size();
-        strokeDrawer_->drawRect({0, 0, canvasFbo_->size().width, canvasFbo_->size().height}, canvasFbo_,
-                                {0, 0, strokeSize.width, strokeSize.height});
-    });
+    const cv::Size2d strokeSize = strokeTexture_->size();
+    strokeDrawer_->drawRect({0, 0, canvasFbo_->size().width, canvasFbo_->size().height}, canvasFbo_,
+                            {0, 0, strokeSize.width, strokeSize.height});
     strokeFbo_->clearWithColor({0, 0, 0, 0});
 }
 

@@ -48,9 +48,9 @@ public:
 // brush is the same and its random state is set back to the one taken when the stroke began
 // (mvPainterWillBeginStroke is the moment), over the same canvas content.
 //
-// Dabs are drawn with the GL context's blending as the owner set it (the brushes write premultiplied
-// paint, or erase amounts, for the owner's blend function); the mode-0 merge draws the stroke
-// texture over the canvas with premultiplied source-over blending of its own.
+// Every brush draws its dabs in a render state of its own (premultiplied paint laid over, or erase
+// amounts taken away), and the mode-0 merge draws the stroke texture over the canvas with
+// premultiplied source-over: whatever GL state the owner holds plays no part.
 //
 // Made, used and destroyed with the GL context current that owns the canvas texture; no lock.
 class MVPainter : public pf::Object, public MVTouchCollectorDelegate {

@@ -18,6 +18,7 @@
 #include "MVEngine/painting/MVTouchCollectorDistanceFilter.h"
 #include "MVEngine/painting/MVTouchCollectorOrFilter.h"
 #include "MVEngine/painting/MVTouchCollectorTimeIntervalFilter.h"
+#include "tests/MVEngine/drawers/DrawerTestSupport.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/MVEngine/painting/PaintingTestSupport.h"
 
@@ -219,6 +220,35 @@ TEST_F(MVPainterTest, CatmullRomStrokesDrawOneControlPointBehindTheFinger) {
     for (int x : {20, 35, 60, 75}) EXPECT_TRUE(paintedAt(x, 50)) << x;
     EXPECT_FALSE(paintedAt(90, 50));
     EXPECT_FALSE(paintedAt(50, 60));
+}
+
+// Whatever blending the owner leaves on, the dabs and the mode-0 merge paint the same pixels.
+TEST_F(MVPainterTest, PaintsTheSamePixelsWhateverStateTheOwnerLeavesOn) {
+    const std::vector<std::shared_ptr<MVPainterPoint>> points{touchPoint(20, 50), touchPoint(50, 40),
+                                                              touchPoint(80, 60), touchPoint(120, 50)};
+    auto paintOnce = [&](unsigned mode, const drawertest::AmbientState* ambient) {
+        canvas = MVMMTexture::makeWithImage(cv::Mat(100, 200, CV_8UC4, cv::Scalar(30, 60, 90, 255)));
+        auto painter = makePainter(mode);
+        painter->brush()->setIntensity({0.5f, 0.25f, 0, 0.5f});
+        painter->brush()->setBaseDiameter(20);
+        context->executeAndPreserveState([&](MVGLContext& current) {
+            if (ambient) ambient->set(current);
+            stroke(*painter, points);
+        });
+        return canvas->image();
+    };
+    const cv::Mat untouched(100, 200, CV_8UC4, cv::Scalar(30, 60, 90, 255));
+    for (unsigned mode : {1u, 0u}) {
+        // Under the blend the painter's owners were told to leave on.
+        const cv::Mat reference = paintOnce(mode, nullptr);
+        cv::Mat changed;
+        cv::absdiff(reference, untouched, changed);
+        ASSERT_GT(cv::countNonZero(changed.reshape(1)), 100);
+        for (const auto& ambient : drawertest::hostileAmbientStates()) {
+            SCOPED_TRACE(testing::Message() << ambient.name << ", mode " << mode);
+            EXPECT_EQ(drawertest::maximalDifference(paintOnce(mode, &ambient), reference), 0);
+        }
+    }
 }
 
 TEST_F(MVPainterTest, TouchRadiiAreSmoothedWithinAStrokeAndStartAfreshInTheNext) {

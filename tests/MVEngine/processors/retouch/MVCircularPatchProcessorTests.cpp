@@ -457,3 +457,32 @@ TEST_P(MVCircularPatchProcessorTest, AMaskingProgramFactoryReadsTheMaskWhereTheP
 }
 
 }  // namespace
+
+namespace {
+
+// The patch is drawn in the drawer's own state: the owner's blending changes nothing.
+TEST_P(MVCircularPatchProcessorTest, PatchesTheSameUnderAnyAmbientState) {
+    const cv::Mat image = photoLikeImage({96, 96}, 31);
+    auto input = MVMMTexture::makeWithImage(image);
+    auto output = rgbaTexture({96, 96});
+    MVCircularPatchProcessor processor(input, output);
+    processor.setRadius(18);
+    processor.setSourceCenter({30, 30});
+    processor.setTargetCenter({62, 60});
+    output->load(image);
+    processor.process();
+    const cv::Mat reference = output->image();
+    for (const auto& ambient : drawertest::hostileAmbientStates()) {
+        SCOPED_TRACE(ambient.name);
+        output->load(image);
+        context->executeAndPreserveState([&](MVGLContext& current) {
+            ambient.set(current);
+            const MVGLContextValues before = current.valuesForCurrentState();
+            processor.process();
+            EXPECT_TRUE(drawertest::sameState(current.valuesForCurrentState(), before));
+        });
+        EXPECT_EQ(drawertest::maximalDifference(output->image(), reference), 0);
+    }
+}
+
+}  // namespace

@@ -245,6 +245,24 @@ TEST_P(MVReshapeProcessorTest, ProcessingClearsWhatTheMeshNoLongerCoversAndParti
     EXPECT_LE(maximalDifference(output->image()(rest), image(cv::Rect(0, 0, 56, 32))), 1);
 }
 
+// The brush pass writes its texels whatever blending the owner leaves on: equal pushes add up
+// evenly, and the owner's state comes back.
+TEST_P(MVReshapeProcessorTest, EqualPushesAddUpEvenlyUnderAnyAmbientState) {
+    for (const auto& ambient : hostileAmbientStates()) {
+        SCOPED_TRACE(ambient.name);
+        MVReshapeProcessor processor(rgbaTexture({64, 64}), rgbaTexture({64, 64}));
+        context->executeAndPreserveState([&](MVGLContext& current) {
+            ambient.set(current);
+            const MVGLContextValues before = current.valuesForCurrentState();
+            for (int push = 1; push <= 3; ++push) {
+                processor.reshapeWithCenter({0.5, 0.5}, {0.05, 0}, hardBrush(0.5, 0.5));
+                expectDisplacement(displacements(processor), 4, 4, {0.025f * push, 0});
+            }
+            EXPECT_TRUE(sameState(current.valuesForCurrentState(), before));
+        });
+    }
+}
+
 TEST_P(MVReshapeProcessorTest, RefusesMissingArgumentsInOrder) {
     auto texture = rgbaTexture({16, 16});
     const std::string source = MVPassthroughShaderFsh::source();
