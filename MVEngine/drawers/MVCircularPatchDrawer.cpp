@@ -156,6 +156,12 @@ void MVCircularPatchDrawer::framebufferWithSize(cv::Size2d size, const std::func
 
 void MVCircularPatchDrawer::drawRectInFramebufferWithSize(const cv::Rect2d& targetRect, cv::Size2d framebufferSize,
                                                           const cv::Rect2d& sourceRect) {
+    drawRectInFramebufferWithSize(targetRect, framebufferSize, sourceRect, targetRect);
+}
+
+void MVCircularPatchDrawer::drawRectInFramebufferWithSize(const cv::Rect2d& targetRect, cv::Size2d framebufferSize,
+                                                          const cv::Rect2d& sourceRect,
+                                                          const cv::Rect2d& targetSourceRect) {
     framebufferWithSize(framebufferSize, [&] {
         setUniform(MVCircularPatchVsh::modelview(), modelviewForRect(targetRect));
         setUniform(MVCircularPatchVsh::texture(), valueWithGLKMatrix3(glm::mat3(1.0f)));
@@ -164,7 +170,7 @@ void MVCircularPatchDrawer::drawRectInFramebufferWithSize(const cv::Rect2d& targ
         const MVRotatedRect source(platformRect(sourceRect), -rotation());
         setUniform(MVCircularPatchVsh::sourceModelview(),
                    valueWithGLKMatrix3(unitSquareToNormalizedRect(source, sourceSize)));
-        const MVRotatedRect target(platformRect(targetRect), 0);
+        const MVRotatedRect target(platformRect(targetSourceRect), 0);
         setUniform(MVCircularPatchVsh::targetModelview(),
                    valueWithGLKMatrix3(unitSquareToNormalizedRect(target, sourceSize)));
 

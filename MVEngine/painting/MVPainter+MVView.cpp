@@ -102,6 +102,16 @@ void MVPainter::drawSinglePoint(std::shared_ptr<MVPainterPoint> point) {
 
 void MVPainter::mvTouchCollectorFinishedStroke(MVTouchCollector&, bool cancelled) {
     MVAssert(currentStroke_, "finished a stroke, but no stroke in progress");
+    if (!cancelled) {
+        // The stroke ends where the finger lifted: the stretch a spline's window still held back
+        // is painted now.
+        if (auto closing = currentStroke_->addClosingSegment()) {
+            std::shared_ptr<MVPainterPoint> drawn;
+            const auto rects = brush_->drawStrokeSegment(*closing, lastDrawnPoint_, fboForPainting(), &drawn);
+            if (drawn) lastDrawnPoint_ = drawn;
+            if (!rects.empty()) reportPaintedRects(rects);
+        }
+    }
     // Every completed touch leaves a mark, a tap included.
     if (!cancelled && !lastDrawnPoint_) drawSinglePoint(currentStroke_->startingPoint());
     endStroke();
@@ -117,5 +127,6 @@ void MVPainter::endStroke() {
 }
 
 void MVPainter::reportPaintedRects(const std::vector<std::shared_ptr<MVRotatedRect>>& rects) {
+    notePaintedRects(rects);
     if (auto delegate = this->delegate()) delegate->mvPainterDidPaintInRotatedRects(*this, rects);
 }

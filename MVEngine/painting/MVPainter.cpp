@@ -1,11 +1,14 @@
 #include "MVEngine/painting/MVPainter.h"
 
+#include <cmath>
+
 #include "MVEngine/drawers/MVPassthroughShaderVsh.h"
 #include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVFboPool.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVProgram.h"
+#include "MVEngine/gpu/MVRenderState.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/painting/MVBrush.h"
 #include "MVEngine/painting/MVPainterMergeShaderFsh.h"
@@ -14,6 +17,7 @@
 #include "MVEngine/painting/MVPainterStrokeSegment.h"
 #include "MVEngine/painting/MVPolynomialInterpolantFactory.h"
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVRotatedRect.h"
 
 std::shared_ptr<MVPainter> MVPainter::painterWithMode(unsigned mode, const std::shared_ptr<MVTexture>& canvasTexture) {
     return make<MVPainter>(mode, canvasTexture);
@@ -86,31 +90,58 @@ const std::shared_ptr<MVFbo>& MVPainter::fboForPainting() const {
 // would have painted it there directly.
 void MVPainter::mergeStrokeCanvasWithPainterCanvasIfNecessary() {
     if (mode_ != 0) return;
-    const cv::Size2d strokeSize = strokeTexture_->size();
-    strokeDrawer_->drawRect({0, 0, canvasFbo_->size().width, canvasFbo_->size().height}, canvasFbo_,
-                            {0, 0, strokeSize.width, strokeSize.height});
-    strokeFbo_->clearWithColor({0, 0, 0, 0});
+    const cv::Rect2d dirty = strokeDirtyRect_;
+    strokeDirtyRect_ = cv::Rect2d();
+    if (dirty.area() <= 0) return;
+    // The stroke texture has the canvas's size, so a rect is the same pixels in both.
+    strokeDrawer_->drawRect(dirty, canvasFbo_, dirty);
+    strokeFbo_->bindAndDraw([&] {
+        MVRenderState::replace().withScissorBox(dirty).executeInScope([] {
+            MVGLContext::currentContext()->clearWithColor({0, 0, 0, 0});
+        });
+    });
 }
 
-void MVPainter::paintStroke(const std::shared_ptr<MVPainterStroke>& stroke) {
+void MVPainter::notePaintedRects(const std::vector<std::shared_ptr<MVRotatedRect>>& rects) {
+    if (mode_ != 0 || rects.empty()) return;
+    const cv::Size2d size = strokeTexture_->size();
+    const cv::Rect2d canvas(cv::Point2d(), size);
+    for (const auto& rect : rects) {
+        if (!rect) continue;
+        const pf::Rect box = rect->boundingRect();
+        // Whole pixels, one more on every side for the dab's anti-aliased rim and its sampling.
+        const double left = std::floor(box.origin.x * size.width) - 1;
+        const double top = std::floor(box.origin.y * size.height) - 1;
+        const double right = std::ceil((box.origin.x + box.size.width) * size.width) + 1;
+        const double bottom = std::ceil((box.origin.y + box.size.height) * size.height) + 1;
+        if (!(right > left) || !(bottom > top)) continue;
+        const cv::Rect2d pixels = cv::Rect2d(left, top, right - left, bottom - top) & canvas;
+        if (pixels.area() <= 0) continue;
+        strokeDirtyRect_ = strokeDirtyRect_.area() > 0 ? (strokeDirtyRect_ | pixels) : pixels;
+    }
+}
+
+pf::Status MVPainter::paintStroke(const std::shared_ptr<MVPainterStroke>& stroke) {
     MVParameterAssert(stroke);
+    if (auto status = stroke->validateGeometry(); !status) return status;
     const auto items = stroke->segments();
-    if (items.empty()) return;
+    if (items.empty()) return {};
 
     brush_->startNewStrokeAtPoint(stroke->startingPoint());
     std::shared_ptr<MVPainterPoint> lastDrawn;
     for (const auto& item : items) {
         if (const auto* point = std::get_if<std::shared_ptr<MVPainterPoint>>(&item); point && *point) {
-            brush_->drawPoint(**point, fboForPainting());
+            notePaintedRects(brush_->drawPoint(**point, fboForPainting()));
             lastDrawn = *point;
         } else if (const auto* segment = std::get_if<std::shared_ptr<MVPainterStrokeSegment>>(&item);
                    segment && *segment) {
             std::shared_ptr<MVPainterPoint> drawn;
-            brush_->drawStrokeSegment(**segment, lastDrawn, fboForPainting(), &drawn);
+            notePaintedRects(brush_->drawStrokeSegment(**segment, lastDrawn, fboForPainting(), &drawn));
             if (drawn) lastDrawn = drawn;
         } else {
             MVAssert(false, "Unsupported segment type");
         }
     }
     mergeStrokeCanvasWithPainterCanvasIfNecessary();
+    return {};
 }

@@ -44,4 +44,7 @@ public:
     void updateBrushForCurrentProperties();
     // One dab image, diameter × diameter half floats (CV_16UC1); all zero up to a diameter of 3.
     cv::Mat createBrushMatForDiameter(std::uint32_t diameter);
+
+protected:
+    MVRoundBrush() = default;
 };
