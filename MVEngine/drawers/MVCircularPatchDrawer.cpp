@@ -3,6 +3,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat3x3.hpp>
 
+#include "MVEngine/drawers/MVCircularMeshModel.h"
+#include "MVEngine/drawers/MVCircularPatchFsh.h"
+#include "MVEngine/drawers/MVCircularPatchVsh.h"
 #include "MVEngine/gpu/MVArrayBuffer.h"
 #include "MVEngine/gpu/MVDrawingContext.h"
 #include "MVEngine/gpu/MVGL.h"
@@ -12,9 +15,6 @@
 #include "MVEngine/gpu/MVProgramFactory.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/gpu/MVVertexArray.h"
-#include "MVEngine/processors/retouch/MVCircularMeshModel.h"
-#include "MVEngine/processors/retouch/MVCircularPatchFsh.h"
-#include "MVEngine/processors/retouch/MVCircularPatchVsh.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVRotatedRect.h"
 

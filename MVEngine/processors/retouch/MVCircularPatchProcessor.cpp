@@ -4,10 +4,10 @@
 #include <cmath>
 #include <optional>
 
+#include "MVEngine/drawers/MVCircularMeshModel.h"
 #include "MVEngine/gpu/MVRenderState.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/framework/MVNextIterationPlacement.h"
-#include "MVEngine/processors/retouch/MVCircularMeshModel.h"
 #include "MVKit/MVAssert.h"
 
 namespace {

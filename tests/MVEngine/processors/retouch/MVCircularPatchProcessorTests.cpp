@@ -5,10 +5,10 @@
 #include <limits>
 #include <opencv2/imgproc.hpp>
 
+#include "MVEngine/drawers/MVCircularMeshModel.h"
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/gpu/MVMaskableProgramFactory.h"
-#include "MVEngine/processors/retouch/MVCircularMeshModel.h"
 #include "MVKit/MVException.h"
 #include "tests/MVEngine/drawers/DrawerTestSupport.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
