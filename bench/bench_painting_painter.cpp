@@ -1,33 +1,37 @@
-// Milliseconds from a touch event to painted pixels on a 4000 × 3000 canvas, beside the 16.7 ms
-// budget of one frame at 60 Hz. A finger moves over the editing canvas (a 375 × 667 point window
-// at two pixels a point) by 8 points per event, as a brisk stroke does at 60 events a second; each
-// event goes through the window, the canvas view, the touch collector and the painter, whose round
-// brush (hardness 0.5, 205-pixel base dab, the painter's Catmull-Rom strokes) paints the new
-// segment; the time runs until the GPU has finished the dabs. Measured with the photo at the fit
-// (large dabs: the brush keeps its size on screen) and at one screen pixel per photo pixel, in
-// the direct mode and through the stroke texture (mode 0), whose merge at the end of a stroke is
-// timed apart. Beside them, in the same iterations, the GPU round trip alone (a one-pixel clear
-// waited for), the floor of any such measure.
+// Milliseconds from a touch event to the composited frame that shows it on a 4000 × 3000 canvas,
+// beside the 16.7 ms budget of one frame at 60 Hz. A finger moves over the editing canvas (a
+// 375 × 667 point window at two pixels a point) by 8 points per event, as a brisk stroke does at
+// 60 events a second; each event goes through the window, the canvas view, the touch collector and
+// the painter, whose round brush (hardness 0.5, 205-pixel base dab, the painter's Catmull-Rom
+// strokes) paints the new segment; the owner invalidates the painted rectangle of the canvas view,
+// and the render server draws the view and composites the window; the time runs until the GPU has
+// finished the frame. In the stroke-texture mode (mode 0) the view shows the live stroke over the
+// canvas while it is drawn, and the end of a stroke (its merge onto the canvas, and the frame that
+// shows it) is timed apart. Measured with the photo at the fit (large dabs: the brush keeps its size
+// on screen) and at one screen pixel per photo pixel. Beside them, in the same iterations, the GPU
+// round trip alone (a one-pixel clear waited for), the floor of any such measure, and the frame
+// alone without a touch (`frame_ms`), the floor of the composited measure.
 #include <benchmark/benchmark.h>
-
-#include <GLES3/gl3.h>
 
 #include <chrono>
 #include <memory>
 #include <opencv2/core.hpp>
 
+#include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVMMTexture.h"
+#include "MVEngine/gpu/MVRenderState.h"
 #include "MVEngine/painting/MVPainter.h"
 #include "MVEngine/painting/MVPainterStroke.h"
 #include "MVEngine/painting/MVRoundBrush.h"
 #include "MVEngine/view/MVView.h"
 #include "MVKit/MVRandom.h"
-#include "platform/ui/render/RenderServer.h"
-#include "platform/ui/input/TouchSynthesizer.h"
-#include "platform/ui/views/Window.h"
+#include "MVKit/MVRotatedRect.h"
 #include "bench/CanvasBenchSupport.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/render/RenderServer.h"
+#include "platform/ui/views/Window.h"
 
 namespace {
 
@@ -36,13 +40,49 @@ constexpr int kEventsPerStroke = 120;
 
 using canvasbench::waitForGPU;
 
+// The painting screen's part: the painted rectangles are redrawn on the canvas view, and in the
+// stroke-texture mode the view shows the stroke over the canvas while it is drawn.
+struct Owner : MVPainterDelegate, MVViewDrawDelegate {
+    void mvPainterDidPaintInRotatedRects(MVPainter& painter, const MVRotatedRects& rects) override {
+        const cv::Size2d size = painter.canvasTexture()->size();
+        for (const auto& rect : rects) {
+            const pf::Rect box = rect->boundingRect();
+            canvas->setNeedsDisplayContentInRect({box.origin.x * size.width - 1, box.origin.y * size.height - 1,
+                                                  box.size.width * size.width + 2, box.size.height * size.height + 2});
+        }
+    }
+    void mvPainterDidFinishStroke(MVPainter&, const std::shared_ptr<MVPainterStroke>&) override {
+        canvas->setNeedsDisplayContent();
+    }
+    bool mvViewDrawProcessedContent(MVView& view, const std::shared_ptr<MVTexture>& texture,
+                                    const cv::Rect2d& visible) override {
+        if (!painter || painter->mode() != 0) return false;
+        const cv::Size2d framebuffer = view.framebufferSize();
+        const cv::Rect2d whole(0, 0, framebuffer.width, framebuffer.height);
+        contentDrawer->setSourceTexture(texture);
+        contentDrawer->drawRectInFramebufferWithSize(whole, framebuffer, visible);
+        strokeDrawer->drawRectInFramebufferWithSize(whole, framebuffer, visible);
+        return true;
+    }
+    void setPainter(std::shared_ptr<MVPainter> newPainter) {
+        painter = std::move(newPainter);
+        contentDrawer = MVRectDrawer::drawerWithSourceTexture(painter->canvasTexture());
+        strokeDrawer = MVRectDrawer::drawerWithSourceTexture(painter->strokeTexture());
+        strokeDrawer->setRenderState(MVRenderState::sourceOver());
+    }
+    std::shared_ptr<MVView> canvas;
+    std::shared_ptr<MVPainter> painter;
+    std::shared_ptr<MVRectDrawer> contentDrawer;
+    std::shared_ptr<MVRectDrawer> strokeDrawer;
+};
+
 struct Bench : canvasbench::CanvasInWindow {
     Bench() : CanvasInWindow(cv::Mat(3000, 4000, CV_8UC4, cv::Scalar(90, 120, 150, 255))) {
         canvas->setNavigationMode(MVViewNavigationModeNone);
         canvas->setForwardTouchesToDelegate(true);
-        // Premultiplied paint over the canvas, as the painting screens set it.
-        context->setBlendEnabled(true);
-        context->setBlendFunc({GL_ONE, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA});
+        owner = std::make_shared<Owner>();
+        owner->canvas = canvas;
+        canvas->setDrawDelegate(owner);
         floorTexture = MVMMTexture::make({1, 1}, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm));
         floorFbo = MVFbo::fboWithTexture(floorTexture);
         touches = std::make_unique<pf::TouchSynthesizer>(window);
@@ -59,7 +99,15 @@ struct Bench : canvasbench::CanvasInWindow {
         brush->setHardness(0.5);
         brush->setIntensity({0.8f, 0.2f, 0.1f, 1});
         painter->setBrush(brush);
+        painter->setDelegate(owner);
+        owner->setPainter(painter);
         canvas->setTouchDelegate(painter->touchDelegateForMVView());
+    }
+
+    // The frame the render server would draw next: the canvas view's dirty content and the window.
+    void renderFrame() {
+        pf::RenderServer::shared().renderFrame();
+        waitForGPU();
     }
 
     // The next position of a finger sweeping to and fro across the view.
@@ -74,6 +122,7 @@ struct Bench : canvasbench::CanvasInWindow {
     }
 
     std::shared_ptr<MVPainter> painter;
+    std::shared_ptr<Owner> owner;
     std::unique_ptr<pf::TouchSynthesizer> touches;
     std::shared_ptr<MVTexture> floorTexture;
     std::shared_ptr<MVFbo> floorFbo;
@@ -89,40 +138,45 @@ void touchToPixels(benchmark::State& state, unsigned mode, bool atFit) {
         bench.canvas->navigationView()->zoomToRect({1000, 800, 750, 1334}, false);
     bench.usePainter(mode);
 
-    double touchSeconds = 0, floorSeconds = 0, endSeconds = 0;
+    double touchSeconds = 0, floorSeconds = 0, endSeconds = 0, frameSeconds = 0;
     int strokes = 0, events = 0;
     bench.touches->touchDown(1, bench.nextLocation());
-    waitForGPU();
+    bench.renderFrame();
     for (auto _ : state) {
         if (++events % kEventsPerStroke == 0) {
             const auto start = Clock::now();
             bench.touches->touchUp(1);
-            waitForGPU();
+            bench.renderFrame();
             endSeconds += std::chrono::duration<double>(Clock::now() - start).count();
             ++strokes;
             bench.touches->touchDown(1, bench.nextLocation());
-            waitForGPU();
+            bench.renderFrame();
         }
         const auto start = Clock::now();
         bench.touches->touchMove(1, bench.nextLocation());
-        waitForGPU();
+        bench.renderFrame();
         const auto middle = Clock::now();
         bench.floorFbo->clearWithColor({0, 0, 0, 0});
         waitForGPU();
+        const auto floorEnd = Clock::now();
+        bench.canvas->setNeedsDisplay();
+        bench.renderFrame();
         const auto end = Clock::now();
         const double touchTime = std::chrono::duration<double>(middle - start).count();
         state.SetIterationTime(touchTime);
         touchSeconds += touchTime;
-        floorSeconds += std::chrono::duration<double>(end - middle).count();
+        floorSeconds += std::chrono::duration<double>(floorEnd - middle).count();
+        frameSeconds += std::chrono::duration<double>(end - floorEnd).count();
     }
     bench.touches->touchUp(1);
-    waitForGPU();
+    bench.renderFrame();
 
     const auto iterations = static_cast<double>(state.iterations());
     state.counters["touch_ms"] = 1000 * touchSeconds / iterations;
     state.counters["frame_budget_ms"] = kFrameBudgetMs;
     state.counters["touch/budget"] = 1000 * touchSeconds / iterations / kFrameBudgetMs;
     state.counters["gpu_round_trip_ms"] = 1000 * floorSeconds / iterations;
+    state.counters["frame_ms"] = 1000 * frameSeconds / iterations;
     if (strokes > 0) state.counters["stroke_end_ms"] = 1000 * endSeconds / strokes;
     state.counters["zoom"] = bench.canvas->zoomScale();
     const auto last = bench.painter->lastStroke();
@@ -141,10 +195,36 @@ void BM_TouchToPixelsStrokeTextureAtFit(benchmark::State& state) {
 void BM_TouchToPixelsStrokeTextureAtOneToOne(benchmark::State& state) {
     touchToPixels(state, 0, false);
 }
+// The end of a short stroke (six events) in the stroke-texture mode at the fit: the lift, the
+// merge of the stroke onto the canvas and the frame that shows it, beside the frame budget.
+void BM_ShortStrokeEndInStrokeTextureModeAtFit(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    Bench& bench = Bench::shared();
+    bench.canvas->navigationView()->navigateToDefaultState();
+    bench.usePainter(0);
+    double endSeconds = 0;
+    for (auto _ : state) {
+        bench.touches->touchDown(1, bench.nextLocation());
+        for (int i = 0; i < 6; ++i) bench.touches->touchMove(1, bench.nextLocation());
+        bench.renderFrame();
+        const auto start = Clock::now();
+        bench.touches->touchUp(1);
+        bench.renderFrame();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        endSeconds += seconds;
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["stroke_end_ms"] = 1000 * endSeconds / iterations;
+    state.counters["frame_budget_ms"] = kFrameBudgetMs;
+    state.counters["end/budget"] = 1000 * endSeconds / iterations / kFrameBudgetMs;
+}
+
 BENCHMARK(BM_TouchToPixelsDirectAtFit)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_TouchToPixelsDirectAtOneToOne)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_TouchToPixelsStrokeTextureAtFit)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_TouchToPixelsStrokeTextureAtOneToOne)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ShortStrokeEndInStrokeTextureModeAtFit)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

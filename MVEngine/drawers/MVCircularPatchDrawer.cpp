@@ -3,6 +3,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat3x3.hpp>
 
+#include "MVEngine/drawers/MVCircularMeshModel.h"
+#include "MVEngine/drawers/MVCircularPatchFsh.h"
+#include "MVEngine/drawers/MVCircularPatchVsh.h"
 #include "MVEngine/gpu/MVArrayBuffer.h"
 #include "MVEngine/gpu/MVDrawingContext.h"
 #include "MVEngine/gpu/MVGL.h"
@@ -12,9 +15,6 @@
 #include "MVEngine/gpu/MVProgramFactory.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/gpu/MVVertexArray.h"
-#include "MVEngine/processors/retouch/MVCircularMeshModel.h"
-#include "MVEngine/processors/retouch/MVCircularPatchFsh.h"
-#include "MVEngine/processors/retouch/MVCircularPatchVsh.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVRotatedRect.h"
 
@@ -156,6 +156,12 @@ void MVCircularPatchDrawer::framebufferWithSize(cv::Size2d size, const std::func
 
 void MVCircularPatchDrawer::drawRectInFramebufferWithSize(const cv::Rect2d& targetRect, cv::Size2d framebufferSize,
                                                           const cv::Rect2d& sourceRect) {
+    drawRectInFramebufferWithSize(targetRect, framebufferSize, sourceRect, targetRect);
+}
+
+void MVCircularPatchDrawer::drawRectInFramebufferWithSize(const cv::Rect2d& targetRect, cv::Size2d framebufferSize,
+                                                          const cv::Rect2d& sourceRect,
+                                                          const cv::Rect2d& targetSourceRect) {
     framebufferWithSize(framebufferSize, [&] {
         setUniform(MVCircularPatchVsh::modelview(), modelviewForRect(targetRect));
         setUniform(MVCircularPatchVsh::texture(), valueWithGLKMatrix3(glm::mat3(1.0f)));
@@ -164,7 +170,7 @@ void MVCircularPatchDrawer::drawRectInFramebufferWithSize(const cv::Rect2d& targ
         const MVRotatedRect source(platformRect(sourceRect), -rotation());
         setUniform(MVCircularPatchVsh::sourceModelview(),
                    valueWithGLKMatrix3(unitSquareToNormalizedRect(source, sourceSize)));
-        const MVRotatedRect target(platformRect(targetRect), 0);
+        const MVRotatedRect target(platformRect(targetSourceRect), 0);
         setUniform(MVCircularPatchVsh::targetModelview(),
                    valueWithGLKMatrix3(unitSquareToNormalizedRect(target, sourceSize)));
 

@@ -82,6 +82,10 @@ public:
     // the target rectangle (framebuffer pixels).
     void drawRectInFramebufferWithSize(const cv::Rect2d& targetRect, cv::Size2d framebufferSize,
                                        const cv::Rect2d& sourceRect) override;
+    // The same where the framebuffer is not the source texture's size (the screen): the target
+    // disc's own colours are read from `targetSourceRect` of the source texture.
+    void drawRectInFramebufferWithSize(const cv::Rect2d& targetRect, cv::Size2d framebufferSize,
+                                       const cv::Rect2d& sourceRect, const cv::Rect2d& targetSourceRect);
     // The drawing frame of the quad drawers: projection by the rendering target and the winding
     // that goes with it, inside the context's state preservation.
     void framebufferWithSize(cv::Size2d size, const std::function<void()>& drawBlock);

@@ -16,6 +16,7 @@
 #include "MVEngine/gpu/MVGLKitValues.h"
 #include "MVEngine/gpu/MVGPUStruct.h"
 #include "MVEngine/gpu/MVProgram.h"
+#include "MVEngine/gpu/MVRenderState.h"
 #include "MVEngine/gpu/MVVertexArray.h"
 #include "MVKit/MVAssert.h"
 
@@ -198,8 +199,10 @@ void MVCommonDrawableShape::drawWithClockwiseFrontFacingPolygons(bool clockwise)
 
 void MVCommonDrawableShape::drawBuffer(bool clockwise) {
     setUniforms();
-    MVGLContext::currentContext()->executeAndPreserveState([&](MVGLContext& context) {
-        context.setClockwiseFrontFacingPolygons(clockwise);
+    // Shapes hold premultiplied colour and are laid over what the framebuffer holds.
+    auto context = MVGLContext::currentContext();
+    MVRenderState::sourceOver().executeInScope(*context, [&] {
+        context->setClockwiseFrontFacingPolygons(clockwise);
         context_->drawWithMode(GL_TRIANGLES);
     });
 }

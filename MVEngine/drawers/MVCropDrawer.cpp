@@ -14,6 +14,7 @@
 #include "MVEngine/gpu/MVGLKitValues.h"
 #include "MVEngine/gpu/MVGPUStruct.h"
 #include "MVEngine/gpu/MVProgram.h"
+#include "MVEngine/gpu/MVRenderState.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/gpu/MVVertexArray.h"
 #include "MVKit/MVAssert.h"
@@ -82,9 +83,9 @@ void MVCropDrawer::drawRectInFramebufferWithSize(const MVCropDrawerRect& targetR
     program_->setObjectForKeyedSubscript(
         valueWithGLKMatrix4(MVDrawingFrameProjection(framebufferSize, renderingToScreen)),
         MVPassthroughShaderVsh::projection());
-    context->executeAndPreserveState([&](MVGLContext& current) {
-        current.setFaceCullingEnabled(false);
-        current.setClockwiseFrontFacingPolygons(renderingToScreen);
+    // A copy: blending off whatever the context held, face culling off with it.
+    MVRenderState::replace().executeInScope(*context, [&] {
+        context->setClockwiseFrontFacingPolygons(renderingToScreen);
         context_->drawWithMode(GL_TRIANGLES);
     });
 }

@@ -134,8 +134,9 @@ void MVGridDrawer::setProjectionAndPixelSizeForScreenFramebufferWithSize(cv::Siz
 }
 
 void MVGridDrawer::drawWithClockwiseFrontFacingPolygons(bool clockwise) {
-    MVGLContext::currentContext()->executeAndPreserveState([&](MVGLContext& context) {
-        context.setClockwiseFrontFacingPolygons(clockwise);
+    auto context = MVGLContext::currentContext();
+    renderState_.executeInScope(*context, [&] {
+        context->setClockwiseFrontFacingPolygons(clockwise);
         context_->drawWithMode(GL_TRIANGLES);
     });
 }

@@ -5,6 +5,7 @@
 #include <opencv2/core/types.hpp>
 #include <vector>
 
+#include "MVEngine/gpu/MVRenderState.h"
 #include "MVKit/MVVector.h"
 #include "platform/runtime/Object.h"
 
@@ -22,9 +23,9 @@ struct MVGridDrawerVertex {
 // Draws a lattice of lines, one at every whole grid unit from 0 to the grid's size, over the
 // region of the grid that fills a framebuffer. The lines keep `width` framebuffer pixels whatever
 // the zoom; the region only moves and scales the lattice. The geometry of all lines is built once
-// from the size given at creation, so a draw is a few uniform writes and one draw call. The drawer
-// sets no blending: the caller's blend state applies, and `color` reaches the program
-// premultiplied by `opacity`.
+// from the size given at creation, so a draw is a few uniform writes and one draw call. `color`
+// reaches the program premultiplied by `opacity`, and every draw runs in the drawer's render state
+// (premultiplied source-over unless the owner sets another).
 class MVGridDrawer : public pf::Object {
 public:
     static std::shared_ptr<MVGridDrawer> drawerWithSize(cv::Size2d size);
@@ -53,6 +54,9 @@ public:
     unsigned width() const { return width_; }
     void setWidth(unsigned width) { width_ = width; }
 
+    const MVRenderState& renderState() const { return renderState_; }
+    void setRenderState(const MVRenderState& renderState) { renderState_ = renderState; }
+
     const std::shared_ptr<MVProgram>& program() const { return program_; }
     const std::shared_ptr<MVDrawingContext>& context() const { return context_; }
 
@@ -67,6 +71,7 @@ private:
     void setProjectionAndPixelSizeForScreenFramebufferWithSize(cv::Size2d size);
     void drawWithClockwiseFrontFacingPolygons(bool clockwise);
 
+    MVRenderState renderState_ = MVRenderState::sourceOver();
     std::shared_ptr<MVProgram> program_;
     std::shared_ptr<MVDrawingContext> context_;
     cv::Size2d size_;

@@ -80,3 +80,9 @@ std::set<std::string> MVRectDrawer::mandatoryUniforms() const {
     uniforms.merge(multiRectDrawer_->mandatoryUniforms());
     return uniforms;
 }
+
+void MVRectDrawer::setRenderState(const MVRenderState& renderState) {
+    MVTextureDrawer::setRenderState(renderState);
+    singleRectDrawer_->setRenderState(renderState);
+    multiRectDrawer_->setRenderState(renderState);
+}

@@ -36,6 +36,8 @@ public:
     void drawRotatedRectsInFramebufferWithSize(const RotatedRects& targetRects, cv::Size2d framebufferSize,
                                                const RotatedRects& sourceRects) override;
     std::set<std::string> mandatoryUniforms() const override;
+    // Both drawers draw in the state.
+    void setRenderState(const MVRenderState& renderState) override;
 
     const std::shared_ptr<MVProgram>& program() const { return program_; }
     const std::shared_ptr<MVSingleRectDrawer>& singleRectDrawer() const { return singleRectDrawer_; }

@@ -92,8 +92,8 @@ void MVTextureDrawerBase::drawInFrameOfFramebufferWithSize(cv::Size2d size, cons
     MVAssert(context, "Drawing needs a current context");
     const bool renderingToScreen = context->renderingToScreen();
     setUniform("projection", projectionForSize(size, renderingToScreen));
-    context->executeAndPreserveState([&](MVGLContext& current) {
-        current.setClockwiseFrontFacingPolygons(renderingToScreen);
+    renderState().executeInScope(*context, [&] {
+        context->setClockwiseFrontFacingPolygons(renderingToScreen);
         drawBlock();
     });
 }

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "MVEngine/gpu/MVRenderState.h"
 #include "platform/foundation/Value.h"
 
 class MVDrawingContext;
@@ -44,6 +45,14 @@ public:
     virtual void drawRectInFramebufferWithSize(const cv::Rect2d& targetRect, cv::Size2d framebufferSize,
                                                const cv::Rect2d& sourceRect) = 0;
     virtual std::set<std::string> mandatoryUniforms() const = 0;
+
+    // The state every draw of the drawer runs in, set and restored around each draw: blending off
+    // unless the owner asks for a blend (a brush's dabs, an overlay).
+    const MVRenderState& renderState() const { return renderState_; }
+    virtual void setRenderState(const MVRenderState& renderState) { renderState_ = renderState; }
+
+private:
+    MVRenderState renderState_;
 };
 
 // The bookkeeping of drawers that draw through a drawing context of their own: program, source
@@ -77,7 +86,7 @@ protected:
     // The "modelview" that takes the unit square onto the target rect, in framebuffer pixels.
     static pf::Value modelviewForRect(const cv::Rect2d& targetRect);
     // The drawing frame for a framebuffer of the given size: sets "projection" and runs the block
-    // inside the current context's state preservation with the winding of the frame.
+    // inside the drawer's render state, with the winding of the frame.
     void drawInFrameOfFramebufferWithSize(cv::Size2d size, const std::function<void()>& drawBlock);
 
 private:

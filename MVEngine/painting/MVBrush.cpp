@@ -47,7 +47,12 @@ std::shared_ptr<MVRectDrawer> MVBrush::createDrawer() {
     return MVRectDrawer::drawerWithProgram(program(), texture());
 }
 
+MVRenderState MVBrush::dabRenderState() const {
+    return MVRenderState::sourceOver();
+}
+
 void MVBrush::updateProgramForCurrentProperties() {
+    if (drawer_) drawer_->setRenderState(dabRenderState());
     if (!program_) return;
     (*program_).setObjectForKeyedSubscript(pf::Value(flow()), MVBrushFsh::flow());
     (*program_).setObjectForKeyedSubscript(pf::Value(opacity()), MVBrushFsh::opacity());
@@ -96,7 +101,10 @@ double MVBrush::diameterForStrokeSegment(const MVPainterStrokeSegment& segment) 
 std::vector<std::shared_ptr<MVPainterPoint>> MVBrush::pointsForStrokeSegment(
     const MVPainterStrokeSegment& segment, const std::shared_ptr<MVPainterPoint>& previousPoint) {
     const double diameter = diameterForStrokeSegment(segment);
-    const double interval = std::max(1.0, diameter * spacing());
+    const double length = segment.length();
+    if (!std::isfinite(length) || !std::isfinite(diameter)) return {};
+    // However long the segment, its dabs stay bounded: past the cap they spread out evenly.
+    const double interval = std::max({1.0, diameter * spacing(), length / static_cast<double>(kMaximalDabsPerSegment)});
     const double offset =
         previousPoint ? std::max(0.0, interval + (previousPoint->distanceFromStart() - segment.distanceFromStart()))
                       : 0.0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "MVEngine/gpu/MVRenderState.h"
 #include "MVEngine/painting/MVBrushColorDynamicsEffect.h"
 #include "MVEngine/painting/MVBrushRandomState.h"
 #include "MVEngine/painting/MVBrushScatterEffect.h"
@@ -48,7 +49,10 @@ public:
     // The generator must be given (parameter assertion).
     template <class Kind = MVBrush>
     static std::shared_ptr<Kind> make(std::shared_ptr<MVRandom> random) {
-        auto brush = std::make_shared<Kind>();
+        // Kinds keep their constructors protected, so that no brush exists without its set-up:
+        // this class, local to the factory, is the one place that may construct them.
+        struct Made final : Kind {};
+        std::shared_ptr<Kind> brush = std::make_shared<Made>();
         brush->initWithRandom(std::move(random));
         return brush;
     }
@@ -66,9 +70,12 @@ public:
     virtual std::shared_ptr<MVTexture> createTexture();
     virtual std::shared_ptr<MVProgram> createProgram();
     virtual std::shared_ptr<MVRectDrawer> createDrawer();
-    // Writes the program's uniforms from the properties. Runs at construction, at every stroke
-    // start and after every change of opacity, flow or intensity.
+    // Writes the program's uniforms and the drawer's render state from the properties. Runs at
+    // construction, at every stroke start and after every change of opacity, flow or intensity.
     virtual void updateProgramForCurrentProperties();
+    // The blending every dab is drawn with, whatever the context holds around the draw: the base
+    // brush writes premultiplied paint, laid over the target.
+    virtual MVRenderState dabRenderState() const;
 
     // Dab size factor on baseDiameter.
     PF_BOUNDED_PROPERTY(double, scale, Scale, 0.01, 10.0, 1.0)
@@ -118,6 +125,9 @@ public:
                                              const std::shared_ptr<MVFbo>& fbo,
                                              std::shared_ptr<MVPainterPoint>* lastDrawnPoint = nullptr);
 
+    // Dabs placed along one segment at most; a longer segment spaces them further apart.
+    static constexpr std::size_t kMaximalDabsPerSegment = 16384;
+
     // Steps, each overridable.
     virtual std::vector<std::shared_ptr<MVPainterPoint>> pointsForStrokeSegment(
         const MVPainterStrokeSegment& segment, const std::shared_ptr<MVPainterPoint>& previousPoint);
@@ -149,6 +159,10 @@ public:
     virtual std::vector<std::string> keyPathsForRandomState() const;
     // The names of the properties a user may adjust, in order.
     virtual std::vector<std::string> adjustableProperties() const;
+
+protected:
+    // Only make() constructs brushes, through kinds whose constructors are protected as well.
+    MVBrush() = default;
 
 private:
     std::shared_ptr<MVPolynomialInterpolantFactory> splineFactory_;

@@ -1,6 +1,6 @@
 #include "MVEngine/painting/MVPainter.h"
 
-#include <GLES3/gl3.h>
+#include <cmath>
 
 #include "MVEngine/drawers/MVPassthroughShaderVsh.h"
 #include "MVEngine/drawers/MVRectDrawer.h"
@@ -8,6 +8,7 @@
 #include "MVEngine/gpu/MVFboPool.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVProgram.h"
+#include "MVEngine/gpu/MVRenderState.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/painting/MVBrush.h"
 #include "MVEngine/painting/MVPainterMergeShaderFsh.h"
@@ -15,7 +16,12 @@
 #include "MVEngine/painting/MVPainterStroke.h"
 #include "MVEngine/painting/MVPainterStrokeSegment.h"
 #include "MVEngine/painting/MVPolynomialInterpolantFactory.h"
+#include "MVEngine/painting/MVSlidingWindowFilter.h"
+#include "MVEngine/painting/MVTouchCollectorDistanceFilter.h"
+#include "MVEngine/painting/MVTouchCollectorOrFilter.h"
+#include "MVEngine/painting/MVTouchCollectorTimeIntervalFilter.h"
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVRotatedRect.h"
 
 std::shared_ptr<MVPainter> MVPainter::painterWithMode(unsigned mode, const std::shared_ptr<MVTexture>& canvasTexture) {
     return make<MVPainter>(mode, canvasTexture);
@@ -45,7 +51,9 @@ std::shared_ptr<MVTexture> MVPainter::createStrokeTexture() {
 
 std::shared_ptr<MVRectDrawer> MVPainter::createStrokeDrawer() {
     auto program = MVProgram::programWithSources(MVPassthroughShaderVsh::source(), MVPainterMergeShaderFsh::source());
-    return MVRectDrawer::drawerWithProgram(std::move(program), strokeTexture_);
+    auto drawer = MVRectDrawer::drawerWithProgram(std::move(program), strokeTexture_);
+    drawer->setRenderState(MVRenderState::sourceOver());
+    return drawer;
 }
 
 void MVPainter::createFbos() {
@@ -86,37 +94,179 @@ const std::shared_ptr<MVFbo>& MVPainter::fboForPainting() const {
 // would have painted it there directly.
 void MVPainter::mergeStrokeCanvasWithPainterCanvasIfNecessary() {
     if (mode_ != 0) return;
-    auto context = MVGLContext::currentContext();
-    MVAssert(context, "A painter paints with a GL context current");
-    context->executeAndPreserveState([&](MVGLContext& c) {
-        c.setBlendEnabled(true);
-        c.setBlendFunc({GL_ONE, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA});
-        const cv::Size2d strokeSize = strokeTexture_->size();
-        strokeDrawer_->drawRect({0, 0, canvasFbo_->size().width, canvasFbo_->size().height}, canvasFbo_,
-                                {0, 0, strokeSize.width, strokeSize.height});
+    const cv::Rect2d dirty = strokeDirtyRect_;
+    strokeDirtyRect_ = cv::Rect2d();
+    if (dirty.area() <= 0) return;
+    // The stroke texture has the canvas's size, so a rect is the same pixels in both.
+    strokeDrawer_->drawRect(dirty, canvasFbo_, dirty);
+    strokeFbo_->bindAndDraw([&] {
+        MVRenderState::replace().withScissorBox(dirty).executeInScope([] {
+            MVGLContext::currentContext()->clearWithColor({0, 0, 0, 0});
+        });
     });
-    strokeFbo_->clearWithColor({0, 0, 0, 0});
 }
 
-void MVPainter::paintStroke(const std::shared_ptr<MVPainterStroke>& stroke) {
+void MVPainter::notePaintedRects(const std::vector<std::shared_ptr<MVRotatedRect>>& rects) {
+    if (mode_ != 0 || rects.empty()) return;
+    const cv::Size2d size = strokeTexture_->size();
+    const cv::Rect2d canvas(cv::Point2d(), size);
+    for (const auto& rect : rects) {
+        if (!rect) continue;
+        const pf::Rect box = rect->boundingRect();
+        // Whole pixels, one more on every side for the dab's anti-aliased rim and its sampling.
+        const double left = std::floor(box.origin.x * size.width) - 1;
+        const double top = std::floor(box.origin.y * size.height) - 1;
+        const double right = std::ceil((box.origin.x + box.size.width) * size.width) + 1;
+        const double bottom = std::ceil((box.origin.y + box.size.height) * size.height) + 1;
+        if (!(right > left) || !(bottom > top)) continue;
+        const cv::Rect2d pixels = cv::Rect2d(left, top, right - left, bottom - top) & canvas;
+        if (pixels.area() <= 0) continue;
+        strokeDirtyRect_ = strokeDirtyRect_.area() > 0 ? (strokeDirtyRect_ | pixels) : pixels;
+    }
+}
+
+pf::Status MVPainter::paintStroke(const std::shared_ptr<MVPainterStroke>& stroke) {
     MVParameterAssert(stroke);
+    if (auto status = stroke->validateGeometry(); !status) return status;
     const auto items = stroke->segments();
-    if (items.empty()) return;
+    if (items.empty()) return {};
 
     brush_->startNewStrokeAtPoint(stroke->startingPoint());
     std::shared_ptr<MVPainterPoint> lastDrawn;
     for (const auto& item : items) {
         if (const auto* point = std::get_if<std::shared_ptr<MVPainterPoint>>(&item); point && *point) {
-            brush_->drawPoint(**point, fboForPainting());
+            notePaintedRects(brush_->drawPoint(**point, fboForPainting()));
             lastDrawn = *point;
         } else if (const auto* segment = std::get_if<std::shared_ptr<MVPainterStrokeSegment>>(&item);
                    segment && *segment) {
             std::shared_ptr<MVPainterPoint> drawn;
-            brush_->drawStrokeSegment(**segment, lastDrawn, fboForPainting(), &drawn);
+            notePaintedRects(brush_->drawStrokeSegment(**segment, lastDrawn, fboForPainting(), &drawn));
             if (drawn) lastDrawn = drawn;
         } else {
             MVAssert(false, "Unsupported segment type");
         }
     }
     mergeStrokeCanvasWithPainterCanvasIfNecessary();
+    return {};
+}
+
+// Touches: strokes grown from a canvas view's touches through a collector -------------------
+
+std::vector<double> MVPainter::touchRadiusKernel() {
+    constexpr int size = 11;
+    constexpr double peak = 0.07978845608028654;  // 1 / (σ √(2π)) for σ = 5; the normalisation removes it
+    std::vector<double> kernel;
+    double sum = 0;
+    for (int i = 0; i < size; ++i) {
+        const double offset = i - (size - 1);
+        kernel.push_back(peak * std::exp(-0.02 * offset * offset));
+        sum += kernel.back();
+    }
+    for (double& weight : kernel) weight /= sum;
+    return kernel;
+}
+
+std::shared_ptr<MVTouchCollector> MVPainter::touchDelegateForMVView() {
+    if (!touchCollector_) touchCollector_ = createTouchCollector();
+    return touchCollector_;
+}
+
+std::shared_ptr<MVTouchCollector> MVPainter::createTouchCollector() {
+    auto collector = std::make_shared<MVTouchCollector>();
+    collector->setDelegate(std::static_pointer_cast<MVPainter>(shared_from_this()));
+    collector->setFilter(createDefaultTouchCollectorFilter());
+    return collector;
+}
+
+std::shared_ptr<MVTouchCollectorFilter> MVPainter::createDefaultTouchCollectorFilter() {
+    return MVTouchCollectorOrFilter::filterWithFilters(
+        {MVTouchCollectorTimeIntervalFilter::filterWithMinimalTimeInterval(0.3),
+         MVTouchCollectorDistanceFilter::filterWithMinimalScreenDistance(5.0)});
+}
+
+void MVPainter::createTouchRadiusFilterIfNeeded() {
+    if (!touchRadiusFilter_) touchRadiusFilter_ = MVSlidingWindowFilter::filterWithKernel(touchRadiusKernel());
+}
+
+std::shared_ptr<MVPainterPoint> MVPainter::pointForTargetCoordinateSystem(const MVPainterPoint& point) {
+    auto mapped = point.copy();
+    auto delegate = this->delegate();
+    if (delegate) {
+        if (auto transform = delegate->alternativeCoordinateSystemTransform()) {
+            const pf::Point p = mapped->contentPosition();
+            mapped->setContentPosition({transform->a * p.x + transform->c * p.y + transform->tx,
+                                        transform->b * p.x + transform->d * p.y + transform->ty});
+        }
+        if (auto zoom = delegate->alternativeZoomScale()) mapped->setZoomScale(*zoom);
+    }
+    createTouchRadiusFilterIfNeeded();
+    mapped->setTouchRadius(touchRadiusFilter_->pushValueAndFilter(point.touchRadius()));
+    return mapped;
+}
+
+void MVPainter::mvTouchCollectorStartedStrokeAt(MVTouchCollector&, const std::shared_ptr<MVPainterPoint>& point) {
+    MVAssert(!currentStroke_, "started a stroke, but stroke is already in progress");
+    startStrokeAt(pointForTargetCoordinateSystem(*point));
+}
+
+void MVPainter::startStrokeAt(const std::shared_ptr<MVPainterPoint>& point) {
+    // The owner may swap the brush here; the brush it leaves in place supplies the factory.
+    if (auto delegate = this->delegate()) delegate->mvPainterWillBeginStroke(*this);
+    auto factory = brush_->splineFactory() ? brush_->splineFactory() : splineFactory_;
+    currentStroke_ = MVPainterStroke::stroke(factory, point);
+    brush_->startNewStrokeAtPoint(point);
+}
+
+void MVPainter::mvTouchCollectorCollectedStrokeTouch(MVTouchCollector&, const std::shared_ptr<MVPainterPoint>& point) {
+    MVAssert(currentStroke_, "collected stroke touch, but no stroke in progress");
+    auto segment = currentStroke_->addSegmentTo(pointForTargetCoordinateSystem(*point));
+    if (!segment) return;
+    std::shared_ptr<MVPainterPoint> drawn;
+    const auto rects = brush_->drawStrokeSegment(*segment, lastDrawnPoint_, fboForPainting(), &drawn);
+    if (drawn) lastDrawnPoint_ = drawn;
+    if (!rects.empty()) reportPaintedRects(rects);
+}
+
+void MVPainter::mvTouchCollectorCollectedTimerTouch(MVTouchCollector&, const std::shared_ptr<MVPainterPoint>& point) {
+    MVAssert(currentStroke_, "collected timer touch, but no stroke in progress");
+    if (airbrush_) drawSinglePoint(pointForTargetCoordinateSystem(*point));
+}
+
+// By value: the point may be one of the stroke's own control points, which adding moves.
+void MVPainter::drawSinglePoint(std::shared_ptr<MVPainterPoint> point) {
+    currentStroke_->addPointAt(point);
+    const auto rects = brush_->drawPoint(*point, fboForPainting());
+    lastDrawnPoint_ = point;
+    reportPaintedRects(rects);
+}
+
+void MVPainter::mvTouchCollectorFinishedStroke(MVTouchCollector&, bool cancelled) {
+    MVAssert(currentStroke_, "finished a stroke, but no stroke in progress");
+    if (!cancelled) {
+        // The stroke ends where the finger lifted: the stretch a spline's window still held back
+        // is painted now.
+        if (auto closing = currentStroke_->addClosingSegment()) {
+            std::shared_ptr<MVPainterPoint> drawn;
+            const auto rects = brush_->drawStrokeSegment(*closing, lastDrawnPoint_, fboForPainting(), &drawn);
+            if (drawn) lastDrawnPoint_ = drawn;
+            if (!rects.empty()) reportPaintedRects(rects);
+        }
+    }
+    // Every completed touch leaves a mark, a tap included.
+    if (!cancelled && !lastDrawnPoint_) drawSinglePoint(currentStroke_->startingPoint());
+    endStroke();
+}
+
+void MVPainter::endStroke() {
+    mutableStrokes_.push_back(currentStroke_);
+    if (touchRadiusFilter_) touchRadiusFilter_->clear();
+    lastDrawnPoint_.reset();
+    currentStroke_.reset();
+    mergeStrokeCanvasWithPainterCanvasIfNecessary();
+    if (auto delegate = this->delegate()) delegate->mvPainterDidFinishStroke(*this, mutableStrokes_.back());
+}
+
+void MVPainter::reportPaintedRects(const std::vector<std::shared_ptr<MVRotatedRect>>& rects) {
+    notePaintedRects(rects);
+    if (auto delegate = this->delegate()) delegate->mvPainterDidPaintInRotatedRects(*this, rects);
 }

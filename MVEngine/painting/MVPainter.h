@@ -1,11 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <opencv2/core/types.hpp>
 #include <optional>
 #include <vector>
 
 #include "MVEngine/painting/MVTouchCollector.h"
 #include "MVKit/MVVector.h"
+#include "platform/foundation/Result.h"
 #include "platform/graphics/AffineTransform.h"
 #include "platform/runtime/Object.h"
 
@@ -48,9 +50,9 @@ public:
 // brush is the same and its random state is set back to the one taken when the stroke began
 // (mvPainterWillBeginStroke is the moment), over the same canvas content.
 //
-// Dabs are drawn with the GL context's blending as the owner set it (the brushes write premultiplied
-// paint, or erase amounts, for the owner's blend function); the mode-0 merge draws the stroke
-// texture over the canvas with premultiplied source-over blending of its own.
+// Every brush draws its dabs in a render state of its own (premultiplied paint laid over, or erase
+// amounts taken away), and the mode-0 merge draws the stroke texture over the canvas with
+// premultiplied source-over: whatever GL state the owner holds plays no part.
 //
 // Made, used and destroyed with the GL context current that owns the canvas texture; no lock.
 class MVPainter : public pf::Object, public MVTouchCollectorDelegate {
@@ -68,7 +70,9 @@ public:
 
     // Paints the stroke's items again with the current brush as it stands (its settings and
     // random state are the caller's to set), then merges in mode 0. Nothing is recorded or told.
-    void paintStroke(const std::shared_ptr<MVPainterStroke>& stroke);
+    // A stroke whose geometry cannot be painted (MVPainterStroke::validateGeometry) is refused
+    // with its error before anything is drawn.
+    pf::Status paintStroke(const std::shared_ptr<MVPainterStroke>& stroke);
     // Fills the canvas with the colour and forgets the finished strokes.
     void clearWithColor(MVVector4 color);
     // Forgets the finished strokes; the pixels stay.
@@ -79,8 +83,12 @@ public:
 
     // Where the brush draws: the canvas's framebuffer in a direct mode, the stroke's in mode 0.
     const std::shared_ptr<MVFbo>& fboForPainting() const;
-    // Mode 0: draws the stroke texture onto the canvas and clears it.
+    // Mode 0: draws the stroke texture onto the canvas and clears it, both only within the union
+    // of the rects painted since the last merge (the rest of the stroke texture is transparent).
     void mergeStrokeCanvasWithPainterCanvasIfNecessary();
+    // Mode 0: the part of the stroke texture painted since the last merge, in pixels; empty when
+    // nothing was.
+    const cv::Rect2d& strokeDirtyRect() const { return strokeDirtyRect_; }
 
     bool airbrush() const { return airbrush_; }
     void setAirbrush(bool airbrush) { airbrush_ = airbrush; }
@@ -142,6 +150,8 @@ protected:
 
 private:
     void reportPaintedRects(const std::vector<std::shared_ptr<MVRotatedRect>>& rects);
+    // Adds the rects (normalised to the framebuffer's size) to the stroke texture's dirty rect.
+    void notePaintedRects(const std::vector<std::shared_ptr<MVRotatedRect>>& rects);
 
     bool airbrush_ = false;
     unsigned mode_;
@@ -153,6 +163,7 @@ private:
     std::shared_ptr<MVFbo> strokeFbo_;
     std::shared_ptr<MVRectDrawer> strokeDrawer_;
     std::vector<std::shared_ptr<MVPainterStroke>> mutableStrokes_;
+    cv::Rect2d strokeDirtyRect_;
 
     std::shared_ptr<MVPainterStroke> currentStroke_;
     std::shared_ptr<MVPainterPoint> lastDrawnPoint_;

@@ -8,6 +8,7 @@
 #include "MVEngine/painting/MVPainterPoint.h"
 #include "MVEngine/painting/MVPainterStrokeSegment.h"
 #include "MVEngine/painting/MVPolynomialInterpolantFactory.h"
+#include "platform/foundation/Result.h"
 
 // What a stroke draws, in the order it was added: an interpolated segment or a single point.
 using MVPainterStrokeItem = std::variant<std::shared_ptr<MVPainterStrokeSegment>, std::shared_ptr<MVPainterPoint>>;
@@ -32,6 +33,18 @@ public:
     virtual std::shared_ptr<MVPainterStrokeSegment> addSegmentTo(const std::shared_ptr<MVPainterPoint>& point);
     // Appends the point as a control point and as an item of its own.
     virtual void addPointAt(const std::shared_ptr<MVPainterPoint>& point);
+    // The segment from the last control point but one to the last, which a factory whose window
+    // reaches past its interval (Catmull-Rom) has not made yet: its window is filled up with
+    // copies of the last point. Nothing when there is no such stretch (the last control point was
+    // an item of its own, the window's interval ends the window, or a closing segment was made).
+    virtual std::shared_ptr<MVPainterStrokeSegment> addClosingSegment();
+
+    // Whether the stroke can be painted: every control point and every point item at a finite
+    // position within 2^24 pixels of the origin, every segment of finite, non-negative length and
+    // distance from the start. A stroke restored from elsewhere is checked before it is painted.
+    pf::Status validateGeometry() const;
+    // The limit on each coordinate.
+    static constexpr double kMaximalCoordinate = 16777216.0;
 
     virtual const std::shared_ptr<MVPainterPoint>& startingPoint() const { return controlPoints_.front(); }
     // A copy of the items as they stand.
@@ -45,7 +58,14 @@ public:
     void setMutableSegments(std::vector<MVPainterStrokeItem> items) { mutableSegments_ = std::move(items); }
 
 private:
+    // Makes the segment over the key frames' interval and records it.
+    using Points = std::vector<std::shared_ptr<MVPainterPoint>>;
+    std::shared_ptr<MVPainterStrokeSegment> appendSegment(const MVPolynomialInterpolantFactory& factory,
+                                                          const Points& window);
+
     std::shared_ptr<MVPolynomialInterpolantFactory> factory_;
     std::vector<std::shared_ptr<MVPainterPoint>> controlPoints_;
     std::vector<MVPainterStrokeItem> mutableSegments_;
+    // The last control point came with addSegmentTo() and no segment has reached it yet.
+    bool openEnd_ = false;
 };

@@ -24,6 +24,19 @@ void MVRoundBrush::updateProgramForCurrentProperties() {
     if (program()) program()->setObjectForKeyedSubscript(pf::Value(mode()), MVRoundBrushFsh::mode());
 }
 
+MVRenderState MVRoundBrush::dabRenderState() const {
+    switch (mode()) {
+        case MVRoundBrushModeEraseDirect:
+            return MVRenderState::destinationOut();
+        case MVRoundBrushModeEraseIndirect:
+            return MVRenderState::destinationIn();
+        case MVRoundBrushModeBlend:
+            return MVRenderState::straightSourceOver();
+        default:
+            return MVRenderState::sourceOver();
+    }
+}
+
 void MVRoundBrush::setHardness(double value) {
     if (hardnessIsSet() && value == hardness()) return;
     changeValue("hardness", [&] { _verifyAndSetHardness(value); });

@@ -20,7 +20,8 @@ class MVRoundBrush : public MVBrush {
     PF_CLASS(MVRoundBrush, MVBrush)
 public:
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, hardness, Hardness, 0.0, 1.0, 1.0)
-    // Reaches the program at the next uniform refresh (stroke start, opacity, flow or intensity).
+    // Reaches the program and the dabs' blending at the next uniform refresh (stroke start,
+    // opacity, flow or intensity).
     PF_PROPERTY(unsigned, mode, Mode, MVRoundBrushModePaint)
     // The dab texture is to be rebuilt at the next stroke start.
     PF_PROPERTY(bool, shouldUpdateBrush, ShouldUpdateBrush, false)
@@ -32,6 +33,10 @@ public:
     void initWithRandom(std::shared_ptr<MVRandom> random) override;
     std::shared_ptr<MVProgram> createProgram() override;
     void updateProgramForCurrentProperties() override;
+    // Paint: premultiplied source-over; direct erasing takes the coverage away from the target;
+    // indirect erasing multiplies the target by the amount to keep; blending lays the paint value,
+    // straight, over the target.
+    MVRenderState dabRenderState() const override;
     void startNewStrokeAtPoint(const std::shared_ptr<MVPainterPoint>& point) override;
     std::vector<std::string> adjustableProperties() const override;
 
@@ -39,4 +44,7 @@ public:
     void updateBrushForCurrentProperties();
     // One dab image, diameter × diameter half floats (CV_16UC1); all zero up to a diameter of 3.
     cv::Mat createBrushMatForDiameter(std::uint32_t diameter);
+
+protected:
+    MVRoundBrush() = default;
 };

@@ -40,6 +40,11 @@ void main() {
                                        : 0.0;
     highp float freedom = texture2D(maskTexture, rest).r;
     highp float strength = clamp(pressure, 0.0, 1.0) * falloff * freedom;
+    // Where the brush does not act the texel stays exactly as it was.
+    if (!(strength > 0.0)) {
+        gl_FragColor = current;
+        return;
+    }
 
     if (mode < 0.5) {
         displacement += direction * strength;

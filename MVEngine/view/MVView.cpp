@@ -511,14 +511,11 @@ void MVView::drawContent(const cv::Rect2d& visible, cv::Size2d framebufferSize) 
 
 void MVView::drawTransparencyBackground(cv::Size2d framebufferSize) {
     if (!contentTransparency_) return;
-    context_->executeAndPreserveState([&](MVGLContext& context) {
-        // Under the content: the background shows where the content lets it through.
-        context.setBlendEnabled(true);
-        context.setBlendFunc({GL_ONE_MINUS_DST_ALPHA, GL_ONE, GL_ONE, GL_ZERO});
-        context.setBlendEquation({GL_FUNC_ADD, GL_FUNC_ADD});
-        const cv::Rect2d whole(0, 0, framebufferSize.width, framebufferSize.height);
-        backgroundDrawer_->drawRectInFramebufferWithSize(whole, framebufferSize, whole);
-    });
+    // Under the content: the background shows where the content lets it through.
+    backgroundDrawer_->setRenderState(
+        MVRenderState::blending({GL_ONE_MINUS_DST_ALPHA, GL_ONE, GL_ONE, GL_ZERO}, {GL_FUNC_ADD, GL_FUNC_ADD}));
+    const cv::Rect2d whole(0, 0, framebufferSize.width, framebufferSize.height);
+    backgroundDrawer_->drawRectInFramebufferWithSize(whole, framebufferSize, whole);
 }
 
 void MVView::drawOverlays(const cv::Rect2d& visible, cv::Size2d framebufferSize) {

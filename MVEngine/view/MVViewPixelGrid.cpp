@@ -46,12 +46,9 @@ void MVViewPixelGrid::drawContentRegion(const cv::Rect2d& region, cv::Size2d fra
     if (!(gridDrawer_->opacity() > 0)) return;
     auto context = MVGLContext::currentContext();
     MVAssert(context, "Drawing needs a current context");
-    context->executeAndPreserveState([&](MVGLContext& c) {
-        // The grid's colour weighted by the framebuffer's alpha over the framebuffer, whose alpha
-        // stays: no grid shows on transparent pixels.
-        c.setBlendEnabled(true);
-        c.setBlendEquation({GL_FUNC_ADD, GL_FUNC_ADD});
-        c.setBlendFunc({GL_DST_ALPHA, GL_ZERO, GL_ONE_MINUS_SRC_ALPHA, GL_ONE});
-        gridDrawer_->drawSubGridInRegion(region, framebufferSize);
-    });
+    // The grid's colour weighted by the framebuffer's alpha over the framebuffer, whose alpha
+    // stays: no grid shows on transparent pixels.
+    gridDrawer_->setRenderState(
+        MVRenderState::blending({GL_DST_ALPHA, GL_ZERO, GL_ONE_MINUS_SRC_ALPHA, GL_ONE}, {GL_FUNC_ADD, GL_FUNC_ADD}));
+    gridDrawer_->drawSubGridInRegion(region, framebufferSize);
 }

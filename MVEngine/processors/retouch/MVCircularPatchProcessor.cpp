@@ -4,8 +4,9 @@
 #include <cmath>
 #include <optional>
 
+#include "MVEngine/drawers/MVCircularMeshModel.h"
+#include "MVEngine/gpu/MVRenderState.h"
 #include "MVEngine/gpu/MVTexture.h"
-#include "MVEngine/processors/retouch/MVCircularMeshModel.h"
 #include "MVEngine/processors/framework/MVNextIterationPlacement.h"
 #include "MVKit/MVAssert.h"
 
@@ -60,6 +61,35 @@ void MVCircularPatchProcessor::drawWithPlacement(const std::shared_ptr<MVNextIte
     const pf::Point source = circularPatchMode() == MVCircularPatchModeHeal ? targetCenter() : sourceCenter();
     inputTexture()->executeAndPreserveParameters([&] {
         circularPatchDrawer_->drawRect(rectFromCenter(targetCenter()), placement->targetFbo(), rectFromCenter(source));
+    });
+}
+
+void MVCircularPatchProcessor::processInRect(const cv::Rect2d& rect) {
+    preprocess();
+    processWithPlacement([&](const std::shared_ptr<MVNextIterationPlacement>& placement) {
+        drawer()->setSourceTexture(placement->sourceTexture());
+        const MVRenderState previous = circularPatchDrawer_->renderState();
+        circularPatchDrawer_->setRenderState(MVRenderState::replace().withScissorBox(rect));
+        drawWithPlacement(placement);
+        circularPatchDrawer_->setRenderState(previous);
+    });
+}
+
+void MVCircularPatchProcessor::processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) {
+    preprocess();
+    processWithPlacement([&](const std::shared_ptr<MVNextIterationPlacement>& placement) {
+        if (!(outputRect.width > 0 && outputRect.height > 0)) return;
+        drawer()->setSourceTexture(placement->sourceTexture());
+        updateDrawerColors();
+        // Output pixels to framebuffer pixels: outputRect fills the framebuffer.
+        const double sx = size.width / outputRect.width, sy = size.height / outputRect.height;
+        const cv::Rect2d target = rectFromCenter(targetCenter());
+        const cv::Rect2d onScreen((target.x - outputRect.x) * sx, (target.y - outputRect.y) * sy, target.width * sx,
+                                  target.height * sy);
+        const pf::Point source = circularPatchMode() == MVCircularPatchModeHeal ? targetCenter() : sourceCenter();
+        inputTexture()->executeAndPreserveParameters([&] {
+            circularPatchDrawer_->drawRectInFramebufferWithSize(onScreen, size, rectFromCenter(source), target);
+        });
     });
 }
 

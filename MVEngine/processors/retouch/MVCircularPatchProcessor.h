@@ -69,6 +69,12 @@ public:
 
     // Builds the membrane and draws the target square from the source square (heal: from itself).
     void drawWithPlacement(const std::shared_ptr<MVNextIterationPlacement>& placement) override;
+    // The output inside the rectangle as process() leaves it: the membrane built anew and the
+    // patch drawn where process() draws it, clipped to the rectangle.
+    void processInRect(const cv::Rect2d& rect) override;
+    // The patch as process() draws it, placed so that `outputRect` of the output fills the bound
+    // framebuffer; the rest of the framebuffer keeps what it holds.
+    void processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) override;
 
     // Sets `sourceCenter` to the candidate whose rim, sampled with the current radius, rotation and
     // flip, is nearest in colour to the target's rim; the earliest wins among equals, and a NaN

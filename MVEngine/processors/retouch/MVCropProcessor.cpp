@@ -6,8 +6,10 @@
 
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVFboPool.h"
+#include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVAssert.h"
+#include "platform/runtime/RuntimeError.h"
 
 namespace {
 
@@ -102,7 +104,18 @@ cv::Size2d MVCropProcessor::rotatedSize(cv::Size2d size) const {
     return (rotations_ & 1) ? cv::Size2d(size.height, size.width) : size;
 }
 
-void MVCropProcessor::setCropRectangle(const MVRect& rect) {
+pf::Status MVCropProcessor::setCropRectangle(const MVRect& rect) {
+    if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) || !std::isfinite(rect.height))
+        return pf::runtimeError(pf::RuntimeErrorCode::InvalidValue, "The crop region is not finite");
+    // The output's sides as process() will round them.
+    const double width = std::abs(std::round(rect.x + rect.width) - std::round(rect.x));
+    const double height = std::abs(std::round(rect.y + rect.height) - std::round(rect.y));
+    if (auto context = MVGLContext::currentContext()) {
+        const double largest = context->maxTextureSize();
+        if (width > largest || height > largest)
+            return pf::runtimeError(pf::RuntimeErrorCode::InvalidValue,
+                                    "The crop region is larger than the largest texture");
+    }
     const cv::Size2d frame = rotatedSize(inputTexture_->size());
     auto corner = [&](double x, double y) {
         return MVVector2{static_cast<float>(x / frame.width), static_cast<float>(y / frame.height)};
@@ -115,6 +128,7 @@ void MVCropProcessor::setCropRectangle(const MVRect& rect) {
     normalizedCropRectangle_ = transformRect(glm::transpose(transform_), outputCorners);
     cropTransform_ = transform_;
     cachedTransform_ = glm::mat2(0.0f);
+    return {};
 }
 
 MVRect MVCropProcessor::cropRectangle() {

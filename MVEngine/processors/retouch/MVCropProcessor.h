@@ -8,6 +8,7 @@
 #include "MVEngine/drawers/MVCropDrawer.h"
 #include "MVEngine/processors/framework/MVImageProcessor.h"
 #include "MVKit/MVRect.h"
+#include "platform/foundation/Result.h"
 
 class MVTexture;
 
@@ -31,8 +32,10 @@ public:
     void process() override;
 
     // The crop region in pixels of the output frame: the input's size, its sides swapped while the
-    // number of quarter turns is odd. Regions reaching outside the image are taken as they are.
-    void setCropRectangle(const MVRect& rect);
+    // number of quarter turns is odd. Regions reaching outside the image are taken as they are. A
+    // region with a value that is not finite, or whose output would have a side longer than the
+    // largest texture the current context makes, is refused with an error and the region stays.
+    pf::Status setCropRectangle(const MVRect& rect);
     MVRect cropRectangle();
 
     std::int64_t rotations() const { return rotations_; }

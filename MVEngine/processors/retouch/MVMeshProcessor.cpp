@@ -4,7 +4,9 @@
 
 #include "MVEngine/drawers/MVMeshDrawer.h"
 #include "MVEngine/drawers/MVPassthroughShaderFsh.h"
+#include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/processors/framework/MVNextIterationPlacement.h"
 #include "MVKit/MVAssert.h"
 
 namespace {
@@ -40,6 +42,18 @@ std::shared_ptr<MVTexture> MVMeshProcessor::meshTextureWithSize(cv::Size2d meshS
     auto texture = MVTexture::textureWithSize(meshSize, MVGLPixelFormat(MVGLPixelFormatRGBA16Float), true);
     texture->clearWithColor({0, 0, 0, 0});
     return texture;
+}
+
+void MVMeshProcessor::processInRect(const cv::Rect2d& rect) {
+    preprocess();
+    processWithPlacement([&](const std::shared_ptr<MVNextIterationPlacement>& placement) {
+        drawer()->setSourceTexture(placement->sourceTexture());
+        const MVRenderState previous = meshDrawer_->renderState();
+        meshDrawer_->setRenderState(MVRenderState::replace().withScissorBox(rect));
+        drawer()->drawRect({cv::Point2d(), placement->targetFbo()->size()}, placement->targetFbo(),
+                           {cv::Point2d(), placement->sourceTexture()->size()});
+        meshDrawer_->setRenderState(previous);
+    });
 }
 
 void MVMeshProcessor::resetMesh() {

@@ -15,8 +15,9 @@ class MVMeshDrawer;
 // height). The content at each vertex is drawn where its displacement puts it, interpolated
 // linearly over the grid's triangles. Whoever owns the processor writes the displacements; the
 // processor has no algorithm of its own. Like every one-pass processor it also redraws a
-// rectangle of the output or draws into the bound screen framebuffer. It never clears the output:
-// what the warped grid does not cover keeps its contents.
+// rectangle of the output (the whole mesh drawn, clipped to the rectangle, since any vertex may
+// land there) or draws into the bound screen framebuffer. It never clears the output: what the
+// warped grid does not cover keeps its contents.
 class MVMeshProcessor : public MVOneShotBaseImageProcessor {
     PF_CLASS(MVMeshProcessor, MVOneShotBaseImageProcessor)
 
@@ -32,6 +33,9 @@ public:
     // A mesh texture of the size: two half floats of displacement per vertex (in four channels),
     // all zero.
     static std::shared_ptr<MVTexture> meshTextureWithSize(cv::Size2d meshSize);
+
+    // The output inside the rectangle as process() draws it.
+    void processInRect(const cv::Rect2d& rect) override;
 
     // All displacements back to zero: the input is drawn as it is.
     void resetMesh();

@@ -1,7 +1,9 @@
 #include "MVEngine/processors/retouch/MVReshapeProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <opencv2/core.hpp>
+#include <vector>
 
 #include "MVEngine/drawers/MVPassthroughShaderFsh.h"
 #include "MVEngine/drawers/MVPassthroughShaderVsh.h"
@@ -10,15 +12,19 @@
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVFboPool.h"
 #include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVRenderState.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/retouch/MVMeshProcessor.h"
 #include "MVEngine/processors/retouch/MVReshapeProcessorFsh.h"
 #include "MVKit/MVAssert.h"
+#include "platform/runtime/RuntimeError.h"
 
 namespace {
 
 // Pixels of the input per mesh cell.
 constexpr double kMeshCellSide = 8;
+// Vertices per side of the tiles that keep bounds on the displacements.
+constexpr int kBoundTileSide = 16;
 
 MVVector2 vectorOf(double x, double y) {
     return {static_cast<float>(x), static_cast<float>(y)};
@@ -53,6 +59,9 @@ MVReshapeProcessor::MVReshapeProcessor(const std::string& fragmentSource, std::s
         std::make_shared<MVMeshProcessor>(fragmentSource, input, meshTextureSizeForInput(input), std::move(output));
     maskTexture_ = mask ? std::move(mask) : defaultMaskTexture();
     meshFbo_ = fboInCurrentPool(meshDisplacementTexture());
+    const cv::Size2d meshSize = meshDisplacementTexture()->size();
+    displacementBounds_ = cv::Mat1d(static_cast<int>(std::ceil(meshSize.height / kBoundTileSide)),
+                                    static_cast<int>(std::ceil(meshSize.width / kBoundTileSide)), 0.0);
     createAdjustmentDrawer();
 }
 
@@ -117,29 +126,190 @@ double MVReshapeProcessor::mappedScale(double scale) {
     return scale > 1 ? scale - 1 : -(1 / scale - 1);
 }
 
+namespace {
+
+constexpr double kMaximalDiameter = 4;
+constexpr double kMaximalDrag = 1;
+constexpr double kMinimalScale = 1.0 / 16;
+constexpr double kMaximalScale = 16;
+// The least stretch one pass's map may give any direction: well above 0, where it would fold.
+constexpr double kLeastStretch = 0.25;
+
+bool isFinite(cv::Point2d point) {
+    return std::isfinite(point.x) && std::isfinite(point.y);
+}
+
+pf::Status refusal(const char* message) {
+    return pf::runtimeError(pf::RuntimeErrorCode::InvalidValue, message);
+}
+
+pf::Status checkBrush(cv::Point2d center, const MVReshapeBrushParams& brush) {
+    if (!isFinite(center)) return refusal("The brush centre is not finite");
+    if (!std::isfinite(brush.diameter) || !std::isfinite(brush.density) || !std::isfinite(brush.pressure))
+        return refusal("A brush value is not finite");
+    if (brush.diameter < 0) return refusal("The brush diameter is negative");
+    return {};
+}
+
+// The values the brush pass works with, as its shader clamps them.
+MVReshapeBrushParams limitedBrush(const MVReshapeBrushParams& brush) {
+    return {std::min(brush.diameter, kMaximalDiameter), std::clamp(brush.density, 0.0, 0.999),
+            std::clamp(brush.pressure, 0.0, 1.0)};
+}
+
+// The brush's strength over the distance from its centre, 1 inside the dense part falling to 0 at
+// the radius, and its derivative.
+struct Falloff {
+    double inner;
+    double radius;
+    double value(double r) const {
+        const double t = std::clamp((r - inner) / (radius - inner), 0.0, 1.0);
+        return 1 - t * t * (3 - 2 * t);
+    }
+    double slope(double r) const {
+        const double t = std::clamp((r - inner) / (radius - inner), 0.0, 1.0);
+        return -6 * t * (1 - t) / (radius - inner);
+    }
+};
+
+}  // namespace
+
+double MVReshapeProcessor::steepestStepBetweenVertices() const {
+    const cv::Size2d meshSize = meshDisplacementTexture()->size();
+    const cv::Size2d aspect = aspectFactor();
+    const double across = aspect.width / (meshSize.width - 1), down = aspect.height / (meshSize.height - 1);
+    // A triangle of a cell has twice the area across × down; moving its corners relative to each
+    // other by d changes that by at most d times the two edges from a corner, the longer side and
+    // the diagonal. So a strength that jumps between neighbours acts like a slope of this.
+    return (std::max(across, down) + std::hypot(across, down)) / (across * down);
+}
+
+double MVReshapeProcessor::maximalDragForBrush(const MVReshapeBrushParams& brushParams) const {
+    const MVReshapeBrushParams brush = limitedBrush(brushParams);
+    const double radius = brush.diameter / 2;
+    if (!(radius > 0) || !(brush.pressure > 0)) return kMaximalDrag;
+    // The push's map x + v s(|x - c|) stretches by 1 - |v| |s'| at least. Smoothstep's steepest
+    // slope is 1.5 over its width; the mesh's triangles see no steeper step than a jump between
+    // neighbouring vertices.
+    const double steepest = std::min(1.5 / (radius * (1 - brush.density)), steepestStepBetweenVertices());
+    return std::min(kMaximalDrag, (1 - kLeastStretch) / (brush.pressure * steepest));
+}
+
+double MVReshapeProcessor::maximalGrowthForBrush(const MVReshapeBrushParams& brushParams) const {
+    const MVReshapeBrushParams brush = limitedBrush(brushParams);
+    const double radius = brush.diameter / 2;
+    const double limit = mappedScale(kMaximalScale);
+    if (!(radius > 0) || !(brush.pressure > 0)) return limit;
+    // Growing by 1 + a s(r) maps the radius r to r (1 + a s(r)), whose slope is
+    // 1 + a (s + r s'): it falls across the rim, where s' is negative (as the mesh's triangles
+    // see it, no steeper than a jump between neighbouring vertices).
+    const Falloff falloff{brush.density * radius, radius};
+    const double steepest = steepestStepBetweenVertices();
+    double least = 0;
+    constexpr int kSamples = 1024;
+    for (int i = 0; i <= kSamples; ++i) {
+        const double r = radius * i / kSamples;
+        least = std::min(least, falloff.value(r) + r * std::max(falloff.slope(r), -steepest));
+    }
+    if (least >= 0) return limit;
+    return std::min(limit, (1 - kLeastStretch) / (brush.pressure * -least));
+}
+
+double MVReshapeProcessor::displacementBound() const {
+    double largest = 0;
+    cv::minMaxLoc(displacementBounds_, nullptr, &largest);
+    return largest;
+}
+
+void MVReshapeProcessor::forEachReachedTile(
+    cv::Point2d center, double diameter,
+    const std::function<void(int tileColumn, int tileRow, const cv::Rect2d& texels)>& block) const {
+    const cv::Size2d meshSize = meshDisplacementTexture()->size();
+    const cv::Size2d aspect = aspectFactor();
+    const double radius = std::min(diameter, kMaximalDiameter) / 2;
+    const double cellsX = meshSize.width - 1, cellsY = meshSize.height - 1;
+    // The outermost ring never moves.
+    const double firstX = 1, firstY = 1, endX = meshSize.width - 1, endY = meshSize.height - 1;
+    for (int row = 0; row < displacementBounds_.rows; ++row)
+        for (int column = 0; column < displacementBounds_.cols; ++column) {
+            const double bound = displacementBounds_(row, column);
+            // Vertex i rests at i / cells; its content shows at most `bound` from there in each direction.
+            const double reachX = radius / aspect.width + bound, reachY = radius / aspect.height + bound;
+            const double left =
+                std::max({firstX, double(column * kBoundTileSide), std::floor((center.x - reachX) * cellsX)});
+            const double top =
+                std::max({firstY, double(row * kBoundTileSide), std::floor((center.y - reachY) * cellsY)});
+            const double right =
+                std::min({endX, double((column + 1) * kBoundTileSide), std::ceil((center.x + reachX) * cellsX) + 1});
+            const double bottom =
+                std::min({endY, double((row + 1) * kBoundTileSide), std::ceil((center.y + reachY) * cellsY) + 1});
+            if (right > left && bottom > top) block(column, row, {left, top, right - left, bottom - top});
+        }
+}
+
+cv::Rect2d MVReshapeProcessor::meshBoxForBrush(cv::Point2d center, double diameter) const {
+    cv::Rect2d box;
+    forEachReachedTile(center, diameter,
+                       [&](int, int, const cv::Rect2d& texels) { box = box.area() > 0 ? (box | texels) : texels; });
+    return box;
+}
+
+void MVReshapeProcessor::growDisplacementBounds(cv::Point2d center, double diameter, double change) {
+    // Reached tiles are collected first: growing a bound while walking would widen the walk.
+    std::vector<cv::Point> reached;
+    forEachReachedTile(center, diameter,
+                       [&](int column, int row, const cv::Rect2d&) { reached.emplace_back(column, row); });
+    for (const cv::Point& tile : reached) displacementBounds_(tile.y, tile.x) += change;
+}
+
 void MVReshapeProcessor::setCenter(cv::Point2d center) {
     const cv::Size2d aspect = aspectFactor();
     adjustmentDrawer_->setUniform(MVReshapeProcessorFsh::center(),
                                   valueWithMVVector2(vectorOf(center.x * aspect.width, center.y * aspect.height)));
 }
 
-void MVReshapeProcessor::reshapeWithCenter(cv::Point2d center, cv::Point2d direction,
-                                           const MVReshapeBrushParams& brushParams) {
+pf::Status MVReshapeProcessor::reshapeWithCenter(cv::Point2d center, cv::Point2d direction,
+                                                 const MVReshapeBrushParams& brushParams) {
+    if (auto status = checkBrush(center, brushParams); !status) return status;
+    if (!isFinite(direction)) return refusal("The drag is not finite");
+    const MVReshapeBrushParams brush = limitedBrush(brushParams);
+    // Measured as the brush measures distances: in units of the longer side.
+    const cv::Size2d aspect = aspectFactor();
+    const double length = std::hypot(direction.x * aspect.width, direction.y * aspect.height);
+    const double allowed = maximalDragForBrush(brush);
+    if (length > allowed) direction *= allowed / length;
     setCenter(center);
     adjustmentDrawer_->setUniform(MVReshapeProcessorFsh::direction(),
                                   valueWithMVVector2(vectorOf(direction.x, direction.y)));
-    adjustMeshWithMode(MVReshapeModeReshape, brushParams);
+    adjustMeshWithMode(MVReshapeModeReshape, center, brush);
+    growDisplacementBounds(center, brush.diameter,
+                           std::max(std::abs(direction.x), std::abs(direction.y)) * brush.pressure);
+    return {};
 }
 
-void MVReshapeProcessor::resizeWithCenter(cv::Point2d center, double scale, const MVReshapeBrushParams& brushParams) {
-    adjustmentDrawer_->setUniform(MVReshapeProcessorFsh::scale(), pf::Value(mappedScale(scale)));
+pf::Status MVReshapeProcessor::resizeWithCenter(cv::Point2d center, double scale,
+                                                const MVReshapeBrushParams& brushParams) {
+    if (auto status = checkBrush(center, brushParams); !status) return status;
+    if (!std::isfinite(scale) || !(scale > 0)) return refusal("The scale is not a finite number above 0");
+    const MVReshapeBrushParams brush = limitedBrush(brushParams);
+    const double mapped =
+        std::min(mappedScale(std::clamp(scale, kMinimalScale, kMaximalScale)), maximalGrowthForBrush(brush));
+    adjustmentDrawer_->setUniform(MVReshapeProcessorFsh::scale(), pf::Value(mapped));
     setCenter(center);
-    adjustMeshWithMode(MVReshapeModeResize, brushParams);
+    // A vertex moves along its distance from the centre, at most a radius, times the change of
+    // factor: up to the growth, or up to 1 when shrinking.
+    const cv::Size2d aspect = aspectFactor();
+    const double change = mapped > 0 ? mapped * brush.pressure : 1;
+    adjustMeshWithMode(MVReshapeModeResize, center, brush);
+    growDisplacementBounds(center, brush.diameter, brush.diameter / 2 * change / std::min(aspect.width, aspect.height));
+    return {};
 }
 
-void MVReshapeProcessor::unwarpWithCenter(cv::Point2d center, const MVReshapeBrushParams& brushParams) {
+pf::Status MVReshapeProcessor::unwarpWithCenter(cv::Point2d center, const MVReshapeBrushParams& brushParams) {
+    if (auto status = checkBrush(center, brushParams); !status) return status;
     setCenter(center);
-    adjustMeshWithMode(MVReshapeModeUnwarp, brushParams);
+    adjustMeshWithMode(MVReshapeModeUnwarp, center, limitedBrush(brushParams));
+    return {};
 }
 
 void MVReshapeProcessor::prepareDrawerForMode(std::uint64_t mode, const MVReshapeBrushParams& brushParams) {
@@ -152,28 +322,25 @@ void MVReshapeProcessor::prepareDrawerForMode(std::uint64_t mode, const MVReshap
                                   valueWithMVVector2(vectorOf(aspect.width, aspect.height)));
 }
 
-void MVReshapeProcessor::adjustMeshWithMode(std::uint64_t mode, const MVReshapeBrushParams& brushParams) {
+void MVReshapeProcessor::adjustMeshWithMode(std::uint64_t mode, cv::Point2d center,
+                                            const MVReshapeBrushParams& brushParams) {
+    // Only the texels the brush can reach are copied and drawn; the outermost ring of vertices is
+    // never rewritten, so the image's border stays pinned.
+    const cv::Rect2d box = meshBoxForBrush(center, brushParams.diameter);
+    if (box.area() <= 0) return;
     prepareDrawerForMode(mode, brushParams);
     const auto& mesh = meshDisplacementTexture();
-    const cv::Size2d meshSize = mesh->size();
-    const cv::Rect2d meshRect(cv::Point2d(), meshSize);
     // GL leaves a draw that samples its own render target undefined, so the pass reads a copy.
     mesh->executeAndPreserveParameters([&] {
         setNearest(*mesh);
-        copyDrawer_->drawRect(meshRect, previousMeshFbo_, meshRect);
+        copyDrawer_->drawRect(box, previousMeshFbo_, box);
     });
-    meshFbo_->bindAndDraw([&] {
-        MVGLContext::currentContext()->executeAndPreserveState([&](MVGLContext& context) {
-            // The outermost ring of vertices is never rewritten: the image's border stays pinned.
-            context.setScissorTestEnabled(true);
-            context.setScissorBox({1, 1, meshSize.width - 2, meshSize.height - 2});
-            adjustmentDrawer_->drawRectInFramebufferWithSize(meshRect, meshFbo_->size(), meshRect);
-        });
-    });
+    adjustmentDrawer_->drawRect(box, meshFbo_, box);
 }
 
 void MVReshapeProcessor::resetMesh() {
     meshProcessor_->resetMesh();
+    displacementBounds_ = 0.0;
 }
 
 // --- Drawing.
@@ -184,6 +351,12 @@ void MVReshapeProcessor::process() {
 }
 
 void MVReshapeProcessor::processInRect(const cv::Rect2d& rect) {
+    if (!outputFbo_) outputFbo_ = fboInCurrentPool(outputTexture());
+    outputFbo_->bindAndDraw([&] {
+        MVRenderState::replace().withScissorBox(rect).executeInScope([] {
+            MVGLContext::currentContext()->clearWithColor({0, 0, 0, 0});
+        });
+    });
     meshProcessor_->processInRect(rect);
 }
 

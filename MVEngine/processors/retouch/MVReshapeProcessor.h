@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <opencv2/core/mat.hpp>
 #include <opencv2/core/types.hpp>
 #include <string>
 
 #include "MVEngine/processors/framework/MVImageProcessor.h"
 #include "MVEngine/processors/framework/MVPartialProcessing.h"
 #include "MVEngine/processors/framework/MVScreenProcessing.h"
+#include "platform/foundation/Result.h"
 
 class MVFbo;
 class MVMeshProcessor;
@@ -53,23 +56,30 @@ public:
                        std::shared_ptr<MVTexture> mask, std::shared_ptr<MVTexture> output);
 
     // --- Brush operations: points and vectors in normalised input coordinates (0 to 1 across the
-    // input's width and height); each changes the displacements at once. Brush values are taken
-    // as they come.
+    // input's width and height); each changes the displacements at once, and only inside the box
+    // the brush can reach. A value that is not finite, a negative diameter or a scale that is not
+    // above 0 is refused with an error and changes nothing. Magnitudes are limited: the diameter
+    // to 4 longer sides, the drag to one input side, the scale to 1/16 to 16; density and
+    // pressure to 0 to 1. So that the mesh never folds, each operation is further cut to the
+    // amount at which its own map still stretches every direction by at least 1/4 (a drag along
+    // its steepest falloff, a growth across the brush's rim); shrinking never folds.
     // Moves what lies under the brush along the drag.
-    void reshapeWithCenter(cv::Point2d center, cv::Point2d direction, const MVReshapeBrushParams& brushParams);
+    pf::Status reshapeWithCenter(cv::Point2d center, cv::Point2d direction, const MVReshapeBrushParams& brushParams);
     // Grows what lies under the brush about its centre by `scale` above 1, shrinks it below 1;
     // `scale` and 1 / `scale` work the same amount in opposite ways.
-    void resizeWithCenter(cv::Point2d center, double scale, const MVReshapeBrushParams& brushParams);
+    pf::Status resizeWithCenter(cv::Point2d center, double scale, const MVReshapeBrushParams& brushParams);
     // Pulls the mesh under the brush back towards rest.
-    void unwarpWithCenter(cv::Point2d center, const MVReshapeBrushParams& brushParams);
+    pf::Status unwarpWithCenter(cv::Point2d center, const MVReshapeBrushParams& brushParams);
     // Every displacement back to zero.
     void resetMesh();
 
     // Clears the output to transparent black, then draws the warped input into it, so what the
     // warped mesh no longer covers is empty.
     void process() override;
-    // These draw over what is there, clearing nothing.
+    // The output inside the rectangle as process() leaves it: cleared, then the warped input
+    // drawn, both clipped to the rectangle.
     void processInRect(const cv::Rect2d& rect) override;
+    // Draws over what the bound framebuffer holds, clearing nothing.
     void processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) override;
 
     const std::shared_ptr<MVMeshProcessor>& meshProcessor() const { return meshProcessor_; }
@@ -92,12 +102,34 @@ public:
     // The brush pass maps scales so that s and 1 / s give opposite values: s - 1 above 1,
     // -(1 / s - 1) below.
     static double mappedScale(double scale);
+    // The largest drag length (in units of the longer side) and the largest mapped growth amount
+    // at which one pass of a brush of the size and strength keeps the mesh's triangles from
+    // folding: every direction keeps at least 1/4 of its length.
+    double maximalDragForBrush(const MVReshapeBrushParams& brushParams) const;
+    double maximalGrowthForBrush(const MVReshapeBrushParams& brushParams) const;
+    // The steepest change of strength per unit of the longer side that the mesh's triangles can
+    // see: a jump from full strength to none between neighbouring vertices.
+    double steepestStepBetweenVertices() const;
+    // A bound on the displacements' components, in normalised input units, kept per tile of 16 × 16
+    // vertices: it grows where brush operations reach and returns to 0 with resetMesh(). The
+    // largest of them.
+    double displacementBound() const;
+    // The mesh texels a brush about the centre (normalised input units) may change, within the
+    // pinned border: the vertices whose content, moved by at most its tile's bound, can show under
+    // the brush. Empty when it reaches none.
+    cv::Rect2d meshBoxForBrush(cv::Point2d center, double diameter) const;
 
 private:
     void createAdjustmentDrawer();
-    void adjustMeshWithMode(std::uint64_t mode, const MVReshapeBrushParams& brushParams);
+    void adjustMeshWithMode(std::uint64_t mode, cv::Point2d center, const MVReshapeBrushParams& brushParams);
     void prepareDrawerForMode(std::uint64_t mode, const MVReshapeBrushParams& brushParams);
     void setCenter(cv::Point2d center);
+    // Calls the block with the texel range (first column, first row, past-the-end column and row)
+    // of every tile the brush reaches, and the range of its vertices the brush can reach.
+    void forEachReachedTile(
+        cv::Point2d center, double diameter,
+        const std::function<void(int tileColumn, int tileRow, const cv::Rect2d& texels)>& block) const;
+    void growDisplacementBounds(cv::Point2d center, double diameter, double change);
 
     std::shared_ptr<MVMeshProcessor> meshProcessor_;
     std::shared_ptr<MVTexture> maskTexture_;
@@ -108,4 +140,7 @@ private:
     std::shared_ptr<MVTexture> previousMesh_;
     std::shared_ptr<MVFbo> previousMeshFbo_;
     std::shared_ptr<MVRectDrawer> copyDrawer_;
+    std::shared_ptr<MVFbo> outputFbo_;
+    // Per tile of the mesh: a bound on its displacements' components.
+    cv::Mat1d displacementBounds_;
 };

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
 
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVGL.h"
@@ -81,6 +84,57 @@ inline cv::Mat discMask(cv::Size size, cv::Point2d center, double radius) {
 
 inline int countOf(const cv::Mat& mask) {
     return cv::countNonZero(mask);
+}
+
+// GL states an owner may leave on the context around a pass, none of which a pass may depend on:
+// the painter's documented blend, blending off, adding, subtracting, and zero factors with the
+// depth and stencil tests on.
+struct AmbientState {
+    std::string name;
+    std::function<void(MVGLContext&)> set;
+};
+
+inline std::vector<AmbientState> hostileAmbientStates() {
+    const MVGLContextBlendEquation add{GL_FUNC_ADD, GL_FUNC_ADD};
+    return {
+        {"source over",
+         [=](MVGLContext& c) {
+             c.setBlendEnabled(true);
+             c.setBlendFunc({GL_ONE, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA});
+             c.setBlendEquation(add);
+         }},
+        {"blending off", [](MVGLContext& c) { c.setBlendEnabled(false); }},
+        {"additive",
+         [=](MVGLContext& c) {
+             c.setBlendEnabled(true);
+             c.setBlendFunc({GL_ONE, GL_ONE, GL_ONE, GL_ONE});
+             c.setBlendEquation(add);
+         }},
+        {"reverse subtract",
+         [](MVGLContext& c) {
+             c.setBlendEnabled(true);
+             c.setBlendFunc({GL_ONE, GL_ONE, GL_ONE, GL_ONE});
+             c.setBlendEquation({GL_FUNC_REVERSE_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT});
+         }},
+        {"zero factors and depth test",
+         [=](MVGLContext& c) {
+             c.setBlendEnabled(true);
+             c.setBlendFunc({GL_ZERO, GL_ZERO, GL_ZERO, GL_ZERO});
+             c.setBlendEquation(add);
+             c.setDepthTestEnabled(true);
+             c.setStencilTestEnabled(true);
+         }},
+    };
+}
+
+// Whether the context holds the same blending, scissor and tests as the snapshot.
+inline ::testing::AssertionResult sameState(const MVGLContextValues& a, const MVGLContextValues& b) {
+    if (a.blendEnabled != b.blendEnabled || !(a.blendFunc == b.blendFunc) || !(a.blendEquation == b.blendEquation) ||
+        a.scissorTestEnabled != b.scissorTestEnabled || a.scissorBox != b.scissorBox ||
+        a.depthTestEnabled != b.depthTestEnabled || a.stencilTestEnabled != b.stencilTestEnabled ||
+        a.faceCullingEnabled != b.faceCullingEnabled || a.renderingToScreen != b.renderingToScreen)
+        return ::testing::AssertionFailure() << "the pass left another GL state behind";
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace drawertest

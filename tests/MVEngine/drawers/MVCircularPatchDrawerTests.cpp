@@ -6,10 +6,10 @@
 #include <limits>
 #include <numbers>
 
+#include "MVEngine/drawers/MVCircularMeshModel.h"
 #include "MVEngine/gpu/MVArrayBuffer.h"
 #include "MVEngine/gpu/MVDrawingContext.h"
 #include "MVEngine/gpu/MVVertexArray.h"
-#include "MVEngine/processors/retouch/MVCircularMeshModel.h"
 #include "MVEngine/processors/framework/MVGPUImageProcessor.h"
 #include "MVKit/MVException.h"
 #include "tests/MVEngine/drawers/DrawerTestSupport.h"

@@ -9,6 +9,7 @@
 #include "MVEngine/gpu/MVGLKitValues.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/gpu/MVProgram.h"
+#include "tests/MVEngine/drawers/DrawerTestSupport.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 
 using namespace gputest;
@@ -90,6 +91,68 @@ TEST_P(MVRectDrawerTest, ChecksProgramsTexturesAndUniforms) {
     });
     EXPECT_CONTAINS(reason,
                     "At least one of the given auxiliary texture uniforms {(mask)} doesn't exist in the given program");
+}
+
+}  // namespace
+
+namespace {
+
+class MVRectDrawerRenderStateTest : public GPUTest3 {};
+
+// A half-transparent picture drawn over a picture already in the target: the drawer's own state
+// decides the result, whatever the owner left on the context, and the owner's state comes back.
+TEST_F(MVRectDrawerRenderStateTest, DrawsInItsOwnStateUnderAnyAmbientStateAndRestoresIt) {
+    const cv::Mat picture(8, 8, CV_8UC4, cv::Scalar(100, 50, 0, 128));
+    const cv::Mat background(8, 8, CV_8UC4, cv::Scalar(0, 80, 160, 255));
+    auto texture = MVMMTexture::makeWithImage(picture);
+    auto drawer = MVRectDrawer::drawerWithSourceTexture(texture);
+    const cv::Rect2d whole(0, 0, 8, 8);
+    // Premultiplied source over: source + destination × (1 - 128/255).
+    cv::Mat over;
+    cv::addWeighted(picture, 1, background, 1 - 128.0 / 255, 0, over);
+    struct Case {
+        const char* name;
+        MVRenderState state;
+        cv::Mat expected;
+    };
+    const Case cases[] = {{"replace", MVRenderState::replace(), picture},
+                          {"source over", MVRenderState::sourceOver(), over}};
+    for (const auto& c : cases) {
+        drawer->setRenderState(c.state);
+        for (const auto& ambient : drawertest::hostileAmbientStates()) {
+            SCOPED_TRACE(std::string(c.name) + " under " + ambient.name);
+            auto target = MVMMTexture::makeWithImage(background);
+            auto fbo = MVFbo::fboWithTexture(target);
+            context->executeAndPreserveState([&](MVGLContext& current) {
+                ambient.set(current);
+                const MVGLContextValues before = current.valuesForCurrentState();
+                drawer->drawRect(whole, fbo, whole);
+                EXPECT_TRUE(drawertest::sameState(current.valuesForCurrentState(), before));
+            });
+            EXPECT_LE(drawertest::maximalDifference(target->image(), c.expected), 1);
+        }
+    }
+}
+
+// A scissor box in the state clips the draw; without one the framebuffer binding's scissor (off)
+// applies. A block that throws still gets the state back.
+TEST_F(MVRectDrawerRenderStateTest, ClipsToItsScissorBoxAndRestoresTheStateWhenTheBlockThrows) {
+    auto texture = MVMMTexture::makeWithImage(cv::Mat(8, 8, CV_8UC4, cv::Scalar(255, 255, 255, 255)));
+    auto drawer = MVRectDrawer::drawerWithSourceTexture(texture);
+    auto target = MVMMTexture::makeWithImage(cv::Mat(8, 8, CV_8UC4, cv::Scalar(0, 0, 0, 255)));
+    auto fbo = MVFbo::fboWithTexture(target);
+    drawer->setRenderState(MVRenderState::replace().withScissorBox({2, 1, 3, 4}));
+    drawer->drawRect({0, 0, 8, 8}, fbo, {0, 0, 8, 8});
+    cv::Mat expected(8, 8, CV_8UC4, cv::Scalar(0, 0, 0, 255));
+    expected(cv::Rect(2, 1, 3, 4)).setTo(cv::Scalar(255, 255, 255, 255));
+    EXPECT_EQ(drawertest::maximalDifference(target->image(), expected), 0);
+
+    const MVGLContextValues before = context->valuesForCurrentState();
+    EXPECT_THROW(MVRenderState::sourceOver().withScissorBox({0, 0, 1, 1}).executeInScope([] {
+        throw std::runtime_error("failed pass");
+    }),
+                 std::runtime_error);
+    EXPECT_TRUE(drawertest::sameState(context->valuesForCurrentState(), before));
 }
 
 }  // namespace

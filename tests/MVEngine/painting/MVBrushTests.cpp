@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 #include "MVEngine/gpu/MVProgram.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/painting/MVBrush.h"
 #include "MVEngine/painting/MVPainterStroke.h"
+#include "MVEngine/painting/MVRoundBrush.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/runtime/ClassRegistry.h"
 #include "tests/MVEngine/drawers/DrawerTestSupport.h"
 #include "tests/MVEngine/painting/PaintingTestSupport.h"
 
@@ -36,6 +39,21 @@ public:
 };
 
 }  // namespace
+
+// No brush exists without its set-up: the kinds cannot be made by a plain constructor, only by
+// make(), whose brushes have their texture, program and drawer and answer to their kind's class.
+static_assert(!std::is_default_constructible_v<MVBrush>);
+static_assert(!std::is_default_constructible_v<MVRoundBrush>);
+TEST_F(MVBrushTests, BrushesAreMadeOnlyWithTheirSetUp) {
+    auto round = MVBrush::make<MVRoundBrush>(MVRandom::randomWithSeed(2));
+    EXPECT_EQ(round->className(), "MVRoundBrush");
+    EXPECT_TRUE(round->texture() && round->program() && round->drawer());
+    pf::registerClasses<MVRoundBrush>();
+    auto byName = pf::ClassRegistry::make<MVBrush>("MVRoundBrush");
+    ASSERT_TRUE(byName.ok());
+    EXPECT_EQ((*byName)->className(), "MVRoundBrush");
+    EXPECT_TRUE((*byName)->texture() && (*byName)->drawer()) << "made by name through make()";
+}
 
 TEST_F(MVBrushTests, NewBrushDefaults) {
     EXPECT_EQ(brush->scale(), 1);

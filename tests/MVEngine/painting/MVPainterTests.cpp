@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <opencv2/core.hpp>
 #include <string>
 #include <typeinfo>
@@ -18,6 +19,7 @@
 #include "MVEngine/painting/MVTouchCollectorDistanceFilter.h"
 #include "MVEngine/painting/MVTouchCollectorOrFilter.h"
 #include "MVEngine/painting/MVTouchCollectorTimeIntervalFilter.h"
+#include "tests/MVEngine/drawers/DrawerTestSupport.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/MVEngine/painting/PaintingTestSupport.h"
 
@@ -140,7 +142,7 @@ TEST_F(MVPainterTest, ModeDecidesTheStrokeTextureAndWhereTheBrushPaints) {
         EXPECT_EQ(painter->canvasFbo()->size(), canvas->size());
         EXPECT_EQ(painter->strokeFbo()->fillColor(), (MVVector4{0, 0, 0, 0}));
         // The defaults: a base brush and Catmull-Rom strokes; nothing painted yet.
-        EXPECT_EQ(typeid(*painter->brush()), typeid(MVBrush));
+        EXPECT_EQ(painter->brush()->className(), "MVBrush");
         EXPECT_TRUE(std::dynamic_pointer_cast<MVCatmullRomInterpolantFactory>(painter->splineFactory()));
         EXPECT_TRUE(painter->strokes().empty());
         EXPECT_FALSE(painter->lastStroke());
@@ -193,7 +195,7 @@ TEST_F(MVPainterTest, ATapPaintsItsStartingPointAndACancelledTapPaintsNothingBut
     EXPECT_EQ(painter->strokes()[0], tap);
 }
 
-TEST_F(MVPainterTest, CatmullRomStrokesDrawOneControlPointBehindTheFinger) {
+TEST_F(MVPainterTest, CatmullRomStrokesDrawOneControlPointBehindTheFingerAndCatchUpWhenItLifts) {
     auto painter = makePainter(1);
     painter->mvTouchCollectorStartedStrokeAt(*collector, touchPoint(20, 50));
     std::vector<std::string> drawn;
@@ -206,19 +208,114 @@ TEST_F(MVPainterTest, CatmullRomStrokesDrawOneControlPointBehindTheFinger) {
     auto current = painter->currentStroke();
     ASSERT_TRUE(current);
     EXPECT_EQ(current->controlPoints().size(), 5u) << "the point that drew nothing is still a control point";
-    painter->mvTouchCollectorFinishedStroke(*collector, false);
+    // While the finger is down the spline waits for the next point before it bends into the last.
+    EXPECT_TRUE(paintedAt(75, 50));
+    EXPECT_FALSE(paintedAt(90, 50));
 
+    owner->events.clear();
+    painter->mvTouchCollectorFinishedStroke(*collector, false);
+    ASSERT_EQ(owner->events.size(), 2u);
+    EXPECT_EQ(owner->events[0].rfind("paint ", 0), 0u) << "the closing stretch is painted and told";
+    EXPECT_EQ(owner->events[1], "finish");
     const auto items = painter->lastStroke()->segments();
-    ASSERT_EQ(items.size(), 3u) << "no single point: the stroke drew";
+    ASSERT_EQ(items.size(), 4u) << "no single point: the stroke drew";
     auto segmentAt = [&](std::size_t i) { return std::get<std::shared_ptr<MVPainterStrokeSegment>>(items[i]); };
     EXPECT_TRUE(std::dynamic_pointer_cast<MVLinearInterpolant>(segmentAt(0)->interpolant()));
-    EXPECT_TRUE(std::dynamic_pointer_cast<MVCatmullRomInterpolant>(segmentAt(1)->interpolant()));
-    EXPECT_TRUE(std::dynamic_pointer_cast<MVCatmullRomInterpolant>(segmentAt(2)->interpolant()));
+    for (std::size_t i = 1; i < 4; ++i)
+        EXPECT_TRUE(std::dynamic_pointer_cast<MVCatmullRomInterpolant>(segmentAt(i)->interpolant())) << i;
     EXPECT_DOUBLE_EQ(segmentAt(2)->endPoint()->contentPosition().x, 80);
-    // Painted from the start up to the last segment's end; the last stretch has no segment.
-    for (int x : {20, 35, 60, 75}) EXPECT_TRUE(paintedAt(x, 50)) << x;
-    EXPECT_FALSE(paintedAt(90, 50));
+    EXPECT_DOUBLE_EQ(segmentAt(3)->startPoint()->contentPosition().x, 80);
+    EXPECT_DOUBLE_EQ(segmentAt(3)->endPoint()->contentPosition().x, 100);
+    // Each table stops one sample short of its segment's end.
+    EXPECT_NEAR(segmentAt(3)->distanceFromStart(), 60, 0.5);
+    // Painted from the start to where the finger lifted, and no further.
+    for (int x : {20, 35, 60, 75, 90, 100}) EXPECT_TRUE(paintedAt(x, 50)) << x;
+    EXPECT_FALSE(paintedAt(110, 50));
     EXPECT_FALSE(paintedAt(50, 60));
+
+    // A replay paints the closing stretch too; a cancelled stroke stops where it was.
+    canvas = MVMMTexture::makeWithImage(black());
+    auto replaying = makePainter(1);
+    ASSERT_TRUE(replaying->paintStroke(painter->lastStroke()).ok());
+    EXPECT_TRUE(paintedAt(90, 50));
+    canvas = MVMMTexture::makeWithImage(black());
+    auto cancelling = makePainter(1);
+    stroke(*cancelling, {touchPoint(20, 50), touchPoint(40, 50), touchPoint(60, 50), touchPoint(80, 50)}, true);
+    EXPECT_EQ(cancelling->lastStroke()->segments().size(), 2u);
+    EXPECT_FALSE(paintedAt(70, 50));
+
+    // Three points: the stretch after the first linear segment has only ever waited.
+    canvas = MVMMTexture::makeWithImage(black());
+    auto shortStroke = makePainter(1);
+    stroke(*shortStroke, {touchPoint(20, 50), touchPoint(40, 50), touchPoint(60, 50)});
+    EXPECT_EQ(shortStroke->lastStroke()->segments().size(), 2u);
+    EXPECT_TRUE(paintedAt(55, 50));
+}
+
+// Whatever blending the owner leaves on, the dabs and the mode-0 merge paint the same pixels.
+TEST_F(MVPainterTest, PaintsTheSamePixelsWhateverStateTheOwnerLeavesOn) {
+    const std::vector<std::shared_ptr<MVPainterPoint>> points{touchPoint(20, 50), touchPoint(50, 40),
+                                                              touchPoint(80, 60), touchPoint(120, 50)};
+    auto paintOnce = [&](unsigned mode, const drawertest::AmbientState* ambient) {
+        canvas = MVMMTexture::makeWithImage(cv::Mat(100, 200, CV_8UC4, cv::Scalar(30, 60, 90, 255)));
+        auto painter = makePainter(mode);
+        painter->brush()->setIntensity({0.5f, 0.25f, 0, 0.5f});
+        painter->brush()->setBaseDiameter(20);
+        context->executeAndPreserveState([&](MVGLContext& current) {
+            if (ambient) ambient->set(current);
+            stroke(*painter, points);
+        });
+        return canvas->image();
+    };
+    const cv::Mat untouched(100, 200, CV_8UC4, cv::Scalar(30, 60, 90, 255));
+    for (unsigned mode : {1u, 0u}) {
+        // Under the blend the painter's owners were told to leave on.
+        const cv::Mat reference = paintOnce(mode, nullptr);
+        cv::Mat changed;
+        cv::absdiff(reference, untouched, changed);
+        ASSERT_GT(cv::countNonZero(changed.reshape(1)), 100);
+        for (const auto& ambient : drawertest::hostileAmbientStates()) {
+            SCOPED_TRACE(testing::Message() << ambient.name << ", mode " << mode);
+            EXPECT_EQ(drawertest::maximalDifference(paintOnce(mode, &ambient), reference), 0);
+        }
+    }
+}
+
+// A stroke whose geometry cannot be painted is refused whole; a long segment gets a bounded
+// number of dabs.
+TEST_F(MVPainterTest, RefusesStrokesOutsideThePaintableRangeAndBoundsTheDabsOfALongSegment) {
+    auto painter = makePainter(1);
+    struct Case {
+        const char* name;
+        double x;
+    };
+    for (Case c : {Case{"far", 1e20}, Case{"infinite", INFINITY}, Case{"not a number", NAN}}) {
+        SCOPED_TRACE(c.name);
+        auto stroke = MVPainterStroke::stroke(std::make_shared<MVCatmullRomInterpolantFactory>(), touchPoint(10, 10));
+        for (double x : {40.0, c.x, 80.0, 120.0}) stroke->addSegmentTo(touchPoint(x, 50));
+        stroke->addClosingSegment();
+        EXPECT_FALSE(stroke->validateGeometry().ok());
+        EXPECT_FALSE(painter->paintStroke(stroke).ok());
+        EXPECT_EQ(paintedPixels(), 0) << "nothing of a refused stroke is drawn";
+    }
+    // A lone point item far away is refused too.
+    auto lone = MVPainterStroke::stroke(std::make_shared<MVLinearInterpolantFactory>(), touchPoint(10, 10));
+    lone->addPointAt(touchPoint(-1e9, 10));
+    EXPECT_FALSE(painter->paintStroke(lone).ok());
+
+    // Within range but a million pixels long: the dabs spread out to the cap.
+    auto brush = painter->brush();
+    auto longStroke = MVPainterStroke::stroke(std::make_shared<MVLinearInterpolantFactory>(), touchPoint(0, 0));
+    auto segment = longStroke->addSegmentTo(touchPoint(1e6, 0));
+    ASSERT_TRUE(segment);
+    EXPECT_TRUE(longStroke->validateGeometry().ok());
+    const auto dabs = brush->pointsForStrokeSegment(*segment, nullptr);
+    EXPECT_LE(dabs.size(), MVBrush::kMaximalDabsPerSegment + 1);
+    EXPECT_GE(dabs.size(), MVBrush::kMaximalDabsPerSegment - 1);
+    // A short segment keeps the spacing it asks for.
+    auto shortStroke = MVPainterStroke::stroke(std::make_shared<MVLinearInterpolantFactory>(), touchPoint(0, 0));
+    auto shortSegment = shortStroke->addSegmentTo(touchPoint(100, 0));
+    EXPECT_GT(brush->pointsForStrokeSegment(*shortSegment, nullptr).size(), 20u);
 }
 
 TEST_F(MVPainterTest, TouchRadiiAreSmoothedWithinAStrokeAndStartAfreshInTheNext) {
@@ -342,7 +439,15 @@ TEST_F(MVPainterTest, InModeZeroTheCanvasSeesAStrokeOnlyAsAWhole) {
         painter->mvTouchCollectorCollectedStrokeTouch(*collector, points[i]);
     EXPECT_EQ(paintedPixels(), 0) << "nothing reaches the canvas during the stroke";
     EXPECT_GT(cv::countNonZero(painter->strokeTexture()->image().reshape(1)), 0);
+    // Only the painted part of the stroke texture is merged and cleared: every painted pixel lies
+    // within the dirty rect, which is far smaller than the canvas.
+    const cv::Rect dirty(painter->strokeDirtyRect());
+    cv::Mat outside = painter->strokeTexture()->image().clone();
+    outside(dirty).setTo(0);
+    EXPECT_EQ(cv::countNonZero(outside.reshape(1)), 0);
+    EXPECT_LT(dirty.area(), 200 * 100 / 2);
     painter->mvTouchCollectorFinishedStroke(*collector, false);
+    EXPECT_EQ(painter->strokeDirtyRect().area(), 0);
     EXPECT_EQ(cv::norm(canvas->image(), directly, cv::NORM_INF), 0) << "merged as if painted directly";
     EXPECT_EQ(cv::countNonZero(painter->strokeTexture()->image().reshape(1)), 0) << "transparent again";
 

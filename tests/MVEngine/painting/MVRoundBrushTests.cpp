@@ -136,30 +136,42 @@ TEST_F(MVRoundBrushTests, HardnessRebuildsTheDabOnlyAtTheNextStrokeStart) {
     EXPECT_FALSE(brush->shouldUpdateBrush());
 }
 
-TEST_F(MVRoundBrushTests, PaintsARoundSpotInEachMode) {
+// Each mode blends its dab in a state of its own: over an opaque canvas the disc is painted,
+// erased or blended, and the corners of the dab's square, outside the disc, keep the canvas,
+// whatever blending the owner left on the context.
+TEST_F(MVRoundBrushTests, PaintsARoundSpotInEachModeWhateverTheContextHolds) {
     brush->setBaseDiameter(40);
     brush->setIntensity({1, 0.5f, 0, 1});
+    const cv::Vec4b canvas(51, 102, 153, 255);
     struct Case {
         unsigned mode;
+        double opacity;
         cv::Vec4b centre;
     };
     const Case cases[] = {
-        {MVRoundBrushModePaint, {255, 128, 0, 255}},
-        {MVRoundBrushModeEraseDirect, {255, 255, 255, 255}},
-        {MVRoundBrushModeEraseIndirect, {0, 0, 0, 0}},
-        {MVRoundBrushModeBlend, {255, 128, 0, 255}},
+        {MVRoundBrushModePaint, 1, {255, 128, 0, 255}},   {MVRoundBrushModePaint, 0.5, {153, 115, 77, 255}},
+        {MVRoundBrushModeEraseDirect, 1, {0, 0, 0, 0}},   {MVRoundBrushModeEraseDirect, 0.5, {26, 51, 77, 128}},
+        {MVRoundBrushModeEraseIndirect, 1, {0, 0, 0, 0}}, {MVRoundBrushModeEraseIndirect, 0.5, {26, 51, 77, 128}},
+        {MVRoundBrushModeBlend, 1, {255, 128, 0, 255}},   {MVRoundBrushModeBlend, 0.5, {153, 115, 77, 255}},
     };
-    for (const auto& c : cases) {
-        drawertest::Target target({100, 100}, {0.2f, 0.2f, 0.2f, 0.2f});
-        brush->setMode(c.mode);
-        brush->startNewStrokeAtPoint(pointAt(50, 50));
-        brush->drawPoint(*pointAt(50, 50), target.fbo);
-        cv::Mat image = target.image();
-        EXPECT_LE(drawertest::channelDistance(image.at<cv::Vec4b>(50, 50), c.centre), 1) << c.mode;
-        // Outside the disc but inside its square the dab leaves the target alone in paint mode.
-        if (c.mode == MVRoundBrushModePaint) {
-            EXPECT_EQ(image.at<cv::Vec4b>(32, 32), cv::Vec4b(0, 0, 0, 0));
-            EXPECT_EQ(image.at<cv::Vec4b>(5, 5), cv::Vec4b(51, 51, 51, 51));
+    for (const auto& ambient : drawertest::hostileAmbientStates()) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << ambient.name << ", mode " << c.mode << ", opacity " << c.opacity);
+            drawertest::Target target({100, 100}, {0.2f, 0.4f, 0.6f, 1});
+            brush->setMode(c.mode);
+            brush->setOpacity(c.opacity);
+            brush->startNewStrokeAtPoint(pointAt(50, 50));
+            context->executeAndPreserveState([&](MVGLContext& current) {
+                ambient.set(current);
+                const MVGLContextValues before = current.valuesForCurrentState();
+                brush->drawPoint(*pointAt(50, 50), target.fbo);
+                EXPECT_TRUE(drawertest::sameState(current.valuesForCurrentState(), before));
+            });
+            cv::Mat image = target.image();
+            EXPECT_LE(drawertest::channelDistance(image.at<cv::Vec4b>(50, 50), c.centre), 2);
+            // Inside the dab's square, outside its disc, and well outside the square.
+            EXPECT_LE(drawertest::channelDistance(image.at<cv::Vec4b>(32, 32), canvas), 1);
+            EXPECT_LE(drawertest::channelDistance(image.at<cv::Vec4b>(5, 5), canvas), 1);
         }
     }
 }

@@ -59,6 +59,10 @@ void paint(MVBrush& brush, const std::vector<pf::Point>& points, const std::shar
 TEST_F(MVStrokeReplayTests, AStrokeReplayedFromItsPointsAndSavedStatePaintsTheSamePixels) {
     auto brush = randomBrush();
     const std::vector<pf::Point> points = {{20, 30}, {60, 90}, {120, 60}, {180, 140}, {230, 70}, {280, 160}};
+    // A warm-up stroke first, so that the state taken is not the one every new brush starts from:
+    // only restoring it can bring a rebuilt brush there.
+    drawertest::Target warmUp({320, 200});
+    paint(*brush, {{300, 20}, {250, 40}, {200, 20}, {150, 40}}, warmUp.fbo);
     drawertest::Target first({320, 200});
     auto state = brush->randomState();
     paint(*brush, points, first.fbo);
@@ -82,6 +86,9 @@ TEST_F(MVStrokeReplayTests, AStrokeReplayedFromItsPointsAndSavedStatePaintsTheSa
     ASSERT_TRUE(restored.ok()) << restored.error().debugDescription();
     EXPECT_TRUE((*restored)->isEqual(*state));
     auto rebuilt = randomBrush();
+    drawertest::Target unrestored({320, 200});
+    paint(*randomBrush(), points, unrestored.fbo);
+    EXPECT_FALSE(gputest::sameImages(first.image(), unrestored.image())) << "a new brush alone does not repeat it";
     ASSERT_TRUE(rebuilt->setRandomState(**restored).ok());
     drawertest::Target again({320, 200});
     paint(*rebuilt, points, again.fbo);

@@ -5,10 +5,10 @@
 #include <limits>
 #include <opencv2/imgproc.hpp>
 
+#include "MVEngine/drawers/MVCircularMeshModel.h"
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/gpu/MVMaskableProgramFactory.h"
-#include "MVEngine/processors/retouch/MVCircularMeshModel.h"
 #include "MVKit/MVException.h"
 #include "tests/MVEngine/drawers/DrawerTestSupport.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
@@ -454,6 +454,84 @@ TEST_P(MVCircularPatchProcessorTest, AMaskingProgramFactoryReadsTheMaskWhereTheP
     EXPECT_LE(drawertest::maximalDifference(output->image(), image, right), 1);
     EXPECT_GT(drawertest::countOf(left), 500);
     EXPECT_GT(drawertest::countOf(right), 500);
+}
+
+}  // namespace
+
+namespace {
+
+// Partial and screen processing draw what process() draws: the membrane built anew and the patch
+// where it belongs, clipped to the rectangle; on screen the output rectangle fills the framebuffer.
+TEST_P(MVCircularPatchProcessorTest, PartialAndScreenProcessingMatchProcessing) {
+    const cv::Mat image = photoLikeImage({128, 96}, 29);
+    auto input = MVMMTexture::makeWithImage(image);
+    auto output = rgbaTexture({128, 96});
+    const cv::Mat old(96, 128, CV_8UC4, cv::Scalar(0, 0, 255, 255));
+    for (std::uint64_t mode : {MVCircularPatchModePatch, MVCircularPatchModeHeal, MVCircularPatchModeClone}) {
+        SCOPED_TRACE(mode);
+        MVCircularPatchProcessor processor(input, output);
+        processor.setCircularPatchMode(mode);
+        processor.setRadius(20);
+        processor.setFeatheringAlpha(0.5);
+        processor.setSourceCenter({36, 40});
+        processor.setTargetCenter({88, 52});
+        output->load(old);
+        processor.process();
+        const cv::Mat whole = output->image();
+        ASSERT_GT(drawertest::maximalDifference(whole, old), 50);
+
+        // The whole output first, as a fresh processor's first call: no earlier process() needed.
+        MVCircularPatchProcessor fresh(input, output);
+        fresh.setCircularPatchMode(mode);
+        fresh.setRadius(20);
+        fresh.setFeatheringAlpha(0.5);
+        fresh.setSourceCenter({36, 40});
+        fresh.setTargetCenter({88, 52});
+        for (cv::Rect rect : {cv::Rect(0, 0, 128, 96), cv::Rect(60, 30, 40, 30), cv::Rect(80, 0, 48, 60)}) {
+            SCOPED_TRACE(testing::Message() << rect);
+            output->load(old);
+            fresh.processInRect(cv::Rect2d(rect));
+            cv::Mat expected = old.clone();
+            whole(rect).copyTo(expected(rect));
+            EXPECT_LE(drawertest::maximalDifference(output->image(), expected), 1);
+        }
+
+        // On screen: the output seen from (16, 8) in a framebuffer of its size; the patch lands where
+        // process() put it and the rest of the framebuffer keeps its blue.
+        drawertest::Target screen({128, 96}, {0, 0, 1, 1});
+        screen.fbo->bindAndDrawOnScreen([&] { fresh.processToFramebufferWithSize({128, 96}, {16, 8, 128, 96}); });
+        cv::Mat expected = old.clone();
+        const cv::Mat disc = drawertest::discMask({128, 96}, {88, 52}, 20);
+        whole(cv::Rect(16, 8, 112, 88)).copyTo(expected(cv::Rect(0, 0, 112, 88)), disc(cv::Rect(16, 8, 112, 88)));
+        const cv::Mat away = drawertest::awayFromEdges(drawertest::discMask({128, 96}, {72, 44}, 20), 1) |
+                             drawertest::awayFromEdges(drawertest::discMask({128, 96}, {72, 44}, 20), -1);
+        EXPECT_LE(drawertest::maximalDifference(screen.pictureDrawnOnScreen(), expected, away), 1);
+    }
+}
+
+// The patch is drawn in the drawer's own state: the owner's blending changes nothing.
+TEST_P(MVCircularPatchProcessorTest, PatchesTheSameUnderAnyAmbientState) {
+    const cv::Mat image = photoLikeImage({96, 96}, 31);
+    auto input = MVMMTexture::makeWithImage(image);
+    auto output = rgbaTexture({96, 96});
+    MVCircularPatchProcessor processor(input, output);
+    processor.setRadius(18);
+    processor.setSourceCenter({30, 30});
+    processor.setTargetCenter({62, 60});
+    output->load(image);
+    processor.process();
+    const cv::Mat reference = output->image();
+    for (const auto& ambient : drawertest::hostileAmbientStates()) {
+        SCOPED_TRACE(ambient.name);
+        output->load(image);
+        context->executeAndPreserveState([&](MVGLContext& current) {
+            ambient.set(current);
+            const MVGLContextValues before = current.valuesForCurrentState();
+            processor.process();
+            EXPECT_TRUE(drawertest::sameState(current.valuesForCurrentState(), before));
+        });
+        EXPECT_EQ(drawertest::maximalDifference(output->image(), reference), 0);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "MVEngine/processors/retouch/MVCropProcessor.h"
 
+#include <cmath>
 #include <opencv2/core.hpp>
 #include <vector>
 
@@ -220,6 +221,35 @@ TEST_P(MVCropProcessorTest, TheOutputTakesTheInputsPixelFormat) {
     cv::Mat turned;
     cv::rotate(grey, turned, cv::ROTATE_90_CLOCKWISE);
     EXPECT_TRUE(sameImages(processor.outputTexture()->image(), turned(cv::Rect(2, 3, 10, 12))));
+}
+
+// Regions that no texture can hold, or that are not numbers, are refused when set, so that
+// process() keeps drawing the last good region instead of failing inside GL.
+TEST_P(MVCropProcessorTest, RefusesRegionsNoTextureCanHoldOrThatAreNotNumbers) {
+    const cv::Mat image = photoLikeImage({40, 30}, 17);
+    MVCropProcessor processor(inputTexture(image));
+    processor.setApplyCrop(true);
+    ASSERT_TRUE(processor.setCropRectangle({5, 6, 10, 12}).ok());
+    const double largest = context->maxTextureSize();
+    const double nan = std::nan("");
+    const MVRect refused[] = {
+        {0, 0, largest + 1, 10}, {0, 0, 10, largest + 1}, {-largest, 0, 2 * largest, 10}, {nan, 0, 10, 10},
+        {0, 0, nan, 10},         {0, 0, 10, INFINITY},    {0, -INFINITY, 10, 10},
+    };
+    for (const MVRect& region : refused) {
+        SCOPED_TRACE(testing::Message() << region.x << ", " << region.y << ", " << region.width << ", "
+                                        << region.height);
+        EXPECT_FALSE(processor.setCropRectangle(region).ok());
+        const MVRect kept = processor.cropRectangle();
+        EXPECT_NEAR(kept.x, 5, 1e-4);
+        EXPECT_NEAR(kept.y, 6, 1e-4);
+        EXPECT_NEAR(kept.width, 10, 1e-4);
+        EXPECT_NEAR(kept.height, 12, 1e-4);
+    }
+    processor.process();
+    EXPECT_TRUE(sameImages(processor.outputTexture()->image(), image(cv::Rect(5, 6, 10, 12))));
+    // The largest side itself is still a texture.
+    EXPECT_TRUE(processor.setCropRectangle({0, 0, largest, 10}).ok());
 }
 
 TEST_P(MVCropProcessorTest, RefusesAMissingInput) {

@@ -155,16 +155,32 @@ TEST_P(MVMeshProcessorTest, ADisplacedVertexDeformsOnlyTheFourCellsAroundIt) {
     EXPECT_GT(maximalDifference(output->image(), image, cells), 20) << "around the vertex";
 }
 
-TEST_P(MVMeshProcessorTest, RedrawsOnlyTheGivenRectangleOfTheOutput) {
+// Partial processing redraws the rectangle as process() draws it, with the displacements read
+// where they belong, and leaves the rest of the output alone.
+TEST_P(MVMeshProcessorTest, RedrawsOnlyTheGivenRectangleOfTheOutputAsProcessDrawsIt) {
     const cv::Mat image = photoLikeImage({48, 32}, 31);
     auto input = MVMMTexture::makeWithImage(image);
     auto output = rgbaTexture(image.size());
-    output->clearWithColor({0, 0, 0, 0});
     MVMeshProcessor processor(input, {7, 5}, output);
-    processor.processInRect({8, 8, 16, 12});
-    cv::Mat expected(image.size(), CV_8UC4, cv::Scalar::all(0));
-    image(cv::Rect(8, 8, 16, 12)).copyTo(expected(cv::Rect(8, 8, 16, 12)));
-    EXPECT_LE(maximalDifference(output->image(), expected), 1);
+    const std::pair<const char*, Field> fields[] = {
+        {"identity", [](double, double) { return cv::Vec2f(0, 0); }},
+        {"a swirl",
+         [](double u, double v) { return cv::Vec2f(float(0.05 * std::sin(6 * v)), float(-0.04 * std::cos(5 * u))); }},
+    };
+    for (const auto& [name, f] : fields) {
+        loadField(*processor.meshDisplacementTexture(), sampledField(f, {7, 5}));
+        output->clearWithColor({0, 0, 0, 0});
+        processor.process();
+        const cv::Mat whole = output->image();
+        for (cv::Rect rect : {cv::Rect(8, 8, 16, 12), cv::Rect(0, 0, 48, 32), cv::Rect(30, 2, 18, 29)}) {
+            SCOPED_TRACE(testing::Message() << name << " in " << rect);
+            output->clearWithColor({0, 0, 0, 0});
+            processor.processInRect(cv::Rect2d(rect));
+            cv::Mat expected(image.size(), CV_8UC4, cv::Scalar::all(0));
+            whole(rect).copyTo(expected(rect));
+            EXPECT_LE(maximalDifference(output->image(), expected), 1);
+        }
+    }
 }
 
 TEST_P(MVMeshProcessorTest, RefusesMissingArgumentsInOrderAndMeshesWithoutCells) {

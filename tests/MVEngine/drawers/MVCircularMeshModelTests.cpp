@@ -1,4 +1,4 @@
-#include "MVEngine/processors/retouch/MVCircularMeshModel.h"
+#include "MVEngine/drawers/MVCircularMeshModel.h"
 
 #include <gtest/gtest.h>
 
