@@ -178,8 +178,14 @@ void TableView::didPlaceCell(CollectionViewCell& cell, IndexPath path) {
     heightsChanged_ = true;
 }
 
-void TableView::itemsDidChange() {
-    measured_.clear();
+void TableView::itemsDidChange(const std::map<IndexPath, IndexPath>* staying) {
+    // Rows that stay keep their measured heights at their new places, so that the rows on the
+    // screen do not jump; new and reloaded rows are measured when they show.
+    std::map<IndexPath, double> kept;
+    if (staying)
+        for (const auto& [path, height] : measured_)
+            if (auto it = staying->find(path); it != staying->end()) kept[it->second] = height;
+    measured_ = std::move(kept);
 }
 
 void TableView::layoutSubviews() {

@@ -108,7 +108,7 @@ public:
 
 protected:
     void didPlaceCell(CollectionViewCell& cell, IndexPath path) override;
-    void itemsDidChange() override;
+    void itemsDidChange(const std::map<IndexPath, IndexPath>* staying) override;
 
 private:
     class Adapter;
