@@ -13,6 +13,7 @@ ImageView::ImageView(const Rect& frame) : View(frame) {
 }
 
 void ImageView::setImage(std::shared_ptr<Image> image) {
+    if (image == image_) return;
     image_ = std::move(image);
     if (image_) layer()->setContentsScale(image_->scale());
     layer()->setContents(image_);

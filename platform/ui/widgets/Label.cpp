@@ -34,6 +34,8 @@ void Label::sizeChanged() {
 }
 
 void Label::setText(std::string text) {
+    // An unchanged text neither draws nor lays out anew.
+    if (!attributed_ && text == text_) return;
     text_ = std::move(text);
     attributed_.reset();
     sizeChanged();
@@ -49,27 +51,32 @@ AttributedString Label::attributedText() const {
 }
 
 void Label::setAttributedText(std::optional<AttributedString> text) {
+    if (text == attributed_ && (text || text_.empty())) return;
     attributed_ = std::move(text);
     text_ = attributed_ ? attributed_->string() : std::string();
     sizeChanged();
 }
 
 void Label::setFont(const Font& font) {
+    if (font == font_) return;
     font_ = font;
     sizeChanged();
 }
 
 void Label::setTextColor(const Color& color) {
+    if (color == textColor_) return;
     textColor_ = color;
     changed();
 }
 
 void Label::setTextAlignment(TextAlignment alignment) {
+    if (alignment == alignment_) return;
     alignment_ = alignment;
     changed();
 }
 
 void Label::setNumberOfLines(int lines) {
+    if (std::max(0, lines) == numberOfLines_) return;
     numberOfLines_ = std::max(0, lines);
     sizeChanged();
 }
