@@ -194,4 +194,23 @@ TEST_F(DynamicsTest, AVelocityGivenBeforeJoiningTheAnimatorIsKept) {
     }
 }
 
+// A view that keeps its centre on a rail: the animator's steps go through its own setCenter.
+class RailView : public View {
+public:
+    using View::View;
+    void setCenter(Point center) override { View::setCenter({std::min(center.x, 150.0), center.y}); }
+};
+
+TEST_F(DynamicsTest, AViewCanClampTheStepsOfThePhysics) {
+    auto item = std::make_shared<RailView>(Rect::make(0, 0, 100, 100));
+    reference->addSubview(item);
+    item->setCenter({100, 100});
+    auto motion = DynamicItemBehavior::make({item});
+    animator->addBehavior(motion);
+    motion->addLinearVelocity({600, 0}, *item);
+    double furthest = 0;
+    run(0.5, [&] { furthest = std::max(furthest, item->center().x); });
+    EXPECT_EQ(furthest, 150);
+}
+
 }  // namespace
