@@ -51,4 +51,51 @@ TEST_F(LabelTest, SettersThatChangeNothingDoNotInvalidate) {
     EXPECT_TRUE(button->layer()->needsLayout());
 }
 
+// Text that does not fit ends in an ellipsis on its last shown line, as much of it as fits kept;
+// text that fits, and other modes, show the text as it is.
+TEST_F(LabelTest, TailTruncationEndsTheLastShownLineInAnEllipsis) {
+    const std::string text = "Brightness, contrast and the colours of the whole photograph";
+    auto label = pf::Label::make(Rect::make(10, 10, 120, 30));
+    label->setFont(pf::Font::defaultFont(15));
+    label->setText(text);
+    EXPECT_EQ(label->lineBreakMode(), pf::LineBreakMode::ByTruncatingTail);
+    auto fitsOneLine = [&](const std::string& s) {
+        auto probe = pf::Label::make();
+        probe->setFont(pf::Font::defaultFont(15));
+        probe->setText(s);
+        return probe->sizeThatFits({0, 0}).width;
+    };
+    std::string shown = label->shownText();
+    const std::string ellipsis = "\u2026";
+    ASSERT_GT(shown.size(), ellipsis.size());
+    EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
+    const std::string kept = shown.substr(0, shown.size() - ellipsis.size());
+    EXPECT_EQ(text.rfind(kept, 0), 0u) << "the start of the text: " << shown;
+    EXPECT_LE(fitsOneLine(shown), 120);
+    // One more character would not fit.
+    const std::string longer = text.substr(0, kept.size() + 1) + ellipsis;
+    EXPECT_GT(fitsOneLine(longer), 120) << longer;
+
+    // Two lines: the first stays whole, the second ends in the ellipsis.
+    label->setNumberOfLines(2);
+    label->setFrame(Rect::make(10, 10, 120, 60));
+    shown = label->shownText();
+    EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
+    EXPECT_NEAR(label->sizeThatFits({120, 0}).height, label->textRect().height(), 1) << "two lines shown";
+
+    // Room enough, or clipping: the text as it is.
+    label->setFrame(Rect::make(10, 10, 2000, 60));
+    EXPECT_EQ(label->shownText(), text);
+    label->setFrame(Rect::make(10, 10, 120, 30));
+    label->setNumberOfLines(1);
+    label->setLineBreakMode(pf::LineBreakMode::ByClipping);
+    EXPECT_EQ(label->shownText(), text);
+    label->setLineBreakMode(pf::LineBreakMode::ByTruncatingTail);
+    window->setBackgroundColor(Color::white());
+    window->addSubview(label);
+    auto image = window->renderImage();
+    ASSERT_TRUE(image);
+    qvtest::saveScreenshot((*image)->mat()(cv::Rect(0, 0, 300, 100)).clone(), "label_truncated");
+}
+
 }  // namespace
