@@ -6,6 +6,8 @@
 namespace pf {
 
 Color Color::fromHSB(double hue, double s, double v, double a) {
+    // A hue that is no finite number has no place on the circle: it counts as 0.
+    if (!std::isfinite(hue)) hue = 0;
     double h = hue - std::floor(hue);
     h *= 6;
     const int sector = static_cast<int>(h) % 6;

@@ -76,6 +76,8 @@ struct Bounds {
 // Wang's bound on the segments a curve needs so that its chords stay within tolerance.
 int segmentsFor(double secondDifference, double factor, double tolerance) {
     const double n = std::ceil(std::sqrt(factor * secondDifference / tolerance));
+    // A curve with a point that is not a number gets one chord, its ends at least.
+    if (std::isnan(n)) return 1;
     return static_cast<int>(std::clamp(n, 1.0, 4096.0));
 }
 

@@ -181,6 +181,9 @@ TextLayout::TextLayout(const AttributedString& text, double width) {
         while (lineStart < n) {
             std::size_t end = n;
             if (bounded && visibleWidth(lineStart, n) > fits) {
+                // The break cursor moves on with the lines: the opportunities before this line
+                // are never looked at again, so a paragraph is read once, not once per line.
+                while (soft != breaks.soft.end() && *soft < ce && glyphAt(*soft) <= lineStart) ++soft;
                 std::size_t best = lineStart;
                 for (auto it = soft; it != breaks.soft.end() && *it < ce; ++it) {
                     const std::size_t e = glyphAt(*it);

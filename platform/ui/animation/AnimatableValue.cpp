@@ -9,16 +9,20 @@
 
 namespace pf {
 
-AffineTransform AnimatableValue::makeTransform(double sx, double sy, double rotation, double tx, double ty) {
+AffineTransform AnimatableValue::makeTransform(double sx, double sy, double rotation, double tx, double ty,
+                                               double shear) {
     const double co = std::cos(rotation), s = std::sin(rotation);
-    return {sx * co, sx * s, -sy * s, sy * co, tx, ty};
+    // The y axis: sy across the turned x axis, plus the shear along it.
+    return {sx * co, sx * s, shear * co - sy * s, shear * s + sy * co, tx, ty};
 }
 
 std::vector<double> AnimatableValue::decomposeTransform(const AffineTransform& t) {
     const double sx = std::hypot(t.a, t.b);
-    if (sx == 0) return {0, std::hypot(t.c, t.d), 0, t.tx, t.ty};
+    if (sx == 0) return {0, std::hypot(t.c, t.d), 0, t.tx, t.ty, 0};
     const double rotation = std::atan2(t.b, t.a);
-    return {sx, t.determinant() / sx, rotation, t.tx, t.ty};
+    // The y axis's parts along the x axis (shear) and across it (scale y).
+    const double shear = (t.a * t.c + t.b * t.d) / sx;
+    return {sx, t.determinant() / sx, rotation, t.tx, t.ty, shear};
 }
 
 std::optional<AnimatableValue::Components> AnimatableValue::decompose(const Value& v) {
@@ -47,7 +51,7 @@ Value AnimatableValue::compose(const Components& c) {
         case Kind::Color:
             return Value::fromStruct(Color::rgba(v[0], v[1], v[2], v[3]));
         case Kind::Transform:
-            return Value::fromStruct(makeTransform(v[0], v[1], v[2], v[3], v[4]));
+            return Value::fromStruct(makeTransform(v[0], v[1], v[2], v[3], v[4], v[5]));
     }
     return Value();
 }
@@ -125,7 +129,7 @@ std::size_t width(AnimatableValue::Kind k) {
         case AnimatableValue::Kind::Color:
             return 4;
         case AnimatableValue::Kind::Transform:
-            return 5;
+            return 6;
     }
     return 0;
 }

@@ -11,8 +11,8 @@ namespace pf {
 
 // The arithmetic that animations do on boxed values: numbers and the boxed geometry structs
 // (points, sizes, rects, colours, affine transforms) are taken apart into components, blended
-// and put together again. Transforms blend as scale, rotation and translation, not matrix entries,
-// so that a half-way rotation is a rotation. Any other value (booleans, images, paths) does not
+// and put together again. Transforms blend as scale, rotation, translation and shear, not matrix
+// entries, so that a half-way rotation is a rotation. Any other value (booleans, images, paths) does not
 // blend: it switches at the end.
 class AnimatableValue {
 public:
@@ -39,9 +39,12 @@ public:
     // The value with that part replaced; nothing when the path or the part's type does not fit.
     static std::optional<Value> withComponent(const Value& value, std::string_view path, const Value& part);
 
-    // The transform of a scale, then a rotation (radians), then a translation.
-    static AffineTransform makeTransform(double scaleX, double scaleY, double rotation, double tx, double ty);
-    // Scale x and y, rotation and translation x and y of a transform without shear.
+    // The transform of a shear (x += shear/scaleY · y), a scale, then a rotation (radians), then a
+    // translation.
+    static AffineTransform makeTransform(double scaleX, double scaleY, double rotation, double tx, double ty,
+                                         double shear = 0);
+    // Scale x and y, rotation, translation x and y, and shear of a transform (what makeTransform
+    // takes).
     static std::vector<double> decomposeTransform(const AffineTransform& t);
 };
 

@@ -26,6 +26,7 @@ void DynamicBehavior::removeChildBehavior(const DynamicBehavior* behavior) {
 void DynamicBehavior::setAnimator(DynamicAnimator* animator) {
     animator_ = animator;
     for (auto& child : children_) child->setAnimator(animator);
+    didMoveToAnimator();
 }
 
 void DynamicBehavior::changed() {

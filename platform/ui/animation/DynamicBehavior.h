@@ -41,6 +41,8 @@ protected:
     virtual bool restingPoint(const View& /*item*/, double& /*x*/, double& /*y*/) const { return false; }
     // Tells the animator that the behaviour changed, so that a paused animation runs again.
     void changed();
+    // Told when the behaviour (or its parent) joins an animator or leaves one.
+    virtual void didMoveToAnimator() {}
 
 private:
     void setAnimator(DynamicAnimator* animator);

@@ -55,14 +55,35 @@ double DynamicItemBehavior::damping(const View& item) const {
 }
 
 Point DynamicItemBehavior::linearVelocityForItem(const View& item) const {
-    auto* animator = dynamicAnimator();
-    return animator && holds(item) ? animator->velocityOf(item) : Point{0, 0};
+    if (!holds(item)) return {0, 0};
+    if (auto* animator = dynamicAnimator()) return animator->velocityOf(item);
+    for (const auto& [weak, v] : pending_)
+        if (weak.lock().get() == &item) return v;
+    return {0, 0};
 }
 
 void DynamicItemBehavior::addLinearVelocity(Point velocity, const View& item) {
+    if (!holds(item)) return;
+    if (auto* animator = dynamicAnimator()) {
+        animator->setVelocityOf(item, animator->velocityOf(item) + velocity);
+        return;
+    }
+    for (auto& [weak, v] : pending_)
+        if (weak.lock().get() == &item) {
+            v = v + velocity;
+            return;
+        }
+    for (const auto& weak : items_)
+        if (auto held = weak.lock(); held.get() == &item) pending_.emplace_back(held, velocity);
+}
+
+void DynamicItemBehavior::didMoveToAnimator() {
     auto* animator = dynamicAnimator();
-    if (!animator || !holds(item)) return;
-    animator->setVelocityOf(item, animator->velocityOf(item) + velocity);
+    if (!animator) return;
+    auto pending = std::move(pending_);
+    pending_.clear();
+    for (const auto& [weak, v] : pending)
+        if (auto item = weak.lock()) animator->setVelocityOf(*item, animator->velocityOf(*item) + v);
 }
 
 }  // namespace pf

@@ -29,18 +29,21 @@ public:
 
     // The item's mass from its density and size.
     double massOfItem(const View& item) const;
-    // In points per second, in the reference view's coordinates; an item not in the animator has
-    // none. Adding velocity wakes a paused animator.
+    // In points per second, in the reference view's coordinates. Velocity added before the
+    // behaviour joins an animator is held and given to the items when it joins (a flick handed
+    // over before the behaviour is added). Adding velocity wakes a paused animator.
     Point linearVelocityForItem(const View& item) const;
     void addLinearVelocity(Point velocity, const View& item);
 
 protected:
     double damping(const View& item) const override;
+    void didMoveToAnimator() override;
 
 private:
     bool holds(const View& item) const;
 
     std::vector<std::weak_ptr<View>> items_;
+    std::vector<std::pair<std::weak_ptr<View>, Point>> pending_;
     double density_ = 1;
     double resistance_ = 0;
     bool allowsRotation_ = true;

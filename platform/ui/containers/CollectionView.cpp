@@ -166,7 +166,7 @@ void CollectionView::ensureCounts() {
     if (countsValid_) return;
     readCounts();
     layout_->invalidateLayout();
-    itemsDidChange();
+    itemsDidChange(nullptr);
 }
 
 long CollectionView::numberOfSections() const {
@@ -364,7 +364,8 @@ void CollectionView::applyBatch(Batch& batch, bool animated, std::function<void(
         leaving.emplace_back(key, view);
     }
     visible_ = std::move(kept);
-    itemsDidChange();
+    for (const auto& p : reloaded) itemMap.erase(p);
+    itemsDidChange(&itemMap);
     layout_->invalidateLayout();
 
     auto group = [this, leaving, animated] {

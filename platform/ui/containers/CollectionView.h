@@ -176,8 +176,10 @@ protected:
     virtual std::shared_ptr<CollectionViewCell> makeCell(IndexPath path);
     // Told after each cell is placed (its frame set) in a layout pass.
     virtual void didPlaceCell(CollectionViewCell&, IndexPath) {}
-    // Called when a batch or reload changed the items, before the layout pass.
-    virtual void itemsDidChange() {}
+    // Called when a batch or reload changed the items, before the layout pass: after a batch,
+    // `staying` maps the old index path of each item that stays (and is not reloaded) to its new
+    // one; after a reload it is null.
+    virtual void itemsDidChange(const std::map<IndexPath, IndexPath>* /*staying*/) {}
 
 private:
     struct Registration {

@@ -10,7 +10,7 @@ std::optional<CollectionViewLayoutAttributes> CollectionViewLayout::layoutAttrib
 }
 
 bool CollectionViewLayout::shouldInvalidateLayoutForBoundsChange(const Rect& newBounds) const {
-    return !collectionView_ || collectionView_->bounds().size != newBounds.size;
+    return !collectionView_ || preparedSize_ != newBounds.size;
 }
 
 void CollectionViewLayout::invalidateLayout() {
@@ -22,6 +22,7 @@ void CollectionViewLayout::invalidateLayout() {
 void CollectionViewLayout::prepareIfNeeded() {
     if (!needsPrepare_) return;
     needsPrepare_ = false;
+    if (collectionView_) preparedSize_ = collectionView_->bounds().size;
     prepareLayout();
 }
 

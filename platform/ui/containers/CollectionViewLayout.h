@@ -45,7 +45,7 @@ public:
     virtual std::optional<CollectionViewLayoutAttributes> layoutAttributesForSupplementaryViewOfKind(
         const std::string& kind, IndexPath path) const;
     // Whether a change of the collection view's bounds (a scroll, a resize) needs the layout
-    // prepared anew; by default when the size changes.
+    // prepared anew; by default when the size differs from the one it was last prepared for.
     virtual bool shouldInvalidateLayoutForBoundsChange(const Rect& newBounds) const;
 
     // Marks the layout to be prepared again and the collection view to be laid out.
@@ -58,6 +58,7 @@ private:
     friend class CollectionView;
     CollectionView* collectionView_ = nullptr;
     bool needsPrepare_ = true;
+    Size preparedSize_{-1, -1};
 };
 
 }  // namespace pf

@@ -10,6 +10,20 @@
 
 namespace pf {
 
+// With nothing to pop (or a transition under way) the edge pan fails at once, and the content
+// keeps its touches.
+class NavigationController::EdgePanGate final : public GestureRecognizerDelegate {
+public:
+    explicit EdgePanGate(std::weak_ptr<NavigationController> owner) : owner_(std::move(owner)) {}
+    bool gestureRecognizerShouldBegin(GestureRecognizer&) override {
+        auto owner = owner_.lock();
+        return owner && owner->stack_.size() >= 2 && !owner->transitioning_;
+    }
+
+private:
+    std::weak_ptr<NavigationController> owner_;
+};
+
 std::shared_ptr<NavigationController> NavigationController::make(std::shared_ptr<ViewController> root,
                                                                  std::shared_ptr<Toolbar> toolbar) {
     return std::make_shared<NavigationController>(std::move(root), std::move(toolbar));
@@ -57,6 +71,8 @@ void NavigationController::loadView() {
     edgePan_ = ScreenEdgePanGestureRecognizer::make(RectEdgeLeft, [weak](GestureRecognizer&) {
         if (auto self = weak.lock()) self->handleEdgePan();
     });
+    edgePanGate_ = std::make_shared<EdgePanGate>(weak);
+    edgePan_->setDelegate(edgePanGate_);
     root->addGestureRecognizer(edgePan_);
     bar_->setBackAction([weak] {
         if (auto self = weak.lock()) self->popViewController(true);
@@ -240,7 +256,8 @@ void NavigationController::finishTransition(const std::shared_ptr<ViewController
     if (completed) {
         if (from) from->endAppearanceTransition();
         to->endAppearanceTransition();
-        if (!push && from) dismiss(from);
+        // A popped screen, or an old top that a new stack left out, is let go.
+        if (from && (!push || std::find(stack_.begin(), stack_.end(), from) == stack_.end())) dismiss(from);
     } else {
         // The pop went back: the screens return to where they were.
         to->beginAppearanceTransition(false, animated);
@@ -293,7 +310,9 @@ void NavigationController::handleEdgePan() {
     }
     // Ended, cancelled or failed: finish or go back for the rest of the way.
     const double velocity = edgePan_->velocityInView(view().get()).x;
-    const bool finish = state == GestureRecognizerState::Ended && (tx > w / 2 || velocity > PopVelocity);
+    // A quick flick decides the way whatever the distance; otherwise past half-way pops.
+    const bool finish =
+        state == GestureRecognizerState::Ended && (velocity > PopVelocity || (tx > w / 2 && velocity >= -PopVelocity));
     const double rest = finish ? (w - tx) / std::max(1.0, w) : tx / std::max(1.0, w);
     ignoring_ = Application::shared().ignoreInteractionEvents();
     std::weak_ptr<NavigationController> weak = std::static_pointer_cast<NavigationController>(shared_from_this());

@@ -90,6 +90,9 @@ private:
     std::shared_ptr<Toolbar> toolbar_;
     std::shared_ptr<View> container_;
     std::shared_ptr<ScreenEdgePanGestureRecognizer> edgePan_;
+    // Lets the edge pan begin only when there is a screen to pop.
+    class EdgePanGate;
+    std::shared_ptr<EdgePanGate> edgePanGate_;
     std::weak_ptr<NavigationControllerDelegate> delegate_;
     bool barHidden_ = false, toolbarHidden_ = true;
     bool transitioning_ = false;

@@ -9,6 +9,12 @@
 
 namespace pf {
 
+namespace {
+// A release slower than this (points per second) settles on the nearer page; a faster one turns
+// towards its direction.
+constexpr double kPageTurnVelocity = 200;
+}  // namespace
+
 // The scroll view's delegate: pages the swipes and tells the controller where they came to rest.
 class PageViewController::Pager final : public ScrollViewDelegate {
 public:
@@ -28,7 +34,9 @@ public:
         const double stride = owner_->pageStride();
         const double page = along(scroll.contentOffset()) / stride;
         const double v = along(velocity);
-        double chosen = v > 0 ? std::ceil(page - 1e-9) : v < 0 ? std::floor(page + 1e-9) : std::round(page);
+        double chosen = v > kPageTurnVelocity    ? std::ceil(page - 1e-9)
+                        : v < -kPageTurnVelocity ? std::floor(page + 1e-9)
+                                                 : std::round(page);
         chosen = std::clamp(chosen, owner_->before_ ? 0.0 : 1.0, owner_->after_ ? 2.0 : 1.0);
         setAlong(target, chosen * stride);
     }

@@ -172,11 +172,33 @@ std::shared_ptr<ScrollView> ScrollView::make(const Rect& frame) {
     return std::make_shared<ScrollView>(frame);
 }
 
+namespace {
+
+// A scroll view's pan fails when its first movement lies along an axis the scroll view cannot
+// scroll, so that a scroller around it takes the drag (a vertical drag on a sideways strip inside
+// a vertical list moves the list).
+class AxisPan final : public PanGestureRecognizer {
+public:
+    std::function<bool(Point)> mayBegin;
+
+protected:
+    bool mayBeginWithTranslation(Point translation) override { return !mayBegin || mayBegin(translation); }
+};
+
+}  // namespace
+
 ScrollView::ScrollView(const Rect& frame) : View(frame) {
     setMultipleTouchEnabled(true);
     hooks_ = std::make_shared<Hooks>();
     hooks_->owner = this;
-    pan_ = std::make_shared<PanGestureRecognizer>();
+    auto pan = std::make_shared<AxisPan>();
+    pan->mayBegin = [weak = std::weak_ptr<Hooks>(hooks_)](Point t) {
+        auto hooks = weak.lock();
+        if (!hooks || !hooks->owner) return false;
+        const bool sideways = std::abs(t.x) >= std::abs(t.y);
+        return sideways ? hooks->owner->scrollsHorizontally() : hooks->owner->scrollsVertically();
+    };
+    pan_ = pan;
     pan_->setDelegate(hooks_);
     pan_->addTarget(hooks_, [hooks = hooks_.get()](GestureRecognizer& r) {
         if (hooks->owner) hooks->owner->handlePan(static_cast<PanGestureRecognizer&>(r));

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/ui/containers/TableViewHeaderFooterView.h"
+#include "platform/ui/widgets/Label.h"
+
 namespace pf {
 
 // Rows of full width in order; each row's height from the table.
@@ -12,10 +15,20 @@ public:
 
     void prepareLayout() override {
         rows_.clear();
+        headers_.clear();
         height_ = 0;
         if (!table_) return;
         const double width = table_->bounds().width();
         for (long s = 0; s < table_->numberOfSections(); ++s) {
+            CollectionViewLayoutAttributes header;
+            header.category = CollectionViewLayoutAttributes::Category::SupplementaryView;
+            header.representedElementKind = CollectionElementKindSectionHeader;
+            header.indexPath = {s, 0};
+            const double h = std::max(0.0, table_->heightForHeaderInSection(s));
+            header.frame = Rect::make(0, height_, width, h);
+            header.hidden = h <= 0;
+            height_ += h;
+            headers_.push_back(header);
             std::vector<CollectionViewLayoutAttributes> rows;
             for (long r = 0; r < table_->numberOfItemsInSection(s); ++r) {
                 CollectionViewLayoutAttributes a;
@@ -31,6 +44,9 @@ public:
     Size collectionViewContentSize() const override { return {table_ ? table_->bounds().width() : 0, height_}; }
     std::vector<CollectionViewLayoutAttributes> layoutAttributesForElementsInRect(const Rect& rect) const override {
         std::vector<CollectionViewLayoutAttributes> out;
+        for (const auto& header : headers_)
+            if (!header.hidden && header.frame.minY() < rect.maxY() && header.frame.maxY() > rect.minY())
+                out.push_back(header);
         for (const auto& rows : rows_) {
             auto it = std::lower_bound(rows.begin(), rows.end(), rect.minY(),
                                        [](const auto& a, double y) { return a.frame.maxY() <= y; });
@@ -45,9 +61,17 @@ public:
         if (path.item < 0 || std::size_t(path.item) >= rows.size()) return std::nullopt;
         return rows[std::size_t(path.item)];
     }
+    std::optional<CollectionViewLayoutAttributes> layoutAttributesForSupplementaryViewOfKind(
+        const std::string& kind, IndexPath path) const override {
+        if (kind != CollectionElementKindSectionHeader || path.section < 0 ||
+            std::size_t(path.section) >= headers_.size() || headers_[std::size_t(path.section)].hidden)
+            return std::nullopt;
+        return headers_[std::size_t(path.section)];
+    }
 
 private:
     TableView* table_;
+    std::vector<CollectionViewLayoutAttributes> headers_;
     std::vector<std::vector<CollectionViewLayoutAttributes>> rows_;
     double height_ = 0;
 };
@@ -69,6 +93,18 @@ public:
     std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView&, IndexPath path) override {
         auto source = table_ ? table_->dataSource() : nullptr;
         return source ? source->cellForRowAtIndexPath(*table_, path) : nullptr;
+    }
+    std::shared_ptr<CollectionReusableView> viewForSupplementaryElementOfKind(CollectionView&, const std::string& kind,
+                                                                              IndexPath path) override {
+        if (!table_ || kind != CollectionElementKindSectionHeader) return nullptr;
+        if (auto d = delegate())
+            if (auto view = d->viewForHeaderInSection(*table_, path.section)) return view;
+        auto source = table_->dataSource();
+        auto title = source ? source->titleForHeaderInSection(*table_, path.section) : std::nullopt;
+        if (!title) return nullptr;
+        auto header = std::make_shared<TableViewHeaderFooterView>();
+        header->textLabel()->setText(*title);
+        return header;
     }
     bool shouldHighlightItemAtIndexPath(CollectionView&, IndexPath path) override {
         auto d = delegate();
@@ -167,6 +203,26 @@ double TableView::heightForRow(IndexPath path) const {
     return estimatedRowHeight_;
 }
 
+double TableView::heightForHeaderInSection(long section) const {
+    auto& self = const_cast<TableView&>(*this);
+    if (auto d = delegate())
+        if (auto h = d->heightForHeaderInSection(self, section)) return std::max(0.0, *h);
+    auto source = dataSource();
+    return source && source->titleForHeaderInSection(self, section) ? SectionHeaderHeight : 0;
+}
+
+std::shared_ptr<CollectionReusableView> TableView::headerViewForSection(long section) const {
+    return supplementaryViewForElementKind(CollectionElementKindSectionHeader, {section, 0});
+}
+
+Rect TableView::rectForHeaderInSection(long section) const {
+    if (section < 0 || section >= numberOfSections()) return Rect::null();
+    collectionViewLayout()->prepareIfNeeded();
+    auto a = collectionViewLayout()->layoutAttributesForSupplementaryViewOfKind(CollectionElementKindSectionHeader,
+                                                                                {section, 0});
+    return a ? a->frame : Rect::null();
+}
+
 void TableView::didPlaceCell(CollectionViewCell& cell, IndexPath path) {
     if (auto* row = dynamic_cast<TableViewCell*>(&cell))
         row->setSeparatorVisible(separatorStyle_ == TableViewSeparatorStyle::SingleLine);
@@ -178,8 +234,14 @@ void TableView::didPlaceCell(CollectionViewCell& cell, IndexPath path) {
     heightsChanged_ = true;
 }
 
-void TableView::itemsDidChange() {
-    measured_.clear();
+void TableView::itemsDidChange(const std::map<IndexPath, IndexPath>* staying) {
+    // Rows that stay keep their measured heights at their new places, so that the rows on the
+    // screen do not jump; new and reloaded rows are measured when they show.
+    std::map<IndexPath, double> kept;
+    if (staying)
+        for (const auto& [path, height] : measured_)
+            if (auto it = staying->find(path); it != staying->end()) kept[it->second] = height;
+    measured_ = std::move(kept);
 }
 
 void TableView::layoutSubviews() {

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/ui/containers/CollectionView.h"
@@ -34,6 +35,8 @@ public:
     virtual long numberOfSections(TableView&) { return 1; }
     virtual long numberOfRowsInSection(TableView&, long section) = 0;
     virtual std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, IndexPath path) = 0;
+    // A title gives the section a header (a TableViewHeaderFooterView) unless the delegate gives one.
+    virtual std::optional<std::string> titleForHeaderInSection(TableView&, long /*section*/) { return std::nullopt; }
 };
 
 // Every member has a default; heights answer nothing (std::nullopt) unless the owner gives one.
@@ -41,6 +44,11 @@ class TableViewDelegate : public ScrollViewDelegate {
 public:
     virtual std::optional<double> heightForRowAtIndexPath(TableView&, IndexPath) { return std::nullopt; }
     virtual std::optional<double> estimatedHeightForRowAtIndexPath(TableView&, IndexPath) { return std::nullopt; }
+    // A section's header: its height (0: none) and its view.
+    virtual std::optional<double> heightForHeaderInSection(TableView&, long /*section*/) { return std::nullopt; }
+    virtual std::shared_ptr<CollectionReusableView> viewForHeaderInSection(TableView&, long /*section*/) {
+        return nullptr;
+    }
     virtual bool shouldHighlightRowAtIndexPath(TableView&, IndexPath) { return true; }
     // The row to select instead, or none to refuse (only the row itself or none are taken).
     virtual std::optional<IndexPath> willSelectRowAtIndexPath(TableView&, IndexPath path) { return path; }
@@ -55,7 +63,9 @@ public:
 // heights come from the delegate, else rowHeight; automatic heights are measured on the cells as
 // they show (rows not shown yet count with their estimated height), and the rows below move when
 // a measured height differs. Inserted and deleted rows fade in and out unless the animation is
-// None.
+// None. A section may have a header above its rows: the delegate's view, or, for a section the
+// data source titles, a TableViewHeaderFooterView with the title; its height is the delegate's
+// (which a delegate that gives views gives too), else SectionHeaderHeight for a titled section.
 class TableView : public CollectionView {
 public:
     static std::shared_ptr<TableView> make(const Rect& frame = Rect::zero());
@@ -104,11 +114,17 @@ public:
     // The height the table gives the row now (measured, given or estimated).
     double heightForRow(IndexPath path) const;
 
+    static constexpr double SectionHeaderHeight = 28;
+    // The height of the section's header (0 without one), and the header showing now.
+    double heightForHeaderInSection(long section) const;
+    std::shared_ptr<CollectionReusableView> headerViewForSection(long section) const;
+    Rect rectForHeaderInSection(long section) const;
+
     void layoutSubviews() override;
 
 protected:
     void didPlaceCell(CollectionViewCell& cell, IndexPath path) override;
-    void itemsDidChange() override;
+    void itemsDidChange(const std::map<IndexPath, IndexPath>* staying) override;
 
 private:
     class Adapter;

@@ -1,9 +1,12 @@
 #include "platform/ui/controllers/TransitionContext.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/DisplayLink.h"
 #include "platform/foundation/LogSink.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/views/View.h"
 
 namespace pf {
@@ -11,7 +14,9 @@ namespace pf {
 TransitionContext::TransitionContext(Parts parts, EndHandler onEnd)
     : parts_(std::move(parts)), onEnd_(std::move(onEnd)) {}
 
-TransitionContext::~TransitionContext() = default;
+TransitionContext::~TransitionContext() {
+    if (deadlineLink_) deadlineLink_->invalidate();
+}
 
 std::shared_ptr<ViewController> TransitionContext::viewControllerForKey(TransitionKey key) const {
     return key == TransitionKey::From ? parts_.from : parts_.to;
@@ -57,11 +62,21 @@ void TransitionContext::setDeadline(double seconds) {
     if (ended_) return;
     const auto generation = ++deadlineGeneration_;
     std::weak_ptr<TransitionContext> weak = std::static_pointer_cast<TransitionContext>(shared_from_this());
-    DispatchQueue::main()->after(seconds, [weak, generation] {
-        auto context = weak.lock();
-        if (context && !context->ended_ && context->deadlineGeneration_ == generation)
-            context->abandon("A transition did not complete within its time; it is cancelled.");
+    // A display link on the main run loop is called once per frame delivered: a stall of the main
+    // thread counts as one frame.
+    if (deadlineLink_) deadlineLink_->invalidate();
+    auto left = std::make_shared<long>(long(std::ceil(std::max(0.0, seconds) * DisplayLink::DefaultFramesPerSecond)));
+    deadlineLink_ = DisplayLink::make([weak, generation, left](DisplayLink& link) {
+        if (--*left > 0) return;
+        link.invalidate();
+        // The frame that ended the animations queued their completions: they go first.
+        DispatchQueue::main()->async([weak, generation] {
+            auto context = weak.lock();
+            if (context && !context->ended_ && context->deadlineGeneration_ == generation)
+                context->abandon("A transition did not complete within its time; it is cancelled.");
+        });
     });
+    deadlineLink_->addToRunLoop(RunLoop::main(), RunLoop::CommonModes);
 }
 
 void TransitionContext::abandon(const std::string& reason) {
@@ -74,6 +89,8 @@ void TransitionContext::abandon(const std::string& reason) {
 void TransitionContext::end(bool completed) {
     if (ended_) return;
     ended_ = true;
+    if (deadlineLink_) deadlineLink_->invalidate();
+    deadlineLink_.reset();
     if (!completed) cancelled_ = true;
     // Interaction comes back before anyone hears of the end, whatever the handler then does.
     ignoring_.reset();

@@ -11,6 +11,7 @@
 
 namespace pf {
 
+class DisplayLink;
 class View;
 
 enum class TransitionKey { From, To };
@@ -23,8 +24,11 @@ enum class TransitionKey { From, To };
 // The machinery that runs the transition (presentation, navigation) makes the context. It may
 // let the context hold the application's interaction ignoring until the end, and may give it a
 // deadline: a transition that has not completed by then is ended as cancelled (an animator that
-// never calls completeTransition would otherwise leave the application deaf). The end is reported
-// once; later calls of completeTransition do nothing.
+// never calls completeTransition would otherwise leave the application deaf). The deadline runs in
+// frames delivered, not in clock time, so that a stall of the main thread (a large photo loading)
+// does not cancel a healthy transition; when it comes, completions already due (of animations
+// that have just finished) run first. The end is reported once; later calls of
+// completeTransition do nothing.
 class TransitionContext : public Object {
 public:
     // What a transition may take beyond its duration before it is given up.
@@ -72,7 +76,8 @@ public:
 
     // For the machinery. Interaction events are ignored from here until the end.
     void ignoreInteractionUntilEnd();
-    // Ends the transition as cancelled when it has not completed `seconds` from now (shared clock).
+    // Ends the transition as cancelled when it has not completed within the frames that `seconds`
+    // hold at the display's rate, counted from now.
     void setDeadline(double seconds);
     // Ends the transition now as cancelled (unless it has ended), logging why.
     void abandon(const std::string& reason);
@@ -87,6 +92,7 @@ private:
     bool ended_ = false;
     bool cancelled_ = false;
     std::uint64_t deadlineGeneration_ = 0;
+    std::shared_ptr<DisplayLink> deadlineLink_;
 };
 
 }  // namespace pf

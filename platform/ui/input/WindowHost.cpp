@@ -9,6 +9,7 @@
 #include "platform/graphics/GLDisplay.h"
 #include "platform/graphics/GLWindowSurface.h"
 #include "platform/ui/input/SDLEventTranslator.h"
+#include "platform/ui/render/RenderServer.h"
 #include "platform/ui/views/UIError.h"
 #include "platform/ui/views/Window.h"
 
@@ -65,6 +66,7 @@ std::uint32_t WindowHost::windowID() const {
 }
 
 Status WindowHost::present(Compositor& compositor, Layer& root, const Compositor::Frame& frame) {
+    ++presented_;
     return compositor.renderToSurface(root, frame, surface_);
 }
 
@@ -77,6 +79,10 @@ bool WindowHost::pollEvents(const std::vector<Window*>& windows) {
             continue;
         }
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) keepGoing = false;
+        // The desktop lost what the window showed (uncovered, resized): it is drawn again.
+        if (e.type == SDL_WINDOWEVENT &&
+            (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+            RenderServer::shared().setNeedsFrame();
         std::uint32_t id = 0;
         switch (e.type) {
             case SDL_MOUSEBUTTONDOWN:
@@ -89,7 +95,11 @@ bool WindowHost::pollEvents(const std::vector<Window*>& windows) {
             case SDL_TEXTINPUT:
                 id = e.text.windowID;
                 break;
+            case SDL_MOUSEWHEEL:
+                id = e.wheel.windowID;
+                break;
             case SDL_KEYDOWN:
+            case SDL_KEYUP:
                 id = e.key.windowID;
                 break;
             case SDL_WINDOWEVENT:

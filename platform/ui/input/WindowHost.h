@@ -30,7 +30,11 @@ public:
 
     double pixelsPerPoint() const { return pixelsPerPoint_; }
     std::uint32_t windowID() const;
+    // Draws and shows a frame. Frames are drawn only when something changed; an idle window
+    // presents nothing.
     Status present(Compositor& compositor, Layer& root, const Compositor::Frame& frame);
+    // The frames presented so far.
+    std::uint64_t presentedFrames() const { return presented_; }
 
     // Reads the desktop's pending events and hands each to its window's translator; false when
     // the user asked to quit (closed a window).
@@ -43,6 +47,7 @@ private:
     std::shared_ptr<GLWindowSurface> surface_;
     std::unique_ptr<SDLEventTranslator> translator_;
     double pixelsPerPoint_ = 1;
+    std::uint64_t presented_ = 0;
 };
 
 }  // namespace pf

@@ -46,6 +46,11 @@ struct Row {
     double constant = 0;
     std::vector<std::pair<Symbol, double>> cells;
 
+    bool isFinite() const {
+        return std::isfinite(constant) &&
+               std::all_of(cells.begin(), cells.end(), [](const auto& c) { return std::isfinite(c.second); });
+    }
+
     auto find(Symbol s) {
         return std::lower_bound(cells.begin(), cells.end(), s,
                                 [](const std::pair<Symbol, double>& c, Symbol key) { return c.first < key; });
@@ -535,6 +540,14 @@ struct ConstraintSolver::Impl {
         record.constant = constraint.expression().constant();
         std::vector<const void*> created;
         Row row = createRow(record, created);
+        if (!row.isFinite()) {
+            // Finite terms that multiply out past the largest number: the solution would overflow.
+            scrub(record.marker);
+            if (record.other != Invalid) scrub(record.other);
+            releaseLevel(record);
+            forgetCreated(created);
+            return invalidValue("The solution would not be a finite number: " + constraint.description());
+        }
         Symbol subject = chooseSubject(row, record);
         if (subject == Invalid && allDummies(row)) {
             if (!nearZero(row.constant)) {
@@ -676,6 +689,26 @@ struct ConstraintSolver::Impl {
         return consistent;
     }
 
+    // Whether moving the record's constant by delta keeps every constant of the tableau finite
+    // (the rows that shiftConstant would change).
+    bool shiftStaysFinite(const Record& record, double delta) const {
+        Symbol m = record.marker;
+        double sign = record.markerSign;
+        if (!rows.count(m) && record.other != Invalid && rows.count(record.other)) {
+            m = record.other;
+            sign = record.otherSign;
+        }
+        if (!std::isfinite(delta * sign)) return false;
+        if (auto basic = rows.find(m); basic != rows.end()) return std::isfinite(basic->second.constant - delta * sign);
+        auto col = columns.find(m);
+        if (col == columns.end()) return true;
+        for (Symbol b : col->second) {
+            const Row& row = rows.at(b);
+            if (!std::isfinite(row.constant + row.coefficientFor(m) * delta * sign)) return false;
+        }
+        return true;
+    }
+
     Status setConstant(const LinearConstraint& constraint, double constant) {
         auto it = records.find(constraint.identity());
         if (it == records.end()) {
@@ -686,6 +719,8 @@ struct ConstraintSolver::Impl {
         Record& record = it->second;
         double delta = constant - record.constant;
         if (delta == 0) return {};
+        if (!shiftStaysFinite(record, delta))
+            return invalidValue("The solution would not be a finite number: " + constraint.description());
         // The dual simplex starts from an optimal basis.
         settle();
         infeasible.clear();

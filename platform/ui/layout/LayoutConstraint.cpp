@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/foundation/LogSink.h"
 #include "platform/ui/layout/LayoutEngine.h"
 #include "platform/ui/layout/LayoutItem.h"
 
@@ -87,10 +88,22 @@ LayoutConstraint::~LayoutConstraint() {
     if (engine_) engine_->remove(*this);
 }
 
+namespace {
+
+// A refusal is returned, and logged too: callers that build layouts often do not look.
+Status refused(Status status, const LayoutConstraint& constraint, const char* what) {
+    if (!status)
+        log(LogLevel::Warning, std::string("A constraint was refused (") + what + "): " + constraint.description() +
+                                   ": " + status.error().localizedDescription());
+    return status;
+}
+
+}  // namespace
+
 Status LayoutConstraint::setConstant(double constant) {
     if (!std::isfinite(constant)) throw std::invalid_argument("A constraint's constant must be a finite number");
     if (engine_) {
-        if (Status s = engine_->updateConstant(*this, constant); !s) return s;
+        if (Status s = engine_->updateConstant(*this, constant); !s) return refused(s, *this, "a new constant");
     }
     constant_ = constant;
     return {};
@@ -103,7 +116,7 @@ Status LayoutConstraint::setPriority(LayoutPriority priority) {
     if (engine_ && priority != old) {
         if (Status s = engine_->updatePriority(*this); !s) {
             priority_ = old;
-            return s;
+            return refused(s, *this, "a new priority");
         }
     }
     return {};
@@ -137,7 +150,7 @@ Status LayoutConstraint::setActive(bool active) {
         throw std::logic_error("A constraint between items without a common ancestor cannot be activated: " +
                                description());
     }
-    if (Status s = container_->engineForTree().add(*this); !s) return s;
+    if (Status s = container_->engineForTree().add(*this); !s) return refused(s, *this, "activation");
     active_ = true;
     attachToItems();
     return {};

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -438,6 +439,41 @@ struct Compositor::Impl {
         return &o;
     }
 
+    // Where a layer and its sublayers can draw, in frame pixels (`m` maps the layer's coordinates
+    // to pixels): each one's bounds, grown by its border and by its shadow's blur and offset.
+    void coverage(const Layer& model, const AffineTransform& m, Rect& box) const {
+        std::shared_ptr<Layer> presentation;
+        const Layer* shown = &model;
+        if (model.hasAnimations()) {
+            presentation = model.presentationLayerAt(time);
+            shown = presentation.get();
+        }
+        if (shown->isHidden() || shown->opacity() <= 0) return;
+        double grow = std::max(0.0, shown->borderWidth());
+        if (shown->shadowOpacity() > 0)
+            grow = std::max(grow, 3 * shown->shadowRadius() + std::fabs(shown->shadowOffset().width) +
+                                      std::fabs(shown->shadowOffset().height));
+        box = box.unionWith(m.applyToRect(shown->bounds().insetBy(-grow, -grow)));
+        for (const auto& child : model.sublayers()) {
+            std::shared_ptr<Layer> childShown =
+                child->hasAnimations() ? child->presentationLayerAt(time) : std::shared_ptr<Layer>();
+            const Layer& c = childShown ? *childShown : *child;
+            coverage(*child, c.transformToSuperlayer().concatenating(m), box);
+        }
+    }
+
+    // The scissor box in force (none outside groups); groups nest theirs inside it.
+    std::optional<std::array<int, 4>> scissor;
+    void setScissor(const std::optional<std::array<int, 4>>& box) {
+        scissor = box;
+        if (!box) {
+            glDisable(GL_SCISSOR_TEST);
+            return;
+        }
+        glEnable(GL_SCISSOR_TEST);
+        glScissor((*box)[0], (*box)[1], (*box)[2] - (*box)[0], (*box)[3] - (*box)[1]);
+    }
+
     void releaseOffscreens() {
         for (auto& o : offscreens) {
             deleteTexture(o.texture);
@@ -468,12 +504,30 @@ struct Compositor::Impl {
             drawContents(model, *shown, e, m, parentOpacity * shown->opacity());
             return;
         }
-        Offscreen* o = offscreen(groupLevel);
+        // The group is cleared, drawn and composited only where it can draw (its pixels, within
+        // the frame and any group around it), not over the whole frame.
+        Rect area = Rect::null();
+        coverage(model, m, area);
+        std::array<int, 4> box = {0, 0, width, height};
+        if (scissor) box = *scissor;
+        if (!area.isNull()) {
+            box[0] = std::max(box[0], int(std::floor(area.minX())) - 1);
+            box[1] = std::max(box[1], int(std::floor(area.minY())) - 1);
+            box[2] = std::min(box[2], int(std::ceil(area.maxX())) + 1);
+            box[3] = std::min(box[3], int(std::ceil(area.maxY())) + 1);
+        }
+        if (area.isNull() || box[2] <= box[0] || box[3] <= box[1]) return;
+        // Groups inside this one may add offscreens and move the list: this level's is looked up
+        // again after its contents are drawn.
+        const int level = groupLevel;
+        Offscreen* o = offscreen(level);
         const GLuint outer = currentFramebuffer;
         const int outerDepth = depth;
+        const auto outerScissor = scissor;
         ++groupLevel;
         currentFramebuffer = o->framebuffer;
         glBindFramebuffer(GL_FRAMEBUFFER, currentFramebuffer);
+        setScissor(box);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         depth = 0;
@@ -484,8 +538,14 @@ struct Compositor::Impl {
         depth = outerDepth;
         glBindFramebuffer(GL_FRAMEBUFFER, currentFramebuffer);
         setStencilDepth(depth);
-        textured(AffineTransform::identity(), Rect::make(0, 0, width, height), o->texture, Texture::RGBA,
-                 parentOpacity * shown->opacity(), kTopDown);
+        // The quad covers the box alone; the texture's rows match the frame's (both are drawn
+        // the same way up), so the box's texture coordinates are its pixel span.
+        const float u0 = float(box[0]) / float(width), u1 = float(box[2]) / float(width);
+        const float v0 = float(box[1]) / float(height), v1 = float(box[3]) / float(height);
+        const GLuint texture = offscreens[std::size_t(level)].texture;
+        textured(AffineTransform::identity(), Rect::make(box[0], box[1], box[2] - box[0], box[3] - box[1]), texture,
+                 Texture::RGBA, parentOpacity * shown->opacity(), {u0, v0, u1, v0, u0, v1, u1, v1});
+        setScissor(outerScissor);
     }
 
     void drawContents(Layer& model, Layer& shownLayer, CacheEntry& e, const AffineTransform& m, double opacity) {
@@ -602,6 +662,7 @@ Status Compositor::draw(Layer& root, const Frame& frame, int width, int height) 
     d.time = frame.time;
     d.depth = 0;
     d.groupLevel = 0;
+    d.scissor.reset();
     d.stopAt = frame.stopAt;
     d.stopped = false;
     ++d.frameNumber;
@@ -626,6 +687,7 @@ Status Compositor::draw(Layer& root, const Frame& frame, int width, int height) 
                                          .concatenating(AffineTransform::makeScale(frame.scale, frame.scale));
     d.drawLayer(root, toPixels, 1, true);
     d.setStencilDepth(0);
+    d.setScissor(std::nullopt);
     d.evict();
     statistics_.texturesCached = int(d.cache.size());
     if (glGetError() == GL_OUT_OF_MEMORY) return uiError(UIErrorRenderFailed, "GL ran out of memory drawing a frame.");

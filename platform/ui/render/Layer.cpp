@@ -1,10 +1,12 @@
 #include "platform/ui/render/Layer.h"
 
 #include <algorithm>
+#include <exception>
 #include <sstream>
 #include <stdexcept>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/LogSink.h"
 #include "platform/ui/animation/AnimatableValue.h"
 #include "platform/ui/animation/BasicAnimation.h"
 #include "platform/ui/render/RenderServer.h"
@@ -13,6 +15,17 @@
 namespace pf {
 
 namespace {
+
+// Runs an animation's start or stop handler; one that throws is logged and the others still run.
+void runHandler(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        log(LogLevel::Error, std::string("An animation handler failed: ") + e.what());
+    } catch (...) {
+        log(LogLevel::Error, "An animation handler failed.");
+    }
+}
 
 template <class T>
 Value box(const T& v) {
@@ -101,6 +114,11 @@ Layer::Layer() = default;
 
 Layer::~Layer() {
     for (auto& sub : sublayers_) sub->superlayer_ = nullptr;
+    // Whoever waits for these animations hears that they stopped short.
+    std::vector<std::function<void()>> calls;
+    for (auto& e : animations_) stopEntry(e, false, calls);
+    animations_.clear();
+    for (auto& call : calls) runHandler(call);
 }
 
 // Geometry ---------------------------------------------------------------------------------------
@@ -148,6 +166,8 @@ void Layer::setFrame(const Rect& frame) {
 // Appearance -------------------------------------------------------------------------------------
 
 void Layer::setOpacity(double opacity) {
+    // Not a number: no opacity to show, the layer keeps its own.
+    if (std::isnan(opacity)) return;
     change("opacity", s_.opacity, std::clamp(opacity, 0.0, 1.0), false);
 }
 void Layer::setHidden(bool hidden) {
@@ -226,8 +246,13 @@ void Layer::insertAt(const std::shared_ptr<Layer>& layer, std::size_t index) {
         const auto old = std::size_t(it - sublayers_.begin());
         sublayers_.erase(it);
         if (old < index) --index;
-    } else {
-        layer->removeFromSuperlayer();
+    } else if (Layer* old = layer->superlayer_) {
+        // A move keeps the layer's animations (removeFromSuperlayer would end them).
+        auto& siblings = old->sublayers_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), keep), siblings.end());
+        layer->superlayer_ = nullptr;
+        old->setNeedsLayout();
+        old->didChange(false);
     }
     index = std::min(index, sublayers_.size());
     sublayers_.insert(sublayers_.begin() + static_cast<std::ptrdiff_t>(index), keep);
@@ -256,6 +281,19 @@ void Layer::insertSublayerBelow(const std::shared_ptr<Layer>& layer, const Layer
     insertAt(layer, it == sublayers_.end() ? 0 : std::size_t(it - sublayers_.begin()));
 }
 
+namespace {
+
+void endAnimationsInTree(Layer& layer) {
+    if (layer.hasAnimations()) layer.removeAllAnimations();
+    const auto subs = layer.sublayers();
+    for (const auto& sub : subs) endAnimationsInTree(*sub);
+}
+
+}  // namespace
+
+// Taken off its superlayer, the layer and its sublayers end their animations (unfinished): off
+// the screen nothing shows them. A layer moved to another superlayer keeps them (insertAt), and a
+// destroyed one ends its own.
 void Layer::removeFromSuperlayer() {
     Layer* parent = superlayer_;
     if (!parent) return;
@@ -265,6 +303,7 @@ void Layer::removeFromSuperlayer() {
     superlayer_ = nullptr;
     parent->setNeedsLayout();
     parent->didChange(false);
+    endAnimationsInTree(*this);
 }
 
 // Coordinates ------------------------------------------------------------------------------------
@@ -361,8 +400,19 @@ void Layer::layoutTree(Layer& layer) {
     if (!layer.descendantNeedsLayout_) return;
     layer.descendantNeedsLayout_ = false;
     const auto children = layer.sublayers_;  // layouts may change the list
-    for (const auto& child : children)
-        if (child->superlayer_ == &layer && (child->needsLayout_ || child->descendantNeedsLayout_)) layoutTree(*child);
+    // A layout that throws does not keep its siblings from theirs; what it left undone below it
+    // stays marked for the next pass, and the first failure goes on up once all are done.
+    std::exception_ptr failure;
+    for (const auto& child : children) {
+        if (child->superlayer_ != &layer || !(child->needsLayout_ || child->descendantNeedsLayout_)) continue;
+        try {
+            layoutTree(*child);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+            if (child->descendantNeedsLayout_) child->markLayoutPathDirty();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 void Layer::layoutIfNeeded() {
@@ -525,7 +575,7 @@ bool Layer::advanceAnimations(double time) {
                        [](const AnimationEntry& e) { return e.stopped && e.animation->isRemovedOnCompletion(); }),
         animations_.end());
     if (animations_.size() != before) didChange(false);
-    for (auto& call : calls) call();
+    for (auto& call : calls) runHandler(call);
     return std::any_of(animations_.begin(), animations_.end(), [](const AnimationEntry& e) { return !e.stopped; });
 }
 

@@ -1,16 +1,38 @@
 #include "platform/ui/render/RenderServer.h"
 
 #include <algorithm>
+#include <exception>
+#include <string>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DisplayLink.h"
+#include "platform/foundation/LogSink.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/input/WindowHost.h"
 #include "platform/ui/render/Compositor.h"
 #include "platform/ui/render/Layer.h"
 #include "platform/ui/views/Window.h"
-#include "platform/ui/input/WindowHost.h"
 
 namespace pf {
+
+namespace {
+
+// Runs one step of a frame. What it throws is logged and goes no further: one failing layout,
+// drawing or handler costs its own step of this frame, never the frames after it.
+template <class Step>
+bool contained(const std::string& what, Step&& step) {
+    try {
+        step();
+        return true;
+    } catch (const std::exception& e) {
+        log(LogLevel::Error, "A frame's " + what + " failed: " + e.what());
+    } catch (...) {
+        log(LogLevel::Error, "A frame's " + what + " failed.");
+    }
+    return false;
+}
+
+}  // namespace
 
 RenderServer& RenderServer::shared() {
     // Never destroyed: layers and windows may go away during static destruction.
@@ -113,11 +135,18 @@ void RenderServer::renderFrame() {
 void RenderServer::frame() {
     if (inFrame_) return;
     inFrame_ = true;
+    // Whatever happens below, the next frame can run.
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{inFrame_};
+    // Whether this frame has anything new to show; an idle desktop window only reads its input.
+    bool changed = needsFrame_ || hasAnimations();
     needsFrame_ = false;
     const double time = now();
     bool desktop = false;
     for (Window* w : windows_) desktop = desktop || w->isOnDesktop();
-    if (desktop) pollDesktopEvents();
+    if (desktop) contained("event handling", [&] { pollDesktopEvents(); });
 
     // Animations first, so that completions run before the frame shows the end state.
     auto layers = animating_;
@@ -125,7 +154,11 @@ void RenderServer::frame() {
     std::vector<std::shared_ptr<Layer>> still;
     for (const auto& weak : layers) {
         auto layer = weak.lock();
-        if (layer && layer->advanceAnimations(time)) still.push_back(layer);
+        if (!layer) continue;
+        bool running = false;
+        if (!contained("animation step", [&] { running = layer->advanceAnimations(time); }))
+            running = layer->hasAnimations();
+        if (running) still.push_back(layer);
     }
     // Handlers may have started new animations meanwhile.
     for (auto& layer : still) {
@@ -136,12 +169,14 @@ void RenderServer::frame() {
     const auto windows = windows_;
     auto stillShown = [&](Window* w) { return std::find(windows_.begin(), windows_.end(), w) != windows_.end(); };
     for (Window* w : windows)
-        if (stillShown(w)) w->layoutIfNeeded();
-    displayPendingLayers();
-    // What the layout and the display pass changed is drawn now, in this frame.
+        if (stillShown(w)) contained("layout of a window", [&] { w->layoutIfNeeded(); });
+    contained("display pass", [&] { displayPendingLayers(); });
+    // What the input, the layout and the display pass changed is drawn now, in this frame.
+    changed = changed || needsFrame_;
     needsFrame_ = false;
-    for (Window* w : windows)
-        if (stillShown(w)) w->displayFrame(time);
+    if (changed)
+        for (Window* w : windows)
+            if (stillShown(w)) contained("drawing of a window", [&] { w->displayFrame(time); });
     inFrame_ = false;
     // Keep going while something moves or asked for another frame; a desktop window also needs
     // its events read.

@@ -292,7 +292,9 @@ void View::detachFromSuperview(bool notify) {
     auto& siblings = parent->subviews_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), keep), siblings.end());
     superview_ = nullptr;
-    layer_->removeFromSuperlayer();
+    // A view taken away ends its animations; one that moves (no notification) keeps them, its
+    // layer moving with the insertion that follows.
+    if (notify) layer_->removeFromSuperlayer();
     if (notify) {
         logLayoutFailure(layoutSuperitemDidChange(), "a view was removed from its superview");
         if (oldWindow) notifyWindowChange(nullptr, false);
@@ -411,6 +413,8 @@ void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
 
 std::shared_ptr<View> View::hitTest(Point point, Event* event) {
     if (isHidden() || !userInteractionEnabled_ || alpha() <= 0.01 || blockingAnimations_ > 0) return nullptr;
+    // Collapsed to a line or a point by its transform, nothing of the view shows to be touched.
+    if (!layer_->transform().inverted()) return nullptr;
     if (!pointInside(point, event)) return nullptr;
     const auto children = subviews_;
     for (auto it = children.rbegin(); it != children.rend(); ++it) {

@@ -94,7 +94,9 @@ public:
     Rect bounds() const { return layer_->bounds(); }
     void setBounds(const Rect& bounds);
     Point center() const { return layer_->position(); }
-    void setCenter(Point center);
+    // Overridable, so that a view moved by others (a dragged pane under physics) can keep its
+    // centre within limits.
+    virtual void setCenter(Point center);
     const AffineTransform& transform() const { return layer_->transform(); }
     void setTransform(const AffineTransform& transform) { layer_->setTransform(transform); }
 

@@ -28,6 +28,17 @@ Button::Button(ButtonType type, const Rect& frame) : Control(frame), type_(type)
     refresh();
 }
 
+namespace {
+
+// Whether the state's own entry (no fallback) already is `value` (none: no entry).
+template <class T>
+bool sameEntry(const std::map<std::uint32_t, T>& table, std::uint32_t state, const std::optional<T>& value) {
+    auto it = table.find(state);
+    return value ? it != table.end() && it->second == *value : it == table.end();
+}
+
+}  // namespace
+
 template <class T>
 std::optional<T> Button::lookup(const std::map<std::uint32_t, T>& table, std::uint32_t state) {
     if (auto it = table.find(state); it != table.end()) return it->second;
@@ -36,6 +47,7 @@ std::optional<T> Button::lookup(const std::map<std::uint32_t, T>& table, std::ui
 }
 
 void Button::setTitle(std::optional<std::string> title, std::uint32_t state) {
+    if (sameEntry(titles_, state, title)) return;
     title ? void(titles_[state] = *title) : void(titles_.erase(state));
     refresh();
 }
@@ -45,6 +57,7 @@ std::optional<std::string> Button::titleForState(std::uint32_t state) const {
 }
 
 void Button::setTitleColor(std::optional<Color> color, std::uint32_t state) {
+    if (sameEntry(titleColors_, state, color)) return;
     color ? void(titleColors_[state] = *color) : void(titleColors_.erase(state));
     refresh();
 }
@@ -54,6 +67,7 @@ std::optional<Color> Button::titleColorForState(std::uint32_t state) const {
 }
 
 void Button::setImage(std::shared_ptr<Image> image, std::uint32_t state) {
+    if (sameEntry(images_, state, image ? std::optional(image) : std::nullopt)) return;
     image ? void(images_[state] = image) : void(images_.erase(state));
     refresh();
 }
@@ -63,6 +77,7 @@ std::shared_ptr<Image> Button::imageForState(std::uint32_t state) const {
 }
 
 void Button::setBackgroundImage(std::shared_ptr<Image> image, std::uint32_t state) {
+    if (sameEntry(backgroundImages_, state, image ? std::optional(image) : std::nullopt)) return;
     image ? void(backgroundImages_[state] = image) : void(backgroundImages_.erase(state));
     refresh();
 }

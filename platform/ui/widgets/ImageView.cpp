@@ -1,5 +1,8 @@
 #include "platform/ui/widgets/ImageView.h"
 
+#include <algorithm>
+#include <opencv2/core.hpp>
+
 namespace pf {
 
 std::shared_ptr<ImageView> ImageView::make(std::shared_ptr<Image> image) {
@@ -13,10 +16,70 @@ ImageView::ImageView(const Rect& frame) : View(frame) {
 }
 
 void ImageView::setImage(std::shared_ptr<Image> image) {
+    if (image == image_) return;
     image_ = std::move(image);
-    if (image_) layer()->setContentsScale(image_->scale());
-    layer()->setContents(image_);
+    updateShownImage();
     logLayoutFailure(invalidateIntrinsicContentSize(), "an image view's image changed");
+}
+
+void ImageView::setHighlightedImage(std::shared_ptr<Image> image) {
+    if (image == highlightedImage_) return;
+    highlightedImage_ = std::move(image);
+    updateShownImage();
+}
+
+void ImageView::setHighlighted(bool highlighted) {
+    if (highlighted == highlighted_) return;
+    highlighted_ = highlighted;
+    updateShownImage();
+}
+
+void ImageView::setTintColor(std::optional<Color> color) {
+    if (color == tint_) return;
+    tint_ = color;
+    tinted_.reset();
+    tintSource_.reset();
+    updateShownImage();
+}
+
+namespace {
+
+// The image's alpha (or grey level) filled with the colour, as straight RGBA.
+std::shared_ptr<Image> tintedImage(const Image& source, const Color& tint) {
+    const cv::Mat& m = source.mat();
+    cv::Mat alpha;
+    if (m.channels() == 4)
+        cv::extractChannel(m, alpha, 3);
+    else
+        alpha = m;
+    cv::Mat scaledAlpha;
+    alpha.convertTo(scaledAlpha, CV_8U, std::clamp(tint.alpha, 0.0, 1.0));
+    const auto channel = [](double c) { return cv::saturate_cast<uchar>(255 * c); };
+    cv::Mat colour(m.size(), CV_8UC3, cv::Scalar(channel(tint.red), channel(tint.green), channel(tint.blue)));
+    cv::Mat rgba;
+    cv::Mat parts[] = {colour, scaledAlpha};
+    int from[] = {0, 0, 1, 1, 2, 2, 3, 3};
+    rgba.create(m.size(), CV_8UC4);
+    cv::mixChannels(parts, 2, &rgba, 1, from, 4);
+    auto made = Image::withMat(rgba, source.scale(), source.orientation());
+    return made ? *made : nullptr;
+}
+
+}  // namespace
+
+void ImageView::updateShownImage() {
+    std::shared_ptr<Image> shown = highlighted_ && highlightedImage_ ? highlightedImage_ : image_;
+    if (shown && tint_) {
+        if (tintSource_ != shown || !tinted_) {
+            tintSource_ = shown;
+            tinted_ = tintedImage(*shown, *tint_);
+        }
+        if (tinted_) shown = tinted_;
+    }
+    if (shown == shown_) return;
+    shown_ = std::move(shown);
+    if (shown_) layer()->setContentsScale(shown_->scale());
+    layer()->setContents(shown_);
 }
 
 Size ImageView::sizeThatFits(Size) const {

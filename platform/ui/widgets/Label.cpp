@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/TextLayout.h"
@@ -34,6 +36,8 @@ void Label::sizeChanged() {
 }
 
 void Label::setText(std::string text) {
+    // An unchanged text neither draws nor lays out anew.
+    if (!attributed_ && text == text_) return;
     text_ = std::move(text);
     attributed_.reset();
     sizeChanged();
@@ -49,27 +53,32 @@ AttributedString Label::attributedText() const {
 }
 
 void Label::setAttributedText(std::optional<AttributedString> text) {
+    if (text == attributed_ && (text || text_.empty())) return;
     attributed_ = std::move(text);
     text_ = attributed_ ? attributed_->string() : std::string();
     sizeChanged();
 }
 
 void Label::setFont(const Font& font) {
+    if (font == font_) return;
     font_ = font;
     sizeChanged();
 }
 
 void Label::setTextColor(const Color& color) {
+    if (color == textColor_) return;
     textColor_ = color;
     changed();
 }
 
 void Label::setTextAlignment(TextAlignment alignment) {
+    if (alignment == alignment_) return;
     alignment_ = alignment;
     changed();
 }
 
 void Label::setNumberOfLines(int lines) {
+    if (std::max(0, lines) == numberOfLines_) return;
     numberOfLines_ = std::max(0, lines);
     sizeChanged();
 }
@@ -79,8 +88,85 @@ void Label::setPreferredMaxLayoutWidth(double width) {
     logLayoutFailure(invalidateIntrinsicContentSize(), "a label's line width changed");
 }
 
-Label::Laid Label::layOut(double width) const {
-    const AttributedString text = attributedText();
+void Label::setLineBreakMode(LineBreakMode mode) {
+    if (mode == lineBreakMode_) return;
+    lineBreakMode_ = mode;
+    changed();
+}
+
+namespace {
+
+constexpr const char* kEllipsis = "\u2026";
+
+// The first `length` bytes of the text with their attributes, then `tail` with the attributes of
+// the last of them.
+AttributedString prefixWithTail(const AttributedString& text, std::size_t length, const std::string& tail) {
+    AttributedString out;
+    for (const auto& run : text.runs()) {
+        if (run.start >= length) break;
+        out.append(std::string_view(text.string()).substr(run.start, std::min(run.length, length - run.start)),
+                   run.attributes);
+    }
+    const TextAttributes& last = text.attributesAt(length > 0 ? length - 1 : 0);
+    out.append(tail, last);
+    return out;
+}
+
+bool isContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+AttributedString Label::shownAttributedText(double width) const {
+    AttributedString text = attributedText();
+    if (lineBreakMode_ != LineBreakMode::ByTruncatingTail || !(width > 0) || text.empty()) return text;
+    const bool oneLine = numberOfLines_ == 1;
+    const TextLayout layout(text, oneLine ? TextLayout::Unbounded : width);
+    const auto& lines = layout.lines();
+    if (lines.empty()) return text;
+    const std::size_t shown = numberOfLines_ == 0 ? lines.size() : std::min<std::size_t>(lines.size(), numberOfLines_);
+    const TextLine& last = lines[shown - 1];
+    if (shown == lines.size() && last.width <= width) return text;
+    // The last shown line keeps as many whole characters as fit with the ellipsis after them
+    // (trailing spaces dropped), found by halving.
+    const std::string& s = text.string();
+    std::vector<std::size_t> cuts;  // character boundaries within the line
+    for (std::size_t i = last.start + 1; i <= last.start + last.length && i <= s.size(); ++i)
+        if (i == s.size() || !isContinuationByte(s[i])) cuts.push_back(i);
+    auto fits = [&](std::size_t end) {
+        std::size_t e = end;
+        while (e > last.start && (s[e - 1] == ' ' || s[e - 1] == '\n')) --e;
+        const AttributedString candidate = prefixWithTail(text, e, kEllipsis);
+        AttributedString lineOnly;
+        for (const auto& run : candidate.runs())
+            if (run.start + run.length > last.start)
+                lineOnly.append(std::string_view(candidate.string())
+                                    .substr(std::max(run.start, last.start),
+                                            run.start + run.length - std::max(run.start, last.start)),
+                                run.attributes);
+        const TextLayout one(lineOnly);
+        return one.lines().empty() || one.lines().front().width <= width;
+    };
+    std::size_t lo = 0, hi = cuts.size();  // cuts[0, lo) fit; find the last that does
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (fits(cuts[mid]))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    std::size_t end = lo == 0 ? last.start : cuts[lo - 1];
+    while (end > last.start && (s[end - 1] == ' ' || s[end - 1] == '\n')) --end;
+    return prefixWithTail(text, end, kEllipsis);
+}
+
+std::string Label::shownText() const {
+    return shownAttributedText(bounds().width()).string();
+}
+
+Label::Laid Label::layOut(double width, bool truncate) const {
+    const AttributedString text = truncate ? shownAttributedText(width) : attributedText();
     const bool oneLine = numberOfLines_ == 1;
     TextLayout layout(text, oneLine || !(width > 0) ? TextLayout::Unbounded : width);
     Size size{0, 0};
@@ -113,14 +199,14 @@ Size Label::intrinsicContentSize() const {
 
 Rect Label::textRect() const {
     const Rect b = bounds();
-    const Laid laid = layOut(b.width());
+    const Laid laid = layOut(b.width(), true);
     const double top = b.minY() + std::round((b.height() - laid.size.height) / 2);
     return Rect::make(b.minX(), top, b.width(), laid.size.height);
 }
 
 void Label::draw(BitmapContext& context, const Rect&) {
     const Rect b = bounds();
-    const Laid laid = layOut(b.width());
+    const Laid laid = layOut(b.width(), true);
     const double top = b.minY() + std::round((b.height() - laid.size.height) / 2);
     context.saveGState();
     // Lines beyond numberOfLines are cut off at the last shown line.

@@ -14,6 +14,17 @@ namespace pf {
 // at the label's width (at line breaks only for a one-line label), shows at most numberOfLines
 // lines (0: all) and sits centred vertically in the bounds; what does not fit is cut off.
 // Labels take no touches unless told to.
+// The platform's values; labels break lines at words and truncate the tail of what does not
+// fit by default.
+enum class LineBreakMode {
+    ByWordWrapping = 0,
+    ByCharWrapping = 1,
+    ByClipping = 2,
+    ByTruncatingHead = 3,
+    ByTruncatingTail = 4,
+    ByTruncatingMiddle = 5,
+};
+
 class Label : public View {
 public:
     static std::shared_ptr<Label> make(const Rect& frame = Rect::zero());
@@ -34,6 +45,13 @@ public:
     void setTextAlignment(TextAlignment alignment);
     int numberOfLines() const { return numberOfLines_; }
     void setNumberOfLines(int lines);
+    // With ByTruncatingTail, text that does not fit the bounds (a line too long for a one-line
+    // label, lines beyond numberOfLines) ends its last shown line in an ellipsis; the other modes
+    // cut it off.
+    LineBreakMode lineBreakMode() const { return lineBreakMode_; }
+    void setLineBreakMode(LineBreakMode mode);
+    // The text as drawn in the bounds now: the text, or its truncated form.
+    std::string shownText() const;
     // The width at which a multi-line label's intrinsic size breaks lines (0: none).
     double preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
     void setPreferredMaxLayoutWidth(double width);
@@ -48,7 +66,10 @@ public:
 
 private:
     struct Laid;
-    Laid layOut(double width) const;
+    // `truncate`: the text as shown (shownAttributedText) rather than the whole text.
+    Laid layOut(double width, bool truncate = false) const;
+    // The text, tail-truncated to what shows at the width when the mode asks for it.
+    AttributedString shownAttributedText(double width) const;
     void changed();
     // A change that may change the intrinsic size too.
     void sizeChanged();
@@ -59,6 +80,7 @@ private:
     Color textColor_ = Color::black();
     TextAlignment alignment_ = TextAlignment::Natural;
     int numberOfLines_ = 1;
+    LineBreakMode lineBreakMode_ = LineBreakMode::ByTruncatingTail;
     double preferredMaxLayoutWidth_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <opencv2/imgproc.hpp>
 #include <random>
 
@@ -46,3 +47,11 @@ TEST(Color, HueSaturationBrightnessAgreeWithOpenCV) {
 }
 
 }  // namespace
+
+// A hue that is not a number gives a defined colour, the one of hue 0, rather than garbage.
+TEST(Color, AHueThatIsNotANumberCountsAsZero) {
+    for (double hue : {std::nan(""), double(INFINITY), -double(INFINITY)}) {
+        const pf::Color c = pf::Color::fromHSB(hue, 0.5, 0.8);
+        EXPECT_EQ(c, pf::Color::fromHSB(0, 0.5, 0.8)) << hue;
+    }
+}

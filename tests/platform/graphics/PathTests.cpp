@@ -335,3 +335,20 @@ TEST(Path, CairoGetsQuadraticsAsCubics) {
 }
 
 }  // namespace
+
+// A curve whose control point is not a number still joins its ends: containment sees the edge.
+TEST(Path, ACurveWithAControlPointThatIsNotANumberStillJoinsItsEnds) {
+    for (const bool cubic : {false, true}) {
+        Path p;
+        p.moveTo({0, 0});
+        p.lineTo({100, 0});
+        const Point bad{std::nan(""), 50};
+        if (cubic)
+            p.curveTo(bad, bad, {100, 100});
+        else
+            p.quadCurveTo(bad, {100, 100});
+        p.lineTo({0, 100});
+        p.closeSubpath();
+        EXPECT_TRUE(p.contains({50, 50})) << (cubic ? "cubic" : "quadratic");
+    }
+}

@@ -243,4 +243,30 @@ TEST(AnimatableValue, StructComponentsByPath) {
     EXPECT_EQ(AnimatableValue::interpolate(Value(true), Value(false), 1), Value(false));
 }
 
+// A sheared transform blends with its shear: the ends come back exactly, half-way is half the shear.
+TEST(AnimationMath, TransformsBlendWithTheirShear) {
+    const pf::AffineTransform sheared{1, 0, 0.5, 1, 10, 0};
+    const pf::AffineTransform turnedAndSheared =
+        pf::AffineTransform{2, 0, 0.6, 1.5, 0, 0}.concatenating(pf::AffineTransform::makeRotation(0.4));
+    for (const auto& target : {sheared, turnedAndSheared}) {
+        const auto end = AnimatableValue::interpolate(Value::fromStruct(pf::AffineTransform::identity()),
+                                                      Value::fromStruct(target), 1)
+                             .structValue<pf::AffineTransform>();
+        ASSERT_TRUE(end);
+        for (auto [got, want] : {std::pair{end->a, target.a},
+                                 {end->b, target.b},
+                                 {end->c, target.c},
+                                 {end->d, target.d},
+                                 {end->tx, target.tx},
+                                 {end->ty, target.ty}})
+            EXPECT_NEAR(got, want, 1e-12);
+    }
+    const auto half = AnimatableValue::interpolate(Value::fromStruct(pf::AffineTransform::identity()),
+                                                   Value::fromStruct(sheared), 0.5)
+                          .structValue<pf::AffineTransform>();
+    ASSERT_TRUE(half);
+    EXPECT_NEAR(half->c, 0.25, 1e-12);
+    EXPECT_NEAR(half->d, 1, 1e-12);
+}
+
 }  // namespace

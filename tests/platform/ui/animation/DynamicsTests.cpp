@@ -171,4 +171,46 @@ TEST_F(DynamicsTest, AFlickedPaneSnapsToItsTargetWhateverItsDensityAndFollowsANe
     EXPECT_EQ(pane->dynamicAnimator(), nullptr);
 }
 
+// A pane behaviour sets the flick's velocity and then adds itself to the animator: the velocity
+// carries over, whether the behaviour joins alone or as a child of another.
+TEST_F(DynamicsTest, AVelocityGivenBeforeJoiningTheAnimatorIsKept) {
+    for (const bool asChild : {false, true}) {
+        SCOPED_TRACE(asChild ? "child" : "top level");
+        auto item = makeItem({100, 100});
+        auto motion = DynamicItemBehavior::make({item});
+        motion->addLinearVelocity({300, 0}, *item);
+        EXPECT_EQ(motion->linearVelocityForItem(*item), (Point{300, 0})) << "held until it joins";
+        if (asChild) {
+            auto pane = std::make_shared<pf::DynamicBehavior>();
+            pane->addChildBehavior(motion);
+            animator->addBehavior(pane);
+        } else {
+            animator->addBehavior(motion);
+        }
+        EXPECT_EQ(motion->linearVelocityForItem(*item), (Point{300, 0}));
+        run(0.1, [] {});
+        EXPECT_NEAR(item->center().x, 130, 1) << "it moves at the given speed";
+        animator->removeAllBehaviors();
+    }
+}
+
+// A view that keeps its centre on a rail: the animator's steps go through its own setCenter.
+class RailView : public View {
+public:
+    using View::View;
+    void setCenter(Point center) override { View::setCenter({std::min(center.x, 150.0), center.y}); }
+};
+
+TEST_F(DynamicsTest, AViewCanClampTheStepsOfThePhysics) {
+    auto item = std::make_shared<RailView>(Rect::make(0, 0, 100, 100));
+    reference->addSubview(item);
+    item->setCenter({100, 100});
+    auto motion = DynamicItemBehavior::make({item});
+    animator->addBehavior(motion);
+    motion->addLinearVelocity({600, 0}, *item);
+    double furthest = 0;
+    run(0.5, [&] { furthest = std::max(furthest, item->center().x); });
+    EXPECT_EQ(furthest, 150);
+}
+
 }  // namespace

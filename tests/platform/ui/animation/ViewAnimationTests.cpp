@@ -2,12 +2,13 @@
 
 #include <vector>
 
-#include "platform/ui/widgets/Label.h"
-#include "platform/ui/render/RenderServer.h"
+#include "platform/ui/animation/BasicAnimation.h"
 #include "platform/ui/animation/TimingFunction.h"
 #include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/render/RenderServer.h"
 #include "platform/ui/views/View.h"
 #include "platform/ui/views/Window.h"
+#include "platform/ui/widgets/Label.h"
 #include "tests/platform/ui/UITestSupport.h"
 
 namespace {
@@ -197,6 +198,57 @@ TEST_F(ViewAnimationTest, TheFrameLoopRunsOnlyWhileThereIsSomethingToDo) {
     advance(0.05);
     EXPECT_FALSE(server.isFrameScheduled());
     EXPECT_FALSE(server.hasAnimations());
+}
+
+// A view that leaves the tree or is released mid-animation still calls the completion, unfinished.
+TEST_F(ViewAnimationTest, AViewRemovedOrReleasedMidAnimationCompletesUnfinished) {
+    auto window = pf::Window::make();
+    for (const bool release : {false, true}) {
+        SCOPED_TRACE(release ? "released" : "removed");
+        completions.clear();
+        auto moving = View::make(Rect::make(0, 0, 50, 50));
+        window->addSubview(moving);
+        View::animateWithDuration(
+            1.0, [&] { moving->setAlpha(0.2); }, record());
+        advance(0.3);
+        moving->removeFromSuperview();
+        if (release) {
+            moving.reset();
+        } else {
+            EXPECT_FALSE(moving->layer()->hasAnimations()) << "a removed layer shows no animation";
+        }
+        advance(0.1);
+        EXPECT_EQ(completions, std::vector<bool>{false});
+        advance(1.0);
+        EXPECT_EQ(completions, std::vector<bool>{false}) << "told once";
+    }
+    // A view moved to another superview keeps its animation.
+    completions.clear();
+    auto moving = View::make(Rect::make(0, 0, 50, 50));
+    auto other = View::make(Rect::make(0, 0, 100, 100));
+    window->addSubview(moving);
+    window->addSubview(other);
+    View::animateWithDuration(
+        1.0, [&] { moving->setAlpha(0.2); }, record());
+    advance(0.3);
+    other->addSubview(moving);
+    advance(1.0);
+    EXPECT_EQ(completions, std::vector<bool>{true});
+}
+
+// A released layer (no view) tells its animation's handler, unfinished.
+TEST_F(ViewAnimationTest, AReleasedLayerStopsItsAnimationsUnfinished) {
+    std::vector<bool> stops;
+    auto layer = pf::Layer::make();
+    auto fade = pf::BasicAnimation::withKeyPath("opacity");
+    fade->setToValue(pf::Value(0.0));
+    fade->setDuration(1);
+    fade->setDidStop([&](const pf::Animation&, bool finished) { stops.push_back(finished); });
+    layer->addAnimation(*fade, "fade");
+    advance(0.2);
+    layer.reset();
+    advance(1.0);
+    EXPECT_EQ(stops, std::vector<bool>{false});
 }
 
 }  // namespace

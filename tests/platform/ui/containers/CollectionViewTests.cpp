@@ -207,6 +207,22 @@ TEST_F(CollectionViewTest, TheFlowLayoutFillsLinesAndSpreadsWhatIsLeftExceptOnTh
     EXPECT_EQ(at(0, 5), Rect::make(150, 10, 100, 100));
 }
 
+// A narrower collection view flows its items onto more lines; scrolling alone prepares nothing anew.
+TEST_F(CollectionViewTest, AResizeLaysTheItemsOutAgain) {
+    auto at = [&](long s, long i) { return collection->layoutAttributesForItemAtIndexPath({s, i})->frame; };
+    ASSERT_EQ(at(0, 2).minY(), 50) << "three items to a line at first";
+    collection->setFrame(Rect::make(0, 0, 250, 667));
+    collection->layoutIfNeeded();
+    EXPECT_EQ(at(0, 2).minY(), 160) << "two items to a line in 250 points";
+    auto cell = collection->cellForItemAtIndexPath({0, 2});
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->frame(), at(0, 2));
+    EXPECT_FALSE(
+        collection->collectionViewLayout()->shouldInvalidateLayoutForBoundsChange(Rect::make(0, 300, 250, 667)))
+        << "a scroll keeps the size";
+    EXPECT_TRUE(collection->collectionViewLayout()->shouldInvalidateLayoutForBoundsChange(Rect::make(0, 0, 300, 667)));
+}
+
 TEST_F(CollectionViewTest, CellsAreRegisteredByClassNameAndReusedWhileScrolling) {
     auto view = makeCollection();
     EXPECT_TRUE(view->registerCellClass("NumberCell", "ByName").ok());

@@ -157,6 +157,68 @@ TEST_F(NavigationTest, AnInteractivePopFollowsTheFingerAndFinishesOrGoesBack) {
     EXPECT_FALSE(nav->isTransitioning());
 }
 
+// A content view that writes down the phases of its touches.
+class Pad : public pf::View {
+public:
+    using View::View;
+    std::vector<pf::TouchPhase> phases;
+    void touchesBegan(const pf::TouchList&, pf::Event*) override { phases.push_back(pf::TouchPhase::Began); }
+    void touchesEnded(const pf::TouchList&, pf::Event*) override { phases.push_back(pf::TouchPhase::Ended); }
+    void touchesCancelled(const pf::TouchList&, pf::Event*) override { phases.push_back(pf::TouchPhase::Cancelled); }
+};
+
+// With only the root on the stack the edge pan does not begin, so the content keeps its touches.
+TEST_F(NavigationTest, TheEdgePanLeavesTheContentItsTouchesWhenThereIsNothingToPop) {
+    auto pad = std::make_shared<Pad>(home->view()->bounds());
+    home->view()->addSubview(pad);
+    edgeDrag(200, 10);
+    advance(0.1);
+    ASSERT_FALSE(pad->phases.empty());
+    EXPECT_EQ(pad->phases.back(), pf::TouchPhase::Ended) << "the content's touch was not cancelled";
+    EXPECT_FALSE(nav->isTransitioning());
+}
+
+// Past half-way, a quick flick back towards the edge takes the screen back.
+TEST_F(NavigationTest, AFlickBackTowardsTheEdgeCancelsAnInteractivePop) {
+    auto detail = screen("detail");
+    nav->pushViewController(detail, false);
+    runLoop();
+    touches.touchDown(1, {4, 300});
+    for (int k = 1; k <= 20; ++k) {
+        advance(1.0 / 60);
+        touches.touchMove(1, {4 + 16.8 * k, 300});  // slowly to 340
+    }
+    for (int k = 1; k <= 4; ++k) {
+        advance(1.0 / 60);
+        touches.touchMove(1, {340 - 35.0 * k, 300});  // quickly back to 200, still past half-way
+    }
+    ASSERT_GT(detail->view()->frame().minX(), 375 / 2.0);
+    ASSERT_LT(nav->interactivePopGestureRecognizer()->velocityInView(nav->view().get()).x,
+              -pf::NavigationController::PopVelocity);
+    touches.touchUp(1);
+    advance(pf::NavigationController::TransitionDuration + 0.05);
+    EXPECT_EQ(nav->topViewController(), detail);
+    EXPECT_EQ(detail->parentViewController(), nav);
+}
+
+// Replacing the stack lets go of the old top when it is not in the new one.
+TEST_F(NavigationTest, ReplacingTheStackLetsGoOfTheOldTop) {
+    auto detail = screen("detail");
+    nav->pushViewController(detail, false);
+    runLoop();
+    for (const bool animated : {false, true}) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        auto next = screen(animated ? "next" : "other");
+        auto old = nav->topViewController();
+        nav->setViewControllers({home, next}, animated);
+        advance(pf::NavigationController::TransitionDuration + 0.05);
+        EXPECT_EQ(nav->topViewController(), next);
+        EXPECT_EQ(old->parentViewController(), nullptr);
+        EXPECT_EQ(old->view()->superview(), nullptr);
+        EXPECT_EQ(nav->childViewControllers(), (std::vector<std::shared_ptr<ViewController>>{home, next}));
+    }
+}
+
 // A toolbar of the owner's own class.
 class DarkToolbar : public pf::Toolbar {
 public:
@@ -333,6 +395,29 @@ TEST_F(PageTest, ASwipeTurnsThePageWhileTheFractionRunsFromZeroTowardsOne) {
     EXPECT_EQ(pages->events, (std::vector<std::string>{"will 0", "finished from 1 back"}));
     EXPECT_LT(*std::min_element(tap->fractions.begin(), tap->fractions.end()), 0);
     EXPECT_EQ(fraction(), 0);
+}
+
+// A slow short drag let go with a little speed left stays on its page; a flick turns it.
+TEST_F(PageTest, OnlyAFlickTurnsAPageThatWasDraggedLessThanHalfWay) {
+    touches.touchDown(1, {200, 300});
+    for (int k = 1; k <= 40; ++k) {
+        advance(1.0 / 60);
+        touches.touchMove(1, {200 - 1.0 * k, 300});  // 60 points a second
+    }
+    advance(1.0 / 60);
+    touches.touchUp(1);
+    advance(2);
+    EXPECT_EQ(pager->viewControllers().front(), pages->pages[0]);
+    EXPECT_EQ(fraction(), 0);
+
+    touches.touchDown(1, {200, 300});
+    for (int k = 1; k <= 4; ++k) {
+        advance(1.0 / 60);
+        touches.touchMove(1, {200 - 12.0 * k, 300});  // 720 points a second
+    }
+    touches.touchUp(1);
+    advance(2);
+    EXPECT_EQ(pager->viewControllers().front(), pages->pages[1]);
 }
 
 TEST_F(PageTest, NothingLiesBeforeTheFirstPageAndMovesInCodeAreNotReported) {

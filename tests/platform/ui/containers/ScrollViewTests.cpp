@@ -147,6 +147,28 @@ TEST_F(ScrollViewTest, DraggingMovesTheContentResistsBeyondTheEdgeAndSpringsBack
                                                           "beginDecelerate", "scroll", "endDecelerate"}));
 }
 
+// A strip that scrolls sideways inside the vertical scroller: a vertical drag on it moves the outer
+// scroller, a sideways one the strip.
+TEST_F(ScrollViewTest, ADragAlongAnAxisTheInnerScrollerCannotScrollMovesTheOuterOne) {
+    auto strip = ScrollView::make(Rect::make(0, 100, 375, 120));
+    strip->setContentSize({2000, 120});
+    scroll->addSubview(strip);
+    touches.touchDown(1, {200, 160});
+    drag(1, {200, 160}, {205, 60}, 20);
+    touches.touchUp(1);
+    EXPECT_GT(scroll->contentOffset().y, 50) << "the outer scroller follows a vertical drag";
+    EXPECT_EQ(strip->contentOffset(), (Point{0, 0}));
+    advance(3);
+
+    scroll->setContentOffset({0, 0});
+    touches.touchDown(1, {300, 160});
+    drag(1, {300, 160}, {150, 165}, 20);
+    touches.touchUp(1);
+    EXPECT_GT(strip->contentOffset().x, 100) << "the strip follows a sideways drag";
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
+    advance(3);
+}
+
 TEST_F(ScrollViewTest, DecelerationFollowsTheGeometricDecayOfItsRate) {
     for (const double rate : {ScrollView::DecelerationRateNormal, ScrollView::DecelerationRateFast}) {
         SCOPED_TRACE(rate);

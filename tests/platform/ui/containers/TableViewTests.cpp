@@ -178,4 +178,40 @@ TEST_F(TableViewTest, Screenshot) {
     EXPECT_LT(qvtest::pixel(**image, 300, 44 * 2 - 1)[0], 230) << "a separator";
 }
 
+// A resized table lays its rows out anew at the new width.
+TEST_F(TableViewTest, RowsFollowAResizeOfTheTable) {
+    ASSERT_EQ(table->rectForRowAtIndexPath({0, 0}).width(), 375);
+    table->setFrame(Rect::make(0, 0, 300, 667));
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).width(), 300);
+    auto cell = table->cellForRowAtIndexPath({0, 0});
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->frame().width(), 300);
+}
+
+// Rows measured before an insertion keep their heights: the rows on screen do not jump.
+TEST_F(TableViewTest, ABatchUpdateKeepsTheMeasuredHeights) {
+    // Scroll down past the long rows, so that those above are measured and out of view.
+    table->scrollToRow({0, 30}, TableViewScrollPosition::Top, false);
+    const double tall = table->heightForRow({0, 3});
+    ASSERT_GT(tall, table->estimatedRowHeight()) << "row 3 was measured";
+    const auto shown = table->indexPathsForVisibleRows();
+    ASSERT_FALSE(shown.empty());
+    const IndexPath top = shown.front();
+    const double before = table->rectForRowAtIndexPath(top).minY();
+
+    // A row inserted below the visible ones.
+    rows->texts.insert(rows->texts.begin() + 55, "Inserted");
+    table->insertRows({{0, 55}}, TableViewRowAnimation::None);
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->heightForRow({0, 3}), tall);
+    EXPECT_EQ(table->rectForRowAtIndexPath(top).minY(), before) << "the rows above kept their heights";
+
+    // One inserted above: the measured rows move down one index with their heights.
+    rows->texts.insert(rows->texts.begin(), "First");
+    table->insertRows({{0, 0}}, TableViewRowAnimation::None);
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->heightForRow({0, 4}), tall);
+}
+
 }  // namespace

@@ -305,6 +305,7 @@ public:
     void animateTransition(const std::shared_ptr<pf::TransitionContext>& context) override {
         if (mode == Mode::Throw) throw std::runtime_error("animator failure");
         seen = context;
+        if (beforeAnimating) beforeAnimating();
         auto to = context->viewForKey(TransitionKey::To);
         to->setFrame(context->finalFrameForViewController(context->viewControllerForKey(TransitionKey::To).get()));
         to->setAlpha(0);
@@ -317,6 +318,8 @@ public:
     }
     void animationEnded(bool completed) override { ended.push_back(completed); }
     Mode mode;
+    // Work the animator does before its animations start (a large photo loading, say).
+    std::function<void()> beforeAnimating;
     std::shared_ptr<pf::TransitionContext> seen;
     std::vector<bool> ended;
 };
@@ -393,12 +396,14 @@ TEST_F(ViewControllerTest, InteractionComesBackWhenATransitionNeverCompletes) {
     button->addAction([&](pf::Control&, pf::Event*) { ++taps; }, pf::ControlEventTouchUpInside);
     root->view()->addSubview(button);
     pf::TouchSynthesizer touches(window);
-    advance(1.5);
+    // Frames go on, one at a time, past the duration and most of the grace.
+    const int graceFrames = int(pf::TransitionContext::CompletionGrace * 60);
+    for (int i = 0; i < 60 + graceFrames - 10; ++i) advance(1.0 / 60);
     touches.tap({50, 50});
     EXPECT_EQ(taps, 0);
     EXPECT_TRUE(ignoring());
 
-    advance(pf::TransitionContext::CompletionGrace);
+    for (int i = 0; i < 20; ++i) advance(1.0 / 60);
     EXPECT_FALSE(ignoring()) << "the late transition was given up";
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(root->presentedViewController(), nullptr) << "given up means cancelled";
@@ -415,6 +420,23 @@ TEST_F(ViewControllerTest, InteractionComesBackWhenATransitionNeverCompletes) {
     EXPECT_EQ(root->presentedViewController(), nullptr);
     runLoop();
     EXPECT_EQ(completions, 1);
+}
+
+// The main thread stalls for longer than the transition's time (a large photo loads before the
+// animation starts): the time a transition is given runs in frames shown, so it completes.
+TEST_F(ViewControllerTest, AStallOfTheMainThreadDoesNotCancelAHealthyTransition) {
+    auto delegate = std::make_shared<SheetDelegate>(FadeAnimator::Mode::Normal);
+    delegate->animator->beforeAnimating = [&] { clock->advance(1.0 + pf::TransitionContext::CompletionGrace + 0.5); };
+    auto sheet = recorder("sheet");
+    sheet->setModalPresentationStyle(pf::ModalPresentationStyle::Custom);
+    sheet->setTransitioningDelegate(delegate);
+    int completions = 0;
+    root->presentViewController(sheet, true, [&] { ++completions; });
+    for (int i = 0; i < 70; ++i) advance(1.0 / 60);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(root->presentedViewController(), sheet) << "the presentation completed";
+    EXPECT_EQ(delegate->animator->ended, std::vector<bool>{true});
+    EXPECT_FALSE(ignoring());
 }
 
 TEST_F(ViewControllerTest, InteractionComesBackAtOnceWhenTheAnimatorFails) {

@@ -1,14 +1,55 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
 #include "platform/graphics/GLDisplay.h"
+#include "platform/ui/input/PinchGestureRecognizer.h"
+#include "platform/ui/input/SDLEventTranslator.h"
+#include "platform/ui/input/WindowHost.h"
 #include "platform/ui/render/RenderServer.h"
 #include "platform/ui/views/View.h"
 #include "platform/ui/views/Window.h"
-#include "platform/ui/input/WindowHost.h"
 #include "tests/platform/ui/UITestSupport.h"
 
 namespace {
+
+// Pixels of the X screen whose colour lies within `tolerance` of (r, g, b), read from the screen
+// file that Xvfb keeps with -fbdir (an XWD image, 24- or 32-bit TrueColor); -1 when there is no
+// such file (QUARVEL_XVFB_SCREEN unset) or it cannot be read.
+int screenPixelsOfColour(int r, int g, int b, int tolerance) {
+    const char* path = std::getenv("QUARVEL_XVFB_SCREEN");
+    if (!path) return -1;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto field = [&](int i) -> std::uint32_t {
+        const std::size_t at = std::size_t(i) * 4;
+        if (at + 4 > bytes.size()) return 0;
+        return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 | std::uint32_t(bytes[at + 2]) << 8 |
+               bytes[at + 3];
+    };
+    const std::uint32_t headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7),
+                        bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
+    const std::size_t start = headerSize + std::size_t(colours) * 12;
+    if (bitsPerPixel != 32 || start + std::size_t(bytesPerLine) * height > bytes.size()) return -1;
+    int count = 0;
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const unsigned char* p = &bytes[start + std::size_t(y) * bytesPerLine + std::size_t(x) * 4];
+            // Least significant byte first (byte order 0): blue, green, red.
+            const int pb = byteOrder == 0 ? p[0] : p[3], pg = byteOrder == 0 ? p[1] : p[2],
+                      pr = byteOrder == 0 ? p[2] : p[1];
+            if (std::abs(pr - r) <= tolerance && std::abs(pg - g) <= tolerance && std::abs(pb - b) <= tolerance)
+                ++count;
+        }
+    return count;
+}
 
 class DesktopWindowTest : public qvtest::UITest {};
 
@@ -46,7 +87,109 @@ TEST_F(DesktopWindowTest, WindowOpensOnTheDesktopDrawsFramesAndTakesMouseInput) 
     pf::RenderServer::shared().renderFrame();
     EXPECT_EQ(pad->began, 1);
     EXPECT_EQ(pad->ended, 1);
+
+    // What the window drew reached the screen: the pad's blue covers most of the window.
+    if (screenPixelsOfColour(0, 0, 0, 0) >= 0) {
+        const int expected = int(0.8 * window->bounds().width() * window->bounds().height() * ppp * ppp);
+        int shown = 0;
+        for (int i = 0; i < 50 && shown < expected; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            shown = screenPixelsOfColour(51, 102, 204, 2);
+        }
+        EXPECT_GE(shown, expected) << "the pad's colour is not on the X screen";
+    }
     EXPECT_TRUE(pf::RenderServer::shared().isFrameScheduled()) << "a desktop window keeps reading its input";
+    window->setHidden(true);
+}
+
+// Wheel and key-up events reach the window through the desktop's own event queue: Ctrl + wheel
+// pinches, and letting Ctrl go ends the pinch.
+TEST_F(DesktopWindowTest, WheelAndKeyUpArriveThroughTheEventQueue) {
+    if (!pf::WindowHost::isAvailable()) GTEST_SKIP() << "no window system (DISPLAY unset or EGL_PLATFORM=surfaceless)";
+    using State = pf::GestureRecognizerState;
+    auto window = pf::Window::make();
+    auto pad = std::make_shared<pf::View>(window->bounds());
+    std::vector<State> pinches;
+    auto pinch = pf::PinchGestureRecognizer::make([&](pf::GestureRecognizer& g) { pinches.push_back(g.state()); });
+    pad->addGestureRecognizer(pinch);
+    window->addSubview(pad);
+    window->makeKeyAndVisible();
+    ASSERT_NE(window->host(), nullptr);
+    const auto id = window->host()->windowID();
+    const double ppp = window->host()->pixelsPerPoint();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+    auto push = [](SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); };
+    SDL_Event ctrl{};
+    ctrl.type = SDL_KEYDOWN;
+    ctrl.key.windowID = id;
+    ctrl.key.keysym.sym = SDLK_LCTRL;
+    ctrl.key.keysym.mod = KMOD_LCTRL;
+    push(ctrl);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.windowID = id;
+    wheel.wheel.y = 1;
+    wheel.wheel.preciseY = 1;
+    wheel.wheel.mouseX = int(150 * ppp);
+    wheel.wheel.mouseY = int(200 * ppp);
+    wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    push(wheel);
+    pf::RenderServer::shared().renderFrame();
+    ASSERT_FALSE(pinches.empty()) << "the wheel never reached the window";
+    EXPECT_EQ(pinches.front(), State::Began);
+    EXPECT_NEAR(pinch->scale(), pf::SDLEventTranslator::WheelPinchFactor, 1e-9);
+
+    SDL_Event up = ctrl;
+    up.type = SDL_KEYUP;
+    up.key.keysym.mod = KMOD_NONE;
+    push(up);
+    pf::RenderServer::shared().renderFrame();
+    EXPECT_EQ(pinches.back(), State::Ended) << "letting Ctrl go never reached the window";
+    window->setHidden(true);
+}
+
+// An idle window presents nothing, yet reads its input; a change is drawn in the next frame.
+TEST_F(DesktopWindowTest, AnIdleWindowPresentsNothingButStillReadsInput) {
+    if (!pf::WindowHost::isAvailable()) GTEST_SKIP() << "no window system (DISPLAY unset or EGL_PLATFORM=surfaceless)";
+    struct Pad : pf::View {
+        using View::View;
+        int began = 0;
+        void touchesBegan(const pf::TouchList&, pf::Event*) override { ++began; }
+    };
+    auto window = pf::Window::make();
+    auto pad = std::make_shared<Pad>(window->bounds());
+    pad->setBackgroundColor(pf::Color::rgba(0.8, 0.4, 0.2));
+    window->addSubview(pad);
+    window->makeKeyAndVisible();
+    ASSERT_NE(window->host(), nullptr);
+    auto& server = pf::RenderServer::shared();
+    for (int i = 0; i < 3; ++i) server.renderFrame();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    server.renderFrame();
+    const auto settled = window->host()->presentedFrames();
+    ASSERT_GT(settled, 0u);
+    for (int i = 0; i < 10; ++i) server.renderFrame();
+    EXPECT_EQ(window->host()->presentedFrames(), settled) << "nothing changed, nothing was drawn";
+    EXPECT_TRUE(server.isFrameScheduled()) << "the window keeps reading its input";
+
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.windowID = window->host()->windowID();
+    down.button.button = SDL_BUTTON_LEFT;
+    down.button.x = down.button.y = 40;
+    ASSERT_EQ(SDL_PushEvent(&down), 1);
+    server.renderFrame();
+    EXPECT_EQ(pad->began, 1);
+    pad->setBackgroundColor(pf::Color::rgba(0.2, 0.4, 0.8));
+    server.renderFrame();
+    EXPECT_EQ(window->host()->presentedFrames(), settled + 1) << "the change was drawn once";
+    server.renderFrame();
+    EXPECT_EQ(window->host()->presentedFrames(), settled + 1);
+    SDL_Event up = down;
+    up.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&up);
+    server.renderFrame();
     window->setHidden(true);
 }
 

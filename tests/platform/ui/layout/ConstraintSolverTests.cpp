@@ -382,4 +382,31 @@ TEST(ConstraintSolver, AgreesWithKiwisolver) {
     EXPECT_NEAR(ours.back()[1], 190, kTolerance);
 }
 
+// Finite coefficients and constants can still multiply out past the largest number: such a
+// constraint is refused and the solution stays finite.
+TEST(ConstraintSolver, RefusesConstraintsWhoseSolutionOverflows) {
+    SolverVariable x("x"), y("y");
+    ConstraintSolver solver;
+    ASSERT_TRUE(solver.addConstraint(eq(y, 1e300)).ok());
+    const LinearConstraint huge = eq(x, LinearExpression(y) * 1e200);
+    pf::Status s = solver.addConstraint(huge);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().code(), pf::ConstraintSolverErrorInvalidValue);
+    EXPECT_FALSE(solver.hasConstraint(huge));
+    solver.updateVariables();
+    EXPECT_EQ(y.value(), 1e300);
+    EXPECT_TRUE(std::isfinite(x.value()));
+
+    // A constant changed into overflow keeps the old one.
+    SolverVariable a("a"), b("b");
+    const LinearConstraint scale = eq(a, LinearExpression(b) * 1e200);
+    const LinearConstraint bValue = eq(b, 1);
+    ASSERT_TRUE(solver.addConstraint(scale).ok());
+    ASSERT_TRUE(solver.addConstraint(bValue).ok());
+    EXPECT_FALSE(solver.setConstant(bValue, -1e300).ok());
+    solver.updateVariables();
+    EXPECT_EQ(b.value(), 1);
+    EXPECT_DOUBLE_EQ(a.value(), 1e200);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/LogSink.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "platform/ui/layout/LayoutConstraintSets.h"
 #include "platform/ui/layout/LayoutEngine.h"
@@ -269,6 +270,23 @@ TEST(LayoutConstraint, ConflictsAreRefusedAndTheLayoutStays) {
     EXPECT_THROW(s.header->widthAnchor().constraintEqualToConstant(1)->setPriority(0), std::invalid_argument);
     TestLayoutTree other;
     EXPECT_THROW(s.header->leftAnchor().constraintEqualTo(other.root->leftAnchor())->setActive(true), std::logic_error);
+}
+
+// A refused constraint says so in the log, whether or not its caller looks at the status.
+TEST(LayoutConstraint, RefusedConstraintsAreLogged) {
+    std::vector<std::string> messages;
+    auto previous = pf::setLogSink([&](pf::LogLevel, std::string_view m) { messages.emplace_back(m); });
+    Screen s;
+    activate(s.constraints());
+    auto conflicting = s.header->widthAnchor().constraintEqualToConstant(10);
+    (void)conflicting->setActive(true);
+    auto bodyMinimum = s.body->heightAnchor().constraintGreaterThanOrEqualToConstant(100);
+    activate({bodyMinimum});
+    (void)bodyMinimum->setConstant(900);
+    pf::setLogSink(previous);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].find(conflicting->description()), std::string::npos) << messages[0];
+    EXPECT_NE(messages[1].find(bodyMinimum->description()), std::string::npos) << messages[1];
 }
 
 TEST(LayoutConstraint, ItemsHeldByTheirRectanglesMoveTheirDependents) {

@@ -295,4 +295,16 @@ TEST_F(LayerTest, LayoutRunsTopDownOnceForMarkedLayers) {
     for (auto& l : {root, mid, leaf, other}) l->setDelegate(nullptr);
 }
 
+// An opacity that is not a number is refused: the layer keeps what it had.
+TEST_F(LayerTest, AnOpacityThatIsNotANumberIsIgnored) {
+    auto layer = Layer::make();
+    layer->setOpacity(0.4);
+    layer->setOpacity(std::nan(""));
+    EXPECT_EQ(layer->opacity(), 0.4);
+    layer->setValueForKeyPath(Value(std::nan("")), "opacity");
+    EXPECT_EQ(layer->opacity(), 0.4);
+    layer->setOpacity(INFINITY);
+    EXPECT_EQ(layer->opacity(), 1);
+}
+
 }  // namespace

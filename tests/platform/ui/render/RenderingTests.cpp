@@ -295,6 +295,48 @@ TEST_F(RenderingTest, TranslucentLayerIsDrawnAsOneGroup) {
     EXPECT_EQ(shot.at<cv::Vec4b>(5, 5), cv::Vec4b(255, 255, 255, 255));
 }
 
+// A translucent group shows exactly the group drawn opaque, blended over what lies behind: its
+// parts beyond its own bounds, shadows and nested groups included, and nothing else changes.
+TEST_F(RenderingTest, TranslucentGroupsBlendTheirWholeDrawingOverTheBackground) {
+    auto r = root(160, 120, Color::rgba(0.2, 0.6, 0.3));
+    auto group = Layer::make();
+    group->setFrame(Rect::make(30, 30, 60, 40));
+    group->setBackgroundColor(Color::rgba(1, 1, 0));
+    r->addSublayer(group);
+    auto outside = Layer::make();  // reaches beyond the group's bounds, down and to the right
+    outside->setFrame(Rect::make(40, 25, 50, 30));
+    outside->setBackgroundColor(Color::rgba(0, 0, 1));
+    group->addSublayer(outside);
+    auto shadowed = Layer::make();
+    shadowed->setFrame(Rect::make(-20, -15, 20, 20));
+    shadowed->setBackgroundColor(Color::rgba(1, 0, 0));
+    shadowed->setShadowOpacity(0.8);
+    shadowed->setShadowRadius(6);
+    shadowed->setShadowOffset({4, 4});
+    group->addSublayer(shadowed);
+    auto inner = Layer::make();  // a nested group, partly off the frame
+    inner->setFrame(Rect::make(-10, 20, 30, 30));
+    inner->setBackgroundColor(Color::rgba(0, 1, 1));
+    inner->setOpacity(0.5);
+    auto innerPart = Layer::make();
+    innerPart->setFrame(Rect::make(-40, 5, 20, 10));
+    innerPart->setBackgroundColor(Color::rgba(1, 0, 1));
+    inner->addSublayer(innerPart);
+    group->addSublayer(inner);
+
+    group->setHidden(true);
+    const cv::Mat behind = render(*r, 2).clone();
+    group->setHidden(false);
+    const cv::Mat whole = render(*r, 2).clone();
+    group->setOpacity(0.6);
+    const cv::Mat shown = render(*r, 2).clone();
+    saveScreenshot(shown, "translucent_group");
+    cv::Mat expected;
+    cv::addWeighted(whole, 0.6, behind, 0.4, 0, expected);
+    EXPECT_EQ(qvtest::countDifferent(shown, expected, 2), 0);
+    EXPECT_GT(qvtest::countDifferent(whole, behind, 2), 4000) << "the group covers a good part of the frame";
+}
+
 TEST_F(RenderingTest, LayersCanBeBuiltAndDrawnOnAnotherThread) {
     runLoop();
     advance(0.1);

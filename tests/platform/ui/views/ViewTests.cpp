@@ -127,6 +127,11 @@ TEST_F(ViewTest, HitTestingFindsTheFrontmostInteractiveView) {
         {[&] { front->setHidden(true); }, [&] { front->setHidden(false); }},
         {[&] { front->setAlpha(0.01); }, [&] { front->setAlpha(1); }},
         {[&] { front->setUserInteractionEnabled(false); }, [&] { front->setUserInteractionEnabled(true); }},
+        // Collapsed to a line or a point by its transform: nothing of it shows to touch.
+        {[&] { front->setTransform(pf::AffineTransform::makeScale(0, 1)); },
+         [&] { front->setTransform(pf::AffineTransform::identity()); }},
+        {[&] { front->setTransform(pf::AffineTransform::makeScale(0, 0)); },
+         [&] { front->setTransform(pf::AffineTransform::identity()); }},
     };
     for (const auto& c : cases) {
         c.change();

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "platform/ui/views/Window.h"
+#include "platform/ui/widgets/Button.h"
+#include "platform/ui/widgets/Label.h"
+#include "tests/platform/ui/UITestSupport.h"
+
+namespace {
+
+using pf::Color;
+using pf::Rect;
+
+class LabelTest : public qvtest::UITest {
+protected:
+    void SetUp() override { window->makeKeyAndVisible(); }
+    // Draws what waits to be drawn.
+    void display() { ASSERT_TRUE(window->renderImage()); }
+    std::shared_ptr<pf::Window> window = pf::Window::make();
+};
+
+// Setting what a label or button already shows draws nothing and lays nothing out anew; a real
+// change does.
+TEST_F(LabelTest, SettersThatChangeNothingDoNotInvalidate) {
+    auto label = pf::Label::make(Rect::make(10, 10, 200, 30));
+    label->setText("Brightness");
+    label->setFont(pf::Font::defaultFont(15));
+    label->setTextColor(Color::black());
+    window->addSubview(label);
+    display();
+    ASSERT_FALSE(label->layer()->needsDisplay());
+    label->setText("Brightness");
+    label->setFont(pf::Font::defaultFont(15));
+    label->setTextColor(Color::black());
+    label->setNumberOfLines(label->numberOfLines());
+    label->setTextAlignment(label->textAlignment());
+    EXPECT_FALSE(label->layer()->needsDisplay());
+    label->setText("Contrast");
+    EXPECT_TRUE(label->layer()->needsDisplay());
+
+    auto button = pf::Button::make(pf::ButtonType::System, Rect::make(10, 60, 200, 44));
+    button->setTitle("Apply", pf::ControlStateNormal);
+    window->addSubview(button);
+    window->layoutIfNeeded();
+    display();
+    ASSERT_FALSE(button->layer()->needsLayout());
+    button->setTitle("Apply", pf::ControlStateNormal);
+    button->setTitleColor(button->titleColorForState(pf::ControlStateNormal), pf::ControlStateNormal);
+    EXPECT_FALSE(button->layer()->needsLayout());
+    EXPECT_FALSE(button->titleLabel()->layer()->needsDisplay());
+    button->setTitle("Cancel", pf::ControlStateNormal);
+    EXPECT_TRUE(button->layer()->needsLayout());
+}
+
+// Text that does not fit ends in an ellipsis on its last shown line, as much of it as fits kept;
+// text that fits, and other modes, show the text as it is.
+TEST_F(LabelTest, TailTruncationEndsTheLastShownLineInAnEllipsis) {
+    const std::string text = "Brightness, contrast and the colours of the whole photograph";
+    auto label = pf::Label::make(Rect::make(10, 10, 120, 30));
+    label->setFont(pf::Font::defaultFont(15));
+    label->setText(text);
+    EXPECT_EQ(label->lineBreakMode(), pf::LineBreakMode::ByTruncatingTail);
+    auto fitsOneLine = [&](const std::string& s) {
+        auto probe = pf::Label::make();
+        probe->setFont(pf::Font::defaultFont(15));
+        probe->setText(s);
+        return probe->sizeThatFits({0, 0}).width;
+    };
+    std::string shown = label->shownText();
+    const std::string ellipsis = "\u2026";
+    ASSERT_GT(shown.size(), ellipsis.size());
+    EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
+    const std::string kept = shown.substr(0, shown.size() - ellipsis.size());
+    EXPECT_EQ(text.rfind(kept, 0), 0u) << "the start of the text: " << shown;
+    EXPECT_LE(fitsOneLine(shown), 120);
+    // One more character would not fit.
+    const std::string longer = text.substr(0, kept.size() + 1) + ellipsis;
+    EXPECT_GT(fitsOneLine(longer), 120) << longer;
+
+    // Two lines: the first stays whole, the second ends in the ellipsis.
+    label->setNumberOfLines(2);
+    label->setFrame(Rect::make(10, 10, 120, 60));
+    shown = label->shownText();
+    EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
+    EXPECT_NEAR(label->sizeThatFits({120, 0}).height, label->textRect().height(), 1) << "two lines shown";
+
+    // Room enough, or clipping: the text as it is.
+    label->setFrame(Rect::make(10, 10, 2000, 60));
+    EXPECT_EQ(label->shownText(), text);
+    label->setFrame(Rect::make(10, 10, 120, 30));
+    label->setNumberOfLines(1);
+    label->setLineBreakMode(pf::LineBreakMode::ByClipping);
+    EXPECT_EQ(label->shownText(), text);
+    label->setLineBreakMode(pf::LineBreakMode::ByTruncatingTail);
+    window->setBackgroundColor(Color::white());
+    window->addSubview(label);
+    auto image = window->renderImage();
+    ASSERT_TRUE(image);
+    qvtest::saveScreenshot((*image)->mat()(cv::Rect(0, 0, 300, 100)).clone(), "label_truncated");
+}
+
+}  // namespace
