@@ -41,7 +41,8 @@ std::vector<std::shared_ptr<Observer>> makeObservers() {
 
 void VirtualCallLoop(benchmark::State& state) {
     auto observers = makeObservers();
-    std::vector<Receiver*> receivers(observers.begin(), observers.end());
+    std::vector<Receiver*> receivers;
+    for (const auto& o : observers) receivers.push_back(o.get());
     std::shared_ptr<pf::Object> event = QVValueAdjustedEvent::valueOf("Adjust.Brightness", 0.5);
     for (auto _ : state) {
         for (Receiver* r : receivers) r->receive(event);

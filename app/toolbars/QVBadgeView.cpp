@@ -73,9 +73,9 @@ void QVBadgeView::setTextColor(const pf::Color& textColor, const pf::Color& high
     updateBadgeCountLabelTextColor();
 }
 
-void QVBadgeView::setBackgroundColor(const pf::Color& backgroundColor, const pf::Color& highlightedBackgroundColor,
-                                     const pf::Color& backgroundStrokeColor,
-                                     const pf::Color& highlightedBackgroundStrokeColor) {
+void QVBadgeView::setBackgroundColors(const pf::Color& backgroundColor, const pf::Color& highlightedBackgroundColor,
+                                      const pf::Color& backgroundStrokeColor,
+                                      const pf::Color& highlightedBackgroundStrokeColor) {
     backgroundColor_ = backgroundColor;
     highlightedBackgroundColor_ = highlightedBackgroundColor;
     strokeColor_ = backgroundStrokeColor;

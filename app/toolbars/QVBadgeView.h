@@ -12,7 +12,7 @@
 // A count in a small rounded badge with a coloured ring, in a normal and a highlighted look. The
 // badge is 22 points high and 11 points wider than the count's text; nothing shows for a count
 // of 0. The single-colour setters only store: the looks are redrawn and recoloured by the
-// combined setters and by setHighlighted.
+// combined setters (setTextColor with two colours, setBackgroundColors) and by setHighlighted.
 //
 // The badge's fill colour is its own (badgeBackgroundColor); the view's own background stays
 // transparent.
@@ -51,8 +51,8 @@ public:
     void setHighlightedBackgroundStrokeColor(std::optional<pf::Color> c) { highlightedStrokeColor_ = c; }
 
     void setTextColor(const pf::Color& textColor, const pf::Color& highlightedTextColor);
-    void setBackgroundColor(const pf::Color& backgroundColor, const pf::Color& highlightedBackgroundColor,
-                            const pf::Color& backgroundStrokeColor, const pf::Color& highlightedBackgroundStrokeColor);
+    void setBackgroundColors(const pf::Color& backgroundColor, const pf::Color& highlightedBackgroundColor,
+                             const pf::Color& backgroundStrokeColor, const pf::Color& highlightedBackgroundStrokeColor);
 
     // One look of the badge drawn into `rect` (larger than the ring on both sides): the ring
     // colour fills the rounded rectangle, the fill colour the same inset by the ring's width.

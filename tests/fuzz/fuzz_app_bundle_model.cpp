@@ -31,7 +31,7 @@ public:
 };
 
 const pf::DeviceProfile& profileFor(std::uint8_t selector) {
-    static const pf::DeviceProfile profiles[] = [] {
+    static const std::array<pf::DeviceProfile, 4> profiles = [] {
         pf::DeviceProfile phone, small, pad, large;
         small.screenSize = {320, 568};
         pad.idiom = large.idiom = pf::UserInterfaceIdiom::Pad;

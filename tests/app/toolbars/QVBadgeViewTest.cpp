@@ -53,8 +53,8 @@ TEST(QVBadgeViewTest, LooksChangeOnlyThroughTheCombinedSetters) {
     EXPECT_EQ(t.badge->badgeCountLabel()->textColor(), pf::Color::rgba(1, 0, 0));
 
     EXPECT_FALSE(t.badge->currentBackgroundImage());
-    t.badge->setBackgroundColor(pf::Color::rgba(0, 1, 0), pf::Color::rgba(0, 0, 1), pf::Color::white(),
-                                pf::Color::black());
+    t.badge->setBackgroundColors(pf::Color::rgba(0, 1, 0), pf::Color::rgba(0, 0, 1), pf::Color::white(),
+                                 pf::Color::black());
     // The badge's colour is its own: the view's background stays transparent.
     EXPECT_FALSE(t.badge->backgroundColor().has_value() && t.badge->backgroundColor()->alpha > 0);
     auto normal = t.badge->currentBackgroundImage();

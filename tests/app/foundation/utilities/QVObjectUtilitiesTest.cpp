@@ -94,6 +94,20 @@ TEST(QVObjectUtilitiesTest, BlocksRunOnlyOnRealChanges) {
     EXPECT_EQ(seen.size(), 2u);
 }
 
+TEST(QVObjectUtilitiesTest, PredicatesOverMissingKeysAnswerNo) {
+    auto hooks = std::make_shared<Hooks>();
+    hooks->setEnabled(true);
+    auto known = pf::Predicate::withFormat("enabled == YES");
+    auto unknown = pf::Predicate::withFormat("volume > 3");
+    auto untyped = pf::Predicate::withFormat("title < 3");
+    ASSERT_TRUE(known.ok() && unknown.ok() && untyped.ok());
+    EXPECT_TRUE(qv_safeEvaluateWithObject(**known, pf::Value(hooks)).value());
+    EXPECT_FALSE(qv_safeEvaluateWithObject(**unknown, pf::Value(hooks)).value());
+    EXPECT_FALSE((*unknown)->evaluate(pf::Value(hooks)).ok());  // the plain evaluation fails
+    hooks->setTitle("text");
+    EXPECT_FALSE(qv_safeEvaluateWithObject(**untyped, pf::Value(hooks)).ok());  // other failures pass on
+}
+
 TEST(QVObjectUtilitiesTest, ObservableKeyPathsOfModelTrees) {
     EXPECT_TRUE(qv_observableKeyPathsOfModel(Outer::staticClass(), "", 0).empty());
     EXPECT_EQ(qv_observableKeyPathsOfModel(Outer::staticClass(), "", 1),
