@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "platform/foundation/Bundle.h"
+#include "platform/runtime/Model.h"
+
+// Loads the configuration models of the bundle: a resource found by name ("json" before "plist"),
+// parsed into a dictionary, passed through the JSON processor the default injector gives (which
+// resolves the muxers, see QVJSONModule), and mapped onto a model class by its JSON mapping.
+// Nested model classes are read only among the registered subclasses of the declared ones.
+//
+// The resources are ours, so a failure is a programming error: it is logged and raised as an
+// invalid-argument assertion, and nothing is returned or cached.
+class QVMTLLoader {
+public:
+    // A loader over the application's main bundle.
+    QVMTLLoader();
+    explicit QVMTLLoader(std::optional<pf::Bundle> bundle);
+
+    const pf::Bundle& bundle() const { return bundle_; }
+
+    std::shared_ptr<pf::Model> modelNamed(std::string_view name, const pf::Class& modelClass) const;
+    std::shared_ptr<pf::Model> modelFromJSONPath(const std::filesystem::path& path, const pf::Class& modelClass) const;
+    std::shared_ptr<pf::Model> modelFromPlistPath(const std::filesystem::path& path, const pf::Class& modelClass) const;
+    std::shared_ptr<pf::Model> modelFromDictionary(const pf::Value& dictionary, const pf::Class& modelClass) const;
+
+    template <class T>
+    std::shared_ptr<T> modelNamed(std::string_view name) const {
+        return std::static_pointer_cast<T>(modelNamed(name, T::staticClass()));
+    }
+
+private:
+    pf::Bundle bundle_;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "app/foundation/views/QVView.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/layout/TraitCollection.h"
+#include "platform/ui/render/Layer.h"
+
+// Small helpers the application's screens share. A missing block is skipped.
+
+// The compact block when the size class is compact, otherwise (regular or unspecified) the
+// regular block.
+void qv_verticalRegular(const pf::TraitCollection& traits, const std::function<void()>& regular,
+                        const std::function<void()>& compact);
+void qv_horizontalRegular(const pf::TraitCollection& traits, const std::function<void()>& regular,
+                          const std::function<void()>& compact);
+// The phone block on a phone, the pad block on a pad, nothing for any other (or no) idiom.
+void qv_phoneIdiom(const pf::TraitCollection& traits, const std::function<void()>& phone,
+                   const std::function<void()>& pad);
+
+// Runs the block in a layer transaction with implicit actions switched off.
+void qv_performWithoutAnimation(const std::function<void()>& block);
+
+// Hides every subview except `shown`, which must be one of them and is shown.
+void qv_hideAllSubviewsExcept(pf::View& view, const pf::View& shown);
+// Animates only the alpha (to 1 easing in, to 0 easing out); the hidden flag is left alone.
+void qv_showViewWithDuration(pf::View& view, double duration, pf::View::Completion completion = {});
+void qv_hideViewWithDuration(pf::View& view, double duration, pf::View::Completion completion = {});
+
+// Child controllers: add the child, put its view into `into` (last, or below/above a sibling),
+// then tell the child it moved; removing reverses it.
+void qv_addChildViewController(pf::ViewController& parent, const std::shared_ptr<pf::ViewController>& child,
+                               pf::View& into);
+void qv_insertChildViewControllerBelow(pf::ViewController& parent, const std::shared_ptr<pf::ViewController>& child,
+                                       pf::View& into, const pf::View& sibling);
+void qv_insertChildViewControllerAbove(pf::ViewController& parent, const std::shared_ptr<pf::ViewController>& child,
+                                       pf::View& into, const pf::View& sibling);
+void qv_removeChildViewController(const std::shared_ptr<pf::ViewController>& child);
+
+// Layer trees: the block for the layer and every layer below it, depth first, a layer before its
+// sublayers.
+void qv_inOrderTraverseEveryLayer(pf::Layer& layer, const std::function<void(pf::Layer&)>& block);
+// Moves every layer below `root` to be its direct sublayer, each keeping its size with its origin
+// moved by the origins of its former ancestors (the root's own included); appended in post-order.
+void qv_flattenLayerTree(pf::Layer& root);
+
+// An image of the size filled with the colour, at the main screen's scale.
+std::shared_ptr<pf::Image> qv_coloredImage(const std::optional<pf::Color>& color, pf::Size size);
+// Every channel of every pixel (alpha included) times the factor, rounded half to even and
+// clamped; none for an image that is not four 8-bit channels.
+std::shared_ptr<pf::Image> qv_colorizeWithAlpha(const pf::Image& image, double alpha);
+// A grey image as four channels (grey in red, green and blue, alpha 255); others as they are.
+std::shared_ptr<pf::Image> qv_rgbaImage(const std::shared_ptr<pf::Image>& image);
+
+// A view that takes touches only where a visible, interactive subview does, so touches on its
+// empty parts reach the views behind it.
+class QVTransparentView : public QVView {
+public:
+    using QVView::QVView;
+    static std::shared_ptr<QVTransparentView> make(const pf::Rect& frame = pf::Rect::zero());
+    bool pointInside(pf::Point point, pf::Event* event) const override;
+};
