@@ -51,10 +51,16 @@ void OperationQueue::addOperation(const std::shared_ptr<Operation>& operation) {
     Entry entry;
     entry.operation = operation;
     Operation* raw = operation.get();
-    // The entry's observations end before the queue goes (see the destructor), so they may hold it plainly.
-    entry.readiness = operation->observe("isReady", ObservingOptions::None, [this](const KeyValueChange&) { startReady(); });
-    entry.finish = operation->observe("isFinished", ObservingOptions::None,
-                                      [this, raw](const KeyValueChange&) { finished(raw); });
+    // The observations hold the queue for the length of a call: the last operation's finish may
+    // let a waiter go on and drop the queue while the call is still under way.
+    std::weak_ptr<Object> weak = weak_from_this();
+    auto queue = [weak] { return std::static_pointer_cast<OperationQueue>(weak.lock()); };
+    entry.readiness = operation->observe("isReady", ObservingOptions::None, [queue](const KeyValueChange&) {
+        if (auto q = queue()) q->startReady();
+    });
+    entry.finish = operation->observe("isFinished", ObservingOptions::None, [queue, raw](const KeyValueChange&) {
+        if (auto q = queue()) q->finished(raw);
+    });
     bool added = false;
     changeValue("operationCount", [&] {
         std::lock_guard lock(mutex_);
@@ -101,6 +107,7 @@ void OperationQueue::startReady() {
 void OperationQueue::finished(Operation* operation) {
     if (!operation->isFinished()) return;
     Entry removed;
+    bool empty = false;
     changeValue("operationCount", [&] {
         std::lock_guard lock(mutex_);
         auto it = std::find_if(entries_.begin(), entries_.end(),
@@ -109,8 +116,13 @@ void OperationQueue::finished(Operation* operation) {
         if (it->started) --running_;
         removed = std::move(*it);
         entries_.erase(it);
-        if (entries_.empty()) emptied_.notify_all();
+        empty = entries_.empty();
     });
+    // Waiters go on once the observers of "operationCount" have heard of the last one.
+    if (empty) {
+        std::lock_guard lock(mutex_);
+        emptied_.notify_all();
+    }
     startReady();
 }
 

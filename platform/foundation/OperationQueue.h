@@ -43,8 +43,8 @@ public:
 
     // Cancels every operation in the queue; those not started finish without running.
     void cancelAllOperations();
-    // Blocks until the queue is empty. Waiting on the main queue from the main thread could never
-    // return and is refused (std::logic_error).
+    // Blocks until the queue is empty and the observers of "operationCount" have heard so. Waiting
+    // on the main queue from the main thread could never return and is refused (std::logic_error).
     void waitUntilAllOperationsAreFinished();
 
     // The operations that have not finished, in the order they were added.

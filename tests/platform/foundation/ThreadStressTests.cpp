@@ -82,7 +82,7 @@ TEST(ThreadStress, NotificationsWhileObserversComeAndGoOnOtherThreads) {
     for (int t = 0; t < 2; ++t)
         churn.emplace_back([&] {
             while (!stop) {
-                auto counter = std::make_shared<int>(0);
+                auto counter = std::make_shared<std::atomic<int>>(0);
                 auto passing = center->addObserver("Tick", [counter](const pf::Notification&) { ++*counter; });
                 passing.reset();  // waits for a delivery in progress, so the counter is not shared after
             }
@@ -113,8 +113,8 @@ TEST(ThreadStress, ObservationWhileObserversComeAndGoOnOtherThreads) {
     for (int t = 0; t < 2; ++t)
         churn.emplace_back([&] {
             while (!stop) {
-                auto seen = std::make_unique<int>(0);
-                int* p = seen.get();
+                auto seen = std::make_unique<std::atomic<int>>(0);
+                std::atomic<int>* p = seen.get();
                 auto passing = counter->observe("level", pf::ObservingOptions::None, [p](const pf::KeyValueChange&) { ++*p; });
                 passing.remove();  // waits for handlers in progress on the setting threads
                 seen.reset();
