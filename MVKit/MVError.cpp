@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "MVKit/MVKitConfiguration.h"
+#include "platform/runtime/Boxing.h"
 #include "platform/runtime/Object.h"
 
 namespace {
@@ -183,9 +184,8 @@ std::optional<std::string> mv_url(const pf::Error& error) {
 }
 
 std::optional<int> mv_systemError(const pf::Error& error) {
-    pf::Value value = mv_valueOrNilForKey(error, MVSystemErrorKey);
-    if (!value.isNumber()) return std::nullopt;
-    return static_cast<int>(value.intValue());
+    // Only a number an int holds: a forged or damaged error never narrows to another code.
+    return pf::Boxing<int>::unbox(mv_valueOrNilForKey(error, MVSystemErrorKey));
 }
 
 std::optional<std::string> mv_systemErrorMessage(const pf::Error& error) {

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
-#include "MVKit/MVStringWithFormat.h"
 
 namespace {
 
@@ -18,7 +19,11 @@ V readBox(const pf::Value& box, V start) {
 std::string componentText(float c) {
     // glibc prints a NaN whose sign bit is set as "-nan", which no reader takes back.
     if (std::isnan(c)) return "nan";
-    return MVStringWithFormat("%g", static_cast<double>(c));
+    // The form of "%g" in the C locale, whatever the process's locale: the text is read back
+    // with a full stop as the decimal mark.
+    char text[32];
+    auto end = std::to_chars(text, text + sizeof text, static_cast<double>(c), std::chars_format::general, 6).ptr;
+    return std::string(text, end);
 }
 
 template <std::size_t N>

@@ -106,7 +106,11 @@ void BM_Compositor200ViewsCachedFrame(benchmark::State& state) {
     auto* c = compositor(state);
     if (!c) return;
     auto root = makeScreen();
-    c->renderImage(*root->layer(), screenFrame());
+    // The first frame fills the layer caches that the timed frames reuse.
+    if (auto first = c->renderImage(*root->layer(), screenFrame()); !first) {
+        state.SkipWithError(first.error().debugDescription().c_str());
+        return;
+    }
     const auto& mover = root->subviews()[57];
     double dx = 0;
     for (auto _ : state) {

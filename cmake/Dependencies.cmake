@@ -28,6 +28,6 @@ pkg_check_modules(AV REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil l
 if(QV_TESTS)
   find_package(GTest REQUIRED)
 endif()
-if(QV_BENCH AND NOT QV_SANITIZE AND NOT QV_FUZZ)
+if(QV_BENCH AND NOT QV_SANITIZE AND NOT QV_TSAN)
   find_package(benchmark REQUIRED)
 endif()

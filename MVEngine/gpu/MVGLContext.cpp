@@ -9,6 +9,7 @@
 #include "MVEngine/gpu/MVGLSync.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVKitConfiguration.h"
+#include "MVKit/MVLogger.h"
 
 namespace {
 
@@ -63,7 +64,8 @@ std::shared_ptr<MVGLContext> MVGLContext::currentContext() {
 void MVGLContext::setCurrentContext(const std::shared_ptr<MVGLContext>& context) {
     if (!context) {
         threadRecord().reset();
-        pf::GLContext::setCurrentContext(nullptr);
+        bool released = pf::GLContext::setCurrentContext(nullptr).ok();
+        MVAssert(released, "Failed to release the current context");
         return;
     }
     // The record is written first, so after a refusal it still names the new context.
@@ -326,5 +328,7 @@ std::unique_ptr<MVGLContextGuard> MVGLContextGuard::contextGuardForCurrentContex
 }
 
 MVGLContextGuard::~MVGLContextGuard() {
-    pf::GLContext::setCurrentContext(guardedContext_, guardedSurface_);
+    // A destructor cannot assert; a context that cannot be made current again is reported.
+    if (auto restored = pf::GLContext::setCurrentContext(guardedContext_, guardedSurface_); !restored)
+        MVLogError("Failed to restore the guarded context: %s", restored.error().debugDescription().c_str());
 }

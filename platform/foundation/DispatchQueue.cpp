@@ -46,7 +46,15 @@ constexpr int SerialBatch = 32;
 
 DispatchQueue::DispatchQueue(Passkey, std::string label, Kind kind) : label_(std::move(label)), kind_(kind) {}
 
-DispatchQueue::~DispatchQueue() = default;
+DispatchQueue::~DispatchQueue() {
+    // Blocks still held here (the queue was suspended, or its target was, when it went) never
+    // run; their groups hear that they are done, so that nobody waits on them for ever. Each
+    // block is released before its group is left, as after a run.
+    for (auto& item : items_) {
+        item.block = nullptr;
+        if (item.group) item.group->leave();
+    }
+}
 
 std::shared_ptr<DispatchQueue> DispatchQueue::make(std::string label, Kind kind,
                                                    std::shared_ptr<DispatchQueue> target) {
@@ -89,7 +97,7 @@ void DispatchQueue::async(Block block) {
 void DispatchQueue::async(const std::shared_ptr<DispatchGroup>& group, Block block) {
     if (!block) throw std::invalid_argument("DispatchQueue::async needs a block");
     if (group) group->enter();
-    enqueue(Item{std::move(block), group});
+    enqueue(Item{std::move(block), group, false});
 }
 
 void DispatchQueue::enqueue(Item item) {
@@ -122,26 +130,48 @@ void DispatchQueue::postTurn() {
             RunLoop::main()->perform([self] { self->drain(); });
             break;
         case Root::None:
-            target()->enqueue(Item{[self] { self->drain(); }, nullptr});
+            target()->enqueue(Item{[self] { self->drain(); }, nullptr, false});
             break;
     }
 }
 
+void DispatchQueue::drainConcurrent() {
+    Item item;
+    {
+        std::lock_guard lock(mutex_);
+        --turns_;
+        // A turn that finds the queue suspended lapses; resume() hands out new ones. So does one
+        // that finds a barrier running, or a barrier first in line while other blocks still run:
+        // the block that ends last hands out new turns.
+        if (suspendCount_ > 0 || items_.empty() || barrierRunning_) return;
+        if (items_.front().barrier && running_ > 0) return;
+        item = std::move(items_.front());
+        items_.pop_front();
+        ++running_;
+        barrierRunning_ = item.barrier;
+    }
+    struct Done {
+        DispatchQueue& queue;
+        ~Done() {
+            std::size_t post = 0;
+            {
+                std::lock_guard lock(queue.mutex_);
+                --queue.running_;
+                queue.barrierRunning_ = false;
+                if (queue.suspendCount_ == 0 && queue.items_.size() > queue.turns_) {
+                    post = queue.items_.size() - queue.turns_;
+                    queue.turns_ += post;
+                }
+            }
+            for (std::size_t i = 0; i < post; ++i) queue.postTurn();
+        }
+    } done{*this};
+    runItem(item);
+}
+
 void DispatchQueue::drain() {
     DrainingScope scope(this);
-    if (kind_ == Kind::Concurrent) {
-        Item item;
-        {
-            std::lock_guard lock(mutex_);
-            --turns_;
-            // A turn that finds the queue suspended lapses; resume() hands out new ones.
-            if (suspendCount_ > 0 || items_.empty()) return;
-            item = std::move(items_.front());
-            items_.pop_front();
-        }
-        runItem(item);
-        return;
-    }
+    if (kind_ == Kind::Concurrent) return drainConcurrent();
 
     // Serial: this drain owns the queue's one turn until it gives it back.
     auto handOn = [this] {
@@ -188,7 +218,24 @@ void DispatchQueue::runItem(Item& item) {
 
 void DispatchQueue::sync(const Block& block) {
     if (!block) throw std::invalid_argument("DispatchQueue::sync needs a block");
-    if (waitWouldDeadlock())
+    submitAndWait(block, false);
+}
+
+void DispatchQueue::asyncBarrier(Block block) {
+    if (!block) throw std::invalid_argument("DispatchQueue::asyncBarrier needs a block");
+    if (root_ == Root::Pool) throw std::logic_error("the global queue takes no barrier blocks");
+    enqueue(Item{std::move(block), nullptr, true});
+}
+
+void DispatchQueue::syncBarrier(const Block& block) {
+    if (!block) throw std::invalid_argument("DispatchQueue::syncBarrier needs a block");
+    if (root_ == Root::Pool) throw std::logic_error("the global queue takes no barrier blocks");
+    submitAndWait(block, true);
+}
+
+void DispatchQueue::submitAndWait(const Block& block, bool barrier) {
+    // A barrier waits for the running blocks, among them the caller's own if it runs here.
+    if (waitWouldDeadlock() || (barrier && std::find(draining.begin(), draining.end(), this) != draining.end()))
         throw std::logic_error("DispatchQueue::sync onto \"" + label_ +
                                "\" from a thread that queue waits for would never return");
     struct Waiter {
@@ -210,7 +257,7 @@ void DispatchQueue::sync(const Block& block) {
                      waiter->finished = true;
                      waiter->done.notify_all();
                  },
-                 nullptr});
+                 nullptr, barrier});
     {
         ThreadPool::BlockingScope blocking;
         std::unique_lock lock(waiter->mutex);

@@ -68,8 +68,16 @@ public:
     // Submits the block once `seconds` of the shared clock have passed.
     void after(double seconds, Block block);
 
+    // Barrier blocks: on a concurrent queue the block starts once every block submitted before it
+    // has finished, and runs alone; blocks submitted after it wait until it has finished. On a
+    // serial queue they are plain blocks. A barrier on the global queue is a programming error
+    // (it would hold back the whole pool).
+    void asyncBarrier(Block block);
+    void syncBarrier(const Block& block);
+
     // Suspension counts: no block of the queue starts while it is suspended; the block that is
-    // running goes on. Resuming more often than suspending is a programming error, and so is
+    // running goes on. A queue destroyed while it still holds blocks drops them unrun, and their
+    // groups count them as finished. Resuming more often than suspending is a programming error, and so is
     // suspending the global queue.
     void suspend();
     void resume();
@@ -102,6 +110,7 @@ private:
     struct Item {
         Block block;
         std::shared_ptr<DispatchGroup> group;
+        bool barrier = false;
     };
 
     template <class T>
@@ -115,6 +124,8 @@ private:
     void postTurn();
     void drain();
     void runItem(Item& item);
+    void drainConcurrent();
+    void submitAndWait(const Block& block, bool barrier);
     bool waitWouldDeadlock() const;
     void setSpecificAny(const void* key, std::any value);
     std::any specificAny(const void* key) const;
@@ -131,6 +142,9 @@ private:
     // Turns handed to the target (or root) and not yet started: at most one for a serial queue,
     // one per waiting block for a concurrent queue while it is not suspended.
     std::size_t turns_ = 0;
+    // Of a concurrent queue: blocks running now, and whether one of them is a barrier.
+    std::size_t running_ = 0;
+    bool barrierRunning_ = false;
     std::map<const void*, std::any> specifics_;
 };
 

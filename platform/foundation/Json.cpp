@@ -92,63 +92,97 @@ private:
     std::vector<Frame> stack_;
 };
 
-Result<json> toJson(const Value& value, std::size_t depth) {
-    switch (value.type()) {
-        case Value::Type::Null:
-            return json(nullptr);
-        case Value::Type::Bool:
-            return json(value.boolValue());
-        case Value::Type::Int:
-            return json(value.intValue());
-        case Value::Type::UInt:
-            return json(value.uintValue());
-        case Value::Type::Float: {
-            float f = value.floatValue();
-            if (!std::isfinite(f)) return unsupported("JSON has no infinities or NaN");
-            // The double nearest the float's shortest decimal form prints as that form.
-            char text[32];
-            auto [end, ec] = std::to_chars(text, text + sizeof text, f);
-            *end = '\0';
-            return json(std::strtod(text, nullptr));
-        }
-        case Value::Type::Double: {
-            double d = value.doubleValue();
-            if (!std::isfinite(d)) return unsupported("JSON has no infinities or NaN");
-            return json(d);
-        }
-        case Value::Type::String:
-            return json(value.string());
-        case Value::Type::Array: {
-            if (depth + 1 > Json::MaxDepth) return unsupported("nested too deeply");
-            json array = json::array();
-            for (const auto& item : value.array()) {
-                auto child = toJson(item, depth + 1);
-                if (!child) return child.error();
-                array.push_back(std::move(child).value());
+// Writes straight into the text: keys are written in the dictionary's order with no look-up, so
+// the cost is linear in the size of the value. Scalars go through the JSON library's own
+// serializer, which gives the shortest round-tripping form of numbers and checks UTF-8.
+class Writer {
+public:
+    Status value(const Value& value, std::size_t depth) {
+        switch (value.type()) {
+            case Value::Type::Null:
+                out_ += "null";
+                return {};
+            case Value::Type::Bool:
+                out_ += value.boolValue() ? "true" : "false";
+                return {};
+            case Value::Type::Int:
+                return scalar(json(value.intValue()));
+            case Value::Type::UInt:
+                return scalar(json(value.uintValue()));
+            case Value::Type::Float: {
+                float f = value.floatValue();
+                if (!std::isfinite(f)) return unsupported("JSON has no infinities or NaN");
+                // The double nearest the float's shortest decimal form prints as that form.
+                char text[32];
+                auto [end, ec] = std::to_chars(text, text + sizeof text - 1, f);
+                *end = '\0';
+                double d = 0;
+                std::from_chars(text, end, d);
+                return scalar(json(d));
             }
-            return array;
-        }
-        case Value::Type::Dictionary: {
-            if (depth + 1 > Json::MaxDepth) return unsupported("nested too deeply");
-            json object = json::object();
-            for (const auto& [key, item] : value.dictionary()) {
-                if (!key.isString()) return unsupported("a dictionary key is not a string (" + key.description() + ")");
-                auto child = toJson(item, depth + 1);
-                if (!child) return child.error();
-                object.emplace(key.string(), std::move(child).value());
+            case Value::Type::Double: {
+                double d = value.doubleValue();
+                if (!std::isfinite(d)) return unsupported("JSON has no infinities or NaN");
+                return scalar(json(d));
             }
-            return object;
+            case Value::Type::String:
+                return string(value.string());
+            case Value::Type::Array: {
+                if (depth + 1 > Json::MaxDepth) return unsupported("nested too deeply");
+                out_ += '[';
+                bool first = true;
+                for (const auto& item : value.array()) {
+                    if (!first) out_ += ',';
+                    first = false;
+                    if (auto s = this->value(item, depth + 1); !s) return s;
+                }
+                out_ += ']';
+                return {};
+            }
+            case Value::Type::Dictionary: {
+                if (depth + 1 > Json::MaxDepth) return unsupported("nested too deeply");
+                out_ += '{';
+                bool first = true;
+                for (const auto& [key, item] : value.dictionary()) {
+                    if (!key.isString())
+                        return unsupported("a dictionary key is not a string (" + key.description() + ")");
+                    if (!first) out_ += ',';
+                    first = false;
+                    if (auto s = string(key.string()); !s) return s;
+                    out_ += ':';
+                    if (auto s = this->value(item, depth + 1); !s) return s;
+                }
+                out_ += '}';
+                return {};
+            }
+            case Value::Type::Nil:
+            case Value::Type::Date:
+            case Value::Type::Data:
+            case Value::Type::Object:
+            case Value::Type::Struct:
+            case Value::Type::Set:
+                break;
         }
-        case Value::Type::Nil:
-        case Value::Type::Date:
-        case Value::Type::Data:
-        case Value::Type::Object:
-        case Value::Type::Struct:
-        case Value::Type::Set:
-            break;
+        return unsupported(std::string("JSON has no form for a ") + Value::typeName(value.type()) + " value");
     }
-    return unsupported(std::string("JSON has no form for a ") + Value::typeName(value.type()) + " value");
-}
+
+    std::string take() { return std::move(out_); }
+
+private:
+    Status scalar(const json& j) {
+        out_ += j.dump(-1, ' ', false, json::error_handler_t::strict);
+        return {};
+    }
+    Status string(const std::string& s) {
+        try {
+            return scalar(json(s));
+        } catch (const json::exception& e) {
+            return unsupported(e.what());
+        }
+    }
+
+    std::string out_;
+};
 
 }  // namespace
 
@@ -174,13 +208,9 @@ Result<Value> Json::readFile(const std::filesystem::path& path) {
 }
 
 Result<std::string> Json::write(const Value& value) {
-    auto document = toJson(value, 0);
-    if (!document) return document.error();
-    try {
-        return document->dump(-1, ' ', false, json::error_handler_t::strict);
-    } catch (const json::exception& e) {
-        return unsupported(e.what());
-    }
+    Writer writer;
+    if (auto s = writer.value(value, 0); !s) return s.error();
+    return writer.take();
 }
 
 Status Json::writeFile(const Value& value, const std::filesystem::path& path) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/foundation/OperationQueue.h"
 #include "platform/runtime/Object.h"
 
 namespace pf {
@@ -42,12 +43,18 @@ std::shared_ptr<NotificationCenter> NotificationCenter::make() {
 
 NotificationToken NotificationCenter::addObserver(std::string name, const std::shared_ptr<Object>& sender,
                                                   Block block) {
+    return addObserver(std::move(name), sender, nullptr, std::move(block));
+}
+
+NotificationToken NotificationCenter::addObserver(std::string name, const std::shared_ptr<Object>& sender,
+                                                  std::shared_ptr<OperationQueue> queue, Block block) {
     if (!block) throw std::invalid_argument("NotificationCenter::addObserver needs a block");
     auto observer = std::make_shared<Observer>();
     observer->name = std::move(name);
     observer->anySender = !sender;
     observer->sender = sender;
     observer->block = std::make_shared<Block>(std::move(block));
+    observer->queue = std::move(queue);
     std::lock_guard lock(mutex_);
     observer->id = nextId_++;
     observers_.push_back(observer);
@@ -69,10 +76,20 @@ void NotificationCenter::remove(std::uint64_t id) {
     observers_.erase(it);
     observer->removed = true;
     auto me = std::this_thread::get_id();
-    delivered_.wait(lock, [&] {
-        return std::all_of(observer->deliveringOn.begin(), observer->deliveringOn.end(),
-                           [me](std::thread::id t) { return t == me; });
-    });
+    // Threads inside the block are waited for, except this one and those that are themselves
+    // waiting in a removal: two blocks that remove each other's observations on two threads
+    // would otherwise wait for each other for ever.
+    auto waitable = [&](std::thread::id t) {
+        return t != me && std::find(removing_.begin(), removing_.end(), t) == removing_.end();
+    };
+    if (std::any_of(observer->deliveringOn.begin(), observer->deliveringOn.end(), waitable)) {
+        removing_.push_back(me);
+        delivered_.notify_all();
+        delivered_.wait(lock, [&] {
+            return std::none_of(observer->deliveringOn.begin(), observer->deliveringOn.end(), waitable);
+        });
+        removing_.erase(std::find(removing_.begin(), removing_.end(), me));
+    }
     block = std::move(observer->block);
 }
 
@@ -92,28 +109,38 @@ void NotificationCenter::post(const Notification& notification) {
         for (const auto& observer : observers_)
             if (matches(*observer, notification)) snapshot.push_back(observer);
     }
-    const auto me = std::this_thread::get_id();
     for (const auto& observer : snapshot) {
-        std::shared_ptr<Block> block;
-        {
-            std::lock_guard lock(mutex_);
-            if (observer->removed) continue;
-            block = observer->block;
-            observer->deliveringOn.push_back(me);
+        if (observer->queue) {
+            observer->queue->addOperation([center = shared_from_this(), observer, notification] {
+                center->deliver(*observer, notification);
+            });
+        } else {
+            deliver(*observer, notification);
         }
-        struct Delivered {
-            NotificationCenter* center;
-            Observer* observer;
-            std::thread::id thread;
-            ~Delivered() {
-                std::lock_guard lock(center->mutex_);
-                auto& on = observer->deliveringOn;
-                on.erase(std::find(on.begin(), on.end(), thread));
-                center->delivered_.notify_all();
-            }
-        } delivered{this, observer.get(), me};
-        (*block)(notification);
     }
+}
+
+void NotificationCenter::deliver(Observer& observer, const Notification& notification) {
+    const auto me = std::this_thread::get_id();
+    std::shared_ptr<Block> block;
+    {
+        std::lock_guard lock(mutex_);
+        if (observer.removed) return;
+        block = observer.block;
+        observer.deliveringOn.push_back(me);
+    }
+    struct Delivered {
+        NotificationCenter* center;
+        Observer* observer;
+        std::thread::id thread;
+        ~Delivered() {
+            std::lock_guard lock(center->mutex_);
+            auto& on = observer->deliveringOn;
+            on.erase(std::find(on.begin(), on.end(), thread));
+            center->delivered_.notify_all();
+        }
+    } delivered{this, &observer, me};
+    (*block)(notification);
 }
 
 void NotificationCenter::post(std::string name, std::shared_ptr<Object> object, Value userInfo) {

@@ -16,6 +16,7 @@ namespace pf {
 
 class Object;
 class NotificationCenter;
+class OperationQueue;
 
 // What is posted: a name, the object that posts it (if any) and a dictionary of details.
 class Notification {
@@ -79,10 +80,17 @@ public:
     NotificationToken addObserver(std::string name, Block block) {
         return addObserver(std::move(name), nullptr, std::move(block));
     }
+    // The same, with the block run on `queue` (as an operation added to it for each post) rather
+    // than on the posting thread; the post returns without waiting for it. A null queue is the
+    // posting thread. A delivery still waiting when the observation ends is dropped.
+    NotificationToken addObserver(std::string name, const std::shared_ptr<Object>& sender,
+                                  std::shared_ptr<OperationQueue> queue, Block block);
 
     // Ends the observation: its block is not called again once this returns. If another thread is
     // inside the block right now, this waits for it to come out, so what the block uses may be
-    // destroyed afterwards; a block that removes its own observation does not wait for itself.
+    // destroyed afterwards; a block that removes its own observation does not wait for itself, and
+    // a removal does not wait for a thread that is itself waiting in a removal (two blocks that
+    // remove each other's observations on two threads both go on).
     void removeObserver(NotificationToken& token);
 
     void post(const Notification& notification);
@@ -98,16 +106,19 @@ private:
         bool anySender;
         std::weak_ptr<Object> sender;
         std::shared_ptr<Block> block;
+        std::shared_ptr<OperationQueue> queue;  // null: delivered on the posting thread
         bool removed = false;
         std::vector<std::thread::id> deliveringOn;  // threads inside the block now
     };
 
     void remove(std::uint64_t id);
+    void deliver(Observer& observer, const Notification& notification);
     bool matches(const Observer& observer, const Notification& notification) const;
 
     mutable std::mutex mutex_;
     std::condition_variable delivered_;
     std::vector<std::shared_ptr<Observer>> observers_;
+    std::vector<std::thread::id> removing_;  // threads waiting in remove() for a block to end
     std::uint64_t nextId_ = 1;
 };
 

@@ -10,10 +10,10 @@
 
 namespace pf {
 
-// A value or an error, for calls whose failure is expected and handled by the caller.
-// (std::expected arrives only with C++23.)
+// A value or an error, for calls whose failure is expected and handled by the caller, which must
+// look at it: ignoring one is a warning. (std::expected arrives only with C++23.)
 template <class T, class E = Error>
-class Result {
+class [[nodiscard]] Result {
 public:
     Result(T value) : storage_(std::in_place_index<0>, std::move(value)) {}
     Result(E error) : storage_(std::in_place_index<1>, std::move(error)) {}
@@ -46,7 +46,7 @@ private:
 
 // The result of a call that returns nothing but may fail.
 template <class E>
-class Result<void, E> {
+class [[nodiscard]] Result<void, E> {
 public:
     Result() = default;
     Result(E error) : error_(std::move(error)) {}

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/foundation/AppFolders.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FoundationError.h"
 #include "platform/foundation/PropertyList.h"
 
@@ -67,11 +68,32 @@ void UserDefaults::set(std::string_view key, Value value) {
     std::lock_guard lock(mutex_);
     values_.set(Value(key), std::move(value));
     dirty_ = true;
+    scheduleSave();
 }
 
 void UserDefaults::remove(std::string_view key) {
     std::lock_guard lock(mutex_);
-    if (values_.remove(Value(key))) dirty_ = true;
+    if (values_.remove(Value(key))) {
+        dirty_ = true;
+        scheduleSave();
+    }
+}
+
+void UserDefaults::scheduleSave() {
+    if (saveScheduled_) return;
+    auto weak = std::weak_ptr<Object>(weak_from_this());
+    if (weak.expired()) return;  // not held by a shared pointer: saved when it goes
+    saveScheduled_ = true;
+    DispatchQueue::global()->after(SaveDelay, [weak] {
+        auto self = std::static_pointer_cast<UserDefaults>(weak.lock());
+        if (!self) return;
+        {
+            std::lock_guard lock(self->mutex_);
+            self->saveScheduled_ = false;
+        }
+        if (auto status = self->synchronize(); !status)
+            std::fprintf(stderr, "User defaults not saved: %s\n", status.error().debugDescription().c_str());
+    });
 }
 
 Dictionary UserDefaults::dictionaryRepresentation() const {

@@ -13,8 +13,10 @@
 namespace pf {
 
 // A small persistent store of Values by string key, kept in one binary property-list file.
-// Changes live in memory until synchronize() writes them (atomically); a store that goes away
-// with unwritten changes writes them then. The values are those a property list can hold
+// A store held by a shared pointer saves itself SaveDelay seconds (of the shared clock) after a
+// change, once for all the changes made meanwhile, so that a crash loses at most that much;
+// synchronize() writes at once, and a store that goes away with unwritten changes writes them
+// then. Files are written atomically. The values are those a property list can hold
 // (see PropertyList).
 // A file that cannot be read is not fatal: the store starts empty and the problem is logged and
 // kept in loadError(). A damaged file (not a property list, or not a dictionary) is moved aside to
@@ -39,6 +41,9 @@ public:
     void remove(std::string_view key);
     Dictionary dictionaryRepresentation() const;
 
+    // Seconds between a change and the save that follows it.
+    static constexpr double SaveDelay = 1.0;
+
     // Writes unwritten changes to the file; does nothing when there are none.
     Status synchronize();
 
@@ -47,11 +52,14 @@ public:
 
 private:
     void load();
+    // Called with the lock held, after a change.
+    void scheduleSave();
 
     const std::filesystem::path file_;
     mutable std::mutex mutex_;
     Dictionary values_;
     bool dirty_ = false;
+    bool saveScheduled_ = false;
     std::optional<Error> loadError_;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/foundation/Value.h"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -205,7 +207,9 @@ bool Value::operator==(const Value& other) const {
             if (negA != negB) return false;
             return uintValue() == other.uintValue();
         }
-        return doubleValue() == other.doubleValue();
+        // A NaN equals a NaN (a value equals itself and its copies) and nothing else.
+        const double a = doubleValue(), b = other.doubleValue();
+        return a == b || (std::isnan(a) && std::isnan(b));
     }
     if (type() != other.type()) return false;
     switch (type()) {
@@ -231,6 +235,7 @@ std::size_t Value::hash() const {
     if (isNumber()) {
         // Equal numbers must hash equally whatever their tag.
         double d = doubleValue();
+        if (std::isnan(d)) return 0x7ff8000000000000ULL;  // every NaN alike, as they compare
         if (d == std::floor(d) && std::abs(d) < 9.0e15) return std::hash<std::int64_t>()(static_cast<std::int64_t>(d));
         return std::hash<double>()(d);
     }
@@ -268,9 +273,16 @@ std::string Value::description() const {
     case Type::Bool: return boolValue() ? "true" : "false";
     case Type::Int: return std::to_string(std::get<std::int64_t>(v_));
     case Type::UInt: return std::to_string(std::get<std::uint64_t>(v_));
-    case Type::Float: case Type::Double: std::snprintf(buf, sizeof buf, "%g", doubleValue()); return buf;
+    case Type::Float: case Type::Double: {
+        // "%g" as the C locale writes it, whatever the process's locale.
+        auto end = std::to_chars(buf, buf + sizeof buf, doubleValue(), std::chars_format::general, 6).ptr;
+        return std::string(buf, end);
+    }
     case Type::String: return "\"" + *asString() + "\"";
-    case Type::Date: std::snprintf(buf, sizeof buf, "<date %.3f>", asDate()->secondsSince1970); return buf;
+    case Type::Date: {
+        auto end = std::to_chars(buf, buf + sizeof buf, asDate()->secondsSince1970, std::chars_format::fixed, 3).ptr;
+        return "<date " + std::string(buf, end) + ">";
+    }
     case Type::Data: return "<data " + std::to_string(asData()->size()) + " bytes>";
     case Type::Array: {
         std::string s = "(";
@@ -307,9 +319,23 @@ Dictionary::Dictionary(std::initializer_list<Entry> entries) {
     for (const auto& [k, v] : entries) set(k, v);
 }
 
+namespace {
+// Where the entry inserted as number `n` is now, among `inserted` (increasing, with `removed`
+// numbers missing): at most `removed` places before n.
+std::size_t positionOf(const std::vector<std::uint64_t>& inserted, std::uint64_t n, std::uint64_t removed) {
+    if (removed == 0) return static_cast<std::size_t>(n);
+    const auto last = std::min<std::uint64_t>(n, inserted.size() - 1);
+    const auto first = n > removed ? n - removed : 0;
+    auto it = std::lower_bound(inserted.begin() + static_cast<std::ptrdiff_t>(first),
+                               inserted.begin() + static_cast<std::ptrdiff_t>(last) + 1, n);
+    return static_cast<std::size_t>(it - inserted.begin());
+}
+} // namespace
+
 std::ptrdiff_t Dictionary::indexOf(const Value& key) const {
     auto it = index_.find(key);
-    return it == index_.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
+    if (it == index_.end()) return -1;
+    return static_cast<std::ptrdiff_t>(positionOf(inserted_, it->second, nextInsertion_ - entries_.size()));
 }
 
 const Value* Dictionary::find(const Value& key) const {
@@ -331,21 +357,26 @@ void Dictionary::set(const Value& key, Value value) {
         *existing = std::move(value);
         return;
     }
-    index_.emplace(key, entries_.size());
+    index_.emplace(key, nextInsertion_);
+    inserted_.push_back(nextInsertion_++);
     entries_.emplace_back(key, std::move(value));
 }
 
 bool Dictionary::remove(const Value& key) {
-    auto i = indexOf(key);
-    if (i < 0) return false;
+    auto it = index_.find(key);
+    if (it == index_.end()) return false;
+    const auto i = static_cast<std::ptrdiff_t>(positionOf(inserted_, it->second, nextInsertion_ - entries_.size()));
+    index_.erase(it);
     entries_.erase(entries_.begin() + i);
-    reindex();
+    inserted_.erase(inserted_.begin() + i);
     return true;
 }
 
-void Dictionary::reindex() {
+void Dictionary::clear() {
+    entries_.clear();
+    inserted_.clear();
     index_.clear();
-    for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
+    nextInsertion_ = 0;
 }
 
 std::vector<Value> Dictionary::keys() const {
@@ -372,7 +403,8 @@ Set::Set(std::initializer_list<Value> members) {
 
 bool Set::insert(Value member) {
     if (contains(member)) return false;
-    index_.emplace(member, members_.size());
+    index_.emplace(member, nextInsertion_);
+    inserted_.push_back(nextInsertion_++);
     members_.push_back(std::move(member));
     return true;
 }
@@ -380,9 +412,10 @@ bool Set::insert(Value member) {
 bool Set::remove(const Value& member) {
     auto it = index_.find(member);
     if (it == index_.end()) return false;
-    members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(it->second));
-    index_.clear();
-    for (std::size_t i = 0; i < members_.size(); ++i) index_.emplace(members_[i], i);
+    const auto i = static_cast<std::ptrdiff_t>(positionOf(inserted_, it->second, nextInsertion_ - members_.size()));
+    index_.erase(it);
+    members_.erase(members_.begin() + i);
+    inserted_.erase(inserted_.begin() + i);
     return true;
 }
 

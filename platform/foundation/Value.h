@@ -155,7 +155,8 @@ public:
     // Number of elements of an array, dictionary or set, bytes of data, characters of a string; else 0.
     std::size_t size() const;
 
-    // Numbers compare by value whatever their tags (as boxed numbers do); objects compare with
+    // Numbers compare by value whatever their tags (as boxed numbers do), and a NaN equals a NaN so
+    // that a value equals its copies; objects compare with
     // Object::isEqual; everything else compares by type and contents.
     bool operator==(const Value& other) const;
     bool operator!=(const Value& other) const { return !(*this == other); }
@@ -200,7 +201,7 @@ public:
     // Replaces an existing key's value in place (keeping its position) or appends.
     void set(const Value& key, Value value);
     bool remove(const Value& key);
-    void clear() { entries_.clear(); }
+    void clear();
 
     const std::vector<Entry>& entries() const { return entries_; }
     std::vector<Value> keys() const;
@@ -212,9 +213,12 @@ public:
 
 private:
     std::ptrdiff_t indexOf(const Value& key) const;
-    void reindex();
+    // Each entry keeps the number it was inserted with; the index maps keys to those numbers, so
+    // a removal erases one entry and leaves the index of every other key as it is.
     std::vector<Entry> entries_;
-    std::unordered_map<Value, std::size_t, ValueHash> index_;  // key -> position in entries_
+    std::vector<std::uint64_t> inserted_;  // insertion number of each entry, increasing
+    std::unordered_map<Value, std::uint64_t, ValueHash> index_;  // key -> insertion number
+    std::uint64_t nextInsertion_ = 0;
 };
 
 // Distinct values without an order of their own, as archives and stored values carry them. The
@@ -239,8 +243,11 @@ public:
     bool operator==(const Set& other) const;
 
 private:
+    // As in Dictionary: members are found through their insertion numbers.
     std::vector<Value> members_;
-    std::unordered_map<Value, std::size_t, ValueHash> index_;  // member -> position in members_
+    std::vector<std::uint64_t> inserted_;
+    std::unordered_map<Value, std::uint64_t, ValueHash> index_;  // member -> insertion number
+    std::uint64_t nextInsertion_ = 0;
 };
 
 } // namespace pf

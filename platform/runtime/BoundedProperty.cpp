@@ -7,6 +7,11 @@ std::string BoundedCheckFailure::operation() const {
 }
 
 namespace detail {
+std::mutex& lazyDefaultMutex() {
+    static auto* mutex = new std::mutex;  // never destroyed: getters may run while the process exits
+    return *mutex;
+}
+
 Status boundsStatus(const char* violation) {
     if (!violation) return {};
     return runtimeError(RuntimeErrorCode::InvalidValue, violation);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <type_traits>
 
@@ -90,10 +92,20 @@ struct BoundedCheckFailure {
     std::string operation() const;
 };
 
+// The stored value and its has-been-set flag. A getter may store the default while other threads
+// read too, so the flag is atomic and the default is stored under a lock, once.
 template <class T>
 struct BoundedValue {
     T value{};
-    bool isSet = false;
+    std::atomic<bool> isSet{false};
+
+    BoundedValue() = default;
+    BoundedValue(const BoundedValue& other) : value(other.value), isSet(other.isSet.load()) {}
+    BoundedValue& operator=(const BoundedValue& other) {
+        value = other.value;
+        isSet = other.isSet.load();
+        return *this;
+    }
 };
 
 namespace detail {
@@ -106,6 +118,10 @@ const char* boundsViolation(const T& value, const T& min, const T& max, const ch
 }
 
 Status boundsStatus(const char* violation);
+
+// The lock under which getters store a default (shared by all objects: it is taken only the first
+// time an unset value is read).
+std::mutex& lazyDefaultMutex();
 
 template <class Self>
 [[noreturn]] void failBoundedCheck(const Object& object, const char* condition, const char* selector, const char* file,
@@ -124,7 +140,7 @@ public:                                                                         
     virtual Type max##Name() const { return maxValue; }                                                     \
     virtual Type default##Name() const { return defaultValue; }                                             \
     Type name() const {                                                                                     \
-        if (!pfBounded_##name.isSet) pfCheckAndStore_##name(default##Name());                               \
+        if (!pfBounded_##name.isSet.load(std::memory_order_acquire)) pfStoreDefault_##name();               \
         return pfBounded_##name.value;                                                                      \
     }                                                                                                       \
     bool name##IsSet() const { return pfBounded_##name.isSet; }                                             \
@@ -142,10 +158,18 @@ private:                                                                        
         return ::pf::detail::boundsViolation<Type>(value, min##Name(), max##Name(),                         \
                                                    #name " >= self.min" #Name, #name " <= self.max" #Name); \
     }                                                                                                       \
-    void pfCheckAndStore_##name(const Type& value) const {                                                  \
+    void pfCheckAndStore_##name(const Type& value) {                                                        \
         _verify##Name(value);                                                                               \
         pfBounded_##name.value = value;                                                                     \
-        pfBounded_##name.isSet = true;                                                                      \
+        pfBounded_##name.isSet.store(true, std::memory_order_release);                                      \
+    }                                                                                                       \
+    void pfStoreDefault_##name() const {                                                                    \
+        std::lock_guard pfLock(::pf::detail::lazyDefaultMutex());                                          \
+        if (pfBounded_##name.isSet.load(std::memory_order_relaxed)) return;                                 \
+        const Type value = default##Name();                                                                 \
+        _verify##Name(value);                                                                               \
+        pfBounded_##name.value = value;                                                                     \
+        pfBounded_##name.isSet.store(true, std::memory_order_release);                                      \
     }                                                                                                       \
     mutable ::pf::BoundedValue<Type> pfBounded_##name;                                                      \
     PF_DETAIL_MEMBER(name) {                                                                                \

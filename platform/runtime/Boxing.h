@@ -1,7 +1,10 @@
 #pragma once
 
 #include <concepts>
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,12 +53,34 @@ struct Boxing<T> {
         else
             return Value(static_cast<unsigned long long>(t));
     }
+    // A number that T cannot hold (a negative one for an unsigned T, one beyond T's range, a NaN)
+    // does not fit; a real number is truncated towards zero, as boxed numbers read.
     static std::optional<T> unbox(const Value& v) {
-        if (!v.isNumber()) return std::nullopt;
-        if constexpr (std::is_signed_v<T>)
-            return static_cast<T>(v.intValue());
-        else
-            return static_cast<T>(v.uintValue());
+        switch (v.type()) {
+            case Value::Type::Bool:
+                return static_cast<T>(v.boolValue() ? 1 : 0);
+            case Value::Type::Int: {
+                const std::int64_t i = v.intValue();
+                if (!std::in_range<T>(i)) return std::nullopt;
+                return static_cast<T>(i);
+            }
+            case Value::Type::UInt: {
+                const std::uint64_t u = v.uintValue();
+                if (!std::in_range<T>(u)) return std::nullopt;
+                return static_cast<T>(u);
+            }
+            case Value::Type::Float:
+            case Value::Type::Double: {
+                const double d = std::trunc(v.doubleValue());
+                // Bounds that doubles hold exactly: min is -2^n or 0, and max + 1 is 2^n.
+                constexpr double low = static_cast<double>(std::numeric_limits<T>::min());
+                constexpr double high = static_cast<double>(std::numeric_limits<T>::max() / 2 + 1) * 2.0;
+                if (!(d >= low && d < high)) return std::nullopt;
+                return static_cast<T>(d);
+            }
+            default:
+                return std::nullopt;
+        }
     }
 };
 

@@ -135,6 +135,9 @@ private:
                 return {};
             }
             case Value::Type::Struct:
+                if (v.structEncoding().size() > KeyedArchiver::MaxNameLength)
+                    return runtimeError(RuntimeErrorCode::NotSerializable,
+                                        "A struct's type encoding is too long to archive");
                 tag(Tag::Struct);
                 name(v.structEncoding());
                 counted(v.structBytes());
@@ -160,7 +163,7 @@ private:
                     tag(Tag::Dictionary);
                     varint(v.size());
                     for (const auto& [key, e] : v.dictionary()) {
-                        if (auto k = key.asString()) {
+                        if (auto k = key.asString(); k && k->size() <= KeyedArchiver::MaxNameLength) {
                             tag(Tag::NamedString);
                             name(*k);
                         } else if (auto s = value(key); !s) {

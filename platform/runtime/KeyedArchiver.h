@@ -57,7 +57,8 @@ namespace pf {
 // has not appeared, and bytes after the root are ArchiveDamaged; a reference to an object still
 // being read is ReferenceCycle; fewer bytes than the header promises is ArchiveTruncated; an
 // unknown version is ArchiveVersion (a later one is named as such). Nothing is allocated beyond
-// what the bytes present can fill. Classes are found through the class registry only and must be
+// what the bytes present can fill; a name longer than MaxNameLength, and values that would take
+// more memory than the budget below allows, are ArchiveDamaged. Classes are found through the class registry only and must be
 // models; a field the class no longer has is skipped (its value still read), a field the archive
 // lacks keeps the class's initial value, and a value that does not fit its field is an error.
 // Containers and objects nest at most MaxDepth deep, in writing as in reading.
@@ -65,6 +66,14 @@ class KeyedArchiver {
 public:
     static constexpr std::uint16_t Version = 1;
     static constexpr std::size_t MaxDepth = 256;
+    // Names (type encodings, dictionary keys written from the names) are at most this long; a
+    // longer dictionary key is written as a plain string.
+    static constexpr std::size_t MaxNameLength = 1024;
+    // Reading materialises at most this many bytes of values per byte of archive, plus
+    // MaterialisedBase: a name is written once and referred to in two bytes, and an archive that
+    // refers to long names over and over is refused rather than grown without end.
+    static constexpr std::size_t MaterialisedPerByte = 128;
+    static constexpr std::size_t MaterialisedBase = std::size_t{1} << 20;
 
     static Result<Data> archivedData(const Value& root);
 };

@@ -26,7 +26,12 @@ class Reader {
 public:
     // `offset` is where the body starts in the archive, for messages.
     Reader(const std::uint8_t* begin, const std::uint8_t* end, std::size_t offset)
-        : start_(begin), p_(begin), end_(end), offset_(offset) {}
+        : start_(begin),
+          p_(begin),
+          end_(end),
+          offset_(offset),
+          budget_(static_cast<std::size_t>(end - begin) * KeyedArchiver::MaterialisedPerByte +
+                  KeyedArchiver::MaterialisedBase) {}
 
     Result<Value> root() {
         auto v = value();
@@ -41,6 +46,13 @@ private:
                             "Damaged archive at byte " + std::to_string(offset_ + (p_ - start_)) + ": " + why);
     }
     std::size_t left() const { return static_cast<std::size_t>(end_ - p_); }
+    // Counts bytes that reading makes against the budget; false once it is spent.
+    bool charge(std::size_t bytes) {
+        if (bytes > budget_) return false;
+        budget_ -= bytes;
+        return true;
+    }
+    Error overBudget() const { return damaged("the values take far more memory than the archive's size allows"); }
 
     Result<std::uint64_t> varint() {
         std::uint64_t n = 0;
@@ -81,6 +93,8 @@ private:
         if (*n == 0) {
             auto b = counted();
             if (!b) return b.error();
+            if (b->size() > KeyedArchiver::MaxNameLength)
+                return damaged("a name of " + std::to_string(b->size()) + " bytes");
             names_.emplace_back(*b);
             return &names_.back();
         }
@@ -90,6 +104,7 @@ private:
 
     Result<Value> value() {
         if (p_ == end_) return damaged("a value runs past the end");
+        if (!charge(sizeof(Value))) return overBudget();
         const std::uint8_t t = *p_++;
         switch (static_cast<Tag>(t)) {
             case Tag::Nil:
@@ -123,11 +138,13 @@ private:
             case Tag::String: {
                 auto b = counted();
                 if (!b) return b.error();
+                if (!charge(b->size())) return overBudget();
                 return Value(*b);
             }
             case Tag::NamedString: {
                 auto n = name();
                 if (!n) return n.error();
+                if (!charge((*n)->size())) return overBudget();
                 return Value(**n);
             }
             case Tag::Date: {
@@ -138,6 +155,7 @@ private:
             case Tag::Data: {
                 auto b = counted();
                 if (!b) return b.error();
+                if (!charge(b->size())) return overBudget();
                 return Value(pf::Data(b->begin(), b->end()));
             }
             case Tag::Struct: {
@@ -145,6 +163,7 @@ private:
                 if (!encoding) return encoding.error();
                 auto b = counted();
                 if (!b) return b.error();
+                if (!charge((*encoding)->size() + b->size())) return overBudget();
                 return Value::fromStructBytes(**encoding, std::string(*b));
             }
             case Tag::Array:
@@ -197,6 +216,7 @@ private:
         auto n = count(1);
         if (!n) return n.error();
         pf::Set s;
+        if (!charge(*n * IndexEntryBytes)) return overBudget();
         for (std::size_t i = 0; i < *n; ++i) {
             auto e = value();
             if (!e) return e;
@@ -209,6 +229,7 @@ private:
         auto n = count(2);
         if (!n) return n.error();
         pf::Dictionary d;
+        if (!charge(*n * IndexEntryBytes)) return overBudget();
         for (std::size_t i = 0; i < *n; ++i) {
             auto k = value();
             if (!k) return k;
@@ -229,6 +250,7 @@ private:
         const Class* cls = known->second;
         if (!cls)
             return runtimeError(RuntimeErrorCode::UnknownClass, "Unknown class \"" + **className + "\" in an archive");
+        if (!charge(ObjectBytes)) return overBudget();
         auto made = Model::instantiate(*cls);
         if (!made) return made.error();
         const std::size_t number = objects_.size();
@@ -270,6 +292,11 @@ private:
     std::unordered_map<const std::string*, const Class*> classes_;
     std::unordered_map<std::pair<const Class*, const std::string*>, const Property*, FieldKeyHash> fields_;
     std::size_t depth_ = 0;
+    std::size_t budget_;  // bytes that values may still take
+    // What a key or member costs in a container's index, beside the value itself.
+    static constexpr std::size_t IndexEntryBytes = 64;
+    // What a model costs at the least, beside its fields' values.
+    static constexpr std::size_t ObjectBytes = 256;
 };
 
 Error truncated(const std::string& why) {

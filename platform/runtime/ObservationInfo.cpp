@@ -1,6 +1,7 @@
 #include "platform/runtime/ObservationInfo.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <stdexcept>
 #include <utility>
 
@@ -35,7 +36,56 @@ private:
     Object& object_;
     detail::SmallVector<std::pair<const Property*, Value>, 2> values_;
 };
+// Which threads are inside which callbacks, for every object: one lock for the whole process, so
+// that a removal can see whether the thread it would wait for is itself waiting in a removal
+// (of any object's observation), which would never end otherwise.
+struct Calls {
+    std::mutex mutex;
+    std::condition_variable left;
+    std::vector<std::thread::id> removing;  // threads waiting in waitForCalls
+};
+
+Calls& calls() {
+    static auto* c = new Calls;  // never destroyed: observations may end while the process exits
+    return *c;
+}
 } // namespace
+
+void ObservationInfo::call(Registration& registration, const KeyValueChange& change) {
+    Calls& c = calls();
+    const auto me = std::this_thread::get_id();
+    {
+        std::lock_guard lock(c.mutex);
+        if (registration.removed || registration.lapsed()) return;
+        registration.callingOn.push_back(me);
+    }
+    struct Leave {
+        Calls& c;
+        Registration& r;
+        std::thread::id me;
+        ~Leave() {
+            std::lock_guard lock(c.mutex);
+            r.callingOn.erase(std::find(r.callingOn.begin(), r.callingOn.end(), me));
+            c.left.notify_all();
+        }
+    } leave{c, registration, me};
+    registration.callback(change);
+}
+
+void ObservationInfo::waitForCalls(Registration& registration) {
+    Calls& c = calls();
+    const auto me = std::this_thread::get_id();
+    std::unique_lock lock(c.mutex);
+    if (registration.callingOn.empty()) return;
+    c.removing.push_back(me);
+    c.left.notify_all();  // a thread waiting for this one may go on now
+    c.left.wait(lock, [&] {
+        return std::all_of(registration.callingOn.begin(), registration.callingOn.end(), [&](std::thread::id t) {
+            return t == me || std::find(c.removing.begin(), c.removing.end(), t) != c.removing.end();
+        });
+    });
+    c.removing.erase(std::find(c.removing.begin(), c.removing.end(), me));
+}
 
 ObservationInfo::PendingChange::PendingChange(PendingChange&& other) noexcept
     : info_(std::exchange(other.info_, nullptr)),
@@ -81,21 +131,25 @@ void ObservationInfo::remove(std::uint64_t id) {
         removed->removed = true;
         registrations_.erase(it);
     }
+    waitForCalls(*removed);
 }
 
 void ObservationInfo::removeOwned(const void* ownerId, const std::string_view* keyPath) {
     std::vector<std::shared_ptr<Registration>> removed;
-    std::lock_guard lock(mutex_);
-    for (auto it = registrations_.begin(); it != registrations_.end();) {
-        auto& r = *it;
-        if (r->lapsed() || (ownerId && r->ownerId == ownerId && (!keyPath || r->keyPath == *keyPath))) {
-            r->removed = true;
-            removed.push_back(std::move(r));
-            it = registrations_.erase(it);
-        } else {
-            ++it;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = registrations_.begin(); it != registrations_.end();) {
+            auto& r = *it;
+            if (r->lapsed() || (ownerId && r->ownerId == ownerId && (!keyPath || r->keyPath == *keyPath))) {
+                r->removed = true;
+                removed.push_back(std::move(r));
+                it = registrations_.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
+    for (auto& r : removed) waitForCalls(*r);
 }
 
 bool ObservationInfo::contains(std::uint64_t id) const {
@@ -105,8 +159,10 @@ bool ObservationInfo::contains(std::uint64_t id) const {
 }
 
 void ObservationInfo::finishChange(const std::string& key) {
+    const auto me = std::this_thread::get_id();
     std::lock_guard lock(mutex_);
-    auto it = std::find(changing_.begin(), changing_.end(), key);
+    auto it = std::find_if(changing_.begin(), changing_.end(),
+                           [&](const auto& c) { return c.first == me && c.second == key; });
     if (it != changing_.end()) changing_.erase(it);
 }
 
@@ -117,7 +173,10 @@ ObservationInfo::PendingChange ObservationInfo::willChange(Object& object, std::
     {
         std::lock_guard lock(mutex_);
         if (registrations_.empty()) return pending;
-        if (std::find(changing_.begin(), changing_.end(), key) != changing_.end()) return pending;
+        const auto me = std::this_thread::get_id();
+        if (std::any_of(changing_.begin(), changing_.end(),
+                        [&](const auto& c) { return c.first == me && c.second == key; }))
+            return pending;
         const std::vector<std::string>* affected = object.objectClass().keysAffectedBy(key);
         for (auto it = registrations_.begin(); it != registrations_.end();) {
             auto& r = *it;
@@ -134,7 +193,7 @@ ObservationInfo::PendingChange ObservationInfo::willChange(Object& object, std::
             ++it;
         }
         if (pending.entries_.empty()) return pending;
-        changing_.emplace_back(key);
+        changing_.emplace_back(me, std::string(key));
     }
     pending.info_ = this;
     pending.object_ = object.weak_from_this().lock();
@@ -152,14 +211,14 @@ ObservationInfo::PendingChange ObservationInfo::willChange(Object& object, std::
     }
     for (std::size_t i = 0; i < pending.entries_.size(); ++i) {
         auto& e = pending.entries_[i];
-        const Registration& r = *e.registration;
+        Registration& r = *e.registration;
         if (!has(r.options, ObservingOptions::Prior) || r.removed || r.lapsed()) continue;
         KeyValueChange change;
         change.kind = e.kind;
         change.oldValue = e.oldValue;
         if (isIndexed(e.kind)) change.indexes = pending.indexes_;
         change.isPrior = true;
-        r.callback(change);
+        call(r, change);
     }
     return pending;
 }
@@ -176,7 +235,7 @@ void ObservationInfo::didChange(Object& object, PendingChange& pending) {
     ValueCache current(object);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         auto& e = entries[i];
-        const Registration& r = *e.registration;
+        Registration& r = *e.registration;
         if (r.removed || r.lapsed()) continue;
         KeyValueChange change;
         change.kind = e.kind;
@@ -188,7 +247,7 @@ void ObservationInfo::didChange(Object& object, PendingChange& pending) {
                 change.newValue = elementsAt(current(r.property), indexes);
         }
         if (isIndexed(e.kind)) change.indexes = indexes;
-        r.callback(change);
+        call(r, change);
     }
 }
 

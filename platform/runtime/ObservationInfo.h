@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/IndexSet.h"
@@ -43,7 +45,10 @@ private:
 
 // The observers of one object, made when the object is first observed and gone with it. Observers
 // are told synchronously, outside the list's lock, on the thread that makes the change; an
-// observation removed while a change is being told is not called any more.
+// observation removed while a change is being told is not called any more. Removing an
+// observation waits until no other thread is inside its callback, so what the callback uses may be
+// destroyed once the removal returns; a callback that removes its own observation does not wait
+// for itself, and a removal never waits for a thread that is itself waiting in a removal.
 class ObservationInfo {
 public:
     struct Registration {
@@ -59,13 +64,16 @@ public:
         // Whatever must live exactly as long as the registration (the links of a key-path observation).
         std::shared_ptr<void> keepAlive;
         std::atomic<bool> removed{false};
+        // Threads inside the callback now (guarded by the process-wide call lock, see the .cpp).
+        std::vector<std::thread::id> callingOn;
 
         bool lapsed() const { return ownerId && owner.expired(); }
     };
 
     // A change announced by willChange and completed by didChange. Empty (false) when nobody
-    // watches the key, or when a change of the same key is already under way on this object (a
-    // setter that calls another notifying setter of the same key is told once, by the outer one).
+    // watches the key, or when a change of the same key is already under way on this object on
+    // this thread (a setter that calls another notifying setter of the same key is told once, by
+    // the outer one). Changes made on other threads meanwhile are told each on their own.
     class PendingChange {
     public:
         PendingChange() = default;
@@ -107,10 +115,12 @@ public:
 
 private:
     void finishChange(const std::string& key);
+    static void waitForCalls(Registration& registration);
+    static void call(Registration& registration, const KeyValueChange& change);
 
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<Registration>> registrations_;
-    std::vector<std::string> changing_;
+    std::vector<std::pair<std::thread::id, std::string>> changing_;  // keys being changed, by thread
     std::uint64_t nextId_ = 1;
 };
 

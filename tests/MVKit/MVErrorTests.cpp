@@ -121,6 +121,12 @@ TEST(MVError, SystemErrorCarriesErrnoAndItsText) {
     EXPECT_EQ(mv_systemErrorMessage(error), std::string(std::strerror(ENOENT)));
     // Exactly the two system keys; no code name.
     EXPECT_EQ(keysOf(error), (std::vector<std::string>{MVSystemErrorKey, MVSystemErrorMessageKey}));
+
+    // A code an int cannot hold is no system error (it would narrow to another errno).
+    for (const pf::Value& stored : {pf::Value(4294967298LL), pf::Value(-4294967298LL), pf::Value("2")}) {
+        pf::Error forged("MVErrorDomain", MVErrorCodePOSIX, pf::Value(pf::Dictionary{{MVSystemErrorKey, stored}}));
+        EXPECT_FALSE(mv_systemError(forged).has_value()) << stored.description();
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "MVKit/MVObjCType.h"
 #include "MVKit/MVRect.h"
 #include "MVKit/MVVector.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -75,6 +76,14 @@ TEST(MVVector, WritesPercentGTextForms) {
     float negativeNan = std::bit_cast<float>(0xFFC00000u);
     ASSERT_TRUE(std::isnan(negativeNan));
     EXPECT_EQ(MVStringFromVector2({negativeNan, 1}), "(nan, 1)");
+}
+
+TEST(MVVector, TextFormsIgnoreTheProcessLocale) {
+    qvtest::CommaDecimalLocale comma;
+    if (!comma.available()) GTEST_SKIP() << "no locale with a decimal comma can be made here";
+    EXPECT_EQ(MVStringFromVector2({0.5f, 1.25f}), "(0.5, 1.25)");
+    EXPECT_EQ(MVStringFromVector3({0.123456789f, 1e-5f, -2.5f}), "(0.123457, 1e-05, -2.5)");
+    EXPECT_EQ(MVVector2FromString(MVStringFromVector2({0.5f, 1.25f})), (MVVector2{0.5f, 1.25f}));
 }
 
 TEST(MVVector, TextFormsRoundTrip) {

@@ -1,7 +1,13 @@
 #include "tests/support/TestSupport.h"
 
+#include <condition_variable>
+#include <cstdio>
+#include <clocale>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 
 namespace qvtest {
@@ -23,5 +29,60 @@ std::filesystem::path sourceDir() {
 }
 
 std::filesystem::path fixturePath(const std::string& name) { return sourceDir() / "tests" / "fixtures" / name; }
+
+void finishWithin(std::chrono::milliseconds limit, const std::string& what, std::function<void()> work) {
+    struct State {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+    };
+    auto state = std::make_shared<State>();
+    std::thread runner([state, work = std::move(work)] {
+        work();
+        std::lock_guard lock(state->mutex);
+        state->finished = true;
+        state->done.notify_all();
+    });
+    std::unique_lock lock(state->mutex);
+    if (!state->done.wait_for(lock, limit, [&] { return state->finished; })) {
+        std::fprintf(stderr, "FAILED: %s did not finish within %lld ms (a deadlock)\n", what.c_str(),
+                     static_cast<long long>(limit.count()));
+        std::fflush(stderr);
+        std::_Exit(3);
+    }
+    lock.unlock();
+    runner.join();
+}
+
+namespace {
+bool useCommaLocale() {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
+        if (std::setlocale(LC_NUMERIC, name)) return std::localeconv()->decimal_point[0] == ',';
+    return false;
+}
+} // namespace
+
+CommaDecimalLocale::CommaDecimalLocale() {
+    previous_ = std::setlocale(LC_NUMERIC, nullptr);
+    if (useCommaLocale()) {
+        active_ = true;
+        return;
+    }
+    // Compiled once per process, into a folder that lasts as long as the process.
+    static const std::filesystem::path compiled = [] {
+        static TemporaryDirectory dir("quarvel-locale");
+        const std::string command = "localedef -i de_DE -f UTF-8 '" + (dir.path() / "de_DE.UTF-8").string() +
+                                    "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) return std::filesystem::path();
+        return dir.path();
+    }();
+    if (compiled.empty()) return;
+    setenv("LOCPATH", compiled.c_str(), 1);
+    active_ = useCommaLocale();
+}
+
+CommaDecimalLocale::~CommaDecimalLocale() {
+    std::setlocale(LC_NUMERIC, previous_.c_str());
+}
 
 } // namespace qvtest

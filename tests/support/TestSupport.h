@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace qvtest {
@@ -24,5 +26,26 @@ private:
 std::filesystem::path sourceDir();
 // tests/fixtures/<name>
 std::filesystem::path fixturePath(const std::string& name);
+
+// Switches the process's LC_NUMERIC to a locale whose decimal mark is a comma (German) for the
+// object's life. When the system has no such locale installed, one is compiled with localedef
+// into a temporary folder; available() is false when neither works (the test should skip).
+class CommaDecimalLocale {
+public:
+    CommaDecimalLocale();
+    ~CommaDecimalLocale();
+    CommaDecimalLocale(const CommaDecimalLocale&) = delete;
+    CommaDecimalLocale& operator=(const CommaDecimalLocale&) = delete;
+    bool available() const { return active_; }
+
+private:
+    std::string previous_;
+    bool active_ = false;
+};
+
+// Runs `work` on a thread of its own and waits at most `limit` for it. A deadlock cannot be undone
+// from inside the process, so on time-out this reports `what` and ends the test program at once
+// (a failure, never a hang of the suite).
+void finishWithin(std::chrono::milliseconds limit, const std::string& what, std::function<void()> work);
 
 } // namespace qvtest

@@ -165,7 +165,9 @@ Status LayoutConstraint::activate(const std::vector<std::shared_ptr<LayoutConstr
 }
 
 void LayoutConstraint::deactivate(const std::vector<std::shared_ptr<LayoutConstraint>>& constraints) {
-    for (const auto& c : constraints) c->setActive(false);
+    // Deactivating only takes constraints out of their engine; there is nothing a caller could do
+    // about a failure, and the constraint is inactive either way.
+    for (const auto& c : constraints) static_cast<void>(c->setActive(false));
 }
 
 void LayoutConstraint::attachToItems() {

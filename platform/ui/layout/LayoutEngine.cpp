@@ -97,7 +97,7 @@ void LayoutEngine::retain(LayoutItem& item) {
         addPins(item, entry);
     } else {
         // New variables cannot clash with anything, so the intrinsic constraints always go in.
-        updateIntrinsic(item, entry);
+        static_cast<void>(updateIntrinsic(item, entry));
     }
 }
 
@@ -152,7 +152,7 @@ Status LayoutEngine::updateIntrinsic(LayoutItem& item, Entry& entry) {
             continue;
         }
         if (current) {
-            solver_.removeConstraint(*current);
+            static_cast<void>(solver_.removeConstraint(*current));  // held by the solver: cannot fail
             current.reset();
         }
         if (!wanted) continue;
@@ -169,11 +169,12 @@ Status LayoutEngine::updateIntrinsic(LayoutItem& item, Entry& entry) {
 }
 
 void LayoutEngine::removeItemConstraints(Entry& entry) {
-    for (const LinearConstraint& pin : entry.pins) solver_.removeConstraint(pin);
+    // Each of these is held by the solver, so removing it cannot fail.
+    for (const LinearConstraint& pin : entry.pins) static_cast<void>(solver_.removeConstraint(pin));
     entry.pins.clear();
     entry.pinned = false;
     for (auto& c : entry.intrinsic) {
-        if (c) solver_.removeConstraint(*c);
+        if (c) static_cast<void>(solver_.removeConstraint(*c));
         c.reset();
     }
 }
@@ -260,7 +261,7 @@ Status LayoutEngine::add(LayoutConstraint& c) {
 }
 
 void LayoutEngine::remove(LayoutConstraint& c) {
-    if (c.solverConstraint_) solver_.removeConstraint(*c.solverConstraint_);
+    if (c.solverConstraint_) static_cast<void>(solver_.removeConstraint(*c.solverConstraint_));  // held: cannot fail
     c.solverConstraint_.reset();
     c.engine_ = nullptr;
     constraints_.erase(&c);
@@ -282,9 +283,10 @@ Status LayoutEngine::updatePriority(LayoutConstraint& c) {
     LinearExpression e = old.expression();
     e.setConstant(-c.constant_);
     LinearConstraint changed(e, old.relation(), c.priority_);
-    solver_.removeConstraint(old);
+    static_cast<void>(solver_.removeConstraint(old));  // held by the solver: cannot fail
     if (Status s = solver_.addConstraint(changed); !s) {
-        solver_.addConstraint(old);
+        // The old constraint went in before, so it goes in again.
+        static_cast<void>(solver_.addConstraint(old));
         return layoutError(s);
     }
     c.solverConstraint_ = changed;

@@ -93,7 +93,7 @@ void LayoutItem::layoutSuperitemWillChange() {
         for (const auto& c : list) {
             if (!c->active_) continue;
             if (!inside.count(c->container_)) {
-                c->setActive(false);
+                static_cast<void>(c->setActive(false));  // only takes it out of its engine
             } else if (c->engine_) {
                 c->engine_->remove(*c);
             }

@@ -632,8 +632,9 @@ Result<std::shared_ptr<Compositor>> Compositor::make() {
     auto previousSurface = GLContext::currentSurface();
     auto current = GLContext::setCurrentContext(compositor->context_);
     Status status = current ? compositor->impl_->setUp() : Status(current.error());
-    GLContext::setCurrentContext(previous, previousSurface);
+    Status restored = GLContext::setCurrentContext(previous, previousSurface);
     if (!status) return status.error();
+    if (!restored) return restored.error();
     return compositor;
 }
 
@@ -645,7 +646,8 @@ Compositor::~Compositor() {
     auto previousSurface = GLContext::currentSurface();
     if (GLContext::setCurrentContext(context_)) {
         impl_->tearDown();
-        GLContext::setCurrentContext(previous, previousSurface);
+        // Tearing down cannot report; a context that cannot be made current again stays released.
+        static_cast<void>(GLContext::setCurrentContext(previous, previousSurface));
     }
 }
 
@@ -704,7 +706,8 @@ int pixelSide(double points, double scale) {
 class CurrentScope {
 public:
     CurrentScope() : previous_(GLContext::currentContext()), previousSurface_(GLContext::currentSurface()) {}
-    ~CurrentScope() { GLContext::setCurrentContext(previous_, previousSurface_); }
+    // A destructor cannot report; a context that cannot be made current again stays released.
+    ~CurrentScope() { static_cast<void>(GLContext::setCurrentContext(previous_, previousSurface_)); }
 
 private:
     std::shared_ptr<GLContext> previous_;

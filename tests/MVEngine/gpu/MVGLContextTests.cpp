@@ -241,7 +241,7 @@ TEST(MVGLContextGuard, RestoresThePlatformContext) {
     {
         auto guard = MVGLContextGuard::contextGuardForCurrentContext();
         EXPECT_EQ(guard->guardedContext(), first->context());
-        pf::GLContext::setCurrentContext(second->context());
+        EXPECT_TRUE(pf::GLContext::setCurrentContext(second->context()).ok());
     }
     EXPECT_EQ(pf::GLContext::currentContext(), first->context());
     // The engine's record is left alone.
@@ -249,7 +249,7 @@ TEST(MVGLContextGuard, RestoresThePlatformContext) {
     MVGLContext::setCurrentContext(nullptr);
     {
         MVGLContextGuard guard(nullptr);
-        pf::GLContext::setCurrentContext(second->context());
+        EXPECT_TRUE(pf::GLContext::setCurrentContext(second->context()).ok());
     }
     EXPECT_EQ(pf::GLContext::currentContext(), nullptr);
 }

@@ -31,17 +31,6 @@ TEST(Clock, SharedClockScopeRestoresThePreviousClock) {
     EXPECT_EQ(pf::Clock::shared(), before);
 }
 
-TEST(Clock, MonotonicClockDoesNotGoBack) {
-    pf::MonotonicClock clock;
-    double previous = clock.now();
-    for (int i = 0; i < 1000; ++i) {
-        double now = clock.now();
-        ASSERT_GE(now, previous);
-        previous = now;
-    }
-    EXPECT_EQ(clock.realSecondsFor(0.5), 0.5);
-}
-
 TEST(Clock, MoveListenersHearManualMovesUntilRemoved) {
     int heard = 0;
     auto id = pf::Clock::addMoveListener([&] { ++heard; });

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -156,6 +157,77 @@ TEST(DispatchQueue, SuspendedQueueHoldsItsBlocksUntilResumed) {
     EXPECT_TRUE(RunLoop::main()->runUntilIdle());
     EXPECT_EQ(ran, range(3));
     EXPECT_THROW(queue->resume(), std::logic_error);
+}
+
+TEST(DispatchQueue, BarrierBlocksRunAloneBetweenWhatCameBeforeAndAfter) {
+    auto queue = DispatchQueue::makeConcurrent("test.barrier");
+    std::mutex mutex;
+    std::vector<std::string> events;
+    auto note = [&](std::string e) {
+        std::lock_guard lock(mutex);
+        events.push_back(std::move(e));
+    };
+    std::atomic<int> inside{0};
+    std::atomic<bool> barrierShared{false};
+    Gate readersStarted, release;
+    std::atomic<int> started{0};
+    auto group = DispatchGroup::make();
+    for (int i = 0; i < 2; ++i)
+        queue->async(group, [&] {
+            ++inside;
+            if (++started == 2) readersStarted.open();
+            release.waitOpen();
+            note("before");
+            --inside;
+        });
+    ASSERT_TRUE(readersStarted.waitOpen());  // both ran side by side
+    std::atomic<bool> inBarrier{false};
+    queue->asyncBarrier([&] {
+        inBarrier = true;
+        if (inside.load() != 0) barrierShared = true;
+        note("barrier");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a window for a wrong overlap
+        inBarrier = false;
+    });
+    for (int i = 0; i < 3; ++i)
+        queue->async(group, [&] {
+            if (inBarrier) barrierShared = true;
+            note("after");
+        });
+    release.open();
+    ASSERT_TRUE(group->wait(10.0));
+    queue->syncBarrier([&] { note("last"); });
+    EXPECT_FALSE(barrierShared);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(events, (std::vector<std::string>{"before", "before", "barrier", "after", "after", "after", "last"}));
+
+    // A barrier from inside the queue's own block could never start; the global queue takes none.
+    std::atomic<bool> refused{false};
+    queue->sync([&] {
+        try {
+            queue->syncBarrier([] {});
+        } catch (const std::logic_error&) {
+            refused = true;
+        }
+    });
+    EXPECT_TRUE(refused);
+    EXPECT_THROW(DispatchQueue::global()->asyncBarrier([] {}), std::logic_error);
+}
+
+TEST(DispatchQueue, ADestroyedSuspendedQueueReleasesItsGroups) {
+    auto group = pf::DispatchGroup::make();
+    auto held = std::make_shared<int>(0);
+    bool ran = false;
+    {
+        auto queue = DispatchQueue::makeSerial("test.dropped");
+        queue->suspend();
+        for (int i = 0; i < 3; ++i) queue->async(group, [&ran, held] { ran = true; });
+        EXPECT_EQ(group->count(), 3u);
+    }
+    EXPECT_TRUE(group->wait(10.0));
+    EXPECT_EQ(group->count(), 0u);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(held.use_count(), 1);  // the dropped blocks were released
 }
 
 TEST(DispatchQueue, SuspendingATargetHoldsBackTheQueuesThatRunThroughIt) {

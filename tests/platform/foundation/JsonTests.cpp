@@ -55,6 +55,15 @@ TEST(Json, ValuesKeepTheirTypeThroughText) {
     }
 }
 
+TEST(Json, NumbersAreWrittenTheSameInEveryLocale) {
+    qvtest::CommaDecimalLocale comma;
+    if (!comma.available()) GTEST_SKIP() << "no locale with a decimal comma can be made here";
+    auto text = Json::write(Value(pf::Array{Value(0.1f), Value(2.5), Value(1e-7f)}));
+    ASSERT_TRUE(text.ok()) << text.error().debugDescription();
+    EXPECT_EQ(*text, "[0.1,2.5,1e-07]");
+    EXPECT_EQ(Value(2.5).description(), "2.5");
+}
+
 TEST(Json, ObjectsKeepTheOrderTheyAreWrittenIn) {
     auto value = Json::parse(R"({"zulu": 1, "alpha": {"y": [1, 2.5, "x"], "b": null}, "mike": true, "alpha2": {}})");
     ASSERT_TRUE(value.ok()) << value.error().debugDescription();

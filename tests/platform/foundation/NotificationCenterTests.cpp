@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <latch>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -10,6 +11,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/runtime/Object.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -149,6 +151,34 @@ TEST(NotificationCenter, RemovalWaitsForADeliveryInProgressOnAnotherThread) {
     remover.join();
     poster.join();
     EXPECT_TRUE(finishedWhenRemoved);
+}
+
+TEST(NotificationCenter, BlocksOnTwoThreadsRemovingEachOthersObservationsBothGoOn) {
+    auto center = NotificationCenter::make();
+    NotificationToken first, second;
+    std::latch bothInside(2);
+    std::atomic<int> removals{0};
+    first = center->addObserver("First", [&](const Notification&) {
+        bothInside.arrive_and_wait();
+        second.reset();
+        ++removals;
+    });
+    second = center->addObserver("Second", [&](const Notification&) {
+        bothInside.arrive_and_wait();
+        first.reset();
+        ++removals;
+    });
+    qvtest::finishWithin(std::chrono::seconds(20), "mutual removal from two blocks", [&] {
+        std::thread a([&] { center->post("First"); });
+        std::thread b([&] { center->post("Second"); });
+        a.join();
+        b.join();
+    });
+    EXPECT_EQ(removals, 2);
+    EXPECT_EQ(center->observerCount(), 0u);
+    center->post("First");
+    center->post("Second");
+    EXPECT_EQ(removals, 2);
 }
 
 TEST(NotificationCenter, PostsFromManyThreadsWhileObserversComeAndGo) {

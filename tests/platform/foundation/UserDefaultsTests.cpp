@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/FoundationError.h"
+#include "platform/foundation/ManualClock.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/TestSupport.h"
@@ -46,6 +50,34 @@ TEST_F(UserDefaultsTest, ValuesSurviveAReload) {
     EXPECT_TRUE(reloaded.object("gone").isNil());
     EXPECT_TRUE(reloaded.object("alsoGone").isNil());
     EXPECT_EQ(reloaded.dictionaryRepresentation().size(), 5u);
+}
+
+// Waits (in real time, with a generous limit) until the file holds what `wanted` accepts.
+bool fileReaches(const fs::path& file, const std::function<bool(const Value&)>& wanted) {
+    for (int i = 0; i < 1000; ++i) {
+        auto contents = pf::PropertyList::readFile(file);
+        if (contents && wanted(*contents)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST_F(UserDefaultsTest, ChangesReachTheFileSoonAfterwardsWhileTheStoreLives) {
+    auto clock = std::make_shared<pf::ManualClock>(100.0);
+    pf::SharedClockScope clockScope(clock);
+    // The store is never destroyed in this test, as after a crash.
+    auto defaults = std::make_shared<UserDefaults>(file);
+    defaults->set("first", Value(1));
+    defaults->set("second", Value(2));
+    clock->advance(UserDefaults::SaveDelay / 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(fs::exists(file));  // one save for both changes, once the delay has passed
+    clock->advance(UserDefaults::SaveDelay);
+    EXPECT_TRUE(fileReaches(file, [](const Value& v) { return v["first"] == Value(1) && v["second"] == Value(2); }));
+
+    defaults->remove("first");
+    clock->advance(UserDefaults::SaveDelay * 1.5);
+    EXPECT_TRUE(fileReaches(file, [](const Value& v) { return v["first"].isNil() && v["second"] == Value(2); }));
 }
 
 TEST_F(UserDefaultsTest, ADamagedFileIsReportedKeptAsideAndReplaced) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 #include "platform/runtime/Object.h"
@@ -104,6 +107,63 @@ TEST(Value, SetsHoldDistinctMembersAndCompareUnordered) {
     EXPECT_EQ(a.size(), 2u);
     EXPECT_NE(a, Value(pf::Array{Value("a"), Value("b")}));
     EXPECT_NE(a, Value(pf::Set{Value("a")}));
+}
+
+// A key that counts how often it is hashed: removals must not rehash the keys that stay.
+class CountedKey : public pf::Object {
+public:
+    static inline int hashes = 0;
+    std::size_t hash() const override {
+        ++hashes;
+        return pf::Object::hash();
+    }
+};
+
+TEST(Value, RemovalsKeepOrderAndLookUpsAndDoNotRebuildTheIndex) {
+    constexpr int N = 2000;
+    std::vector<Value> keys;
+    for (int i = 0; i < N; ++i) keys.emplace_back(std::make_shared<CountedKey>());
+    pf::Dictionary d;
+    pf::Set set;
+    for (int i = 0; i < N; ++i) {
+        d.set(keys[i], Value(i));
+        set.insert(keys[i]);
+    }
+    // Remove three quarters in a shuffled order, checking against a plain list as we go.
+    std::vector<int> order(N);
+    for (int i = 0; i < N; ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    std::vector<bool> present(N, true);
+    CountedKey::hashes = 0;
+    for (int r = 0; r < N * 3 / 4; ++r) {
+        const int k = order[r];
+        EXPECT_TRUE(d.remove(keys[k]));
+        EXPECT_TRUE(set.remove(keys[k]));
+        EXPECT_FALSE(d.remove(keys[k]));
+        present[k] = false;
+    }
+    // A few hash calls per removal, not one per remaining key.
+    EXPECT_LT(CountedKey::hashes, 10 * N);
+    std::vector<int> expected;
+    for (int i = 0; i < N; ++i)
+        if (present[i]) expected.push_back(i);
+    ASSERT_EQ(d.size(), expected.size());
+    ASSERT_EQ(set.size(), expected.size());
+    for (std::size_t j = 0; j < expected.size(); ++j) {
+        EXPECT_EQ(d.entries()[j].second, Value(expected[j]));
+        EXPECT_EQ(set.members()[j], keys[expected[j]]);
+        ASSERT_NE(d.find(keys[expected[j]]), nullptr);
+        EXPECT_EQ(*d.find(keys[expected[j]]), Value(expected[j]));
+        EXPECT_TRUE(set.contains(keys[expected[j]]));
+    }
+    // New entries go after the survivors and are found; cleared containers start again.
+    d.set(keys[order[0]], Value(-1));
+    EXPECT_EQ(d.entries().back().second, Value(-1));
+    EXPECT_EQ(d.get(keys[order[0]]), Value(-1));
+    EXPECT_EQ(d.get(keys[expected[0]]), Value(expected[0]));
+    d.clear();
+    d.set(Value("a"), Value(1));
+    EXPECT_EQ(d.get(Value("a")), Value(1));
 }
 
 TEST(Value, DictionaryAcceptsNonStringKeys) {

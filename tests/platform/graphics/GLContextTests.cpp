@@ -56,7 +56,7 @@ protected:
         ASSERT_TRUE(display.ok()) << display.error().debugDescription();
     }
     void TearDown() override {
-        GLContext::setCurrentContext(nullptr);
+        EXPECT_TRUE(GLContext::setCurrentContext(nullptr).ok());
         GLContext::setAPILimit(std::nullopt);
     }
 };
@@ -108,7 +108,7 @@ TEST_F(GLContextTest, ContextsOfOneSharegroupSeeEachOthersTexturesAcrossThreads)
         auto fence = pf::GLFence::insert();
         ASSERT_TRUE(fence.ok()) << fence.error().debugDescription();
         written = std::move(*fence);
-        GLContext::setCurrentContext(nullptr);
+        EXPECT_TRUE(GLContext::setCurrentContext(nullptr).ok());
     });
     ASSERT_TRUE(written);
 
@@ -123,7 +123,7 @@ TEST_F(GLContextTest, ContextsOfOneSharegroupSeeEachOthersTexturesAcrossThreads)
     onOtherThread([&] {
         ASSERT_TRUE(GLContext::setCurrentContext(stranger).ok());
         EXPECT_FALSE(glIsTexture(texture));
-        GLContext::setCurrentContext(nullptr);
+        EXPECT_TRUE(GLContext::setCurrentContext(nullptr).ok());
     });
     glDeleteTextures(1, &texture);
 }
@@ -138,7 +138,7 @@ TEST_F(GLContextTest, SharegroupKeepsObjectsAliveAfterItsContextsAreGone) {
     const std::uint8_t pixel[4] = {10, 20, 30, 40};
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     glFinish();
-    GLContext::setCurrentContext(nullptr);
+    EXPECT_TRUE(GLContext::setCurrentContext(nullptr).ok());
     first.reset();
 
     auto later = makeContext(GLRenderingAPI::OpenGLES2, group);
@@ -180,7 +180,7 @@ TEST_F(GLContextTest, CurrentContextIsHeldPerThread) {
     // Released from the main thread, the context can move to another thread.
     onOtherThread([&] {
         EXPECT_TRUE(GLContext::setCurrentContext(mainContext).ok());
-        GLContext::setCurrentContext(nullptr);
+        EXPECT_TRUE(GLContext::setCurrentContext(nullptr).ok());
     });
 }
 

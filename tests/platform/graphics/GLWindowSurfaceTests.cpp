@@ -66,7 +66,7 @@ TEST(GLWindowSurfaceTest, ContextDrawsIntoAWindowAndPresents) {
         // Back to surfaceless: the surface is released with its last holder.
         ASSERT_TRUE(GLContext::setCurrentContext(*context).ok());
         EXPECT_EQ(GLContext::currentSurface(), nullptr);
-        GLContext::setCurrentContext(nullptr);
+        EXPECT_TRUE(GLContext::setCurrentContext(nullptr).ok());
     }
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

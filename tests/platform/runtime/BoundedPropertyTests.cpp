@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/runtime/BoundedProperty.h"
@@ -104,6 +106,25 @@ TEST(BoundedProperty, ReadingAnUnsetPropertyStoresItsDefaultWithoutTheReaction) 
     auto sub = std::make_shared<BoundedSubProcessor>();
     EXPECT_EQ(*sub->valueForKey("defaultTargetProgress"), Value(0.25));
     EXPECT_EQ(sub->targetProgress(), 0.25);
+}
+
+TEST(BoundedProperty, FirstReadsOnTwoThreadsStoreTheDefaultOnce) {
+    // Run under ThreadSanitizer this shows the two lazy stores racing, if they do.
+    for (int round = 0; round < 200; ++round) {
+        auto p = std::make_shared<BoundedProcessor>();
+        std::latch start(2);
+        double seen[2] = {-1, -1};
+        std::thread readers[2];
+        for (int t = 0; t < 2; ++t)
+            readers[t] = std::thread([&, t] {
+                start.arrive_and_wait();
+                seen[t] = p->targetProgress();
+            });
+        for (auto& r : readers) r.join();
+        EXPECT_EQ(seen[0], 0.0);
+        EXPECT_EQ(seen[1], 0.0);
+        EXPECT_TRUE(p->targetProgressIsSet());
+    }
 }
 
 TEST(BoundedProperty, SetterChecksStoresReactsAndNotifies) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -135,6 +136,15 @@ TEST(KeyValueCoding, BadKeysAndValuesAreErrorsThatChangeNothing) {
         {"origin", Value::fromStructBytes("{Size2=dd}", std::string(16, '\0')), pf::RuntimeErrorCode::InvalidValue},
         {"child", Value(std::make_shared<pf::Object>()), pf::RuntimeErrorCode::InvalidValue},
         {"attributes", Value(pf::Array{}), pf::RuntimeErrorCode::InvalidValue},
+        // Numbers that the field's type cannot hold are refused, never narrowed.
+        {"count", Value(-1), pf::RuntimeErrorCode::InvalidValue},
+        {"count", Value(-0.0 - 1.5), pf::RuntimeErrorCode::InvalidValue},
+        {"count", Value(std::nan("")), pf::RuntimeErrorCode::InvalidValue},
+        {"count", Value(1.8446744073709552e19), pf::RuntimeErrorCode::InvalidValue},
+        {"level", Value(4294967301ULL), pf::RuntimeErrorCode::InvalidValue},
+        {"level", Value(-2147483649LL), pf::RuntimeErrorCode::InvalidValue},
+        {"level", Value(3.0e9), pf::RuntimeErrorCode::InvalidValue},
+        {"blend", Value(1ULL << 40), pf::RuntimeErrorCode::InvalidValue},
     };
     for (const auto& c : cases) {
         auto status = shape->setValueForKey(c.value, c.key);
@@ -147,6 +157,15 @@ TEST(KeyValueCoding, BadKeysAndValuesAreErrorsThatChangeNothing) {
     }
     EXPECT_EQ(shape->name(), "kept");
     EXPECT_EQ(shape->width(), 2.0);
+    EXPECT_EQ(shape->count(), 0u);
+    EXPECT_EQ(shape->level(), 0);
+    // The extremes themselves fit.
+    ASSERT_TRUE(shape->setValueForKey(Value(-2147483648LL), "level").ok());
+    EXPECT_EQ(shape->level(), -2147483648LL);
+    ASSERT_TRUE(shape->setValueForKey(Value(18446744073709551615ULL), "count").ok());
+    EXPECT_EQ(shape->count(), 18446744073709551615ULL);
+    ASSERT_TRUE(shape->setValueForKey(Value(-0.5), "count").ok());  // truncates to zero
+    EXPECT_EQ(shape->count(), 0u);
     EXPECT_EQ(errorCode(shape->valueForKey("nosuchkey")), code(pf::RuntimeErrorCode::UnknownKey));
     // Validation alone never sets.
     EXPECT_TRUE(shape->validateValueForKey(Value(5), "width").ok());

@@ -316,6 +316,54 @@ TEST_F(KeyedArchiveTest, ForgedContentsWithAGoodChecksumAreStillChecked) {
     }
 }
 
+TEST_F(KeyedArchiveTest, ArchivesThatWouldExpandFarBeyondTheirSizeAreRefused) {
+    using pf::detail::archive::Tag;
+    auto varint = [](std::vector<std::uint8_t>& b, std::uint64_t n) {
+        while (n >= 0x80) {
+            b.push_back(static_cast<std::uint8_t>(n | 0x80));
+            n >>= 7;
+        }
+        b.push_back(static_cast<std::uint8_t>(n));
+    };
+    // An array whose first element introduces a long name and whose others refer to it in two
+    // bytes each: about 73 KB that would read as tens of megabytes of strings.
+    auto amplified = [&](std::size_t nameLength, std::size_t count) {
+        std::vector<std::uint8_t> body{static_cast<std::uint8_t>(Tag::Array)};
+        varint(body, count);
+        body.push_back(static_cast<std::uint8_t>(Tag::NamedString));
+        body.push_back(0);
+        varint(body, nameLength);
+        body.insert(body.end(), nameLength, 'n');
+        for (std::size_t i = 1; i < count; ++i) {
+            body.push_back(static_cast<std::uint8_t>(Tag::NamedString));
+            body.push_back(1);
+        }
+        return forge(body);
+    };
+    auto refused = pf::KeyedUnarchiver::unarchive(amplified(1024, 36000));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code(), code(pf::RuntimeErrorCode::ArchiveDamaged));
+    // A name over the cap is refused however it is used.
+    auto longName = pf::KeyedUnarchiver::unarchive(amplified(pf::KeyedArchiver::MaxNameLength + 1, 1));
+    ASSERT_FALSE(longName.ok());
+    EXPECT_EQ(longName.error().code(), code(pf::RuntimeErrorCode::ArchiveDamaged));
+    // Short names referred to many times, as dictionaries of repeated keys write them, still read.
+    auto ordinary = pf::KeyedUnarchiver::unarchive(amplified(24, 36000));
+    ASSERT_TRUE(ordinary.ok()) << ordinary.error().debugDescription();
+    EXPECT_EQ(ordinary->size(), 36000u);
+
+    // Many dictionaries sharing long keys, and a key too long to be a name, round-trip.
+    pf::Array rows;
+    const std::string longKey(2000, 'k');
+    for (int i = 0; i < 2000; ++i)
+        rows.push_back(Value(pf::Dictionary{{Value(std::string(200, 'a')), Value(i)}, {Value(longKey), Value(-i)}}));
+    auto data = pf::KeyedArchiver::archivedData(Value(rows));
+    ASSERT_TRUE(data.ok()) << data.error().debugDescription();
+    auto back = pf::KeyedUnarchiver::unarchive(*data);
+    ASSERT_TRUE(back.ok()) << back.error().debugDescription();
+    EXPECT_EQ(*back, Value(rows));
+}
+
 TEST_F(KeyedArchiveTest, FieldsTheClassNoLongerHasAreSkippedAndMissingOnesKeepTheirDefault) {
     std::vector<std::uint8_t> body{0x10};
     for (const auto& part :

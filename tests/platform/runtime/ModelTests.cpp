@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -10,6 +11,8 @@
 #include "platform/foundation/Json.h"
 #include "platform/runtime/BoundedProperty.h"
 #include "platform/runtime/JsonModelAdapter.h"
+#include "platform/runtime/KeyedArchiver.h"
+#include "platform/runtime/KeyedUnarchiver.h"
 #include "platform/runtime/Model.h"
 #include "platform/runtime/ValueTransformerRegistry.h"
 
@@ -305,6 +308,23 @@ TEST_F(ModelTest, CopyAndDictionaryRoundTripKeepEveryField) {
     EXPECT_TRUE((*rebuilt)->isEqual(*original));
 }
 
+TEST_F(ModelTest, AModelHoldingNaNEqualsItsCopyAndItsArchiveRoundTrip) {
+    auto original = sampleShape();
+    original->setOpacity(std::nan(""));
+    original->setTags(pf::Array{Value(std::numeric_limits<float>::quiet_NaN()), Value(-std::nan(""))});
+    auto copy = original->copyAs<Shape>();
+    EXPECT_TRUE(copy->isEqual(*original));
+    EXPECT_EQ(copy->hash(), original->hash());
+    auto back = pf::KeyedUnarchiver::unarchiveObject<Shape>(pf::KeyedArchiver::archivedData(Value(original)).value());
+    ASSERT_TRUE(back.ok()) << back.error().debugDescription();
+    EXPECT_TRUE((*back)->isEqual(*original));
+    EXPECT_EQ((*back)->hash(), original->hash());
+    // A NaN is still unequal to every number.
+    copy->setOpacity(1.0);
+    EXPECT_FALSE(copy->isEqual(*original));
+    EXPECT_NE(Value(std::nan("")), Value(0.0));
+}
+
 TEST_F(ModelTest, BuildingFromADictionaryChecksEveryValue) {
     struct Case {
         const char* what;
@@ -317,6 +337,7 @@ TEST_F(ModelTest, BuildingFromADictionaryChecksEveryValue) {
         {"derived key", {{"weight", Value(1)}}, code(pf::RuntimeErrorCode::UnknownKey), "weight"},
         {"non-string key", {{Value(3), Value(1)}}, code(pf::RuntimeErrorCode::InvalidValue), "not a string"},
         {"wrong type", {{"count", Value("three")}}, code(pf::RuntimeErrorCode::InvalidValue), "count"},
+        {"beyond 32 bits", {{"count", Value(4294967301LL)}}, code(pf::RuntimeErrorCode::InvalidValue), "count"},
         {"nil for a number", {{"opacity", Value::null()}}, code(pf::RuntimeErrorCode::InvalidValue), "opacity"},
         {"out of range", {{"strength", Value(2.0)}}, code(pf::RuntimeErrorCode::InvalidValue), "strength"},
         {"model of another class",

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <latch>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/runtime/ClassDescription.h"
+#include "tests/support/TestSupport.h"
 
 using pf::IndexSet;
 using pf::KeyValueChange;
@@ -323,3 +330,84 @@ TEST(Observation, AnObserverMayChangeTheKeyAgainAndIsToldOfIt) {
 }
 
 } // namespace
+
+TEST(Observation, RemovalWaitsForAHandlerRunningOnAnotherThread) {
+    auto person = std::make_shared<ObsPerson>();
+    // What the handler uses lives on the heap and is destroyed as soon as the removal returns.
+    struct Watcher {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool inside = false;
+        bool leaving = false;
+        int seen = 0;
+    };
+    auto watcher = std::make_unique<Watcher>();
+    Watcher* w = watcher.get();
+    auto observation = person->observe("value", ObservingOptions::New, [w](const KeyValueChange&) {
+        std::unique_lock lock(w->mutex);
+        w->inside = true;
+        w->changed.notify_all();
+        w->changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return w->leaving; });
+        ++w->seen;
+        w->inside = false;
+    });
+    std::thread changer([&] { person->setValue(1); });
+    {
+        std::unique_lock lock(w->mutex);
+        ASSERT_TRUE(w->changed.wait_for(lock, std::chrono::seconds(10), [&] { return w->inside; }));
+    }
+    observation.remove();
+    bool insideAfterRemoval;
+    {
+        std::lock_guard lock(w->mutex);
+        insideAfterRemoval = w->inside;
+        EXPECT_EQ(w->seen, 1);
+    }
+    EXPECT_FALSE(insideAfterRemoval);
+    changer.join();
+    watcher.reset();
+    person->setValue(2);  // nobody is called any more
+}
+
+TEST(Observation, ChangesOfOneKeyOnTwoThreadsAreEachTold) {
+    auto person = std::make_shared<ObsPerson>();
+    std::atomic<int> told{0};
+    auto observation = person->observe("value", ObservingOptions::None, [&](const KeyValueChange&) { ++told; });
+    constexpr int PerThread = 20000;
+    std::vector<std::thread> threads;
+    std::latch start(2);
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&] {
+            start.arrive_and_wait();
+            for (int i = 0; i < PerThread; ++i) person->changeValue("value", [] {});
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(told, 2 * PerThread);
+}
+
+TEST(Observation, HandlersOnTwoThreadsRemovingEachOthersObservationsBothGoOn) {
+    auto a = std::make_shared<ObsPerson>();
+    auto b = std::make_shared<ObsPerson>();
+    pf::Observation onA, onB;
+    std::latch bothInside(2);
+    std::atomic<int> removals{0};
+    onA = a->observe("value", ObservingOptions::None, [&](const KeyValueChange&) {
+        bothInside.arrive_and_wait();
+        onB.remove();
+        ++removals;
+    });
+    onB = b->observe("value", ObservingOptions::None, [&](const KeyValueChange&) {
+        bothInside.arrive_and_wait();
+        onA.remove();
+        ++removals;
+    });
+    qvtest::finishWithin(std::chrono::seconds(20), "mutual removal from two handlers", [&] {
+        std::thread ta([&] { a->setValue(1); });
+        std::thread tb([&] { b->setValue(1); });
+        ta.join();
+        tb.join();
+    });
+    EXPECT_EQ(removals, 2);
+    EXPECT_FALSE(onA.isActive());
+    EXPECT_FALSE(onB.isActive());
+}

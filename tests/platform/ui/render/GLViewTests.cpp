@@ -45,7 +45,7 @@ public:
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glDeleteFramebuffers(1, &fbo);
         const bool presented = glLayer().presentDrawable().ok();
-        pf::GLContext::setCurrentContext(previous);
+        EXPECT_TRUE(pf::GLContext::setCurrentContext(previous).ok());
         return presented;
     }
 

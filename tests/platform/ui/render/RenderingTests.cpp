@@ -427,7 +427,7 @@ TEST_F(RenderingTest, GLLayerDrawableIsShownTheWayAWindowShowsItsFramebuffer) {
 
     glLayer->releaseDrawable();
     EXPECT_EQ(render(*r).at<cv::Vec4b>(15, 40), cv::Vec4b(255, 255, 255, 255));
-    pf::GLContext::setCurrentContext(nullptr);
+    EXPECT_TRUE(pf::GLContext::setCurrentContext(nullptr).ok());
 }
 
 TEST_F(RenderingTest, LabelTextSitsWhereItsAlignmentPutsIt) {
