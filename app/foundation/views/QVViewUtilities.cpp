@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <opencv2/imgproc.hpp>
+
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVLogger.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Screen.h"
+#include "platform/ui/layout/LayoutConstraint.h"
 #include "platform/ui/render/Transaction.h"
 
 namespace {
@@ -57,6 +61,50 @@ void qv_hideViewWithDuration(pf::View& view, double duration, pf::View::Completi
     pf::View::animateWithDuration(
         duration, 0, pf::ViewAnimationOptionBeginFromCurrentState | pf::ViewAnimationOptionCurveEaseOut,
         [target] { target->setAlpha(0); }, std::move(completion));
+}
+
+void qv_centerVerticallyWithPadding(pf::Button& button, double padding) {
+    const pf::Size image = button.imageView()->frame().size;
+    const pf::Size title = button.titleLabel()->frame().size;
+    const double total = image.height + title.height + padding;
+    button.setImageEdgeInsets({-(total - image.height), 0, 0, -title.width});
+    button.setTitleEdgeInsets({0, -image.width, -(total - title.height), 0});
+}
+
+namespace {
+void activate(const std::shared_ptr<pf::LayoutConstraint>& constraint) {
+    if (pf::Status status = constraint->setActive(true); !status)
+        MVLogError("Constraint %s cannot hold: %s", constraint->description().c_str(),
+                   status.error().debugDescription().c_str());
+}
+}  // namespace
+
+void qv_equallySpaceSubviews(pf::View& view) {
+    const std::vector<std::shared_ptr<pf::View>> subviews = view.subviews();
+    const std::size_t n = subviews.size();
+    std::vector<std::shared_ptr<pf::View>> spacers;
+    for (std::size_t i = 0; i <= n; ++i) {
+        auto spacer = pf::View::make();
+        view.addSubview(spacer);
+        if (pf::Status status = spacer->setTranslatesAutoresizingMaskIntoConstraints(false); !status)
+            MVLogError("Spacer of %s: %s", view.description().c_str(), status.error().debugDescription().c_str());
+        spacers.push_back(std::move(spacer));
+    }
+    pf::View& first = *spacers.front();
+    activate(first.leadingAnchor().constraintEqualTo(view.leadingAnchor()));
+    activate(first.heightAnchor().constraintEqualToConstant(0));
+    activate(first.topAnchor().constraintEqualTo(view.topAnchor()));
+    activate(spacers.back()->trailingAnchor().constraintEqualTo(view.trailingAnchor()));
+    for (std::size_t i = 0; i <= n; ++i) {
+        pf::View& spacer = *spacers[i];
+        if (i > 0) {
+            activate(spacer.widthAnchor().constraintEqualTo(first.widthAnchor()));
+            activate(spacer.heightAnchor().constraintEqualTo(first.heightAnchor()));
+            activate(spacer.topAnchor().constraintEqualTo(first.topAnchor()));
+            activate(spacer.leadingAnchor().constraintEqualTo(subviews[i - 1]->trailingAnchor()));
+        }
+        if (i < n) activate(spacer.trailingAnchor().constraintEqualTo(subviews[i]->leadingAnchor()));
+    }
 }
 
 namespace {
@@ -121,6 +169,17 @@ void qv_flattenLayerTree(pf::Layer& root) {
     }
 }
 
+void qv_setPathToUnionOfPathsInLayerTree(pf::ShapeLayer& layer, pf::Layer& root) {
+    pf::Path path;
+    qv_inOrderTraverseEveryLayer(root, [&path](pf::Layer& each) {
+        auto* shape = dynamic_cast<pf::ShapeLayer*>(&each);
+        if (!shape || !shape->path()) return;
+        const pf::Point origin = shape->frame().origin;
+        path.addPath(*shape->path(), pf::AffineTransform::makeTranslation(origin.x, origin.y));
+    });
+    layer.setPath(std::move(path));
+}
+
 std::shared_ptr<pf::Image> qv_coloredImage(const std::optional<pf::Color>& color, pf::Size size) {
     MVParameterAssert(color.has_value(), "Image color must not be nil");
     MVParameterAssert(!(size == pf::Size::zero()), "Image size must not be (0 ,0)");
@@ -134,6 +193,39 @@ std::shared_ptr<pf::Image> qv_coloredImage(const std::optional<pf::Color>& color
     (*context)->flush();
     auto image = pf::Image::withMat((*context)->makeImage()->mat(), scale);
     return image ? *image : nullptr;
+}
+
+std::shared_ptr<pf::Image> qv_colorizeWithColor(const pf::Image& image, const pf::Color& color) {
+    cv::Mat rgba;
+    if (image.mat().type() == CV_8UC1)
+        cv::cvtColor(image.mat(), rgba, cv::COLOR_GRAY2RGBA);
+    else
+        rgba = image.mat();
+    // Premultiplied throughout: the colour is filled with the mask's coverage, the receiver is
+    // composited over it with the separable multiply blend, and that result is kept only where the
+    // mask covers.
+    const double ca = std::clamp(color.alpha, 0.0, 1.0);
+    const double cp[3] = {std::clamp(color.red, 0.0, 1.0) * ca, std::clamp(color.green, 0.0, 1.0) * ca,
+                          std::clamp(color.blue, 0.0, 1.0) * ca};
+    cv::Mat out(rgba.size(), CV_8UC4);
+    for (int y = 0; y < out.rows; ++y)
+        for (int x = 0; x < out.cols; ++x) {
+            const cv::Vec4b in = rgba.at<cv::Vec4b>(y, x);
+            const double m = in[3] / 255.0;
+            const double sa = m, da = ca * m;
+            const double alpha = m * (sa + da - sa * da) + (1 - m) * da;
+            cv::Vec4b& o = out.at<cv::Vec4b>(y, x);
+            for (int c = 0; c < 3; ++c) {
+                const double s = in[c] / 255.0 * sa, d = cp[c] * m;
+                const double blended = s * d + s * (1 - da) + d * (1 - sa);
+                const double premultiplied = m * blended + (1 - m) * d;
+                const double straight = alpha > 0 ? premultiplied / alpha : 0;
+                o[c] = static_cast<std::uint8_t>(std::clamp(std::nearbyint(straight * 255), 0.0, 255.0));
+            }
+            o[3] = static_cast<std::uint8_t>(std::clamp(std::nearbyint(alpha * 255), 0.0, 255.0));
+        }
+    auto made = pf::Image::withMat(out, image.scale());
+    return made ? *made : nullptr;
 }
 
 std::shared_ptr<pf::Image> qv_colorizeWithAlpha(const pf::Image& image, double alpha) {

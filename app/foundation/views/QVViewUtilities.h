@@ -9,6 +9,8 @@
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/layout/TraitCollection.h"
 #include "platform/ui/render/Layer.h"
+#include "platform/ui/render/ShapeLayer.h"
+#include "platform/ui/widgets/Button.h"
 
 // Small helpers the application's screens share. A missing block is skipped.
 
@@ -31,6 +33,16 @@ void qv_hideAllSubviewsExcept(pf::View& view, const pf::View& shown);
 void qv_showViewWithDuration(pf::View& view, double duration, pf::View::Completion completion = {});
 void qv_hideViewWithDuration(pf::View& view, double duration, pf::View::Completion completion = {});
 
+// Puts the image above the title, both centred, `padding` points apart, through the image and
+// title edge insets. Reads the current frames of the image view and title label, so call it after
+// the title and image are set and laid out.
+void qv_centerVerticallyWithPadding(pf::Button& button, double padding);
+
+// Spreads the current subviews horizontally with equal gaps: adds n + 1 empty spacer views (after
+// the existing subviews) of one width, before, between and after them. The subviews' own widths
+// and vertical positions stay with their own constraints. Each call adds another set of spacers.
+void qv_equallySpaceSubviews(pf::View& view);
+
 // Child controllers: add the child, put its view into `into` (last, or below/above a sibling),
 // then tell the child it moved; removing reverses it.
 void qv_addChildViewController(pf::ViewController& parent, const std::shared_ptr<pf::ViewController>& child,
@@ -47,9 +59,17 @@ void qv_inOrderTraverseEveryLayer(pf::Layer& layer, const std::function<void(pf:
 // Moves every layer below `root` to be its direct sublayer, each keeping its size with its origin
 // moved by the origins of its former ancestors (the root's own included); appended in post-order.
 void qv_flattenLayerTree(pf::Layer& root);
+// Gives `layer` one new path holding the path of every shape layer in `root`'s tree (root
+// included), in traversal order, each moved by that shape layer's frame origin. The subpaths sit
+// side by side; nothing is merged.
+void qv_setPathToUnionOfPathsInLayerTree(pf::ShapeLayer& layer, pf::Layer& root);
 
 // An image of the size filled with the colour, at the main screen's scale.
 std::shared_ptr<pf::Image> qv_coloredImage(const std::optional<pf::Color>& color, pf::Size size);
+// A new image of the same size and scale: inside the receiver's shape (its alpha as a mask) the
+// colour, with the receiver drawn over it in multiply blend; transparent outside. A grey receiver
+// is taken as opaque.
+std::shared_ptr<pf::Image> qv_colorizeWithColor(const pf::Image& image, const pf::Color& color);
 // Every channel of every pixel (alpha included) times the factor, rounded half to even and
 // clamped; none for an image that is not four 8-bit channels.
 std::shared_ptr<pf::Image> qv_colorizeWithAlpha(const pf::Image& image, double alpha);

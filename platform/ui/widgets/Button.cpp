@@ -101,6 +101,16 @@ void Button::setContentEdgeInsets(EdgeInsets insets) {
     logLayoutFailure(invalidateIntrinsicContentSize(), "a button's insets changed");
 }
 
+void Button::setImageEdgeInsets(EdgeInsets insets) {
+    imageInsets_ = insets;
+    setNeedsLayout();
+}
+
+void Button::setTitleEdgeInsets(EdgeInsets insets) {
+    titleInsets_ = insets;
+    setNeedsLayout();
+}
+
 void Button::stateDidChange() {
     refresh();
 }
@@ -152,12 +162,18 @@ void Button::layoutSubviews() {
     const Size t = titleSize(), i = imageSize();
     const double total = t.width + i.width;
     double x = content.minX() + std::round((content.width() - total) / 2);
+    auto shifted = [](Rect r, const EdgeInsets& e) {
+        r.origin = {r.origin.x + (e.left - e.right) / 2, r.origin.y + (e.top - e.bottom) / 2};
+        return r;
+    };
     imageView_->setFrame(
-        Rect::make(x, content.minY() + std::round((content.height() - i.height) / 2), i.width, i.height));
+        shifted(Rect::make(x, content.minY() + std::round((content.height() - i.height) / 2), i.width, i.height),
+                imageInsets_));
     x += i.width;
     const double w = std::min(t.width, content.maxX() - x);
-    titleLabel_->setFrame(
-        Rect::make(x, content.minY() + std::round((content.height() - t.height) / 2), std::max(0.0, w), t.height));
+    titleLabel_->setFrame(shifted(
+        Rect::make(x, content.minY() + std::round((content.height() - t.height) / 2), std::max(0.0, w), t.height),
+        titleInsets_));
 }
 
 }  // namespace pf

@@ -45,6 +45,12 @@ public:
     const std::shared_ptr<ImageView>& imageView() const { return imageView_; }
     EdgeInsets contentEdgeInsets() const { return contentInsets_; }
     void setContentEdgeInsets(EdgeInsets insets);
+    // Move the image or the title from its place in the centred layout by half the difference of
+    // the opposite insets: (left - right) / 2 across, (top - bottom) / 2 down. Sizes stay.
+    EdgeInsets imageEdgeInsets() const { return imageInsets_; }
+    void setImageEdgeInsets(EdgeInsets insets);
+    EdgeInsets titleEdgeInsets() const { return titleInsets_; }
+    void setTitleEdgeInsets(EdgeInsets insets);
 
     Size sizeThatFits(Size size) const override;
     Size intrinsicContentSize() const override;
@@ -68,6 +74,8 @@ private:
     std::shared_ptr<ImageView> imageView_;
     std::shared_ptr<ImageView> backgroundView_;
     EdgeInsets contentInsets_;
+    EdgeInsets imageInsets_;
+    EdgeInsets titleInsets_;
 };
 
 }  // namespace pf

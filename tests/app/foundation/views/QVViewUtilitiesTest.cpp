@@ -135,4 +135,206 @@ TEST(QVViewUtilitiesTest, TransparentViewTakesTouchesOnlyOnItsContent) {
     EXPECT_EQ(container->hitTest({20, 20}, nullptr), behind);
 }
 
+// Spacers share what the subviews leave of the width, before, between and after them.
+TEST(QVViewUtilitiesTest, EqualSpacingLeavesEqualGaps) {
+    struct Case {
+        double width;
+        std::vector<double> subviewWidths;
+    };
+    const Case cases[] = {{300, {}}, {300, {40}}, {300, {40, 60}}, {250, {10, 20, 30, 15}}, {101, {33, 17}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << ", " << c.subviewWidths.size() << " subviews");
+        auto container = pf::View::make(pf::Rect::make(0, 0, c.width, 80));
+        std::vector<std::shared_ptr<pf::View>> subviews;
+        for (double w : c.subviewWidths) {
+            auto v = pf::View::make();
+            container->addSubview(v);
+            ASSERT_TRUE(v->setTranslatesAutoresizingMaskIntoConstraints(false));
+            ASSERT_TRUE(v->widthAnchor().constraintEqualToConstant(w)->setActive(true));
+            ASSERT_TRUE(v->heightAnchor().constraintEqualToConstant(20)->setActive(true));
+            ASSERT_TRUE(v->topAnchor().constraintEqualTo(container->topAnchor(), 7)->setActive(true));
+            subviews.push_back(v);
+        }
+        qv_equallySpaceSubviews(*container);
+        container->layoutIfNeeded();
+
+        const std::size_t n = subviews.size();
+        ASSERT_EQ(container->subviews().size(), 2 * n + 1);
+        double sum = 0;
+        for (double w : c.subviewWidths) sum += w;
+        const double gap = (c.width - sum) / static_cast<double>(n + 1);
+        for (std::size_t i = 0; i <= n; ++i) {
+            const pf::Rect spacer = container->subviews()[n + i]->frame();
+            EXPECT_NEAR(spacer.width(), gap, 1e-6);
+            EXPECT_NEAR(spacer.height(), 0, 1e-6);
+            EXPECT_NEAR(spacer.minY(), 0, 1e-6);
+            const double left = i == 0 ? 0 : subviews[i - 1]->frame().maxX();
+            const double right = i == n ? c.width : subviews[i]->frame().minX();
+            EXPECT_NEAR(right - left, gap, 1e-6);
+        }
+        for (std::size_t i = 0; i < n; ++i) {  // the subviews keep their own sizes and tops
+            EXPECT_NEAR(subviews[i]->frame().width(), c.subviewWidths[i], 1e-6);
+            EXPECT_NEAR(subviews[i]->frame().minY(), 7, 1e-6);
+        }
+    }
+}
+
+TEST(QVViewUtilitiesTest, CenteringVerticallyStacksImageOverTitle) {
+    auto button = pf::Button::make(pf::ButtonType::Custom, pf::Rect::make(0, 0, 200, 120));
+    button->setImage(*pf::Image::withMat(cv::Mat(12, 30, CV_8UC4, cv::Scalar(1, 2, 3, 255)), 1),
+                     pf::ControlStateNormal);
+    button->setTitle("Share", pf::ControlStateNormal);
+    button->layoutIfNeeded();
+    const pf::Size image = button->imageView()->frame().size;
+    const pf::Size title = button->titleLabel()->frame().size;
+    ASSERT_EQ(image, (pf::Size{30, 12}));
+    ASSERT_GT(title.width, 0);
+    ASSERT_GT(title.height, 0);
+
+    const double padding = 6;
+    qv_centerVerticallyWithPadding(*button, padding);
+    const double total = 12 + title.height + padding;
+    EXPECT_EQ(button->imageEdgeInsets(), (pf::EdgeInsets{-(total - 12), 0, 0, -title.width}));
+    EXPECT_EQ(button->titleEdgeInsets(), (pf::EdgeInsets{0, -30, -(total - title.height), 0}));
+
+    button->layoutIfNeeded();
+    const pf::Rect i = button->imageView()->frame(), t = button->titleLabel()->frame();
+    EXPECT_EQ(i.size, image);
+    EXPECT_NEAR(i.midX(), 100, 1);
+    EXPECT_NEAR(t.midX(), 100, 1);
+    EXPECT_NEAR(t.minY() - i.maxY(), padding, 1);
+    EXPECT_NEAR((i.minY() + t.maxY()) / 2, 60, 1);  // the stack is centred as a whole
+}
+
+// Each shape layer's path is moved by its own frame origin only; plain layers add nothing but
+// are walked through; the order is the traversal's (a layer before its sublayers).
+TEST(QVViewUtilitiesTest, ShapeUnionPlacesSubpathsSideBySide) {
+    auto root = std::make_shared<pf::ShapeLayer>();
+    root->setFrame(pf::Rect::make(10, 20, 100, 100));
+    root->setPath(pf::Path::withRect(pf::Rect::make(0, 0, 5, 5)));
+    auto plain = std::make_shared<pf::Layer>();
+    plain->setFrame(pf::Rect::make(3, 3, 50, 50));
+    auto nested = std::make_shared<pf::ShapeLayer>();
+    nested->setFrame(pf::Rect::make(1, 2, 10, 10));
+    pf::Path line;
+    line.moveTo({0, 0});
+    line.lineTo({4, 0});
+    nested->setPath(line);
+    auto empty = std::make_shared<pf::ShapeLayer>();  // no path
+    empty->setFrame(pf::Rect::make(7, 8, 1, 1));
+    auto last = std::make_shared<pf::ShapeLayer>();
+    last->setFrame(pf::Rect::make(-30, 40, 10, 10));
+    pf::Path overlap;  // overlaps the root's square once moved: kept as its own subpath
+    overlap.moveTo({40, -20});
+    overlap.lineTo({42, -17});
+    overlap.closeSubpath();
+    last->setPath(overlap);
+    root->addSublayer(plain);
+    plain->addSublayer(nested);
+    root->addSublayer(empty);
+    root->addSublayer(last);
+
+    auto target = std::make_shared<pf::ShapeLayer>();
+    target->setPath(pf::Path::withRect(pf::Rect::make(0, 0, 999, 999)));
+    qv_setPathToUnionOfPathsInLayerTree(*target, *root);
+    ASSERT_TRUE(target->path());
+    const pf::Path& path = *target->path();
+
+    pf::Path expected = pf::Path::withRect(pf::Rect::make(10, 20, 5, 5));
+    expected.moveTo({1, 2});
+    expected.lineTo({5, 2});
+    expected.moveTo({10, 20});
+    expected.lineTo({12, 23});
+    expected.closeSubpath();
+    EXPECT_EQ(path, expected);
+    const std::size_t square = pf::Path::withRect(pf::Rect::make(0, 0, 5, 5)).elementCount();
+    ASSERT_EQ(path.elementCount(), square + 5);
+    const pf::PathElement lineEnd = path.element(square + 1);
+    EXPECT_EQ(lineEnd.type, pf::PathElementType::AddLineToPoint);
+    EXPECT_EQ(lineEnd.points[0], (pf::Point{5, 2}));
+    EXPECT_EQ(path.boundingBox(), pf::Rect::make(1, 2, 14, 23));
+    EXPECT_EQ(root->path(), pf::Path::withRect(pf::Rect::make(0, 0, 5, 5)));  // the sources stay
+
+    auto bare = std::make_shared<pf::Layer>();
+    qv_setPathToUnionOfPathsInLayerTree(*target, *bare);
+    ASSERT_TRUE(target->path());
+    EXPECT_EQ(target->path()->elementCount(), 0u);
+}
+
+// The colour filled inside the receiver's alpha, the receiver multiplied over it, both clipped by
+// that alpha; composed here with OpenCV's array arithmetic in premultiplied floats.
+cv::Mat colorizeReference(const cv::Mat& rgba8, const pf::Color& color) {
+    cv::Mat f;
+    rgba8.convertTo(f, CV_64FC4, 1 / 255.0);
+    std::vector<cv::Mat> ch;
+    cv::split(f, ch);
+    const cv::Mat m = ch[3];
+    const cv::Mat one = cv::Mat::ones(m.size(), CV_64F);
+    const cv::Mat fillAlpha = m * color.alpha;  // the filled colour's coverage
+    const cv::Mat drawn = m + fillAlpha - m.mul(fillAlpha);
+    const cv::Mat alpha = m.mul(drawn) + (one - m).mul(fillAlpha);
+    const double colour[3] = {color.red, color.green, color.blue};
+    std::vector<cv::Mat> out(4);
+    for (int c = 0; c < 3; ++c) {
+        const cv::Mat src = ch[c].mul(m);
+        const cv::Mat dst = fillAlpha * colour[c];
+        const cv::Mat blended = src.mul(dst) + src.mul(one - fillAlpha) + dst.mul(one - m);
+        const cv::Mat premultiplied = m.mul(blended) + (one - m).mul(dst);
+        cv::Mat straight;
+        cv::divide(premultiplied, cv::max(alpha, 1e-12), straight);
+        out[c] = straight;
+    }
+    out[3] = alpha;
+    cv::Mat merged, result;
+    cv::merge(out, merged);
+    merged.convertTo(result, CV_8UC4, 255);
+    return result;
+}
+
+TEST(QVViewUtilitiesTest, ColorizingMultipliesInsideTheShape) {
+    struct Case {
+        cv::Vec4b pixel;
+        pf::Color color;
+        cv::Vec4b expected;
+    };
+    const Case cases[] = {
+        {{255, 255, 255, 255}, pf::Color::rgba(1, 0, 0), {255, 0, 0, 255}},           // white takes the colour
+        {{128, 64, 200, 255}, pf::Color::rgba(0.5, 1, 0), {64, 64, 0, 255}},          // multiplied per channel
+        {{10, 20, 30, 0}, pf::Color::rgba(1, 1, 1), {0, 0, 0, 0}},                    // outside the shape
+        {{255, 255, 255, 255}, pf::Color::rgba(1, 0, 0, 0.5), {255, 128, 128, 255}},  // half the backdrop
+        {{255, 255, 255, 128}, pf::Color::rgba(0, 0, 1), {51, 51, 255, 160}},         // half-covered edge
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << cv::Mat(c.pixel).t());
+        auto image =
+            *pf::Image::withMat(cv::Mat(1, 1, CV_8UC4, cv::Scalar(c.pixel[0], c.pixel[1], c.pixel[2], c.pixel[3])), 1);
+        auto colorized = qv_colorizeWithColor(*image, c.color);
+        ASSERT_TRUE(colorized);
+        EXPECT_EQ(colorized->mat().at<cv::Vec4b>(0, 0), c.expected);
+    }
+
+    // A noisy image with every level of alpha, against the reference.
+    cv::Mat noisy(37, 53, CV_8UC4);
+    cv::RNG rng(7);
+    rng.fill(noisy, cv::RNG::UNIFORM, 0, 256);
+    const pf::Color color = pf::Color::rgba(0.9, 0.35, 0.1, 0.8);
+    auto colorized = qv_colorizeWithColor(**pf::Image::withMat(noisy, 3), color);
+    ASSERT_TRUE(colorized);
+    EXPECT_EQ(colorized->scale(), 3);
+    ASSERT_EQ(colorized->mat().type(), CV_8UC4);
+    ASSERT_EQ(colorized->mat().size(), noisy.size());
+    cv::Mat diff;
+    cv::absdiff(colorized->mat(), colorizeReference(noisy, color), diff);
+    double worst = 0;
+    cv::minMaxLoc(diff.reshape(1), nullptr, &worst);
+    EXPECT_LE(worst, 1);
+
+    // A grey image has no alpha: all of it is inside.
+    auto grey = *pf::Image::withMat(cv::Mat(2, 2, CV_8UC1, cv::Scalar(100)), 2);
+    auto fromGrey = qv_colorizeWithColor(*grey, pf::Color::rgba(1, 0.5, 0));
+    ASSERT_TRUE(fromGrey);
+    EXPECT_EQ(fromGrey->mat().at<cv::Vec4b>(1, 1), cv::Vec4b(100, 50, 0, 255));
+    EXPECT_EQ(fromGrey->scale(), 2);
+}
+
 }  // namespace
