@@ -1,8 +1,8 @@
 // One frame of the editing canvas showing a 4000 × 3000 photo in a 375 × 667 point window (a
 // 750 × 1334 pixel framebuffer): at the fit, at one screen pixel per photo pixel, and a pan step
-// at 1:1 (the navigation moves and the frame is drawn again). Each is timed beside a plain copy of
-// a framebuffer-sized texture into another, the floor for any frame, in the same iterations; both
-// are waited for on the GPU.
+// at 1:1 (the navigation moves and the frame is drawn again), and the replacement of the content
+// with its first frame. Each is timed beside a plain copy of a framebuffer-sized texture into
+// another, the floor for any frame, in the same iterations; both are waited for on the GPU.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -123,6 +123,28 @@ void BM_CanvasPanStepAtOneToOne(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_CanvasPanStepAtOneToOne)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Another photo of the same size at the fit, then its first frame: the canvas builds its drawer and
+// pixel grid for the new content (their programs come from the share group's cache once one is
+// there) and the display copy that the fit samples. Two contents alternate so that every step
+// replaces the one shown.
+void BM_CanvasReplaceContentAtFit(benchmark::State& state) {
+    Bench& bench = Bench::shared();
+    bench.canvas->navigationView()->navigateToDefaultState();
+    const std::shared_ptr<MVTexture> contents[] = {bench.canvas->contentTexture(), MVMMTexture::makeWithImage(photo())};
+    std::size_t next = 1;
+    using Clock = std::chrono::steady_clock;
+    double replaceSeconds = 0;
+    compareWithCopy(state, bench, [&] {
+        const auto start = Clock::now();
+        bench.canvas->replaceContentWith(contents[next]);
+        replaceSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        next = 1 - next;
+        bench.frame();
+    });
+    state.counters["replace_ms"] = 1000 * replaceSeconds / static_cast<double>(state.iterations() + 1);
+}
+BENCHMARK(BM_CanvasReplaceContentAtFit)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
