@@ -2,6 +2,8 @@
 // gradient, where contour lines show, and real photographs, where clipped highlights and crushed
 // shadows show.
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -131,8 +133,17 @@ std::vector<std::string> photoNames() {
     return {"leuvenA.jpg", "building.jpg", "fruits.jpg"};
 }
 
+// The photographs live in the source tree's fixtures, beside the resources folder that the test
+// environment always names (ctest hands the tests only its first variable).
+std::filesystem::path photoPath(const std::string& name) {
+    const char* resources = std::getenv("QUARVEL_RESOURCES");
+    if (resources && !std::getenv("QUARVEL_SOURCE_DIR"))
+        return std::filesystem::path(resources).parent_path() / "tests" / "fixtures" / "photos" / name;
+    return qvtest::fixturePath("photos/" + name);
+}
+
 cv::Mat photo(const std::string& name) {
-    const cv::Mat bgr = cv::imread(qvtest::fixturePath("photos/" + name).string(), cv::IMREAD_COLOR);
+    const cv::Mat bgr = cv::imread(photoPath(name).string(), cv::IMREAD_COLOR);
     EXPECT_FALSE(bgr.empty()) << name;
     cv::Mat rgba;
     if (!bgr.empty()) cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
