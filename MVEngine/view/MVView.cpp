@@ -496,7 +496,16 @@ void MVView::updateContent() {
     if (!contentFbo_) return;
     auto delegate = drawDelegate();
     if (!delegate) return;
+    // The display copy can follow this update around the rectangle if it followed every change
+    // of the content before it.
+    const std::string before = contentTexture_->generationID();
+    const bool followed =
+        displayCopySource_.lock() == contentTexture_ &&
+        before == (displayCopyChangedRect_.empty() ? displayCopyGenerationID_ : displayCopyChangedGenerationID_);
     contentFbo_->bindAndDraw([&] { delegate->mvViewUpdateContentInRect(*this, rect); });
+    if (!followed) return;
+    displayCopyChangedRect_ = displayCopyChangedRect_.empty() ? rect : (displayCopyChangedRect_ | rect);
+    displayCopyChangedGenerationID_ = contentTexture_->generationID();
 }
 
 std::shared_ptr<MVTexture> MVView::displayTextureForTexture(const std::shared_ptr<MVTexture>& texture,
@@ -517,14 +526,23 @@ std::shared_ptr<MVTexture> MVView::displayTextureForTexture(const std::shared_pt
         for (const auto& level : displayCopyLevels_) level->setMinFilterInterpolation(MVTextureInterpolationLinear);
         displayCopyProcessor_ = std::make_shared<MVSmoothPyramidProcessor>(texture, displayCopyLevels_);
         displayCopyGenerationID_.clear();
+        displayCopyChangedRect_ = {};
     }
     if (displayCopyGenerationID_ != texture->generationID()) {
+        // Only the rectangles redrawn since the copy was drawn changed: the copy is redrawn
+        // around them. Any other change draws all of it.
+        const bool onlyRects =
+            !displayCopyChangedRect_.empty() && displayCopyChangedGenerationID_ == texture->generationID();
         texture->executeAndPreserveParameters([&] {
             // The halvings sample half-way between texels.
             texture->setMinFilterInterpolation(MVTextureInterpolationLinear);
-            displayCopyProcessor_->process();
+            if (onlyRects)
+                displayCopyProcessor_->processInInputRect(displayCopyChangedRect_);
+            else
+                displayCopyProcessor_->process();
         });
         displayCopyGenerationID_ = texture->generationID();
+        displayCopyChangedRect_ = {};
     }
     const std::shared_ptr<MVTexture>& copy = displayCopyLevels_[std::min(shownLevel, displayCopyLevels_.size()) - 1];
     const double sx = copy->size().width / texture->size().width, sy = copy->size().height / texture->size().height;

@@ -241,8 +241,9 @@ private:
     void updateContent();
     void drawContent(const cv::Rect2d& visible, cv::Size2d framebufferSize);
     // The texture to sample for the current zoom: the texture itself, or below half its size a
-    // smoothly reduced copy of it, rebuilt when the texture changed; the visible rectangle is moved
-    // into the copy's pixels.
+    // smoothly reduced copy of it, redrawn when the texture changed (only around the rectangles
+    // redrawn since, when nothing else changed it); the visible rectangle is moved into the copy's
+    // pixels.
     std::shared_ptr<MVTexture> displayTextureForTexture(const std::shared_ptr<MVTexture>& texture, cv::Rect2d* visible);
     void drawTransparencyBackground(cv::Size2d framebufferSize);
     void drawOverlays(const cv::Rect2d& visible, cv::Size2d framebufferSize);
@@ -265,6 +266,11 @@ private:
     std::vector<std::shared_ptr<MVTexture>> displayCopyLevels_;
     std::shared_ptr<MVPyramidProcessor> displayCopyProcessor_;
     std::string displayCopyGenerationID_;
+    // The content redrawn through dirty rectangles since the copy was drawn, and the content
+    // texture's generation after the last of them; empty when the copy is up to date, or when the
+    // content changed otherwise as well (then the copy is drawn anew).
+    cv::Rect2d displayCopyChangedRect_;
+    std::string displayCopyChangedGenerationID_;
     std::shared_ptr<pf::PanGestureRecognizer> pan_;
     std::shared_ptr<pf::PinchGestureRecognizer> pinch_;
     std::shared_ptr<pf::TapGestureRecognizer> doubleTap_;

@@ -641,4 +641,98 @@ TEST_F(MVViewTest, LargeContentIsShownWithoutAliasingAndFollowsItsUpdates) {
               cv::Vec4b(255, 0, 0, 255));
 }
 
+void paintGreenDirectly(const std::shared_ptr<MVTexture>& texture, const cv::Rect2d& rect) {
+    auto green = MVMMTexture::makeWithImage(solid({1, 1}, {0, 255, 0, 255}));
+    MVRectDrawer::drawerWithSourceTexture(green)->drawRect(rect, MVFbo::fboWithTexture(texture), {0, 0, 1, 1});
+}
+
+// The largest difference of any channel between two screenshots inside a mask (all when empty).
+double largestDifference(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask = {}) {
+    cv::Mat difference;
+    cv::absdiff(a, b, difference);
+    cv::Mat channelMask(difference.size(), CV_8UC4, cv::Scalar::all(255));
+    if (!mask.empty()) cv::merge(std::vector<cv::Mat>(4, mask), channelMask);
+    double largest = 0;
+    cv::minMaxLoc(difference.reshape(1), nullptr, &largest, nullptr, nullptr, channelMask.reshape(1));
+    return largest;
+}
+
+TEST_F(MVViewTest, TheReducedCopyFollowsRedrawnRectanglesAndRedrawsAllAfterOtherChanges) {
+    const cv::Mat content = stripes({4000, 3000});
+    setUpCanvas(content);
+    const double zoom = 750.0 / 4000;
+    const double margin = (1334 - 3000 * zoom) / 2;
+    auto onScreen = [&](cv::Point2d p) { return cv::Point(int(p.x * zoom), int(margin + p.y * zoom)); };
+    // The screen as a copy drawn in full would show the content now: the same pixels in a fresh
+    // texture.
+    auto drawnInFull = [&](const char* name) {
+        const std::shared_ptr<MVTexture> shown = canvas->contentTexture();
+        canvas->replaceContentWith(MVMMTexture::makeWithImage(shown->image()));
+        canvas->setNeedsDisplay();
+        frame();
+        const cv::Mat full = screenshot(name);
+        canvas->replaceContentWith(shown);
+        canvas->setNeedsDisplay();
+        frame();
+        return full;
+    };
+    const cv::Mat before = screenshot("canvas_copy_before");
+
+    // A small redrawn rectangle at odd content pixels.
+    draw->paint = paintRed;
+    const cv::Rect2d painted(1201, 1003, 64, 64);
+    canvas->setNeedsDisplayContentInRect(painted);
+    frame();
+    const cv::Mat partial = screenshot("canvas_copy_rect");
+    const cv::Point centre = onScreen({1233, 1035});
+    EXPECT_EQ(qvtest::pixel(**window->renderImage(), centre.x, centre.y), cv::Vec4b(255, 0, 0, 255));
+    EXPECT_LE(largestDifference(partial, drawnInFull("canvas_copy_rect_full")), 1);
+    // Away from the rectangle (its screen footprint grown by four pixels) nothing moved.
+    cv::Mat far(partial.size(), CV_8U, cv::Scalar(255));
+    const cv::Point corner = onScreen(painted.tl()), end = onScreen(painted.br());
+    cv::rectangle(far, cv::Rect(corner - cv::Point(4, 4), end + cv::Point(5, 5)), cv::Scalar(0), cv::FILLED);
+    EXPECT_EQ(largestDifference(partial, before, far), 0);
+
+    // Rectangles redrawn while the copy is not shown are followed once it is again.
+    canvas->navigationView()->zoomToRect({2000, 2000, 750, 1334}, false);
+    frame();
+    canvas->setNeedsDisplayContentInRect({3001, 401, 40, 30});
+    frame();
+    canvas->setNeedsDisplayContentInRect({199, 2601, 30, 20});
+    frame();
+    canvas->navigationView()->navigateToDefaultState();
+    frame();
+    ASSERT_NEAR(canvas->zoomScale(), zoom, 1e-12);
+    const cv::Mat followed = screenshot("canvas_copy_rects_later");
+    for (const cv::Point2d p : {cv::Point2d(3021, 416), cv::Point2d(214, 2611)})
+        EXPECT_EQ(qvtest::pixel(**window->renderImage(), onScreen(p).x, onScreen(p).y), cv::Vec4b(255, 0, 0, 255));
+    EXPECT_LE(largestDifference(followed, drawnInFull("canvas_copy_rects_later_full")), 1);
+
+    // The same, with the content also changed outside any rectangle before the copy is shown.
+    canvas->navigationView()->zoomToRect({2000, 2000, 750, 1334}, false);
+    frame();
+    canvas->setNeedsDisplayContentInRect({2201, 1801, 40, 30});
+    frame();
+    paintGreenDirectly(canvas->contentTexture(), {3401, 1201, 100, 100});
+    canvas->navigationView()->navigateToDefaultState();
+    frame();
+    const cv::Point directly = onScreen({3451, 1251});
+    EXPECT_EQ(qvtest::pixel(**window->renderImage(), directly.x, directly.y), cv::Vec4b(0, 255, 0, 255));
+
+    // The content changed outside any redrawn rectangle, then a rectangle is redrawn: the copy
+    // shows both changes.
+    paintGreenDirectly(canvas->contentTexture(), {2601, 2201, 100, 100});
+    canvas->setNeedsDisplayContentInRect({401, 401, 40, 40});
+    frame();
+    const cv::Point green = onScreen({2651, 2251});
+    EXPECT_EQ(qvtest::pixel(**window->renderImage(), green.x, green.y), cv::Vec4b(0, 255, 0, 255));
+    // And without any redrawn rectangle at all.
+    paintGreenDirectly(canvas->contentTexture(), {601, 2501, 100, 100});
+    canvas->setNeedsDisplay();
+    frame();
+    const cv::Point alsoGreen = onScreen({651, 2551});
+    EXPECT_EQ(qvtest::pixel(**window->renderImage(), alsoGreen.x, alsoGreen.y), cv::Vec4b(0, 255, 0, 255));
+    EXPECT_LE(largestDifference(screenshot("canvas_copy_other_changes"), drawnInFull("canvas_copy_other_full")), 1);
+}
+
 }  // namespace
