@@ -9,7 +9,9 @@
 #include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
-#include "MVEngine/processors/filters/MVSmoothPyramidProcessor.h"
+#include "MVEngine/processors/filters/MVHalvingPyramidFsh.h"
+#include "MVEngine/processors/filters/MVPyramidProcessor.h"
+#include "MVEngine/processors/filters/MVPyramidProcessorVsh.h"
 #include "MVEngine/storage/MVImage.h"
 #include "MVEngine/view/MVAnimation.h"
 #include "MVEngine/view/MVViewPixelGrid.h"
@@ -524,7 +526,12 @@ std::shared_ptr<MVTexture> MVView::displayTextureForTexture(const std::shared_pt
         displayCopyLevels_ = MVPyramidProcessor::levelsForInput(texture);
         // Each level is drawn from the one before by the same averaging, and shown smoothly.
         for (const auto& level : displayCopyLevels_) level->setMinFilterInterpolation(MVTextureInterpolationLinear);
-        displayCopyProcessor_ = std::make_shared<MVSmoothPyramidProcessor>(texture, displayCopyLevels_);
+        displayCopyProcessor_ = std::make_shared<MVPyramidProcessor>(
+            MVPyramidProcessorVsh::source(), MVHalvingPyramidFsh::source(), texture, displayCopyLevels_);
+        const cv::Size2d size = texture->size();
+        displayCopyProcessor_->setObjectForKeyedSubscript(
+            valueWithMVVector2({static_cast<float>(1 / size.width), static_cast<float>(1 / size.height)}),
+            MVHalvingPyramidFsh::texelStep());
         displayCopyGenerationID_.clear();
         displayCopyChangedRect_ = {};
     }
