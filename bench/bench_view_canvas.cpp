@@ -1,8 +1,9 @@
 // One frame of the editing canvas showing a 4000 × 3000 photo in a 375 × 667 point window (a
 // 750 × 1334 pixel framebuffer): at the fit, at one screen pixel per photo pixel, and a pan step
-// at 1:1 (the navigation moves and the frame is drawn again). Each is timed beside a plain copy of
-// a framebuffer-sized texture into another, the floor for any frame, in the same iterations; both
-// are waited for on the GPU.
+// at 1:1 (the navigation moves and the frame is drawn again), and the replacement of the content
+// with its first frame, and a brush dab: a 64 × 64 rectangle painted into the content and redrawn at
+// the fit. Each is timed beside a plain copy of a framebuffer-sized texture into
+// another, the floor for any frame, in the same iterations; both are waited for on the GPU.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -123,6 +124,59 @@ void BM_CanvasPanStepAtOneToOne(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_CanvasPanStepAtOneToOne)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Another photo of the same size at the fit, then its first frame: the canvas builds its drawer and
+// pixel grid for the new content (their programs come from the share group's cache once one is
+// there) and the display copy that the fit samples. Two contents alternate so that every step
+// replaces the one shown.
+void BM_CanvasReplaceContentAtFit(benchmark::State& state) {
+    Bench& bench = Bench::shared();
+    bench.canvas->navigationView()->navigateToDefaultState();
+    const std::shared_ptr<MVTexture> contents[] = {bench.canvas->contentTexture(), MVMMTexture::makeWithImage(photo())};
+    std::size_t next = 1;
+    using Clock = std::chrono::steady_clock;
+    double replaceSeconds = 0;
+    compareWithCopy(state, bench, [&] {
+        const auto start = Clock::now();
+        bench.canvas->replaceContentWith(contents[next]);
+        replaceSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        next = 1 - next;
+        bench.frame();
+    });
+    state.counters["replace_ms"] = 1000 * replaceSeconds / static_cast<double>(state.iterations() + 1);
+}
+BENCHMARK(BM_CanvasReplaceContentAtFit)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Paints the rectangles the canvas asks for in one of two colours, changing at every dab.
+struct Dabs : MVViewDrawDelegate {
+    void mvViewUpdateContentInRect(MVView& view, const cv::Rect2d& rect) override {
+        drawers[next]->drawRectInFramebufferWithSize(rect, view.contentSize(), {0, 0, 1, 1});
+        next = 1 - next;
+    }
+    static std::shared_ptr<MVRectDrawer> colour(cv::Scalar rgba) {
+        return MVRectDrawer::drawerWithSourceTexture(MVMMTexture::makeWithImage(cv::Mat(1, 1, CV_8UC4, rgba)));
+    }
+    std::shared_ptr<MVRectDrawer> drawers[2] = {colour({200, 40, 40, 255}), colour({40, 40, 200, 255})};
+    int next = 0;
+};
+
+// One dab of a stroke at the fit: a 64 × 64 rectangle of the content is marked dirty, the
+// delegate paints it and the frame shows it, the display copy following the change. The dabs step
+// along a diagonal as a stroke would.
+void BM_CanvasPaintRectAtFit(benchmark::State& state) {
+    Bench& bench = Bench::shared();
+    bench.canvas->navigationView()->navigateToDefaultState();
+    auto dabs = std::make_shared<Dabs>();
+    bench.canvas->setDrawDelegate(dabs);
+    int step = 0;
+    compareWithCopy(state, bench, [&] {
+        const double offset = 16.0 * (step++ % 100);
+        bench.canvas->setNeedsDisplayContentInRect({1000 + offset, 800 + offset, 64, 64});
+        bench.frame();
+    });
+    bench.canvas->setDrawDelegate(nullptr);
+}
+BENCHMARK(BM_CanvasPaintRectAtFit)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

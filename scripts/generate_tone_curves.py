@@ -7,14 +7,11 @@ curve keeps black at 0 and white at 255 and rises monotonically.
 
     scripts/generate_tone_curves.py resources/MVEngine.bundle
 """
+import math
 import os
 import struct
 import sys
 import zlib
-
-
-def smoothstep(x):
-    return x * x * (3 - 2 * x)
 
 
 def shadows_bump(x):
@@ -27,6 +24,22 @@ def highlights_bump(x):
     return shadows_bump(1 - x)
 
 
+def logistic_s(x, steepness=8.0):
+    # A logistic S through (0, 0), (0.5, 0.5) and (1, 1): slope 2.07 in the middle, 0.15 at the ends.
+    def sigmoid(t):
+        return 1 / (1 + math.exp(-t))
+
+    low, high = sigmoid(-steepness / 2), sigmoid(steepness / 2)
+    return (sigmoid(steepness * (x - 0.5)) - low) / (high - low)
+
+
+def contrast_s(x):
+    # Full contrast: quarter tones move by about 28 levels, as far as a strong S curve in an
+    # editor takes them, while the ends keep a slope of a third, so shadows and highlights keep
+    # their detail instead of crushing to black or burning to white.
+    return 0.25 * x + 0.75 * logistic_s(x)
+
+
 CURVES = {
     "IdentityCurve": lambda x: x,
     "FillLightCurve": lambda x: x + 0.6 * x * (1 - x) ** 2,
@@ -36,8 +49,9 @@ CURVES = {
     "NegativeHighlightsCurve": lambda x: x - 0.2 * highlights_bump(x),
     "PositiveBrightnessCurve": lambda x: x ** 0.6,
     "NegativeBrightnessCurve": lambda x: x ** (1 / 0.6),
-    "PositiveContrastCurve": lambda x: 0.3 * x + 0.7 * smoothstep(x),
-    "NegativeContrastCurve": lambda x: x - 0.5 * (smoothstep(x) - x),
+    "PositiveContrastCurve": contrast_s,
+    # The mirror move: mid-tones flatten to a third of their slope, the ends steepen by half.
+    "NegativeContrastCurve": lambda x: x - 0.8 * (contrast_s(x) - x),
 }
 
 

@@ -3,7 +3,7 @@ precision highp float;
 uniform highp sampler2D sourceTexture;
 // The input at half size (bicubic), the blurred reference of sharpening and softening.
 uniform highp sampler2D lowResolutionSourceTexture;
-// The input's luminance after contrast-limited adaptive equalisation.
+// Half floats: how far contrast-limited adaptive equalisation moves the input's luminance, smoothed.
 uniform highp sampler2D detailsTexture;
 // 256-entry tables, entry v at texel v: red, green and blue tone of level v.
 uniform highp sampler2D toneLUT;
@@ -21,6 +21,34 @@ uniform highp float whitePoint;
 varying highp vec2 vTexcoord;
 
 const highp vec3 kLuminanceWeights = vec3(0.299, 0.587, 0.114);
+
+// Interleaved gradient noise in (-0.5, 0.5), a fixed pattern per pixel.
+float ditherNoise() {
+    return fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
+}
+
+// Just under half a level of noise before the output is rounded to bytes: a level that is
+// exactly a byte stays put, while values between levels round up or down in a fine pattern
+// instead of in contour lines. Scaled by alpha, so premultiplied colour stays within alpha.
+vec3 dithered(vec3 color, float alpha) {
+    return color + ditherNoise() * (0.98 / 255.0) * alpha;
+}
+
+// Grows like t near 0 and levels off at nine tenths: the share of the room left that a change
+// takes, so no change carries a pixel the last tenth of its way to white or black.
+vec3 rollOff(vec3 t) {
+    return 0.9 * t * inversesqrt(0.81 + t * t);
+}
+
+// The source moved by a change, the change rolled off towards white above and black below, so
+// that boosted detail bends into the highlights and shadows instead of clipping them.
+vec3 preservingEnds(vec3 source, vec3 change) {
+    vec3 up = 1.0 - source;
+    vec3 down = source;
+    vec3 raised = source + up * rollOff(max(change, 0.0) / max(up, 1e-4));
+    vec3 lowered = source - down * rollOff(max(-change, 0.0) / max(down, 1e-4));
+    return mix(lowered, raised, step(0.0, change));
+}
 
 // Entry x (0..1 over the 256 entries) of a table, interpolated between the two entries around it
 // here rather than by the texture unit: drivers may filter 8-bit texels in 8-bit steps, which
@@ -43,12 +71,11 @@ void main() {
     highp vec3 result = color.rgb;
     highp vec3 blurred = texture2D(lowResolutionSourceTexture, vTexcoord).rgb;
 
-    result += sharpen * (result - blurred);
+    result = preservingEnds(result, sharpen * (result - blurred));
 
-    // Positive details pull the luminance towards its locally equalised value; negative ones
-    // soften towards the blurred copy. Zero changes nothing, exactly.
-    highp float equalised = texture2D(detailsTexture, vTexcoord).r;
-    result += max(detailsBoost, 0.0) * (equalised - luminanceOf(result));
+    // Positive details add the smooth local-contrast difference; negative ones soften towards
+    // the blurred copy. Zero changes nothing, exactly.
+    result += max(detailsBoost, 0.0) * texture2D(detailsTexture, vTexcoord).r;
     result = mix(result, blurred, max(-detailsBoost, 0.0));
 
     // Black point to 0, white point to 1. Points that meet or cross would divide by nothing or
@@ -66,5 +93,5 @@ void main() {
     luminance = luminanceOf(result);
     result += tableEntry(colorGradientTexture, luminance).rgb - luminance;
 
-    gl_FragColor = vec4(clamp(result, 0.0, 1.0), color.a);
+    gl_FragColor = vec4(clamp(dithered(clamp(result, 0.0, 1.0), color.a), 0.0, 1.0), color.a);
 }

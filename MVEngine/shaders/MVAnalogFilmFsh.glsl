@@ -1,7 +1,7 @@
 precision highp float;
 
 uniform highp sampler2D sourceTexture;
-// Contrast-limited equalisation of the input's luminance.
+// Half floats: how far contrast-limited equalisation moves the luminance, smoothed (signed).
 uniform highp sampler2D detailsTexture;
 uniform highp sampler2D grainTexture;
 // The vignette's weight: 0 in the middle, rising towards the edges.
@@ -30,6 +30,18 @@ varying highp vec2 vLightLeakTexcoord;
 // nothing.
 const float kNeutralByte = 128.0 / 255.0;
 const vec3 kLuma = vec3(0.299, 0.587, 0.114);
+
+// Interleaved gradient noise in (-0.5, 0.5), a fixed pattern per pixel.
+float ditherNoise() {
+    return fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
+}
+
+// Just under half a level of noise before the output is rounded to bytes: a level that is
+// exactly a byte stays put, while values between levels round up or down in a fine pattern
+// instead of in contour lines. Scaled by alpha, so premultiplied colour stays within alpha.
+vec3 dithered(vec3 color, float alpha) {
+    return color + ditherNoise() * (0.98 / 255.0) * alpha;
+}
 
 // The centre of entry round(level * 255) of the 256-entry table: an exact fetch under linear
 // filtering for every byte level.
@@ -62,14 +74,13 @@ void main() {
     vec4 source = texture2D(sourceTexture, vTexcoord);
     vec3 color = source.rgb;
 
-    // Structure moves the luminance towards its equalised value, or away from it when negative.
-    float luma = dot(color, kLuma);
+    // Structure adds the smooth local-contrast difference, or takes it away when negative.
     float details = texture2D(detailsTexture, vTexcoord).r;
-    color = clamp(color + structure * (details - luma), 0.0, 1.0);
+    color = clamp(color + structure * details, 0.0, 1.0);
 
     color = vec3(tone(color.r), tone(color.g), tone(color.b));
 
-    luma = dot(color, kLuma);
+    float luma = dot(color, kLuma);
     color = clamp(mix(vec3(luma), color, saturation), 0.0, 1.0);
 
     // The gradient tints by luminance in soft light; the fade washes the shadows towards it.
@@ -80,15 +91,16 @@ void main() {
     float grain = dot(texture2D(grainTexture, vGrainTexcoord).rgb, grainChannelMixer) - kNeutralByte;
     color = clamp(color + grain * grainAmplitude, 0.0, 1.0);
 
-    // Below 0.5 the intensity darkens where the vignette weight falls, above it lightens there.
+    // Below 0.5 the intensity darkens where the vignette weight rises, as a lens darkens, by up to
+    // three stops where the mask is full; above it lightens there.
     float outside = texture2D(vignettingTexture, vTexcoord).r;
     float vignette = (vignetteIntensity - 0.5) * 2.0 * outside;
-    color = vignette < 0.0 ? color * (1.0 + vignette) : color + (1.0 - color) * vignette;
+    color = vignette < 0.0 ? color * exp2(3.0 * vignette) : color + (1.0 - color) * vignette;
 
     vec3 leak = texture2D(assetTexture, vLightLeakTexcoord).rgb * lightLeakIntensity;
     color = mvScreen(color, leak);
 
     color = applyFrame(color, texture2D(assetTexture, frameCoordinate(vTexcoord)).a);
 
-    gl_FragColor = vec4(color, source.a);
+    gl_FragColor = vec4(clamp(dithered(color, source.a), 0.0, 1.0), source.a);
 }

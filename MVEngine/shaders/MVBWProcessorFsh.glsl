@@ -22,6 +22,18 @@ varying highp vec2 vGrainTexcoord;
 
 const vec3 kLuma = vec3(0.299, 0.587, 0.114);
 
+// Interleaved gradient noise in (-0.5, 0.5), a fixed pattern per pixel.
+float ditherNoise() {
+    return fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
+}
+
+// Just under half a level of noise before the output is rounded to bytes: a level that is
+// exactly a byte stays put, while values between levels round up or down in a fine pattern
+// instead of in contour lines. Scaled by alpha, so premultiplied colour stays within alpha.
+vec3 dithered(vec3 color, float alpha) {
+    return color + ditherNoise() * (0.98 / 255.0) * alpha;
+}
+
 // The 256-entry table at a level in [0, 1]. Entry i sits at the texel centre (i + 0.5) / 256, so
 // whole levels read their entry exactly and levels between entries interpolate linearly.
 vec4 tableAt(float level) {
@@ -32,9 +44,10 @@ void main() {
     vec4 source = texture2D(sourceTexture, vTexcoord);
     // The filter is not normalised: weights above one brighten what they pass.
     float grey = dot(source.rgb, colorFilter);
-    // Structure moves towards the equalised luminance (more local contrast) or away from it.
+    // Structure adds the smooth local-contrast difference (more local contrast), or takes it
+    // away when negative.
     float details = texture2D(detailsTexture, vTexcoord).r;
-    grey = clamp(grey + structure * (details - dot(source.rgb, kLuma)), 0.0, 1.0);
+    grey = clamp(grey + structure * details, 0.0, 1.0);
 
     float tone = tableAt(grey).a;
     vec3 color = mix(tableAt(tone).rgb, vec3(tone), colorGradientFade);
@@ -43,10 +56,11 @@ void main() {
     vec3 grain = texture2D(grainTexture, vGrainTexcoord).rgb - 128.0 / 255.0;
     color += dot(grain, grainChannelMixer) * grainAmplitude;
 
-    // 0.5 is no vignette; below it the masked parts darken, above it they lighten.
+    // 0.5 is no vignette; below it the masked parts darken as a lens darkens them, by up to three
+    // stops where the mask is full, above it they lighten.
     float vignette = texture2D(vignettingTexture, vTexcoord).r;
     float strength = (vignetteIntensity - 0.5) * 2.0 * vignette;
-    color = strength < 0.0 ? color * (1.0 + strength) : mix(color, vec3(1.0), strength);
+    color = strength < 0.0 ? color * exp2(3.0 * strength) : mix(color, vec3(1.0), strength);
 
     // The frame covers a border of frameWidth (fractions of width and height); its texture is
     // cropped to the photo's aspect, turned a quarter when frame and photo are of opposite
@@ -64,5 +78,5 @@ void main() {
         color = vec3(frameWidth.x < 0.0 ? 1.0 - frame : frame);
     }
 
-    gl_FragColor = vec4(clamp(color, 0.0, 1.0), source.a);
+    gl_FragColor = vec4(clamp(dithered(clamp(color, 0.0, 1.0), source.a), 0.0, 1.0), source.a);
 }

@@ -25,6 +25,34 @@ varying highp vec2 vTexcoord;
 
 const vec3 lumaWeights = vec3(0.299, 0.587, 0.114);
 
+// Interleaved gradient noise in (-0.5, 0.5), a fixed pattern per pixel.
+float ditherNoise() {
+    return fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
+}
+
+// Just under half a level of noise before the output is rounded to bytes: a level that is
+// exactly a byte stays put, while values between levels round up or down in a fine pattern
+// instead of in contour lines. Scaled by alpha, so premultiplied colour stays within alpha.
+vec3 dithered(vec3 color, float alpha) {
+    return color + ditherNoise() * (0.98 / 255.0) * alpha;
+}
+
+// Grows like t near 0 and levels off at nine tenths: the share of the room left that a change
+// takes, so no change carries a pixel the last tenth of its way to white or black.
+vec3 rollOff(vec3 t) {
+    return 0.9 * t * inversesqrt(0.81 + t * t);
+}
+
+// The source moved by a change, the change rolled off towards white above and black below, so
+// that boosted detail bends into the highlights and shadows instead of clipping them.
+vec3 preservingEnds(vec3 source, vec3 change) {
+    vec3 up = 1.0 - source;
+    vec3 down = source;
+    vec3 raised = source + up * rollOff(max(change, 0.0) / max(up, 1e-4));
+    vec3 lowered = source - down * rollOff(max(-change, 0.0) / max(down, 1e-4));
+    return mix(lowered, raised, step(0.0, change));
+}
+
 void main() {
     vec4 source = texture2D(sourceTexture, vTexcoord);
     vec3 downsampled = texture2D(downsampledTexture, vTexcoord).rgb;
@@ -36,8 +64,14 @@ void main() {
     vec3 color = flattened + (bilateral - base) * mediumContrast + (downsampled - bilateral) * fineContrast +
                  (source.rgb - downsampled) * sharpen;
 
-    color *= 1.0 + gain * (1.0 - dot(flattened, lumaWeights));
+    color = preservingEnds(source.rgb, color - source.rgb);
+
+    // Gain lifts dark regions by a slope of m at black that eases to 1 / m at white: a
+    // brightening that leaves white where it is instead of multiplying it past it.
+    vec3 m = vec3(1.0 + gain * (1.0 - dot(flattened, lumaWeights)));
+    color = clamp(color, 0.0, 1.0);
+    color = m * color / (1.0 + (m - 1.0) * color);
     color = (color - blackPoint) / (1.0 - blackPoint);
     color = mix(vec3(dot(color, lumaWeights)), color, saturation);
-    gl_FragColor = vec4(clamp(color, 0.0, 1.0), source.a);
+    gl_FragColor = vec4(clamp(dithered(clamp(color, 0.0, 1.0), source.a), 0.0, 1.0), source.a);
 }

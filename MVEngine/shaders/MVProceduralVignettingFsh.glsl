@@ -19,9 +19,10 @@ varying highp vec2 vTexcoord;
 
 // The level of the neutral noise texture: noise at this level adds nothing.
 const float neutralNoise = 128.0 / 255.0;
-// Half the narrowest edge in half-shorter-sides, about a pixel at the sizes masks are made at,
-// so that even a hard edge is antialiased.
-const float narrowestHalfEdge = 0.02;
+// Half the narrowest edge in half-shorter-sides. A lens darkens gradually, over a good part of
+// the way from the middle to the edges, so even the hardest transition falls off over 0.6 of it
+// rather than over a pixel.
+const float narrowestHalfEdge = 0.3;
 
 void main() {
     // Measured in half the shorter side along both axes, with the longer axis's excess taken out,

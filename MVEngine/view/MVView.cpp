@@ -1,6 +1,7 @@
 #include "MVEngine/view/MVView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVFbo.h"
@@ -8,6 +9,9 @@
 #include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/processors/filters/MVHalvingPyramidFsh.h"
+#include "MVEngine/processors/filters/MVPyramidProcessor.h"
+#include "MVEngine/processors/filters/MVPyramidProcessorVsh.h"
 #include "MVEngine/storage/MVImage.h"
 #include "MVEngine/view/MVAnimation.h"
 #include "MVEngine/view/MVViewPixelGrid.h"
@@ -47,6 +51,8 @@ MVView::~MVView() {
     checkerboardTexture_.reset();
     backgroundTexture_.reset();
     rectDrawer_.reset();
+    displayCopyProcessor_.reset();
+    displayCopyLevels_.clear();
     contentFbo_.reset();
     contentTexture_.reset();
     if (navigationView_) navigationView_->removeFromSuperview();
@@ -157,6 +163,8 @@ void MVView::observeRedrawRequests() {
 void MVView::replaceContentWith(const std::shared_ptr<MVTexture>& texture) {
     MVParameterAssert(texture);
     contentTexture_ = texture;
+    // Before setup the texture waits for it; setup builds the rest around it.
+    if (!context_) return;
     setupContentFbo();
     setupRectDrawer();
     setupPixelGrid();
@@ -297,17 +305,20 @@ void MVView::setContentInset(const pf::EdgeInsets& inset) {
 }
 
 void MVView::setMaxZoomScale(double scale) {
+    MVParameterAssert(std::isfinite(scale), "A maximum zoom scale must be finite, got %g", scale);
     maxZoomScale_ = std::max(scale, 0.0);
     if (pixelGrid_) pixelGrid_->setMaxZoomScale(scale);
     if (navigationView_) navigationView_->setMaxZoomScale(scale);
 }
 
 void MVView::setMinZoomScaleFactor(double factor) {
+    MVParameterAssert(std::isfinite(factor), "A minimum zoom factor must be finite, got %g", factor);
     minZoomScaleFactor_ = factor;
     if (navigationView_) navigationView_->setMinZoomScaleFactor(factor);
 }
 
 void MVView::setDoubleTapZoomFactor(double factor) {
+    MVParameterAssert(std::isfinite(factor), "A double-tap zoom factor must be finite, got %g", factor);
     doubleTapZoomFactor_ = factor;
     if (navigationView_) navigationView_->setDoubleTapZoomFactor(factor);
 }
@@ -487,7 +498,63 @@ void MVView::updateContent() {
     if (!contentFbo_) return;
     auto delegate = drawDelegate();
     if (!delegate) return;
+    // The display copy can follow this update around the rectangle if it followed every change
+    // of the content before it.
+    const std::string before = contentTexture_->generationID();
+    const bool followed =
+        displayCopySource_.lock() == contentTexture_ &&
+        before == (displayCopyChangedRect_.empty() ? displayCopyGenerationID_ : displayCopyChangedGenerationID_);
     contentFbo_->bindAndDraw([&] { delegate->mvViewUpdateContentInRect(*this, rect); });
+    if (!followed) return;
+    displayCopyChangedRect_ = displayCopyChangedRect_.empty() ? rect : (displayCopyChangedRect_ | rect);
+    displayCopyChangedGenerationID_ = contentTexture_->generationID();
+}
+
+std::shared_ptr<MVTexture> MVView::displayTextureForTexture(const std::shared_ptr<MVTexture>& texture,
+                                                            cv::Rect2d* visible) {
+    const double zoom = zoomScale();
+    if (!(zoom < 1) || !(zoom > 0)) return texture;
+    // Bilinear sampling below half a texel a pixel skips texels: fine patterns alias and shimmer
+    // while the zoom changes. A chain of smoothed halvings of the texture (1 3 3 1 along each
+    // axis) brings the level shown to between one and two texels a pixel.
+    const auto shownLevel = static_cast<std::size_t>(std::floor(std::log2(1 / zoom)));
+    if (shownLevel == 0) return texture;
+    if (texture != displayCopySource_.lock() || displayCopyLevels_.empty() ||
+        displayCopyLevels_[0]->pixelFormat() != texture->pixelFormat() || displayCopyContentSize_ != texture->size()) {
+        displayCopySource_ = texture;
+        displayCopyContentSize_ = texture->size();
+        displayCopyLevels_ = MVPyramidProcessor::levelsForInput(texture);
+        // Each level is drawn from the one before by the same averaging, and shown smoothly.
+        for (const auto& level : displayCopyLevels_) level->setMinFilterInterpolation(MVTextureInterpolationLinear);
+        displayCopyProcessor_ = std::make_shared<MVPyramidProcessor>(
+            MVPyramidProcessorVsh::source(), MVHalvingPyramidFsh::source(), texture, displayCopyLevels_);
+        const cv::Size2d size = texture->size();
+        displayCopyProcessor_->setObjectForKeyedSubscript(
+            valueWithMVVector2({static_cast<float>(1 / size.width), static_cast<float>(1 / size.height)}),
+            MVHalvingPyramidFsh::texelStep());
+        displayCopyGenerationID_.clear();
+        displayCopyChangedRect_ = {};
+    }
+    if (displayCopyGenerationID_ != texture->generationID()) {
+        // Only the rectangles redrawn since the copy was drawn changed: the copy is redrawn
+        // around them. Any other change draws all of it.
+        const bool onlyRects =
+            !displayCopyChangedRect_.empty() && displayCopyChangedGenerationID_ == texture->generationID();
+        texture->executeAndPreserveParameters([&] {
+            // The halvings sample half-way between texels.
+            texture->setMinFilterInterpolation(MVTextureInterpolationLinear);
+            if (onlyRects)
+                displayCopyProcessor_->processInInputRect(displayCopyChangedRect_);
+            else
+                displayCopyProcessor_->process();
+        });
+        displayCopyGenerationID_ = texture->generationID();
+        displayCopyChangedRect_ = {};
+    }
+    const std::shared_ptr<MVTexture>& copy = displayCopyLevels_[std::min(shownLevel, displayCopyLevels_.size()) - 1];
+    const double sx = copy->size().width / texture->size().width, sy = copy->size().height / texture->size().height;
+    *visible = {visible->x * sx, visible->y * sy, visible->width * sx, visible->height * sy};
+    return copy;
 }
 
 void MVView::drawContent(const cv::Rect2d& visible, cv::Size2d framebufferSize) {
@@ -502,9 +569,14 @@ void MVView::drawContent(const cv::Rect2d& visible, cv::Size2d framebufferSize) 
         texture->setMagFilterInterpolation(filter);
         context_->executeAndPreserveState([&](MVGLContext&) {
             if (delegate && delegate->mvViewDrawProcessedContent(*this, texture, visible)) return;
-            rectDrawer_->setSourceTexture(texture);
-            rectDrawer_->drawRectInFramebufferWithSize({0, 0, framebufferSize.width, framebufferSize.height},
-                                                       framebufferSize, visible);
+            cv::Rect2d source = visible;
+            const std::shared_ptr<MVTexture> shown = displayTextureForTexture(texture, &source);
+            shown->executeAndPreserveParameters([&] {
+                if (shown != texture) shown->setMinFilterInterpolation(MVTextureInterpolationLinear);
+                rectDrawer_->setSourceTexture(shown);
+                rectDrawer_->drawRectInFramebufferWithSize({0, 0, framebufferSize.width, framebufferSize.height},
+                                                           framebufferSize, source);
+            });
         });
     });
 }
@@ -535,7 +607,8 @@ cv::Rect2d MVView::scissorBoxForVisibleContentRect(const cv::Rect2d& visible, cv
                        framebufferSize.height - (inset.top + inset.bottom) * s);
     const pf::Rect box = onScreen.intersection(inside);
     if (box.isNull()) return {0, 0, 0, 0};
-    // GL's origin is the bottom-left corner.
+    // On screen GL's origin is the bottom-left corner; in a texture row 0 is the picture's top.
+    if (!context_->renderingToScreen()) return {box.minX(), box.minY(), box.width(), box.height()};
     return {box.minX(), framebufferSize.height - box.maxY(), box.width(), box.height()};
 }
 
@@ -553,5 +626,7 @@ std::shared_ptr<MVImage> MVView::snapshotView() {
 
 void MVView::drawToFbo(const std::shared_ptr<MVFbo>& fbo) {
     MVParameterAssert(fbo);
+    // Nothing to draw with before setup.
+    if (!context_) return;
     fbo->bindAndDrawOnScreen([&] { drawFrame(fbo->size()); });
 }

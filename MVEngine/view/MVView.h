@@ -4,6 +4,8 @@
 #include <memory>
 #include <opencv2/core/types.hpp>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "MVEngine/view/MVEAGLView.h"
 #include "MVEngine/view/MVViewNavigationView.h"
@@ -20,6 +22,7 @@ class TapGestureRecognizer;
 class MVFbo;
 class MVGLContext;
 class MVImage;
+class MVPyramidProcessor;
 class MVRectDrawer;
 class MVTexture;
 class MVView;
@@ -237,6 +240,11 @@ private:
     void drawFrame(cv::Size2d framebufferSize);
     void updateContent();
     void drawContent(const cv::Rect2d& visible, cv::Size2d framebufferSize);
+    // The texture to sample for the current zoom: the texture itself, or below half its size a
+    // smoothly reduced copy of it, redrawn when the texture changed (only around the rectangles
+    // redrawn since, when nothing else changed it); the visible rectangle is moved into the copy's
+    // pixels.
+    std::shared_ptr<MVTexture> displayTextureForTexture(const std::shared_ptr<MVTexture>& texture, cv::Rect2d* visible);
     void drawTransparencyBackground(cv::Size2d framebufferSize);
     void drawOverlays(const cv::Rect2d& visible, cv::Size2d framebufferSize);
     cv::Rect2d scissorBoxForVisibleContentRect(const cv::Rect2d& visible, cv::Size2d framebufferSize) const;
@@ -253,6 +261,16 @@ private:
     std::shared_ptr<MVRectDrawer> rectDrawer_;
     std::shared_ptr<MVRectDrawer> backgroundDrawer_;
     std::shared_ptr<MVViewPixelGrid> pixelGrid_;
+    std::weak_ptr<MVTexture> displayCopySource_;
+    cv::Size2d displayCopyContentSize_;
+    std::vector<std::shared_ptr<MVTexture>> displayCopyLevels_;
+    std::shared_ptr<MVPyramidProcessor> displayCopyProcessor_;
+    std::string displayCopyGenerationID_;
+    // The content redrawn through dirty rectangles since the copy was drawn, and the content
+    // texture's generation after the last of them; empty when the copy is up to date, or when the
+    // content changed otherwise as well (then the copy is drawn anew).
+    cv::Rect2d displayCopyChangedRect_;
+    std::string displayCopyChangedGenerationID_;
     std::shared_ptr<pf::PanGestureRecognizer> pan_;
     std::shared_ptr<pf::PinchGestureRecognizer> pinch_;
     std::shared_ptr<pf::TapGestureRecognizer> doubleTap_;

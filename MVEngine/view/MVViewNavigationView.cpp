@@ -102,6 +102,12 @@ void MVViewNavigationView::setZoomLimits() {
     const double w = contentSize_.width / scale_, h = contentSize_.height / scale_;
     double fit = std::min(available.height / h, available.width / w);
     if (minZoomScaleFactor_ > 0) fit *= minZoomScaleFactor_;
+    // An empty area (no bounds, insets that meet) or empty content has no fit: the limits stay
+    // as they were until there is one again.
+    if (!(available.width > 0) || !(available.height > 0) || !(fit > 0) || !std::isfinite(fit)) {
+        readRecognizers();
+        return;
+    }
     const double maximum = std::max(maxZoomScale_, fit);
     scrollView_->setMinimumZoomScale(fit);
     scrollView_->setMaximumZoomScale(maximum);
@@ -138,6 +144,7 @@ void MVViewNavigationView::setContentInset(const pf::EdgeInsets& inset) {
 }
 
 void MVViewNavigationView::setMinZoomScaleFactor(double factor) {
+    MVParameterAssert(std::isfinite(factor), "A minimum zoom factor must be finite, got %g", factor);
     minZoomScaleFactor_ = std::max(factor, 0.0);
     const bool atMinimum = isAtMinimumZoom();
     setZoomLimits();
@@ -149,6 +156,7 @@ void MVViewNavigationView::setMinZoomScaleFactor(double factor) {
 }
 
 void MVViewNavigationView::setMaxZoomScale(double scale) {
+    MVParameterAssert(std::isfinite(scale), "A maximum zoom scale must be finite, got %g", scale);
     maxZoomScale_ = std::max(scale, 0.0);
     const double zoom = scrollView_->zoomScale();
     setZoomLimits();

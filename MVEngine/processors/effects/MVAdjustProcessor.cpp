@@ -9,7 +9,7 @@
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/effects/MVAdjustFsh.h"
 #include "MVEngine/processors/filters/MVBicubicResizeProcessor.h"
-#include "MVEngine/processors/filters/MVCLAHEProcessor.h"
+#include "MVEngine/processors/effects/MVLocalContrastDetails.h"
 #include "MVEngine/processors/effects/MVColorGradient.h"
 #include "MVEngine/processors/effects/MVCurve.h"
 #include "MVKit/MVAssert.h"
@@ -164,9 +164,7 @@ void MVAdjustProcessor::updateInputDerivedTexturesIfNecessary() {
 }
 
 void MVAdjustProcessor::createDetailsTexture(const std::shared_ptr<MVTexture>& input) {
-    auto details = MVTexture::byteRedTextureWithSize(input->size());
-    MVCLAHEProcessor(input, details).process();
-    setAuxiliaryTexture(details, MVAdjustFsh::detailsTexture());
+    setAuxiliaryTexture(MVLocalContrastDetails::differenceTextureForInput(input), MVAdjustFsh::detailsTexture());
 }
 
 void MVAdjustProcessor::createLowResolutionTexture(const std::shared_ptr<MVTexture>& input) {

@@ -48,8 +48,9 @@ public:
 // The engine's general tone and colour adjustment, in one GPU pass. The parameters become four
 // CPU-built inputs of the program (a tone table, a details table, a split-toning gradient and a
 // colour matrix), each rebuilt in `preprocess` only after a setter marked it stale, and numbers
-// that the program takes as they are. Two textures derived from the input (its locally equalised
-// luminance and a half-size copy) are rebuilt only when the input's content changes.
+// that the program takes as they are. Two textures derived from the input (the smoothed
+// local-contrast difference of its luminance, MVLocalContrastDetails, and a half-size copy) are
+// rebuilt only when the input's content changes.
 //
 // Subclasses that mask the result build the program through a factory of their own; the fragment
 // program keeps the unchanged input colour in "color" for them.

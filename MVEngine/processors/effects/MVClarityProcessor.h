@@ -13,8 +13,11 @@
 // 64 and blurred by a 25 × 25 Gaussian of sigma 5 ("smoothTexture"). One pass rebuilds the input
 // from them, each band weighed by its parameter: the finest detail by `sharpen`, fine structures
 // by `fineContrast`, medium ones by `mediumContrast`, and the large-scale tones pulled towards mid
-// grey by `flatten`; then `gain` brightens large dark regions, `blackPointShift` moves the black
-// point and `saturation` scales the colour. At the defaults the output is the input.
+// grey by `flatten`. What the bands change is rolled off towards white and black, so boosted
+// bands bend into highlights and shadows instead of clipping them; then `gain` brightens large
+// dark regions by a curve that keeps white at white, `blackPointShift` moves the black point and
+// `saturation` scales the colour. The output is dithered below half a level before it is stored.
+// At the defaults the output is the input.
 //
 // The derived images are made in preprocess() and only again once the input's contents change
 // (its generation identifier); parameters only write uniforms. Auxiliary textures that others add

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "MVEngine/gpu/MVTexture.h"
-#include "MVEngine/processors/filters/MVCLAHEProcessor.h"
 #include "MVEngine/processors/effects/MVColorGradient.h"
 #include "MVEngine/processors/effects/MVCurve.h"
+#include "MVEngine/processors/effects/MVLocalContrastDetails.h"
 #include "MVEngine/processors/effects/MVProceduralVignetting.h"
 #include "MVKit/MVAssert.h"
 
@@ -18,10 +18,15 @@ std::shared_ptr<MVTexture> newGreyTexture() {
     return texture;
 }
 
+// Grey in every channel, so that any mixer of the channels reads the neutral level.
 std::shared_ptr<MVTexture> newDefaultGrainTexture() {
-    auto texture = newGreyTexture();
+    auto texture = MVTexture::textureWithImage(cv::Mat(1, 1, CV_8UC4, cv::Scalar(128, 128, 128, 255)));
     texture->setWrap(MVFilmProcessor::kRepeatWrap);
     return texture;
+}
+
+bool hasOneChannel(const MVTexture& texture) {
+    return CV_MAT_CN(texture.pixelFormat().matType()) == 1;
 }
 
 std::shared_ptr<MVTexture> newVignettingTexture(const MVTexture& input) {
@@ -138,6 +143,7 @@ void MVFilmProcessor::setGrainTexture(std::shared_ptr<MVTexture> grainTexture) {
         grainTexture_ = std::move(grainTexture);
         setAuxiliaryTexture(grainTexture_, "grainTexture");
         setupGrainTextureScalingWithOutputSize(outputSize(), grainTexture_);
+        writeGrainChannelMixer();
     });
 }
 
@@ -157,8 +163,18 @@ void MVFilmProcessor::setGrainChannelMixer(MVVector3 mixer) {
         // it would hand the shader NaNs.
         if (sum != 0) mixer = {mixer.x / sum, mixer.y / sum, mixer.z / sum};
         _verifyAndSetGrainChannelMixer(mixer);
-        setObjectForKeyedSubscript(valueWithMVVector3(mixer), "grainChannelMixer");
+        writeGrainChannelMixer();
     });
+}
+
+void MVFilmProcessor::writeGrainChannelMixer() {
+    MVVector3 mixer = grainChannelMixer();
+    // A one-channel texture samples as (grey, 0, 0): its grain is grey, so all the weight goes to
+    // the channel that holds it, and the neutral level stays neutral whatever the mixer.
+    const auto grain = auxiliaryTextures().find("grainTexture");
+    if (grain != auxiliaryTextures().end() && grain->second && hasOneChannel(*grain->second))
+        mixer = {mixer.x + mixer.y + mixer.z, 0, 0};
+    setObjectForKeyedSubscript(valueWithMVVector3(mixer), "grainChannelMixer");
 }
 
 // --- Frame.
@@ -190,9 +206,7 @@ void MVFilmProcessor::updateDetailsTextureIfNecessary() {
 }
 
 std::shared_ptr<MVTexture> MVFilmProcessor::createDetailsTexture(const std::shared_ptr<MVTexture>& texture) const {
-    auto details = MVTexture::byteRedTextureWithSize(texture->size());
-    MVCLAHEProcessor(inputTexture(), details).process();
-    return details;
+    return MVLocalContrastDetails::differenceTextureForInput(texture);
 }
 
 void MVFilmProcessor::runSubProcessors() {

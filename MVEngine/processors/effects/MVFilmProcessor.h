@@ -16,8 +16,8 @@ class MVProceduralVignetting;
 //    built-in curves, packed with a 256-entry colour ramp into one 256 x 1 RGBA texture (colour in
 //    red, green and blue, tone in alpha), written alternately into two textures so that an update
 //    never writes the texture the previous pass sampled;
-//  - a details texture, the equalised luminance of the input, rebuilt only when the input's
-//    generation identifier changed;
+//  - a details texture, the smoothed local-contrast difference of the input (half floats, see
+//    MVLocalContrastDetails), rebuilt only when the input's generation identifier changed;
 //  - a grain texture that tiles (power-of-two sides, repeat wrapping) or has the output's size,
 //    with the scale that lays one grain texel on one output pixel;
 //  - a vignette mask rendered by a vignetting processor of its own into a one-byte texture of at
@@ -49,7 +49,7 @@ public:
     PF_BOUNDED_PROPERTY(double, offset, Offset, -1.0, 1.0, 0.0, setNeedsToneLUTUpdate())
 
     // --- Straight to the fragment shader.
-    // Weight of the equalised luminance: positive adds local contrast, negative takes it away.
+    // Weight of the local-contrast difference: positive adds local contrast, negative takes it away.
     PF_BOUNDED_PROPERTY(double, structure, Structure, -1.0, 1.0, 0.0, writeUniform("structure", structure()))
     PF_BOUNDED_PROPERTY(double, colorGradientFade, ColorGradientFade, 0.0, 1.0, 0.0,
                         writeUniform("colorGradientFade", colorGradientFade()))
@@ -61,6 +61,7 @@ public:
     PF_BOUNDED_PROPERTY(double, frameWidth, FrameWidth, -1.0, 1.0, 0.0, writeFrameWidth())
     // Weights of the grain texture's red, green and blue. Stored divided by their sum, so it reads
     // back normalised; all zero (the one mixer without a sum) is kept as it is and means no grain.
+    // A one-channel grain texture is grey: every weight applies to its one channel.
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(MVVector3, grainChannelMixer, GrainChannelMixer, (MVVector3{0, 0, 0}),
                                       (MVVector3{1, 1, 1}), (MVVector3{1, 0, 0}))
 
@@ -68,7 +69,7 @@ public:
     // none is no exception). While none was ever set the getter stores a new grey texture.
     const std::shared_ptr<MVTexture>& grainTexture() const;
     void setGrainTexture(std::shared_ptr<MVTexture> grainTexture);
-    // A new 1 x 1 grey texture with repeat wrapping.
+    // A new 1 x 1 RGBA texture of grey (128 in every channel) with repeat wrapping.
     virtual std::shared_ptr<MVTexture> defaultGrainTexture() const;
     bool isValidGrainTexture(const std::shared_ptr<MVTexture>& grainTexture) const;
     // "grainScaling" = output size / grain size, so that a grain texel covers an output pixel.
@@ -96,8 +97,8 @@ public:
     // Details texture, then the vignette, then the tables.
     void preprocess() override;
     void updateDetailsTextureIfNecessary();
-    // The equalised luminance of the processor's input, in a new one-byte texture of the given
-    // texture's size.
+    // The local-contrast difference of the given texture (the processor's input), in a new
+    // one-channel half-float texture of its size (MVLocalContrastDetails).
     std::shared_ptr<MVTexture> createDetailsTexture(const std::shared_ptr<MVTexture>& texture) const;
     // Renders the vignette when one of its parameters changed.
     void runSubProcessors();
@@ -152,6 +153,8 @@ protected:
 
 private:
     void writeFrameWidth();
+    // The stored mixer, or for a one-channel grain texture its sum on the one channel.
+    void writeGrainChannelMixer();
 
     std::shared_ptr<MVProceduralVignetting> vignetteProcessor_;
     bool vignetteProcessorInputChanged_ = false;

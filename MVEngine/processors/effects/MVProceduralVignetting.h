@@ -15,7 +15,8 @@
 // along the longer axis, so that it keeps the same margin to every edge of an oblong output; its
 // distance is 1 at the middle of each edge. `spread` moves the middle of the soft edge from the
 // corners (0: almost nothing is covered) to half-way between centre and edges (100), and
-// `transition` widens the edge from a few pixels of a 256-pixel mask to nearly the whole image.
+// `transition` widens the soft edge from 0.6 half-shorter-sides (a lens's fall-off; never a hard
+// edge) to nearly the whole image.
 // Noise is the noise texture (stretched over the output) less its neutral grey 128, its channels
 // weighted by the mixer and scaled by the amplitude in percent of the full weight.
 //

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "MVEngine/drawers/MVPassthroughShaderFsh.h"
+#include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/filters/MVPyramidProcessorVsh.h"
+#include "MVEngine/processors/framework/MVNextIterationPlacement.h"
 
 MVPyramidProcessor::MVPyramidProcessor(std::shared_ptr<MVTexture> input, Textures outputs)
     : MVPyramidProcessor(MVPyramidProcessorVsh::source(), MVPassthroughShaderFsh::source(), std::move(input),
@@ -38,6 +41,31 @@ void MVPyramidProcessor::iterationStarted(std::uint64_t iteration) {
     }
     setObjectForKeyedSubscript(valueWithMVVector2(offset), MVPyramidProcessorVsh::texelOffset());
     setObjectForKeyedSubscript(valueWithMVVector2(scaling), MVPyramidProcessorVsh::texelScaling());
+}
+
+void MVPyramidProcessor::processInInputRect(const cv::Rect2d& rect) {
+    // How far a pass's taps reach into its source around a target pixel's footprint.
+    constexpr double kReach = 2;
+    const cv::Size2d inputSize = inputTexture()->size();
+    cv::Rect2d changed = rect & cv::Rect2d({0, 0}, inputSize);
+    if (changed.width <= 0 || changed.height <= 0) return;
+    preprocess();
+    processWithPlacement([&](const std::shared_ptr<MVNextIterationPlacement>& placement) {
+        if (changed.width <= 0 || changed.height <= 0) return;
+        const cv::Size2d s = placement->sourceTexture()->size();
+        const cv::Size2d t = placement->targetFbo()->size();
+        const double sx = t.width / s.width, sy = t.height / s.height;
+        const double x0 = std::max(0.0, std::floor((changed.x - kReach) * sx));
+        const double y0 = std::max(0.0, std::floor((changed.y - kReach) * sy));
+        const double x1 = std::min(t.width, std::ceil((changed.br().x + kReach) * sx));
+        const double y1 = std::min(t.height, std::ceil((changed.br().y + kReach) * sy));
+        changed = {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+        if (changed.width <= 0 || changed.height <= 0) return;
+        drawer()->setSourceTexture(placement->sourceTexture());
+        // The same mapping of target pixels onto the source as a whole pass's.
+        drawer()->drawRect(changed, placement->targetFbo(),
+                           {changed.x / sx, changed.y / sy, changed.width / sx, changed.height / sy});
+    });
 }
 
 namespace {

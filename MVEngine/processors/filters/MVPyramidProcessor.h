@@ -17,6 +17,13 @@ public:
     // Sets "texelOffset" and "texelScaling" for the pass from its source into its target.
     void iterationStarted(std::uint64_t iteration) override;
 
+    // Redraws only what a change of the input inside this rectangle (input pixels) reaches: in
+    // every level the rectangle scaled to it and grown by the reach of the pass's taps (two
+    // texels of its source on every side: the taps and their bilinear neighbours), clamped to the
+    // level; the rest of every level stays as it was. Equals process() where the input changed
+    // only inside the rectangle since the outputs were last drawn.
+    void processInInputRect(const cv::Rect2d& rect);
+
     // Levels of ceil(w / 2^i) × ceil(h / 2^i) for i = 1 ... max(floor(log2(min(w, h))) - 1, 1), in
     // the input's pixel format, largest first; none is smaller than 1 × 1.
     static Textures levelsForInput(const std::shared_ptr<MVTexture>& input);

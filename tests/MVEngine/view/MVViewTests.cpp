@@ -503,4 +503,236 @@ TEST_F(MVViewTest, ContentAndNavigationMoveBetweenTexturesAndCanvases) {
     EXPECT_THROW(MVView::make(window->bounds())->setupWithContext(nullptr, texture), MVInvalidArgumentException);
 }
 
+TEST_F(MVViewTest, SnapshotsMatchTheScreenAcrossInsetsZoomAndPan) {
+    struct Case {
+        pf::EdgeInsets inset;
+        std::optional<cv::Rect2d> zoomTo;
+        cv::Point2d pan;  // content points, after the zoom
+    };
+    const Case cases[] = {
+        {{250, 0, 0, 0}, std::nullopt, {}},
+        {{250, 10, 40, 30}, std::nullopt, {}},
+        {{0, 0, 180, 0}, cv::Rect2d(60, 40, 100, 80), {}},
+        {{120, 35, 15, 0}, cv::Rect2d(100, 80, 40, 30), {6, -4}},
+    };
+    for (const Case& c : cases) {
+        canvas = MVView::make(window->bounds());
+        canvas->setBackgroundColor(pf::Color::rgba(0, 0, 0.5));
+        canvas->setContentInset(c.inset);
+        window->addSubview(canvas);
+        canvas->setupWithContext(context, MVMMTexture::makeWithImage(photo));
+        if (c.zoomTo) canvas->navigationView()->zoomToRect(*c.zoomTo, false);
+        if (c.pan != cv::Point2d()) {
+            auto scroll = canvas->navigationView()->scrollView();
+            scroll->setContentOffset({scroll->contentOffset().x + c.pan.x, scroll->contentOffset().y + c.pan.y});
+        }
+        canvas->setNeedsDisplay();
+        frame();
+        const cv::Mat shown = screenshot("canvas_snapshot_screen");
+        const cv::Mat snapshot = canvas->snapshotView()->mat();
+        ASSERT_EQ(snapshot.size(), shown.size());
+        // A pixel grid's one-pixel lines lie on pixel boundaries, where the rasteriser may fill the
+        // row on either side depending on the framebuffer's orientation: they are left out.
+        cv::Mat exclude;
+        if (canvas->pixelGrid()->gridDrawer()->opacity() > 0) {
+            const cv::Point2d origin = framebufferOrigin(*canvas);
+            const double zoom = canvas->zoomScale();
+            exclude = ~awayFromEdges({origin.x, origin.y, 400 * zoom, 300 * zoom}, zoom, origin);
+        }
+        EXPECT_EQ(qvtest::countDifferent(snapshot, shown, 1, exclude), 0)
+            << "inset top " << c.inset.top << " bottom " << c.inset.bottom << (c.zoomTo ? ", zoomed" : "");
+        canvas->removeFromSuperview();
+    }
+}
+
+TEST_F(MVViewTest, EmptyAreasKeepTheLimitsAndNonFiniteZoomsAreRefused) {
+    texture = MVMMTexture::makeWithImage(photo);
+    // A canvas of no size sets up and lays out; it takes the fit once it has an area.
+    canvas = MVView::make(Rect::make(0, 0, 0, 0));
+    window->addSubview(canvas);
+    ASSERT_NO_THROW(canvas->setupWithContext(context, texture));
+    ASSERT_NO_THROW(frame());
+    canvas->setFrame(window->bounds());
+    ASSERT_NO_THROW(frame());
+    EXPECT_NEAR(canvas->zoomScale(), 1.875, 1e-12);
+
+    // Down to no height and back: the limits wait, the fit returns.
+    const double minimum = canvas->navigationView()->scrollView()->minimumZoomScale();
+    canvas->setFrame(Rect::make(0, 0, 375, 0));
+    ASSERT_NO_THROW(frame());
+    EXPECT_EQ(canvas->navigationView()->scrollView()->minimumZoomScale(), minimum);
+    canvas->setFrame(window->bounds());
+    ASSERT_NO_THROW(frame());
+    EXPECT_NEAR(canvas->zoomScale(), 1.875, 1e-12);
+
+    // Insets that take the whole view, then ones that leave room again.
+    ASSERT_NO_THROW(canvas->setContentInset({400, 0, 300, 0}));
+    ASSERT_NO_THROW(frame());
+    EXPECT_EQ(canvas->navigationView()->scrollView()->minimumZoomScale(), minimum);
+    canvas->setContentInset({0, 0, 0, 0});
+    EXPECT_NEAR(canvas->zoomScale(), 1.875, 1e-12);
+
+    // Non-finite zooms are refused with a clear error and change nothing.
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (double bad : {infinity, -infinity, std::nan("")}) {
+        EXPECT_THROW(canvas->setMaxZoomScale(bad), MVInvalidArgumentException);
+        EXPECT_THROW(canvas->setMinZoomScaleFactor(bad), MVInvalidArgumentException);
+        EXPECT_THROW(canvas->setDoubleTapZoomFactor(bad), MVInvalidArgumentException);
+    }
+    EXPECT_EQ(canvas->maxZoomScale(), 16);
+    EXPECT_EQ(canvas->navigationView()->scrollView()->maximumZoomScale(), 16);
+    ASSERT_NO_THROW(frame());
+    EXPECT_NEAR(canvas->zoomScale(), 1.875, 1e-12);
+}
+
+TEST_F(MVViewTest, ContentReplacedAndFramesAskedForBeforeSetupWaitForIt) {
+    canvas = MVView::make(window->bounds());
+    window->addSubview(canvas);
+    auto early = MVMMTexture::makeWithImage(photo);
+    ASSERT_NO_THROW(canvas->replaceContentWith(early));
+    EXPECT_EQ(canvas->contentTexture(), early);
+    EXPECT_EQ(canvas->contentSize(), cv::Size2d(400, 300));
+    auto target = MVTexture::byteRGBATextureWithSize({64, 48});
+    auto fbo = MVFbo::fboWithTexture(target);
+    fbo->clearWithColor({0.25f, 0.5f, 0.75f, 1});
+    ASSERT_NO_THROW(canvas->drawToFbo(fbo));
+    EXPECT_EQ(qvtest::countDifferent(target->image(), solid({64, 48}, {64, 128, 191, 255}), 1), 0)
+        << "nothing is drawn before setup";
+
+    canvas->setupWithContext(context, early);
+    frame();
+    canvas->drawToFbo(fbo);
+    EXPECT_NE(target->image().at<cv::Vec4b>(24, 32), cv::Vec4b(64, 128, 191, 255)) << "drawn after setup";
+}
+
+// Vertical stripes two pixels dark and one light, finer than a screen pixel at the fit.
+cv::Mat stripes(cv::Size size) {
+    cv::Mat image(size, CV_8UC4, cv::Scalar(30, 30, 30, 255));
+    for (int x = 2; x < size.width; x += 3) image.col(x).setTo(cv::Scalar(230, 230, 230, 255));
+    return image;
+}
+
+TEST_F(MVViewTest, LargeContentIsShownWithoutAliasingAndFollowsItsUpdates) {
+    const cv::Mat content = stripes({4000, 3000});
+    setUpCanvas(content);
+    const double zoom = 750.0 / 4000;
+    EXPECT_NEAR(canvas->zoomScale(), zoom, 1e-12);
+    const double margin = (1334 - 3000 * zoom) / 2;
+    const cv::Rect inside(8, int(std::ceil(margin)) + 8, 750 - 16, int(3000 * zoom) - 17);
+    auto deviation = [](const cv::Mat& rgba) {
+        cv::Mat grey, mean, stddev;
+        cv::cvtColor(rgba, grey, cv::COLOR_RGBA2GRAY);
+        cv::meanStdDev(grey, mean, stddev);
+        return stddev.at<double>(0);
+    };
+    cv::Mat area;
+    cv::resize(content, area, {750, int(std::round(3000 * zoom))}, 0, 0, cv::INTER_AREA);
+    const double reference = deviation(area(cv::Rect(8, 8, inside.width, inside.height)));
+    const double shown = deviation(screenshot("canvas_stripes_fit")(inside));
+    EXPECT_LE(shown, 1.5 * reference) << "area average " << reference;
+    const double mean = cv::mean(screenshot("canvas_stripes_fit")(inside))[0];
+    EXPECT_NEAR(mean, (2 * 30 + 230) / 3.0, 4) << "the copy keeps the content's mean";
+
+    // Redrawn content shows at the next frame.
+    draw->paint = paintRed;
+    canvas->setNeedsDisplayContentInRect({1000, 1000, 1000, 1000});
+    frame();
+    EXPECT_EQ(qvtest::pixel(**window->renderImage(), int(1500 * zoom), int(margin + 1500 * zoom)),
+              cv::Vec4b(255, 0, 0, 255));
+}
+
+void paintGreenDirectly(const std::shared_ptr<MVTexture>& texture, const cv::Rect2d& rect) {
+    auto green = MVMMTexture::makeWithImage(solid({1, 1}, {0, 255, 0, 255}));
+    MVRectDrawer::drawerWithSourceTexture(green)->drawRect(rect, MVFbo::fboWithTexture(texture), {0, 0, 1, 1});
+}
+
+// The largest difference of any channel between two screenshots inside a mask (all when empty).
+double largestDifference(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask = {}) {
+    cv::Mat difference;
+    cv::absdiff(a, b, difference);
+    cv::Mat channelMask(difference.size(), CV_8UC4, cv::Scalar::all(255));
+    if (!mask.empty()) cv::merge(std::vector<cv::Mat>(4, mask), channelMask);
+    double largest = 0;
+    cv::minMaxLoc(difference.reshape(1), nullptr, &largest, nullptr, nullptr, channelMask.reshape(1));
+    return largest;
+}
+
+TEST_F(MVViewTest, TheReducedCopyFollowsRedrawnRectanglesAndRedrawsAllAfterOtherChanges) {
+    const cv::Mat content = stripes({4000, 3000});
+    setUpCanvas(content);
+    const double zoom = 750.0 / 4000;
+    const double margin = (1334 - 3000 * zoom) / 2;
+    auto onScreen = [&](cv::Point2d p) { return cv::Point(int(p.x * zoom), int(margin + p.y * zoom)); };
+    // The screen as a copy drawn in full would show the content now: the same pixels in a fresh
+    // texture.
+    auto drawnInFull = [&](const char* name) {
+        const std::shared_ptr<MVTexture> shown = canvas->contentTexture();
+        canvas->replaceContentWith(MVMMTexture::makeWithImage(shown->image()));
+        canvas->setNeedsDisplay();
+        frame();
+        const cv::Mat full = screenshot(name);
+        canvas->replaceContentWith(shown);
+        canvas->setNeedsDisplay();
+        frame();
+        return full;
+    };
+    const cv::Mat before = screenshot("canvas_copy_before");
+
+    // A small redrawn rectangle at odd content pixels.
+    draw->paint = paintRed;
+    const cv::Rect2d painted(1201, 1003, 64, 64);
+    canvas->setNeedsDisplayContentInRect(painted);
+    frame();
+    const cv::Mat partial = screenshot("canvas_copy_rect");
+    const cv::Point centre = onScreen({1233, 1035});
+    EXPECT_EQ(qvtest::pixel(**window->renderImage(), centre.x, centre.y), cv::Vec4b(255, 0, 0, 255));
+    EXPECT_LE(largestDifference(partial, drawnInFull("canvas_copy_rect_full")), 1);
+    // Away from the rectangle (its screen footprint grown by four pixels) nothing moved.
+    cv::Mat far(partial.size(), CV_8U, cv::Scalar(255));
+    const cv::Point corner = onScreen(painted.tl()), end = onScreen(painted.br());
+    cv::rectangle(far, cv::Rect(corner - cv::Point(4, 4), end + cv::Point(5, 5)), cv::Scalar(0), cv::FILLED);
+    EXPECT_EQ(largestDifference(partial, before, far), 0);
+
+    // Rectangles redrawn while the copy is not shown are followed once it is again.
+    canvas->navigationView()->zoomToRect({2000, 2000, 750, 1334}, false);
+    frame();
+    canvas->setNeedsDisplayContentInRect({3001, 401, 40, 30});
+    frame();
+    canvas->setNeedsDisplayContentInRect({199, 2601, 30, 20});
+    frame();
+    canvas->navigationView()->navigateToDefaultState();
+    frame();
+    ASSERT_NEAR(canvas->zoomScale(), zoom, 1e-12);
+    const cv::Mat followed = screenshot("canvas_copy_rects_later");
+    for (const cv::Point2d p : {cv::Point2d(3021, 416), cv::Point2d(214, 2611)})
+        EXPECT_EQ(qvtest::pixel(**window->renderImage(), onScreen(p).x, onScreen(p).y), cv::Vec4b(255, 0, 0, 255));
+    EXPECT_LE(largestDifference(followed, drawnInFull("canvas_copy_rects_later_full")), 1);
+
+    // The same, with the content also changed outside any rectangle before the copy is shown.
+    canvas->navigationView()->zoomToRect({2000, 2000, 750, 1334}, false);
+    frame();
+    canvas->setNeedsDisplayContentInRect({2201, 1801, 40, 30});
+    frame();
+    paintGreenDirectly(canvas->contentTexture(), {3401, 1201, 100, 100});
+    canvas->navigationView()->navigateToDefaultState();
+    frame();
+    const cv::Point directly = onScreen({3451, 1251});
+    EXPECT_EQ(qvtest::pixel(**window->renderImage(), directly.x, directly.y), cv::Vec4b(0, 255, 0, 255));
+
+    // The content changed outside any redrawn rectangle, then a rectangle is redrawn: the copy
+    // shows both changes.
+    paintGreenDirectly(canvas->contentTexture(), {2601, 2201, 100, 100});
+    canvas->setNeedsDisplayContentInRect({401, 401, 40, 40});
+    frame();
+    const cv::Point green = onScreen({2651, 2251});
+    EXPECT_EQ(qvtest::pixel(**window->renderImage(), green.x, green.y), cv::Vec4b(0, 255, 0, 255));
+    // And without any redrawn rectangle at all.
+    paintGreenDirectly(canvas->contentTexture(), {601, 2501, 100, 100});
+    canvas->setNeedsDisplay();
+    frame();
+    const cv::Point alsoGreen = onScreen({651, 2551});
+    EXPECT_EQ(qvtest::pixel(**window->renderImage(), alsoGreen.x, alsoGreen.y), cv::Vec4b(0, 255, 0, 255));
+    EXPECT_LE(largestDifference(screenshot("canvas_copy_other_changes"), drawnInFull("canvas_copy_other_full")), 1);
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include "MVEngine/processors/effects/MVAdjustProcessor.h"
+#include "MVEngine/processors/effects/MVLocalContrastDetails.h"
 
 #include <cmath>
 #include <functional>
@@ -535,17 +536,23 @@ TEST_P(MVAdjustProcessorTest, DerivedTexturesFollowTheInputsContent) {
     EXPECT_EQ(lowResolution->size(), cv::Size2d(51, 26));
     EXPECT_EQ(lowResolution->pixelFormat().value(), MVGLPixelFormatRGBA8Unorm);
     EXPECT_EQ(details->size(), cv::Size2d(101, 51));
-    EXPECT_EQ(details->pixelFormat().value(), MVGLPixelFormatR8Unorm);
+    EXPECT_EQ(details->pixelFormat().value(), MVGLPixelFormatR16Float);
     EXPECT_EQ(processor->inputTextureGenerationID(), input->generationID());
 
-    // The details are OpenCV's equalisation (clip limit 3, 8 x 8 tiles) of the GPU's luminance.
+    // The details are OpenCV's equalisation (clip limit 3, 8 x 8 tiles) of the GPU's luminance less
+    // that luminance, smoothed, in half floats.
     auto luminance = MVTexture::byteRedTextureWithSize({101, 51});
     MVColorConversionProcessor conversion(input, luminance);
     conversion.setMode(MVColorConversionModeRGBToLuminance);
     conversion.process();
     cv::Mat equalised;
     cv::createCLAHE(3.0, cv::Size(8, 8))->apply(luminance->image(), equalised);
-    EXPECT_TRUE(sameImages(details->image(), equalised));
+    cv::Mat grey, target;
+    luminance->image().convertTo(grey, CV_32F, 1.0 / 255);
+    equalised.convertTo(target, CV_32F, 1.0 / 255);
+    cv::Mat smoothed = target - grey;
+    cv::GaussianBlur(smoothed, smoothed, cv::Size(), 2, 2, cv::BORDER_REFLECT);
+    EXPECT_LE(difference(MVLocalContrastDetails::floatImageOfTexture(*details), smoothed).max, 1e-3);
     // The half-size copy is a bicubic reduction.
     cv::Mat reduced;
     cv::resize(image, reduced, {51, 26}, 0, 0, cv::INTER_CUBIC);
@@ -665,12 +672,14 @@ TEST_P(MVAdjustProcessorTest, DetailsPullTowardsTheEqualisedLuminanceOrSoften) {
     const cv::Mat image = photoLikeImage({128, 96});
     auto processor = make(image);
     processor->process();
-    const cv::Mat equalised = toFloat(bound(*processor, "detailsTexture")->image());
     auto luminanceOf = [](const cv::Mat& rgba) {
         cv::Mat grey;
         cv::cvtColor(rgba, grey, cv::COLOR_RGBA2GRAY);
         return toFloat(grey);
     };
+    // Where the smooth local-contrast difference takes the luminance, in levels.
+    const cv::Mat equalised =
+        luminanceOf(image) + 255 * MVLocalContrastDetails::floatImageOfTexture(*bound(*processor, "detailsTexture"));
     auto distanceToEqualised = [&](const cv::Mat& rgba) { return cv::norm(luminanceOf(rgba), equalised, cv::NORM_L1); };
     auto roughness = [&](const cv::Mat& rgba) {
         cv::Mat laplacian;

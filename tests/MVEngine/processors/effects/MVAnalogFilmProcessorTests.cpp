@@ -1,4 +1,5 @@
 #include "MVEngine/processors/effects/MVAnalogFilmProcessor.h"
+#include "MVEngine/processors/effects/MVLocalContrastDetails.h"
 
 #include <algorithm>
 #include <cmath>
@@ -333,17 +334,17 @@ TEST_P(MVAnalogFilmProcessorTest, GrainAddsItsDeviationFromMidGrey) {
     EXPECT_LE(difference(result, expected).max, 1);
 }
 
-TEST_P(MVAnalogFilmProcessorTest, StructureMovesLuminanceTowardsItsEqualisedValue) {
+TEST_P(MVAnalogFilmProcessorTest, StructureAddsTheSmoothLocalContrastDifference) {
     makeProcessor({64, 48});
     for (double structure : {1.0, -0.5}) {
         processor->setStructure(structure);
         const cv::Mat result = processed();
-        const cv::Mat details = processor->auxiliaryTextures().at("detailsTexture")->image();
+        const cv::Mat details =
+            MVLocalContrastDetails::floatImageOfTexture(*processor->auxiliaryTextures().at("detailsTexture"));
         ASSERT_EQ(details.size(), photo.size());
         cv::Mat expected = photo.clone();
         expected.forEach<cv::Vec4b>([&](cv::Vec4b& p, const int* position) {
-            const double luma = (0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]) / 255;
-            const double shift = structure * (details.at<uchar>(position[0], position[1]) / 255.0 - luma);
+            const double shift = structure * details.at<float>(position[0], position[1]);
             for (int c = 0; c < 3; ++c)
                 p[c] = cv::saturate_cast<uchar>(std::round(255 * std::clamp(p[c] / 255.0 + shift, 0.0, 1.0)));
         });
@@ -358,7 +359,7 @@ TEST_P(MVAnalogFilmProcessorTest, VignetteDarkensOrLightensWhereItsMaskRises) {
     const struct {
         double intensity;
         int atEdge;
-    } intensities[] = {{-1, 0}, {-0.5, 50}, {1, 255}};
+    } intensities[] = {{-1, 13}, {-0.5, 35}, {1, 255}};  // three stops, one and a half, white
     for (const auto& v : intensities) {
         processor->setVignetteIntensity(v.intensity);
         const cv::Mat result = processed();

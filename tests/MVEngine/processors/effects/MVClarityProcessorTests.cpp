@@ -308,7 +308,17 @@ TEST_P(MVClarityProcessorTest, RecombinesTheBandsAsDocumented) {
                     base[c] = m[c] + (0.5 + (m[c] - 0.5) * flattenA - m[c]) * flattenBlend;
                     color[c] = base[c] + (b[c] - m[c]) * medium + (d[c] - b[c]) * fine + (s[c] - d[c]) * sharpen;
                 }
-                color *= 1 + p.gain * (1 - base.dot(luma));
+                // What the bands change rolls off into the room left towards white or black;
+                // the gain then lifts by a curve of slope m at black that keeps white.
+                auto rollOff = [](double t) { return 0.9 * t / std::sqrt(0.81 + t * t); };
+                const double slope = 1 + p.gain * (1 - base.dot(luma));
+                for (int c = 0; c < 3; ++c) {
+                    const double change = color[c] - s[c];
+                    color[c] = change >= 0 ? s[c] + (1 - s[c]) * rollOff(change / std::max(1.0 - s[c], 1e-4))
+                                           : s[c] - s[c] * rollOff(-change / std::max(double(s[c]), 1e-4));
+                    color[c] = std::clamp(color[c], 0.0, 1.0);
+                    color[c] = slope * color[c] / (1 + (slope - 1) * color[c]);
+                }
                 for (int c = 0; c < 3; ++c) color[c] = (color[c] - blackPoint) / (1 - blackPoint);
                 const double grey = color.dot(luma);
                 cv::Vec4f& out = expected.at<cv::Vec4f>(y, x);

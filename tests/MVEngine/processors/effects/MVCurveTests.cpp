@@ -72,6 +72,28 @@ TEST(MVCurve, ShapesMatchTheirNames) {
     EXPECT_LT(lift(MVCurve::negativeContrast(), 192), 0);
 }
 
+// At full strength contrast is as visible as brightness: quarter tones move by more than a tenth
+// of the range (brightness moves mid grey by 47), yet the ends keep some slope, so shadows and
+// highlights are compressed rather than crushed or burnt.
+TEST(MVCurve, ContrastAtFullStrengthMovesQuarterTonesAndKeepsTheEnds) {
+    for (int level : {64, 80}) {
+        EXPECT_LE(lift(MVCurve::positiveContrast(), level), -25) << level;
+        EXPECT_GE(lift(MVCurve::positiveContrast(), 255 - level), 25) << level;
+        EXPECT_GE(lift(MVCurve::negativeContrast(), level), 18) << level;
+        EXPECT_LE(lift(MVCurve::negativeContrast(), 255 - level), -18) << level;
+    }
+    for (const auto& curve : {MVCurve::positiveContrast(), MVCurve::negativeContrast()}) {
+        EXPECT_GE(curve(0, 16), 4) << "deep shadows keep apart from black";
+        EXPECT_LE(curve(0, 239), 251) << "bright highlights keep apart from white";
+        int largestStep = 0;
+        for (int i = 1; i < 256; ++i) {
+            EXPECT_GE(curve(0, i), curve(0, i - 1));
+            largestStep = std::max(largestStep, curve(0, i) - curve(0, i - 1));
+        }
+        EXPECT_LE(largestStep, 2) << "no curve opens gaps of more than two levels";
+    }
+}
+
 TEST(MVCurve, CallsShareOneStorage) {
     for (const auto& [name, make] : allCurves()) {
         SCOPED_TRACE(name);

@@ -1,6 +1,7 @@
 // The machinery shared by the film looks, exercised through the black-and-white processor, the
 // concrete film processor of the engine.
 #include "MVEngine/processors/effects/MVFilmProcessor.h"
+#include "MVEngine/processors/effects/MVLocalContrastDetails.h"
 
 #include <cmath>
 #include <functional>
@@ -159,22 +160,33 @@ TEST_P(MVFilmProcessorTest, ToneUpdatesPackTheTableIntoAlphaAndAlternateBetweenT
     EXPECT_TRUE(processor->shouldUseColorGradientTextureB());
 }
 
-TEST_P(MVFilmProcessorTest, TheDetailsTextureIsTheEqualisedLuminanceRebuiltOnlyForNewInputContents) {
+// OpenCV's equalisation of OpenCV's luminance less that luminance, smoothed by a Gaussian of sigma
+// 2, in levels.
+cv::Mat localContrastReference(const cv::Mat& rgba) {
+    cv::Mat gray, equalised, a, b;
+    cv::cvtColor(rgba, gray, cv::COLOR_RGBA2GRAY);
+    cv::createCLAHE(3.0, cv::Size(8, 8))->apply(gray, equalised);
+    gray.convertTo(a, CV_32F);
+    equalised.convertTo(b, CV_32F);
+    cv::Mat difference = b - a;
+    cv::GaussianBlur(difference, difference, cv::Size(), 2, 2, cv::BORDER_REFLECT);
+    return difference;
+}
+
+TEST_P(MVFilmProcessorTest, TheDetailsTextureIsTheSmoothLocalContrastRebuiltOnlyForNewInputContents) {
     auto processor = processorOfSize({160, 120});
     EXPECT_FALSE(processor->auxiliaryTextures().contains("detailsTexture"));
     processor->process();
     const auto details = processor->auxiliaryTextures().at("detailsTexture");
-    EXPECT_EQ(details->pixelFormat().value(), MVGLPixelFormatR8Unorm);
+    EXPECT_EQ(details->pixelFormat().value(), MVGLPixelFormatR16Float);
     EXPECT_EQ(details->size(), cv::Size2d(160, 120));
     EXPECT_EQ(processor->detailsTextureGenerationID(), input->generationID());
 
-    // OpenCV's equalisation of OpenCV's luminance, up to the rounding of the luminance.
-    cv::Mat gray, reference;
-    cv::cvtColor(input->image(), gray, cv::COLOR_RGBA2GRAY);
-    cv::createCLAHE(3.0, cv::Size(8, 8))->apply(gray, reference);
-    Difference d = difference(details->image(), reference);
+    // Up to the rounding of the luminance, which the equalisation may stretch.
+    const cv::Mat levels = 255 * MVLocalContrastDetails::floatImageOfTexture(*details);
+    Difference d = difference(levels, localContrastReference(input->image()));
     EXPECT_LE(d.mean, 0.5) << d;
-    EXPECT_LE(d.max, 8) << d;
+    EXPECT_LE(d.max, 4) << d;
 
     processor->process();
     processor->processInRect({0, 0, 16, 16});
@@ -185,9 +197,10 @@ TEST_P(MVFilmProcessorTest, TheDetailsTextureIsTheEqualisedLuminanceRebuiltOnlyF
     const auto rebuilt = processor->auxiliaryTextures().at("detailsTexture");
     EXPECT_NE(rebuilt, details);
     EXPECT_EQ(processor->detailsTextureGenerationID(), input->generationID());
-    cv::cvtColor(input->image(), gray, cv::COLOR_RGBA2GRAY);
-    cv::createCLAHE(3.0, cv::Size(8, 8))->apply(gray, reference);
-    EXPECT_LE(difference(rebuilt->image(), reference).mean, 0.5);
+    EXPECT_LE(
+        difference(255 * MVLocalContrastDetails::floatImageOfTexture(*rebuilt), localContrastReference(input->image()))
+            .mean,
+        0.5);
 }
 
 TEST_P(MVFilmProcessorTest, GrainTexturesTileOrMatchTheOutputAndSetTheirScaling) {
@@ -407,8 +420,9 @@ TEST_P(MVFilmProcessorTest, TheVignetteIntensityDarkensOrLightensByTheMask) {
         double intensity;
         std::function<double(double weight)> expected;
     } cases[] = {
-        {-1, [](double w) { return 200 * (1 - w); }},
-        {-0.5, [](double w) { return 200 * (1 - 0.5 * w); }},
+        // Darkening in stops, as a lens darkens: three at full weight and intensity.
+        {-1, [](double w) { return 200 * std::exp2(-3 * w); }},
+        {-0.5, [](double w) { return 200 * std::exp2(-1.5 * w); }},
         {1, [](double w) { return 200 + 55 * w; }},
     };
     for (const auto& c : cases) {

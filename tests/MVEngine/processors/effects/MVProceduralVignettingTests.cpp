@@ -30,7 +30,7 @@ cv::Mat referenceMask(cv::Size size, Shape shape) {
     const double shiftX = w > h ? 1 - h / w : 0, shiftY = w > h ? 0 : 1 - w / h;
     const double cornerDistance = std::pow(2.0, 1 / shape.corner);
     const double middle = cornerDistance + (0.5 - cornerDistance) * shape.spread / 100;
-    const double halfEdge = 0.45 * shape.transition + 0.02;
+    const double halfEdge = 0.45 * shape.transition + 0.3;
     cv::Mat mask(size, CV_32F);
     for (int y = 0; y < size.height; ++y)
         for (int x = 0; x < size.width; ++x) {
@@ -217,12 +217,12 @@ TEST_P(MVProceduralVignettingTest, ShapeFollowsItsParameters) {
     vignette.setSpread(30);
     mask = render(vignette);
     EXPECT_LT(covered(mask), wide / 2);
-    EXPECT_EQ(mask.at<uchar>(0, 120), 0);  // only the corners are covered
+    EXPECT_LT(mask.at<uchar>(0, 120), 64);  // the corners are covered, the edges reached a little
 
     vignette.setSpread(100);
     const int hard = partial(render(vignette));
     vignette.setTransition(1);
-    EXPECT_GT(partial(render(vignette)), 10 * hard);
+    EXPECT_GT(partial(render(vignette)), 3 * hard / 2);
 
     // From the top-left corner towards the middle of the left end: a squarish shape covers less of
     // the diagonal, where the round one reaches in furthest.
@@ -310,6 +310,32 @@ TEST_P(MVProceduralVignettingTest, InputModelSetsAnotherProcessorAlike) {
     EXPECT_EQ(target.spread(), 100);
     EXPECT_EQ(target.noiseChannelMixer(), (MVVector3{1, 0, 0}));
     EXPECT_NE(target.noise(), source.noise());
+}
+
+// A lens darkens gradually: at every transition the weight rises from the middle to the edge
+// without a step, over a good part of the way.
+TEST_P(MVProceduralVignettingTest, FallsOffLikeALensAtEveryTransition) {
+    const cv::Size size(256, 192);
+    for (double transition : {0.0, 0.25, 1.0}) {
+        MVProceduralVignetting vignette(maskTexture(size));
+        vignette.setTransition(transition);
+        const cv::Mat mask = render(vignette);
+        for (const cv::Mat& line :
+             {cv::Mat(mask.row(96).colRange(128, 256)), cv::Mat(mask.col(128).rowRange(96, 192).t())}) {
+            int largestStep = 0, first10 = -1, first90 = -1;
+            for (int x = 1; x < line.cols; ++x) {
+                const int a = line.at<uchar>(0, x - 1), b = line.at<uchar>(0, x);
+                EXPECT_GE(b, a) << "rises outwards, transition " << transition;
+                largestStep = std::max(largestStep, b - a);
+                if (first10 < 0 && b > 25) first10 = x;
+                if (first90 < 0 && b > 230) first90 = x;
+            }
+            EXPECT_LE(largestStep, 12) << "transition " << transition;
+            // From a tenth to nine tenths over at least a quarter of the way to the edge.
+            const int rise = (first90 < 0 ? line.cols : first90) - first10;
+            EXPECT_GE(rise, line.cols / 4) << "transition " << transition;
+        }
+    }
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "MVEngine/drawers/MVRectDrawer.h"
+#include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVMMTexture.h"
+#include "MVEngine/processors/filters/MVHalvingPyramidFsh.h"
+#include "MVEngine/processors/filters/MVPyramidProcessorVsh.h"
 #include "MVEngine/processors/framework/MVIterativeProcessingStrategy.h"
 #include "MVEngine/processors/filters/MVSmoothPyramidProcessor.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
@@ -198,6 +202,50 @@ TEST_P(MVPyramidProcessorTest, SmoothUpsamplingKeepsTapsOneInputTexelApart) {
         EXPECT_LE(d.max, 1.5) << result.size() << ": " << d;
         previous = result;
     }
+}
+
+// The halvings in four taps against the smooth program's nine, and a pyramid redrawn around a
+// changed rectangle against one drawn anew in full.
+TEST_P(MVPyramidProcessorTest, FourTapHalvingsMatchTheSmoothProgramAndRectanglesRedrawAsAWholeRunWould) {
+    cv::Mat image = photoLikeImage({256, 192}, 5);
+    auto input = MVMMTexture::makeWithImage(image);
+    input->setMinFilterInterpolation(MVTextureInterpolationLinear);
+    auto halvings = [&] {
+        auto levels = MVPyramidProcessor::levelsForInput(input);
+        for (const auto& level : levels) level->setMinFilterInterpolation(MVTextureInterpolationLinear);
+        auto processor = std::make_shared<MVPyramidProcessor>(MVPyramidProcessorVsh::source(),
+                                                              MVHalvingPyramidFsh::source(), input, levels);
+        processor->setObjectForKeyedSubscript(valueWithMVVector2({1.0f / 256, 1.0f / 192}),
+                                              MVHalvingPyramidFsh::texelStep());
+        return processor;
+    };
+    auto smoothLevels = MVPyramidProcessor::levelsForInput(input);
+    for (const auto& level : smoothLevels) level->setMinFilterInterpolation(MVTextureInterpolationLinear);
+    MVSmoothPyramidProcessor(input, smoothLevels).process();
+    auto halving = halvings();
+    halving->process();
+    ASSERT_EQ(halving->outputTextures().size(), smoothLevels.size());
+    // The same weights; the bilinear taps round differently, and each 8-bit level passes its
+    // rounding on to the next.
+    for (std::size_t i = 0; i < smoothLevels.size(); ++i) {
+        Difference d = difference(halving->outputTextures()[i]->image(), smoothLevels[i]->image());
+        EXPECT_LE(d.max, 3) << "level " << i << ": " << d;
+        EXPECT_LE(d.mean, 1.5) << "level " << i << ": " << d;
+    }
+
+    // A rectangle of the input changes at odd pixels; only the levels around it are redrawn.
+    const cv::Mat first = halving->outputTextures()[0]->image();
+    const cv::Rect2d changed(101, 57, 13, 9);
+    auto red = MVMMTexture::makeWithImage(cv::Mat(1, 1, CV_8UC4, cv::Scalar(250, 20, 20, 255)));
+    MVRectDrawer::drawerWithSourceTexture(red)->drawRect(changed, MVFbo::fboWithTexture(input), {0, 0, 1, 1});
+    halving->processInInputRect(changed);
+    auto whole = halvings();
+    whole->process();
+    for (std::size_t i = 0; i < smoothLevels.size(); ++i) {
+        Difference d = difference(halving->outputTextures()[i]->image(), whole->outputTextures()[i]->image());
+        EXPECT_LE(d.max, 1) << "level " << i << ": " << d;
+    }
+    EXPECT_GT(difference(halving->outputTextures()[0]->image(), first).max, 100) << "the change reached the level";
 }
 
 }  // namespace
