@@ -55,14 +55,14 @@ void BM_ReshapeStrokeStepBesideRemap(benchmark::State& state) {
     std::shared_ptr<MVTexture> output;
     auto processor = reshapeProcessor(image, &output);
     Stroke stroke;
-    for (; stroke.step < 100; ++stroke.step) processor->reshapeWithCenter(stroke.center(), stroke.direction(), kBrush);
+    for (; stroke.step < 100; ++stroke.step) benchmark::DoNotOptimize(processor->reshapeWithCenter(stroke.center(), stroke.direction(), kBrush).ok());
     cv::Mat mapX, mapY, remapped;
     remapMaps(*processor, &mapX, &mapY);
     GPUWait wait(output);
     compareWithOpenCV(
         state,
         [&] {
-            processor->reshapeWithCenter(stroke.center(), stroke.direction(), kBrush);
+            benchmark::DoNotOptimize(processor->reshapeWithCenter(stroke.center(), stroke.direction(), kBrush).ok());
             ++stroke.step;
             processor->process();
             wait();
@@ -93,7 +93,7 @@ void BM_ReshapeBrushPushBesideFieldUpdate(benchmark::State& state) {
     compareWithOpenCV(
         state,
         [&] {
-            processor->reshapeWithCenter(stroke.center(), stroke.direction(), kBrush);
+            benchmark::DoNotOptimize(processor->reshapeWithCenter(stroke.center(), stroke.direction(), kBrush).ok());
             ++stroke.step;
             wait();
         },

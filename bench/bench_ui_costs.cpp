@@ -52,7 +52,7 @@ void runCards(benchmark::State& state, double alpha) {
     auto* c = uibench::compositor(state);
     if (!c) return;
     auto root = makeCards(alpha);
-    c->renderImage(*root->layer(), uibench::screenFrame());
+    benchmark::DoNotOptimize(c->renderImage(*root->layer(), uibench::screenFrame()).ok());
     for (auto _ : state) {
         auto image = c->renderImage(*root->layer(), uibench::screenFrame());
         benchmark::DoNotOptimize(image);
@@ -88,7 +88,7 @@ void runPhoto(benchmark::State& state, bool animated) {
     root->addSubview(view);
     auto frame = uibench::screenFrame();
     frame.time = pf::RenderServer::shared().now();
-    c->renderImage(*root->layer(), frame);
+    benchmark::DoNotOptimize(c->renderImage(*root->layer(), frame).ok());
     if (animated) pf::View::animateWithDuration(1e6, [&] { view->setFrame(pf::Rect::make(0, 0, 375, 500)); });
     for (auto _ : state) {
         frame.time = pf::RenderServer::shared().now();

@@ -56,5 +56,8 @@ void MVGLSync::waitOnGPU() const {
         return;
     }
     // The display's fences of OpenGL ES 2 have no wait on the GPU; the CPU waits instead.
-    if (fence_) fence_->wait();
+    if (fence_) {
+        if (auto waited = fence_->wait(); !waited)
+            MVLogWarning("Waiting on another context's fence failed: %s", waited.error().localizedDescription().c_str());
+    }
 }

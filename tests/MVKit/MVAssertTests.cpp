@@ -22,6 +22,13 @@ Exception catchException(F&& f) {
     return Exception("");
 }
 
+// How the compiler names this anonymous namespace in a function's signature.
+#ifdef __clang__
+const std::string kAnonymous = "(anonymous namespace)";
+#else
+const std::string kAnonymous = "{anonymous}";
+#endif
+
 void checkLength(int length) {
     MVParameterAssert(length > 0, "Length must be positive");
 }
@@ -46,7 +53,7 @@ TEST(MVAssert, ParameterAssertionWithoutMessageRaisesInvalidArgument) {
 TEST(MVAssert, NamesTheConditionAndTheEnclosingFunction) {
     auto e = catchException<MVInvalidArgumentException>([] { checkLength(0); });
     EXPECT_EQ(
-        e.reason().rfind("Parameter assertion failure: length > 0 in void {anonymous}::checkLength(int) on line ", 0),
+        e.reason().rfind("Parameter assertion failure: length > 0 in void " + kAnonymous + "::checkLength(int) on line ", 0),
         0u)
         << e.reason();
     EXPECT_TRUE(endsWith(e.reason(), ". Length must be positive")) << e.reason();
@@ -82,8 +89,8 @@ TEST(MVAssert, AbstractMethodRaisesWithItsName) {
     AbstractShape shape;
     auto e = catchException<MVInternalInconsistencyException>([&] { shape.area(); });
     EXPECT_EQ(e.reason(),
-              "virtual double {anonymous}::AbstractShape::area() const is an abstract method and should be "
-              "implemented in a subclass.");
+              "virtual double " + kAnonymous +
+                  "::AbstractShape::area() const is an abstract method and should be implemented in a subclass.");
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_TRUE(endsWith(log.lines()[0], "] " + e.reason()));
 }

@@ -23,6 +23,7 @@ public:
     Point snapPoint() const { return point_; }
     void setSnapPoint(Point point);
     // From 0 (most swinging) to 1 (none).
+    using DynamicBehavior::damping;
     double damping() const { return damping_; }
     void setDamping(double damping);
 

@@ -359,15 +359,15 @@ TEST_F(MVPainterTest, TheOwnerMayMoveContentPositionsAndReplaceTheZoom) {
         EXPECT_EQ(point->screenPosition().y, 15) << "screen positions stay";
         EXPECT_EQ(point->contentPosition().y, 80);
     }
-    EXPECT_EQ(painter->lastStroke()->startingPoint()->contentPosition(), pf::Point(120, 80));
-    EXPECT_EQ(p->contentPosition(), pf::Point(20, 30)) << "the collector's point is not changed";
+    EXPECT_EQ(painter->lastStroke()->startingPoint()->contentPosition(), (pf::Point{120, 80}));
+    EXPECT_EQ(p->contentPosition(), (pf::Point{20, 30})) << "the collector's point is not changed";
     EXPECT_EQ(p->zoomScale(), 1);
 
     // A full affine transform: x' = a x + c y + tx, y' = b x + d y + ty.
     owner->transform = pf::AffineTransform{2, 0.5, -1, 3, 4, 5};
     painter->mvTouchCollectorStartedStrokeAt(*collector, touchPoint(10, 20));
     EXPECT_EQ(painter->currentStroke()->startingPoint()->contentPosition(),
-              pf::Point(2 * 10 - 1 * 20 + 4, 0.5 * 10 + 3 * 20 + 5));
+              (pf::Point{2 * 10 - 1 * 20 + 4, 0.5 * 10 + 3 * 20 + 5}));
     painter->mvTouchCollectorFinishedStroke(*collector, true);
 }
 
@@ -453,7 +453,7 @@ TEST_F(MVPainterTest, InModeZeroTheCanvasSeesAStrokeOnlyAsAWhole) {
 
     // A replay merges at its end too.
     painter->clearWithColor({0, 0, 0, 1});
-    painter->paintStroke(direct->lastStroke());
+    EXPECT_TRUE(painter->paintStroke(direct->lastStroke()).ok());
     EXPECT_EQ(cv::norm(canvas->image(), directly, cv::NORM_INF), 0);
     EXPECT_EQ(cv::countNonZero(painter->strokeTexture()->image().reshape(1)), 0);
 }
@@ -466,7 +466,7 @@ TEST_F(MVPainterTest, ReplayDrawsTheItemsInOrderWithTheBrushAsItIs) {
 
     // A stroke that never got past its starting point paints nothing and tells the brush nothing.
     auto lone = MVPainterStroke::stroke(std::make_shared<MVLinearInterpolantFactory>(), touchPoint(10, 10));
-    painter->paintStroke(lone);
+    EXPECT_TRUE(painter->paintStroke(lone).ok());
     EXPECT_TRUE(spy->calls.empty());
     EXPECT_EQ(paintedPixels(), 0);
 
@@ -475,7 +475,7 @@ TEST_F(MVPainterTest, ReplayDrawsTheItemsInOrderWithTheBrushAsItIs) {
     recorded->addPointAt(touchPoint(30, 10));
     recorded->addSegmentTo(touchPoint(60, 10));
     recorded->addSegmentTo(touchPoint(90, 10));
-    painter->paintStroke(recorded);
+    EXPECT_TRUE(painter->paintStroke(recorded).ok());
     ASSERT_EQ(spy->calls.size(), 4u);
     EXPECT_EQ(spy->calls[0], "start 10");
     EXPECT_EQ(spy->calls[1], "point 30");
@@ -487,12 +487,12 @@ TEST_F(MVPainterTest, ReplayDrawsTheItemsInOrderWithTheBrushAsItIs) {
     EXPECT_TRUE(painter->strokes().empty()) << "a replay is not recorded";
     EXPECT_TRUE(owner->events.empty()) << "nor told";
 
-    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] { painter->paintStroke(nullptr); }), "stroke");
+    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] { (void)painter->paintStroke(nullptr); }), "stroke");
     // An item that is neither a point nor a segment.
     auto broken = MVPainterStroke::stroke(std::make_shared<MVLinearInterpolantFactory>(), touchPoint(10, 10));
     broken->setMutableSegments(
         {std::shared_ptr<MVPainterPoint>(touchPoint(150, 80)), std::shared_ptr<MVPainterStrokeSegment>()});
-    EXPECT_CONTAINS(reasonOf<MVInternalInconsistencyException>([&] { painter->paintStroke(broken); }),
+    EXPECT_CONTAINS(reasonOf<MVInternalInconsistencyException>([&] { (void)painter->paintStroke(broken); }),
                     "Unsupported segment type");
     EXPECT_TRUE(paintedAt(150, 80)) << "items before it stay painted";
 }
@@ -557,12 +557,12 @@ TEST_F(MVPainterTest, AStrokeReplaysToTheSamePixelsFromItsSavedRandomState) {
         // Same content, same brush state: the same pixels.
         canvas->load(before);
         ASSERT_TRUE(brush->setRandomState(*owner->states[1]).ok());
-        painter->paintStroke(painter->lastStroke());
+        EXPECT_TRUE(painter->paintStroke(painter->lastStroke()).ok());
         EXPECT_EQ(cv::norm(canvas->image(), painted, cv::NORM_INF), 0);
 
         // The generators have moved on: painting again without restoring them scatters differently.
         canvas->load(before);
-        painter->paintStroke(painter->lastStroke());
+        EXPECT_TRUE(painter->paintStroke(painter->lastStroke()).ok());
         EXPECT_GT(cv::norm(canvas->image(), painted, cv::NORM_INF), 0);
     }
 }

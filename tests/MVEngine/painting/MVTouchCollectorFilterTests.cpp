@@ -44,8 +44,8 @@ TEST(MVTouchCollectorFilterTest, DistanceIsStrictlyGreaterThanTheMinimumOnTheCho
 
     // Every type other than the screen's measures content positions.
     MVTouchCollectorDistanceFilter other(7, 5);
-    EXPECT_EQ(other.positionForPoint(*point({1, 2}, {3, 4})), pf::Point(3, 4));
-    EXPECT_EQ(screenFilter->positionForPoint(*point({1, 2}, {3, 4})), pf::Point(1, 2));
+    EXPECT_EQ(other.positionForPoint(*point({1, 2}, {3, 4})), (pf::Point{3, 4}));
+    EXPECT_EQ(screenFilter->positionForPoint(*point({1, 2}, {3, 4})), (pf::Point{1, 2}));
 
     // A minimum of 0 accepts any movement, and only movement.
     const auto zero = MVTouchCollectorDistanceFilter::filterWithMinimalScreenDistance(0);

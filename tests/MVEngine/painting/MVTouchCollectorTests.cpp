@@ -88,7 +88,7 @@ TEST_F(MVTouchCollectorTest, PointsCarryTheTouchInScreenAndContentCoordinatesAtT
     auto touch = touches.touchDown(1, {100, 200}, 12, 3);
     ASSERT_EQ(recorder->points.size(), 1u);
     const auto& p = *recorder->points[0];
-    EXPECT_EQ(p.screenPosition(), pf::Point(100, 200));
+    EXPECT_EQ(p.screenPosition(), (pf::Point{100, 200}));
     // The content shown by the whole view, mapped linearly onto its bounds.
     const cv::Rect2d visible = canvas->visibleContentRect();
     EXPECT_NEAR(p.contentPosition().x, visible.x + 100.0 / 375 * visible.width, 1e-6);

@@ -163,7 +163,9 @@ TEST(MVFFTConvolutionProcessor, RefusesMissingOutputsAndMismatchedSizes) {
         "Given output matrix cannot be nil");
     for (auto [first, second, out] : {std::tuple{&a, &other, &output}, std::tuple{&a, &b, &wrongOutput}})
         EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>(
-                            [&] { std::make_shared<MVFFTConvolutionProcessor>(*first, *second, out); }),
+                            [&, first = first, second = second, out = out] {
+                                std::make_shared<MVFFTConvolutionProcessor>(*first, *second, out);
+                            }),
                         "Both operands and output should have the same size");
 
     auto transformed = std::make_shared<MVSplitComplexMat>(cv::Mat_<float>(8, 8), cv::Mat_<float>(4, 4));

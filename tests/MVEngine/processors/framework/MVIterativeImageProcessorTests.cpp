@@ -208,7 +208,7 @@ TEST_P(MVIterativeImageProcessorTest, RefusesBadCountsAndUnlikeOutputs) {
         {{1}, "Number of iterations elements must be equal to the number of outputs"},
         {{1, 2, 3}, "Number of iterations elements must be equal to the number of outputs"}};
     for (const auto& [counts, message] : refused) {
-        std::string reason = reasonOf<MVInvalidArgumentException>([&] { processor->setIterationsPerOutput(counts); });
+        std::string reason = reasonOf<MVInvalidArgumentException>([&, &counts = counts] { processor->setIterationsPerOutput(counts); });
         EXPECT_CONTAINS(reason, message);
         EXPECT_EQ(processor->iterationsPerOutput(), (std::vector<std::size_t>{2, 4}));
     }
