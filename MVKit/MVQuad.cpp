@@ -15,18 +15,18 @@
 
 namespace {
 
-struct Float2 {
+struct SingleVector {
     float x, y;
 };
 
-Float2 rounded(pf::Point p) {
+SingleVector toSingle(pf::Point p) {
     return {static_cast<float>(p.x), static_cast<float>(p.y)};
 }
 
 // The difference in double, rounded to single precision, squared, summed and rooted in single
 // precision.
 double singlePrecisionDistance(pf::Point a, pf::Point b) {
-    const Float2 d = rounded(a - b);
+    const SingleVector d = toSingle(a - b);
     return std::sqrt(d.x * d.x + d.y * d.y);
 }
 
@@ -61,7 +61,7 @@ std::vector<EdgeCrossing> selfIntersections(const MVQuadCorners& corners) {
 
 // The closest points of the segments s0s1 and t0t1 (single-precision vectors, clamped parameters).
 std::pair<pf::Point, pf::Point> closestPointsOfSegments(pf::Point s0, pf::Point s1, pf::Point t0, pf::Point t1) {
-    const Float2 u = rounded(s1 - s0), v = rounded(t1 - t0), w = rounded(s0 - t0);
+    const SingleVector u = toSingle(s1 - s0), v = toSingle(t1 - t0), w = toSingle(s0 - t0);
     const double a = u.x * u.x + u.y * u.y;
     const double b = u.x * v.x + u.y * v.y;
     const double c = v.x * v.x + v.y * v.y;
@@ -432,8 +432,8 @@ bool MVQuad::isTransformableToQuad(const std::shared_ptr<const MVQuad>& quad, do
     const pf::Point quadCenter = quad->center();
     constexpr double twoPi = 2 * std::numbers::pi;
     for (std::size_t k = 0; k < 4; ++k) {
-        const Float2 u = rounded(translated->v0() - translatedCenter);
-        const Float2 w = rounded(quad->corners_[k] - quadCenter);
+        const SingleVector u = toSingle(translated->v0() - translatedCenter);
+        const SingleVector w = toSingle(quad->corners_[k] - quadCenter);
         const float angle = std::atan2(u.x * w.y - u.y * w.x, u.x * w.x + u.y * w.y);
         double r = std::fmod(static_cast<double>(angle), twoPi);
         if (r < 0) r += twoPi;
@@ -442,8 +442,8 @@ bool MVQuad::isTransformableToQuad(const std::shared_ptr<const MVQuad>& quad, do
 
         const auto rotated = translated->copyWithRotation(r, translatedCenter);
         if (!rotated) continue;
-        const Float2 toCorner = rounded(quad->corners_[k] - rotated->center());
-        const Float2 toV0 = rounded(rotated->v0() - rotated->center());
+        const SingleVector toCorner = toSingle(quad->corners_[k] - rotated->center());
+        const SingleVector toV0 = toSingle(rotated->v0() - rotated->center());
         const float s =
             std::sqrt(toCorner.x * toCorner.x + toCorner.y * toCorner.y) / std::sqrt(toV0.x * toV0.x + toV0.y * toV0.y);
         *scaling = s;

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::shared_ptr<MVGLContext> requireContext() {
+std::shared_ptr<MVGLContext> requireBufferContext() {
     auto context = MVGLContext::currentContext();
     MVAssert(context, "Buffers need a current context");
     return context;
@@ -26,7 +26,7 @@ std::shared_ptr<MVArrayBuffer> MVArrayBuffer::bufferWithType(unsigned type, unsi
     MVAssert(usage == 0x88E4 || usage == 0x88E0 || usage == 0x88E8,
              "Usage is not one of {GL_STATIC_DRAW, GL_STREAM_DRAW, GL_DYNAMIC_DRAW}");
     auto buffer = std::make_shared<MVArrayBuffer>();
-    buffer->sharegroup_ = requireContext()->sharegroup();
+    buffer->sharegroup_ = requireBufferContext()->sharegroup();
     glGenBuffers(1, &buffer->name_);
     MVGLCheck("Failed generating buffer");
     buffer->type_ = type;
@@ -87,7 +87,7 @@ void MVArrayBuffer::createBufferWithBufferData(Bytes data) {
 
 void MVArrayBuffer::updateBufferWithMapping(const std::vector<Bytes>& pieces) {
     void* mapped = nullptr;
-    requireContext()->executeForOpenGLES2(
+    requireBufferContext()->executeForOpenGLES2(
         [&] { mapped = MVGLExtensionFunctions::shared().mapBufferOES(type_, GL_WRITE_ONLY_OES); },
         [&] {
             mapped = glMapBufferRange(type_, 0, static_cast<GLsizeiptr>(size_),
@@ -107,7 +107,7 @@ void MVArrayBuffer::updateBufferWithMapping(const std::vector<Bytes>& pieces) {
 
 void MVArrayBuffer::unmapBuffer() {
     GLboolean result = GL_FALSE;
-    requireContext()->executeForOpenGLES2([&] { result = MVGLExtensionFunctions::shared().unmapBufferOES(type_); },
+    requireBufferContext()->executeForOpenGLES2([&] { result = MVGLExtensionFunctions::shared().unmapBufferOES(type_); },
                                           [&] { result = glUnmapBuffer(type_); });
     if (result == GL_FALSE)
         MVGLException::raise(kMVGLArrayBufferMappingFailedException, "glUnmapBuffer[OES]() returned GL_FALSE");
@@ -118,7 +118,7 @@ pf::Data MVArrayBuffer::data() {
     if (size_ == 0) return bytes;
     bindAndExecute([&] {
         void* mapped = nullptr;
-        requireContext()->executeForOpenGLES2(
+        requireBufferContext()->executeForOpenGLES2(
             [&] {
                 mapped = MVGLExtensionFunctions::shared().mapBufferRangeEXT(type_, 0, static_cast<GLsizeiptr>(size_),
                                                                             GL_MAP_READ_BIT_EXT);

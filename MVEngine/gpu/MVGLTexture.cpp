@@ -14,7 +14,7 @@
 
 namespace {
 
-std::shared_ptr<MVGLContext> requireContext() {
+std::shared_ptr<MVGLContext> requireTextureContext() {
     auto context = MVGLContext::currentContext();
     MVAssert(context, "Textures need a current context");
     return context;
@@ -101,7 +101,7 @@ void readPixels(const cv::Rect2d& rect, MVGLPixelFormat readingFormat, cv::Mat& 
 
 void MVReadFramebufferRectInto(MVGLPixelFormat pixelFormat, const cv::Rect2d& rect, cv::Mat* image,
                                bool reuseStridedOutput) {
-    auto context = requireContext();
+    auto context = requireTextureContext();
     int matType = pixelFormat.matType();
     int depth = readingDepth(pixelFormat, context->version());
     int readingType = CV_MAKETYPE(depth, channelsOf(readingComponents(pixelFormat, depth, context->version())));
@@ -210,7 +210,7 @@ void MVGLTexture::allocateMipmapLevels(int levels) {
 
 void MVGLTexture::allocateMemoryForAllLevels() {
     writeWithBlock([&] {
-        unsigned version = requireContext()->version();
+        unsigned version = requireTextureContext()->version();
         GLint internalFormat = static_cast<GLint>(pixelFormat().textureInternalFormatForVersion(version));
         GLenum format = pixelFormat().formatForVersion(version);
         GLenum type = pixelFormat().precisionForVersion(version);
@@ -244,7 +244,7 @@ void MVGLTexture::verifyMipmapImages(const std::vector<cv::Mat>& images) {
 void MVGLTexture::addImagesToMipmap(const std::vector<cv::Mat>& images) {
     bindAndExecute([&] {
         writeWithBlock([&] {
-            auto context = requireContext();
+            auto context = requireTextureContext();
             unsigned version = context->version();
             GLint internalFormat = static_cast<GLint>(pixelFormat().textureInternalFormatForVersion(version));
             GLenum format = pixelFormat().formatForVersion(version);
@@ -273,7 +273,7 @@ void MVGLTexture::loadRect(const cv::Rect2d& rect, const cv::Mat& image) {
 
 void MVGLTexture::writeRect(const cv::Rect2d& rect, const cv::Mat& image) {
     writeWithBlock([&] {
-        auto context = requireContext();
+        auto context = requireTextureContext();
         context->executeAndPreserveState([&](MVGLContext& current) {
             current.setUnpackAlignment(1);
             unsigned version = current.version();
@@ -308,7 +308,7 @@ int MVGLTexture::matTypeForReading() const {
 }
 
 int MVGLTexture::matDepthForReading() const {
-    return readingDepth(pixelFormat(), requireContext()->version());
+    return readingDepth(pixelFormat(), requireTextureContext()->version());
 }
 
 int MVGLTexture::matChannelsForReading() const {
@@ -316,12 +316,12 @@ int MVGLTexture::matChannelsForReading() const {
 }
 
 MVGLPixelComponents MVGLTexture::bestSupportedReadingComponents() const {
-    unsigned version = requireContext()->version();
+    unsigned version = requireTextureContext()->version();
     return readingComponents(pixelFormat(), readingDepth(pixelFormat(), version), version);
 }
 
 int MVGLTexture::matTypeForWriting() const {
-    if (components() == MVGLPixelComponentsRGBA || requireContext()->supportsRGTextures()) return matType();
+    if (components() == MVGLPixelComponentsRGBA || requireTextureContext()->supportsRGTextures()) return matType();
     return CV_MAKETYPE(CV_MAT_DEPTH(matType()), 4);
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::size_t kRowAlignment = 64;
 
-std::shared_ptr<MVGLContext> requireContext() {
+std::shared_ptr<MVGLContext> requireMappedTextureContext() {
     auto context = MVGLContext::currentContext();
     MVAssert(context, "Must have an active OpenGL ES context");
     return context;
@@ -77,7 +77,7 @@ void MVMMTexture::createPixelBuffer() {
 }
 
 void MVMMTexture::allocateTexture() {
-    auto context = requireContext();
+    auto context = requireMappedTextureContext();
     unsigned version = context->version();
     GLuint name = 0;
     glGenTextures(1, &name);
@@ -197,7 +197,7 @@ void MVMMTexture::clearAttachmentWithColor(MVVector4 color, const std::function<
 
 void MVMMTexture::uploadPendingCPUWrites() {
     if (cpuDirty_.empty()) return;
-    auto context = requireContext();
+    auto context = requireMappedTextureContext();
     const cv::Rect dirty = cpuDirty_;
     bindAndExecute([&] {
         context->executeAndPreserveState([&](MVGLContext& current) {

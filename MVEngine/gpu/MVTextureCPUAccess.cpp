@@ -20,7 +20,7 @@ void assertDrawableDepth(int type) {
              static_cast<int>(CV_ELEM_SIZE1(type) * 8));
 }
 
-bool isOpaque(const cv::Mat& rgba) {
+bool allPixelsOpaque(const cv::Mat& rgba) {
     for (int y = 0; y < rgba.rows; ++y) {
         const cv::Vec4b* row = rgba.ptr<cv::Vec4b>(y);
         for (int x = 0; x < rgba.cols; ++x)
@@ -34,7 +34,7 @@ bool isOpaque(const cv::Mat& rgba) {
 // straight into new memory.
 std::shared_ptr<pf::Image> platformImageOfMat(const cv::Mat& mat, bool copy, bool* copied) {
     cv::Mat pixels;
-    if (mat.channels() == 4 && !isOpaque(mat)) {
+    if (mat.channels() == 4 && !allPixelsOpaque(mat)) {
         pixels.create(mat.size(), CV_8UC4);
         for (int y = 0; y < mat.rows; ++y) {
             const cv::Vec4b* in = mat.ptr<cv::Vec4b>(y);

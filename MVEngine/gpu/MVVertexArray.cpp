@@ -13,7 +13,7 @@
 
 namespace {
 
-std::shared_ptr<MVGLContext> requireContext() {
+std::shared_ptr<MVGLContext> requireVertexArrayContext() {
     auto context = MVGLContext::currentContext();
     MVAssert(context, "Vertex arrays need a current context");
     return context;
@@ -47,7 +47,7 @@ MVVertexArrayElement::MVVertexArrayElement(const std::string& structName, std::s
 std::shared_ptr<MVVertexArray> MVVertexArray::vertexArrayWithAttributes(const std::vector<std::string>& attributes) {
     MVAssert(!attributes.empty(), "Given attributes set must contain at least one attribute");
     auto vertexArray = std::make_shared<MVVertexArray>();
-    auto context = requireContext();
+    auto context = requireVertexArrayContext();
     context->executeForOpenGLES2([&] { MVGLExtensionFunctions::shared().genVertexArraysOES(1, &vertexArray->name_); },
                                  [&] { glGenVertexArrays(1, &vertexArray->name_); });
     MVGLCheck("Failed generating vertex array");
@@ -132,7 +132,7 @@ int MVVertexArray::count() const {
 }
 
 void MVVertexArray::bindVertexArrayObject(unsigned name) const {
-    requireContext()->executeForOpenGLES2([&] { MVGLExtensionFunctions::shared().bindVertexArrayOES(name); },
+    requireVertexArrayContext()->executeForOpenGLES2([&] { MVGLExtensionFunctions::shared().bindVertexArrayOES(name); },
                                           [&] { glBindVertexArray(name); });
 }
 

@@ -26,7 +26,7 @@ pf::Error writeFailed(const std::string& description) {
     return mv_errorWithCodeDescription(MVErrorCodeFileWriteFailed, description);
 }
 
-bool isOpaque(const cv::Mat& rgba) {
+bool isOpaqueRGBA(const cv::Mat& rgba) {
     for (int y = 0; y < rgba.rows; ++y) {
         const cv::Vec4b* row = rgba.ptr<cv::Vec4b>(y);
         for (int x = 0; x < rgba.cols; ++x)
@@ -168,7 +168,7 @@ bool writePNG(const cv::Mat& pixels, bool dropAlpha, const pf::Data* exif, PNGWr
 pf::Result<pf::Data> encodePNG(const cv::Mat& pixels, const std::optional<pf::Data>& exif) {
     pf::Data bytes;
     PNGWriteState state{&bytes, {}};
-    const bool dropAlpha = pixels.channels() == 4 && isOpaque(pixels);
+    const bool dropAlpha = pixels.channels() == 4 && isOpaqueRGBA(pixels);
     if (!writePNG(pixels, dropAlpha, exif ? &*exif : nullptr, &state))
         return writeFailed(MVStringWithFormat("PNG encoding failed: %s", state.message));
     return bytes;
@@ -214,7 +214,7 @@ pf::Result<pf::Data> encodeTIFF(const cv::Mat& pixels, int orientation, const pf
         return writeFailed(MVStringWithFormat("Unsupported TIFF compression: %d", compression));
 
     const bool gray = pixels.channels() == 1;
-    const bool alpha = !gray && !isOpaque(pixels);
+    const bool alpha = !gray && !isOpaqueRGBA(pixels);
     const int samples = gray ? 1 : alpha ? 4 : 3;
     MVTIFFMemoryStream stream;
     TIFF* tiff = stream.open("w", std::size_t(1) << 31);

@@ -15,7 +15,7 @@ namespace pf {
 
 namespace {
 
-using Json = nlohmann::json;
+using JsonDocument = nlohmann::json;
 
 Error invalid(const std::string& key, const std::string& what) {
     return Error(DeviceProfileErrorDomain, DeviceProfileErrorInvalidValue,
@@ -24,7 +24,7 @@ Error invalid(const std::string& key, const std::string& what) {
 
 // Readers of one key each: they leave the target alone when the key is absent and return an
 // error when it is present but unusable.
-using JsonObject = Json::object_t;
+using JsonObject = JsonDocument::object_t;
 
 std::optional<Error> refuseUnknownKeys(const JsonObject& object, std::initializer_list<const char*> known,
                                        const std::string& prefix) {
@@ -52,7 +52,7 @@ std::optional<Error> readNumber(const JsonObject& object, const char* key, const
     if (!it->second.is_number()) return invalid(path, "must be a number");
     double value = it->second.get<double>();
     if (!std::isfinite(value) || value < low || value > high)
-        return invalid(path, "must lie between " + Json(low).dump() + " and " + Json(high).dump());
+        return invalid(path, "must lie between " + JsonDocument(low).dump() + " and " + JsonDocument(high).dump());
     target = value;
     return std::nullopt;
 }
@@ -110,10 +110,10 @@ CurrentProfile& currentProfile() {
 }  // namespace
 
 Result<DeviceProfile> DeviceProfile::fromJSON(std::string_view text) {
-    Json json;
+    JsonDocument json;
     try {
-        json = Json::parse(text.begin(), text.end());
-    } catch (const Json::exception& e) {  // syntax errors, and numbers beyond a double's range
+        json = JsonDocument::parse(text.begin(), text.end());
+    } catch (const JsonDocument::exception& e) {  // syntax errors, and numbers beyond a double's range
         return Error(DeviceProfileErrorDomain, DeviceProfileErrorMalformed,
                      std::string("The device profile is not valid JSON: ") + e.what());
     }

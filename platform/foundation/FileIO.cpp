@@ -46,7 +46,9 @@ mode_t processUmask() {
     return 022;
 }
 
-bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
+}  // namespace
+
+bool FileIO::writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd, bytes, size);
         if (n < 0) {
@@ -58,8 +60,6 @@ bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
     }
     return true;
 }
-
-}  // namespace
 
 Result<Data> FileIO::read(const std::filesystem::path& path) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

@@ -16,6 +16,8 @@ public:
     // The file's bytes. FileNotFound when nothing is at the path, FileReadFailed for any other
     // failure (a folder, no permission, an I/O error).
     static Result<Data> read(const std::filesystem::path& path);
+    // Writes every byte to an open descriptor, writing again after short writes and interruptions.
+    static bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size);
 
     // Replaces the file at `path` so that a reader, even after a crash or power loss, finds either
     // the old contents or the new ones whole: the bytes go to a temporary file in the same folder,

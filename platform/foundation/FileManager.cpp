@@ -16,19 +16,6 @@ namespace pf {
 
 namespace {
 
-bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // File systems without user extended attributes (or without any) answer with one of these.
 bool noAttributeSupport(int err) {
     return err == ENOTSUP || err == EOPNOTSUPP || err == EPERM;
@@ -50,7 +37,7 @@ Status FileManager::writeData(std::span<const std::uint8_t> data, const std::fil
     if (options & DataWritingAtomic) return FileIO::writeAtomically(path, data);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return fileSystemError(FoundationErrorCode::FileWriteFailed, "Cannot open", path, errno);
-    const bool written = writeAll(fd, data.data(), data.size());
+    const bool written = FileIO::writeAll(fd, data.data(), data.size());
     const int writeErrno = errno;
     const bool closed = ::close(fd) == 0;
     if (!written) return fileSystemError(FoundationErrorCode::FileWriteFailed, "Cannot write", path, writeErrno);

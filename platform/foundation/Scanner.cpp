@@ -12,7 +12,7 @@ namespace {
 bool isSkipped(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
-bool isDigit(char c) {
+bool isDecimalDigit(char c) {
     return c >= '0' && c <= '9';
 }
 char lower(char c) {
@@ -55,10 +55,10 @@ bool Scanner::scanDouble(double* out) {
     const std::size_t n = text_.size();
     if (p < n && (text_[p] == '+' || text_[p] == '-')) ++p;
     std::size_t digits = 0;
-    while (p < n && isDigit(text_[p])) ++p, ++digits;
+    while (p < n && isDecimalDigit(text_[p])) ++p, ++digits;
     if (p < n && text_[p] == '.') {
         ++p;
-        while (p < n && isDigit(text_[p])) ++p, ++digits;
+        while (p < n && isDecimalDigit(text_[p])) ++p, ++digits;
     }
     if (digits == 0) {
         position_ = start;
@@ -68,8 +68,8 @@ bool Scanner::scanDouble(double* out) {
     if (p < n && (text_[p] == 'e' || text_[p] == 'E')) {
         std::size_t e = p + 1;
         if (e < n && (text_[e] == '+' || text_[e] == '-')) ++e;
-        if (e < n && isDigit(text_[e])) {
-            while (e < n && isDigit(text_[e])) ++e;
+        if (e < n && isDecimalDigit(text_[e])) {
+            while (e < n && isDecimalDigit(text_[e])) ++e;
             p = e;
         }
     }

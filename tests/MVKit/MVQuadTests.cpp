@@ -16,7 +16,7 @@ namespace {
 
 using pf::Point;
 using pf::Rect;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 void expectPoint(Point actual, Point expected, double tolerance = 1e-9) {
     EXPECT_NEAR(actual.x, expected.x, tolerance) << "y " << actual.y << " vs " << expected.y;

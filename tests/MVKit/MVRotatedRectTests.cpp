@@ -14,9 +14,9 @@ namespace {
 
 using pf::Point;
 using pf::Rect;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
-void expectPoint(Point actual, Point expected, double tolerance = 1e-9) {
+void expectPointNear(Point actual, Point expected, double tolerance = 1e-9) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
 }
@@ -35,10 +35,10 @@ TEST(MVRotatedRect, UnrotatedRectangle) {
 
 TEST(MVRotatedRect, QuarterTurnIsClockwiseOnScreen) {
     auto r = MVRotatedRect::rect(Rect::make(0, 0, 10, 10), pi / 2);
-    expectPoint(r->v0(), {10, 0});
-    expectPoint(r->v1(), {10, 10});
-    expectPoint(r->v2(), {0, 10});
-    expectPoint(r->v3(), {0, 0});
+    expectPointNear(r->v0(), {10, 0});
+    expectPointNear(r->v1(), {10, 10});
+    expectPointNear(r->v2(), {0, 10});
+    expectPointNear(r->v3(), {0, 0});
     const Rect box = r->boundingRect();
     EXPECT_NEAR(box.origin.x, 0, 1e-9);
     EXPECT_NEAR(box.size.width, 10, 1e-9);
@@ -57,10 +57,10 @@ TEST(MVRotatedRect, CornersMatchOpenCVsRotatedRect) {
         cv::RotatedRect(cv::Point2f(center.x, center.y), cv::Size2f(size.width, size.height), a * 180 / pi)
             .points(reference);
         // OpenCV lists bottom-left, top-left, top-right, bottom-right of the unrotated frame.
-        expectPoint(r->v3(), {reference[0].x, reference[0].y}, 1e-3);
-        expectPoint(r->v0(), {reference[1].x, reference[1].y}, 1e-3);
-        expectPoint(r->v1(), {reference[2].x, reference[2].y}, 1e-3);
-        expectPoint(r->v2(), {reference[3].x, reference[3].y}, 1e-3);
+        expectPointNear(r->v3(), {reference[0].x, reference[0].y}, 1e-3);
+        expectPointNear(r->v0(), {reference[1].x, reference[1].y}, 1e-3);
+        expectPointNear(r->v1(), {reference[2].x, reference[2].y}, 1e-3);
+        expectPointNear(r->v2(), {reference[3].x, reference[3].y}, 1e-3);
         const cv::Rect2f box =
             cv::RotatedRect(cv::Point2f(center.x, center.y), cv::Size2f(size.width, size.height), a * 180 / pi)
                 .boundingRect2f();
@@ -86,7 +86,7 @@ TEST(MVRotatedRect, SettersRecomputeNothingButCopiesDo) {
     EXPECT_TRUE(r->transform().isIdentity());
     r->setColor(pf::Color::white());
     auto copy = r->copy();
-    expectPoint(copy->v0(), {10, 0});
+    expectPointNear(copy->v0(), {10, 0});
     EXPECT_FALSE(copy->color().has_value());
     EXPECT_TRUE(copy->isEqual(*r));
 }

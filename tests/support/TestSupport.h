@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 namespace qvtest {
 
@@ -47,5 +48,12 @@ private:
 // from inside the process, so on time-out this reports `what` and ends the test program at once
 // (a failure, never a hang of the suite).
 void finishWithin(std::chrono::milliseconds limit, const std::string& what, std::function<void()> work);
+
+// An error-code enumerator as the number an Error carries.
+template <class Code>
+    requires std::is_enum_v<Code>
+constexpr long code(Code c) {
+    return static_cast<long>(c);
+}
 
 } // namespace qvtest

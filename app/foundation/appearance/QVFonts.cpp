@@ -12,7 +12,7 @@ pf::Font custom(const char* name, double size) {
     return pf::Font::withName(name, size);
 }
 
-double sizeByHeight(std::initializer_list<std::pair<int, pf::Value>> entries) {
+double fontSizeByHeight(std::initializer_list<std::pair<int, pf::Value>> entries) {
     return qv_floatForHeight(*pf::Screen::mainScreen(), qv_heightTable(entries));
 }
 
@@ -106,26 +106,26 @@ pf::Font qv_memeTextFont() {
 }
 
 pf::Font qv_categoryBarFont() {
-    return qv_boldFontWithSize(sizeByHeight({{480, 11}, {568, 11}, {667, 12}, {736, 12}}));
+    return qv_boldFontWithSize(fontSizeByHeight({{480, 11}, {568, 11}, {667, 12}, {736, 12}}));
 }
 pf::Font qv_itemTitleFont() {
-    return qv_lightFontWithSize(sizeByHeight({{480, 12}, {568, 12}, {667, 13}, {736, 14}}));
+    return qv_lightFontWithSize(fontSizeByHeight({{480, 12}, {568, 12}, {667, 13}, {736, 14}}));
 }
 pf::Font qv_numericValueFont() {
-    return qv_lightFontWithSize(sizeByHeight({{480, 25}, {568, 25}, {667, 30}, {736, 29}}));
+    return qv_lightFontWithSize(fontSizeByHeight({{480, 25}, {568, 25}, {667, 30}, {736, 29}}));
 }
 pf::Font qv_thumbnailTitleFont() {
-    return qv_lightFontWithSize(sizeByHeight({{480, 12}, {568, 12}, {667, 13}, {736, 14}}));
+    return qv_lightFontWithSize(fontSizeByHeight({{480, 12}, {568, 12}, {667, 13}, {736, 14}}));
 }
 pf::Font qv_thumbnailValueFont() {
-    return qv_lightFontWithSize(sizeByHeight({{480, 25}, {568, 25}, {667, 30}, {736, 36}}));
+    return qv_lightFontWithSize(fontSizeByHeight({{480, 25}, {568, 25}, {667, 30}, {736, 36}}));
 }
 pf::Font qv_mainMenuFont() {
-    return qv_lightMenuFontWithSize(sizeByHeight({{736, 12}, {1024, 13}}));
+    return qv_lightMenuFontWithSize(fontSizeByHeight({{736, 12}, {1024, 13}}));
 }
 pf::Font qv_headerTitleFont() {
-    return qv_lightFontWithSize(sizeByHeight({{480, 11}, {568, 11}, {667, 11}, {736, 13}}));
+    return qv_lightFontWithSize(fontSizeByHeight({{480, 11}, {568, 11}, {667, 11}, {736, 13}}));
 }
 pf::Font qv_helpContentTitleFont() {
-    return qv_lightFontWithSize(sizeByHeight({{568, 16}, {667, 17}, {736, 18}, {1024, 18}, {1366, 22}}));
+    return qv_lightFontWithSize(fontSizeByHeight({{568, 16}, {667, 17}, {736, 18}, {1024, 18}, {1366, 22}}));
 }

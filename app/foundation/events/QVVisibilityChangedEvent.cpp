@@ -6,7 +6,7 @@ namespace {
 const char* const kItemNames[] = {"Color Drawer", "Photo Drawer", "Help",         "Help (First Use)",
                                   "Main Menu",    "Tool Tip",     "StateBar",     "Presets.User.New",
                                   "Rating",       "Alert",        "Tutorial Mode"};
-const char* const kStateNames[] = {"Shown", "Hidden"};
+const char* const kVisibilityStateNames[] = {"Shown", "Hidden"};
 }  // namespace
 
 std::shared_ptr<QVVisibilityChangedEvent> QVVisibilityChangedEvent::screen(std::uint64_t item,
@@ -40,7 +40,7 @@ std::optional<std::string> QVVisibilityChangedEvent::itemName() const {
 }
 
 std::optional<std::string> QVVisibilityChangedEvent::stateName() const {
-    return qv_eventName(kStateNames, state());
+    return qv_eventName(kVisibilityStateNames, state());
 }
 
 std::string QVVisibilityChangedEvent::description() const {

@@ -7,7 +7,7 @@
 #include "app/foundation/events/QVEventNames.h"
 
 namespace {
-const char* const kTypeNames[] = {"Window created",
+const char* const kLifecycleTypeNames[] = {"Window created",
                                   "Window destroyed",
                                   "Window became key",
                                   "Window resign key",
@@ -55,7 +55,7 @@ std::shared_ptr<QVWindowLifecycleEvent> QVWindowLifecycleEvent::splitScreenModeC
 }
 
 std::optional<std::string> QVWindowLifecycleEvent::typeName() const {
-    return qv_eventName(kTypeNames, type());
+    return qv_eventName(kLifecycleTypeNames, type());
 }
 
 std::string QVWindowLifecycleEvent::description() const {

@@ -60,7 +60,7 @@ cv::Mat quadMask(const Corners& corners, cv::Size size, int margin) {
 }
 
 // Of all channels, over the mask.
-double maximalDifference(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask) {
+double maximalMaskedDifference(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask) {
     cv::Mat difference;
     cv::absdiff(a, b, difference);
     double maximum = 0;
@@ -128,10 +128,10 @@ TEST_P(MVQuadDrawerTest, MatchesOpenCVPerspectiveWarpInsideTheTargetAndLeavesThe
         const cv::Mat inside = quadMask(c.to, size, 1);
         // Bilinear weights are quantised differently (to 1/32 in OpenCV, finer in GL); sampling
         // without the projective division is off by up to 200 levels here.
-        EXPECT_LE(maximalDifference(drawn, reference, inside), 6);
+        EXPECT_LE(maximalMaskedDifference(drawn, reference, inside), 6);
         EXPECT_LE(meanDifference(drawn, reference, inside), 0.4);
         const cv::Mat outside = ~quadMask(c.to, size, -1);
-        EXPECT_EQ(maximalDifference(drawn, cv::Mat::zeros(size, CV_8UC4), outside), 0);
+        EXPECT_EQ(maximalMaskedDifference(drawn, cv::Mat::zeros(size, CV_8UC4), outside), 0);
     }
 }
 

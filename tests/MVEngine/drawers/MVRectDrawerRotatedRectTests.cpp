@@ -10,6 +10,8 @@
 using namespace gputest;
 
 namespace {
+// Its own namespace: the helpers below have common names, and builds may merge sources.
+namespace mv_rect_drawer_rotated_rect_tests {
 
 std::shared_ptr<const MVRotatedRect> rotated(double x, double y, double w, double h, double angle) {
     return MVRotatedRect::rect(pf::Rect::make(x, y, w, h), angle);
@@ -76,4 +78,5 @@ TEST_P(MVRectDrawerRotatedRectTest, PutsEverySourceCornerOnTheSameTargetCorner) 
     EXPECT_THROW(drawer->drawRotatedRect(nullptr, fbo, rotated(0, 0, 10, 10, 0)), MVInvalidArgumentException);
 }
 
+}  // namespace mv_rect_drawer_rotated_rect_tests
 }  // namespace

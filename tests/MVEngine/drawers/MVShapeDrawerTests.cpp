@@ -13,6 +13,8 @@ using namespace drawertest;
 using namespace gputest;
 
 namespace {
+// Its own namespace: the helpers below have common names, and builds may merge sources.
+namespace mv_shape_drawer_tests {
 
 using Vertex = MVCommonDrawableShapeVertex;
 
@@ -273,4 +275,5 @@ TEST_P(MVShapeDrawerTest, ShapesOfAClassShareALinkedProgramEachAsAUserOfItsOwn) 
     EXPECT_EQ(c->program()->attributes(), a->program()->attributes());
 }
 
+}  // namespace mv_shape_drawer_tests
 }  // namespace

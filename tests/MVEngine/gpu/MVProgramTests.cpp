@@ -13,7 +13,7 @@ using namespace gputest;
 
 namespace {
 
-const char* kVertex = R"(
+const char* kProgramVertex = R"(
 attribute vec4 position;
 attribute vec2 texcoord;
 uniform mat4 modelview;
@@ -48,7 +48,7 @@ class MVProgramTest : public GPUTest {
 protected:
     void SetUp() override {
         GPUTest::SetUp();
-        program = MVProgram::programWithSources(kVertex, kFragment);
+        program = MVProgram::programWithSources(kProgramVertex, kFragment);
     }
     std::shared_ptr<MVProgram> program;
 };
@@ -133,7 +133,7 @@ TEST_P(MVProgramTest, WrongValuesAndNamesAreRefusedBeforeGL) {
 
 TEST_P(MVProgramTest, BindingRestoresTheProgramThatWasCurrent) {
     // Other sources, so that it is another GL program.
-    auto other = MVProgram::programWithSources(kVertex, std::string(kFragment) + "\n// another program\n");
+    auto other = MVProgram::programWithSources(kProgramVertex, std::string(kFragment) + "\n// another program\n");
     ASSERT_NE(other->name(), program->name());
     auto current = [] {
         GLint name = 0;
@@ -165,7 +165,7 @@ TEST_P(MVProgramTest, CompilationAndLinkFailuresRaiseTheirExceptions) {
                         "Failed compiling shader: type: 35633, source: void main() { gl_Position = undefinedThing; }");
     }
     try {
-        MVProgram::programWithSources(kVertex, "void main() { broken }");
+        MVProgram::programWithSources(kProgramVertex, "void main() { broken }");
         ADD_FAILURE() << "a broken fragment shader compiled";
     } catch (const MVGLException& e) {
         EXPECT_CONTAINS(e.reason(), "type: 35632");
@@ -173,33 +173,33 @@ TEST_P(MVProgramTest, CompilationAndLinkFailuresRaiseTheirExceptions) {
     // Both compile; the fragment shader reads a varying the vertex shader never writes.
     const char* mismatched =
         "precision mediump float; varying vec3 missing; void main() { gl_FragColor = vec4(missing, 1.0); }";
-    std::string reason = reasonOf<MVGLException>([&] { MVProgram::programWithSources(kVertex, mismatched); });
+    std::string reason = reasonOf<MVGLException>([&] { MVProgram::programWithSources(kProgramVertex, mismatched); });
     EXPECT_EQ(reason, "Shader link failed");
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_P(MVProgramTest, TheSamePairOfSourcesIsLinkedOncePerShareGroup) {
-    auto again = MVProgram::programWithSources(kVertex, kFragment);
+    auto again = MVProgram::programWithSources(kProgramVertex, kFragment);
     EXPECT_TRUE(again->sharesLinkedProgramWith(*program));
     EXPECT_EQ(again->name(), program->name());
     // Another context of the group gets the same program; another group links its own.
     auto sibling = makeContext(GetParam(), context->sharegroup());
     MVGLContext::setCurrentContext(sibling);
-    EXPECT_TRUE(MVProgram::programWithSources(kVertex, kFragment)->sharesLinkedProgramWith(*program));
+    EXPECT_TRUE(MVProgram::programWithSources(kProgramVertex, kFragment)->sharesLinkedProgramWith(*program));
     auto stranger = makeContext(GetParam());
     MVGLContext::setCurrentContext(stranger);
-    auto foreign = MVProgram::programWithSources(kVertex, kFragment);
+    auto foreign = MVProgram::programWithSources(kProgramVertex, kFragment);
     EXPECT_FALSE(foreign->sharesLinkedProgramWith(*program));
     foreign.reset();
     MVGLContext::setCurrentContext(context);
     // Other sources (a factory's insertions, say) are another program.
-    auto other = MVProgram::programWithSources(kVertex, std::string(kFragment) + "\n#define INSERTED 1\n");
+    auto other = MVProgram::programWithSources(kProgramVertex, std::string(kFragment) + "\n#define INSERTED 1\n");
     EXPECT_FALSE(other->sharesLinkedProgramWith(*program));
     EXPECT_NE(other->name(), program->name());
 }
 
 TEST_P(MVProgramTest, UsersOfOneLinkedProgramKeepTheirOwnUniforms) {
-    auto second = MVProgram::programWithSources(kVertex, kFragment);
+    auto second = MVProgram::programWithSources(kProgramVertex, kFragment);
     ASSERT_TRUE(second->sharesLinkedProgramWith(*program));
     const MVVector4 red{1, 0, 0, 1}, green{0, 1, 0, 1};
     program->setObjectForKeyedSubscript(valueWithMVVector4(red), "color");
@@ -226,7 +226,7 @@ TEST_P(MVProgramTest, UsersOfOneLinkedProgramKeepTheirOwnUniforms) {
         EXPECT_EQ(heldColor(), red);
     });
     // A user that goes away leaves the others' values intact.
-    auto third = MVProgram::programWithSources(kVertex, kFragment);
+    auto third = MVProgram::programWithSources(kProgramVertex, kFragment);
     third->setObjectForKeyedSubscript(valueWithMVVector4({0, 0, 1, 1}), "color");
     third.reset();
     EXPECT_EQ(MVVector4Value(program->objectForKeyedSubscript("color")), red);
@@ -245,7 +245,7 @@ TEST_P(MVProgramTest, AUserBindingWhileAnotherThreadHoldsTheProgramTakesACopy) {
         MVGLContext::setCurrentContext(nullptr);
     });
     bound.get_future().wait();
-    auto second = MVProgram::programWithSources(kVertex, kFragment);
+    auto second = MVProgram::programWithSources(kProgramVertex, kFragment);
     ASSERT_TRUE(second->sharesLinkedProgramWith(*held));
     second->setObjectForKeyedSubscript(pf::Value(3.0f), "amount");
     release.set_value();
@@ -269,13 +269,13 @@ namespace {
 TEST(MVProgramSharegroup, AProgramOfAGoneSharegroupDeletesNothingInTheCurrentOne) {
     auto first = makeContext(3);
     MVGLContext::setCurrentContext(first);
-    auto orphan = MVProgram::programWithSources(kVertex, kFragment);
+    auto orphan = MVProgram::programWithSources(kProgramVertex, kFragment);
     MVGLContext::setCurrentContext(nullptr);
     first.reset();
 
     auto second = makeContext(3);
     MVGLContext::setCurrentContext(second);
-    auto living = MVProgram::programWithSources(kVertex, kFragment);
+    auto living = MVProgram::programWithSources(kProgramVertex, kFragment);
     ASSERT_EQ(living->name(), orphan->name()) << "the groups number their programs alike";
     orphan.reset();
     EXPECT_TRUE(glIsProgram(living->name()));

@@ -15,6 +15,8 @@
 #include "tests/platform/ui/UITestSupport.h"
 
 namespace {
+// Its own namespace: the helpers below have common names, and builds may merge sources.
+namespace mv_painter_touch_tests {
 
 struct Owner : MVPainterDelegate {
     void mvPainterDidPaintInRotatedRects(MVPainter&, const MVRotatedRects& rects) override {
@@ -100,4 +102,5 @@ TEST_F(MVPainterTouchTest, AFingerDraggedOverTheCanvasPaintsAlongItsPathInConten
     EXPECT_FALSE(paintedUnder({100, 250}));
 }
 
+}  // namespace mv_painter_touch_tests
 }  // namespace

@@ -20,6 +20,8 @@ using namespace storagetest;
 using pf::Value;
 
 namespace {
+// Its own namespace: the helpers below have common names, and builds may merge sources.
+namespace mv_image_compressor_tests {
 
 std::shared_ptr<pf::Image> imageOf(const cv::Mat& pixels, pf::ImageOrientation orientation = pf::ImageOrientation::Up) {
     return pf::Image::withMat(pixels, 1, orientation).value();
@@ -251,4 +253,5 @@ TEST(MVImageIOCompressor, FailuresAreWriteErrorsAndMisuseIsAnAssertion) {
     EXPECT_THROW(MVImagePNGCompressor().compressImage(nullptr, Value()), MVInvalidArgumentException);
 }
 
+}  // namespace mv_image_compressor_tests
 }  // namespace

@@ -14,13 +14,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void writeFile(const fs::path& path, const std::string& bytes) {
+void writeBytesFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
 TEST(MVMMInputFile, MapsTheWholeFileReadOnly) {
     qvtest::TemporaryDirectory dir;
-    writeFile(dir.path() / "a.bin", "hello mapped world");
+    writeBytesFile(dir.path() / "a.bin", "hello mapped world");
     auto file = MVMMInputFile::withPath((dir.path() / "a.bin").string());
     ASSERT_TRUE(file) << file.error().debugDescription();
     EXPECT_EQ((*file)->size(), 18u);
@@ -31,7 +31,7 @@ TEST(MVMMInputFile, MapsTheWholeFileReadOnly) {
 
 TEST(MVMMInputFile, FailuresAreReadErrorsWithThePosixCause) {
     qvtest::TemporaryDirectory dir;
-    writeFile(dir.path() / "empty", "");
+    writeBytesFile(dir.path() / "empty", "");
     struct Case {
         fs::path path;
         int errnoValue;
@@ -81,7 +81,7 @@ TEST(MVMMOutputFile, AnExistingFileIsReplacedNeverWrittenThrough) {
     // the other's contents alone.
     qvtest::TemporaryDirectory dir;
     const auto path = dir.path() / "existing", twin = dir.path() / "twin";
-    writeFile(path, std::string(5000, 'a'));
+    writeBytesFile(path, std::string(5000, 'a'));
     fs::create_hard_link(path, twin);
     {
         auto file = MVMMOutputFile::withPath(path.string(), 100, 0644);

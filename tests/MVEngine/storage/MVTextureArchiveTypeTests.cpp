@@ -16,6 +16,8 @@ using namespace gputest;
 using namespace storagetest;
 
 namespace {
+// Its own namespace: the helpers below have common names, and builds may merge sources.
+namespace mv_texture_archive_type_tests {
 
 std::shared_ptr<MVTexture> textureWith(const cv::Mat& pixels) {
     auto texture = MVTexture::textureWithSize(cv::Size2d(pixels.cols, pixels.rows),
@@ -133,4 +135,5 @@ TEST_F(MVTextureArchiveKindsTest, IZRemovalTakesEveryShardAndReportsWhatFailed) 
     EXPECT_TRUE(fs::exists(path("b.iz.1")));
 }
 
+}  // namespace mv_texture_archive_type_tests
 }  // namespace

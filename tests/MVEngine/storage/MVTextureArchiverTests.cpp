@@ -20,6 +20,8 @@ using namespace gputest;
 using namespace storagetest;
 
 namespace {
+// Its own namespace: the helpers below have common names, and builds may merge sources.
+namespace mv_texture_archiver_tests {
 
 const MVTextureArchiveType Raw(MVTextureArchiveTypeUncompressedMat);
 const MVTextureArchiveType JPEG(MVTextureArchiveTypeJPEG);
@@ -308,4 +310,5 @@ TEST_F(MVTextureArchiverTest, MisuseIsAnAssertion) {
     EXPECT_THROW(MVTextureArchiver(nullptr, dir.path().string()), MVInvalidArgumentException);
 }
 
+}  // namespace mv_texture_archiver_tests
 }  // namespace

@@ -16,6 +16,8 @@ using namespace gputest;
 using namespace storagetest;
 
 namespace {
+// Its own namespace: the helpers below have common names, and builds may merge sources.
+namespace mv_texture_contents_archiver_tests {
 
 std::shared_ptr<MVTexture> textureWith(const cv::Mat& pixels) {
     auto texture = MVTexture::textureWithSize(cv::Size2d(pixels.cols, pixels.rows),
@@ -172,4 +174,5 @@ TEST_F(MVTextureContentsArchiverTest, DataArchiverRoundTripsThroughPNG) {
     EXPECT_EQ(wrongSize.error().code(), MVErrorCodeFileReadFailed);
 }
 
+}  // namespace mv_texture_contents_archiver_tests
 }  // namespace

@@ -31,9 +31,7 @@ std::vector<std::string> entries(const fs::path& dir) {
     return names;
 }
 
-long code(pf::FoundationErrorCode c) {
-    return static_cast<long>(c);
-}
+using qvtest::code;
 
 TEST(FileIO, AtomicWriteReplacesTheFileAndKeepsItsPermissions) {
     qvtest::TemporaryDirectory dir;

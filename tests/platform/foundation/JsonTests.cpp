@@ -18,9 +18,7 @@ using pf::Json;
 using pf::Value;
 using T = Value::Type;
 
-long code(pf::FoundationErrorCode c) {
-    return static_cast<long>(c);
-}
+using qvtest::code;
 
 TEST(Json, ValuesKeepTheirTypeThroughText) {
     struct Case {
@@ -77,7 +75,7 @@ TEST(Json, ObjectsKeepTheOrderTheyAreWrittenIn) {
     EXPECT_EQ(*Json::parse(R"("\u00e9\ud83d\ude00")"), Value("\u00e9\U0001F600"));
 }
 
-struct Opaque : pf::Object {};
+struct OpaqueObject : pf::Object {};
 
 // JSON has no dates or data: writing them is an error, as for every value without a JSON form.
 TEST(Json, ValuesWithoutAFormAreRefused) {
@@ -89,7 +87,7 @@ TEST(Json, ValuesWithoutAFormAreRefused) {
         {"date", Value(pf::Date{0})},
         {"data", Value(pf::Data{1, 2})},
         {"nil", Value()},
-        {"object", Value(std::make_shared<Opaque>())},
+        {"object", Value(std::make_shared<OpaqueObject>())},
         {"struct", Value::fromStructBytes("{P=dd}", std::string(16, '\0'))},
         {"NaN", Value(std::nan(""))},
         {"infinity", Value(std::numeric_limits<float>::infinity())},

@@ -34,9 +34,7 @@ Value roundTrip(const Value& value, Format format) {
     return back ? *back : Value();
 }
 
-long code(pf::FoundationErrorCode c) {
-    return static_cast<long>(c);
-}
+using qvtest::code;
 
 TEST(PropertyList, ValuesKeepTheirTypeThroughBothFormats) {
     struct Case {
@@ -120,7 +118,7 @@ TEST(PropertyList, DatesKeepSecondsInXmlAndMicrosecondsInBinary) {
     }
 }
 
-struct Opaque : pf::Object {};
+struct UnlistableObject : pf::Object {};
 
 TEST(PropertyList, ValuesWithoutAFormAreRefused) {
     struct Case {
@@ -130,7 +128,7 @@ TEST(PropertyList, ValuesWithoutAFormAreRefused) {
     const Case cases[] = {
         {"nil", Value()},
         {"null", Value::null()},
-        {"object", Value(std::make_shared<Opaque>())},
+        {"object", Value(std::make_shared<UnlistableObject>())},
         {"struct", Value::fromStructBytes("{P=dd}", std::string(16, '\0'))},
         {"invalid UTF-8", Value(std::string("bad\xff"))},
         {"NUL in a string", Value(std::string("a\0b", 3))},

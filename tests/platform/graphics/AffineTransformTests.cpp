@@ -10,7 +10,7 @@ namespace {
 using pf::AffineTransform;
 using pf::Point;
 
-constexpr double kPi = std::numbers::pi;
+using std::numbers::pi;
 
 void expectPoint(Point p, double x, double y, const std::string& what) {
     EXPECT_NEAR(p.x, x, 1e-12) << what;
@@ -26,13 +26,13 @@ TEST(AffineTransform, StepsAddedInFrontApplyFirst) {
     expectPoint(AffineTransform::makeTranslation(10, 0).concatenating(AffineTransform::makeScale(2, 2)).apply(p), 22, 2,
                 "translation then scale");
     // A positive quarter turn takes +x to +y: clockwise on a y-down screen.
-    expectPoint(AffineTransform::makeRotation(kPi / 2).apply({1, 0}), 0, 1, "quarter turn");
-    expectPoint(AffineTransform::makeRotation(kPi / 2).apply({0, 1}), -1, 0, "quarter turn of +y");
+    expectPoint(AffineTransform::makeRotation(pi / 2).apply({1, 0}), 0, 1, "quarter turn");
+    expectPoint(AffineTransform::makeRotation(pi / 2).apply({0, 1}), -1, 0, "quarter turn of +y");
 }
 
 TEST(AffineTransform, RotationAboutACentreMovesTheCornersRound) {
     // Translate to the centre, rotate, translate back: each step placed in front of the last.
-    const AffineTransform t = AffineTransform::identity().translatedBy(5, 5).rotatedBy(kPi / 2).translatedBy(-5, -5);
+    const AffineTransform t = AffineTransform::identity().translatedBy(5, 5).rotatedBy(pi / 2).translatedBy(-5, -5);
     const Point corners[4] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
     const Point expected[4] = {{10, 0}, {10, 10}, {0, 10}, {0, 0}};
     for (int i = 0; i < 4; ++i)
@@ -63,11 +63,11 @@ TEST(AffineTransform, SizesIgnoreTranslationAndRectsGiveTheirBoundingBox) {
     const pf::Size s = t.applyToSize(pf::Size{1, 1});
     EXPECT_DOUBLE_EQ(s.width, 2);
     EXPECT_DOUBLE_EQ(s.height, 3);
-    const pf::Size turned = AffineTransform::makeRotation(kPi / 2).applyToSize(pf::Size{1, 0});
+    const pf::Size turned = AffineTransform::makeRotation(pi / 2).applyToSize(pf::Size{1, 0});
     EXPECT_NEAR(turned.width, 0, 1e-15);
     EXPECT_NEAR(turned.height, 1, 1e-15);
 
-    const pf::Rect box = AffineTransform::makeRotation(kPi / 4).applyToRect(pf::Rect::make(0, 0, 2, 2));
+    const pf::Rect box = AffineTransform::makeRotation(pi / 4).applyToRect(pf::Rect::make(0, 0, 2, 2));
     EXPECT_NEAR(box.origin.x, -std::sqrt(2.0), 1e-12);
     EXPECT_NEAR(box.origin.y, 0, 1e-12);
     EXPECT_NEAR(box.size.width, 2 * std::sqrt(2.0), 1e-12);

@@ -15,7 +15,7 @@ using pf::PathElementType;
 using pf::Point;
 using pf::Rect;
 
-constexpr double kPi = std::numbers::pi;
+using std::numbers::pi;
 
 struct Expected {
     PathElementType type;
@@ -142,15 +142,15 @@ TEST(Path, ArcsTurnTheAskedWay) {
         double endsAt;
     };
     const Case cases[] = {
-        {0, kPi / 2, false, Rect::make(0, 0, 1, 1), 1, kPi / 2},
-        {0, kPi / 2, true, Rect::make(-1, -1, 2, 2), 3, kPi / 2},  // the long way round, through -π/2 and π
-        {kPi / 2, 0, true, Rect::make(0, 0, 1, 1), 1, 0},
-        {0, -kPi / 2, false, Rect::make(-1, -1, 2, 2), 3, -kPi / 2},
-        {0, 2 * kPi, false, Rect::make(-1, -1, 2, 2), 4, 0},
-        {0, 7 * kPi, false, Rect::make(-1, -1, 2, 2), 4, 0},  // more than a turn draws one full circle
-        {0, -7 * kPi, true, Rect::make(-1, -1, 2, 2), 4, 0},
-        {0, kPi, false, Rect::make(-1, 0, 2, 1), 2, kPi},
-        {0, kPi, true, Rect::make(-1, -1, 2, 1), 2, kPi},
+        {0, pi / 2, false, Rect::make(0, 0, 1, 1), 1, pi / 2},
+        {0, pi / 2, true, Rect::make(-1, -1, 2, 2), 3, pi / 2},  // the long way round, through -π/2 and π
+        {pi / 2, 0, true, Rect::make(0, 0, 1, 1), 1, 0},
+        {0, -pi / 2, false, Rect::make(-1, -1, 2, 2), 3, -pi / 2},
+        {0, 2 * pi, false, Rect::make(-1, -1, 2, 2), 4, 0},
+        {0, 7 * pi, false, Rect::make(-1, -1, 2, 2), 4, 0},  // more than a turn draws one full circle
+        {0, -7 * pi, true, Rect::make(-1, -1, 2, 2), 4, 0},
+        {0, pi, false, Rect::make(-1, 0, 2, 1), 2, pi},
+        {0, pi, true, Rect::make(-1, -1, 2, 1), 2, pi},
         {1, 1, false, Rect::make(std::cos(1), std::sin(1), 0, 0), 0, 1},
     };
     for (const auto& c : cases) {
@@ -168,7 +168,7 @@ TEST(Path, ArcsTurnTheAskedWay) {
     // From an existing point a line leads to the arc's start.
     Path p;
     p.moveTo({5, 5});
-    p.addArc({0, 0}, 2, 0, kPi / 2, false);
+    p.addArc({0, 0}, 2, 0, pi / 2, false);
     EXPECT_EQ(p.element(1).type, PathElementType::AddLineToPoint);
     EXPECT_NEAR(p.element(1).points[0].x, 2, 1e-12);
 }
@@ -251,7 +251,7 @@ TEST(Path, TransformsAndAddedPaths) {
     EXPECT_EQ(combined.element(5).points[0], (Point{10, 0}));
     EXPECT_EQ(*combined.currentPoint(), (Point{10, 0}));
 
-    const Path turned = square.transformed(pf::AffineTransform::makeRotation(kPi / 2));
+    const Path turned = square.transformed(pf::AffineTransform::makeRotation(pi / 2));
     expectRectNear(turned.boundingBox(), -2, 0, 2, 2, 1e-12, "turned square");
     EXPECT_NEAR(turned.currentPoint()->x, 0, 1e-12);
     EXPECT_EQ(square.boundingBox(), Rect::make(0, 0, 2, 2)) << "the original stays as it was";

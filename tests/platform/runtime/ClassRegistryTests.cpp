@@ -4,11 +4,12 @@
 #include <string>
 
 #include "platform/runtime/ClassDescription.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
 long errorCode(const pf::Error& e) { return e.code(); }
-constexpr long code(pf::RuntimeErrorCode c) { return static_cast<long>(c); }
+using qvtest::code;
 
 class RegShape : public pf::Object {
     PF_CLASS(RegShape, pf::Object)

@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "platform/runtime/ClassDescription.h"
+#include "tests/support/TestSupport.h"
 
 using pf::Value;
 
 namespace {
 
-constexpr long code(pf::RuntimeErrorCode c) { return static_cast<long>(c); }
+using qvtest::code;
 
 class DispatchScreen : public pf::Object {
     PF_CLASS(DispatchScreen, pf::Object)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/runtime/ClassDescription.h"
+#include "tests/support/TestSupport.h"
 
 using pf::Injector;
 using pf::InjectorModule;
@@ -14,7 +15,7 @@ using pf::Value;
 
 namespace {
 
-constexpr long code(pf::RuntimeErrorCode c) { return static_cast<long>(c); }
+using qvtest::code;
 
 // An interface (not an object of the runtime), and two implementations.
 struct NamingStrategy {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/runtime/ClassDescription.h"
+#include "tests/support/TestSupport.h"
 
 using pf::Value;
 
@@ -69,7 +70,7 @@ Value read(const pf::Object& o, std::string_view key) {
 
 long errorCode(const pf::Status& s) { return s.ok() ? 0 : s.error().code(); }
 long errorCode(const pf::Result<Value>& r) { return r.ok() ? 0 : r.error().code(); }
-constexpr long code(pf::RuntimeErrorCode c) { return static_cast<long>(c); }
+using qvtest::code;
 
 TEST(KeyValueCoding, SetByNameReachesTheTypedPropertyAndReadsBackWithItsOwnType) {
     auto child = std::make_shared<KvcShape>();

@@ -10,6 +10,7 @@
 #include "platform/runtime/KeyedUnarchiver.h"
 #include "platform/runtime/Model.h"
 #include "platform/runtime/ValueTransformer.h"
+#include "tests/support/TestSupport.h"
 
 using pf::Value;
 
@@ -28,9 +29,7 @@ struct pf::StructEncoding<Size2> {
 
 namespace {
 
-constexpr long code(pf::RuntimeErrorCode c) {
-    return static_cast<long>(c);
-}
+using qvtest::code;
 
 class ArchivedLayer : public pf::Model {
     PF_CLASS(ArchivedLayer, pf::Model)

@@ -15,6 +15,7 @@
 #include "platform/runtime/KeyedUnarchiver.h"
 #include "platform/runtime/Model.h"
 #include "platform/runtime/ValueTransformerRegistry.h"
+#include "tests/support/TestSupport.h"
 
 using pf::Value;
 
@@ -24,7 +25,7 @@ struct Vec2 {
     float x, y;
 };
 
-enum class Blend : int { Normal = 0, Multiply = 1 };
+enum class ShapeBlend : int { Normal = 0, Multiply = 1 };
 
 }  // namespace
 
@@ -35,9 +36,7 @@ struct pf::StructEncoding<Vec2> {
 
 namespace {
 
-constexpr long code(pf::RuntimeErrorCode c) {
-    return static_cast<long>(c);
-}
+using qvtest::code;
 template <class R>
 long errorCode(const R& r) {
     return r.ok() ? 0 : r.error().code();
@@ -57,7 +56,7 @@ public:
     PF_PROPERTY(double, opacity, Opacity, 1.0)
     PF_PROPERTY(std::int32_t, count, Count)
     PF_PROPERTY(bool, visible, Visible, true)
-    PF_PROPERTY(Blend, blend, Blend)
+    PF_PROPERTY(ShapeBlend, blend, Blend)
     PF_PROPERTY(std::optional<std::string>, note, Note)
     PF_PROPERTY(std::shared_ptr<Corner>, anchor, Anchor)
     PF_PROPERTY(std::vector<std::shared_ptr<Corner>>, corners, Corners)
@@ -73,7 +72,7 @@ public:
         d.property("weight", &Shape::weight)
             .jsonKey("opacity", "alpha")
             .jsonExcluded("cache")
-            .jsonTransformer("blend", "ModelTests.Blend");
+            .jsonTransformer("blend", "ModelTests.ShapeBlend");
     }
 
     void makeIdentifier(std::string id) { setIdentifier(std::move(id)); }
@@ -205,7 +204,7 @@ void registerTransformers() {
                 return Value(text);
             }));
     pf::ValueTransformerRegistry::set(
-        "ModelTests.Blend",
+        "ModelTests.ShapeBlend",
         pf::ValueTransformer::make(
             [](const Value& v) -> pf::Result<Value> {
                 if (v == Value("normal")) return Value(0);
@@ -235,7 +234,7 @@ protected:
         s->setOpacity(0.25);
         s->setCount(3);
         s->setVisible(false);
-        s->setBlend(Blend::Multiply);
+        s->setBlend(ShapeBlend::Multiply);
         s->setNote(std::string("hello"));
         s->setAnchor(corner(1.5f, -2, "anchor"));
         s->setCorners({corner(0, 0, "a"), corner(10, 0, "b")});

@@ -6,14 +6,13 @@
 
 #include "platform/runtime/ClassDescription.h"
 #include "platform/runtime/Predicate.h"
+#include "tests/support/TestSupport.h"
 
 using pf::Value;
 
 namespace {
 
-constexpr long code(pf::RuntimeErrorCode c) {
-    return static_cast<long>(c);
-}
+using qvtest::code;
 
 class PredicateOwner : public pf::Object {
     PF_CLASS(PredicateOwner, pf::Object)

@@ -13,6 +13,8 @@ using namespace gputest;
 using namespace proctest;
 
 namespace {
+// Its own namespace: the helpers below have common names, and builds may merge sources.
+namespace mv_duo_processor_tests {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -267,4 +269,5 @@ TEST_P(MVDuoProcessorTest, AMaskingFactoryMixesTheUnchangedColourBackIn) {
     EXPECT_LE(difference(result(right), tinted(right)).max, 2);
 }
 
+}  // namespace mv_duo_processor_tests
 }  // namespace

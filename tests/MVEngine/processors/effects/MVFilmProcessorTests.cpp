@@ -17,6 +17,8 @@ using namespace gputest;
 using namespace proctest;
 
 namespace {
+// Its own namespace: the helpers below have common names, and builds may merge sources.
+namespace mv_film_processor_tests {
 
 class MVFilmProcessorTest : public GPUTest {
 protected:
@@ -435,4 +437,5 @@ TEST_P(MVFilmProcessorTest, TheVignetteIntensityDarkensOrLightensByTheMask) {
     }
 }
 
+}  // namespace mv_film_processor_tests
 }  // namespace

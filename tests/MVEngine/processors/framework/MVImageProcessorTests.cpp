@@ -58,7 +58,7 @@ public:
 };
 
 template <class Exception, class F>
-std::string reasonOf(F&& f) {
+std::string raisedReason(F&& f) {
     try {
         f();
     } catch (const Exception& e) {
@@ -93,7 +93,7 @@ TEST(MVImageProcessor, TheBaseHasNoInputModelAndNoProcessing) {
     EXPECT_TRUE(base->classIsPassthroughForDefaultInputModel());
     EXPECT_TRUE(base->classSerializableKeyPaths().empty());
     EXPECT_NO_THROW(base->preprocess());
-    const std::string reason = reasonOf<MVInternalInconsistencyException>([&] { base->process(); });
+    const std::string reason = raisedReason<MVInternalInconsistencyException>([&] { base->process(); });
     EXPECT_NE(reason.find("MVImageProcessor::process() is an abstract method and should be implemented in a subclass."),
               std::string::npos)
         << reason;
@@ -174,7 +174,7 @@ TEST(MVImageProcessor, TheNullMarkerStandsForAnEmptyObject) {
 
     // A scalar cannot be empty.
     model.set(Value("radius"), Value::null());
-    EXPECT_TRUE(startsWith(reasonOf<MVInvalidArgumentException>([&] { p->setInputModel(model); }),
+    EXPECT_TRUE(startsWith(raisedReason<MVInvalidArgumentException>([&] { p->setInputModel(model); }),
                            "Parameter assertion failure: status.ok() in "));
 }
 
@@ -192,7 +192,7 @@ TEST(MVImageProcessor, AModelWithOtherKeysChangesNothing) {
     renamed.remove(Value("center"));
     renamed.set(Value("centre"), Value::fromStruct(pf::Point{}));
     for (const pf::Dictionary* model : {&missing, &extra, &renamed}) {
-        const std::string reason = reasonOf<MVInvalidArgumentException>([&] { p->setInputModel(*model); });
+        const std::string reason = raisedReason<MVInvalidArgumentException>([&] { p->setInputModel(*model); });
         EXPECT_TRUE(startsWith(reason, "Parameter assertion failure: hasExactlyTheKeys(model, *keys) in ")) << reason;
         EXPECT_NE(reason.find(". Given model properties doesn't include the same keys as need to be saved ({("),
                   std::string::npos)
@@ -255,9 +255,9 @@ TEST(MVImageProcessor, RangeChecksRaiseTheKitsParameterAssertion) {
 
         // By name, and through a whole model: the same check.
         const std::string byName =
-            reasonOf<MVInvalidArgumentException>([&] { (void)p->setValueForKey(c.value, c.key); });
+            raisedReason<MVInvalidArgumentException>([&] { (void)p->setValueForKey(c.value, c.key); });
         const bool reacted = !p->reactions.empty();
-        const std::string byModel = reasonOf<MVInvalidArgumentException>([&] { p->setInputModel(model); });
+        const std::string byModel = raisedReason<MVInvalidArgumentException>([&] { p->setInputModel(model); });
         if (!c.condition) {
             EXPECT_EQ(byName, "(nothing raised)");
             EXPECT_EQ(p->inputModel(), model);
@@ -306,7 +306,7 @@ TEST(MVImageProcessor, DefaultKeysAndMisdeclaredClasses) {
     EXPECT_EQ(p->defaultValueForKey("center"), Value::fromStruct(pf::Point{0.5, 0.5}));
 
     auto m = std::make_shared<MisdeclaredProcessor>();
-    const std::string reason = reasonOf<MVInternalInconsistencyException>([&] { m->defaultKeyForKey("label"); });
+    const std::string reason = raisedReason<MVInternalInconsistencyException>([&] { m->defaultKeyForKey("label"); });
     EXPECT_TRUE(startsWith(reason, "Assertion failure: respondsTo(defaultKey) in ")) << reason;
     EXPECT_NE(
         reason.find(". Tried to fetch a default value for key label, but the default key defaultLabel doesn't exist"),
@@ -315,7 +315,7 @@ TEST(MVImageProcessor, DefaultKeysAndMisdeclaredClasses) {
     EXPECT_THROW(m->defaultInputModel(), MVInternalInconsistencyException);
     // A default outside its own range fails on the first read.
     EXPECT_TRUE(
-        startsWith(reasonOf<MVInvalidArgumentException>([&] { (void)m->gain(); }),
+        startsWith(raisedReason<MVInvalidArgumentException>([&] { (void)m->gain(); }),
                    "Parameter assertion failure: gain <= self.maxGain in -[MisdeclaredProcessor _verifyGain:]"));
     EXPECT_FALSE(m->gainIsSet());
 }

@@ -18,7 +18,7 @@ public:
     int painted = -1;
 };
 
-std::string reasonOf(const std::function<void()>& f) {
+std::string raisedReason(const std::function<void()>& f) {
     try {
         f();
     } catch (const MVInvalidArgumentException& e) {
@@ -43,7 +43,7 @@ TEST(MVProgressiveImageProcessor, TracksTargetAndProcessedProgress) {
     const std::pair<double, const char*> refused[] = {{1.5, "targetProgress <= self.maxTargetProgress"},
                                                       {-0.1, "targetProgress >= self.minTargetProgress"}};
     for (const auto& [value, condition] : refused) {
-        std::string reason = reasonOf([&, value = value] { processor->setTargetProgress(value); });
+        std::string reason = raisedReason([&, value = value] { processor->setTargetProgress(value); });
         EXPECT_NE(reason.find(std::string("Parameter assertion failure: ") + condition +
                               " in -[MVProgressiveImageProcessor _verifyTargetProgress:]"),
                   std::string::npos)

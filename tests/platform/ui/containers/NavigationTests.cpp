@@ -16,6 +16,8 @@
 #include "tests/platform/ui/UITestSupport.h"
 
 namespace {
+// Its own namespace: the helpers below have common names, and builds may merge sources.
+namespace navigation {
 
 using pf::Point;
 using pf::Rect;
@@ -444,4 +446,5 @@ TEST_F(PageTest, NothingLiesBeforeTheFirstPageAndMovesInCodeAreNotReported) {
                  std::invalid_argument);
 }
 
+}  // namespace navigation
 }  // namespace

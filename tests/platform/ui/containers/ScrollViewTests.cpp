@@ -12,6 +12,8 @@
 #include "tests/platform/ui/UITestSupport.h"
 
 namespace {
+// Its own namespace: the helpers below have common names, and builds may merge sources.
+namespace scroll_view {
 
 using pf::Point;
 using pf::Rect;
@@ -467,4 +469,5 @@ TEST_F(ScrollViewTest, ADragThatStartsOnAControlLeavesItTracking) {
     touches.touchUp(1);
 }
 
+}  // namespace scroll_view
 }  // namespace

@@ -18,6 +18,8 @@
 #include "tests/platform/ui/UITestSupport.h"
 
 namespace {
+// Its own namespace: the helpers below have common names, and builds may merge sources.
+namespace view_controller {
 
 using pf::Rect;
 using pf::TransitionKey;
@@ -550,4 +552,5 @@ TEST_F(AlertTest, DisabledActionsTakeNoTouchesAndSheetsKeepCancelApartAtTheBotto
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
+}  // namespace view_controller
 }  // namespace

@@ -19,6 +19,8 @@
 #include "tests/platform/ui/UITestSupport.h"
 
 namespace {
+// Its own namespace: the helpers below have common names, and builds may merge sources.
+namespace gesture_recognizer {
 
 using pf::GestureRecognizer;
 using pf::Point;
@@ -485,4 +487,5 @@ TEST_F(GestureTest, DelayedBeginningsReachTheViewOnlyWhenTheRecognizerFails) {
     EXPECT_TRUE(pad->phases.empty()) << "the view never knew of the drag";
 }
 
+}  // namespace gesture_recognizer
 }  // namespace

@@ -13,6 +13,8 @@
 #include "tests/platform/ui/UITestSupport.h"
 
 namespace {
+// Its own namespace: the helpers below have common names, and builds may merge sources.
+namespace sdl_input {
 
 using pf::Point;
 using pf::Rect;
@@ -218,4 +220,5 @@ TEST_F(SDLInputTest, KeyboardTextGoesToTheFirstResponder) {
     EXPECT_EQ(pad->backspaces, 1);
 }
 
+}  // namespace sdl_input
 }  // namespace

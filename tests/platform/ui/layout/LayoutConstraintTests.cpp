@@ -14,6 +14,8 @@
 #include "tests/support/TestSupport.h"
 
 namespace {
+// Its own namespace: the helpers below have common names, and builds may merge sources.
+namespace layout_constraint {
 
 using pf::LayoutAttribute;
 using pf::LayoutAxis;
@@ -495,7 +497,7 @@ std::vector<double> currentValues(const qvtest::OracleProblem& p) {
     return out;
 }
 
-void expectSameErrors(const qvtest::OracleProblem& p, const std::vector<double>& ours,
+void expectSameLayoutErrors(const qvtest::OracleProblem& p, const std::vector<double>& ours,
                       const std::vector<double>& reference, const std::string& what) {
     auto a = qvtest::errorsByPriority(p, ours);
     auto b = qvtest::errorsByPriority(p, reference);
@@ -575,9 +577,10 @@ TEST(LayoutConstraint, AgreesWithKiwisolver) {
     auto reference = qvtest::solveWithKiwi(*python, folder.path().string(), problems);
     ASSERT_TRUE(reference.has_value()) << "kiwisolver run failed";
     for (std::size_t i = 0; i < problems.size(); ++i)
-        expectSameErrors(problems[i], ours[i], (*reference)[i], "layout " + std::to_string(i));
+        expectSameLayoutErrors(problems[i], ours[i], (*reference)[i], "layout " + std::to_string(i));
     for (std::size_t k = 0; k < ours.back().size(); ++k)
         EXPECT_NEAR(ours.back()[k], reference->back()[k], 1e-6) << problems.back().variables[k].name();
 }
 
+}  // namespace layout_constraint
 }  // namespace
