@@ -1,0 +1,90 @@
+#include "platform/photos/PhotoFetchResultChangeDetails.h"
+
+#include <string>
+#include <unordered_map>
+
+namespace pf {
+
+namespace {
+
+using IndexMap = std::unordered_map<std::string, std::size_t>;
+
+// False when identifiers repeat (a hand-made result), which no step-by-step report can describe.
+bool indexByIdentifier(const std::vector<std::shared_ptr<PhotoObject>>& objects, IndexMap& map) {
+    map.reserve(objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        if (!map.emplace(objects[i]->localIdentifier(), i).second) return false;
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<PhotoFetchResultChangeDetails> PhotoFetchResultChangeDetails::reloadFromFetchResult(
+    const std::shared_ptr<PhotoFetchResult>& before, const std::shared_ptr<PhotoFetchResult>& after) {
+    auto d = std::make_shared<PhotoFetchResultChangeDetails>();
+    d->before_ = before;
+    d->after_ = after;
+    d->incremental_ = false;
+    return d;
+}
+
+std::shared_ptr<PhotoFetchResultChangeDetails> PhotoFetchResultChangeDetails::changeDetailsFromFetchResult(
+    const std::shared_ptr<PhotoFetchResult>& before, const std::shared_ptr<PhotoFetchResult>& after) {
+    const auto& B = before->objects();
+    const auto& A = after->objects();
+    IndexMap inA, inB;
+    if (!indexByIdentifier(A, inA) || !indexByIdentifier(B, inB)) return reloadFromFetchResult(before, after);
+
+    auto d = std::make_shared<PhotoFetchResultChangeDetails>();
+    d->before_ = before;
+    d->after_ = after;
+    std::vector<std::shared_ptr<PhotoObject>> kept;
+    kept.reserve(B.size());
+    for (std::size_t i = 0; i < B.size(); ++i) {
+        if (inA.count(B[i]->localIdentifier())) {
+            kept.push_back(B[i]);
+        } else {
+            d->removedIndexes_.add(i);
+            d->removedObjects_.push_back(B[i]);
+        }
+    }
+    // The list after removals and insertions: the kept objects in their old order around the
+    // inserted ones, which already stand where they end up.
+    std::vector<std::shared_ptr<PhotoObject>> list(A.size());
+    std::size_t next = 0;
+    for (std::size_t p = 0; p < A.size(); ++p) {
+        if (!inB.count(A[p]->localIdentifier())) {
+            d->insertedIndexes_.add(p);
+            d->insertedObjects_.push_back(A[p]);
+            list[p] = A[p];
+            continue;
+        }
+        const auto& old = kept[next++];
+        const auto& now = A[inA[old->localIdentifier()]];
+        if (old != now && !old->hasSameContent(*now)) {
+            d->changedIndexes_.add(p);
+            d->changedObjects_.push_back(now);
+        }
+        list[p] = now;
+    }
+    // Kept objects out of place are brought home by exchanges, fixing one position at a time.
+    IndexMap position;
+    position.reserve(list.size());
+    for (std::size_t p = 0; p < list.size(); ++p) position[list[p]->localIdentifier()] = p;
+    for (std::size_t p = 0; p < list.size(); ++p) {
+        if (list[p]->localIdentifier() == A[p]->localIdentifier()) continue;
+        const std::size_t q = position[A[p]->localIdentifier()];
+        std::swap(list[p], list[q]);
+        position[list[q]->localIdentifier()] = q;
+        position[list[p]->localIdentifier()] = p;
+        d->moves_.emplace_back(p, q);
+    }
+    return d;
+}
+
+void PhotoFetchResultChangeDetails::enumerateMovesWithBlock(
+    const std::function<void(std::size_t from, std::size_t to)>& block) const {
+    for (const auto& [from, to] : moves_) block(from, to);
+}
+
+}  // namespace pf
