@@ -224,21 +224,35 @@ std::shared_ptr<QVImageMetadata> QVImageMetadata::metadataWithMetadataDictionary
 
 std::shared_ptr<QVImageMetadata> QVImageMetadata::metadataWithImageURL(const std::filesystem::path& url,
                                                                        pf::Error* error) {
-    auto fail = [&](const char* message, bool withItem) {
+    std::error_code ec;
+    std::optional<pf::Data> bytes;
+    if (!url.empty() && std::filesystem::is_regular_file(url, ec)) {
+        auto read = pf::FileIO::read(url);
+        if (read) bytes = std::move(*read);
+    }
+    if (!bytes) {
         if (error) {
-            Dictionary info{{Value(QVInternalErrorMessageKey), Value(message)}};
-            if (withItem) info.set(Value(QVFailingItemKey), url.empty() ? Value::null() : Value(url.string()));
+            Dictionary info{{Value(QVInternalErrorMessageKey), Value("Failed creating CGImageSource")},
+                            {Value(QVFailingItemKey), url.empty() ? Value::null() : Value(url.string())}};
             *error = pf::Error(QVErrorDomain, QVErrorCodeImageDecodingFailed, Value(std::move(info)));
         }
         return metadata();
-    };
-    if (url.empty()) return fail("Failed creating CGImageSource", true);
-    auto bytes = pf::FileIO::read(url);
-    if (!bytes) return fail("Failed creating CGImageSource", true);
-    const auto pixelSize = MVImageSource::pixelSizeWithData(bytes->data(), bytes->size());
-    if (!pixelSize) return fail("Failed retrieving image properties", false);
+    }
+    return metadataWithImageData(*bytes, error);
+}
 
-    Value properties = MVImageProperties::propertiesFromImageData(*bytes);
+std::shared_ptr<QVImageMetadata> QVImageMetadata::metadataWithImageData(const pf::Data& bytes, pf::Error* error) {
+    const auto pixelSize = MVImageSource::pixelSizeWithData(bytes.data(), bytes.size());
+    if (!pixelSize) {
+        if (error)
+            *error = pf::Error(
+                QVErrorDomain, QVErrorCodeImageDecodingFailed,
+                Value(Dictionary{{Value(QVInternalErrorMessageKey), Value("Failed retrieving image properties")}}));
+        return metadata();
+    }
+    // The tags are read apart from the pixel size: damaged tags leave the record without them,
+    // never without the image's size.
+    Value properties = MVImageProperties::propertiesFromImageData(bytes);
     if (!properties.isDictionary()) properties = Value(Dictionary{});
     Dictionary& top = properties.mutableDictionary();
     top.set(Value(PixelWidthKey), Value(static_cast<std::uint64_t>(pixelSize->first)));

@@ -8,7 +8,16 @@
 namespace pf {
 
 PhotoAsset::PhotoAsset(Record record, std::weak_ptr<PhotoLibrary> library)
-    : PhotoObject(record.localIdentifier), record_(std::move(record)), library_(std::move(library)) {}
+    : PhotoObject(record.localIdentifier), record_(std::move(record)), library_(std::move(library)) {
+    predicateValue_ = Value(Dictionary{
+        {Value("localIdentifier"), Value(localIdentifier())},
+        {Value("mediaType"), Value(static_cast<long long>(record_.mediaType))},
+        {Value("creationDate"), Value(record_.creationDate)},
+        {Value("favorite"), Value(record_.favorite)},
+        {Value("pixelWidth"), Value(pixelWidth())},
+        {Value("pixelHeight"), Value(pixelHeight())},
+    });
+}
 
 std::uint32_t PhotoAsset::pixelWidth() const {
     return swapsWidthAndHeight(record_.orientation) ? record_.storedHeight : record_.storedWidth;
@@ -31,17 +40,6 @@ bool PhotoAsset::hasSameContent(const PhotoObject& other) const {
 std::string PhotoAsset::description() const {
     return "<PhotoAsset " + localIdentifier() + " " + record_.relativePath.generic_string() + " " +
            std::to_string(pixelWidth()) + "x" + std::to_string(pixelHeight()) + ">";
-}
-
-Value PhotoAsset::predicateValue() const {
-    return Value(Dictionary{
-        {Value("localIdentifier"), Value(localIdentifier())},
-        {Value("mediaType"), Value(static_cast<long long>(record_.mediaType))},
-        {Value("creationDate"), Value(record_.creationDate)},
-        {Value("favorite"), Value(record_.favorite)},
-        {Value("pixelWidth"), Value(pixelWidth())},
-        {Value("pixelHeight"), Value(pixelHeight())},
-    });
 }
 
 std::uint64_t PhotoAsset::requestContentEditingInputWithOptions(const Value&, ContentEditingInputHandler handler) {

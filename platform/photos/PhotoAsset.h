@@ -62,10 +62,11 @@ public:
     std::string description() const override;
     // The keys a fetch predicate can test: "localIdentifier", "mediaType", "creationDate",
     // "favorite", "pixelWidth", "pixelHeight".
-    Value predicateValue() const;
+    const Value& predicateValue() const { return predicateValue_; }
 
 private:
     Record record_;
+    Value predicateValue_;  // made once: fetches test it for every asset
     std::weak_ptr<PhotoLibrary> library_;
 };
 

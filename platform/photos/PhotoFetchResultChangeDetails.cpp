@@ -1,13 +1,14 @@
 #include "platform/photos/PhotoFetchResultChangeDetails.h"
 
-#include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace pf {
 
 namespace {
 
-using IndexMap = std::unordered_map<std::string, std::size_t>;
+// Keys view the identifiers of the objects, which outlive the maps.
+using IndexMap = std::unordered_map<std::string_view, std::size_t>;
 
 // False when identifiers repeat (a hand-made result), which no step-by-step report can describe.
 bool indexByIdentifier(const std::vector<std::shared_ptr<PhotoObject>>& objects, IndexMap& map) {
@@ -60,7 +61,7 @@ std::shared_ptr<PhotoFetchResultChangeDetails> PhotoFetchResultChangeDetails::ch
             continue;
         }
         const auto& old = kept[next++];
-        const auto& now = A[inA[old->localIdentifier()]];
+        const auto& now = A[inA.at(old->localIdentifier())];
         if (old != now && !old->hasSameContent(*now)) {
             d->changedIndexes_.add(p);
             d->changedObjects_.push_back(now);
@@ -73,7 +74,7 @@ std::shared_ptr<PhotoFetchResultChangeDetails> PhotoFetchResultChangeDetails::ch
     for (std::size_t p = 0; p < list.size(); ++p) position[list[p]->localIdentifier()] = p;
     for (std::size_t p = 0; p < list.size(); ++p) {
         if (list[p]->localIdentifier() == A[p]->localIdentifier()) continue;
-        const std::size_t q = position[A[p]->localIdentifier()];
+        const std::size_t q = position.at(A[p]->localIdentifier());
         std::swap(list[p], list[q]);
         position[list[q]->localIdentifier()] = q;
         position[list[p]->localIdentifier()] = p;

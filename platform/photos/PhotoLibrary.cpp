@@ -186,13 +186,13 @@ Status PhotoLibrary::load() {
                 indexError_ = parsed.error();
         }
     }
-    const std::string before = index_.serialized();
+    const PhotoLibraryIndex before = index_;
     auto state = scan(index_, nullptr);
     {
         std::lock_guard stateLock(stateMutex_);
         state_ = std::move(state);
     }
-    if (index_.serialized() != before || indexError_) {
+    if (!(index_ == before) || indexError_) {
         auto written = FileIO::writeAtomically(indexPath, index_.serialized());
         if (!written) return written.error();
     }
@@ -530,13 +530,13 @@ void PhotoLibrary::reloadFromDisk() {
             std::lock_guard stateLock(stateMutex_);
             previous = state_;
         }
-        const std::string before = index_.serialized();
+        const PhotoLibraryIndex before = index_;
         auto state = scan(index_, previous.get());
         {
             std::lock_guard stateLock(stateMutex_);
             state_ = std::move(state);
         }
-        if (index_.serialized() != before)
+        if (!(index_ == before))
             static_cast<void>(FileIO::writeAtomically(root_ / PhotoLibraryIndex::FileName, index_.serialized()));
     }
     publish(false);

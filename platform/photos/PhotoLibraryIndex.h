@@ -34,10 +34,12 @@ public:
         std::int64_t orientation = 0;  // the platform image orientation's value
         std::uint64_t fileSize = 0;
         std::int64_t modified = 0;  // nanoseconds of the file's time stamp
+        bool operator==(const Asset&) const = default;
     };
     struct Album {
         std::string localIdentifier;
         std::string path;
+        bool operator==(const Album&) const = default;
     };
 
     std::vector<Asset> assets;
@@ -48,6 +50,7 @@ public:
     // an unsafe path or repeat an identifier or a path are dropped: the rest is kept.
     static Result<PhotoLibraryIndex> parse(std::string_view text);
     std::string serialized() const;
+    bool operator==(const PhotoLibraryIndex&) const = default;
 
     static bool isSafeRelativePath(std::string_view path);
 };
