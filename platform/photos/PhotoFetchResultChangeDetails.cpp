@@ -31,8 +31,20 @@ std::shared_ptr<PhotoFetchResultChangeDetails> PhotoFetchResultChangeDetails::re
 
 std::shared_ptr<PhotoFetchResultChangeDetails> PhotoFetchResultChangeDetails::changeDetailsFromFetchResult(
     const std::shared_ptr<PhotoFetchResult>& before, const std::shared_ptr<PhotoFetchResult>& after) {
-    const auto& B = before->objects();
-    const auto& A = after->objects();
+    const auto& oldObjects = before->objects();
+    const auto& newObjects = after->objects();
+    // Snapshots share the objects that did not change: the same object at the same place at
+    // either end is untouched, and only the window between is compared by identifier. A change
+    // of a few photos in a large library stays cheap.
+    std::size_t head = 0, tail = 0;
+    while (head < oldObjects.size() && head < newObjects.size() && oldObjects[head] == newObjects[head]) ++head;
+    while (tail < oldObjects.size() - head && tail < newObjects.size() - head &&
+           oldObjects[oldObjects.size() - 1 - tail] == newObjects[newObjects.size() - 1 - tail])
+        ++tail;
+    const std::vector<std::shared_ptr<PhotoObject>> B(oldObjects.begin() + static_cast<std::ptrdiff_t>(head),
+                                                      oldObjects.end() - static_cast<std::ptrdiff_t>(tail));
+    const std::vector<std::shared_ptr<PhotoObject>> A(newObjects.begin() + static_cast<std::ptrdiff_t>(head),
+                                                      newObjects.end() - static_cast<std::ptrdiff_t>(tail));
     IndexMap inA, inB;
     if (!indexByIdentifier(A, inA) || !indexByIdentifier(B, inB)) return reloadFromFetchResult(before, after);
 
@@ -45,17 +57,17 @@ std::shared_ptr<PhotoFetchResultChangeDetails> PhotoFetchResultChangeDetails::ch
         if (inA.count(B[i]->localIdentifier())) {
             kept.push_back(B[i]);
         } else {
-            d->removedIndexes_.add(i);
+            d->removedIndexes_.add(head + i);
             d->removedObjects_.push_back(B[i]);
         }
     }
-    // The list after removals and insertions: the kept objects in their old order around the
+    // The window after removals and insertions: the kept objects in their old order around the
     // inserted ones, which already stand where they end up.
     std::vector<std::shared_ptr<PhotoObject>> list(A.size());
     std::size_t next = 0;
     for (std::size_t p = 0; p < A.size(); ++p) {
         if (!inB.count(A[p]->localIdentifier())) {
-            d->insertedIndexes_.add(p);
+            d->insertedIndexes_.add(head + p);
             d->insertedObjects_.push_back(A[p]);
             list[p] = A[p];
             continue;
@@ -63,7 +75,7 @@ std::shared_ptr<PhotoFetchResultChangeDetails> PhotoFetchResultChangeDetails::ch
         const auto& old = kept[next++];
         const auto& now = A[inA.at(old->localIdentifier())];
         if (old != now && !old->hasSameContent(*now)) {
-            d->changedIndexes_.add(p);
+            d->changedIndexes_.add(head + p);
             d->changedObjects_.push_back(now);
         }
         list[p] = now;
@@ -78,7 +90,7 @@ std::shared_ptr<PhotoFetchResultChangeDetails> PhotoFetchResultChangeDetails::ch
         std::swap(list[p], list[q]);
         position[list[q]->localIdentifier()] = q;
         position[list[p]->localIdentifier()] = p;
-        d->moves_.emplace_back(p, q);
+        d->moves_.emplace_back(head + p, head + q);
     }
     return d;
 }

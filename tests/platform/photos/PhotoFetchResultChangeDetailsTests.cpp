@@ -72,7 +72,7 @@ TEST(PhotoFetchResultChangeDetailsTest, ReportsRemovalsInOldIndexesAndInsertions
     EXPECT_EQ(changed->changedObjects()[0], b1);
 
     // Repeated identifiers cannot be described step by step.
-    auto repeated = PhotoFetchResultChangeDetails::changeDetailsFromFetchResult(resultOf({a, a}), resultOf({a}));
+    auto repeated = PhotoFetchResultChangeDetails::changeDetailsFromFetchResult(resultOf({a, a, b}), resultOf({b, a}));
     EXPECT_FALSE(repeated->hasIncrementalChanges());
 }
 
