@@ -54,7 +54,7 @@ public:
 
     // Asks for the asset's full-size file. The handler runs once on the main queue, with the
     // input, or without one and an error (the file is gone, the library is gone), or cancelled.
-    // Returns the request's identifier (never 0).
+    // Returns the request's identifier; 0 when the library is gone (the handler still runs).
     std::uint64_t requestContentEditingInputWithOptions(const Value& options, ContentEditingInputHandler handler);
     void cancelContentEditingInputRequest(std::uint64_t requestIdentifier);
 

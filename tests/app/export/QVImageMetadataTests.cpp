@@ -15,6 +15,10 @@
 #include "app/export/QVImageOrientation.h"
 #include "app/foundation/localization/QVError.h"
 #include "platform/foundation/FileIO.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/photos/PhotoContentEditingInput.h"
+#include "platform/photos/PhotoImageManager.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -500,6 +504,41 @@ TEST(QVImageMetadataFileTest, DamagedFilesGiveErrorsOrPartialRecords) {
     EXPECT_EQ(error.code(), 0) << error.debugDescription();
     EXPECT_EQ(m->size().width, 751);
     EXPECT_EQ(m->size().height, 563);
+}
+
+// A library photo read the way the photo request reads it: its metadata from the content-editing
+// input's file describes the image the image manager delivers.
+TEST(QVImageMetadataFileTest, LibraryPhotoMetadataMatchesTheDeliveredImage) {
+    if (!haveExiftool()) GTEST_SKIP() << "exiftool is not installed";
+    qvtest::TemporaryDirectory dir;
+    const auto file = dir.path() / "library" / "Camera Roll" / "IMG_0001.jpg";
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::copy_file(qvtest::fixturePath("photos/leuvenA.jpg"), file);
+    ASSERT_EQ(std::system(("exiftool -q -overwrite_original -n -Orientation=6 '" + file.string() + "'").c_str()), 0);
+    auto library = pf::PhotoLibrary::libraryWithRootDirectory(dir.path() / "library");
+    ASSERT_TRUE(library);
+    auto asset = (*library)->fetchAssetsWithOptions(nullptr)->objectsOfType<pf::PhotoAsset>().at(0);
+
+    std::shared_ptr<QVImageMetadata> metadata;
+    bool answered = false;
+    asset->requestContentEditingInputWithOptions(
+        Value(), [&](std::shared_ptr<pf::PhotoContentEditingInput> input, const pf::PhotoContentEditingInputInfo&) {
+            if (input) metadata = QVImageMetadata::metadataWithImageURL(input->fullSizeImageURL());
+            answered = true;
+        });
+    std::shared_ptr<pf::Image> image;
+    pf::PhotoImageManager manager;
+    manager.requestImageForAsset(asset, pf::PhotoImageManager::MaximumSize, pf::PhotoImageContentMode::AspectFit,
+                                 nullptr, [&](std::shared_ptr<pf::Image> i, const pf::PhotoImageResultInfo& info) {
+                                     if (!info.degraded) image = i;
+                                 });
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return answered && image; }, 20));
+    ASSERT_TRUE(metadata);
+    ASSERT_TRUE(metadata->orientation());
+    EXPECT_EQ(metadata->orientation()->imageOrientation(), image->orientation());
+    EXPECT_EQ(metadata->size().width, image->size().width);
+    EXPECT_EQ(metadata->size().height, image->size().height);
+    EXPECT_EQ(metadata->size().width, asset->pixelWidth());
 }
 
 }  // namespace
