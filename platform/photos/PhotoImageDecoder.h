@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include <opencv2/core.hpp>
+
+#include "platform/foundation/Result.h"
+#include "platform/graphics/Image.h"
+
+namespace pf {
+
+// Reads the photo files of a library: their size and orientation from the header alone, and their
+// pixels at a reduced size. JPEG files are reduced inside the decoder (its DCT scaling by n/8), so
+// a small request never decodes the full-size picture; PNG files are decoded whole.
+class PhotoImageDecoder {
+public:
+    struct Probe {
+        std::uint32_t storedWidth = 0, storedHeight = 0;
+        ImageOrientation orientation = ImageOrientation::Up;
+    };
+    struct Decoded {
+        cv::Mat pixels;          // CV_8UC4 (RGBA) or CV_8UC1, as stored
+        int scaleNumerator = 8;  // the JPEG reduction used, in eighths (8 for other formats)
+        ImageOrientation orientation = ImageOrientation::Up;
+    };
+    // Called with the fraction decoded so far; returning false stops the decoding.
+    using Progress = std::function<bool(double fraction)>;
+
+    // None for files that are not JPEG or PNG, or whose header is damaged.
+    static std::optional<Probe> probe(const std::filesystem::path& path);
+    static std::optional<Probe> probeData(const std::uint8_t* bytes, std::size_t size);
+
+    // The stored pixels reduced as far as possible while both sides stay at least the minimal
+    // stored size (0 for "as small as the decoder goes"). Fails (PhotoLibraryError) for unreadable or
+    // damaged files, and when `progress` stopped it.
+    static Result<Decoded> decode(const std::filesystem::path& path, std::uint32_t minimalWidth,
+                                  std::uint32_t minimalHeight, const Progress& progress = {});
+    static Result<Decoded> decodeData(const std::uint8_t* bytes, std::size_t size, std::uint32_t minimalWidth,
+                                      std::uint32_t minimalHeight, const Progress& progress = {});
+
+    // The orientation an EXIF block (TIFF structure after JPEG's "Exif\0\0") records; none when
+    // it records none or is damaged. Never reads outside the block.
+    static std::optional<ImageOrientation> orientationOfExifBlock(const std::uint8_t* bytes, std::size_t size);
+};
+
+}  // namespace pf

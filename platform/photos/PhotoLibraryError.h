@@ -1,0 +1,18 @@
+#pragma once
+
+namespace pf {
+
+// Errors of the photo library stand-in.
+inline constexpr const char* PhotoLibraryErrorDomain = "PhotoLibraryErrorDomain";
+
+enum PhotoLibraryErrorCode : long {
+    PhotoLibraryErrorCancelled = 1,
+    PhotoLibraryErrorFileReadFailed = 2,
+    PhotoLibraryErrorIndexCorrupt = 3,
+    PhotoLibraryErrorNotFound = 4,
+    PhotoLibraryErrorWriteFailed = 5,
+    PhotoLibraryErrorNotAuthorized = 6,
+    PhotoLibraryErrorUnsupported = 7,
+};
+
+}  // namespace pf

@@ -1,0 +1,456 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/FileIO.h"
+#include "platform/photos/PhotoLibraryError.h"
+#include "platform/photos/PhotoLibraryWriter.h"
+#include "tests/platform/photos/PhotoLibraryTestSupport.h"
+
+namespace pf {
+namespace {
+
+namespace fs = std::filesystem;
+using phototest::ChangeRecorder;
+
+std::vector<std::string> identifiers(const PhotoFetchResult& r) {
+    std::vector<std::string> out;
+    for (const auto& o : r.objects()) out.push_back(o->localIdentifier());
+    return out;
+}
+
+std::vector<std::string> titles(const PhotoFetchResult& r) {
+    std::vector<std::string> out;
+    for (const auto& c : r.objectsOfType<PhotoCollection>()) out.push_back(c->localizedTitle());
+    return out;
+}
+
+std::string fileOf(const PhotoObject& o) {
+    return static_cast<const PhotoAsset&>(o).record().relativePath.generic_string();
+}
+
+std::vector<std::string> files(const PhotoFetchResult& r) {
+    std::vector<std::string> out;
+    for (const auto& o : r.objects()) out.push_back(fileOf(*o));
+    return out;
+}
+
+// A small library on disk:
+//   Camera Roll/a.jpg            (oldest)
+//   Holidays/b.jpg, Holidays/c.png
+//   Trips/e.jpg                  (a folder of albums: e is in the camera roll only)
+//   Trips/Rome/d.jpg             (newest)
+// and what the library must pass over: a text file, a hidden photo, a link to a photo outside.
+class PhotoLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = dir.path() / "library";
+        phototest::copyFixture("fruits.jpg", root / "Camera Roll/a.jpg", 10);
+        phototest::copyFixture("building.jpg", root / "Holidays/b.jpg", 20);
+        phototest::copyFixture("leuvenA.jpg", root / "Trips/e.jpg", 30);
+        phototest::copyFixture("fruits.jpg", root / "Trips/Rome/d.jpg", 50);
+        writePNG(root / "Holidays/c.png");
+        phototest::setModified(root / "Holidays/c.png", 40);
+        std::ofstream(root / "notes.txt") << "not a photo";
+        phototest::copyFixture("fruits.jpg", root / ".hidden.jpg", 5);
+        phototest::copyFixture("fruits.jpg", dir.path() / "outside.jpg", 5);
+        fs::create_symlink(dir.path() / "outside.jpg", root / "Holidays/link.jpg");
+        fs::create_directory_symlink(dir.path(), root / "Escape");
+    }
+
+    static void writePNG(const fs::path& path);
+
+    std::shared_ptr<PhotoLibrary> open() {
+        auto library = PhotoLibrary::libraryWithRootDirectory(root);
+        EXPECT_TRUE(library) << library.error().debugDescription();
+        return *library;
+    }
+
+    qvtest::TemporaryDirectory dir;
+    fs::path root;
+};
+
+void PhotoLibraryTest::writePNG(const fs::path& path) {
+    // 40 x 30 grey PNG: signature, IHDR, IDAT (stored deflate block), IEND.
+    static const std::uint8_t bytes[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00,
+                                         0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x28, 0x00, 0x00,
+                                         0x00, 0x1E, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+TEST_F(PhotoLibraryTest, AnEmptyOrMissingRootIsAnEmptyLibrary) {
+    auto library = PhotoLibrary::libraryWithRootDirectory(dir.path() / "new" / "root");
+    ASSERT_TRUE(library);
+    EXPECT_EQ((*library)->fetchAssetsWithOptions(nullptr)->count(), 0u);
+    EXPECT_EQ(
+        (*library)
+            ->fetchAssetCollectionsWithType(PhotoAssetCollectionType::Album, PhotoAssetCollectionSubtype::Any, nullptr)
+            ->count(),
+        0u);
+    auto roll = (*library)->fetchAssetCollectionsWithType(PhotoAssetCollectionType::SmartAlbum,
+                                                          PhotoAssetCollectionSubtype::SmartAlbumUserLibrary, nullptr);
+    ASSERT_EQ(roll->count(), 1u);
+    EXPECT_EQ((*library)
+                  ->fetchAssetsInAssetCollection(std::dynamic_pointer_cast<PhotoAssetCollection>(roll->firstObject()),
+                                                 nullptr)
+                  ->count(),
+              0u);
+    EXPECT_FALSE((*library)->indexError());
+}
+
+TEST_F(PhotoLibraryTest, FoldersBecomeAlbumsAndFilesAssetsInDateOrder) {
+    auto library = open();
+    auto all = library->fetchAssetsWithOptions(nullptr);
+    EXPECT_EQ(files(*all), (std::vector<std::string>{"Camera Roll/a.jpg", "Holidays/b.jpg", "Trips/e.jpg",
+                                                     "Holidays/c.png", "Trips/Rome/d.jpg"}));
+    // Sizes come from the headers; the PNG is a valid asset although its pixels are damaged.
+    auto first = std::static_pointer_cast<PhotoAsset>(all->firstObject());
+    EXPECT_EQ(first->pixelWidth(), 512u);
+    EXPECT_EQ(first->pixelHeight(), 480u);
+    EXPECT_EQ(std::static_pointer_cast<PhotoAsset>(all->objectAtIndex(3))->pixelWidth(), 40u);
+
+    auto albums = library->fetchAssetCollectionsWithType(PhotoAssetCollectionType::Album,
+                                                         PhotoAssetCollectionSubtype::Any, nullptr);
+    EXPECT_EQ(titles(*albums), (std::vector<std::string>{"Holidays", "Rome"}));
+    auto holidays = std::dynamic_pointer_cast<PhotoAssetCollection>(albums->firstObject());
+    EXPECT_EQ(files(*library->fetchAssetsInAssetCollection(holidays, nullptr)),
+              (std::vector<std::string>{"Holidays/b.jpg", "Holidays/c.png"}));
+    EXPECT_EQ(files(*library->fetchKeyAssetsInAssetCollection(holidays, nullptr)),
+              (std::vector<std::string>{"Holidays/b.jpg"}));
+
+    // The top level holds the album and the folder of albums; only asset collections are albums.
+    auto top = library->fetchTopLevelUserCollectionsWithOptions(nullptr);
+    EXPECT_EQ(titles(*top), (std::vector<std::string>{"Holidays", "Trips"}));
+    auto trips = std::dynamic_pointer_cast<PhotoCollectionList>(top->objectAtIndex(1));
+    ASSERT_TRUE(trips);
+    EXPECT_EQ(titles(*library->fetchCollectionsInCollectionList(trips, nullptr)), std::vector<std::string>{"Rome"});
+    EXPECT_EQ(top->objectsOfType<PhotoAssetCollection>().size(), 1u);
+
+    // By identifier, in the order asked, unknown ones left out.
+    auto byId = library->fetchAssetCollectionsWithLocalIdentifiers(
+        {albums->objectAtIndex(1)->localIdentifier(), "nonexistent", holidays->localIdentifier()}, nullptr);
+    EXPECT_EQ(titles(*byId), (std::vector<std::string>{"Rome", "Holidays"}));
+    auto someAssets = library->fetchAssetsWithLocalIdentifiers(
+        {all->objectAtIndex(4)->localIdentifier(), all->objectAtIndex(0)->localIdentifier(), "missing"}, nullptr);
+    EXPECT_EQ(files(*someAssets), (std::vector<std::string>{"Camera Roll/a.jpg", "Trips/Rome/d.jpg"}));
+
+    // Smart albums: the camera roll holds everything; the predicate of the images-only options works.
+    auto roll = library->fetchAssetCollectionsWithType(PhotoAssetCollectionType::SmartAlbum,
+                                                       PhotoAssetCollectionSubtype::SmartAlbumUserLibrary, nullptr);
+    ASSERT_EQ(roll->count(), 1u);
+    auto rollAlbum = std::dynamic_pointer_cast<PhotoAssetCollection>(roll->firstObject());
+    EXPECT_EQ(library->fetchAssetsInAssetCollection(rollAlbum, PhotoFetchOptions::withMediaType(1))->count(), 5u);
+    EXPECT_EQ(library->fetchAssetsInAssetCollection(rollAlbum, PhotoFetchOptions::withMediaType(2))->count(), 0u);
+    std::set<std::int64_t> subtypes;
+    for (const auto& c : library
+                             ->fetchAssetCollectionsWithType(PhotoAssetCollectionType::SmartAlbum,
+                                                             PhotoAssetCollectionSubtype::Any, nullptr)
+                             ->objectsOfType<PhotoAssetCollection>())
+        subtypes.insert(static_cast<std::int64_t>(c->assetCollectionSubtype()));
+    EXPECT_EQ(subtypes, (std::set<std::int64_t>{202, 203, 206, 209}));
+
+    // Nothing outside the root, hidden, or not a photo was taken in.
+    for (const auto& f : files(*all)) EXPECT_EQ(f.find("link"), std::string::npos) << f;
+}
+
+TEST_F(PhotoLibraryTest, IdentifiersAndDatesSurviveReopening) {
+    std::vector<std::string> ids, albumIds;
+    {
+        auto library = open();
+        ids = identifiers(*library->fetchAssetsWithOptions(nullptr));
+        albumIds = identifiers(*library->fetchTopLevelUserCollectionsWithOptions(nullptr));
+    }
+    auto library = open();
+    EXPECT_EQ(identifiers(*library->fetchAssetsWithOptions(nullptr)), ids);
+    EXPECT_EQ(identifiers(*library->fetchTopLevelUserCollectionsWithOptions(nullptr)), albumIds);
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
+    // The index is one file, written whole (no temporary file is left beside it).
+    std::vector<std::string> hidden;
+    for (const auto& e : fs::directory_iterator(root))
+        if (e.path().filename().string()[0] == '.') hidden.push_back(e.path().filename().string());
+    std::sort(hidden.begin(), hidden.end());
+    EXPECT_EQ(hidden, (std::vector<std::string>{".hidden.jpg", PhotoLibraryIndex::FileName}));
+}
+
+TEST_F(PhotoLibraryTest, DamagedOrHostileIndexesGiveAnErrorAndTheLibraryFromItsFiles) {
+    std::string valid;
+    {
+        auto library = open();
+        auto bytes = FileIO::read(root / PhotoLibraryIndex::FileName);
+        ASSERT_TRUE(bytes);
+        valid.assign(bytes->begin(), bytes->end());
+    }
+    struct Case {
+        std::string name, text;
+        bool reportsError;
+    };
+    const std::string outside =
+        "{\"version\":1,\"assets\":[{\"id\":\"X\",\"path\":\"../outside.jpg\",\"created\":1,"
+        "\"mediaType\":1},{\"id\":\"Y\",\"path\":\"/etc/passwd\",\"created\":1,\"mediaType\":1},"
+        "{\"id\":\"Z\",\"path\":\"Escape/outside.jpg\",\"created\":1,\"mediaType\":1}],"
+        "\"albums\":[{\"id\":\"W\",\"path\":\"..\"}]}";
+    const Case cases[] = {
+        {"garbage", "\x01\x02not json", true},
+        {"truncated", valid.substr(0, valid.size() / 2), true},
+        {"empty", "", true},
+        {"array", "[1,2,3]", true},
+        {"future version", "{\"version\":2,\"assets\":[]}", true},
+        {"deep nesting", std::string(100000, '[') + std::string(100000, ']'), true},
+        {"wrong types",
+         "{\"version\":1,\"assets\":[1,\"x\",{\"id\":5},{\"id\":\"a\",\"path\":\"Holidays/b.jpg\","
+         "\"created\":\"yesterday\",\"mediaType\":1},{\"id\":\"b\",\"path\":\"Holidays/b.jpg\","
+         "\"created\":1e308,\"mediaType\":99}],\"albums\":{}}",
+         false},
+        {"outside the root", outside, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(FileIO::writeAtomically(root / PhotoLibraryIndex::FileName, c.text)) << c.name;
+        auto library = open();
+        EXPECT_EQ(library->indexError().has_value(), c.reportsError) << c.name;
+        auto all = library->fetchAssetsWithOptions(nullptr);
+        EXPECT_EQ(all->count(), 5u) << c.name;
+        for (const auto& o : all->objects()) {
+            auto url = library->fileURLForAsset(static_cast<const PhotoAsset&>(*o));
+            ASSERT_TRUE(url) << c.name;
+            EXPECT_EQ(url->string().rfind(root.string(), 0), 0u) << c.name << " " << url->string();
+            EXPECT_NE(o->localIdentifier(), "X");
+            EXPECT_NE(o->localIdentifier(), "Y");
+            EXPECT_NE(o->localIdentifier(), "Z");
+        }
+        // The damaged index was replaced by a readable one.
+        auto rewritten = FileIO::read(root / PhotoLibraryIndex::FileName);
+        ASSERT_TRUE(rewritten);
+        EXPECT_TRUE(PhotoLibraryIndex::parse(std::string(rewritten->begin(), rewritten->end()))) << c.name;
+    }
+    for (const char* bad : {"", "/abs", "a/../b", "..", "./a", "a//b", "a/", ".hidden", "a\\b"})
+        EXPECT_FALSE(PhotoLibraryIndex::isSafeRelativePath(bad)) << bad;
+    EXPECT_TRUE(PhotoLibraryIndex::isSafeRelativePath("Camera Roll/IMG_0001.jpg"));
+}
+
+TEST_F(PhotoLibraryTest, RootFollowsTheApplicationFolders) {
+    AppFolders::setRootOverride(dir.path() / "app");
+    EXPECT_EQ(PhotoLibrary::defaultRootDirectory(), dir.path() / "app" / "Photo Library");
+    AppFolders::setRootOverride(std::nullopt);
+    const char* old = std::getenv(AppFolders::RootEnvironmentVariable);
+    const std::optional<std::string> previous = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv(AppFolders::RootEnvironmentVariable, (dir.path() / "env").c_str(), 1);
+    EXPECT_EQ(PhotoLibrary::defaultRootDirectory(), dir.path() / "env" / "Photo Library");
+    if (previous)
+        setenv(AppFolders::RootEnvironmentVariable, previous->c_str(), 1);
+    else
+        unsetenv(AppFolders::RootEnvironmentVariable);
+}
+
+TEST_F(PhotoLibraryTest, AuthorizationHidesTheLibraryUntilGranted) {
+    auto library = open();
+    library->setAuthorizationStatus(PhotoAuthorizationStatus::NotDetermined);
+    auto recorder = std::make_shared<ChangeRecorder>();
+    library->registerChangeObserver(recorder);
+    auto roll = library->fetchAssetCollectionsWithType(PhotoAssetCollectionType::SmartAlbum,
+                                                       PhotoAssetCollectionSubtype::SmartAlbumUserLibrary, nullptr);
+    EXPECT_EQ(roll->count(), 0u);
+
+    library->setScriptedAuthorizationAnswer(PhotoAuthorizationStatus::Denied);
+    std::optional<PhotoAuthorizationStatus> answered;
+    library->requestAuthorization([&](PhotoAuthorizationStatus s) { answered = s; });
+    ASSERT_TRUE(RunLoop::main()->runUntil([&] { return answered.has_value(); }));
+    EXPECT_EQ(*answered, PhotoAuthorizationStatus::Denied);
+    EXPECT_EQ(library->fetchAssetsWithOptions(nullptr)->count(), 0u);
+
+    // Granted in the settings: observers hear of a change that brings the camera roll in.
+    library->setAuthorizationStatus(PhotoAuthorizationStatus::Authorized);
+    ASSERT_TRUE(recorder->waitFor(1));
+    auto details = recorder->last()->changeDetailsForFetchResult(roll);
+    ASSERT_TRUE(details);
+    EXPECT_TRUE(details->hasIncrementalChanges());
+    EXPECT_EQ(details->insertedIndexes(), IndexSet{0});
+    EXPECT_EQ(details->fetchResultAfterChanges()->count(), 1u);
+
+    // A result of another library, or one the change does not touch, has no details.
+    auto other = PhotoLibrary::libraryWithRootDirectory(dir.path() / "other");
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(recorder->last()->changeDetailsForFetchResult((*other)->fetchAssetsWithOptions(nullptr)));
+    EXPECT_FALSE(recorder->last()->changeDetailsForFetchResult(library->fetchAssetsWithOptions(nullptr)));
+
+    library->unregisterChangeObserver(recorder.get());
+    library->setAuthorizationStatus(PhotoAuthorizationStatus::Restricted);
+    RunLoop::main()->runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(recorder->count(), 1u);
+}
+
+// Random writes through the writer; after each, the details of every kept fetch result, applied
+// the way a list applies them, must give what a fresh fetch gives.
+TEST_F(PhotoLibraryTest, ChangeDetailsOfWritesMatchAFullReload) {
+    auto library = open();
+    PhotoLibraryWriter writer(library);
+    auto recorder = std::make_shared<ChangeRecorder>();
+    library->registerChangeObserver(recorder);
+    auto bytes = FileIO::read(qvtest::fixturePath("photos/fruits.jpg"));
+    ASSERT_TRUE(bytes);
+    const std::string holidays =
+        library
+            ->fetchAssetCollectionsWithType(PhotoAssetCollectionType::Album, PhotoAssetCollectionSubtype::Any, nullptr)
+            ->firstObject()
+            ->localIdentifier();
+    auto holidaysAlbum = std::dynamic_pointer_cast<PhotoAssetCollection>(
+        library->fetchAssetCollectionsWithLocalIdentifiers({holidays}, nullptr)->firstObject());
+    auto favorites = std::dynamic_pointer_cast<PhotoAssetCollection>(
+        library
+            ->fetchAssetCollectionsWithType(PhotoAssetCollectionType::SmartAlbum,
+                                            PhotoAssetCollectionSubtype::SmartAlbumFavorites, nullptr)
+            ->firstObject());
+
+    std::vector<std::shared_ptr<PhotoFetchResult>> kept = {
+        library->fetchAssetsWithOptions(nullptr),
+        library->fetchAssetsInAssetCollection(holidaysAlbum, nullptr),
+        library->fetchAssetsInAssetCollection(favorites, nullptr),
+    };
+    std::mt19937 random(77);
+    std::size_t expectedChanges = 0;
+    for (int step = 0; step < 40; ++step) {
+        auto current = identifiers(*library->fetchAssetsWithOptions(nullptr));
+        const int op = current.empty() ? 0 : static_cast<int>(random() % 5);
+        auto done = std::make_shared<std::optional<Status>>();
+        auto added = std::make_shared<std::optional<Result<std::string>>>();
+        const std::string someone = current.empty() ? "" : current[random() % current.size()];
+        switch (op) {
+            case 0:
+            case 1:
+                writer.writeImageData(*bytes, op == 1 ? std::optional<std::string>(holidays) : std::nullopt,
+                                      Date{1577836800.0 + double(random() % 100)},
+                                      [added](Result<std::string> r) { *added = std::move(r); });
+                ASSERT_TRUE(phototest::await(added)) << step;
+                break;
+            case 2:
+                writer.deleteAssets({someone}, [done](Status s) { *done = s; });
+                ASSERT_TRUE(phototest::await(done)) << step;
+                break;
+            case 3:
+                writer.setCreationDate(someone, Date{1577836800.0 + double(random() % 100)},
+                                       [done](Status s) { *done = s; });
+                ASSERT_TRUE(phototest::await(done)) << step;
+                break;
+            default:
+                writer.setFavorite(someone, random() % 2 == 0, [done](Status s) { *done = s; });
+                ASSERT_TRUE(phototest::await(done)) << step;
+                break;
+        }
+        ASSERT_TRUE(recorder->waitFor(++expectedChanges)) << step;
+        auto change = recorder->last();
+        for (auto& result : kept) {
+            auto details = change->changeDetailsForFetchResult(result);
+            auto fresh = result->refetched(*library->visibleState());
+            if (!details) {
+                ASSERT_EQ(identifiers(*fresh), identifiers(*result)) << step;
+                continue;
+            }
+            ASSERT_TRUE(details->hasIncrementalChanges());
+            auto list = result->objects();
+            removeAtIndexes(list, details->removedIndexes());
+            insertAtIndexes(list, details->insertedObjects(), details->insertedIndexes());
+            replaceAtIndexes(list, details->changedIndexes(), details->changedObjects());
+            details->enumerateMovesWithBlock([&](std::size_t a, std::size_t b) { std::swap(list.at(a), list.at(b)); });
+            ASSERT_EQ(list.size(), fresh->count()) << step;
+            for (std::size_t i = 0; i < list.size(); ++i)
+                ASSERT_TRUE(list[i]->isEqual(*fresh->objectAtIndex(i))) << step;
+            result = details->fetchResultAfterChanges();
+        }
+    }
+    // The index on disk agrees with the library: reopening gives the same assets.
+    auto reopened = open();
+    EXPECT_EQ(identifiers(*reopened->fetchAssetsWithOptions(nullptr)),
+              identifiers(*library->fetchAssetsWithOptions(nullptr)));
+}
+
+TEST_F(PhotoLibraryTest, WriterReportsIdentifiersAndErrorsAndLeavesNoFileOnFailure) {
+    auto library = open();
+    PhotoLibraryWriter writer(library);
+    auto bytes = FileIO::read(qvtest::fixturePath("photos/building.jpg"));
+    ASSERT_TRUE(bytes);
+
+    auto album = std::make_shared<std::optional<Result<std::string>>>();
+    writer.createAlbumWithTitle("Family", [album](Result<std::string> r) { *album = std::move(r); });
+    auto albumId = phototest::await(album);
+    ASSERT_TRUE(albumId) << albumId.error().debugDescription();
+
+    auto added = std::make_shared<std::optional<Result<std::string>>>();
+    writer.writeImageData(*bytes, *albumId, std::nullopt, [added](Result<std::string> r) { *added = std::move(r); });
+    auto id = phototest::await(added);
+    ASSERT_TRUE(id) << id.error().debugDescription();
+    auto asset =
+        std::dynamic_pointer_cast<PhotoAsset>(library->fetchAssetsWithLocalIdentifiers({*id}, nullptr)->firstObject());
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(asset->record().relativePath, fs::path("Family/IMG_0001.jpg"));
+    auto url = library->fileURLForAsset(*asset);
+    ASSERT_TRUE(url);
+    auto back = FileIO::read(*url);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, *bytes);  // the encoded bytes, metadata included, unchanged
+
+    struct Failure {
+        const char* what;
+        std::function<void(std::shared_ptr<std::optional<Result<std::string>>>)> write;
+        long code;
+    };
+    const Failure failures[] = {
+        {"not an image",
+         [&](auto slot) {
+             writer.writeImageData(Data{1, 2, 3}, std::nullopt, std::nullopt, [slot](auto r) { *slot = std::move(r); });
+         },
+         PhotoLibraryErrorWriteFailed},
+        {"unknown album",
+         [&](auto slot) {
+             writer.writeImageData(*bytes, std::string("nope"), std::nullopt, [slot](auto r) { *slot = std::move(r); });
+         },
+         PhotoLibraryErrorNotFound},
+        {"album outside the root",
+         [&](auto slot) { writer.createAlbumWithTitle("../x", [slot](auto r) { *slot = std::move(r); }); },
+         PhotoLibraryErrorWriteFailed},
+        {"existing album",
+         [&](auto slot) { writer.createAlbumWithTitle("Family", [slot](auto r) { *slot = std::move(r); }); },
+         PhotoLibraryErrorWriteFailed},
+        {"video that is not there",
+         [&](auto slot) {
+             writer.writeVideoAtURL(dir.path() / "none.mp4", std::nullopt, [slot](auto r) { *slot = std::move(r); });
+         },
+         PhotoLibraryErrorNotFound},
+    };
+    for (const Failure& f : failures) {
+        auto slot = std::make_shared<std::optional<Result<std::string>>>();
+        f.write(slot);
+        auto result = phototest::await(slot);
+        ASSERT_FALSE(result) << f.what;
+        EXPECT_EQ(result.error().code(), f.code) << f.what;
+    }
+    EXPECT_EQ(library->fetchAssetsWithOptions(nullptr)->count(), 6u);
+    EXPECT_FALSE(fs::exists(root / "Camera Roll" / "IMG_0001.jpg"));
+
+    // A video joins the library and the videos smart album.
+    std::ofstream(dir.path() / "clip.MP4") << "not really a movie";
+    auto video = std::make_shared<std::optional<Result<std::string>>>();
+    writer.writeVideoAtURL(dir.path() / "clip.MP4", std::nullopt, [video](auto r) { *video = std::move(r); });
+    auto videoId = phototest::await(video);
+    ASSERT_TRUE(videoId);
+    auto videos = std::dynamic_pointer_cast<PhotoAssetCollection>(
+        library
+            ->fetchAssetCollectionsWithType(PhotoAssetCollectionType::SmartAlbum,
+                                            PhotoAssetCollectionSubtype::SmartAlbumVideos, nullptr)
+            ->firstObject());
+    EXPECT_EQ(identifiers(*library->fetchAssetsInAssetCollection(videos, nullptr)), std::vector<std::string>{*videoId});
+
+    // Without access nothing is written.
+    library->setAuthorizationStatus(PhotoAuthorizationStatus::Denied);
+    auto denied = std::make_shared<std::optional<Result<std::string>>>();
+    writer.writeImageData(*bytes, std::nullopt, std::nullopt, [denied](auto r) { *denied = std::move(r); });
+    auto refused = phototest::await(denied);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code(), PhotoLibraryErrorNotAuthorized);
+}
+
+}  // namespace
+}  // namespace pf
