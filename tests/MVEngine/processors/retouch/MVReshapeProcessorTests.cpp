@@ -172,8 +172,9 @@ cv::Vec2f resizedDisplacement(cv::Point2d rest, cv::Point2d center, cv::Size2d a
 }
 
 TEST_P(MVReshapeProcessorTest, GrowsAndShrinksRoundBrushesEvenOnOblongImages) {
-    // 128 × 64: a vertex every 8 pixels, 1/16 across and 1/8 down.
-    const MVReshapeBrushParams soft{0.8, 0, 1};
+    // 128 × 64: a vertex every 8 pixels, 1/16 across and 1/8 down. The brush stops at the top and
+    // bottom borders, which stay pinned.
+    const MVReshapeBrushParams soft{0.5, 0, 1};
     for (double scale : {2.0, 0.5}) {
         SCOPED_TRACE(scale);
         MVReshapeProcessor processor(rgbaTexture({128, 64}), rgbaTexture({128, 64}));
@@ -440,6 +441,47 @@ TEST_P(MVReshapeProcessorTest, PushesAndGrowthNeverFoldTheMesh) {
     }
 }
 
+// Each pass is cut against the mesh as earlier passes left it: triangles squeezed at the rim of
+// one growth are not folded by the next, nor by pushes across them.
+TEST_P(MVReshapeProcessorTest, RepeatedGrowthsAndPushesNeverFoldTheMesh) {
+    struct Case {
+        const char* name;
+        std::function<pf::Status(MVReshapeProcessor&, int)> pass;
+        int passes;
+    };
+    const Case cases[] = {
+        {"hard growths x4 about one centre",
+         [](MVReshapeProcessor& p, int) {
+             return p.resizeWithCenter({0.5, 0.5}, 4, hardBrush(0.3));
+         },
+         8},
+        {"hard growths x4 about moving centres",
+         [](MVReshapeProcessor& p, int i) {
+             return p.resizeWithCenter({0.4 + 0.02 * i, 0.5 - 0.01 * i}, 4, hardBrush(0.25));
+         },
+         8},
+        {"hard pushes over a grown disc",
+         [](MVReshapeProcessor& p, int i) {
+             if (i < 3) return p.resizeWithCenter({0.5, 0.5}, 4, hardBrush(0.3));
+             return p.reshapeWithCenter({0.35 + 0.02 * i, 0.5}, {0.05, 0.01}, hardBrush(0.15));
+         },
+         16},
+        {"soft pushes to and fro",
+         [](MVReshapeProcessor& p, int i) {
+             const double sign = i % 2 == 0 ? 1 : -1;
+             return p.reshapeWithCenter({0.5 + 0.01 * sign, 0.5}, {0.05 * sign, 0.03}, {0.2, 0.6, 1});
+         },
+         20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MVReshapeProcessor processor(rgbaTexture({400, 304}), rgbaTexture({400, 304}));
+        for (int i = 0; i < c.passes; ++i) ASSERT_TRUE(c.pass(processor, i).ok());
+        EXPECT_EQ(foldedTriangles(processor), 0);
+        EXPECT_GT(processor.displacementBound(), 0.02) << "the passes did move the mesh";
+    }
+}
+
 // The brush pass writes its texels whatever blending the owner leaves on: equal pushes add up
 // evenly, and the owner's state comes back.
 TEST_P(MVReshapeProcessorTest, EqualPushesAddUpEvenlyUnderAnyAmbientState) {
@@ -468,9 +510,14 @@ TEST_P(MVReshapeProcessorTest, ReachesVerticesThatEarlierWarpsMovedUnderTheBrush
     const cv::Vec2f moved = displacementOf(before, 8, 8);
     ASSERT_GT(moved[0], 0.1);
     // Unwarp where vertex (8, 8) now shows its content, with a brush too small to reach its rest.
+    // Pulled all the way back it would land beyond its left neighbour, which the brush leaves
+    // where it is: the pass is cut to what keeps the triangles between them unfolded.
     const cv::Point2d shown(0.5 + moved[0], 0.5 + moved[1]);
     ASSERT_TRUE(processor.unwarpWithCenter(shown, hardBrush(0.05)).ok());
-    expectDisplacement(displacements(processor), 8, 8, {0, 0});
+    const cv::Mat after = displacements(processor);
+    EXPECT_LT(displacementOf(after, 8, 8)[0], moved[0] - 0.02);
+    EXPECT_GT(displacementOf(after, 8, 8)[0], displacementOf(after, 7, 8)[0] - 1.0 / 16);
+    EXPECT_EQ(foldedTriangles(processor), 0);
 }
 
 // Partial processing draws the real result clipped to its rectangle: the same pixels as process()
