@@ -119,7 +119,7 @@ TEST_P(MVReshapeProcessorTest, HandsTheBrushPassItsCentreInLongerSideUnitsAndIts
 // A 64 × 64 input has a 9 × 9 mesh, a vertex every 8 pixels (0.125); vertex (4, 4) is the middle.
 TEST_P(MVReshapeProcessorTest, PushesTheMeshUnderTheBrushAlongTheDragAndAddsUpPushes) {
     MVReshapeProcessor processor(rgbaTexture({64, 64}), rgbaTexture({64, 64}));
-    processor.reshapeWithCenter({0.5, 0.5}, {0.05, 0.02}, hardBrush(0.5, 0.5));
+    ASSERT_TRUE(processor.reshapeWithCenter({0.5, 0.5}, {0.05, 0.02}, hardBrush(0.5, 0.5)).ok());
     cv::Mat field = displacements(processor);
     for (int j = 0; j < 9; ++j)
         for (int i = 0; i < 9; ++i) {
@@ -127,7 +127,7 @@ TEST_P(MVReshapeProcessorTest, PushesTheMeshUnderTheBrushAlongTheDragAndAddsUpPu
             if (distance < 0.24) expectDisplacement(field, i, j, {0.025f, 0.01f});
             if (distance > 0.25) expectDisplacement(field, i, j, {0, 0});
         }
-    processor.reshapeWithCenter({0.5, 0.5}, {0.05, 0.02}, hardBrush(0.5, 0.5));
+    ASSERT_TRUE(processor.reshapeWithCenter({0.5, 0.5}, {0.05, 0.02}, hardBrush(0.5, 0.5)).ok());
     expectDisplacement(displacements(processor), 4, 4, {0.05f, 0.02f});
     // GL leaves a draw that samples its own render target undefined: the pass reads another
     // texture than the one it writes.
@@ -137,7 +137,7 @@ TEST_P(MVReshapeProcessorTest, PushesTheMeshUnderTheBrushAlongTheDragAndAddsUpPu
 
     // A soft brush works less towards its rim than at its middle.
     MVReshapeProcessor soft(rgbaTexture({64, 64}), rgbaTexture({64, 64}));
-    soft.reshapeWithCenter({0.5, 0.5}, {0.1, 0}, {0.6, 0, 1});
+    ASSERT_TRUE(soft.reshapeWithCenter({0.5, 0.5}, {0.1, 0}, {0.6, 0, 1}).ok());
     field = displacements(soft);
     EXPECT_GT(displacementOf(field, 4, 4)[0], displacementOf(field, 5, 4)[0]);
     EXPECT_GT(displacementOf(field, 5, 4)[0], displacementOf(field, 6, 4)[0]);
@@ -192,9 +192,9 @@ TEST_P(MVReshapeProcessorTest, GrowsAndShrinksRoundBrushesEvenOnOblongImages) {
 TEST_P(MVReshapeProcessorTest, UnwarpingPullsTheMeshBackByThePressure) {
     MVReshapeProcessor processor(rgbaTexture({64, 64}), rgbaTexture({64, 64}));
     ASSERT_TRUE(processor.reshapeWithCenter({0.5, 0.5}, {0.03, -0.015}, hardBrush(0.6)).ok());
-    processor.unwarpWithCenter({0.53, 0.485}, hardBrush(0.6, 0.5));
+    ASSERT_TRUE(processor.unwarpWithCenter({0.53, 0.485}, hardBrush(0.6, 0.5)).ok());
     expectDisplacement(displacements(processor), 4, 4, {0.015f, -0.0075f});
-    processor.unwarpWithCenter({0.515, 0.4925}, hardBrush(0.6));
+    ASSERT_TRUE(processor.unwarpWithCenter({0.515, 0.4925}, hardBrush(0.6)).ok());
     const cv::Mat field = displacements(processor);
     for (int j = 3; j <= 5; ++j)
         for (int i = 3; i <= 5; ++i) expectDisplacement(field, i, j, {0, 0});
@@ -215,8 +215,8 @@ TEST_P(MVReshapeProcessorTest, TheFreezeMaskAndThePinnedBorderHoldTheMesh) {
     MVReshapeProcessor free(rgbaTexture({64, 48}), rgbaTexture({64, 48}));
     EXPECT_EQ(free.maskTexture()->size(), cv::Size2d(1, 1));
     EXPECT_EQ(free.maskTexture()->pixelValue({0, 0}).x, 1);
-    free.reshapeWithCenter({0, 0}, {0.03, 0.02}, hardBrush(4));
-    free.resizeWithCenter({1, 1}, 3, hardBrush(4));
+    ASSERT_TRUE(free.reshapeWithCenter({0, 0}, {0.03, 0.02}, hardBrush(4)).ok());
+    ASSERT_TRUE(free.resizeWithCenter({1, 1}, 3, hardBrush(4)).ok());
     field = displacements(free);
     for (int j = 0; j < field.rows; ++j)
         for (int i = 0; i < field.cols; ++i)
@@ -227,7 +227,7 @@ TEST_P(MVReshapeProcessorTest, TheFreezeMaskAndThePinnedBorderHoldTheMesh) {
 
     // Four vertices, all on the border: nothing moves.
     MVReshapeProcessor tiny(rgbaTexture({1, 1}), rgbaTexture({1, 1}));
-    tiny.reshapeWithCenter({0.5, 0.5}, {0.3, 0.3}, hardBrush(4));
+    ASSERT_TRUE(tiny.reshapeWithCenter({0.5, 0.5}, {0.3, 0.3}, hardBrush(4)).ok());
     EXPECT_EQ(cv::countNonZero(tiny.meshDisplacementTexture()->image().reshape(1)), 0);
 }
 
@@ -237,7 +237,7 @@ TEST_P(MVReshapeProcessorTest, ReproducesTheInputUntilBrushedAndAfterAReset) {
     MVReshapeProcessor processor(MVMMTexture::makeWithImage(image), output);
     processor.process();
     EXPECT_LE(maximalDifference(output->image(), image), 1);
-    processor.reshapeWithCenter({0.4, 0.6}, {0.1, 0.05}, {0.5, 0.3, 1});
+    ASSERT_TRUE(processor.reshapeWithCenter({0.4, 0.6}, {0.1, 0.05}, {0.5, 0.3, 1}).ok());
     processor.process();
     EXPECT_GT(maximalDifference(output->image(), image), 30);
     processor.resetMesh();
