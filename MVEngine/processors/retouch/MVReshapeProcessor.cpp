@@ -211,6 +211,8 @@ double cross(cv::Vec2d a, cv::Vec2d b) {
 double largestUnfoldingFraction(const cv::Mat2d& before, const cv::Mat2d& after, double least) {
     double fraction = 1;
     forEachTriangle(before.size(), [&](cv::Point i, cv::Point j, cv::Point k) {
+        // Most of the box lies beyond the brush's disc, where nothing moved.
+        if (after(i) == before(i) && after(j) == before(j) && after(k) == before(k)) return;
         const cv::Vec2d e1 = before(j) - before(i), e2 = before(k) - before(i);
         const cv::Vec2d f1 = (after(j) - before(j)) - (after(i) - before(i));
         const cv::Vec2d f2 = (after(k) - before(k)) - (after(i) - before(i));
