@@ -47,12 +47,16 @@ struct Owner : MVPainterDelegate, MVViewDrawDelegate {
         const cv::Size2d size = painter.canvasTexture()->size();
         for (const auto& rect : rects) {
             const pf::Rect box = rect->boundingRect();
-            canvas->setNeedsDisplayContentInRect({box.origin.x * size.width - 1, box.origin.y * size.height - 1,
-                                                  box.size.width * size.width + 2, box.size.height * size.height + 2});
+            const cv::Rect2d painted(box.origin.x * size.width - 1, box.origin.y * size.height - 1,
+                                     box.size.width * size.width + 2, box.size.height * size.height + 2);
+            canvas->setNeedsDisplayContentInRect(painted);
+            strokeRect = strokeRect.area() > 0 ? (strokeRect | painted) : painted;
         }
     }
+    // The stroke was merged onto the canvas where it was painted: only there did the canvas change.
     void mvPainterDidFinishStroke(MVPainter&, const std::shared_ptr<MVPainterStroke>&) override {
-        canvas->setNeedsDisplayContent();
+        if (strokeRect.area() > 0) canvas->setNeedsDisplayContentInRect(strokeRect);
+        strokeRect = {};
     }
     bool mvViewDrawProcessedContent(MVView& view, const std::shared_ptr<MVTexture>& texture,
                                     const cv::Rect2d& visible) override {
@@ -74,6 +78,7 @@ struct Owner : MVPainterDelegate, MVViewDrawDelegate {
     std::shared_ptr<MVPainter> painter;
     std::shared_ptr<MVRectDrawer> contentDrawer;
     std::shared_ptr<MVRectDrawer> strokeDrawer;
+    cv::Rect2d strokeRect;
 };
 
 struct Bench : canvasbench::CanvasInWindow {
@@ -110,13 +115,14 @@ struct Bench : canvasbench::CanvasInWindow {
         waitForGPU();
     }
 
-    // The next position of a finger sweeping to and fro across the view.
+    // The next position of a finger sweeping to and fro across the view, over the part that shows
+    // the photo at the fit (points 193 to 474 from the top), so that every dab lands on it.
     pf::Point nextLocation() {
         x += step;
         if (x > 320 || x < 55) {
             step = -step;
             x += 2 * step;
-            y = y > 560 ? 120 : y + 9;
+            y = y > 440 ? 220 : y + 9;
         }
         return {x, y};
     }
@@ -126,7 +132,7 @@ struct Bench : canvasbench::CanvasInWindow {
     std::unique_ptr<pf::TouchSynthesizer> touches;
     std::shared_ptr<MVTexture> floorTexture;
     std::shared_ptr<MVFbo> floorFbo;
-    double x = 60, y = 120, step = 8;
+    double x = 60, y = 220, step = 8;
 };
 
 void touchToPixels(benchmark::State& state, unsigned mode, bool atFit) {

@@ -222,6 +222,11 @@ void MVView::navigationGestureRecognizersDidChange(const MVGestureRecognizerSet&
 // Redraw requests --------------------------------------------------------------------------------
 
 void MVView::requestRedraw() {
+    fullFrameRequested_ = true;
+    requestContentRedraw();
+}
+
+void MVView::requestContentRedraw() {
     // While animations run, the redraw goes through a notification that screens may observe.
     if (MVAnimation::isAnyAnimationRunning())
         pf::NotificationCenter::defaultCenter()->post(MVViewSetNeedsDisplayNotification, self());
@@ -235,9 +240,11 @@ void MVView::setNeedsDisplay() {
 
 void MVView::setNeedsDisplayContentInRect(const cv::Rect2d& rect) {
     const pf::Rect clipped = pfRect(rect).intersection(pf::Rect{{0, 0}, {contentSize().width, contentSize().height}});
-    if (!clipped.isNull())
+    if (!clipped.isNull()) {
         contentRectToUpdate_ = contentRectToUpdate_.isNull() ? clipped : contentRectToUpdate_.unionWith(clipped);
-    requestRedraw();
+        frameContentRect_ = frameContentRect_.isNull() ? clipped : frameContentRect_.unionWith(clipped);
+    }
+    requestContentRedraw();
 }
 
 void MVView::setNeedsDisplayContent() {
@@ -467,25 +474,71 @@ void MVView::eaglViewDrawInRect(MVEAGLView&, const pf::Rect&) {
         previousFramebufferSize_ = framebuffer;
         if (auto delegate = framebufferDelegate()) delegate->mvViewFramebufferChangedToSize(*this, framebuffer);
     }
+    const cv::Rect2d visible = visibleContentRect();
+    const std::optional<cv::Rect2d> box = partialFrameBox(framebuffer, visible);
     context_->executeAndPreserveState([&](MVGLContext& context) {
         context.setRenderingToScreen(true);
-        drawFrame(framebuffer);
+        displayCopyDrawnInFull_ = false;
+        drawFrame(framebuffer, box);
+        // Content changed beyond the rectangles asked for: the whole frame shows it.
+        if (box && displayCopyDrawnInFull_) drawFrame(framebuffer);
     });
+    auto delegate = drawDelegate();
+    const std::shared_ptr<MVTexture> alternative = delegate ? delegate->alternativeContentTexture() : nullptr;
+    lastScreenFrame_ = ScreenFrame{framebuffer,
+                                   visible,
+                                   eaglView_ ? eaglView_->framebuffer().get() : nullptr,
+                                   alternative ? alternative : contentTexture_,
+                                   backgroundColorVector(),
+                                   contentTransparency_};
+    frameContentRect_ = pf::Rect::null();
+    fullFrameRequested_ = false;
     // The colour is about to be presented; only what is not shown may be dropped.
     MVFbo::invalidateAttachmentsOfBoundFramebuffer({GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT});
 }
 
-void MVView::drawFrame(cv::Size2d framebufferSize) {
+void MVView::drawFrame(cv::Size2d framebufferSize, std::optional<cv::Rect2d> box) {
     updateContent();
-    context_->clearWithColor(backgroundColorVector());
     const cv::Rect2d visible = visibleContentRect();
     context_->executeAndPreserveState([&](MVGLContext& context) {
+        if (box) {
+            context.setScissorTestEnabled(true);
+            context.setScissorBox(*box);
+        }
+        context.clearWithColor(backgroundColorVector());
+        const cv::Rect2d contentBox = scissorBoxForVisibleContentRect(visible, framebufferSize);
         context.setScissorTestEnabled(true);
-        context.setScissorBox(scissorBoxForVisibleContentRect(visible, framebufferSize));
+        context.setScissorBox(box ? (contentBox & *box) : contentBox);
         drawContent(visible, framebufferSize);
         drawTransparencyBackground(framebufferSize);
         drawOverlays(visible, framebufferSize);
     });
+}
+
+std::optional<cv::Rect2d> MVView::partialFrameBox(cv::Size2d framebufferSize, const cv::Rect2d& visible) const {
+    if (fullFrameRequested_ || !lastScreenFrame_ || !eaglView_ || !context_) return std::nullopt;
+    auto delegate = drawDelegate();
+    const std::shared_ptr<MVTexture> alternative = delegate ? delegate->alternativeContentTexture() : nullptr;
+    const std::shared_ptr<MVTexture> content = alternative ? alternative : contentTexture_;
+    const ScreenFrame& last = *lastScreenFrame_;
+    if (last.size != framebufferSize || last.visible != visible || last.target != eaglView_->framebuffer().get() ||
+        last.content.lock() != content || !(last.background == backgroundColorVector()) ||
+        last.transparency != contentTransparency_)
+        return std::nullopt;
+    if (frameContentRect_.isNull()) return cv::Rect2d();
+    // A changed content pixel reaches its neighbours through smoothed magnification, and through
+    // the reduced copy as far as its halvings and their smoothing spread it.
+    const double zoom = zoomScale();
+    double reach = 2;
+    if (zoom > 0 && zoom < 1) reach += 4 * std::exp2(std::floor(std::log2(1 / zoom)));
+    const pf::Rect grown = frameContentRect_.insetBy(-reach, -reach);
+    const pf::Rect onScreen = transformForVisibleContentRect(visible).applyToRect(grown);
+    // Whole pixels, and one more on every side.
+    const double left = std::floor(onScreen.minX()) - 1, right = std::ceil(onScreen.maxX()) + 1;
+    const double top = std::floor(onScreen.minY()) - 1, bottom = std::ceil(onScreen.maxY()) + 1;
+    const cv::Rect2d whole(0, 0, framebufferSize.width, framebufferSize.height);
+    // On screen GL's origin is the bottom-left corner.
+    return cv::Rect2d(left, framebufferSize.height - bottom, right - left, bottom - top) & whole;
 }
 
 void MVView::updateContent() {
@@ -543,10 +596,12 @@ std::shared_ptr<MVTexture> MVView::displayTextureForTexture(const std::shared_pt
         texture->executeAndPreserveParameters([&] {
             // The halvings sample half-way between texels.
             texture->setMinFilterInterpolation(MVTextureInterpolationLinear);
-            if (onlyRects)
+            if (onlyRects) {
                 displayCopyProcessor_->processInInputRect(displayCopyChangedRect_);
-            else
+            } else {
                 displayCopyProcessor_->process();
+                displayCopyDrawnInFull_ = true;
+            }
         });
         displayCopyGenerationID_ = texture->generationID();
         displayCopyChangedRect_ = {};

@@ -124,7 +124,11 @@ public:
     void replaceContentWith(const std::shared_ptr<MVTexture>& texture);
 
     // Redraw requests. A rectangle (content pixels) is clipped to the content and united with the
-    // dirty one; the whole content replaces it.
+    // dirty one; the whole content replaces it. When only rectangles were asked for since the last
+    // frame, and the frame's size, target, visible rectangle, content texture and background are
+    // those of the last frame, the next frame redraws only the part of the framebuffer that shows
+    // them (grown by what smoothing and the reduced copy can carry) and keeps the rest: the
+    // content must then have changed only inside the rectangles. Any other request redraws all.
     void setNeedsDisplayContentInRect(const cv::Rect2d& rect);
     void setNeedsDisplayContent();
     void setNeedsDisplay() override;
@@ -233,11 +237,17 @@ private:
     void setDoubleTapGestureRecognizer(std::shared_ptr<pf::TapGestureRecognizer> doubleTap);
     void moveRecognizer(const std::shared_ptr<pf::GestureRecognizer>& from,
                         const std::shared_ptr<pf::GestureRecognizer>& to);
+    // A redraw of the whole frame; the other only of what the content rectangles asked for.
     void requestRedraw();
+    void requestContentRedraw();
     void setForwardCallsToTouchDelegate(bool forward);
     void updateForwardCallsToTouchDelegate();
 
-    void drawFrame(cv::Size2d framebufferSize);
+    // Within the box (framebuffer pixels, GL's orientation) when given, else all of it.
+    void drawFrame(cv::Size2d framebufferSize, std::optional<cv::Rect2d> box = std::nullopt);
+    // The box of the screen frame that the content rectangles asked for since the last frame
+    // cover, when only they were asked for and nothing else changed since that frame.
+    std::optional<cv::Rect2d> partialFrameBox(cv::Size2d framebufferSize, const cv::Rect2d& visible) const;
     void updateContent();
     void drawContent(const cv::Rect2d& visible, cv::Size2d framebufferSize);
     // The texture to sample for the current zoom: the texture itself, or below half its size a
@@ -280,6 +290,21 @@ private:
     std::weak_ptr<MVViewFramebufferDelegate> framebufferDelegate_;
     cv::Size2d previousFramebufferSize_{0, 0};
     pf::Rect contentRectToUpdate_ = pf::Rect::null();
+    // What the last screen frame drew and with what, so that the next may redraw only a part.
+    struct ScreenFrame {
+        cv::Size2d size;
+        cv::Rect2d visible;
+        const void* target = nullptr;
+        std::weak_ptr<MVTexture> content;
+        MVVector4 background;
+        bool transparency = false;
+    };
+    std::optional<ScreenFrame> lastScreenFrame_;
+    // The content rectangles asked for since the last screen frame, and whether anything else was.
+    pf::Rect frameContentRect_ = pf::Rect::null();
+    bool fullFrameRequested_ = true;
+    // Set when the reduced copy is drawn anew in full, which a partial frame cannot show.
+    bool displayCopyDrawnInFull_ = false;
     pf::Rect mostRecentlyUsedEaglViewFrame_;
     pf::EdgeInsets contentInset_;
     double maxZoomScale_ = 16;

@@ -16,6 +16,7 @@
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/retouch/MVMeshProcessor.h"
 #include "MVEngine/processors/retouch/MVReshapeProcessorFsh.h"
+#include "MVEngine/storage/MVOpenCVExtensions.h"
 #include "MVKit/MVAssert.h"
 #include "platform/runtime/RuntimeError.h"
 
@@ -134,6 +135,10 @@ constexpr double kMinimalScale = 1.0 / 16;
 constexpr double kMaximalScale = 16;
 // The least stretch one pass's map may give any direction: well above 0, where it would fold.
 constexpr double kLeastStretch = 0.25;
+// The least part of its area a triangle of the mesh may keep through one pass, aimed at and then
+// checked on the stored half floats. Both stay well above 0, so that rounding cannot fold one.
+constexpr double kLeastAreaAimed = 0.25;
+constexpr double kLeastAreaKept = 0.0625;
 
 bool isFinite(cv::Point2d point) {
     return std::isfinite(point.x) && std::isfinite(point.y);
@@ -171,6 +176,65 @@ struct Falloff {
         return -6 * t * (1 - t) / (radius - inner);
     }
 };
+
+// The vertices of a part of the mesh where its half-float displacements put them, in input pixels.
+cv::Mat2d vertexPositions(const cv::Mat& displacements, cv::Point origin, cv::Size meshSize, cv::Size2d input) {
+    cv::Mat4f field;
+    MVConvertMat(displacements, &field, CV_32FC4);
+    cv::Mat2d positions(field.size());
+    for (int y = 0; y < field.rows; ++y)
+        for (int x = 0; x < field.cols; ++x) {
+            const cv::Vec4f d = field(y, x);
+            positions(y, x) = {(double(origin.x + x) / (meshSize.width - 1) + d[0]) * input.width,
+                               (double(origin.y + y) / (meshSize.height - 1) + d[1]) * input.height};
+        }
+    return positions;
+}
+
+// Calls the block with the corners of every triangle of the part, two per cell split along the
+// top-left to bottom-right diagonal, in the order the mesh draws them.
+template <class Block>
+void forEachTriangle(cv::Size size, Block&& block) {
+    for (int y = 0; y + 1 < size.height; ++y)
+        for (int x = 0; x + 1 < size.width; ++x) {
+            block(cv::Point(x, y), cv::Point(x + 1, y), cv::Point(x + 1, y + 1));
+            block(cv::Point(x + 1, y + 1), cv::Point(x, y + 1), cv::Point(x, y));
+        }
+}
+
+double cross(cv::Vec2d a, cv::Vec2d b) {
+    return a[0] * b[1] - a[1] * b[0];
+}
+
+// The largest t in [0, 1] for which every triangle, its corners moved by t times their change,
+// keeps at least `least` of the area it had: the signed area is a quadratic in t.
+double largestUnfoldingFraction(const cv::Mat2d& before, const cv::Mat2d& after, double least) {
+    double fraction = 1;
+    forEachTriangle(before.size(), [&](cv::Point i, cv::Point j, cv::Point k) {
+        // Most of the box lies beyond the brush's disc, where nothing moved.
+        if (after(i) == before(i) && after(j) == before(j) && after(k) == before(k)) return;
+        const cv::Vec2d e1 = before(j) - before(i), e2 = before(k) - before(i);
+        const cv::Vec2d f1 = (after(j) - before(j)) - (after(i) - before(i));
+        const cv::Vec2d f2 = (after(k) - before(k)) - (after(i) - before(i));
+        const double area = cross(e1, e2);
+        // A triangle already folded (none is, after this check) is not made the measure.
+        if (!(area > 0)) return;
+        // area (1 - least) + b t + c t² must stay above 0 up to the fraction; it is above 0 at 0,
+        // so the fraction ends at its first positive root.
+        const double a = area * (1 - least), b = cross(e1, f2) + cross(f1, e2), c = cross(f1, f2);
+        double root = fraction;
+        if (c == 0) {
+            if (b < 0) root = -a / b;
+        } else if (const double discriminant = b * b - 4 * a * c; discriminant >= 0) {
+            // The roots as q / c and a / q, neither losing digits to cancellation.
+            const double q = -0.5 * (b + std::copysign(std::sqrt(discriminant), b));
+            for (double r : {q / c, q != 0 ? a / q : q / c})
+                if (r > 0 && r < root) root = r;
+        }
+        if (root > 0 && root < fraction) fraction = root;
+    });
+    return fraction;
+}
 
 }  // namespace
 
@@ -331,16 +395,69 @@ void MVReshapeProcessor::adjustMeshWithMode(std::uint64_t mode, cv::Point2d cent
     prepareDrawerForMode(mode, brushParams);
     const auto& mesh = meshDisplacementTexture();
     // GL leaves a draw that samples its own render target undefined, so the pass reads a copy.
+    previousMeshGenerationID_ = mesh->generationID();
     mesh->executeAndPreserveParameters([&] {
         setNearest(*mesh);
         copyDrawer_->drawRect(box, previousMeshFbo_, box);
     });
     adjustmentDrawer_->drawRect(box, meshFbo_, box);
+    keepTrianglesUnfolded(box, brushParams);
+}
+
+// The caps of the brush operations bound one pass's map, but the mesh's triangles see that map
+// only at their corners, squeezed or sheared as earlier passes left them. So the pass is checked
+// on the triangles it moved: if one would keep less than a quarter of its area, the pass is drawn
+// again with its pressure cut to the part that keeps every triangle at least that (exact for
+// pushes, growths and unwarps, which move linearly with the pressure); if the stored result still
+// squeezes one too far, the pass is undone.
+void MVReshapeProcessor::keepTrianglesUnfolded(const cv::Rect2d& box, const MVReshapeBrushParams& brushParams) {
+    const auto& mesh = meshDisplacementTexture();
+    const cv::Size meshSize(static_cast<int>(mesh->size().width), static_cast<int>(mesh->size().height));
+    const cv::Rect changed(static_cast<int>(box.x), static_cast<int>(box.y), static_cast<int>(box.width),
+                           static_cast<int>(box.height));
+    // The triangles with a corner in the box: one vertex more on every side.
+    const cv::Rect around =
+        cv::Rect(changed.x - 1, changed.y - 1, changed.width + 2, changed.height + 2) & cv::Rect(cv::Point(), meshSize);
+    const cv::Size2d input = inputSize();
+    // The copy is the mesh before the pass; it takes the pass's texels as they are read back.
+    cv::Mat& copy = meshCopyBeforePass(changed);
+    const cv::Mat2d from = vertexPositions(copy(around), around.tl(), meshSize, input);
+    const cv::Mat unchanged = copy(changed).clone();
+    auto readPass = [&] {
+        mesh->imageWithRect(changed).copyTo(copy(changed));
+        return vertexPositions(copy(around), around.tl(), meshSize, input);
+    };
+    auto redraw = [&](double pressure) {
+        adjustmentDrawer_->setUniform(MVReshapeProcessorFsh::pressure(), pf::Value(pressure));
+        adjustmentDrawer_->drawRect(box, meshFbo_, box);
+    };
+    const double fraction = largestUnfoldingFraction(from, readPass(), kLeastAreaAimed);
+    if (fraction < 1) {
+        redraw(brushParams.pressure * fraction);
+        if (largestUnfoldingFraction(from, readPass(), kLeastAreaKept) < 1) {
+            // Where the strength is 0 the pass writes each texel as it was.
+            redraw(0);
+            unchanged.copyTo(copy(changed));
+        }
+    }
+    meshCopyGenerationID_ = mesh->generationID();
+}
+
+cv::Mat& MVReshapeProcessor::meshCopyBeforePass(const cv::Rect& changed) {
+    const auto& mesh = meshDisplacementTexture();
+    // The copy is kept from the last pass; a mesh changed since in any other way is read anew.
+    // The pass changed only the box, which it copied first.
+    if (meshCopy_.empty() || meshCopyGenerationID_ != previousMeshGenerationID_) {
+        meshCopy_ = mesh->image();
+        previousMesh_->imageWithRect(changed).copyTo(meshCopy_(changed));
+    }
+    return meshCopy_;
 }
 
 void MVReshapeProcessor::resetMesh() {
     meshProcessor_->resetMesh();
     displacementBounds_ = 0.0;
+    meshCopy_.release();
 }
 
 // --- Drawing.

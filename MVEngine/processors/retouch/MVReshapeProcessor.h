@@ -62,7 +62,10 @@ public:
     // to 4 longer sides, the drag to one input side, the scale to 1/16 to 16; density and
     // pressure to 0 to 1. So that the mesh never folds, each operation is further cut to the
     // amount at which its own map still stretches every direction by at least 1/4 (a drag along
-    // its steepest falloff, a growth across the brush's rim); shrinking never folds.
+    // its steepest falloff, a growth across the brush's rim), and then, as the mesh's triangles
+    // stand after earlier operations, to the pressure at which each of them keeps at least a
+    // quarter of its area (the operation is undone if the stored result still squeezes one to
+    // less than 1/16).
     // Moves what lies under the brush along the drag.
     pf::Status reshapeWithCenter(cv::Point2d center, cv::Point2d direction, const MVReshapeBrushParams& brushParams);
     // Grows what lies under the brush about its centre by `scale` above 1, shrinks it below 1;
@@ -123,6 +126,11 @@ private:
     void createAdjustmentDrawer();
     void adjustMeshWithMode(std::uint64_t mode, cv::Point2d center, const MVReshapeBrushParams& brushParams);
     void prepareDrawerForMode(std::uint64_t mode, const MVReshapeBrushParams& brushParams);
+    // After a brush pass over the mesh texels of the box: cuts the pass back where it would
+    // squeeze a triangle of the mesh towards folding.
+    void keepTrianglesUnfolded(const cv::Rect2d& box, const MVReshapeBrushParams& brushParams);
+    // The mesh's raw texels as they were before the pass that just changed the texels of `changed`.
+    cv::Mat& meshCopyBeforePass(const cv::Rect& changed);
     void setCenter(cv::Point2d center);
     // Calls the block with the texel range (first column, first row, past-the-end column and row)
     // of every tile the brush reaches, and the range of its vertices the brush can reach.
@@ -143,4 +151,9 @@ private:
     std::shared_ptr<MVFbo> outputFbo_;
     // Per tile of the mesh: a bound on its displacements' components.
     cv::Mat1d displacementBounds_;
+    // The mesh's raw texels after the last brush pass, read back only where that pass changed
+    // them, and the mesh texture's generation then; and its generation before the pass under way.
+    cv::Mat meshCopy_;
+    std::string meshCopyGenerationID_;
+    std::string previousMeshGenerationID_;
 };

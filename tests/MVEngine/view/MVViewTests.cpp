@@ -12,8 +12,10 @@
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVMMTexture.h"
+#include "MVEngine/gpu/MVRenderState.h"
 #include "MVEngine/storage/MVImage.h"
 #include "MVEngine/view/MVAnimation.h"
+#include "MVEngine/view/MVEAGLView.h"
 #include "MVEngine/view/MVViewPixelGrid.h"
 #include "MVKit/MVException.h"
 #include "platform/ui/render/Compositor.h"
@@ -733,6 +735,69 @@ TEST_F(MVViewTest, TheReducedCopyFollowsRedrawnRectanglesAndRedrawsAllAfterOther
     const cv::Point alsoGreen = onScreen({651, 2551});
     EXPECT_EQ(qvtest::pixel(**window->renderImage(), alsoGreen.x, alsoGreen.y), cv::Vec4b(0, 255, 0, 255));
     EXPECT_LE(largestDifference(screenshot("canvas_copy_other_changes"), drawnInFull("canvas_copy_other_full")), 1);
+}
+
+// A frame asked for by content rectangles alone redraws only the part of the screen that shows
+// them: a mark left in the view's framebuffer elsewhere survives it, and every other pixel is what
+// a whole frame draws, magnified or through the reduced copy. Any other request redraws it all.
+TEST_F(MVViewTest, ContentRectanglesRedrawOnlyTheirPartOfTheFrame) {
+    struct Case {
+        const char* name;
+        cv::Mat content;
+        cv::Rect2d painted;
+    };
+    const Case cases[] = {
+        {"magnified", photo, {101.5, 83, 37, 21}},
+        {"reduced copy", stripes({4000, 3000}), {1201, 1003, 301, 64}},
+    };
+    // Bottom left on screen, over the background.
+    const cv::Rect mark(0, 1334 - 40, 40, 40);
+    auto leaveMark = [&] {
+        canvas->eaglView()->framebuffer()->bindAndDraw([] {
+            MVRenderState::replace().withScissorBox({0, 0, 40, 40}).executeInScope([] {
+                MVGLContext::currentContext()->clearWithColor({1, 0, 1, 1});
+            });
+        });
+    };
+    const cv::Vec4b magenta(255, 0, 255, 255), background(0, 0, 128, 255);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        draw->paint = nullptr;
+        setUpCanvas(c.content);
+        draw->paint = paintRed;
+        leaveMark();
+        canvas->setNeedsDisplayContentInRect(c.painted);
+        frame();
+        const cv::Mat partial = screenshot("canvas_partial_frame");
+        EXPECT_EQ(qvtest::pixel(**window->renderImage(), 20, 1314), magenta) << "the rest of the frame is kept";
+        canvas->setNeedsDisplay();
+        frame();
+        const cv::Mat full = screenshot("canvas_partial_frame_full");
+        EXPECT_EQ(qvtest::pixel(**window->renderImage(), 20, 1314), background);
+        cv::Mat unmarked(partial.size(), CV_8U, cv::Scalar(255));
+        unmarked(mark).setTo(0);
+        EXPECT_EQ(largestDifference(partial, full, unmarked), 0);
+        const double zoom = canvas->zoomScale();
+        const double margin = (1334 - c.content.rows * zoom) / 2;
+        const cv::Point2d centre = (c.painted.tl() + c.painted.br()) * 0.5;
+        EXPECT_EQ(qvtest::pixel(**window->renderImage(), int(centre.x * zoom), int(margin + centre.y * zoom)),
+                  cv::Vec4b(255, 0, 0, 255));
+
+        // After a move of the content, or a request of the whole frame, all of it is drawn.
+        canvas->navigationView()->zoomToRect({0, 0, c.content.cols / 2.0, c.content.rows / 2.0}, false);
+        frame();
+        leaveMark();
+        canvas->setNeedsDisplayContentInRect(c.painted);
+        canvas->navigationView()->navigateToDefaultState();
+        frame();
+        EXPECT_EQ(qvtest::pixel(**window->renderImage(), 20, 1314), background) << "navigated";
+        leaveMark();
+        canvas->setNeedsDisplayContentInRect(c.painted);
+        canvas->setNeedsDisplayContent();
+        frame();
+        EXPECT_EQ(qvtest::pixel(**window->renderImage(), 20, 1314), background) << "the whole content";
+        canvas->removeFromSuperview();
+    }
 }
 
 }  // namespace

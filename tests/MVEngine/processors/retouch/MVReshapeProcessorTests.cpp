@@ -119,7 +119,7 @@ TEST_P(MVReshapeProcessorTest, HandsTheBrushPassItsCentreInLongerSideUnitsAndIts
 // A 64 × 64 input has a 9 × 9 mesh, a vertex every 8 pixels (0.125); vertex (4, 4) is the middle.
 TEST_P(MVReshapeProcessorTest, PushesTheMeshUnderTheBrushAlongTheDragAndAddsUpPushes) {
     MVReshapeProcessor processor(rgbaTexture({64, 64}), rgbaTexture({64, 64}));
-    processor.reshapeWithCenter({0.5, 0.5}, {0.05, 0.02}, hardBrush(0.5, 0.5));
+    ASSERT_TRUE(processor.reshapeWithCenter({0.5, 0.5}, {0.05, 0.02}, hardBrush(0.5, 0.5)).ok());
     cv::Mat field = displacements(processor);
     for (int j = 0; j < 9; ++j)
         for (int i = 0; i < 9; ++i) {
@@ -127,7 +127,7 @@ TEST_P(MVReshapeProcessorTest, PushesTheMeshUnderTheBrushAlongTheDragAndAddsUpPu
             if (distance < 0.24) expectDisplacement(field, i, j, {0.025f, 0.01f});
             if (distance > 0.25) expectDisplacement(field, i, j, {0, 0});
         }
-    processor.reshapeWithCenter({0.5, 0.5}, {0.05, 0.02}, hardBrush(0.5, 0.5));
+    ASSERT_TRUE(processor.reshapeWithCenter({0.5, 0.5}, {0.05, 0.02}, hardBrush(0.5, 0.5)).ok());
     expectDisplacement(displacements(processor), 4, 4, {0.05f, 0.02f});
     // GL leaves a draw that samples its own render target undefined: the pass reads another
     // texture than the one it writes.
@@ -137,7 +137,7 @@ TEST_P(MVReshapeProcessorTest, PushesTheMeshUnderTheBrushAlongTheDragAndAddsUpPu
 
     // A soft brush works less towards its rim than at its middle.
     MVReshapeProcessor soft(rgbaTexture({64, 64}), rgbaTexture({64, 64}));
-    soft.reshapeWithCenter({0.5, 0.5}, {0.1, 0}, {0.6, 0, 1});
+    ASSERT_TRUE(soft.reshapeWithCenter({0.5, 0.5}, {0.1, 0}, {0.6, 0, 1}).ok());
     field = displacements(soft);
     EXPECT_GT(displacementOf(field, 4, 4)[0], displacementOf(field, 5, 4)[0]);
     EXPECT_GT(displacementOf(field, 5, 4)[0], displacementOf(field, 6, 4)[0]);
@@ -172,8 +172,9 @@ cv::Vec2f resizedDisplacement(cv::Point2d rest, cv::Point2d center, cv::Size2d a
 }
 
 TEST_P(MVReshapeProcessorTest, GrowsAndShrinksRoundBrushesEvenOnOblongImages) {
-    // 128 × 64: a vertex every 8 pixels, 1/16 across and 1/8 down.
-    const MVReshapeBrushParams soft{0.8, 0, 1};
+    // 128 × 64: a vertex every 8 pixels, 1/16 across and 1/8 down. The brush stops at the top and
+    // bottom borders, which stay pinned.
+    const MVReshapeBrushParams soft{0.5, 0, 1};
     for (double scale : {2.0, 0.5}) {
         SCOPED_TRACE(scale);
         MVReshapeProcessor processor(rgbaTexture({128, 64}), rgbaTexture({128, 64}));
@@ -191,9 +192,9 @@ TEST_P(MVReshapeProcessorTest, GrowsAndShrinksRoundBrushesEvenOnOblongImages) {
 TEST_P(MVReshapeProcessorTest, UnwarpingPullsTheMeshBackByThePressure) {
     MVReshapeProcessor processor(rgbaTexture({64, 64}), rgbaTexture({64, 64}));
     ASSERT_TRUE(processor.reshapeWithCenter({0.5, 0.5}, {0.03, -0.015}, hardBrush(0.6)).ok());
-    processor.unwarpWithCenter({0.53, 0.485}, hardBrush(0.6, 0.5));
+    ASSERT_TRUE(processor.unwarpWithCenter({0.53, 0.485}, hardBrush(0.6, 0.5)).ok());
     expectDisplacement(displacements(processor), 4, 4, {0.015f, -0.0075f});
-    processor.unwarpWithCenter({0.515, 0.4925}, hardBrush(0.6));
+    ASSERT_TRUE(processor.unwarpWithCenter({0.515, 0.4925}, hardBrush(0.6)).ok());
     const cv::Mat field = displacements(processor);
     for (int j = 3; j <= 5; ++j)
         for (int i = 3; i <= 5; ++i) expectDisplacement(field, i, j, {0, 0});
@@ -214,8 +215,8 @@ TEST_P(MVReshapeProcessorTest, TheFreezeMaskAndThePinnedBorderHoldTheMesh) {
     MVReshapeProcessor free(rgbaTexture({64, 48}), rgbaTexture({64, 48}));
     EXPECT_EQ(free.maskTexture()->size(), cv::Size2d(1, 1));
     EXPECT_EQ(free.maskTexture()->pixelValue({0, 0}).x, 1);
-    free.reshapeWithCenter({0, 0}, {0.03, 0.02}, hardBrush(4));
-    free.resizeWithCenter({1, 1}, 3, hardBrush(4));
+    ASSERT_TRUE(free.reshapeWithCenter({0, 0}, {0.03, 0.02}, hardBrush(4)).ok());
+    ASSERT_TRUE(free.resizeWithCenter({1, 1}, 3, hardBrush(4)).ok());
     field = displacements(free);
     for (int j = 0; j < field.rows; ++j)
         for (int i = 0; i < field.cols; ++i)
@@ -226,7 +227,7 @@ TEST_P(MVReshapeProcessorTest, TheFreezeMaskAndThePinnedBorderHoldTheMesh) {
 
     // Four vertices, all on the border: nothing moves.
     MVReshapeProcessor tiny(rgbaTexture({1, 1}), rgbaTexture({1, 1}));
-    tiny.reshapeWithCenter({0.5, 0.5}, {0.3, 0.3}, hardBrush(4));
+    ASSERT_TRUE(tiny.reshapeWithCenter({0.5, 0.5}, {0.3, 0.3}, hardBrush(4)).ok());
     EXPECT_EQ(cv::countNonZero(tiny.meshDisplacementTexture()->image().reshape(1)), 0);
 }
 
@@ -236,7 +237,7 @@ TEST_P(MVReshapeProcessorTest, ReproducesTheInputUntilBrushedAndAfterAReset) {
     MVReshapeProcessor processor(MVMMTexture::makeWithImage(image), output);
     processor.process();
     EXPECT_LE(maximalDifference(output->image(), image), 1);
-    processor.reshapeWithCenter({0.4, 0.6}, {0.1, 0.05}, {0.5, 0.3, 1});
+    ASSERT_TRUE(processor.reshapeWithCenter({0.4, 0.6}, {0.1, 0.05}, {0.5, 0.3, 1}).ok());
     processor.process();
     EXPECT_GT(maximalDifference(output->image(), image), 30);
     processor.resetMesh();
@@ -440,6 +441,47 @@ TEST_P(MVReshapeProcessorTest, PushesAndGrowthNeverFoldTheMesh) {
     }
 }
 
+// Each pass is cut against the mesh as earlier passes left it: triangles squeezed at the rim of
+// one growth are not folded by the next, nor by pushes across them.
+TEST_P(MVReshapeProcessorTest, RepeatedGrowthsAndPushesNeverFoldTheMesh) {
+    struct Case {
+        const char* name;
+        std::function<pf::Status(MVReshapeProcessor&, int)> pass;
+        int passes;
+    };
+    const Case cases[] = {
+        {"hard growths x4 about one centre",
+         [](MVReshapeProcessor& p, int) {
+             return p.resizeWithCenter({0.5, 0.5}, 4, hardBrush(0.3));
+         },
+         8},
+        {"hard growths x4 about moving centres",
+         [](MVReshapeProcessor& p, int i) {
+             return p.resizeWithCenter({0.4 + 0.02 * i, 0.5 - 0.01 * i}, 4, hardBrush(0.25));
+         },
+         8},
+        {"hard pushes over a grown disc",
+         [](MVReshapeProcessor& p, int i) {
+             if (i < 3) return p.resizeWithCenter({0.5, 0.5}, 4, hardBrush(0.3));
+             return p.reshapeWithCenter({0.35 + 0.02 * i, 0.5}, {0.05, 0.01}, hardBrush(0.15));
+         },
+         16},
+        {"soft pushes to and fro",
+         [](MVReshapeProcessor& p, int i) {
+             const double sign = i % 2 == 0 ? 1 : -1;
+             return p.reshapeWithCenter({0.5 + 0.01 * sign, 0.5}, {0.05 * sign, 0.03}, {0.2, 0.6, 1});
+         },
+         20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MVReshapeProcessor processor(rgbaTexture({400, 304}), rgbaTexture({400, 304}));
+        for (int i = 0; i < c.passes; ++i) ASSERT_TRUE(c.pass(processor, i).ok());
+        EXPECT_EQ(foldedTriangles(processor), 0);
+        EXPECT_GT(processor.displacementBound(), 0.02) << "the passes did move the mesh";
+    }
+}
+
 // The brush pass writes its texels whatever blending the owner leaves on: equal pushes add up
 // evenly, and the owner's state comes back.
 TEST_P(MVReshapeProcessorTest, EqualPushesAddUpEvenlyUnderAnyAmbientState) {
@@ -468,9 +510,14 @@ TEST_P(MVReshapeProcessorTest, ReachesVerticesThatEarlierWarpsMovedUnderTheBrush
     const cv::Vec2f moved = displacementOf(before, 8, 8);
     ASSERT_GT(moved[0], 0.1);
     // Unwarp where vertex (8, 8) now shows its content, with a brush too small to reach its rest.
+    // Pulled all the way back it would land beyond its left neighbour, which the brush leaves
+    // where it is: the pass is cut to what keeps the triangles between them unfolded.
     const cv::Point2d shown(0.5 + moved[0], 0.5 + moved[1]);
     ASSERT_TRUE(processor.unwarpWithCenter(shown, hardBrush(0.05)).ok());
-    expectDisplacement(displacements(processor), 8, 8, {0, 0});
+    const cv::Mat after = displacements(processor);
+    EXPECT_LT(displacementOf(after, 8, 8)[0], moved[0] - 0.02);
+    EXPECT_GT(displacementOf(after, 8, 8)[0], displacementOf(after, 7, 8)[0] - 1.0 / 16);
+    EXPECT_EQ(foldedTriangles(processor), 0);
 }
 
 // Partial processing draws the real result clipped to its rectangle: the same pixels as process()
