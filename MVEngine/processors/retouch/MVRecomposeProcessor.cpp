@@ -93,19 +93,39 @@ void MVRecomposeProcessor::updateRectsForLinesToDecimateInDimension(int d) {
     const std::size_t offset = removed / 2;
     sourceRects_.clear();
     targetRects_.clear();
-    std::size_t k = 0;
+    // Kept lines that follow each other in the input also follow each other in the output: each
+    // such run is drawn as one rectangle, the same pixels as one rectangle per line, without
+    // thousands of one-pixel-thin quads.
+    std::size_t k = 0, runStart = 0, runLength = 0, runTarget = 0;
+    auto flush = [&] {
+        if (runLength == 0) return;
+        sourceRects_.push_back(lineRun(static_cast<double>(runStart), static_cast<double>(runLength), d));
+        targetRects_.push_back(lineRun(static_cast<double>(runTarget), static_cast<double>(runLength), d));
+        runLength = 0;
+    };
     for (std::size_t i = 0; i < lines; ++i) {
-        if (isRemoved[i]) continue;
-        sourceRects_.push_back(sourceRectForIndex(static_cast<double>(i), d));
-        targetRects_.push_back(targetRectForIndex(static_cast<double>(k + offset), d));
+        if (isRemoved[i]) {
+            flush();
+            continue;
+        }
+        if (runLength == 0) {
+            runStart = i;
+            runTarget = k + offset;
+        }
+        ++runLength;
         ++k;
     }
+    flush();
+}
+
+std::shared_ptr<MVRotatedRect> MVRecomposeProcessor::lineRun(double first, double count, int d) const {
+    const cv::Size2d size = input_->size();
+    return d == 0 ? MVRotatedRect::rect(pf::Rect::make(first, 0, count, size.height))
+                  : MVRotatedRect::rect(pf::Rect::make(0, first, size.width, count));
 }
 
 std::shared_ptr<MVRotatedRect> MVRecomposeProcessor::sourceRectForIndex(double index, int d) const {
-    const cv::Size2d size = input_->size();
-    return d == 0 ? MVRotatedRect::rect(pf::Rect::make(index, 0, 1, size.height))
-                  : MVRotatedRect::rect(pf::Rect::make(0, index, size.width, 1));
+    return lineRun(index, 1, d);
 }
 
 std::shared_ptr<MVRotatedRect> MVRecomposeProcessor::targetRectForIndex(double index, int d) const {

@@ -72,10 +72,14 @@ public:
     std::uint64_t linesToDecimateForDimension(int d) const;
     double reducedInputSizeForDecimationDimension(int d) const;
 
+    // The rectangles of the pass last prepared: one per run of kept lines that lie side by side.
     const std::vector<std::shared_ptr<MVRotatedRect>>& sourceRects() const { return sourceRects_; }
     const std::vector<std::shared_ptr<MVRotatedRect>>& targetRects() const { return targetRects_; }
 
 private:
+    // `count` lines of dimension d from line `first`.
+    std::shared_ptr<MVRotatedRect> lineRun(double first, double count, int d) const;
+
     std::shared_ptr<MVTexture> input_, mask_, output_, auxiliary_;
     std::shared_ptr<MVFbo> outputFbo_, auxiliaryFbo_;
     std::shared_ptr<MVMultiRectDrawer> drawer_;
