@@ -1,6 +1,7 @@
 #include "MVEngine/processors/retouch/MVPatchSolverProcessor.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/filters/MVFFTConvolutionProcessor.h"
@@ -22,8 +23,14 @@ std::shared_ptr<MVTexture> checkedOutput(std::shared_ptr<MVTexture> output) {
     return output;
 }
 
+// Exact: every bit of the rectangle and its angle, so that the smallest move solves anew.
 std::string rectSignature(const std::shared_ptr<MVRotatedRect>& rect) {
-    return rect ? rect->description() : "none";
+    if (!rect) return "none";
+    const pf::Rect& r = rect->rect();
+    char text[160];
+    std::snprintf(text, sizeof(text), "%a %a %a %a %a", r.origin.x, r.origin.y, r.size.width, r.size.height,
+                  rect->angle());
+    return text;
 }
 
 }  // namespace

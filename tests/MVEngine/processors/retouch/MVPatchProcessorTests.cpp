@@ -240,6 +240,10 @@ TEST_F(MVPatchTest, SolverCachesByTheMasksContentsAndItsInputs) {
     EXPECT_EQ(solver.boundaryComputations(), 1u);
     EXPECT_EQ(solver.membraneComputations(), 2u);
     EXPECT_GT(difference(floatsOf(output), first).max, 0.01);
+    // The smallest move is a change too.
+    solver.setTargetRect(MVRotatedRect::rect(pf::Rect::make(20.000001, 20, 32, 32)));
+    solver.process();
+    EXPECT_EQ(solver.membraneComputations(), 3u);
 
     region(cv::Rect(8, 8, 16, 16)).setTo(0);
     region(cv::Rect(4, 4, 8, 20)).setTo(255);
@@ -250,7 +254,7 @@ TEST_F(MVPatchTest, SolverCachesByTheMasksContentsAndItsInputs) {
 
     target->load(photoLikeImage({64, 64}, 3));
     solver.process();
-    EXPECT_EQ(solver.membraneComputations(), 4u);
+    EXPECT_EQ(solver.membraneComputations(), 5u);
 }
 
 // --- Compositor.
