@@ -53,7 +53,7 @@ public:
     // Sets every key from the model by name, in the model's order, so each setter checks and
     // reacts. The model must hold exactly the class's keys (nothing is set otherwise); the null
     // marker sets an empty value. Without a key set nothing is checked or set.
-    void setInputModel(const pf::Dictionary& model);
+    virtual void setInputModel(const pf::Dictionary& model);
     // The current values of all keys, in key-set order (reading an unset bounded property stores
     // its default first, without its setter's reaction).
     pf::Dictionary inputModel() const;
