@@ -38,6 +38,11 @@ public:
     // within the blunt radii.
     unsigned shape() const { return shape_; }
     void setShape(unsigned shape);
+
+private:
+    PF_DETAIL_MEMBER(shape) { d.field("shape", &pfSelf::shape, &pfSelf::setShape); }
+
+public:
     PF_PROPERTY(bool, shouldUpdateBrush, ShouldUpdateBrush, false)
 
     double defaultSpacing() const override { return 0.01; }
