@@ -44,6 +44,9 @@ void MVEdgeAvoidingBrush::setSigma(double value) {
 void MVEdgeAvoidingBrush::drawRects(const MVRotatedRects& targetRects, const std::shared_ptr<MVFbo>& fbo,
                                     const MVRotatedRects& sourceRects) {
     MVAssert(targetRects.size() == sourceRects.size());
+    // A pass never samples the texture it draws into.
+    MVParameterAssert(std::dynamic_pointer_cast<MVTexture>(fbo->attachment()) != inputTexture(),
+                      "The input image cannot be painted into");
     const cv::Size2d size = fbo->size();
     fbo->bindAndDraw([&] {
         for (std::size_t i = 0; i < targetRects.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "MVEngine/painting/brushes/MVEdgeAvoidingMultiTextureBrush.h"
 
 #include "MVEngine/drawers/MVRectDrawer.h"
+#include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVProgram.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/painting/brushes/MVEdgeAvoidingBrush.h"
@@ -48,6 +49,14 @@ void MVEdgeAvoidingMultiTextureBrush::setGaussianTexture(std::shared_ptr<MVTextu
     gaussianTexture_ = std::move(texture);
     if (drawer())
         drawer()->setAuxiliaryTexture(gaussianTexture_, MVEdgeAvoidingMultiTextureBrushFsh::gaussianTexture());
+}
+
+void MVEdgeAvoidingMultiTextureBrush::drawRects(const MVRotatedRects& targetRects, const std::shared_ptr<MVFbo>& fbo,
+                                                const MVRotatedRects& sourceRects) {
+    // A pass never samples the texture it draws into.
+    MVParameterAssert(!inputTexture_ || std::dynamic_pointer_cast<MVTexture>(fbo->attachment()) != inputTexture_,
+                      "The input image cannot be painted into");
+    MVMultiTextureBrush::drawRects(targetRects, fbo, sourceRects);
 }
 
 std::vector<std::string> MVEdgeAvoidingMultiTextureBrush::adjustableProperties() const {

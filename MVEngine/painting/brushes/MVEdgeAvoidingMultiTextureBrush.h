@@ -22,6 +22,10 @@ public:
     void updateProgramForCurrentProperties() override;
     // The texture brush's check and installation, then a new Gaussian of the tip's size.
     void setTexture(std::shared_ptr<MVTexture> texture) override;
+    // The multi-texture brush's drawing, into any framebuffer but the input image's (parameter
+    // assertion).
+    void drawRects(const MVRotatedRects& targetRects, const std::shared_ptr<MVFbo>& fbo,
+                   const MVRotatedRects& sourceRects) override;
     std::vector<std::string> adjustableProperties() const override;
 
     const std::shared_ptr<MVTexture>& gaussianTexture() const { return gaussianTexture_; }

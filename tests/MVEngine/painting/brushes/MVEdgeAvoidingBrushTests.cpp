@@ -197,3 +197,19 @@ TEST_F(MVEdgeAvoidingBrushTests, MultiTextureKindHoldsItsRimBackOnEdgesAndTakesD
     EXPECT_EQ(image.at<cv::Vec4b>(6, 10)[3], 255);
     EXPECT_LT(image.at<cv::Vec4b>(6, 54)[3], 40);
 }
+
+TEST_F(MVEdgeAvoidingBrushTests, NeitherKindPaintsIntoItsOwnInputImage) {
+    drawertest::Target photo({32, 32}, {0.5f, 0.5f, 0.5f, 1});
+    const cv::Mat before = photo.image();
+    auto round = MVBrush::make<MVEdgeAvoidingBrush>(MVRandom::randomWithSeed(1));
+    round->setBaseDiameter(10);
+    round->setInputTexture(photo.texture);
+    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] { (void)round->drawPoint(*pointAt(16, 16), photo.fbo); }),
+                    "The input image cannot be painted into");
+    auto multi = MVBrush::make<MVEdgeAvoidingMultiTextureBrush>(MVRandom::randomWithSeed(1));
+    multi->setBaseDiameter(10);
+    multi->setInputTexture(photo.texture);
+    EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] { (void)multi->drawPoint(*pointAt(16, 16), photo.fbo); }),
+                    "The input image cannot be painted into");
+    EXPECT_TRUE(gputest::sameImages(before, photo.image()));
+}
