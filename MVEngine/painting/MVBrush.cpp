@@ -68,6 +68,10 @@ void MVBrush::setAngle(double value) {
 
 void MVBrush::setTexture(std::shared_ptr<MVTexture> texture) {
     MVParameterAssert(!texture || texture->components() == MVGLPixelComponentsR);
+    installTexture(std::move(texture));
+}
+
+void MVBrush::installTexture(std::shared_ptr<MVTexture> texture) {
     texture_ = std::move(texture);
     if (drawer_ && texture_) drawer_->setSourceTexture(texture_);
 }

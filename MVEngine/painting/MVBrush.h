@@ -106,8 +106,9 @@ public:
     const std::shared_ptr<MVBrushTouchRadiusMapper>& touchRadiusMapper() const { return touchRadiusMapper_; }
     void setTouchRadiusMapper(std::shared_ptr<MVBrushTouchRadiusMapper> m) { touchRadiusMapper_ = std::move(m); }
     // The dab texture: one colour component, or none (which draws nothing). Also the drawer's source.
+    // Kinds that stamp other textures check their own requirement and store through installTexture.
     const std::shared_ptr<MVTexture>& texture() const { return texture_; }
-    void setTexture(std::shared_ptr<MVTexture> texture);
+    virtual void setTexture(std::shared_ptr<MVTexture> texture);
     const std::shared_ptr<MVProgram>& program() const { return program_; }
     void setProgram(std::shared_ptr<MVProgram> program) { program_ = std::move(program); }
     const std::shared_ptr<MVRectDrawer>& drawer() const { return drawer_; }
@@ -163,6 +164,8 @@ public:
 protected:
     // Only make() constructs brushes, through kinds whose constructors are protected as well.
     MVBrush() = default;
+    // Stores the texture, unchecked, and makes it the drawer's source.
+    void installTexture(std::shared_ptr<MVTexture> texture);
 
 private:
     std::shared_ptr<MVPolynomialInterpolantFactory> splineFactory_;
