@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/imgproc.hpp>
+
 #include "platform/foundation/LogSink.h"
 #include "platform/graphics/PixelConversion.h"
 #include "platform/ui/render/GLLayer.h"
@@ -101,6 +103,7 @@ struct TextureEntry {
     GLuint texture = 0;
     int width = 0, height = 0;
     std::uint64_t version = 0;
+    LayerRenderer::Part part = LayerRenderer::Part::All;
     double scale = 0;
     Rect rect;
     bool valid = false;
@@ -132,8 +135,50 @@ void release(CacheEntry& e) {
     deleteTexture(e.clip.texture);
 }
 
+// A contents image kept as a texture of premultiplied RGBA, shared by every layer that shows it
+// and scaled by GL: a layer whose bounds change does not upload it again.
+struct ImageTexture {
+    std::weak_ptr<const Object> owner;
+    GLuint texture = 0;
+    std::uint64_t lastUsed = 0;
+};
+
+// The image upright as premultiplied RGBA, no larger than GL's limit on a side.
+cv::Mat premultipliedPixels(const Image& image, int maxSide) {
+    cv::Mat upright = image.uprightMat();
+    cv::Mat rgba;
+    if (upright.channels() == 1) {
+        // Grey images are opaque.
+        const int from[] = {0, 0, 0, 1, 0, 2};
+        rgba.create(upright.size(), CV_8UC4);
+        rgba.setTo(cv::Scalar::all(255));
+        cv::mixChannels(&upright, 1, &rgba, 1, from, 3);
+    } else {
+        rgba = upright.clone();
+        for (int y = 0; y < rgba.rows; ++y) {
+            auto* p = rgba.ptr<std::uint8_t>(y);
+            for (int x = 0; x < rgba.cols; ++x, p += 4) {
+                const unsigned a = p[3];
+                if (a == 255) continue;
+                for (int c = 0; c < 3; ++c) p[c] = std::uint8_t((p[c] * a + 127) / 255);
+            }
+        }
+    }
+    if (rgba.cols > maxSide || rgba.rows > maxSide) {
+        const double f = double(maxSide) / std::max(rgba.cols, rgba.rows);
+        cv::Mat smaller;
+        cv::resize(rgba, smaller,
+                   cv::Size(std::clamp(int(rgba.cols * f), 1, maxSide), std::clamp(int(rgba.rows * f), 1, maxSide)), 0,
+                   0, cv::INTER_AREA);
+        rgba = smaller;
+    }
+    return rgba;
+}
+
 // Uploads pixels into the texture, making it when needed.
-void upload(GLuint& texture, int& width, int& height, const cv::Mat& pixels) {
+void upload(GLuint& texture, int& width, int& height, const cv::Mat& source) {
+    // GL reads rows without gaps.
+    const cv::Mat pixels = source.isContinuous() ? source : source.clone();
     const bool fresh = texture == 0;
     if (fresh) glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -169,7 +214,9 @@ struct Compositor::Impl {
     GLuint framebuffer = 0, colorTexture = 0, stencil = 0;
     int fbWidth = 0, fbHeight = 0;
     std::unordered_map<const Layer*, CacheEntry> cache;
+    std::unordered_map<const Image*, ImageTexture> images;
     std::uint64_t frameNumber = 0;
+    GLint maxTextureSide = 0;
 
     // The frame being drawn.
     int width = 0, height = 0;
@@ -233,6 +280,8 @@ struct Compositor::Impl {
     void tearDown() {
         for (auto& [layer, entry] : cache) release(entry);
         cache.clear();
+        for (auto& [image, entry] : images) deleteTexture(entry.texture);
+        images.clear();
         releaseOffscreens();
         deleteTexture(colorTexture);
         if (stencil) glDeleteRenderbuffers(1, &stencil);
@@ -347,7 +396,7 @@ struct Compositor::Impl {
     const TextureEntry* bitmap(CacheEntry& e, Layer& shown, LayerRenderer::Part part) {
         TextureEntry& t = part == LayerRenderer::Part::Border ? e.border : e.below;
         const std::uint64_t version = shown.contentVersion();
-        if (t.valid && version != 0 && t.version == version && t.scale == scale) return &t;
+        if (t.valid && version != 0 && t.version == version && t.part == part && t.scale == scale) return &t;
         auto drawn = LayerRenderer::render(shown, scale, part);
         ++stats->bitmapsRendered;
         if (!drawn) {
@@ -357,9 +406,68 @@ struct Compositor::Impl {
         upload(t.texture, t.width, t.height, drawn->pixels);
         t.rect = drawn->rect;
         t.version = version;
+        t.part = part;
         t.scale = scale;
         t.valid = true;
         return &t;
+    }
+
+    // The image's texture, uploaded the first time it is shown.
+    GLuint imageTexture(const std::shared_ptr<Image>& image) {
+        ImageTexture& t = images[image.get()];
+        if (t.owner.lock() != image) {
+            deleteTexture(t.texture);
+            t = ImageTexture{};
+            t.owner = image;
+        }
+        t.lastUsed = frameNumber;
+        if (t.texture) return t.texture;
+        if (!maxTextureSide) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSide);
+        const cv::Mat pixels = premultipliedPixels(*image, std::max(1, int(maxTextureSide)));
+        int w = 0, h = 0;
+        upload(t.texture, w, h, pixels);
+        // Mipmaps keep a photo shown far smaller than its pixels from aliasing; where GL cannot
+        // make them (sizes that are not powers of two on some GLES 2 drivers) it filters linearly.
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        glGenerateMipmap(GL_TEXTURE_2D);
+        const bool mipmapped = glGetError() == GL_NO_ERROR;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+        ++stats->imagesUploaded;
+        return t.texture;
+    }
+
+    // The contents image as a texture, placed by the gravity, between the background and the
+    // border; clipped to the (rounded) bounds when the layer masks to them.
+    void contentsImage(CacheEntry& e, const Layer& shown, const AffineTransform& m, double opacity) {
+        const Rect placed = LayerRenderer::contentsRect(shown);
+        if (placed.isEmpty()) return;
+        Rect r = placed;
+        std::array<float, 8> uv = kTopDown;
+        const bool rounded = shown.masksToBounds() && shown.cornerRadius() > 0 && depth < 255;
+        if (shown.masksToBounds()) {
+            // A square clip is a cut of the texture; a rounded one goes through the stencil.
+            r = placed.intersection(shown.bounds());
+            if (r.isEmpty()) return;
+            const float u0 = float((r.minX() - placed.minX()) / placed.width());
+            const float u1 = float((r.maxX() - placed.minX()) / placed.width());
+            const float v0 = float((r.minY() - placed.minY()) / placed.height());
+            const float v1 = float((r.maxY() - placed.minY()) / placed.height());
+            uv = {u0, v0, u1, v0, u0, v1, u1, v1};
+        }
+        const GLuint texture = imageTexture(shown.contents());
+        if (!texture) return;
+        if (rounded) {
+            clip(e, shown, m, true);
+            ++depth;
+            setStencilDepth(depth);
+        }
+        textured(m, r, texture, Texture::RGBA, opacity, uv);
+        if (rounded) {
+            --depth;
+            clip(e, shown, m, false);
+            setStencilDepth(depth);
+        }
     }
 
     // Narrows the stencil to the layer's (rounded) bounds, or widens it back.
@@ -400,6 +508,10 @@ struct Compositor::Impl {
     static bool needsGroup(const Layer& shown, const Layer& model) {
         if (shown.opacity() >= 1) return false;
         if (!model.sublayers().empty()) return true;
+        // A contents image drawn apart lies over the background and under the border.
+        if (LayerRenderer::drawsContentsApart(shown))
+            return !LayerRenderer::isEmpty(shown, LayerRenderer::Part::Background) ||
+                   !LayerRenderer::isEmpty(shown, LayerRenderer::Part::Border);
         return !LayerRenderer::isEmpty(shown, LayerRenderer::Part::Border) &&
                !LayerRenderer::isEmpty(shown, LayerRenderer::Part::Below);
     }
@@ -552,13 +664,18 @@ struct Compositor::Impl {
         Layer* shown = &shownLayer;
         setStencilDepth(depth);
         // Without sublayers in between, the border is drawn with the rest in one bitmap.
-        const bool oneBitmap = model.sublayers().empty();
-        const auto below = oneBitmap ? LayerRenderer::Part::All : LayerRenderer::Part::Below;
-        if (LayerRenderer::isPlainBackground(*shown)) {
-            solid(m, shown->bounds(), *shown->backgroundColor(), opacity);
+        const bool imageApart = LayerRenderer::drawsContentsApart(*shown);
+        const bool oneBitmap = model.sublayers().empty() && !imageApart;
+        const auto below = imageApart  ? LayerRenderer::Part::Background
+                           : oneBitmap ? LayerRenderer::Part::All
+                                       : LayerRenderer::Part::Below;
+        if (LayerRenderer::isPlainBackground(*shown) ||
+            (imageApart && shown->backgroundColor() && shown->cornerRadius() == 0)) {
+            if (shown->backgroundColor()->alpha > 0) solid(m, shown->bounds(), *shown->backgroundColor(), opacity);
         } else if (!LayerRenderer::isEmpty(*shown, below)) {
             if (auto t = bitmap(e, *shown, below)) textured(m, t->rect, t->texture, Texture::Bitmap, opacity, kTopDown);
         }
+        if (imageApart) contentsImage(e, *shown, m, opacity);
         if (auto* gl = dynamic_cast<GLLayer*>(shown); gl && gl->hasDrawable()) {
             if (gl->drawableSharegroup().get() == sharegroup) {
                 textured(m, shown->bounds(), gl->drawableTexture(),
@@ -573,6 +690,12 @@ struct Compositor::Impl {
             }
         }
         const auto& children = model.sublayers();
+        if (children.empty() && imageApart) {
+            if (!LayerRenderer::isEmpty(*shown, LayerRenderer::Part::Border)) {
+                if (auto t = bitmap(e, *shown, LayerRenderer::Part::Border))
+                    textured(m, t->rect, t->texture, Texture::Bitmap, opacity, kTopDown);
+            }
+        }
         if (!children.empty()) {
             const bool clips = shown->masksToBounds() && depth < 255;
             if (clips) {
@@ -596,6 +719,14 @@ struct Compositor::Impl {
     }
 
     void evict() {
+        for (auto it = images.begin(); it != images.end();) {
+            if (it->second.owner.expired() || frameNumber - it->second.lastUsed > kEvictAfterFrames) {
+                deleteTexture(it->second.texture);
+                it = images.erase(it);
+            } else {
+                ++it;
+            }
+        }
         for (auto it = cache.begin(); it != cache.end();) {
             if (it->second.owner.expired() || frameNumber - it->second.lastUsed > kEvictAfterFrames) {
                 release(it->second);
@@ -691,7 +822,7 @@ Status Compositor::draw(Layer& root, const Frame& frame, int width, int height) 
     d.setStencilDepth(0);
     d.setScissor(std::nullopt);
     d.evict();
-    statistics_.texturesCached = int(d.cache.size());
+    statistics_.texturesCached = int(d.cache.size() + d.images.size());
     if (glGetError() == GL_OUT_OF_MEMORY) return uiError(UIErrorRenderFailed, "GL ran out of memory drawing a frame.");
     return {};
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/render/Layer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <sstream>
 #include <stdexcept>
@@ -216,9 +217,14 @@ void Layer::setOpaque(bool opaque) {
     change("opaque", s_.opaque, opaque, false);
 }
 
+std::uint64_t Layer::newContentVersion() {
+    static std::atomic<std::uint64_t> next{0};
+    return ++next;
+}
+
 void Layer::didChange(bool content) {
     if (isPresentation_) return;
-    if (content) ++contentVersion_;
+    if (content) contentVersion_ = newContentVersion();
     RenderServer::shared().setNeedsFrame();
 }
 
@@ -501,6 +507,7 @@ void Layer::addAnimation(const Animation& animation, std::string key) {
             break;
         }
     }
+    settledVersion_ = 0;
     AnimationEntry entry{std::move(key), property, Transaction::currentCompletionGroup()};
     if (entry.group) entry.group->animationAdded();
     animations_.push_back(std::move(entry));
@@ -537,6 +544,7 @@ void Layer::removeAnimationForKey(std::string_view key) {
         animations_.erase(it);
         break;
     }
+    settledVersion_ = 0;
     didChange(false);
     for (auto& call : calls) call();
 }
@@ -545,6 +553,7 @@ void Layer::removeAllAnimations() {
     std::vector<std::function<void()>> calls;
     for (auto& e : animations_) stopEntry(e, false, calls);
     animations_.clear();
+    settledVersion_ = 0;
     didChange(false);
     for (auto& call : calls) call();
 }
@@ -574,7 +583,10 @@ bool Layer::advanceAnimations(double time) {
         std::remove_if(animations_.begin(), animations_.end(),
                        [](const AnimationEntry& e) { return e.stopped && e.animation->isRemovedOnCompletion(); }),
         animations_.end());
-    if (animations_.size() != before) didChange(false);
+    if (animations_.size() != before) {
+        settledVersion_ = 0;
+        didChange(false);
+    }
     for (auto& call : calls) runHandler(call);
     return std::any_of(animations_.begin(), animations_.end(), [](const AnimationEntry& e) { return !e.stopped; });
 }
@@ -593,6 +605,7 @@ void Layer::copyPropertiesTo(Layer& other) const {
 
 void Layer::applyAnimations(Layer& copy, double time) const {
     bool changedContent = false;
+    bool contentMoving = false;
     for (const auto& e : animations_) {
         const auto fraction = e.animation->fractionAt(time);
         if (!fraction) continue;
@@ -603,12 +616,24 @@ void Layer::applyAnimations(Layer& copy, double time) const {
         if (v && copy.setValueForKeyPath(*v, path)) {
             const KeyEntry* k = copy.findKey(splitKeyPath(path).first);
             const bool movesOnly = k && k->name == "bounds" && path.rfind("bounds.origin", 0) == 0;
-            changedContent = changedContent || (k && k->content && !movesOnly);
+            const bool content = k && k->content && !movesOnly;
+            changedContent = changedContent || content;
+            contentMoving = contentMoving || (content && time < e.animation->endTime());
         }
     }
-    // What animated values draw is not what the model drew: version 0 keeps the renderer from
-    // reusing the model's drawing.
-    if (changedContent) copy.contentVersion_ = 0;
+    if (!changedContent) return;
+    // What animated values draw is not what the model drew. While they move, version 0 keeps the
+    // renderer from reusing any drawing; once every one holds its final value, the drawing of
+    // those values is kept under a version of its own.
+    if (contentMoving) {
+        copy.contentVersion_ = 0;
+        return;
+    }
+    if (settledVersion_ == 0 || settledBase_ != contentVersion_) {
+        settledBase_ = contentVersion_;
+        settledVersion_ = newContentVersion();
+    }
+    copy.contentVersion_ = settledVersion_;
 }
 
 std::shared_ptr<Layer> Layer::presentationLayer() const {

@@ -175,7 +175,10 @@ public:
     virtual void drawOwnContent(BitmapContext&) const {}
     // The rect (bounds coordinates) that drawOwnContent reaches; null for none.
     virtual Rect ownContentExtent() const { return Rect::null(); }
-    // Grows whenever something that the layer draws itself changes.
+    // Changes whenever something that the layer draws itself changes; no two states of any layers
+    // share a version. A presentation copy whose content is mid-animation has version 0 (its
+    // drawing cannot be kept); one whose content animations have all ended and hold their final
+    // values has a version of its own that stays until the model or its animations change.
     std::uint64_t contentVersion() const { return contentVersion_; }
 
     // Layout: layoutSublayers runs (through the delegate for a view's layer) in the next layout
@@ -301,7 +304,12 @@ private:
     Layer* superlayer_ = nullptr;
     LayerDelegate* delegate_ = nullptr;
     std::vector<AnimationEntry> animations_;
-    std::uint64_t contentVersion_ = 1;
+    static std::uint64_t newContentVersion();
+    std::uint64_t contentVersion_ = newContentVersion();
+    // The version of the held final values of ended content animations, and the model's version
+    // it was made for (0: none yet).
+    mutable std::uint64_t settledVersion_ = 0;
+    mutable std::uint64_t settledBase_ = 0;
     bool needsDisplay_ = false;
     bool drawsContent_ = false;
     bool needsDisplayOnBoundsChange_ = false;

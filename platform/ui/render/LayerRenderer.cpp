@@ -120,7 +120,7 @@ void drawShadow(Layer& l, BitmapContext& ctx) {
     const int w = int(source.width()), h = int(source.height());
     if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return;
 
-    auto scratch = BitmapContext::make(w, h, BitmapFormat::RGBA8);
+    auto scratch = BitmapContext::makeDirect(w, h);
     if (!scratch) return;
     BitmapContext& s = **scratch;
     s.setCTM(ctm.concatenating(AffineTransform::makeTranslation(-source.minX(), -source.minY())));
@@ -214,8 +214,13 @@ bool LayerRenderer::isPlainBackground(const Layer& l) {
            !l.drawsContent() && !l.hasOwnContent();
 }
 
+bool LayerRenderer::drawsContentsApart(const Layer& l) {
+    return l.contents() && !hasShadow(l) && !l.drawsContent() && !l.hasOwnContent();
+}
+
 Rect LayerRenderer::extent(const Layer& l, Part part) {
     Rect r = Rect::null();
+    if (part == Part::Background) return hasBackground(l) ? l.bounds() : r;
     if (part != Part::Border) {
         r = bodyExtent(l);
         if (hasShadow(l)) {
@@ -227,7 +232,7 @@ Rect LayerRenderer::extent(const Layer& l, Part part) {
             }
         }
     }
-    if (part != Part::Below && hasBorder(l)) r = r.unionWith(l.bounds());
+    if ((part == Part::Border || part == Part::All) && hasBorder(l)) r = r.unionWith(l.bounds());
     return r;
 }
 
@@ -236,6 +241,13 @@ bool LayerRenderer::isEmpty(const Layer& l, Part part) {
 }
 
 void LayerRenderer::drawContent(Layer& l, BitmapContext& ctx, Part part) {
+    if (part == Part::Background) {
+        if (hasBackground(l)) {
+            ctx.setFillColor(*l.backgroundColor());
+            ctx.fillPath(roundedBounds(l));
+        }
+        return;
+    }
     if (part != Part::Border) {
         if (hasShadow(l)) drawShadow(l, ctx);
         drawBody(l, ctx);
@@ -257,18 +269,17 @@ std::optional<LayerBitmap> LayerRenderer::render(Layer& l, double scale, Part pa
     const double x1 = std::ceil(r.maxX() * scale), y1 = std::ceil(r.maxY() * scale);
     const int w = int(x1 - x0), h = int(y1 - y0);
     if (w <= 0 || h <= 0) return std::nullopt;
-    auto made = BitmapContext::make(w, h, BitmapFormat::RGBA8);
+    // Drawn straight into Cairo's words, which the compositor uploads as they are.
+    auto made = BitmapContext::makeDirect(w, h);
     if (!made) return std::nullopt;
     BitmapContext& ctx = **made;
     ctx.setCTM(AffineTransform::makeScale(scale, scale).concatenating(AffineTransform::makeTranslation(-x0, -y0)));
     drawContent(l, ctx, part);
+    ctx.flush();
 
-    cairo_surface_t* target = cairo_get_target(ctx.cairo());
-    cairo_surface_flush(target);
     LayerBitmap out;
-    out.pixels = cv::Mat(h, w, CV_8UC4, cairo_image_surface_get_data(target),
-                         std::size_t(cairo_image_surface_get_stride(target)))
-                     .clone();
+    out.surface = *made;
+    out.pixels = cv::Mat(h, w, CV_8UC4, ctx.data(), ctx.bytesPerRow());
     out.rect = Rect::make(x0 / scale, y0 / scale, w / scale, h / scale);
     out.scale = scale;
     return out;

@@ -7,6 +7,7 @@
 
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/GLContext.h"
+#include "platform/ui/animation/BasicAnimation.h"
 #include "platform/ui/render/Compositor.h"
 #include "platform/ui/render/GLLayer.h"
 #include "platform/ui/widgets/Label.h"
@@ -491,6 +492,210 @@ TEST_F(RenderingTest, LabelTextSitsWhereItsAlignmentPutsIt) {
     EXPECT_GT(twoLines.height(), lineHeight);
     EXPECT_LT(twoLines.height(), 2 * lineHeight + 2);
     EXPECT_EQ(lines->sizeThatFits({120, 0}).height, std::ceil(2 * lineHeight));
+}
+
+
+// A smooth photo-like image: colour ramps and a soft alpha band, so that GL's and Cairo's filters
+// agree to within a few levels wherever they sample.
+std::shared_ptr<pf::Image> rampImage(int w, int h, bool translucent, pf::ImageOrientation orientation) {
+    cv::Mat pixels(h, w, CV_8UC4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels.at<cv::Vec4b>(y, x) = cv::Vec4b(std::uint8_t(255 * x / (w - 1)), std::uint8_t(255 * y / (h - 1)),
+                                                   std::uint8_t(128 + 100 * std::sin(x * 0.2)),
+                                                   translucent ? std::uint8_t(80 + 175 * y / (h - 1)) : 255);
+    return *pf::Image::withMat(pixels, 1, orientation);
+}
+
+// Contents images are drawn by GL from a texture of their own; what shows must match Cairo's
+// drawing of the same tree: placement by gravity, square and rounded clipping, orientation, grey
+// and translucent images, the background under and the border over the image, and a translucent
+// layer composited as one.
+TEST_F(RenderingTest, ContentsImagesDrawnByGLMatchCairo) {
+    struct Case {
+        const char* name;
+        pf::ContentsGravity gravity;
+        bool masks;
+        double radius, border, opacity;
+        bool translucent, grey;
+        pf::ImageOrientation orientation;
+    };
+    const Case cases[] = {
+        {"fill-rounded", pf::ContentsGravity::ResizeAspectFill, true, 12, 0, 1, false, false, pf::ImageOrientation::Up},
+        {"fill-square", pf::ContentsGravity::ResizeAspectFill, true, 0, 3, 1, false, false, pf::ImageOrientation::Up},
+        {"aspect-border", pf::ContentsGravity::ResizeAspect, false, 6, 4, 1, true, false, pf::ImageOrientation::Up},
+        {"resize-translucent", pf::ContentsGravity::Resize, false, 0, 0, 0.5, true, false,
+         pf::ImageOrientation::Right},
+        {"center-grey", pf::ContentsGravity::TopLeft, false, 0, 0, 1, false, true, pf::ImageOrientation::Up},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = root(120, 100);
+        auto l = Layer::make();
+        l->setFrame(Rect::make(10, 12, 96, 70));
+        l->setBackgroundColor(Color::rgba(0.1, 0.6, 0.3));
+        std::shared_ptr<pf::Image> image = rampImage(64, 40, c.translucent, c.orientation);
+        if (c.grey) {
+            cv::Mat grey;
+            cv::cvtColor(image->mat(), grey, cv::COLOR_RGBA2GRAY);
+            image = *pf::Image::withMat(grey);
+        }
+        l->setContents(image);
+        l->setContentsGravity(c.gravity);
+        l->setMasksToBounds(c.masks);
+        l->setCornerRadius(c.radius);
+        l->setBorderWidth(c.border);
+        l->setBorderColor(Color::rgba(0.9, 0.1, 0.1, 0.8));
+        l->setOpacity(c.opacity);
+        r->addSublayer(l);
+        const cv::Mat gl = render(*r);
+        const cv::Mat cairo = renderWithCairo(*r);
+        ASSERT_FALSE(gl.empty());
+        saveScreenshot(gl, std::string("contents-image-") + c.name);
+        auto* compositor = *pf::RenderServer::shared().compositor();
+        EXPECT_EQ(compositor->statistics().imagesUploaded, 1);
+        // Edges of shapes are antialiased differently by the two; compare away from them.
+        cv::Mat diff;
+        cv::absdiff(gl, cairo, diff);
+        cv::Mat channels;
+        cv::Mat maxDiff = cv::Mat::zeros(diff.size(), CV_8U);
+        for (int ch = 0; ch < 4; ++ch) {
+            cv::extractChannel(diff, channels, ch);
+            cv::max(maxDiff, channels, maxDiff);
+        }
+        EXPECT_LT(cv::mean(maxDiff)[0], 1.5);
+        const double allowedOff = 0.02 * double(maxDiff.total());
+        EXPECT_LT(double(cv::countNonZero(maxDiff > 24)), allowedOff);
+    }
+}
+
+// Resizing a layer that shows a photo scales the texture: no drawing and no upload per frame,
+// whether the size is animated or set, and the photo follows the animated size.
+TEST_F(RenderingTest, ABoundsAnimationOfAnImageNeitherRedrawsNorUploads) {
+    auto r = root(200, 200);
+    auto l = Layer::make();
+    l->setFrame(Rect::make(0, 0, 40, 40));
+    l->setAnchorPoint({0, 0});
+    l->setPosition({0, 0});
+    cv::Mat pixels(300, 400, CV_8UC4, cv::Scalar(0, 0, 255, 255));
+    pixels(cv::Rect(0, 0, 200, 300)).setTo(cv::Scalar(255, 0, 0, 255));
+    l->setContents(*pf::Image::withMat(pixels));
+    l->setBackgroundColor(Color::black());
+    r->addSublayer(l);
+    render(*r);
+    auto* compositor = *pf::RenderServer::shared().compositor();
+    EXPECT_EQ(compositor->statistics().imagesUploaded, 1);
+
+    auto grow = pf::BasicAnimation::withKeyPath("bounds");
+    grow->setFromValue(pf::Value::fromStruct(Rect::make(0, 0, 40, 40)));
+    grow->setToValue(pf::Value::fromStruct(Rect::make(0, 0, 200, 200)));
+    grow->setDuration(1);
+    grow->setTimingFunction(pf::TimingFunction());
+    l->addAnimation(*grow, "grow");
+    for (int i = 1; i <= 3; ++i) {
+        advance(0.25);
+        const cv::Mat shot = render(*r);
+        EXPECT_EQ(compositor->statistics().bitmapsRendered, 0);
+        EXPECT_EQ(compositor->statistics().imagesUploaded, 0);
+        // The side now spans 40 + 160 i / 4 points; red fills its left half, blue its right.
+        const int side = 40 + 40 * i;
+        EXPECT_EQ(shot.at<cv::Vec4b>(side / 2, side / 4), cv::Vec4b(255, 0, 0, 255)) << i;
+        EXPECT_EQ(shot.at<cv::Vec4b>(side / 2, side * 3 / 4), cv::Vec4b(0, 0, 255, 255)) << i;
+        EXPECT_EQ(shot.at<cv::Vec4b>(side + 4, side + 4), cv::Vec4b(255, 255, 255, 255)) << i;
+    }
+    l->setBounds(Rect::make(0, 0, 120, 90));
+    render(*r);
+    EXPECT_EQ(compositor->statistics().imagesUploaded, 0);
+    l->setContents(*pf::Image::withMat(pixels.clone()));
+    render(*r);
+    EXPECT_EQ(compositor->statistics().imagesUploaded, 1) << "a new image is uploaded";
+}
+
+// An animation kept after it ends holds its final value: that drawing is made once and kept, until
+// the model changes.
+TEST_F(RenderingTest, AFinishedAnimationsHeldValueIsDrawnOnce) {
+    auto r = root(100, 100);
+    auto l = Layer::make();
+    l->setFrame(Rect::make(10, 10, 60, 60));
+    l->setBackgroundColor(Color::rgba(0.2, 0.3, 0.9));
+    l->setCornerRadius(4);
+    r->addSublayer(l);
+    render(*r);
+    auto round = pf::BasicAnimation::withKeyPath("cornerRadius");
+    round->setToValue(pf::Value(20.0));
+    round->setDuration(0.5);
+    round->setFillMode(pf::FillMode::Forwards);
+    round->setRemovedOnCompletion(false);
+    l->addAnimation(*round, "round");
+    auto* compositor = *pf::RenderServer::shared().compositor();
+    advance(0.25);
+    render(*r);
+    EXPECT_EQ(compositor->statistics().bitmapsRendered, 1) << "moving: drawn each frame";
+    advance(0.5);
+    runLoop();
+    const auto settled = l->presentationLayer()->contentVersion();
+    EXPECT_NE(settled, 0u);
+    EXPECT_NE(settled, l->contentVersion());
+    render(*r);
+    EXPECT_EQ(compositor->statistics().bitmapsRendered, 1);
+    advance(0.5);
+    const cv::Mat shot = render(*r);
+    EXPECT_EQ(compositor->statistics().bitmapsRendered, 0) << "held: drawn once";
+    EXPECT_EQ(l->presentationLayer()->contentVersion(), settled);
+    EXPECT_EQ(shot.at<cv::Vec4b>(12, 12), cv::Vec4b(255, 255, 255, 255)) << "the held radius shows";
+    l->setBackgroundColor(Color::rgba(0.9, 0.3, 0.2));
+    render(*r);
+    EXPECT_EQ(compositor->statistics().bitmapsRendered, 1);
+    EXPECT_NE(l->presentationLayer()->contentVersion(), settled);
+}
+
+// A layer's drawing kept for "everything" is not reused for "under the sublayers" once sublayers
+// arrive: a translucent border would be drawn twice.
+TEST_F(RenderingTest, KeptDrawingIsForThePartItWasDrawnFor) {
+    auto r = root(60, 60);
+    auto l = Layer::make();
+    l->setFrame(Rect::make(10, 10, 40, 40));
+    l->setBorderWidth(4);
+    l->setBorderColor(Color::rgba(1, 0, 0, 0.5));
+    l->setCornerRadius(3);
+    r->addSublayer(l);
+    const cv::Vec4b before = render(*r).at<cv::Vec4b>(30, 11);
+    auto empty = Layer::make();
+    empty->setFrame(Rect::make(20, 20, 5, 5));
+    l->addSublayer(empty);
+    EXPECT_EQ(render(*r).at<cv::Vec4b>(30, 11), before);
+}
+
+
+// A GL layer that presents new frames (the canvas does, many times a second) shows its drawable
+// as it is: its rounded background and border are not drawn and uploaded again.
+TEST_F(RenderingTest, PresentingAGLLayerDoesNotRedrawItsBorder) {
+    auto group = pf::Compositor::sharegroup();
+    ASSERT_TRUE(group.ok());
+    auto context = pf::GLContext::withAPI(pf::GLRenderingAPI::OpenGLES2, *group);
+    ASSERT_TRUE(context.ok());
+    ASSERT_TRUE(pf::GLContext::setCurrentContext(*context).ok());
+    auto r = root(80, 80);
+    auto glLayer = pf::GLLayer::make();
+    glLayer->setFrame(Rect::make(10, 10, 60, 60));
+    glLayer->setCornerRadius(6);
+    glLayer->setBorderWidth(2);
+    glLayer->setBackgroundColor(Color::rgba(0.5, 0.5, 0.5));
+    r->addSublayer(glLayer);
+    ASSERT_TRUE(glLayer->allocateDrawable(60, 60).ok());
+    auto* compositor = *pf::RenderServer::shared().compositor();
+    render(*r);
+    EXPECT_GT(compositor->statistics().bitmapsRendered, 0);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(glLayer->presentDrawable().ok());
+        render(*r);
+        EXPECT_EQ(compositor->statistics().bitmapsRendered, 0) << i;
+    }
+    glLayer->setBorderWidth(3);
+    render(*r);
+    EXPECT_GT(compositor->statistics().bitmapsRendered, 0) << "a border change still shows";
+    glLayer->releaseDrawable();
+    EXPECT_TRUE(pf::GLContext::setCurrentContext(nullptr).ok());
 }
 
 }  // namespace
