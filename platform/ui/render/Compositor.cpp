@@ -72,6 +72,18 @@ void main() {
 }
 )";
 
+// A group through its mask layer's alpha (both drawn into offscreens of the frame's size).
+const char* kMaskedShader = R"(
+precision mediump float;
+varying vec2 v_texCoord;
+uniform sampler2D u_texture;
+uniform sampler2D u_mask;
+uniform float u_opacity;
+void main() {
+    gl_FragColor = texture2D(u_texture, v_texCoord) * (texture2D(u_mask, v_texCoord).a * u_opacity);
+}
+)";
+
 // Clip masks: only where the mask is at least half covered.
 const char* kMaskShader = R"(
 precision mediump float;
@@ -140,6 +152,7 @@ void release(CacheEntry& e) {
 struct ImageTexture {
     std::weak_ptr<const Object> owner;
     GLuint texture = 0;
+    int width = 0, height = 0;
     std::uint64_t lastUsed = 0;
 };
 
@@ -205,9 +218,9 @@ struct Compositor::Impl {
     struct Program {
         GLuint id = 0;
         GLint aPosition = -1, aTexCoord = -1;
-        GLint uColor = -1, uOpacity = -1, uTexture = -1, uOpaque = -1;
+        GLint uColor = -1, uOpacity = -1, uTexture = -1, uOpaque = -1, uMask = -1;
     };
-    enum Kind { Solid, Bitmap, RGBA, Mask, KindCount };
+    enum Kind { Solid, Bitmap, RGBA, Mask, Masked, KindCount };
     Program programs[KindCount];
     const Program* active = nullptr;
     bool blending = true;
@@ -251,12 +264,13 @@ struct Compositor::Impl {
         p.uOpacity = glGetUniformLocation(p.id, "u_opacity");
         p.uTexture = glGetUniformLocation(p.id, "u_texture");
         p.uOpaque = glGetUniformLocation(p.id, "u_opaque");
+        p.uMask = glGetUniformLocation(p.id, "u_mask");
         return {};
     }
 
     Status setUp() {
         std::string log;
-        const char* sources[KindCount] = {kSolidShader, kBitmapShader, kRGBAShader, kMaskShader};
+        const char* sources[KindCount] = {kSolidShader, kBitmapShader, kRGBAShader, kMaskShader, kMaskedShader};
         for (int k = 0; k < KindCount; ++k)
             if (auto s = link(programs[k], sources[k], log); !s) return s;
         return {};
@@ -413,7 +427,7 @@ struct Compositor::Impl {
     }
 
     // The image's texture, uploaded the first time it is shown.
-    GLuint imageTexture(const std::shared_ptr<Image>& image) {
+    const ImageTexture* imageTexture(const std::shared_ptr<Image>& image) {
         ImageTexture& t = images[image.get()];
         if (t.owner.lock() != image) {
             deleteTexture(t.texture);
@@ -421,11 +435,10 @@ struct Compositor::Impl {
             t.owner = image;
         }
         t.lastUsed = frameNumber;
-        if (t.texture) return t.texture;
+        if (t.texture) return &t;
         if (!maxTextureSide) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSide);
         const cv::Mat pixels = premultipliedPixels(*image, std::max(1, int(maxTextureSide)));
-        int w = 0, h = 0;
-        upload(t.texture, w, h, pixels);
+        upload(t.texture, t.width, t.height, pixels);
         // Mipmaps keep a photo shown far smaller than its pixels from aliasing; where GL cannot
         // make them (sizes that are not powers of two on some GLES 2 drivers) it filters linearly.
         while (glGetError() != GL_NO_ERROR) {
@@ -434,35 +447,47 @@ struct Compositor::Impl {
         const bool mipmapped = glGetError() == GL_NO_ERROR;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
         ++stats->imagesUploaded;
-        return t.texture;
+        return &t;
     }
 
-    // The contents image as a texture, placed by the gravity, between the background and the
-    // border; clipped to the (rounded) bounds when the layer masks to them.
+    // The contents image as a texture, placed by the gravity and cut by the stretchable centre,
+    // between the background and the border; clipped to the (rounded) bounds when the layer masks
+    // to them.
     void contentsImage(CacheEntry& e, const Layer& shown, const AffineTransform& m, double opacity) {
-        const Rect placed = LayerRenderer::contentsRect(shown);
-        if (placed.isEmpty()) return;
-        Rect r = placed;
-        std::array<float, 8> uv = kTopDown;
+        const auto slices = LayerRenderer::contentsSlices(shown);
+        if (slices.empty()) return;
+        const ImageTexture* image = imageTexture(shown.contents());
+        if (!image || !image->texture) return;
+        const GLuint texture = image->texture;
         const bool rounded = shown.masksToBounds() && shown.cornerRadius() > 0 && depth < 255;
-        if (shown.masksToBounds()) {
-            // A square clip is a cut of the texture; a rounded one goes through the stencil.
-            r = placed.intersection(shown.bounds());
-            if (r.isEmpty()) return;
-            const float u0 = float((r.minX() - placed.minX()) / placed.width());
-            const float u1 = float((r.maxX() - placed.minX()) / placed.width());
-            const float v0 = float((r.minY() - placed.minY()) / placed.height());
-            const float v1 = float((r.maxY() - placed.minY()) / placed.height());
-            uv = {u0, v0, u1, v0, u0, v1, u1, v1};
-        }
-        const GLuint texture = imageTexture(shown.contents());
-        if (!texture) return;
         if (rounded) {
             clip(e, shown, m, true);
             ++depth;
             setStencilDepth(depth);
         }
-        textured(m, r, texture, Texture::RGBA, opacity, uv);
+        for (const auto& slice : slices) {
+            const Rect& d = slice.destination;
+            Rect r = d;
+            // A square clip is a cut of the texture; a rounded one goes through the stencil.
+            if (shown.masksToBounds()) r = d.intersection(shown.bounds());
+            if (r.isEmpty()) continue;
+            // A part of a stretchable image samples its own texels only (half a texel in from its
+            // edges), as Cairo draws each part by itself: its neighbours do not bleed in.
+            Rect src = slice.source;
+            if (slices.size() > 1) {
+                const auto inset = [](double a, double b, int texels) {
+                    const double half = 0.5 / std::max(1, texels);
+                    return b - a > 2 * half ? std::pair{a + half, b - half} : std::pair{(a + b) / 2, (a + b) / 2};
+                };
+                const auto [x0, x1] = inset(src.minX(), src.maxX(), image->width);
+                const auto [y0, y1] = inset(src.minY(), src.maxY(), image->height);
+                src = Rect::make(x0, y0, x1 - x0, y1 - y0);
+            }
+            const auto u = [&](double x) { return float(src.minX() + (x - d.minX()) / d.width() * src.width()); };
+            const auto v = [&](double y) { return float(src.minY() + (y - d.minY()) / d.height() * src.height()); };
+            const float u0 = u(r.minX()), u1 = u(r.maxX()), v0 = v(r.minY()), v1 = v(r.maxY());
+            textured(m, r, texture, Texture::RGBA, opacity, {u0, v0, u1, v0, u0, v1, u1, v1});
+        }
         if (rounded) {
             --depth;
             clip(e, shown, m, false);
@@ -506,6 +531,7 @@ struct Compositor::Impl {
     // group: into a framebuffer of its own at full opacity, then onto the frame at its opacity,
     // so that its parts do not show through one another.
     static bool needsGroup(const Layer& shown, const Layer& model) {
+        if (shown.mask()) return true;
         if (shown.opacity() >= 1) return false;
         if (!model.sublayers().empty()) return true;
         // A contents image drawn apart lies over the background and under the border.
@@ -645,7 +671,21 @@ struct Compositor::Impl {
         depth = 0;
         setStencilDepth(0);
         drawContents(model, *shown, e, m, 1);
-        --groupLevel;
+        // A mask is drawn into the next level's offscreen over the same box; groups inside it
+        // use the levels above.
+        const bool masked = shown->mask() && level + 1 < kMaxGroupLevels;
+        if (masked) {
+            currentFramebuffer = offscreen(level + 1)->framebuffer;
+            glBindFramebuffer(GL_FRAMEBUFFER, currentFramebuffer);
+            glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            depth = 0;
+            setStencilDepth(0);
+            groupLevel = level + 2;
+            const bool wasStopped = stopped;
+            drawLayer(*shown->mask(), m, 1, false);
+            stopped = wasStopped;
+        }
+        groupLevel = level;
         currentFramebuffer = outer;
         depth = outerDepth;
         glBindFramebuffer(GL_FRAMEBUFFER, currentFramebuffer);
@@ -655,8 +695,26 @@ struct Compositor::Impl {
         const float u0 = float(box[0]) / float(width), u1 = float(box[2]) / float(width);
         const float v0 = float(box[1]) / float(height), v1 = float(box[3]) / float(height);
         const GLuint texture = offscreens[std::size_t(level)].texture;
-        textured(AffineTransform::identity(), Rect::make(box[0], box[1], box[2] - box[0], box[3] - box[1]), texture,
-                 Texture::RGBA, parentOpacity * shown->opacity(), {u0, v0, u1, v0, u0, v1, u1, v1});
+        const Rect boxRect = Rect::make(box[0], box[1], box[2] - box[0], box[3] - box[1]);
+        if (masked) {
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, offscreens[std::size_t(level + 1)].texture);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            const Program& p = use(Masked);
+            glUniform1i(p.uTexture, 0);
+            glUniform1i(p.uMask, 1);
+            glUniform1f(p.uOpacity, float(parentOpacity * shown->opacity()));
+            setBlending(true);
+            quad(AffineTransform::identity(), boxRect, {u0, v0, u1, v0, u0, v1, u1, v1});
+            // Unit 1 lets go of the mask, so that no later pass draws into a texture still bound.
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glActiveTexture(GL_TEXTURE0);
+        } else {
+            textured(AffineTransform::identity(), boxRect, texture, Texture::RGBA, parentOpacity * shown->opacity(),
+                     {u0, v0, u1, v0, u0, v1, u1, v1});
+        }
         setScissor(outerScissor);
     }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <exception>
 #include <sstream>
 #include <stdexcept>
@@ -85,6 +86,7 @@ const Layer::KeyEntry Layer::kKeys[] = {
     PF_LAYER_KEY("shadowOffset", true, true, Size, shadowOffset, setShadowOffset),
     PF_LAYER_KEY("shadowRadius", true, true, double, shadowRadius, setShadowRadius),
     PF_LAYER_KEY("contentsScale", false, true, double, contentsScale, setContentsScale),
+    PF_LAYER_KEY("contentsCenter", true, true, Rect, contentsCenter, setContentsCenter),
     // An optional colour: nil is no background.
     Layer::KeyEntry{"backgroundColor", true, true,
                     [](const Layer& l) { return l.backgroundColor() ? box(*l.backgroundColor()) : Value(); },
@@ -210,6 +212,23 @@ void Layer::setContents(std::shared_ptr<Image> image) {
 void Layer::setContentsGravity(ContentsGravity gravity) {
     change("contentsGravity", s_.contentsGravity, gravity, true);
 }
+void Layer::setMask(std::shared_ptr<Layer> mask) {
+    if (mask) {
+        if (mask.get() == this || mask->superlayer_ || mask->isPresentation_ || isDescendantOf(mask.get()))
+            throw std::invalid_argument("Layer: a mask must be a layer of its own, in no tree");
+    }
+    change("mask", s_.mask, mask, true);
+}
+
+void Layer::setContentsCenter(const Rect& center) {
+    const Rect c = center.standardized();
+    if (!std::isfinite(c.minX()) || !std::isfinite(c.minY()) || !std::isfinite(c.maxX()) || !std::isfinite(c.maxY()))
+        return;
+    const double x0 = std::clamp(c.minX(), 0.0, 1.0), y0 = std::clamp(c.minY(), 0.0, 1.0);
+    const double x1 = std::clamp(c.maxX(), x0, 1.0), y1 = std::clamp(c.maxY(), y0, 1.0);
+    change("contentsCenter", s_.contentsCenter, Rect::make(x0, y0, x1 - x0, y1 - y0), true);
+}
+
 void Layer::setContentsScale(double scale) {
     change("contentsScale", s_.contentsScale, scale > 0 ? scale : 1.0, true);
 }

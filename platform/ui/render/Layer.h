@@ -128,6 +128,17 @@ public:
     void setContentsGravity(ContentsGravity gravity);
     double contentsScale() const { return s_.contentsScale; }
     void setContentsScale(double scale);
+    // The part of the contents image (in unit coordinates of the image) that stretches; the parts
+    // around it keep their size, as a stretchable image's caps do (scaled down together when the
+    // image is drawn smaller than they are). The whole image (the default) stretches evenly.
+    // Rects outside the unit square are clamped to it.
+    const Rect& contentsCenter() const { return s_.contentsCenter; }
+    void setContentsCenter(const Rect& center);
+    // A layer whose alpha masks this layer and its sublayers (its colours do not show), placed in
+    // this layer's bounds coordinates by its own frame. It belongs to no tree: a mask with a
+    // superlayer, or the layer itself, is a programming error (std::invalid_argument).
+    const std::shared_ptr<Layer>& mask() const { return s_.mask; }
+    void setMask(std::shared_ptr<Layer> mask);
     // A promise that the layer covers its bounds with opaque pixels.
     bool isOpaque() const { return s_.opaque; }
     void setOpaque(bool opaque);
@@ -280,6 +291,8 @@ private:
         std::shared_ptr<Image> contents;
         ContentsGravity contentsGravity = ContentsGravity::Resize;
         double contentsScale = 1;
+        Rect contentsCenter = Rect::make(0, 0, 1, 1);
+        std::shared_ptr<Layer> mask;
         bool opaque = false;
     };
     struct AnimationEntry {

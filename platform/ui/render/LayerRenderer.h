@@ -3,6 +3,7 @@
 #include <memory>
 #include <opencv2/core.hpp>
 #include <optional>
+#include <vector>
 
 #include "platform/graphics/Path.h"
 #include "platform/graphics/Rect.h"
@@ -64,6 +65,14 @@ public:
     static Path roundedBounds(const Layer& layer);
     // Where the contents image lies in bounds coordinates.
     static Rect contentsRect(const Layer& layer);
+    // The contents image cut by the layer's contentsCenter: each part's rect in bounds coordinates
+    // and the part of the upright image it shows, in unit coordinates (one part when the whole
+    // image stretches). Parts of no area are left out.
+    struct ContentsSlice {
+        Rect destination;
+        Rect source;
+    };
+    static std::vector<ContentsSlice> contentsSlices(const Layer& layer);
 };
 
 }  // namespace pf
