@@ -4,20 +4,26 @@
 // compositor's fixed cost of an empty frame of the same size, measured in the same run.
 //   Layout:          moving the offset and the layout pass (cells reused, labels set).
 //   LayoutAndRender: the same, then the display pass and a composited frame read back.
+//   StickyHeader10000Rows: scrolling a layout of 10,000 rows whose header stays at the top, which
+//                    invalidates on every scroll and names only its header in its invalidation
+//                    context, beside the same layout preparing all rows again each frame.
 // Run headless (EGL_PLATFORM=surfaceless, as the tests run).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "bench/RatioReporter.h"
+#include "bench/UIBenchSupport.h"
 #include "platform/ui/containers/CollectionView.h"
 #include "platform/ui/containers/CollectionViewCell.h"
 #include "platform/ui/containers/CollectionViewFlowLayout.h"
 #include "platform/ui/render/Compositor.h"
-#include "platform/ui/widgets/Label.h"
 #include "platform/ui/render/RenderServer.h"
-#include "bench/UIBenchSupport.h"
+#include "platform/ui/widgets/Label.h"
+#include "tests/platform/ui/containers/StickyHeaderLayout.h"
 
 namespace {
 
@@ -132,6 +138,64 @@ void BM_Scroll2000CellsLayoutAndRender(benchmark::State& state) {
 }
 BENCHMARK(BM_Scroll2000CellsLayoutAndRender)->Unit(benchmark::kMillisecond);
 
+class RowSource : public pf::CollectionViewDataSource {
+public:
+    long numberOfItemsInSection(pf::CollectionView&, long) override { return 10000; }
+    std::shared_ptr<pf::CollectionViewCell> cellForItemAtIndexPath(pf::CollectionView& view, pf::IndexPath p) override {
+        auto cell = std::static_pointer_cast<BenchCell>(view.dequeueReusableCell("BenchCell", p));
+        cell->show(p.item);
+        return cell;
+    }
+    std::shared_ptr<pf::CollectionReusableView> viewForSupplementaryElementOfKind(pf::CollectionView& view,
+                                                                                  const std::string& kind,
+                                                                                  pf::IndexPath p) override {
+        auto header = view.dequeueReusableSupplementaryView(kind, "Header", p);
+        header->setBackgroundColor(pf::Color::grey(0.3));
+        return header;
+    }
+};
+
+void runSticky(benchmark::State& state, bool headerOnly) {
+    auto root = pf::View::make(pf::Rect::make(0, 0, kWidth, kHeight));
+    auto source = std::make_shared<RowSource>();
+    auto layout = std::make_shared<qvtest::StickyHeaderLayout>(headerOnly);
+    auto collection = pf::CollectionView::make(root->bounds(), layout);
+    collection->registerCell<BenchCell>();
+    collection->registerSupplementaryViewClass(pf::CollectionReusableView::staticClass(),
+                                               pf::CollectionElementKindSectionHeader, "Header");
+    collection->setDataSource(source);
+    root->addSubview(collection);
+    root->layoutIfNeeded();
+    for (auto _ : state) {
+        double y = collection->contentOffset().y + kStep;
+        if (y > collection->maximumContentOffset().y) y = 0;
+        collection->setContentOffset({0, y});
+        root->layoutIfNeeded();
+    }
+    state.counters["prepares"] = layout->prepares;
+}
+
+void BM_StickyHeader10000Rows(benchmark::State& state) {
+    runSticky(state, true);
+}
+BENCHMARK(BM_StickyHeader10000Rows)->Unit(benchmark::kMillisecond);
+
+void BM_StickyHeader10000RowsPreparedEachFrame(benchmark::State& state) {
+    runSticky(state, false);
+}
+BENCHMARK(BM_StickyHeader10000RowsPreparedEachFrame)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchsupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto& t = reporter.times;
+    const char* what = "BM_StickyHeader10000Rows";
+    const char* of = "BM_StickyHeader10000RowsPreparedEachFrame";
+    if (t.count(what) && t.count(of) && t[of] > 0)
+        std::printf("\n%s %.3f ms = %.3f x %s (%.3f ms)\n", what, t[what], t[what] / t[of], of, t[of]);
+    benchmark::Shutdown();
+    return 0;
+}

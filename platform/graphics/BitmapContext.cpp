@@ -91,8 +91,24 @@ Result<std::shared_ptr<BitmapContext>> BitmapContext::make(int width, int height
     return withMat(pixels);
 }
 
+Result<std::shared_ptr<BitmapContext>> BitmapContext::makeDirect(int width, int height) {
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+        return invalid("A bitmap context cannot be " + std::to_string(width) + " x " + std::to_string(height) +
+                       " pixels.");
+    // Cairo clears a new image surface to transparent black.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        const std::string reason = cairo_status_to_string(cairo_surface_status(surface));
+        cairo_surface_destroy(surface);
+        return invalid("Cannot make the drawing surface: " + reason);
+    }
+    return std::shared_ptr<BitmapContext>(new BitmapContext(
+        cairo_image_surface_get_data(surface), width, height, std::size_t(cairo_image_surface_get_stride(surface)),
+        BitmapFormat::PremultipliedRGBA8, cv::Mat(), surface, true));
+}
+
 BitmapContext::BitmapContext(std::uint8_t* data, int width, int height, std::size_t bytesPerRow, BitmapFormat format,
-                             cv::Mat holder, cairo_surface_t* surface)
+                             cv::Mat holder, cairo_surface_t* surface, bool direct)
     : data_(data),
       width_(width),
       height_(height),
@@ -100,10 +116,13 @@ BitmapContext::BitmapContext(std::uint8_t* data, int width, int height, std::siz
       format_(format),
       holder_(std::move(holder)),
       surface_(surface),
-      cr_(cairo_create(surface)) {
-    convertBitmapToCairo(data_, bytesPerRow_, format_, cairo_image_surface_get_data(surface_),
-                         cairo_image_surface_get_stride(surface_), width_, height_);
-    cairo_surface_mark_dirty(surface_);
+      cr_(cairo_create(surface)),
+      direct_(direct) {
+    if (!direct_) {
+        convertBitmapToCairo(data_, bytesPerRow_, format_, cairo_image_surface_get_data(surface_),
+                             cairo_image_surface_get_stride(surface_), width_, height_);
+        cairo_surface_mark_dirty(surface_);
+    }
     // The platform's defaults where Cairo's differ.
     cairo_set_line_width(cr_, 1);
     cairo_set_miter_limit(cr_, 10);
@@ -128,12 +147,18 @@ void BitmapContext::check(const char* operation) const {
 
 void BitmapContext::flush() {
     cairo_surface_flush(surface_);
+    if (direct_) return;
     convertCairoToBitmap(cairo_image_surface_get_data(surface_), cairo_image_surface_get_stride(surface_), data_,
                          bytesPerRow_, format_, width_, height_, /*keepUnchanged=*/true);
 }
 
 std::shared_ptr<Image> BitmapContext::makeImage() {
     flush();
+    if (direct_) {
+        cv::Mat pixels(height_, width_, CV_8UC4);
+        convertCairoToBitmap(data_, bytesPerRow_, pixels.data, pixels.step[0], BitmapFormat::RGBA8, width_, height_);
+        return Image::withMat(pixels).value();
+    }
     cv::Mat pixels = cv::Mat(height_, width_, matTypeOf(format_), data_, bytesPerRow_).clone();
     if (format_ == BitmapFormat::PremultipliedRGBA8) {
         // Images keep their colour straight.

@@ -48,6 +48,10 @@ public:
     static Result<std::shared_ptr<BitmapContext>> withMat(const cv::Mat& pixels);
     // Over its own memory, transparent black (grey: black).
     static Result<std::shared_ptr<BitmapContext>> make(int width, int height, BitmapFormat format);
+    // Transparent, drawn straight into Cairo's surface: data() and bytesPerRow() are Cairo's own
+    // premultiplied 32-bit words (bytes B, G, R, A on little-endian hosts) and nothing is ever
+    // converted, so renderers that upload Cairo's words as they are pay for no copy.
+    static Result<std::shared_ptr<BitmapContext>> makeDirect(int width, int height);
 
     ~BitmapContext();
     BitmapContext(const BitmapContext&) = delete;
@@ -56,6 +60,8 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     BitmapFormat format() const { return format_; }
+    // Whether the context draws straight into Cairo's words (makeDirect).
+    bool isDirect() const { return direct_; }
     std::uint8_t* data() const { return data_; }
     std::size_t bytesPerRow() const { return bytesPerRow_; }
 
@@ -140,7 +146,7 @@ private:
     };
 
     BitmapContext(std::uint8_t* data, int width, int height, std::size_t bytesPerRow, BitmapFormat format,
-                  cv::Mat holder, cairo_surface_t* surface);
+                  cv::Mat holder, cairo_surface_t* surface, bool direct = false);
     static Result<std::shared_ptr<BitmapContext>> build(std::uint8_t* data, int width, int height,
                                                         std::size_t bytesPerRow, BitmapFormat format, cv::Mat holder);
 
@@ -158,6 +164,7 @@ private:
     cv::Mat holder_;  // keeps memory alive for withMat and make
     cairo_surface_t* surface_;
     cairo_t* cr_;
+    bool direct_;
     GState state_;
     std::vector<Saved> saved_;
 };

@@ -7,6 +7,7 @@
 #include "platform/foundation/LogSink.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/ui/containers/CollectionViewCell.h"
+#include "platform/ui/containers/CollectionViewLayoutInvalidationContext.h"
 
 namespace pf {
 
@@ -411,7 +412,13 @@ void CollectionView::layoutSubviews() {
     } done{inLayout_};
     ensureCounts();
     if (bounds() != lastBounds_) {
-        if (layout_->shouldInvalidateLayoutForBoundsChange(bounds())) layout_->invalidateLayout();
+        if (layout_->shouldInvalidateLayoutForBoundsChange(bounds())) {
+            auto context = layout_->invalidationContextForBoundsChange(bounds());
+            if (context)
+                layout_->invalidateLayoutWithContext(*context);
+            else
+                layout_->invalidateLayout();
+        }
         lastBounds_ = bounds();
     }
     layOutVisible(false, {});

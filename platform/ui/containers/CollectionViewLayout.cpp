@@ -1,6 +1,7 @@
 #include "platform/ui/containers/CollectionViewLayout.h"
 
 #include "platform/ui/containers/CollectionView.h"
+#include "platform/ui/containers/CollectionViewLayoutInvalidationContext.h"
 
 namespace pf {
 
@@ -11,6 +12,19 @@ std::optional<CollectionViewLayoutAttributes> CollectionViewLayout::layoutAttrib
 
 bool CollectionViewLayout::shouldInvalidateLayoutForBoundsChange(const Rect& newBounds) const {
     return !collectionView_ || preparedSize_ != newBounds.size;
+}
+
+std::shared_ptr<CollectionViewLayoutInvalidationContext> CollectionViewLayout::invalidationContextForBoundsChange(
+    const Rect&) const {
+    return CollectionViewLayoutInvalidationContext::make();
+}
+
+void CollectionViewLayout::invalidateLayoutWithContext(const CollectionViewLayoutInvalidationContext& context) {
+    if (context.invalidateEverything()) {
+        invalidateLayout();
+        return;
+    }
+    if (collectionView_ && !collectionView_->inLayout_) collectionView_->setNeedsLayout();
 }
 
 void CollectionViewLayout::invalidateLayout() {

@@ -12,6 +12,7 @@
 namespace pf {
 
 class CollectionView;
+class CollectionViewLayoutInvalidationContext;
 
 // The kinds of supplementary views that flow layouts place.
 inline constexpr const char* CollectionElementKindSectionHeader = "UICollectionElementKindSectionHeader";
@@ -48,8 +49,16 @@ public:
     // prepared anew; by default when the size differs from the one it was last prepared for.
     virtual bool shouldInvalidateLayoutForBoundsChange(const Rect& newBounds) const;
 
+    // What a bounds change that needs invalidating invalidates: by default everything.
+    virtual std::shared_ptr<CollectionViewLayoutInvalidationContext> invalidationContextForBoundsChange(
+        const Rect& newBounds) const;
+
     // Marks the layout to be prepared again and the collection view to be laid out.
     virtual void invalidateLayout();
+    // A context that invalidates everything invalidates the layout; one that names elements only
+    // lays the collection view out again, its attributes asked anew from the layout, which
+    // overrides this to update the named elements (and calls this to lay out).
+    virtual void invalidateLayoutWithContext(const CollectionViewLayoutInvalidationContext& context);
     bool needsPrepare() const { return needsPrepare_; }
     // Prepares when marked.
     void prepareIfNeeded();

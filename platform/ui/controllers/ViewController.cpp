@@ -6,9 +6,9 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/LogSink.h"
 #include "platform/graphics/Screen.h"
-#include "platform/ui/controllers/AnimatedTransitioning.h"
 #include "platform/ui/containers/NavigationController.h"
 #include "platform/ui/containers/NavigationItem.h"
+#include "platform/ui/controllers/AnimatedTransitioning.h"
 #include "platform/ui/controllers/PresentationController.h"
 #include "platform/ui/controllers/TransitionContext.h"
 #include "platform/ui/controllers/TransitionCoordinator.h"
@@ -90,8 +90,7 @@ private:
     // the animator.
     static void start(ViewController& presenting, ViewController& moving, bool movingAppears, bool removes,
                       bool animated, const std::shared_ptr<TransitionContext>& context,
-                      const std::shared_ptr<AnimatedTransitioning>& animator,
-                      const std::function<void()>& willBegin);
+                      const std::shared_ptr<AnimatedTransitioning>& animator, const std::function<void()>& willBegin);
     static void run(const std::shared_ptr<TransitionContext>& context,
                     const std::shared_ptr<AnimatedTransitioning>& animator,
                     const std::shared_ptr<TransitionCoordinator>& coordinator);
@@ -127,8 +126,8 @@ private:
     }
 };
 
-void PresentationTransition::start(ViewController& presenting, ViewController& moving, bool movingAppears,
-                                   bool removes, bool animated, const std::shared_ptr<TransitionContext>& context,
+void PresentationTransition::start(ViewController& presenting, ViewController& moving, bool movingAppears, bool removes,
+                                   bool animated, const std::shared_ptr<TransitionContext>& context,
                                    const std::shared_ptr<AnimatedTransitioning>& animator,
                                    const std::function<void()>& willBegin) {
     auto coordinator = std::make_shared<TransitionCoordinator>(context, animator->transitionDuration(context.get()));
@@ -530,6 +529,22 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     }
     if (target->presented_) PresentationTransition::tearDown(target->presented_);
     PresentationTransition::dismiss(presenting, target, animated, std::move(finish));
+}
+
+void ViewController::viewWillTransitionToSize(Size size, const std::shared_ptr<TransitionCoordinator>& coordinator) {
+    const auto children = children_;
+    for (const auto& child : children) child->viewWillTransitionToSize(size, coordinator);
+}
+
+void ViewController::willTransitionToTraitCollection(const TraitCollection& traits,
+                                                     const std::shared_ptr<TransitionCoordinator>& coordinator) {
+    const auto children = children_;
+    for (const auto& child : children) child->willTransitionToTraitCollection(traits, coordinator);
+}
+
+void ViewController::traitCollectionDidChange(const TraitCollection& previous) {
+    const auto children = children_;
+    for (const auto& child : children) child->traitCollectionDidChange(previous);
 }
 
 }  // namespace pf

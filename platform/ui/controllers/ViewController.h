@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/graphics/Rect.h"
-#include "platform/ui/views/Responder.h"
 #include "platform/ui/layout/TraitCollection.h"
+#include "platform/ui/views/Responder.h"
 
 namespace pf {
 
@@ -124,6 +124,16 @@ public:
 
     // The traits of the screen of the view's window (the main screen's outside a window).
     TraitCollection traitCollection() const;
+
+    // Size and trait changes of the window (a rotation, a split-screen resize): before the new
+    // size applies, the root controller hears viewWillTransitionToSize and, when the traits
+    // change, willTransitionToTraitCollection, with a coordinator to animate alongside the change
+    // and to hear its end; after it, traitCollectionDidChange with the traits before. By default
+    // each passes them on to its children.
+    virtual void viewWillTransitionToSize(Size size, const std::shared_ptr<TransitionCoordinator>& coordinator);
+    virtual void willTransitionToTraitCollection(const TraitCollection& traits,
+                                                 const std::shared_ptr<TransitionCoordinator>& coordinator);
+    virtual void traitCollectionDidChange(const TraitCollection& previous);
 
     // The nearest navigation controller that holds this controller or an ancestor in its stack.
     std::shared_ptr<NavigationController> navigationController() const;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/imgproc.hpp>
+
 #include "platform/foundation/LogSink.h"
 #include "platform/graphics/PixelConversion.h"
 #include "platform/ui/render/GLLayer.h"
@@ -70,6 +72,18 @@ void main() {
 }
 )";
 
+// A group through its mask layer's alpha (both drawn into offscreens of the frame's size).
+const char* kMaskedShader = R"(
+precision mediump float;
+varying vec2 v_texCoord;
+uniform sampler2D u_texture;
+uniform sampler2D u_mask;
+uniform float u_opacity;
+void main() {
+    gl_FragColor = texture2D(u_texture, v_texCoord) * (texture2D(u_mask, v_texCoord).a * u_opacity);
+}
+)";
+
 // Clip masks: only where the mask is at least half covered.
 const char* kMaskShader = R"(
 precision mediump float;
@@ -101,6 +115,7 @@ struct TextureEntry {
     GLuint texture = 0;
     int width = 0, height = 0;
     std::uint64_t version = 0;
+    LayerRenderer::Part part = LayerRenderer::Part::All;
     double scale = 0;
     Rect rect;
     bool valid = false;
@@ -132,8 +147,51 @@ void release(CacheEntry& e) {
     deleteTexture(e.clip.texture);
 }
 
+// A contents image kept as a texture of premultiplied RGBA, shared by every layer that shows it
+// and scaled by GL: a layer whose bounds change does not upload it again.
+struct ImageTexture {
+    std::weak_ptr<const Object> owner;
+    GLuint texture = 0;
+    int width = 0, height = 0;
+    std::uint64_t lastUsed = 0;
+};
+
+// The image upright as premultiplied RGBA, no larger than GL's limit on a side.
+cv::Mat premultipliedPixels(const Image& image, int maxSide) {
+    cv::Mat upright = image.uprightMat();
+    cv::Mat rgba;
+    if (upright.channels() == 1) {
+        // Grey images are opaque.
+        const int from[] = {0, 0, 0, 1, 0, 2};
+        rgba.create(upright.size(), CV_8UC4);
+        rgba.setTo(cv::Scalar::all(255));
+        cv::mixChannels(&upright, 1, &rgba, 1, from, 3);
+    } else {
+        rgba = upright.clone();
+        for (int y = 0; y < rgba.rows; ++y) {
+            auto* p = rgba.ptr<std::uint8_t>(y);
+            for (int x = 0; x < rgba.cols; ++x, p += 4) {
+                const unsigned a = p[3];
+                if (a == 255) continue;
+                for (int c = 0; c < 3; ++c) p[c] = std::uint8_t((p[c] * a + 127) / 255);
+            }
+        }
+    }
+    if (rgba.cols > maxSide || rgba.rows > maxSide) {
+        const double f = double(maxSide) / std::max(rgba.cols, rgba.rows);
+        cv::Mat smaller;
+        cv::resize(rgba, smaller,
+                   cv::Size(std::clamp(int(rgba.cols * f), 1, maxSide), std::clamp(int(rgba.rows * f), 1, maxSide)), 0,
+                   0, cv::INTER_AREA);
+        rgba = smaller;
+    }
+    return rgba;
+}
+
 // Uploads pixels into the texture, making it when needed.
-void upload(GLuint& texture, int& width, int& height, const cv::Mat& pixels) {
+void upload(GLuint& texture, int& width, int& height, const cv::Mat& source) {
+    // GL reads rows without gaps.
+    const cv::Mat pixels = source.isContinuous() ? source : source.clone();
     const bool fresh = texture == 0;
     if (fresh) glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -160,16 +218,18 @@ struct Compositor::Impl {
     struct Program {
         GLuint id = 0;
         GLint aPosition = -1, aTexCoord = -1;
-        GLint uColor = -1, uOpacity = -1, uTexture = -1, uOpaque = -1;
+        GLint uColor = -1, uOpacity = -1, uTexture = -1, uOpaque = -1, uMask = -1;
     };
-    enum Kind { Solid, Bitmap, RGBA, Mask, KindCount };
+    enum Kind { Solid, Bitmap, RGBA, Mask, Masked, KindCount };
     Program programs[KindCount];
     const Program* active = nullptr;
     bool blending = true;
     GLuint framebuffer = 0, colorTexture = 0, stencil = 0;
     int fbWidth = 0, fbHeight = 0;
     std::unordered_map<const Layer*, CacheEntry> cache;
+    std::unordered_map<const Image*, ImageTexture> images;
     std::uint64_t frameNumber = 0;
+    GLint maxTextureSide = 0;
 
     // The frame being drawn.
     int width = 0, height = 0;
@@ -204,12 +264,13 @@ struct Compositor::Impl {
         p.uOpacity = glGetUniformLocation(p.id, "u_opacity");
         p.uTexture = glGetUniformLocation(p.id, "u_texture");
         p.uOpaque = glGetUniformLocation(p.id, "u_opaque");
+        p.uMask = glGetUniformLocation(p.id, "u_mask");
         return {};
     }
 
     Status setUp() {
         std::string log;
-        const char* sources[KindCount] = {kSolidShader, kBitmapShader, kRGBAShader, kMaskShader};
+        const char* sources[KindCount] = {kSolidShader, kBitmapShader, kRGBAShader, kMaskShader, kMaskedShader};
         for (int k = 0; k < KindCount; ++k)
             if (auto s = link(programs[k], sources[k], log); !s) return s;
         return {};
@@ -233,6 +294,8 @@ struct Compositor::Impl {
     void tearDown() {
         for (auto& [layer, entry] : cache) release(entry);
         cache.clear();
+        for (auto& [image, entry] : images) deleteTexture(entry.texture);
+        images.clear();
         releaseOffscreens();
         deleteTexture(colorTexture);
         if (stencil) glDeleteRenderbuffers(1, &stencil);
@@ -347,7 +410,7 @@ struct Compositor::Impl {
     const TextureEntry* bitmap(CacheEntry& e, Layer& shown, LayerRenderer::Part part) {
         TextureEntry& t = part == LayerRenderer::Part::Border ? e.border : e.below;
         const std::uint64_t version = shown.contentVersion();
-        if (t.valid && version != 0 && t.version == version && t.scale == scale) return &t;
+        if (t.valid && version != 0 && t.version == version && t.part == part && t.scale == scale) return &t;
         auto drawn = LayerRenderer::render(shown, scale, part);
         ++stats->bitmapsRendered;
         if (!drawn) {
@@ -357,9 +420,79 @@ struct Compositor::Impl {
         upload(t.texture, t.width, t.height, drawn->pixels);
         t.rect = drawn->rect;
         t.version = version;
+        t.part = part;
         t.scale = scale;
         t.valid = true;
         return &t;
+    }
+
+    // The image's texture, uploaded the first time it is shown.
+    const ImageTexture* imageTexture(const std::shared_ptr<Image>& image) {
+        ImageTexture& t = images[image.get()];
+        if (t.owner.lock() != image) {
+            deleteTexture(t.texture);
+            t = ImageTexture{};
+            t.owner = image;
+        }
+        t.lastUsed = frameNumber;
+        if (t.texture) return &t;
+        if (!maxTextureSide) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSide);
+        const cv::Mat pixels = premultipliedPixels(*image, std::max(1, int(maxTextureSide)));
+        upload(t.texture, t.width, t.height, pixels);
+        // Mipmaps keep a photo shown far smaller than its pixels from aliasing; where GL cannot
+        // make them (sizes that are not powers of two on some GLES 2 drivers) it filters linearly.
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        glGenerateMipmap(GL_TEXTURE_2D);
+        const bool mipmapped = glGetError() == GL_NO_ERROR;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+        ++stats->imagesUploaded;
+        return &t;
+    }
+
+    // The contents image as a texture, placed by the gravity and cut by the stretchable centre,
+    // between the background and the border; clipped to the (rounded) bounds when the layer masks
+    // to them.
+    void contentsImage(CacheEntry& e, const Layer& shown, const AffineTransform& m, double opacity) {
+        const auto slices = LayerRenderer::contentsSlices(shown);
+        if (slices.empty()) return;
+        const ImageTexture* image = imageTexture(shown.contents());
+        if (!image || !image->texture) return;
+        const GLuint texture = image->texture;
+        const bool rounded = shown.masksToBounds() && shown.cornerRadius() > 0 && depth < 255;
+        if (rounded) {
+            clip(e, shown, m, true);
+            ++depth;
+            setStencilDepth(depth);
+        }
+        for (const auto& slice : slices) {
+            const Rect& d = slice.destination;
+            Rect r = d;
+            // A square clip is a cut of the texture; a rounded one goes through the stencil.
+            if (shown.masksToBounds()) r = d.intersection(shown.bounds());
+            if (r.isEmpty()) continue;
+            // A part of a stretchable image samples its own texels only (half a texel in from its
+            // edges), as Cairo draws each part by itself: its neighbours do not bleed in.
+            Rect src = slice.source;
+            if (slices.size() > 1) {
+                const auto inset = [](double a, double b, int texels) {
+                    const double half = 0.5 / std::max(1, texels);
+                    return b - a > 2 * half ? std::pair{a + half, b - half} : std::pair{(a + b) / 2, (a + b) / 2};
+                };
+                const auto [x0, x1] = inset(src.minX(), src.maxX(), image->width);
+                const auto [y0, y1] = inset(src.minY(), src.maxY(), image->height);
+                src = Rect::make(x0, y0, x1 - x0, y1 - y0);
+            }
+            const auto u = [&](double x) { return float(src.minX() + (x - d.minX()) / d.width() * src.width()); };
+            const auto v = [&](double y) { return float(src.minY() + (y - d.minY()) / d.height() * src.height()); };
+            const float u0 = u(r.minX()), u1 = u(r.maxX()), v0 = v(r.minY()), v1 = v(r.maxY());
+            textured(m, r, texture, Texture::RGBA, opacity, {u0, v0, u1, v0, u0, v1, u1, v1});
+        }
+        if (rounded) {
+            --depth;
+            clip(e, shown, m, false);
+            setStencilDepth(depth);
+        }
     }
 
     // Narrows the stencil to the layer's (rounded) bounds, or widens it back.
@@ -398,8 +531,13 @@ struct Compositor::Impl {
     // group: into a framebuffer of its own at full opacity, then onto the frame at its opacity,
     // so that its parts do not show through one another.
     static bool needsGroup(const Layer& shown, const Layer& model) {
+        if (shown.mask()) return true;
         if (shown.opacity() >= 1) return false;
         if (!model.sublayers().empty()) return true;
+        // A contents image drawn apart lies over the background and under the border.
+        if (LayerRenderer::drawsContentsApart(shown))
+            return !LayerRenderer::isEmpty(shown, LayerRenderer::Part::Background) ||
+                   !LayerRenderer::isEmpty(shown, LayerRenderer::Part::Border);
         return !LayerRenderer::isEmpty(shown, LayerRenderer::Part::Border) &&
                !LayerRenderer::isEmpty(shown, LayerRenderer::Part::Below);
     }
@@ -533,7 +671,21 @@ struct Compositor::Impl {
         depth = 0;
         setStencilDepth(0);
         drawContents(model, *shown, e, m, 1);
-        --groupLevel;
+        // A mask is drawn into the next level's offscreen over the same box; groups inside it
+        // use the levels above.
+        const bool masked = shown->mask() && level + 1 < kMaxGroupLevels;
+        if (masked) {
+            currentFramebuffer = offscreen(level + 1)->framebuffer;
+            glBindFramebuffer(GL_FRAMEBUFFER, currentFramebuffer);
+            glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            depth = 0;
+            setStencilDepth(0);
+            groupLevel = level + 2;
+            const bool wasStopped = stopped;
+            drawLayer(*shown->mask(), m, 1, false);
+            stopped = wasStopped;
+        }
+        groupLevel = level;
         currentFramebuffer = outer;
         depth = outerDepth;
         glBindFramebuffer(GL_FRAMEBUFFER, currentFramebuffer);
@@ -543,8 +695,26 @@ struct Compositor::Impl {
         const float u0 = float(box[0]) / float(width), u1 = float(box[2]) / float(width);
         const float v0 = float(box[1]) / float(height), v1 = float(box[3]) / float(height);
         const GLuint texture = offscreens[std::size_t(level)].texture;
-        textured(AffineTransform::identity(), Rect::make(box[0], box[1], box[2] - box[0], box[3] - box[1]), texture,
-                 Texture::RGBA, parentOpacity * shown->opacity(), {u0, v0, u1, v0, u0, v1, u1, v1});
+        const Rect boxRect = Rect::make(box[0], box[1], box[2] - box[0], box[3] - box[1]);
+        if (masked) {
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, offscreens[std::size_t(level + 1)].texture);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            const Program& p = use(Masked);
+            glUniform1i(p.uTexture, 0);
+            glUniform1i(p.uMask, 1);
+            glUniform1f(p.uOpacity, float(parentOpacity * shown->opacity()));
+            setBlending(true);
+            quad(AffineTransform::identity(), boxRect, {u0, v0, u1, v0, u0, v1, u1, v1});
+            // Unit 1 lets go of the mask, so that no later pass draws into a texture still bound.
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glActiveTexture(GL_TEXTURE0);
+        } else {
+            textured(AffineTransform::identity(), boxRect, texture, Texture::RGBA, parentOpacity * shown->opacity(),
+                     {u0, v0, u1, v0, u0, v1, u1, v1});
+        }
         setScissor(outerScissor);
     }
 
@@ -552,13 +722,18 @@ struct Compositor::Impl {
         Layer* shown = &shownLayer;
         setStencilDepth(depth);
         // Without sublayers in between, the border is drawn with the rest in one bitmap.
-        const bool oneBitmap = model.sublayers().empty();
-        const auto below = oneBitmap ? LayerRenderer::Part::All : LayerRenderer::Part::Below;
-        if (LayerRenderer::isPlainBackground(*shown)) {
-            solid(m, shown->bounds(), *shown->backgroundColor(), opacity);
+        const bool imageApart = LayerRenderer::drawsContentsApart(*shown);
+        const bool oneBitmap = model.sublayers().empty() && !imageApart;
+        const auto below = imageApart  ? LayerRenderer::Part::Background
+                           : oneBitmap ? LayerRenderer::Part::All
+                                       : LayerRenderer::Part::Below;
+        if (LayerRenderer::isPlainBackground(*shown) ||
+            (imageApart && shown->backgroundColor() && shown->cornerRadius() == 0)) {
+            if (shown->backgroundColor()->alpha > 0) solid(m, shown->bounds(), *shown->backgroundColor(), opacity);
         } else if (!LayerRenderer::isEmpty(*shown, below)) {
             if (auto t = bitmap(e, *shown, below)) textured(m, t->rect, t->texture, Texture::Bitmap, opacity, kTopDown);
         }
+        if (imageApart) contentsImage(e, *shown, m, opacity);
         if (auto* gl = dynamic_cast<GLLayer*>(shown); gl && gl->hasDrawable()) {
             if (gl->drawableSharegroup().get() == sharegroup) {
                 textured(m, shown->bounds(), gl->drawableTexture(),
@@ -573,6 +748,12 @@ struct Compositor::Impl {
             }
         }
         const auto& children = model.sublayers();
+        if (children.empty() && imageApart) {
+            if (!LayerRenderer::isEmpty(*shown, LayerRenderer::Part::Border)) {
+                if (auto t = bitmap(e, *shown, LayerRenderer::Part::Border))
+                    textured(m, t->rect, t->texture, Texture::Bitmap, opacity, kTopDown);
+            }
+        }
         if (!children.empty()) {
             const bool clips = shown->masksToBounds() && depth < 255;
             if (clips) {
@@ -596,6 +777,14 @@ struct Compositor::Impl {
     }
 
     void evict() {
+        for (auto it = images.begin(); it != images.end();) {
+            if (it->second.owner.expired() || frameNumber - it->second.lastUsed > kEvictAfterFrames) {
+                deleteTexture(it->second.texture);
+                it = images.erase(it);
+            } else {
+                ++it;
+            }
+        }
         for (auto it = cache.begin(); it != cache.end();) {
             if (it->second.owner.expired() || frameNumber - it->second.lastUsed > kEvictAfterFrames) {
                 release(it->second);
@@ -691,7 +880,7 @@ Status Compositor::draw(Layer& root, const Frame& frame, int width, int height) 
     d.setStencilDepth(0);
     d.setScissor(std::nullopt);
     d.evict();
-    statistics_.texturesCached = int(d.cache.size());
+    statistics_.texturesCached = int(d.cache.size() + d.images.size());
     if (glGetError() == GL_OUT_OF_MEMORY) return uiError(UIErrorRenderFailed, "GL ran out of memory drawing a frame.");
     return {};
 }

@@ -19,6 +19,8 @@ class Layer;
 // Draws layer trees with OpenGL ES through a context of its own in the toolkit's sharegroup.
 // Each layer's own content is drawn once with Cairo (LayerRenderer) and kept as a texture until it
 // changes; plain background rects are filled directly; GL layers' drawables are drawn as they are.
+// Contents images (an image view's photo) are uploaded once per image, mipmapped, and scaled by
+// GL, so that resizing or animating the layer costs no drawing and no upload.
 // Transforms, opacity and clipping to bounds (rounded corners included, through the stencil
 // buffer) are applied by GL; a translucent layer with sublayers is drawn as one group, so that its
 // parts do not show through one another. Layers show their presentation values
@@ -58,7 +60,8 @@ public:
     struct Statistics {
         int quads = 0;            // rects drawn, clip masks included
         int bitmapsRendered = 0;  // layer contents drawn anew with Cairo
-        int texturesCached = 0;   // layer textures held after the frame
+        int texturesCached = 0;   // layer and image textures held after the frame
+        int imagesUploaded = 0;   // contents images uploaded as textures
     };
     const Statistics& statistics() const { return statistics_; }
 

@@ -61,7 +61,7 @@ Status GLLayer::allocateDrawable(int width, int height) {
     height_ = height;
     sharegroup_ = context->sharegroup();
     owner_ = true;
-    didChange(true);
+    didChange(false);
     return {};
 }
 
@@ -80,13 +80,15 @@ void GLLayer::releaseDrawable() {
     texture_ = 0;
     width_ = height_ = 0;
     sharegroup_.reset();
-    didChange(true);
+    didChange(false);
 }
 
 Status GLLayer::presentDrawable() {
     if (!texture_) return glError("A GL layer without a drawable has nothing to present.");
     if (GLContext::currentContext()) glFlush();
-    didChange(true);
+    // The drawable is shown as it is each frame: what the layer draws with Cairo (its background,
+    // its border) has not changed and is not drawn again.
+    didChange(false);
     return {};
 }
 

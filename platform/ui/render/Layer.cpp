@@ -1,6 +1,8 @@
 #include "platform/ui/render/Layer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <exception>
 #include <sstream>
 #include <stdexcept>
@@ -84,6 +86,7 @@ const Layer::KeyEntry Layer::kKeys[] = {
     PF_LAYER_KEY("shadowOffset", true, true, Size, shadowOffset, setShadowOffset),
     PF_LAYER_KEY("shadowRadius", true, true, double, shadowRadius, setShadowRadius),
     PF_LAYER_KEY("contentsScale", false, true, double, contentsScale, setContentsScale),
+    PF_LAYER_KEY("contentsCenter", true, true, Rect, contentsCenter, setContentsCenter),
     // An optional colour: nil is no background.
     Layer::KeyEntry{"backgroundColor", true, true,
                     [](const Layer& l) { return l.backgroundColor() ? box(*l.backgroundColor()) : Value(); },
@@ -209,6 +212,23 @@ void Layer::setContents(std::shared_ptr<Image> image) {
 void Layer::setContentsGravity(ContentsGravity gravity) {
     change("contentsGravity", s_.contentsGravity, gravity, true);
 }
+void Layer::setMask(std::shared_ptr<Layer> mask) {
+    if (mask) {
+        if (mask.get() == this || mask->superlayer_ || mask->isPresentation_ || isDescendantOf(mask.get()))
+            throw std::invalid_argument("Layer: a mask must be a layer of its own, in no tree");
+    }
+    change("mask", s_.mask, mask, true);
+}
+
+void Layer::setContentsCenter(const Rect& center) {
+    const Rect c = center.standardized();
+    if (!std::isfinite(c.minX()) || !std::isfinite(c.minY()) || !std::isfinite(c.maxX()) || !std::isfinite(c.maxY()))
+        return;
+    const double x0 = std::clamp(c.minX(), 0.0, 1.0), y0 = std::clamp(c.minY(), 0.0, 1.0);
+    const double x1 = std::clamp(c.maxX(), x0, 1.0), y1 = std::clamp(c.maxY(), y0, 1.0);
+    change("contentsCenter", s_.contentsCenter, Rect::make(x0, y0, x1 - x0, y1 - y0), true);
+}
+
 void Layer::setContentsScale(double scale) {
     change("contentsScale", s_.contentsScale, scale > 0 ? scale : 1.0, true);
 }
@@ -216,9 +236,14 @@ void Layer::setOpaque(bool opaque) {
     change("opaque", s_.opaque, opaque, false);
 }
 
+std::uint64_t Layer::newContentVersion() {
+    static std::atomic<std::uint64_t> next{0};
+    return ++next;
+}
+
 void Layer::didChange(bool content) {
     if (isPresentation_) return;
-    if (content) ++contentVersion_;
+    if (content) contentVersion_ = newContentVersion();
     RenderServer::shared().setNeedsFrame();
 }
 
@@ -501,6 +526,7 @@ void Layer::addAnimation(const Animation& animation, std::string key) {
             break;
         }
     }
+    settledVersion_ = 0;
     AnimationEntry entry{std::move(key), property, Transaction::currentCompletionGroup()};
     if (entry.group) entry.group->animationAdded();
     animations_.push_back(std::move(entry));
@@ -537,6 +563,7 @@ void Layer::removeAnimationForKey(std::string_view key) {
         animations_.erase(it);
         break;
     }
+    settledVersion_ = 0;
     didChange(false);
     for (auto& call : calls) call();
 }
@@ -545,6 +572,7 @@ void Layer::removeAllAnimations() {
     std::vector<std::function<void()>> calls;
     for (auto& e : animations_) stopEntry(e, false, calls);
     animations_.clear();
+    settledVersion_ = 0;
     didChange(false);
     for (auto& call : calls) call();
 }
@@ -574,7 +602,10 @@ bool Layer::advanceAnimations(double time) {
         std::remove_if(animations_.begin(), animations_.end(),
                        [](const AnimationEntry& e) { return e.stopped && e.animation->isRemovedOnCompletion(); }),
         animations_.end());
-    if (animations_.size() != before) didChange(false);
+    if (animations_.size() != before) {
+        settledVersion_ = 0;
+        didChange(false);
+    }
     for (auto& call : calls) runHandler(call);
     return std::any_of(animations_.begin(), animations_.end(), [](const AnimationEntry& e) { return !e.stopped; });
 }
@@ -593,6 +624,7 @@ void Layer::copyPropertiesTo(Layer& other) const {
 
 void Layer::applyAnimations(Layer& copy, double time) const {
     bool changedContent = false;
+    bool contentMoving = false;
     for (const auto& e : animations_) {
         const auto fraction = e.animation->fractionAt(time);
         if (!fraction) continue;
@@ -603,12 +635,24 @@ void Layer::applyAnimations(Layer& copy, double time) const {
         if (v && copy.setValueForKeyPath(*v, path)) {
             const KeyEntry* k = copy.findKey(splitKeyPath(path).first);
             const bool movesOnly = k && k->name == "bounds" && path.rfind("bounds.origin", 0) == 0;
-            changedContent = changedContent || (k && k->content && !movesOnly);
+            const bool content = k && k->content && !movesOnly;
+            changedContent = changedContent || content;
+            contentMoving = contentMoving || (content && time < e.animation->endTime());
         }
     }
-    // What animated values draw is not what the model drew: version 0 keeps the renderer from
-    // reusing the model's drawing.
-    if (changedContent) copy.contentVersion_ = 0;
+    if (!changedContent) return;
+    // What animated values draw is not what the model drew. While they move, version 0 keeps the
+    // renderer from reusing any drawing; once every one holds its final value, the drawing of
+    // those values is kept under a version of its own.
+    if (contentMoving) {
+        copy.contentVersion_ = 0;
+        return;
+    }
+    if (settledVersion_ == 0 || settledBase_ != contentVersion_) {
+        settledBase_ = contentVersion_;
+        settledVersion_ = newContentVersion();
+    }
+    copy.contentVersion_ = settledVersion_;
 }
 
 std::shared_ptr<Layer> Layer::presentationLayer() const {

@@ -128,6 +128,17 @@ public:
     void setContentsGravity(ContentsGravity gravity);
     double contentsScale() const { return s_.contentsScale; }
     void setContentsScale(double scale);
+    // The part of the contents image (in unit coordinates of the image) that stretches; the parts
+    // around it keep their size, as a stretchable image's caps do (scaled down together when the
+    // image is drawn smaller than they are). The whole image (the default) stretches evenly.
+    // Rects outside the unit square are clamped to it.
+    const Rect& contentsCenter() const { return s_.contentsCenter; }
+    void setContentsCenter(const Rect& center);
+    // A layer whose alpha masks this layer and its sublayers (its colours do not show), placed in
+    // this layer's bounds coordinates by its own frame. It belongs to no tree: a mask with a
+    // superlayer, or the layer itself, is a programming error (std::invalid_argument).
+    const std::shared_ptr<Layer>& mask() const { return s_.mask; }
+    void setMask(std::shared_ptr<Layer> mask);
     // A promise that the layer covers its bounds with opaque pixels.
     bool isOpaque() const { return s_.opaque; }
     void setOpaque(bool opaque);
@@ -175,7 +186,10 @@ public:
     virtual void drawOwnContent(BitmapContext&) const {}
     // The rect (bounds coordinates) that drawOwnContent reaches; null for none.
     virtual Rect ownContentExtent() const { return Rect::null(); }
-    // Grows whenever something that the layer draws itself changes.
+    // Changes whenever something that the layer draws itself changes; no two states of any layers
+    // share a version. A presentation copy whose content is mid-animation has version 0 (its
+    // drawing cannot be kept); one whose content animations have all ended and hold their final
+    // values has a version of its own that stays until the model or its animations change.
     std::uint64_t contentVersion() const { return contentVersion_; }
 
     // Layout: layoutSublayers runs (through the delegate for a view's layer) in the next layout
@@ -277,6 +291,8 @@ private:
         std::shared_ptr<Image> contents;
         ContentsGravity contentsGravity = ContentsGravity::Resize;
         double contentsScale = 1;
+        Rect contentsCenter = Rect::make(0, 0, 1, 1);
+        std::shared_ptr<Layer> mask;
         bool opaque = false;
     };
     struct AnimationEntry {
@@ -301,7 +317,12 @@ private:
     Layer* superlayer_ = nullptr;
     LayerDelegate* delegate_ = nullptr;
     std::vector<AnimationEntry> animations_;
-    std::uint64_t contentVersion_ = 1;
+    static std::uint64_t newContentVersion();
+    std::uint64_t contentVersion_ = newContentVersion();
+    // The version of the held final values of ended content animations, and the model's version
+    // it was made for (0: none yet).
+    mutable std::uint64_t settledVersion_ = 0;
+    mutable std::uint64_t settledBase_ = 0;
     bool needsDisplay_ = false;
     bool drawsContent_ = false;
     bool needsDisplayOnBoundsChange_ = false;

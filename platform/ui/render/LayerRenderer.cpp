@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -56,6 +57,25 @@ Rect shadowCaster(const Layer& l) {
     return r;
 }
 
+// The contents image, each of its stretchable parts drawn over its own rect.
+void drawContentsImage(const Layer& l, BitmapContext& ctx) {
+    const auto slices = LayerRenderer::contentsSlices(l);
+    if (slices.size() == 1 && slices.front().source == Rect::make(0, 0, 1, 1)) {
+        ctx.drawImage(*l.contents(), slices.front().destination);
+        return;
+    }
+    const cv::Mat upright = l.contents()->uprightMat();
+    for (const auto& slice : slices) {
+        // At least one pixel of source: a centre of no width stretches the column at its place.
+        const int x0 = std::clamp(int(std::floor(slice.source.minX() * upright.cols + 1e-9)), 0, upright.cols - 1);
+        const int y0 = std::clamp(int(std::floor(slice.source.minY() * upright.rows + 1e-9)), 0, upright.rows - 1);
+        const int x1 = std::clamp(int(std::ceil(slice.source.maxX() * upright.cols - 1e-9)), x0 + 1, upright.cols);
+        const int y1 = std::clamp(int(std::ceil(slice.source.maxY() * upright.rows - 1e-9)), y0 + 1, upright.rows);
+        auto part = Image::withMat(upright(cv::Rect(x0, y0, x1 - x0, y1 - y0)));
+        if (part) ctx.drawImage(**part, slice.destination);
+    }
+}
+
 void drawBody(Layer& l, BitmapContext& ctx) {
     const Path rounded = LayerRenderer::roundedBounds(l);
     if (hasBackground(l)) {
@@ -65,7 +85,7 @@ void drawBody(Layer& l, BitmapContext& ctx) {
     if (l.contents()) {
         ctx.saveGState();
         if (l.masksToBounds()) ctx.clip(rounded);
-        ctx.drawImage(*l.contents(), LayerRenderer::contentsRect(l));
+        drawContentsImage(l, ctx);
         ctx.restoreGState();
     }
     if (l.drawsContent()) {
@@ -120,7 +140,7 @@ void drawShadow(Layer& l, BitmapContext& ctx) {
     const int w = int(source.width()), h = int(source.height());
     if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return;
 
-    auto scratch = BitmapContext::make(w, h, BitmapFormat::RGBA8);
+    auto scratch = BitmapContext::makeDirect(w, h);
     if (!scratch) return;
     BitmapContext& s = **scratch;
     s.setCTM(ctm.concatenating(AffineTransform::makeTranslation(-source.minX(), -source.minY())));
@@ -209,13 +229,57 @@ Rect LayerRenderer::contentsRect(const Layer& l) {
     return b;
 }
 
+std::vector<LayerRenderer::ContentsSlice> LayerRenderer::contentsSlices(const Layer& l) {
+    std::vector<ContentsSlice> slices;
+    const Rect placed = contentsRect(l);
+    const Rect unit = Rect::make(0, 0, 1, 1);
+    const Rect c = l.contentsCenter();
+    if (placed.isEmpty()) return slices;
+    if (c == unit || !l.contents()) {
+        slices.push_back({placed, unit});
+        return slices;
+    }
+    const Size natural = l.contents()->size();
+    const double ratio = l.contents()->scale() / l.contentsScale();
+    // The caps keep their size in points, shrunk together when the rect is smaller than they are.
+    const auto edges = [](double from, double length, double imageLength, double c0, double c1) {
+        double before = c0 * imageLength, after = (1 - c1) * imageLength;
+        if (before + after > length && before + after > 0) {
+            const double f = length / (before + after);
+            before *= f;
+            after *= f;
+        }
+        return std::array<double, 4>{from, from + before, from + length - after, from + length};
+    };
+    const auto xs = edges(placed.minX(), placed.width(), natural.width * ratio, c.minX(), c.maxX());
+    const auto ys = edges(placed.minY(), placed.height(), natural.height * ratio, c.minY(), c.maxY());
+    const std::array<double, 4> us = {0, c.minX(), c.maxX(), 1}, vs = {0, c.minY(), c.maxY(), 1};
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            const Rect destination =
+                Rect::make(xs[std::size_t(i)], ys[std::size_t(j)], xs[std::size_t(i + 1)] - xs[std::size_t(i)],
+                           ys[std::size_t(j + 1)] - ys[std::size_t(j)]);
+            if (destination.width() <= 0 || destination.height() <= 0) continue;
+            slices.push_back({destination, Rect::make(us[std::size_t(i)], vs[std::size_t(j)],
+                                                      us[std::size_t(i + 1)] - us[std::size_t(i)],
+                                                      vs[std::size_t(j + 1)] - vs[std::size_t(j)])});
+        }
+    }
+    return slices;
+}
+
 bool LayerRenderer::isPlainBackground(const Layer& l) {
     return hasBackground(l) && l.cornerRadius() == 0 && !hasBorder(l) && !hasShadow(l) && !l.contents() &&
            !l.drawsContent() && !l.hasOwnContent();
 }
 
+bool LayerRenderer::drawsContentsApart(const Layer& l) {
+    return l.contents() && !hasShadow(l) && !l.drawsContent() && !l.hasOwnContent();
+}
+
 Rect LayerRenderer::extent(const Layer& l, Part part) {
     Rect r = Rect::null();
+    if (part == Part::Background) return hasBackground(l) ? l.bounds() : r;
     if (part != Part::Border) {
         r = bodyExtent(l);
         if (hasShadow(l)) {
@@ -227,7 +291,7 @@ Rect LayerRenderer::extent(const Layer& l, Part part) {
             }
         }
     }
-    if (part != Part::Below && hasBorder(l)) r = r.unionWith(l.bounds());
+    if ((part == Part::Border || part == Part::All) && hasBorder(l)) r = r.unionWith(l.bounds());
     return r;
 }
 
@@ -236,6 +300,13 @@ bool LayerRenderer::isEmpty(const Layer& l, Part part) {
 }
 
 void LayerRenderer::drawContent(Layer& l, BitmapContext& ctx, Part part) {
+    if (part == Part::Background) {
+        if (hasBackground(l)) {
+            ctx.setFillColor(*l.backgroundColor());
+            ctx.fillPath(roundedBounds(l));
+        }
+        return;
+    }
     if (part != Part::Border) {
         if (hasShadow(l)) drawShadow(l, ctx);
         drawBody(l, ctx);
@@ -257,18 +328,17 @@ std::optional<LayerBitmap> LayerRenderer::render(Layer& l, double scale, Part pa
     const double x1 = std::ceil(r.maxX() * scale), y1 = std::ceil(r.maxY() * scale);
     const int w = int(x1 - x0), h = int(y1 - y0);
     if (w <= 0 || h <= 0) return std::nullopt;
-    auto made = BitmapContext::make(w, h, BitmapFormat::RGBA8);
+    // Drawn straight into Cairo's words, which the compositor uploads as they are.
+    auto made = BitmapContext::makeDirect(w, h);
     if (!made) return std::nullopt;
     BitmapContext& ctx = **made;
     ctx.setCTM(AffineTransform::makeScale(scale, scale).concatenating(AffineTransform::makeTranslation(-x0, -y0)));
     drawContent(l, ctx, part);
+    ctx.flush();
 
-    cairo_surface_t* target = cairo_get_target(ctx.cairo());
-    cairo_surface_flush(target);
     LayerBitmap out;
-    out.pixels = cv::Mat(h, w, CV_8UC4, cairo_image_surface_get_data(target),
-                         std::size_t(cairo_image_surface_get_stride(target)))
-                     .clone();
+    out.surface = *made;
+    out.pixels = cv::Mat(h, w, CV_8UC4, ctx.data(), ctx.bytesPerRow());
     out.rect = Rect::make(x0 / scale, y0 / scale, w / scale, h / scale);
     out.scale = scale;
     return out;
@@ -285,6 +355,10 @@ void LayerRenderer::renderInContext(Layer& root, BitmapContext& ctx) {
                 ctx.setAlpha(l.opacity());
                 ctx.beginTransparencyLayer();
             }
+            // A masked layer is drawn into a group of its own, then shown through its mask's alpha.
+            cairo_t* cr = ctx.cairo();
+            const auto mask = l.mask();
+            if (mask) cairo_push_group(cr);
             drawContent(l, ctx, Part::Below);
             if (!l.sublayers().empty()) {
                 ctx.saveGState();
@@ -294,6 +368,19 @@ void LayerRenderer::renderInContext(Layer& root, BitmapContext& ctx) {
                 ctx.restoreGState();
             }
             drawContent(l, ctx, Part::Border);
+            if (mask) {
+                cairo_pattern_t* drawn = cairo_pop_group(cr);
+                cairo_push_group(cr);
+                layer(*mask, ctx, false);
+                cairo_pattern_t* alpha = cairo_pop_group(cr);
+                cairo_save(cr);
+                cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+                cairo_set_source(cr, drawn);
+                cairo_mask(cr, alpha);
+                cairo_restore(cr);
+                cairo_pattern_destroy(alpha);
+                cairo_pattern_destroy(drawn);
+            }
             if (group) ctx.endTransparencyLayer();
             ctx.restoreGState();
         }

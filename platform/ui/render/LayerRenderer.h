@@ -1,7 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <opencv2/core.hpp>
 #include <optional>
+#include <vector>
 
 #include "platform/graphics/Path.h"
 #include "platform/graphics/Rect.h"
@@ -15,6 +17,8 @@ class Layer;
 // cover `rect` of a layer's bounds coordinates, at `scale` pixels per point. The compositor
 // uploads them as they are: premultiplied colour blends and filters without dark fringes.
 struct LayerBitmap {
+    // Cairo's own surface, drawn straight into; `pixels` is a view of its words.
+    std::shared_ptr<BitmapContext> surface;
     cv::Mat pixels;
     Rect rect;
     double scale = 1;
@@ -29,7 +33,14 @@ struct LayerBitmap {
 // contents and the sublayers are clipped to the rounded bounds and the shadow is not drawn.
 class LayerRenderer {
 public:
-    enum class Part { Below, Border, All };
+    // Below: everything under the sublayers; Border: what lies over them; All: both; Background:
+    // the (rounded) background alone, for layers whose contents image is drawn apart.
+    enum class Part { Below, Border, All, Background };
+
+    // True when the layer's contents image can be drawn on its own, between its background and its
+    // border, without changing what shows: nothing it draws itself lies over the image and no
+    // shadow is cast from it. The compositor then keeps the image as a texture and scales it there.
+    static bool drawsContentsApart(const Layer& layer);
 
     // True when the layer's own content is nothing but a plain rect of its background colour (no
     // corners, border, shadow, image or drawing), which the compositor fills without a bitmap.
@@ -54,6 +65,14 @@ public:
     static Path roundedBounds(const Layer& layer);
     // Where the contents image lies in bounds coordinates.
     static Rect contentsRect(const Layer& layer);
+    // The contents image cut by the layer's contentsCenter: each part's rect in bounds coordinates
+    // and the part of the upright image it shows, in unit coordinates (one part when the whole
+    // image stretches). Parts of no area are left out.
+    struct ContentsSlice {
+        Rect destination;
+        Rect source;
+    };
+    static std::vector<ContentsSlice> contentsSlices(const Layer& layer);
 };
 
 }  // namespace pf

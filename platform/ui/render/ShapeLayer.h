@@ -38,6 +38,13 @@ public:
     void setLineDashPattern(std::vector<double> pattern);
     double lineDashPhase() const { return sh_.lineDashPhase; }
     void setLineDashPhase(double phase);
+    // The part of the path that is stroked, as fractions of its length from 0 to 1 (values are
+    // clamped; values that are not numbers are ignored). Nothing is stroked when the start is not
+    // below the end. Both animate, as a progress ring is drawn.
+    double strokeStart() const { return sh_.strokeStart; }
+    void setStrokeStart(double fraction);
+    double strokeEnd() const { return sh_.strokeEnd; }
+    void setStrokeEnd(double fraction);
 
     bool hasOwnContent() const override;
     void drawOwnContent(BitmapContext& context) const override;
@@ -60,6 +67,8 @@ private:
         LineJoin lineJoin = LineJoin::Miter;
         std::vector<double> lineDashPattern;
         double lineDashPhase = 0;
+        double strokeStart = 0;
+        double strokeEnd = 1;
     };
     static const KeyEntry kShapeKeys[];
 

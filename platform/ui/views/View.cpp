@@ -1,20 +1,22 @@
 #include "platform/ui/views/View.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/LogSink.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/animation/BasicAnimation.h"
-#include "platform/ui/render/Compositor.h"
+#include "platform/ui/animation/KeyframeAnimation.h"
+#include "platform/ui/animation/SpringAnimation.h"
+#include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/input/GestureDispatcher.h"
 #include "platform/ui/input/GestureRecognizer.h"
 #include "platform/ui/layout/LayoutEngine.h"
+#include "platform/ui/render/Compositor.h"
 #include "platform/ui/render/RenderServer.h"
-#include "platform/ui/animation/SpringAnimation.h"
 #include "platform/ui/render/Transaction.h"
-#include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/views/Window.h"
 
 namespace pf {
@@ -32,6 +34,22 @@ struct AnimationBlock {
 };
 
 thread_local std::vector<AnimationBlock> tBlocks;
+
+// The keyframe block being recorded: the properties its keyframes change, each with the value it
+// showed before and the values its keyframes reach, and when.
+struct KeyframeTrack {
+    std::weak_ptr<View> view;
+    std::string key;
+    Value initial;
+    std::vector<std::pair<double, Value>> reached;  // (fraction of the duration, value)
+};
+struct KeyframeRecording {
+    double frameStart = 0, frameLength = 1;
+    std::vector<KeyframeTrack> tracks;
+    // Properties changed in the keyframe being run, read once it has run.
+    std::vector<std::size_t> pending;
+};
+thread_local KeyframeRecording* tKeyframes = nullptr;
 thread_local bool tAnimationsEnabled = true;
 
 class BlockScope {
@@ -323,6 +341,10 @@ void View::insertAt(const std::shared_ptr<View>& view, std::size_t index) {
         index = std::min(index, subviews_.size());
         subviews_.insert(subviews_.begin() + std::ptrdiff_t(index), keep);
         keep->superview_ = this;
+        // A pending update-constraints pass below stays reachable from the new root.
+        if (keep->subtreeNeedsUpdateConstraints_)
+            for (View* v = this; v && !v->subtreeNeedsUpdateConstraints_; v = v->superview_)
+                v->subtreeNeedsUpdateConstraints_ = true;
         layer_->insertSublayer(keep->layer_, layerIndexFor(index));
         logLayoutFailure(keep->layoutSuperitemDidChange(), "a view was added to a superview");
         if (oldWindow != newWindow) keep->notifyWindowChange(newWindow, false);
@@ -471,6 +493,34 @@ Result<std::shared_ptr<Image>> View::snapshotImage() const {
     return (*compositor)->renderImage(*layer_, frame);
 }
 
+// Update-constraints pass -------------------------------------------------------------------------
+
+void View::setNeedsUpdateConstraints() {
+    needsUpdateConstraints_ = true;
+    for (View* v = this; v && !v->subtreeNeedsUpdateConstraints_; v = v->superview_)
+        v->subtreeNeedsUpdateConstraints_ = true;
+    setNeedsLayout();
+}
+
+void View::updateConstraintsIfNeeded() {
+    if (!subtreeNeedsUpdateConstraints_) return;
+    subtreeNeedsUpdateConstraints_ = false;
+    auto keep = self();
+    const auto children = subviews_;
+    for (const auto& child : children) child->updateConstraintsIfNeeded();
+    if (needsUpdateConstraints_) {
+        needsUpdateConstraints_ = false;
+        updateConstraints();
+    }
+}
+
+void View::layoutIfNeeded() {
+    View* root = this;
+    while (root->superview_) root = root->superview_;
+    root->updateConstraintsIfNeeded();
+    layer_->layoutIfNeeded();
+}
+
 // Layer delegate ---------------------------------------------------------------------------------
 
 std::optional<std::shared_ptr<Animation>> View::actionForLayer(const Layer& layer, std::string_view key) {
@@ -480,6 +530,22 @@ std::optional<std::shared_ptr<Animation>> View::actionForLayer(const Layer& laye
     if (weak_from_this().expired()) return none;
     const AnimationBlock& block = tBlocks.back();
     if (!block.animates || !isViewAnimatableKey(key)) return none;
+    if (tKeyframes) {
+        // Recorded now, animated once every keyframe has run; the change itself applies at once.
+        auto& tracks = tKeyframes->tracks;
+        auto it = std::find_if(tracks.begin(), tracks.end(),
+                               [&](const KeyframeTrack& t) { return t.view.lock().get() == this && t.key == key; });
+        if (it == tracks.end()) {
+            auto before = layer.presentationLayer()->valueForKeyPath(key);
+            if (!before) return none;
+            tracks.push_back({self(), std::string(key), *before, {}});
+            it = tracks.end() - 1;
+        }
+        const auto index = std::size_t(it - tracks.begin());
+        if (std::find(tKeyframes->pending.begin(), tKeyframes->pending.end(), index) == tKeyframes->pending.end())
+            tKeyframes->pending.push_back(index);
+        return none;
+    }
 
     std::shared_ptr<BasicAnimation> animation;
     if (block.spring) {
@@ -587,6 +653,128 @@ void View::animateWithDuration(double duration, double delay, double dampingRati
     block.dampingRatio = dampingRatio;
     block.velocity = velocity;
     runBlock(block, animations, std::move(completion));
+}
+
+namespace {
+
+// Reads the values that the keyframe just run gave its properties.
+void closeKeyframe(KeyframeRecording& recording) {
+    for (std::size_t index : recording.pending) {
+        KeyframeTrack& track = recording.tracks[index];
+        auto view = track.view.lock();
+        if (!view) continue;
+        auto value = view->layer()->valueForKeyPath(track.key);
+        if (!value) continue;
+        const double start = recording.frameStart, end = recording.frameStart + recording.frameLength;
+        const double last = track.reached.empty() ? 0 : track.reached.back().first;
+        const Value held = track.reached.empty() ? track.initial : track.reached.back().second;
+        // The value holds from the previous keyframe until this one starts.
+        if (start > last + 1e-9) track.reached.emplace_back(start, held);
+        if (end > (track.reached.empty() ? 0 : track.reached.back().first) + 1e-9 || track.reached.empty())
+            track.reached.emplace_back(std::max(end, 1e-9), *value);
+        else
+            track.reached.back().second = *value;
+    }
+    recording.pending.clear();
+}
+
+KeyframeAnimation::CalculationMode modeFor(ViewKeyframeAnimationOptions options) {
+    switch ((unsigned(options) >> 10) & 7u) {
+        case 1:
+            return KeyframeAnimation::CalculationMode::Discrete;
+        case 3:
+        case 4:
+            return KeyframeAnimation::CalculationMode::Cubic;
+        default:
+            return KeyframeAnimation::CalculationMode::Linear;
+    }
+}
+
+}  // namespace
+
+void View::animateKeyframesWithDuration(double duration, double delay, ViewKeyframeAnimationOptions options,
+                                        const std::function<void()>& animations, Completion completion) {
+    if (!(duration > 0) || tKeyframes) {
+        // At once, or inside another keyframe block, whose keyframe these changes join.
+        AnimationBlock block;
+        block.animates = tKeyframes != nullptr;
+        block.duration = tKeyframes ? 1 : 0;
+        runBlock(block, animations, std::move(completion));
+        return;
+    }
+    auto group = std::make_shared<CompletionGroup>([completion = std::move(completion)](bool finished) {
+        if (completion) DispatchQueue::main()->async([completion, finished] { completion(finished); });
+    });
+    KeyframeRecording recording;
+    {
+        AnimationBlock block;
+        block.duration = duration;
+        block.delay = delay;
+        BlockScope scope(block, group);
+        struct Restore {
+            ~Restore() { tKeyframes = nullptr; }
+        } restore;
+        tKeyframes = &recording;
+        if (animations) animations();
+        // Changes outside any keyframe take the whole duration.
+        recording.frameStart = 0;
+        recording.frameLength = 1;
+        closeKeyframe(recording);
+        tKeyframes = nullptr;
+
+        const double begin = RenderServer::shared().now() + std::max(0.0, delay);
+        for (KeyframeTrack& track : recording.tracks) {
+            auto view = track.view.lock();
+            if (!view || track.reached.empty() || !tAnimationsEnabled) continue;
+            Array values{track.initial};
+            std::vector<double> times{0};
+            for (auto& [time, value] : track.reached) {
+                times.push_back(std::min(time, 1.0));
+                values.push_back(value);
+            }
+            if (times.back() < 1) {
+                times.push_back(1);
+                values.push_back(values.back());
+            }
+            auto animation = KeyframeAnimation::withKeyPath(track.key);
+            animation->setValues(std::move(values));
+            animation->setKeyTimes(std::move(times));
+            animation->setCalculationMode(modeFor(options));
+            animation->setDuration(duration);
+            animation->setBeginTime(begin);
+            if (delay > 0) animation->setFillMode(FillMode::Backwards);
+            if (!(options & ViewKeyframeAnimationOptionAllowUserInteraction)) {
+                ++view->blockingAnimations_;
+                std::weak_ptr<View> weak = view;
+                animation->setDidStop([weak](const Animation&, bool) {
+                    if (auto v = weak.lock()) v->blockingAnimations_ = std::max(0, v->blockingAnimations_ - 1);
+                });
+            }
+            view->layer()->addAnimation(*animation, track.key);
+        }
+    }
+    group->close();
+}
+
+void View::addKeyframeWithRelativeStartTime(double frameStartTime, double frameRelativeDuration,
+                                            const std::function<void()>& animations) {
+    if (!animations) return;
+    if (!tKeyframes) {
+        performWithoutAnimation(animations);
+        return;
+    }
+    // Changes made so far outside keyframes are read first, as whole-duration ones.
+    const double start = std::isfinite(frameStartTime) ? std::clamp(frameStartTime, 0.0, 1.0) : 0.0;
+    const double length =
+        std::isfinite(frameRelativeDuration) ? std::clamp(frameRelativeDuration, 0.0, 1.0 - start) : 0.0;
+    KeyframeRecording& recording = *tKeyframes;
+    recording.frameStart = 0;
+    recording.frameLength = 1;
+    closeKeyframe(recording);
+    recording.frameStart = start;
+    recording.frameLength = length;
+    animations();
+    closeKeyframe(recording);
 }
 
 void View::performWithoutAnimation(const std::function<void()>& changes) {

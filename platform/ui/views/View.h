@@ -11,11 +11,11 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Rect.h"
-#include "platform/ui/render/Layer.h"
 #include "platform/ui/layout/LayoutConstraintSets.h"
 #include "platform/ui/layout/LayoutItem.h"
-#include "platform/ui/views/Responder.h"
 #include "platform/ui/layout/TraitCollection.h"
+#include "platform/ui/render/Layer.h"
+#include "platform/ui/views/Responder.h"
 
 namespace pf {
 
@@ -64,6 +64,19 @@ enum ViewAnimationOptions : unsigned {
     ViewAnimationOptionCurveEaseOut = 2u << 16,
     ViewAnimationOptionCurveLinear = 3u << 16,
 };
+// Options of keyframe animation blocks, with the platform's values: how values between keyframes
+// are reached (straight, held, or on a smooth curve through them).
+enum ViewKeyframeAnimationOptions : unsigned {
+    ViewKeyframeAnimationOptionNone = 0,
+    ViewKeyframeAnimationOptionAllowUserInteraction = 1u << 1,
+    ViewKeyframeAnimationOptionCalculationModeLinear = 0u << 10,
+    ViewKeyframeAnimationOptionCalculationModeDiscrete = 1u << 10,
+    ViewKeyframeAnimationOptionCalculationModeCubic = 3u << 10,
+};
+constexpr ViewKeyframeAnimationOptions operator|(ViewKeyframeAnimationOptions a, ViewKeyframeAnimationOptions b) {
+    return ViewKeyframeAnimationOptions(unsigned(a) | unsigned(b));
+}
+
 constexpr ViewAnimationOptions operator|(ViewAnimationOptions a, ViewAnimationOptions b) {
     return ViewAnimationOptions(unsigned(a) | unsigned(b));
 }
@@ -170,7 +183,18 @@ public:
     // at once in layoutIfNeeded). A change of the bounds size marks the view and resizes the
     // subviews by their autoresizing masks.
     void setNeedsLayout() { layer_->setNeedsLayout(); }
-    void layoutIfNeeded() { layer_->layoutIfNeeded(); }
+    // Constraints are brought up to date first (updateConstraintsIfNeeded on the tree's root).
+    void layoutIfNeeded();
+
+    // The update-constraints pass: before each layout pass, updateConstraints runs once for every
+    // view marked by setNeedsUpdateConstraints, subviews before their superview, so that a view
+    // changes its constraints in one place however many changes asked for it. Marking a view also
+    // marks it for layout.
+    void setNeedsUpdateConstraints();
+    bool needsUpdateConstraints() const { return needsUpdateConstraints_; }
+    // Runs the pass over this view and its subviews now.
+    void updateConstraintsIfNeeded();
+    virtual void updateConstraints() {}
     virtual void layoutSubviews() {}
     unsigned autoresizingMask() const { return autoresizingMask_; }
     void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
@@ -228,6 +252,17 @@ public:
     static void animateWithDuration(double duration, double delay, double dampingRatio, double velocity,
                                     ViewAnimationOptions options, const std::function<void()>& animations,
                                     Completion completion);
+    // Keyframes: inside `animations`, the changes of each addKeyframeWithRelativeStartTime block
+    // are reached over its part of the duration (its start and length are fractions of the
+    // duration); between keyframes a property holds its value, and changes made outside any
+    // keyframe take the whole duration. Each changed property gets one animation through its
+    // keyframes' values, linear, held or cubic as the options say; the completion is called as
+    // for other blocks. A duration of 0 or less changes everything at once.
+    static void animateKeyframesWithDuration(double duration, double delay, ViewKeyframeAnimationOptions options,
+                                             const std::function<void()>& animations, Completion completion = {});
+    // Outside a keyframe block the changes apply at once. Start and length are clamped to 0…1.
+    static void addKeyframeWithRelativeStartTime(double frameStartTime, double frameRelativeDuration,
+                                                 const std::function<void()>& animations);
     // Makes the changes at once; animation blocks run inside do not animate either, and
     // areAnimationsEnabled answers false meanwhile.
     static void performWithoutAnimation(const std::function<void()>& changes);
@@ -268,6 +303,9 @@ private:
 
     std::shared_ptr<Layer> layer_;
     View* superview_ = nullptr;
+    bool needsUpdateConstraints_ = false;
+    // This view or one below it waits for the update-constraints pass.
+    bool subtreeNeedsUpdateConstraints_ = false;
     std::vector<std::shared_ptr<View>> subviews_;
     ContentMode contentMode_ = ContentMode::ScaleToFill;
     unsigned autoresizingMask_ = AutoresizingNone;

@@ -4,13 +4,15 @@
 #include <map>
 
 #include "platform/foundation/LogSink.h"
-#include "platform/ui/views/Application.h"
-#include "platform/ui/render/Compositor.h"
+#include "platform/ui/controllers/TransitionContext.h"
+#include "platform/ui/controllers/TransitionCoordinator.h"
+#include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/input/Event.h"
 #include "platform/ui/input/GestureDispatcher.h"
-#include "platform/ui/render/RenderServer.h"
-#include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/input/WindowHost.h"
+#include "platform/ui/render/Compositor.h"
+#include "platform/ui/render/RenderServer.h"
+#include "platform/ui/views/Application.h"
 
 namespace pf {
 
@@ -66,12 +68,35 @@ void Window::makeKeyAndVisible() {
 void Window::setScreen(std::shared_ptr<Screen> screen) {
     if (!screen) screen = Screen::mainScreen();
     if (screen == screen_) return;
+    const TraitCollection previous = traits_;
+    const TraitCollection next = TraitCollection::fromDeviceProfile(*screen->profile());
+    const Rect nextBounds = screenBounds(*screen);
+    // The root controller hears of the change before it applies; what it animates alongside runs
+    // with the change (at once: the window takes its new size in one step) and its completions
+    // after it.
+    auto root = rootViewController_;
+    std::shared_ptr<TransitionCoordinator> coordinator;
+    if (root && (nextBounds.size != bounds().size || next != previous)) {
+        TransitionContext::Parts parts;
+        parts.container = std::static_pointer_cast<View>(shared_from_this());
+        parts.from = parts.to = root;
+        parts.animated = false;
+        coordinator = std::make_shared<TransitionCoordinator>(std::make_shared<TransitionContext>(parts, nullptr), 0);
+        if (nextBounds.size != bounds().size) root->viewWillTransitionToSize(nextBounds.size, coordinator);
+        if (next != previous) root->willTransitionToTraitCollection(next, coordinator);
+    }
     screen_ = std::move(screen);
     setContentScaleFactor(screen_->scale());
-    setFrame(screenBounds(*screen_));
-    const TraitCollection previous = traits_;
-    traits_ = TraitCollection::fromDeviceProfile(*screen_->profile());
-    if (traits_ != previous) propagateTraitChange(previous);
+    setFrame(nextBounds);
+    traits_ = next;
+    if (traits_ != previous) {
+        propagateTraitChange(previous);
+        if (root) root->traitCollectionDidChange(previous);
+    }
+    if (coordinator) {
+        coordinator->startAnimations();
+        coordinator->transitionDidEnd();
+    }
 }
 
 bool Window::isKeyWindow() const {

@@ -1,6 +1,7 @@
 #include "platform/ui/widgets/ImageView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <opencv2/core.hpp>
 
 namespace pf {
@@ -42,6 +43,29 @@ void ImageView::setTintColor(std::optional<Color> color) {
     updateShownImage();
 }
 
+void ImageView::setCapInsets(const EdgeInsets& insets) {
+    const auto usable = [](double v) { return std::isfinite(v) ? std::max(0.0, v) : 0.0; };
+    const EdgeInsets clean{usable(insets.top), usable(insets.left), usable(insets.bottom), usable(insets.right)};
+    if (clean == capInsets_) return;
+    capInsets_ = clean;
+    updateContentsCenter();
+}
+
+void ImageView::updateContentsCenter() {
+    Rect center = Rect::make(0, 0, 1, 1);
+    if (shown_ && capInsets_ != EdgeInsets::zero()) {
+        const Size size = shown_->size();
+        if (size.width > 0 && size.height > 0) {
+            const double left = std::min(capInsets_.left / size.width, 1.0);
+            const double right = std::min(capInsets_.right / size.width, 1.0 - left);
+            const double top = std::min(capInsets_.top / size.height, 1.0);
+            const double bottom = std::min(capInsets_.bottom / size.height, 1.0 - top);
+            center = Rect::make(left, top, 1 - left - right, 1 - top - bottom);
+        }
+    }
+    layer()->setContentsCenter(center);
+}
+
 namespace {
 
 // The image's alpha (or grey level) filled with the colour, as straight RGBA.
@@ -80,6 +104,7 @@ void ImageView::updateShownImage() {
     shown_ = std::move(shown);
     if (shown_) layer()->setContentsScale(shown_->scale());
     layer()->setContents(shown_);
+    updateContentsCenter();
 }
 
 Size ImageView::sizeThatFits(Size) const {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/graphics/Color.h"
+#include "platform/graphics/EdgeInsets.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/views/View.h"
 
@@ -27,6 +28,11 @@ public:
     void setHighlighted(bool highlighted);
     const std::optional<Color>& tintColor() const { return tint_; }
     void setTintColor(std::optional<Color> color);
+    // Caps of the image in points that keep their size while the part between them stretches
+    // over the view (a stretchable image, as buttons' backgrounds are). Zero insets, the default,
+    // stretch the whole image; caps wider than the image are limited to it.
+    const EdgeInsets& capInsets() const { return capInsets_; }
+    void setCapInsets(const EdgeInsets& insets);
     // The image the view shows now (highlighted or not, tinted or not).
     const std::shared_ptr<Image>& shownImage() const { return shown_; }
 
@@ -36,11 +42,13 @@ public:
 
 private:
     void updateShownImage();
+    void updateContentsCenter();
 
     std::shared_ptr<Image> image_;
     std::shared_ptr<Image> highlightedImage_;
     bool highlighted_ = false;
     std::optional<Color> tint_;
+    EdgeInsets capInsets_;
     std::shared_ptr<Image> shown_;
     // The last tinted image and what it was made from, so that it is made once.
     std::shared_ptr<Image> tintSource_;

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/TextLayout.h"
-#include "platform/ui/widgets/TextCase.h"
 #include "platform/ui/views/Window.h"
+#include "platform/ui/widgets/TextCase.h"
 
 namespace pf {
 
@@ -38,6 +39,7 @@ TextView::TextView(const Rect& frame) : View(frame) {
 }
 
 void TextView::textChanged() {
+    setContentOffset({0, offsetY_});
     setNeedsDisplay();
 }
 
@@ -90,6 +92,7 @@ void TextView::setSelectedRange(TextRange range) {
     while (end < s.size() && isContinuation(s[end])) ++end;
     selection_ = {start, end - start};
     if (start > 0) typing_ = text_.attributesAt(characterStart(s, start - 1));
+    setNeedsDisplay();
 }
 
 void TextView::setEditable(bool editable) {
@@ -127,6 +130,7 @@ bool TextView::replace(TextRange range, const std::string& text, bool ask) {
     text_ = std::move(result);
     selection_ = {range.location + text.size(), 0};
     textChanged();
+    scrollRangeToVisible(selection_);
     if (delegate) delegate->textViewDidChange(*this);
     return true;
 }
@@ -153,6 +157,7 @@ bool TextView::becomeFirstResponder() {
     auto delegate = delegate_.lock();
     if (delegate && !delegate->textViewShouldBeginEditing(*this)) return false;
     if (!View::becomeFirstResponder()) return false;
+    setNeedsDisplay();
     if (delegate) delegate->textViewDidBeginEditing(*this);
     if (auto w = window()) Keyboard::shared().show(w, accessory_, appearance_);
     return true;
@@ -161,13 +166,157 @@ bool TextView::becomeFirstResponder() {
 bool TextView::resignFirstResponder() {
     if (!isFirstResponder()) return View::resignFirstResponder();
     if (!View::resignFirstResponder()) return false;
+    setNeedsDisplay();
     Keyboard::shared().hide();
     if (auto delegate = delegate_.lock()) delegate->textViewDidEndEditing(*this);
     return true;
 }
 
-void TextView::touchesEnded(const TouchList&, Event*) {
-    if (editable_ && !isFirstResponder()) becomeFirstResponder();
+void TextView::touchesBegan(const TouchList&, Event*) {
+    dragDistance_ = 0;
+}
+
+void TextView::touchesMoved(const TouchList& touches, Event*) {
+    if (touches.empty()) return;
+    const Point now = touches.front()->locationInView(this), before = touches.front()->previousLocationInView(this);
+    dragDistance_ += std::hypot(now.x - before.x, now.y - before.y);
+    // Once the finger has moved further than a tap may, the text follows it.
+    if (dragDistance_ > 6) setContentOffset({0, offsetY_ - (now.y - before.y)});
+}
+
+void TextView::touchesEnded(const TouchList& touches, Event*) {
+    if (dragDistance_ > 6 || !editable_) return;
+    if (!isFirstResponder() && !becomeFirstResponder()) return;
+    if (!touches.empty()) setSelectedRange({closestPositionToPoint(touches.front()->locationInView(this)), 0});
+}
+
+TextLayout TextView::layout() const {
+    return TextLayout(text_, textRect().width());
+}
+
+Point TextView::layoutOrigin() const {
+    const Rect r = textRect();
+    return {r.minX(), r.minY() - offsetY_};
+}
+
+Size TextView::contentSize() const {
+    return {bounds().width(), inset_.top + textRect().height() + inset_.bottom};
+}
+
+double TextView::maximumOffset() const {
+    return std::max(0.0, contentSize().height - bounds().height());
+}
+
+void TextView::setContentOffset(Point offset) {
+    const double y = std::isfinite(offset.y) ? std::clamp(offset.y, 0.0, maximumOffset()) : 0.0;
+    if (y == offsetY_) return;
+    offsetY_ = y;
+    setNeedsDisplay();
+}
+
+void TextView::scrollRangeToVisible(TextRange range) {
+    const Rect caret = caretRectForPosition(range.end());
+    const double top = caret.minY() + offsetY_ - inset_.top, bottom = caret.maxY() + offsetY_ + inset_.bottom;
+    double y = offsetY_;
+    if (bottom > y + bounds().height()) y = bottom - bounds().height();
+    if (top < y) y = top;
+    setContentOffset({0, y});
+}
+
+namespace {
+
+// The x of the caret before the character at `position` on the line (line coordinates): the left
+// edge of its first glyph, or the end of the line's glyphs.
+double caretX(const TextLine& line, std::size_t position) {
+    double best = std::numeric_limits<double>::infinity();
+    double end = 0;
+    for (const auto& run : line.runs) {
+        for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+            const double x = run.positions[i].x;
+            end = std::max(end, x + run.advances[i]);
+            if (run.characterIndices[i] >= position) best = std::min(best, x);
+        }
+    }
+    return std::isfinite(best) ? best : end;
+}
+
+// The line that holds the position: the last one whose start is not past it.
+std::size_t lineIndexFor(const std::vector<TextLine>& lines, std::size_t position) {
+    std::size_t index = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].start <= position) index = i;
+    return index;
+}
+
+}  // namespace
+
+Rect TextView::caretRectForPosition(std::size_t position) const {
+    const Point origin = layoutOrigin();
+    const TextLayout l = layout();
+    const auto& lines = l.lines();
+    if (lines.empty()) return Rect::make(origin.x, origin.y, 2, typing_.font.lineHeight());
+    position = characterStart(text_.string(), position);
+    std::size_t index = lineIndexFor(lines, position);
+    // After a final line break the caret stands on the empty line below.
+    const auto& s = text_.string();
+    const TextLine* line = &lines[index];
+    if (position == s.size() && !s.empty() && s.back() == '\n' && line->start + line->length <= position) {
+        const double top = line->origin.y + line->descent + line->leading;
+        return Rect::make(origin.x, origin.y + top, 2, typing_.font.lineHeight());
+    }
+    const double x = caretX(*line, position);
+    return Rect::make(origin.x + line->origin.x + x - 1, origin.y + line->origin.y - line->ascent, 2,
+                      line->ascent + line->descent);
+}
+
+std::vector<Rect> TextView::selectionRectsForRange(TextRange range) const {
+    std::vector<Rect> rects;
+    if (range.length == 0) return rects;
+    const Point origin = layoutOrigin();
+    const TextLayout l = layout();
+    for (const auto& line : l.lines()) {
+        const std::size_t from = std::max(range.location, line.start);
+        const std::size_t to = std::min(range.end(), line.start + line.length);
+        if (from >= to) continue;
+        const double x0 = caretX(line, from);
+        const double x1 = to >= line.start + line.length ? std::max(x0, line.width) : caretX(line, to);
+        rects.push_back(Rect::make(origin.x + line.origin.x + x0, origin.y + line.origin.y - line.ascent, x1 - x0,
+                                   line.ascent + line.descent));
+    }
+    return rects;
+}
+
+std::size_t TextView::closestPositionToPoint(Point point) const {
+    const TextLayout l = layout();
+    const auto& lines = l.lines();
+    if (lines.empty()) return 0;
+    const Point origin = layoutOrigin();
+    const double y = point.y - origin.y, x = point.x - origin.x;
+    const TextLine* line = &lines.back();
+    for (const auto& candidate : lines) {
+        if (y < candidate.origin.y + candidate.descent + candidate.leading) {
+            line = &candidate;
+            break;
+        }
+    }
+    // The boundary before the first glyph whose middle lies right of the point.
+    std::size_t best = std::string::npos;
+    double bestX = std::numeric_limits<double>::infinity();
+    for (const auto& run : line->runs) {
+        for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+            const double left = line->origin.x + run.positions[i].x;
+            if (x < left + run.advances[i] / 2 && left < bestX) {
+                bestX = left;
+                best = run.characterIndices[i];
+            }
+        }
+    }
+    if (best != std::string::npos) return best;
+    // Right of every glyph: the end of the line, before its line break.
+    const auto& s = text_.string();
+    std::size_t end = line->start + line->length;
+    while (end > line->start && (s[end - 1] == '\n' || s[end - 1] == '\r')) --end;
+    return end;
 }
 
 Rect TextView::textRect() const {
@@ -184,9 +333,16 @@ Size TextView::sizeThatFits(Size size) const {
 }
 
 void TextView::draw(BitmapContext& context, const Rect&) {
-    if (text_.empty()) return;
-    const Rect r = textRect();
-    TextLayout(text_, r.width()).draw(context, r.origin);
+    const bool editing = isFirstResponder();
+    if (editing && selection_.length > 0) {
+        context.setFillColor(caretColor().withAlpha(0.25));
+        for (const Rect& r : selectionRectsForRange(selection_)) context.fillRect(r);
+    }
+    if (!text_.empty()) layout().draw(context, layoutOrigin());
+    if (editing && selection_.length == 0) {
+        context.setFillColor(caretColor());
+        context.fillRect(caretRectForPosition(selection_.location));
+    }
 }
 
 }  // namespace pf

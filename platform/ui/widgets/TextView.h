@@ -3,9 +3,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/AttributedString.h"
 #include "platform/graphics/EdgeInsets.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/views/View.h"
 
@@ -103,12 +105,31 @@ public:
     // Where the laid-out text lies, in bounds coordinates.
     Rect textRect() const;
 
+    // Caret and selection: while the view is first responder an empty selection shows as a caret
+    // (a bar in the caret colour) and a selection as a highlight under its text. A tap places the
+    // caret at the character boundary nearest to it. Positions are byte indices of the text; rects
+    // and points are in bounds coordinates, with the scrolling applied.
+    Rect caretRectForPosition(std::size_t position) const;
+    std::vector<Rect> selectionRectsForRange(TextRange range) const;
+    std::size_t closestPositionToPoint(Point point) const;
+    static Color caretColor() { return Color::rgba(0, 0.478, 1); }
+
+    // Text taller than the view scrolls vertically: by dragging, and so that the caret stays in
+    // sight as text is typed. The offset is kept between 0 and the height that does not fit.
+    Point contentOffset() const { return {0, offsetY_}; }
+    void setContentOffset(Point offset);
+    // The text's height with the insets, by the view's width.
+    Size contentSize() const;
+    void scrollRangeToVisible(TextRange range);
+
     bool canBecomeFirstResponder() const override { return editable_; }
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
     void insertText(const std::string& text) override;
     void deleteBackward() override;
 
+    void touchesBegan(const TouchList& touches, Event* event) override;
+    void touchesMoved(const TouchList& touches, Event* event) override;
     void touchesEnded(const TouchList& touches, Event* event) override;
     void draw(BitmapContext& context, const Rect& rect) override;
     Size sizeThatFits(Size size) const override;
@@ -117,6 +138,11 @@ private:
     // Replaces the range with the text in the attributes, if the delegate agrees when asked.
     bool replace(TextRange range, const std::string& text, bool ask);
     void textChanged();
+    // The text laid out at the view's width, and where its top-left corner lies in bounds
+    // coordinates.
+    TextLayout layout() const;
+    Point layoutOrigin() const;
+    double maximumOffset() const;
 
     AttributedString text_;
     TextAttributes typing_;
@@ -129,6 +155,9 @@ private:
     TextAutocorrectionType autocorrection_ = TextAutocorrectionType::Default;
     std::string locale_;
     EdgeInsets inset_{8, 0, 8, 0};
+    double offsetY_ = 0;
+    // A touch that moved further than a tap may is a drag that scrolls.
+    double dragDistance_ = 0;
 };
 
 }  // namespace pf

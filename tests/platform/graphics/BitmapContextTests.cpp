@@ -322,6 +322,34 @@ TEST(BitmapContext, PremultipliedMemoryBlendsAsCairoDoes) {
     EXPECT_EQ(image->mat().at<cv::Vec4b>(1, 1), (cv::Vec4b(255, 0, 0, 128)));
 }
 
+// A direct context's memory is Cairo's own premultiplied words, written as drawing goes; its
+// image is straight RGBA like any other context's.
+TEST(BitmapContext, DirectContextsAreCairosOwnWords) {
+    auto made = pf::BitmapContext::makeDirect(4, 2);
+    ASSERT_TRUE(made.ok());
+    auto& ctx = **made;
+    EXPECT_TRUE(ctx.isDirect());
+    EXPECT_GE(ctx.bytesPerRow(), 16u);
+    ctx.setFillColor(pf::Color::rgba(1, 0.5, 0, 0.5));
+    ctx.fillRect(pf::Rect::make(0, 0, 2, 2));
+    ctx.flush();
+    std::uint32_t word = 0;
+    std::memcpy(&word, ctx.data(), 4);
+    // Alpha in the top byte, red, green, blue below it, each multiplied by alpha.
+    EXPECT_NEAR(double(word >> 24), 128, 1);
+    EXPECT_NEAR(double((word >> 16) & 0xFF), 128, 1);
+    EXPECT_NEAR(double((word >> 8) & 0xFF), 64, 1);
+    EXPECT_EQ(word & 0xFF, 0u);
+    std::memcpy(&word, ctx.data() + 12, 4);
+    EXPECT_EQ(word, 0u) << "undrawn pixels stay transparent";
+    const auto image = ctx.makeImage();
+    const cv::Vec4b straight = image->mat().at<cv::Vec4b>(1, 1);
+    const cv::Vec4b expected(255, 128, 0, 128);
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(straight[c], expected[c], 1) << c;
+    EXPECT_EQ(image->mat().at<cv::Vec4b>(1, 3), cv::Vec4b(0, 0, 0, 0));
+    EXPECT_FALSE(pf::BitmapContext::makeDirect(0, 3).ok());
+}
+
 TEST(BitmapContext, GreyContextsTakeTheLumaOfColours) {
     cv::Mat grey(4, 4, CV_8UC1, cv::Scalar(40));
     {

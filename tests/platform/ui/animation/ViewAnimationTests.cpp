@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "platform/ui/animation/BasicAnimation.h"
@@ -249,6 +250,90 @@ TEST_F(ViewAnimationTest, AReleasedLayerStopsItsAnimationsUnfinished) {
     layer.reset();
     advance(1.0);
     EXPECT_EQ(stops, std::vector<bool>{false});
+}
+
+// Keyframes reach their values over their own part of the duration and hold between; the mode
+// decides how: straight, held to the key time, or on a smooth curve through the values.
+TEST_F(ViewAnimationTest, KeyframesReachTheirValuesInTheirPartOfTheDuration) {
+    struct Sample {
+        double t, linear, discrete;
+    };
+    // Alpha 1 → 0.5 over [0.2, 0.4], then → 0 over [0.6, 1.0], in a 2-second block.
+    const Sample samples[] = {{0.1, 1, 1},     {0.25, 0.875, 1},  {0.41, 0.5, 0.5},
+                              {0.5, 0.5, 0.5}, {0.7, 0.375, 0.5}, {0.9, 0.125, 0.5}};
+    for (auto mode :
+         {pf::ViewKeyframeAnimationOptionCalculationModeLinear, pf::ViewKeyframeAnimationOptionCalculationModeDiscrete,
+          pf::ViewKeyframeAnimationOptionCalculationModeCubic}) {
+        SCOPED_TRACE(unsigned(mode));
+        view->layer()->removeAllAnimations();
+        view->setAlpha(1);
+        completions.clear();
+        const double start = clock->now();
+        View::animateKeyframesWithDuration(
+            2.0, 0, mode,
+            [&] {
+                View::addKeyframeWithRelativeStartTime(0.2, 0.2, [&] { view->setAlpha(0.5); });
+                View::addKeyframeWithRelativeStartTime(0.6, 0.4, [&] { view->setAlpha(0); });
+            },
+            record());
+        EXPECT_EQ(view->alpha(), 0) << "the model takes the last value at once";
+        ASSERT_NE(view->layer()->animationForKey("opacity"), nullptr);
+        EXPECT_EQ(view->layer()->animationKeys().size(), 1u) << "one animation per property";
+        std::vector<double> cubic;
+        for (const Sample& sample : samples) {
+            clock->setNow(start + 2 * sample.t);
+            const double shown = view->layer()->presentationLayer()->opacity();
+            if (mode == pf::ViewKeyframeAnimationOptionCalculationModeLinear)
+                EXPECT_NEAR(shown, sample.linear, 1e-6) << sample.t;
+            else if (mode == pf::ViewKeyframeAnimationOptionCalculationModeDiscrete)
+                EXPECT_NEAR(shown, sample.discrete, 1e-6) << sample.t;
+            else
+                cubic.push_back(shown);
+        }
+        if (!cubic.empty()) {
+            // Through the same values at the key times, smoothly in between.
+            EXPECT_NEAR(cubic[2], 0.5, 0.02);
+            EXPECT_GT(cubic[1], 0.5);
+            EXPECT_LT(cubic[1], 1.0);
+            EXPECT_GT(std::fabs(cubic[1] - 0.875), 0.005) << "not the straight line";
+        }
+        clock->setNow(start + 2.01);
+        runLoop();
+        EXPECT_EQ(completions, std::vector<bool>{true});
+        EXPECT_EQ(view->layer()->presentationLayer()->opacity(), 0);
+    }
+}
+
+// Changes outside any keyframe take the whole duration; keyframes outside a keyframe block and
+// blocks of no duration change at once; several properties animate together.
+TEST_F(ViewAnimationTest, KeyframeBlocksEdgeCases) {
+    View::addKeyframeWithRelativeStartTime(0, 1, [&] { view->setAlpha(0.3); });
+    EXPECT_FALSE(view->layer()->hasAnimations());
+    EXPECT_EQ(view->alpha(), 0.3);
+
+    View::animateKeyframesWithDuration(
+        0, 0, pf::ViewKeyframeAnimationOptionNone, [&] { view->setAlpha(0.6); }, record());
+    EXPECT_FALSE(view->layer()->hasAnimations());
+    runLoop();
+    EXPECT_EQ(completions, std::vector<bool>{true});
+
+    const double start = clock->now();
+    View::animateKeyframesWithDuration(
+        1.0, 0, pf::ViewKeyframeAnimationOptionNone,
+        [&] {
+            view->setCenter({150, 50});
+            View::addKeyframeWithRelativeStartTime(0.5, 0.5, [&] { view->setAlpha(1); });
+        },
+        record());
+    clock->setNow(start + 0.5);
+    auto shown = view->layer()->presentationLayer();
+    EXPECT_NEAR(shown->position().x, 100, 1e-6) << "the whole duration, linearly";
+    EXPECT_NEAR(shown->opacity(), 0.6, 1e-6) << "held until its keyframe starts";
+    clock->setNow(start + 0.75);
+    EXPECT_NEAR(view->layer()->presentationLayer()->opacity(), 0.8, 1e-6);
+    clock->setNow(start + 1.01);
+    runLoop();
+    EXPECT_EQ(completions, (std::vector<bool>{true, true}));
 }
 
 }  // namespace

@@ -10,10 +10,11 @@
 #include "platform/ui/containers/CollectionView.h"
 #include "platform/ui/containers/CollectionViewCell.h"
 #include "platform/ui/containers/CollectionViewFlowLayout.h"
-#include "platform/ui/widgets/Label.h"
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "platform/ui/views/Window.h"
+#include "platform/ui/widgets/Label.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/platform/ui/containers/StickyHeaderLayout.h"
 
 namespace {
 
@@ -509,6 +510,47 @@ TEST_F(CollectionViewTest, Screenshot) {
     const Rect cell = collection->cellForItemAtIndexPath({1, 0})->frame().offsetBy(0, -1000);
     const auto c = qvtest::pixel(**image, int(cell.minX() * 2 + 20), int(cell.minY() * 2 + 20));
     EXPECT_GT(std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}), 40) << "a coloured cell";
+}
+
+// A layout that invalidates on every scroll names only its header in its invalidation context:
+// its rows are prepared once, the header follows the visible edge, and the cells shown are those
+// of a layout that prepares everything again.
+TEST_F(CollectionViewTest, AnInvalidationContextUpdatesOnlyWhatItNames) {
+    fill({10000});
+    collection->reloadData();
+    std::map<IndexPath, std::string> shownBy[2];
+    for (bool headerOnly : {true, false}) {
+        SCOPED_TRACE(headerOnly);
+        auto sticky = std::make_shared<qvtest::StickyHeaderLayout>(headerOnly);
+        auto view = CollectionView::make(window->bounds(), sticky);
+        view->registerCell<NumberCell>();
+        view->registerSupplementaryViewClass(TitleHeader::staticClass(), pf::CollectionElementKindSectionHeader,
+                                             "TitleHeader");
+        view->setDataSource(model);
+        root->addSubview(view);
+        view->layoutIfNeeded();
+        EXPECT_EQ(sticky->prepares, 1);
+        for (int step = 1; step <= 30; ++step) {
+            view->setContentOffset({0, 37.0 * step});
+            view->layoutIfNeeded();
+            auto header =
+                view->supplementaryViewForElementKind(pf::CollectionElementKindSectionHeader, IndexPath::make(0, 0));
+            ASSERT_NE(header, nullptr);
+            EXPECT_EQ(header->frame().minY(), 37.0 * step) << "the header stays at the top";
+        }
+        EXPECT_EQ(sticky->prepares, headerOnly ? 1 : 31);
+        EXPECT_GE(sticky->headerUpdates, 31);
+        shownBy[headerOnly ? 0 : 1] = shown(*view);
+        view->removeFromSuperview();
+    }
+    EXPECT_FALSE(shownBy[0].empty());
+    EXPECT_EQ(shownBy[0], shownBy[1]);
+
+    auto context = pf::CollectionViewLayoutInvalidationContext::make();
+    EXPECT_TRUE(context->invalidateEverything());
+    context->invalidateItemsAtIndexPaths({IndexPath::make(3, 0)});
+    EXPECT_FALSE(context->invalidateEverything());
+    EXPECT_EQ(context->invalidatedItemIndexPaths(), std::vector<IndexPath>{IndexPath::make(3, 0)});
 }
 
 }  // namespace

@@ -1,20 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <string>
 #include <vector>
 
+#include "platform/graphics/Screen.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/AnimatedTransitioning.h"
-#include "platform/ui/views/Application.h"
-#include "platform/ui/widgets/Button.h"
 #include "platform/ui/controllers/PresentationController.h"
-#include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/controllers/SplitViewController.h"
 #include "platform/ui/controllers/TransitionContext.h"
 #include "platform/ui/controllers/TransitionCoordinator.h"
 #include "platform/ui/controllers/TransitioningDelegate.h"
-#include "platform/ui/views/View.h"
 #include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/views/Application.h"
+#include "platform/ui/views/View.h"
 #include "platform/ui/views/Window.h"
+#include "platform/ui/widgets/Button.h"
 #include "tests/platform/ui/UITestSupport.h"
 
 namespace {
@@ -550,6 +555,110 @@ TEST_F(AlertTest, DisabledActionsTakeNoTouchesAndSheetsKeepCancelApartAtTheBotto
     advance(0.3);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+// A split container shows its two columns side by side on a regular-width pad and only the
+// secondary on a compact phone; showDetailViewController swaps the secondary, which appears while
+// the one it replaces disappears and leaves.
+TEST_F(ViewControllerTest, ASplitShowsTwoColumnsWhereWideAndTheDetailAloneWhereCompact) {
+    pf::DeviceProfile pad;
+    pad.idiom = pf::UserInterfaceIdiom::Pad;
+    pad.screenSize = {768, 1024};
+    pad.horizontalSizeClass = pf::UserInterfaceSizeClass::Regular;
+    window->setScreen(pf::Screen::withProfile(std::make_shared<pf::DeviceProfile>(pad)));
+    auto split = pf::SplitViewController::make();
+    auto list = recorder("list"), first = recorder("first"), second = recorder("second");
+    split->setViewControllers({list, first});
+    window->setRootViewController(split);
+    runLoop();
+    window->layoutIfNeeded();
+    EXPECT_FALSE(split->isCollapsed());
+    EXPECT_EQ(list->view()->frame(), Rect::make(0, 0, 320, 1024));
+    EXPECT_EQ(first->view()->frame(), Rect::make(320, 0, 448, 1024));
+    EXPECT_EQ(first->appearance(), ViewController::Appearance::Appeared);
+    EXPECT_EQ(first->parentViewController(), split);
+
+    log->clear();
+    split->showDetailViewController(second);
+    runLoop();
+    window->layoutIfNeeded();
+    EXPECT_EQ(split->viewControllers(), (std::vector<std::shared_ptr<ViewController>>{list, second}));
+    EXPECT_EQ(second->view()->frame(), Rect::make(320, 0, 448, 1024));
+    EXPECT_EQ(first->parentViewController(), nullptr);
+    EXPECT_EQ(first->view()->superview(), nullptr);
+    EXPECT_EQ(first->appearance(), ViewController::Appearance::Disappeared);
+    EXPECT_EQ(second->appearance(), ViewController::Appearance::Appeared);
+    EXPECT_NE(std::find(log->begin(), log->end(), "first.didDisappear"), log->end());
+    EXPECT_NE(std::find(log->begin(), log->end(), "second.didAppear"), log->end());
+
+    // On a phone the split collapses: the detail covers the list.
+    window->setScreen(pf::Screen::withProfile(std::make_shared<pf::DeviceProfile>(pf::DeviceProfile::phoneDefault())));
+    window->layoutIfNeeded();
+    EXPECT_TRUE(split->isCollapsed());
+    EXPECT_EQ(second->view()->frame(), Rect::make(0, 0, 375, 667));
+    EXPECT_TRUE(list->view()->isHidden());
+    split->setPreferredPrimaryColumnWidth(std::nan(""));
+    EXPECT_EQ(split->preferredPrimaryColumnWidth(), 320);
+    EXPECT_THROW(split->setViewControllers({}), std::invalid_argument);
+    EXPECT_THROW(split->showDetailViewController(list), std::invalid_argument);
+}
+
+// A controller that notes the size and trait changes it hears.
+class SizeListener : public ViewController {
+public:
+    explicit SizeListener(std::shared_ptr<Log> log, std::string name) : log_(std::move(log)), name_(std::move(name)) {}
+    void viewWillTransitionToSize(pf::Size size,
+                                  const std::shared_ptr<pf::TransitionCoordinator>& coordinator) override {
+        log_->push_back(name_ + ".willTransitionToSize " + std::to_string(int(size.width)) + "x" +
+                        std::to_string(int(size.height)));
+        auto window = view()->window();
+        coordinator->animateAlongsideTransition(
+            [this, window](pf::TransitionContext&) {
+                log_->push_back(name_ + ".alongside at " + std::to_string(int(window ? window->bounds().width() : -1)));
+            },
+            [this](pf::TransitionContext&) { log_->push_back(name_ + ".completion"); });
+        ViewController::viewWillTransitionToSize(size, coordinator);
+    }
+    void willTransitionToTraitCollection(const pf::TraitCollection& traits,
+                                         const std::shared_ptr<pf::TransitionCoordinator>& coordinator) override {
+        log_->push_back(name_ + std::string(".willTransitionToTraits ") +
+                        (traits.verticalSizeClass == pf::UserInterfaceSizeClass::Compact ? "compact" : "regular"));
+        ViewController::willTransitionToTraitCollection(traits, coordinator);
+    }
+    void traitCollectionDidChange(const pf::TraitCollection& previous) override {
+        log_->push_back(name_ + std::string(".traitsDidChange from ") +
+                        (previous.verticalSizeClass == pf::UserInterfaceSizeClass::Compact ? "compact" : "regular"));
+        ViewController::traitCollectionDidChange(previous);
+    }
+
+private:
+    std::shared_ptr<Log> log_;
+    std::string name_;
+};
+
+// Turning the phone: the root controller and its child hear the new size and traits before the
+// window changes, animate alongside it, hear its end, and then hear the traits they left.
+TEST_F(ViewControllerTest, ASizeChangeIsAnnouncedWithACoordinatorAndTraitCallbacks) {
+    auto parent = std::make_shared<SizeListener>(log, "parent");
+    auto child = std::make_shared<SizeListener>(log, "child");
+    parent->addChildViewController(child);
+    parent->view()->addSubview(child->view());
+    child->didMoveToParentViewController(parent.get());
+    window->setRootViewController(parent);
+    runLoop();
+    log->clear();
+    pf::DeviceProfile landscape;
+    landscape.screenSize = {667, 375};
+    landscape.verticalSizeClass = pf::UserInterfaceSizeClass::Compact;
+    window->setScreen(pf::Screen::withProfile(std::make_shared<pf::DeviceProfile>(landscape)));
+    EXPECT_EQ(*log,
+              (Log{"parent.willTransitionToSize 667x375", "child.willTransitionToSize 667x375",
+                   "parent.willTransitionToTraits compact", "child.willTransitionToTraits compact",
+                   "parent.traitsDidChange from regular", "child.traitsDidChange from regular",
+                   "parent.alongside at 667", "child.alongside at 667", "parent.completion", "child.completion"}));
+    log->clear();
+    window->setScreen(pf::Screen::withProfile(std::make_shared<pf::DeviceProfile>(landscape)));
+    EXPECT_TRUE(log->empty()) << "the same screen: nothing to tell";
 }
 
 }  // namespace view_controller

@@ -4,12 +4,12 @@
 #include <memory>
 
 #include "platform/foundation/DeviceProfile.h"
-#include "platform/ui/widgets/ImageView.h"
-#include "platform/ui/widgets/Label.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "platform/ui/layout/LayoutEngine.h"
 #include "platform/ui/views/View.h"
 #include "platform/ui/views/Window.h"
+#include "platform/ui/widgets/ImageView.h"
+#include "platform/ui/widgets/Label.h"
 #include "tests/platform/ui/UITestSupport.h"
 
 namespace {
@@ -236,6 +236,75 @@ TEST_F(ViewLayoutTest, AChangeOfTraitsSwapsTheViewsConstraintSets) {
     EXPECT_EQ(bar->frame(), Rect::make(0, 0, 667, 32));
     ASSERT_EQ(sets.installed().size(), 1u);
     EXPECT_EQ(sets.installed()[0]->constant(), 32);
+}
+
+// A view that keeps its width constraint in updateConstraints, noting each run in a shared list.
+class WidthKeeper : public View {
+public:
+    WidthKeeper(std::string name, std::shared_ptr<std::vector<std::string>> runs)
+        : name_(std::move(name)), runs_(std::move(runs)) {}
+    double wanted = 50;
+    bool constrain = true;
+    void updateConstraints() override {
+        runs_->push_back(name_);
+        if (!constrain) return;
+        if (!width) {
+            width = widthAnchor().constraintEqualToConstant(wanted);
+            EXPECT_TRUE(width->setActive(true));
+        } else {
+            EXPECT_TRUE(width->setConstant(wanted));
+        }
+    }
+    std::shared_ptr<LayoutConstraint> width;
+
+private:
+    std::string name_;
+    std::shared_ptr<std::vector<std::string>> runs_;
+};
+
+// The update-constraints pass runs once per marked view before layout, subviews first, however
+// often the view was marked, and the layout that follows uses what it set.
+TEST_F(ViewLayoutTest, UpdateConstraintsRunsOnceBeforeLayoutSubviewsFirst) {
+    auto runs = std::make_shared<std::vector<std::string>>();
+    auto outer = constrained(std::make_shared<WidthKeeper>("outer", runs));
+    auto inner = constrained(std::make_shared<WidthKeeper>("inner", runs), outer.get());
+    ASSERT_TRUE(LayoutConstraint::activate({
+        outer->leftAnchor().constraintEqualTo(root->leftAnchor()),
+        outer->topAnchor().constraintEqualTo(root->topAnchor()),
+        outer->heightAnchor().constraintEqualToConstant(40),
+        inner->leftAnchor().constraintEqualTo(outer->leftAnchor()),
+        inner->topAnchor().constraintEqualTo(outer->topAnchor()),
+        inner->heightAnchor().constraintEqualToConstant(20),
+    }));
+    inner->setNeedsUpdateConstraints();
+    outer->setNeedsUpdateConstraints();
+    inner->setNeedsUpdateConstraints();
+    EXPECT_TRUE(inner->needsUpdateConstraints());
+    window->layoutIfNeeded();
+    EXPECT_EQ(*runs, (std::vector<std::string>{"inner", "outer"}));
+    EXPECT_FALSE(inner->needsUpdateConstraints());
+    EXPECT_EQ(outer->frame().width(), 50);
+
+    runs->clear();
+    inner->wanted = 120;
+    inner->setNeedsUpdateConstraints();
+    inner->setNeedsUpdateConstraints();
+    window->layoutIfNeeded();
+    EXPECT_EQ(*runs, std::vector<std::string>{"inner"});
+    EXPECT_EQ(inner->frame().width(), 120);
+    window->layoutIfNeeded();
+    EXPECT_EQ(runs->size(), 1u) << "nothing marked: no pass";
+
+    // A marked view moved into another tree is still reached from the new root.
+    auto other = pf::Window::make();
+    auto detached = std::make_shared<WidthKeeper>("detached", runs);
+    detached->constrain = false;
+    detached->setNeedsUpdateConstraints();
+    auto holder = View::make(Rect::make(0, 0, 100, 100));
+    holder->addSubview(detached);
+    other->addSubview(holder);
+    other->layoutIfNeeded();
+    EXPECT_EQ(runs->back(), "detached");
 }
 
 }  // namespace

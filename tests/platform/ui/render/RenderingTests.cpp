@@ -7,14 +7,15 @@
 
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/GLContext.h"
+#include "platform/ui/animation/BasicAnimation.h"
 #include "platform/ui/render/Compositor.h"
 #include "platform/ui/render/GLLayer.h"
-#include "platform/ui/widgets/Label.h"
 #include "platform/ui/render/Layer.h"
 #include "platform/ui/render/LayerRenderer.h"
 #include "platform/ui/render/RenderServer.h"
 #include "platform/ui/render/ShapeLayer.h"
 #include "platform/ui/render/Transaction.h"
+#include "platform/ui/widgets/Label.h"
 #include "tests/platform/ui/UITestSupport.h"
 
 namespace {
@@ -491,6 +492,361 @@ TEST_F(RenderingTest, LabelTextSitsWhereItsAlignmentPutsIt) {
     EXPECT_GT(twoLines.height(), lineHeight);
     EXPECT_LT(twoLines.height(), 2 * lineHeight + 2);
     EXPECT_EQ(lines->sizeThatFits({120, 0}).height, std::ceil(2 * lineHeight));
+}
+
+// A smooth photo-like image: colour ramps and a soft alpha band, so that GL's and Cairo's filters
+// agree to within a few levels wherever they sample.
+std::shared_ptr<pf::Image> rampImage(int w, int h, bool translucent, pf::ImageOrientation orientation) {
+    cv::Mat pixels(h, w, CV_8UC4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels.at<cv::Vec4b>(y, x) = cv::Vec4b(std::uint8_t(255 * x / (w - 1)), std::uint8_t(255 * y / (h - 1)),
+                                                   std::uint8_t(128 + 100 * std::sin(x * 0.2)),
+                                                   translucent ? std::uint8_t(80 + 175 * y / (h - 1)) : 255);
+    return *pf::Image::withMat(pixels, 1, orientation);
+}
+
+// Contents images are drawn by GL from a texture of their own; what shows must match Cairo's
+// drawing of the same tree: placement by gravity, square and rounded clipping, orientation, grey
+// and translucent images, the background under and the border over the image, and a translucent
+// layer composited as one.
+TEST_F(RenderingTest, ContentsImagesDrawnByGLMatchCairo) {
+    struct Case {
+        const char* name;
+        pf::ContentsGravity gravity;
+        bool masks;
+        double radius, border, opacity;
+        bool translucent, grey;
+        pf::ImageOrientation orientation;
+    };
+    const Case cases[] = {
+        {"fill-rounded", pf::ContentsGravity::ResizeAspectFill, true, 12, 0, 1, false, false, pf::ImageOrientation::Up},
+        {"fill-square", pf::ContentsGravity::ResizeAspectFill, true, 0, 3, 1, false, false, pf::ImageOrientation::Up},
+        {"aspect-border", pf::ContentsGravity::ResizeAspect, false, 6, 4, 1, true, false, pf::ImageOrientation::Up},
+        {"resize-translucent", pf::ContentsGravity::Resize, false, 0, 0, 0.5, true, false, pf::ImageOrientation::Right},
+        {"center-grey", pf::ContentsGravity::TopLeft, false, 0, 0, 1, false, true, pf::ImageOrientation::Up},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = root(120, 100);
+        auto l = Layer::make();
+        l->setFrame(Rect::make(10, 12, 96, 70));
+        l->setBackgroundColor(Color::rgba(0.1, 0.6, 0.3));
+        std::shared_ptr<pf::Image> image = rampImage(64, 40, c.translucent, c.orientation);
+        if (c.grey) {
+            cv::Mat grey;
+            cv::cvtColor(image->mat(), grey, cv::COLOR_RGBA2GRAY);
+            image = *pf::Image::withMat(grey);
+        }
+        l->setContents(image);
+        l->setContentsGravity(c.gravity);
+        l->setMasksToBounds(c.masks);
+        l->setCornerRadius(c.radius);
+        l->setBorderWidth(c.border);
+        l->setBorderColor(Color::rgba(0.9, 0.1, 0.1, 0.8));
+        l->setOpacity(c.opacity);
+        r->addSublayer(l);
+        const cv::Mat gl = render(*r);
+        const cv::Mat cairo = renderWithCairo(*r);
+        ASSERT_FALSE(gl.empty());
+        saveScreenshot(gl, std::string("contents-image-") + c.name);
+        auto* compositor = *pf::RenderServer::shared().compositor();
+        EXPECT_EQ(compositor->statistics().imagesUploaded, 1);
+        // Edges of shapes are antialiased differently by the two; compare away from them.
+        cv::Mat diff;
+        cv::absdiff(gl, cairo, diff);
+        cv::Mat channels;
+        cv::Mat maxDiff = cv::Mat::zeros(diff.size(), CV_8U);
+        for (int ch = 0; ch < 4; ++ch) {
+            cv::extractChannel(diff, channels, ch);
+            cv::max(maxDiff, channels, maxDiff);
+        }
+        EXPECT_LT(cv::mean(maxDiff)[0], 1.5);
+        const double allowedOff = 0.02 * double(maxDiff.total());
+        EXPECT_LT(double(cv::countNonZero(maxDiff > 24)), allowedOff);
+    }
+}
+
+// Resizing a layer that shows a photo scales the texture: no drawing and no upload per frame,
+// whether the size is animated or set, and the photo follows the animated size.
+TEST_F(RenderingTest, ABoundsAnimationOfAnImageNeitherRedrawsNorUploads) {
+    auto r = root(200, 200);
+    auto l = Layer::make();
+    l->setFrame(Rect::make(0, 0, 40, 40));
+    l->setAnchorPoint({0, 0});
+    l->setPosition({0, 0});
+    cv::Mat pixels(300, 400, CV_8UC4, cv::Scalar(0, 0, 255, 255));
+    pixels(cv::Rect(0, 0, 200, 300)).setTo(cv::Scalar(255, 0, 0, 255));
+    l->setContents(*pf::Image::withMat(pixels));
+    l->setBackgroundColor(Color::black());
+    r->addSublayer(l);
+    render(*r);
+    auto* compositor = *pf::RenderServer::shared().compositor();
+    EXPECT_EQ(compositor->statistics().imagesUploaded, 1);
+
+    auto grow = pf::BasicAnimation::withKeyPath("bounds");
+    grow->setFromValue(pf::Value::fromStruct(Rect::make(0, 0, 40, 40)));
+    grow->setToValue(pf::Value::fromStruct(Rect::make(0, 0, 200, 200)));
+    grow->setDuration(1);
+    grow->setTimingFunction(pf::TimingFunction());
+    l->addAnimation(*grow, "grow");
+    for (int i = 1; i <= 3; ++i) {
+        advance(0.25);
+        const cv::Mat shot = render(*r);
+        EXPECT_EQ(compositor->statistics().bitmapsRendered, 0);
+        EXPECT_EQ(compositor->statistics().imagesUploaded, 0);
+        // The side now spans 40 + 160 i / 4 points; red fills its left half, blue its right.
+        const int side = 40 + 40 * i;
+        EXPECT_EQ(shot.at<cv::Vec4b>(side / 2, side / 4), cv::Vec4b(255, 0, 0, 255)) << i;
+        EXPECT_EQ(shot.at<cv::Vec4b>(side / 2, side * 3 / 4), cv::Vec4b(0, 0, 255, 255)) << i;
+        EXPECT_EQ(shot.at<cv::Vec4b>(side + 4, side + 4), cv::Vec4b(255, 255, 255, 255)) << i;
+    }
+    l->setBounds(Rect::make(0, 0, 120, 90));
+    render(*r);
+    EXPECT_EQ(compositor->statistics().imagesUploaded, 0);
+    l->setContents(*pf::Image::withMat(pixels.clone()));
+    render(*r);
+    EXPECT_EQ(compositor->statistics().imagesUploaded, 1) << "a new image is uploaded";
+}
+
+// An animation kept after it ends holds its final value: that drawing is made once and kept, until
+// the model changes.
+TEST_F(RenderingTest, AFinishedAnimationsHeldValueIsDrawnOnce) {
+    auto r = root(100, 100);
+    auto l = Layer::make();
+    l->setFrame(Rect::make(10, 10, 60, 60));
+    l->setBackgroundColor(Color::rgba(0.2, 0.3, 0.9));
+    l->setCornerRadius(4);
+    r->addSublayer(l);
+    render(*r);
+    auto round = pf::BasicAnimation::withKeyPath("cornerRadius");
+    round->setToValue(pf::Value(20.0));
+    round->setDuration(0.5);
+    round->setFillMode(pf::FillMode::Forwards);
+    round->setRemovedOnCompletion(false);
+    l->addAnimation(*round, "round");
+    auto* compositor = *pf::RenderServer::shared().compositor();
+    advance(0.25);
+    render(*r);
+    EXPECT_EQ(compositor->statistics().bitmapsRendered, 1) << "moving: drawn each frame";
+    advance(0.5);
+    runLoop();
+    const auto settled = l->presentationLayer()->contentVersion();
+    EXPECT_NE(settled, 0u);
+    EXPECT_NE(settled, l->contentVersion());
+    render(*r);
+    EXPECT_EQ(compositor->statistics().bitmapsRendered, 1);
+    advance(0.5);
+    const cv::Mat shot = render(*r);
+    EXPECT_EQ(compositor->statistics().bitmapsRendered, 0) << "held: drawn once";
+    EXPECT_EQ(l->presentationLayer()->contentVersion(), settled);
+    EXPECT_EQ(shot.at<cv::Vec4b>(12, 12), cv::Vec4b(255, 255, 255, 255)) << "the held radius shows";
+    l->setBackgroundColor(Color::rgba(0.9, 0.3, 0.2));
+    render(*r);
+    EXPECT_EQ(compositor->statistics().bitmapsRendered, 1);
+    EXPECT_NE(l->presentationLayer()->contentVersion(), settled);
+}
+
+// A layer's drawing kept for "everything" is not reused for "under the sublayers" once sublayers
+// arrive: a translucent border would be drawn twice.
+TEST_F(RenderingTest, KeptDrawingIsForThePartItWasDrawnFor) {
+    auto r = root(60, 60);
+    auto l = Layer::make();
+    l->setFrame(Rect::make(10, 10, 40, 40));
+    l->setBorderWidth(4);
+    l->setBorderColor(Color::rgba(1, 0, 0, 0.5));
+    l->setCornerRadius(3);
+    r->addSublayer(l);
+    const cv::Vec4b before = render(*r).at<cv::Vec4b>(30, 11);
+    auto empty = Layer::make();
+    empty->setFrame(Rect::make(20, 20, 5, 5));
+    l->addSublayer(empty);
+    EXPECT_EQ(render(*r).at<cv::Vec4b>(30, 11), before);
+}
+
+// A GL layer that presents new frames (the canvas does, many times a second) shows its drawable
+// as it is: its rounded background and border are not drawn and uploaded again.
+TEST_F(RenderingTest, PresentingAGLLayerDoesNotRedrawItsBorder) {
+    auto group = pf::Compositor::sharegroup();
+    ASSERT_TRUE(group.ok());
+    auto context = pf::GLContext::withAPI(pf::GLRenderingAPI::OpenGLES2, *group);
+    ASSERT_TRUE(context.ok());
+    ASSERT_TRUE(pf::GLContext::setCurrentContext(*context).ok());
+    auto r = root(80, 80);
+    auto glLayer = pf::GLLayer::make();
+    glLayer->setFrame(Rect::make(10, 10, 60, 60));
+    glLayer->setCornerRadius(6);
+    glLayer->setBorderWidth(2);
+    glLayer->setBackgroundColor(Color::rgba(0.5, 0.5, 0.5));
+    r->addSublayer(glLayer);
+    ASSERT_TRUE(glLayer->allocateDrawable(60, 60).ok());
+    auto* compositor = *pf::RenderServer::shared().compositor();
+    render(*r);
+    EXPECT_GT(compositor->statistics().bitmapsRendered, 0);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(glLayer->presentDrawable().ok());
+        render(*r);
+        EXPECT_EQ(compositor->statistics().bitmapsRendered, 0) << i;
+    }
+    glLayer->setBorderWidth(3);
+    render(*r);
+    EXPECT_GT(compositor->statistics().bitmapsRendered, 0) << "a border change still shows";
+    glLayer->releaseDrawable();
+    EXPECT_TRUE(pf::GLContext::setCurrentContext(nullptr).ok());
+}
+
+// Stroke start and end keep the stroked part of the path, measured along its whole length:
+// across the edges of a closed rect, around a curve, and animated by key path.
+TEST_F(RenderingTest, ShapeLayerStrokesThePartBetweenStrokeStartAndEnd) {
+    const auto stroked = [](const Path& path, double from, double to) {
+        auto s = pf::ShapeLayer::make();
+        s->setPath(path);
+        s->setFillColor(std::nullopt);
+        s->setStrokeColor(Color::black());
+        s->setLineWidth(4);
+        s->setStrokeStart(from);
+        s->setStrokeEnd(to);
+        return s;
+    };
+    const auto ink = [](const cv::Mat& shot, int x, int y) { return shot.at<cv::Vec4b>(y, x)[0] < 128; };
+    // A rect of perimeter 300 from (10, 10): top (100), right (50), bottom (100), left (50).
+    const Path rect = Path::withRect(Rect::make(10, 10, 100, 50));
+    struct Case {
+        double from, to;
+        std::vector<Point> inked, clear;
+    };
+    const Case cases[] = {
+        {0, 0.5, {{60, 10}, {110, 35}}, {{60, 60}, {10, 35}}},
+        {0.25, 0.75, {{95, 10}, {110, 35}, {40, 60}}, {{60, 10}, {20, 60}, {10, 35}}},
+        {0.9, 1, {{10, 20}}, {{10, 45}, {60, 10}}},
+        {0.6, 0.6, {}, {{60, 10}, {110, 35}, {60, 60}, {10, 35}}},
+        {0.8, 0.2, {}, {{60, 10}, {10, 35}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+        auto r = root(130, 80);
+        r->addSublayer(stroked(rect, c.from, c.to));
+        const cv::Mat shot = render(*r);
+        for (const Point& p : c.inked) EXPECT_TRUE(ink(shot, int(p.x), int(p.y))) << p.x << "," << p.y;
+        for (const Point& p : c.clear) EXPECT_FALSE(ink(shot, int(p.x), int(p.y))) << p.x << "," << p.y;
+    }
+
+    // A circle starts at its right and runs through its bottom: a quarter ends at the bottom.
+    auto r = root(130, 130);
+    auto ring = stroked(Path::withEllipseInRect(Rect::make(15, 15, 100, 100)), 0, 0.25);
+    r->addSublayer(ring);
+    cv::Mat shot = render(*r);
+    saveScreenshot(shot, "shape-stroke-end");
+    EXPECT_TRUE(ink(shot, 115, 66));
+    EXPECT_TRUE(ink(shot, 65 + 35, 65 + 35)) << "half-way along the quarter";
+    EXPECT_FALSE(ink(shot, 15, 65));
+    EXPECT_FALSE(ink(shot, 65 - 35, 65 + 35)) << "past the bottom";
+
+    ring->setStrokeEnd(std::nan(""));
+    EXPECT_EQ(ring->strokeEnd(), 0.25);
+    ring->setStrokeEnd(3);
+    EXPECT_EQ(ring->strokeEnd(), 1);
+    ASSERT_TRUE(ring->valueForKeyPath("strokeStart").has_value());
+    auto grow = pf::BasicAnimation::withKeyPath("strokeEnd");
+    grow->setFromValue(pf::Value(0.0));
+    grow->setToValue(pf::Value(0.5));
+    grow->setDuration(1);
+    grow->setTimingFunction(pf::TimingFunction());
+    ring->addAnimation(*grow, "grow");
+    advance(0.25);
+    shot = render(*r);
+    EXPECT_TRUE(ink(shot, 111, 84)) << "a quarter of the way: an eighth of the circle";
+    EXPECT_FALSE(ink(shot, 80, 112));
+    EXPECT_FALSE(ink(shot, 65, 115));
+}
+
+// A stretchable contents image keeps its caps and stretches its middle, in GL as in Cairo, also
+// when the layer is smaller than its caps (they shrink together).
+TEST_F(RenderingTest, ContentsCenterStretchesTheMiddleAndKeepsTheCaps) {
+    // A 30-pixel image: a 10-pixel red frame around a blue middle.
+    cv::Mat pixels(30, 30, CV_8UC4, cv::Scalar(255, 0, 0, 255));
+    pixels(cv::Rect(10, 10, 10, 10)).setTo(cv::Scalar(0, 0, 255, 255));
+    auto image = *pf::Image::withMat(pixels);
+    for (const Rect& frame : {Rect::make(5, 5, 110, 70), Rect::make(5, 5, 16, 12)}) {
+        SCOPED_TRACE(frame.width());
+        auto r = root(120, 80);
+        auto l = Layer::make();
+        l->setFrame(frame);
+        l->setContents(image);
+        l->setContentsCenter(Rect::make(1.0 / 3, 1.0 / 3, 1.0 / 3, 1.0 / 3));
+        r->addSublayer(l);
+        const cv::Mat gl = render(*r);
+        const cv::Mat cairo = renderWithCairo(*r);
+        saveScreenshot(gl, "contents-center-" + std::to_string(int(frame.width())));
+        cv::Mat diff;
+        cv::absdiff(gl, cairo, diff);
+        cv::Mat grey;
+        cv::cvtColor(diff, grey, cv::COLOR_RGBA2GRAY);
+        EXPECT_LT(double(cv::countNonZero(grey > 40)), 0.02 * double(grey.total()));
+        if (frame.width() > 100) {
+            const cv::Vec4b red(255, 0, 0, 255), blue(0, 0, 255, 255);
+            EXPECT_EQ(gl.at<cv::Vec4b>(10, 10), red) << "a corner keeps its 10 points";
+            EXPECT_EQ(gl.at<cv::Vec4b>(40, 12), red);
+            EXPECT_EQ(gl.at<cv::Vec4b>(40, 18), blue) << "the middle starts 10 points in";
+            EXPECT_EQ(gl.at<cv::Vec4b>(40, 100), blue);
+            EXPECT_EQ(gl.at<cv::Vec4b>(40, 109), red);
+            EXPECT_EQ(gl.at<cv::Vec4b>(70, 60), red);
+        }
+    }
+    auto l = Layer::make();
+    l->setContentsCenter(Rect::make(-1, 0.5, 3, 0.25));
+    EXPECT_EQ(l->contentsCenter(), Rect::make(0, 0.5, 1, 0.25)) << "clamped to the image";
+    l->setContentsCenter(Rect::make(std::nan(""), 0, 1, 1));
+    EXPECT_EQ(l->contentsCenter(), Rect::make(0, 0.5, 1, 0.25));
+}
+
+// A mask's alpha shows the layer and its sublayers: nothing where the mask is clear, part where
+// it is translucent; GL and Cairo agree, with the layer's own opacity on top.
+TEST_F(RenderingTest, AMaskShowsTheLayerThroughItsAlpha) {
+    for (double opacity : {1.0, 0.5}) {
+        SCOPED_TRACE(opacity);
+        auto r = root(100, 100);
+        auto l = Layer::make();
+        l->setFrame(Rect::make(10, 10, 80, 80));
+        l->setBackgroundColor(Color::rgba(1, 0, 0));
+        l->setOpacity(opacity);
+        auto inner = Layer::make();
+        inner->setFrame(Rect::make(40, 0, 40, 80));
+        inner->setBackgroundColor(Color::rgba(0, 0, 1));
+        l->addSublayer(inner);
+        auto mask = Layer::make();
+        mask->setFrame(Rect::make(20, 20, 40, 40));
+        mask->setCornerRadius(20);
+        mask->setBackgroundColor(Color::black());
+        auto half = Layer::make();
+        half->setFrame(Rect::make(0, 40, 40, 15));            // under the circle, in the mask's coordinates
+        half->setBackgroundColor(Color::rgba(0, 1, 0, 0.5));  // only the alpha counts
+        mask->addSublayer(half);
+        l->setMask(mask);
+        r->addSublayer(l);
+        const cv::Mat gl = render(*r);
+        const cv::Mat cairo = renderWithCairo(*r);
+        saveScreenshot(gl, "layer-mask-" + std::to_string(int(opacity * 100)));
+        const auto near = [](cv::Vec4b a, cv::Vec4b b) { return qvtest::channelDistance(a, b) <= 3; };
+        const auto over = [&](cv::Vec4b c, double a) {
+            const auto mix = [&](int x) { return uchar(std::lround(x * a + 255 * (1 - a))); };
+            return cv::Vec4b(mix(c[0]), mix(c[1]), mix(c[2]), 255);
+        };
+        EXPECT_TRUE(near(gl.at<cv::Vec4b>(15, 15), cv::Vec4b(255, 255, 255, 255))) << "outside the mask";
+        EXPECT_TRUE(near(gl.at<cv::Vec4b>(50, 40), over({255, 0, 0, 255}, opacity))) << gl.at<cv::Vec4b>(50, 40);
+        EXPECT_TRUE(near(gl.at<cv::Vec4b>(50, 60), over({0, 0, 255, 255}, opacity))) << "sublayers are masked too";
+        EXPECT_TRUE(near(gl.at<cv::Vec4b>(78, 40), over({255, 0, 0, 255}, 0.5 * opacity))) << gl.at<cv::Vec4b>(78, 40);
+        EXPECT_TRUE(near(gl.at<cv::Vec4b>(32, 32), cv::Vec4b(255, 255, 255, 255))) << "the rounded corner";
+        for (const Point& p : {Point{15, 15}, Point{40, 50}, Point{60, 50}, Point{40, 78}, Point{32, 32}})
+            EXPECT_TRUE(near(gl.at<cv::Vec4b>(int(p.y), int(p.x)), cairo.at<cv::Vec4b>(int(p.y), int(p.x))))
+                << p.x << "," << p.y << " " << gl.at<cv::Vec4b>(int(p.y), int(p.x)) << " "
+                << cairo.at<cv::Vec4b>(int(p.y), int(p.x));
+    }
+    auto l = Layer::make();
+    auto child = Layer::make();
+    l->addSublayer(child);
+    EXPECT_THROW(l->setMask(child), std::invalid_argument) << "a mask in a tree";
+    EXPECT_THROW(l->setMask(l), std::invalid_argument);
 }
 
 }  // namespace

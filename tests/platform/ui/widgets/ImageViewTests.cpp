@@ -68,4 +68,37 @@ TEST_F(ImageViewTest, ATintFillsTheImagesShape) {
     EXPECT_EQ(view->shownImage(), view->image());
 }
 
+// A stretchable image: its caps keep their points, its middle stretches over the view.
+TEST_F(ImageViewTest, CapInsetsKeepTheCapsAndStretchTheMiddle) {
+    cv::Mat pixels(30, 30, CV_8UC4, cv::Scalar(255, 0, 0, 255));
+    pixels(cv::Rect(10, 10, 10, 10)).setTo(cv::Scalar(0, 0, 255, 255));
+    auto view = ImageView::make(*pf::Image::withMat(pixels));
+    view->setFrame(Rect::make(10, 10, 100, 60));
+    view->setCapInsets({10, 10, 10, 10});
+    window->addSubview(view);
+    const Rect third = view->layer()->contentsCenter();
+    EXPECT_NEAR(third.minX(), 1.0 / 3, 1e-9);
+    EXPECT_NEAR(third.minY(), 1.0 / 3, 1e-9);
+    EXPECT_NEAR(third.width(), 1.0 / 3, 1e-9);
+    EXPECT_NEAR(third.height(), 1.0 / 3, 1e-9);
+    auto image = window->renderImage();
+    ASSERT_TRUE(image);
+    qvtest::saveScreenshot((*image)->mat()(cv::Rect(0, 0, 240, 160)).clone(), "image_view_cap_insets");
+    const double s = window->screen()->scale();
+    const auto at = [&](double x, double y) { return qvtest::pixel(**image, int(x * s), int(y * s)); };
+    EXPECT_LE(qvtest::channelDistance(at(15, 40), cv::Vec4b(255, 0, 0, 255)), 2) << "the left cap";
+    EXPECT_LE(qvtest::channelDistance(at(25, 40), cv::Vec4b(0, 0, 255, 255)), 2) << "the middle, 10 points in";
+    EXPECT_LE(qvtest::channelDistance(at(95, 40), cv::Vec4b(0, 0, 255, 255)), 2);
+    EXPECT_LE(qvtest::channelDistance(at(105, 40), cv::Vec4b(255, 0, 0, 255)), 2) << "the right cap";
+    EXPECT_LE(qvtest::channelDistance(at(60, 65), cv::Vec4b(255, 0, 0, 255)), 2) << "the bottom cap";
+
+    view->setCapInsets({40, 25, 0, 25});  // wider than the image: limited to it
+    const Rect c = view->layer()->contentsCenter();
+    EXPECT_NEAR(c.minX(), 25.0 / 30, 1e-9);
+    EXPECT_NEAR(c.width(), 0, 1e-9);
+    EXPECT_NEAR(c.minY(), 1, 1e-9);
+    view->setCapInsets({});
+    EXPECT_EQ(view->layer()->contentsCenter(), Rect::make(0, 0, 1, 1));
+}
+
 }  // namespace

@@ -8,11 +8,11 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/input/SDLEventTranslator.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/views/Window.h"
 #include "platform/ui/widgets/TextCase.h"
 #include "platform/ui/widgets/TextView.h"
 #include "platform/ui/widgets/Toolbar.h"
-#include "platform/ui/input/TouchSynthesizer.h"
-#include "platform/ui/views/Window.h"
 #include "tests/platform/ui/UITestSupport.h"
 
 namespace {
@@ -249,6 +249,104 @@ TEST_F(TextViewTest, ToolbarItemsKeepTheirSizesAndFlexibleSpacesShareWhatIsLeft)
     EXPECT_EQ(done, 1);
     toolbar->setBarStyle(pf::BarStyle::Black);
     EXPECT_EQ(*toolbar->backgroundColor(), pf::Color::grey(0.11));
+}
+
+// The caret sits before each character, a point maps back to the boundary nearest to it, and a
+// tap places the caret there; a selection across a line break is one highlight per line.
+TEST_F(TextViewTest, CaretAndSelectionFollowTheLaidOutText) {
+    textView->setText("Hello w\xC3\xB6rld\nsecond line");
+    const std::string& s = textView->text();
+    const Rect text = textView->textRect();
+    double lastX = -1;
+    for (std::size_t p = 0; p <= s.size(); ++p) {
+        if (p < s.size() && (static_cast<unsigned char>(s[p]) & 0xC0) == 0x80) continue;  // inside "ö"
+        const Rect caret = textView->caretRectForPosition(p);
+        SCOPED_TRACE(p);
+        EXPECT_GT(caret.height(), 15);
+        EXPECT_GE(caret.minX(), text.minX() - 1.5);
+        const bool secondLine = p > 12;
+        EXPECT_EQ(caret.minY() > text.minY() + 10, secondLine);
+        if (p != 13) {
+            EXPECT_GT(caret.minX(), lastX) << "carets move right along a line";
+        }
+        lastX = caret.minX();
+        EXPECT_EQ(textView->closestPositionToPoint({caret.midX(), caret.midY()}), p) << "a caret's point maps back";
+    }
+    EXPECT_EQ(textView->caretRectForPosition(8).minX(), textView->caretRectForPosition(7).minX())
+        << "the middle of a character goes to its start";
+    const Rect firstLineEnd = textView->caretRectForPosition(12);
+    EXPECT_EQ(textView->closestPositionToPoint({text.maxX() - 2, firstLineEnd.midY()}), 12u)
+        << "right of a line: its end, before the break";
+    EXPECT_EQ(textView->closestPositionToPoint({text.minX(), text.maxY() + 100}), 13u) << "below: the last line";
+
+    const auto rects = textView->selectionRectsForRange({6, 12});
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_NEAR(rects[0].minX(), textView->caretRectForPosition(6).midX(), 1.01);
+    EXPECT_LT(rects[0].maxY(), rects[1].minY() + 1);
+    EXPECT_TRUE(textView->selectionRectsForRange({3, 0}).empty());
+
+    // A tap places the caret at the nearest boundary (window coordinates: the view is at 20, 60).
+    const Rect at7 = textView->caretRectForPosition(7);
+    touches.tap({20 + at7.midX() + 2, 60 + at7.midY()});
+    ASSERT_TRUE(textView->isFirstResponder());
+    EXPECT_EQ(textView->selectedRange(), (TextRange{7, 0}));
+    type("X");
+    EXPECT_EQ(textView->text().substr(0, 10), "Hello wX\xC3\xB6");
+
+    // While editing, the caret shows in its colour; a selection shows as a tinted highlight.
+    auto image = window->renderImage();
+    ASSERT_TRUE(image);
+    const double scale = window->screen()->scale();
+    const Rect caret = textView->caretRectForPosition(textView->selectedRange().location);
+    const cv::Vec4b caretPixel =
+        qvtest::pixel(**image, int((20 + caret.midX()) * scale), int((60 + caret.midY()) * scale));
+    qvtest::saveScreenshot((*image)->mat()(cv::Rect(0, 0, int(375 * scale), int(200 * scale))).clone(),
+                           "text_view_caret");
+    EXPECT_LE(qvtest::channelDistance(caretPixel, cv::Vec4b(0, 122, 255, 255)), 40) << caretPixel;
+    textView->setSelectedRange({0, 5});
+    image = window->renderImage();
+    ASSERT_TRUE(image);
+    const Rect highlight = textView->selectionRectsForRange({0, 5}).front();
+    // Between "H" and "e" near the top of the line: highlight, no glyph.
+    const cv::Vec4b selected =
+        qvtest::pixel(**image, int((20 + highlight.minX() + 1) * scale), int((60 + highlight.minY() + 1) * scale));
+    EXPECT_GT(selected[2], selected[0] + 20) << "tinted blue: " << selected;
+    textView->resignFirstResponder();
+    image = window->renderImage();
+    ASSERT_TRUE(image);
+    const cv::Vec4b plain =
+        qvtest::pixel(**image, int((20 + highlight.minX() + 1) * scale), int((60 + highlight.minY() + 1) * scale));
+    EXPECT_EQ(plain, cv::Vec4b(255, 255, 255, 255)) << "no highlight once editing ends";
+}
+
+// Text taller than the view scrolls: typing keeps the caret in sight, a drag moves the text, and
+// the offset stays within what does not fit.
+TEST_F(TextViewTest, TallTextScrollsToTheCaretAndByDragging) {
+    touches.tap({100, 100});
+    ASSERT_TRUE(textView->isFirstResponder());
+    for (int i = 0; i < 12; ++i) type("line " + std::to_string(i) + "\n");
+    type("end");
+    const double maxOffset = textView->contentSize().height - textView->bounds().height();
+    ASSERT_GT(maxOffset, 100);
+    EXPECT_NEAR(textView->contentOffset().y, maxOffset, 3) << "scrolled to the caret at the end";
+    const double before = textView->contentOffset().y;
+    const Rect caret = textView->caretRectForPosition(textView->selectedRange().location);
+    EXPECT_GE(caret.minY(), 0);
+    EXPECT_LE(caret.maxY(), textView->bounds().height());
+
+    // A drag downwards by 60 points shows the text above.
+    touches.touchDown(1, {100, 100});
+    for (int step = 1; step <= 6; ++step) touches.touchMove(1, {100, 100.0 + 10 * step});
+    touches.touchUp(1);
+    EXPECT_NEAR(textView->contentOffset().y, before - 60, 0.5) << "the finger's travel";
+    EXPECT_EQ(textView->selectedRange().location, textView->text().size()) << "a drag does not move the caret";
+
+    textView->setContentOffset({0, 1e9});
+    EXPECT_NEAR(textView->contentOffset().y, maxOffset, 1e-9);
+    textView->setContentOffset({0, -50});
+    EXPECT_EQ(textView->contentOffset().y, 0);
+    textView->setText("short");
+    EXPECT_EQ(textView->contentOffset().y, 0);
 }
 
 }  // namespace
