@@ -55,9 +55,8 @@ TEST_P(MVAspectFillResizeProcessorTest, EnlargingKeepsPremultipliedColourWithinA
     MVAspectFillResizeProcessor(input, output).process();
     const cv::Mat result = output->image();
     int overAlpha = 0;
-    result.forEach<cv::Vec4b>([&](const cv::Vec4b& p, const int*) {
-        if (p[0] > p[3] || p[1] > p[3] || p[2] > p[3]) ++overAlpha;
-    });
+    for (auto p = result.begin<cv::Vec4b>(); p != result.end<cv::Vec4b>(); ++p)
+        if ((*p)[0] > (*p)[3] || (*p)[1] > (*p)[3] || (*p)[2] > (*p)[3]) ++overAlpha;
     EXPECT_EQ(overAlpha, 0);
     EXPECT_EQ(result.at<cv::Vec4b>(60, 30), cv::Vec4b(0, 0, 0, 255));
     EXPECT_EQ(result.at<cv::Vec4b>(60, 90), cv::Vec4b(128, 128, 128, 128));
