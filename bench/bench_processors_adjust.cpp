@@ -89,6 +89,34 @@ void BM_AdjustSliderDragOf1080pBesideLUTAndTransform(benchmark::State& state) {
 }
 BENCHMARK(BM_AdjustSliderDragOf1080pBesideLUTAndTransform)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// The same drag beside the cheapest draw of the rectangle into the screen, a copy pass (in the
+// "opencv" counters).
+void BM_AdjustSliderDragOf1080pBesideCopyPass(benchmark::State& state) {
+    makeContextCurrent();
+    cv::Mat image = photoSizedImage();
+    auto input = MVMMTexture::makeWithImage(image);
+    auto output = MVMMTexture::makeWithPropertiesOf(*input);
+    auto screen = MVMMTexture::make({1920, 1080}, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm));
+    auto fbo = MVFbo::fboWithTexture(screen);
+    auto processor = std::make_shared<MVAdjustProcessor>(input, output);
+    auto copy = std::make_shared<MVPassthroughProcessor>(input, output);
+    setEdits(*processor);
+    GPUWait wait(screen);
+    int frame = 0;
+    auto draw = [&](MVOneShotBaseImageProcessor& drawn) {
+        fbo->bindAndDrawOnScreen([&] { drawn.processToFramebufferWithSize({1920, 1080}, cv::Rect2d(kVisible)); });
+        wait();
+    };
+    compareWithOpenCV(
+        state,
+        [&] {
+            processor->setBrightness(0.2 + 0.001 * (++frame % 100));
+            draw(*processor);
+        },
+        [&] { draw(*copy); });
+}
+BENCHMARK(BM_AdjustSliderDragOf1080pBesideCopyPass)->Unit(benchmark::kMillisecond)->UseManualTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

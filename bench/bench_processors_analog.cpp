@@ -122,6 +122,29 @@ void BM_AnalogFilmVisibleRectWhileDragging(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalogFilmVisibleRectWhileDragging)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// The same drag beside a copy pass of the same rectangle (in the "opencv" counters).
+void BM_AnalogFilmVisibleRectWhileDraggingBesideCopyPass(benchmark::State& state) {
+    makeContextCurrent();
+    AnalogSetup setup;
+    GPUWait wait(setup.output);
+    auto copyOutput = MVMMTexture::makeWithPropertiesOf(*setup.input);
+    auto copy = std::make_shared<MVPassthroughProcessor>(setup.input, copyOutput);
+    GPUWait copyWait(copyOutput);
+    int step = 0;
+    compareWithOpenCV(
+        state,
+        [&] {
+            setup.processor->setBrightness(++step % 2 ? 0.3 : 0.2);
+            setup.processor->processInRect(kVisible);
+            wait();
+        },
+        [&] {
+            copy->processInRect(kVisible);
+            copyWait();
+        });
+}
+BENCHMARK(BM_AnalogFilmVisibleRectWhileDraggingBesideCopyPass)->Unit(benchmark::kMillisecond)->UseManualTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -126,6 +126,33 @@ void BM_ColorConversionLuminanceBesideCvtColor(benchmark::State& state) {
 }
 BENCHMARK(BM_ColorConversionLuminanceBesideCvtColor)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// Both conversions beside a copy pass of the same size into a texture of the same format (in the
+// "opencv" counters): the floor for any pass over these pixels.
+void colorConversionBesideCopyPass(benchmark::State& state, std::uint64_t mode, MVGLPixelFormat format) {
+    makeContextCurrent();
+    auto input = MVMMTexture::makeWithImage(photoSizedImage());
+    auto output = MVMMTexture::make({kWidth, kHeight}, format);
+    auto copyOutput = MVMMTexture::make({kWidth, kHeight}, format);
+    auto processor = std::make_shared<MVColorConversionProcessor>(input, output);
+    processor->setMode(mode);
+    auto copy = std::make_shared<MVPassthroughProcessor>(input, copyOutput);
+    GPUWait copyWait(copyOutput);
+    compareProcessor(state, processor, output, [&] {
+        copy->process();
+        copyWait();
+    });
+}
+
+void BM_ColorConversionHSVBesideCopyPass(benchmark::State& state) {
+    colorConversionBesideCopyPass(state, MVColorConversionModeRGBToHSV, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm));
+}
+BENCHMARK(BM_ColorConversionHSVBesideCopyPass)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_ColorConversionLuminanceBesideCopyPass(benchmark::State& state) {
+    colorConversionBesideCopyPass(state, MVColorConversionModeRGBToLuminance, MVGLPixelFormat(MVGLPixelFormatR8Unorm));
+}
+BENCHMARK(BM_ColorConversionLuminanceBesideCopyPass)->Unit(benchmark::kMillisecond)->UseManualTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

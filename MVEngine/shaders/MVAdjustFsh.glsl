@@ -42,12 +42,12 @@ vec3 rollOff(vec3 t) {
 
 // The source moved by a change, the change rolled off towards white above and black below, so
 // that boosted detail bends into the highlights and shadows instead of clipping them.
+// Only the side the change moves towards is worked out: the room left above when it raises, below
+// when it lowers.
 vec3 preservingEnds(vec3 source, vec3 change) {
-    vec3 up = 1.0 - source;
-    vec3 down = source;
-    vec3 raised = source + up * rollOff(max(change, 0.0) / max(up, 1e-4));
-    vec3 lowered = source - down * rollOff(max(-change, 0.0) / max(down, 1e-4));
-    return mix(lowered, raised, step(0.0, change));
+    vec3 raising = step(0.0, change);
+    vec3 room = mix(source, 1.0 - source, raising);
+    return source + (2.0 * raising - 1.0) * room * rollOff(abs(change) / max(room, 1e-4));
 }
 
 // Entry x (0..1 over the 256 entries) of a table, interpolated between the two entries around it

@@ -66,17 +66,16 @@ void main() {
     // cropped to the photo's aspect, turned a quarter when frame and photo are of opposite
     // orientation. A negative width shows the frame inverted. Frames of a black-and-white photo are
     // grey: the red channel carries the level, as one-channel textures hold it.
+    // By selection rather than a branch: a renderer that runs every branch for every pixel then
+    // does no bookkeeping of which pixels took it.
     vec2 width = abs(frameWidth);
-    if (vTexcoord.x < width.x || vTexcoord.x > 1.0 - width.x || vTexcoord.y < width.y ||
-        vTexcoord.y > 1.0 - width.y) {
-        vec2 crop = vTexcoord;
-        if (combinedAspectRatio > 1.0)
-            crop.y = (crop.y - 0.5) / combinedAspectRatio + 0.5;
-        else
-            crop.x = (crop.x - 0.5) * combinedAspectRatio + 0.5;
-        float frame = texture2D(frameTexture, flipFrameCoordinates > 0.5 ? crop.yx : crop).r;
-        color = vec3(frameWidth.x < 0.0 ? 1.0 - frame : frame);
-    }
+    bool inFrame = vTexcoord.x < width.x || vTexcoord.x > 1.0 - width.x || vTexcoord.y < width.y ||
+                   vTexcoord.y > 1.0 - width.y;
+    bool wider = combinedAspectRatio > 1.0;
+    vec2 crop = vec2(wider ? vTexcoord.x : (vTexcoord.x - 0.5) * combinedAspectRatio + 0.5,
+                     wider ? (vTexcoord.y - 0.5) / combinedAspectRatio + 0.5 : vTexcoord.y);
+    float frame = texture2D(frameTexture, flipFrameCoordinates > 0.5 ? crop.yx : crop).r;
+    color = inFrame ? vec3(frameWidth.x < 0.0 ? 1.0 - frame : frame) : color;
 
     gl_FragColor = vec4(clamp(dithered(clamp(color, 0.0, 1.0), source.a), 0.0, 1.0), source.a);
 }

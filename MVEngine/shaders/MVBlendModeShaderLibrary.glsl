@@ -33,18 +33,21 @@ vec3 mvColorBurn(vec3 b, vec3 s) {
     return mix(burnt, vec3(1.0), vec3(greaterThanEqual(b, vec3(1.0))));
 }
 
+// By selection rather than by branches that return early: a renderer that runs every branch for
+// every pixel then does no bookkeeping of which pixels have returned.
 vec3 mvBlend(float mode, vec3 b, vec3 s) {
-    if (mode == 1.0) return min(b, s);
-    if (mode == 2.0) return mvMultiply(b, s);
-    if (mode == 3.0) return mvHardLight(b, s);
-    if (mode == 4.0) return mvSoftLight(b, s);
-    if (mode == 5.0) return max(b, s);
-    if (mode == 6.0) return mvScreen(b, s);
-    if (mode == 7.0) return mvColorBurn(b, s);
-    if (mode == 8.0) return mvHardLight(s, b);
-    if (mode == 9.0) return min(b + s, vec3(1.0));
-    if (mode == 10.0) return max(b + s - 1.0, vec3(0.0));
-    return s;
+    vec3 blended = s;
+    blended = mode == 1.0 ? min(b, s) : blended;
+    blended = mode == 2.0 ? mvMultiply(b, s) : blended;
+    blended = mode == 3.0 ? mvHardLight(b, s) : blended;
+    blended = mode == 4.0 ? mvSoftLight(b, s) : blended;
+    blended = mode == 5.0 ? max(b, s) : blended;
+    blended = mode == 6.0 ? mvScreen(b, s) : blended;
+    blended = mode == 7.0 ? mvColorBurn(b, s) : blended;
+    blended = mode == 8.0 ? mvHardLight(s, b) : blended;
+    blended = mode == 9.0 ? min(b + s, vec3(1.0)) : blended;
+    blended = mode == 10.0 ? max(b + s - 1.0, vec3(0.0)) : blended;
+    return blended;
 }
 
 // The source blended with the mode and composited over the backdrop (source-over), both

@@ -26,11 +26,10 @@ void main() {
     vec4 color = texture2D(sourceTexture, vTexcoord);
     highp vec3 straight = color.a > 0.0 ? clamp(color.rgb / color.a, 0.0, 1.0) : vec3(0.0);
 
-    highp float rangeWeight = 1.0;
-    if (!disableRangeAttenuation) {
-        highp float distance = length(sqrt(straight) - rangeColor);
-        rangeWeight = 1.0 - smoothstep(0.0, 0.5 * edge0, distance);
-    }
+    // Selections rather than branches, here and below: a renderer that runs every branch for every
+    // pixel then does each step once.
+    highp float distance = length(sqrt(straight) - rangeColor);
+    highp float rangeWeight = disableRangeAttenuation ? 1.0 : 1.0 - smoothstep(0.0, 0.5 * edge0, distance);
     highp float weight = rangeWeight * texture2D(dualMaskTexture, vTexcoord).r;
 
     highp vec3 adjusted = (tonalTransform * vec4(straight, 1.0)).rgb;
@@ -39,13 +38,8 @@ void main() {
     adjusted += detailsBoost * (equalised - luminance);
     adjusted = clamp(adjusted, 0.0, 1.0);
 
-    highp vec3 result;
-    if (mode == 1.0) {
-        result = vec3(weight);
-    } else if (mode == 2.0) {
-        result = mix(straight, maskColor, 0.6 * weight);
-    } else {
-        result = mix(straight, adjusted, weight);
-    }
+    highp vec3 result = mode == 1.0   ? vec3(weight)
+                        : mode == 2.0 ? mix(straight, maskColor, 0.6 * weight)
+                                      : mix(straight, adjusted, weight);
     gl_FragColor = vec4(result * color.a, color.a);
 }

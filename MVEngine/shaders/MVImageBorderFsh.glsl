@@ -31,35 +31,33 @@ highp float mirrored(highp float t, bool keepLow) {
     return keepLow ? min(t, 1.0 - t) : max(t, 1.0 - t);
 }
 
+// Written with selections rather than branches, here and below: a renderer that runs every branch
+// for every pixel then does each step once.
 highp vec2 symmetrized(highp vec2 t, highp float mode) {
-    if (mode == 1.0 || mode == 2.0) {
-        t.y = mirrored(t.y, mode == 1.0);
-    } else if (mode == 3.0 || mode == 4.0) {
-        t.x = mirrored(t.x, mode == 3.0);
-    } else if (mode >= 5.0 && mode <= 8.0) {
-        t.x = mirrored(t.x, mode == 5.0 || mode == 7.0);
-        t.y = mirrored(t.y, mode == 5.0 || mode == 6.0);
-    }
+    bool halves = mode == 1.0 || mode == 2.0, sides = mode == 3.0 || mode == 4.0, quarters = mode >= 5.0 && mode <= 8.0;
+    t.x = sides || quarters ? mirrored(t.x, mode == 3.0 || mode == 5.0 || mode == 7.0) : t.x;
+    t.y = halves || quarters ? mirrored(t.y, mode == 1.0 || mode == 5.0 || mode == 6.0) : t.y;
     return t;
 }
 
 // How much a layer of the given thickness covers this pixel: its tile runs along the nearest edge,
 // one tile per thickness, with its top row at the image's edge.
 highp float layerCoverage(highp sampler2D tile, highp vec2 width, highp float mode, bool flipH, bool flipV) {
-    if (width.x <= 0.0 || width.y <= 0.0) return 0.0;
+    // A thickness of 0 or less divides by a stand-in and covers nothing.
+    highp vec2 divisor = max(width, vec2(1e-6));
     highp vec2 fromEdge = min(vTexcoord, 1.0 - vTexcoord);
     // Depth into the band in thicknesses, along the left/right and the top/bottom edges.
-    highp vec2 depth = fromEdge / width;
-    if (min(depth.x, depth.y) >= 1.0) return 0.0;
+    highp vec2 depth = fromEdge / divisor;
     // Distance along the edge in thicknesses: the thickness is width.y of the height, and the
     // width is aspectRatio heights long.
-    highp vec2 tileCoordinate = depth.x < depth.y ? vec2(fract(vTexcoord.y / width.y), depth.x)
-                                                  : vec2(fract(vTexcoord.x * aspectRatio / width.y), depth.y);
-    if (flipH) tileCoordinate.x = 1.0 - tileCoordinate.x;
-    if (flipV) tileCoordinate.y = 1.0 - tileCoordinate.y;
+    highp vec2 tileCoordinate = depth.x < depth.y ? vec2(fract(vTexcoord.y / divisor.y), depth.x)
+                                                  : vec2(fract(vTexcoord.x * aspectRatio / divisor.y), depth.y);
+    tileCoordinate.x = flipH ? 1.0 - tileCoordinate.x : tileCoordinate.x;
+    tileCoordinate.y = flipV ? 1.0 - tileCoordinate.y : tileCoordinate.y;
     tileCoordinate = symmetrized(tileCoordinate, mode);
     highp float value = texture2D(tile, tileCoordinate).r;
-    return smoothstep(edge0, max(edge1, edge0 + 1e-4), value);
+    bool covering = width.x > 0.0 && width.y > 0.0 && min(depth.x, depth.y) < 1.0;
+    return covering ? smoothstep(edge0, max(edge1, edge0 + 1e-4), value) : 0.0;
 }
 
 void main() {

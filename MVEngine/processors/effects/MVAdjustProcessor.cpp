@@ -41,6 +41,14 @@ cv::Mat_<uchar> lookUp(const cv::Mat_<uchar>& source, const cv::Mat_<uchar>& tab
     return result;
 }
 
+// The shader reads tables only at texel centres and interpolates between entries itself, so the
+// texture unit does not filter: a nearest fetch reads one texel where a linear one reads four.
+std::shared_ptr<MVTexture> tableTexture(std::shared_ptr<MVTexture> texture) {
+    texture->setMinFilterInterpolation(MVTextureInterpolationNearest);
+    texture->setMagFilterInterpolation(MVTextureInterpolationNearest);
+    return texture;
+}
+
 }  // namespace
 
 MVAdjustProcessor::MVAdjustProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output,
@@ -127,13 +135,13 @@ std::shared_ptr<MVColorGradient> MVAdjustProcessor::defaultColorGradient() {
 }
 
 void MVAdjustProcessor::createColorGradientTextures() {
-    toneLUTA_ = defaultColorGradient()->textureWithSamplingPoints(kTableSize);
-    toneLUTB_ = defaultColorGradient()->textureWithSamplingPoints(kTableSize);
+    toneLUTA_ = tableTexture(defaultColorGradient()->textureWithSamplingPoints(kTableSize));
+    toneLUTB_ = tableTexture(defaultColorGradient()->textureWithSamplingPoints(kTableSize));
 }
 
 const std::shared_ptr<MVTexture>& MVAdjustProcessor::detailsLUT() {
     if (!detailsLUT_) {
-        detailsLUT_ = MVTexture::textureWithImage(MVCurve::identity());
+        detailsLUT_ = tableTexture(MVTexture::textureWithImage(MVCurve::identity()));
         setAuxiliaryTexture(detailsLUT_, MVAdjustFsh::detailsLUT());
     }
     return detailsLUT_;
@@ -141,7 +149,7 @@ const std::shared_ptr<MVTexture>& MVAdjustProcessor::detailsLUT() {
 
 const std::shared_ptr<MVTexture>& MVAdjustProcessor::colorGradientTexture() {
     if (!colorGradientTexture_) {
-        colorGradientTexture_ = defaultColorGradient()->textureWithSamplingPoints(kTableSize);
+        colorGradientTexture_ = tableTexture(defaultColorGradient()->textureWithSamplingPoints(kTableSize));
         setAuxiliaryTexture(colorGradientTexture_, MVAdjustFsh::colorGradientTexture());
     }
     return colorGradientTexture_;
@@ -261,7 +269,7 @@ std::shared_ptr<MVColorGradient> MVAdjustProcessor::colorGradient() const {
 }
 
 void MVAdjustProcessor::updateColorGradient() {
-    colorGradientTexture_ = colorGradient()->textureWithSamplingPoints(kTableSize);
+    colorGradientTexture_ = tableTexture(colorGradient()->textureWithSamplingPoints(kTableSize));
     setAuxiliaryTexture(colorGradientTexture_, MVAdjustFsh::colorGradientTexture());
 }
 

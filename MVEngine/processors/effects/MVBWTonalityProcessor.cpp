@@ -19,6 +19,15 @@ cv::Mat_<uchar> blendWithIdentity(const cv::Mat_<uchar>& curve, float weight) {
     return blend;
 }
 
+// The shader reads the tone table only at texel centres and interpolates between entries itself,
+// so the texture unit does not filter: a nearest fetch reads one texel where a linear one reads four.
+std::shared_ptr<MVTexture> toneTableTexture() {
+    auto texture = MVTexture::textureWithImage(MVCurve::identity());
+    texture->setMinFilterInterpolation(MVTextureInterpolationNearest);
+    texture->setMagFilterInterpolation(MVTextureInterpolationNearest);
+    return texture;
+}
+
 }  // namespace
 
 cv::Size2d MVBWTonalityProcessor::smoothTextureSizeForInputSize(cv::Size2d inputSize) {
@@ -41,7 +50,7 @@ std::shared_ptr<MVTexture> MVBWTonalityProcessor::identityGradientTexture() {
 MVBWTonalityProcessor::MVBWTonalityProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output)
     : MVOneShotImageProcessor(MVPassthroughShaderVsh::source(), MVBWTonalityFsh::source(), input,
                               {{MVBWTonalityFsh::smoothTexture(), createSmoothTexture(input)},
-                               {MVBWTonalityFsh::toneLUT(), MVTexture::textureWithImage(MVCurve::identity())},
+                               {MVBWTonalityFsh::toneLUT(), toneTableTexture()},
                                {MVBWTonalityFsh::colorGradient(), identityGradientTexture()}},
                               std::move(output)) {
     setDefaultValues();

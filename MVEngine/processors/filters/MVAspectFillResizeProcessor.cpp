@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <opencv2/imgproc.hpp>
 
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVAssert.h"
@@ -14,6 +15,27 @@ bool drawable(const MVTexture& texture) {
     return texture.pixelFormat().bitDepth() == MVGLPixelBitDepth8 &&
            (texture.pixelFormat().components() == MVGLPixelComponentsR ||
             texture.pixelFormat().components() == MVGLPixelComponentsRGBA);
+}
+
+// The part of an input of the given size that the drawn rect shows in an output of the given size,
+// in whole input pixels.
+cv::Rect shownPart(cv::Size in, cv::Size out, cv::Size2d drawn) {
+    const double width = std::min<double>(in.width, std::round(out.width * in.width / drawn.width));
+    const double height = std::min<double>(in.height, std::round(out.height * in.height / drawn.height));
+    return cv::Rect(static_cast<int>(std::round((in.width - width) * 0.5)),
+                    static_cast<int>(std::round((in.height - height) * 0.5)), std::max(1, static_cast<int>(width)),
+                    std::max(1, static_cast<int>(height)));
+}
+
+// Area averaging when shrinking, cubic interpolation when enlarging, as high-quality 2-D drawing
+// resamples. Cubic lobes may carry premultiplied colour past its alpha, which is cut back.
+void resample(const cv::Mat& shown, cv::Mat& target) {
+    const bool shrinking = target.cols < shown.cols || target.rows < shown.rows;
+    cv::resize(shown, target, target.size(), 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_CUBIC);
+    if (shrinking || target.channels() != 4) return;
+    target.forEach<cv::Vec4b>([](cv::Vec4b& pixel, const int*) {
+        for (int c = 0; c < 3; ++c) pixel[c] = std::min(pixel[c], pixel[3]);
+    });
 }
 
 }  // namespace
@@ -32,6 +54,13 @@ void MVAspectFillResizeProcessor::process() {
     const pf::Rect rect = pf::Rect::make((out.width - width) * 0.5, (out.height - height) * 0.5, width, height);
 
     inputTexture_->mappedImageForReading([&](const cv::Mat& pixels, bool) {
+        if (inputTexture_->pixelFormat().components() == outputTexture_->pixelFormat().components()) {
+            // Straight resampling of the shown part in memory: what the drawing below makes, within
+            // the differences of two resampling kernels, and many times faster than its filter.
+            const cv::Rect shown = shownPart(pixels.size(), cv::Size(out), cv::Size2d(width, height));
+            outputTexture_->mappedImageForWriting([&](cv::Mat* target, bool) { resample(pixels(shown), *target); });
+            return;
+        }
         auto image = pf::Image::withMat(pixels);
         MVAssert(image.ok(), "The input's pixels make no image: %s", image.error().debugDescription().c_str());
         outputTexture_->mappedImageForWriting([&](cv::Mat* target, bool) {

@@ -6,16 +6,17 @@
 
 class MVTexture;
 
-// Resizes on the CPU with 2-D drawing: the input scaled to cover the whole output with its aspect
-// ratio kept, centred, and cut where it overhangs. For byte textures of one or four channels
-// (images a 2-D drawing context can take). No input model.
+// Resizes on the CPU: the input scaled to cover the whole output with its aspect ratio kept,
+// centred, and cut where it overhangs. For byte textures of one or four channels; between equal
+// channel counts OpenCV resamples the shown part (area averaging when shrinking, cubic when
+// enlarging), between one and four channels 2-D drawing converts as it draws. No input model.
 class MVAspectFillResizeProcessor : public MVImageProcessor {
     PF_CLASS(MVAspectFillResizeProcessor, MVImageProcessor)
 
 public:
     MVAspectFillResizeProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output);
 
-    // Draws at once on the calling thread, with high-quality interpolation.
+    // Resizes at once on the calling thread, with high-quality interpolation.
     void process() override;
 
     const std::shared_ptr<MVTexture>& inputTexture() const { return inputTexture_; }

@@ -43,6 +43,25 @@ TEST_P(MVAspectFillResizeProcessorTest, CoversTheOutputWithTheMiddleOfTheInput) 
     }
 }
 
+// Enlarging interpolates with lobes that overshoot at hard edges. Where opaque black meets
+// half-transparent grey, colour rises as alpha falls, and the lobes would carry premultiplied
+// colour past its alpha on the grey side; a clear region must stay clear.
+TEST_P(MVAspectFillResizeProcessorTest, EnlargingKeepsPremultipliedColourWithinAlpha) {
+    cv::Mat image(40, 60, CV_8UC4, cv::Scalar::all(0));
+    image(cv::Rect(10, 0, 20, 40)).setTo(cv::Scalar(0, 0, 0, 255));
+    image(cv::Rect(30, 0, 20, 40)).setTo(cv::Scalar(128, 128, 128, 128));
+    auto input = MVMMTexture::makeWithImage(image);
+    auto output = rgbaTexture({120, 120});  // the middle 40 x 40, three times larger
+    MVAspectFillResizeProcessor(input, output).process();
+    const cv::Mat result = output->image();
+    int overAlpha = 0;
+    for (auto p = result.begin<cv::Vec4b>(); p != result.end<cv::Vec4b>(); ++p)
+        if ((*p)[0] > (*p)[3] || (*p)[1] > (*p)[3] || (*p)[2] > (*p)[3]) ++overAlpha;
+    EXPECT_EQ(overAlpha, 0);
+    EXPECT_EQ(result.at<cv::Vec4b>(60, 30), cv::Vec4b(0, 0, 0, 255));
+    EXPECT_EQ(result.at<cv::Vec4b>(60, 90), cv::Vec4b(128, 128, 128, 128));
+}
+
 TEST_P(MVAspectFillResizeProcessorTest, DrawsOnlyByteTexturesOfOneOrFourChannels) {
     auto input = rgbaTexture({20, 10});
     auto halves = MVMMTexture::make({10, 10}, MVGLPixelFormat(MVGLPixelFormatRGBA16Float));
