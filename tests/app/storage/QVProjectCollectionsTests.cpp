@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVException.h"
@@ -16,6 +17,7 @@
 #include "app/storage/QVSQLiteConnectionManager.h"
 #include "app/storage/QVSQLiteStorageManager.h"
 #include "app/storage/QVSavedProjects.h"
+#include "app/storage/QVSession.h"
 #include "app/storage/QVStorageKeys.h"
 #include "app/storage/QVUnsavedProjects.h"
 #include "platform/foundation/AppFolders.h"
@@ -163,6 +165,74 @@ TEST_F(QVProjectCollectionsTest, KeyProjectsFollowTheirProjectsAndAnnounceChange
                                                             {pf::Value(photo("kept.jpg")), pf::Value(3)}}),
                                    qv_keyForKeyProjects()));
     EXPECT_TRUE(QVKeyProjects::make(manager, storage, bus)->assetToKeyProject().empty());
+}
+
+std::shared_ptr<MVTexture> flat(int value, int cols, int rows) {
+    auto texture = MVTexture::textureWithSize(cv::Size2d(cols, rows), MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), true);
+    texture->load(cv::Mat(rows, cols, CV_8UC4, cv::Scalar(value, value, value, 255)));
+    return texture;
+}
+
+TEST_F(QVProjectCollectionsTest, ASessionRecordsEachEditBeforeItShowsIt) {
+    auto saved = QVSavedProjects::make(manager, bus);
+    auto unsaved = QVUnsavedProjects::make(manager, std::make_shared<QVSessionsSettings>());
+    auto keyProjects = QVKeyProjects::make(manager, storage, bus);
+    auto source = photo("open.jpg");
+    auto project = QVProject::initWithSourceAsset(source);
+    auto unedited = flat(10, 8, 6);
+    auto session = QVSession::initWithProject(project, unedited, unedited->clone(), pf::Dictionary{{"Orientation", 1}},
+                                              saved, unsaved, keyProjects);
+    auto shown = session->mainScreenTexture();
+    ASSERT_TRUE(session->undoEdit());  // nothing to undo
+    EXPECT_EQ(session->mainScreenTexture(), shown);
+
+    // A failed push: the folder cannot be made. Nothing changes on screen, in the lists or the map.
+    std::ofstream(pf::AppFolders::documentsDirectory() / "Sessions") << "in the way";
+    EXPECT_FALSE(session->pushEdit(flat(50, 8, 6), "Tone").ok());
+    EXPECT_FALSE(session->canRestoreEditedImage());
+    EXPECT_EQ(session->mainScreenTexture(), shown);
+    EXPECT_NEAR(cv::mean(shown->image())[0], 10, 0.5);
+    EXPECT_TRUE(eventsOf<QVKeyProjectEvent>().empty());
+    EXPECT_TRUE(unsaved->assets().empty());
+    fs::remove(pf::AppFolders::documentsDirectory() / "Sessions");
+
+    // The same size is copied into the shown texture; a crop replaces it.
+    ASSERT_TRUE(session->pushEdit(flat(50, 8, 6), "Tone"));
+    EXPECT_EQ(session->mainScreenTexture(), shown);
+    EXPECT_NEAR(cv::mean(shown->image())[0], 50, 0.5);
+    EXPECT_EQ(eventsOf<QVKeyProjectEvent>().size(), 1u);
+    EXPECT_EQ(keyProjects->keyProjectForAsset(source), project);
+    EXPECT_EQ(unsaved->assets(), std::vector{project});
+    ASSERT_TRUE(session->pushEdit(flat(90, 4, 3), "Crop"));
+    EXPECT_NE(session->mainScreenTexture(), shown);
+    EXPECT_EQ(project->editingSteps(), 3u);
+    EXPECT_EQ(eventsOf<QVKeyProjectEvent>().size(), 1u);
+    // Each step records its own size.
+    const int widths[] = {8, 8, 4};
+    for (std::size_t i = 0; i < 3; ++i) {
+        auto item = project->undoStack()->itemAtIndex(i, {});
+        EXPECT_EQ(item->get("Metadata")["PixelWidth"], pf::Value(widths[i])) << i;
+        EXPECT_EQ(item->get("Metadata")["Orientation"], pf::Value(1)) << i;
+    }
+    EXPECT_EQ(session->metadata()["PixelHeight"], pf::Value(3));
+
+    // Undo and redo show the steps; a failed read keeps what is shown.
+    ASSERT_TRUE(session->undoEdit());
+    EXPECT_NEAR(cv::mean(session->mainScreenTexture()->image())[0], 50, 2);
+    fs::remove(fs::path(*project->sessionPath()->path()) / "0_Texture.jpg");
+    auto before = session->mainScreenTexture();
+    EXPECT_FALSE(session->undoEdit().ok());
+    EXPECT_EQ(session->mainScreenTexture(), before);
+    EXPECT_EQ(project->currentEditingStep(), 2u);
+    ASSERT_TRUE(session->redoEdit());
+
+    // Reopened as an edited project it shows its current step; without its first step it does not open.
+    auto reopened = QVSession::sessionWithEditedProject(project, saved, unsaved, keyProjects);
+    EXPECT_FALSE(reopened.ok());
+    ASSERT_TRUE(saved->addProject(project));
+    ASSERT_TRUE(session->pushEdit(flat(70, 4, 3), "Again"));  // filed in the saved list now
+    EXPECT_EQ(unsaved->assets(), std::vector{project});
+    EXPECT_EQ(saved->assets(), std::vector{project});
 }
 
 }  // namespace
