@@ -5,13 +5,17 @@
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
 #include "app/foundation/localization/QVError.h"
+#include "app/library/QVFileAsset.h"
 #include "app/storage/QVProject.h"
 #include "app/storage/QVStorageKeys.h"
 #include "app/storage/QVStorageManager.h"
+#include "platform/runtime/ClassRegistry.h"
 
 QVProjectsManager::QVProjectsManager(std::shared_ptr<QVStorageManager> storageManager)
     : storageManager_(std::move(storageManager)) {
     MVParameterAssert(storageManager_ != nullptr, "storageManager");
+    // Stored records name their classes; a fresh process must know them before the first read.
+    pf::registerClasses<QVProject, QVUndoStack, QVUndoStackObject, QVFilePath, QVFileAsset>();
 }
 
 QVProjectsManager::~QVProjectsManager() = default;

@@ -3,6 +3,7 @@
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
 #include "app/storage/QVStorageManager.h"
+#include "platform/runtime/ClassRegistry.h"
 
 QVSettings::QVSettings() {
     setAnimatedSessionSettings(std::make_shared<QVAnimatedSessionSettings>());
@@ -30,6 +31,10 @@ std::shared_ptr<QVSettings> QVSettings::settingsWithStorageManager(std::shared_p
                                                                    const std::string& storageKey) {
     MVParameterAssert(storageManager != nullptr);
     MVParameterAssert(!storageKey.empty());
+    // The reader finds classes by name only: a process that has not yet made a settings object
+    // must still know every class a stored tree names.
+    pf::registerClasses<QVSettings, QVAnimatedSessionSettings, QVCameraSettings, QVExportSettings, QVPresetsSettings,
+                        QVSessionsSettings, QVToolTipsSettings>();
     std::shared_ptr<QVSettings> settings;
     auto stored = storageManager->objectForKeyWithError(storageKey);
     if (!stored) {
