@@ -128,7 +128,7 @@ Result<DeviceProfile> DeviceProfile::fromJSON(std::string_view text) {
     };
     check(refuseUnknownKeys(root,
                             {"idiom", "model", "machine", "systemName", "systemVersion", "screen", "sizeClasses",
-                             "physicalMemory", "identifierForVendor"},
+                             "physicalMemory", "maxTextureSize", "identifierForVendor"},
                             ""));
     check(readName(root, "idiom", "idiom", IdiomNames, profile.idiom));
     check(readString(root, "model", profile.model));
@@ -157,6 +157,12 @@ Result<DeviceProfile> DeviceProfile::fromJSON(std::string_view text) {
         if (!it->second.is_number_unsigned() || it->second.get<std::uint64_t>() == 0)
             return invalid("physicalMemory", "must be a positive whole number of bytes");
         profile.physicalMemory = it->second.get<std::uint64_t>();
+    }
+    if (auto it = root.find("maxTextureSize"); it != root.end()) {
+        if (!it->second.is_number_unsigned() || it->second.get<std::uint64_t>() == 0 ||
+            it->second.get<std::uint64_t>() > DeviceProfile::MaxTextureSide)
+            return invalid("maxTextureSize", "must be a positive whole number of pixels");
+        profile.maxTextureSize = static_cast<std::uint32_t>(it->second.get<std::uint64_t>());
     }
     if (auto it = root.find("identifierForVendor"); it != root.end()) {
         std::optional<std::string> uuid;

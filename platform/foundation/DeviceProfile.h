@@ -25,7 +25,7 @@ enum class UserInterfaceSizeClass : int { Unspecified = 0, Compact = 1, Regular 
 //     "systemName": "iOS", "systemVersion": "10.3",
 //     "screen": { "width": 375, "height": 667, "scale": 2, "nativeScale": 2 },
 //     "sizeClasses": { "horizontal": "compact", "vertical": "regular" },
-//     "physicalMemory": 2147483648,
+//     "physicalMemory": 2147483648, "maxTextureSize": 4096,
 //     "identifierForVendor": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F" }
 // Screen sizes are in points, portrait; nativeScale defaults to scale. Unknown keys are refused,
 // so that a misspelt key is not silently replaced by a default.
@@ -43,6 +43,10 @@ struct DeviceProfile {
     UserInterfaceSizeClass horizontalSizeClass = UserInterfaceSizeClass::Compact;
     UserInterfaceSizeClass verticalSizeClass = UserInterfaceSizeClass::Regular;
     std::uint64_t physicalMemory = 2ull << 30;
+    // The largest texture side of the device's GPU, for code that must bound images while no GL
+    // context is current.
+    std::uint32_t maxTextureSize = 4096;
+    static constexpr std::uint32_t MaxTextureSide = 1u << 16;
     // Upper-case canonical UUID text; empty means "derive one for this machine" (see Device).
     std::string identifierForVendor;
 

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Result.h"
+#include "platform/runtime/ClassDescription.h"
+#include "platform/runtime/Object.h"
+
+class QVEventBus;
+class QVProject;
+class QVProjectsManager;
+
+// The saved projects, least recently filed first, stored as the collection "Saved Sessions".
+// Adding a project posts a project-added event, removing one a project-removed event. A change
+// that the store refuses is returned and the list stays as it was, so memory never runs ahead of
+// the store.
+class QVSavedProjects : public pf::Object {
+    PF_CLASS(QVSavedProjects, pf::Object)
+public:
+    static constexpr const char* collectionKey = "Saved Sessions";
+
+    QVSavedProjects() = default;
+    static std::shared_ptr<QVSavedProjects> make(std::shared_ptr<QVProjectsManager> projectsManager,
+                                                 std::shared_ptr<QVEventBus> bus = nullptr);
+
+    const std::vector<std::shared_ptr<QVProject>>& assets() const { return assets_; }
+    std::string identifier() const { return collectionKey; }
+    std::string name() const;
+    std::uint64_t size() const;
+    bool contains(const QVProject& project) const;
+
+    pf::Status addProject(const std::shared_ptr<QVProject>& project);
+    pf::Status removeProject(const std::shared_ptr<QVProject>& project);
+    pf::Status removeAllProjects();
+
+private:
+    pf::Status store(std::vector<std::shared_ptr<QVProject>> assets);
+    void post(const std::shared_ptr<pf::Object>& event);
+
+    std::shared_ptr<QVProjectsManager> projectsManager_;
+    std::shared_ptr<QVEventBus> bus_;
+    std::vector<std::shared_ptr<QVProject>> assets_;
+};

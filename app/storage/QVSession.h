@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <opencv2/core/types.hpp>
+
+#include "platform/foundation/Result.h"
+#include "platform/foundation/Value.h"
+#include "platform/runtime/ClassDescription.h"
+#include "platform/runtime/Object.h"
+
+class MVTexture;
+class QVKeyProjects;
+class QVProject;
+class QVSavedProjects;
+class QVUnsavedProjects;
+
+// The open editing session of the photo on the main screen: its project, the photo as loaded,
+// the current image and the loaded metadata. Each accepted feature result is pushed as one edit.
+//
+// A push records before it shows: the project's steps are written first, and only when they are
+// stored does the session make the project its photo's key project, replace the main-screen
+// texture and file the project; a failed push leaves screen, key project and lists as they were.
+// Every step records its own pixel size in its metadata (the unedited step the photo's size, an
+// edit the size of its texture), so a crop exports at the cropped size.
+class QVSession : public pf::Object {
+    PF_CLASS(QVSession, pf::Object)
+public:
+    // Records a pixel size in a copy of metadata (the image metadata's own setSize).
+    using MetadataSizer = std::function<pf::Value(const pf::Value& metadata, cv::Size size)>;
+
+    QVSession() = default;
+    static std::shared_ptr<QVSession> initWithProject(std::shared_ptr<QVProject> project,
+                                                      std::shared_ptr<MVTexture> uneditedTexture,
+                                                      std::shared_ptr<MVTexture> mainScreenTexture, pf::Value metadata,
+                                                      std::shared_ptr<QVSavedProjects> savedProjects,
+                                                      std::shared_ptr<QVUnsavedProjects> unsavedProjects,
+                                                      std::shared_ptr<QVKeyProjects> keyProjects);
+    // Opens a project with edits: its first and its current step are read now.
+    static pf::Result<std::shared_ptr<QVSession>> sessionWithEditedProject(
+        std::shared_ptr<QVProject> project, std::shared_ptr<QVSavedProjects> savedProjects,
+        std::shared_ptr<QVUnsavedProjects> unsavedProjects, std::shared_ptr<QVKeyProjects> keyProjects);
+
+    static void setMetadataSizer(MetadataSizer sizer);
+
+    const std::shared_ptr<QVProject>& project() const { return project_; }
+    const std::shared_ptr<MVTexture>& uneditedTexture() const { return uneditedTexture_; }
+    const std::shared_ptr<MVTexture>& mainScreenTexture() const { return mainScreenTexture_; }
+    const pf::Value& loadedMetadata() const { return loadedMetadata_; }
+    // The project's current step's metadata, else the loaded one.
+    pf::Value metadata() const;
+    bool canRestoreEditedImage() const { return canRestoreEditedImage_; }
+    bool canUndo() const;
+    bool canRedo() const;
+
+    pf::Status pushEdit(const std::shared_ptr<MVTexture>& texture, const std::string& description);
+    // Nothing to undo or redo is no error. A failed read keeps the main-screen texture and the
+    // position and returns the error.
+    pf::Status undoEdit();
+    pf::Status redoEdit();
+    pf::Status restoreEditedImageToTarget(const std::shared_ptr<MVTexture>& target);
+
+private:
+    pf::Status moved(pf::Result<std::shared_ptr<MVTexture>> texture);
+    static pf::Value sized(const pf::Value& metadata, cv::Size size);
+
+    std::shared_ptr<QVProject> project_;
+    std::shared_ptr<MVTexture> uneditedTexture_;
+    std::shared_ptr<MVTexture> mainScreenTexture_;
+    pf::Value loadedMetadata_;
+    std::shared_ptr<QVSavedProjects> savedProjects_;
+    std::shared_ptr<QVUnsavedProjects> unsavedProjects_;
+    std::shared_ptr<QVKeyProjects> keyProjects_;
+    bool canRestoreEditedImage_ = true;
+};

@@ -1,0 +1,12 @@
+#include "app/tutorials/QVToolTipsSettings.h"
+
+#include "MVKit/MVLogger.h"
+#include "app/storage/QVStorageKeys.h"
+#include "app/storage/QVStorageManager.h"
+
+void QVToolTipsSettings::resetAllToolTips(QVStorageManager& storage) {
+    for (const auto& key : storage.keysWithPrefix(qv_keyPrefixForToolTips()))
+        if (auto removed = storage.removeObjectForKey(key); !removed)
+            MVLogError("Failed removing tool tip state %s: %s", key.c_str(),
+                       removed.error().debugDescription().c_str());
+}

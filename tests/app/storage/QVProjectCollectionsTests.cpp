@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVKit/MVException.h"
+#include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/events/QVKeyProjectEvent.h"
+#include "app/foundation/events/QVProjectEvent.h"
+#include "app/foundation/settings/QVSessionsSettings.h"
+#include "app/library/QVFileAsset.h"
+#include "app/storage/QVActiveProject.h"
+#include "app/storage/QVKeyProjects.h"
+#include "app/storage/QVProject.h"
+#include "app/storage/QVProjectsManager.h"
+#include "app/storage/QVSQLiteConnectionManager.h"
+#include "app/storage/QVSQLiteStorageManager.h"
+#include "app/storage/QVSavedProjects.h"
+#include "app/storage/QVSession.h"
+#include "app/storage/QVStorageKeys.h"
+#include "app/storage/QVUnsavedProjects.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "tests/MVEngine/gpu/GPUTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Recorder : public pf::Object {
+    PF_CLASS(Recorder, pf::Object)
+public:
+    std::vector<std::shared_ptr<pf::Object>> events;
+    void onEvent(const std::shared_ptr<pf::Object>& event) { events.push_back(event); }
+};
+
+class QVProjectCollectionsTest : public gputest::GPUTest3 {
+protected:
+    void SetUp() override {
+        GPUTest3::SetUp();
+        pf::AppFolders::setRootOverride(root.path());
+        center = pf::NotificationCenter::make();
+        storage = *QVSQLiteStorageManager::storageWithDatabase(
+            (pf::AppFolders::documentsDirectory() / "Quarvel.db").string(), connections, center);
+        manager = std::make_shared<QVProjectsManager>(storage);
+        bus = std::make_shared<QVEventBus>();
+        recorder = std::make_shared<Recorder>();
+        bus->observeClass(&pf::Object::staticClass(), recorder, "onEvent:", &Recorder::onEvent);
+    }
+    void TearDown() override {
+        pf::AppFolders::setRootOverride(std::nullopt);
+        GPUTest3::TearDown();
+    }
+    std::shared_ptr<QVFileAsset> photo(const std::string& name) {
+        return QVFileAsset::assetWithFilePath(QVFilePath::filePathWithPrefixPathType(QVFilePath::Bundle, name));
+    }
+    std::shared_ptr<QVProject> editedProject(const std::string& name) {
+        auto project = QVProject::initWithSourceAsset(photo(name));
+        auto texture = MVTexture::textureWithSize(cv::Size2d(4, 4), MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), true);
+        texture->load(cv::Mat(4, 4, CV_8UC4, cv::Scalar(9, 9, 9, 255)));
+        EXPECT_TRUE(project->pushEdit(texture, std::nullopt).ok());
+        EXPECT_TRUE(project->pushEdit(texture, std::string("Edit")).ok());
+        return project;
+    }
+    bool exists(const QVProject& project) {
+        return storage->keyExists(qv_keyForProjectWithIdentifier(project.identifier())) &&
+               fs::exists(*project.sessionPath()->path());
+    }
+    template <class E>
+    std::vector<std::shared_ptr<E>> eventsOf() const {
+        std::vector<std::shared_ptr<E>> found;
+        for (const auto& event : recorder->events)
+            if (auto typed = std::dynamic_pointer_cast<E>(event)) found.push_back(typed);
+        return found;
+    }
+
+    qvtest::TemporaryDirectory root;
+    QVSQLiteConnectionManager connections;
+    std::shared_ptr<pf::NotificationCenter> center;
+    std::shared_ptr<QVSQLiteStorageManager> storage;
+    std::shared_ptr<QVProjectsManager> manager;
+    std::shared_ptr<QVEventBus> bus;
+    std::shared_ptr<Recorder> recorder;
+};
+
+TEST_F(QVProjectCollectionsTest, TheSavedListFilesProjectsAndPostsAdditionsAndRemovals) {
+    auto saved = QVSavedProjects::make(manager, bus);
+    auto a = editedProject("a.jpg"), b = editedProject("b.jpg");
+    ASSERT_TRUE(saved->addProject(a));
+    ASSERT_TRUE(saved->addProject(b));
+    EXPECT_EQ(eventsOf<QVProjectEvent>().size(), 2u);
+    ASSERT_TRUE(saved->addProject(b));  // already last: nothing
+    ASSERT_TRUE(saved->addProject(a));  // moved to the end, no event
+    EXPECT_EQ(eventsOf<QVProjectEvent>().size(), 2u);
+    EXPECT_EQ(saved->assets(), (std::vector{b, a}));
+    auto stranger = editedProject("c.jpg");
+    ASSERT_TRUE(saved->removeProject(stranger));  // posted even when not listed
+    ASSERT_EQ(eventsOf<QVProjectEvent>().size(), 3u);
+    EXPECT_EQ(eventsOf<QVProjectEvent>().back()->type(), QVProjectEvent::Removed);
+    EXPECT_EQ(QVSavedProjects::make(manager, bus)->assets(), (std::vector{b, a}));  // read back in order
+}
+
+TEST_F(QVProjectCollectionsTest, TheUnsavedListKeepsItsCapacityAndOthersKeepTheirProjects) {
+    auto settings = std::make_shared<QVSessionsSettings>();
+    auto unsaved = QVUnsavedProjects::make(manager, settings);
+    auto active = QVActiveProject::make(manager);
+    auto saved = QVSavedProjects::make(manager, bus);
+    std::vector<std::shared_ptr<QVProject>> projects;
+    for (int i = 0; i < 11; ++i) projects.push_back(editedProject(std::to_string(i) + ".jpg"));
+    ASSERT_TRUE(active->setActiveProject(projects[0]));
+    ASSERT_TRUE(saved->addProject(projects[1]));
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(unsaved->pushProject(projects[i]));
+    ASSERT_TRUE(unsaved->pushProject(projects[10]));  // drops 0, which the active list still holds
+    EXPECT_EQ(unsaved->assets().size(), 10u);
+    EXPECT_TRUE(exists(*projects[0]));
+    settings->setUnsavedSessionsCapacity(3);  // drops 1 to 7: 1 is saved, the rest go
+    EXPECT_EQ(unsaved->assets(), (std::vector{projects[8], projects[9], projects[10]}));
+    EXPECT_TRUE(exists(*projects[1]));
+    for (int i = 2; i < 8; ++i) EXPECT_FALSE(exists(*projects[i])) << i;
+    settings->setUnsavedSessionsCapacity(QVSessionsSettings::unlimitedCapacity);
+    EXPECT_EQ(unsaved->assets().size(), 3u);
+    // The active project is read back at the next start; changing it deletes the old one.
+    EXPECT_EQ(QVActiveProject::make(manager)->activeProject(), projects[0]);
+    ASSERT_TRUE(active->setActiveProject(projects[8]));
+    EXPECT_FALSE(exists(*projects[0]));
+    EXPECT_TRUE(exists(*projects[8]));
+    // A change the store refuses leaves the list as it was.
+    pf::Status refused;
+    ASSERT_TRUE(storage->transaction(
+        [&](QVStorageManager&) {
+            refused = unsaved->removeAllProjects();
+            return true;
+        },
+        nullptr));
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(unsaved->assets().size(), 3u);
+}
+
+TEST_F(QVProjectCollectionsTest, KeyProjectsFollowTheirProjectsAndAnnounceChanges) {
+    auto saved = QVSavedProjects::make(manager, bus);
+    auto kept = editedProject("kept.jpg"), gone = editedProject("gone.jpg");
+    ASSERT_TRUE(saved->addProject(kept));
+    ASSERT_TRUE(saved->addProject(gone));
+    auto keyProjects = QVKeyProjects::make(manager, storage, bus);
+    keyProjects->setKeyProject(kept, photo("kept.jpg"));
+    keyProjects->setKeyProject(gone, photo("gone.jpg"));
+    EXPECT_EQ(eventsOf<QVKeyProjectEvent>().size(), 2u);
+    // An asset read back from the store finds the entry by value.
+    EXPECT_EQ(keyProjects->keyProjectForAsset(photo("kept.jpg")), kept);
+    EXPECT_THROW(keyProjects->setKeyProject(nullptr, photo("x.jpg")), MVInvalidArgumentException);
+
+    ASSERT_TRUE(saved->removeProject(gone));  // deleted: no collection holds it
+    recorder->events.clear();
+    auto restarted = QVKeyProjects::make(std::make_shared<QVProjectsManager>(storage), storage, bus);
+    ASSERT_EQ(eventsOf<QVKeyProjectEvent>().size(), 1u);
+    EXPECT_EQ(restarted->assetToKeyProject().size(), 1u);
+    EXPECT_EQ(restarted->keyProjectForAsset(photo("kept.jpg"))->identifier(), kept->identifier());
+    restarted->removeKeyProjectForAsset(photo("nothing.jpg"));
+    EXPECT_EQ(eventsOf<QVKeyProjectEvent>().size(), 1u);
+
+    // Entries of the wrong kind in the stored map are skipped, not trusted.
+    ASSERT_TRUE(storage->setObject(pf::Value(pf::Dictionary{{pf::Value("not an asset"), kept->identifier()},
+                                                            {pf::Value(photo("kept.jpg")), pf::Value(3)}}),
+                                   qv_keyForKeyProjects()));
+    EXPECT_TRUE(QVKeyProjects::make(manager, storage, bus)->assetToKeyProject().empty());
+}
+
+std::shared_ptr<MVTexture> flat(int value, int cols, int rows) {
+    auto texture = MVTexture::textureWithSize(cv::Size2d(cols, rows), MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), true);
+    texture->load(cv::Mat(rows, cols, CV_8UC4, cv::Scalar(value, value, value, 255)));
+    return texture;
+}
+
+TEST_F(QVProjectCollectionsTest, ASessionRecordsEachEditBeforeItShowsIt) {
+    auto saved = QVSavedProjects::make(manager, bus);
+    auto unsaved = QVUnsavedProjects::make(manager, std::make_shared<QVSessionsSettings>());
+    auto keyProjects = QVKeyProjects::make(manager, storage, bus);
+    auto source = photo("open.jpg");
+    auto project = QVProject::initWithSourceAsset(source);
+    auto unedited = flat(10, 8, 6);
+    auto session = QVSession::initWithProject(project, unedited, unedited->clone(), pf::Dictionary{{"Orientation", 1}},
+                                              saved, unsaved, keyProjects);
+    auto shown = session->mainScreenTexture();
+    ASSERT_TRUE(session->undoEdit());  // nothing to undo
+    EXPECT_EQ(session->mainScreenTexture(), shown);
+
+    // A failed push: the folder cannot be made. Nothing changes on screen, in the lists or the map.
+    std::ofstream(pf::AppFolders::documentsDirectory() / "Sessions") << "in the way";
+    EXPECT_FALSE(session->pushEdit(flat(50, 8, 6), "Tone").ok());
+    EXPECT_FALSE(session->canRestoreEditedImage());
+    EXPECT_EQ(session->mainScreenTexture(), shown);
+    EXPECT_NEAR(cv::mean(shown->image())[0], 10, 0.5);
+    EXPECT_TRUE(eventsOf<QVKeyProjectEvent>().empty());
+    EXPECT_TRUE(unsaved->assets().empty());
+    fs::remove(pf::AppFolders::documentsDirectory() / "Sessions");
+
+    // The same size is copied into the shown texture; a crop replaces it.
+    ASSERT_TRUE(session->pushEdit(flat(50, 8, 6), "Tone"));
+    EXPECT_EQ(session->mainScreenTexture(), shown);
+    EXPECT_NEAR(cv::mean(shown->image())[0], 50, 0.5);
+    EXPECT_EQ(eventsOf<QVKeyProjectEvent>().size(), 1u);
+    EXPECT_EQ(keyProjects->keyProjectForAsset(source), project);
+    EXPECT_EQ(unsaved->assets(), std::vector{project});
+    ASSERT_TRUE(session->pushEdit(flat(90, 4, 3), "Crop"));
+    EXPECT_NE(session->mainScreenTexture(), shown);
+    EXPECT_EQ(project->editingSteps(), 3u);
+    EXPECT_EQ(eventsOf<QVKeyProjectEvent>().size(), 1u);
+    // Each step records its own size.
+    const int widths[] = {8, 8, 4};
+    for (std::size_t i = 0; i < 3; ++i) {
+        auto item = project->undoStack()->itemAtIndex(i, {});
+        EXPECT_EQ(item->get("Metadata")["PixelWidth"], pf::Value(widths[i])) << i;
+        EXPECT_EQ(item->get("Metadata")["Orientation"], pf::Value(1)) << i;
+    }
+    EXPECT_EQ(session->metadata()["PixelHeight"], pf::Value(3));
+
+    // Undo and redo show the steps; a failed read keeps what is shown.
+    ASSERT_TRUE(session->undoEdit());
+    EXPECT_NEAR(cv::mean(session->mainScreenTexture()->image())[0], 50, 2);
+    fs::remove(fs::path(*project->sessionPath()->path()) / "0_Texture.jpg");
+    auto before = session->mainScreenTexture();
+    EXPECT_FALSE(session->undoEdit().ok());
+    EXPECT_EQ(session->mainScreenTexture(), before);
+    EXPECT_EQ(project->currentEditingStep(), 2u);
+    ASSERT_TRUE(session->redoEdit());
+
+    // Reopened as an edited project it shows its current step; without its first step it does not open.
+    auto reopened = QVSession::sessionWithEditedProject(project, saved, unsaved, keyProjects);
+    EXPECT_FALSE(reopened.ok());
+    ASSERT_TRUE(saved->addProject(project));
+    ASSERT_TRUE(session->pushEdit(flat(70, 4, 3), "Again"));  // filed in the saved list now
+    EXPECT_EQ(unsaved->assets(), std::vector{project});
+    EXPECT_EQ(saved->assets(), std::vector{project});
+}
+
+}  // namespace
