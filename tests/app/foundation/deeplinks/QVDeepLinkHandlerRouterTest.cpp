@@ -8,10 +8,12 @@
 #include "MVKit/MVException.h"
 #include "MVKit/MVLogger.h"
 #include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/deeplinks/QVDeepLinkEntry.h"
 #include "app/foundation/deeplinks/QVPushNotificationHandler.h"
 #include "app/foundation/deeplinks/QVPushNotificationPayload.h"
 #include "app/foundation/events/QVPushNotificationEvent.h"
 #include "app/foundation/localization/QVError.h"
+#include "platform/foundation/NotificationEntryPoint.h"
 #include "platform/runtime/Injector.h"
 
 namespace {
@@ -199,6 +201,27 @@ TEST_F(QVDeepLinkHandlerRouterTest, PushPayloadsOpenLinksOrPostAlerts) {
     }
     EXPECT_TRUE(capturedLog().contains("Error while receiving remote notification"));
     EXPECT_EQ(recorder->payloads.size(), 3u);
+}
+
+TEST_F(QVDeepLinkHandlerRouterTest, OutsideRequestsArriveThroughThePlatformEntryPoint) {
+    pf::NotificationEntryPoint entryPoint;
+    EXPECT_FALSE(entryPoint.openUrl("https://edit.quarvel.com/tutorials/key"));  // nothing installed yet
+    QVDeepLinkEntry::install(entryPoint, router, [] { return QVApplicationContext(nullptr); });
+
+    EXPECT_EQ(pf::NotificationEntryPoint::urlsFromArguments(
+                  {"quarvel", "--open-url", "https://edit.quarvel.com/tutorials/a",
+                   "--open-url=https://x.com/tutorials/b", "--other", "--open-url"}),
+              (std::vector<std::string>{"https://edit.quarvel.com/tutorials/a", "https://x.com/tutorials/b"}));
+    EXPECT_EQ(entryPoint.openUrlsFromArguments({"quarvel", "--open-url", "https://edit.quarvel.com/tutorials/a",
+                                                "--open-url=https://x.com/tutorials/b", "--open-url", "not a url"}),
+              1);
+    EXPECT_EQ(tutorials->handled, std::vector<std::string>{"https://edit.quarvel.com/tutorials/a"});
+
+    EXPECT_TRUE(entryPoint.deliverRemoteNotification(
+        pf::Value(pf::Dictionary{{pf::Value("type"), pf::Value("QVPushNotificationDeepLinkPayload")},
+                                 {pf::Value("deepLink"), pf::Value("https://edit.quarvel.com/tutorials/c")}})));
+    EXPECT_EQ(tutorials->handled.size(), 2u);
+    EXPECT_EQ(recorder->payloads, std::vector<std::string>{"https://edit.quarvel.com/tutorials/c"});
 }
 
 TEST(QVPushNotificationPayloadTest, DeepLinkTextIsEscapedBeforeTheUrlIsMade) {
