@@ -6,11 +6,11 @@ namespace pf {
 
 namespace {
 
-bool isHex(char c) {
+bool isUrlHexDigit(char c) {
     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
 
-int hexValue(char c) {
+int urlHexValue(char c) {
     return std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
                                                        : (std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
 }
@@ -38,8 +38,8 @@ std::optional<std::string> Url::percentDecoded(std::string_view text) {
             out += text[i];
             continue;
         }
-        if (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2])) return std::nullopt;
-        out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+        if (i + 2 >= text.size() || !isUrlHexDigit(text[i + 1]) || !isUrlHexDigit(text[i + 2])) return std::nullopt;
+        out += static_cast<char>(urlHexValue(text[i + 1]) * 16 + urlHexValue(text[i + 2]));
         i += 2;
     }
     return out;
@@ -52,7 +52,8 @@ std::string Url::percentEscaped(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         // A "%" that starts an escape stays; a lone one is escaped itself.
-        const bool escapeStart = c == '%' && i + 2 < text.size() && isHex(text[i + 1]) && isHex(text[i + 2]);
+        const bool escapeStart =
+            c == '%' && i + 2 < text.size() && isUrlHexDigit(text[i + 1]) && isUrlHexDigit(text[i + 2]);
         if (isUrlCharacter(c) && (c != '%' || escapeStart)) {
             out += c;
         } else {
@@ -72,7 +73,8 @@ std::optional<Url> Url::fromUnescapedString(std::string_view text) {
 std::optional<Url> Url::fromString(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (!isUrlCharacter(text[i])) return std::nullopt;
-        if (text[i] == '%' && (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2]))) return std::nullopt;
+        if (text[i] == '%' && (i + 2 >= text.size() || !isUrlHexDigit(text[i + 1]) || !isUrlHexDigit(text[i + 2])))
+            return std::nullopt;
     }
     Url url;
     url.text_ = std::string(text);

@@ -22,7 +22,7 @@ std::string registryPath(const pf::Url& url) {
     return path;
 }
 
-pf::Error refused(const std::string& reason) {
+pf::Error refuseDeepLink(const std::string& reason) {
     MVLogError("Deep link refused: %s", reason.c_str());
     return qv_errorWithCode(QVErrorCodeInvalidData, reason);
 }
@@ -84,16 +84,17 @@ void QVDeepLinkHandlerRouter::handleDeepLink(const pf::Url& deepLink, const QVAp
 
 pf::Status QVDeepLinkHandlerRouter::routeDeepLinkText(std::string_view text, const QVApplicationContext& appContext) {
     const auto url = pf::Url::fromString(text);
-    if (!url) return refused("malformed URL");
+    if (!url) return refuseDeepLink("malformed URL");
     return routeDeepLink(*url, appContext);
 }
 
 pf::Status QVDeepLinkHandlerRouter::routeDeepLink(const pf::Url& deepLink, const QVApplicationContext& appContext) {
-    if (!acceptsSchemeAndHost(deepLink)) return refused("unknown scheme or host in " + deepLink.absoluteString());
+    if (!acceptsSchemeAndHost(deepLink))
+        return refuseDeepLink("unknown scheme or host in " + deepLink.absoluteString());
     const auto handler = handlerForDeepLink(deepLink);
-    if (!handler) return refused("no handler for the path of " + deepLink.absoluteString());
+    if (!handler) return refuseDeepLink("no handler for the path of " + deepLink.absoluteString());
     if (!handler->canHandleDeepLink(deepLink, appContext))
-        return refused("cannot handle " + deepLink.absoluteString() + " in the application context");
+        return refuseDeepLink("cannot handle " + deepLink.absoluteString() + " in the application context");
     handler->handleDeepLink(deepLink, appContext);
     return pf::Status();
 }

@@ -7,7 +7,7 @@ namespace {
 constexpr std::string_view kPlainPayload = "QVPushNotificationPayload";
 constexpr std::string_view kDeepLinkPayload = "QVPushNotificationDeepLinkPayload";
 
-pf::Error invalid(const std::string& message) {
+pf::Error pushPayloadError(const std::string& message) {
     return qv_errorWithCode(QVErrorCodeInvalidData, message);
 }
 
@@ -20,12 +20,12 @@ bool QVPushNotificationPayload::isPayloadClassName(std::string_view name) {
 pf::Result<std::shared_ptr<QVPushNotificationPayload>> QVPushNotificationPayload::payloadFromUserInfo(
     const pf::Value& userInfo) {
     const pf::Dictionary* dictionary = userInfo.asDictionary();
-    if (!dictionary) return invalid("A push notification must be a dictionary");
+    if (!dictionary) return pushPayloadError("A push notification must be a dictionary");
     const pf::Value* type = dictionary->find(pf::Value("type"));
     if (!type) return std::shared_ptr<QVPushNotificationPayload>(std::make_shared<QVPushNotificationPayload>());
     const std::string* name = type->asString();
-    if (!name) return invalid("The push notification type must be text");
-    if (!isPayloadClassName(*name)) return invalid("No payload class named " + *name);
+    if (!name) return pushPayloadError("The push notification type must be text");
+    if (!isPayloadClassName(*name)) return pushPayloadError("No payload class named " + *name);
     if (*name == kPlainPayload)
         return std::shared_ptr<QVPushNotificationPayload>(std::make_shared<QVPushNotificationPayload>());
 

@@ -18,7 +18,7 @@ int base64Digit(char c) {
     return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 
-pf::Error invalidData(std::string message) {
+pf::Error transformerError(std::string message) {
     return qv_errorWithCode(QVErrorCodeInvalidData, std::move(message));
 }
 
@@ -104,7 +104,7 @@ QVValueTransformers::Transformer QVValueTransformers::qv_transformerForNSPredica
         const std::string* text = value.asString();
         if (!text) return pf::Value();
         auto predicate = pf::Predicate::withFormat(*text);
-        if (!predicate) return invalidData("Invalid predicate format: " + predicate.error().debugDescription());
+        if (!predicate) return transformerError("Invalid predicate format: " + predicate.error().debugDescription());
         return pf::Value(std::move(*predicate));
     });
 }
@@ -114,7 +114,7 @@ QVValueTransformers::Transformer QVValueTransformers::qv_transformerForClassArra
         const auto classOf = [](const pf::Value& name) -> pf::Result<pf::Value> {
             const std::string* text = name.asString();
             const pf::Class* cls = text ? pf::ClassRegistry::find(*text) : nullptr;
-            if (!cls) return invalidData("No class named " + name.description());
+            if (!cls) return transformerError("No class named " + name.description());
             return pf::Value::fromStruct(QVClassReference{cls});
         };
         pf::Array classes;
@@ -125,7 +125,7 @@ QVValueTransformers::Transformer QVValueTransformers::qv_transformerForClassArra
             return pf::Value(std::move(classes));
         }
         const pf::Array* names = value.asArray();
-        if (!names) return invalidData("A class list must be a class name or a list of them");
+        if (!names) return transformerError("A class list must be a class name or a list of them");
         for (const pf::Value& name : *names) {
             auto cls = classOf(name);
             if (!cls) return cls.error();
@@ -150,7 +150,7 @@ QVValueTransformers::Transformer QVValueTransformers::qv_transformerForTypeArray
                 auto converted = forward ? element->transformedValue(item) : element->reverseTransformedValue(item);
                 if (!converted) return converted.error();
                 if (converted->isNil())
-                    return invalidData("A list element could not be converted: " + item.description());
+                    return transformerError("A list element could not be converted: " + item.description());
                 out.push_back(std::move(*converted));
             }
             return pf::Value(std::move(out));
