@@ -1,0 +1,47 @@
+#include "app/foundation/utilities/QVVersionUpgrader.h"
+
+#include "MVKit/MVAssert.h"
+#include "MVKit/MVLogger.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace {
+
+class UserDefaultsVersionRecord : public QVLastUpgradedVersionRecord {
+public:
+    explicit UserDefaultsVersionRecord(std::shared_ptr<pf::UserDefaults> userDefaults)
+        : defaults_(std::move(userDefaults)) {}
+
+    std::optional<std::string> lastUpgradedVersion() const override {
+        const pf::Value value = defaults_->object(UserDefaultsKey);
+        if (const std::string* text = value.asString()) return *text;
+        return std::nullopt;
+    }
+
+    void setLastUpgradedVersion(const std::string& version) override {
+        defaults_->set(UserDefaultsKey, pf::Value(version));
+        const pf::Status saved = defaults_->synchronize();
+        if (!saved.ok())
+            MVLogError("Failed saving the last upgraded version: %s", saved.error().debugDescription().c_str());
+    }
+
+private:
+    std::shared_ptr<pf::UserDefaults> defaults_;
+};
+
+}  // namespace
+
+std::shared_ptr<QVLastUpgradedVersionRecord> QVLastUpgradedVersionRecord::inUserDefaults(
+    std::shared_ptr<pf::UserDefaults> userDefaults) {
+    MVParameterAssert(userDefaults);
+    return std::make_shared<UserDefaultsVersionRecord>(std::move(userDefaults));
+}
+
+QVVersionUpgrader::QVVersionUpgrader(std::string currentVersion, std::shared_ptr<QVLastUpgradedVersionRecord> record)
+    : currentVersion_(std::move(currentVersion)), record_(std::move(record)) {
+    MVParameterAssert(record_);
+}
+
+void QVVersionUpgrader::upgradeToCurrentVersion() {
+    if (lastUpgradedVersion() == currentVersion_) return;
+    setLastUpgradedVersion(currentVersion_);
+}
