@@ -138,3 +138,32 @@ private:
 
     std::vector<QVIconShape> shapes_;
 };
+
+// One icon of a drawing class's table: its name and its artwork.
+struct QVNamedIconArtwork {
+    const char* name;
+    QVIconArtwork artwork;
+};
+
+// Short spellings for the artwork tables of the icon sets.
+namespace QVIconShorthand {
+
+using NamedArtwork = QVNamedIconArtwork;
+
+inline QVIconShape P(std::string_view commands) {
+    return QVIconShape::path(commands);
+}
+
+inline QVIconShape R(QVSnappedEdge left, QVSnappedEdge top, QVSnappedEdge right, QVSnappedEdge bottom) {
+    return QVIconShape::rect({left, top, right, bottom});
+}
+
+inline QVIconShape Ov(QVSnappedEdge left, QVSnappedEdge top, QVSnappedEdge right, QVSnappedEdge bottom) {
+    return QVIconShape::oval({left, top, right, bottom});
+}
+
+inline pf::Color rgba(double r, double g, double b, double a = 1) {
+    return pf::Color::rgba(r, g, b, a);
+}
+
+}  // namespace QVIconShorthand

@@ -9,21 +9,7 @@
 
 namespace {
 
-[[maybe_unused]] QVIconShape P(std::string_view commands) {
-    return QVIconShape::path(commands);
-}
-
-[[maybe_unused]] QVIconShape R(QVSnappedEdge left, QVSnappedEdge top, QVSnappedEdge right, QVSnappedEdge bottom) {
-    return QVIconShape::rect({left, top, right, bottom});
-}
-
-[[maybe_unused]] QVIconShape Ov(QVSnappedEdge left, QVSnappedEdge top, QVSnappedEdge right, QVSnappedEdge bottom) {
-    return QVIconShape::oval({left, top, right, bottom});
-}
-
-[[maybe_unused]] pf::Color rgba(double r, double g, double b, double a = 1) {
-    return pf::Color::rgba(r, g, b, a);
-}
+using namespace QVIconShorthand;
 
 const pf::Color kArtistic1 = rgba(0.435, 0.722, 0.867);
 const pf::Color kArtistic2 = rgba(0.243, 0.549, 0.702);
@@ -59,13 +45,8 @@ const pf::Color kFinalize4 = rgba(0.216, 0.651, 0.635);
 
 constexpr std::string_view kCanvasBand = "M 0.21667 0.66667 L 0.78333 0.66667 L 0.78333 0.75 L 0.21667 0.75 Z";
 
-struct NamedArtwork {
-    const char* name;
-    QVIconArtwork artwork;
-};
-
 // The artwork of every icon, in the class's order.
-const std::vector<NamedArtwork>& artworks() {
+const std::vector<NamedArtwork>& categoryArtworks() {
     static const std::vector<NamedArtwork> table = {
         {"MainMenuCategoryIconArtistic",
          {P("M 0.18 0.18 C 0.212 0.14 0.308 0.14 0.34 0.18 C 0.372 0.14 0.468 0.14 0.5 0.18 C 0.532 0.14 0.628 0.14 "
@@ -180,7 +161,7 @@ const std::vector<NamedArtwork>& artworks() {
 const QVPaintCodeModule& QVMainMenuCategoryIcons::paintCodeModule() {
     static const QVPaintCodeModule module = [] {
         std::vector<std::pair<std::string, const QVIconArtwork*>> icons;
-        for (const NamedArtwork& entry : artworks()) icons.emplace_back(entry.name, &entry.artwork);
+        for (const NamedArtwork& entry : categoryArtworks()) icons.emplace_back(entry.name, &entry.artwork);
         return QVPaintCodeModule("QVMainMenuCategoryIcons", QVPaintCodeModule::Signature::Frame, std::move(icons));
     }();
     return module;

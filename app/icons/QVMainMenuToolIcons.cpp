@@ -5,74 +5,17 @@
 #include <vector>
 
 #include "app/icons/QVIconArtwork.h"
+#include "app/icons/QVIconPaths.h"
 #include "app/icons/QVPaintCodeModule.h"
 
 namespace {
 
-[[maybe_unused]] QVIconShape P(std::string_view commands) {
-    return QVIconShape::path(commands);
-}
+using namespace QVIconShorthand;
+using namespace QVIconPaths;
 
-[[maybe_unused]] QVIconShape R(QVSnappedEdge left, QVSnappedEdge top, QVSnappedEdge right, QVSnappedEdge bottom) {
-    return QVIconShape::rect({left, top, right, bottom});
-}
-
-[[maybe_unused]] QVIconShape Ov(QVSnappedEdge left, QVSnappedEdge top, QVSnappedEdge right, QVSnappedEdge bottom) {
-    return QVIconShape::oval({left, top, right, bottom});
-}
-
-[[maybe_unused]] pf::Color rgba(double r, double g, double b, double a = 1) {
-    return pf::Color::rgba(r, g, b, a);
-}
-
-constexpr std::string_view kBorder =
-    "M 0.17 0.17 C 0.143 0.17 0.21125 0.203 0.2525 0.203 C 0.29375 0.203 0.29375 0.17 0.335 0.17 C 0.37625 0.17 "
-    "0.37625 0.203 0.4175 0.203 C 0.45875 0.203 0.45875 0.17 0.5 0.17 C 0.54125 0.17 0.54125 0.203 0.5825 0.203 C "
-    "0.62375 0.203 0.62375 0.17 0.665 0.17 C 0.70625 0.17 0.70625 0.203 0.7475 0.203 C 0.78875 0.203 0.857 0.17 0.83 "
-    "0.17 C 0.83 0.143 0.797 0.21125 0.797 0.2525 C 0.797 0.29375 0.83 0.29375 0.83 0.335 C 0.83 0.37625 0.797 0.37625 "
-    "0.797 0.4175 C 0.797 0.45875 0.83 0.45875 0.83 0.5 C 0.83 0.54125 0.797 0.54125 0.797 0.5825 C 0.797 0.62375 0.83 "
-    "0.62375 0.83 0.665 C 0.83 0.70625 0.797 0.70625 0.797 0.7475 C 0.797 0.78875 0.83 0.857 0.83 0.83 C 0.857 0.83 "
-    "0.78875 0.797 0.7475 0.797 C 0.70625 0.797 0.70625 0.83 0.665 0.83 C 0.62375 0.83 0.62375 0.797 0.5825 0.797 C "
-    "0.54125 0.797 0.54125 0.83 0.5 0.83 C 0.45875 0.83 0.45875 0.797 0.4175 0.797 C 0.37625 0.797 0.37625 0.83 0.335 "
-    "0.83 C 0.29375 0.83 0.29375 0.797 0.2525 0.797 C 0.21125 0.797 0.143 0.83 0.17 0.83 C 0.17 0.857 0.203 0.78875 "
-    "0.203 0.7475 C 0.203 0.70625 0.17 0.70625 0.17 0.665 C 0.17 0.62375 0.203 0.62375 0.203 0.5825 C 0.203 0.54125 "
-    "0.17 0.54125 0.17 0.5 C 0.17 0.45875 0.203 0.45875 0.203 0.4175 C 0.203 0.37625 0.17 0.37625 0.17 0.335 C 0.17 "
-    "0.29375 0.203 0.29375 0.203 0.2525 C 0.203 0.21125 0.17 0.143 0.17 0.17 Z";
-constexpr std::string_view kSliders =
-    "O 0.358 0.275 0.08333 0.08333 O 0.658 0.492 0.08333 0.08333 O 0.425 0.708 0.08333 0.08333 M 0.108 0.275 L 0.27467 "
-    "0.275 M 0.44133 0.275 L 0.908 0.275 M 0.108 0.492 L 0.57467 0.492 M 0.74133 0.492 L 0.908 0.492 M 0.108 0.708 L "
-    "0.34167 0.708 M 0.50833 0.708 L 0.908 0.708";
-constexpr std::string_view kFilm =
-    "M 0.158 0.228 L 0.442 0.228 L 0.442 0.792 L 0.158 0.792 Z M 0.225 0.142 L 0.375 0.142 L 0.375 0.225 L 0.225 0.225 "
-    "Z M 0.445 0.275 L 0.76 0.275 C 0.76 0.315 0.795 0.34 0.842 0.34 L 0.842 0.742 L 0.445 0.742 Z M 0.52 0.342 L 0.57 "
-    "0.342 M 0.603 0.342 L 0.653 0.342 M 0.686 0.342 L 0.736 0.342 M 0.5 0.675 L 0.55 0.675 M 0.583 0.675 L 0.633 "
-    "0.675 M 0.666 0.675 L 0.716 0.675 M 0.749 0.675 L 0.799 0.675";
-constexpr std::string_view kBandage =
-    "M 0.38546 0.84446 L 0.84446 0.38546 C 0.90518 0.32473 0.90518 0.22627 0.84446 0.16554 C 0.78373 0.10482 0.68527 "
-    "0.10482 0.62454 0.16554 L 0.16554 0.62454 C 0.10482 0.68527 0.10482 0.78373 0.16554 0.84446 C 0.22627 0.90518 "
-    "0.32473 0.90518 0.38546 0.84446 Z M 0.493 0.393 L 0.493 0.476 M 0.577 0.47 L 0.577 0.553 M 0.493 0.537 L 0.493 "
-    "0.62 M 0.41 0.47 L 0.41 0.553";
-constexpr std::string_view kPinchedGrid =
-    "M 0.19 0.19333 L 0.81 0.19333 C 0.72 0.35 0.72 0.65 0.81 0.81 L 0.19 0.81 C 0.28 0.65 0.28 0.35 0.19 0.19333 Z M "
-    "0.37 0.19333 C 0.45 0.4 0.45 0.6 0.37 0.81 M 0.625 0.19333 C 0.5517 0.4 0.5517 0.6 0.625 0.81 M 0.25667 0.39 L "
-    "0.74667 0.39 M 0.25667 0.59333 L 0.74667 0.59333";
-constexpr std::string_view kBrush =
-    "M 0.4315 0.60273 C 0.5 0.5 0.6 0.38 0.68 0.3 C 0.74 0.24 0.79 0.19 0.825 0.15833 C 0.75 0.3 0.6 0.47 0.48 0.605 C "
-    "0.47 0.617 0.455 0.625 0.445 0.62 C 0.435 0.615 0.43 0.61 0.4315 0.60273 Z M 0.22012 0.62544 C 0.28 0.585 0.36 "
-    "0.585 0.387 0.63 C 0.4 0.67 0.37 0.72 0.33 0.75 C 0.28 0.79 0.21 0.8 0.15833 0.81682 C 0.18 0.77 0.17 0.72 0.19 "
-    "0.67 C 0.2 0.65 0.21 0.635 0.22012 0.62544 Z";
-constexpr std::string_view kHatching =
-    "M 0.55 0.18333 L 0.14 0.59333 M 0.57667 0.31667 L 0.27333 0.62 M 0.73333 0.31667 L 0.31333 0.73667 M 0.85333 "
-    "0.35667 L 0.32667 0.88333 M 0.19 0.42 L 0.44333 0.67333 M 0.32333 0.39333 L 0.64333 0.71667 M 0.32333 0.23667 L "
-    "0.86 0.77333 M 0.36333 0.11667 L 0.82333 0.58";
-
-struct NamedArtwork {
-    const char* name;
-    QVIconArtwork artwork;
-};
 
 // The artwork of every icon, in the class's order.
-const std::vector<NamedArtwork>& artworks() {
+const std::vector<NamedArtwork>& toolArtworks() {
     static const std::vector<NamedArtwork> table = {
         {"MainMenuToolIconBorder", {P(kBorder).widened(0.1)}},
         {"MainMenuToolIconAdjust", {P(kSliders)}},
@@ -230,7 +173,7 @@ const std::vector<NamedArtwork>& artworks() {
 const QVPaintCodeModule& QVMainMenuToolIcons::paintCodeModule() {
     static const QVPaintCodeModule module = [] {
         std::vector<std::pair<std::string, const QVIconArtwork*>> icons;
-        for (const NamedArtwork& entry : artworks()) icons.emplace_back(entry.name, &entry.artwork);
+        for (const NamedArtwork& entry : toolArtworks()) icons.emplace_back(entry.name, &entry.artwork);
         return QVPaintCodeModule("QVMainMenuToolIcons", QVPaintCodeModule::Signature::FrameColorLineWidth,
                                  std::move(icons));
     }();

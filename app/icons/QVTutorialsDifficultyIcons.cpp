@@ -9,21 +9,7 @@
 
 namespace {
 
-[[maybe_unused]] QVIconShape P(std::string_view commands) {
-    return QVIconShape::path(commands);
-}
-
-[[maybe_unused]] QVIconShape R(QVSnappedEdge left, QVSnappedEdge top, QVSnappedEdge right, QVSnappedEdge bottom) {
-    return QVIconShape::rect({left, top, right, bottom});
-}
-
-[[maybe_unused]] QVIconShape Ov(QVSnappedEdge left, QVSnappedEdge top, QVSnappedEdge right, QVSnappedEdge bottom) {
-    return QVIconShape::oval({left, top, right, bottom});
-}
-
-[[maybe_unused]] pf::Color rgba(double r, double g, double b, double a = 1) {
-    return pf::Color::rgba(r, g, b, a);
-}
+using namespace QVIconShorthand;
 
 // Each mountain's gradient runs from its bottom colour on the base line to its top colour at its peak.
 const pf::Color kSmallBottom = rgba(0.231, 0.784, 0.839);
@@ -41,13 +27,8 @@ constexpr std::string_view kEasyMiddle = "M 0.4005 0.37 L 0.17833 0.8 L 0.62267 
 constexpr std::string_view kSharedSmall = "M 0.23333 0.54063 L 0.36667 0.8 L 0.1 0.8 L 0.23333 0.54063 Z";
 constexpr std::string_view kEasySmall = "M 0.23333 0.54067 L 0.36667 0.8 L 0.1 0.8 L 0.23333 0.54067 Z";
 
-struct NamedArtwork {
-    const char* name;
-    QVIconArtwork artwork;
-};
-
 // The artwork of every icon, in the class's order.
-const std::vector<NamedArtwork>& artworks() {
+const std::vector<NamedArtwork>& difficultyArtworks() {
     static const std::vector<NamedArtwork> table = {
         {"TutorialDifficultyIconMedium",
          {P(kSharedBig).gradient(kBigBottom.withAlpha(0.25), kBigTop.withAlpha(0.25)),
@@ -70,7 +51,7 @@ const std::vector<NamedArtwork>& artworks() {
 const QVPaintCodeModule& QVTutorialsDifficultyIcons::paintCodeModule() {
     static const QVPaintCodeModule module = [] {
         std::vector<std::pair<std::string, const QVIconArtwork*>> icons;
-        for (const NamedArtwork& entry : artworks()) icons.emplace_back(entry.name, &entry.artwork);
+        for (const NamedArtwork& entry : difficultyArtworks()) icons.emplace_back(entry.name, &entry.artwork);
         return QVPaintCodeModule("QVTutorialsDifficultyIcons", QVPaintCodeModule::Signature::Frame, std::move(icons));
     }();
     return module;

@@ -3,7 +3,7 @@
 #include "app/foundation/events/QVEventNames.h"
 
 namespace {
-const char* const kTypeNames[] = {"Did enter background",       "Will enter foreground", "Did become active",
+const char* const kAppLifecycleEventTypeNames[] = {"Did enter background",       "Will enter foreground", "Did become active",
                                   "Did receive memory warning", "Device token received", "Trait collection changed",
                                   "Did finish launching",       "Will terminate"};
 }
@@ -15,7 +15,7 @@ std::shared_ptr<QVAppLifecycleEvent> QVAppLifecycleEvent::event(std::uint64_t ty
 }
 
 std::optional<std::string> QVAppLifecycleEvent::typeName() const {
-    return qv_eventName(kTypeNames, type());
+    return qv_eventName(kAppLifecycleEventTypeNames, type());
 }
 
 std::string QVAppLifecycleEvent::description() const {

@@ -3,7 +3,7 @@
 #include "app/foundation/events/QVEventNames.h"
 
 namespace {
-const char* const kActionNames[] = {"Selected", "Reset", "Toggled", "Deselected"};
+const char* const kButtonPressedEventActionNames[] = {"Selected", "Reset", "Toggled", "Deselected"};
 }
 
 std::shared_ptr<QVButtonPressedEvent> QVButtonPressedEvent::button(std::string keyPath, std::uint64_t action) {
@@ -18,7 +18,7 @@ std::shared_ptr<QVButtonPressedEvent> QVButtonPressedEvent::buttonSelected(std::
 }
 
 std::optional<std::string> QVButtonPressedEvent::actionName() const {
-    return qv_eventName(kActionNames, action());
+    return qv_eventName(kButtonPressedEventActionNames, action());
 }
 
 std::string QVButtonPressedEvent::description() const {

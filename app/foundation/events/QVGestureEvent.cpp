@@ -3,7 +3,7 @@
 #include "app/foundation/events/QVEventNames.h"
 
 namespace {
-const char* const kGestureNames[] = {"Move Center",
+const char* const kGestureEventGestureNames[] = {"Move Center",
                                      "Change Spread",
                                      "Overlay Rotation",
                                      "Overlay Scaling",
@@ -20,7 +20,7 @@ const char* const kGestureNames[] = {"Move Center",
                                      "Color Sample",
                                      "Compare Press",
                                      "Help Drawer Pan"};
-const char* const kStateNames[] = {"Began", "Ended"};
+const char* const kGestureEventStateNames[] = {"Began", "Ended"};
 
 std::shared_ptr<QVGestureEvent> make(std::uint64_t gesture, std::uint64_t state) {
     auto event = std::make_shared<QVGestureEvent>();
@@ -39,11 +39,11 @@ std::shared_ptr<QVGestureEvent> QVGestureEvent::gestureEnded(std::uint64_t gestu
 }
 
 std::optional<std::string> QVGestureEvent::gestureName() const {
-    return qv_eventName(kGestureNames, gesture());
+    return qv_eventName(kGestureEventGestureNames, gesture());
 }
 
 std::optional<std::string> QVGestureEvent::stateName() const {
-    return qv_eventName(kStateNames, state());
+    return qv_eventName(kGestureEventStateNames, state());
 }
 
 std::string QVGestureEvent::description() const {

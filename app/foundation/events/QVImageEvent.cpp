@@ -3,7 +3,7 @@
 #include "app/foundation/events/QVEventNames.h"
 
 namespace {
-const char* const kActionNames[] = {"Loaded", "Saved"};
+const char* const kImageEventActionNames[] = {"Loaded", "Saved"};
 }
 
 std::shared_ptr<QVImageEvent> QVImageEvent::imageAction(std::uint64_t action, pf::Size withSize) {
@@ -22,7 +22,7 @@ std::shared_ptr<QVImageEvent> QVImageEvent::imageSavedWithSize(pf::Size size) {
 }
 
 std::optional<std::string> QVImageEvent::actionName() const {
-    return qv_eventName(kActionNames, action());
+    return qv_eventName(kImageEventActionNames, action());
 }
 
 std::string QVImageEvent::description() const {

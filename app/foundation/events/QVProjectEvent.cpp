@@ -3,7 +3,7 @@
 #include "app/foundation/events/QVEventNames.h"
 
 namespace {
-const char* const kTypeNames[] = {"added to", "removed from"};
+const char* const kProjectEventTypeNames[] = {"added to", "removed from"};
 
 std::shared_ptr<QVProjectEvent> make(std::uint64_t type, std::shared_ptr<pf::Object> project,
                                      std::shared_ptr<pf::Object> collection) {
@@ -33,7 +33,7 @@ std::shared_ptr<QVProjectEvent> QVProjectEvent::projectRemoved(std::shared_ptr<p
 }
 
 std::optional<std::string> QVProjectEvent::typeName() const {
-    return qv_eventName(kTypeNames, type());
+    return qv_eventName(kProjectEventTypeNames, type());
 }
 
 std::string QVProjectEvent::description() const {

@@ -3,7 +3,7 @@
 #include "app/foundation/events/QVEventNames.h"
 
 namespace {
-const char* const kStateNames[] = {"Started", "Accepted", "Accepted Without Changes", "Discarded"};
+const char* const kScreenEventStateNames[] = {"Started", "Accepted", "Accepted Without Changes", "Discarded"};
 }
 
 std::shared_ptr<QVScreenEvent> QVScreenEvent::screen(std::string key, std::uint64_t state) {
@@ -26,7 +26,7 @@ std::shared_ptr<QVScreenEvent> QVScreenEvent::screenDiscarded(std::string key) {
 }
 
 std::optional<std::string> QVScreenEvent::stateName() const {
-    return qv_eventName(kStateNames, state());
+    return qv_eventName(kScreenEventStateNames, state());
 }
 
 std::string QVScreenEvent::description() const {

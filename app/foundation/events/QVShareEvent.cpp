@@ -4,7 +4,7 @@
 #include "app/foundation/events/QVEventNames.h"
 
 namespace {
-const char* const kShareActionNames[] = {"Share started", "Share ended"};
+const char* const kShareEventShareActionNames[] = {"Share started", "Share ended"};
 }
 
 std::shared_ptr<QVShareEvent> QVShareEvent::shareAction(std::uint64_t action, std::string forSharer,
@@ -25,7 +25,7 @@ std::shared_ptr<QVShareEvent> QVShareEvent::shareEnded(std::string sharer, std::
 }
 
 std::optional<std::string> QVShareEvent::actionName() const {
-    return qv_eventName(kShareActionNames, action());
+    return qv_eventName(kShareEventShareActionNames, action());
 }
 
 std::string QVShareEvent::description() const {

@@ -3,10 +3,10 @@
 #include "app/foundation/events/QVEventNames.h"
 
 namespace {
-const char* const kItemNames[] = {"Color Drawer", "Photo Drawer", "Help",         "Help (First Use)",
+const char* const kVisibilityChangedEventItemNames[] = {"Color Drawer", "Photo Drawer", "Help",         "Help (First Use)",
                                   "Main Menu",    "Tool Tip",     "StateBar",     "Presets.User.New",
                                   "Rating",       "Alert",        "Tutorial Mode"};
-const char* const kVisibilityStateNames[] = {"Shown", "Hidden"};
+const char* const kVisibilityChangedEventVisibilityStateNames[] = {"Shown", "Hidden"};
 }  // namespace
 
 std::shared_ptr<QVVisibilityChangedEvent> QVVisibilityChangedEvent::screen(std::uint64_t item,
@@ -36,11 +36,11 @@ std::shared_ptr<QVVisibilityChangedEvent> QVVisibilityChangedEvent::itemHidden(s
 }
 
 std::optional<std::string> QVVisibilityChangedEvent::itemName() const {
-    return qv_eventName(kItemNames, item());
+    return qv_eventName(kVisibilityChangedEventItemNames, item());
 }
 
 std::optional<std::string> QVVisibilityChangedEvent::stateName() const {
-    return qv_eventName(kVisibilityStateNames, state());
+    return qv_eventName(kVisibilityChangedEventVisibilityStateNames, state());
 }
 
 std::string QVVisibilityChangedEvent::description() const {

@@ -7,7 +7,7 @@
 #include "app/foundation/events/QVEventNames.h"
 
 namespace {
-const char* const kLifecycleTypeNames[] = {"Window created",
+const char* const kWindowLifecycleEventLifecycleTypeNames[] = {"Window created",
                                   "Window destroyed",
                                   "Window became key",
                                   "Window resign key",
@@ -55,7 +55,7 @@ std::shared_ptr<QVWindowLifecycleEvent> QVWindowLifecycleEvent::splitScreenModeC
 }
 
 std::optional<std::string> QVWindowLifecycleEvent::typeName() const {
-    return qv_eventName(kLifecycleTypeNames, type());
+    return qv_eventName(kWindowLifecycleEventLifecycleTypeNames, type());
 }
 
 std::string QVWindowLifecycleEvent::description() const {
