@@ -3,30 +3,30 @@
 #include <array>
 
 namespace {
-struct Parameters {
+struct CompressionParameters {
     std::string fileExtention;
     std::string mimeType;
     std::string uti;
 };
-const std::array<Parameters, 3>& parameters() {
-    static const std::array<Parameters, 3> table{{{"jpg", "image/jpg", "public.jpeg"},
+const std::array<CompressionParameters, 3>& compressionParameters() {
+    static const std::array<CompressionParameters, 3> table{{{"jpg", "image/jpg", "public.jpeg"},
                                                   {"png", "image/png", "public.png"},
                                                   {"tiff", "image/tiff", "public.tiff"}}};
     return table;
 }
-const Parameters& of(std::uint64_t value) {
-    MVParameterAssert(value < parameters().size(), "Unknown compression type %llu",
+const CompressionParameters& compressionOf(std::uint64_t value) {
+    MVParameterAssert(value < compressionParameters().size(), "Unknown compression type %llu",
                       static_cast<unsigned long long>(value));
-    return parameters()[value];
+    return compressionParameters()[value];
 }
 }  // namespace
 
 const std::string& QVExportCompressionType::fileExtention() const {
-    return of(value()).fileExtention;
+    return compressionOf(value()).fileExtention;
 }
 const std::string& QVExportCompressionType::mimeType() const {
-    return of(value()).mimeType;
+    return compressionOf(value()).mimeType;
 }
 const std::string& QVExportCompressionType::UTI() const {
-    return of(value()).uti;
+    return compressionOf(value()).uti;
 }

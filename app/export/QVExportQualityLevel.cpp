@@ -6,15 +6,15 @@
 #include "platform/runtime/Injector.h"
 
 namespace {
-struct Parameters {
+struct QualityParameters {
     std::uint64_t compressionType;
     double compressionLevel;
     bool supportsMetadata;
     std::string singleWordDescription;
     const char* shortDescriptionKey;
 };
-const std::array<Parameters, 4>& parameters() {
-    static const std::array<Parameters, 4> table{{
+const std::array<QualityParameters, 4>& qualityParameters() {
+    static const std::array<QualityParameters, 4> table{{
         {QVExportCompressionTypeJPEG, 0.75, true, "JPEG 75", "Compact file size"},
         {QVExportCompressionTypeJPEG, 0.95, true, "JPEG 95", "Normal file size"},
         {QVExportCompressionTypePNG, 1.0, false, "PNG", "Lossless, large file size, no EXIF"},
@@ -22,24 +22,24 @@ const std::array<Parameters, 4>& parameters() {
     }};
     return table;
 }
-const Parameters& of(std::uint64_t value) {
-    MVParameterAssert(value < parameters().size(), "Unknown quality level %llu",
+const QualityParameters& qualityOf(std::uint64_t value) {
+    MVParameterAssert(value < qualityParameters().size(), "Unknown quality level %llu",
                       static_cast<unsigned long long>(value));
-    return parameters()[value];
+    return qualityParameters()[value];
 }
 }  // namespace
 
 QVExportCompressionType QVExportQualityLevel::compressionType() const {
-    return QVExportCompressionType(of(value()).compressionType);
+    return QVExportCompressionType(qualityOf(value()).compressionType);
 }
 double QVExportQualityLevel::compressionLevel() const {
-    return of(value()).compressionLevel;
+    return qualityOf(value()).compressionLevel;
 }
 bool QVExportQualityLevel::supportsMetadata() const {
-    return of(value()).supportsMetadata;
+    return qualityOf(value()).supportsMetadata;
 }
 const std::string& QVExportQualityLevel::singleWordDescription() const {
-    return of(value()).singleWordDescription;
+    return qualityOf(value()).singleWordDescription;
 }
 
 const std::string& QVExportQualityLevel::shortDescription() const {
@@ -48,11 +48,11 @@ const std::string& QVExportQualityLevel::shortDescription() const {
         auto injector = pf::Injector::defaultInjector();
         auto tables = injector ? injector->get<QVLocalizationTables>() : nullptr;
         for (std::size_t i = 0; i < localized.size(); ++i) {
-            const char* key = parameters()[i].shortDescriptionKey;
+            const char* key = qualityParameters()[i].shortDescriptionKey;
             localized[i] = tables ? (*tables->defaultTable())[key] : key;
         }
         return localized;
     }();
-    of(value());
+    qualityOf(value());
     return texts[value()];
 }
