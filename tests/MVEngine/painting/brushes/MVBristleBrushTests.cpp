@@ -131,7 +131,9 @@ TEST_F(MVBristleBrushTests, RedrawPaintsEveryLevelTheSameWayWithoutTheBrushGener
             bool near = false;
             for (const auto& bristle : bristles)
                 near = near || std::hypot(x + 0.5 - bristle->center().x, y + 0.5 - bristle->center().y) < 6;
-            if (!near) ASSERT_EQ(v, 0.0f) << x << "," << y;
+            if (!near) {
+                ASSERT_EQ(v, 0.0f) << x << "," << y;
+            }
         }
     EXPECT_LE(maximum, 1.0 + 1e-3);
 

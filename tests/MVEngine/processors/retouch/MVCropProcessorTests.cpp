@@ -120,7 +120,7 @@ TEST_P(MVCropProcessorTest, TurnsFlipsAndCropsLikeOpenCVRotateAndFlipOfTheSameRe
         SCOPED_TRACE(c.name);
         MVCropProcessor processor(input);
         takeSteps(processor, c.before);
-        processor.setCropRectangle(rectOf(c.region));
+        ASSERT_TRUE(processor.setCropRectangle(rectOf(c.region)).ok());
         takeSteps(processor, c.after);
         const cv::Mat expected = takenByOpenCV(takenByOpenCV(image, c.before)(c.region), c.after);
 
@@ -166,7 +166,7 @@ TEST_P(MVCropProcessorTest, KeepsTurnCountsAndIgnoresRepeatedFlips) {
 TEST_P(MVCropProcessorTest, WithoutCroppingAStoredRegionOnlyAnswersTheCropRectangle) {
     const cv::Mat image = photoLikeImage({40, 30}, 7);
     MVCropProcessor processor(inputTexture(image));
-    processor.setCropRectangle({5, 6, 10, 12});
+    ASSERT_TRUE(processor.setCropRectangle({5, 6, 10, 12}).ok());
     processor.process();
     EXPECT_TRUE(sameImages(processor.outputTexture()->image(), image));
     const MVRect crop = processor.cropRectangle();
@@ -187,14 +187,14 @@ TEST_P(MVCropProcessorTest, SizesTheOutputByRoundedEdgesAndReusesItWhileTheSizeH
     MVCropProcessor processor(inputTexture(photoLikeImage({256, 16}, 9)));
     processor.setApplyCrop(true);
     // round(30.5) - round(10.5) = 31 - 11.
-    processor.setCropRectangle({10.5, 2, 20, 9.5});
+    ASSERT_TRUE(processor.setCropRectangle({10.5, 2, 20, 9.5}).ok());
     EXPECT_EQ(processor.sizeForOutputTexture(), cv::Size2d(20, 10));
     processor.process();
     auto output = processor.outputTexture();
     EXPECT_EQ(output->size(), cv::Size2d(20, 10));
     processor.process();
     EXPECT_EQ(processor.outputTexture(), output);
-    processor.setCropRectangle({40, 3, 20, 10});
+    ASSERT_TRUE(processor.setCropRectangle({40, 3, 20, 10}).ok());
     processor.process();
     EXPECT_EQ(processor.outputTexture(), output) << "moved, not resized";
     processor.setRotations(1);
@@ -204,7 +204,7 @@ TEST_P(MVCropProcessorTest, SizesTheOutputByRoundedEdgesAndReusesItWhileTheSizeH
 
     // A region without area has no output to draw into; what was there stays.
     output = processor.outputTexture();
-    processor.setCropRectangle({4, 4, 0.2, 5});
+    ASSERT_TRUE(processor.setCropRectangle({4, 4, 0.2, 5}).ok());
     EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] { processor.process(); }), "<= 0");
     EXPECT_EQ(processor.outputTexture(), output);
 }
@@ -214,7 +214,7 @@ TEST_P(MVCropProcessorTest, TheOutputTakesTheInputsPixelFormat) {
     cv::cvtColor(photoLikeImage({24, 18}, 13), grey, cv::COLOR_RGBA2GRAY);
     MVCropProcessor processor(inputTexture(grey));
     processor.setRotations(1);
-    processor.setCropRectangle({2, 3, 10, 12});
+    ASSERT_TRUE(processor.setCropRectangle({2, 3, 10, 12}).ok());
     processor.setApplyCrop(true);
     processor.process();
     EXPECT_EQ(processor.outputTexture()->pixelFormat().value(), MVGLPixelFormatR8Unorm);
