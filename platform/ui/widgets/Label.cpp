@@ -7,6 +7,7 @@
 
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/TextLayout.h"
+#include "platform/ui/layout/LayoutConstraint.h"
 #include "platform/ui/layout/LayoutEngine.h"
 
 namespace pf {
@@ -27,6 +28,22 @@ Label::Label(const Rect& frame) : View(frame) {
     setNeedsDisplay();
 }
 
+namespace {
+
+bool hasBaselineConstraints(const Label& label) {
+    auto baseline = [](LayoutAttribute a) {
+        return a == LayoutAttribute::FirstBaseline || a == LayoutAttribute::LastBaseline;
+    };
+    for (const auto& c : label.constraints()) {
+        if ((c->firstItem() == &label && baseline(c->firstAttribute())) ||
+            (c->secondItem() == &label && baseline(c->secondAttribute())))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void Label::changed() {
     setNeedsDisplay();
 }
@@ -34,6 +51,9 @@ void Label::changed() {
 void Label::sizeChanged() {
     setNeedsDisplay();
     logLayoutFailure(invalidateIntrinsicContentSize(), "a label's text changed");
+    // Laying the text out again is worth it only for constraints that hang from the baselines
+    // (the engine reads them afresh when such a constraint goes in).
+    if (!hasBaselineConstraints(*this)) return;
     baselines_ = {baselinePosition(false), baselinePosition(true)};
     logLayoutFailure(baselineDidChange(), "a label's baseline moved");
 }
@@ -51,6 +71,7 @@ BaselinePosition Label::baselinePosition(bool last) const {
 
 void Label::layoutSubviews() {
     View::layoutSubviews();
+    if (!hasBaselineConstraints(*this)) return;
     const std::array<BaselinePosition, 2> now{baselinePosition(false), baselinePosition(true)};
     auto same = [](const BaselinePosition& a, const BaselinePosition& b) {
         return a.reference == b.reference && a.offset == b.offset;
