@@ -57,6 +57,14 @@ Rect NavigationController::contentFrame() const {
     return Rect::make(0, top, b.width(), std::max(0.0, b.height() - top - bottom));
 }
 
+double NavigationController::barsCoveringTop() const {
+    return barHidden_ ? 0 : NavigationBar::Height;
+}
+
+double NavigationController::barsCoveringBottom() const {
+    return toolbarHidden_ ? 0 : Toolbar::DefaultHeight;
+}
+
 void NavigationController::loadView() {
     auto root = View::make(Screen::mainScreen()->bounds());
     root->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);

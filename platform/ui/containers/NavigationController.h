@@ -68,6 +68,8 @@ public:
     void topItemsChanged();
 
     void loadView() override;
+    double barsCoveringTop() const override;
+    double barsCoveringBottom() const override;
     void viewDidLayoutSubviews() override;
     bool shouldAutomaticallyForwardAppearanceMethods() const override { return false; }
     void viewWillAppear(bool animated) override;

@@ -42,6 +42,12 @@ void TableViewCell::setSeparatorVisible(bool visible) {
 }
 
 Size TableViewCell::sizeThatFits(Size size) const {
+    if (contentView()->hasConstraintsInSubtree()) {
+        // Content laid out by constraints decides the height at the table's width.
+        const Size fitting =
+            systemLayoutSizeFittingSize({size.width, 0}, LayoutPriorityRequired, LayoutPriorityFittingSizeLevel);
+        return {size.width, std::ceil(fitting.height)};
+    }
     if (textLabel_) {
         const double width = std::max(0.0, size.width - 2 * TextInset);
         const double text = textLabel_->sizeThatFits({width, 1e6}).height;

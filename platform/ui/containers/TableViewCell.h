@@ -14,9 +14,9 @@ enum class TableViewCellSelectionStyle { None = 0, Blue = 1, Gray = 2, Default =
 // A row of a table view: a text label (made on first use) inset from the left, a grey background
 // while selected or highlighted (unless the selection style is None), and a hairline at the
 // bottom when the table draws separators. The height a table with automatic row heights gives the
-// row is what sizeThatFits answers for the table's width: the text label's wrapped text with
-// padding, else the bottom of the lowest subview of the content view; cells with other content
-// override it.
+// row is what sizeThatFits answers for the table's width: the fitting size of the content view's
+// constraints at that width when it has any, else the text label's wrapped text with padding,
+// else the bottom of the lowest subview of the content view; cells with other content override it.
 class TableViewCell : public CollectionViewCell {
     PF_CLASS(TableViewCell, CollectionViewCell)
 

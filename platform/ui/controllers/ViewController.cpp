@@ -13,6 +13,8 @@
 #include "platform/ui/controllers/TransitionContext.h"
 #include "platform/ui/controllers/TransitionCoordinator.h"
 #include "platform/ui/controllers/TransitioningDelegate.h"
+#include "platform/ui/layout/LayoutEngine.h"
+#include "platform/ui/layout/LayoutGuide.h"
 #include "platform/ui/views/View.h"
 #include "platform/ui/views/Window.h"
 
@@ -335,6 +337,94 @@ void ViewController::setView(std::shared_ptr<View> view) {
     if (view_) view_->controller_ = nullptr;
     view_ = std::move(view);
     if (view_) view_->controller_ = this;
+    // The guides belonged to the old view; new ones come with the next use.
+    topGuide_.reset();
+    bottomGuide_.reset();
+}
+
+const std::shared_ptr<LayoutGuide>& ViewController::topLayoutGuide() {
+    if (!topGuide_) {
+        topGuide_ = view()->addLayoutGuide();
+        updateLayoutGuides();
+    }
+    return topGuide_;
+}
+
+const std::shared_ptr<LayoutGuide>& ViewController::bottomLayoutGuide() {
+    if (!bottomGuide_) {
+        bottomGuide_ = view()->addLayoutGuide();
+        updateLayoutGuides();
+    }
+    return bottomGuide_;
+}
+
+namespace {
+
+// The parent's view, when this view lies inside it (its bars can cover only then).
+const View* enclosingParentView(const ViewController& controller) {
+    auto parent = controller.parentViewController();
+    const View* view = controller.viewIfLoaded().get();
+    if (!parent || !view || !parent->isViewLoaded()) return nullptr;
+    const View* parentView = parent->viewIfLoaded().get();
+    return view->isDescendantOfView(parentView) ? parentView : nullptr;
+}
+
+}  // namespace
+
+double ViewController::topLayoutGuideLength() const {
+    if (!view_) return 0;
+    double length = barsCoveringTop();
+    if (const View* parentView = enclosingParentView(*this)) {
+        const double edge = parentViewController()->topLayoutGuideLength();
+        length = std::max(length, view_->convertPointFromView({0, edge}, parentView).y - view_->bounds().minY());
+    }
+    return std::clamp(length, 0.0, std::max(0.0, view_->bounds().height()));
+}
+
+double ViewController::bottomLayoutGuideLength() const {
+    if (!view_) return 0;
+    double length = barsCoveringBottom();
+    if (const View* parentView = enclosingParentView(*this)) {
+        const double edge = parentView->bounds().height() - parentViewController()->bottomLayoutGuideLength();
+        length = std::max(length, view_->bounds().maxY() - view_->convertPointFromView({0, edge}, parentView).y);
+    }
+    return std::clamp(length, 0.0, std::max(0.0, view_->bounds().height()));
+}
+
+void ViewController::updateLayoutGuides() {
+    if (!view_) return;
+    const double top = topLayoutGuideLength(), bottom = bottomLayoutGuideLength();
+    const Size size = view_->bounds().size;
+    // Guides lie in the view's own coordinates, as its subviews' frames do.
+    const Rect topFrame = Rect::make(0, 0, size.width, top);
+    const Rect bottomFrame = Rect::make(0, size.height - bottom, size.width, bottom);
+    bool moved = false;
+    if (topGuide_ && !(topGuide_->layoutFrame() == topFrame)) {
+        logLayoutFailure(topGuide_->setLayoutFrame(topFrame), "a top layout guide moved");
+        moved = true;
+    }
+    if (bottomGuide_ && !(bottomGuide_->layoutFrame() == bottomFrame)) {
+        logLayoutFailure(bottomGuide_->setLayoutFrame(bottomFrame), "a bottom layout guide moved");
+        moved = true;
+    }
+    LayoutEngine* engine = view_->layoutEngine();
+    if (moved && engine && &engine->root() != view_.get()) {
+        // This pass has left the tree's root behind: what the guides hold in this view moves now,
+        // not a frame later. (At the root, the engine applies right after this.)
+        std::vector<LayoutItem*> pending{view_.get()};
+        while (!pending.empty()) {
+            LayoutItem* item = pending.back();
+            pending.pop_back();
+            engine->applyToSubitems(*item);
+            for (LayoutItem* sub : item->layoutSubitems()) pending.push_back(sub);
+        }
+    }
+    if (top == guideLengths_[0] && bottom == guideLengths_[1]) return;
+    guideLengths_[0] = top;
+    guideLengths_[1] = bottom;
+    // The children's guides derive from these.
+    for (const auto& child : children_)
+        if (child->isViewLoaded()) child->viewIfLoaded()->setNeedsLayout();
 }
 
 void ViewController::loadView() {

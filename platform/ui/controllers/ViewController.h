@@ -12,6 +12,7 @@
 namespace pf {
 
 class BarButtonItem;
+class LayoutGuide;
 class NavigationController;
 class NavigationItem;
 class PresentationController;
@@ -70,6 +71,21 @@ public:
     virtual void viewDidDisappear(bool /*animated*/) {}
     virtual void viewWillLayoutSubviews() {}
     virtual void viewDidLayoutSubviews() {}
+
+    // Guides of the view that keep constrained content clear of bars: the top guide spans from the
+    // view's top edge down to the bottom of the bars covering it, the bottom guide from the top of
+    // the bars covering its bottom down to its bottom edge. The bars are the controller's own
+    // (barsCoveringTop/Bottom) and those of its parent, where its view lies under them. Made on
+    // first use (loading the view) and brought up to date before each layout of the view.
+    const std::shared_ptr<LayoutGuide>& topLayoutGuide();
+    const std::shared_ptr<LayoutGuide>& bottomLayoutGuide();
+    // The guides' lengths now (0 while the view is not loaded).
+    double topLayoutGuideLength() const;
+    double bottomLayoutGuideLength() const;
+    // How far the controller's own bars cover its view from the top (bottom); containers with
+    // bars say so.
+    virtual double barsCoveringTop() const { return 0; }
+    virtual double barsCoveringBottom() const { return 0; }
 
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
     Appearance appearance() const { return appearance_; }
@@ -157,7 +173,11 @@ private:
     // Called by the view.
     void viewWillMoveToWindow(Window* window);
     void viewDidMoveToWindow();
-    void viewWillLayout() { viewWillLayoutSubviews(); }
+    void viewWillLayout() {
+        updateLayoutGuides();
+        viewWillLayoutSubviews();
+    }
+    void updateLayoutGuides();
     void viewDidLayout() { viewDidLayoutSubviews(); }
 
     std::shared_ptr<View> view_;
@@ -177,6 +197,9 @@ private:
     std::shared_ptr<TransitionCoordinator> coordinator_;
     std::shared_ptr<NavigationItem> navigationItem_;
     std::vector<std::shared_ptr<BarButtonItem>> toolbarItems_;
+    std::shared_ptr<LayoutGuide> topGuide_, bottomGuide_;
+    // The guides' lengths at the last layout, to tell the children's views when they change.
+    double guideLengths_[2] = {0, 0};
     // Where the view was when a full-screen presentation took it out of the window.
     std::weak_ptr<View> homeSuperview_;
     std::size_t homeIndex_ = 0;

@@ -15,6 +15,10 @@ enum class LayoutAttribute {
     Height,
     CenterX,
     CenterY,
+    // The baseline of the first and of the last line of an item's text (an item without text:
+    // its bottom edge).
+    FirstBaseline,
+    LastBaseline,
     NotAnAttribute,
 };
 
@@ -30,7 +34,8 @@ inline bool isHorizontalPosition(LayoutAttribute a) {
            a == LayoutAttribute::Trailing || a == LayoutAttribute::CenterX;
 }
 inline bool isVerticalPosition(LayoutAttribute a) {
-    return a == LayoutAttribute::Top || a == LayoutAttribute::Bottom || a == LayoutAttribute::CenterY;
+    return a == LayoutAttribute::Top || a == LayoutAttribute::Bottom || a == LayoutAttribute::CenterY ||
+           a == LayoutAttribute::FirstBaseline || a == LayoutAttribute::LastBaseline;
 }
 inline bool isDimension(LayoutAttribute a) {
     return a == LayoutAttribute::Width || a == LayoutAttribute::Height;

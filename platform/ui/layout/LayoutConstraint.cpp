@@ -27,8 +27,9 @@ void checkPriority(LayoutPriority priority) {
 }
 
 const char* attributeName(LayoutAttribute a) {
-    static constexpr const char* names[] = {"left",  "right",  "top",     "bottom",  "leading",       "trailing",
-                                            "width", "height", "centerX", "centerY", "notAnAttribute"};
+    static constexpr const char* names[] = {"left",          "right",        "top",           "bottom",  "leading",
+                                            "trailing",      "width",        "height",        "centerX", "centerY",
+                                            "firstBaseline", "lastBaseline", "notAnAttribute"};
     return names[static_cast<int>(a)];
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/layout/LayoutEngine.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -35,6 +36,16 @@ LinearExpression attributeExpression(const LayoutItem& item, LayoutAttribute att
         case LayoutAttribute::CenterY:
             e = LinearExpression(item.topVariable()) + LinearExpression(item.heightVariable(), 0.5);
             break;
+        case LayoutAttribute::FirstBaseline:
+        case LayoutAttribute::LastBaseline: {
+            BaselinePosition p = item.baselinePosition(attribute == LayoutAttribute::LastBaseline);
+            if (p.reference != LayoutAttribute::Top && p.reference != LayoutAttribute::CenterY) {
+                p.reference = LayoutAttribute::Bottom;
+            }
+            e = attributeExpression(item, p.reference, nullptr);
+            e.setConstant(e.constant() + p.offset);
+            break;
+        }
         case LayoutAttribute::Width:
             return LinearExpression(item.widthVariable());
         case LayoutAttribute::Height:
@@ -60,6 +71,19 @@ LinearRelation solverRelation(LayoutRelation r) {
     return LinearRelation::Equal;
 }
 
+bool isBaseline(LayoutAttribute a) {
+    return a == LayoutAttribute::FirstBaseline || a == LayoutAttribute::LastBaseline;
+}
+
+// The solver's form of a constraint with the given constant.
+LinearConstraint solverForm(const LayoutConstraint& c, const LayoutItem* container, double constant) {
+    LinearExpression e = attributeExpression(*c.firstItem(), c.firstAttribute(), container);
+    if (c.secondItem()) e -= attributeExpression(*c.secondItem(), c.secondAttribute(), container) * c.multiplier();
+    // Baselines bring their offsets as constants of their own.
+    e.setConstant(e.constant() - constant);
+    return LinearConstraint(e, solverRelation(c.relation()), c.priority());
+}
+
 Status layoutError(const Status& solverStatus) {
     return pf::Error(UIErrorDomain, UIErrorUnsatisfiableConstraints, solverStatus.error().localizedDescription());
 }
@@ -68,7 +92,11 @@ Status layoutError(const Status& solverStatus) {
 
 LayoutEngine::LayoutEngine(LayoutItem& root) : root_(root) {}
 
+LayoutEngine::LayoutEngine(LayoutItem& root, const Fitting& fitting) : root_(root), fitting_(fitting) {}
+
 LayoutEngine::~LayoutEngine() {
+    // A fitting engine never registered itself with the items or the constraints.
+    if (fitting_) return;
     for (auto& [item, entry] : entries_) const_cast<LayoutItem*>(item)->engine_ = nullptr;
     for (LayoutConstraint* c : constraints_) {
         c->engine_ = nullptr;
@@ -86,7 +114,7 @@ void LayoutEngine::retain(LayoutItem& item) {
     auto [it, added] = entries_.try_emplace(&item);
     ++it->second.uses;
     if (!added) return;
-    item.engine_ = this;
+    if (!fitting_) item.engine_ = this;
     if (&item != &root_) {
         it->second.superitem = item.layoutSuperitem();
         if (it->second.superitem) retain(*it->second.superitem);
@@ -111,7 +139,51 @@ void LayoutEngine::release(LayoutItem& item) {
     if (superitem) release(*superitem);
 }
 
+void LayoutEngine::addFittingPins(LayoutItem& item, Entry& entry) {
+    const LayoutPriority priorities[2] = {fitting_->horizontalPriority, fitting_->verticalPriority};
+    const double targets[2] = {fitting_->target.width, fitting_->target.height};
+    const SolverVariable* lengths[2] = {&item.widthVariable(), &item.heightVariable()};
+    if (&item == &root_) {
+        entry.pins = {LinearConstraint(LinearExpression(item.leftVariable()), LinearRelation::Equal),
+                      LinearConstraint(LinearExpression(item.topVariable()), LinearRelation::Equal)};
+        for (int axis = 0; axis < 2; ++axis) {
+            entry.pins.emplace_back(LinearExpression(*lengths[axis]) - targets[axis], LinearRelation::Equal,
+                                    std::min(priorities[axis], LayoutPriorityRequired));
+        }
+    } else {
+        // A translated subitem keeps its place; one that stretches with its superitem keeps its
+        // margins instead of its length.
+        const Rect r = item.layoutRect();
+        const Rect outer = entry.superitem->layoutRect();
+        entry.pins = {LinearConstraint(LinearExpression(item.leftVariable()) -
+                                           LinearExpression(entry.superitem->leftVariable()) - r.origin.x,
+                                       LinearRelation::Equal),
+                      LinearConstraint(LinearExpression(item.topVariable()) -
+                                           LinearExpression(entry.superitem->topVariable()) - r.origin.y,
+                                       LinearRelation::Equal)};
+        const SolverVariable* outerLengths[2] = {&entry.superitem->widthVariable(), &entry.superitem->heightVariable()};
+        const double own[2] = {r.size.width, r.size.height};
+        const double outerOwn[2] = {outer.size.width, outer.size.height};
+        for (int axis = 0; axis < 2; ++axis) {
+            LinearExpression e(*lengths[axis]);
+            if (item.stretchesWithSuperitem(axis == 0 ? LayoutAxis::Horizontal : LayoutAxis::Vertical)) {
+                e -= LinearExpression(*outerLengths[axis]);
+                e.setConstant(outerOwn[axis] - own[axis]);
+            } else {
+                e.setConstant(-own[axis]);
+            }
+            entry.pins.emplace_back(e, LinearRelation::Equal);
+        }
+    }
+    entry.pinned = true;
+    for (const LinearConstraint& pin : entry.pins) {
+        // The fitting engine's items are new to its solver; a pin cannot clash with another pin.
+        static_cast<void>(solver_.addConstraint(pin));
+    }
+}
+
 void LayoutEngine::addPins(LayoutItem& item, Entry& entry) {
+    if (fitting_) return addFittingPins(item, entry);
     Rect r = item.layoutRect();
     LinearExpression x(item.leftVariable()), y(item.topVariable());
     if (entry.superitem) {
@@ -243,11 +315,7 @@ void LayoutEngine::forgetItem(LayoutItem& item) {
 Status LayoutEngine::add(LayoutConstraint& c) {
     retain(*c.first_);
     if (c.second_) retain(*c.second_);
-    const LayoutItem* container = c.second_ && !isDimension(c.firstAttribute_) ? c.container_ : nullptr;
-    LinearExpression e = attributeExpression(*c.first_, c.firstAttribute_, container);
-    if (c.second_) e -= attributeExpression(*c.second_, c.secondAttribute_, container) * c.multiplier_;
-    e.setConstant(-c.constant_);
-    LinearConstraint lc(e, solverRelation(c.relation_), c.priority_);
+    LinearConstraint lc = solverForm(c, containerOf(c), c.constant_);
     if (Status s = solver_.addConstraint(lc); !s) {
         if (c.second_) release(*c.second_);
         release(*c.first_);
@@ -270,8 +338,13 @@ void LayoutEngine::remove(LayoutConstraint& c) {
     solutionChanged();
 }
 
+const LayoutItem* LayoutEngine::containerOf(const LayoutConstraint& c) {
+    return c.second_ && !isDimension(c.firstAttribute_) ? c.container_ : nullptr;
+}
+
 Status LayoutEngine::updateConstant(LayoutConstraint& c, double constant) {
-    Status s = solver_.setConstant(*c.solverConstraint_, -constant);
+    const double solverConstant = solverForm(c, containerOf(c), constant).expression().constant();
+    Status s = solver_.setConstant(*c.solverConstraint_, solverConstant);
     if (!s) return layoutError(s);
     solutionChanged();
     return {};
@@ -279,10 +352,28 @@ Status LayoutEngine::updateConstant(LayoutConstraint& c, double constant) {
 
 Status LayoutEngine::updatePriority(LayoutConstraint& c) {
     // The priority decides the objective row the constraint's errors sit in: re-enter it.
+    return reenter(c);
+}
+
+Status LayoutEngine::itemBaselineChanged(LayoutItem& item) {
+    std::vector<LayoutConstraint*> affected;
+    for (LayoutConstraint* c : constraints_) {
+        if ((c->first_ == &item && isBaseline(c->firstAttribute_)) ||
+            (c->second_ == &item && isBaseline(c->secondAttribute_))) {
+            affected.push_back(c);
+        }
+    }
+    Status result;
+    // A baseline may change the edge it hangs from, so the constraints go in anew.
+    for (LayoutConstraint* c : affected) {
+        if (Status s = reenter(*c); !s && result) result = s;
+    }
+    return result;
+}
+
+Status LayoutEngine::reenter(LayoutConstraint& c) {
     LinearConstraint old = *c.solverConstraint_;
-    LinearExpression e = old.expression();
-    e.setConstant(-c.constant_);
-    LinearConstraint changed(e, old.relation(), c.priority_);
+    LinearConstraint changed = solverForm(c, containerOf(c), c.constant_);
     static_cast<void>(solver_.removeConstraint(old));  // held by the solver: cannot fail
     if (Status s = solver_.addConstraint(changed); !s) {
         // The old constraint went in before, so it goes in again.
@@ -345,6 +436,41 @@ void LayoutEngine::applyToTree() {
         applyToSubitems(*item);
         for (LayoutItem* child : item->layoutSubitems()) pending.push_back(child);
     }
+}
+
+Size LayoutEngine::fittingSize(const LayoutItem& constItem, const Fitting& fitting) {
+    LayoutItem& item = const_cast<LayoutItem&>(constItem);
+    std::vector<LayoutItem*> items = item.subtree();
+    std::unordered_set<const LayoutItem*> inside(items.begin(), items.end());
+    std::vector<const LayoutConstraint*> held;
+    std::unordered_set<const LayoutConstraint*> seen;
+    for (const LayoutItem* sub : items) {
+        for (const auto& c : sub->constraints_) {
+            if (!c->active_ || !c->container_ || !inside.count(c->first_)) continue;
+            if (c->second_ && !inside.count(c->second_)) continue;
+            if (seen.insert(c.get()).second) held.push_back(c.get());
+        }
+    }
+    if (held.empty()) {
+        const Size intrinsic = item.intrinsicContentSize();
+        return {intrinsic.width >= 0 ? intrinsic.width : fitting.target.width,
+                intrinsic.height >= 0 ? intrinsic.height : fitting.target.height};
+    }
+    LayoutEngine engine(item, fitting);
+    engine.retain(item);
+    for (const LayoutConstraint* c : held) {
+        engine.retain(*c->first_);
+        if (c->second_) engine.retain(*c->second_);
+        // A constraint that cannot hold within the subtree is left out here as in the tree's
+        // own engine, which reports it.
+        static_cast<void>(engine.solver_.addConstraint(solverForm(*c, containerOf(*c), c->constant_)));
+    }
+    engine.solver_.updateVariables();
+    const Size size{item.widthVariable().value(), item.heightVariable().value()};
+    // The items' unknowns are shared with the tree's engine: it writes its own solution again
+    // before anyone reads it.
+    if (LayoutEngine* tree = item.layoutEngine()) tree->stale_ = true;
+    return size;
 }
 
 std::vector<LinearConstraint> LayoutEngine::solverConstraints() const {

@@ -8,7 +8,9 @@
 
 #include "platform/foundation/Result.h"
 #include "platform/graphics/Rect.h"
+#include "platform/graphics/Size.h"
 #include "platform/ui/layout/ConstraintSolver.h"
+#include "platform/ui/layout/LayoutPriority.h"
 
 namespace pf {
 
@@ -34,6 +36,15 @@ public:
     LayoutEngine& operator=(const LayoutEngine&) = delete;
 
     LayoutItem& root() const { return root_; }
+
+    struct Fitting {
+        Size target;
+        LayoutPriority horizontalPriority;
+        LayoutPriority verticalPriority;
+    };
+    // LayoutItem::systemLayoutSizeFittingSize: solves the constraints within the item's subtree
+    // in an engine of their own.
+    static Size fittingSize(const LayoutItem& item, const Fitting& fitting);
 
     // The solved rectangle of an item the engine holds, relative to its superitem.
     std::optional<Rect> solvedRect(const LayoutItem& item);
@@ -64,16 +75,20 @@ private:
     void remove(LayoutConstraint& constraint);
     Status updateConstant(LayoutConstraint& constraint, double constant);
     Status updatePriority(LayoutConstraint& constraint);
+    Status reenter(LayoutConstraint& constraint);
+    static const LayoutItem* containerOf(const LayoutConstraint& constraint);
 
     Status itemRectChanged(LayoutItem& item);
     Status itemIntrinsicChanged(LayoutItem& item);
     Status itemTranslationChanged(LayoutItem& item);
+    Status itemBaselineChanged(LayoutItem& item);
     void forgetItem(LayoutItem& item);
 
     void retain(LayoutItem& item);
     void release(LayoutItem& item);
     bool isPinned(const LayoutItem& item) const;
     void addPins(LayoutItem& item, Entry& entry);
+    void addFittingPins(LayoutItem& item, Entry& entry);
     Status updateIntrinsic(LayoutItem& item, Entry& entry);
     void removeItemConstraints(Entry& entry);
     // Marks the solution for writing out and tells the root once.
@@ -81,7 +96,11 @@ private:
     void refresh();
     Rect rectOf(const LayoutItem& item, const Entry& entry) const;
 
+    // A fitting engine: a scratch solve of one subtree, unknown to its items and constraints.
+    LayoutEngine(LayoutItem& root, const Fitting& fitting);
+
     LayoutItem& root_;
+    std::optional<Fitting> fitting_;
     ConstraintSolver solver_;
     std::unordered_map<const LayoutItem*, Entry> entries_;
     std::unordered_set<LayoutConstraint*> constraints_;

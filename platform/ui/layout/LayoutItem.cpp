@@ -68,6 +68,25 @@ Status LayoutItem::invalidateIntrinsicContentSize() {
     return engine_ ? engine_->itemIntrinsicChanged(*this) : Status();
 }
 
+BaselinePosition LayoutItem::baselinePosition(bool) const {
+    return {};
+}
+
+Status LayoutItem::baselineDidChange() {
+    return engine_ ? engine_->itemBaselineChanged(*this) : Status();
+}
+
+Size LayoutItem::systemLayoutSizeFittingSize(Size target, LayoutPriority horizontalPriority,
+                                             LayoutPriority verticalPriority) const {
+    return LayoutEngine::fittingSize(*this, {target, horizontalPriority, verticalPriority});
+}
+
+bool LayoutItem::hasConstraintsInSubtree() const {
+    for (const LayoutItem* item : const_cast<LayoutItem*>(this)->subtree())
+        if (!item->constraints_.empty()) return true;
+    return false;
+}
+
 Status LayoutItem::setTranslatesAutoresizingMaskIntoConstraints(bool translates) {
     translates_ = translates;
     return engine_ ? engine_->itemTranslationChanged(*this) : Status();

@@ -17,6 +17,15 @@ namespace pf {
 class LayoutConstraint;
 class LayoutEngine;
 
+// The target of a fitting-size calculation that asks for the smallest size the constraints allow.
+inline constexpr Size LayoutFittingCompressedSize{0, 0};
+
+// Where an item's baseline lies: a distance below one of its own vertical edges or its centre.
+struct BaselinePosition {
+    LayoutAttribute reference = LayoutAttribute::Bottom;
+    double offset = 0;
+};
+
 // What constraint layout needs of a view: its place in the tree, the rectangle it is laid out
 // in and its intrinsic size. A view derives from this class, implements the pure members and
 // calls the hooks below when its tree or its own rectangle changes.
@@ -45,6 +54,12 @@ public:
     // Called on the root of a tree when its solved layout changed: a view marks itself for
     // layout, so that its next layout pass applies the engine (LayoutEngine::applyToTree).
     virtual void constraintLayoutNeedsUpdate() {}
+    // The first (or last) baseline of the item's content. An item without text has its baseline
+    // at its bottom edge; an item with text reports it and calls baselineDidChange when it moves.
+    virtual BaselinePosition baselinePosition(bool last) const;
+    // Whether the item keeps its margins to its superitem when the superitem's width (height)
+    // changes (a view's flexible-size autoresizing), for fitting-size calculations.
+    virtual bool stretchesWithSuperitem(LayoutAxis) const { return false; }
 
     // ---- hooks the view calls ---------------------------------------------------------------
     // After the item's rectangle was set from outside the engine (only items that translate
@@ -58,6 +73,8 @@ public:
     // when some of them cannot hold there; those are deactivated.
     Status layoutSuperitemDidChange();
     Status invalidateIntrinsicContentSize();
+    // After baselinePosition changed: constraints to the item's baselines follow.
+    Status baselineDidChange();
 
     // ---- constraint settings ----------------------------------------------------------------
     bool translatesAutoresizingMaskIntoConstraints() const { return translates_; }
@@ -79,9 +96,21 @@ public:
     YAxisAnchor centerYAnchor() { return {this, LayoutAttribute::CenterY}; }
     DimensionAnchor widthAnchor() { return {this, LayoutAttribute::Width}; }
     DimensionAnchor heightAnchor() { return {this, LayoutAttribute::Height}; }
+    YAxisAnchor firstBaselineAnchor() { return {this, LayoutAttribute::FirstBaseline}; }
+    YAxisAnchor lastBaselineAnchor() { return {this, LayoutAttribute::LastBaseline}; }
 
     // The active constraints that mention this item.
     const std::vector<std::shared_ptr<LayoutConstraint>>& constraints() const { return constraints_; }
+
+    // The size the constraints of the item's subtree give the item when its width and height are
+    // pulled towards `target` at the given priorities (required: held to it). Only constraints
+    // between items of the subtree count; the item's own rectangle and the layout of its tree are
+    // left as they are. Without such constraints: the intrinsic size where the item has one, else
+    // the target.
+    Size systemLayoutSizeFittingSize(Size target, LayoutPriority horizontalPriority = LayoutPriorityFittingSizeLevel,
+                                     LayoutPriority verticalPriority = LayoutPriorityFittingSizeLevel) const;
+    // Whether some item of the subtree has active constraints.
+    bool hasConstraintsInSubtree() const;
 
     // ---- layout pass --------------------------------------------------------------------------
     // The engine of this item's tree, if constraints were ever activated in it.

@@ -157,6 +157,8 @@ View::~View() {
     layer_->setDelegate(nullptr);
     // Recognizers held elsewhere too outlive the view, without it.
     for (auto& r : recognizers_) r->view_ = nullptr;
+    // Guides held elsewhere outlive the view without it and without their constraints.
+    for (auto& guide : layoutGuides_) guide->detachFromOwner();
     for (auto& sub : subviews_) {
         // Views that others still hold become roots of trees of their own, taking along the
         // constraints among themselves; the rest go with this view.
@@ -205,9 +207,16 @@ void View::geometryDidChange(Size oldSize) {
 
 std::vector<LayoutItem*> View::layoutSubitems() const {
     std::vector<LayoutItem*> items;
-    items.reserve(subviews_.size());
+    items.reserve(subviews_.size() + layoutGuides_.size());
     for (const auto& sub : subviews_) items.push_back(sub.get());
+    for (const auto& guide : layoutGuides_) items.push_back(guide.get());
     return items;
+}
+
+std::shared_ptr<LayoutGuide> View::addLayoutGuide() {
+    auto guide = std::make_shared<LayoutGuide>(*this);
+    layoutGuides_.push_back(guide);
+    return guide;
 }
 
 Rect View::layoutRect() const {

@@ -12,6 +12,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Rect.h"
 #include "platform/ui/layout/LayoutConstraintSets.h"
+#include "platform/ui/layout/LayoutGuide.h"
 #include "platform/ui/layout/LayoutItem.h"
 #include "platform/ui/layout/TraitCollection.h"
 #include "platform/ui/render/Layer.h"
@@ -214,6 +215,10 @@ public:
     Rect layoutRect() const override;
     void setLayoutRect(const Rect& rect) override;
     void constraintLayoutNeedsUpdate() override { setNeedsLayout(); }
+    bool stretchesWithSuperitem(LayoutAxis axis) const override {
+        return autoresizingMask_ &
+               (axis == LayoutAxis::Horizontal ? AutoresizingFlexibleWidth : AutoresizingFlexibleHeight);
+    }
 
     // The traits of the environment: the window's, or, outside a window, those of the main
     // screen's device profile. When the window's traits change, every view of it is told (top
@@ -222,6 +227,9 @@ public:
     virtual void traitCollectionDidChange(const TraitCollection& previous);
     // One set of constraints per trait collection, kept with the view (made on first use).
     LayoutConstraintSets& layoutConstraintSets();
+    // A new layout guide of this view, kept as long as the view.
+    std::shared_ptr<LayoutGuide> addLayoutGuide();
+    const std::vector<std::shared_ptr<LayoutGuide>>& layoutGuides() const { return layoutGuides_; }
     bool hasLayoutConstraintSets() const { return constraintSets_ != nullptr; }
 
     // Drawing of its own: draw() runs when the view has been marked with setNeedsDisplay, with a
@@ -319,6 +327,7 @@ private:
     // in the responder chain.
     ViewController* controller_ = nullptr;
     std::unique_ptr<LayoutConstraintSets> constraintSets_;
+    std::vector<std::shared_ptr<LayoutGuide>> layoutGuides_;
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
 };
 

@@ -7,6 +7,8 @@
 
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/TextLayout.h"
+#include "platform/ui/layout/LayoutConstraint.h"
+#include "platform/ui/layout/LayoutEngine.h"
 
 namespace pf {
 
@@ -26,6 +28,22 @@ Label::Label(const Rect& frame) : View(frame) {
     setNeedsDisplay();
 }
 
+namespace {
+
+bool hasBaselineConstraints(const Label& label) {
+    auto baseline = [](LayoutAttribute a) {
+        return a == LayoutAttribute::FirstBaseline || a == LayoutAttribute::LastBaseline;
+    };
+    for (const auto& c : label.constraints()) {
+        if ((c->firstItem() == &label && baseline(c->firstAttribute())) ||
+            (c->secondItem() == &label && baseline(c->secondAttribute())))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void Label::changed() {
     setNeedsDisplay();
 }
@@ -33,6 +51,37 @@ void Label::changed() {
 void Label::sizeChanged() {
     setNeedsDisplay();
     logLayoutFailure(invalidateIntrinsicContentSize(), "a label's text changed");
+    // Laying the text out again is worth it only for constraints that hang from the baselines
+    // (the engine reads them afresh when such a constraint goes in).
+    if (!hasBaselineConstraints(*this)) return;
+    baselines_ = {baselinePosition(false), baselinePosition(true)};
+    logLayoutFailure(baselineDidChange(), "a label's baseline moved");
+}
+
+BaselinePosition Label::baselinePosition(bool last) const {
+    // Before it has a width, a label lays out as its intrinsic size does.
+    const double width = bounds().width();
+    const Laid laid = layOut(width, width > 0);
+    const auto& lines = laid.layout.lines();
+    if (lines.empty()) return {};
+    const std::size_t shown = numberOfLines_ == 0 ? lines.size() : std::min<std::size_t>(lines.size(), numberOfLines_);
+    const TextLine& line = last ? lines[shown - 1] : lines.front();
+    return {LayoutAttribute::CenterY, line.origin.y - laid.size.height / 2};
+}
+
+void Label::layoutSubviews() {
+    View::layoutSubviews();
+    if (!hasBaselineConstraints(*this)) return;
+    const std::array<BaselinePosition, 2> now{baselinePosition(false), baselinePosition(true)};
+    auto same = [](const BaselinePosition& a, const BaselinePosition& b) {
+        return a.reference == b.reference && a.offset == b.offset;
+    };
+    if (same(now[0], baselines_[0]) && same(now[1], baselines_[1])) return;
+    baselines_ = now;
+    logLayoutFailure(baselineDidChange(), "a label's baseline moved");
+    // The root's pass that places the tree has run already: what hangs from the baseline moves
+    // in this pass rather than the next.
+    if (LayoutEngine* engine = layoutEngine(); engine && &engine->root() != this) engine->applyToTree();
 }
 
 void Label::setText(std::string text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,12 @@ public:
     Size intrinsicContentSize() const override;
     // Where the text's lines lie in bounds coordinates when drawn now.
     Rect textRect() const;
+    // The baselines of the first and last shown lines, measured from the centre the text sits
+    // around (as drawn, within half a point: drawing rounds the text's top to whole points).
+    // A label without text has its baselines at its bottom.
+    BaselinePosition baselinePosition(bool last) const override;
+    // Tells constraints to the baselines when a new width moved them.
+    void layoutSubviews() override;
 
     void draw(BitmapContext& context, const Rect& rect) override;
 
@@ -82,6 +89,8 @@ private:
     int numberOfLines_ = 1;
     LineBreakMode lineBreakMode_ = LineBreakMode::ByTruncatingTail;
     double preferredMaxLayoutWidth_ = 0;
+    // The baselines at the last layout or content change, to tell moves from it.
+    std::array<BaselinePosition, 2> baselines_{};
 };
 
 }  // namespace pf

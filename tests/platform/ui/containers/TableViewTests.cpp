@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/ui/widgets/Label.h"
 #include "platform/ui/containers/TableView.h"
 #include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/layout/LayoutConstraint.h"
 #include "platform/ui/views/Window.h"
+#include "platform/ui/widgets/Label.h"
 #include "tests/platform/ui/UITestSupport.h"
 
 namespace {
@@ -212,6 +215,77 @@ TEST_F(TableViewTest, ABatchUpdateKeepsTheMeasuredHeights) {
     table->insertRows({{0, 0}}, TableViewRowAnimation::None);
     table->layoutIfNeeded();
     EXPECT_EQ(table->heightForRow({0, 4}), tall);
+}
+
+// A row whose height comes from its content's constraints: a title inset 12 points from the top
+// and bottom of the content view.
+class ConstrainedRowCell : public pf::TableViewCell {
+    PF_CLASS(ConstrainedRowCell, pf::TableViewCell)
+
+public:
+    ConstrainedRowCell() {
+        title = pf::Label::make();
+        contentView()->addSubview(title);
+        if (!title->setTranslatesAutoresizingMaskIntoConstraints(false)) throw std::logic_error("untranslated title");
+        pf::View& content = *contentView();
+        if (!pf::LayoutConstraint::activate({
+                title->topAnchor().constraintEqualTo(content.topAnchor(), 12),
+                title->leadingAnchor().constraintEqualTo(content.leadingAnchor(), 16),
+                content.bottomAnchor().constraintEqualTo(title->bottomAnchor(), 12),
+            })) {
+            throw std::logic_error("constraints of the row");
+        }
+    }
+    std::shared_ptr<pf::Label> title;
+};
+
+class ConstrainedRows : public pf::TableViewDataSource {
+public:
+    long numberOfRowsInSection(TableView&, long) override { return long(sizes.size()); }
+    std::shared_ptr<pf::TableViewCell> cellForRowAtIndexPath(TableView& table, IndexPath p) override {
+        auto cell = std::static_pointer_cast<ConstrainedRowCell>(table.dequeueReusableCell("ConstrainedRowCell", p));
+        cell->title->setFont(pf::Font::defaultFont(sizes[std::size_t(p.row())]));
+        cell->title->setText("Row " + std::to_string(p.row()));
+        return cell;
+    }
+    std::vector<double> sizes;
+};
+
+TEST_F(TableViewTest, AutomaticRowHeightsComeFromTheCellsConstraints) {
+    auto constrainedRows = std::make_shared<ConstrainedRows>();
+    constrainedRows->sizes = {17, 40, 17, 28, 60};
+    table->registerCell<ConstrainedRowCell>();
+    table->setDataSource(constrainedRows);
+    table->reloadData();
+    table->layoutIfNeeded();
+    double y = 0;
+    for (long row = 0; row < 5; ++row) {
+        auto probe = pf::Label::make();
+        probe->setFont(pf::Font::defaultFont(constrainedRows->sizes[std::size_t(row)]));
+        probe->setText("Row " + std::to_string(row));
+        const double expected = std::ceil(probe->intrinsicContentSize().height + 24);
+        const Rect r = table->rectForRowAtIndexPath({0, row});
+        EXPECT_EQ(r, Rect::make(0, y, 375, expected)) << "row " << row;
+        y = r.maxY();
+        auto cell = std::dynamic_pointer_cast<ConstrainedRowCell>(table->cellForRowAtIndexPath({0, row}));
+        ASSERT_NE(cell, nullptr);
+        cell->layoutIfNeeded();
+        EXPECT_EQ(cell->title->frame().minY(), 12) << "row " << row;
+        EXPECT_EQ(cell->title->frame().height(), probe->intrinsicContentSize().height) << "row " << row;
+    }
+    // Cells reused further down are measured with their new content.
+    constrainedRows->sizes.assign(40, 17);
+    for (std::size_t i = 0; i < 40; i += 3) constrainedRows->sizes[i] = 44;
+    table->reloadData();
+    table->layoutIfNeeded();
+    table->scrollToRow({0, 39}, TableViewScrollPosition::Bottom, false);
+    for (long row : {36L, 37L, 39L}) {
+        auto probe = pf::Label::make();
+        probe->setFont(pf::Font::defaultFont(constrainedRows->sizes[std::size_t(row)]));
+        probe->setText("Row " + std::to_string(row));
+        EXPECT_EQ(table->rectForRowAtIndexPath({0, row}).height(), std::ceil(probe->intrinsicContentSize().height + 24))
+            << "row " << row;
+    }
 }
 
 }  // namespace

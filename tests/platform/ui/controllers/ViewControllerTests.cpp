@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/graphics/Screen.h"
+#include "platform/ui/containers/NavigationController.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/AnimatedTransitioning.h"
 #include "platform/ui/controllers/PresentationController.h"
@@ -16,6 +17,8 @@
 #include "platform/ui/controllers/TransitioningDelegate.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/layout/LayoutConstraint.h"
+#include "platform/ui/layout/LayoutGuide.h"
 #include "platform/ui/views/Application.h"
 #include "platform/ui/views/View.h"
 #include "platform/ui/views/Window.h"
@@ -659,6 +662,82 @@ TEST_F(ViewControllerTest, ASizeChangeIsAnnouncedWithACoordinatorAndTraitCallbac
     log->clear();
     window->setScreen(pf::Screen::withProfile(std::make_shared<pf::DeviceProfile>(landscape)));
     EXPECT_TRUE(log->empty()) << "the same screen: nothing to tell";
+}
+
+// A container whose bars cover its view by the given lengths, as a navigation bar and a toolbar
+// laid over the content would.
+class BarredContainer : public ViewController {
+public:
+    double barsCoveringTop() const override { return top; }
+    double barsCoveringBottom() const override { return bottom; }
+    double top = 64, bottom = 30;
+};
+
+TEST_F(ViewControllerTest, LayoutGuidesKeepConstrainedContentClearOfTheBarsAboveAndBelow) {
+    auto container = std::make_shared<BarredContainer>();
+    window->setRootViewController(container);
+    auto child = recorder("child");
+    container->addChildViewController(child);
+    container->view()->addSubview(child->view());
+    child->view()->setFrame(container->view()->bounds());
+    child->didMoveToParentViewController(container.get());
+    const double height = container->view()->bounds().height();
+
+    auto content = View::make();
+    child->view()->addSubview(content);
+    ASSERT_TRUE(content->setTranslatesAutoresizingMaskIntoConstraints(false));
+    ASSERT_TRUE(pf::LayoutConstraint::activate({
+        content->topAnchor().constraintEqualTo(child->topLayoutGuide()->bottomAnchor(), 10),
+        content->bottomAnchor().constraintEqualTo(child->bottomLayoutGuide()->topAnchor(), -10),
+        content->leadingAnchor().constraintEqualTo(child->view()->leadingAnchor()),
+        content->widthAnchor().constraintEqualToConstant(100),
+    }));
+    window->layoutIfNeeded();
+    EXPECT_EQ(container->topLayoutGuideLength(), 64);
+    EXPECT_EQ(child->topLayoutGuideLength(), 64) << "the child's view lies under the parent's bars";
+    EXPECT_EQ(child->bottomLayoutGuideLength(), 30);
+    EXPECT_EQ(content->frame(), Rect::make(0, 74, 100, height - 64 - 30 - 20));
+
+    // A child placed below part of the bar is covered only by the rest; the guides follow its
+    // frame and the parent's bars alike.
+    child->view()->setFrame(Rect::make(0, 20, container->view()->bounds().width(), height - 20));
+    window->layoutIfNeeded();
+    EXPECT_EQ(child->topLayoutGuideLength(), 44);
+    EXPECT_EQ(content->frame(), Rect::make(0, 54, 100, height - 20 - 44 - 30 - 20));
+    container->top = 0;
+    container->bottom = 0;
+    container->view()->setNeedsLayout();
+    window->layoutIfNeeded();
+    EXPECT_EQ(child->topLayoutGuideLength(), 0);
+    EXPECT_EQ(child->bottomLayoutGuideLength(), 0);
+    EXPECT_EQ(content->frame(), Rect::make(0, 10, 100, height - 20 - 20));
+
+    // A guide held past its view loses the view and its constraints, and no longer leads anywhere.
+    std::shared_ptr<pf::LayoutGuide> kept = child->topLayoutGuide();
+    child->willMoveToParentViewController(nullptr);
+    child->view()->removeFromSuperview();
+    child->removeFromParentViewController();
+    child->setView(nullptr);
+    content.reset();
+    runLoop();
+    EXPECT_EQ(kept->owningItem(), nullptr);
+    EXPECT_TRUE(kept->constraints().empty());
+    window->setRootViewController(root);
+}
+
+TEST_F(ViewControllerTest, ANavigationControllersBarsCoverItsOwnViewButNotTheScreenBelowThem) {
+    auto top = recorder("top");
+    auto navigation = pf::NavigationController::make(top);
+    window->setRootViewController(navigation);
+    navigation->setToolbarHidden(false);
+    window->layoutIfNeeded();
+    EXPECT_EQ(navigation->topLayoutGuideLength(), pf::NavigationBar::Height);
+    EXPECT_EQ(navigation->bottomLayoutGuideLength(), pf::Toolbar::DefaultHeight);
+    // The top screen lies between the bars.
+    EXPECT_EQ(top->topLayoutGuide()->layoutFrame().height(), 0);
+    EXPECT_EQ(top->bottomLayoutGuide()->layoutFrame(),
+              Rect::make(0, top->view()->bounds().height(), top->view()->bounds().width(), 0));
+    window->setRootViewController(root);
 }
 
 }  // namespace view_controller

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "platform/ui/layout/LayoutEngine.h"
 #include "platform/ui/views/View.h"
@@ -305,6 +307,109 @@ TEST_F(ViewLayoutTest, UpdateConstraintsRunsOnceBeforeLayoutSubviewsFirst) {
     other->addSubview(holder);
     other->layoutIfNeeded();
     EXPECT_EQ(runs->back(), "detached");
+}
+
+// The baseline a label draws, in its superview's coordinates, from its own text layout.
+double drawnBaseline(const pf::Label& l, bool last) {
+    pf::TextLayout layout(l.attributedText());
+    const auto& lines = layout.lines();
+    return l.frame().minY() + l.textRect().minY() + (last ? lines.back() : lines.front()).origin.y;
+}
+
+TEST_F(ViewLayoutTest, BaselineAnchorsFollowTheLabelsFontAndText) {
+    auto small = label("Size");
+    auto large = label("Photos");
+    large->setFont(pf::Font::defaultFont(40));
+    auto lines = label("One\nTwo");
+    lines->setNumberOfLines(0);
+    auto marker = constrained(View::make());
+    auto plain = constrained(View::make());
+    ASSERT_TRUE(LayoutConstraint::activate({
+        small->leadingAnchor().constraintEqualTo(root->leadingAnchor(), 20),
+        small->topAnchor().constraintEqualTo(root->topAnchor(), 100),
+        large->leadingAnchor().constraintEqualTo(small->trailingAnchor(), 8),
+        large->firstBaselineAnchor().constraintEqualTo(small->firstBaselineAnchor()),
+        lines->leadingAnchor().constraintEqualTo(large->trailingAnchor(), 8),
+        lines->firstBaselineAnchor().constraintEqualTo(small->lastBaselineAnchor()),
+        marker->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
+        marker->topAnchor().constraintEqualTo(lines->lastBaselineAnchor()),
+        marker->widthAnchor().constraintEqualToConstant(10),
+        marker->heightAnchor().constraintEqualToConstant(2),
+        // A view without text has its baseline at its bottom.
+        plain->leadingAnchor().constraintEqualTo(root->leadingAnchor(), 300),
+        plain->widthAnchor().constraintEqualToConstant(20),
+        plain->heightAnchor().constraintEqualToConstant(20),
+        plain->lastBaselineAnchor().constraintEqualTo(small->firstBaselineAnchor()),
+    }));
+    window->layoutIfNeeded();
+    const double base = drawnBaseline(*small, false);
+    // Neither tops, centres nor bottoms line up between fonts this different: only baselines do.
+    EXPECT_LT(large->frame().minY(), small->frame().minY() - 10);
+    EXPECT_GT(std::abs(large->frame().maxY() - small->frame().maxY()), 2);
+    EXPECT_NEAR(drawnBaseline(*large, false), base, 0.5);
+    EXPECT_NEAR(drawnBaseline(*lines, false), base, 0.5);
+    EXPECT_NEAR(marker->frame().minY(), drawnBaseline(*lines, true), 0.5);
+    EXPECT_NEAR(plain->frame().maxY(), base, 0.5);
+
+    // A new font or text moves the baselines, and what is tied to them follows.
+    large->setFont(pf::Font::defaultFont(24));
+    const double markerBefore = marker->frame().minY();
+    lines->setText("One\nTwo\nThree");
+    window->layoutIfNeeded();
+    EXPECT_NEAR(drawnBaseline(*large, false), base, 0.5);
+    EXPECT_NEAR(drawnBaseline(*lines, false), base, 0.5);
+    EXPECT_NEAR(marker->frame().minY(), drawnBaseline(*lines, true), 0.5);
+    EXPECT_GT(marker->frame().minY(), markerBefore + 15) << "one line further down";
+    EXPECT_NEAR(drawnBaseline(*small, false), base, 1e-9) << "the label the others align to stays";
+}
+
+TEST_F(ViewLayoutTest, FittingSizeComesFromTheSubtreesConstraintsAndLeavesTheTreeAlone) {
+    auto card = View::make(Rect::make(0, 0, 100, 100));
+    root->addSubview(card);
+    auto title = constrained(pf::Label::make(), card.get());
+    title->setText("A title");
+    title->setFont(pf::Font::defaultFont(24));
+    auto body = constrained(pf::Label::make(), card.get());
+    body->setText("A body of text, longer");
+    ASSERT_TRUE(body->setContentHuggingPriority(200, LayoutAxis::Vertical)) << "the body stretches, not the title";
+    ASSERT_TRUE(LayoutConstraint::activate({
+        title->topAnchor().constraintEqualTo(card->topAnchor(), 10),
+        title->leadingAnchor().constraintEqualTo(card->leadingAnchor(), 15),
+        title->trailingAnchor().constraintLessThanOrEqualTo(card->trailingAnchor(), -15),
+        body->topAnchor().constraintEqualTo(title->bottomAnchor(), 8),
+        body->leadingAnchor().constraintEqualTo(title->leadingAnchor()),
+        body->trailingAnchor().constraintLessThanOrEqualTo(card->trailingAnchor(), -15),
+        card->bottomAnchor().constraintEqualTo(body->bottomAnchor(), 10),
+    }));
+    window->layoutIfNeeded();
+    const Size t = title->intrinsicContentSize(), b = body->intrinsicContentSize();
+    ASSERT_GT(b.width, t.width);
+    const double height = 10 + t.height + 8 + b.height + 10;
+    // The card is pinned at 100 × 100, so the body stretches in the tree's own layout.
+    EXPECT_EQ(body->frame().height(), 100 - 10 - t.height - 8 - 10);
+
+    const Size compressed = card->systemLayoutSizeFittingSize(pf::LayoutFittingCompressedSize);
+    EXPECT_NEAR(compressed.width, 15 + b.width + 15, 1e-9);
+    EXPECT_NEAR(compressed.height, height, 1e-9);
+    const Size atWidth =
+        card->systemLayoutSizeFittingSize({320, 0}, pf::LayoutPriorityRequired, pf::LayoutPriorityFittingSizeLevel);
+    EXPECT_NEAR(atWidth.width, 320, 1e-9);
+    EXPECT_NEAR(atWidth.height, height, 1e-9);
+
+    // The tree's layout is untouched: the card, and what the tree's engine reports and lays out.
+    EXPECT_EQ(card->frame(), Rect::make(0, 0, 100, 100));
+    const std::optional<Rect> solved = root->layoutEngine()->solvedRect(*body);
+    ASSERT_TRUE(solved.has_value());
+    EXPECT_EQ(*solved, body->frame());
+    title->setText("Another title");
+    window->layoutIfNeeded();
+    EXPECT_EQ(body->frame().height(), 100 - 10 - title->intrinsicContentSize().height - 8 - 10);
+
+    // Without constraints inside: the intrinsic size where there is one, else the target.
+    EXPECT_EQ(View::make()->systemLayoutSizeFittingSize({50, 60}), (Size{50, 60}));
+    auto loose = pf::Label::make();
+    loose->setText("Loose");
+    EXPECT_EQ(loose->systemLayoutSizeFittingSize({0, 0}), loose->intrinsicContentSize());
 }
 
 }  // namespace
