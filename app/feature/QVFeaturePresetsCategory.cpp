@@ -6,6 +6,8 @@
 #include "app/feature/QVFeatureNewPresetItem.h"
 #include "app/feature/QVFeatureUserPresetCollection.h"
 #include "app/storage/QVPresetNamingStrategy.h"
+#include "platform/foundation/FileIO.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/runtime/Injector.h"
 
 void QVFeaturePresetsCategory::describe(pf::ClassDescription<QVFeaturePresetsCategory>& d) {
@@ -96,4 +98,35 @@ std::string QVFeaturePresetsCategory::keyForNewPresetInCollection(const QVFeatur
     auto strategy = injector ? injector->get<QVPresetNamingStrategy>() : nullptr;
     MVAssert(strategy, "Injector returned nil naming strategy");
     return strategy->nameForNewPresetInCollection(collection);
+}
+
+pf::Dictionary QVFeaturePresetsCategory::modelForCollection(const QVFeaturePresetCollection& collection) {
+    pf::Array items;
+    for (const auto& item : collection.items()) {
+        auto preset = std::dynamic_pointer_cast<QVFeaturePresetItem>(item);
+        if (!preset) continue;
+        pf::Dictionary entry;
+        entry.set(pf::Value("type"), pf::Value("QVFeaturePresetItem"));
+        entry.set(pf::Value("key"), pf::Value(preset->key()));
+        entry.set(pf::Value("inputModel"), pf::Value(preset->inputModel()));
+        items.push_back(pf::Value(std::move(entry)));
+    }
+    pf::Dictionary model;
+    model.set(pf::Value("type"), pf::Value("QVFeaturePresetCollection"));
+    model.set(pf::Value("key"), pf::Value(collection.key()));
+    model.set(pf::Value("items"), pf::Value(std::move(items)));
+    return model;
+}
+
+pf::Status QVFeaturePresetsCategory::exportCollections(
+    const std::vector<std::shared_ptr<QVFeaturePresetCollection>>& collections, const std::filesystem::path& path) {
+    pf::Array models;
+    for (const auto& collection : collections) models.push_back(pf::Value(modelForCollection(*collection)));
+    auto data = pf::PropertyList::write(pf::Value(std::move(models)), pf::PropertyList::Format::Xml);
+    if (!data) return data.error();
+    return pf::FileIO::writeAtomically(path, std::span<const std::uint8_t>(data->data(), data->size()));
+}
+
+pf::Status QVFeaturePresetsCategory::writeUserCollectionsToPlist(const std::filesystem::path& path) const {
+    return exportCollections(userCollections(), path);
 }

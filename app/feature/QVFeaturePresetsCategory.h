@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,14 @@ public:
     // without a base item this fails an assertion.
     QVFeaturePresetItemPtr createUserPresetFromBaseItem();
     static constexpr std::size_t indexForNewPresets() { return 0; }
+
+    // The user's presets as a property list in the form feature models write presets: one
+    // dictionary per collection ("type", "key", "items"), one per item with an input model
+    // ("type", "key", "inputModel"); titles and intensities are not written. Written atomically.
+    pf::Status writeUserCollectionsToPlist(const std::filesystem::path& path) const;
+    static pf::Status exportCollections(const std::vector<std::shared_ptr<QVFeaturePresetCollection>>& collections,
+                                        const std::filesystem::path& path);
+    static pf::Dictionary modelForCollection(const QVFeaturePresetCollection& collection);
 
     static void describe(pf::ClassDescription<QVFeaturePresetsCategory>& d);
 

@@ -14,6 +14,7 @@
 #include "app/storage/QVSQLiteConnectionManager.h"
 #include "app/storage/QVSQLiteStorageManager.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/runtime/Injector.h"
 #include "platform/runtime/InjectorModule.h"
 #include "tests/support/TestSupport.h"
@@ -221,6 +222,33 @@ TEST_F(QVFeaturePresetsTest, DeletingAUserPresetRemovesThatItemOnly) {
     EXPECT_EQ(user->items(), std::vector<QVFeatureItemPtr>{a});
     EXPECT_EQ(twin->superitem(), nullptr);
     EXPECT_EQ(a->superitem(), user);
+}
+
+TEST_F(QVFeaturePresetsTest, UserPresetsExportInTheFeatureModelsForm) {
+    auto model = load();
+    auto category = presets(*model);
+    pf::Dictionary state;
+    state.set(pf::Value("brightness"), pf::Value(0.25));
+    for (int i = 0; i < 2; ++i) {
+        category->createBaseItemForUserPresetsWithInputModel(state);
+        static_cast<void>(category->createUserPresetFromBaseItem());
+    }
+    category->createBaseItemForUserPresetsWithInputModel(pf::Dictionary());
+    const auto path = dir.path() / "Export.plist";
+    ASSERT_TRUE(category->writeUserCollectionsToPlist(path).ok());
+    auto written = pf::PropertyList::readFile(path);
+    ASSERT_TRUE(written.ok());
+    ASSERT_EQ(written->size(), 1u);
+    const pf::Value& user = (*written)[0];
+    EXPECT_EQ(user["type"].string(), "QVFeaturePresetCollection");
+    EXPECT_EQ(user["key"].string(), "User");
+    ASSERT_EQ(user["items"].size(), 3u);
+    EXPECT_EQ(user["items"][0]["key"].string(), "New");
+    EXPECT_EQ(user["items"][1]["type"].string(), "QVFeaturePresetItem");
+    EXPECT_EQ(user["items"][1]["inputModel"]["brightness"].doubleValue(), 0.25);
+    EXPECT_FALSE(user["items"][1].asDictionary()->contains(pf::Value("intensity")));
+    EXPECT_FALSE(user["items"][1].asDictionary()->contains(pf::Value("title")));
+    EXPECT_FALSE(category->writeUserCollectionsToPlist(dir.path() / "missing" / "Export.plist").ok());
 }
 
 TEST_F(QVFeaturePresetsTest, BuiltInIntensitiesAreRememberedPerFeature) {
