@@ -1,13 +1,12 @@
 #include "app/feature/QVProcessorPresets.h"
 
 #include <algorithm>
-#include <mutex>
-#include <unordered_map>
 
 #include "MVEngine/processors/framework/MVImageProcessor.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVJSONSerializationAdapter.h"
 #include "MVKit/MVLogger.h"
+#include "app/feature/QVAssociatedTable.h"
 #include "app/feature/QVPresetAdjusting.h"
 #include "app/feature/QVValueInterpolator.h"
 
@@ -21,44 +20,8 @@ struct QVProcessorPresetState {
     bool isBeingModified = false;
 };
 
-// The values kept beside processors, by address. An entry is valid while the processor it was
-// made for lives: a later processor at the same address starts afresh, and entries of processors
-// that have gone are swept out as the table grows.
-class QVProcessorPresetStates {
-public:
-    std::shared_ptr<QVProcessorPresetState> stateFor(const MVImageProcessor& processor) {
-        std::lock_guard lock(mutex_);
-        std::weak_ptr<const pf::Object> owner = processor.weak_from_this();
-        auto found = states_.find(&processor);
-        if (found != states_.end()) {
-            // Two live objects never share an address: a tracked entry whose owner has gone was
-            // made for an earlier processor.
-            if (!(found->second.tracked && found->second.owner.expired())) return found->second.state;
-            states_.erase(found);
-        }
-        if (states_.size() >= sweepAt_) {
-            std::erase_if(states_, [](const auto& kv) { return kv.second.tracked && kv.second.owner.expired(); });
-            sweepAt_ = std::max<std::size_t>(64, states_.size() * 2);
-        }
-        Entry entry{owner, !owner.expired(), std::make_shared<QVProcessorPresetState>()};
-        auto state = entry.state;
-        states_.emplace(&processor, std::move(entry));
-        return state;
-    }
-
-private:
-    struct Entry {
-        std::weak_ptr<const pf::Object> owner;
-        bool tracked = false;
-        std::shared_ptr<QVProcessorPresetState> state;
-    };
-    std::mutex mutex_;
-    std::unordered_map<const void*, Entry> states_;
-    std::size_t sweepAt_ = 64;
-};
-
 QVProcessorPresetState& qvPresetState(const MVImageProcessor& processor) {
-    static QVProcessorPresetStates states;
+    static QVAssociatedTable<QVProcessorPresetState> states;
     // The state lives in the table while the processor does; the reference is used only during
     // one call on the processor.
     return *states.stateFor(processor);

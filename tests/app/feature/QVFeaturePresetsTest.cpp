@@ -10,6 +10,7 @@
 #include "app/feature/QVFeatureNewPresetItem.h"
 #include "app/feature/QVFeaturePresetsCategory.h"
 #include "app/feature/QVFeatureUserPresetCollection.h"
+#include "app/feature/QVViewObjectTag.h"
 #include "app/storage/QVPrefixedIndexNamingStrategy.h"
 #include "app/storage/QVSQLiteConnectionManager.h"
 #include "app/storage/QVSQLiteStorageManager.h"
@@ -17,6 +18,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/runtime/Injector.h"
 #include "platform/runtime/InjectorModule.h"
+#include "platform/ui/views/View.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -290,6 +292,30 @@ TEST_F(QVFeaturePresetsTest, DamagedStoredIntensitiesAreDroppedAndLogged) {
     auto again = load();
     EXPECT_EQ(preset(*again, "Presets.Quarvel.Bright")->intensity(), 0.8);
     EXPECT_TRUE(log().contains("are a string, not a dictionary"));
+}
+
+TEST(QVViewObjectTagTest, FindsTheFirstTaggedViewDepthFirst) {
+    auto root = pf::View::make(), untagged = pf::View::make(), grandchild = pf::View::make(), tagged = pf::View::make();
+    root->addSubview(untagged);
+    untagged->addSubview(grandchild);
+    root->addSubview(tagged);
+    qv_setObjectTag(*grandchild, pf::Value("Undo"));
+    qv_setObjectTag(*tagged, pf::Value("Undo"));
+    qv_setObjectTag(*root, pf::Value("Redo"));
+    EXPECT_EQ(qv_subviewWithObjectTag(*root, pf::Value("Undo")), grandchild);
+    EXPECT_EQ(qv_subviewWithObjectTag(*root, pf::Value("Redo")), nullptr);  // the receiver is not examined
+    EXPECT_EQ(qv_objectTag(*untagged), pf::Value());
+    EXPECT_THROW(qv_subviewWithObjectTag(*root, pf::Value()), MVInvalidArgumentException);
+    // A view made later at the address of one that has gone carries no tag.
+    const void* address = grandchild.get();
+    untagged->removeFromSuperview();
+    untagged.reset();
+    grandchild.reset();
+    auto fresh = pf::View::make();
+    if (fresh.get() == address) {
+        EXPECT_EQ(qv_objectTag(*fresh), pf::Value());
+    }
+    EXPECT_EQ(qv_subviewWithObjectTag(*root, pf::Value("Undo")), tagged);
 }
 
 }  // namespace QVFeaturePresetsTest
