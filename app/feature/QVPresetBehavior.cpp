@@ -1,0 +1,154 @@
+#include "app/feature/QVPresetBehavior.h"
+
+#include "MVEngine/processors/framework/MVImageProcessor.h"
+#include "MVKit/MVAssert.h"
+#include "MVKit/MVJSONSerializationAdapter.h"
+#include "app/feature/QVFeature.h"
+#include "app/feature/QVFeaturePresetCollection.h"
+#include "app/feature/QVFeaturePresetsCategory.h"
+#include "app/feature/QVPresetAdjusting.h"
+#include "app/feature/QVProcessorPresets.h"
+#include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/events/QVVisibilityChangedEvent.h"
+
+QVPresetBehavior::QVPresetBehavior(std::shared_ptr<QVFeature> model, std::shared_ptr<MVImageProcessor> processor)
+    : model_(std::move(model)) {
+    MVParameterAssert(model_);
+    for (const auto& category : model_->categories()) {
+        MVAssert(!category->isKindOfClass(QVFeaturePresetCollection::staticClass()),
+                 "Preset collection should always be embedded inside a presets category");
+        if (auto presets = std::dynamic_pointer_cast<QVFeaturePresetsCategory>(category)) {
+            MVParameterAssert(!presetsCategory_,
+                              "There's more than one QVFeaturePresetsCategory itemsin this feature model. Existing: "
+                              "%s, added: %s",
+                              presetsCategory_->keyPath().c_str(), presets->keyPath().c_str());
+            presetsCategory_ = presets;
+        }
+    }
+    setImageProcessor(std::move(processor));
+}
+
+QVPresetBehavior::~QVPresetBehavior() {
+    if (processor_ && hasPresets()) updatePresetIntensity(activePresetItem());
+}
+
+bool QVPresetBehavior::supportsPresetAdjusting() const {
+    return dynamic_cast<const QVPresetAdjusting*>(processor_.get()) != nullptr;
+}
+
+QVFeaturePresetItemPtr QVPresetBehavior::initialPresetItem() const {
+    if (!presetsCategory_) return nullptr;
+    QVFeaturePresetItemPtr first;
+    presetsCategory_->enumerateItemsWithBlock([&](const QVFeatureItemPtr& item, bool& stop) {
+        auto preset = std::dynamic_pointer_cast<QVFeaturePresetItem>(item);
+        if (preset && !preset->isBaseForNewPresets()) {
+            first = preset;
+            stop = true;
+        }
+    });
+    return first;
+}
+
+QVFeaturePresetItemPtr QVPresetBehavior::activePresetItem() const {
+    return processor_ ? qv_preset(*processor_) : nullptr;
+}
+
+void QVPresetBehavior::setActivePresetItem(const QVFeaturePresetItemPtr& preset) {
+    if (!hasPresets()) return;
+    auto active = activePresetItem();
+    if (active == preset || (active && preset && active->isEqual(*preset))) return;
+    updatePresetIntensity(active);
+    activatePresetItem(preset);
+}
+
+void QVPresetBehavior::updatePresetIntensity(const QVFeaturePresetItemPtr& preset) {
+    if (!preset || !processor_) return;
+    const double intensity = qv_presetIntensity(*processor_);
+    if (intensity != 0) preset->setIntensity(intensity);
+}
+
+void QVPresetBehavior::activatePresetItem(const QVFeaturePresetItemPtr& preset) {
+    QVFeaturePresetItemPtr toSet;
+    if (userPresetsCreationEnabled() && preset && preset == presetsCategory_->baseItemForUserPresets()) {
+        toSet = createNewUserPreset();
+    } else if (preset) {
+        disableUserPresetCreation();
+        toSet = preset;
+    } else {
+        enableUserPresetCreation();
+    }
+    qv_setPreset(*processor_, toSet);
+}
+
+QVFeaturePresetItemPtr QVPresetBehavior::createNewUserPreset() {
+    updateBaseItemInputModelIfNeeded();
+    return presetsCategory_->createUserPresetFromBaseItem();
+}
+
+void QVPresetBehavior::enableUserPresetCreation() {
+    presetsCategory_->createBaseItemForUserPresetsWithInputModel(inputModelForUserPreset());
+    QVEventBus::post(QVVisibilityChangedEvent::itemShown(QVVisibilityChangedEvent::PresetsUserNew));
+}
+
+void QVPresetBehavior::disableUserPresetCreation() {
+    presetsCategory_->destroyUserPresetsBaseItem();
+    QVEventBus::post(QVVisibilityChangedEvent::itemHidden(QVVisibilityChangedEvent::PresetsUserNew));
+}
+
+bool QVPresetBehavior::userPresetsCreationEnabled() const {
+    return presetsCategory_ && presetsCategory_->baseItemForUserPresets() != nullptr;
+}
+
+pf::Dictionary QVPresetBehavior::inputModelForUserPreset() const {
+    pf::Dictionary changed;
+    const pf::Dictionary defaults = processor_->defaultInputModel();
+    for (const auto& [key, value] : processor_->inputModel()) {
+        const pf::Value* byDefault = defaults.find(key);
+        if (!byDefault || !(*byDefault == value)) changed.set(key, value);
+    }
+    return MVJSONSerializationAdapter::JSONDictionaryFromDictionary(changed);
+}
+
+void QVPresetBehavior::updateBaseItemInputModelIfNeeded() {
+    if (!userPresetsCreationEnabled()) return;
+    const pf::Dictionary current = inputModelForUserPreset();
+    if (!(presetsCategory_->baseItemForUserPresets()->inputModel() == current))
+        presetsCategory_->createBaseItemForUserPresetsWithInputModel(current);
+}
+
+double QVPresetBehavior::presetIntensity() const {
+    return qv_presetIntensity(*processor_);
+}
+
+void QVPresetBehavior::setPresetIntensity(double intensity) {
+    qv_setPresetIntensity(*processor_, intensity);
+}
+
+void QVPresetBehavior::setIsPresetsCategoryActive(bool active) {
+    if (active == isPresetsCategoryActive_) return;
+    isPresetsCategoryActive_ = active;
+    if (active) updateBaseItemInputModelIfNeeded();
+}
+
+void QVPresetBehavior::setImageProcessor(std::shared_ptr<MVImageProcessor> processor) {
+    activePresetObservation_.remove();
+    processor_ = std::move(processor);
+    if (!processor_) return;
+    lastActivePreset_ = qv_preset(*processor_);
+    // The block reaches the behaviour through a pointer it shares with it; the handle, a member,
+    // ends the observation before the behaviour goes.
+    presetChanged_ = std::make_shared<std::function<void()>>([this] { processorPresetMayHaveChanged(); });
+    std::weak_ptr<std::function<void()>> weak = presetChanged_;
+    activePresetObservation_ =
+        processor_->observe("qv_preset", pf::ObservingOptions::None, [weak](const pf::KeyValueChange&) {
+            if (auto call = weak.lock()) (*call)();
+        });
+}
+
+void QVPresetBehavior::processorPresetMayHaveChanged() {
+    auto now = qv_preset(*processor_);
+    if (now == lastActivePreset_) return;
+    auto before = lastActivePreset_;
+    lastActivePreset_ = now;
+    if (auto delegate = delegate_.lock()) delegate->presetBehaviorActivePresetChanged(*this, before, now);
+}

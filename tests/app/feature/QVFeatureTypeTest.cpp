@@ -1,0 +1,103 @@
+#include "app/feature/QVFeatureType.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "MVKit/MVException.h"
+#include "MVKit/MVLogger.h"
+#include "platform/runtime/ClassDescription.h"
+
+// The screen of one feature, standing in for the real one until its subsystem exists: the lookup
+// only needs a registered class of that name.
+class QVVavezidoViewController : public pf::Object {
+    PF_CLASS(QVVavezidoViewController, pf::Object)
+};
+
+namespace {
+namespace QVFeatureTypeTest {
+
+class Log : public MVLoggerTarget {
+public:
+    void outputString(const std::string& line) override {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    }
+    bool contains(std::string_view text) {
+        std::lock_guard lock(mutex);
+        for (const auto& line : lines)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+Log& log() {
+    static const auto target = [] {
+        auto made = std::make_shared<Log>();
+        MVLogger::sharedLogger().registerTarget(made);
+        return made;
+    }();
+    return *target;
+}
+
+TEST(QVFeatureTypeTest, TwentyFiveFieldsInValueOrder) {
+    const auto fields = QVFeatureType::fields();
+    ASSERT_EQ(fields.size(), 25u);
+    for (std::size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(fields[i].value(), i);
+    EXPECT_EQ(QVFeatureType::enumWithLowestValue().name(), "QVFeatureTypeCrop");
+    EXPECT_FALSE(QVFeatureType(QVFeatureTypeCollage).enumWithNextValue());
+    EXPECT_EQ(QVFeatureType(QVFeatureTypeTiltShift).enumWithNextValue()->value(), QVFeatureTypeMixer);
+    EXPECT_EQ(QVFeatureType::enumWithName("QVFeatureTypeHeal").value(), 14u);
+    EXPECT_THROW(QVFeatureType::enumWithName("Heal"), MVInvalidArgumentException);
+    std::vector<std::uint64_t> sorted;
+    QVFeatureType::enumerateSortedValuesUsingBlock([&](std::uint64_t v) { sorted.push_back(v); });
+    EXPECT_EQ(sorted.size(), 25u);
+    EXPECT_EQ(sorted.back(), 24u);
+    // Boxed in any integer box.
+    EXPECT_EQ(QVFeatureTypeValue(valueWithQVFeatureType(QVFeatureTypeBW)), 7u);
+    EXPECT_EQ(QVFeatureTypeValue(pf::Value(7)), 7u);
+    EXPECT_EQ(QVFeatureType(QVFeatureTypeDuo), QVFeatureType::enumWithValue(9));
+}
+
+TEST(QVFeatureTypeTest, NamesDerivedFromTheShortName) {
+    struct Case {
+        std::uint64_t value;
+        const char* shortName;
+        const char* model;
+        const char* help;
+    };
+    const Case cases[] = {
+        {QVFeatureTypeCrop, "Crop", "QVCropFeatureModel", "HelpCrop"},
+        {QVFeatureTypeBW, "BW", "QVBWFeatureModel", "HelpBW"},
+        {QVFeatureTypeTiltShift, "TiltShift", "QVTiltShiftFeatureModel", "HelpTiltShift"},
+        {QVFeatureTypeType, "Type", "QVTypeFeatureModel", "HelpType"},
+        {QVFeatureTypeCollage, "Collage", "QVCollageFeatureModel", "HelpCollage"},
+    };
+    for (const auto& c : cases) {
+        QVFeatureType type(c.value);
+        EXPECT_EQ(type.shortName(), c.shortName);
+        EXPECT_EQ(type.modelPlistName(), c.model);
+        EXPECT_EQ(type.helpDocumentName(), c.help);
+    }
+    EXPECT_FALSE(QVFeatureType(25).shortName());
+}
+
+TEST(QVFeatureTypeTest, ScreenClassComesFromTheRegistryOrIsRefusedWithALog) {
+    log();
+    pf::registerClasses<QVVavezidoViewController>();
+    const pf::Class* found = QVFeatureType(QVFeatureTypeVavezido).featureViewControllerClass();
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found, &QVVavezidoViewController::staticClass());
+
+    // No screen of that name exists (yet): refused, never raised.
+    EXPECT_EQ(QVFeatureType(QVFeatureTypeTiltShift).featureViewControllerClass(), nullptr);
+    EXPECT_TRUE(log().contains("No feature view controller found for type <QVFeatureType"));
+    EXPECT_TRUE(log().contains("QVFeatureTypeTiltShift: 15>"));
+    // A value outside the fields names no feature.
+    EXPECT_EQ(QVFeatureType(99).featureViewControllerClass(), nullptr);
+}
+
+}  // namespace QVFeatureTypeTest
+}  // namespace

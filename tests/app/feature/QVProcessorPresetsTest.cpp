@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <opencv2/core.hpp>
+
+#include "MVEngine/gpu/MVMMTexture.h"
+#include "MVEngine/processors/effects/MVAdjustProcessor.h"
+#include "MVKit/MVException.h"
+#include "MVKit/MVLogger.h"
+#include "app/feature/QVFeature.h"
+#include "app/feature/QVFeatureClasses.h"
+#include "app/feature/QVFeaturePresetItem.h"
+#include "app/feature/QVFeaturePresetsCategory.h"
+#include "app/feature/QVFeatureUserPresetCollection.h"
+#include "app/feature/QVPresetAdjusting.h"
+#include "app/feature/QVPresetBehavior.h"
+#include "app/feature/QVProcessorPresets.h"
+#include "app/feature/QVValueInterpolator.h"
+#include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/events/QVVisibilityChangedEvent.h"
+#include "app/storage/QVPrefixedIndexNamingStrategy.h"
+#include "app/storage/QVSQLiteConnectionManager.h"
+#include "app/storage/QVSQLiteStorageManager.h"
+#include "platform/foundation/Json.h"
+#include "platform/runtime/Injector.h"
+#include "platform/runtime/InjectorModule.h"
+#include "tests/MVEngine/gpu/GPUTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+// The adjust processor with brightness, contrast and exposure blending, exposure from a base of
+// -0.5 rather than its default.
+class QVTestPresetAdjustProcessor : public MVAdjustProcessor, public QVPresetAdjusting {
+    PF_CLASS(QVTestPresetAdjustProcessor, MVAdjustProcessor)
+public:
+    using MVAdjustProcessor::MVAdjustProcessor;
+    const MVKeySet& adjustablePresetPropertyKeys() const override {
+        static const MVKeySet keys{"brightness", "contrast", "exposure"};
+        return keys;
+    }
+    std::optional<pf::Value> baseInterpolationValueForKey(std::string_view key) const override {
+        if (key == "exposure") return pf::Value(-0.5);
+        return std::nullopt;
+    }
+};
+
+namespace {
+namespace QVProcessorPresetsTest {
+
+class Log : public MVLoggerTarget {
+public:
+    void outputString(const std::string& line) override {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    }
+    bool contains(std::string_view text) {
+        std::lock_guard lock(mutex);
+        for (const auto& line : lines)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+Log& log() {
+    static const auto target = [] {
+        auto made = std::make_shared<Log>();
+        MVLogger::sharedLogger().registerTarget(made);
+        return made;
+    }();
+    return *target;
+}
+
+class QVProcessorPresetsTest : public gputest::GPUTest3 {
+protected:
+    void SetUp() override {
+        GPUTest3::SetUp();
+        log();
+        input = MVMMTexture::makeWithImage(cv::Mat(8, 8, CV_8UC4, cv::Scalar(90, 120, 150, 255)));
+        output = MVMMTexture::makeWithPropertiesOf(*input);
+    }
+    template <class P>
+    std::shared_ptr<P> make() {
+        return std::make_shared<P>(input, output);
+    }
+    static QVFeaturePresetItemPtr preset(const char* json, std::optional<double> intensity) {
+        pf::Dictionary model;
+        auto parsed = pf::Json::parse(json);
+        if (parsed && parsed->isDictionary()) model = *parsed->asDictionary();
+        auto made = QVFeaturePresetItem::presetWithKey("P", model, 1);
+        made->setIntensity(intensity);
+        return made;
+    }
+
+    std::shared_ptr<MVTexture> input, output;
+};
+
+// The worked example, and more points of the line, against (1 − t)·a + t·b computed here.
+TEST_F(QVProcessorPresetsTest, AdjustablePropertiesBlendFromBaseToPreset) {
+    auto processor = make<QVTestPresetAdjustProcessor>();
+    qv_setPreset(*processor, preset(R"({"brightness": 0.8})", 0.5));
+    EXPECT_DOUBLE_EQ(processor->brightness(), 0.4);
+    EXPECT_DOUBLE_EQ(qv_presetIntensity(*processor), 0.5);
+    // Exposure: not in the preset, with a base: between -0.5 and its default 0.
+    EXPECT_DOUBLE_EQ(processor->exposure(), -0.25);
+    for (double t : {0.0, 0.1, 0.25, 0.7, 1.0}) {
+        qv_setPresetIntensity(*processor, t);
+        EXPECT_DOUBLE_EQ(processor->brightness(), (1 - t) * 0.0 + t * 0.8) << t;
+        EXPECT_DOUBLE_EQ(processor->exposure(), (1 - t) * -0.5 + t * 0.0) << t;
+    }
+    // Contrast: neither in the preset nor with a base: left alone, so the user's value stays.
+    processor->setContrast(0.3);
+    qv_setPresetIntensity(*processor, 0.6);
+    EXPECT_DOUBLE_EQ(processor->contrast(), 0.3);
+    EXPECT_EQ(qv_preset(*processor)->key(), "P");
+}
+
+TEST_F(QVProcessorPresetsTest, ApplyingSetsTheWholeInputModel) {
+    auto processor = make<MVAdjustProcessor>();  // blends nothing
+    EXPECT_DOUBLE_EQ(qv_presetIntensity(*processor), 1.0);
+    processor->setSaturation(0.9);
+    qv_setPreset(*processor, preset(R"({"brightness": 0.8, "contrast": 0.3})", 0.5));
+    EXPECT_DOUBLE_EQ(processor->brightness(), 0.8);
+    EXPECT_DOUBLE_EQ(processor->contrast(), 0.3);
+    EXPECT_DOUBLE_EQ(processor->saturation(), 0.0);  // back to its default
+    qv_setPresetIntensity(*processor, 0.2);
+    EXPECT_DOUBLE_EQ(processor->brightness(), 0.8);
+    EXPECT_DOUBLE_EQ(qv_presetIntensity(*processor), 0.2);
+
+    // Clearing the preset keeps the values.
+    qv_setPreset(*processor, nullptr);
+    EXPECT_FALSE(qv_presetInputModel(*processor));
+    EXPECT_DOUBLE_EQ(processor->brightness(), 0.8);
+    EXPECT_DOUBLE_EQ(qv_presetIntensity(*processor), 0.2);
+}
+
+TEST_F(QVProcessorPresetsTest, ZeroOrMissingIntensityAppliesAtFullStrength) {
+    for (std::optional<double> intensity : {std::optional<double>(0.0), std::optional<double>()}) {
+        auto processor = make<QVTestPresetAdjustProcessor>();
+        qv_setPreset(*processor, preset(R"({"brightness": 0.8})", intensity));
+        EXPECT_DOUBLE_EQ(qv_presetIntensity(*processor), 1.0);
+        EXPECT_DOUBLE_EQ(processor->brightness(), 0.8);
+    }
+}
+
+TEST_F(QVProcessorPresetsTest, IntensityOutOfRangeChangesNothing) {
+    auto processor = make<QVTestPresetAdjustProcessor>();
+    qv_setPreset(*processor, preset(R"({"brightness": 0.8})", 0.5));
+    EXPECT_THROW(qv_setPresetIntensity(*processor, 1.5), MVInvalidArgumentException);
+    EXPECT_THROW(qv_setPresetIntensity(*processor, -0.1), MVInvalidArgumentException);
+    EXPECT_DOUBLE_EQ(processor->brightness(), 0.4);
+    EXPECT_DOUBLE_EQ(qv_presetIntensity(*processor), 0.5);
+    EXPECT_FALSE(qv_presetIsBeingModified(*processor));
+}
+
+// A stored preset is outside data: bad entries are dropped before any setter sees them.
+TEST_F(QVProcessorPresetsTest, BadPresetEntriesAreDroppedAndLogged) {
+    auto processor = make<QVTestPresetAdjustProcessor>();
+    qv_setPreset(*processor,
+                 preset(R"({"brightness": 3.0, "contrast": "loud", "nonsense": 1, "saturation": 0.5})", 1.0));
+    EXPECT_DOUBLE_EQ(processor->brightness(), 0.0);
+    EXPECT_DOUBLE_EQ(processor->contrast(), 0.0);
+    EXPECT_DOUBLE_EQ(processor->saturation(), 0.5);
+    const auto converted = *qv_presetInputModel(*processor);
+    EXPECT_EQ(converted.size(), 1u);
+    EXPECT_TRUE(log().contains("Preset P: value of brightness dropped"));
+    EXPECT_TRUE(log().contains("Preset P: value of contrast dropped"));
+}
+
+TEST_F(QVProcessorPresetsTest, ChangesAreMarkedWhileTheyRunAndObserved) {
+    auto processor = make<QVTestPresetAdjustProcessor>();
+    std::vector<bool> duringBrightness;
+    int presetChanges = 0, intensityChanges = 0;
+    auto o1 = processor->observe("brightness", pf::ObservingOptions::None, [&](const pf::KeyValueChange&) {
+        duringBrightness.push_back(qv_presetIsBeingModified(*processor));
+    });
+    auto o2 = processor->observe("qv_preset", pf::ObservingOptions::None,
+                                 [&](const pf::KeyValueChange&) { ++presetChanges; });
+    auto o3 = processor->observe("qv_presetIntensity", pf::ObservingOptions::None,
+                                 [&](const pf::KeyValueChange&) { ++intensityChanges; });
+    qv_setPreset(*processor, preset(R"({"brightness": 0.8})", 0.5));
+    EXPECT_FALSE(qv_presetIsBeingModified(*processor));
+    ASSERT_FALSE(duringBrightness.empty());
+    for (bool marked : duringBrightness) EXPECT_TRUE(marked);
+    EXPECT_EQ(presetChanges, 1);
+    EXPECT_EQ(intensityChanges, 1);
+    processor->setBrightness(0.1);  // a change of the user's own
+    EXPECT_FALSE(duringBrightness.back());
+}
+
+TEST_F(QVProcessorPresetsTest, EachProcessorHasItsOwnPreset) {
+    auto a = make<QVTestPresetAdjustProcessor>();
+    qv_setPreset(*a, preset(R"({"brightness": 0.8})", 0.5));
+    a.reset();
+    auto b = make<QVTestPresetAdjustProcessor>();  // perhaps at the same address
+    EXPECT_EQ(qv_preset(*b), nullptr);
+    EXPECT_DOUBLE_EQ(qv_presetIntensity(*b), 1.0);
+}
+
+TEST(QVValueInterpolatorTest, FloatInterpolatorAndChecks) {
+    const auto& lerp = QVValueInterpolator::floatValueInterpolator();
+    EXPECT_EQ(lerp, QVValueInterpolator::floatValueInterpolator());
+    EXPECT_DOUBLE_EQ(lerp->interpolatedValue(pf::Value(0.0), pf::Value(0.8), 0.5).doubleValue(), 0.4);
+    EXPECT_DOUBLE_EQ(lerp->interpolatedValue(pf::Value(-1.0), pf::Value(1.0), 0.25).doubleValue(), -0.5);
+    EXPECT_THROW(QVValueInterpolator(nullptr), MVInvalidArgumentException);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Preset behaviour
+
+class BehaviorModule : public pf::InjectorModule {
+public:
+    std::shared_ptr<QVSQLiteStorageManager> storage;
+    void configure() override {
+        bind<QVStorageManager>(storage);
+        bind<QVPresetNamingStrategy>(std::make_shared<QVPrefixedIndexNamingStrategy>("AD"));
+    }
+};
+
+class VisibilityRecorder : public pf::Object {
+    PF_CLASS(VisibilityRecorder, pf::Object)
+public:
+    std::vector<std::uint64_t> states;
+    void onEvent(const std::shared_ptr<QVVisibilityChangedEvent>& event) {
+        if (event->item() == QVVisibilityChangedEvent::PresetsUserNew) states.push_back(event->state());
+    }
+};
+
+class Delegate : public QVPresetBehaviorDelegate {
+public:
+    std::vector<std::pair<std::string, std::string>> changes;
+    void presetBehaviorActivePresetChanged(QVPresetBehavior&, const QVFeaturePresetItemPtr& from,
+                                           const QVFeaturePresetItemPtr& to) override {
+        changes.emplace_back(from ? from->key() : "-", to ? to->key() : "-");
+    }
+};
+
+constexpr std::string_view BehaviorModel = R"({"key": "QVAdjustFeatureModel", "categories": [
+    {"type": "QVFeaturePresetsCategory", "key": "Presets", "items": [
+        {"type": "QVFeaturePresetItem", "key": "Bright", "inputModel": {"brightness": 0.4}},
+        {"type": "QVFeaturePresetItem", "key": "Punch", "inputModel": {"contrast": 0.5}, "intensity": 0.8}]}]})";
+
+class QVPresetBehaviorTest : public QVProcessorPresetsTest {
+protected:
+    void SetUp() override {
+        QVProcessorPresetsTest::SetUp();
+        QVFeatureRegisterClasses();
+        module = std::make_shared<BehaviorModule>();
+        module->storage =
+            *QVSQLiteStorageManager::storageWithDatabase((dir.path() / "Quarvel.db").string(), connections);
+        pf::Injector::defaultInjector()->addModule(module);
+        recorder = std::make_shared<VisibilityRecorder>();
+        QVEventBus::instance()->observeClass(&QVVisibilityChangedEvent::staticClass(), recorder,
+                                             "onEvent:", &VisibilityRecorder::onEvent);
+        model = *QVFeature::featureFromDictionary(*pf::Json::parse(BehaviorModel), "Test.plist");
+        processor = make<QVTestPresetAdjustProcessor>();
+        behavior = std::make_unique<QVPresetBehavior>(model, processor);
+        delegate = std::make_shared<Delegate>();
+        behavior->setDelegate(delegate);
+    }
+    void TearDown() override {
+        behavior.reset();
+        QVEventBus::instance()->removeObserverForClass(recorder.get(), nullptr);
+        pf::Injector::defaultInjector()->removeModule(module);
+        QVProcessorPresetsTest::TearDown();
+    }
+    QVFeaturePresetItemPtr item(const std::string& keyPath) {
+        return std::dynamic_pointer_cast<QVFeaturePresetItem>(model->itemForKeyPath(keyPath));
+    }
+    std::vector<std::string> userKeys() {
+        std::vector<std::string> keys;
+        for (const auto& it : behavior->presetsCategory()->userCollection()->items()) keys.push_back(it->key());
+        return keys;
+    }
+
+    qvtest::TemporaryDirectory dir;
+    QVSQLiteConnectionManager connections;
+    std::shared_ptr<BehaviorModule> module;
+    std::shared_ptr<VisibilityRecorder> recorder;
+    std::shared_ptr<QVFeature> model;
+    std::shared_ptr<QVTestPresetAdjustProcessor> processor;
+    std::unique_ptr<QVPresetBehavior> behavior;
+    std::shared_ptr<Delegate> delegate;
+};
+
+TEST_F(QVPresetBehaviorTest, InitialPresetAndIntensitiesRememberedOnLeaving) {
+    ASSERT_TRUE(behavior->hasPresets());
+    EXPECT_TRUE(behavior->supportsPresetAdjusting());
+    behavior->selectInitialPreset();
+    EXPECT_EQ(behavior->activePresetItem()->key(), "Neutral");
+    const auto events = recorder->states.size();
+    behavior->setActivePresetItem(item("Presets.Neutral.Neutral"));  // again: nothing
+    EXPECT_EQ(recorder->states.size(), events);
+
+    behavior->setActivePresetItem(item("Presets.Quarvel.Punch"));
+    EXPECT_DOUBLE_EQ(behavior->presetIntensity(), 0.8);
+    EXPECT_DOUBLE_EQ(processor->contrast(), 0.4);
+    behavior->setPresetIntensity(0.6);
+    behavior->setActivePresetItem(item("Presets.Quarvel.Bright"));
+    EXPECT_EQ(item("Presets.Quarvel.Punch")->intensity(), 0.6);
+    EXPECT_EQ(module->storage->objectForKeyedSubscript("Presets.Intensities.QVAdjustFeatureModel.Quarvel")["Punch"]
+                  .doubleValue(),
+              0.6);
+    // Left at intensity 0: the preset keeps what it had.
+    behavior->setPresetIntensity(0);
+    behavior->setActivePresetItem(item("Presets.Quarvel.Punch"));
+    EXPECT_FALSE(item("Presets.Quarvel.Bright")->intensity());
+    EXPECT_DOUBLE_EQ(behavior->presetIntensity(), 0.6);
+    EXPECT_DOUBLE_EQ(processor->contrast(), 0.3);
+
+    // The delegate heard every change, also one made straight on the processor.
+    qv_setPreset(*processor, nullptr);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"-", "Neutral"}, {"Neutral", "Punch"}, {"Punch", "Bright"}, {"Bright", "Punch"}, {"Punch", "-"}};
+    EXPECT_EQ(delegate->changes, expected);
+}
+
+TEST_F(QVPresetBehaviorTest, NoPresetOffersNewWhichBecomesAStoredUserPreset) {
+    behavior->selectInitialPreset();
+    processor->setBrightness(0.25);
+    behavior->setActivePresetItem(nullptr);
+    EXPECT_TRUE(behavior->userPresetsCreationEnabled());
+    EXPECT_EQ(userKeys(), std::vector<std::string>{"New"});
+    EXPECT_EQ(recorder->states.back(), QVVisibilityChangedEvent::Shown);
+    EXPECT_EQ(behavior->presetsCategory()->baseItemForUserPresets()->inputModel().get(pf::Value("brightness")),
+              pf::Value(0.25));
+
+    // A later change is picked up when the presets category opens.
+    processor->setExposure(0.5);
+    behavior->setIsPresetsCategoryActive(true);
+    EXPECT_EQ(behavior->presetsCategory()->baseItemForUserPresets()->inputModel().size(), 2u);
+
+    const auto events = recorder->states.size();
+    behavior->setActivePresetItem(behavior->presetsCategory()->baseItemForUserPresets());
+    EXPECT_EQ(userKeys(), std::vector<std::string>{"AD1"});
+    EXPECT_EQ(behavior->activePresetItem()->key(), "AD1");
+    EXPECT_DOUBLE_EQ(behavior->presetIntensity(), 1.0);
+    EXPECT_DOUBLE_EQ(processor->exposure(), 0.5);
+    EXPECT_EQ(recorder->states.size(), events);  // no hidden event on this path
+    EXPECT_TRUE(
+        module->storage->objectForKeyedSubscript("Presets.UserCollections.QVAdjustFeatureModel.User").isArray());
+
+    // Selecting another preset while "New" is offered removes it and says so.
+    behavior->setActivePresetItem(nullptr);
+    EXPECT_EQ(userKeys(), (std::vector<std::string>{"New", "AD1"}));
+    behavior->setActivePresetItem(item("Presets.Quarvel.Bright"));
+    EXPECT_EQ(userKeys(), std::vector<std::string>{"AD1"});
+    EXPECT_EQ(recorder->states.back(), QVVisibilityChangedEvent::Hidden);
+}
+
+TEST_F(QVPresetBehaviorTest, WithoutPresetsNothingHappensAndTheLastIntensityIsKeptAtTheEnd) {
+    auto plain = *QVFeature::featureFromDictionary(*pf::Json::parse(R"({"key": "K", "categories": [{"key": "C"}]})"),
+                                                   "Test.plist");
+    QVPresetBehavior without(plain, processor);
+    EXPECT_FALSE(without.hasPresets());
+    EXPECT_EQ(without.initialPresetItem(), nullptr);
+    without.setActivePresetItem(item("Presets.Quarvel.Bright"));
+    EXPECT_EQ(qv_preset(*processor), nullptr);
+
+    behavior->setActivePresetItem(item("Presets.Quarvel.Bright"));
+    behavior->setPresetIntensity(0.3);
+    behavior.reset();
+    EXPECT_EQ(item("Presets.Quarvel.Bright")->intensity(), 0.3);
+}
+
+}  // namespace QVProcessorPresetsTest
+}  // namespace
