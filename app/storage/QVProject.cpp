@@ -4,7 +4,10 @@
 
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVAssert.h"
+#include "app/export/QVImageRequestThumbnailParameters.h"
 #include "app/foundation/localization/QVError.h"
+#include "app/library/QVImageRequestSizeConstrainedParameters.h"
+#include "app/library/QVProjectImageRequestOperation.h"
 #include "platform/foundation/Uuid.h"
 
 namespace {
@@ -165,4 +168,37 @@ pf::Status QVProject::didLoad() {
     if (undoStack() && !undoStack()->path()->isEqual(*sessionPath()))
         return qv_errorWithCode(QVErrorCodeInvalidData, "A stored project's history lies outside its folder");
     return {};
+}
+
+std::shared_ptr<QVImageRequestOperation> QVProject::thumbnailImageWithSize(pf::Size size,
+                                                                           QVImageRequestSuccessBlock success,
+                                                                           QVImageRequestFailureBlock failure) const {
+    return operationWithParameters(std::make_shared<QVImageRequestThumbnailParameters>(size), std::move(success),
+                                   std::move(failure));
+}
+
+std::shared_ptr<QVImageRequestOperation> QVProject::imageWithMaximalDimension(
+    double maximalDimension, std::uint64_t maximalPixelCount, QVImageRequestSuccessBlock success,
+    QVImageRequestFailureBlock failure) const {
+    return operationWithParameters(
+        std::make_shared<QVImageRequestSizeConstrainedParameters>(maximalDimension, maximalPixelCount),
+        std::move(success), std::move(failure));
+}
+
+std::shared_ptr<QVImageRequestOperation> QVProject::operationWithParameters(
+    std::shared_ptr<const QVImageRequestParameters> parameters, QVImageRequestSuccessBlock success,
+    QVImageRequestFailureBlock failure) const {
+    auto self = std::const_pointer_cast<QVProject>(std::static_pointer_cast<const QVProject>(shared_from_this()));
+    auto operation = std::make_shared<QVProjectImageRequestOperation>(std::move(self), std::move(parameters));
+    operation->setCompletionBlockWithSuccess(std::move(success), std::move(failure));
+    return operation;
+}
+
+void QVProject::describe(pf::ClassDescription<QVProject>& d) {
+    d.property("hasEdits", &QVProject::hasEdits)
+        .property("canUndo", &QVProject::canUndo)
+        .property("canRedo", &QVProject::canRedo)
+        .dependentKey("hasEdits", {"version"})
+        .dependentKey("canUndo", {"version"})
+        .dependentKey("canRedo", {"version"});
 }

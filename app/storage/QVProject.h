@@ -12,6 +12,7 @@
 #include "platform/runtime/Model.h"
 
 class MVTexture;
+class QVImageRequestParameters;
 
 // The stored editing history of one photo: its source asset, its identity and dates, a change
 // counter and an undo stack of whole-photo edits in Documents/"Sessions"/<identifier>. Each item
@@ -67,6 +68,16 @@ public:
     // Cleans the folder, then forgets the stack and the source asset whatever the clean gave.
     pf::Status removeProjectFiles();
 
+    // Requests of the edited image (from the undo stack), or of the source asset's while there are
+    // no edits; unstarted, handlers on the main queue.
+    std::shared_ptr<QVImageRequestOperation> thumbnailImageWithSize(pf::Size size, QVImageRequestSuccessBlock success,
+                                                                    QVImageRequestFailureBlock failure) const override;
+    std::shared_ptr<QVImageRequestOperation> imageWithMaximalDimension(
+        double maximalDimension, std::uint64_t maximalPixelCount, QVImageRequestSuccessBlock success,
+        QVImageRequestFailureBlock failure) const override;
+    std::shared_ptr<QVImageRequestOperation> operationWithParameters(
+        std::shared_ptr<const QVImageRequestParameters> parameters, QVImageRequestSuccessBlock success,
+        QVImageRequestFailureBlock failure) const;
     pf::Value assetIdentifier() const override { return pf::Value(identifier()); }
     pf::Value availableThumbnailSizes() const override;
     std::optional<std::uint64_t> assetVersion() const override { return version(); }
@@ -77,6 +88,8 @@ public:
     pf::Status didLoad() override;
 
     static bool isSessionIdentifier(const std::string& identifier);
+    // "hasEdits", "canUndo" and "canRedo" are observable: they change with `version`.
+    static void describe(pf::ClassDescription<QVProject>& d);
 
 private:
     void projectModified();

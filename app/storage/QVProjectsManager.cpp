@@ -5,7 +5,9 @@
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
 #include "app/foundation/localization/QVError.h"
+#include "app/library/QVAssetFront.h"
 #include "app/library/QVFileAsset.h"
+#include "app/library/QVPhotosAsset.h"
 #include "app/storage/QVProject.h"
 #include "app/storage/QVStorageKeys.h"
 #include "app/storage/QVStorageManager.h"
@@ -15,7 +17,8 @@ QVProjectsManager::QVProjectsManager(std::shared_ptr<QVStorageManager> storageMa
     : storageManager_(std::move(storageManager)) {
     MVParameterAssert(storageManager_ != nullptr, "storageManager");
     // Stored records name their classes; a fresh process must know them before the first read.
-    pf::registerClasses<QVProject, QVUndoStack, QVUndoStackObject, QVFilePath, QVFileAsset>();
+    pf::registerClasses<QVProject, QVUndoStack, QVUndoStackObject, QVFilePath, QVFileAsset, QVPhotosAsset,
+                        QVAssetFront>();
 }
 
 QVProjectsManager::~QVProjectsManager() = default;

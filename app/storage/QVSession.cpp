@@ -1,36 +1,94 @@
 #include "app/storage/QVSession.h"
 
 #include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/storage/MVImage.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
+#include "app/export/QVImageMetadata.h"
+#include "app/foundation/localization/QVError.h"
+#include "app/library/QVAssetLoading.h"
+#include "app/library/QVImageRequestOperation.h"
 #include "app/storage/QVKeyProjects.h"
 #include "app/storage/QVProject.h"
 #include "app/storage/QVSavedProjects.h"
 #include "app/storage/QVUnsavedProjects.h"
 
 namespace {
-QVSession::MetadataSizer& sizer() {
-    // Until the image metadata is wired in, a dictionary carries the pixel size under the keys of
-    // the EXIF pixel dimensions.
-    static QVSession::MetadataSizer current = [](const pf::Value& metadata, cv::Size size) {
-        pf::Dictionary sizedMetadata = metadata.isDictionary() ? metadata.dictionary() : pf::Dictionary{};
-        sizedMetadata.set("PixelWidth", size.width);
-        sizedMetadata.set("PixelHeight", size.height);
-        return pf::Value(std::move(sizedMetadata));
-    };
-    return current;
-}
 cv::Size pixelSize(const MVTexture& texture) {
     return {static_cast<int>(texture.size().width), static_cast<int>(texture.size().height)};
 }
 }  // namespace
 
-void QVSession::setMetadataSizer(MetadataSizer newSizer) {
-    sizer() = std::move(newSizer);
+pf::Value QVSession::sized(const pf::Value& metadata, cv::Size size) {
+    // Steps hold upright pixels: the record says so, then takes the step's own size.
+    auto record = QVMutableImageMetadata::metadataWithMetadataDictionary(metadata);
+    record->setOrientation(QVImageOrientation(QVImageOrientationUp));
+    record->setSize(pf::Size{static_cast<double>(size.width), static_cast<double>(size.height)});
+    return record->data();
 }
 
-pf::Value QVSession::sized(const pf::Value& metadata, cv::Size size) {
-    return sizer()(metadata, size);
+void QVSession::describe(pf::ClassDescription<QVSession>& d) {
+    d.property("project", &QVSession::project)
+        .property("canUndo", &QVSession::canUndo)
+        .property("canRedo", &QVSession::canRedo)
+        .property("hasEdits", &QVSession::hasEdits);
+}
+
+void QVSession::observeProject() {
+    if (!project_) return;
+    // The project's history changes only with its version; each change is told as a change of the
+    // three keys that follow it.
+    std::weak_ptr<QVSession> weakSelf = std::static_pointer_cast<QVSession>(shared_from_this());
+    projectObservation_ =
+        project_->observe("version", pf::ObservingOptions::None, [weakSelf](const pf::KeyValueChange&) {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            for (const char* key : {"canUndo", "canRedo", "hasEdits"}) self->changeValue(key, [] {});
+        });
+}
+
+bool QVSession::hasEdits() const {
+    return project_ && project_->hasEdits();
+}
+
+std::shared_ptr<QVImageRequestOperation> QVSession::sessionWithAsset(const std::shared_ptr<pf::Object>& asset,
+                                                                     SessionSuccess success, SessionFailure failure,
+                                                                     std::function<void(double)> progress,
+                                                                     std::shared_ptr<QVSavedProjects> savedProjects,
+                                                                     std::shared_ptr<QVUnsavedProjects> unsavedProjects,
+                                                                     std::shared_ptr<QVKeyProjects> keyProjects) {
+    MVParameterAssert(success != nullptr, "success");
+    MVParameterAssert(failure != nullptr, "failure");
+    auto project = std::dynamic_pointer_cast<QVProject>(asset);
+    if (!project) project = QVProject::initWithSourceAsset(asset);
+    if (project->hasEdits()) {
+        auto session = sessionWithEditedProject(std::move(project), std::move(savedProjects),
+                                                std::move(unsavedProjects), std::move(keyProjects));
+        if (session)
+            success(*session);
+        else
+            failure(session.error());
+        return nullptr;
+    }
+    return sessionWithNewProject(std::move(project), std::move(success), std::move(failure), std::move(progress),
+                                 std::move(savedProjects), std::move(unsavedProjects), std::move(keyProjects));
+}
+
+std::shared_ptr<QVImageRequestOperation> QVSession::sessionWithNewProject(
+    std::shared_ptr<QVProject> project, SessionSuccess success, SessionFailure failure,
+    std::function<void(double)> progress, std::shared_ptr<QVSavedProjects> savedProjects,
+    std::shared_ptr<QVUnsavedProjects> unsavedProjects, std::shared_ptr<QVKeyProjects> keyProjects) {
+    auto loaded = [project, success, failure, savedProjects, unsavedProjects, keyProjects](
+                      std::shared_ptr<pf::Image> image, std::shared_ptr<const QVImageMetadata> metadata) {
+        auto unedited = image ? MVImage::textureWithImage(image) : nullptr;
+        if (!unedited) {
+            if (failure) failure(qv_errorWithCode(QVErrorCodeImageDecodingFailed, "The photo could not be loaded"));
+            return;
+        }
+        success(initWithProject(project, unedited, unedited->clone(), metadata ? metadata->data() : pf::Value(),
+                                savedProjects, unsavedProjects, keyProjects));
+    };
+    return qv_loadDeviceCompliantAsset(*project, std::move(loaded), std::move(failure), std::move(progress));
 }
 
 std::shared_ptr<QVSession> QVSession::initWithProject(std::shared_ptr<QVProject> project,
@@ -47,6 +105,7 @@ std::shared_ptr<QVSession> QVSession::initWithProject(std::shared_ptr<QVProject>
     session->savedProjects_ = std::move(savedProjects);
     session->unsavedProjects_ = std::move(unsavedProjects);
     session->keyProjects_ = std::move(keyProjects);
+    session->observeProject();
     return session;
 }
 

@@ -4,12 +4,15 @@
 #include <memory>
 #include <opencv2/core/types.hpp>
 
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Result.h"
 #include "platform/foundation/Value.h"
 #include "platform/runtime/ClassDescription.h"
 #include "platform/runtime/Object.h"
+#include "platform/runtime/Observation.h"
 
 class MVTexture;
+class QVImageRequestOperation;
 class QVKeyProjects;
 class QVProject;
 class QVSavedProjects;
@@ -26,8 +29,8 @@ class QVUnsavedProjects;
 class QVSession : public pf::Object {
     PF_CLASS(QVSession, pf::Object)
 public:
-    // Records a pixel size in a copy of metadata (the image metadata's own setSize).
-    using MetadataSizer = std::function<pf::Value(const pf::Value& metadata, cv::Size size)>;
+    using SessionSuccess = std::function<void(std::shared_ptr<QVSession>)>;
+    using SessionFailure = std::function<void(const pf::Error&)>;
 
     QVSession() = default;
     static std::shared_ptr<QVSession> initWithProject(std::shared_ptr<QVProject> project,
@@ -41,7 +44,22 @@ public:
         std::shared_ptr<QVProject> project, std::shared_ptr<QVSavedProjects> savedProjects,
         std::shared_ptr<QVUnsavedProjects> unsavedProjects, std::shared_ptr<QVKeyProjects> keyProjects);
 
-    static void setMetadataSizer(MetadataSizer sizer);
+    // Opens a photo or a project: one with edits at once (the handlers have run when this returns
+    // nothing), any other through the device-compliant loader, whose unstarted request comes back
+    // for the caller to start (handlers on the main queue). A photo gets a new project that is
+    // stored nowhere until its first edit. Both handlers are required (invalid argument).
+    static std::shared_ptr<QVImageRequestOperation> sessionWithAsset(const std::shared_ptr<pf::Object>& asset,
+                                                                     SessionSuccess success, SessionFailure failure,
+                                                                     std::function<void(double)> progress,
+                                                                     std::shared_ptr<QVSavedProjects> savedProjects,
+                                                                     std::shared_ptr<QVUnsavedProjects> unsavedProjects,
+                                                                     std::shared_ptr<QVKeyProjects> keyProjects);
+    static std::shared_ptr<QVImageRequestOperation> sessionWithNewProject(
+        std::shared_ptr<QVProject> project, SessionSuccess success, SessionFailure failure,
+        std::function<void(double)> progress, std::shared_ptr<QVSavedProjects> savedProjects,
+        std::shared_ptr<QVUnsavedProjects> unsavedProjects, std::shared_ptr<QVKeyProjects> keyProjects);
+    // "canUndo", "canRedo" and "hasEdits" are observable: they follow the project's.
+    static void describe(pf::ClassDescription<QVSession>& d);
 
     const std::shared_ptr<QVProject>& project() const { return project_; }
     const std::shared_ptr<MVTexture>& uneditedTexture() const { return uneditedTexture_; }
@@ -52,6 +70,7 @@ public:
     bool canRestoreEditedImage() const { return canRestoreEditedImage_; }
     bool canUndo() const;
     bool canRedo() const;
+    bool hasEdits() const;
 
     pf::Status pushEdit(const std::shared_ptr<MVTexture>& texture, const std::string& description);
     // Nothing to undo or redo is no error. A failed read keeps the main-screen texture and the
@@ -62,6 +81,7 @@ public:
 
 private:
     pf::Status moved(pf::Result<std::shared_ptr<MVTexture>> texture);
+    void observeProject();
     static pf::Value sized(const pf::Value& metadata, cv::Size size);
 
     std::shared_ptr<QVProject> project_;
@@ -72,4 +92,5 @@ private:
     std::shared_ptr<QVUnsavedProjects> unsavedProjects_;
     std::shared_ptr<QVKeyProjects> keyProjects_;
     bool canRestoreEditedImage_ = true;
+    pf::Observation projectObservation_;
 };

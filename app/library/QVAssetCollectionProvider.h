@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/graphics/Size.h"
+
+class QVAssetCollectionMetadata;
+class QVImageRequestOperation;
+namespace pf {
+class Error;
+class Object;
+}  // namespace pf
+
+using QVAssetCollectionSuccessBlock = std::function<void(std::shared_ptr<pf::Object>)>;
+using QVAssetCollectionMetadataSuccessBlock = std::function<void(std::shared_ptr<const QVAssetCollectionMetadata>)>;
+using QVAssetCollectionFailureBlock = std::function<void(const pf::Error&)>;
+
+// One album the photo browser can show: its name at once, its collection (an object adopting
+// QVAssetCollection) and its cell's metadata on request. Providers hold no images.
+class QVAssetCollectionProvider {
+public:
+    virtual ~QVAssetCollectionProvider() = default;
+    // Calls exactly one block, now or later. Callers ignore what comes back.
+    virtual std::shared_ptr<pf::Object> assetCollectionWithSuccess(QVAssetCollectionSuccessBlock success,
+                                                                   QVAssetCollectionFailureBlock failure) = 0;
+    // Either answers at once (and returns nothing) or returns an unstarted request that the caller
+    // starts; the success block is then called on the main queue.
+    virtual std::shared_ptr<QVImageRequestOperation> metadataWithSuccess(QVAssetCollectionMetadataSuccessBlock success,
+                                                                         QVAssetCollectionFailureBlock failure) = 0;
+    virtual std::string name() const = 0;
+};
+
+// The square, in pixels, of album thumbnails: the photos view's item side on the main screen.
+pf::Size qv_assetCollectionThumbnailSize();

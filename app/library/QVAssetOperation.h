@@ -1,0 +1,59 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "platform/foundation/Operation.h"
+
+namespace pf {
+class DispatchQueue;
+}
+
+// Base of cancellable, asynchronous asset work (image requests and the like). An operation goes
+// ready (0) -> executing (1) on start() and executing -> finished (2) when its subclass calls
+// finish(); a cancelled operation may go from ready straight to finished. Each change announces
+// the keys of both states ("isReady", "isExecuting", "isFinished"), the new state's first, and the
+// completion block runs once after the finish is announced.
+//
+// start() returns at once: the subclass's startAssetOperation() runs on the shared concurrent
+// asset queue. One recursive lock per operation serialises state changes, cancellation and
+// whatever subclasses run through lockAndExecute().
+class QVAssetOperation : public pf::Operation {
+public:
+    enum State : std::uint64_t { Ready = 0, Executing = 1, Finished = 2 };
+
+    QVAssetOperation() = default;
+
+    // The one concurrent queue on which asset work runs.
+    static const std::shared_ptr<pf::DispatchQueue>& operationQueue();
+
+    void lockAndExecute(const std::function<void()>& block) const;
+
+    std::uint64_t state() const { return state_.load(); }
+    // Allowed: ready -> executing, executing -> finished, and ready -> finished once cancelled.
+    // Anything else is ignored without an announcement.
+    void setState(std::uint64_t state);
+
+    void start() override;
+    // Sets the cancelled flag unless the operation is finished or already cancelled; stopping the
+    // work is the subclass's business.
+    void cancel() override;
+    bool isReady() const override;
+    bool isExecuting() const override { return state_.load() == Executing; }
+    bool isFinished() const override { return state_.load() == Finished; }
+    bool isAsynchronous() const override { return true; }
+
+    void finish() { setState(Finished); }
+
+protected:
+    // The subclass's work: runs once per started operation, off the caller's thread and without
+    // the lock held, and ends (now or later, on any thread) with finish().
+    virtual void startAssetOperation();
+
+private:
+    mutable std::recursive_mutex lock_;
+    std::atomic<std::uint64_t> state_{Ready};
+};

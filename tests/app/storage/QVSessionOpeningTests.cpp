@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVKit/MVException.h"
+#include "app/export/QVImageMetadata.h"
+#include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/settings/QVSessionsSettings.h"
+#include "app/library/QVFileAsset.h"
+#include "app/library/QVImageRequestOperation.h"
+#include "app/storage/QVKeyProjects.h"
+#include "app/storage/QVProject.h"
+#include "app/storage/QVProjectsManager.h"
+#include "app/storage/QVSQLiteConnectionManager.h"
+#include "app/storage/QVSQLiteStorageManager.h"
+#include "app/storage/QVSavedProjects.h"
+#include "app/storage/QVSession.h"
+#include "app/storage/QVUnsavedProjects.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "tests/MVEngine/gpu/GPUTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+namespace QVSessionOpeningTests {
+
+class QVSessionOpeningTest : public gputest::GPUTest3 {
+protected:
+    void SetUp() override {
+        GPUTest3::SetUp();
+        pf::AppFolders::setRootOverride(root.path());
+        center = pf::NotificationCenter::make();
+        storage = *QVSQLiteStorageManager::storageWithDatabase(
+            (pf::AppFolders::documentsDirectory() / "Quarvel.db").string(), connections, center);
+        manager = std::make_shared<QVProjectsManager>(storage);
+        bus = std::make_shared<QVEventBus>();
+        saved = QVSavedProjects::make(manager, bus);
+        unsaved = QVUnsavedProjects::make(manager, std::make_shared<QVSessionsSettings>());
+        keyProjects = QVKeyProjects::make(manager, storage, bus);
+    }
+    void TearDown() override {
+        pf::AppFolders::setRootOverride(std::nullopt);
+        GPUTest3::TearDown();
+    }
+    // Opens the asset and waits for the handlers; the request (if any) is started here.
+    std::shared_ptr<QVSession> open(const std::shared_ptr<pf::Object>& asset, std::optional<pf::Error>* error = nullptr,
+                                    bool* synchronous = nullptr) {
+        std::shared_ptr<QVSession> session;
+        std::optional<pf::Error> failed;
+        bool answered = false;
+        auto operation = QVSession::sessionWithAsset(
+            asset,
+            [&](std::shared_ptr<QVSession> s) {
+                session = std::move(s);
+                answered = true;
+            },
+            [&](const pf::Error& e) {
+                failed = e;
+                answered = true;
+            },
+            nullptr, saved, unsaved, keyProjects);
+        if (synchronous) *synchronous = !operation && answered;
+        if (operation) {
+            EXPECT_FALSE(answered);
+            operation->start();
+            EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return answered; }, 20));
+        }
+        if (error) *error = failed;
+        return session;
+    }
+
+    qvtest::TemporaryDirectory root;
+    QVSQLiteConnectionManager connections;
+    std::shared_ptr<pf::NotificationCenter> center;
+    std::shared_ptr<QVSQLiteStorageManager> storage;
+    std::shared_ptr<QVProjectsManager> manager;
+    std::shared_ptr<QVEventBus> bus;
+    std::shared_ptr<QVSavedProjects> saved;
+    std::shared_ptr<QVUnsavedProjects> unsaved;
+    std::shared_ptr<QVKeyProjects> keyProjects;
+};
+
+TEST_F(QVSessionOpeningTest, APhotoOpensAsANewProjectWhoseStepsRecordTheirSizes) {
+    const auto file = qvtest::fixturePath("photos/building.jpg");
+    const cv::Mat reference = cv::imread(file.string(), cv::IMREAD_COLOR);
+    auto photo = QVFileAsset::assetWithFilePath(QVFilePath::filePathWithPath(file.string()));
+    auto session = open(photo);
+    ASSERT_TRUE(session);
+    EXPECT_TRUE(session->project()->sourceAsset()->isEqual(*photo));
+    EXPECT_FALSE(session->project()->hasEdits());
+    EXPECT_EQ(session->uneditedTexture()->size().width, reference.cols);
+    EXPECT_EQ(session->uneditedTexture()->size().height, reference.rows);
+    EXPECT_NE(session->mainScreenTexture(), session->uneditedTexture());
+    // The loaded metadata is the photo's record.
+    EXPECT_EQ(QVImageMetadata::metadataWithMetadataDictionary(session->loadedMetadata())->size().width, reference.cols);
+    EXPECT_TRUE(saved->assets().empty());
+    EXPECT_TRUE(unsaved->assets().empty());
+
+    // Observers of the session hear of undo and edits as the project changes.
+    std::vector<std::string> heard;
+    auto canUndo = session->observe("canUndo", pf::ObservingOptions::New, [&](const pf::KeyValueChange& c) {
+        heard.push_back("canUndo=" + c.newValue.description());
+    });
+    auto hasEdits = session->observe("hasEdits", pf::ObservingOptions::None,
+                                     [&](const pf::KeyValueChange&) { heard.push_back("hasEdits"); });
+    auto crop = MVTexture::textureWithSize(cv::Size2d(300, 200), MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), true);
+    crop->load(cv::Mat(200, 300, CV_8UC4, cv::Scalar(20, 40, 60, 255)));
+    ASSERT_TRUE(session->pushEdit(crop, "Crop").ok());
+    EXPECT_TRUE(session->canUndo());
+    EXPECT_FALSE(heard.empty());
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "hasEdits"), heard.end());
+    const std::size_t afterPush = heard.size();
+    ASSERT_TRUE(session->undoEdit().ok());
+    EXPECT_GT(heard.size(), afterPush);
+    EXPECT_FALSE(session->canUndo());
+    ASSERT_TRUE(session->redoEdit().ok());
+
+    // Each step's metadata is an image record of the step's own, upright size.
+    const int widths[] = {reference.cols, 300};
+    for (std::size_t i = 0; i < 2; ++i) {
+        auto item = session->project()->undoStack()->itemAtIndex(i, {});
+        ASSERT_TRUE(item.ok());
+        auto record = QVImageMetadata::metadataWithMetadataDictionary(item->get("Metadata"));
+        EXPECT_EQ(record->size().width, widths[i]) << i;
+        ASSERT_TRUE(record->orientation()) << i;
+        EXPECT_EQ(record->orientation()->imageOrientation(), pf::ImageOrientation::Up);
+    }
+}
+
+TEST_F(QVSessionOpeningTest, AnEditedProjectOpensAtOnceAndAMissingPhotoFails) {
+    auto photo =
+        QVFileAsset::assetWithFilePath(QVFilePath::filePathWithPath(qvtest::fixturePath("photos/fruits.jpg").string()));
+    auto first = open(photo);
+    ASSERT_TRUE(first);
+    auto edit = MVTexture::textureWithSize(cv::Size2d(64, 48), MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), true);
+    edit->load(cv::Mat(48, 64, CV_8UC4, cv::Scalar(200, 10, 10, 255)));
+    ASSERT_TRUE(first->pushEdit(edit, "Edit").ok());
+
+    bool synchronous = false;
+    auto reopened = open(first->project(), nullptr, &synchronous);
+    EXPECT_TRUE(synchronous);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->mainScreenTexture()->size().width, 64);
+    EXPECT_EQ(reopened->uneditedTexture()->size().width, 512);
+
+    std::optional<pf::Error> error;
+    auto missing = open(QVFileAsset::assetWithFilePath(QVFilePath::filePathWithPath("/nonexistent/photo.jpg")), &error);
+    EXPECT_FALSE(missing);
+    ASSERT_TRUE(error);
+
+    EXPECT_THROW((void)QVSession::sessionWithAsset(
+                     photo, nullptr, [](const pf::Error&) {}, nullptr, saved, unsaved, keyProjects),
+                 MVInvalidArgumentException);
+}
+
+}  // namespace QVSessionOpeningTests
+}  // namespace
