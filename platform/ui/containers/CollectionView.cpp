@@ -571,7 +571,7 @@ void CollectionView::takePreferredAttributes(
     Point offset = contentOffset();
     offset.x = std::clamp(offset.x + moved->frame.minX() - anchor->frame.minX(), lo.x, std::max(lo.x, hi.x));
     offset.y = std::clamp(offset.y + moved->frame.minY() - anchor->frame.minY(), lo.y, std::max(lo.y, hi.y));
-    if (offset != contentOffset()) View::performWithoutAnimation([&] { setContentOffset(offset, false); });
+    if (offset != contentOffset()) View::performWithoutAnimation([&] { shiftContentOffset(offset - contentOffset()); });
 }
 
 // Selection --------------------------------------------------------------------------------------

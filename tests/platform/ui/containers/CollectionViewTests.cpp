@@ -711,6 +711,30 @@ TEST_F(SelfSizingCollectionTest, MeasuredSizesStayWhileScrollingAndTheContentOnS
         << "the measured line above sits 10 points above";
 }
 
+// A flick back up through notes never shown: each measured note above the top moves the offset,
+// and the deceleration goes on from there rather than stopping.
+TEST_F(SelfSizingCollectionTest, AFlickThroughNotesMeasuredOnTheWayKeepsDecelerating) {
+    collection->scrollToItem({0, 190}, pf::CollectionViewScrollPositionTop, false);
+    ASSERT_FALSE(flow->measuredSizeForItem({0, 150}));
+    pf::TouchSynthesizer touches{window};
+    touches.touchDown(1, {187, 100});
+    for (int i = 1; i <= 6; ++i) {
+        advance(1.0 / 60);
+        touches.touchMove(1, {187, 100 + 60.0 * i});
+    }
+    touches.touchUp(1);
+    ASSERT_TRUE(collection->isDecelerating());
+    bool movingAfterMeasuring = false;
+    for (int frame = 0; frame < 900 && collection->isDecelerating(); ++frame) {
+        advance(1.0 / 60);
+        collection->layoutIfNeeded();
+        if (flow->measuredSizeForItem({0, 160}) && collection->isDecelerating()) movingAfterMeasuring = true;
+    }
+    EXPECT_TRUE(flow->measuredSizeForItem({0, 160}).has_value()) << "the flick went past it";
+    EXPECT_TRUE(movingAfterMeasuring) << "the content went on moving after the notes above grew";
+    EXPECT_FALSE(collection->isDecelerating()) << "it came to rest by itself";
+}
+
 TEST_F(SelfSizingCollectionTest, BatchUpdatesKeepTheMeasuredSizesOfTheItemsThatStay) {
     std::vector<Size> sizes;
     for (long item = 0; item < 6; ++item) sizes.push_back(*flow->measuredSizeForItem({0, item}));
