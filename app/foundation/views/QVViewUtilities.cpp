@@ -9,7 +9,10 @@
 #include "MVKit/MVLogger.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Screen.h"
+#include "platform/ui/controllers/TransitionContext.h"
+#include "platform/ui/controllers/TransitionCoordinator.h"
 #include "platform/ui/layout/LayoutConstraint.h"
+#include "platform/ui/render/RenderServer.h"
 #include "platform/ui/render/Transaction.h"
 
 namespace {
@@ -40,6 +43,68 @@ void qv_performWithoutAnimation(const std::function<void()>& block) {
     pf::Transaction::setDisableActions(true);
     block();
     pf::Transaction::commit();
+}
+
+namespace {
+
+// The still picture of a rotation: it leaves the screen when the last owner of it goes without
+// having handed it to the fade-out, so that no path of the transition leaves it behind.
+struct QVRotationSnapshot {
+    std::shared_ptr<pf::View> view;
+    bool handedOver = false;
+    ~QVRotationSnapshot() {
+        if (!handedOver) view->removeFromSuperview();
+    }
+};
+
+}  // namespace
+
+void qv_animateRotationByShowingStaticSnapshotWithTransitionCoordinator(
+    pf::ViewController& controller, const std::shared_ptr<pf::TransitionCoordinator>& coordinator) {
+    MVParameterAssert(static_cast<bool>(coordinator));
+    const std::string name = controller.className();
+    MVLogDebug("Rotation animation will begin for %s", name.c_str());
+    const pf::AffineTransform inverse =
+        coordinator->targetTransform().inverted().value_or(pf::AffineTransform::identity());
+    const std::shared_ptr<pf::View>& view = controller.view();
+    const std::shared_ptr<pf::View>& container = coordinator->containerView();
+    if (!container) {
+        MVLogError("Rotation snapshot for %s: the transition has no container view", name.c_str());
+        return;
+    }
+    auto still = view->snapshotViewAfterScreenUpdates(false);
+    if (!still) {
+        MVLogError("Rotation snapshot for %s failed: %s", name.c_str(), still.error().debugDescription().c_str());
+        return;
+    }
+    auto snapshot = std::make_shared<QVRotationSnapshot>();
+    snapshot->view = *still;
+    pf::Transaction::begin();
+    snapshot->view->setFrame(view->convertRectToView(view->bounds(), container.get()));
+    container->addSubview(snapshot->view);
+    pf::Transaction::commit();
+    // Shown with the next frame, which comes before anything the transition changes is drawn.
+    pf::RenderServer::shared().setNeedsFrame();
+
+    std::weak_ptr<pf::View> weakContainer = container;
+    auto alongside = [snapshot, inverse, weakContainer](pf::TransitionContext&) {
+        pf::View& still = *snapshot->view;
+        still.setTransform(still.transform().concatenating(inverse));
+        if (auto into = weakContainer.lock()) still.setCenter({into->bounds().midX(), into->bounds().midY()});
+    };
+    auto completion = [snapshot, name](pf::TransitionContext&) {
+        MVLogDebug("Rotation animation did end for %s", name.c_str());
+        snapshot->handedOver = true;
+        auto still = snapshot->view;
+        pf::View::animateWithDuration(
+            0.25, [still] { still->setAlpha(0); },
+            [still, name](bool) {
+                MVLogDebug("Post-rotation animation did end for %s", name.c_str());
+                still->removeFromSuperview();
+            });
+    };
+    // A transition that has ended takes nothing more: the snapshot leaves with the blocks.
+    static_cast<void>(coordinator->animateAlongsideTransition(std::move(alongside), std::move(completion)));
 }
 
 void qv_hideAllSubviewsExcept(pf::View& view, const pf::View& shown) {

@@ -53,6 +53,16 @@ void qv_insertChildViewControllerAbove(pf::ViewController& parent, const std::sh
                                        pf::View& into, const pf::View& sibling);
 void qv_removeChildViewController(const std::shared_ptr<pf::ViewController>& child);
 
+// Covers a size transition with a still picture of the controller's view; call it from
+// viewWillTransitionToSize. The snapshot goes into the transition's container at once, in the
+// place of the view, and turns against the coordinator's target transform while staying centred in
+// the container, so that it keeps its orientation on the screen while the content turns; when
+// the transition ends it fades out over 0.25 s and leaves. It leaves however the transition ends
+// (also when it ended already or its coordinator goes without ending it). When no snapshot can
+// be taken the failure is logged and the transition goes on uncovered.
+void qv_animateRotationByShowingStaticSnapshotWithTransitionCoordinator(
+    pf::ViewController& controller, const std::shared_ptr<pf::TransitionCoordinator>& coordinator);
+
 // Layer trees: the block for the layer and every layer below it, depth first, a layer before its
 // sublayers.
 void qv_inOrderTraverseEveryLayer(pf::Layer& layer, const std::function<void(pf::Layer&)>& block);

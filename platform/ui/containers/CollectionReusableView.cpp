@@ -8,4 +8,12 @@ void CollectionReusableView::applyLayoutAttributes(const CollectionViewLayoutAtt
     setHidden(attributes.hidden);
 }
 
+CollectionViewLayoutAttributes CollectionReusableView::preferredLayoutAttributesFittingAttributes(
+    const CollectionViewLayoutAttributes& attributes) {
+    CollectionViewLayoutAttributes preferred = attributes;
+    const Size target = attributes.frame.size;
+    preferred.frame.size = hasConstraintsInSubtree() ? systemLayoutSizeFittingSize(target) : sizeThatFits(target);
+    return preferred;
+}
+
 }  // namespace pf

@@ -24,6 +24,12 @@ public:
     virtual void prepareForReuse() {}
     // Where the layout puts it; the default takes the frame, alpha and hidden flag.
     virtual void applyLayoutAttributes(const CollectionViewLayoutAttributes& attributes);
+    // The attributes the view would rather have, for layouts whose items size themselves; the
+    // layout's attributes come in with the estimated size. The default changes only the size: the
+    // fitting size of the view's constraints pulled towards the given size (when constraints lay
+    // out its content), else what sizeThatFits answers for the given size.
+    virtual CollectionViewLayoutAttributes preferredLayoutAttributesFittingAttributes(
+        const CollectionViewLayoutAttributes& attributes);
 
 private:
     std::string reuseIdentifier_;

@@ -167,6 +167,7 @@ void CollectionView::ensureCounts() {
     if (countsValid_) return;
     readCounts();
     layout_->invalidateLayout();
+    layout_->collectionViewItemsDidChange(nullptr);
     itemsDidChange(nullptr);
 }
 
@@ -366,11 +367,12 @@ void CollectionView::applyBatch(Batch& batch, bool animated, std::function<void(
     }
     visible_ = std::move(kept);
     for (const auto& p : reloaded) itemMap.erase(p);
+    layout_->collectionViewItemsDidChange(&itemMap);
     itemsDidChange(&itemMap);
     layout_->invalidateLayout();
 
     auto group = [this, leaving, animated] {
-        layOutVisible(animated, {});
+        layOutMeasuring(animated);
         for (auto& [key, view] : leaving) view->setAlpha(0);
     };
     std::weak_ptr<CollectionView> weak = std::static_pointer_cast<CollectionView>(shared_from_this());
@@ -421,12 +423,54 @@ void CollectionView::layoutSubviews() {
         }
         lastBounds_ = bounds();
     }
-    layOutVisible(false, {});
+    layOutMeasuring(false);
 }
 
-void CollectionView::layOutVisible(bool animate, const std::set<ElementKey>&) {
+void CollectionView::layOutMeasuring(bool animate) {
+    // An animated pass measures the cells that come into view before anything moves, so that
+    // each view is animated once, to where it ends (animating it again would cut the first
+    // animation short).
+    if (animate && layout_->hasSelfSizingItems()) measureBeforePlacing();
+    // Cells measured in a pass move the items after them; a few passes settle what shows.
+    bool settled = false;
+    for (int pass = 0; pass < 8 && !settled; ++pass) settled = !layOutVisible(animate, {});
+    for (auto& [key, view] : std::map(premeasured_)) recycle(key, view);
+    premeasured_.clear();
+    if (!settled) setNeedsLayout();
+}
+
+void CollectionView::measureBeforePlacing() {
+    for (int pass = 0; pass < 8; ++pass) {
+        layout_->prepareIfNeeded();
+        setContentSize(layout_->collectionViewContentSize());
+        const Rect visibleRect = bounds();
+        std::map<ElementKey, CollectionViewLayoutAttributes> wanted;
+        for (auto& a : layout_->layoutAttributesForElementsInRect(visibleRect))
+            if (a.frame.intersects(visibleRect) && !a.hidden) wanted[{a.representedElementKind, a.indexPath}] = a;
+        std::vector<std::pair<CollectionViewLayoutAttributes, CollectionViewLayoutAttributes>> preferred;
+        for (const auto& entry : wanted) {
+            const auto& a = entry.second;
+            if (a.category != CollectionViewLayoutAttributes::Category::Cell || visible_.count(entry.first)) continue;
+            auto& view = premeasured_[entry.first];
+            if (!view) view = makeElement(a);
+            if (!view) continue;
+            View::performWithoutAnimation([&] { view->applyLayoutAttributes(a); });
+            auto wish = view->preferredLayoutAttributesFittingAttributes(a);
+            if (layout_->shouldInvalidateLayoutForPreferredLayoutAttributes(wish, a))
+                preferred.emplace_back(std::move(wish), a);
+        }
+        if (preferred.empty()) return;
+        takePreferredAttributes(preferred, wanted);
+    }
+}
+
+bool CollectionView::layOutVisible(bool animate, const std::set<ElementKey>&) {
     ensureCounts();
+    const bool prepared = layout_->needsPrepare();
     layout_->prepareIfNeeded();
+    const bool measuring = layout_->hasSelfSizingItems();
+    // Cells that would rather have other attributes: (preferred, as placed).
+    std::vector<std::pair<CollectionViewLayoutAttributes, CollectionViewLayoutAttributes>> preferred;
     setContentSize(layout_->collectionViewContentSize());
     const Rect visibleRect = bounds();
     std::map<ElementKey, CollectionViewLayoutAttributes> wanted;
@@ -452,7 +496,12 @@ void CollectionView::layOutVisible(bool animate, const std::set<ElementKey>&) {
         std::shared_ptr<CollectionReusableView> view;
         const bool fresh = it == visible_.end();
         if (fresh) {
-            view = makeElement(a);
+            if (auto made = premeasured_.find(key); made != premeasured_.end()) {
+                view = made->second;
+                premeasured_.erase(made);
+            } else {
+                view = makeElement(a);
+            }
             if (!view) continue;
             visible_[key] = view;
             View::performWithoutAnimation([&] {
@@ -474,11 +523,55 @@ void CollectionView::layOutVisible(bool animate, const std::set<ElementKey>&) {
             if (auto* cell = dynamic_cast<CollectionViewCell*>(view.get()))
                 cell->setSelected(selected_.count(key.path) > 0);
         }
-        if (auto* cell = dynamic_cast<CollectionViewCell*>(view.get())) didPlaceCell(*cell, key.path);
+        if (auto* cell = dynamic_cast<CollectionViewCell*>(view.get())) {
+            didPlaceCell(*cell, key.path);
+            // A cell is measured when it is placed fresh or the layout changed, not on every scroll.
+            if (measuring && (fresh || prepared)) {
+                auto wish = cell->preferredLayoutAttributesFittingAttributes(a);
+                if (layout_->shouldInvalidateLayoutForPreferredLayoutAttributes(wish, a))
+                    preferred.emplace_back(std::move(wish), a);
+            }
+        }
         if (a.zIndex > 0) raised.emplace_back(a.zIndex, view.get());
     }
     std::stable_sort(raised.begin(), raised.end(), [](auto& x, auto& y) { return x.first < y.first; });
     for (auto& [z, view] : raised) bringSubviewToFront(view);
+    if (preferred.empty()) return false;
+    takePreferredAttributes(preferred, wanted);
+    return true;
+}
+
+void CollectionView::takePreferredAttributes(
+    const std::vector<std::pair<CollectionViewLayoutAttributes, CollectionViewLayoutAttributes>>& preferred,
+    const std::map<ElementKey, CollectionViewLayoutAttributes>& shown) {
+    // Items measured above the visible top grow or shrink out of sight: the content keeps still
+    // on the screen by moving the offset with the first cell that starts in view.
+    const Rect visible = bounds();
+    auto startsInView = [&](const Rect& f) { return f.minY() >= visible.minY() && f.minX() >= visible.minX(); };
+    const bool above = std::any_of(preferred.begin(), preferred.end(),
+                                   [&](const auto& change) { return !startsInView(change.second.frame); });
+    std::optional<CollectionViewLayoutAttributes> anchor;
+    if (above)
+        for (const auto& entry : shown)
+            if (entry.first.kind.empty() && startsInView(entry.second.frame)) {
+                anchor = entry.second;
+                break;
+            }
+    for (const auto& [wish, original] : preferred)
+        if (auto context = layout_->invalidationContextForPreferredLayoutAttributes(wish, original))
+            layout_->invalidateLayoutWithContext(*context);
+        else
+            layout_->invalidateLayout();
+    if (!anchor) return;
+    layout_->prepareIfNeeded();
+    setContentSize(layout_->collectionViewContentSize());
+    auto moved = layout_->layoutAttributesForItemAtIndexPath(anchor->indexPath);
+    if (!moved) return;
+    const Point lo = minimumContentOffset(), hi = maximumContentOffset();
+    Point offset = contentOffset();
+    offset.x = std::clamp(offset.x + moved->frame.minX() - anchor->frame.minX(), lo.x, std::max(lo.x, hi.x));
+    offset.y = std::clamp(offset.y + moved->frame.minY() - anchor->frame.minY(), lo.y, std::max(lo.y, hi.y));
+    if (offset != contentOffset()) View::performWithoutAnimation([&] { shiftContentOffset(offset - contentOffset()); });
 }
 
 // Selection --------------------------------------------------------------------------------------

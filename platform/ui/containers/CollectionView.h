@@ -194,7 +194,17 @@ private:
     void ensureCounts();
     void readCounts();
     void applyBatch(Batch& batch, bool animated, std::function<void(bool)> completion);
-    void layOutVisible(bool animate, const std::set<ElementKey>& appearing);
+    // Places what shows; true when cells asked for other attributes (the layout took them and
+    // wants another pass).
+    bool layOutVisible(bool animate, const std::set<ElementKey>& appearing);
+    // layOutVisible until the measured cells settle.
+    void layOutMeasuring(bool animate);
+    // Makes and measures the cells about to come into view, until their sizes settle; they wait
+    // in premeasured_ for the pass that places them.
+    void measureBeforePlacing();
+    void takePreferredAttributes(
+        const std::vector<std::pair<CollectionViewLayoutAttributes, CollectionViewLayoutAttributes>>& preferred,
+        const std::map<ElementKey, CollectionViewLayoutAttributes>& shown);
     void recycle(const ElementKey& key, const std::shared_ptr<CollectionReusableView>& view);
     void setSelected(IndexPath path, bool selected);
     std::optional<IndexPath> itemUnderTouch(const TouchList& touches) const;
@@ -210,6 +220,7 @@ private:
     std::map<std::pair<std::string, std::string>, Registration> supplementaryClasses_;
     std::map<std::string, std::vector<std::shared_ptr<CollectionReusableView>>> reuseQueues_;
     std::map<ElementKey, std::shared_ptr<CollectionReusableView>> visible_;
+    std::map<ElementKey, std::shared_ptr<CollectionReusableView>> premeasured_;
     std::vector<long> counts_;
     bool countsValid_ = false;
     std::set<IndexPath> selected_;

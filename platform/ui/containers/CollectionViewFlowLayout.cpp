@@ -1,8 +1,10 @@
 #include "platform/ui/containers/CollectionViewFlowLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/containers/CollectionView.h"
+#include "platform/ui/containers/CollectionViewLayoutInvalidationContext.h"
 
 namespace pf {
 
@@ -23,6 +25,7 @@ PF_FLOW_SETTER(HeaderReferenceSize, headerSize_, Size)
 PF_FLOW_SETTER(FooterReferenceSize, footerSize_, Size)
 PF_FLOW_SETTER(ScrollDirection, direction_, CollectionViewScrollDirection)
 PF_FLOW_SETTER(SectionHeadersPinToVisibleBounds, pinHeaders_, bool)
+PF_FLOW_SETTER(EstimatedItemSize, estimatedItemSize_, Size)
 #undef PF_FLOW_SETTER
 
 namespace {
@@ -32,9 +35,52 @@ std::shared_ptr<CollectionViewDelegate> delegateOf(const CollectionView* view) {
 }  // namespace
 
 Size CollectionViewFlowLayout::sizeForItem(IndexPath path) const {
+    const bool selfSizing = hasSelfSizingItems();
+    if (selfSizing)
+        if (auto it = measured_.find(path); it != measured_.end()) return it->second;
     if (auto d = delegateOf(collectionView()))
         if (auto v = d->sizeForItemAtIndexPath(*collectionView(), path)) return *v;
-    return itemSize_;
+    return selfSizing ? estimatedItemSize_ : itemSize_;
+}
+
+std::optional<Size> CollectionViewFlowLayout::measuredSizeForItem(IndexPath path) const {
+    auto it = measured_.find(path);
+    if (!hasSelfSizingItems() || it == measured_.end()) return std::nullopt;
+    return it->second;
+}
+
+bool CollectionViewFlowLayout::hasSelfSizingItems() const {
+    return estimatedItemSize_.width > 0 && estimatedItemSize_.height > 0;
+}
+
+namespace {
+// A measured size as the layout keeps it: finite and not negative.
+Size flowMeasuredSize(Size size) {
+    auto clean = [](double v) { return std::isfinite(v) ? std::max(0.0, v) : 0.0; };
+    return {clean(size.width), clean(size.height)};
+}
+}  // namespace
+
+bool CollectionViewFlowLayout::shouldInvalidateLayoutForPreferredLayoutAttributes(
+    const CollectionViewLayoutAttributes& preferred, const CollectionViewLayoutAttributes& original) const {
+    return hasSelfSizingItems() && preferred.category == CollectionViewLayoutAttributes::Category::Cell &&
+           flowMeasuredSize(preferred.frame.size) != original.frame.size;
+}
+
+std::shared_ptr<CollectionViewLayoutInvalidationContext>
+CollectionViewFlowLayout::invalidationContextForPreferredLayoutAttributes(
+    const CollectionViewLayoutAttributes& preferred, const CollectionViewLayoutAttributes& original) {
+    measured_[original.indexPath] = flowMeasuredSize(preferred.frame.size);
+    // One item's size moves the items after it: the lines are laid again.
+    return CollectionViewLayoutInvalidationContext::make();
+}
+
+void CollectionViewFlowLayout::collectionViewItemsDidChange(const std::map<IndexPath, IndexPath>* staying) {
+    std::map<IndexPath, Size> kept;
+    if (staying)
+        for (const auto& [path, size] : measured_)
+            if (auto it = staying->find(path); it != staying->end()) kept[it->second] = size;
+    measured_ = std::move(kept);
 }
 
 EdgeInsets CollectionViewFlowLayout::insetForSection(long section) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -19,6 +20,12 @@ enum class CollectionViewScrollDirection { Vertical = 0, Horizontal = 1 };
 // between their items, and items sit centred along the line's depth. Lines are the minimum line
 // spacing apart. Sizes, insets and spacings come from the collection view's delegate where it
 // gives them, else from the layout's own values.
+//
+// With an estimated item size (not zero), items size themselves: an item counts with its size
+// from the delegate, else the estimate, until its cell has been placed and measured
+// (CollectionReusableView::preferredLayoutAttributesFittingAttributes); from then on with the
+// measured size, kept while the item scrolls out and back and, for items that stay, across batch
+// updates (a reload forgets them; a reloaded item is measured again).
 //
 // With sectionHeadersPinToVisibleBounds, a section's header stays at the visible edge while its
 // section scrolls past under it, until the end of the section pushes it away; pinned headers draw
@@ -46,6 +53,11 @@ public:
     void setScrollDirection(CollectionViewScrollDirection direction);
     bool sectionHeadersPinToVisibleBounds() const { return pinHeaders_; }
     void setSectionHeadersPinToVisibleBounds(bool pin);
+    // Zero (the default): items take the sizes they are given.
+    Size estimatedItemSize() const { return estimatedItemSize_; }
+    void setEstimatedItemSize(Size size);
+    // The measured size of a self-sizing item, once its cell has been measured.
+    std::optional<Size> measuredSizeForItem(IndexPath path) const;
 
     // The values for one section or item: the delegate's answer, else the layout's own.
     Size sizeForItem(IndexPath path) const;
@@ -61,6 +73,13 @@ public:
     std::optional<CollectionViewLayoutAttributes> layoutAttributesForItemAtIndexPath(IndexPath path) const override;
     std::optional<CollectionViewLayoutAttributes> layoutAttributesForSupplementaryViewOfKind(
         const std::string& kind, IndexPath path) const override;
+
+    bool hasSelfSizingItems() const override;
+    bool shouldInvalidateLayoutForPreferredLayoutAttributes(
+        const CollectionViewLayoutAttributes& preferred, const CollectionViewLayoutAttributes& original) const override;
+    std::shared_ptr<CollectionViewLayoutInvalidationContext> invalidationContextForPreferredLayoutAttributes(
+        const CollectionViewLayoutAttributes& preferred, const CollectionViewLayoutAttributes& original) override;
+    void collectionViewItemsDidChange(const std::map<IndexPath, IndexPath>* staying) override;
 
 private:
     struct Line {
@@ -83,6 +102,8 @@ private:
     Size headerSize_, footerSize_;
     CollectionViewScrollDirection direction_ = CollectionViewScrollDirection::Vertical;
     bool pinHeaders_ = false;
+    Size estimatedItemSize_;
+    std::map<IndexPath, Size> measured_;
 
     std::vector<Section> sections_;
     Size contentSize_;

@@ -19,6 +19,12 @@ std::shared_ptr<CollectionViewLayoutInvalidationContext> CollectionViewLayout::i
     return CollectionViewLayoutInvalidationContext::make();
 }
 
+std::shared_ptr<CollectionViewLayoutInvalidationContext>
+CollectionViewLayout::invalidationContextForPreferredLayoutAttributes(const CollectionViewLayoutAttributes&,
+                                                                      const CollectionViewLayoutAttributes&) {
+    return CollectionViewLayoutInvalidationContext::make();
+}
+
 void CollectionViewLayout::invalidateLayoutWithContext(const CollectionViewLayoutInvalidationContext& context) {
     if (context.invalidateEverything()) {
         invalidateLayout();

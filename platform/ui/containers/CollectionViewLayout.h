@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,24 @@ public:
     // overrides this to update the named elements (and calls this to lay out).
     virtual void invalidateLayoutWithContext(const CollectionViewLayoutInvalidationContext& context);
     bool needsPrepare() const { return needsPrepare_; }
+
+    // Self-sizing items. A layout that sizes its items by their cells answers true: the collection
+    // view then asks each cell it places fresh, or after the layout was prepared anew, for its
+    // preferred attributes (CollectionReusableView::preferredLayoutAttributesFittingAttributes),
+    // and where the layout wants to follow them it takes them through the invalidation context,
+    // and the collection view lays out again in the same pass.
+    virtual bool hasSelfSizingItems() const { return false; }
+    virtual bool shouldInvalidateLayoutForPreferredLayoutAttributes(
+        const CollectionViewLayoutAttributes& /*preferred*/, const CollectionViewLayoutAttributes& /*original*/) const {
+        return false;
+    }
+    // Keeps what the preferred attributes say (a flow layout: the measured size) and tells what
+    // to invalidate; by default everything.
+    virtual std::shared_ptr<CollectionViewLayoutInvalidationContext> invalidationContextForPreferredLayoutAttributes(
+        const CollectionViewLayoutAttributes& preferred, const CollectionViewLayoutAttributes& original);
+    // Told when the collection view's items changed: after a batch, `staying` maps the old index
+    // path of each item that stays (and is not reloaded) to its new one; after a reload it is null.
+    virtual void collectionViewItemsDidChange(const std::map<IndexPath, IndexPath>* /*staying*/) {}
     // Prepares when marked.
     void prepareIfNeeded();
 

@@ -267,6 +267,17 @@ void ScrollView::setOffset(Point offset) {
     if (auto d = delegate()) d->scrollViewDidScroll(*this);
 }
 
+void ScrollView::shiftContentOffset(Point delta) {
+    if (delta == Point{0, 0} || !std::isfinite(delta.x) || !std::isfinite(delta.y)) return;
+    stopAnimation();
+    dragStart_ = dragStart_ + delta;
+    if (link_) {
+        motion_[0]->position += delta.x;
+        motion_[1]->position += delta.y;
+    }
+    setOffset(contentOffset() + delta);
+}
+
 void ScrollView::setContentOffset(Point offset, bool animated) {
     stopMotion(true);
     stopAnimation();

@@ -131,6 +131,12 @@ public:
     // None while zooming is impossible.
     std::shared_ptr<PinchGestureRecognizer> pinchGestureRecognizer() const;
 
+protected:
+    // For content that moved under the visible part (items above it changed size): moves the
+    // offset by `delta` so that what shows stays, and a drag or deceleration under way goes on
+    // from the new place (an animated scroll stops where it shows).
+    void shiftContentOffset(Point delta);
+
 private:
     class Hooks;
     class ContentTouchRecognizer;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/graphics/AffineTransform.h"
 #include "platform/runtime/Object.h"
 #include "platform/ui/controllers/TransitionContext.h"
 
@@ -31,6 +32,11 @@ public:
         return context_->viewControllerForKey(key);
     }
     std::shared_ptr<View> viewForKey(TransitionKey key) const { return context_->viewForKey(key); }
+    // The turn the change gives the window's content: a quarter turn when the window goes from
+    // portrait to landscape or back (a device rotation), else the identity.
+    const AffineTransform& targetTransform() const { return targetTransform_; }
+    // For the machinery.
+    void setTargetTransform(const AffineTransform& transform) { targetTransform_ = transform; }
 
     // For the machinery: runs the animations added so far, then those added later at once.
     void startAnimations();
@@ -43,6 +49,7 @@ private:
     std::shared_ptr<TransitionContext> context_;
     double duration_;
     double startTime_ = 0;
+    AffineTransform targetTransform_ = AffineTransform::identity();
     std::vector<Block> animations_, completions_;
     bool started_ = false, ended_ = false;
 };

@@ -208,7 +208,11 @@ void LayoutEngine::addPins(LayoutItem& item, Entry& entry) {
 }
 
 Status LayoutEngine::updateIntrinsic(LayoutItem& item, Entry& entry) {
-    Size size = item.intrinsicContentSize();
+    return updateIntrinsic(item, entry, item.intrinsicContentSize());
+}
+
+Status LayoutEngine::updateIntrinsic(LayoutItem& item, Entry& entry, Size size) {
+    entry.intrinsicSize = size;
     Status result;
     for (int slot = 0; slot < 4; ++slot) {
         bool horizontal = slot < 2;
@@ -452,7 +456,9 @@ Size LayoutEngine::fittingSize(const LayoutItem& constItem, const Fitting& fitti
         }
     }
     if (held.empty()) {
-        const Size intrinsic = item.intrinsicContentSize();
+        Size intrinsic = item.intrinsicContentSize();
+        if (fitting.horizontalPriority >= LayoutPriorityRequired)
+            if (auto wrapped = item.intrinsicContentSizeAtWidth(fitting.target.width)) intrinsic = *wrapped;
         return {intrinsic.width >= 0 ? intrinsic.width : fitting.target.width,
                 intrinsic.height >= 0 ? intrinsic.height : fitting.target.height};
     }
@@ -466,11 +472,28 @@ Size LayoutEngine::fittingSize(const LayoutItem& constItem, const Fitting& fitti
         static_cast<void>(engine.solver_.addConstraint(solverForm(*c, containerOf(*c), c->constant_)));
     }
     engine.solver_.updateVariables();
+    // Wrapping content is as tall as its lines at the width it was given: solve again with that
+    // (a few rounds at most; a width rarely depends on a height).
+    for (int round = 0; round < 3 && engine.refitWrappingItems(); ++round) engine.solver_.updateVariables();
     const Size size{item.widthVariable().value(), item.heightVariable().value()};
     // The items' unknowns are shared with the tree's engine: it writes its own solution again
     // before anyone reads it.
     if (LayoutEngine* tree = item.layoutEngine()) tree->stale_ = true;
     return size;
+}
+
+bool LayoutEngine::refitWrappingItems() {
+    bool changed = false;
+    for (auto& [constItem, entry] : entries_) {
+        if (entry.pinned) continue;
+        LayoutItem& item = *const_cast<LayoutItem*>(constItem);
+        const std::optional<Size> size = item.intrinsicContentSizeAtWidth(item.widthVariable().value());
+        if (!size || *size == entry.intrinsicSize) continue;
+        // A clash leaves the optional constraints out, as in the first solve.
+        static_cast<void>(updateIntrinsic(item, entry, *size));
+        changed = true;
+    }
+    return changed;
 }
 
 std::vector<LinearConstraint> LayoutEngine::solverConstraints() const {

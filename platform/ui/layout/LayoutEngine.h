@@ -10,6 +10,7 @@
 #include "platform/graphics/Rect.h"
 #include "platform/graphics/Size.h"
 #include "platform/ui/layout/ConstraintSolver.h"
+#include "platform/ui/layout/LayoutAttribute.h"
 #include "platform/ui/layout/LayoutPriority.h"
 
 namespace pf {
@@ -69,6 +70,8 @@ private:
         Rect pinnedRect;
         // Width hugging, width compression resistance, height hugging, height compression.
         std::array<std::optional<LinearConstraint>, 4> intrinsic;
+        // The size the intrinsic constraints hold.
+        Size intrinsicSize{NoIntrinsicMetric, NoIntrinsicMetric};
     };
 
     Status add(LayoutConstraint& constraint);
@@ -90,6 +93,10 @@ private:
     void addPins(LayoutItem& item, Entry& entry);
     void addFittingPins(LayoutItem& item, Entry& entry);
     Status updateIntrinsic(LayoutItem& item, Entry& entry);
+    Status updateIntrinsic(LayoutItem& item, Entry& entry, Size size);
+    // A fitting engine's further solve for items whose intrinsic size follows their width: true
+    // when some item's size at its solved width differed from the one held (and was taken).
+    bool refitWrappingItems();
     void removeItemConstraints(Entry& entry);
     // Marks the solution for writing out and tells the root once.
     void solutionChanged();

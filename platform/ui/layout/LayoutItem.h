@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/foundation/Result.h"
@@ -51,6 +52,11 @@ public:
     virtual void setLayoutRect(const Rect& rect) = 0;
     // NoIntrinsicMetric in a component the item has no natural size for.
     virtual Size intrinsicContentSize() const { return {NoIntrinsicMetric, NoIntrinsicMetric}; }
+    // For content that wraps to the width it is given (a multi-line label without a preferred
+    // line width): the intrinsic size when laid out at `width`. A fitting-size calculation solves
+    // with intrinsicContentSize first, then again with this at the width the first solution gave.
+    // None (the default): the intrinsic size does not depend on the width.
+    virtual std::optional<Size> intrinsicContentSizeAtWidth(double /*width*/) const { return std::nullopt; }
     // Called on the root of a tree when its solved layout changed: a view marks itself for
     // layout, so that its next layout pass applies the engine (LayoutEngine::applyToTree).
     virtual void constraintLayoutNeedsUpdate() {}

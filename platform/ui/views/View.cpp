@@ -502,6 +502,17 @@ Result<std::shared_ptr<Image>> View::snapshotImage() const {
     return (*compositor)->renderImage(*layer_, frame);
 }
 
+Result<std::shared_ptr<View>> View::snapshotViewAfterScreenUpdates(bool afterScreenUpdates) {
+    if (afterScreenUpdates) layoutIfNeeded();
+    auto image = snapshotImage();
+    if (!image) return image.error();
+    auto still = View::make(Rect{Point::zero(), bounds().size});
+    auto w = window();
+    still->layer()->setContentsScale(w ? w->screen()->scale() : Screen::mainScreen()->scale());
+    still->layer()->setContents(std::move(*image));
+    return still;
+}
+
 // Update-constraints pass -------------------------------------------------------------------------
 
 void View::setNeedsUpdateConstraints() {

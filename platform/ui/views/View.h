@@ -241,6 +241,9 @@ public:
     // The view and its subviews as they show now (animations included) in an RGBA image of its
     // bounds at the scale of its window's screen (the main screen's outside a window).
     Result<std::shared_ptr<Image>> snapshotImage() const;
+    // A new view of the same size that shows snapshotImage as its contents, still while the view
+    // changes; with afterScreenUpdates the view lays out first.
+    Result<std::shared_ptr<View>> snapshotViewAfterScreenUpdates(bool afterScreenUpdates);
 
     std::shared_ptr<Responder> nextResponder() const override;
 

@@ -1,6 +1,7 @@
 #include "platform/ui/views/Window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "platform/foundation/LogSink.h"
@@ -82,6 +83,11 @@ void Window::setScreen(std::shared_ptr<Screen> screen) {
         parts.from = parts.to = root;
         parts.animated = false;
         coordinator = std::make_shared<TransitionCoordinator>(std::make_shared<TransitionContext>(parts, nullptr), 0);
+        // A window that turns between portrait and landscape is a device rotation: a quarter turn
+        // against the direction the device turns (to landscape: counter-clockwise, back: clockwise).
+        const Size from = bounds().size, to = nextBounds.size;
+        if (from.width != from.height && to.width != to.height && (from.width > from.height) != (to.width > to.height))
+            coordinator->setTargetTransform(AffineTransform::makeRotation(to.width > to.height ? -M_PI / 2 : M_PI / 2));
         if (nextBounds.size != bounds().size) root->viewWillTransitionToSize(nextBounds.size, coordinator);
         if (next != previous) root->willTransitionToTraitCollection(next, coordinator);
     }

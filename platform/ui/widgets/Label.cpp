@@ -246,6 +246,11 @@ Size Label::intrinsicContentSize() const {
     return sizeThatFits({numberOfLines_ == 1 ? 0 : preferredMaxLayoutWidth_, 0});
 }
 
+std::optional<Size> Label::intrinsicContentSizeAtWidth(double width) const {
+    if (numberOfLines_ == 1 || preferredMaxLayoutWidth_ > 0) return std::nullopt;
+    return sizeThatFits({width, 0});
+}
+
 Rect Label::textRect() const {
     const Rect b = bounds();
     const Laid laid = layOut(b.width(), true);

@@ -60,6 +60,8 @@ public:
     // The size of the text laid out within the width (its lines limited as shown).
     Size sizeThatFits(Size size) const override;
     Size intrinsicContentSize() const override;
+    // A label of several lines without a preferred line width wraps to the width it is given.
+    std::optional<Size> intrinsicContentSizeAtWidth(double width) const override;
     // Where the text's lines lie in bounds coordinates when drawn now.
     Rect textRect() const;
     // The baselines of the first and last shown lines, measured from the centre the text sits

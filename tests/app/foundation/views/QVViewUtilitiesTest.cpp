@@ -2,7 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "MVKit/MVException.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/graphics/Screen.h"
+#include "platform/ui/controllers/TransitionContext.h"
+#include "platform/ui/controllers/TransitionCoordinator.h"
+#include "platform/ui/views/Window.h"
+#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/platform/ui/UITestSupport.h"
 
 namespace {
 
@@ -336,5 +346,157 @@ TEST(QVViewUtilitiesTest, ColorizingMultipliesInsideTheShape) {
     EXPECT_EQ(fromGrey->mat().at<cv::Vec4b>(1, 1), cv::Vec4b(100, 50, 0, 255));
     EXPECT_EQ(fromGrey->scale(), 2);
 }
+
+namespace qv_view_utilities_test {
+
+// A controller that covers a turn of the window with a snapshot, as the application's screens do.
+class TurningController : public pf::ViewController {
+public:
+    void viewWillTransitionToSize(pf::Size size,
+                                  const std::shared_ptr<pf::TransitionCoordinator>& coordinator) override {
+        ViewController::viewWillTransitionToSize(size, coordinator);
+        transforms.push_back(coordinator->targetTransform());
+        if (!coordinator->targetTransform().isIdentity())
+            qv_animateRotationByShowingStaticSnapshotWithTransitionCoordinator(*this, coordinator);
+    }
+    std::vector<pf::AffineTransform> transforms;
+};
+
+std::shared_ptr<pf::Screen> screenOfSize(pf::Size size) {
+    pf::DeviceProfile profile = pf::DeviceProfile::phoneDefault();
+    profile.screenSize = size;
+    return pf::Screen::withProfile(std::make_shared<pf::DeviceProfile>(profile));
+}
+
+bool logged(const std::vector<std::string>& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+class RotationSnapshotTest : public qvtest::UITest {
+protected:
+    void SetUp() override {
+        window->setScreen(screenOfSize({375, 667}));
+        window->makeKeyAndVisible();
+        controller->view()->setBackgroundColor(pf::Color::rgba(1, 0, 0));
+        marker->setBackgroundColor(pf::Color::rgba(0, 1, 0));
+        controller->view()->addSubview(marker);
+        window->setRootViewController(controller);
+        window->layoutIfNeeded();
+        runLoop();
+    }
+    // What the window holds besides the controller's view.
+    std::vector<std::shared_ptr<pf::View>> extras() const {
+        std::vector<std::shared_ptr<pf::View>> out;
+        for (const auto& v : window->subviews())
+            if (v != controller->view()) out.push_back(v);
+        return out;
+    }
+
+    std::shared_ptr<pf::Window> window = pf::Window::make();
+    std::shared_ptr<TurningController> controller = std::make_shared<TurningController>();
+    std::shared_ptr<pf::View> marker = pf::View::make(pf::Rect::make(0, 0, 50, 80));
+};
+
+TEST_F(RotationSnapshotTest, ATurnOfTheWindowIsCoveredByAStillSnapshotThatFadesAtTheEnd) {
+    auto& log = CapturingLogTarget::shared();
+    window->setScreen(screenOfSize({667, 375}));
+    ASSERT_EQ(controller->transforms.size(), 1u);
+    EXPECT_TRUE(controller->transforms[0] == pf::AffineTransform::makeRotation(-M_PI / 2)) << "to landscape";
+    auto shown = extras();
+    ASSERT_EQ(shown.size(), 1u) << "the snapshot lies over the content";
+    const auto snapshot = shown[0];
+    EXPECT_EQ(window->subviews().back(), snapshot);
+    // It keeps the portrait picture upright on the turned screen: a quarter turn back, centred.
+    const pf::AffineTransform t = snapshot->transform();
+    const pf::AffineTransform back = pf::AffineTransform::makeRotation(M_PI / 2);
+    EXPECT_NEAR(t.a, back.a, 1e-12);
+    EXPECT_NEAR(t.b, back.b, 1e-12);
+    EXPECT_NEAR(t.c, back.c, 1e-12);
+    EXPECT_NEAR(t.d, back.d, 1e-12);
+    EXPECT_EQ(snapshot->bounds().size, (pf::Size{375, 667}));
+    EXPECT_EQ(snapshot->center(), (pf::Point{333.5, 187.5}));
+    EXPECT_NEAR(snapshot->frame().width(), 667, 1e-9);
+    EXPECT_NEAR(snapshot->frame().height(), 375, 1e-9);
+    // A still picture of the view as it was: the marker's green in its corner, red elsewhere.
+    const auto& picture = snapshot->layer()->contents();
+    ASSERT_NE(picture, nullptr);
+    const double scale = window->screen()->scale();
+    ASSERT_EQ(picture->pixelWidth(), int(std::lround(375 * scale)));
+    ASSERT_EQ(picture->pixelHeight(), int(std::lround(667 * scale)));
+    EXPECT_EQ(picture->mat().at<cv::Vec4b>(int(40 * scale), int(25 * scale)), cv::Vec4b(0, 255, 0, 255));
+    EXPECT_EQ(picture->mat().at<cv::Vec4b>(int(300 * scale), int(200 * scale)), cv::Vec4b(255, 0, 0, 255));
+    marker->setBackgroundColor(pf::Color::rgba(0, 0, 1));
+    EXPECT_EQ(picture->mat().at<cv::Vec4b>(int(40 * scale), int(25 * scale)), cv::Vec4b(0, 255, 0, 255))
+        << "the picture stays still";
+
+    const auto lines = log.lines();
+    const std::string name = controller->className();
+    EXPECT_TRUE(logged(lines, "Rotation animation will begin for " + name));
+    EXPECT_TRUE(logged(lines, "Rotation animation did end for " + name)) << "the window's change is immediate";
+    EXPECT_FALSE(logged(lines, "Post-rotation animation did end"));
+    // The fade: half-way, then gone.
+    advance(0.125);
+    ASSERT_EQ(extras().size(), 1u);
+    const double alpha = snapshot->layer()->presentationLayer()->opacity();
+    EXPECT_GT(alpha, 0.2);
+    EXPECT_LT(alpha, 0.8);
+    advance(0.2);
+    EXPECT_TRUE(extras().empty());
+    EXPECT_EQ(snapshot->superview(), nullptr);
+    EXPECT_TRUE(logged(log.lines(), "Post-rotation animation did end for " + name));
+
+    // Back to portrait: the other quarter turn; a change of size that is no turn has none.
+    window->setScreen(screenOfSize({375, 667}));
+    ASSERT_EQ(controller->transforms.size(), 2u);
+    EXPECT_TRUE(controller->transforms[1] == pf::AffineTransform::makeRotation(M_PI / 2));
+    advance(0.5);
+    EXPECT_TRUE(extras().empty());
+    window->setScreen(screenOfSize({414, 736}));
+    ASSERT_EQ(controller->transforms.size(), 3u);
+    EXPECT_TRUE(controller->transforms[2].isIdentity());
+    EXPECT_TRUE(extras().empty());
+}
+
+// The snapshot leaves on every path: a transition that ended before, one whose coordinator goes
+// without ending it, and a cancelled one.
+TEST_F(RotationSnapshotTest, TheSnapshotLeavesHoweverTheTransitionEnds) {
+    auto container = pf::View::make(pf::Rect::make(0, 0, 667, 375));
+    window->addSubview(container);
+    auto coordinatorFor = [&] {
+        pf::TransitionContext::Parts parts;
+        parts.container = container;
+        parts.from = parts.to = controller;
+        parts.animated = false;
+        auto coordinator =
+            std::make_shared<pf::TransitionCoordinator>(std::make_shared<pf::TransitionContext>(parts, nullptr), 0);
+        coordinator->setTargetTransform(pf::AffineTransform::makeRotation(-M_PI / 2));
+        return coordinator;
+    };
+    auto ended = coordinatorFor();
+    ended->transitionDidEnd();
+    qv_animateRotationByShowingStaticSnapshotWithTransitionCoordinator(*controller, ended);
+    EXPECT_TRUE(container->subviews().empty()) << "an ended transition";
+
+    auto dropped = coordinatorFor();
+    qv_animateRotationByShowingStaticSnapshotWithTransitionCoordinator(*controller, dropped);
+    EXPECT_EQ(container->subviews().size(), 1u);
+    dropped.reset();
+    EXPECT_TRUE(container->subviews().empty()) << "a coordinator gone without an end";
+
+    auto cancelled = coordinatorFor();
+    qv_animateRotationByShowingStaticSnapshotWithTransitionCoordinator(*controller, cancelled);
+    cancelled->context()->completeTransition(false);
+    cancelled->startAnimations();
+    cancelled->transitionDidEnd();
+    EXPECT_EQ(container->subviews().size(), 1u) << "fading";
+    advance(0.5);
+    EXPECT_TRUE(container->subviews().empty()) << "a cancelled transition";
+
+    EXPECT_THROW(qv_animateRotationByShowingStaticSnapshotWithTransitionCoordinator(*controller, nullptr),
+                 MVInvalidArgumentException);
+}
+
+}  // namespace qv_view_utilities_test
 
 }  // namespace

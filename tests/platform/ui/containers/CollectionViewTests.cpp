@@ -11,6 +11,7 @@
 #include "platform/ui/containers/CollectionViewCell.h"
 #include "platform/ui/containers/CollectionViewFlowLayout.h"
 #include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/layout/LayoutConstraint.h"
 #include "platform/ui/views/Window.h"
 #include "platform/ui/widgets/Label.h"
 #include "tests/platform/ui/UITestSupport.h"
@@ -551,6 +552,237 @@ TEST_F(CollectionViewTest, AnInvalidationContextUpdatesOnlyWhatItNames) {
     context->invalidateItemsAtIndexPaths({IndexPath::make(3, 0)});
     EXPECT_FALSE(context->invalidateEverything());
     EXPECT_EQ(context->invalidatedItemIndexPaths(), std::vector<IndexPath>{IndexPath::make(3, 0)});
+}
+
+// Self-sizing items ------------------------------------------------------------------------------
+
+// A note of wrapping text 144 points wide, inset 8 points in its cell; it counts its measurings.
+class NoteCell : public pf::CollectionViewCell {
+    PF_CLASS(NoteCell, pf::CollectionViewCell)
+
+public:
+    NoteCell() {
+        text = pf::Label::make();
+        text->setNumberOfLines(0);
+        text->setFont(pf::Font::defaultFont(15));
+        contentView()->addSubview(text);
+        if (!text->setTranslatesAutoresizingMaskIntoConstraints(false)) throw std::logic_error("untranslated note");
+        pf::View& content = *contentView();
+        // The note decides the cell's width, short of a width the cell is given.
+        auto trailing = content.trailingAnchor().constraintEqualTo(text->trailingAnchor(), 8);
+        if (!trailing->setPriority(999)) throw std::logic_error("trailing priority");
+        if (!pf::LayoutConstraint::activate({
+                text->topAnchor().constraintEqualTo(content.topAnchor(), 8),
+                text->leadingAnchor().constraintEqualTo(content.leadingAnchor(), 8),
+                trailing,
+                content.bottomAnchor().constraintEqualTo(text->bottomAnchor(), 8),
+                text->widthAnchor().constraintEqualToConstant(144),
+            })) {
+            throw std::logic_error("constraints of the note");
+        }
+    }
+    pf::CollectionViewLayoutAttributes preferredLayoutAttributesFittingAttributes(
+        const pf::CollectionViewLayoutAttributes& attributes) override {
+        ++measured;
+        return CollectionViewCell::preferredLayoutAttributesFittingAttributes(attributes);
+    }
+    std::shared_ptr<pf::Label> text;
+    static inline int measured = 0;
+};
+
+class Notes : public pf::CollectionViewDataSource {
+public:
+    long numberOfItemsInSection(CollectionView&, long) override { return long(texts.size()); }
+    std::shared_ptr<pf::CollectionViewCell> cellForItemAtIndexPath(CollectionView& view, IndexPath p) override {
+        auto cell = std::static_pointer_cast<NoteCell>(view.dequeueReusableCell("NoteCell", p));
+        cell->text->setText(texts[std::size_t(p.item)]);
+        return cell;
+    }
+    std::vector<std::string> texts;
+};
+
+// Two notes to a line in 375 points (160 + 10 + 160), estimated at 160 × 50.
+class SelfSizingCollectionTest : public qvtest::UITest {
+protected:
+    void SetUp() override {
+        window->makeKeyAndVisible();
+        window->setRootView(root);
+        for (int i = 0; i < 200; ++i) notes->texts.push_back(words(1 + (i * 7) % 23));
+        flow->setEstimatedItemSize({160, 50});
+        collection->registerCell<NoteCell>();
+        collection->setDataSource(notes);
+        root->addSubview(collection);
+        collection->layoutIfNeeded();
+    }
+    static std::string words(int count) {
+        std::string out = "Note";
+        for (int i = 1; i < count; ++i) out += i % 3 ? " with" : " words";
+        return out;
+    }
+    // The size a note of the text has, measured independently of the collection.
+    static Size noteSize(const std::string& text) {
+        auto probe = pf::Label::make();
+        probe->setNumberOfLines(0);
+        probe->setFont(pf::Font::defaultFont(15));
+        probe->setText(text);
+        return {160, 8 + probe->sizeThatFits({144, 0}).height + 8};
+    }
+    Rect frameOf(long item) { return collection->layoutAttributesForItemAtIndexPath({0, item})->frame; }
+
+    std::shared_ptr<pf::Window> window = pf::Window::make();
+    std::shared_ptr<pf::View> root = pf::View::make();
+    std::shared_ptr<CollectionViewFlowLayout> flow = CollectionViewFlowLayout::make();
+    std::shared_ptr<CollectionView> collection = CollectionView::make(Rect::make(0, 0, 375, 600), flow);
+    std::shared_ptr<Notes> notes = std::make_shared<Notes>();
+};
+
+TEST_F(SelfSizingCollectionTest, ItemsTakeTheSizesTheirCellsMeasureAndTheLinesFollow) {
+    ASSERT_TRUE(flow->hasSelfSizingItems());
+    // The first lines show at once, each item at its measured size and each line as deep as its
+    // deepest item, the next line 10 points below it.
+    double lineTop = 0;
+    for (long item = 0; item < 6; item += 2) {
+        const Size a = noteSize(notes->texts[std::size_t(item)]), b = noteSize(notes->texts[std::size_t(item + 1)]);
+        const double depth = std::max(a.height, b.height);
+        EXPECT_EQ(frameOf(item), Rect::make(0, lineTop + (depth - a.height) / 2, 160, a.height)) << "item " << item;
+        EXPECT_EQ(frameOf(item + 1), Rect::make(215, lineTop + (depth - b.height) / 2, 160, b.height))
+            << "item " << item + 1;
+        EXPECT_EQ(flow->measuredSizeForItem({0, item}), a);
+        auto cell = collection->cellForItemAtIndexPath({0, item});
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->frame(), frameOf(item)) << "the cell sits where the layout has the item";
+        lineTop += depth + 10;
+    }
+    EXPECT_GT(noteSize(notes->texts[13]).height, 3 * noteSize(notes->texts[0]).height) << "long notes wrap";
+    // Items not shown yet count with the estimate.
+    EXPECT_EQ(frameOf(150).size, (Size{160, 50}));
+    EXPECT_FALSE(flow->measuredSizeForItem({0, 150}));
+    const double estimatedHeight = collection->contentSize().height;
+    collection->setContentOffset({0, frameOf(150).minY() - 300});
+    collection->layoutIfNeeded();
+    EXPECT_EQ(frameOf(150).size, noteSize(notes->texts[150]));
+    EXPECT_NE(collection->contentSize().height, estimatedHeight) << "the content grows with what was measured";
+
+    // Without an estimate the layout's own item size applies again.
+    flow->setEstimatedItemSize({0, 0});
+    flow->setItemSize({100, 100});
+    collection->layoutIfNeeded();
+    EXPECT_FALSE(flow->hasSelfSizingItems());
+    EXPECT_EQ(frameOf(0).size, (Size{100, 100}));
+}
+
+TEST_F(SelfSizingCollectionTest, MeasuredSizesStayWhileScrollingAndTheContentOnScreenKeepsStill) {
+    std::vector<Rect> first;
+    for (long item = 0; item < 6; ++item) first.push_back(frameOf(item));
+    // Far down and back: the notes at the top come back where they were, measured once more
+    // as fresh cells, and take no further pass.
+    collection->setContentOffset({0, 4000});
+    collection->layoutIfNeeded();
+    NoteCell::measured = 0;
+    collection->setContentOffset({0, 0});
+    collection->layoutIfNeeded();
+    for (long item = 0; item < 6; ++item) EXPECT_EQ(frameOf(item), first[std::size_t(item)]) << "item " << item;
+    EXPECT_EQ(std::size_t(NoteCell::measured), collection->indexPathsForVisibleItems().size());
+    // A pass that places nothing new measures nothing.
+    NoteCell::measured = 0;
+    collection->setContentOffset({0, 1});
+    collection->layoutIfNeeded();
+    collection->setContentOffset({0, 0});
+    collection->layoutIfNeeded();
+    EXPECT_EQ(NoteCell::measured, 0);
+
+    // Scrolling up into notes measured for the first time: they grow above the visible top and
+    // the notes on the screen stay where they were.
+    collection->scrollToItem({0, 170}, pf::CollectionViewScrollPositionTop, false);
+    ASSERT_FALSE(flow->measuredSizeForItem({0, 168})) << "never shown before";
+    const double before = frameOf(170).minY() - collection->contentOffset().y;
+    const Size above = noteSize(notes->texts[168]), aside = noteSize(notes->texts[169]);
+    ASSERT_NE(std::max(above.height, aside.height), 50) << "the line above differs from its estimate";
+    collection->setContentOffset({0, collection->contentOffset().y - 30});
+    collection->layoutIfNeeded();
+    EXPECT_EQ(flow->measuredSizeForItem({0, 168}), above);
+    EXPECT_NEAR(frameOf(170).minY() - collection->contentOffset().y, before + 30, 1e-9)
+        << "the notes on the screen moved only by the scroll";
+    EXPECT_NEAR(frameOf(170).minY() - (std::max(frameOf(168).maxY(), frameOf(169).maxY()) + 10),
+                (std::max(noteSize(notes->texts[170]).height, noteSize(notes->texts[171]).height) -
+                 noteSize(notes->texts[170]).height) /
+                    2,
+                1e-9)
+        << "the measured line above sits 10 points above";
+}
+
+// A flick back up through notes never shown: each measured note above the top moves the offset,
+// and the deceleration goes on from there rather than stopping.
+TEST_F(SelfSizingCollectionTest, AFlickThroughNotesMeasuredOnTheWayKeepsDecelerating) {
+    collection->scrollToItem({0, 190}, pf::CollectionViewScrollPositionTop, false);
+    ASSERT_FALSE(flow->measuredSizeForItem({0, 150}));
+    pf::TouchSynthesizer touches{window};
+    touches.touchDown(1, {187, 100});
+    for (int i = 1; i <= 6; ++i) {
+        advance(1.0 / 60);
+        touches.touchMove(1, {187, 100 + 60.0 * i});
+    }
+    touches.touchUp(1);
+    ASSERT_TRUE(collection->isDecelerating());
+    bool movingAfterMeasuring = false;
+    for (int frame = 0; frame < 900 && collection->isDecelerating(); ++frame) {
+        advance(1.0 / 60);
+        collection->layoutIfNeeded();
+        if (flow->measuredSizeForItem({0, 160}) && collection->isDecelerating()) movingAfterMeasuring = true;
+    }
+    EXPECT_TRUE(flow->measuredSizeForItem({0, 160}).has_value()) << "the flick went past it";
+    EXPECT_TRUE(movingAfterMeasuring) << "the content went on moving after the notes above grew";
+    EXPECT_FALSE(collection->isDecelerating()) << "it came to rest by itself";
+}
+
+TEST_F(SelfSizingCollectionTest, BatchUpdatesKeepTheMeasuredSizesOfTheItemsThatStay) {
+    std::vector<Size> sizes;
+    for (long item = 0; item < 6; ++item) sizes.push_back(*flow->measuredSizeForItem({0, item}));
+    // An insertion at the top: the others move down one index with their sizes; the new note is
+    // measured as it shows.
+    notes->texts.insert(notes->texts.begin(), words(30));
+    pf::View::performWithoutAnimation([&] { collection->insertItems({{0, 0}}); });
+    collection->layoutIfNeeded();
+    EXPECT_EQ(frameOf(0).size, noteSize(notes->texts[0]));
+    for (long item = 0; item < 6; ++item) {
+        EXPECT_EQ(flow->measuredSizeForItem({0, item + 1}), sizes[std::size_t(item)]) << "item " << item;
+        EXPECT_EQ(frameOf(item + 1).size, sizes[std::size_t(item)]) << "item " << item;
+    }
+    // A deletion moves them back; a reloaded item is measured again with its new text.
+    notes->texts.erase(notes->texts.begin());
+    notes->texts[2] = words(40);
+    bool called = false, done = false;
+    collection->performBatchUpdates(
+        [&] {
+            collection->deleteItems({{0, 0}});
+            collection->reloadItems({{0, 3}});  // by its index before the batch
+        },
+        [&](bool finished) {
+            called = true;
+            done = finished;
+        });
+    advance(CollectionView::UpdateAnimationDuration + 0.1);
+    EXPECT_TRUE(called);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(frameOf(0).size, sizes[0]);
+    EXPECT_EQ(frameOf(2).size, noteSize(notes->texts[2]));
+    EXPECT_NE(frameOf(2).size, sizes[2]);
+    for (long item = 0; item < 6; ++item) {
+        auto cell = collection->cellForItemAtIndexPath({0, item});
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->frame(), frameOf(item)) << "item " << item << ": the animation ends at the measured place";
+    }
+    // A reload forgets what was measured; what shows is measured again.
+    collection->setContentOffset({0, 3000});
+    collection->layoutIfNeeded();
+    const auto far = collection->indexPathsForVisibleItems();
+    ASSERT_FALSE(far.empty());
+    ASSERT_TRUE(flow->measuredSizeForItem(far.front()));
+    collection->setContentOffset({0, 0});
+    collection->reloadData();
+    collection->layoutIfNeeded();
+    EXPECT_FALSE(flow->measuredSizeForItem(far.front()));
+    EXPECT_EQ(flow->measuredSizeForItem({0, 0}), sizes[0]);
 }
 
 }  // namespace

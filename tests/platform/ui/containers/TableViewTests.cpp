@@ -239,6 +239,29 @@ public:
     std::shared_ptr<pf::Label> title;
 };
 
+// A row whose text wraps: a multi-line label between the content view's edges.
+class WrappingRowCell : public pf::TableViewCell {
+    PF_CLASS(WrappingRowCell, pf::TableViewCell)
+
+public:
+    WrappingRowCell() {
+        body = pf::Label::make();
+        body->setNumberOfLines(0);
+        contentView()->addSubview(body);
+        if (!body->setTranslatesAutoresizingMaskIntoConstraints(false)) throw std::logic_error("untranslated body");
+        pf::View& content = *contentView();
+        if (!pf::LayoutConstraint::activate({
+                body->topAnchor().constraintEqualTo(content.topAnchor(), 12),
+                body->leadingAnchor().constraintEqualTo(content.leadingAnchor(), 16),
+                content.trailingAnchor().constraintEqualTo(body->trailingAnchor(), 16),
+                content.bottomAnchor().constraintEqualTo(body->bottomAnchor(), 12),
+            })) {
+            throw std::logic_error("constraints of the row");
+        }
+    }
+    std::shared_ptr<pf::Label> body;
+};
+
 class ConstrainedRows : public pf::TableViewDataSource {
 public:
     long numberOfRowsInSection(TableView&, long) override { return long(sizes.size()); }
@@ -250,6 +273,42 @@ public:
     }
     std::vector<double> sizes;
 };
+
+class WrappingRows : public pf::TableViewDataSource {
+public:
+    long numberOfRowsInSection(TableView&, long) override { return long(texts.size()); }
+    std::shared_ptr<pf::TableViewCell> cellForRowAtIndexPath(TableView& table, IndexPath p) override {
+        auto cell = std::static_pointer_cast<WrappingRowCell>(table.dequeueReusableCell("WrappingRowCell", p));
+        cell->body->setText(texts[std::size_t(p.row())]);
+        return cell;
+    }
+    std::vector<std::string> texts;
+};
+
+TEST_F(TableViewTest, AutomaticRowHeightsFollowTextThatWrapsInTheCellsConstraints) {
+    auto wrappingRows = std::make_shared<WrappingRows>();
+    wrappingRows->texts = {"One line", rows->texts[3] + " " + rows->texts[8], "Short again"};
+    table->registerCell<WrappingRowCell>();
+    table->setDataSource(wrappingRows);
+    table->layoutIfNeeded();
+    double y = 0;
+    for (long row = 0; row < 3; ++row) {
+        auto probe = pf::Label::make();
+        probe->setNumberOfLines(0);
+        probe->setText(wrappingRows->texts[std::size_t(row)]);
+        const double text = probe->sizeThatFits({375 - 32, 0}).height;
+        if (row == 1) {
+            EXPECT_GT(text, 3 * probe->intrinsicContentSize().height) << "the text wraps";
+        }
+        const Rect r = table->rectForRowAtIndexPath({0, row});
+        EXPECT_EQ(r, Rect::make(0, y, 375, std::ceil(12 + text + 12))) << "row " << row;
+        y = r.maxY();
+        auto cell = std::dynamic_pointer_cast<WrappingRowCell>(table->cellForRowAtIndexPath({0, row}));
+        ASSERT_NE(cell, nullptr);
+        cell->layoutIfNeeded();
+        EXPECT_NEAR(cell->body->frame().height(), r.height() - 24, 1e-9) << "row " << row << ": every line shows";
+    }
+}
 
 TEST_F(TableViewTest, AutomaticRowHeightsComeFromTheCellsConstraints) {
     auto constrainedRows = std::make_shared<ConstrainedRows>();

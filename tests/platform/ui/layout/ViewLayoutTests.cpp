@@ -412,4 +412,74 @@ TEST_F(ViewLayoutTest, FittingSizeComesFromTheSubtreesConstraintsAndLeavesTheTre
     EXPECT_EQ(loose->systemLayoutSizeFittingSize({0, 0}), loose->intrinsicContentSize());
 }
 
+// A multi-line label without a preferred line width wraps to the width the fitting solve gives it,
+// and the fitted height follows its lines there: pinned between both edges, hugging its lines
+// behind a trailing edge it may not pass, and alone at a required width.
+TEST_F(ViewLayoutTest, FittingSizeWrapsMultiLineLabelsAtTheWidthTheyAreGiven) {
+    const std::string text =
+        "A body of text long enough to wrap onto several lines at the widths of a phone held upright, "
+        "and then some more words";
+    auto wrapped = [&](double width) {
+        auto probe = pf::Label::make();
+        probe->setNumberOfLines(0);
+        probe->setText(text);
+        return probe->sizeThatFits({width, 0});
+    };
+    struct Case {
+        const char* name;
+        bool trailingEqual;
+        double width;
+    };
+    for (const Case& c : {Case{"between both edges", true, 320}, Case{"between both edges, narrow", true, 180},
+                          Case{"behind a trailing limit", false, 320}}) {
+        auto card = View::make(Rect::make(0, 0, 100, 100));
+        root->addSubview(card);
+        auto body = constrained(pf::Label::make(), card.get());
+        body->setNumberOfLines(0);
+        body->setText(text);
+        ASSERT_TRUE(LayoutConstraint::activate({
+            body->topAnchor().constraintEqualTo(card->topAnchor(), 10),
+            body->leadingAnchor().constraintEqualTo(card->leadingAnchor(), 15),
+            c.trailingEqual ? body->trailingAnchor().constraintEqualTo(card->trailingAnchor(), -15)
+                            : body->trailingAnchor().constraintLessThanOrEqualTo(card->trailingAnchor(), -15),
+            card->bottomAnchor().constraintEqualTo(body->bottomAnchor(), 10),
+        }));
+        const Size lines = wrapped(c.width - 30);
+        ASSERT_GT(lines.height, 2 * body->intrinsicContentSize().height) << c.name << ": the text wraps";
+        const Size fitted = card->systemLayoutSizeFittingSize({c.width, 0}, pf::LayoutPriorityRequired,
+                                                              pf::LayoutPriorityFittingSizeLevel);
+        EXPECT_NEAR(fitted.width, c.width, 1e-9) << c.name;
+        EXPECT_NEAR(fitted.height, 10 + lines.height + 10, 1e-9) << c.name;
+        card->removeFromSuperview();
+    }
+    // A label of one line, or with a preferred width of its own, keeps its intrinsic height.
+    auto card = View::make(Rect::make(0, 0, 100, 100));
+    root->addSubview(card);
+    auto single = constrained(pf::Label::make(), card.get());
+    single->setText(text);
+    ASSERT_TRUE(LayoutConstraint::activate({
+        single->topAnchor().constraintEqualTo(card->topAnchor()),
+        single->leadingAnchor().constraintEqualTo(card->leadingAnchor()),
+        single->trailingAnchor().constraintEqualTo(card->trailingAnchor()),
+        card->bottomAnchor().constraintEqualTo(single->bottomAnchor()),
+    }));
+    EXPECT_NEAR(
+        card->systemLayoutSizeFittingSize({200, 0}, pf::LayoutPriorityRequired, pf::LayoutPriorityFittingSizeLevel)
+            .height,
+        single->intrinsicContentSize().height, 1e-9);
+    single->setNumberOfLines(0);
+    single->setPreferredMaxLayoutWidth(100);
+    EXPECT_NEAR(
+        card->systemLayoutSizeFittingSize({200, 0}, pf::LayoutPriorityRequired, pf::LayoutPriorityFittingSizeLevel)
+            .height,
+        wrapped(100).height, 1e-9);
+    // Alone, at a required width.
+    auto loose = pf::Label::make();
+    loose->setNumberOfLines(0);
+    loose->setText(text);
+    EXPECT_EQ(
+        loose->systemLayoutSizeFittingSize({200, 0}, pf::LayoutPriorityRequired, pf::LayoutPriorityFittingSizeLevel),
+        wrapped(200));
+}
+
 }  // namespace
