@@ -123,11 +123,15 @@ void MVPainter::notePaintedRects(const std::vector<std::shared_ptr<MVRotatedRect
     for (const auto& rect : rects) {
         if (!rect) continue;
         const pf::Rect box = rect->boundingRect();
-        // Whole pixels, one more on every side for the dab's anti-aliased rim and its sampling.
-        const double left = std::floor(box.origin.x * size.width) - 1;
-        const double top = std::floor(box.origin.y * size.height) - 1;
-        const double right = std::ceil((box.origin.x + box.size.width) * size.width) + 1;
-        const double bottom = std::ceil((box.origin.y + box.size.height) * size.height) + 1;
+        // Whole pixels, one more on every side for the dab's anti-aliased rim and its sampling,
+        // then whole cells: the region's bands and rects stay few however many small dabs a long
+        // slanted stroke lays, and its transparent extra pixels merge and clear to what they were.
+        const double left = std::floor((std::floor(box.origin.x * size.width) - 1) / kDirtyCell) * kDirtyCell;
+        const double top = std::floor((std::floor(box.origin.y * size.height) - 1) / kDirtyCell) * kDirtyCell;
+        const double right =
+            std::ceil((std::ceil((box.origin.x + box.size.width) * size.width) + 1) / kDirtyCell) * kDirtyCell;
+        const double bottom =
+            std::ceil((std::ceil((box.origin.y + box.size.height) * size.height) + 1) / kDirtyCell) * kDirtyCell;
         if (!(right > left) || !(bottom > top)) continue;
         const cv::Rect2d pixels = cv::Rect2d(left, top, right - left, bottom - top) & canvas;
         if (pixels.area() <= 0) continue;

@@ -88,9 +88,10 @@ public:
     // of the rects painted since the last merge (the rest of the stroke texture is transparent),
     // each pixel of it once.
     void mergeStrokeCanvasWithPainterCanvasIfNecessary();
-    // Mode 0: the part of the stroke texture painted since the last merge, in whole pixels (each
-    // dab's box and a pixel around it); empty when nothing was.
+    // Mode 0: the part of the stroke texture painted since the last merge: each dab's box and a
+    // pixel around it, grown to whole cells of kDirtyCell pixels; empty when nothing was.
     const MVPaintedRegion& strokeDirtyRegion() const { return strokeDirtyRegion_; }
+    static constexpr double kDirtyCell = 16;
     // Its bounding rect.
     cv::Rect2d strokeDirtyRect() const { return cv::Rect2d(strokeDirtyRegion_.boundingRect()); }
 

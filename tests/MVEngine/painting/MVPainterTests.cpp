@@ -467,20 +467,22 @@ TEST_F(MVPainterTest, InModeZeroALiftMergesOnlyThePaintedAreas) {
     auto painter = makePainter(0);
     painter->brush()->setIntensity({0.5f, 0.25f, 0, 0.5f});
     painter->setAirbrush(true);
+    // What a merge of the box around the stroke would give: the stroke drawn over the canvas.
+    auto boxMerged = [&] {
+        auto merged = MVMMTexture::makeWithImage(canvas->image());
+        auto drawer =
+            MVRectDrawer::drawerWithSourceTexture(MVMMTexture::makeWithImage(painter->strokeTexture()->image()));
+        drawer->setRenderState(MVRenderState::sourceOver());
+        drawer->drawRect(painter->strokeDirtyRect(), MVFbo::fboWithTexture(merged), painter->strokeDirtyRect());
+        return merged->image();
+    };
+
     painter->mvTouchCollectorStartedStrokeAt(*collector, touchPoint(20, 20));
     painter->mvTouchCollectorCollectedTimerTouch(*collector, touchPoint(20, 20));
     painter->mvTouchCollectorCollectedTimerTouch(*collector, touchPoint(180, 80));
-    const std::vector<cv::Rect> dirty = painter->strokeDirtyRegion().rects();
-    ASSERT_EQ(dirty.size(), 2u);
-    EXPECT_LT(painter->strokeDirtyRegion().area(), painter->strokeDirtyRect().area() / 10);
-
-    // What a merge of the whole box would give: the stroke drawn over the canvas as it is now.
-    auto before = MVMMTexture::makeWithImage(canvas->image());
-    auto strokeCopy = MVMMTexture::makeWithImage(painter->strokeTexture()->image());
-    auto boxMerge = MVRectDrawer::drawerWithSourceTexture(strokeCopy);
-    boxMerge->setRenderState(MVRenderState::sourceOver());
-    boxMerge->drawRect(painter->strokeDirtyRect(), MVFbo::fboWithTexture(before), painter->strokeDirtyRect());
-    const cv::Mat expected = before->image();
+    ASSERT_EQ(painter->strokeDirtyRegion().rects().size(), 2u);
+    EXPECT_LT(painter->strokeDirtyRegion().area(), painter->strokeDirtyRect().area() / 4);
+    const cv::Mat expected = boxMerged();
     ASSERT_GT(cv::norm(expected, canvas->image(), cv::NORM_INF), 0);
 
     // A stray mark in the stroke texture between the dabs: a merge of the box would take it along.
@@ -500,6 +502,17 @@ TEST_F(MVPainterTest, InModeZeroALiftMergesOnlyThePaintedAreas) {
     EXPECT_EQ(strokeLeft.at<cv::Vec4b>(50, 100), cv::Vec4b(255, 255, 255, 255)) << "cleared beyond the dabs";
     strokeLeft.at<cv::Vec4b>(50, 100) = cv::Vec4b();
     EXPECT_EQ(cv::countNonZero(strokeLeft.reshape(1)), 0) << "the dabs' areas are transparent again";
+
+    // A long slanted run of small dabs, each a step beside the last, keeps the region to a few
+    // rects (one per row of cells here), and still merges as the box would.
+    painter->mvTouchCollectorStartedStrokeAt(*collector, touchPoint(6, 6));
+    for (int i = 0; i < 150; ++i)
+        painter->mvTouchCollectorCollectedTimerTouch(*collector, touchPoint(6 + i * 1.25, 6 + i * 0.58));
+    EXPECT_LE(painter->strokeDirtyRegion().rects().size(), 7u);
+    EXPECT_LT(painter->strokeDirtyRegion().area(), painter->strokeDirtyRect().area() / 2);
+    const cv::Mat slanted = boxMerged();
+    painter->mvTouchCollectorFinishedStroke(*collector, false);
+    EXPECT_EQ(cv::norm(canvas->image(), slanted, cv::NORM_INF), 0);
 }
 
 TEST_F(MVPainterTest, ReplayDrawsTheItemsInOrderWithTheBrushAsItIs) {
