@@ -91,18 +91,28 @@ const std::shared_ptr<MVFbo>& MVPainter::fboForPainting() const {
 }
 
 // The stroke texture holds premultiplied paint; source-over puts it on the canvas as the brush
-// would have painted it there directly.
+// would have painted it there directly. The region's rects are disjoint, so no canvas pixel takes
+// the stroke twice.
 void MVPainter::mergeStrokeCanvasWithPainterCanvasIfNecessary() {
-    if (mode_ != 0) return;
-    const cv::Rect2d dirty = strokeDirtyRect_;
-    strokeDirtyRect_ = cv::Rect2d();
-    if (dirty.area() <= 0) return;
+    if (mode_ != 0 || strokeDirtyRegion_.isEmpty()) return;
+    const std::vector<cv::Rect> dirty = strokeDirtyRegion_.rects();
+    strokeDirtyRegion_.clear();
     // The stroke texture has the canvas's size, so a rect is the same pixels in both.
-    strokeDrawer_->drawRect(dirty, canvasFbo_, dirty);
+    if (dirty.size() == 1) {
+        strokeDrawer_->drawRect(cv::Rect2d(dirty.front()), canvasFbo_, cv::Rect2d(dirty.front()));
+    } else {
+        std::vector<std::shared_ptr<MVRotatedRect>> rects;
+        rects.reserve(dirty.size());
+        for (const cv::Rect& rect : dirty)
+            rects.push_back(MVRotatedRect::rect(pf::Rect::make(rect.x, rect.y, rect.width, rect.height)));
+        strokeDrawer_->drawRotatedRects(rects, canvasFbo_, rects);
+    }
     strokeFbo_->bindAndDraw([&] {
-        MVRenderState::replace().withScissorBox(dirty).executeInScope([] {
-            MVGLContext::currentContext()->clearWithColor({0, 0, 0, 0});
-        });
+        for (const cv::Rect& rect : dirty) {
+            MVRenderState::replace().withScissorBox(cv::Rect2d(rect)).executeInScope([] {
+                MVGLContext::currentContext()->clearWithColor({0, 0, 0, 0});
+            });
+        }
     });
 }
 
@@ -113,15 +123,19 @@ void MVPainter::notePaintedRects(const std::vector<std::shared_ptr<MVRotatedRect
     for (const auto& rect : rects) {
         if (!rect) continue;
         const pf::Rect box = rect->boundingRect();
-        // Whole pixels, one more on every side for the dab's anti-aliased rim and its sampling.
-        const double left = std::floor(box.origin.x * size.width) - 1;
-        const double top = std::floor(box.origin.y * size.height) - 1;
-        const double right = std::ceil((box.origin.x + box.size.width) * size.width) + 1;
-        const double bottom = std::ceil((box.origin.y + box.size.height) * size.height) + 1;
+        // Whole pixels, one more on every side for the dab's anti-aliased rim and its sampling,
+        // then whole cells: the region's bands and rects stay few however many small dabs a long
+        // slanted stroke lays, and its transparent extra pixels merge and clear to what they were.
+        const double left = std::floor((std::floor(box.origin.x * size.width) - 1) / kDirtyCell) * kDirtyCell;
+        const double top = std::floor((std::floor(box.origin.y * size.height) - 1) / kDirtyCell) * kDirtyCell;
+        const double right =
+            std::ceil((std::ceil((box.origin.x + box.size.width) * size.width) + 1) / kDirtyCell) * kDirtyCell;
+        const double bottom =
+            std::ceil((std::ceil((box.origin.y + box.size.height) * size.height) + 1) / kDirtyCell) * kDirtyCell;
         if (!(right > left) || !(bottom > top)) continue;
         const cv::Rect2d pixels = cv::Rect2d(left, top, right - left, bottom - top) & canvas;
         if (pixels.area() <= 0) continue;
-        strokeDirtyRect_ = strokeDirtyRect_.area() > 0 ? (strokeDirtyRect_ | pixels) : pixels;
+        strokeDirtyRegion_.addRect(cv::Rect(pixels));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "MVEngine/painting/MVPaintedRegion.h"
 #include "MVEngine/painting/MVTouchCollector.h"
 #include "MVKit/MVVector.h"
 #include "platform/foundation/Result.h"
@@ -84,11 +85,15 @@ public:
     // Where the brush draws: the canvas's framebuffer in a direct mode, the stroke's in mode 0.
     const std::shared_ptr<MVFbo>& fboForPainting() const;
     // Mode 0: draws the stroke texture onto the canvas and clears it, both only within the union
-    // of the rects painted since the last merge (the rest of the stroke texture is transparent).
+    // of the rects painted since the last merge (the rest of the stroke texture is transparent),
+    // each pixel of it once.
     void mergeStrokeCanvasWithPainterCanvasIfNecessary();
-    // Mode 0: the part of the stroke texture painted since the last merge, in pixels; empty when
-    // nothing was.
-    const cv::Rect2d& strokeDirtyRect() const { return strokeDirtyRect_; }
+    // Mode 0: the part of the stroke texture painted since the last merge: each dab's box and a
+    // pixel around it, grown to whole cells of kDirtyCell pixels; empty when nothing was.
+    const MVPaintedRegion& strokeDirtyRegion() const { return strokeDirtyRegion_; }
+    static constexpr double kDirtyCell = 16;
+    // Its bounding rect.
+    cv::Rect2d strokeDirtyRect() const { return cv::Rect2d(strokeDirtyRegion_.boundingRect()); }
 
     bool airbrush() const { return airbrush_; }
     void setAirbrush(bool airbrush) { airbrush_ = airbrush; }
@@ -150,7 +155,7 @@ protected:
 
 private:
     void reportPaintedRects(const std::vector<std::shared_ptr<MVRotatedRect>>& rects);
-    // Adds the rects (normalised to the framebuffer's size) to the stroke texture's dirty rect.
+    // Adds the rects (normalised to the framebuffer's size) to the stroke texture's dirty region.
     void notePaintedRects(const std::vector<std::shared_ptr<MVRotatedRect>>& rects);
 
     bool airbrush_ = false;
@@ -163,7 +168,7 @@ private:
     std::shared_ptr<MVFbo> strokeFbo_;
     std::shared_ptr<MVRectDrawer> strokeDrawer_;
     std::vector<std::shared_ptr<MVPainterStroke>> mutableStrokes_;
-    cv::Rect2d strokeDirtyRect_;
+    MVPaintedRegion strokeDirtyRegion_;
 
     std::shared_ptr<MVPainterStroke> currentStroke_;
     std::shared_ptr<MVPainterPoint> lastDrawnPoint_;

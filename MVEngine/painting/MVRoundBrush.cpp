@@ -68,6 +68,31 @@ void MVRoundBrush::updateBrushForCurrentProperties() {
     texture->setMagFilterInterpolation(MVTextureInterpolationLinear);
 }
 
+void MVRoundBrush::drawRects(const MVRotatedRects& targetRects, const std::shared_ptr<MVFbo>& fbo,
+                             const MVRotatedRects& sourceRects) {
+    const std::shared_ptr<MVTexture>& dab = texture();
+    // Twice the size keeps the level of detail a whole level below the switch to minification,
+    // whatever the dab's angle and however the sampler approximates the level.
+    bool magnifiedTwice = dab && targetRects.size() == sourceRects.size();
+    for (std::size_t i = 0; magnifiedTwice && i < targetRects.size(); ++i) {
+        if (!targetRects[i] || !sourceRects[i]) {
+            magnifiedTwice = false;
+            break;
+        }
+        const pf::Size from = sourceRects[i]->rect().size, to = targetRects[i]->rect().size;
+        magnifiedTwice =
+            from.width > 0 && from.height > 0 && to.width >= 2 * from.width && to.height >= 2 * from.height;
+    }
+    if (!magnifiedTwice || dab->minFilterInterpolation() == MVTextureInterpolationLinear) {
+        MVBrush::drawRects(targetRects, fbo, sourceRects);
+        return;
+    }
+    dab->executeAndPreserveParameters([&] {
+        dab->setMinFilterInterpolation(MVTextureInterpolationLinear);
+        MVBrush::drawRects(targetRects, fbo, sourceRects);
+    });
+}
+
 cv::Mat MVRoundBrush::createBrushMatForDiameter(std::uint32_t diameter) {
     const int d = static_cast<int>(diameter);
     cv::Mat mat(d, d, CV_16UC1, cv::Scalar(0));

@@ -45,6 +45,12 @@ public:
     // One dab image, diameter × diameter half floats (CV_16UC1); all zero up to a diameter of 3.
     cv::Mat createBrushMatForDiameter(std::uint32_t diameter);
 
+    // Dabs at least twice the dab texture's size on both sides are drawn with the texture's
+    // minification filter set to plain bilinear: GL samples them through the magnification filter
+    // anyway, so the pixels are the same, and the sampler skips its level-of-detail work.
+    void drawRects(const MVRotatedRects& targetRects, const std::shared_ptr<MVFbo>& fbo,
+                   const MVRotatedRects& sourceRects) override;
+
 protected:
     MVRoundBrush() = default;
 };

@@ -9,9 +9,11 @@
 #include <typeinfo>
 #include <vector>
 
+#include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVMMTexture.h"
+#include "MVEngine/gpu/MVRenderState.h"
 #include "MVEngine/painting/MVBrush.h"
 #include "MVEngine/painting/MVPainterStroke.h"
 #include "MVEngine/painting/MVRoundBrush.h"
@@ -456,6 +458,61 @@ TEST_F(MVPainterTest, InModeZeroTheCanvasSeesAStrokeOnlyAsAWhole) {
     EXPECT_TRUE(painter->paintStroke(direct->lastStroke()).ok());
     EXPECT_EQ(cv::norm(canvas->image(), directly, cv::NORM_INF), 0);
     EXPECT_EQ(cv::countNonZero(painter->strokeTexture()->image().reshape(1)), 0);
+}
+
+// Two dabs far apart: the lift merges and clears their boxes alone, not the box around both,
+// and the canvas comes out as a merge of the whole box would leave it.
+TEST_F(MVPainterTest, InModeZeroALiftMergesOnlyThePaintedAreas) {
+    canvas = MVMMTexture::makeWithImage(cv::Mat(100, 200, CV_8UC4, cv::Scalar(40, 90, 160, 255)));
+    auto painter = makePainter(0);
+    painter->brush()->setIntensity({0.5f, 0.25f, 0, 0.5f});
+    painter->setAirbrush(true);
+    // What a merge of the box around the stroke would give: the stroke drawn over the canvas.
+    auto boxMerged = [&] {
+        auto merged = MVMMTexture::makeWithImage(canvas->image());
+        auto drawer =
+            MVRectDrawer::drawerWithSourceTexture(MVMMTexture::makeWithImage(painter->strokeTexture()->image()));
+        drawer->setRenderState(MVRenderState::sourceOver());
+        drawer->drawRect(painter->strokeDirtyRect(), MVFbo::fboWithTexture(merged), painter->strokeDirtyRect());
+        return merged->image();
+    };
+
+    painter->mvTouchCollectorStartedStrokeAt(*collector, touchPoint(20, 20));
+    painter->mvTouchCollectorCollectedTimerTouch(*collector, touchPoint(20, 20));
+    painter->mvTouchCollectorCollectedTimerTouch(*collector, touchPoint(180, 80));
+    ASSERT_EQ(painter->strokeDirtyRegion().rects().size(), 2u);
+    EXPECT_LT(painter->strokeDirtyRegion().area(), painter->strokeDirtyRect().area() / 4);
+    const cv::Mat expected = boxMerged();
+    ASSERT_GT(cv::norm(expected, canvas->image(), cv::NORM_INF), 0);
+
+    // A stray mark in the stroke texture between the dabs: a merge of the box would take it along.
+    const cv::Rect2d mark(100, 50, 1, 1);
+    painter->strokeFbo()->bindAndDraw([&] {
+        MVRenderState::replace().withScissorBox(mark).executeInScope([] {
+            MVGLContext::currentContext()->clearWithColor({1, 1, 1, 1});
+        });
+    });
+
+    painter->mvTouchCollectorFinishedStroke(*collector, false);
+    EXPECT_TRUE(painter->strokeDirtyRegion().isEmpty());
+    const cv::Mat merged = canvas->image();
+    EXPECT_EQ(merged.at<cv::Vec4b>(50, 100), cv::Vec4b(40, 90, 160, 255)) << "merged beyond the dabs";
+    EXPECT_EQ(cv::norm(merged, expected, cv::NORM_INF), 0);
+    cv::Mat strokeLeft = painter->strokeTexture()->image();
+    EXPECT_EQ(strokeLeft.at<cv::Vec4b>(50, 100), cv::Vec4b(255, 255, 255, 255)) << "cleared beyond the dabs";
+    strokeLeft.at<cv::Vec4b>(50, 100) = cv::Vec4b();
+    EXPECT_EQ(cv::countNonZero(strokeLeft.reshape(1)), 0) << "the dabs' areas are transparent again";
+
+    // A long slanted run of small dabs, each a step beside the last, keeps the region to a few
+    // rects (one per row of cells here), and still merges as the box would.
+    painter->mvTouchCollectorStartedStrokeAt(*collector, touchPoint(6, 6));
+    for (int i = 0; i < 150; ++i)
+        painter->mvTouchCollectorCollectedTimerTouch(*collector, touchPoint(6 + i * 1.25, 6 + i * 0.58));
+    EXPECT_LE(painter->strokeDirtyRegion().rects().size(), 7u);
+    EXPECT_LT(painter->strokeDirtyRegion().area(), painter->strokeDirtyRect().area() / 2);
+    const cv::Mat slanted = boxMerged();
+    painter->mvTouchCollectorFinishedStroke(*collector, false);
+    EXPECT_EQ(cv::norm(canvas->image(), slanted, cv::NORM_INF), 0);
 }
 
 TEST_F(MVPainterTest, ReplayDrawsTheItemsInOrderWithTheBrushAsItIs) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVProgram.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/painting/MVRoundBrush.h"
@@ -173,5 +174,33 @@ TEST_F(MVRoundBrushTests, PaintsARoundSpotInEachModeWhateverTheContextHolds) {
             EXPECT_LE(drawertest::channelDistance(image.at<cv::Vec4b>(32, 32), canvas), 1);
             EXPECT_LE(drawertest::channelDistance(image.at<cv::Vec4b>(5, 5), canvas), 1);
         }
+    }
+}
+
+// Large dabs (at least twice the dab texture) skip the sampler's level-of-detail work: the pixels
+// are those the trilinear texture gives, for every mode, at any angle and sub-pixel position.
+TEST_F(MVRoundBrushTests, LargeDabsPaintTheSamePixelsAsTrilinearSampling) {
+    brush->setHardness(0.5);
+    brush->setIntensity({0.8f, 0.2f, 0.1f, 0.9f});
+    brush->setOpacity(0.7);
+    brush->startNewStrokeAtPoint(pointAt(300, 300));
+    MVRotatedRects dabs;
+    for (int i = 0; i < 5; ++i)
+        dabs.push_back(MVRotatedRect::squareWithCenter({280.3 + 17.7 * i, 300.6 - 9.1 * i}, 512 + 97.5 * i, 0.37 * i));
+    const MVRotatedRects sources(dabs.size(), MVRotatedRect::rect(pf::Rect::make(0, 0, 256, 256)));
+    for (unsigned mode :
+         {MVRoundBrushModePaint, MVRoundBrushModeEraseDirect, MVRoundBrushModeEraseIndirect, MVRoundBrushModeBlend}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        brush->setMode(mode);
+        brush->startNewStrokeAtPoint(pointAt(300, 300));
+        drawertest::Target painted({600, 600}, {0.2f, 0.4f, 0.6f, 1});
+        drawertest::Target trilinear({600, 600}, {0.2f, 0.4f, 0.6f, 1});
+        brush->drawRects(dabs, painted.fbo, sources);
+        EXPECT_EQ(brush->texture()->minFilterInterpolation(), MVTextureInterpolationLinearMipmapLinear);
+        // The reference goes around the brush to its drawer, with the texture as it stands.
+        brush->drawer()->drawRotatedRects(dabs, trilinear.fbo, sources);
+        const cv::Mat image = painted.image();
+        EXPECT_GT(cv::norm(image, cv::Mat(image.size(), CV_8UC4, cv::Scalar(51, 102, 153, 255)), cv::NORM_INF), 0);
+        EXPECT_EQ(cv::norm(image, trilinear.image(), cv::NORM_INF), 0);
     }
 }
