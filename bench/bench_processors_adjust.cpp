@@ -90,7 +90,8 @@ void BM_AdjustSliderDragOf1080pBesideLUTAndTransform(benchmark::State& state) {
 BENCHMARK(BM_AdjustSliderDragOf1080pBesideLUTAndTransform)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The same drag beside the cheapest draw of the rectangle into the screen, a copy pass (in the
-// "opencv" counters).
+// "opencv" counters). Argument 0 draws with the full program, 1 with the one specialised to the
+// parameters (local stages off, tone table read at the input's levels).
 void BM_AdjustSliderDragOf1080pBesideCopyPass(benchmark::State& state) {
     makeContextCurrent();
     cv::Mat image = photoSizedImage();
@@ -101,6 +102,7 @@ void BM_AdjustSliderDragOf1080pBesideCopyPass(benchmark::State& state) {
     auto processor = std::make_shared<MVAdjustProcessor>(input, output);
     auto copy = std::make_shared<MVPassthroughProcessor>(input, output);
     setEdits(*processor);
+    processor->setSpecializesProgram(state.range(0) != 0);
     GPUWait wait(screen);
     int frame = 0;
     auto draw = [&](MVOneShotBaseImageProcessor& drawn) {
@@ -115,7 +117,7 @@ void BM_AdjustSliderDragOf1080pBesideCopyPass(benchmark::State& state) {
         },
         [&] { draw(*copy); });
 }
-BENCHMARK(BM_AdjustSliderDragOf1080pBesideCopyPass)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_AdjustSliderDragOf1080pBesideCopyPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Contrast-limited equalisation of a 4000 × 3000 RGBA texture into a one-byte texture (luminance on
-// the GPU, equalisation on the CPU in the textures' memory) beside OpenCV's luminance conversion and
-// CLAHE with the same clip limit and tiles on the same pixels in CPU memory.
+// the CPU for a memory-mapped input, else on the GPU; equalisation on the CPU in the textures'
+// memory) beside OpenCV's luminance conversion and CLAHE with the same clip limit and tiles on the
+// same pixels in CPU memory.
 //
 // FFT convolution of a 4000 × 3000 image, zero-padded to the 4096 × 4096 the transform takes, with a
 // kernel of the same size: the processor beside OpenCV's real transforms (cv::dft, mulSpectrums,
@@ -18,6 +19,7 @@
 #include <memory>
 
 #include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGLTexture.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/processors/filters/MVCLAHEProcessor.h"
 #include "MVEngine/processors/filters/MVFFTConvolutionProcessor.h"
@@ -68,14 +70,20 @@ const cv::Mat& photo() {
     return made;
 }
 
+// Argument 1: the photo in a texture the CPU reaches (its luminance made on the CPU); 0: in GL
+// storage only (luminance on the GPU, read back).
 void BM_CLAHE(benchmark::State& state) {
     makeContextCurrent();
-    auto input = MVMMTexture::makeWithImage(photo());
+    std::shared_ptr<MVTexture> input;
+    if (state.range(0))
+        input = MVMMTexture::makeWithImage(photo());
+    else
+        input = MVGLTexture::makeWithImage(photo());
     auto output = MVTexture::byteRedTextureWithSize({kWidth, kHeight});
     auto processor = std::make_shared<MVCLAHEProcessor>(input, output);
     for (auto _ : state) processor->process();
 }
-BENCHMARK(BM_CLAHE)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CLAHE)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReferenceOpenCVLuminanceAndCLAHE(benchmark::State& state) {
     cv::Mat gray, equalised;

@@ -71,8 +71,11 @@ void BM_BWProcessorSliderDragBesideGreyAndTable(benchmark::State& state) {
 BENCHMARK(BM_BWProcessorSliderDragBesideGreyAndTable)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The same drag beside the cheapest pass over the rectangle, a copy (in the "opencv" counters).
+// Argument 0 draws with the full program, 1 with the one specialised to the parameters (no grain,
+// no frame here).
 void BM_BWProcessorSliderDragBesideCopyPass(benchmark::State& state) {
     Fixture f;
+    f.processor->setSpecializesProgram(state.range(0) != 0);
     GPUWait wait(f.output);
     auto copyOutput = MVMMTexture::makeWithPropertiesOf(*f.input);
     auto copy = std::make_shared<MVPassthroughProcessor>(f.input, copyOutput);
@@ -90,7 +93,7 @@ void BM_BWProcessorSliderDragBesideCopyPass(benchmark::State& state) {
             copyWait();
         });
 }
-BENCHMARK(BM_BWProcessorSliderDragBesideCopyPass)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_BWProcessorSliderDragBesideCopyPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

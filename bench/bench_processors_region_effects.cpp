@@ -134,6 +134,13 @@ Subject tiltShift(Photo& photo) {
     return {p, [p](int n) { p->setIntensity(n % 2 ? 0.7 : 0.9); }};
 }
 
+// The same tilt-shift drawn with its full program, which also samples the open user mask.
+Subject tiltShiftFullProgram(Photo& photo) {
+    Subject subject = tiltShift(photo);
+    std::static_pointer_cast<MVTiltShiftProcessor>(subject.processor)->setSpecializesProgram(false);
+    return subject;
+}
+
 Subject border(Photo& photo) {
     auto p = std::make_shared<MVImageBorderProcessor>(photo.input, photo.output);
     p->setSpread(0.02);
@@ -177,6 +184,7 @@ Subject frame(Photo& photo) {
 MV_BENCH_EFFECT(Duo, duo)
 MV_BENCH_EFFECT(ColorRange, colorRange)
 MV_BENCH_EFFECT(TiltShift, tiltShift)
+MV_BENCH_EFFECT(TiltShiftFullProgram, tiltShiftFullProgram)
 MV_BENCH_EFFECT(ImageBorder, border)
 MV_BENCH_EFFECT(BWTonality, tonality)
 MV_BENCH_EFFECT(SelectiveAdjust, selective)

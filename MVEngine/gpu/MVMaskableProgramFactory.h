@@ -21,6 +21,7 @@ public:
 
     std::shared_ptr<MVProgram> programWithSources(const std::string& vertexSource,
                                                   const std::string& fragmentSource) const override;
+    std::shared_ptr<MVProgramFactory> copy() const override { return std::make_shared<MVMaskableProgramFactory>(*this); }
 
     const std::optional<std::string>& inputColorVariableName() const { return inputColorVariableName_; }
     const std::string& samplingVaryingName() const { return samplingVaryingName_; }

@@ -53,6 +53,8 @@ public:
     void setObjectForKeyedSubscript(const pf::Value& value, const std::string& name);
     // The uniform's current value, read from GL.
     pf::Value objectForKeyedSubscript(const std::string& name) const;
+    // The values set through this user, by uniform name.
+    const std::map<std::string, pf::Value>& uniformValues() const { return uniformValues_; }
 
     const std::set<std::string>& uniforms() const;
     const std::set<std::string>& attributes() const;

@@ -61,37 +61,65 @@ highp vec4 tableEntry(highp sampler2D table, highp float x) {
     return mix(below, above, position - index);
 }
 
+// Entry x of a table where x is known to be a level k / 255: entry k itself, one fetch.
+highp vec4 tableEntryAtLevel(highp sampler2D table, highp float x) {
+    return texture2D(table, vec2((floor(clamp(x, 0.0, 1.0) * 255.0 + 0.5) + 0.5) / 256.0, 0.5));
+}
+
 highp float luminanceOf(highp vec3 c) {
     return dot(clamp(c, 0.0, 1.0), kLuminanceWeights);
 }
 
+// Stages whose parameters sit at their identity are compiled out by the processor's defines:
+// MV_NO_SHARPEN, MV_NO_DETAILS (details boost 0), MV_NO_POINTS (black 0, white 1), MV_NO_DETAILS_LUT,
+// MV_NO_TONE_LUT and MV_NO_COLOR_GRADIENT (identity tables). When
+// nothing before the tone table moves the input, MV_TONE_AT_LEVELS reads it at the input's own
+// levels, one fetch a channel.
 void main() {
     // Kept unchanged to the end: the masking factory mixes it back in by the user's mask.
     vec4 color = texture2D(sourceTexture, vTexcoord);
     highp vec3 result = color.rgb;
+#if !defined(MV_NO_SHARPEN) || !defined(MV_NO_DETAILS)
     highp vec3 blurred = texture2D(lowResolutionSourceTexture, vTexcoord).rgb;
+#endif
 
+#ifndef MV_NO_SHARPEN
     result = preservingEnds(result, sharpen * (result - blurred));
+#endif
 
+#ifndef MV_NO_DETAILS
     // Positive details add the smooth local-contrast difference; negative ones soften towards
     // the blurred copy. Zero changes nothing, exactly.
     result += max(detailsBoost, 0.0) * texture2D(detailsTexture, vTexcoord).r;
     result = mix(result, blurred, max(-detailsBoost, 0.0));
+#endif
 
+#ifndef MV_NO_POINTS
     // Black point to 0, white point to 1. Points that meet or cross would divide by nothing or
     // turn the image into its negative, so the span is at least one level.
     result = (result - blackPoint) / max(whitePoint - blackPoint, 1.0 / 255.0);
+#endif
 
-    highp float luminance = luminanceOf(result);
+    highp float luminance;
+#ifndef MV_NO_DETAILS_LUT
+    luminance = luminanceOf(result);
     result += tableEntry(detailsLUT, luminance).r - luminance;
+#endif
 
     result = clamp(result, 0.0, 1.0);
+#if defined(MV_TONE_AT_LEVELS)
+    result = vec3(tableEntryAtLevel(toneLUT, result.r).r, tableEntryAtLevel(toneLUT, result.g).g,
+                  tableEntryAtLevel(toneLUT, result.b).b);
+#elif !defined(MV_NO_TONE_LUT)
     result = vec3(tableEntry(toneLUT, result.r).r, tableEntry(toneLUT, result.g).g, tableEntry(toneLUT, result.b).b);
+#endif
 
     result = (tonalTransform * vec4(result, 1.0)).rgb;
 
+#ifndef MV_NO_COLOR_GRADIENT
     luminance = luminanceOf(result);
     result += tableEntry(colorGradientTexture, luminance).rgb - luminance;
+#endif
 
     gl_FragColor = vec4(clamp(dithered(clamp(result, 0.0, 1.0), color.a), 0.0, 1.0), color.a);
 }

@@ -70,13 +70,19 @@ vec3 applyFrame(vec3 color, float mask) {
     return mask < kNeutralByte ? darkened : lightened;
 }
 
+// Stages left at their identity are compiled out by the processor's defines: MV_NO_STRUCTURE,
+// MV_NO_GRAIN and MV_NO_VIGNETTE.
 void main() {
     vec4 source = texture2D(sourceTexture, vTexcoord);
     vec3 color = source.rgb;
 
     // Structure adds the smooth local-contrast difference, or takes it away when negative.
+#ifdef MV_NO_STRUCTURE
+    color = clamp(color, 0.0, 1.0);
+#else
     float details = texture2D(detailsTexture, vTexcoord).r;
     color = clamp(color + structure * details, 0.0, 1.0);
+#endif
 
     color = vec3(tone(color.r), tone(color.g), tone(color.b));
 
@@ -88,14 +94,20 @@ void main() {
     color = mix(color, mvSoftLight(color, tint), colorGradientIntensity);
     color = mix(color, tint, colorGradientFade * 0.5 * (1.0 - luma));
 
+#ifdef MV_NO_GRAIN
+    color = clamp(color, 0.0, 1.0);
+#else
     float grain = dot(texture2D(grainTexture, vGrainTexcoord).rgb, grainChannelMixer) - kNeutralByte;
     color = clamp(color + grain * grainAmplitude, 0.0, 1.0);
+#endif
 
     // Below 0.5 the intensity darkens where the vignette weight rises, as a lens darkens, by up to
     // three stops where the mask is full; above it lightens there.
+#ifndef MV_NO_VIGNETTE
     float outside = texture2D(vignettingTexture, vTexcoord).r;
     float vignette = (vignetteIntensity - 0.5) * 2.0 * outside;
     color = vignette < 0.0 ? color * exp2(3.0 * vignette) : color + (1.0 - color) * vignette;
+#endif
 
     vec3 leak = texture2D(assetTexture, vLightLeakTexcoord).rgb * lightLeakIntensity;
     color = mvScreen(color, leak);

@@ -40,27 +40,37 @@ vec4 tableAt(float level) {
     return texture2D(colorGradient, vec2((clamp(level, 0.0, 1.0) * 255.0 + 0.5) / 256.0, 0.5));
 }
 
+// Stages left at their identity are compiled out by the processor's defines: MV_NO_STRUCTURE,
+// MV_NO_GRAIN, MV_NO_VIGNETTE and MV_NO_FRAME.
 void main() {
     vec4 source = texture2D(sourceTexture, vTexcoord);
     // The filter is not normalised: weights above one brighten what they pass.
     float grey = dot(source.rgb, colorFilter);
     // Structure adds the smooth local-contrast difference (more local contrast), or takes it
     // away when negative.
+#ifdef MV_NO_STRUCTURE
+    grey = clamp(grey, 0.0, 1.0);
+#else
     float details = texture2D(detailsTexture, vTexcoord).r;
     grey = clamp(grey + structure * details, 0.0, 1.0);
+#endif
 
     float tone = tableAt(grey).a;
     vec3 color = mix(tableAt(tone).rgb, vec3(tone), colorGradientFade);
 
     // Grain around the byte level 128, so a grey grain texture or a zero mixer adds none.
+#ifndef MV_NO_GRAIN
     vec3 grain = texture2D(grainTexture, vGrainTexcoord).rgb - 128.0 / 255.0;
     color += dot(grain, grainChannelMixer) * grainAmplitude;
+#endif
 
     // 0.5 is no vignette; below it the masked parts darken as a lens darkens them, by up to three
     // stops where the mask is full, above it they lighten.
+#ifndef MV_NO_VIGNETTE
     float vignette = texture2D(vignettingTexture, vTexcoord).r;
     float strength = (vignetteIntensity - 0.5) * 2.0 * vignette;
     color = strength < 0.0 ? color * exp2(3.0 * strength) : mix(color, vec3(1.0), strength);
+#endif
 
     // The frame covers a border of frameWidth (fractions of width and height); its texture is
     // cropped to the photo's aspect, turned a quarter when frame and photo are of opposite
@@ -68,6 +78,7 @@ void main() {
     // grey: the red channel carries the level, as one-channel textures hold it.
     // By selection rather than a branch: a renderer that runs every branch for every pixel then
     // does no bookkeeping of which pixels took it.
+#ifndef MV_NO_FRAME
     vec2 width = abs(frameWidth);
     bool inFrame = vTexcoord.x < width.x || vTexcoord.x > 1.0 - width.x || vTexcoord.y < width.y ||
                    vTexcoord.y > 1.0 - width.y;
@@ -76,6 +87,7 @@ void main() {
                      wider ? (vTexcoord.y - 0.5) / combinedAspectRatio + 0.5 : vTexcoord.y);
     float frame = texture2D(frameTexture, flipFrameCoordinates > 0.5 ? crop.yx : crop).r;
     color = inFrame ? vec3(frameWidth.x < 0.0 ? 1.0 - frame : frame) : color;
+#endif
 
     gl_FragColor = vec4(clamp(dithered(clamp(color, 0.0, 1.0), source.a), 0.0, 1.0), source.a);
 }

@@ -15,8 +15,13 @@ uniform highp float intensity;
 varying highp vec2 vTexcoord;
 
 void main() {
+    // MV_NO_USER_MASK: the processor's own open mask, which lets blur apply everywhere.
+#ifdef MV_NO_USER_MASK
+    highp float blur = intensity * (1.0 - texture2D(dualMaskTexture, vTexcoord).r);
+#else
     highp float blur = intensity * (1.0 - texture2D(dualMaskTexture, vTexcoord).r) *
                        texture2D(userMaskTexture, vTexcoord).r;
+#endif
     // 0 sharp, 1 fine, 2 medium, 3 coarse, 4 very coarse, and linear between neighbours.
     highp float level = clamp(blur, 0.0, 1.0) * 4.0;
     highp vec4 sharp = texture2D(sourceTexture, vTexcoord);

@@ -49,6 +49,16 @@ std::shared_ptr<MVTexture> tableTexture(std::shared_ptr<MVTexture> texture) {
     return texture;
 }
 
+// Whether every listed channel of a 1 x 256 table holds its own index.
+bool adjustTableIsIdentity(const cv::Mat& table, int channels) {
+    if (table.rows != 1 || table.cols != kTableSize || table.depth() != CV_8U || table.channels() < channels)
+        return false;
+    for (int i = 0; i < kTableSize; ++i)
+        for (int c = 0; c < channels; ++c)
+            if (table.ptr<uchar>(0)[i * table.channels() + c] != i) return false;
+    return true;
+}
+
 }  // namespace
 
 MVAdjustProcessor::MVAdjustProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output,
@@ -158,6 +168,25 @@ const std::shared_ptr<MVTexture>& MVAdjustProcessor::colorGradientTexture() {
 void MVAdjustProcessor::preprocess() {
     updateInputDerivedTexturesIfNecessary();
     updateLUTs();
+    updateProgramDefines();
+}
+
+void MVAdjustProcessor::updateProgramDefines() {
+    std::vector<std::string> defines;
+    const bool noSharpen = sharpen() == 0;
+    const bool noDetails = 0.1 * std::max(shadows(), 0.0) + 0.9 * details() == 0;
+    const bool noPoints = blackPointShift() == 0 && whitePointShift() == 0;
+    if (noSharpen) defines.emplace_back("MV_NO_SHARPEN");
+    if (noDetails) defines.emplace_back("MV_NO_DETAILS");
+    if (noPoints) defines.emplace_back("MV_NO_POINTS");
+    if (detailsLUTIsIdentity_) defines.emplace_back("MV_NO_DETAILS_LUT");
+    if (toneLUTIsIdentity_)
+        defines.emplace_back("MV_NO_TONE_LUT");
+    else if (noSharpen && noDetails && noPoints && detailsLUTIsIdentity_)
+        // Nothing has moved the input off its 8-bit levels when the tone table reads it.
+        defines.emplace_back("MV_TONE_AT_LEVELS");
+    if (colorGradientIsIdentity_) defines.emplace_back("MV_NO_COLOR_GRADIENT");
+    setProgramDefines(std::move(defines));
 }
 
 void MVAdjustProcessor::updateInputDerivedTexturesIfNecessary() {
@@ -228,6 +257,7 @@ void MVAdjustProcessor::updateToneLUT() {
         lookUp(lookUp(tone, blueCurve()), greyCurve()), cv::Mat(1, kTableSize, CV_8U, cv::Scalar(255))};
     cv::Mat table;
     cv::merge(channels, 4, table);
+    toneLUTIsIdentity_ = adjustTableIsIdentity(table, 3);
 
     // The draw before this one may still sample the other buffer.
     const std::shared_ptr<MVTexture>& target = shouldUseToneLUTTextureB_ ? toneLUTB_ : toneLUTA_;
@@ -243,6 +273,7 @@ void MVAdjustProcessor::updateDetailsLUT() {
         weightedCurve(highlights(), defaultHighlights(), MVCurve::positiveHighlights(), MVCurve::negativeHighlights());
     const cv::Mat_<uchar> fill = blend(MVCurve::identity(), MVCurve::fillLight(), fillLight());
     const cv::Mat_<uchar> table = lookUp(lookUp(fill, shadowsCurve), highlightsCurve);
+    detailsLUTIsIdentity_ = adjustTableIsIdentity(table, 1);
     detailsLUT()->mappedImageForWriting([&](cv::Mat* image, bool) { table.copyTo(*image); });
 }
 
@@ -269,7 +300,9 @@ std::shared_ptr<MVColorGradient> MVAdjustProcessor::colorGradient() const {
 }
 
 void MVAdjustProcessor::updateColorGradient() {
-    colorGradientTexture_ = tableTexture(colorGradient()->textureWithSamplingPoints(kTableSize));
+    const auto gradient = colorGradient();
+    colorGradientIsIdentity_ = adjustTableIsIdentity(gradient->matWithSamplingPoints(kTableSize), 3);
+    colorGradientTexture_ = tableTexture(gradient->textureWithSamplingPoints(kTableSize));
     setAuxiliaryTexture(colorGradientTexture_, MVAdjustFsh::colorGradientTexture());
 }
 

@@ -97,7 +97,8 @@ public:
     MV_ADJUST_CURVE(greenCurve, GreenCurve, "Green")
     MV_ADJUST_CURVE(blueCurve, BlueCurve, "Blue")
 
-    // Brings the derived textures and the stale tables up to date; every processing call runs it.
+    // Brings the derived textures and the stale tables up to date and picks the program variant
+    // that leaves out the stages at their identity; every processing call runs it.
     void preprocess() override;
 
     // --- Table builders, each run by `preprocess` only when its flag is raised.
@@ -167,6 +168,7 @@ private:
     void writeBlackPoint();
     void writeWhitePoint();
     void writeSharpen();
+    void updateProgramDefines();
     void storeCurve(cv::Mat_<uchar>& field, const cv::Mat_<uchar>& curve, const char* condition, const char* message);
     static pf::Status curveStatus(const pf::Array& levels, const char* message);
 
@@ -179,5 +181,9 @@ private:
     bool shouldUpdateDetailsLUT_ = false;
     bool shouldUpdateColorGradient_ = false;
     bool shouldUpdateTonalTransform_ = false;
+    // Whether each table, as last written, maps every level to itself.
+    bool toneLUTIsIdentity_ = true;
+    bool detailsLUTIsIdentity_ = true;
+    bool colorGradientIsIdentity_ = true;
     std::string inputTextureGenerationID_;
 };

@@ -77,3 +77,13 @@ cv::Mat MVAnalogFilmProcessor::colorMatrix() const {
     const std::shared_ptr<MVColorGradient>& gradient = colorGradient();
     return (gradient ? *gradient : *MVColorGradient::identityGradient()).matWithSamplingPoints(kLookUpTableSize);
 }
+
+std::vector<std::string> MVAnalogFilmProcessor::programDefinesForParameters() const {
+    std::vector<std::string> defines = MVFilmProcessor::programDefinesForParameters();
+    // The mixed grain is measured from the neutral level, so a neutral texture adds nothing only
+    // under a mixer whose weights sum to one; a zero mixer darkens.
+    const MVVector3 mixer = grainChannelMixer();
+    const bool mixerHasSum = mixer.x != 0 || mixer.y != 0 || mixer.z != 0;
+    if (grainAmplitude() == 0 || (mixerHasSum && hasDefaultGrainTexture())) defines.emplace_back("MV_NO_GRAIN");
+    return defines;
+}

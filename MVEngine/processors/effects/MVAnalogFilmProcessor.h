@@ -69,6 +69,8 @@ public:
 
 protected:
     cv::Mat colorMatrix() const override;
+    // Adds MV_NO_GRAIN.
+    std::vector<std::string> programDefinesForParameters() const override;
 
 private:
     void writeLightLeakRotation();

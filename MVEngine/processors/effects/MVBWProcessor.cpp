@@ -73,3 +73,13 @@ void MVBWProcessor::updateAspectRatioWithFrameTexture(const std::shared_ptr<MVTe
     setObjectForKeyedSubscript(pf::Value(oppositeOrientation ? r * a : a / r), MVBWProcessorFsh::combinedAspectRatio());
     setObjectForKeyedSubscript(pf::Value(oppositeOrientation ? 1.0 : 0.0), MVBWProcessorFsh::flipFrameCoordinates());
 }
+
+std::vector<std::string> MVBWProcessor::programDefinesForParameters() const {
+    std::vector<std::string> defines = MVFilmProcessor::programDefinesForParameters();
+    // Grain is measured from the neutral level: a neutral texture or a zero mixer adds nothing.
+    const MVVector3 mixer = grainChannelMixer();
+    if (grainAmplitude() == 0 || (mixer.x == 0 && mixer.y == 0 && mixer.z == 0) || hasDefaultGrainTexture())
+        defines.emplace_back("MV_NO_GRAIN");
+    if (frameWidth() == 0) defines.emplace_back("MV_NO_FRAME");
+    return defines;
+}

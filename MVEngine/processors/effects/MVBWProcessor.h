@@ -55,6 +55,8 @@ public:
 protected:
     // The identity ramp x (1 - intensity) + the toning ramp x intensity, rounded and saturated.
     cv::Mat colorMatrix() const override;
+    // Adds MV_NO_GRAIN and MV_NO_FRAME.
+    std::vector<std::string> programDefinesForParameters() const override;
 
 private:
     std::shared_ptr<MVColorGradient> colorGradient_;

@@ -25,6 +25,14 @@ std::shared_ptr<MVTexture> newDefaultGrainTexture() {
     return texture;
 }
 
+// Red, green and blue (the only channels grain reads) at 128.
+bool isNeutralGreyTexel(const cv::Mat& image) {
+    if (image.total() != 1 || image.depth() != CV_8U) return false;
+    for (int c = 0; c < std::min(image.channels(), 3); ++c)
+        if (image.ptr<uchar>(0)[c] != 128) return false;
+    return true;
+}
+
 bool hasOneChannel(const MVTexture& texture) {
     return CV_MAT_CN(texture.pixelFormat().matType()) == 1;
 }
@@ -61,6 +69,7 @@ MVFilmProcessor::MVFilmProcessor(const std::string& vertexSource, const std::str
       colorGradientTextureName_(colorGradientTextureName) {
     MVParameterAssert(outputTexture(), "Given output texture cannot be nil");
     vignetteProcessor_ = std::make_shared<MVProceduralVignetting>(auxiliaryTextures().at("vignettingTexture"));
+    defaultGrainAuxiliaryTexture_ = auxiliaryTextures().at("grainTexture");
     createColorGradientTextures();
 }
 
@@ -141,6 +150,9 @@ void MVFilmProcessor::setGrainTexture(std::shared_ptr<MVTexture> grainTexture) {
             MVRaiseParameterAssertion("[self isValidGrainTexture:grainTexture]", __PRETTY_FUNCTION__, __FILE__,
                                       __LINE__, "Grain texture should be either tileable or match the output size.");
         grainTexture_ = std::move(grainTexture);
+        // One texel of mid grey, as the default grain textures are, adds no grain.
+        if (grainTexture_->size() == cv::Size2d(1, 1) && isNeutralGreyTexel(grainTexture_->image()))
+            defaultGrainAuxiliaryTexture_ = grainTexture_;
         setAuxiliaryTexture(grainTexture_, "grainTexture");
         setupGrainTextureScalingWithOutputSize(outputSize(), grainTexture_);
         writeGrainChannelMixer();
@@ -196,6 +208,19 @@ void MVFilmProcessor::preprocess() {
     updateDetailsTextureIfNecessary();
     runSubProcessors();
     updateLUT();
+    setProgramDefines(programDefinesForParameters());
+}
+
+std::vector<std::string> MVFilmProcessor::programDefinesForParameters() const {
+    std::vector<std::string> defines;
+    if (structure() == 0) defines.emplace_back("MV_NO_STRUCTURE");
+    if (vignetteIntensity() == 0) defines.emplace_back("MV_NO_VIGNETTE");
+    return defines;
+}
+
+bool MVFilmProcessor::hasDefaultGrainTexture() const {
+    const auto grain = auxiliaryTextures().find("grainTexture");
+    return grain != auxiliaryTextures().end() && grain->second == defaultGrainAuxiliaryTexture_;
 }
 
 void MVFilmProcessor::updateDetailsTextureIfNecessary() {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <opencv2/core.hpp>
 #include <string>
+#include <vector>
 
 #include "MVEngine/processors/framework/MVOneShotImageProcessor.h"
 #include "MVKit/MVBoundedProperty.h"
@@ -94,7 +95,8 @@ public:
     double defaultVignetteTransition() const;
 
     // --- The pass.
-    // Details texture, then the vignette, then the tables.
+    // Details texture, then the vignette, then the tables, then the program variant that leaves
+    // out the stages at their identity.
     void preprocess() override;
     void updateDetailsTextureIfNecessary();
     // The local-contrast difference of the given texture (the processor's input), in a new
@@ -150,6 +152,11 @@ protected:
     virtual cv::Mat colorMatrix() const = 0;
 
     void writeUniform(const char* name, double value);
+    // The stages the current parameters leave at their identity, as defines of the fragment
+    // shader: MV_NO_STRUCTURE and MV_NO_VIGNETTE here, a subclass adds its own.
+    virtual std::vector<std::string> programDefinesForParameters() const;
+    // Whether the grain sampled is still the neutral grey the processor was made with.
+    bool hasDefaultGrainTexture() const;
 
 private:
     void writeFrameWidth();
@@ -165,6 +172,7 @@ private:
     std::string detailsTextureGenerationID_;
     std::string colorGradientTextureName_;
     mutable std::shared_ptr<MVTexture> grainTexture_;
+    std::shared_ptr<MVTexture> defaultGrainAuxiliaryTexture_;
 
     static void describe(pf::ClassDescription<MVFilmProcessor>& d);
 };

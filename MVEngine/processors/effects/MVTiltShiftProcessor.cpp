@@ -38,7 +38,9 @@ std::shared_ptr<MVTexture> MVTiltShiftProcessor::createDualMaskTextureWithOutput
 }
 
 MVTiltShiftProcessor::MVTiltShiftProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output)
-    : MVTiltShiftProcessor(std::move(input), openUserMask(), std::move(output)) {}
+    : MVTiltShiftProcessor(std::move(input), openUserMask(), std::move(output)) {
+    openUserMask_ = auxiliaryTextures().at(MVTiltShiftFsh::userMaskTexture());
+}
 
 MVTiltShiftProcessor::MVTiltShiftProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> mask,
                                            std::shared_ptr<MVTexture> output)
@@ -98,4 +100,7 @@ void MVTiltShiftProcessor::preprocess() {
     MVDualMaskEffectProcessor::preprocess();
     updateSmoothTexturesIfNecessary();
     renderDualMaskIfNeeded();
+    const auto mask = auxiliaryTextures().find(MVTiltShiftFsh::userMaskTexture());
+    const bool open = openUserMask_ && mask != auxiliaryTextures().end() && mask->second == openUserMask_;
+    setProgramDefines(open ? std::vector<std::string>{"MV_NO_USER_MASK"} : std::vector<std::string>{});
 }

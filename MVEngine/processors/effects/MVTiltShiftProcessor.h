@@ -48,7 +48,8 @@ public:
         smoothTextureGenerationID_ = std::move(generationID);
     }
 
-    // Smooth copies, then the mask.
+    // Smooth copies, then the mask, then the program variant (without the user mask while it is
+    // the open one the processor made).
     void preprocess() override;
 
 private:
@@ -56,4 +57,5 @@ private:
     void applyInvertMask();
 
     std::string smoothTextureGenerationID_;
+    std::shared_ptr<MVTexture> openUserMask_;
 };

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <memory>
+#include <opencv2/core/mat.hpp>
 
 #include "MVEngine/processors/framework/MVImageProcessor.h"
 
 class MVTexture;
 
 // Contrast-limited adaptive histogram equalisation of an image's luminance, into a one-byte
-// texture: the luminance is made on the GPU (resampled to the output's size), equalised on the CPU
-// by OpenCV with a clip limit of 3 over 8 × 8 tiles, straight from and into the textures' memory.
+// texture, equalised on the CPU by OpenCV with a clip limit of 3 over 8 × 8 tiles, straight into the
+// output's memory. The luminance of an RGBA8 input whose memory the CPU reaches (MVMMTexture) at
+// the output's size is made on the CPU, correctly rounded (luminanceOfImage); any other input's is
+// made on the GPU, resampled to the output's size, and read back.
 // Runs synchronously on the thread whose GL context is current.
 class MVCLAHEProcessor : public MVImageProcessor {
     PF_CLASS(MVCLAHEProcessor, MVImageProcessor)
@@ -22,6 +25,9 @@ public:
 
     void process() override;
 
+    // round(0.299 R + 0.587 G + 0.114 B) of every pixel of an RGBA8 image, exactly, halves up.
+    static void luminanceOfImage(const cv::Mat& rgba, cv::Mat& luminance);
+
     const std::shared_ptr<MVTexture>& inputTexture() const { return inputTexture_; }
     void setInputTexture(std::shared_ptr<MVTexture> texture) { inputTexture_ = std::move(texture); }
     const std::shared_ptr<MVTexture>& outputTexture() const { return outputTexture_; }
@@ -34,4 +40,5 @@ private:
     std::shared_ptr<MVTexture> luminance_;
     std::shared_ptr<MVImageProcessor> conversion_;
     std::shared_ptr<MVTexture> convertedInput_;
+    cv::Mat cpuLuminance_;
 };

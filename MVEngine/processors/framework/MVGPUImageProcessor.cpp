@@ -32,8 +32,8 @@ void MVGPUImageProcessor::process() {
 void MVGPUImageProcessor::drawWithPlacement(const std::shared_ptr<MVNextIterationPlacement>& placement) {
     cv::Size2d sourceSize = placement->sourceTexture()->size();
     cv::Size2d targetSize = placement->targetFbo()->size();
-    drawer_->drawRect(cv::Rect2d(cv::Point2d(), targetSize), placement->targetFbo(),
-                      cv::Rect2d(cv::Point2d(), sourceSize));
+    drawingDrawer()->drawRect(cv::Rect2d(cv::Point2d(), targetSize), placement->targetFbo(),
+                              cv::Rect2d(cv::Point2d(), sourceSize));
 }
 
 // The auxiliary textures swapped for working copies during one run, given back to the drawer when

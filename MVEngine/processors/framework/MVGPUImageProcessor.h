@@ -64,6 +64,9 @@ public:
 
 protected:
     void setDrawer(std::shared_ptr<MVTextureDrawer> drawer) { drawer_ = std::move(drawer); }
+    // The drawer that draws a pass, asked for inside the pass: drawer() unless a subclass draws
+    // with a program specialised to its parameters, which then takes drawer()'s state.
+    virtual std::shared_ptr<MVTextureDrawer> drawingDrawer() { return drawer_; }
     void setStrategy(std::shared_ptr<MVProcessingStrategy> strategy) { strategy_ = std::move(strategy); }
     // How many texels around a drawn pixel the program samples from its source; negative when it
     // may sample anywhere, so that a partial pass copies its whole source.

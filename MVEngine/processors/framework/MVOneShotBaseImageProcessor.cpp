@@ -31,12 +31,13 @@ void MVOneShotBaseImageProcessor::processInRect(const cv::Rect2d& rect) {
     processWithPlacement(
         [&](const std::shared_ptr<MVNextIterationPlacement>& placement) {
             drawer()->setSourceTexture(placement->sourceTexture());
+            const auto drawing = drawingDrawer();
             cv::Size2d source = placement->sourceTexture()->size();
             cv::Size2d target = placement->targetFbo()->size();
             double sx = source.width / target.width;
             double sy = source.height / target.height;
             cv::Rect2d sourceRect(rect.x * sx, rect.y * sy, rect.width * sx, rect.height * sy);
-            drawer()->drawRect(rect, placement->targetFbo(), sourceRect);
+            drawing->drawRect(rect, placement->targetFbo(), sourceRect);
         },
         rect);
 }
@@ -47,9 +48,10 @@ void MVOneShotBaseImageProcessor::processToFramebufferWithSize(cv::Size2d size, 
         [&](const std::shared_ptr<MVNextIterationPlacement>& placement) {
             if (!(outputRect.width > 0 && outputRect.height > 0)) return;
             drawer()->setSourceTexture(placement->sourceTexture());
+            const auto drawing = drawingDrawer();
             cv::Rect2d sourceRect = sourceRectForFramebufferSize(size, outputRect, placement->sourceTexture()->size());
             cv::Rect2d targetRect = targetRectForFramebufferSize(size, outputRect, placement->targetFbo()->size());
-            drawer()->drawRectInFramebufferWithSize(targetRect, size, sourceRect);
+            drawing->drawRectInFramebufferWithSize(targetRect, size, sourceRect);
         },
         cv::Rect2d());
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -14,6 +15,8 @@
 #include "MVEngine/processors/effects/MVAnalogFilmProcessor.h"
 #include "MVEngine/processors/effects/MVBWProcessor.h"
 #include "MVEngine/processors/effects/MVClarityProcessor.h"
+#include "MVEngine/processors/effects/MVTiltShiftProcessor.h"
+#include "MVEngine/processors/framework/MVProgramVariants.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -228,6 +231,195 @@ TEST_P(MVEffectsOnPhotosTest, GrainMixersStayNeutralOnAGreyCard) {
             }
         }
     }
+}
+
+// A tiling grain of random levels around mid grey, the same levels on every call.
+std::shared_ptr<MVTexture> noiseGrain() {
+    cv::Mat grain(64, 64, CV_8UC4);
+    cv::RNG random(7);
+    random.fill(grain, cv::RNG::NORMAL, cv::Scalar(128, 128, 128, 255), cv::Scalar(30, 30, 30, 0));
+    auto texture = MVTexture::textureWithImage(grain);
+    texture->setWrap(MVFilmProcessor::kRepeatWrap);
+    return texture;
+}
+
+// A processor that compiles out the stages its parameters leave at their identity draws what its
+// full program draws, within a level, on real photographs: one case per combination of stages.
+struct SpecialisedCase {
+    std::string name;
+    std::function<std::shared_ptr<MVOneShotImageProcessor>(std::shared_ptr<MVTexture>, std::shared_ptr<MVTexture>)>
+        make;
+};
+
+template <class Processor, class Setup>
+SpecialisedCase specialised(std::string name, Setup setup) {
+    return {std::move(name), [setup](std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output) {
+                auto processor = std::make_shared<Processor>(std::move(input), std::move(output));
+                setup(*processor);
+                return std::static_pointer_cast<MVOneShotImageProcessor>(processor);
+            }};
+}
+
+std::vector<SpecialisedCase> specialisedCases() {
+    return {
+        specialised<MVAdjustProcessor>("adjust defaults", [](auto&) {}),
+        specialised<MVAdjustProcessor>("adjust brightness", [](auto& p) { p.setBrightness(0.3); }),
+        specialised<MVAdjustProcessor>("adjust slider drag",
+                                       [](auto& p) {
+                                           p.setBrightness(0.2);
+                                           p.setContrast(0.3);
+                                           p.setExposure(0.1);
+                                           p.setSaturation(0.4);
+                                           p.setTemperature(-0.2);
+                                           p.setHue(0.05);
+                                       }),
+        specialised<MVAdjustProcessor>("adjust red curve and offset",
+                                       [](auto& p) {
+                                           cv::Mat_<uchar> curve(1, 256);
+                                           for (int v = 0; v < 256; ++v) curve(0, v) = uchar(255 - v / 2);
+                                           p.setRedCurve(curve);
+                                           p.setOffset(-0.1);
+                                       }),
+        specialised<MVAdjustProcessor>("adjust sharpen", [](auto& p) { p.setSharpen(0.6); }),
+        specialised<MVAdjustProcessor>("adjust details and contrast",
+                                       [](auto& p) {
+                                           p.setDetails(0.7);
+                                           p.setContrast(-0.4);
+                                       }),
+        specialised<MVAdjustProcessor>("adjust softening", [](auto& p) { p.setDetails(-0.5); }),
+        specialised<MVAdjustProcessor>("adjust shadows and highlights",
+                                       [](auto& p) {
+                                           p.setShadows(0.5);
+                                           p.setHighlights(-0.4);
+                                       }),
+        specialised<MVAdjustProcessor>("adjust fill light", [](auto& p) { p.setFillLight(0.6); }),
+        specialised<MVAdjustProcessor>("adjust points and exposure",
+                                       [](auto& p) {
+                                           p.setBlackPointShift(0.1);
+                                           p.setWhitePointShift(-0.05);
+                                           p.setExposure(-0.3);
+                                       }),
+        specialised<MVAdjustProcessor>("adjust split toning",
+                                       [](auto& p) {
+                                           p.setDarksSaturation(0.6);
+                                           p.setDarksHue(0.6);
+                                           p.setLightsSaturation(0.4);
+                                           p.setLightsHue(0.1);
+                                       }),
+        specialised<MVBWProcessor>("black and white defaults", [](auto&) {}),
+        specialised<MVBWProcessor>("black and white structure and vignette",
+                                   [](auto& p) {
+                                       p.setStructure(0.3);
+                                       p.setVignetteIntensity(-0.4);
+                                       p.setContrast(0.3);
+                                   }),
+        specialised<MVBWProcessor>("black and white grain and frame",
+                                   [](auto& p) {
+                                       p.setGrainTexture(noiseGrain());
+                                       p.setGrainAmplitude(0.4);
+                                       p.setFrameWidth(-0.5);
+                                       p.setVignetteIntensity(0.5);
+                                   }),
+        specialised<MVBWProcessor>("black and white grain without a mixer",
+                                   [](auto& p) {
+                                       p.setGrainTexture(noiseGrain());
+                                       p.setGrainChannelMixer({0, 0, 0});
+                                       p.setStructure(-0.6);
+                                   }),
+        specialised<MVAnalogFilmProcessor>("analog defaults", [](auto&) {}),
+        specialised<MVAnalogFilmProcessor>("analog structure and saturation",
+                                           [](auto& p) {
+                                               p.setStructure(0.4);
+                                               p.setSaturation(0.3);
+                                               p.setColorGradientIntensity(0.5);
+                                           }),
+        specialised<MVAnalogFilmProcessor>("analog grain and vignette",
+                                           [](auto& p) {
+                                               p.setGrainTexture(noiseGrain());
+                                               p.setGrainAmplitude(0.3);
+                                               p.setVignetteIntensity(-0.6);
+                                           }),
+        specialised<MVTiltShiftProcessor>("tilt-shift with its open mask",
+                                          [](auto& p) {
+                                              const cv::Size2d size = p.inputSize();
+                                              p.setMaskType(2);
+                                              p.setCenter(MVVector2{static_cast<float>(size.width / 2),
+                                                                    static_cast<float>(size.height / 2)});
+                                              p.setDiameter(size.width / 4);
+                                              p.setIntensity(0.8);
+                                          }),
+        // A zero mixer takes the neutral level off every pixel: not a stage to leave out.
+        specialised<MVAnalogFilmProcessor>("analog grey grain without a mixer",
+                                           [](auto& p) {
+                                               p.setGrainChannelMixer({0, 0, 0});
+                                               p.setGrainAmplitude(0.2);
+                                           }),
+    };
+}
+
+TEST_P(MVEffectsOnPhotosTest, SpecialisedProgramsDrawWhatTheFullProgramDraws) {
+    for (const std::string& name : {std::string("leuvenA.jpg"), std::string("fruits.jpg")}) {
+        cv::Mat image = photo(name);
+        ASSERT_FALSE(image.empty());
+        cv::resize(image, image, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+        auto input = MVTexture::textureWithImage(image);
+        std::set<std::vector<std::string>> variants;
+        for (const SpecialisedCase& c : specialisedCases()) {
+            auto specialisedOutput = rgbaTexture(image.size()), fullOutput = rgbaTexture(image.size());
+            auto processor = c.make(input, specialisedOutput);
+            processor->process();
+            const std::vector<std::string> defines = processor->programDefines();
+            auto full = c.make(input, fullOutput);
+            full->setSpecializesProgram(false);
+            full->process();
+            ASSERT_EQ(full->programVariantCount(), 0u) << c.name;
+            const Difference d = difference(specialisedOutput->image(), fullOutput->image());
+            EXPECT_LE(d.max, 1) << c.name << " on " << name << " with " << defines.size() << " stages left out: " << d;
+            variants.insert(defines);
+        }
+        // The table walks many different combinations, none of them the full program.
+        EXPECT_GE(variants.size(), 8u) << name;
+        EXPECT_FALSE(variants.count({})) << "a case that leaves no stage out";
+    }
+}
+
+// One processor whose parameters pass through more combinations than it keeps variants for holds
+// no more than its bound, and a variant made again after it was dropped draws the same.
+TEST_P(MVEffectsOnPhotosTest, SpecialisedVariantsOfOneProcessorAreBounded) {
+    cv::Mat image = photo("building.jpg");
+    ASSERT_FALSE(image.empty());
+    cv::resize(image, image, cv::Size(), 0.25, 0.25, cv::INTER_AREA);
+    auto input = MVTexture::textureWithImage(image);
+    auto output = rgbaTexture(image.size());
+    auto processor = std::make_shared<MVAdjustProcessor>(input, output);
+    processor->setBrightness(0.2);
+    processor->process();
+    const cv::Mat first = output->image();
+    const std::function<void(MVAdjustProcessor&, double)> steps[] = {
+        [](MVAdjustProcessor& p, double v) { p.setSharpen(v); },
+        [](MVAdjustProcessor& p, double v) { p.setDetails(v); },
+        [](MVAdjustProcessor& p, double v) { p.setBlackPointShift(v); },
+        [](MVAdjustProcessor& p, double v) { p.setFillLight(v); },
+        [](MVAdjustProcessor& p, double v) { p.setLightsSaturation(v); },
+        [](MVAdjustProcessor& p, double v) { p.setBrightness(v); },
+    };
+    std::set<std::vector<std::string>> seen;
+    for (const auto& step : steps) {
+        step(*processor, 0.3);
+        processor->process();
+        seen.insert(processor->programDefines());
+        EXPECT_LE(processor->programVariantCount(), MVProgramVariants::kCapacity);
+    }
+    for (const auto& step : steps) {
+        step(*processor, 0);
+        processor->process();
+        seen.insert(processor->programDefines());
+        EXPECT_LE(processor->programVariantCount(), MVProgramVariants::kCapacity);
+    }
+    EXPECT_GT(seen.size(), MVProgramVariants::kCapacity);
+    processor->setBrightness(0.2);
+    processor->process();
+    EXPECT_EQ(difference(output->image(), first).max, 0);
 }
 
 }  // namespace
