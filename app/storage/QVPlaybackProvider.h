@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Result.h"
+
+class QVPlaybackEngineProtocol;
+class QVPlaybackSnapshot;
+class QVPlaybackStep;
+
+// An object whose edits are recorded by a playback engine.
+class QVPlaybackProvider {
+public:
+    virtual ~QVPlaybackProvider() = default;
+    // Never nothing: the engine keeps and stores what it gets.
+    virtual std::shared_ptr<QVPlaybackSnapshot> takeSnapshot() = 0;
+    // Nothing stands for the state before the first step.
+    virtual void restoreSnapshot(const std::shared_ptr<QVPlaybackSnapshot>& snapshot) = 0;
+    // Applies a step read back with its images, as the edit did when it was made.
+    virtual void playStep(const std::shared_ptr<QVPlaybackStep>& step) = 0;
+    // The name the multi-provider engine routes by; nothing means the class name.
+    virtual std::optional<std::string> playbackProviderName() const { return std::nullopt; }
+    // The class name used when no name is given.
+    virtual std::string playbackProviderClassName() const = 0;
+};
+
+// A provider that pushes its own steps to the engine its owner attached.
+class QVUndoProvider : public QVPlaybackProvider {
+public:
+    // A step made by the provider's owner (such as a flatten) recorded in the same history.
+    virtual void pushCustomStep(const std::shared_ptr<QVPlaybackStep>& step) = 0;
+    virtual std::shared_ptr<QVPlaybackEngineProtocol> playbackEngine() const = 0;
+    virtual void setPlaybackEngine(const std::shared_ptr<QVPlaybackEngineProtocol>& engine) = 0;
+};

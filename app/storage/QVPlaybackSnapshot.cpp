@@ -1,0 +1,11 @@
+#include "app/storage/QVPlaybackSnapshot.h"
+
+#include "app/storage/QVPlaybackStep.h"
+
+pf::Status QVPlaybackSnapshot::loadStoredDictionary(const pf::Dictionary& values) {
+    return qv_loadPlaybackFields(*this, values);
+}
+
+pf::Dictionary QVPlaybackSnapshot::storedDictionary() const {
+    return qv_playbackFieldsWithValues(*this);
+}

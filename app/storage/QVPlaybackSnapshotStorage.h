@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/library/QVFilePath.h"
+#include "app/storage/QVPlaybackEngineProtocol.h"
+#include "app/storage/QVPlaybackSnapshot.h"
+#include "app/storage/QVPlaybackStorageFolderManager.h"
+#include "app/storage/QVUndoStackObject.h"
+
+// A snapshot with the index of the step after which it was taken.
+class QVPlaybackSnapshotWithIndex {
+public:
+    // No snapshot, or the missing index, is an invalid-argument assertion.
+    QVPlaybackSnapshotWithIndex(std::shared_ptr<QVPlaybackSnapshot> snapshot, std::uint64_t index);
+    static std::shared_ptr<QVPlaybackSnapshotWithIndex> snapshotWithIndex(std::shared_ptr<QVPlaybackSnapshot> snapshot,
+                                                                          std::uint64_t index) {
+        return std::make_shared<QVPlaybackSnapshotWithIndex>(std::move(snapshot), index);
+    }
+    const std::shared_ptr<QVPlaybackSnapshot>& snapshot() const { return snapshot_; }
+    std::uint64_t index() const { return index_; }
+
+private:
+    std::shared_ptr<QVPlaybackSnapshot> snapshot_;
+    std::uint64_t index_;
+};
+
+// The engine's older snapshots on disk: a bounded stack in ascending step order, one stored item
+// per snapshot ("snapshot_<index>"). Pushing drops the entries at or above the new index and, when
+// full, the oldest entry (after the new one is written); popping takes the newest. Bound 0 keeps
+// every snapshot. A new storage starts empty whatever the folder holds.
+class QVPlaybackSnapshotStorage {
+public:
+    static pf::Result<std::shared_ptr<QVPlaybackSnapshotStorage>> initWithMaxSnapshots(std::uint64_t maxSnapshots,
+                                                                                       std::shared_ptr<QVFilePath> path,
+                                                                                       bool cleanAfterUse,
+                                                                                       bool excludeFromBackup);
+
+    pf::Status pushSnapshot(const std::shared_ptr<QVPlaybackSnapshotWithIndex>& snapshot);
+    // Nothing, and no error, when empty. The popped entry's files stay in the folder.
+    pf::Result<std::shared_ptr<QVPlaybackSnapshotWithIndex>> popSnapshot();
+    void removeSnapshotsWithIndexGreaterOrEqual(std::uint64_t index);
+    void removeAllSnapshots() { removeSnapshotsWithIndexGreaterOrEqual(0); }
+
+    std::uint64_t lastSnapshotIndex() const;
+    static std::uint64_t snapshotIndexFromIdentifier(const std::string& identifier);
+    static std::string snapshotIdentifierForIndex(std::uint64_t index);
+
+    std::uint64_t count() const { return snapshots_.size(); }
+    std::uint64_t maxSnapshots() const { return maxSnapshots_; }
+    const std::vector<std::shared_ptr<QVUndoStackObject>>& snapshots() const { return snapshots_; }
+    const std::shared_ptr<QVFilePath>& folderPath() const { return folderPath_; }
+    const std::shared_ptr<QVPlaybackStorageFolderManager>& folderManager() const { return folderManager_; }
+
+private:
+    pf::Status addSnapshotToQueue(const std::shared_ptr<QVPlaybackSnapshotWithIndex>& snapshot);
+
+    std::vector<std::shared_ptr<QVUndoStackObject>> snapshots_;
+    std::vector<std::string> classNames_;
+    std::shared_ptr<QVFilePath> folderPath_;
+    std::shared_ptr<QVPlaybackStorageFolderManager> folderManager_;
+    std::uint64_t maxSnapshots_ = 0;
+};
