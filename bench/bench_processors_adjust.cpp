@@ -11,6 +11,7 @@
 #include "bench/ProcessorBenchSupport.h"
 
 namespace {
+namespace bench_processors_adjust {
 
 using namespace procbench;
 
@@ -117,6 +118,5 @@ void BM_AdjustSliderDragOf1080pBesideCopyPass(benchmark::State& state) {
 }
 BENCHMARK(BM_AdjustSliderDragOf1080pBesideCopyPass)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+}  // namespace bench_processors_adjust
 }  // namespace
-
-BENCHMARK_MAIN();
