@@ -19,6 +19,7 @@
 #include "platform/runtime/Injector.h"
 
 namespace {
+namespace bench_app_bundle_model {
 
 class BenchEntry : public pf::Model {
     PF_CLASS(BenchEntry, pf::Model)
@@ -91,17 +92,15 @@ void LoadBundleModel(benchmark::State& state) {
 BENCHMARK(ParseWithNlohmann);
 BENCHMARK(LoadBundleModel);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.times;
+void reportAppBundleModel(benchsupport::RatioReporter& r) {
+    auto& t = r.times;
     if (t.count("LoadBundleModel") && t.count("ParseWithNlohmann") && t["ParseWithNlohmann"] > 0)
-        std::printf("\nLoadBundleModel %.0f ns = %.1f x ParseWithNlohmann (%.0f ns) for %zu bytes of JSON\n",
-                    t["LoadBundleModel"], t["LoadBundleModel"] / t["ParseWithNlohmann"], t["ParseWithNlohmann"],
-                    fixture().text.size());
-    benchmark::Shutdown();
-    return 0;
+        r.line("\nLoadBundleModel %.0f ns = %.1f x ParseWithNlohmann (%.0f ns) for %zu bytes of JSON\n",
+               t["LoadBundleModel"], t["LoadBundleModel"] / t["ParseWithNlohmann"], t["ParseWithNlohmann"],
+               fixture().text.size());
 }
+
+const bool appBundleModelHooks = benchsupport::addFileHooks({.report = reportAppBundleModel});
+
+}  // namespace bench_app_bundle_model
+}  // namespace

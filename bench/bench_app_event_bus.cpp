@@ -13,6 +13,7 @@
 #include "bench/RatioReporter.h"
 
 namespace {
+namespace bench_app_event_bus {
 
 constexpr int kObservers = 1000;
 
@@ -74,20 +75,18 @@ BENCHMARK(VirtualCallLoop);
 BENCHMARK(PostToMemberFunctions);
 BENCHMARK(PostToNamedHandlers);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.times;
+void reportAppEventBus(benchsupport::RatioReporter& r) {
+    auto& t = r.times;
     auto ratio = [&](const char* what, const char* of) {
         if (t.count(what) && t.count(of) && t[of] > 0)
-            std::printf("%-22s %10.0f ns = %6.1f x %-16s (%.0f ns)\n", what, t[what], t[what] / t[of], of, t[of]);
+            r.line("%-22s %10.0f ns = %6.1f x %-16s (%.0f ns)\n", what, t[what], t[what] / t[of], of, t[of]);
     };
-    std::printf("\nOne post to %d observers, as a ratio to %d virtual calls:\n", kObservers, kObservers);
+    r.heading("\nOne post to %d observers, as a ratio to %d virtual calls:\n", kObservers, kObservers);
     ratio("PostToMemberFunctions", "VirtualCallLoop");
     ratio("PostToNamedHandlers", "VirtualCallLoop");
-    benchmark::Shutdown();
-    return 0;
 }
+
+const bool appEventBusHooks = benchsupport::addFileHooks({.report = reportAppEventBus});
+
+}  // namespace bench_app_event_bus
+}  // namespace

@@ -28,6 +28,7 @@
 namespace fs = std::filesystem;
 
 namespace {
+namespace bench_app_projects {
 
 struct Fixture {
     fs::path root;
@@ -167,23 +168,27 @@ void BM_ReadRowsOf500_SQLite(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadRowsOf500_SQLite)->Unit(benchmark::kMillisecond);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.times;
+void reportAppProjects(benchsupport::RatioReporter& r) {
+    auto& t = r.times;
     auto ratio = [&](const std::string& what, const std::string& of) {
         if (t.count(what) && t.count(of) && t[of] > 0)
-            std::printf("%-30s %9.3f ms = %6.2f x %s (%.3f ms)\n", what.c_str(), t[what], t[what] / t[of], of.c_str(),
-                        t[of]);
+            r.line("%-30s %9.3f ms = %6.2f x %s (%.3f ms)\n", what.c_str(), t[what], t[what] / t[of], of.c_str(),
+                   t[of]);
     };
-    std::printf("\nRatios to the reference of the same job in the same run:\n");
+    r.heading("\nRatios to the reference of the same job in the same run:\n");
     ratio("BM_AcceptEdit_Project", "BM_WriteJPEG100_OpenCV");
     ratio("BM_UndoEdit_Project", "BM_ReadJPEG100_OpenCV");
     ratio("BM_OpenStoreOf500_Projects", "BM_ReadRowsOf500_SQLite");
-    benchmark::Shutdown();
-    MVGLContext::setCurrentContext(nullptr);
-    return 0;
 }
+
+void finishAppProjects() {
+    MVGLContext::setCurrentContext(nullptr);
+}
+
+const bool appProjectsHooks = benchsupport::addFileHooks({
+    .report = reportAppProjects,
+    .finish = finishAppProjects,
+});
+
+}  // namespace bench_app_projects
+}  // namespace

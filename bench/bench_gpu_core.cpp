@@ -18,6 +18,7 @@
 #include "bench/RatioReporter.h"
 
 namespace {
+namespace bench_gpu_core {
 
 constexpr int kWidth = 4000, kHeight = 3000;
 constexpr std::size_t kBytes = static_cast<std::size_t>(kWidth) * kHeight * 4;
@@ -115,24 +116,21 @@ void BM_MemcpySmallTexture(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpySmallTexture)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.times;
+void reportGpuCore(benchsupport::RatioReporter& r) {
+    auto& t = r.times;
     auto ratio = [&](const char* what, const char* of) {
         if (t.count(what) && t.count(of) && t[of] > 0)
-            std::printf("%-26s %10.2f us = %8.3f x %-22s (%.2f us)\n", what, t[what], t[what] / t[of], of, t[of]);
+            r.line("%-26s %10.2f us = %8.3f x %-22s (%.2f us)\n", what, t[what], t[what] / t[of], of, t[of]);
     };
-    std::printf("\nFigures beside their references:\n");
+    r.heading("\nFigures beside their references:\n");
     ratio("BM_PixelAfterGPUWrite", "BM_MemcpyWholeTexture");
     ratio("BM_SmallRectAfterGPUWrite", "BM_MemcpyWholeTexture");
     ratio("BM_CloneSmallGLTexture", "BM_MemcpySmallTexture");
     ratio("BM_CloneSmallMMTexture", "BM_MemcpySmallTexture");
     ratio("BM_ClearSmallTexture", "BM_MemcpySmallTexture");
-    benchmark::Shutdown();
-    return 0;
 }
+
+const bool gpuCoreHooks = benchsupport::addFileHooks({.report = reportGpuCore});
+
+}  // namespace bench_gpu_core
+}  // namespace

@@ -15,6 +15,7 @@
 #include "bench/GpuBenchSupport.h"
 
 namespace {
+namespace bench_gpu_drawing_bridge {
 
 constexpr int kWidth = 4000, kHeight = 3000;
 constexpr std::size_t kBytes = static_cast<std::size_t>(kWidth) * kHeight * 4;
@@ -86,6 +87,5 @@ void BM_ReferenceMemcpyOnce(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceMemcpyOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+}  // namespace bench_gpu_drawing_bridge
 }  // namespace
-
-BENCHMARK_MAIN();

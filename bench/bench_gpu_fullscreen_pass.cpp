@@ -2,7 +2,6 @@
 // for) beside a memcpy of the same bytes on the CPU.
 #include <benchmark/benchmark.h>
 
-
 #include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVGL.h"
@@ -11,6 +10,7 @@
 #include "bench/GpuBenchSupport.h"
 
 namespace {
+namespace bench_gpu_fullscreen_pass {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr std::size_t kBytes = static_cast<std::size_t>(kWidth) * kHeight * 4;
@@ -34,11 +34,10 @@ void BM_FullScreenPass(benchmark::State& state) {
 }
 BENCHMARK(BM_FullScreenPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ReferenceMemcpySameBytes(benchmark::State& state) {
+void BM_ReferenceMemcpyPassBytes(benchmark::State& state) {
     gpubench::copySameBytes(state, kBytes);
 }
-BENCHMARK(BM_ReferenceMemcpySameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReferenceMemcpyPassBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+}  // namespace bench_gpu_fullscreen_pass
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -3,13 +3,13 @@
 // same mapping when nothing changed since the last one.
 #include <benchmark/benchmark.h>
 
-
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "bench/GpuBenchSupport.h"
 
 namespace {
+namespace bench_gpu_mapped_read {
 
 constexpr int kWidth = 4000, kHeight = 3000;
 constexpr std::size_t kBytes = static_cast<std::size_t>(kWidth) * kHeight * 4;
@@ -40,11 +40,10 @@ void BM_MapForReadingUnchanged(benchmark::State& state) {
 }
 BENCHMARK(BM_MapForReadingUnchanged)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_ReferenceMemcpySameBytes(benchmark::State& state) {
+void BM_ReferenceMemcpyReadBytes(benchmark::State& state) {
     gpubench::copySameBytes(state, kBytes);
 }
-BENCHMARK(BM_ReferenceMemcpySameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReferenceMemcpyReadBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+}  // namespace bench_gpu_mapped_read
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -2,13 +2,13 @@
 // a memcpy of the same bytes.
 #include <benchmark/benchmark.h>
 
-
 #include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLTexture.h"
 #include "bench/GpuBenchSupport.h"
 
 namespace {
+namespace bench_gpu_texture_transfer {
 
 constexpr int kWidth = 4000, kHeight = 3000;
 
@@ -43,7 +43,7 @@ void BM_Readback(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.total() * image.elemSize()));
 }
 
-void BM_ReferenceMemcpySameBytes(benchmark::State& state) {
+void BM_ReferenceMemcpyTransferBytes(benchmark::State& state) {
     std::size_t bytes = static_cast<std::size_t>(kWidth) * kHeight *
                         MVGLPixelFormat(static_cast<std::uint64_t>(state.range(0))).bytesPerPixel();
     gpubench::copySameBytes(state, bytes);
@@ -60,12 +60,11 @@ BENCHMARK(BM_Readback)
     ->Arg(MVGLPixelFormatRGBA16Float)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_ReferenceMemcpySameBytes)
+BENCHMARK(BM_ReferenceMemcpyTransferBytes)
     ->Arg(MVGLPixelFormatRGBA8Unorm)
     ->Arg(MVGLPixelFormatRGBA16Float)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+}  // namespace bench_gpu_texture_transfer
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 #include "MVKit/MVQuad.h"
 
 namespace {
+namespace bench_kit_geometry {
 
 const MVQuadCorners kConvex{pf::Point{10, 5}, pf::Point{120, 20}, pf::Point{100, 90}, pf::Point{0, 70}};
 const MVQuadCorners kBowTie{pf::Point{0, 0}, pf::Point{100, 100}, pf::Point{100, 0}, pf::Point{0, 100}};
@@ -79,6 +80,5 @@ void BM_ReferenceOneLoopOnTheCallingThread(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceOneLoopOnTheCallingThread)->UseRealTime();
 
+}  // namespace bench_kit_geometry
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 #include "MVKit/MVLogger.h"
 
 namespace {
+namespace bench_kit_logger {
 
 class DiscardingTarget : public MVLoggerTarget {
 public:
@@ -55,6 +56,5 @@ void BM_ReferenceFormatMessageOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceFormatMessageOnly);
 
-} // namespace
-
-BENCHMARK_MAIN();
+}  // namespace bench_kit_logger
+}  // namespace

@@ -8,6 +8,7 @@
 #include "MVKit/MVRandom.h"
 
 namespace {
+namespace bench_kit_random {
 
 void BM_RandomDouble(benchmark::State& state) {
     MVRandom random(1);
@@ -47,6 +48,5 @@ void BM_ReferenceStdUniformIntFullRange(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceStdUniformIntFullRange);
 
+}  // namespace bench_kit_random
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -26,6 +26,7 @@
 #include "bench/RatioReporter.h"
 
 namespace {
+namespace bench_painting_brush_kinds {
 
 const cv::Size kCanvas(4000, 3000);
 constexpr unsigned kDiameter = 48;
@@ -285,9 +286,7 @@ void BM_ReferenceAirbrushQuads(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceAirbrushQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
-
-int main(int argc, char** argv) {
+void registerPaintingBrushKinds() {
     for (const auto& kind : kinds()) {
         benchmark::RegisterBenchmark((std::string("BM_Dabs") + kind.name).c_str(),
                                      [&kind](benchmark::State& s) { dabsOfKind(s, kind); })
@@ -301,23 +300,29 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_ReferenceQuadPerDab", referenceQuads)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.times;
+}
+
+void reportPaintingBrushKinds(benchsupport::RatioReporter& r) {
+    auto& t = r.times;
     auto ratio = [&](const std::string& what, const std::string& of) {
         if (t.count(what) && t.count(of) && t[of] > 0)
-            std::printf("%-38s %9.3f ms = %6.2f x %-28s (%.3f ms)\n", what.c_str(), t[what], t[what] / t[of],
-                        of.c_str(), t[of]);
+            r.line("%-38s %9.3f ms = %6.2f x %-28s (%.3f ms)\n", what.c_str(), t[what], t[what] / t[of],
+                   of.c_str(), t[of]);
     };
-    std::printf("\nThe long segment's dabs, as a ratio to the same dabs as plain quads, one call each:\n");
+    r.heading("\nThe long segment's dabs, as a ratio to the same dabs as plain quads, one call each:\n");
     for (const auto& kind : kinds()) ratio(std::string("BM_Dabs") + kind.name, "BM_ReferenceQuadPerDab");
-    std::printf("\nOne touch move (about 12 pixels of stroke), as a ratio to its dabs as plain quads:\n");
+    r.heading("\nOne touch move (about 12 pixels of stroke), as a ratio to its dabs as plain quads:\n");
     for (const auto& kind : kinds()) ratio(std::string("BM_TouchEvent") + kind.name, "BM_ReferenceTouchEventQuads");
-    std::printf("\nBristle dab rebuild (budget 5 ms), as a ratio to clearing its nine levels:\n");
+    r.heading("\nBristle dab rebuild (budget 5 ms), as a ratio to clearing its nine levels:\n");
     ratio("BM_BristleDabRebuild", "BM_ReferenceClearNineLevels");
-    std::printf("\nAirbrush fill of the whole canvas, as a ratio to its dabs as plain quads:\n");
+    r.heading("\nAirbrush fill of the whole canvas, as a ratio to its dabs as plain quads:\n");
     ratio("BM_AirbrushFill", "BM_ReferenceAirbrushQuads");
-    benchmark::Shutdown();
-    return 0;
 }
+
+const bool paintingBrushKindsHooks = benchsupport::addFileHooks({
+    .registerBenchmarks = registerPaintingBrushKinds,
+    .report = reportPaintingBrushKinds,
+});
+
+}  // namespace bench_painting_brush_kinds
+}  // namespace

@@ -34,6 +34,7 @@
 #include "platform/ui/views/Window.h"
 
 namespace {
+namespace bench_painting_painter {
 
 constexpr double kFrameBudgetMs = 1000.0 / 60;
 constexpr int kEventsPerStroke = 120;
@@ -232,6 +233,5 @@ BENCHMARK(BM_TouchToPixelsStrokeTextureAtFit)->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(BM_TouchToPixelsStrokeTextureAtOneToOne)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ShortStrokeEndInStrokeTextureModeAtFit)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+}  // namespace bench_painting_painter
 }  // namespace
-
-BENCHMARK_MAIN();

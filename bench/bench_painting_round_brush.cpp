@@ -12,6 +12,7 @@
 #include "MVEngine/painting/MVRoundBrush.h"
 
 namespace {
+namespace bench_painting_round_brush {
 
 constexpr int kSize = 1024;
 
@@ -82,6 +83,5 @@ void BM_ReferenceOneDrawCallPerQuad(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceOneDrawCallPerQuad)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+}  // namespace bench_painting_round_brush
 }  // namespace
-
-BENCHMARK_MAIN();

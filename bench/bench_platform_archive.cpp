@@ -16,19 +16,22 @@
 #include "bench/RatioReporter.h"
 
 namespace {
+namespace bench_platform_archive {
 
 struct BenchVec2 {
     float x, y;
 };
 
+}  // namespace bench_platform_archive
 }  // namespace
 
 template <>
-struct pf::StructEncoding<BenchVec2> {
+struct pf::StructEncoding<bench_platform_archive::BenchVec2> {
     static constexpr std::string_view value = "{BenchVec2=ff}";
 };
 
 namespace {
+namespace bench_platform_archive {
 
 enum class BenchBlend : std::int32_t { Normal, Multiply, Screen };
 
@@ -142,29 +145,35 @@ BENCHMARK(Unarchive)->Unit(benchmark::kMicrosecond);
 BENCHMARK(JsonWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(JsonRead)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+bool checkPlatformArchive() {
     // Both forms must read back to the same project, or the comparison means nothing.
     auto fromArchive = pf::KeyedUnarchiver::unarchiveObject<BenchProject>(archive());
     auto fromJson = pf::JsonModelAdapter::modelFromJson<BenchProject>(*pf::Json::parse(jsonText()));
     if (!fromArchive || !fromJson || !(*fromArchive)->isEqual(*project()) || !(*fromJson)->isEqual(*project())) {
         std::fprintf(stderr, "the archive or the JSON does not read back to the same project\n");
-        return 1;
+        return false;
     }
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.times;
+    return true;
+}
+
+void reportPlatformArchive(benchsupport::RatioReporter& r) {
+    auto& t = r.times;
     auto ratio = [&](const char* what, const char* of) {
         if (t.count(what) && t.count(of) && t[of] > 0)
-            std::printf("%-10s %9.1f us = %5.2f x %-10s (%.1f us)\n", what, t[what], t[what] / t[of], of, t[of]);
+            r.line("%-10s %9.1f us = %5.2f x %-10s (%.1f us)\n", what, t[what], t[what] / t[of], of, t[of]);
     };
-    std::printf("\n1,000 models, archive beside JSON text of the same models:\n");
+    r.heading("\n1,000 models, archive beside JSON text of the same models:\n");
     ratio("Archive", "JsonWrite");
     ratio("Unarchive", "JsonRead");
-    std::printf("%-10s %9zu bytes = %5.2f x JSON (%zu bytes)\n", "Size", archive().size(),
-                static_cast<double>(archive().size()) / static_cast<double>(jsonText().size()), jsonText().size());
-    benchmark::Shutdown();
-    return 0;
+    if (t.count("Archive"))
+        r.line("%-10s %9zu bytes = %5.2f x JSON (%zu bytes)\n", "Size", archive().size(),
+               static_cast<double>(archive().size()) / static_cast<double>(jsonText().size()), jsonText().size());
 }
+
+const bool platformArchiveHooks = benchsupport::addFileHooks({
+    .check = checkPlatformArchive,
+    .report = reportPlatformArchive,
+});
+
+}  // namespace bench_platform_archive
+}  // namespace

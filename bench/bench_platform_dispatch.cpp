@@ -12,6 +12,7 @@
 #include "platform/foundation/ThreadPool.h"
 
 namespace {
+namespace bench_platform_dispatch {
 
 constexpr int Blocks = 1000;
 
@@ -105,6 +106,5 @@ void BM_StripsOnConcurrentQueue(benchmark::State& state) {
 }
 BENCHMARK(BM_StripsOnConcurrentQueue)->UseRealTime();
 
+}  // namespace bench_platform_dispatch
 }  // namespace
-
-BENCHMARK_MAIN();

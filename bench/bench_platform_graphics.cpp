@@ -13,6 +13,7 @@
 #include "platform/graphics/TextLayout.h"
 
 namespace {
+namespace bench_platform_graphics {
 
 constexpr int kSide = 1024;
 
@@ -130,6 +131,5 @@ void BM_TextLayoutWrapped(benchmark::State& state) {
 }
 BENCHMARK(BM_TextLayoutWrapped);
 
+}  // namespace bench_platform_graphics
 }  // namespace
-
-BENCHMARK_MAIN();

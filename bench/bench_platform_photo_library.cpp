@@ -17,6 +17,7 @@
 #include "platform/photos/PhotoLibraryWriter.h"
 
 namespace {
+namespace bench_platform_photo_library {
 
 namespace fs = std::filesystem;
 
@@ -193,26 +194,30 @@ void BM_Open10000_WithIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_Open10000_WithIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.times;
+void reportPlatformPhotoLibrary(benchsupport::RatioReporter& r) {
+    auto& t = r.times;
     auto ratio = [&](const std::string& what, const std::string& of) {
         if (t.count(what) && t.count(of) && t[of] > 0)
-            std::printf("%-36s %10.3f = %7.3f x %s (%.3f)\n", what.c_str(), t[what], t[what] / t[of], of.c_str(),
-                        t[of]);
+            r.line("%-36s %10.3f = %7.3f x %s (%.3f)\n", what.c_str(), t[what], t[what] / t[of], of.c_str(),
+                   t[of]);
     };
-    std::printf("\nRatios to the reference of the same run (times in each benchmark's unit):\n");
+    r.heading("\nRatios to the reference of the same run (times in each benchmark's unit):\n");
     ratio("BM_Request200_ImageManager", "BM_Request200_OpenCVDecodeResize");
     ratio("BM_Request200_Opportunistic", "BM_Request200_OpenCVDecodeResize");
     ratio("BM_Fetch10000_ImagesOnly", "BM_Fetch10000_CopyPointers");
     ratio("BM_Fetch10000_All", "BM_Fetch10000_CopyPointers");
     ratio("BM_Change10000_Details", "BM_Change10000_FullReload");
+}
+
+void finishPlatformPhotoLibrary() {
     std::error_code ec;
     fs::remove_all(benchRoot(), ec);
-    benchmark::Shutdown();
-    return 0;
 }
+
+const bool platformPhotoLibraryHooks = benchsupport::addFileHooks({
+    .report = reportPlatformPhotoLibrary,
+    .finish = finishPlatformPhotoLibrary,
+});
+
+}  // namespace bench_platform_photo_library
+}  // namespace

@@ -19,6 +19,7 @@
 #include "platform/foundation/PropertyListValidator.h"
 
 namespace {
+namespace bench_platform_plist_json {
 
 // A feature model of the size the application reads at launch: a few hundred items.
 pf::Value sampleModel() {
@@ -156,20 +157,18 @@ BENCHMARK(JsonParseManyKeys)->Unit(benchmark::kMillisecond);
 BENCHMARK(DictionaryRemoveAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(HashMapEraseAll)->Unit(benchmark::kMillisecond);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.times;
+void reportPlatformPlistJson(benchsupport::RatioReporter& r) {
+    auto& t = r.times;
     auto ratio = [&](const char* what, const char* of) {
         if (t.count(what) && t.count(of) && t[of] > 0)
-            std::printf("%-20s %10.3f ms = %7.2f x %-18s (%.3f ms)\n", what, t[what], t[what] / t[of], of, t[of]);
+            r.line("%-20s %10.3f ms = %7.2f x %-18s (%.3f ms)\n", what, t[what], t[what] / t[of], of, t[of]);
     };
-    std::printf("\n40,000 keys written beside the same text parsed; 20,000 removals beside a hash map's:\n");
+    r.heading("\n40,000 keys written beside the same text parsed; 20,000 removals beside a hash map's:\n");
     ratio("JsonWriteManyKeys", "JsonParseManyKeys");
     ratio("DictionaryRemoveAll", "HashMapEraseAll");
-    benchmark::Shutdown();
-    return 0;
 }
+
+const bool platformPlistJsonHooks = benchsupport::addFileHooks({.report = reportPlatformPlistJson});
+
+}  // namespace bench_platform_plist_json
+}  // namespace

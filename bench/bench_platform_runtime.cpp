@@ -12,6 +12,7 @@
 #include "bench/RatioReporter.h"
 
 namespace {
+namespace bench_platform_runtime {
 
 class BenchProcessor : public pf::Object {
     PF_CLASS(BenchProcessor, pf::Object)
@@ -111,23 +112,21 @@ BENCHMARK(ObservedDirectSet);
 BENCHMARK(ObservedSetByName);
 BENCHMARK(DirectSetOtherKeyObserved);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.times;
+void reportPlatformRuntime(benchsupport::RatioReporter& r) {
+    auto& t = r.times;
     auto ratio = [&](const char* what, const char* of) {
         if (t.count(what) && t.count(of) && t[of] > 0)
-            std::printf("%-26s %8.2f ns = %6.1f x %-10s (%.2f ns)\n", what, t[what], t[what] / t[of], of, t[of]);
+            r.line("%-26s %8.2f ns = %6.1f x %-10s (%.2f ns)\n", what, t[what], t[what] / t[of], of, t[of]);
     };
-    std::printf("\nRatios to the direct call of the same accessor:\n");
+    r.heading("\nRatios to the direct call of the same accessor:\n");
     ratio("GetByName", "DirectGet");
     ratio("SetByName", "DirectSet");
     ratio("ObservedDirectSet", "DirectSet");
     ratio("ObservedSetByName", "DirectSet");
     ratio("DirectSetOtherKeyObserved", "DirectSet");
-    benchmark::Shutdown();
-    return 0;
 }
+
+const bool platformRuntimeHooks = benchsupport::addFileHooks({.report = reportPlatformRuntime});
+
+}  // namespace bench_platform_runtime
+}  // namespace

@@ -11,6 +11,7 @@
 #include "bench/ProcessorBenchSupport.h"
 
 namespace {
+namespace bench_processors_adjust {
 
 using namespace procbench;
 
@@ -119,6 +120,5 @@ void BM_AdjustSliderDragOf1080pBesideCopyPass(benchmark::State& state) {
 }
 BENCHMARK(BM_AdjustSliderDragOf1080pBesideCopyPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+}  // namespace bench_processors_adjust
 }  // namespace
-
-BENCHMARK_MAIN();

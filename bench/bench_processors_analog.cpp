@@ -11,6 +11,7 @@
 #include "bench/ProcessorBenchSupport.h"
 
 namespace {
+namespace bench_processors_analog {
 
 using namespace procbench;
 
@@ -145,6 +146,5 @@ void BM_AnalogFilmVisibleRectWhileDraggingBesideCopyPass(benchmark::State& state
 }
 BENCHMARK(BM_AnalogFilmVisibleRectWhileDraggingBesideCopyPass)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+}  // namespace bench_processors_analog
 }  // namespace
-
-BENCHMARK_MAIN();

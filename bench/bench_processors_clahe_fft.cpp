@@ -27,6 +27,7 @@
 #include "bench/RatioReporter.h"
 
 namespace {
+namespace bench_processors_clahe_fft {
 
 constexpr int kWidth = 4000, kHeight = 3000, kSide = 4096;
 
@@ -149,23 +150,21 @@ void BM_ReferenceOpenCVDFTConvolutionWithKernelTransformedOnce(benchmark::State&
 }
 BENCHMARK(BM_ReferenceOpenCVDFTConvolutionWithKernelTransformedOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.timesByRun;
+void reportProcessorsClaheFft(benchsupport::RatioReporter& r) {
+    auto& t = r.timesByRun;
     auto ratio = [&](const std::string& what, const std::string& of) {
         if (t.count(what) && t.count(of) && t[of] > 0)
-            std::printf("%-48s %9.3f ms = %6.2f x %s (%.3f ms)\n", what.c_str(), t[what], t[what] / t[of], of.c_str(),
-                        t[of]);
+            r.line("%-48s %9.3f ms = %6.2f x %s (%.3f ms)\n", what.c_str(), t[what], t[what] / t[of], of.c_str(),
+                   t[of]);
     };
-    std::printf("\nRatios to OpenCV doing the same job in the same run:\n");
+    r.heading("\nRatios to OpenCV doing the same job in the same run:\n");
     ratio("BM_CLAHE/real_time", "BM_ReferenceOpenCVLuminanceAndCLAHE/real_time");
     ratio("BM_FFTConvolution/real_time", "BM_ReferenceOpenCVDFTConvolution/real_time");
     ratio("BM_FFTConvolutionWithKernelTransformedOnce/real_time",
           "BM_ReferenceOpenCVDFTConvolutionWithKernelTransformedOnce/real_time");
-    benchmark::Shutdown();
-    return 0;
 }
+
+const bool processorsClaheFftHooks = benchsupport::addFileHooks({.report = reportProcessorsClaheFft});
+
+}  // namespace bench_processors_clahe_fft
+}  // namespace

@@ -17,6 +17,7 @@
 #include "bench/ProcessorBenchSupport.h"
 
 namespace {
+namespace bench_processors_clarity_vignette {
 
 using namespace procbench;
 
@@ -199,6 +200,5 @@ void BM_VignettingVisibleRectBesideCopyPass(benchmark::State& state) {
 }
 BENCHMARK(BM_VignettingVisibleRectBesideCopyPass)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+}  // namespace bench_processors_clarity_vignette
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -12,6 +12,7 @@
 #include "bench/ProcessorBenchSupport.h"
 
 namespace {
+namespace bench_processors_film {
 
 using namespace procbench;
 
@@ -95,6 +96,5 @@ void BM_BWProcessorSliderDragBesideCopyPass(benchmark::State& state) {
 }
 BENCHMARK(BM_BWProcessorSliderDragBesideCopyPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+}  // namespace bench_processors_film
 }  // namespace
-
-BENCHMARK_MAIN();

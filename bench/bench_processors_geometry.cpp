@@ -20,6 +20,7 @@
 #include "bench/RatioReporter.h"
 
 namespace {
+namespace bench_processors_geometry {
 
 using namespace procbench;
 
@@ -181,24 +182,22 @@ void BM_ReferenceCopyOfThePhoto(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceCopyOfThePhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.timesByRun;
+void reportProcessorsGeometry(benchsupport::RatioReporter& r) {
+    auto& t = r.timesByRun;
     auto ratio = [&](const std::string& what, const std::string& of) {
         if (t.count(what) && t.count(of) && t[of] > 0)
-            std::printf("%-52s %9.3f ms = %7.2f x %s (%.3f ms)\n", what.c_str(), t[what], t[what] / t[of], of.c_str(),
-                        t[of]);
+            r.line("%-52s %9.3f ms = %7.2f x %s (%.3f ms)\n", what.c_str(), t[what], t[what] / t[of], of.c_str(),
+                   t[of]);
     };
-    std::printf("\nRatios to a reference doing the same job in the same run:\n");
+    r.heading("\nRatios to a reference doing the same job in the same run:\n");
     ratio("BM_Perspective/real_time", "BM_ReferenceOpenCVWarpPerspective/real_time");
     ratio("BM_SeamlessPatch/working:64/real_time", "BM_ReferenceOpenCVSeamlessClone/real_time");
     ratio("BM_SeamlessPatch/working:256/real_time", "BM_ReferenceOpenCVSeamlessClone/real_time");
     ratio("BM_RecomposeTenPercentOfTheWidth/real_time", "BM_ReferenceCopyOfThePhoto/real_time");
     ratio("BM_RecomposeLineOrdersForANewMask/real_time", "BM_ReferenceCopyOfThePhoto/real_time");
-    benchmark::Shutdown();
-    return 0;
 }
+
+const bool processorsGeometryHooks = benchsupport::addFileHooks({.report = reportProcessorsGeometry});
+
+}  // namespace bench_processors_geometry
+}  // namespace

@@ -13,6 +13,7 @@
 #endif
 
 namespace {
+namespace bench_processors_oil_painting {
 
 using namespace procbench;
 
@@ -67,6 +68,5 @@ void BM_OilPainting12MPBesideOpenCV(benchmark::State& state) {
 }
 BENCHMARK(BM_OilPainting12MPBesideOpenCV)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
+}  // namespace bench_processors_oil_painting
 }  // namespace
-
-BENCHMARK_MAIN();

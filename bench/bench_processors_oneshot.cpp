@@ -3,6 +3,7 @@
 #include "bench/ProcessorBenchSupport.h"
 
 namespace {
+namespace bench_processors_oneshot {
 
 using namespace procbench;
 
@@ -23,6 +24,5 @@ void BM_PassthroughProcessorBesideMatCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_PassthroughProcessorBesideMatCopy)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+}  // namespace bench_processors_oneshot
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -11,6 +11,7 @@
 #include "bench/ProcessorBenchSupport.h"
 
 namespace {
+namespace bench_processors_patch {
 
 using namespace procbench;
 
@@ -75,6 +76,5 @@ BENCHMARK(BM_CircularPatchBesideRectCopyOfThePatch)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
+}  // namespace bench_processors_patch
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 #include "bench/ProcessorBenchSupport.h"
 
 namespace {
+namespace bench_processors_pyramids {
 
 using namespace procbench;
 
@@ -88,6 +89,5 @@ void BM_SmoothPyramidBesideBlurAndResize(benchmark::State& state) {
 }
 BENCHMARK(BM_SmoothPyramidBesideBlurAndResize)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+}  // namespace bench_processors_pyramids
 }  // namespace
-
-BENCHMARK_MAIN();

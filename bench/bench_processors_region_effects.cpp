@@ -22,6 +22,7 @@
 #include "bench/ProcessorBenchSupport.h"
 
 namespace {
+namespace bench_processors_region_effects {
 
 using namespace procbench;
 
@@ -190,6 +191,5 @@ MV_BENCH_EFFECT(BWTonality, tonality)
 MV_BENCH_EFFECT(SelectiveAdjust, selective)
 MV_BENCH_EFFECT(ProceduralFrame, frame)
 
+}  // namespace bench_processors_region_effects
 }  // namespace
-
-BENCHMARK_MAIN();

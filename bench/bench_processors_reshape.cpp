@@ -12,6 +12,7 @@
 #include "bench/ProcessorBenchSupport.h"
 
 namespace {
+namespace bench_processors_reshape {
 
 using namespace procbench;
 
@@ -101,6 +102,5 @@ void BM_ReshapeBrushPushBesideFieldUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_ReshapeBrushPushBesideFieldUpdate)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+}  // namespace bench_processors_reshape
 }  // namespace
-
-BENCHMARK_MAIN();

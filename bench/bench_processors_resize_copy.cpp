@@ -18,6 +18,7 @@
 #include "bench/ProcessorBenchSupport.h"
 
 namespace {
+namespace bench_processors_resize_copy {
 
 using namespace procbench;
 
@@ -153,6 +154,5 @@ void BM_ColorConversionLuminanceBesideCopyPass(benchmark::State& state) {
 }
 BENCHMARK(BM_ColorConversionLuminanceBesideCopyPass)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+}  // namespace bench_processors_resize_copy
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include "bench/ProcessorBenchSupport.h"
 
 namespace {
+namespace bench_processors_smoothing {
 
 using namespace procbench;
 
@@ -49,6 +50,5 @@ void BM_BilateralFilterBesideBilateralFilter(benchmark::State& state) {
 }
 BENCHMARK(BM_BilateralFilterBesideBilateralFilter)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+}  // namespace bench_processors_smoothing
 }  // namespace
-
-BENCHMARK_MAIN();

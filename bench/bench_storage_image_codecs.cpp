@@ -19,6 +19,7 @@
 #include "bench/RatioReporter.h"
 
 namespace {
+namespace bench_storage_image_codecs {
 
 // A camera-sized picture with photo-like content: smooth fields, edges and sensor noise.
 struct Photo {
@@ -127,23 +128,21 @@ void BM_SaveTextureAsJPEG95(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveTextureAsJPEG95)->Unit(benchmark::kMillisecond);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.timesByRun;
+void reportStorageImageCodecs(benchsupport::RatioReporter& r) {
+    auto& t = r.timesByRun;
     auto ratio = [&](const std::string& what, const std::string& of) {
         if (t.count(what) && t.count(of) && t[of] > 0)
-            std::printf("%-48s %9.3f ms = %6.2f x %s (%.3f ms)\n", what.c_str(), t[what], t[what] / t[of], of.c_str(),
-                        t[of]);
+            r.line("%-48s %9.3f ms = %6.2f x %s (%.3f ms)\n", what.c_str(), t[what], t[what] / t[of], of.c_str(),
+                   t[of]);
     };
-    std::printf("\nRatios to OpenCV coding the same photo in the same run:\n");
+    r.heading("\nRatios to OpenCV coding the same photo in the same run:\n");
     ratio("BM_LoadJPEG_Loader", "BM_LoadJPEG_OpenCV");
     ratio("BM_LoadJPEGIntoTexture", "BM_LoadJPEG_OpenCV");
     ratio("BM_SaveJPEG95_Compressor", "BM_SaveJPEG95_OpenCV");
     ratio("BM_SaveTextureAsJPEG95", "BM_SaveJPEG95_OpenCV");
-    benchmark::Shutdown();
-    return 0;
 }
+
+const bool storageImageCodecsHooks = benchsupport::addFileHooks({.report = reportStorageImageCodecs});
+
+}  // namespace bench_storage_image_codecs
+}  // namespace

@@ -16,6 +16,7 @@
 #include "bench/RatioReporter.h"
 
 namespace {
+namespace bench_storage_iz {
 
 const cv::Mat& photo() {
     static const cv::Mat rgba = [] {
@@ -89,24 +90,22 @@ void BM_PNGDecode_OpenCV(benchmark::State& state) {
 }
 BENCHMARK(BM_PNGDecode_OpenCV)->Unit(benchmark::kMillisecond);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.timesByRun;
+void reportStorageIz(benchsupport::RatioReporter& r) {
+    auto& t = r.timesByRun;
     auto ratio = [&](const std::string& what, const std::string& of) {
         if (t.count(what) && t.count(of) && t[of] > 0)
-            std::printf("%-48s %9.3f ms = %6.2f x %s (%.3f ms)\n", what.c_str(), t[what], t[what] / t[of], of.c_str(),
-                        t[of]);
+            r.line("%-48s %9.3f ms = %6.2f x %s (%.3f ms)\n", what.c_str(), t[what], t[what] / t[of], of.c_str(),
+                   t[of]);
     };
-    std::printf("\nRatios to OpenCV's PNG coding of the same photo in the same run:\n");
+    r.heading("\nRatios to OpenCV's PNG coding of the same photo in the same run:\n");
     ratio("BM_IZEncode/0/real_time", "BM_PNGEncode_OpenCV");
     ratio("BM_IZEncode/1/real_time", "BM_PNGEncode_OpenCV");
     ratio("BM_PNGEncode_Compressor", "BM_PNGEncode_OpenCV");
     ratio("BM_IZDecode/0/real_time", "BM_PNGDecode_OpenCV");
     ratio("BM_IZDecode/1/real_time", "BM_PNGDecode_OpenCV");
-    benchmark::Shutdown();
-    return 0;
 }
+
+const bool storageIzHooks = benchsupport::addFileHooks({.report = reportStorageIz});
+
+}  // namespace bench_storage_iz
+}  // namespace

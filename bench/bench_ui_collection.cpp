@@ -26,6 +26,7 @@
 #include "tests/platform/ui/containers/StickyHeaderLayout.h"
 
 namespace {
+namespace bench_ui_collection {
 
 using uibench::kHeight;
 using uibench::kScale;
@@ -185,17 +186,15 @@ void BM_StickyHeader10000RowsPreparedEachFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StickyHeader10000RowsPreparedEachFrame)->Unit(benchmark::kMillisecond);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.times;
+void reportUiCollection(benchsupport::RatioReporter& r) {
+    auto& t = r.times;
     const char* what = "BM_StickyHeader10000Rows";
     const char* of = "BM_StickyHeader10000RowsPreparedEachFrame";
     if (t.count(what) && t.count(of) && t[of] > 0)
-        std::printf("\n%s %.3f ms = %.3f x %s (%.3f ms)\n", what, t[what], t[what] / t[of], of, t[of]);
-    benchmark::Shutdown();
-    return 0;
+        r.line("\n%s %.3f ms = %.3f x %s (%.3f ms)\n", what, t[what], t[what] / t[of], of, t[of]);
 }
+
+const bool uiCollectionHooks = benchsupport::addFileHooks({.report = reportUiCollection});
+
+}  // namespace bench_ui_collection
+}  // namespace

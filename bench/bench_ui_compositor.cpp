@@ -18,6 +18,7 @@
 #include "bench/UIBenchSupport.h"
 
 namespace {
+namespace bench_ui_compositor {
 
 using uibench::kHeight;
 using uibench::kScale;
@@ -140,6 +141,5 @@ void BM_Compositor200ViewsFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_Compositor200ViewsFirstFrame)->Unit(benchmark::kMillisecond);
 
+}  // namespace bench_ui_compositor
 }  // namespace
-
-BENCHMARK_MAIN();

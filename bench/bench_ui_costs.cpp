@@ -24,6 +24,7 @@
 #include "platform/ui/widgets/Label.h"
 
 namespace {
+namespace bench_ui_costs {
 
 using uibench::kHeight;
 using uibench::kWidth;
@@ -139,21 +140,19 @@ void BM_Wrap16000Words(benchmark::State& state) {
 }
 BENCHMARK(BM_Wrap16000Words)->Unit(benchmark::kMillisecond);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.times;
+void reportUiCosts(benchsupport::RatioReporter& r) {
+    auto& t = r.times;
     auto ratio = [&](const char* what, const char* of) {
         if (t.count(what) && t.count(of) && t[of] > 0)
-            std::printf("%-24s %9.2f ms = %7.2f x %-20s (%.2f ms)\n", what, t[what], t[what] / t[of], of, t[of]);
+            r.line("%-24s %9.2f ms = %7.2f x %-20s (%.2f ms)\n", what, t[what], t[what] / t[of], of, t[of]);
     };
-    std::printf("\n");
+    r.heading("\n");
     ratio("BM_TranslucentCards", "BM_OpaqueCards");
     ratio("BM_PhotoBoundsAnimation", "BM_PhotoAtRest");
     ratio("BM_Wrap16000Words", "BM_Wrap16x1000Words");
-    benchmark::Shutdown();
-    return 0;
 }
+
+const bool uiCostsHooks = benchsupport::addFileHooks({.report = reportUiCosts});
+
+}  // namespace bench_ui_costs
+}  // namespace

@@ -11,6 +11,7 @@
 #include "tests/platform/ui/layout/TestLayoutItem.h"
 
 namespace {
+namespace bench_ui_layout {
 
 using pf::LayoutConstraint;
 using qvtest::TestLayoutItem;
@@ -120,6 +121,5 @@ void BM_LayoutResolveOnlyAfterConstantChange(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutResolveOnlyAfterConstantChange)->Unit(benchmark::kMicrosecond);
 
+}  // namespace bench_ui_layout
 }  // namespace
-
-BENCHMARK_MAIN();

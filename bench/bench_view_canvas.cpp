@@ -21,6 +21,7 @@
 #include "bench/CanvasBenchSupport.h"
 
 namespace {
+namespace bench_view_canvas {
 
 constexpr int kPhotoWidth = 4000, kPhotoHeight = 3000;
 
@@ -178,6 +179,5 @@ void BM_CanvasPaintRectAtFit(benchmark::State& state) {
 }
 BENCHMARK(BM_CanvasPaintRectAtFit)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+}  // namespace bench_view_canvas
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -7,19 +7,19 @@ namespace pf {
 
 namespace {
 
-bool allOf(std::string_view s, bool (*test)(char)) {
+bool localeAllOf(std::string_view s, bool (*test)(char)) {
     return !s.empty() && std::all_of(s.begin(), s.end(), test);
 }
-bool isAlpha(char c) {
+bool localeIsAlpha(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-bool isDigit(char c) {
+bool localeIsDigit(char c) {
     return c >= '0' && c <= '9';
 }
-char lower(char c) {
+char localeLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
-char upper(char c) {
+char localeUpper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
 
@@ -35,16 +35,17 @@ std::optional<std::string> Locale::languageCode(std::string_view name) {
         std::string_view part = name.substr(0, end);
         name = end == std::string_view::npos ? std::string_view() : name.substr(end + 1);
         if (first) {
-            if (!allOf(part, isAlpha) || part.size() < 2 || part.size() > 3) return std::nullopt;
-            for (char c : part) code += lower(c);
+            if (!localeAllOf(part, localeIsAlpha) || part.size() < 2 || part.size() > 3) return std::nullopt;
+            for (char c : part) code += localeLower(c);
             first = false;
-        } else if (part.size() == 4 && allOf(part, isAlpha)) {  // script
+        } else if (part.size() == 4 && localeAllOf(part, localeIsAlpha)) {  // script
             code += '-';
-            code += upper(part[0]);
-            for (char c : part.substr(1)) code += lower(c);
-        } else if ((part.size() == 2 && allOf(part, isAlpha)) || (part.size() == 3 && allOf(part, isDigit))) {
+            code += localeUpper(part[0]);
+            for (char c : part.substr(1)) code += localeLower(c);
+        } else if ((part.size() == 2 && localeAllOf(part, localeIsAlpha)) ||
+                   (part.size() == 3 && localeAllOf(part, localeIsDigit))) {
             code += '-';
-            for (char c : part) code += upper(c);
+            for (char c : part) code += localeUpper(c);
         } else {
             return std::nullopt;
         }

@@ -319,32 +319,13 @@ Dictionary::Dictionary(std::initializer_list<Entry> entries) {
     for (const auto& [k, v] : entries) set(k, v);
 }
 
-namespace {
-// Where the entry inserted as number `n` is now, among `inserted` (increasing, with `removed`
-// numbers missing): at most `removed` places before n.
-std::size_t positionOf(const std::vector<std::uint64_t>& inserted, std::uint64_t n, std::uint64_t removed) {
-    if (removed == 0) return static_cast<std::size_t>(n);
-    const auto last = std::min<std::uint64_t>(n, inserted.size() - 1);
-    const auto first = n > removed ? n - removed : 0;
-    auto it = std::lower_bound(inserted.begin() + static_cast<std::ptrdiff_t>(first),
-                               inserted.begin() + static_cast<std::ptrdiff_t>(last) + 1, n);
-    return static_cast<std::size_t>(it - inserted.begin());
-}
-} // namespace
-
-std::ptrdiff_t Dictionary::indexOf(const Value& key) const {
-    auto it = index_.find(key);
-    if (it == index_.end()) return -1;
-    return static_cast<std::ptrdiff_t>(positionOf(inserted_, it->second, nextInsertion_ - entries_.size()));
-}
-
 const Value* Dictionary::find(const Value& key) const {
-    auto i = indexOf(key);
-    return i < 0 ? nullptr : &entries_[static_cast<std::size_t>(i)].second;
+    auto entry = entries_.find(key);
+    return entry ? &entry->second : nullptr;
 }
 Value* Dictionary::find(const Value& key) {
-    auto i = indexOf(key);
-    return i < 0 ? nullptr : &entries_[static_cast<std::size_t>(i)].second;
+    auto entry = entries_.find(key);
+    return entry ? &entry->second : nullptr;
 }
 
 const Value& Dictionary::get(const Value& key) const {
@@ -357,27 +338,12 @@ void Dictionary::set(const Value& key, Value value) {
         *existing = std::move(value);
         return;
     }
-    index_.emplace(key, nextInsertion_);
-    inserted_.push_back(nextInsertion_++);
-    entries_.emplace_back(key, std::move(value));
+    entries_.append(Entry(key, std::move(value)));
 }
 
-bool Dictionary::remove(const Value& key) {
-    auto it = index_.find(key);
-    if (it == index_.end()) return false;
-    const auto i = static_cast<std::ptrdiff_t>(positionOf(inserted_, it->second, nextInsertion_ - entries_.size()));
-    index_.erase(it);
-    entries_.erase(entries_.begin() + i);
-    inserted_.erase(inserted_.begin() + i);
-    return true;
-}
+bool Dictionary::remove(const Value& key) { return entries_.remove(key); }
 
-void Dictionary::clear() {
-    entries_.clear();
-    inserted_.clear();
-    index_.clear();
-    nextInsertion_ = 0;
-}
+void Dictionary::clear() { entries_.clear(); }
 
 std::vector<Value> Dictionary::keys() const {
     std::vector<Value> out;
@@ -403,21 +369,11 @@ Set::Set(std::initializer_list<Value> members) {
 
 bool Set::insert(Value member) {
     if (contains(member)) return false;
-    index_.emplace(member, nextInsertion_);
-    inserted_.push_back(nextInsertion_++);
-    members_.push_back(std::move(member));
+    members_.append(std::move(member));
     return true;
 }
 
-bool Set::remove(const Value& member) {
-    auto it = index_.find(member);
-    if (it == index_.end()) return false;
-    const auto i = static_cast<std::ptrdiff_t>(positionOf(inserted_, it->second, nextInsertion_ - members_.size()));
-    index_.erase(it);
-    members_.erase(members_.begin() + i);
-    inserted_.erase(inserted_.begin() + i);
-    return true;
-}
+bool Set::remove(const Value& member) { return members_.remove(member); }
 
 bool Set::operator==(const Set& other) const {
     if (size() != other.size()) return false;

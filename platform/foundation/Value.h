@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/foundation/OrderedSlots.h"
+
 namespace pf {
 
 class Object;
@@ -184,6 +186,11 @@ struct ValueHash {
 // A dictionary that keeps its keys in insertion order. Keys are usually strings but may be any
 // value (archives carry dictionaries with object keys).
 class Dictionary {
+    struct KeyOfEntry {
+        const Value& operator()(const std::pair<Value, Value>& e) const { return e.first; }
+    };
+    using Slots = OrderedSlots<std::pair<Value, Value>, Value, KeyOfEntry, ValueHash>;
+
 public:
     using Entry = std::pair<Value, Value>;
 
@@ -200,10 +207,12 @@ public:
     const Value& get(const Value& key) const;
     // Replaces an existing key's value in place (keeping its position) or appends.
     void set(const Value& key, Value value);
+    // Constant time on average; the others keep their order.
     bool remove(const Value& key);
     void clear();
 
-    const std::vector<Entry>& entries() const { return entries_; }
+    // The entries in insertion order.
+    Slots::Range entries() const { return Slots::Range(entries_); }
     std::vector<Value> keys() const;
     auto begin() const { return entries_.begin(); }
     auto end() const { return entries_.end(); }
@@ -212,30 +221,31 @@ public:
     bool operator==(const Dictionary& other) const;
 
 private:
-    std::ptrdiff_t indexOf(const Value& key) const;
-    // Each entry keeps the number it was inserted with; the index maps keys to those numbers, so
-    // a removal erases one entry and leaves the index of every other key as it is.
-    std::vector<Entry> entries_;
-    std::vector<std::uint64_t> inserted_;  // insertion number of each entry, increasing
-    std::unordered_map<Value, std::uint64_t, ValueHash> index_;  // key -> insertion number
-    std::uint64_t nextInsertion_ = 0;
+    Slots entries_;
 };
 
 // Distinct values without an order of their own, as archives and stored values carry them. The
 // members keep the order they were inserted in, so that descriptions and archives are stable.
 class Set {
+    struct KeyOfMember {
+        const Value& operator()(const Value& v) const { return v; }
+    };
+    using Slots = OrderedSlots<Value, Value, KeyOfMember, ValueHash>;
+
 public:
     Set() = default;
     Set(std::initializer_list<Value> members);
 
     std::size_t size() const { return members_.size(); }
     bool empty() const { return members_.empty(); }
-    bool contains(const Value& member) const { return index_.count(member) != 0; }
+    bool contains(const Value& member) const { return members_.find(member) != nullptr; }
     // False (and no change) when an equal member is already there.
     bool insert(Value member);
+    // Constant time on average; the others keep their order.
     bool remove(const Value& member);
 
-    const std::vector<Value>& members() const { return members_; }
+    // The members in insertion order.
+    Slots::Range members() const { return Slots::Range(members_); }
     auto begin() const { return members_.begin(); }
     auto end() const { return members_.end(); }
 
@@ -243,11 +253,7 @@ public:
     bool operator==(const Set& other) const;
 
 private:
-    // As in Dictionary: members are found through their insertion numbers.
-    std::vector<Value> members_;
-    std::vector<std::uint64_t> inserted_;
-    std::unordered_map<Value, std::uint64_t, ValueHash> index_;  // member -> insertion number
-    std::uint64_t nextInsertion_ = 0;
+    Slots members_;
 };
 
 } // namespace pf

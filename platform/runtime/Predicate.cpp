@@ -69,8 +69,12 @@ private:
         const bool any = n.modifier == PredicateNode::Modifier::Any;
         if (l.isNil()) return !any;
         const std::vector<Value>* elements = nullptr;
+        std::vector<Value> setMembers;
         if (auto a = l.asArray()) elements = a;
-        if (auto s = l.asSet()) elements = &s->members();
+        if (auto s = l.asSet()) {
+            setMembers.assign(s->begin(), s->end());
+            elements = &setMembers;
+        }
         if (!elements)
             return typeError(std::string(any ? "ANY" : "ALL") + " needs an array or a set, not a " +
                              Value::typeName(l.type()));
@@ -236,8 +240,12 @@ private:
         if (auto object = b.asObject()) return object->valueForKey(name);
         if (auto d = b.asDictionary()) return d->get(Value(name));
         const std::vector<Value>* elements = nullptr;
+        std::vector<Value> setMembers;
         if (auto a = b.asArray()) elements = a;
-        if (auto s = b.asSet()) elements = &s->members();
+        if (auto s = b.asSet()) {
+            setMembers.assign(s->begin(), s->end());
+            elements = &setMembers;
+        }
         if (elements) {
             Array out;
             out.reserve(elements->size());

@@ -28,11 +28,11 @@ bool same(const pf::Value& a, const pf::Value& b, double dateTolerance) {
                 if (!same(a[i], b[i], dateTolerance)) return false;
             return true;
         case T::Dictionary: {
-            const auto& x = a.dictionary().entries();
-            const auto& y = b.dictionary().entries();
+            const auto& x = a.dictionary();
+            const auto& y = b.dictionary();
             if (x.size() != y.size()) return false;
-            for (std::size_t i = 0; i < x.size(); ++i)
-                if (!(x[i].first == y[i].first) || !same(x[i].second, y[i].second, dateTolerance)) return false;
+            for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j)
+                if (!(i->first == j->first) || !same(i->second, j->second, dateTolerance)) return false;
             return true;
         }
         default:

@@ -2,9 +2,12 @@
 
 #include <array>
 
+#include "MVKit/MVAssert.h"
 #include "MVKit/MVTransformers.h"
 #include "app/foundation/appearance/QVColorUtilities.h"
 #include "app/foundation/localization/QVError.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/TimeZone.h"
 #include "platform/graphics/Color.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/runtime/Predicate.h"
@@ -81,6 +84,36 @@ QVValueTransformers::Transformer QVValueTransformers::qv_transformerForNSUUID() 
         [](const pf::Value& value) -> pf::Result<pf::Value> {
             const auto uuid = value.structValue<pf::Uuid>();
             return uuid ? pf::Value(uuid->string()) : pf::Value();
+        });
+}
+
+QVValueTransformers::Transformer QVValueTransformers::qv_transformerForNSDateWithFormatter(
+    std::shared_ptr<const pf::DateFormatter> formatter) {
+    MVParameterAssert(formatter);
+    return pf::ValueTransformer::make(
+        [formatter](const pf::Value& value) -> pf::Result<pf::Value> {
+            const std::string* text = value.asString();
+            if (!text) return pf::Value();
+            const auto date = formatter->dateFromString(*text);
+            return date ? pf::Value(*date) : pf::Value();
+        },
+        [formatter](const pf::Value& value) -> pf::Result<pf::Value> {
+            const pf::Date* date = value.asDate();
+            return date ? pf::Value(formatter->stringFromDate(*date)) : pf::Value();
+        });
+}
+
+QVValueTransformers::Transformer QVValueTransformers::qv_transformerForNSTimeZone() {
+    return pf::ValueTransformer::make(
+        [](const pf::Value& value) -> pf::Result<pf::Value> {
+            const std::string* text = value.asString();
+            if (!text) return pf::Value();
+            auto zone = pf::TimeZone::timeZoneWithName(*text);
+            return zone ? pf::Value(std::move(zone)) : pf::Value();
+        },
+        [](const pf::Value& value) -> pf::Result<pf::Value> {
+            auto zone = value.objectAs<pf::TimeZone>();
+            return zone ? pf::Value(zone->name()) : pf::Value();
         });
 }
 

@@ -9,7 +9,8 @@
 
 namespace pf {
 class Class;
-}
+class DateFormatter;
+}  // namespace pf
 
 // A class as a value of a list (the class-list transformer's elements).
 struct QVClassReference {
@@ -36,9 +37,15 @@ public:
     // Canonical UUID text to a boxed pf::Uuid (text that is no UUID gives nil); back to the
     // upper-case text.
     static Transformer qv_transformerForNSUUID();
+    // Text to a date by `formatter` (text it does not read gives nil); a date back to text by the
+    // same formatter, which the transformer keeps for its whole life.
+    static Transformer qv_transformerForNSDateWithFormatter(std::shared_ptr<const pf::DateFormatter> formatter);
     // Standard Base64 text to data; null gives null, and any character outside the alphabet
     // (spaces and line breaks included) gives nil. Back to one line of Base64 without breaks.
     static Transformer qv_transformerForNSDataAsBase64();
+    // A tz database name to its pf::TimeZone (an unknown name gives nil); a time zone back to its
+    // name.
+    static Transformer qv_transformerForNSTimeZone();
     // Predicate format text to a predicate; forward only. Text that does not parse is an error.
     static Transformer qv_transformerForNSPredicate();
     // One class name, or a list of them, to the list of the named classes (QVClassReference

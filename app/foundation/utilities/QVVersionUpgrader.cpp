@@ -2,6 +2,7 @@
 
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
+#include "app/foundation/settings/QVSettings.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
@@ -36,9 +37,19 @@ std::shared_ptr<QVLastUpgradedVersionRecord> QVLastUpgradedVersionRecord::inUser
     return std::make_shared<UserDefaultsVersionRecord>(std::move(userDefaults));
 }
 
-QVVersionUpgrader::QVVersionUpgrader(std::string currentVersion, std::shared_ptr<QVLastUpgradedVersionRecord> record)
-    : currentVersion_(std::move(currentVersion)), record_(std::move(record)) {
+QVVersionUpgrader::QVVersionUpgrader(std::string currentVersion, std::shared_ptr<QVPresetsSettings> presetsSettings,
+                                     std::shared_ptr<QVLastUpgradedVersionRecord> record)
+    : currentVersion_(std::move(currentVersion)),
+      presetsSettings_(std::move(presetsSettings)),
+      record_(std::move(record)) {
+    MVParameterAssert(presetsSettings_);
     MVParameterAssert(record_);
+}
+
+QVVersionUpgrader QVVersionUpgrader::upgraderWithSettings(std::string currentVersion, const QVSettings& settings,
+                                                          std::shared_ptr<pf::UserDefaults> userDefaults) {
+    return QVVersionUpgrader(std::move(currentVersion), settings.presetsSettings(),
+                             QVLastUpgradedVersionRecord::inUserDefaults(std::move(userDefaults)));
 }
 
 void QVVersionUpgrader::upgradeToCurrentVersion() {

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Value.h"
 #include "platform/runtime/Object.h"
 
@@ -149,9 +150,11 @@ TEST(Value, RemovalsKeepOrderAndLookUpsAndDoNotRebuildTheIndex) {
         if (present[i]) expected.push_back(i);
     ASSERT_EQ(d.size(), expected.size());
     ASSERT_EQ(set.size(), expected.size());
+    const std::vector<pf::Dictionary::Entry> entries(d.begin(), d.end());
+    const std::vector<Value> members(set.begin(), set.end());
     for (std::size_t j = 0; j < expected.size(); ++j) {
-        EXPECT_EQ(d.entries()[j].second, Value(expected[j]));
-        EXPECT_EQ(set.members()[j], keys[expected[j]]);
+        EXPECT_EQ(entries[j].second, Value(expected[j]));
+        EXPECT_EQ(members[j], keys[expected[j]]);
         ASSERT_NE(d.find(keys[expected[j]]), nullptr);
         EXPECT_EQ(*d.find(keys[expected[j]]), Value(expected[j]));
         EXPECT_TRUE(set.contains(keys[expected[j]]));
@@ -164,6 +167,91 @@ TEST(Value, RemovalsKeepOrderAndLookUpsAndDoNotRebuildTheIndex) {
     d.clear();
     d.set(Value("a"), Value(1));
     EXPECT_EQ(d.get(Value("a")), Value(1));
+}
+
+// Many insertions, replacements and removals (packing the holes many times over) against a plain
+// ordered list: the order seen forwards, backwards, through a copy and in written JSON is the
+// list's order after every step.
+TEST(Value, DictionaryAndSetOrderMatchesAnOrderedListThroughManyRemovals) {
+    std::mt19937 random(23);
+    std::vector<std::pair<int, int>> model;  // key, value in insertion order
+    pf::Dictionary d;
+    pf::Set set;
+    auto keyOf = [](int k) { return Value("k" + std::to_string(k)); };
+    auto place = [&](int k) {
+        return std::find_if(model.begin(), model.end(), [k](const auto& e) { return e.first == k; });
+    };
+    auto expectSameOrder = [&](const pf::Dictionary& dict, const char* when) {
+        ASSERT_EQ(dict.size(), model.size()) << when;
+        std::size_t i = 0;
+        for (const auto& [key, value] : dict) {
+            ASSERT_EQ(key, keyOf(model[i].first)) << when << " at " << i;
+            ASSERT_EQ(value, Value(model[i].second)) << when << " at " << i;
+            ++i;
+        }
+        ASSERT_EQ(i, model.size()) << when;
+        auto back = dict.end();
+        for (std::size_t j = model.size(); j-- > 0;) {
+            --back;
+            ASSERT_EQ(back->first, keyOf(model[j].first)) << when << " backwards at " << j;
+        }
+        ASSERT_TRUE(back == dict.begin()) << when;
+    };
+    pf::Dictionary copy;
+    std::vector<std::pair<int, int>> copyModel;
+    for (int step = 0; step < 20000; ++step) {
+        const int k = static_cast<int>(random() % 600);
+        const int action = static_cast<int>(random() % 10);
+        auto at = place(k);
+        if (action < 5) {  // set: replaces in place or appends
+            if (at != model.end())
+                at->second = step;
+            else
+                model.emplace_back(k, step);
+            d.set(keyOf(k), Value(step));
+            set.insert(keyOf(k));
+        } else {
+            const bool present = at != model.end();
+            if (present) model.erase(at);
+            ASSERT_EQ(d.remove(keyOf(k)), present) << "step " << step;
+            ASSERT_EQ(set.remove(keyOf(k)), present) << "step " << step;
+        }
+        if (step % 97 == 0) expectSameOrder(d, "dictionary");
+        if (step == 12345) {
+            copy = d;
+            copyModel = model;
+        }
+    }
+    expectSameOrder(d, "dictionary");
+    ASSERT_EQ(set.size(), model.size());
+    std::size_t i = 0;
+    for (const auto& member : set) EXPECT_EQ(member, keyOf(model[i++].first));
+    for (const auto& [k, v] : model) ASSERT_EQ(d.get(keyOf(k)), Value(v));
+    for (int k = 0; k < 600; ++k) EXPECT_EQ(d.contains(keyOf(k)), place(k) != model.end()) << k;
+
+    // The copy taken midway kept its own order while the original went on changing.
+    model.swap(copyModel);
+    expectSameOrder(copy, "copy");
+    model.swap(copyModel);
+
+    // Writers walk the same order.
+    auto json = pf::Json::write(Value(d));
+    ASSERT_TRUE(json);
+    std::size_t from = 0;
+    for (const auto& [k, v] : model) {
+        const auto found = json->find("\"k" + std::to_string(k) + "\"", from);
+        ASSERT_NE(found, std::string::npos) << k;
+        from = found + 1;
+    }
+
+    // Emptied entirely by removals, then filled again.
+    for (const auto& [k, v] : model) ASSERT_TRUE(d.remove(keyOf(k)));
+    EXPECT_TRUE(d.empty());
+    EXPECT_TRUE(d.begin() == d.end());
+    d.set(keyOf(1), Value(1));
+    d.set(keyOf(2), Value(2));
+    EXPECT_EQ(d.entries().front().first, keyOf(1));
+    EXPECT_EQ(d.entries().back().first, keyOf(2));
 }
 
 TEST(Value, DictionaryAcceptsNonStringKeys) {

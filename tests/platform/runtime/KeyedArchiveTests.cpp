@@ -196,8 +196,8 @@ TEST_F(KeyedArchiveTest, ModelsComeBackEqualAndSharedObjectsStayShared) {
     EXPECT_NE(layers[2].get(), layers[0].get());
     EXPECT_TRUE(layers[2]->isEqual(*layers[0]));
     const auto& extra = (*back)->extra().dictionary();
-    EXPECT_EQ(extra.entries()[0].first.asObject().get(), layers[0].get());
-    EXPECT_EQ(extra.get(Value("set")).asSet()->members()[0].asObject().get(), layers[0].get());
+    EXPECT_EQ(extra.entries().front().first.asObject().get(), layers[0].get());
+    EXPECT_EQ(extra.get(Value("set")).asSet()->members().front().asObject().get(), layers[0].get());
 
     // The root must be the kind asked for.
     auto wrong = pf::KeyedUnarchiver::unarchiveObject<ArchivedLayer>(*data);

@@ -6,6 +6,8 @@
 #include "app/foundation/appearance/QVAspectRatio.h"
 #include "app/foundation/events/QVButtonPressedEvent.h"
 #include "app/foundation/events/QVScreenEvent.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/TimeZone.h"
 #include "platform/graphics/Color.h"
 #include "platform/runtime/Predicate.h"
 
@@ -111,6 +113,52 @@ TEST(QVValueTransformersTest, TypedListForwardsVectorsInOrderAndReversesOnlyBoxe
          {pf::Value(pf::Array{}), pf::Value(pf::Array{pf::Value("(1, 2)")}), pf::Value("(1, 2)")})
         EXPECT_TRUE(transformer->reverseTransformedValue(noList).value().isNil()) << noList.description();
     EXPECT_TRUE(transformer->transformedValue(pf::Value("(1, 2)")).value().isNil());
+}
+
+TEST(QVValueTransformersTest, DateUsesItsFormatterBothWaysAndRefusesOtherValues) {
+    auto formatter = std::make_shared<pf::DateFormatter>("yyyy-MM-dd'T'HH:mm:ss.SSSZ",
+                                                         pf::TimeZone::timeZoneWithName("Europe/Paris"));
+    auto transformer = QVValueTransformers::qv_transformerForNSDateWithFormatter(formatter);
+    ASSERT_TRUE(transformer->allowsReverseTransformation());
+    // 2021-03-28 03:30 in Paris is summer time (+0200), an hour after the change.
+    auto date = transformer->transformedValue(pf::Value("2021-03-28T03:30:00.250+0200"));
+    ASSERT_TRUE(date);
+    ASSERT_TRUE(date->asDate());
+    EXPECT_DOUBLE_EQ(date->asDate()->secondsSince1970, 1616895000.25);
+    auto text = transformer->reverseTransformedValue(*date);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, pf::Value("2021-03-28T03:30:00.250+0200"));
+    // The transformer keeps the formatter it was given.
+    formatter->setTimeZone(pf::TimeZone::timeZoneWithName("UTC"));
+    EXPECT_EQ(*transformer->reverseTransformedValue(*date), pf::Value("2021-03-28T01:30:00.250+0000"));
+
+    for (const pf::Value& bad : {pf::Value("2021-02-30T00:00:00.000+0000"), pf::Value("yesterday"), pf::Value(3),
+                                 pf::Value::null(), pf::Value()}) {
+        auto result = transformer->transformedValue(bad);
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result->isNil()) << bad.description();
+    }
+    EXPECT_TRUE(transformer->reverseTransformedValue(pf::Value("2021"))->isNil());
+}
+
+TEST(QVValueTransformersTest, TimeZoneReadsDatabaseNamesAndWritesTheName) {
+    auto transformer = QVValueTransformers::qv_transformerForNSTimeZone();
+    ASSERT_TRUE(transformer->allowsReverseTransformation());
+    auto zone = transformer->transformedValue(pf::Value("America/St_Johns"));
+    ASSERT_TRUE(zone);
+    auto timeZone = zone->objectAs<pf::TimeZone>();
+    ASSERT_TRUE(timeZone);
+    EXPECT_EQ(timeZone->secondsFromGMT(pf::Date{978307200}), -(3 * 3600 + 30 * 60));  // 2001-01-01
+    EXPECT_EQ(timeZone->secondsFromGMT(pf::Date{1e9}), -(2 * 3600 + 30 * 60));        // 2001-09-09, summer
+    EXPECT_EQ(*transformer->reverseTransformedValue(*zone), pf::Value("America/St_Johns"));
+
+    for (const pf::Value& bad : {pf::Value("Mars/Olympus_Mons"), pf::Value("../../../etc/passwd"), pf::Value(""),
+                                 pf::Value(1), pf::Value::null()}) {
+        auto result = transformer->transformedValue(bad);
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result->isNil()) << bad.description();
+    }
+    EXPECT_TRUE(transformer->reverseTransformedValue(pf::Value("Europe/Paris"))->isNil());
 }
 
 TEST(QVValueTransformersTest, PredicateIsForwardOnlyAndEvaluates) {

@@ -4,9 +4,15 @@
 
 #include <filesystem>
 
+#include "MVKit/MVException.h"
+#include "app/foundation/settings/QVSettings.h"
 #include "app/foundation/utilities/QVAudioSession.h"
+#include "app/storage/QVSQLiteConnectionManager.h"
+#include "app/storage/QVSQLiteStorageManager.h"
+#include "app/storage/QVStorageKeys.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/AudioSession.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 namespace QVVersionUpgraderTest_ {
@@ -40,7 +46,7 @@ protected:
     int launch(const std::string& build) {
         auto record = std::make_shared<CountingRecord>(
             QVLastUpgradedVersionRecord::inUserDefaults(std::make_shared<pf::UserDefaults>(file_)));
-        QVVersionUpgrader(build, record).upgradeToCurrentVersion();
+        QVVersionUpgrader(build, std::make_shared<QVPresetsSettings>(), record).upgradeToCurrentVersion();
         return record->writes;
     }
     std::optional<std::string> recorded() const {
@@ -60,6 +66,30 @@ TEST_F(QVVersionUpgraderTest, RecordsEachNewBuildOnceAndDowngradesToo) {
     EXPECT_EQ(recorded(), std::optional<std::string>("121"));
     EXPECT_EQ(launch("120"), 1);  // back to an older build
     EXPECT_EQ(recorded(), std::optional<std::string>("120"));
+}
+
+// At launch the upgrader takes the settings tree's presets settings and keeps its record in the
+// user defaults: the tree is read (made) from the store but the upgrade writes nothing there.
+TEST_F(QVVersionUpgraderTest, TakesTheSettingsTreesPresetsAndRecordsInTheUserDefaults) {
+    qvtest::TemporaryDirectory dir("qv-upgrader-store");
+    QVSQLiteConnectionManager connections;
+    auto storage = QVSQLiteStorageManager::storageWithDatabase((dir.path() / "Quarvel.db").string(), connections);
+    ASSERT_TRUE(storage.ok());
+    auto settings = QVSettings::settingsWithStorageManager(*storage, qv_keyForQuarvelSettings());
+    ASSERT_TRUE(settings->presetsSettings());
+
+    auto upgrader =
+        QVVersionUpgrader::upgraderWithSettings("121", *settings, std::make_shared<pf::UserDefaults>(file_));
+    EXPECT_EQ(upgrader.presetsSettings(), settings->presetsSettings());
+    upgrader.upgradeToCurrentVersion();
+    EXPECT_EQ(recorded(), std::optional<std::string>("121"));
+    EXPECT_EQ(upgrader.lastUpgradedVersion(), std::optional<std::string>("121"));
+    EXPECT_FALSE((*storage)->keyExists(qv_keyForQuarvelSettings()));
+    EXPECT_TRUE((*storage)->keysWithPrefix("Quarvel.LastUpgradedVersion").empty());
+
+    EXPECT_THROW(QVVersionUpgrader("1", nullptr, QVLastUpgradedVersionRecord::inUserDefaults(
+                                                     std::make_shared<pf::UserDefaults>(file_))),
+                 MVInvalidArgumentException);
 }
 
 TEST(QVAudioSessionTest, AmbientPlaybackSetsTheCategoryAndRefusalsKeepIt) {
