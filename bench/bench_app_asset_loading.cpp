@@ -18,6 +18,7 @@
 #include "platform/graphics/Image.h"
 
 namespace {
+namespace bench_app_asset_loading {
 
 struct LargePhoto {
     std::filesystem::path folder;
@@ -96,21 +97,21 @@ void BM_Imread_24MP(benchmark::State& state) {
 }
 BENCHMARK(BM_Imread_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.times;
+void report_bench_app_asset_loading(benchsupport::RatioReporter& r) {
+    auto& t = r.times;
     auto ratio = [&](const std::string& what, const std::string& of) {
         if (t.count(what) && t.count(of) && t[of] > 0)
-            std::printf("%-26s %9.3f ms = %6.2f x %s (%.3f ms)\n", what.c_str(), t[what], t[what] / t[of], of.c_str(),
-                        t[of]);
+            r.line("%-40s %9.3f ms = %7.2f x %s (%.3f ms)\n", what.c_str(), t[what], t[what] / t[of], of.c_str(),
+                   t[of]);
     };
-    std::printf("\nRatios to the reference of the same job in the same run:\n");
+    r.heading("\nRatios to the reference of the same job in the same run:\n");
     ratio("BM_OpenForEditing_24MP", "BM_Imread_24MP");
     ratio("BM_Thumbnail200_24MP", "BM_Imread_24MP");
-    benchmark::Shutdown();
-    return 0;
 }
+
+const bool bench_app_asset_loadingHooks = benchsupport::addFileHooks({
+    .report = report_bench_app_asset_loading,
+});
+
+}  // namespace bench_app_asset_loading
+}  // namespace

@@ -33,6 +33,7 @@ public:
 };
 
 namespace {
+namespace bench_app_feature_model {
 
 const std::filesystem::path& modelPath() {
     static const std::filesystem::path path = [] {
@@ -104,21 +105,25 @@ BENCHMARK(LoadLargestFeatureModel);
 BENCHMARK(SetInputModelDirectly);
 BENCHMARK(ApplyPresetAtIntensity);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.times;
-    if (t.count("LoadLargestFeatureModel") && t.count("ReadPlistOnly") && t["ReadPlistOnly"] > 0)
-        std::printf("\nLoadLargestFeatureModel %.0f ns = %.1f x ReadPlistOnly (%.0f ns) for %ju bytes\n",
-                    t["LoadLargestFeatureModel"], t["LoadLargestFeatureModel"] / t["ReadPlistOnly"], t["ReadPlistOnly"],
-                    static_cast<std::uintmax_t>(std::filesystem::file_size(modelPath())));
-    if (t.count("ApplyPresetAtIntensity") && t.count("SetInputModelDirectly") && t["SetInputModelDirectly"] > 0)
-        std::printf("ApplyPresetAtIntensity %.0f ns = %.1f x SetInputModelDirectly (%.0f ns)\n",
-                    t["ApplyPresetAtIntensity"], t["ApplyPresetAtIntensity"] / t["SetInputModelDirectly"],
-                    t["SetInputModelDirectly"]);
-    benchmark::Shutdown();
-    return 0;
+void report_bench_app_feature_model(benchsupport::RatioReporter& r) {
+    auto& t = r.times;
+    if (t.count("LoadLargestFeatureModel") && t.count("ReadPlistOnly") && t["ReadPlistOnly"] > 0) {
+        r.heading("\nRatios to the reference of the same job in the same run:\n");
+        r.line("LoadLargestFeatureModel %.0f ns = %.1f x ReadPlistOnly (%.0f ns) for %ju bytes\n",
+               t["LoadLargestFeatureModel"], t["LoadLargestFeatureModel"] / t["ReadPlistOnly"], t["ReadPlistOnly"],
+               static_cast<std::uintmax_t>(std::filesystem::file_size(modelPath())));
+    }
+    if (t.count("ApplyPresetAtIntensity") && t.count("SetInputModelDirectly") && t["SetInputModelDirectly"] > 0) {
+        r.heading("\nRatios to the reference of the same job in the same run:\n");
+        r.line("ApplyPresetAtIntensity %.0f ns = %.1f x SetInputModelDirectly (%.0f ns)\n",
+               t["ApplyPresetAtIntensity"], t["ApplyPresetAtIntensity"] / t["SetInputModelDirectly"],
+               t["SetInputModelDirectly"]);
+    }
 }
+
+const bool bench_app_feature_modelHooks = benchsupport::addFileHooks({
+    .report = report_bench_app_feature_model,
+});
+
+}  // namespace bench_app_feature_model
+}  // namespace

@@ -24,6 +24,7 @@
 namespace fs = std::filesystem;
 
 namespace {
+namespace bench_app_playback {
 
 constexpr int kWidth = 4000, kHeight = 3000, kDabs = 16, kDab = 48;
 
@@ -204,24 +205,28 @@ void BM_TextureCopy_Reference(benchmark::State& state) {
 }
 BENCHMARK(BM_TextureCopy_Reference)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.times;
+void report_bench_app_playback(benchsupport::RatioReporter& r) {
+    auto& t = r.times;
     auto ratio = [&](const std::string& what, const std::string& of) {
         if (t.count(what) && t.count(of) && t[of] > 0)
-            std::printf("%-40s %9.3f ms = %7.2f x %s (%.3f ms)\n", what.c_str(), t[what], t[what] / t[of], of.c_str(),
-                        t[of]);
+            r.line("%-40s %9.3f ms = %7.2f x %s (%.3f ms)\n", what.c_str(), t[what], t[what] / t[of], of.c_str(),
+                   t[of]);
     };
-    std::printf("\nRatios to the reference of the same job in the same run:\n");
+    r.heading("\nRatios to the reference of the same job in the same run:\n");
     ratio("BM_Record100StrokesAndUndoAll_Playback", "BM_Replay100StrokesFromStart_Reference");
     ratio("BM_Undo100Strokes_Playback", "BM_Replay100StrokesFromStart_Reference");
     ratio("BM_TakeSnapshot_Playback", "BM_TextureCopy_Reference");
     ratio("BM_StoreSnapshot_Playback", "BM_TextureCopy_Reference");
-    benchmark::Shutdown();
-    MVGLContext::setCurrentContext(nullptr);
-    return 0;
 }
+
+void finish_bench_app_playback() {
+    MVGLContext::setCurrentContext(nullptr);
+}
+
+const bool bench_app_playbackHooks = benchsupport::addFileHooks({
+    .report = report_bench_app_playback,
+    .finish = finish_bench_app_playback,
+});
+
+}  // namespace bench_app_playback
+}  // namespace
