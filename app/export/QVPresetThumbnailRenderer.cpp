@@ -1,0 +1,133 @@
+#include "app/export/QVPresetThumbnailRenderer.h"
+
+#include "MVEngine/gpu/MVGPUQueue.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/processors/filters/MVAspectFillResizeProcessor.h"
+#include "MVEngine/processors/framework/MVImageProcessor.h"
+#include "MVEngine/storage/MVImage.h"
+#include "MVKit/MVAssert.h"
+#include "MVKit/MVLogger.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/Screen.h"
+#include "platform/runtime/Object.h"
+
+namespace {
+double qvThumbnailScreenScale() {
+    auto screen = pf::Screen::mainScreen();
+    return screen ? screen->scale() : 1;
+}
+
+std::string qvPresetKeyPath(const pf::Object& item) {
+    auto keyPath = item.valueForKey("keyPath");
+    if (!keyPath) {
+        MVLogError("Preset item %s has no key path: %s", item.description().c_str(),
+                   keyPath.error().debugDescription().c_str());
+        return {};
+    }
+    const std::string* text = keyPath->asString();
+    return text ? *text : std::string();
+}
+
+// Nil when the item has none.
+pf::Value qvPresetInputModel(const pf::Object& item) {
+    auto model = item.valueForKey("inputModel");
+    return model ? *model : pf::Value();
+}
+}  // namespace
+
+std::shared_ptr<QVPresetThumbnailRenderer> QVPresetThumbnailRenderer::make(
+    QVPresetRenderingClass processorClass, const std::shared_ptr<MVTexture>& inputTexture, pf::Size outputSize,
+    std::shared_ptr<MVGPUQueue> gpuQueue) {
+    MVParameterAssert(processorClass.initForPresetRendering && processorClass.setPreset,
+                      "Given processor class must conform to QVPresetRendering");
+    MVParameterAssert(inputTexture);
+    MVParameterAssert(gpuQueue);
+    std::shared_ptr<QVPresetThumbnailRenderer> renderer(new QVPresetThumbnailRenderer());
+    renderer->processorClass_ = std::move(processorClass);
+    renderer->gpuQueue_ = std::move(gpuQueue);
+    renderer->scale_ = qvThumbnailScreenScale();
+    // Only the CPU copy is kept until the first render makes the GPU objects on the GPU queue.
+    renderer->resizedImage_ = resizeTexture(inputTexture, outputSize)->image();
+    return renderer;
+}
+
+QVPresetThumbnailRenderer::~QVPresetThumbnailRenderer() {
+    if (!processor_ && !resizedTexture_ && !outputTexture_) return;
+    // The GPU objects go on the GPU queue, with its context current.
+    auto processor = std::move(processor_);
+    auto resized = std::move(resizedTexture_);
+    auto output = std::move(outputTexture_);
+    gpuQueue_->runAsync([processor, resized, output]() mutable {
+        processor.reset();
+        resized.reset();
+        output.reset();
+    });
+}
+
+std::shared_ptr<MVTexture> QVPresetThumbnailRenderer::resizeTexture(const std::shared_ptr<MVTexture>& texture,
+                                                                    pf::Size size) {
+    const double scale = qvThumbnailScreenScale();
+    auto resized = MVTexture::byteRGBATextureWithSize(cv::Size2d(size.width * scale, size.height * scale));
+    MVAspectFillResizeProcessor resizer(texture, resized);
+    resizer.process();
+    return resized;
+}
+
+void QVPresetThumbnailRenderer::renderThumbnailForPresetItem(const std::shared_ptr<pf::Object>& item,
+                                                             Completion completion) {
+    MVParameterAssert(completion);
+    if (!item) {
+        completion(nullptr, false);
+        return;
+    }
+    const std::string keyPath = qvPresetKeyPath(*item);
+    const pf::Value inputModel = qvPresetInputModel(*item);
+    if (auto cached = presetKeyPathToInputModel_.find(keyPath); cached != presetKeyPathToInputModel_.end()) {
+        if (cached->second == inputModel) {
+            auto image = presetKeyPathToImage_.find(keyPath);
+            completion(image == presetKeyPathToImage_.end() ? nullptr : image->second, true);
+            return;
+        }
+        presetKeyPathToInputModel_.erase(cached);
+        presetKeyPathToImage_.erase(keyPath);
+    }
+    std::weak_ptr<QVPresetThumbnailRenderer> weak = shared_from_this();
+    gpuQueue_->runAsync([weak, item, keyPath, inputModel, completion = std::move(completion)] {
+        std::shared_ptr<pf::Image> image;
+        {
+            auto self = weak.lock();
+            if (!self) return;
+            self->createImageProcessorIfNeeded();
+            image = self->createImageFromPreset(*item);
+        }
+        pf::DispatchQueue::main()->async([weak, keyPath, inputModel, image, completion] {
+            if (auto self = weak.lock()) {
+                if (image)
+                    self->presetKeyPathToImage_[keyPath] = image;
+                else
+                    self->presetKeyPathToImage_.erase(keyPath);
+                // The null marker never equals an absent model, so such items render every time.
+                self->presetKeyPathToInputModel_[keyPath] = inputModel.isNil() ? pf::Value::null() : inputModel;
+            }
+            completion(image, false);
+        });
+    });
+}
+
+void QVPresetThumbnailRenderer::createImageProcessorIfNeeded() {
+    if (processor_) return;
+    resizedTexture_ = MVTexture::textureWithImage(resizedImage_);
+    resizedImage_ = cv::Mat();
+    outputTexture_ = MVTexture::textureWithPropertiesOf(*resizedTexture_);
+    processor_ = processorClass_.initForPresetRendering(resizedTexture_, outputTexture_);
+}
+
+std::shared_ptr<pf::Image> QVPresetThumbnailRenderer::createImageFromPreset(const pf::Object& item) {
+    if (!processor_) return nullptr;
+    processorClass_.setPreset(*processor_, item);
+    processor_->process();
+    const cv::Mat pixels = outputTexture_->image();
+    if (pixels.empty()) return nullptr;
+    return MVImage::imageWithMat(pixels, false)->UIImageWithScale(scale_, true);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <opencv2/core/mat.hpp>
+#include <string>
+#include <unordered_map>
+
+#include "platform/foundation/Value.h"
+#include "platform/graphics/Size.h"
+
+namespace pf {
+class Class;
+class Image;
+class Object;
+}  // namespace pf
+class MVGPUQueue;
+class MVImageProcessor;
+class MVTexture;
+
+// A kind of processor that renders preset thumbnails: how to make one over an input and an
+// output texture ready to render presets, and how to load a preset item's values into it. A kind
+// without the first does not render presets.
+struct QVPresetRenderingClass {
+    using Initializer = std::function<std::shared_ptr<MVImageProcessor>(std::shared_ptr<MVTexture> input,
+                                                                        std::shared_ptr<MVTexture> output)>;
+    using PresetSetter = std::function<void(MVImageProcessor& processor, const pf::Object& preset)>;
+
+    const pf::Class* processorClass = nullptr;
+    Initializer initForPresetRendering;
+    PresetSetter setPreset;
+};
+
+// Small pictures of the user's photo with each preset of a feature applied. Keeps one small copy
+// of the photo and one processor; renders on the GPU queue, hands the picture to the main queue,
+// and caches it per preset key path until the preset's input model changes. A preset item is a
+// runtime object with the keys "keyPath" (text) and "inputModel" (a dictionary or nil).
+//
+// Constructed and asked on the main thread; the processor and its textures live on the GPU queue
+// (and are released there), the caches on the main thread. Queued renders hold the renderer
+// weakly: one released before its render starts never calls that completion.
+class QVPresetThumbnailRenderer : public std::enable_shared_from_this<QVPresetThumbnailRenderer> {
+public:
+    // The image (none when nothing was rendered) and whether it came from the cache.
+    using Completion = std::function<void(std::shared_ptr<pf::Image> image, bool fromCache)>;
+
+    // Resizes the photo once, with aspect fill, to the output size (points) times the main screen's
+    // scale; needs a current GL context. Raises (invalid argument) for a processor kind that does
+    // not render presets.
+    static std::shared_ptr<QVPresetThumbnailRenderer> make(QVPresetRenderingClass processorClass,
+                                                           const std::shared_ptr<MVTexture>& inputTexture,
+                                                           pf::Size outputSize, std::shared_ptr<MVGPUQueue> gpuQueue);
+    QVPresetThumbnailRenderer(const QVPresetThumbnailRenderer&) = delete;
+    QVPresetThumbnailRenderer& operator=(const QVPresetThumbnailRenderer&) = delete;
+    ~QVPresetThumbnailRenderer();
+
+    // No item: the completion at once with no image. A cached picture rendered with an equal input
+    // model: the completion at once, on the calling thread. Otherwise a render on the GPU queue
+    // whose completion comes on the main queue. The completion is required.
+    void renderThumbnailForPresetItem(const std::shared_ptr<pf::Object>& item, Completion completion);
+
+    // A new RGBA texture of the size (points) times the screen's scale holding the texture resized
+    // with aspect fill.
+    static std::shared_ptr<MVTexture> resizeTexture(const std::shared_ptr<MVTexture>& texture, pf::Size size);
+
+    // GPU queue only.
+    void createImageProcessorIfNeeded();
+    std::shared_ptr<pf::Image> createImageFromPreset(const pf::Object& item);
+
+    const QVPresetRenderingClass& processorClass() const { return processorClass_; }
+    const std::shared_ptr<MVGPUQueue>& gpuQueue() const { return gpuQueue_; }
+    // Main thread only.
+    const std::unordered_map<std::string, std::shared_ptr<pf::Image>>& presetKeyPathToImage() const {
+        return presetKeyPathToImage_;
+    }
+    const std::unordered_map<std::string, pf::Value>& presetKeyPathToInputModel() const {
+        return presetKeyPathToInputModel_;
+    }
+    // GPU queue only (empty after the first render).
+    const cv::Mat& resizedImage() const { return resizedImage_; }
+    const std::shared_ptr<MVImageProcessor>& processor() const { return processor_; }
+
+private:
+    QVPresetThumbnailRenderer() = default;
+
+    QVPresetRenderingClass processorClass_;
+    std::shared_ptr<MVGPUQueue> gpuQueue_;
+    double scale_ = 1;
+    cv::Mat resizedImage_;
+    std::shared_ptr<MVTexture> resizedTexture_;
+    std::shared_ptr<MVTexture> outputTexture_;
+    std::shared_ptr<MVImageProcessor> processor_;
+    std::unordered_map<std::string, std::shared_ptr<pf::Image>> presetKeyPathToImage_;
+    std::unordered_map<std::string, pf::Value> presetKeyPathToInputModel_;
+};
