@@ -21,6 +21,7 @@
 #include "platform/runtime/ClassDescription.h"
 
 namespace {
+namespace bench_app_preset_thumbnails {
 
 class BenchPresetItem : public pf::Object {
     PF_CLASS(BenchPresetItem, pf::Object)
@@ -129,23 +130,27 @@ void BM_Resize20_OpenCV(benchmark::State& state) {
 }
 BENCHMARK(BM_Resize20_OpenCV)->Unit(benchmark::kMillisecond);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.times;
+void report_bench_app_preset_thumbnails(benchsupport::RatioReporter& r) {
+    auto& t = r.times;
     auto ratio = [&](const std::string& what, const std::string& of) {
         if (t.count(what) && t.count(of) && t[of] > 0)
-            std::printf("%-44s %9.3f ms = %6.2f x %s (%.3f ms)\n", what.c_str(), t[what], t[what] / t[of], of.c_str(),
-                        t[of]);
+            r.line("%-44s %9.3f ms = %6.2f x %s (%.3f ms)\n", what.c_str(), t[what], t[what] / t[of], of.c_str(),
+                   t[of]);
     };
-    std::printf("\nRatios to the reference of the same job in the same run:\n");
+    r.heading("\nRatios to the reference of the same job in the same run:\n");
     ratio("BM_MakeAndRender20_PresetThumbnailRenderer", "BM_Resize20_OpenCV");
     ratio("BM_Render20_PresetThumbnailRenderer", "BM_Resize20_OpenCV");
-    benchmark::Shutdown();
+}
+
+void finish_bench_app_preset_thumbnails() {
     shared().queue.reset();
     MVGLContext::setCurrentContext(nullptr);
-    return 0;
 }
+
+const bool bench_app_preset_thumbnailsHooks = benchsupport::addFileHooks({
+    .report = report_bench_app_preset_thumbnails,
+    .finish = finish_bench_app_preset_thumbnails,
+});
+
+}  // namespace bench_app_preset_thumbnails
+}  // namespace
