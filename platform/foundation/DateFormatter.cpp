@@ -259,7 +259,7 @@ std::string DateFormatter::stringFromDate(Date date) const {
                 break;
             case 'S': {
                 // Truncated to the digits asked for, as clocks show fractions.
-                char digits[8];
+                char digits[24];
                 std::snprintf(digits, sizeof digits, "%06lld", static_cast<long long>(micros));
                 for (int i = 0; i < e.count; ++i) out += i < 6 ? digits[i] : '0';
                 break;

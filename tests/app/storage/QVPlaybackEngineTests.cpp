@@ -80,7 +80,8 @@ std::string joined(const std::vector<std::int64_t>& numbers) {
 // Applies steps to a list of numbers and logs every call the engine makes.
 class ListProvider : public QVUndoProvider {
 public:
-    explicit ListProvider(std::optional<std::string> name = std::nullopt) : name_(std::move(name)) {}
+    ListProvider() = default;
+    explicit ListProvider(std::string name) : name_(std::move(name)) {}
 
     std::shared_ptr<QVPlaybackSnapshot> takeSnapshot() override {
         log.push_back("take");
