@@ -16,12 +16,12 @@
 namespace {
 namespace QVAvailabilityAndMonitoringTest {
 
-class Screen : public pf::Object {
-    PF_CLASS(Screen, pf::Object)
+class AvailabilityScreen : public pf::Object {
+    PF_CLASS(AvailabilityScreen, pf::Object)
 public:
     PF_PROPERTY(bool, canErase, CanErase, false)
     PF_PROPERTY(bool, hasMask, HasMask, true)
-    static void describe(pf::ClassDescription<Screen>&) {}
+    static void describe(pf::ClassDescription<AvailabilityScreen>&) {}
 };
 
 class AvailabilityDelegate : public QVAvailabilitySyncBehaviorDelegate {
@@ -50,11 +50,11 @@ protected:
         auto loaded = QVFeature::featureFromDictionary(*parsed, "Availability.plist");
         ASSERT_TRUE(loaded.ok()) << loaded.error().debugDescription();
         model = *loaded;
-        screen = std::make_shared<Screen>();
+        screen = std::make_shared<AvailabilityScreen>();
         behavior = QVAvailabilitySyncBehavior::make(screen, model);
     }
     std::shared_ptr<QVFeature> model;
-    std::shared_ptr<Screen> screen;
+    std::shared_ptr<AvailabilityScreen> screen;
     std::shared_ptr<QVAvailabilitySyncBehavior> behavior;
 };
 

@@ -24,12 +24,12 @@ namespace {
 namespace QVSyncBehaviorTest {
 
 // The options object a screen keeps beside its processor.
-class Options : public pf::Object {
-    PF_CLASS(Options, pf::Object)
+class SyncOptions : public pf::Object {
+    PF_CLASS(SyncOptions, pf::Object)
 public:
     PF_PROPERTY(pf::Value, mode, Mode)
     PF_PROPERTY(pf::Value, tone, Tone)
-    static void describe(pf::ClassDescription<Options>&) {}
+    static void describe(pf::ClassDescription<SyncOptions>&) {}
 };
 
 class Warnings : public MVLoggerTarget {
@@ -42,21 +42,21 @@ public:
     int count = 0;
 };
 
-class Events : public pf::Object {
-    PF_CLASS(Events, pf::Object)
+class SyncEvents : public pf::Object {
+    PF_CLASS(SyncEvents, pf::Object)
 public:
     std::vector<std::string> keys;
     void onAdjusted(const std::shared_ptr<QVValueAdjustedEvent>& e) { keys.push_back(e->keyPath()); }
-    static void describe(pf::ClassDescription<Events>&) {}
+    static void describe(pf::ClassDescription<SyncEvents>&) {}
 };
 
 class Delegate : public QVSyncBehaviorDelegate {
 public:
     std::shared_ptr<MVImageProcessor> processor;
-    std::shared_ptr<Options> options;
+    std::shared_ptr<SyncOptions> options;
     std::vector<std::string> calls;
     std::shared_ptr<pf::Object> targetObjectForFeatureItem(const QVFeatureItem& item) override {
-        if (item.keyPath().rfind("Options", 0) == 0) return options;
+        if (item.keyPath().rfind("SyncOptions", 0) == 0) return options;
         return processor;
     }
     void syncBehaviorSubitemSelected(QVSyncBehavior&, const std::shared_ptr<QVFeatureItem>& item) override {
@@ -84,7 +84,7 @@ constexpr std::string_view SyncModel = R"({
     {"key": "Adjust", "items": [
       {"key": "Brightness", "type": "QVFeatureValueItem", "targetObjectValueKeyPath": "brightness"},
       {"key": "Contrast", "type": "QVFeatureValueItem", "targetObjectValueKeyPath": "contrast"}]},
-    {"key": "Options", "items": [
+    {"key": "SyncOptions", "items": [
       {"key": "Modes", "type": "QVFeatureItemCollection", "isOneOfManyCollection": true,
        "targetObjectItemKeyPath": "mode", "updateRepresentativeItemOnSubItemSelection": true, "items": [
         {"key": "Soft", "type": "QVFeatureSelectableItem", "value": 1},
@@ -113,10 +113,10 @@ protected:
         model = *loaded;
         delegate = std::make_shared<Delegate>();
         delegate->processor = processor;
-        delegate->options = std::make_shared<Options>();
-        events = std::make_shared<Events>();
+        delegate->options = std::make_shared<SyncOptions>();
+        events = std::make_shared<SyncEvents>();
         QVEventBus::instance()->observeClass(&QVValueAdjustedEvent::staticClass(), events,
-                                             "onAdjusted:", &Events::onAdjusted);
+                                             "onAdjusted:", &SyncEvents::onAdjusted);
         behavior = QVSyncBehavior::make(model);
     }
     void TearDown() override {
@@ -125,14 +125,14 @@ protected:
         GPUTest3::TearDown();
     }
     std::shared_ptr<QVFeatureItemCollection> modes() {
-        return std::dynamic_pointer_cast<QVFeatureItemCollection>(model->itemForKeyPath("Options.Modes"));
+        return std::dynamic_pointer_cast<QVFeatureItemCollection>(model->itemForKeyPath("SyncOptions.Modes"));
     }
     Warnings* warnings = nullptr;
     std::shared_ptr<MVTexture> input, output;
     std::shared_ptr<MVAdjustProcessor> processor;
     std::shared_ptr<QVFeature> model;
     std::shared_ptr<Delegate> delegate;
-    std::shared_ptr<Events> events;
+    std::shared_ptr<SyncEvents> events;
     std::shared_ptr<QVSyncBehavior> behavior;
 };
 
@@ -187,25 +187,26 @@ TEST_F(QVSyncTest, DelegateChangesAttachDetachAndOutlivedObservationsEnd) {
 TEST_F(QVSyncTest, OneOfManySelectionDeselectionAndWarnings) {
     delegate->options->setMode(pf::Value(2));
     behavior->setDelegate(delegate);
-    EXPECT_EQ(delegate->count("selected Options.Modes.Hard"), 1u);
-    EXPECT_EQ(modes()->representativeItem(), model->itemForKeyPath("Options.Modes.Hard"));
+    EXPECT_EQ(delegate->count("selected SyncOptions.Modes.Hard"), 1u);
+    EXPECT_EQ(modes()->representativeItem(), model->itemForKeyPath("SyncOptions.Modes.Hard"));
 
     delegate->calls.clear();
     delegate->options->setMode(pf::Value(7));
-    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"deselected Options.Modes"}));
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"deselected SyncOptions.Modes"}));
     EXPECT_EQ(modes()->representativeItem(), nullptr);
     EXPECT_EQ(warnings->count, 1);
 
     delegate->options->setMode(pf::Value(1));
     delegate->options->setMode(pf::Value::null());
     delegate->options->setMode(pf::Value());
-    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"deselected Options.Modes", "selected Options.Modes.Soft",
-                                                         "deselected Options.Modes", "deselected Options.Modes"}));
+    EXPECT_EQ(delegate->calls,
+              (std::vector<std::string>{"deselected SyncOptions.Modes", "selected SyncOptions.Modes.Soft",
+                                        "deselected SyncOptions.Modes", "deselected SyncOptions.Modes"}));
     EXPECT_EQ(warnings->count, 1);
 }
 
 TEST_F(QVSyncTest, ColourItemsTakeColoursAndVectors) {
-    auto tone = std::dynamic_pointer_cast<QVFeatureColorItem>(model->itemForKeyPath("Options.Tone"));
+    auto tone = std::dynamic_pointer_cast<QVFeatureColorItem>(model->itemForKeyPath("SyncOptions.Tone"));
     ASSERT_TRUE(tone);
     behavior->setDelegate(delegate);
     EXPECT_TRUE(tone->presentableColor().isNil());

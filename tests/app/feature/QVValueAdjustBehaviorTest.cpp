@@ -24,25 +24,25 @@ namespace {
 namespace QVValueAdjustBehaviorTest {
 
 // A bounded value with a range chosen per test and, optionally, a text of its own.
-class Ranged : public pf::Object {
-    PF_CLASS(Ranged, pf::Object)
+class RangedValue : public pf::Object {
+    PF_CLASS(RangedValue, pf::Object)
 public:
     PF_PROPERTY(double, level, Level, 0)
     PF_PROPERTY(double, minLevel, MinLevel, 0)
     PF_PROPERTY(double, maxLevel, MaxLevel, 1)
-    static void describe(pf::ClassDescription<Ranged>&) {}
+    static void describe(pf::ClassDescription<RangedValue>&) {}
 };
-class Labelled : public Ranged {
-    PF_CLASS(Labelled, Ranged)
+class LabelledValue : public RangedValue {
+    PF_CLASS(LabelledValue, RangedValue)
 public:
     std::string presentableLevel() { return "Level " + std::to_string(static_cast<int>(level() * 10)); }
-    static void describe(pf::ClassDescription<Labelled>& d) {
-        d.handler("presentableLevel", &Labelled::presentableLevel);
+    static void describe(pf::ClassDescription<LabelledValue>& d) {
+        d.handler("presentableLevel", &LabelledValue::presentableLevel);
     }
 };
 
-class Events : public pf::Object {
-    PF_CLASS(Events, pf::Object)
+class ValueAdjustEvents : public pf::Object {
+    PF_CLASS(ValueAdjustEvents, pf::Object)
 public:
     std::vector<std::string> log;
     std::vector<double> values;
@@ -59,7 +59,7 @@ public:
         if (e->gesture() == QVGestureEvent::ValueAdjust)
             log.push_back(e->state() == QVGestureEvent::Began ? "began" : "ended");
     }
-    static void describe(pf::ClassDescription<Events>&) {}
+    static void describe(pf::ClassDescription<ValueAdjustEvents>&) {}
 };
 
 class Delegate : public QVValueAdjustBehaviorDelegate {
@@ -136,12 +136,12 @@ TEST_F(QVValueAdjustTest, PresentableTextOfRealParameters) {
 }
 
 TEST(QVPropertyRangeTest, TextsOfOwnGetterEmptyAndUnsupportedRanges) {
-    auto labelled = std::make_shared<Labelled>();
+    auto labelled = std::make_shared<LabelledValue>();
     labelled->setLevel(0.3);
     EXPECT_EQ(qv_presentableValueForKeyPath(*labelled, "level"), "Level 3");
     EXPECT_EQ(qv_defaultPresentableValueForKeyPath(*labelled, "level"), "30");
 
-    auto ranged = std::make_shared<Ranged>();
+    auto ranged = std::make_shared<RangedValue>();
     ranged->setMinLevel(2);
     ranged->setMaxLevel(2);
     ranged->setLevel(2);
@@ -156,7 +156,7 @@ TEST(QVPropertyRangeTest, TextsOfOwnGetterEmptyAndUnsupportedRanges) {
 }
 
 TEST(QVPropertyRangeTest, FractionsStepsAndClampingAlsoForReversedRanges) {
-    auto ranged = std::make_shared<Ranged>();
+    auto ranged = std::make_shared<RangedValue>();
     ranged->setMinLevel(-2);
     ranged->setMaxLevel(6);
     ranged->setLevel(0);
@@ -177,7 +177,7 @@ TEST(QVPropertyRangeTest, FractionsStepsAndClampingAlsoForReversedRanges) {
     EXPECT_DOUBLE_EQ(qv_valueForKeyPathWithDelta(*ranged, "level", 1), -2);
     EXPECT_DOUBLE_EQ(qv_valueForFractionInRange(*ranged, 2, "level"), -2);
 
-    auto other = std::make_shared<Ranged>();
+    auto other = std::make_shared<RangedValue>();
     other->setMinLevel(0);
     other->setMaxLevel(100);
     ranged->setMinLevel(-2);
@@ -199,11 +199,11 @@ protected:
         delegate->item = item;
         delegate->target = vignetting;
         behavior->setDelegate(delegate);
-        events = std::make_shared<Events>();
+        events = std::make_shared<ValueAdjustEvents>();
         auto bus = QVEventBus::instance();
-        bus->observeClass(&QVValueAdjustedEvent::staticClass(), events, "onAdjusted:", &Events::onAdjusted);
-        bus->observeClass(&QVValueAdjustedRawEvent::staticClass(), events, "onRaw:", &Events::onRaw);
-        bus->observeClass(&QVGestureEvent::staticClass(), events, "onGesture:", &Events::onGesture);
+        bus->observeClass(&QVValueAdjustedEvent::staticClass(), events, "onAdjusted:", &ValueAdjustEvents::onAdjusted);
+        bus->observeClass(&QVValueAdjustedRawEvent::staticClass(), events, "onRaw:", &ValueAdjustEvents::onRaw);
+        bus->observeClass(&QVGestureEvent::staticClass(), events, "onGesture:", &ValueAdjustEvents::onGesture);
     }
     void TearDown() override {
         QVEventBus::instance()->removeObserverForClass(events.get(), nullptr);
@@ -214,7 +214,7 @@ protected:
     std::shared_ptr<QVValueAdjustBehavior> behavior;
     std::shared_ptr<Delegate> delegate;
     std::shared_ptr<QVFeatureValueItem> item;
-    std::shared_ptr<Events> events;
+    std::shared_ptr<ValueAdjustEvents> events;
 };
 
 using State = pf::GestureRecognizerState;
