@@ -13,11 +13,13 @@
 #include "app/feature/QVFeatureColorItem.h"
 #include "app/feature/QVFeatureItemCollection.h"
 #include "app/feature/QVSyncBehavior.h"
+#include "app/feature/QVValueAdjustBehavior.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVValueAdjustedEvent.h"
 #include "platform/foundation/Json.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Point.h"
+#include "platform/ui/views/View.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 
 namespace {
@@ -46,7 +48,11 @@ class SyncEvents : public pf::Object {
     PF_CLASS(SyncEvents, pf::Object)
 public:
     std::vector<std::string> keys;
-    void onAdjusted(const std::shared_ptr<QVValueAdjustedEvent>& e) { keys.push_back(e->keyPath()); }
+    std::vector<double> values;
+    void onAdjusted(const std::shared_ptr<QVValueAdjustedEvent>& e) {
+        keys.push_back(e->keyPath());
+        values.push_back(e->value());
+    }
     static void describe(pf::ClassDescription<SyncEvents>&) {}
 };
 
@@ -236,6 +242,37 @@ TEST_F(QVSyncTest, DottedKeyPathsMissingTargetsAndProcessorAreRefused) {
     EXPECT_EQ(QVSyncBehavior::keyPathFromPrefix("", "a"), "a");
     EXPECT_EQ(QVSyncBehavior::keyPathFromPrefix("a", ""), "a");
     EXPECT_EQ(QVSyncBehavior::keyPathFromPrefix("a", "b"), "a.b");
+}
+
+class AdjustDelegate : public QVValueAdjustBehaviorDelegate {
+public:
+    std::shared_ptr<QVFeatureItem> item;
+    std::shared_ptr<pf::Object> target;
+    std::shared_ptr<pf::Object> targetObjectForFeatureItem(const QVFeatureItem&) override { return target; }
+    std::shared_ptr<QVFeatureItem> itemAffectedByValueAdjust() override { return item; }
+    void itemAdjustedToValue(const std::shared_ptr<QVFeatureItem>&, double) override {}
+    void itemAdjustBegan(const std::shared_ptr<QVFeatureItem>&) override {}
+    void itemAdjustEnded(const std::shared_ptr<QVFeatureItem>&) override {}
+};
+
+// A drag step on the processor the sync behaviour watches: the sync behaviour's event (single
+// precision) comes from inside the write, before the drag's own (double precision).
+TEST_F(QVSyncTest, DragStepOnTheWatchedProcessorPostsBothEventsInOrder) {
+    behavior->setDelegate(delegate);
+    auto canvas = pf::View::make(pf::Rect::make(0, 0, 300, 100));
+    auto adjust = QVValueAdjustBehavior::make(canvas);
+    auto adjustDelegate = std::make_shared<AdjustDelegate>();
+    adjustDelegate->item = model->itemForKeyPath("Adjust.Brightness");
+    adjustDelegate->target = processor;
+    adjust->setDelegate(adjustDelegate);
+    events->keys.clear();
+    events->values.clear();
+    adjust->mvViewPanned(pf::GestureRecognizerState::Began, pf::Point{10, 0});
+    const double expected = 2.0 * 10 / 300;
+    ASSERT_EQ(events->keys, (std::vector<std::string>{"brightness", "brightness"}));
+    EXPECT_EQ(events->values[0], static_cast<double>(static_cast<float>(processor->brightness())));
+    EXPECT_NEAR(events->values[1], expected, 1e-12);
+    EXPECT_EQ(model->itemForKeyPath("Adjust.Brightness")->presentableValue(), "6");
 }
 
 }  // namespace QVSyncBehaviorTest
