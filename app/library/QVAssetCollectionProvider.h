@@ -7,10 +7,10 @@
 #include "platform/graphics/Size.h"
 
 class QVAssetCollectionMetadata;
-class QVImageRequestOperation;
 namespace pf {
 class Error;
 class Object;
+class Operation;
 }  // namespace pf
 
 using QVAssetCollectionSuccessBlock = std::function<void(std::shared_ptr<pf::Object>)>;
@@ -25,10 +25,10 @@ public:
     // Calls exactly one block, now or later. Callers ignore what comes back.
     virtual std::shared_ptr<pf::Object> assetCollectionWithSuccess(QVAssetCollectionSuccessBlock success,
                                                                    QVAssetCollectionFailureBlock failure) = 0;
-    // Either answers at once (and returns nothing) or returns an unstarted request that the caller
-    // starts; the success block is then called on the main queue.
-    virtual std::shared_ptr<QVImageRequestOperation> metadataWithSuccess(QVAssetCollectionMetadataSuccessBlock success,
-                                                                         QVAssetCollectionFailureBlock failure) = 0;
+    // Either answers at once (and returns nothing) or returns an unstarted operation (an image
+    // request or a block) that the caller starts; the answer then comes on the main queue.
+    virtual std::shared_ptr<pf::Operation> metadataWithSuccess(QVAssetCollectionMetadataSuccessBlock success,
+                                                               QVAssetCollectionFailureBlock failure) = 0;
     virtual std::string name() const = 0;
 };
 

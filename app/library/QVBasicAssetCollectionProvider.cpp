@@ -28,7 +28,7 @@ std::shared_ptr<pf::Object> QVBasicAssetCollectionProvider::assetCollectionWithS
     return nullptr;
 }
 
-std::shared_ptr<QVImageRequestOperation> QVBasicAssetCollectionProvider::metadataWithSuccess(
+std::shared_ptr<pf::Operation> QVBasicAssetCollectionProvider::metadataWithSuccess(
     QVAssetCollectionMetadataSuccessBlock success, QVAssetCollectionFailureBlock) {
     const auto* collection = dynamic_cast<const QVAssetCollection*>(assetCollection_.get());
     const pf::Array assets = collection ? collection->assets() : pf::Array{};

@@ -22,8 +22,8 @@ public:
 
     std::shared_ptr<pf::Object> assetCollectionWithSuccess(QVAssetCollectionSuccessBlock success,
                                                            QVAssetCollectionFailureBlock failure) override;
-    std::shared_ptr<QVImageRequestOperation> metadataWithSuccess(QVAssetCollectionMetadataSuccessBlock success,
-                                                                 QVAssetCollectionFailureBlock failure) override;
+    std::shared_ptr<pf::Operation> metadataWithSuccess(QVAssetCollectionMetadataSuccessBlock success,
+                                                       QVAssetCollectionFailureBlock failure) override;
     std::string name() const override;
 
     bool isEqual(const pf::Object& other) const override;
