@@ -3,7 +3,8 @@
 // 375 × 667 point window at two pixels a point) by 8 points per event, as a brisk stroke does at
 // 60 events a second; each event goes through the window, the canvas view, the touch collector and
 // the painter, whose round brush (hardness 0.5, 205-pixel base dab, the painter's Catmull-Rom
-// strokes) paints the new segment; the owner invalidates the painted rectangle of the canvas view,
+// strokes) paints the new segment; the owner tells the canvas view where the content changed (in
+// the direct mode the dabs drawn into it, in the stroke-texture mode the stroke to show over it),
 // and the render server draws the view and composites the window; the time runs until the GPU has
 // finished the frame. In the stroke-texture mode (mode 0) the view shows the live stroke over the
 // canvas while it is drawn, and the end of a stroke (its merge onto the canvas, and the frame that
@@ -50,13 +51,19 @@ struct Owner : MVPainterDelegate, MVViewDrawDelegate {
             const pf::Rect box = rect->boundingRect();
             const cv::Rect2d painted(box.origin.x * size.width - 1, box.origin.y * size.height - 1,
                                      box.size.width * size.width + 2, box.size.height * size.height + 2);
-            canvas->setNeedsDisplayContentInRect(painted);
+            // In the direct mode the brush drew into the view's content texture: the view is told
+            // where, so that it redraws only there. Otherwise the stroke texture shows over it.
+            if (painter.mode() != 0)
+                canvas->contentDidChangeInRect(painted);
+            else
+                canvas->setNeedsDisplayContentInRect(painted);
             strokeRect = strokeRect.area() > 0 ? (strokeRect | painted) : painted;
         }
     }
-    // The stroke was merged onto the canvas where it was painted: only there did the canvas change.
-    void mvPainterDidFinishStroke(MVPainter&, const std::shared_ptr<MVPainterStroke>&) override {
-        if (strokeRect.area() > 0) canvas->setNeedsDisplayContentInRect(strokeRect);
+    // In the stroke-texture mode the stroke was merged onto the canvas where it was painted: only
+    // there did the canvas change. In the direct mode every dab was declared as it was drawn.
+    void mvPainterDidFinishStroke(MVPainter& painter, const std::shared_ptr<MVPainterStroke>&) override {
+        if (painter.mode() == 0 && strokeRect.area() > 0) canvas->contentDidChangeInRect(strokeRect);
         strokeRect = {};
     }
     bool mvViewDrawProcessedContent(MVView& view, const std::shared_ptr<MVTexture>& texture,

@@ -247,6 +247,24 @@ void MVView::setNeedsDisplayContentInRect(const cv::Rect2d& rect) {
     requestContentRedraw();
 }
 
+void MVView::contentDidChangeInRect(const cv::Rect2d& rect) {
+    if (!contentTexture_) return;
+    const pf::Rect clipped = pfRect(rect).intersection(pf::Rect{{0, 0}, {contentSize().width, contentSize().height}});
+    if (clipped.isNull() || clipped.isEmpty()) return;
+    frameContentRect_ = frameContentRect_.isNull() ? clipped : frameContentRect_.unionWith(clipped);
+    // The reduced copy follows the declared rectangle when it is the copy of this texture and was
+    // drawn; a change seen later that no declaration or update accounts for draws all of it.
+    const std::string& expected =
+        displayCopyChangedRect_.empty() ? displayCopyGenerationID_ : displayCopyChangedGenerationID_;
+    if (displayCopySource_.lock() == contentTexture_ && !expected.empty() && expected == contentGenerationSeen_) {
+        const cv::Rect2d changed = cvRect(clipped);
+        displayCopyChangedRect_ = displayCopyChangedRect_.empty() ? changed : (displayCopyChangedRect_ | changed);
+        displayCopyChangedGenerationID_ = contentTexture_->generationID();
+    }
+    contentGenerationSeen_ = contentTexture_->generationID();
+    requestContentRedraw();
+}
+
 void MVView::setNeedsDisplayContent() {
     contentRectToUpdate_ = pf::Rect{{0, 0}, {contentSize().width, contentSize().height}};
     requestRedraw();
@@ -493,6 +511,7 @@ void MVView::eaglViewDrawInRect(MVEAGLView&, const pf::Rect&) {
                                    contentTransparency_};
     frameContentRect_ = pf::Rect::null();
     fullFrameRequested_ = false;
+    if (contentTexture_) contentGenerationSeen_ = contentTexture_->generationID();
     // The colour is about to be presented; only what is not shown may be dropped.
     MVFbo::invalidateAttachmentsOfBoundFramebuffer({GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT});
 }
@@ -558,6 +577,7 @@ void MVView::updateContent() {
         displayCopySource_.lock() == contentTexture_ &&
         before == (displayCopyChangedRect_.empty() ? displayCopyGenerationID_ : displayCopyChangedGenerationID_);
     contentFbo_->bindAndDraw([&] { delegate->mvViewUpdateContentInRect(*this, rect); });
+    contentGenerationSeen_ = contentTexture_->generationID();
     if (!followed) return;
     displayCopyChangedRect_ = displayCopyChangedRect_.empty() ? rect : (displayCopyChangedRect_ | rect);
     displayCopyChangedGenerationID_ = contentTexture_->generationID();

@@ -131,6 +131,12 @@ public:
     // content must then have changed only inside the rectangles. Any other request redraws all.
     void setNeedsDisplayContentInRect(const cv::Rect2d& rect);
     void setNeedsDisplayContent();
+    // For the content texture's owner that drew into it itself, outside the draw delegate's
+    // update: the rectangle (content pixels) holds everything it drew since the view last saw the
+    // content (the last frame or declaration). The reduced copy is redrawn only around it and the
+    // next frame, when nothing else asks for more, only where it shows; the draw delegate is not
+    // asked to redraw it. A change of the content that is not declared still redraws everything.
+    void contentDidChangeInRect(const cv::Rect2d& rect);
     void setNeedsDisplay() override;
     void setNeedsDisplayInRect(const pf::Rect&) override { setNeedsDisplay(); }
 
@@ -281,6 +287,9 @@ private:
     // content changed otherwise as well (then the copy is drawn anew).
     cv::Rect2d displayCopyChangedRect_;
     std::string displayCopyChangedGenerationID_;
+    // The content texture's generation when the view last saw it (a frame, an update or a
+    // declared change): declared changes are followed only from there.
+    std::string contentGenerationSeen_;
     std::shared_ptr<pf::PanGestureRecognizer> pan_;
     std::shared_ptr<pf::PinchGestureRecognizer> pinch_;
     std::shared_ptr<pf::TapGestureRecognizer> doubleTap_;

@@ -800,4 +800,87 @@ TEST_F(MVViewTest, ContentRectanglesRedrawOnlyTheirPartOfTheFrame) {
     }
 }
 
+// The owner of the content texture draws into it itself (as a painter does) and declares where:
+// the next frame redraws only the part of the screen that shows it, and equals a frame drawn in
+// full from a fresh texture of the same pixels, magnified and through the reduced copy. The draw
+// delegate is not asked to redraw. A change the view saw undeclared is still drawn in full.
+TEST_F(MVViewTest, DeclaredChangesOfTheContentRedrawOnlyTheirPartAndEqualAFullRedraw) {
+    struct Case {
+        const char* name;
+        cv::Mat content;
+        // Two patches drawn into the content; their union is declared.
+        cv::Rect2d first, second;
+        // Drawn undeclared while the copy is not shown, then a declared patch.
+        cv::Rect2d undeclared, declaredLater;
+    };
+    const Case cases[] = {
+        {"magnified", photo, {101.5, 83, 37, 21}, {121, 95.25, 30, 30}, {301, 201, 40, 40}, {21, 31, 20, 20}},
+        {"reduced copy",
+         stripes({4000, 3000}),
+         {1201, 1003, 205, 205},
+         {1333, 1101, 205, 205},
+         {3001, 2201, 300, 300},
+         {401, 2401, 200, 200}},
+    };
+    auto patch = MVMMTexture::makeWithImage(proctest::photoLikeImage({32, 32}, 5));
+    auto drawPatch = [&](const cv::Rect2d& rect) {
+        MVRectDrawer::drawerWithSourceTexture(patch)->drawRect(rect, MVFbo::fboWithTexture(texture), {0, 0, 1, 1});
+    };
+    const cv::Rect mark(0, 1334 - 40, 40, 40);
+    auto leaveMark = [&] {
+        canvas->eaglView()->framebuffer()->bindAndDraw([] {
+            MVRenderState::replace().withScissorBox({0, 0, 40, 40}).executeInScope([] {
+                MVGLContext::currentContext()->clearWithColor({1, 0, 1, 1});
+            });
+        });
+    };
+    // The screen as a whole frame from a fresh texture of the content's pixels shows it.
+    auto drawnInFull = [&] {
+        const std::shared_ptr<MVTexture> shown = canvas->contentTexture();
+        canvas->replaceContentWith(MVMMTexture::makeWithImage(shown->image()));
+        canvas->setNeedsDisplay();
+        frame();
+        const cv::Mat full = screenshot("canvas_declared_full");
+        canvas->replaceContentWith(shown);
+        canvas->setNeedsDisplay();
+        frame();
+        return full;
+    };
+    const cv::Vec4b magenta(255, 0, 255, 255);
+    cv::Mat unmarked(1334, 750, CV_8U, cv::Scalar(255));
+    unmarked(mark).setTo(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        draw->paint = nullptr;
+        setUpCanvas(c.content);
+        const cv::Mat before = screenshot("canvas_declared_before");
+        draw->updates.clear();
+        leaveMark();
+        drawPatch(c.first);
+        drawPatch(c.second);
+        canvas->contentDidChangeInRect(c.first | c.second);
+        frame();
+        const cv::Mat partial = screenshot("canvas_declared_partial");
+        EXPECT_TRUE(draw->updates.empty()) << "the delegate is not asked to redraw what the owner drew";
+        EXPECT_EQ(qvtest::pixel(**window->renderImage(), 20, 1314), magenta) << "the rest of the frame is kept";
+        EXPECT_GT(largestDifference(partial, before, unmarked), 20) << "the patches show";
+        EXPECT_EQ(largestDifference(partial, drawnInFull(), unmarked), 0);
+
+        // Drawn undeclared while the copy is not shown and seen by a frame, then a declared
+        // change: back at the fit the undeclared one shows as well.
+        canvas->navigationView()->zoomToRect({0, 0, 375, 667}, false);
+        frame();
+        drawPatch(c.undeclared);
+        canvas->setNeedsDisplay();
+        frame();
+        drawPatch(c.declaredLater);
+        canvas->contentDidChangeInRect(c.declaredLater);
+        canvas->navigationView()->navigateToDefaultState();
+        frame();
+        const cv::Mat later = screenshot("canvas_declared_later");
+        EXPECT_EQ(largestDifference(later, drawnInFull()), 0);
+        canvas->removeFromSuperview();
+    }
+}
+
 }  // namespace
