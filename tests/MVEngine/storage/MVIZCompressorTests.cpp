@@ -270,13 +270,13 @@ TEST_F(MVIZCompressorTest, BadFilesAndMismatchedDestinationsAreErrors) {
 
 TEST_F(MVIZCompressorTest, ProgrammingErrorsAreAssertionsBeforeAnythingIsWritten) {
     MVIZCompressor compressor(1);
-    EXPECT_THROW(compressor.compressImage(cv::Mat(2, 2, CV_8UC3), path()), MVInvalidArgumentException);
-    EXPECT_THROW(compressor.compressImage(cv::Mat(2, 2, CV_16UC1), path()), MVInvalidArgumentException);
+    EXPECT_THROW((void)compressor.compressImage(cv::Mat(2, 2, CV_8UC3), path()), MVInvalidArgumentException);
+    EXPECT_THROW((void)compressor.compressImage(cv::Mat(2, 2, CV_16UC1), path()), MVInvalidArgumentException);
     cv::Mat wide(1, 65536, CV_8UC1, cv::Scalar(0));
-    EXPECT_THROW(compressor.compressImage(wide, path()), MVInvalidArgumentException);
+    EXPECT_THROW((void)compressor.compressImage(wide, path()), MVInvalidArgumentException);
     EXPECT_FALSE(fs::exists(path()));
     cv::Mat destination(2, 2, CV_32FC1);
-    EXPECT_THROW(compressor.decompressFromPath(path(), destination), MVInvalidArgumentException);
+    EXPECT_THROW((void)compressor.decompressFromPath(path(), destination), MVInvalidArgumentException);
 }
 
 TEST_F(MVIZCompressorTest, ImagesWithoutPixelsAreTheHeaderAlone) {

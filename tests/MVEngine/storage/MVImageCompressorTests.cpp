@@ -250,7 +250,7 @@ TEST(MVImageIOCompressor, FailuresAreWriteErrorsAndMisuseIsAnAssertion) {
     EXPECT_NE(mv_description(tooWide.error()).value_or("").find("JPEG"), std::string::npos);
 
     EXPECT_THROW(MVImageIOCompressor(Value(), ""), MVInvalidArgumentException);
-    EXPECT_THROW(MVImagePNGCompressor().compressImage(nullptr, Value()), MVInvalidArgumentException);
+    EXPECT_THROW((void)MVImagePNGCompressor().compressImage(nullptr, Value()), MVInvalidArgumentException);
 }
 
 }  // namespace mv_image_compressor_tests

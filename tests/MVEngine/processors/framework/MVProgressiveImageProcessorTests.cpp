@@ -52,7 +52,7 @@ TEST(MVProgressiveImageProcessor, TracksTargetAndProcessedProgress) {
     }
     // By name, as screens and undo states reach it.
     EXPECT_EQ(processor->valueForKey("targetProgress")->doubleValue(), 0.6);
-    EXPECT_THROW(processor->setValueForKey(pf::Value(1.2), "targetProgress"), MVInvalidArgumentException);
+    EXPECT_THROW((void)processor->setValueForKey(pf::Value(1.2), "targetProgress"), MVInvalidArgumentException);
 
     processor->process();
     EXPECT_EQ(processor->painted, 6);

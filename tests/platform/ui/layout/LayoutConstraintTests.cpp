@@ -269,9 +269,9 @@ TEST(LayoutConstraint, ConflictsAreRefusedAndTheLayoutStays) {
     EXPECT_THROW(LayoutConstraint::make(s.header, LayoutAttribute::Left, LayoutRelation::Equal, nullptr,
                                         LayoutAttribute::NotAnAttribute, 1, 10),
                  std::invalid_argument);
-    EXPECT_THROW(s.header->widthAnchor().constraintEqualToConstant(1)->setPriority(0), std::invalid_argument);
+    EXPECT_THROW((void)s.header->widthAnchor().constraintEqualToConstant(1)->setPriority(0), std::invalid_argument);
     TestLayoutTree other;
-    EXPECT_THROW(s.header->leftAnchor().constraintEqualTo(other.root->leftAnchor())->setActive(true), std::logic_error);
+    EXPECT_THROW((void)s.header->leftAnchor().constraintEqualTo(other.root->leftAnchor())->setActive(true), std::logic_error);
 }
 
 // A refused constraint says so in the log, whether or not its caller looks at the status.
