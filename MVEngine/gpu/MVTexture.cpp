@@ -206,7 +206,8 @@ void MVTexture::updateGenerationID() {
 
 void MVTexture::setGenerationID(const std::string& generationID) {
     if (generationIDLocked_ || generationID == generationID_) return;
-    generationID_ = generationID;
+    // Observable: whoever keeps something made from the content hears that it is stale.
+    changeValue("generationID", [&] { generationID_ = generationID; });
 }
 
 void MVTexture::performWithoutUpdatingGenerationID(const std::function<void()>& block) {

@@ -43,7 +43,7 @@ std::shared_ptr<QVPresetThumbnailRenderer> QVPresetThumbnailRenderer::make(
                       "Given processor class must conform to QVPresetRendering");
     MVParameterAssert(inputTexture);
     MVParameterAssert(gpuQueue);
-    std::shared_ptr<QVPresetThumbnailRenderer> renderer(new QVPresetThumbnailRenderer());
+    auto renderer = std::make_shared<QVPresetThumbnailRenderer>();
     renderer->processorClass_ = std::move(processorClass);
     renderer->gpuQueue_ = std::move(gpuQueue);
     renderer->scale_ = qvThumbnailScreenScale();
@@ -92,7 +92,8 @@ void QVPresetThumbnailRenderer::renderThumbnailForPresetItem(const std::shared_p
         presetKeyPathToInputModel_.erase(cached);
         presetKeyPathToImage_.erase(keyPath);
     }
-    std::weak_ptr<QVPresetThumbnailRenderer> weak = shared_from_this();
+    std::weak_ptr<QVPresetThumbnailRenderer> weak =
+        std::static_pointer_cast<QVPresetThumbnailRenderer>(shared_from_this());
     gpuQueue_->runAsync([weak, item, keyPath, inputModel, completion = std::move(completion)] {
         std::shared_ptr<pf::Image> image;
         {

@@ -8,11 +8,12 @@
 
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Size.h"
+#include "platform/runtime/ClassDescription.h"
+#include "platform/runtime/Object.h"
 
 namespace pf {
 class Class;
 class Image;
-class Object;
 }  // namespace pf
 class MVGPUQueue;
 class MVImageProcessor;
@@ -39,7 +40,10 @@ struct QVPresetRenderingClass {
 // Constructed and asked on the main thread; the processor and its textures live on the GPU queue
 // (and are released there), the caches on the main thread. Queued renders hold the renderer
 // weakly: one released before its render starts never calls that completion.
-class QVPresetThumbnailRenderer : public std::enable_shared_from_this<QVPresetThumbnailRenderer> {
+//
+// A runtime object, so that preset items hold and publish it as their observable renderer.
+class QVPresetThumbnailRenderer : public pf::Object {
+    PF_CLASS(QVPresetThumbnailRenderer, pf::Object)
 public:
     // The image (none when nothing was rendered) and whether it came from the cache.
     using Completion = std::function<void(std::shared_ptr<pf::Image> image, bool fromCache)>;
@@ -80,9 +84,10 @@ public:
     const cv::Mat& resizedImage() const { return resizedImage_; }
     const std::shared_ptr<MVImageProcessor>& processor() const { return processor_; }
 
-private:
+    // Made by `make` only; public for the runtime's class table.
     QVPresetThumbnailRenderer() = default;
 
+private:
     QVPresetRenderingClass processorClass_;
     std::shared_ptr<MVGPUQueue> gpuQueue_;
     double scale_ = 1;

@@ -1,15 +1,21 @@
 #include "app/feature/QVPresetBehavior.h"
 
+#include "MVEngine/gpu/MVGPUQueue.h"
+#include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/framework/MVImageProcessor.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVJSONSerializationAdapter.h"
+#include "app/export/QVPresetThumbnailRenderer.h"
 #include "app/feature/QVFeature.h"
 #include "app/feature/QVFeaturePresetCollection.h"
 #include "app/feature/QVFeaturePresetsCategory.h"
 #include "app/feature/QVPresetAdjusting.h"
+#include "app/feature/QVPresetRendering.h"
 #include "app/feature/QVProcessorPresets.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVVisibilityChangedEvent.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/runtime/Injector.h"
 
 QVPresetBehavior::QVPresetBehavior(std::shared_ptr<QVFeature> model, std::shared_ptr<MVImageProcessor> processor)
     : model_(std::move(model)) {
@@ -34,6 +40,10 @@ QVPresetBehavior::~QVPresetBehavior() {
 
 bool QVPresetBehavior::supportsPresetAdjusting() const {
     return dynamic_cast<const QVPresetAdjusting*>(processor_.get()) != nullptr;
+}
+
+bool QVPresetBehavior::supportsPresetRendering() const {
+    return dynamic_cast<const QVPresetRendering*>(processor_.get()) != nullptr;
 }
 
 QVFeaturePresetItemPtr QVPresetBehavior::initialPresetItem() const {
@@ -82,11 +92,14 @@ void QVPresetBehavior::activatePresetItem(const QVFeaturePresetItemPtr& preset) 
 
 QVFeaturePresetItemPtr QVPresetBehavior::createNewUserPreset() {
     updateBaseItemInputModelIfNeeded();
-    return presetsCategory_->createUserPresetFromBaseItem();
+    auto preset = presetsCategory_->createUserPresetFromBaseItem();
+    if (preset && supportsPresetRendering()) preset->setThumbnailRenderer(thumbnailRenderer_);
+    return preset;
 }
 
 void QVPresetBehavior::enableUserPresetCreation() {
     presetsCategory_->createBaseItemForUserPresetsWithInputModel(inputModelForUserPreset());
+    applyRendererForBaseItemIfNeeded();
     QVEventBus::post(QVVisibilityChangedEvent::itemShown(QVVisibilityChangedEvent::PresetsUserNew));
 }
 
@@ -114,6 +127,13 @@ void QVPresetBehavior::updateBaseItemInputModelIfNeeded() {
     const pf::Dictionary current = inputModelForUserPreset();
     if (!(presetsCategory_->baseItemForUserPresets()->inputModel() == current))
         presetsCategory_->createBaseItemForUserPresetsWithInputModel(current);
+    applyRendererForBaseItemIfNeeded();
+}
+
+void QVPresetBehavior::applyRendererForBaseItemIfNeeded() {
+    if (!isPresetsCategoryActive_ || !presetsCategory_) return;
+    auto base = presetsCategory_->baseItemForUserPresets();
+    if (base && base->thumbnailRenderer() != thumbnailRenderer_) base->setThumbnailRenderer(thumbnailRenderer_);
 }
 
 double QVPresetBehavior::presetIntensity() const {
@@ -143,6 +163,69 @@ void QVPresetBehavior::setImageProcessor(std::shared_ptr<MVImageProcessor> proce
         processor_->observe("qv_preset", pf::ObservingOptions::None, [weak](const pf::KeyValueChange&) {
             if (auto call = weak.lock()) (*call)();
         });
+    createThumbnailRenderer();
+}
+
+void QVPresetBehavior::setThumbnailRenderingInputTexture(const std::shared_ptr<MVTexture>& texture, pf::Size size) {
+    bool changed = false;
+    if (!(size == thumbnailsSize_)) {
+        thumbnailsSize_ = size;
+        changed = true;
+    }
+    if (texture != inputTexture_.lock()) {
+        inputTexture_ = texture;
+        observeInputTextureGenerationID();
+        changed = true;
+    }
+    if (changed) createThumbnailRenderer();
+}
+
+void QVPresetBehavior::observeInputTextureGenerationID() {
+    inputTextureGenerationObservation_.remove();
+    auto texture = inputTexture_.lock();
+    if (!texture) return;
+    inputTextureChanged_ = std::make_shared<std::function<void()>>([this] {
+        if (!ignoreThumbnailsTextureChanges_) createThumbnailRenderer();
+    });
+    std::weak_ptr<std::function<void()>> weak = inputTextureChanged_;
+    // A texture is written on the GPU queue as often as on the main thread; the renderer is built
+    // on the main queue, from the content the texture has by then.
+    inputTextureGenerationObservation_ =
+        texture->observe("generationID", pf::ObservingOptions::None, [weak](const pf::KeyValueChange&) {
+            pf::DispatchQueue::main()->async([weak] {
+                if (auto call = weak.lock()) (*call)();
+            });
+        });
+}
+
+void QVPresetBehavior::createThumbnailRenderer() {
+    std::shared_ptr<QVPresetThumbnailRenderer> renderer;
+    auto texture = inputTexture_.lock();
+    const bool hasSize = thumbnailsSize_.width != 0 || thumbnailsSize_.height != 0;
+    if (auto rendering = dynamic_cast<const QVPresetRendering*>(processor_.get()); rendering && texture && hasSize) {
+        renderer = QVPresetThumbnailRenderer::make(rendering->presetRenderingClass(), texture, thumbnailsSize_,
+                                                   pf::Injector::defaultInjector()->get<MVGPUQueue>());
+    }
+    setThumbnailRenderer(std::move(renderer));
+}
+
+void QVPresetBehavior::setThumbnailRenderer(std::shared_ptr<QVPresetThumbnailRenderer> renderer) {
+    if (renderer == thumbnailRenderer_) return;
+    thumbnailRenderer_ = std::move(renderer);
+    applyThumbnailRendererForPresets(allPresetsInCategory());
+}
+
+std::vector<QVFeaturePresetItemPtr> QVPresetBehavior::allPresetsInCategory() const {
+    std::vector<QVFeaturePresetItemPtr> presets;
+    if (!presetsCategory_) return presets;
+    presetsCategory_->enumerateItemsWithBlock([&](const QVFeatureItemPtr& item, bool&) {
+        if (auto preset = std::dynamic_pointer_cast<QVFeaturePresetItem>(item)) presets.push_back(preset);
+    });
+    return presets;
+}
+
+void QVPresetBehavior::applyThumbnailRendererForPresets(const std::vector<QVFeaturePresetItemPtr>& presets) {
+    for (const auto& preset : presets) preset->setThumbnailRenderer(thumbnailRenderer_);
 }
 
 void QVPresetBehavior::processorPresetMayHaveChanged() {

@@ -2,12 +2,16 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/feature/QVFeaturePresetItem.h"
 #include "platform/foundation/Value.h"
+#include "platform/graphics/Size.h"
 #include "platform/runtime/Observation.h"
 
 class MVImageProcessor;
+class MVTexture;
+class QVPresetThumbnailRenderer;
 class QVFeature;
 class QVFeaturePresetsCategory;
 class QVPresetBehavior;
@@ -24,6 +28,11 @@ public:
 // processor at its remembered intensity, remembers the intensity a preset is left at, and while
 // no preset is active offers the "New" item that saves the processor's state as a user preset.
 // A feature model without a presets category makes every operation a no-op.
+//
+// When the processor renders presets (QVPresetRendering) and an input texture and a thumbnail size
+// are known, the behaviour builds one thumbnail renderer (on the injector's GPU queue) and hands it
+// to every preset of the category; a new texture, size or processor, or new content of the
+// texture, builds a new one. Main thread only.
 class QVPresetBehavior {
 public:
     // A model with a preset collection outside a presets category, or with two presets
@@ -37,6 +46,7 @@ public:
     const std::shared_ptr<QVFeaturePresetsCategory>& presetsCategory() const { return presetsCategory_; }
     bool hasPresets() const { return presetsCategory_ != nullptr; }
     bool supportsPresetAdjusting() const;
+    bool supportsPresetRendering() const;
 
     // The first preset of the category that is not the base item (the neutral one, normally).
     QVFeaturePresetItemPtr initialPresetItem() const;
@@ -59,6 +69,16 @@ public:
     const std::shared_ptr<MVImageProcessor>& imageProcessor() const { return processor_; }
     void setImageProcessor(std::shared_ptr<MVImageProcessor> processor);
 
+    // The texture thumbnails are made of (held weakly) and the size of one thumbnail in points; a
+    // zero size means no thumbnails.
+    void setThumbnailRenderingInputTexture(const std::shared_ptr<MVTexture>& texture, pf::Size size);
+    std::shared_ptr<MVTexture> inputTexture() const { return inputTexture_.lock(); }
+    pf::Size thumbnailsSize() const { return thumbnailsSize_; }
+    const std::shared_ptr<QVPresetThumbnailRenderer>& thumbnailRenderer() const { return thumbnailRenderer_; }
+    // When set, new content of the input texture no longer builds a new renderer.
+    bool ignoreThumbnailsTextureChanges() const { return ignoreThumbnailsTextureChanges_; }
+    void setIgnoreThumbnailsTextureChanges(bool ignore) { ignoreThumbnailsTextureChanges_ = ignore; }
+
     void setDelegate(std::weak_ptr<QVPresetBehaviorDelegate> delegate) { delegate_ = std::move(delegate); }
 
 private:
@@ -68,6 +88,12 @@ private:
     void disableUserPresetCreation();
     void updateBaseItemInputModelIfNeeded();
     void processorPresetMayHaveChanged();
+    void observeInputTextureGenerationID();
+    void createThumbnailRenderer();
+    void setThumbnailRenderer(std::shared_ptr<QVPresetThumbnailRenderer> renderer);
+    std::vector<QVFeaturePresetItemPtr> allPresetsInCategory() const;
+    void applyThumbnailRendererForPresets(const std::vector<QVFeaturePresetItemPtr>& presets);
+    void applyRendererForBaseItemIfNeeded();
 
     std::shared_ptr<QVFeature> model_;
     std::shared_ptr<MVImageProcessor> processor_;
@@ -78,4 +104,12 @@ private:
     // Shared with the observation block, which outlives nothing: the handle ends it with us.
     std::shared_ptr<std::function<void()>> presetChanged_;
     pf::Observation activePresetObservation_;
+    std::weak_ptr<MVTexture> inputTexture_;
+    pf::Size thumbnailsSize_{0, 0};
+    std::shared_ptr<QVPresetThumbnailRenderer> thumbnailRenderer_;
+    bool ignoreThumbnailsTextureChanges_ = false;
+    // Like presetChanged_: the texture may change on another thread, the rebuild runs on the main
+    // queue, and only while the behaviour lives.
+    std::shared_ptr<std::function<void()>> inputTextureChanged_;
+    pf::Observation inputTextureGenerationObservation_;
 };

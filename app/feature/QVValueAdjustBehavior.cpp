@@ -39,6 +39,11 @@ QVValueAdjustBehavior::~QVValueAdjustBehavior() {
     if (mvView_ && pan_) mvView_->removeGestureRecognizer(pan_.get());
 }
 
+std::shared_ptr<QVFeatureInteraction> QVValueAdjustBehavior::interaction() const {
+    if (!interaction_) interaction_ = QVFeatureInteraction::make(3, {pan_});
+    return interaction_;
+}
+
 void QVValueAdjustBehavior::setupGestureRecognizersForMVView() {
     pan_ = pf::PanGestureRecognizer::make();
     pan_->setEnabled(false);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/feature/QVFeatureInteractionProvider.h"
 #include "app/feature/QVFeatureItemObjectProvider.h"
 #include "app/feature/QVHelpTopic.h"
 #include "platform/graphics/Point.h"
@@ -28,7 +29,8 @@ public:
 // the whole canvas width moves it through its whole range, a vertical drag across the whole
 // height through a tenth of it (upward raises), and oblique increments blend the two smoothly by
 // their angle. Main thread only.
-class QVValueAdjustBehavior : public std::enable_shared_from_this<QVValueAdjustBehavior> {
+class QVValueAdjustBehavior : public pf::Object, public QVFeatureInteractionProvider {
+    PF_CLASS(QVValueAdjustBehavior, pf::Object)
 public:
     // The pan recognizer is made disabled and added to the canvas; the interaction switch enables
     // it. Destroying the behaviour removes it from the canvas.
@@ -44,6 +46,11 @@ public:
     const std::shared_ptr<pf::PanGestureRecognizer>& panGestureRecognizer() const { return pan_; }
     const std::shared_ptr<QVFeatureItem>& affectedItem() const { return affectedItem_; }
     QVHelpTopic helpTopic() const;
+
+    // Made on first use and the same afterwards: navigation mode 3 (the canvas keeps its
+    // two-finger pan and pinch) with the behaviour's pan recognizer as its only recognizer.
+    std::shared_ptr<QVFeatureInteraction> interaction() const override;
+    static void describe(pf::ClassDescription<QVValueAdjustBehavior>& d) { qv_describeInteraction(d); }
 
     // The drag state machine, given the recognizer's state and its translation in the canvas
     // since the last callback (the recognizer's action resets it after reading).
@@ -64,4 +71,5 @@ private:
     std::shared_ptr<pf::PanGestureRecognizer> pan_;
     std::weak_ptr<QVValueAdjustBehaviorDelegate> delegate_;
     std::shared_ptr<QVFeatureItem> affectedItem_;
+    mutable std::shared_ptr<QVFeatureInteraction> interaction_;
 };

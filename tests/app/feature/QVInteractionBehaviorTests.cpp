@@ -14,6 +14,7 @@
 #include "app/feature/MVViewCoordinates.h"
 #include "app/feature/QVLongPressGestureBehavior.h"
 #include "app/feature/QVTapGestureBehavior.h"
+#include "app/feature/QVValueAdjustBehavior.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
 #include "platform/ui/input/PanGestureRecognizer.h"
 #include "platform/ui/input/TapGestureRecognizer.h"
@@ -410,6 +411,27 @@ TEST_F(QVInteractionTest, ContentAndViewCoordinatesConvertBothWaysThroughZoomAnd
     auto quadBack = convertQuadFromViewToContent(*canvas, *quadInView);
     EXPECT_NEAR(quadBack->corners()[2].x, 88, 1e-9);
     EXPECT_NEAR(quadBack->corners()[2].y, 70, 1e-9);
+}
+
+TEST_F(QVInteractionTest, ValueAdjustOwnsTheCanvasWithItsPanAndKeepsTwoFingerNavigation) {
+    setUpCanvas(cv::Size(64, 48));
+    auto screen = FakeProvider::make("screen", log, withRecognizer(0));
+    auto behavior = QVInteractionBehavior::make(canvas, screen);
+    auto adjust = QVValueAdjustBehavior::make(canvas);
+    auto interaction = adjust->interaction();
+    EXPECT_EQ(adjust->interaction(), interaction) << "made once";
+    EXPECT_EQ(interaction->navigationMode(), 3u);
+    ASSERT_EQ(interaction->gestureRecognizers().size(), 1u);
+    EXPECT_EQ(interaction->gestureRecognizers()[0], adjust->panGestureRecognizer());
+    EXPECT_FALSE(adjust->panGestureRecognizer()->isEnabled());
+
+    behavior->setActiveBehavior(adjust);
+    EXPECT_TRUE(adjust->panGestureRecognizer()->isEnabled());
+    EXPECT_EQ(canvas->navigationMode(), 3u);
+    EXPECT_EQ(behavior->activeInteraction(), interaction);
+    behavior->setActiveBehavior(nullptr);
+    EXPECT_FALSE(adjust->panGestureRecognizer()->isEnabled());
+    EXPECT_EQ(canvas->navigationMode(), 0u);
 }
 
 }  // namespace interaction_behavior_tests

@@ -2,11 +2,15 @@
 
 #include <mutex>
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/processors/effects/MVAdjustProcessor.h"
 #include "MVKit/MVException.h"
 #include "MVKit/MVLogger.h"
+#include "app/export/QVPresetThumbnailRenderer.h"
 #include "app/feature/QVFeature.h"
 #include "app/feature/QVFeatureClasses.h"
 #include "app/feature/QVFeaturePresetItem.h"
@@ -14,6 +18,7 @@
 #include "app/feature/QVFeatureUserPresetCollection.h"
 #include "app/feature/QVPresetAdjusting.h"
 #include "app/feature/QVPresetBehavior.h"
+#include "app/feature/QVPresetRendering.h"
 #include "app/feature/QVProcessorPresets.h"
 #include "app/feature/QVValueInterpolator.h"
 #include "app/foundation/bus/QVEventBus.h"
@@ -22,6 +27,8 @@
 #include "app/storage/QVSQLiteConnectionManager.h"
 #include "app/storage/QVSQLiteStorageManager.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Image.h"
 #include "platform/runtime/Injector.h"
 #include "platform/runtime/InjectorModule.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
@@ -40,6 +47,19 @@ public:
     std::optional<pf::Value> baseInterpolationValueForKey(std::string_view key) const override {
         if (key == "exposure") return pf::Value(-0.5);
         return std::nullopt;
+    }
+};
+
+// The same processor drawing preset thumbnails, made of its own class for the renderer.
+class QVTestPresetRenderingProcessor : public QVTestPresetAdjustProcessor, public QVPresetRendering {
+    PF_CLASS(QVTestPresetRenderingProcessor, QVTestPresetAdjustProcessor)
+public:
+    using QVTestPresetAdjustProcessor::QVTestPresetAdjustProcessor;
+    QVPresetRenderingClass presetRenderingClass() const override {
+        return qv_presetRenderingClass(
+            staticClass(), [](std::shared_ptr<MVTexture> in, std::shared_ptr<MVTexture> out) {
+                return std::make_shared<QVTestPresetRenderingProcessor>(std::move(in), std::move(out));
+            });
     }
 };
 
@@ -211,8 +231,10 @@ TEST(QVValueInterpolatorTest, FloatInterpolatorAndChecks) {
 class BehaviorModule : public pf::InjectorModule {
 public:
     std::shared_ptr<QVSQLiteStorageManager> storage;
+    std::shared_ptr<MVGPUQueue> gpuQueue;
     void configure() override {
         bind<QVStorageManager>(storage);
+        bind<MVGPUQueue>(gpuQueue);
         bind<QVPresetNamingStrategy>(std::make_shared<QVPrefixedIndexNamingStrategy>("AD"));
     }
 };
@@ -248,6 +270,7 @@ protected:
         module = std::make_shared<BehaviorModule>();
         module->storage =
             *QVSQLiteStorageManager::storageWithDatabase((dir.path() / "Quarvel.db").string(), connections);
+        module->gpuQueue = MVGPUQueue::make(context);
         pf::Injector::defaultInjector()->addModule(module);
         recorder = std::make_shared<VisibilityRecorder>();
         QVEventBus::instance()->observeClass(&QVVisibilityChangedEvent::staticClass(), recorder,
@@ -260,6 +283,8 @@ protected:
     }
     void TearDown() override {
         behavior.reset();
+        if (module->gpuQueue) module->gpuQueue->runSyncIfNotPaused([] {});
+        pf::RunLoop::main()->runUntilIdle();
         QVEventBus::instance()->removeObserverForClass(recorder.get(), nullptr);
         pf::Injector::defaultInjector()->removeModule(module);
         QVProcessorPresetsTest::TearDown();
@@ -361,6 +386,158 @@ TEST_F(QVPresetBehaviorTest, WithoutPresetsNothingHappensAndTheLastIntensityIsKe
     behavior->setPresetIntensity(0.3);
     behavior.reset();
     EXPECT_EQ(item("Presets.Quarvel.Bright")->intensity(), 0.3);
+}
+
+// The screen's behaviour over a processor that renders presets, and the real photo as its input.
+class QVPresetBehaviorThumbnailTest : public QVPresetBehaviorTest {
+protected:
+    void SetUp() override {
+        QVPresetBehaviorTest::SetUp();
+        cv::Mat bgr = cv::imread(qvtest::fixturePath("photos/fruits.jpg").string());
+        ASSERT_FALSE(bgr.empty());
+        cv::cvtColor(bgr, photo, cv::COLOR_BGR2RGBA);
+        photoTexture = MVTexture::textureWithImage(photo);
+        rendering = std::make_shared<QVTestPresetRenderingProcessor>(photoTexture,
+                                                                     MVTexture::textureWithPropertiesOf(*photoTexture));
+        behavior->setImageProcessor(rendering);
+    }
+    std::vector<QVFeaturePresetItemPtr> presets() {
+        std::vector<QVFeaturePresetItemPtr> all;
+        behavior->presetsCategory()->enumerateItemsWithBlock([&](const QVFeatureItemPtr& it, bool&) {
+            if (auto p = std::dynamic_pointer_cast<QVFeaturePresetItem>(it)) all.push_back(p);
+        });
+        return all;
+    }
+    // Every preset of the category holds `renderer` (nil included).
+    void expectAllHold(const std::shared_ptr<QVPresetThumbnailRenderer>& renderer) {
+        const auto all = presets();
+        ASSERT_GE(all.size(), 3u);
+        for (const auto& p : all) EXPECT_EQ(p->thumbnailRenderer(), renderer) << p->keyPath();
+    }
+
+    cv::Mat photo;
+    std::shared_ptr<MVTexture> photoTexture;
+    std::shared_ptr<QVTestPresetRenderingProcessor> rendering;
+    const pf::Size size{48, 32};
+};
+
+TEST_F(QVPresetBehaviorThumbnailTest, RendererIsBuiltFromTextureAndSizeAndHandedToEveryPreset) {
+    EXPECT_TRUE(behavior->supportsPresetRendering());
+    EXPECT_EQ(behavior->thumbnailRenderer(), nullptr);
+    expectAllHold(nullptr);
+
+    behavior->setThumbnailRenderingInputTexture(photoTexture, size);
+    auto first = behavior->thumbnailRenderer();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->processorClass().processorClass, &QVTestPresetRenderingProcessor::staticClass());
+    expectAllHold(first);
+
+    // The same texture and size again: the same renderer.
+    behavior->setThumbnailRenderingInputTexture(photoTexture, size);
+    EXPECT_EQ(behavior->thumbnailRenderer(), first);
+
+    // A new size, a new texture, a new processor: each a new renderer, handed to all.
+    behavior->setThumbnailRenderingInputTexture(photoTexture, pf::Size{30, 30});
+    auto second = behavior->thumbnailRenderer();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    expectAllHold(second);
+    auto otherTexture = MVTexture::textureWithImage(photo);
+    behavior->setThumbnailRenderingInputTexture(otherTexture, pf::Size{30, 30});
+    EXPECT_NE(behavior->thumbnailRenderer(), second);
+    expectAllHold(behavior->thumbnailRenderer());
+
+    // A zero size, or a processor that cannot render presets: no renderer, and the presets lose it.
+    behavior->setThumbnailRenderingInputTexture(otherTexture, pf::Size{0, 0});
+    EXPECT_EQ(behavior->thumbnailRenderer(), nullptr);
+    expectAllHold(nullptr);
+    behavior->setThumbnailRenderingInputTexture(otherTexture, size);
+    ASSERT_NE(behavior->thumbnailRenderer(), nullptr);
+    behavior->setImageProcessor(processor);
+    EXPECT_FALSE(behavior->supportsPresetRendering());
+    EXPECT_EQ(behavior->thumbnailRenderer(), nullptr);
+    expectAllHold(nullptr);
+}
+
+TEST_F(QVPresetBehaviorThumbnailTest, NewTextureContentRebuildsTheRendererUnlessIgnored) {
+    behavior->setThumbnailRenderingInputTexture(photoTexture, size);
+    auto before = behavior->thumbnailRenderer();
+    ASSERT_NE(before, nullptr);
+    // Written on the GPU queue, as the screen's processor writes its input.
+    module->gpuQueue->runSyncIfNotPaused([&] { photoTexture->updateGenerationID(); });
+    pf::RunLoop::main()->runUntilIdle();
+    auto after = behavior->thumbnailRenderer();
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
+    expectAllHold(after);
+
+    behavior->setIgnoreThumbnailsTextureChanges(true);
+    photoTexture->updateGenerationID();
+    pf::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(behavior->thumbnailRenderer(), after);
+
+    // A change that arrives after the behaviour is gone reaches nothing.
+    behavior->setIgnoreThumbnailsTextureChanges(false);
+    photoTexture->updateGenerationID();
+    behavior.reset();
+    pf::RunLoop::main()->runUntilIdle();
+}
+
+TEST_F(QVPresetBehaviorThumbnailTest, NewItemHasTheRendererOnlyWhileThePresetsCategoryIsOpen) {
+    behavior->setThumbnailRenderingInputTexture(photoTexture, size);
+    auto renderer = behavior->thumbnailRenderer();
+    behavior->selectInitialPreset();
+    rendering->setBrightness(0.2);
+    behavior->setActivePresetItem(nullptr);
+    auto base = behavior->presetsCategory()->baseItemForUserPresets();
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->thumbnailRenderer(), nullptr) << "presets category closed";
+    behavior->setIsPresetsCategoryActive(true);
+    EXPECT_EQ(behavior->presetsCategory()->baseItemForUserPresets()->thumbnailRenderer(), renderer);
+    behavior->setActivePresetItem(behavior->presetsCategory()->baseItemForUserPresets());
+    EXPECT_EQ(behavior->activePresetItem()->thumbnailRenderer(), renderer);
+    EXPECT_TRUE(behavior->activePresetItem()->isUserPreset());
+}
+
+// The thumbnail of a preset at its remembered intensity equals the plain processor run with the
+// blended value computed here, on the renderer's own copy of the photo.
+TEST_F(QVPresetBehaviorThumbnailTest, ThumbnailShowsThePresetAtItsRememberedIntensity) {
+    behavior->setThumbnailRenderingInputTexture(photoTexture, size);
+    auto renderer = behavior->thumbnailRenderer();
+    ASSERT_NE(renderer, nullptr);
+    const cv::Mat small = renderer->resizedImage().clone();
+    ASSERT_FALSE(small.empty());
+    auto bright = item("Presets.Quarvel.Bright");  // brightness 0.4
+    bright->setIntensity(0.5);
+
+    std::shared_ptr<pf::Image> image;
+    bool called = false;
+    renderer->renderThumbnailForPresetItem(bright, [&](std::shared_ptr<pf::Image> made, bool) {
+        image = std::move(made);
+        called = true;
+    });
+    for (int i = 0; i < 2000 && !called; ++i) {
+        module->gpuQueue->runSyncIfNotPaused([] {});
+        pf::RunLoop::main()->runUntilIdle();
+    }
+    ASSERT_TRUE(called);
+    ASSERT_NE(image, nullptr);
+    const cv::Mat thumbnail = image->mat();
+
+    auto in = MVTexture::textureWithImage(small);
+    auto out = MVTexture::textureWithPropertiesOf(*in);
+    MVAdjustProcessor reference(in, out);
+    // Half way from the base to the preset: brightness 0 to 0.4, exposure from its base -0.5 to
+    // its default 0.
+    reference.setBrightness(0.2);
+    reference.setExposure(-0.25);
+    reference.process();
+    const cv::Mat expected = out->image();
+    ASSERT_EQ(thumbnail.size(), expected.size());
+    ASSERT_EQ(thumbnail.type(), expected.type());
+    EXPECT_LE(cv::norm(thumbnail, expected, cv::NORM_INF), 1.0);
+    // And the preset did change the picture.
+    EXPECT_GT(cv::norm(thumbnail, small, cv::NORM_L1) / double(small.total()), 5.0);
 }
 
 }  // namespace QVProcessorPresetsTest
