@@ -153,7 +153,11 @@ void QVPresetBehavior::setIsPresetsCategoryActive(bool active) {
 void QVPresetBehavior::setImageProcessor(std::shared_ptr<MVImageProcessor> processor) {
     activePresetObservation_.remove();
     processor_ = std::move(processor);
-    if (!processor_) return;
+    if (!processor_) {
+        // No processor, nothing to draw thumbnails with: the presets let go of the old renderer.
+        setThumbnailRenderer(nullptr);
+        return;
+    }
     lastActivePreset_ = qv_preset(*processor_);
     // The block reaches the behaviour through a pointer it shares with it; the handle, a member,
     // ends the observation before the behaviour goes.

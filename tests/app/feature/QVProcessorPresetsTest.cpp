@@ -457,6 +457,11 @@ TEST_F(QVPresetBehaviorThumbnailTest, RendererIsBuiltFromTextureAndSizeAndHanded
     EXPECT_FALSE(behavior->supportsPresetRendering());
     EXPECT_EQ(behavior->thumbnailRenderer(), nullptr);
     expectAllHold(nullptr);
+    behavior->setImageProcessor(rendering);
+    ASSERT_NE(behavior->thumbnailRenderer(), nullptr);
+    expectAllHold(behavior->thumbnailRenderer());
+    behavior->setImageProcessor(nullptr);
+    expectAllHold(nullptr);
 }
 
 TEST_F(QVPresetBehaviorThumbnailTest, NewTextureContentRebuildsTheRendererUnlessIgnored) {
