@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,3 +35,10 @@ public:
 
 // The square, in pixels, of album thumbnails: the photos view's item side on the main screen.
 pf::Size qv_assetCollectionThumbnailSize();
+
+class QVAsset;
+// Metadata of a collection of `count` assets shown by `keyAsset`: without a key asset the answer
+// comes at once (and nothing is returned); otherwise the unstarted thumbnail request, whose failure
+// is logged and answered without a thumbnail.
+std::shared_ptr<pf::Operation> qv_assetCollectionMetadataFromKeyAsset(const QVAsset* keyAsset, std::uint64_t count,
+                                                                      QVAssetCollectionMetadataSuccessBlock success);

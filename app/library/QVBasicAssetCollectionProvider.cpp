@@ -15,6 +15,23 @@ pf::Size qv_assetCollectionThumbnailSize() {
     return {side, side};
 }
 
+std::shared_ptr<pf::Operation> qv_assetCollectionMetadataFromKeyAsset(const QVAsset* keyAsset, std::uint64_t count,
+                                                                      QVAssetCollectionMetadataSuccessBlock success) {
+    if (!keyAsset) {
+        if (success) success(std::make_shared<QVAssetCollectionMetadata>(nullptr, count));
+        return nullptr;
+    }
+    return keyAsset->thumbnailImageWithSize(
+        qv_assetCollectionThumbnailSize(),
+        [success, count](std::shared_ptr<pf::Image> image, std::shared_ptr<const QVImageMetadata>) {
+            if (success) success(std::make_shared<QVAssetCollectionMetadata>(std::move(image), count));
+        },
+        [success, count](const pf::Error& error) {
+            MVLogError("Error fetching thumbnail: %s, continuing with nil thumbnail", error.debugDescription().c_str());
+            if (success) success(std::make_shared<QVAssetCollectionMetadata>(nullptr, count));
+        });
+}
+
 std::shared_ptr<QVBasicAssetCollectionProvider> QVBasicAssetCollectionProvider::providerWithAssetCollection(
     std::shared_ptr<pf::Object> assetCollection) {
     auto provider = std::make_shared<QVBasicAssetCollectionProvider>();
@@ -34,19 +51,7 @@ std::shared_ptr<pf::Operation> QVBasicAssetCollectionProvider::metadataWithSucce
     const pf::Array assets = collection ? collection->assets() : pf::Array{};
     const std::uint64_t count = assets.size();
     const QVAsset* keyAsset = assets.empty() ? nullptr : dynamic_cast<const QVAsset*>(assets.back().asObject().get());
-    if (!keyAsset) {
-        if (success) success(std::make_shared<QVAssetCollectionMetadata>(nullptr, count));
-        return nullptr;
-    }
-    return keyAsset->thumbnailImageWithSize(
-        qv_assetCollectionThumbnailSize(),
-        [success, count](std::shared_ptr<pf::Image> image, std::shared_ptr<const QVImageMetadata>) {
-            if (success) success(std::make_shared<QVAssetCollectionMetadata>(std::move(image), count));
-        },
-        [success, count](const pf::Error& error) {
-            MVLogError("Error fetching thumbnail: %s, continuing with nil thumbnail", error.debugDescription().c_str());
-            if (success) success(std::make_shared<QVAssetCollectionMetadata>(nullptr, count));
-        });
+    return qv_assetCollectionMetadataFromKeyAsset(keyAsset, count, std::move(success));
 }
 
 std::string QVBasicAssetCollectionProvider::name() const {

@@ -45,17 +45,5 @@ std::shared_ptr<pf::Operation> QVCompoundAssetCollectionProvider::metadataWithSu
         if (!keyAsset && !assets.empty()) keyAsset = assets.back().asObject();
     }
     const auto* asset = dynamic_cast<const QVAsset*>(keyAsset.get());
-    if (!asset) {
-        if (success) success(std::make_shared<QVAssetCollectionMetadata>(nullptr, count));
-        return nullptr;
-    }
-    return asset->thumbnailImageWithSize(
-        qv_assetCollectionThumbnailSize(),
-        [success, count](std::shared_ptr<pf::Image> image, std::shared_ptr<const QVImageMetadata>) {
-            if (success) success(std::make_shared<QVAssetCollectionMetadata>(std::move(image), count));
-        },
-        [success, count](const pf::Error& error) {
-            MVLogError("Error fetching thumbnail: %s, continuing with nil thumbnail", error.debugDescription().c_str());
-            if (success) success(std::make_shared<QVAssetCollectionMetadata>(nullptr, count));
-        });
+    return qv_assetCollectionMetadataFromKeyAsset(asset, count, std::move(success));
 }
