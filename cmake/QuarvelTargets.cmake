@@ -21,7 +21,7 @@ function(qv_area_library name dir)
 endfunction()
 
 # qv_test_area(LABEL DIR [EXCLUDE_DIRS d...] DEPS t...): one GoogleTest binary "<LABEL>_tests"
-# of every .cpp below DIR, its tests registered with CTest under the label LABEL.
+# of every .cpp below DIR, its suites registered with CTest under the label LABEL.
 function(qv_test_area label dir)
   cmake_parse_arguments(ARG "" "" "EXCLUDE_DIRS;DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -39,10 +39,18 @@ function(qv_test_area label dir)
   # Test code itself needs neither -O2 nor full debug information (line tables give the traces);
   # compiling it with -O1 -g1 takes a third less time, and the code under test keeps its flags.
   target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${label}
-               ENVIRONMENT "QUARVEL_RESOURCES=${CMAKE_SOURCE_DIR}/resources")
+  # One CTest test per GoogleTest suite, listed when CTest starts (see QuarvelSuiteTests.cmake).
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(QV_SUITE_TARGET \"${target}\")
+set(QV_SUITE_BINARY \"$<TARGET_FILE:${target}>\")
+set(QV_SUITE_LABEL \"${label}\")
+set(QV_SUITE_ENV \"QUARVEL_RESOURCES=${CMAKE_SOURCE_DIR}/resources\")
+set(QV_SUITE_WORKDIR \"${CMAKE_CURRENT_BINARY_DIR}\")
+set(QV_SUITE_CACHE \"${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake\")
+include(\"${CMAKE_SOURCE_DIR}/cmake/QuarvelSuiteTests.cmake\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # qv_benchmark(NAME SOURCES... DEPS t...): a Google Benchmark binary, built but not run by the tests.
