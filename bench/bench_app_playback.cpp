@@ -4,13 +4,16 @@
 //     once from a cleared canvas (what one naive undo would cost); the aim is a whole undo run
 //     under a second;
 //   - taking one snapshot of the canvas (the provider's copy of its texture) and storing one on
-//     disk, beside a plain copy of the texture into another of the same size.
+//     disk (until the file is written, and what a push alone costs the engine's thread), beside a
+//     plain copy of the texture into another of the same size and a memcpy of the canvas's bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <opencv2/core.hpp>
 #include <string>
+#include <vector>
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
@@ -189,10 +192,34 @@ void BM_StoreSnapshot_Playback(benchmark::State& state) {
         return;
     }
     auto snapshot = QVPlaybackSnapshotWithIndex::snapshotWithIndex(canvas.takeSnapshot(), 1);
-    for (auto _ : state)
+    // Until the file is on disk: the read-back on this thread and the write on the storage's queue.
+    for (auto _ : state) {
         if (!(*storage)->pushSnapshot(snapshot).ok()) state.SkipWithError("store failed");
+        (*storage)->waitForWrites();
+    }
 }
-BENCHMARK(BM_StoreSnapshot_Playback)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreSnapshot_Playback)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// What a push costs the engine's thread when snapshots follow one another: the read-back, and
+// waiting for earlier writes only when more than a few are still queued.
+void BM_PushSnapshot_Playback(benchmark::State& state) {
+    fixture();
+    StrokeCanvas canvas;
+    for (std::int64_t i = 0; i < 20; ++i) canvas.stroke(i);
+    auto storage = QVPlaybackSnapshotStorage::initWithMaxSnapshots(
+        5, QVFilePath::filePathWithPrefixPathType(QVFilePath::Documents, "BenchPushedSnapshots"), true, true);
+    if (!storage.ok()) {
+        state.SkipWithError("no snapshot storage");
+        return;
+    }
+    auto taken = canvas.takeSnapshot();
+    std::uint64_t index = 0;
+    for (auto _ : state)
+        if (!(*storage)->pushSnapshot(QVPlaybackSnapshotWithIndex::snapshotWithIndex(taken, ++index)).ok())
+            state.SkipWithError("push failed");
+    (*storage)->waitForWrites();
+}
+BENCHMARK(BM_PushSnapshot_Playback)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 
 void BM_TextureCopy_Reference(benchmark::State& state) {
     fixture();
@@ -204,6 +231,17 @@ void BM_TextureCopy_Reference(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TextureCopy_Reference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The bytes of the canvas copied once in memory, between buffers that exist already.
+void BM_MemcpyCanvas_Reference(benchmark::State& state) {
+    std::vector<std::uint8_t> from(static_cast<std::size_t>(kWidth) * kHeight * 4, 7), to(from.size());
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemcpyCanvas_Reference)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void report_bench_app_playback(benchsupport::RatioReporter& r) {
     auto& t = r.times;
@@ -217,6 +255,8 @@ void report_bench_app_playback(benchsupport::RatioReporter& r) {
     ratio("BM_Undo100Strokes_Playback", "BM_Replay100StrokesFromStart_Reference");
     ratio("BM_TakeSnapshot_Playback", "BM_TextureCopy_Reference");
     ratio("BM_StoreSnapshot_Playback", "BM_TextureCopy_Reference");
+    ratio("BM_PushSnapshot_Playback", "BM_TextureCopy_Reference");
+    ratio("BM_StoreSnapshot_Playback", "BM_MemcpyCanvas_Reference");
 }
 
 void finish_bench_app_playback() {

@@ -7,6 +7,7 @@
 
 #include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGLTexturePool.h"
 #include "platform/graphics/GLSharegroup.h"
 
 namespace {
@@ -110,6 +111,8 @@ void MVGLDeletionQueue::releaseShared(MVGLObjectType type, std::uintptr_t name,
     if (!group) return;
     auto context = MVGLContext::currentContext();
     if (context && context->sharegroup() == group) {
+        // A large texture may wait in its group's pool for the next texture like it instead.
+        if (type == MVGLObjectType::Texture && MVGLTexturePool::parkOffered(static_cast<unsigned>(name))) return;
         deleteNow({type, name}, *context);
         return;
     }

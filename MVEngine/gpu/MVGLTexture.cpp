@@ -1,6 +1,7 @@
 #include "MVEngine/gpu/MVGLTexture.h"
 
 #include <cmath>
+#include <optional>
 
 #include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVFbo.h"
@@ -9,6 +10,7 @@
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLException.h"
 #include "MVEngine/gpu/MVGLSync.h"
+#include "MVEngine/gpu/MVGLTexturePool.h"
 #include "MVEngine/storage/MVOpenCVExtensions.h"
 #include "MVKit/MVAssert.h"
 
@@ -137,9 +139,42 @@ std::shared_ptr<MVGLTexture> MVGLTexture::make(cv::Size2d size, MVGLPixelFormat 
 
 std::shared_ptr<MVGLTexture> MVGLTexture::makeWithImage(const cv::Mat& image) {
     MVGLPixelFormat format = MVGLPixelFormat::withMatType(image.type());
-    auto texture = make(cv::Size2d(image.cols, image.rows), format, false);
+    const cv::Size2d size(image.cols, image.rows);
+    // The upload replaces every texel, so pooled storage serves as well as new storage.
+    auto texture = makeWithPooledStorage(size, format, 0);
+    if (!texture) texture = make(size, format, false);
     texture->load(image);
     return texture;
+}
+
+std::shared_ptr<MVGLTexture> MVGLTexture::makeWithPooledStorage(cv::Size2d size, MVGLPixelFormat pixelFormat,
+                                                                int maxMipmapLevel) {
+    MVGLTexturePool::Key key{static_cast<int>(size.width), static_cast<int>(size.height), pixelFormat.value(),
+                             maxMipmapLevel};
+    // Checked as every new texture is, before the pool is asked.
+    std::shared_ptr<MVGLTexture> texture(new MVGLTexture(size, pixelFormat));
+    const unsigned name = MVGLTexturePool::take(key);
+    if (name == 0) return nullptr;
+    texture->setName(name);
+    texture->bindAndExecute([&] {
+        texture->setMinFilterInterpolation(texture->minFilterInterpolation());
+        texture->setMagFilterInterpolation(texture->magFilterInterpolation());
+        texture->setWrap(texture->wrap());
+        texture->setMaxMipmapLevel(maxMipmapLevel);
+    });
+    MVGLCheck("Error applying texture parameters");
+    texture->storageComplete_ = true;
+    return texture;
+}
+
+std::size_t MVGLTexture::storageBytes() const {
+    std::size_t bytes = 0;
+    for (int level = 0; level <= maxMipmapLevel(); ++level) {
+        const cv::Size pixels = levelSize(size(), level);
+        bytes += static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) *
+                 pixelFormat().bytesPerPixel();
+    }
+    return bytes;
 }
 
 std::shared_ptr<MVGLTexture> MVGLTexture::makeWithPropertiesOf(const MVTexture& texture) {
@@ -158,6 +193,7 @@ std::shared_ptr<MVGLTexture> MVGLTexture::makeWithMipmapImages(const std::vector
     verifyMipmapImages(images);
     auto texture = makeWithImage(images.front());
     texture->addImagesToMipmap(images);
+    texture->storageComplete_ = true;
     return texture;
 }
 
@@ -168,6 +204,7 @@ std::shared_ptr<MVGLTexture> MVGLTexture::makeWithBaseLevelMipmapImage(const cv:
         texture->setMaxMipmapLevel(static_cast<int>(std::floor(std::log2(std::max(image.cols, image.rows)))));
         glGenerateMipmap(GL_TEXTURE_2D);
     });
+    texture->storageComplete_ = true;
     return texture;
 }
 
@@ -192,6 +229,11 @@ void MVGLTexture::create(bool allocateMemory) {
 }
 
 void MVGLTexture::destroy() {
+    // Large storage waits in the pool of its share group for the next texture like it.
+    std::optional<MVGLTexturePool::Offer> offer;
+    if (name() != 0 && storageComplete_ && storageBytes() >= MVGLTexturePool::minimumBytes)
+        offer.emplace(name(), MVGLTexturePool::Key{width(), height(), pixelFormat().value(), maxMipmapLevel()},
+                      storageBytes(), std::vector<std::shared_ptr<MVGLSync>>{writeFence_});
     writeFence_.reset();
     releaseName();
 }
@@ -220,6 +262,7 @@ void MVGLTexture::allocateMemoryForAllLevels() {
                          nullptr);
         }
     });
+    storageComplete_ = true;
 }
 
 void MVGLTexture::verifyMipmapImages(const std::vector<cv::Mat>& images) {
@@ -280,13 +323,17 @@ void MVGLTexture::writeRect(const cv::Rect2d& rect, const cv::Mat& image) {
             GLint internalFormat = static_cast<GLint>(pixelFormat().textureInternalFormatForVersion(version));
             GLenum format = pixelFormat().formatForVersion(version);
             GLenum type = pixelFormat().precisionForVersion(version);
-            if (rect == cv::Rect2d(0, 0, size().width, size().height))
+            // Storage that exists is written in place: specifying it again may make the driver
+            // allocate it afresh.
+            if (rect == cv::Rect2d(0, 0, size().width, size().height) && !storageComplete_) {
                 glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, static_cast<GLsizei>(rect.width),
                              static_cast<GLsizei>(rect.height), 0, format, type, image.data);
-            else
+                if (maxMipmapLevel() == 0) storageComplete_ = true;
+            } else {
                 glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(rect.x), static_cast<GLint>(rect.y),
                                 static_cast<GLsizei>(rect.width), static_cast<GLsizei>(rect.height), format, type,
                                 image.data);
+            }
         });
     });
 }
@@ -357,7 +404,10 @@ std::shared_ptr<MVGLSync> MVGLTexture::writeFence() const {
 }
 
 std::shared_ptr<MVTexture> MVGLTexture::clone() {
-    auto copy = makeWithMaxMipmapLevel(size(), pixelFormat(), maxMipmapLevel());
+    // Every level is copied over, so pooled storage serves as well as new storage.
+    auto copy = makeWithPooledStorage(size(), pixelFormat(), maxMipmapLevel());
+    if (!copy) copy = makeWithMaxMipmapLevel(size(), pixelFormat(), maxMipmapLevel());
+    copy->setUsingAlphaChannel(usingAlphaChannel());
     cloneTo(copy);
     return copy;
 }

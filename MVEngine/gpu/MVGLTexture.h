@@ -64,6 +64,11 @@ protected:
 private:
     friend class MVTexture;
     void writeWithBlock(const std::function<void()>& block) { writeToAttachmentWithBlock(block); }
+    // A texture on storage that a texture of the same properties left in the pool, or nothing.
+    // Its contents are undefined: only callers that replace every texel use it.
+    static std::shared_ptr<MVGLTexture> makeWithPooledStorage(cv::Size2d size, MVGLPixelFormat pixelFormat,
+                                                              int maxMipmapLevel);
+    std::size_t storageBytes() const;
     void allocateMipmapLevels(int levels);
     void allocateMemoryForAllLevels();
     void addImagesToMipmap(const std::vector<cv::Mat>& images);
@@ -72,6 +77,8 @@ private:
 
     // The fence behind the last GPU write, for contexts other than the writer's.
     std::shared_ptr<MVGLSync> writeFence_;
+    // Whether every level has storage of the texture's size and format: only such storage is pooled.
+    bool storageComplete_ = false;
 };
 
 // Reads a rectangle of the bound framebuffer, whose attachment has the given pixel format, into a

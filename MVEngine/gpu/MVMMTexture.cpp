@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVFbo.h"
@@ -11,6 +12,7 @@
 #include "MVEngine/gpu/MVGLException.h"
 #include "MVEngine/gpu/MVGLSync.h"
 #include "MVEngine/gpu/MVGLTexture.h"
+#include "MVEngine/gpu/MVGLTexturePool.h"
 #include "MVEngine/storage/MVOpenCVExtensions.h"
 #include "MVKit/MVAssert.h"
 
@@ -98,7 +100,16 @@ void MVMMTexture::allocateTexture() {
 void MVMMTexture::destroy() {
     if (name() == 0) return;
     std::lock_guard guard(lock_);
+    // Large GL storage waits in the pool of its share group for the next copy of its size, with
+    // the fences of its last GPU write and read.
+    const std::size_t glBytes =
+        static_cast<std::size_t>(width()) * static_cast<std::size_t>(height()) * pixelFormat().bytesPerPixel();
+    std::optional<MVGLTexturePool::Offer> offer;
+    if (glBytes >= MVGLTexturePool::minimumBytes)
+        offer.emplace(name(), MVGLTexturePool::Key{width(), height(), pixelFormat().value(), 0}, glBytes,
+                      std::vector<std::shared_ptr<MVGLSync>>{syncObject_, readSyncObject_});
     releaseName();
+    offer.reset();
     std::free(allocation_);
     allocation_ = nullptr;
     memory_ = nullptr;
@@ -347,7 +358,23 @@ void MVMMTexture::loadRect(const cv::Rect2d& rect, const cv::Mat& image) {
 // --- Copies
 
 std::shared_ptr<MVTexture> MVMMTexture::clone() {
-    auto copy = makeWithPropertiesOf(*this);
+    // The copy replaces every texel on the GPU, so GL storage that a texture of the same size left
+    // in the pool serves as well as new storage.
+    std::shared_ptr<MVMMTexture> copy;
+    if (const unsigned pooled = MVGLTexturePool::take({width(), height(), pixelFormat().value(), 0}); pooled != 0) {
+        copy.reset(new MVMMTexture(size(), pixelFormat()));
+        copy->createPixelBuffer();
+        copy->setName(pooled);
+        copy->bindAndExecute([&] {
+            copy->setMinFilterInterpolation(copy->minFilterInterpolation());
+            copy->setMagFilterInterpolation(copy->magFilterInterpolation());
+            copy->setWrap(copy->wrap());
+            copy->setMaxMipmapLevel(0);
+        });
+    } else {
+        copy = makeWithPropertiesOf(*this);
+    }
+    copy->setUsingAlphaChannel(usingAlphaChannel());
     cloneTo(copy);
     return copy;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "app/library/QVFilePath.h"
 #include "app/storage/QVPlaybackEngineProtocol.h"
 #include "app/storage/QVPlaybackSnapshot.h"
+#include "app/storage/QVPlaybackSnapshotWriter.h"
 #include "app/storage/QVPlaybackStorageFolderManager.h"
 #include "app/storage/QVUndoStackObject.h"
 
@@ -32,6 +34,11 @@ private:
 // per snapshot ("snapshot_<index>"). Pushing drops the entries at or above the new index and, when
 // full, the oldest entry (after the new one is written); popping takes the newest. Bound 0 keeps
 // every snapshot. A new storage starts empty whatever the folder holds.
+//
+// Textures are the bulk of a snapshot: each is read back when the snapshot is pushed and written
+// as raw pixels with a checked header by the storage's writer, off the engine's thread; a snapshot
+// popped before its files are written comes back from the pixels still in memory. Other images of
+// a snapshot are written as the undo stack writes them, before the push returns.
 class QVPlaybackSnapshotStorage {
 public:
     static pf::Result<std::shared_ptr<QVPlaybackSnapshotStorage>> initWithMaxSnapshots(std::uint64_t maxSnapshots,
@@ -49,6 +56,9 @@ public:
     static std::uint64_t snapshotIndexFromIdentifier(const std::string& identifier);
     static std::string snapshotIdentifierForIndex(std::uint64_t index);
 
+    // Waits until every snapshot's files are written.
+    void waitForWrites() { writer_->waitForWrites(); }
+
     std::uint64_t count() const { return snapshots_.size(); }
     std::uint64_t maxSnapshots() const { return maxSnapshots_; }
     const std::vector<std::shared_ptr<QVUndoStackObject>>& snapshots() const { return snapshots_; }
@@ -56,11 +66,20 @@ public:
     const std::shared_ptr<QVPlaybackStorageFolderManager>& folderManager() const { return folderManager_; }
 
 private:
+    using TextureWrites = std::map<std::string, std::shared_ptr<QVPlaybackSnapshotWriter::Write>>;
+
     pf::Status addSnapshotToQueue(const std::shared_ptr<QVPlaybackSnapshotWithIndex>& snapshot);
+    // Stops the entry's pending writes, then deletes its files; `discarded` for the oldest entry
+    // dropped to make room.
+    void removeEntryFiles(QVUndoStackObject& entry, const TextureWrites& writes, bool discarded);
 
     std::vector<std::shared_ptr<QVUndoStackObject>> snapshots_;
     std::vector<std::string> classNames_;
+    // Each entry's textures by image name, beside the entry.
+    std::vector<TextureWrites> textureWrites_;
     std::shared_ptr<QVFilePath> folderPath_;
     std::shared_ptr<QVPlaybackStorageFolderManager> folderManager_;
     std::uint64_t maxSnapshots_ = 0;
+    // Declared last: it stops writing before the folder manager may clean the folder.
+    std::unique_ptr<QVPlaybackSnapshotWriter> writer_ = std::make_unique<QVPlaybackSnapshotWriter>();
 };

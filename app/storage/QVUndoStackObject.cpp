@@ -18,9 +18,28 @@ std::string QVUndoStackObject::folder() const {
     return path() ? path()->path().value_or(std::string()) : std::string();
 }
 
+pf::Result<std::uint64_t> QVUndoStackObject::archiveImage(const std::string&, const pf::Value& image,
+                                                           const std::string& filePath) {
+    if (auto written = qv_archiveUndoStackImage(image, filePath); !written) return written.error();
+    std::error_code error;
+    const auto bytes = fs::file_size(filePath, error);
+    if (error) {
+        MVLogError("Error fetching file attributes for file: %s", filePath.c_str());
+        return std::uint64_t{0};
+    }
+    return static_cast<std::uint64_t>(bytes);
+}
+
 pf::Result<std::shared_ptr<QVUndoStackObject>> QVUndoStackObject::initWithDictionary(const pf::Dictionary& item,
                                                                                      std::shared_ptr<QVFilePath> path,
                                                                                      std::string identifier) {
+    return initWithDictionary(item, std::move(path), std::move(identifier), &QVUndoStackObject::archiveImage);
+}
+
+pf::Result<std::shared_ptr<QVUndoStackObject>> QVUndoStackObject::initWithDictionary(const pf::Dictionary& item,
+                                                                                     std::shared_ptr<QVFilePath> path,
+                                                                                     std::string identifier,
+                                                                                     const ImageWriter& writer) {
     auto object = std::make_shared<QVUndoStackObject>();
     object->setPath(std::move(path));
     object->setIdentifier(std::move(identifier));
@@ -42,7 +61,8 @@ pf::Result<std::shared_ptr<QVUndoStackObject>> QVUndoStackObject::initWithDictio
         MVParameterAssert(name.isString(), "Image names must be strings, got %s", name.description().c_str());
         const std::string fileName = object->fileNameForTextureName(name.string());
         const std::string filePath = (fs::path(folder) / fileName).string();
-        if (auto written = qv_archiveUndoStackImage(value, filePath); !written) {
+        auto written = writer(name.string(), value, filePath);
+        if (!written) {
             for (const auto& [_, done] : fileNames) {
                 std::error_code ignored;
                 fs::remove(fs::path(folder) / done.string(), ignored);
@@ -54,12 +74,7 @@ pf::Result<std::shared_ptr<QVUndoStackObject>> QVUndoStackObject::initWithDictio
             return written.error();
         }
         fileNames.set(name, fileName);
-        std::error_code error;
-        const auto bytes = fs::file_size(filePath, error);
-        if (error)
-            MVLogError("Error fetching file attributes for file: %s", filePath.c_str());
-        else
-            size += bytes;
+        size += *written;
     }
     object->setImageNameToFileName(fileNames);
     object->setSizeOnDisk(size);

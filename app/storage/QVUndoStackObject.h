@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,18 @@ public:
     static pf::Result<std::shared_ptr<QVUndoStackObject>> initWithDictionary(const pf::Dictionary& item,
                                                                              std::shared_ptr<QVFilePath> path,
                                                                              std::string identifier);
+    // Writes one image of an item into the file at the path and answers the bytes the file takes.
+    using ImageWriter = std::function<pf::Result<std::uint64_t>(const std::string& name, const pf::Value& image,
+                                                                const std::string& filePath)>;
+    // The same with the item's own writer for its images (a writer may leave the writing to finish
+    // later; the item's file names are the same).
+    static pf::Result<std::shared_ptr<QVUndoStackObject>> initWithDictionary(const pf::Dictionary& item,
+                                                                             std::shared_ptr<QVFilePath> path,
+                                                                             std::string identifier,
+                                                                             const ImageWriter& writer);
+    // The undo stack's own writer: the image archives itself, and the file's size is counted.
+    static pf::Result<std::uint64_t> archiveImage(const std::string& name, const pf::Value& image,
+                                                  const std::string& filePath);
 
     // The plain entries plus each image named in the targets that the item has; names the item
     // lacks are skipped. An empty target list reads no file.

@@ -78,11 +78,16 @@ TEST_P(MVTextureTest, EveryPixelFormatIsFilledDrawnIntoReadBackAndCleared) {
             }
             EXPECT_TRUE(sameImages(texture->image(), image));
 
-            // A GPU copy draws every texel unchanged and carries the identifier.
+            // A GPU copy draws every texel unchanged and carries the identifier and the alpha flag,
+            // which the archivers read to keep the alpha of a copy.
+            texture->setUsingAlphaChannel(true);
             auto copy = texture->clone();
             EXPECT_EQ(copy->className(), kind.name);
             EXPECT_TRUE(sameImages(copy->image(), image));
             EXPECT_EQ(copy->generationID(), texture->generationID());
+            EXPECT_TRUE(copy->usingAlphaChannel());
+            texture->setUsingAlphaChannel(false);
+            EXPECT_FALSE(texture->clone()->usingAlphaChannel());
 
             // A rectangle is written and read alone.
             cv::Rect region(2, 1, 3, 2);

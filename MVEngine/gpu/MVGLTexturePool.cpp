@@ -1,0 +1,159 @@
+#include "MVEngine/gpu/MVGLTexturePool.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGLDeletionQueue.h"
+#include "MVEngine/gpu/MVGLSync.h"
+
+namespace {
+
+struct MVGLTexturePoolEntry {
+    std::weak_ptr<pf::GLSharegroup> sharegroup;
+    MVGLTexturePool::Key key;
+    unsigned version = 0;
+    unsigned name = 0;
+    std::vector<std::shared_ptr<MVGLSync>> uses;
+};
+
+// Textures are released on any thread; the pool is shared by all of them.
+// Never destroyed: textures may still go away while the program exits.
+std::mutex& texturePoolLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+std::vector<MVGLTexturePoolEntry>& texturePoolEntries() {
+    static auto* entries = new std::vector<MVGLTexturePoolEntry>;
+    return *entries;
+}
+
+std::shared_ptr<pf::GLSharegroup> currentTexturePoolGroup() {
+    auto context = MVGLContext::currentContext();
+    return context ? context->sharegroup() : nullptr;
+}
+
+unsigned currentTexturePoolVersion() {
+    auto context = MVGLContext::currentContext();
+    return context ? context->version() : 0;
+}
+
+// Entries of groups that went away name nothing any more: their group deleted them.
+void dropTexturePoolOrphans(std::vector<MVGLTexturePoolEntry>& entries) {
+    std::erase_if(entries, [](const MVGLTexturePoolEntry& entry) { return entry.sharegroup.expired(); });
+}
+
+void releaseTexturePoolEntries(std::vector<MVGLTexturePoolEntry>&& entries) {
+    for (auto& entry : entries) MVGLDeletionQueue::releaseShared(MVGLObjectType::Texture, entry.name, entry.sharegroup);
+}
+
+struct MVGLTexturePoolOffer {
+    bool active = false;
+    unsigned name = 0;
+    MVGLTexturePool::Key key;
+    std::size_t bytes = 0;
+    std::vector<std::shared_ptr<MVGLSync>> uses;
+};
+
+thread_local MVGLTexturePoolOffer texturePoolOffer;
+
+}  // namespace
+
+MVGLTexturePool::Offer::Offer(unsigned name, const Key& key, std::size_t bytes,
+                              std::vector<std::shared_ptr<MVGLSync>> pendingUses) {
+    texturePoolOffer = MVGLTexturePoolOffer{true, name, key, bytes, std::move(pendingUses)};
+}
+
+MVGLTexturePool::Offer::~Offer() {
+    texturePoolOffer = MVGLTexturePoolOffer{};
+}
+
+bool MVGLTexturePool::parkOffered(unsigned name) {
+    if (!texturePoolOffer.active || texturePoolOffer.name != name) return false;
+    // Taken out first: parking may release another texture, which must be deleted.
+    MVGLTexturePoolOffer offer = std::move(texturePoolOffer);
+    texturePoolOffer = MVGLTexturePoolOffer{};
+    return park(offer.name, offer.key, offer.bytes, std::move(offer.uses));
+}
+
+bool MVGLTexturePool::park(unsigned name, const Key& key, std::size_t bytes,
+                           std::vector<std::shared_ptr<MVGLSync>> pendingUses) {
+    auto group = currentTexturePoolGroup();
+    if (!group || name == 0 || bytes < minimumBytes) return false;
+    std::erase(pendingUses, nullptr);
+    pendingUses.push_back(MVGLSync::insert());
+    MVGLTexturePoolEntry entry{group, key, currentTexturePoolVersion(), name, std::move(pendingUses)};
+    std::vector<MVGLTexturePoolEntry> dropped;
+    {
+        std::lock_guard guard(texturePoolLock());
+        auto& entries = texturePoolEntries();
+        dropTexturePoolOrphans(entries);
+        entries.push_back(std::move(entry));
+        std::size_t kept = 0;
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+            if (it->sharegroup.lock() == group) ++kept;
+        // The oldest of the group make room.
+        for (auto it = entries.begin(); kept > capacity && it != entries.end();) {
+            if (it->sharegroup.lock() != group) {
+                ++it;
+                continue;
+            }
+            dropped.push_back(std::move(*it));
+            it = entries.erase(it);
+            --kept;
+        }
+    }
+    // Deleted outside the lock: the deletion queue takes locks of its own.
+    releaseTexturePoolEntries(std::move(dropped));
+    return true;
+}
+
+unsigned MVGLTexturePool::take(const Key& key) {
+    auto group = currentTexturePoolGroup();
+    if (!group) return 0;
+    MVGLTexturePoolEntry found;
+    {
+        std::lock_guard guard(texturePoolLock());
+        auto& entries = texturePoolEntries();
+        dropTexturePoolOrphans(entries);
+        const unsigned version = currentTexturePoolVersion();
+        auto it = std::find_if(entries.rbegin(), entries.rend(), [&](const MVGLTexturePoolEntry& entry) {
+            return entry.key == key && entry.version == version && entry.sharegroup.lock() == group;
+        });
+        if (it == entries.rend()) return 0;
+        found = std::move(*it);
+        entries.erase(std::next(it).base());
+    }
+    for (const auto& use : found.uses) use->waitOnGPU();
+    return found.name;
+}
+
+std::size_t MVGLTexturePool::parkedCount() {
+    auto group = currentTexturePoolGroup();
+    if (!group) return 0;
+    std::lock_guard guard(texturePoolLock());
+    return static_cast<std::size_t>(
+        std::count_if(texturePoolEntries().begin(), texturePoolEntries().end(),
+                      [&](const MVGLTexturePoolEntry& entry) { return entry.sharegroup.lock() == group; }));
+}
+
+void MVGLTexturePool::purge() {
+    auto group = currentTexturePoolGroup();
+    if (!group) return;
+    std::vector<MVGLTexturePoolEntry> dropped;
+    {
+        std::lock_guard guard(texturePoolLock());
+        auto& entries = texturePoolEntries();
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (it->sharegroup.lock() == group) {
+                dropped.push_back(std::move(*it));
+                it = entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    releaseTexturePoolEntries(std::move(dropped));
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class MVGLSync;
+
+// The storage of large GL textures that went away, kept per share group for the next texture of
+// the same size, pixel format and levels whose every texel is about to be replaced (a copy, a full
+// upload). Allocating a full-size texture costs far more than filling one: the driver hands out
+// fresh memory that the system faults in page by page. The pool keeps at most `capacity` textures
+// per group, newest handed out first; one dropped to make room is deleted in its own share group
+// like any released texture, and a group that goes away takes its textures with it.
+class MVGLTexturePool {
+public:
+    // What a kept texture's storage is: level 0's size, the pixel format's value and the levels.
+    struct Key {
+        int width = 0;
+        int height = 0;
+        std::uint64_t pixelFormat = 0;
+        int maxMipmapLevel = 0;
+        bool operator==(const Key&) const = default;
+    };
+    // Smaller storage is cheap to allocate and is not kept.
+    static constexpr std::size_t minimumBytes = std::size_t{1} << 20;
+    static constexpr std::size_t capacity = 2;
+
+    // Keeps the texture `name` of the current context's share group. `pendingUses` are the fences
+    // behind its last uses from other contexts (empty ones are skipped); a fence behind this
+    // context's commands is added, so that whoever takes the texture writes after every earlier
+    // use of it. False, and nothing kept, without a current context or for storage below the
+    // minimum: the caller then releases the texture itself.
+    static bool park(unsigned name, const Key& key, std::size_t bytes,
+                     std::vector<std::shared_ptr<MVGLSync>> pendingUses);
+    // Offers the storage of the texture `name`, which is about to be released on this thread:
+    // while the offer lives, the release keeps the texture in the pool instead of deleting it,
+    // when the texture's group is the current one (the deletion queue asks parkOffered()).
+    class Offer {
+    public:
+        Offer(unsigned name, const Key& key, std::size_t bytes, std::vector<std::shared_ptr<MVGLSync>> pendingUses);
+        ~Offer();
+        Offer(const Offer&) = delete;
+        Offer& operator=(const Offer&) = delete;
+    };
+    // For the deletion queue, about to delete the texture `name` of the current context's group:
+    // true when an offer of this thread kept it instead.
+    static bool parkOffered(unsigned name);
+
+    // A kept texture of the current share group with the key, kept by a context of the current
+    // context's version (whose internal formats it has), or 0. The texture is bound nowhere,
+    // its contents are undefined, and the current context waits on the GPU for its earlier uses.
+    static unsigned take(const Key& key);
+    // The textures the current context's share group keeps.
+    static std::size_t parkedCount();
+    // Deletes every texture the current context's share group keeps.
+    static void purge();
+};

@@ -1,0 +1,150 @@
+#include "MVEngine/gpu/MVGLTexturePool.h"
+
+#include "GPUTestSupport.h"
+#include "MVEngine/gpu/MVFboPool.h"
+#include "MVEngine/gpu/MVGL.h"
+#include "MVEngine/gpu/MVGLTexture.h"
+#include "MVEngine/gpu/MVMMTexture.h"
+
+using namespace gputest;
+
+namespace {
+namespace texture_pool_tests {
+
+// 2 MiB of RGBA bytes: above the size the pool keeps.
+const cv::Size kLarge(1024, 512);
+const MVGLPixelFormat kRGBA(MVGLPixelFormatRGBA8Unorm);
+
+struct PoolKind {
+    const char* name;
+    std::shared_ptr<MVTexture> (*make)(const cv::Mat&);
+};
+const PoolKind kPoolKinds[] = {
+    {"MVGLTexture",
+     [](const cv::Mat& image) -> std::shared_ptr<MVTexture> { return MVGLTexture::makeWithImage(image); }},
+    {"MVMMTexture",
+     [](const cv::Mat& image) -> std::shared_ptr<MVTexture> { return MVMMTexture::makeWithImage(image); }},
+};
+
+class MVGLTexturePoolTest : public GPUTest {
+protected:
+    void TearDown() override {
+        MVGLTexturePool::purge();
+        GPUTest::TearDown();
+    }
+};
+INSTANTIATE_GPU_TEST(MVGLTexturePoolTest);
+
+TEST_P(MVGLTexturePoolTest, CopiesTakeTheStorageOfReleasedTexturesAndReplaceEveryTexel) {
+    for (const PoolKind& kind : kPoolKinds) {
+        SCOPED_TRACE(kind.name);
+        MVGLTexturePool::purge();
+        const cv::Mat image = randomImage(CV_8UC4, kLarge, 3);
+        auto source = kind.make(image);
+        source->setUsingAlphaChannel(true);
+        auto first = source->clone();
+        const unsigned firstName = first->name();
+        // Stale contents that the next copy must replace.
+        first->clearWithColor(MVVector4{1, 0, 0, 1});
+        first.reset();
+        EXPECT_EQ(MVGLTexturePool::parkedCount(), 1u);
+        EXPECT_TRUE(glIsTexture(firstName));
+
+        auto second = source->clone();
+        EXPECT_EQ(second->name(), firstName) << "the released storage was not reused";
+        EXPECT_EQ(second->className(), kind.name);
+        EXPECT_EQ(MVGLTexturePool::parkedCount(), 0u);
+        EXPECT_TRUE(second->usingAlphaChannel());
+        EXPECT_TRUE(sameImages(second->image(), image));
+        // The copy is a texture of its own: writing it leaves the source alone.
+        second->clearWithColor(MVVector4{0, 0, 1, 1});
+        EXPECT_TRUE(sameImages(source->image(), image));
+
+        // A full upload takes pooled storage too.
+        const cv::Mat other = randomImage(CV_8UC4, kLarge, 4);
+        const unsigned secondName = second->name();
+        second.reset();
+        auto uploaded = MVGLTexture::makeWithImage(other);
+        EXPECT_EQ(uploaded->name(), secondName);
+        EXPECT_TRUE(sameImages(uploaded->image(), other));
+    }
+}
+
+TEST_P(MVGLTexturePoolTest, PooledCopiesOfMipmapsCopyEveryLevel) {
+    auto texture = MVGLTexture::makeWithMaxMipmapLevel({1024, 1024}, kRGBA, 2);
+    const MVVector4 colors[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    for (unsigned level = 0; level <= 2; ++level)
+        MVFboPool::currentPool()->fboWithTexture(texture, level)->clearWithColor(colors[level]);
+    auto stale = texture->clone();
+    for (unsigned level = 0; level <= 2; ++level)
+        MVFboPool::currentPool()->fboWithTexture(stale, level)->clearWithColor(MVVector4{1, 1, 1, 1});
+    const unsigned staleName = stale->name();
+    stale.reset();
+    // Another level count never takes it.
+    auto single = MVGLTexture::makeWithImage(randomImage(CV_8UC4, {1024, 1024}));
+    EXPECT_NE(single->name(), staleName);
+
+    auto copy = std::dynamic_pointer_cast<MVGLTexture>(texture->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->name(), staleName);
+    for (unsigned level = 0; level <= 2; ++level) {
+        SCOPED_TRACE(level);
+        const cv::Size size = MVGLTexture::levelSize({1024, 1024}, static_cast<int>(level));
+        const MVVector4& c = colors[level];
+        EXPECT_TRUE(sameImages(copy->imageAtLevel(level),
+                               cv::Mat(size, CV_8UC4, cv::Scalar(c.x * 255, c.y * 255, c.z * 255, c.w * 255))));
+    }
+}
+
+TEST_P(MVGLTexturePoolTest, SmallOrUnallocatedTexturesAreDeletedAsBefore) {
+    auto small = MVGLTexture::make({64, 64}, kRGBA, true);
+    auto smallMapped = MVMMTexture::make({64, 64}, kRGBA);
+    // No storage was ever specified: nothing a copy could use.
+    auto unallocated = MVGLTexture::make(kLarge, kRGBA, false);
+    const unsigned names[] = {small->name(), smallMapped->name(), unallocated->name()};
+    small.reset();
+    smallMapped.reset();
+    unallocated.reset();
+    EXPECT_EQ(MVGLTexturePool::parkedCount(), 0u);
+    for (unsigned name : names) EXPECT_FALSE(glIsTexture(name)) << name;
+}
+
+TEST_P(MVGLTexturePoolTest, EachSharegroupKeepsAFewOfItsOwn) {
+    std::vector<std::shared_ptr<MVTexture>> textures;
+    std::vector<unsigned> names;
+    for (unsigned seed = 0; seed < MVGLTexturePool::capacity + 1; ++seed) {
+        textures.push_back(MVGLTexture::makeWithImage(randomImage(CV_8UC4, kLarge, seed)));
+        names.push_back(textures.back()->name());
+    }
+    for (auto& texture : textures) texture.reset();  // oldest first
+    // The oldest made room and was deleted in its group.
+    EXPECT_EQ(MVGLTexturePool::parkedCount(), MVGLTexturePool::capacity);
+    EXPECT_FALSE(glIsTexture(names.front()));
+    for (std::size_t i = 1; i < names.size(); ++i) EXPECT_TRUE(glIsTexture(names[i])) << i;
+
+    // Another group neither sees nor takes them.
+    auto other = makeContext(GetParam());
+    MVGLContext::setCurrentContext(other);
+    EXPECT_EQ(MVGLTexturePool::parkedCount(), 0u);
+    const cv::Mat image = randomImage(CV_8UC4, kLarge, 9);
+    auto theirs = MVGLTexture::makeWithImage(image);
+    EXPECT_TRUE(sameImages(theirs->image(), image));
+    theirs.reset();
+    EXPECT_EQ(MVGLTexturePool::parkedCount(), 1u);
+    MVGLTexturePool::purge();
+    MVGLContext::setCurrentContext(context);
+    EXPECT_EQ(MVGLTexturePool::parkedCount(), MVGLTexturePool::capacity);
+
+    // Released on a thread without a context, a texture goes to its group's deletion queue. (Of
+    // another size, so that it is not made on pooled storage.)
+    auto released = MVGLTexture::makeWithImage(randomImage(CV_8UC4, {512, 1024}));
+    onOtherThread([&] { released.reset(); });
+    EXPECT_EQ(MVGLTexturePool::parkedCount(), MVGLTexturePool::capacity);
+
+    MVGLTexturePool::purge();
+    EXPECT_EQ(MVGLTexturePool::parkedCount(), 0u);
+    for (unsigned name : names) EXPECT_FALSE(glIsTexture(name)) << name;
+}
+
+}  // namespace texture_pool_tests
+}  // namespace
