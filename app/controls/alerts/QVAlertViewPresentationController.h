@@ -5,6 +5,10 @@
 #include "platform/ui/controllers/PresentationController.h"
 #include "platform/ui/views/View.h"
 
+namespace pf {
+class TransitionCoordinator;
+}
+
 // Presents an alert over a dimmed screen: the dimming view fades in with the transition and
 // leaves with the dismissal. The presented view spans the container's width and, in vertically
 // regular environments, only the top 85 % of its height (rounded down), so that a card centred in
