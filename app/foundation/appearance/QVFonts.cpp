@@ -61,6 +61,10 @@ pf::Font qv_lightMenuFontWithSize(double size) {
     return qv_languageSupportsCustomFont() ? custom("Neris-Light", size) : qv_systemFontWithSize(size);
 }
 
+pf::Font qv_quarvelMenuLightFontWithSize(double size) {
+    return qv_lightMenuFontWithSize(size);
+}
+
 pf::Font qv_featureNameFont() {
     return qv_lightItalicFontWithSize(20);
 }

@@ -33,6 +33,8 @@ pf::Font qv_standardFontWithSize(double size);
 pf::Font qv_boldFontWithSize(double size);
 pf::Font qv_lightItalicFontWithSize(double size);
 pf::Font qv_lightMenuFontWithSize(double size);
+// The settings menu's light face (its slider captions).
+pf::Font qv_quarvelMenuLightFontWithSize(double size);
 
 pf::Font qv_featureNameFont();
 pf::Font qv_toolTipFont();

@@ -166,6 +166,27 @@ pf::Color qv_snapIndicatorShadowColor() {
 pf::Color qv_alertTwoButtonsHighlightedBackgroundColor() {
     return hex("7676FF");
 }
+pf::Color qv_quarvelMenuSwitchOnColor() {
+    return *qv_colorForCategory(QVCategory(QVCategoryMain));
+}
+pf::Color qv_quarvelMenuSwitchOffColor() {
+    return qv_inactiveColor();
+}
+pf::Color qv_quarvelMenuSliderThumbColor() {
+    return pf::Color::white();
+}
+pf::Color qv_quarvelMenuSliderEmptyColor() {
+    return hex("615F66");
+}
+pf::Color qv_quarvelMenuSliderPrimaryColor() {
+    return *qv_colorForCategory(QVCategory(QVCategoryMain));
+}
+pf::Color qv_quarvelMenuSliderSecondaryColor() {
+    return hex("5050B3");
+}
+pf::Color qv_quarvelMenuSliderCaptionsColor() {
+    return qv_inactiveColor();
+}
 pf::Color qv_unselectableObjectBoundingBoxColor() {
     return pf::Color::grey(0.5, 0.5);
 }

@@ -83,5 +83,14 @@ std::optional<pf::Color> qv_toolTipButtonHighlightedBackgroundColorForCategory(Q
 std::optional<pf::Color> qv_toolTipIconBackgroundColorForCategory(QVOptionalCategory category);
 std::optional<pf::Color> qv_toolbarHighlightedIconColorForCategory(QVOptionalCategory category);
 
+// The settings menu's controls (switch and slider).
+pf::Color qv_quarvelMenuSwitchOnColor();
+pf::Color qv_quarvelMenuSwitchOffColor();
+pf::Color qv_quarvelMenuSliderThumbColor();
+pf::Color qv_quarvelMenuSliderEmptyColor();
+pf::Color qv_quarvelMenuSliderPrimaryColor();
+pf::Color qv_quarvelMenuSliderSecondaryColor();
+pf::Color qv_quarvelMenuSliderCaptionsColor();
+
 // The colour picker's system colours: the same list on every call.
 const std::vector<pf::Color>& qv_colorPickerSystemColors();
