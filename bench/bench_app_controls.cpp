@@ -119,7 +119,7 @@ void reportAppControls(benchsupport::RatioReporter& r) {
     auto& t = r.times;
     auto ratio = [&](const std::string& what, const std::string& of) {
         if (t.count(what) && t.count(of) && t[of] > 0)
-            r.line("%-32s %9.3f ms = %6.2f x %s (%.3f ms)\n", what.c_str(), t[what], t[what] / t[of], of.c_str(),
+            r.line("%-32s %10.4f ms = %7.4f x %s (%.3f ms)\n", what.c_str(), t[what], t[what] / t[of], of.c_str(),
                    t[of]);
     };
     r.heading("\nRatios to the reference of the same job in the same run:\n");

@@ -192,7 +192,7 @@ void QVBoxColorPicker::setupSlider() {
         });
 }
 
-void QVBoxColorPicker::setNeedsUpdateConstraintsAndLayouts() {
+void QVBoxColorPicker::setNeedsUpdateConstraints() {
     pf::View::setNeedsUpdateConstraints();
     qv_uninstallAllConstraints(*box_);
     qv_uninstallAllConstraints(*sliderCenteringView());

@@ -117,7 +117,7 @@ public:
     void didMoveToWindow() override;
     // Also forgets the constraint sets of box, centering view and slider; updateConstraints makes
     // them again.
-    void setNeedsUpdateConstraintsAndLayouts();
+    void setNeedsUpdateConstraints();
 
     // The setup steps, each of which may run again.
     void setup();

@@ -132,6 +132,8 @@ void QVBoxColorPickerWithHueSlider::eaglViewDrawInRect(MVEAGLView& view, const p
     const double scale = view.contentScaleFactor();
     const cv::Size2d target{size.width * scale, size.height * scale};
     const cv::Size2d source = boxTexture_->size();
+    // The drawer's render state switches blending, culling and depth off and binding the view's
+    // framebuffer resets the scissor; the context's state is put back afterwards.
     context->executeAndPreserveState([&](MVGLContext& c) {
         c.setRenderingToScreen(true);
         boxDrawer_->drawRectInFramebufferWithSize({0, 0, target.width, target.height}, target,

@@ -17,6 +17,7 @@
 #include "app/controls/QVBoxColorPickerWithHueSlider.h"
 #include "app/controls/QVColorCollection.h"
 #include "app/foundation/appearance/QVScreenMetrics.h"
+#include "app/foundation/views/QVTraitsConstraints.h"
 #include "app/foundation/views/QVView.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Screen.h"
@@ -505,6 +506,13 @@ TEST_F(BoxPickerTest, ACompactLayoutPassMovesTheBoxBesideTheSliderAndKeepsThePos
     EXPECT_EQ(picker->sliderPosition(), 0.25);
     EXPECT_DOUBLE_EQ(picker->sliderMarker()->position().y, slider.minY() + 0.25 * slider.size.height);
     EXPECT_DOUBLE_EQ(picker->sliderMarker()->position().x, slider.midX());
+    // The size update after a rotation: the sets are made again and laid out the same way.
+    picker->setNeedsUpdateConstraints();
+    EXPECT_TRUE(!qv_constraints(*picker->box()) || qv_constraints(*picker->box())->empty())
+        << "uninstalled until the constraints are updated";
+    layOut(*picker);
+    EXPECT_EQ(picker->box()->frame(), box);
+    EXPECT_EQ(picker->slider()->frame(), slider);
     EXPECT_EQ(events.take(), "");
 }
 
@@ -627,12 +635,23 @@ TEST_F(BoxPickerTest, TheGPUBoxShowsTheHSBOfItsPositionsAndTheMarkersFollowTheFi
             }
     }
 
-    // Drag in the box to (0.7, 0.35) and keep the finger down so that the tip disc shows.
+    // Drag in the box to (0.7, 0.35) and keep the finger down so that the tip disc shows. The
+    // box is drawn in a context left with blending, scissoring and culling on, and leaves it so.
+    context->setBlendEnabled(true);
+    context->setScissorTestEnabled(true);
+    context->setScissorBox({0, 0, 2, 2});
+    context->setFaceCullingEnabled(true);
+    context->setClockwiseFrontFacingPolygons(!context->clockwiseFrontFacingPolygons());
+    picker->setSliderPosition(picker->sliderPosition());
+    ASSERT_TRUE(picker->shouldUpdateBox()) << "every slider setting redraws the box";
     const pf::View& box = *picker->box();
     const pf::Size size = box.bounds().size;
     touches.touchDown(2, box.convertPointToView({size.width * 0.3, size.height * 0.5}, nullptr));
     touches.touchMove(2, box.convertPointToView({size.width * 0.7, size.height * 0.35}, nullptr));
     advance(1.0);
+    EXPECT_TRUE(context->blendEnabled());
+    EXPECT_TRUE(context->scissorTestEnabled());
+    EXPECT_TRUE(context->faceCullingEnabled());
     auto shot = window->renderImage();
     ASSERT_TRUE(shot.ok());
     qvtest::saveScreenshot((*shot)->mat(), "color_picker_box_with_hue_slider");
