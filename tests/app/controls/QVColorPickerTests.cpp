@@ -576,6 +576,35 @@ TEST_F(BoxPickerTest, ColoursSetByCodeMoveThePickerSilentlyAndASimilarColourMove
     EXPECT_EQ(picker->sliderTipMarker()->backgroundColor(), pf::Color::fromHSB(picker->hue(), 1, 1));
 }
 
+// RGB colours set by code land where colorsys puts their hue, saturation and value (the hue
+// through the slider's inset mapping and back; the kit gives the components in single precision).
+TEST_F(BoxPickerTest, ColoursSetByCodeReadBackAsColorsysHSV) {
+    auto picker = QVBoxColorPickerWithHueSlider::make();
+    show(picker);
+    const std::vector<pf::Color> colours = {pf::Color::rgba(0.2, 0.4, 0.6),   pf::Color::rgba(1, 0, 0.01),
+                                            pf::Color::rgba(0.5, 0.5, 0.5),   pf::Color::rgba(0, 1, 0),
+                                            pf::Color::rgba(0.9, 0.85, 0.1),  pf::Color::rgba(0.3, 0, 0.7),
+                                            pf::Color::rgba(0.02, 0.01, 0.03)};
+    std::vector<std::string> questions;
+    for (const pf::Color& c : colours) {
+        char text[128];
+        std::snprintf(text, sizeof text, "rgb %.17g %.17g %.17g", c.red, c.green, c.blue);
+        questions.push_back(text);
+    }
+    const auto answers = askColorsys(questions);
+    if (answers.empty()) GTEST_SKIP() << "python3 is not available";
+    ASSERT_EQ(answers.size(), colours.size());
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        SCOPED_TRACE(questions[i]);
+        picker->setColor(colours[i], false);
+        EXPECT_NEAR(picker->hue(), answers[i][0], 1e-6);
+        EXPECT_NEAR(picker->saturation(), answers[i][1], 1e-6);
+        EXPECT_NEAR(picker->brightness(), answers[i][2], 1e-6);
+        // Single-precision components may tip a channel that falls on a half (0.1 x 255) by one.
+        EXPECT_LE(qvtest::channelDistance(mv_cvVector(picker->color()), mv_cvVector(colours[i])), 1);
+    }
+}
+
 TEST_F(BoxPickerTest, TheHueStripRunsThroughTheSliderMappingAlongTheSlider) {
     for (auto verticalClass : {pf::UserInterfaceSizeClass::Regular, pf::UserInterfaceSizeClass::Compact}) {
         const bool compact = verticalClass == pf::UserInterfaceSizeClass::Compact;
