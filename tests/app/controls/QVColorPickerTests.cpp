@@ -628,6 +628,24 @@ TEST_F(BoxPickerTest, TheHueStripRunsThroughTheSliderMappingAlongTheSlider) {
         // Another layout of the same length keeps the strip.
         layOut(*picker);
         EXPECT_EQ(picker->slider()->image(), image);
+
+        // On screen: hue 0 (red) at the slider's start, a third of the way along green, a pure
+        // hue under the slider marker's centre.
+        advance(1.0 / 60);
+        auto shot = window->renderImage();
+        ASSERT_TRUE(shot.ok());
+        qvtest::saveScreenshot((*shot)->mat(), compact ? "color_picker_compact" : "color_picker_regular");
+        const double scale = window->contentScaleFactor();
+        const pf::View& sliderView = *picker->slider();
+        auto along = [&](double t) {
+            const pf::Size sz = sliderView.bounds().size;
+            const pf::Point p = sliderView.convertPointToView(
+                compact ? pf::Point{sz.width / 2, t * sz.height} : pf::Point{t * sz.width, sz.height / 2}, nullptr);
+            return qvtest::pixel(**shot, int(p.x * scale), int(p.y * scale));
+        };
+        EXPECT_LE(qvtest::channelDistance(along(0.01), cv::Vec4b(255, 0, 0, 255)), 40);
+        EXPECT_LE(qvtest::channelDistance(along(1.0 / 3), cv::Vec4b(0, 255, 0, 255)), 12);
+        EXPECT_LE(qvtest::channelDistance(along(2.0 / 3), cv::Vec4b(0, 0, 255, 255)), 12);
     }
 }
 
