@@ -280,26 +280,10 @@ TEST(QVFileAssetCollectionProviderTest, CollectionOperationIsUnstartedAndMetadat
     }
 }
 
-// Saved sessions that can be shown as an album entry, standing in for the injector's list.
-class AlbumTestSavedSessions : public QVSavedProjects, public QVAssetCollection {
-public:
-    std::string name() const override { return "Saved Sessions"; }
-    pf::Value collectionIdentifier() const override { return pf::Value("Saved Sessions"); }
-    pf::Array subcollections() const override { return {}; }
-    pf::Array assets() const override { return {}; }
-};
-class AlbumTestUnsavedSessions : public QVUnsavedProjects, public QVAssetCollection {
-public:
-    std::string name() const override { return "Unsaved Sessions"; }
-    pf::Value collectionIdentifier() const override { return pf::Value("Unsaved Sessions"); }
-    pf::Array subcollections() const override { return {}; }
-    pf::Array assets() const override { return {}; }
-};
-
 class AlbumTestSessionsModule : public pf::InjectorModule {
 public:
-    std::shared_ptr<QVSavedProjects> saved = std::make_shared<AlbumTestSavedSessions>();
-    std::shared_ptr<QVUnsavedProjects> unsaved = std::make_shared<AlbumTestUnsavedSessions>();
+    std::shared_ptr<QVSavedProjects> saved = std::make_shared<QVSavedProjects>();
+    std::shared_ptr<QVUnsavedProjects> unsaved = std::make_shared<QVUnsavedProjects>();
     void configure() override {
         bind<QVSavedProjects>(saved);
         bind<QVUnsavedProjects>(unsaved);
