@@ -146,7 +146,7 @@ void BM_OpenStoreOf500_Projects(benchmark::State& state) {
     const auto& path = storeOf500();
     for (auto _ : state) {
         Stored stored(path);
-        if (stored.saved->assets().size() != 500) state.SkipWithError("projects missing");
+        if (stored.saved->projects().size() != 500) state.SkipWithError("projects missing");
     }
 }
 BENCHMARK(BM_OpenStoreOf500_Projects)->Unit(benchmark::kMillisecond);

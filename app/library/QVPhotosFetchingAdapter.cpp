@@ -46,3 +46,8 @@ std::shared_ptr<pf::PhotoFetchResult> QVPhotosFetchingAdapter::fetchKeyAssetsInA
     const std::shared_ptr<pf::PhotoFetchOptions>& options) const {
     return photoLibrary()->fetchKeyAssetsInAssetCollection(collection, options);
 }
+
+std::shared_ptr<pf::PhotoFetchResult> QVPhotosFetchingAdapter::fetchCollectionsInCollectionList(
+    const std::shared_ptr<pf::PhotoCollectionList>& list, const std::shared_ptr<pf::PhotoFetchOptions>& options) const {
+    return photoLibrary()->fetchCollectionsInCollectionList(list, options);
+}

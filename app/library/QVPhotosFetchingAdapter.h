@@ -27,6 +27,8 @@ public:
         const std::vector<std::string>& identifiers, const std::shared_ptr<pf::PhotoFetchOptions>& options) const;
     std::shared_ptr<pf::PhotoFetchResult> fetchTopLevelUserCollectionsWithOptions(
         const std::shared_ptr<pf::PhotoFetchOptions>& options) const;
+    std::shared_ptr<pf::PhotoFetchResult> fetchCollectionsInCollectionList(
+        const std::shared_ptr<pf::PhotoCollectionList>& list, const std::shared_ptr<pf::PhotoFetchOptions>& options) const;
     std::shared_ptr<pf::PhotoFetchResult> fetchAssetsWithOptions(
         const std::shared_ptr<pf::PhotoFetchOptions>& options) const;
     std::shared_ptr<pf::PhotoFetchResult> fetchAssetsInAssetCollection(

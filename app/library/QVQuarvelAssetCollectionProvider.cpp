@@ -5,7 +5,6 @@
 
 #include "app/foundation/localization/QVLocalizationTable.h"
 #include "app/foundation/localization/QVLocalizationTables.h"
-#include "app/library/QVAssetCollection.h"
 #include "app/library/QVCompoundAssetCollectionProvider.h"
 #include "app/library/QVFileAssetCollection.h"
 #include "app/library/QVFilePath.h"
@@ -44,14 +43,10 @@ std::vector<std::shared_ptr<QVFilePath>> QVQuarvelAssetCollectionProvider::demoP
 void QVQuarvelAssetCollectionProvider::buildInternalProvider() {
     auto injector = pf::Injector::defaultInjector();
     std::vector<std::shared_ptr<pf::Object>> collections;
-    // A session list joins the album only as a collection of assets; one that is not (yet) cannot
-    // be shown as an album entry and is left out rather than failing the whole album.
-    auto addIfCollection = [&collections](std::shared_ptr<pf::Object> object) {
-        if (object && dynamic_cast<const QVAssetCollection*>(object.get())) collections.push_back(std::move(object));
-    };
     if (injector) {
-        addIfCollection(injector->get<QVUnsavedProjects>());
-        addIfCollection(injector->get<QVSavedProjects>());
+        // The session lists are the injector's shared ones, so the album follows them.
+        if (auto unsaved = injector->get<QVUnsavedProjects>()) collections.push_back(std::move(unsaved));
+        if (auto saved = injector->get<QVSavedProjects>()) collections.push_back(std::move(saved));
     }
     collections.push_back(QVFileAssetCollection::collectionWithName(
         qvQuarvelAlbumLocalized(injector.get(), "Demo Photos"), demoPhotos()));

@@ -6,6 +6,7 @@
 #include "app/foundation/events/QVProjectEvent.h"
 #include "app/foundation/localization/QVLocalizationTables.h"
 #include "app/storage/QVProject.h"
+#include "app/storage/QVProjectListChange.h"
 #include "app/storage/QVProjectsManager.h"
 #include "platform/runtime/Injector.h"
 
@@ -44,7 +45,7 @@ void QVSavedProjects::post(const std::shared_ptr<pf::Object>& event) {
 
 pf::Status QVSavedProjects::store(std::vector<std::shared_ptr<QVProject>> assets) {
     if (auto stored = projectsManager_->setProjects(assets, collectionKey); !stored) return stored;
-    changeValue("assets", [&] { assets_ = std::move(assets); });
+    qv_replaceProjectList(*this, "assets", assets_, std::move(assets));
     return {};
 }
 
@@ -70,4 +71,18 @@ pf::Status QVSavedProjects::removeProject(const std::shared_ptr<QVProject>& proj
 
 pf::Status QVSavedProjects::removeAllProjects() {
     return store({});
+}
+
+void QVSavedProjects::describe(pf::ClassDescription<QVSavedProjects>& d) {
+    d.property("name", &QVSavedProjects::name)
+        .property("identifier", &QVSavedProjects::collectionIdentifier)
+        .property("subcollections", &QVSavedProjects::subcollections)
+        .property("assets", &QVSavedProjects::assets);
+}
+
+pf::Array QVSavedProjects::assets() const {
+    pf::Array assets;
+    assets.reserve(assets_.size());
+    for (const auto& project : assets_) assets.push_back(pf::Value(project));
+    return assets;
 }

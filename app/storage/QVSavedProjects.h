@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/library/QVAssetCollection.h"
 #include "platform/foundation/Result.h"
 #include "platform/runtime/ClassDescription.h"
 #include "platform/runtime/Object.h"
@@ -16,7 +17,7 @@ class QVProjectsManager;
 // Adding a project posts a project-added event, removing one a project-removed event. A change
 // that the store refuses is returned and the list stays as it was, so memory never runs ahead of
 // the store.
-class QVSavedProjects : public pf::Object {
+class QVSavedProjects : public pf::Object, public QVAssetCollection {
     PF_CLASS(QVSavedProjects, pf::Object)
 public:
     static constexpr const char* collectionKey = "Saved Sessions";
@@ -25,15 +26,22 @@ public:
     static std::shared_ptr<QVSavedProjects> make(std::shared_ptr<QVProjectsManager> projectsManager,
                                                  std::shared_ptr<QVEventBus> bus = nullptr);
 
-    const std::vector<std::shared_ptr<QVProject>>& assets() const { return assets_; }
+    const std::vector<std::shared_ptr<QVProject>>& projects() const { return assets_; }
     std::string identifier() const { return collectionKey; }
-    std::string name() const;
+    // As an asset collection: the projects as assets, under the collection key, with no album
+    // entries. "assets" changes as one removal and then one insertion at the end.
+    pf::Value collectionIdentifier() const override { return pf::Value(collectionKey); }
+    pf::Array assets() const override;
+    pf::Array subcollections() const override { return {}; }
+    std::string name() const override;
     std::uint64_t size() const;
     bool contains(const QVProject& project) const;
 
     pf::Status addProject(const std::shared_ptr<QVProject>& project);
     pf::Status removeProject(const std::shared_ptr<QVProject>& project);
     pf::Status removeAllProjects();
+
+    static void describe(pf::ClassDescription<QVSavedProjects>& d);
 
 private:
     pf::Status store(std::vector<std::shared_ptr<QVProject>> assets);

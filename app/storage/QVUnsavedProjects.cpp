@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "MVKit/MVLogger.h"
+#include "app/foundation/localization/QVLocalizationTables.h"
 #include "app/foundation/settings/QVSessionsSettings.h"
 #include "app/storage/QVProject.h"
+#include "app/storage/QVProjectListChange.h"
 #include "app/storage/QVProjectsManager.h"
+#include "platform/runtime/Injector.h"
 
 std::shared_ptr<QVUnsavedProjects> QVUnsavedProjects::make(std::shared_ptr<QVProjectsManager> projectsManager,
                                                            std::shared_ptr<QVSessionsSettings> sessionsSettings) {
@@ -39,7 +42,7 @@ void QVUnsavedProjects::removeOverCapacityProjects(std::vector<std::shared_ptr<Q
 
 pf::Status QVUnsavedProjects::store(std::vector<std::shared_ptr<QVProject>> assets) {
     if (auto stored = projectsManager_->setProjects(assets, collectionKey); !stored) return stored;
-    changeValue("assets", [&] { assets_ = std::move(assets); });
+    qv_replaceProjectList(*this, "assets", assets_, std::move(assets));
     return {};
 }
 
@@ -68,4 +71,24 @@ pf::Status QVUnsavedProjects::removeProject(const std::shared_ptr<QVProject>& pr
 
 pf::Status QVUnsavedProjects::removeAllProjects() {
     return store({});
+}
+
+void QVUnsavedProjects::describe(pf::ClassDescription<QVUnsavedProjects>& d) {
+    d.property("name", &QVUnsavedProjects::name)
+        .property("identifier", &QVUnsavedProjects::collectionIdentifier)
+        .property("subcollections", &QVUnsavedProjects::subcollections)
+        .property("assets", &QVUnsavedProjects::assets);
+}
+
+pf::Array QVUnsavedProjects::assets() const {
+    pf::Array assets;
+    assets.reserve(assets_.size());
+    for (const auto& project : assets_) assets.push_back(pf::Value(project));
+    return assets;
+}
+
+std::string QVUnsavedProjects::name() const {
+    auto injector = pf::Injector::defaultInjector();
+    auto tables = injector ? injector->get<QVLocalizationTables>() : nullptr;
+    return tables ? (*tables->defaultTable())[collectionKey] : collectionKey;
 }

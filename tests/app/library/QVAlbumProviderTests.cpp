@@ -280,26 +280,10 @@ TEST(QVFileAssetCollectionProviderTest, CollectionOperationIsUnstartedAndMetadat
     }
 }
 
-// Saved sessions that can be shown as an album entry, standing in for the injector's list.
-class AlbumTestSavedSessions : public QVSavedProjects, public QVAssetCollection {
-public:
-    std::string name() const override { return "Saved Sessions"; }
-    pf::Value collectionIdentifier() const override { return pf::Value("Saved Sessions"); }
-    pf::Array subcollections() const override { return {}; }
-    pf::Array assets() const override { return {}; }
-};
-class AlbumTestUnsavedSessions : public QVUnsavedProjects, public QVAssetCollection {
-public:
-    std::string name() const override { return "Unsaved Sessions"; }
-    pf::Value collectionIdentifier() const override { return pf::Value("Unsaved Sessions"); }
-    pf::Array subcollections() const override { return {}; }
-    pf::Array assets() const override { return {}; }
-};
-
 class AlbumTestSessionsModule : public pf::InjectorModule {
 public:
-    std::shared_ptr<QVSavedProjects> saved = std::make_shared<AlbumTestSavedSessions>();
-    std::shared_ptr<QVUnsavedProjects> unsaved = std::make_shared<AlbumTestUnsavedSessions>();
+    std::shared_ptr<QVSavedProjects> saved = std::make_shared<QVSavedProjects>();
+    std::shared_ptr<QVUnsavedProjects> unsaved = std::make_shared<QVUnsavedProjects>();
     void configure() override {
         bind<QVSavedProjects>(saved);
         bind<QVUnsavedProjects>(unsaved);
@@ -325,7 +309,9 @@ TEST(QVQuarvelAssetCollectionProviderTest, ListsUnsavedSavedAndTheBundlesDemoPho
 
     std::vector<std::string> demoNames;
     for (const auto& path : QVQuarvelAssetCollectionProvider::demoPhotos()) demoNames.push_back(path->suffixPath());
-    EXPECT_TRUE(demoNames.empty());  // the override is gone: the real bundle has none of the temporary files
+    // The override is gone: the real bundle's own demo photos, none of the temporary files.
+    std::sort(demoNames.begin(), demoNames.end());
+    EXPECT_EQ(demoNames, (std::vector<std::string>{"DemoPhoto1.jpg", "DemoPhoto2.jpg", "DemoPhoto3.jpg"}));
 
     EXPECT_EQ(provider->name(), "Quarvel");
     auto internal = std::dynamic_pointer_cast<QVCompoundAssetCollectionProvider>(provider->internalProvider());
@@ -362,6 +348,21 @@ TEST(QVQuarvelAssetCollectionProviderTest, ListsUnsavedSavedAndTheBundlesDemoPho
     for (const pf::Value& entry : compound->subcollections())
         entryNames.push_back(entry.objectAs<QVBasicAssetCollectionProvider>()->name());
     EXPECT_EQ(entryNames, (std::vector<std::string>{"Unsaved Sessions", "Saved Sessions", "Demo Photos"}));
+}
+
+TEST(QVQuarvelAssetCollectionProviderTest, TheBundlesDemoPhotosAreReadablePhotographs) {
+    const auto photos = QVQuarvelAssetCollectionProvider::demoPhotos();
+    ASSERT_FALSE(photos.empty());
+    for (const auto& photo : photos) {
+        SCOPED_TRACE(photo->suffixPath());
+        // Each one on its own, since a file list's thumbnail is its first file's.
+        auto single = QVFileAssetCollectionProvider::providerWithName("Demo", {photo});
+        const MetadataOutcome metadata = metadataOf(*single);
+        ASSERT_TRUE(metadata.metadata);
+        ASSERT_TRUE(metadata.metadata->thumbnail());
+        EXPECT_GT(metadata.metadata->thumbnail()->pixelWidth(), 0);
+        EXPECT_LE(std::filesystem::file_size(*photo->path()), 300u * 1024u);  // small enough to ship
+    }
 }
 
 TEST(QVQuarvelAssetCollectionProviderTest, AnUnreadableBundleGivesNoDemoPhotos) {

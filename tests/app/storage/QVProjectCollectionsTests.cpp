@@ -9,6 +9,7 @@
 #include "app/foundation/events/QVKeyProjectEvent.h"
 #include "app/foundation/events/QVProjectEvent.h"
 #include "app/foundation/settings/QVSessionsSettings.h"
+#include "app/library/QVAssetCollection.h"
 #include "app/library/QVFileAsset.h"
 #include "app/storage/QVActiveProject.h"
 #include "app/storage/QVKeyProjects.h"
@@ -22,6 +23,7 @@
 #include "app/storage/QVUnsavedProjects.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/runtime/Observation.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -94,12 +96,12 @@ TEST_F(QVProjectCollectionsTest, TheSavedListFilesProjectsAndPostsAdditionsAndRe
     ASSERT_TRUE(saved->addProject(b));  // already last: nothing
     ASSERT_TRUE(saved->addProject(a));  // moved to the end, no event
     EXPECT_EQ(eventsOf<QVProjectEvent>().size(), 2u);
-    EXPECT_EQ(saved->assets(), (std::vector{b, a}));
+    EXPECT_EQ(saved->projects(), (std::vector{b, a}));
     auto stranger = editedProject("c.jpg");
     ASSERT_TRUE(saved->removeProject(stranger));  // posted even when not listed
     ASSERT_EQ(eventsOf<QVProjectEvent>().size(), 3u);
     EXPECT_EQ(eventsOf<QVProjectEvent>().back()->type(), QVProjectEvent::Removed);
-    EXPECT_EQ(QVSavedProjects::make(manager, bus)->assets(), (std::vector{b, a}));  // read back in order
+    EXPECT_EQ(QVSavedProjects::make(manager, bus)->projects(), (std::vector{b, a}));  // read back in order
 }
 
 TEST_F(QVProjectCollectionsTest, TheUnsavedListKeepsItsCapacityAndOthersKeepTheirProjects) {
@@ -113,14 +115,14 @@ TEST_F(QVProjectCollectionsTest, TheUnsavedListKeepsItsCapacityAndOthersKeepThei
     ASSERT_TRUE(saved->addProject(projects[1]));
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(unsaved->pushProject(projects[i]));
     ASSERT_TRUE(unsaved->pushProject(projects[10]));  // drops 0, which the active list still holds
-    EXPECT_EQ(unsaved->assets().size(), 10u);
+    EXPECT_EQ(unsaved->projects().size(), 10u);
     EXPECT_TRUE(exists(*projects[0]));
     settings->setUnsavedSessionsCapacity(3);  // drops 1 to 7: 1 is saved, the rest go
-    EXPECT_EQ(unsaved->assets(), (std::vector{projects[8], projects[9], projects[10]}));
+    EXPECT_EQ(unsaved->projects(), (std::vector{projects[8], projects[9], projects[10]}));
     EXPECT_TRUE(exists(*projects[1]));
     for (int i = 2; i < 8; ++i) EXPECT_FALSE(exists(*projects[i])) << i;
     settings->setUnsavedSessionsCapacity(QVSessionsSettings::unlimitedCapacity);
-    EXPECT_EQ(unsaved->assets().size(), 3u);
+    EXPECT_EQ(unsaved->projects().size(), 3u);
     // The active project is read back at the next start; changing it deletes the old one.
     EXPECT_EQ(QVActiveProject::make(manager)->activeProject(), projects[0]);
     ASSERT_TRUE(active->setActiveProject(projects[8]));
@@ -135,7 +137,7 @@ TEST_F(QVProjectCollectionsTest, TheUnsavedListKeepsItsCapacityAndOthersKeepThei
         },
         nullptr));
     EXPECT_FALSE(refused.ok());
-    EXPECT_EQ(unsaved->assets().size(), 3u);
+    EXPECT_EQ(unsaved->projects().size(), 3u);
 }
 
 TEST_F(QVProjectCollectionsTest, KeyProjectsFollowTheirProjectsAndAnnounceChanges) {
@@ -193,7 +195,7 @@ TEST_F(QVProjectCollectionsTest, ASessionRecordsEachEditBeforeItShowsIt) {
     EXPECT_EQ(session->mainScreenTexture(), shown);
     EXPECT_NEAR(cv::mean(shown->image())[0], 10, 0.5);
     EXPECT_TRUE(eventsOf<QVKeyProjectEvent>().empty());
-    EXPECT_TRUE(unsaved->assets().empty());
+    EXPECT_TRUE(unsaved->projects().empty());
     fs::remove(pf::AppFolders::documentsDirectory() / "Sessions");
 
     // The same size is copied into the shown texture; a crop replaces it.
@@ -202,7 +204,7 @@ TEST_F(QVProjectCollectionsTest, ASessionRecordsEachEditBeforeItShowsIt) {
     EXPECT_NEAR(cv::mean(shown->image())[0], 50, 0.5);
     EXPECT_EQ(eventsOf<QVKeyProjectEvent>().size(), 1u);
     EXPECT_EQ(keyProjects->keyProjectForAsset(source), project);
-    EXPECT_EQ(unsaved->assets(), std::vector{project});
+    EXPECT_EQ(unsaved->projects(), std::vector{project});
     ASSERT_TRUE(session->pushEdit(flat(90, 4, 3), "Crop"));
     EXPECT_NE(session->mainScreenTexture(), shown);
     EXPECT_EQ(project->editingSteps(), 3u);
@@ -231,8 +233,102 @@ TEST_F(QVProjectCollectionsTest, ASessionRecordsEachEditBeforeItShowsIt) {
     EXPECT_FALSE(reopened.ok());
     ASSERT_TRUE(saved->addProject(project));
     ASSERT_TRUE(session->pushEdit(flat(70, 4, 3), "Again"));  // filed in the saved list now
-    EXPECT_EQ(unsaved->assets(), std::vector{project});
-    EXPECT_EQ(saved->assets(), std::vector{project});
+    EXPECT_EQ(unsaved->projects(), std::vector{project});
+    EXPECT_EQ(saved->projects(), std::vector{project});
+}
+
+// Follows an asset collection's "assets" from its change reports alone, as the photo browser does.
+struct ProjectListMirror {
+    pf::Array assets;
+    std::vector<pf::KeyValueChange::Kind> kinds;
+    pf::Observation observation;
+
+    explicit ProjectListMirror(const std::shared_ptr<pf::Object>& list) {
+        assets = dynamic_cast<const QVAssetCollection&>(*list).assets();
+        observation = list->observe("assets", pf::ObservingOptions::New, [this](const pf::KeyValueChange& change) {
+            kinds.push_back(change.kind);
+            const pf::Array values = change.newValue.isArray() ? change.newValue.array() : pf::Array{};
+            switch (change.kind) {
+                case pf::KeyValueChange::Kind::Setting: assets = values; break;
+                case pf::KeyValueChange::Kind::Removal: {
+                    const auto all = change.indexes.indexes();
+                    for (auto it = all.rbegin(); it != all.rend(); ++it)
+                        assets.erase(assets.begin() + static_cast<std::ptrdiff_t>(*it));
+                    break;
+                }
+                case pf::KeyValueChange::Kind::Insertion: {
+                    std::size_t k = 0;
+                    for (std::size_t at : change.indexes)
+                        assets.insert(assets.begin() + static_cast<std::ptrdiff_t>(at), values.at(k++));
+                    break;
+                }
+                case pf::KeyValueChange::Kind::Replacement: {
+                    std::size_t k = 0;
+                    for (std::size_t at : change.indexes) assets.at(at) = values.at(k++);
+                    break;
+                }
+            }
+        });
+    }
+    std::vector<const pf::Object*> objects() const {
+        std::vector<const pf::Object*> out;
+        for (const pf::Value& value : assets) out.push_back(value.asObject().get());
+        return out;
+    }
+};
+
+std::vector<const pf::Object*> projectObjects(const std::vector<std::shared_ptr<QVProject>>& projects) {
+    std::vector<const pf::Object*> out;
+    for (const auto& project : projects) out.push_back(project.get());
+    return out;
+}
+
+TEST_F(QVProjectCollectionsTest, TheListsAreAssetCollectionsThatReportEachChangeByIndex) {
+    using Kind = pf::KeyValueChange::Kind;
+    auto settings = std::make_shared<QVSessionsSettings>();
+    auto saved = QVSavedProjects::make(manager, bus);
+    auto unsaved = QVUnsavedProjects::make(manager, settings);
+    for (const QVAssetCollection* list :
+         {static_cast<const QVAssetCollection*>(saved.get()), static_cast<const QVAssetCollection*>(unsaved.get())}) {
+        EXPECT_TRUE(list->subcollections().empty());
+        EXPECT_EQ(list->collectionIdentifier().string(), list->name());  // the strings table has no texts for these keys
+    }
+    EXPECT_EQ(saved->collectionIdentifier().string(), "Saved Sessions");
+    EXPECT_EQ(unsaved->collectionIdentifier().string(), "Unsaved Sessions");
+
+    ProjectListMirror savedMirror(saved), unsavedMirror(unsaved);
+    auto a = editedProject("a.jpg"), b = editedProject("b.jpg"), c = editedProject("c.jpg");
+    ASSERT_TRUE(saved->addProject(a));
+    ASSERT_TRUE(saved->addProject(b));
+    ASSERT_TRUE(saved->addProject(a));  // moved to the end: out at 0, in at 1
+    ASSERT_TRUE(saved->removeProject(b));
+    EXPECT_EQ(savedMirror.objects(), projectObjects(saved->projects()));
+    EXPECT_EQ(savedMirror.kinds, (std::vector<Kind>{Kind::Insertion, Kind::Insertion, Kind::Removal, Kind::Insertion,
+                                                    Kind::Removal}));
+
+    settings->setUnsavedSessionsCapacity(2);
+    unsavedMirror.kinds.clear();
+    for (const auto& project : {a, b, c, a}) ASSERT_TRUE(unsaved->pushProject(project));  // c trims a; a trims b
+    ASSERT_TRUE(unsaved->pushProject(a));  // already last: no report
+    EXPECT_EQ(unsaved->projects(), (std::vector{c, a}));
+    EXPECT_EQ(unsavedMirror.objects(), projectObjects(unsaved->projects()));
+    EXPECT_EQ(unsavedMirror.kinds, (std::vector<Kind>{Kind::Insertion, Kind::Insertion, Kind::Removal,
+                                                      Kind::Insertion, Kind::Removal, Kind::Insertion}));
+    ASSERT_TRUE(unsaved->removeAllProjects());
+    EXPECT_TRUE(unsavedMirror.assets.empty());
+
+    // A change the store refuses tells nobody: the list and what observers saw stay as they were.
+    const std::size_t reports = savedMirror.kinds.size();
+    pf::Status refused;
+    ASSERT_TRUE(storage->transaction(
+        [&](QVStorageManager&) {
+            refused = saved->addProject(c);
+            return true;
+        },
+        nullptr));
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(savedMirror.kinds.size(), reports);
+    EXPECT_EQ(savedMirror.objects(), projectObjects(saved->projects()));
 }
 
 }  // namespace

@@ -95,8 +95,8 @@ TEST_F(QVSessionOpeningTest, APhotoOpensAsANewProjectWhoseStepsRecordTheirSizes)
     EXPECT_NE(session->mainScreenTexture(), session->uneditedTexture());
     // The loaded metadata is the photo's record.
     EXPECT_EQ(QVImageMetadata::metadataWithMetadataDictionary(session->loadedMetadata())->size().width, reference.cols);
-    EXPECT_TRUE(saved->assets().empty());
-    EXPECT_TRUE(unsaved->assets().empty());
+    EXPECT_TRUE(saved->projects().empty());
+    EXPECT_TRUE(unsaved->projects().empty());
 
     // Observers of the session hear of undo and edits as the project changes.
     std::vector<std::string> heard;
