@@ -14,6 +14,23 @@ uniform highp float intensity;
 
 varying highp vec2 vTexcoord;
 
+#ifdef MV_SMOOTH_ATLAS
+// The four smooth copies side by side: fine and medium on the first row of tiles, coarse and very
+// coarse on the second, each tile of "smoothTileSize" texels. A pixel reads only the two copies
+// its blur lies between.
+uniform highp sampler2D smoothAtlas;
+uniform highp vec2 smoothTileSize;
+
+// Copy `index` (0 fine to 3 very coarse) as its own texture samples it: the coordinate is held
+// half a texel inside the tile, as clamping to the edge holds it inside a texture, so filtering
+// never reaches a neighbouring tile.
+highp vec4 smoothCopy(highp float index) {
+    highp vec2 tile = vec2(mod(index, 2.0), floor(index * 0.5));
+    highp vec2 texel = clamp(vTexcoord * smoothTileSize, vec2(0.5), smoothTileSize - 0.5);
+    return texture2D(smoothAtlas, (tile * smoothTileSize + texel) / (2.0 * smoothTileSize));
+}
+#endif
+
 void main() {
     // MV_NO_USER_MASK: the processor's own open mask, which lets blur apply everywhere.
 #ifdef MV_NO_USER_MASK
@@ -25,6 +42,12 @@ void main() {
     // 0 sharp, 1 fine, 2 medium, 3 coarse, 4 very coarse, and linear between neighbours.
     highp float level = clamp(blur, 0.0, 1.0) * 4.0;
     highp vec4 sharp = texture2D(sourceTexture, vTexcoord);
+#ifdef MV_SMOOTH_ATLAS
+    // Between the copies below and above the level: the sharp input below level 1.
+    highp float below = min(floor(level), 3.0);
+    highp vec4 lower = below < 0.5 ? sharp : smoothCopy(max(below - 1.0, 0.0));
+    gl_FragColor = mix(lower, smoothCopy(below), level - below);
+#else
     highp vec4 fine = texture2D(fineTexture, vTexcoord);
     highp vec4 medium = texture2D(mediumTexture, vTexcoord);
     highp vec4 coarse = texture2D(coarseTexture, vTexcoord);
@@ -35,4 +58,5 @@ void main() {
     result = mix(result, veryCoarse, clamp(level - 3.0, 0.0, 1.0));
     // Premultiplied colours mix as they are.
     gl_FragColor = result;
+#endif
 }

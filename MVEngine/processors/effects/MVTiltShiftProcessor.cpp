@@ -4,12 +4,16 @@
 #include <cmath>
 
 #include "MVEngine/drawers/MVPassthroughShaderVsh.h"
+#include "MVEngine/drawers/MVRectDrawer.h"
+#include "MVEngine/gpu/MVFboPool.h"
+#include "MVEngine/gpu/MVProgram.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/effects/MVTiltShiftFsh.h"
 #include "MVEngine/processors/filters/MVPyramidProcessor.h"
 #include "MVEngine/processors/filters/MVSmoothPyramidProcessor.h"
 #include "MVEngine/processors/masks/MVDualMaskProcessor.h"
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVVector.h"
 
 namespace {
 
@@ -94,6 +98,51 @@ void MVTiltShiftProcessor::updateSmoothTexturesIfNecessary() {
     smoothTextureGenerationID_ = generation;
     const Textures smooth = createSmoothTextures(inputTexture());
     for (std::size_t i = 0; i < smooth.size(); ++i) setAuxiliaryTexture(smooth[i], kSmoothTextureNames[i]);
+    updateSmoothAtlas(smooth);
+}
+
+void MVTiltShiftProcessor::updateSmoothAtlas(const Textures& smooth) {
+    const cv::Size2d tile = smooth.front()->size();
+    const bool sameTiles = std::all_of(smooth.begin(), smooth.end(), [&](const std::shared_ptr<MVTexture>& texture) {
+        return texture->size() == tile && texture->pixelFormat() == smooth.front()->pixelFormat();
+    });
+    if (!sameTiles) {
+        smoothAtlas_.reset();
+        return;
+    }
+    const cv::Size2d atlasSize(2 * tile.width, 2 * tile.height);
+    if (!smoothAtlas_ || smoothAtlas_->size() != atlasSize ||
+        smoothAtlas_->pixelFormat() != smooth.front()->pixelFormat())
+        smoothAtlas_ = MVTexture::textureWithSize(atlasSize, smooth.front()->pixelFormat(), true);
+    auto pool = MVFboPool::currentPool();
+    MVAssert(pool, "Processing needs a current GL context");
+    const auto fbo = pool->fboWithTexture(smoothAtlas_);
+    for (std::size_t i = 0; i < smooth.size(); ++i) {
+        const std::shared_ptr<MVTexture>& copy = smooth[i];
+        if (!atlasCopier_)
+            atlasCopier_ = MVRectDrawer::drawerWithSourceTexture(copy);
+        else
+            atlasCopier_->setSourceTexture(copy);
+        const cv::Rect2d target(double(i % 2) * tile.width, double(i / 2) * tile.height, tile.width, tile.height);
+        // Texel for texel.
+        copy->executeAndPreserveParameters([&] {
+            copy->setMagFilterInterpolation(MVTextureInterpolationNearest);
+            copy->setMinFilterInterpolation(MVTextureInterpolationNearest);
+            atlasCopier_->drawRect(target, fbo, cv::Rect2d(cv::Point2d(), tile));
+        });
+    }
+}
+
+std::shared_ptr<MVTextureDrawer> MVTiltShiftProcessor::drawingDrawer() {
+    std::shared_ptr<MVTextureDrawer> drawing = MVDualMaskEffectProcessor::drawingDrawer();
+    if (drawing == drawer() || !smoothAtlas_) return drawing;
+    const auto variant = std::dynamic_pointer_cast<MVRectDrawer>(drawing);
+    if (!variant || !variant->program()->containsUniform(MVTiltShiftFsh::smoothAtlas())) return drawing;
+    variant->setAuxiliaryTexture(smoothAtlas_, MVTiltShiftFsh::smoothAtlas());
+    const cv::Size2d tile(smoothAtlas_->size().width / 2, smoothAtlas_->size().height / 2);
+    variant->setUniform(MVTiltShiftFsh::smoothTileSize(),
+                        valueWithMVVector2(MVVector2{static_cast<float>(tile.width), static_cast<float>(tile.height)}));
+    return drawing;
 }
 
 void MVTiltShiftProcessor::preprocess() {
@@ -102,5 +151,8 @@ void MVTiltShiftProcessor::preprocess() {
     renderDualMaskIfNeeded();
     const auto mask = auxiliaryTextures().find(MVTiltShiftFsh::userMaskTexture());
     const bool open = openUserMask_ && mask != auxiliaryTextures().end() && mask->second == openUserMask_;
-    setProgramDefines(open ? std::vector<std::string>{"MV_NO_USER_MASK"} : std::vector<std::string>{});
+    std::vector<std::string> defines;
+    if (open) defines.emplace_back("MV_NO_USER_MASK");
+    if (smoothAtlas_) defines.emplace_back("MV_SMOOTH_ATLAS");
+    setProgramDefines(std::move(defines));
 }

@@ -11,6 +11,8 @@
 // intensity, outside the dual mask (the region in focus, at a quarter of the output's resolution)
 // and where the user's mask allows. The smooth copies are made again only when the input's content
 // changes; the mask only after a mask parameter or the inversion changed.
+class MVRectDrawer;
+
 class MVTiltShiftProcessor : public MVDualMaskEffectProcessor {
     PF_CLASS(MVTiltShiftProcessor, MVDualMaskEffectProcessor)
     MV_INPUT_MODEL_PROPERTY_KEYS("maskType", "center", "diameter", "spread", "angle", "invertMask", "intensity")
@@ -49,13 +51,24 @@ public:
     }
 
     // Smooth copies, then the mask, then the program variant (without the user mask while it is
-    // the open one the processor made).
+    // the open one the processor made; reading the copies from their atlas).
     void preprocess() override;
+    // The four smooth copies in 2 x 2 tiles of their size, made with them; none while they differ
+    // in size or before the first pass.
+    const std::shared_ptr<MVTexture>& smoothAtlas() const { return smoothAtlas_; }
+
+protected:
+    // The specialised variant also receives the atlas and its tile size.
+    std::shared_ptr<MVTextureDrawer> drawingDrawer() override;
 
 private:
     void writeIntensity();
     void applyInvertMask();
 
+    void updateSmoothAtlas(const Textures& smooth);
+
     std::string smoothTextureGenerationID_;
     std::shared_ptr<MVTexture> openUserMask_;
+    std::shared_ptr<MVTexture> smoothAtlas_;
+    std::shared_ptr<MVRectDrawer> atlasCopier_;
 };

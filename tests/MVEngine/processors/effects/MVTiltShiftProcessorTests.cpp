@@ -1,13 +1,17 @@
 #include "MVEngine/processors/effects/MVTiltShiftProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/processors/filters/MVPyramidProcessor.h"
 #include "MVEngine/processors/masks/MVDualMaskProcessor.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
+#include "tests/MVEngine/processors/retouch/RetouchTestSupport.h"
 
 using namespace gputest;
 using namespace proctest;
@@ -247,6 +251,92 @@ TEST_P(MVTiltShiftProcessorTest, PartialAndScreenDrawsMatchTheWholeDraw) {
     cv::Mat shown;
     cv::flip(screen->image(), shown, 0);
     EXPECT_LE(difference(shown, whole(cv::Rect(30, 20, 50, 40))).max, 1);
+}
+
+// The specialised program reads the two smooth copies each pixel's blur lies between from one
+// atlas; it draws what the full program, which reads all four, draws: on real photos, for every
+// mask type, an inverted mask, a user mask, partial passes and screen draws that shrink and
+// enlarge. The atlas holds each copy texel for texel.
+TEST_P(MVTiltShiftProcessorTest, TheAtlasVariantDrawsWhatTheFullProgramDraws) {
+    struct Case {
+        std::string name;
+        std::function<void(MVTiltShiftProcessor&)> setup;
+    };
+    const std::vector<Case> cases = {
+        {"radial, full intensity",
+         [](MVTiltShiftProcessor& p) {
+             p.setMaskType(MVDualMaskTypeRadial);
+             p.setDiameter(p.inputSize().width / 5);
+         }},
+        {"mirror, turned, half intensity",
+         [](MVTiltShiftProcessor& p) {
+             p.setMaskType(MVDualMaskTypeMirror);
+             p.setAngle(0.6);
+             p.setIntensity(0.5);
+         }},
+        {"linear, inverted",
+         [](MVTiltShiftProcessor& p) {
+             p.setMaskType(MVDualMaskTypeLinear);
+             p.setInvertMask(true);
+             p.setIntensity(0.8);
+         }},
+        {"constant", [](MVTiltShiftProcessor& p) { p.setMaskType(MVDualMaskTypeConstant); }},
+    };
+    for (const char* name : {"leuvenA.jpg", "building.jpg"}) {
+        const cv::Mat image = retouchtest::photo(name, {360, 250});
+        ASSERT_FALSE(image.empty());
+        cv::Mat userMask(125, 180, CV_8UC1);
+        for (int y = 0; y < userMask.rows; ++y)
+            for (int x = 0; x < userMask.cols; ++x) userMask.at<uchar>(y, x) = cv::saturate_cast<uchar>(x * 255 / 179);
+        for (bool withUserMask : {false, true})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(name) + ", " + c.name + (withUserMask ? ", user mask" : ""));
+                auto photoInput = MVTexture::textureWithImage(image);
+                auto makeProcessor = [&](const std::shared_ptr<MVTexture>& out) {
+                    auto p = withUserMask ? std::make_shared<MVTiltShiftProcessor>(
+                                                photoInput, MVTexture::textureWithImage(userMask), out)
+                                          : std::make_shared<MVTiltShiftProcessor>(photoInput, out);
+                    p->setCenter({150, 110});
+                    c.setup(*p);
+                    return p;
+                };
+                auto atlasOutput = rgbaTexture(image.size()), fullOutput = rgbaTexture(image.size());
+                auto atlas = makeProcessor(atlasOutput), full = makeProcessor(fullOutput);
+                full->setSpecializesProgram(false);
+                atlas->process();
+                full->process();
+                const auto& defines = atlas->programDefines();
+                ASSERT_NE(std::find(defines.begin(), defines.end(), "MV_SMOOTH_ATLAS"), defines.end());
+                EXPECT_LE(difference(atlasOutput->image(), fullOutput->image()).max, 1);
+
+                const cv::Rect part(70, 40, 200, 150);
+                atlasOutput->clearWithColor({0, 0, 0, 0});
+                atlas->processInRect(part);
+                EXPECT_LE(difference(atlasOutput->image()(part), fullOutput->image()(part)).max, 1);
+
+                for (cv::Size screenSize : {cv::Size(100, 75), cv::Size(400, 300)}) {
+                    cv::Mat shown[2];
+                    int k = 0;
+                    for (const auto& p : {atlas, full}) {
+                        auto screen = rgbaTexture(screenSize);
+                        MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen(
+                            [&] { p->processToFramebufferWithSize(cv::Size2d(screenSize), cv::Rect2d(part)); });
+                        shown[k++] = screen->image();
+                    }
+                    EXPECT_LE(difference(shown[0], shown[1]).max, 1) << "on a screen of " << screenSize;
+                }
+            }
+        auto tiled = make(image);
+        tiled->process();
+        ASSERT_TRUE(tiled->smoothAtlas());
+        const cv::Mat atlasImage = tiled->smoothAtlas()->image();
+        const auto copies = smooth(*tiled);
+        const cv::Size tile(copies.front()->size());
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(sameImages(atlasImage(cv::Rect(cv::Point((i % 2) * tile.width, (i / 2) * tile.height), tile)),
+                                   copies[static_cast<std::size_t>(i)]->image()))
+                << "copy " << i;
+    }
 }
 
 }  // namespace
