@@ -76,6 +76,7 @@ protected:
     void makeBar(pf::UserInterfaceSizeClass verticalClass, pf::Rect frame,
                  const std::vector<QVFeatureItemCollectionPtr>& categories) {
         window = pf::Window::make(screenWithVerticalClass(verticalClass));
+        window->makeKeyAndVisible();
         bar = QVCategoryBarView::make();
         bar->setFrame(frame);
         window->addSubview(bar);
@@ -241,6 +242,7 @@ TEST_F(QVCategoryBarViewTest, BadCategoriesAreRefused) {
 // returns when the finger lifts.
 TEST_F(QVCategoryBarViewTest, ABackgroundSetWhilePressedChangesThePressedColour) {
     window = pf::Window::make();
+    window->makeKeyAndVisible();
     auto button = QVHighlightingButton::make(pf::Rect::make(10, 10, 100, 40));
     window->addSubview(button);
     button->setNormalBackgroundColor(pf::Color::rgba(0, 0, 1));

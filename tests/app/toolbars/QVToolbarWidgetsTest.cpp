@@ -116,7 +116,11 @@ protected:
         return std::nullopt;
     }
 
-    std::shared_ptr<pf::Window> window = pf::Window::make();
+    std::shared_ptr<pf::Window> window = [] {
+        auto w = pf::Window::make();
+        w->makeKeyAndVisible();
+        return w;
+    }();
     std::shared_ptr<QVStickyHeadersFlowLayout> layout;
     std::shared_ptr<Sections> source;
     std::shared_ptr<pf::CollectionView> collection;
@@ -231,6 +235,7 @@ protected:
         }
         controller = QVPageViewController::make(pages, 10);
         controller->setDelegate(delegate);
+        window->makeKeyAndVisible();
         window->setRootViewController(controller);
         window->layoutIfNeeded();
         runLoop();
@@ -367,9 +372,9 @@ TEST_F(QVSavingProgressViewTest, ShowSaveAndHideReturnToTheResetState) {
     EXPECT_EQ(view->savedLabel()->alpha(), 0);
 
     view->progress(0.995, [&saved] { ++saved; });
-    advance(0.85);
+    for (int i = 0; i < 85; ++i) advance(0.01);
     EXPECT_EQ(saved, 0) << "0.5 s delay and two fades of 0.2 s";
-    advance(0.1);
+    for (int i = 0; i < 10; ++i) advance(0.01);
     EXPECT_EQ(saved, 1);
     EXPECT_EQ(view->savedLabel()->alpha(), 1);
     EXPECT_EQ(view->savingLabel()->alpha(), 0);
