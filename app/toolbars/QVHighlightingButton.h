@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/graphics/AffineTransform.h"
+#include "platform/graphics/Font.h"
+#include "platform/ui/widgets/Button.h"
+
+// A button that paints its background in one colour while normal and in another while
+// highlighted or selected. The title label always spans the whole content area, so a turned
+// title (the category bar's column) stays centred on the button.
+class QVHighlightingButton : public pf::Button {
+public:
+    static std::shared_ptr<QVHighlightingButton> make(const pf::Rect& frame = pf::Rect::zero());
+    explicit QVHighlightingButton(const pf::Rect& frame = pf::Rect::zero());
+
+    std::optional<std::string> title() const { return titleForState(pf::ControlStateNormal); }
+    void setTitle(std::optional<std::string> title);
+    const pf::Font& titleFont() const { return titleLabel()->font(); }
+    void setTitleFont(const std::optional<pf::Font>& font);
+    std::optional<pf::Color> titleColor() const { return titleColorForState(pf::ControlStateNormal); }
+    void setTitleColor(const std::optional<pf::Color>& color);
+    pf::TextAlignment titleAlignment() const { return titleLabel()->textAlignment(); }
+    void setTitleAlignment(pf::TextAlignment alignment) { titleLabel()->setTextAlignment(alignment); }
+    const pf::AffineTransform& titleTransform() const { return titleLabel()->transform(); }
+    void setTitleTransform(const pf::AffineTransform& transform);
+
+    const std::optional<pf::Color>& normalBackgroundColor() const { return normalBackgroundColor_; }
+    void setNormalBackgroundColor(std::optional<pf::Color> color);
+    const std::optional<pf::Color>& highlightedBackgroundColor() const { return highlightedBackgroundColor_; }
+    void setHighlightedBackgroundColor(std::optional<pf::Color> color);
+
+    // Shows the colour at once and keeps it as the colour of the state the button is in now.
+    void setBackgroundColor(std::optional<pf::Color> color) override;
+    void applyBackgroundColorForCurrentState();
+    const std::optional<pf::Color>& backgroundColorForCurrentState() const;
+
+    void setHighlighted(bool highlighted) override;
+    void setSelected(bool selected) override;
+
+    // The whole content rectangle.
+    pf::Rect titleRectForContentRect(const pf::Rect& contentRect) const { return contentRect; }
+    void layoutSubviews() override;
+
+private:
+    std::optional<pf::Color> normalBackgroundColor_, highlightedBackgroundColor_;
+};

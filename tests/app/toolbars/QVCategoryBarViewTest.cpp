@@ -1,0 +1,296 @@
+#include "app/toolbars/QVCategoryBarView.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "MVKit/MVException.h"
+#include "app/feature/QVFeature.h"
+#include "app/feature/QVFeatureValueItem.h"
+#include "app/foundation/appearance/QVPalette.h"
+#include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/events/QVButtonPressedEvent.h"
+#include "app/toolbars/QVHighlightingButton.h"
+#include "platform/graphics/Screen.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/views/Window.h"
+#include "tests/platform/ui/UITestSupport.h"
+
+namespace {
+namespace category_bar_view_test {
+
+std::shared_ptr<pf::Screen> screenWithVerticalClass(pf::UserInterfaceSizeClass verticalClass) {
+    pf::DeviceProfile profile;
+    profile.verticalSizeClass = verticalClass;
+    return pf::Screen::withProfile(std::make_shared<const pf::DeviceProfile>(profile));
+}
+
+QVFeatureItemCollectionPtr collection(const std::string& key) {
+    auto c = std::make_shared<QVFeatureItemCollection>();
+    c->setKey(key);
+    c->setLocalizedTitle(key);
+    return c;
+}
+
+std::vector<QVFeatureItemPtr> items(const std::vector<QVFeatureItemCollectionPtr>& collections) {
+    return {collections.begin(), collections.end()};
+}
+
+class Events : public pf::Object {
+    PF_CLASS(Events, pf::Object)
+public:
+    std::vector<std::string> keyPaths;
+    void onPressed(const std::shared_ptr<QVButtonPressedEvent>& e) { keyPaths.push_back(e->keyPath()); }
+};
+
+// Records every call; `reportsSelection` says whether it implements the did-select call.
+class Delegate : public QVCategoryBarViewDelegate {
+public:
+    explicit Delegate(bool reportsSelection) : reportsSelection(reportsSelection) {}
+    bool reportsSelection;
+    std::vector<std::string> log;
+    void categoryBarViewDidSelectCategory(QVCategoryBarView&, const QVFeatureItemCollectionPtr& c) override {
+        log.push_back("select " + c->key());
+    }
+    void categoryBarViewWillDeselectCategory(QVCategoryBarView&, const QVFeatureItemCollectionPtr& c) override {
+        log.push_back("deselect " + c->key());
+    }
+    void categoryBarViewDidSelectSelectedCategory(QVCategoryBarView&, const QVFeatureItemCollectionPtr& c) override {
+        log.push_back("again " + c->key());
+    }
+    bool implementsDidSelectCategory() const override { return reportsSelection; }
+};
+
+class QVCategoryBarViewTest : public qvtest::UITest {
+protected:
+    void SetUp() override {
+        events = std::make_shared<Events>();
+        QVEventBus::instance()->observeClass(&QVButtonPressedEvent::staticClass(), events,
+                                             "onPressed:", &Events::onPressed);
+    }
+    void TearDown() override {
+        QVEventBus::instance()->removeObserverForClass(events.get(), nullptr);
+        qvtest::UITest::TearDown();
+    }
+    void makeBar(pf::UserInterfaceSizeClass verticalClass, pf::Rect frame,
+                 const std::vector<QVFeatureItemCollectionPtr>& categories) {
+        window = pf::Window::make(screenWithVerticalClass(verticalClass));
+        window->makeKeyAndVisible();
+        bar = QVCategoryBarView::make();
+        bar->setFrame(frame);
+        window->addSubview(bar);
+        bar->setCategories(items(categories));
+        window->layoutIfNeeded();
+    }
+    std::shared_ptr<QVHighlightingButton> button(std::size_t i) const {
+        return std::dynamic_pointer_cast<QVHighlightingButton>(bar->subviews().at(i));
+    }
+    // The centre of a button in window coordinates.
+    pf::Point centreOf(std::size_t i) const {
+        const pf::Rect f = button(i)->frame();
+        return bar->convertPointToView(pf::Point{f.midX(), f.midY()}, nullptr);
+    }
+    void tap(std::size_t i) {
+        pf::TouchSynthesizer touches(window);
+        touches.tap(centreOf(i));
+        advance(0.5);
+    }
+
+    std::shared_ptr<Events> events;
+    std::shared_ptr<pf::Window> window;
+    std::shared_ptr<QVCategoryBarView> bar;
+};
+
+// Equal shares for every button but the last, which takes the rest: a row left to right in
+// regular traits, a column bottom to top in compact ones, against the shares computed directly.
+TEST_F(QVCategoryBarViewTest, ButtonsShareTheBarEquallyInBothTraitSets) {
+    struct Case {
+        pf::UserInterfaceSizeClass traits;
+        double width, height;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {pf::UserInterfaceSizeClass::Regular, 300, 40, 1}, {pf::UserInterfaceSizeClass::Regular, 300, 40, 3},
+        {pf::UserInterfaceSizeClass::Regular, 320, 40, 6}, {pf::UserInterfaceSizeClass::Compact, 40, 300, 1},
+        {pf::UserInterfaceSizeClass::Compact, 40, 300, 3}, {pf::UserInterfaceSizeClass::Compact, 40, 250, 4},
+    };
+    for (const Case& c : cases) {
+        std::vector<QVFeatureItemCollectionPtr> categories;
+        for (std::size_t i = 0; i < c.count; ++i) categories.push_back(collection("C" + std::to_string(i)));
+        makeBar(c.traits, pf::Rect::make(0, 0, c.width, c.height), categories);
+        ASSERT_EQ(bar->subviews().size(), c.count);
+        const bool row = c.traits == pf::UserInterfaceSizeClass::Regular;
+        const double share = (row ? c.width : c.height) / double(c.count);
+        for (std::size_t i = 0; i < c.count; ++i) {
+            const pf::Rect f = button(i)->frame();
+            SCOPED_TRACE(std::to_string(c.count) + " buttons, button " + std::to_string(i));
+            if (row) {
+                EXPECT_NEAR(f.origin.x, share * double(i), 1e-6);
+                EXPECT_NEAR(f.size.width, share, 1e-6);
+                EXPECT_NEAR(f.origin.y, 0, 1e-6);
+                EXPECT_NEAR(f.size.height, c.height, 1e-6);
+                EXPECT_TRUE(button(i)->titleTransform().isIdentity());
+            } else {
+                EXPECT_NEAR(f.maxY(), c.height - share * double(i), 1e-6);  // the first at the bottom
+                EXPECT_NEAR(f.size.height, share, 1e-6);
+                EXPECT_NEAR(f.origin.x, 0, 1e-6);
+                EXPECT_NEAR(f.size.width, c.width, 1e-6);
+                const pf::AffineTransform quarter = pf::AffineTransform::makeRotation(-std::numbers::pi / 2);
+                EXPECT_NEAR(button(i)->titleTransform().b, quarter.b, 1e-9);
+                // The turned title spans the button's length.
+                EXPECT_NEAR(button(i)->titleLabel()->bounds().width(), f.size.height, 1e-6);
+            }
+        }
+    }
+}
+
+TEST_F(QVCategoryBarViewTest, ATraitChangeTurnsTheRowIntoAColumn) {
+    auto a = collection("Light"), b = collection("Color");
+    makeBar(pf::UserInterfaceSizeClass::Regular, pf::Rect::make(0, 0, 200, 200), {a, b});
+    EXPECT_NEAR(button(1)->frame().origin.x, 100, 1e-6);
+    window->setScreen(screenWithVerticalClass(pf::UserInterfaceSizeClass::Compact));
+    window->layoutIfNeeded();
+    EXPECT_NEAR(button(0)->frame().origin.y, 100, 1e-6);
+    EXPECT_NEAR(button(1)->frame().origin.y, 0, 1e-6);
+    EXPECT_NEAR(button(1)->frame().size.width, 200, 1e-6);
+    EXPECT_FALSE(button(0)->titleTransform().isIdentity());
+}
+
+TEST_F(QVCategoryBarViewTest, TitlesFollowTheCategoriesUpperCased) {
+    auto a = collection("Light"), b = collection("Color");
+    makeBar(pf::UserInterfaceSizeClass::Regular, pf::Rect::make(0, 0, 300, 40), {a, b});
+    EXPECT_EQ(button(0)->title(), "LIGHT");
+    EXPECT_EQ(button(1)->title(), "COLOR");
+    b->setLocalizedTitle(std::string("Farbe"));
+    EXPECT_EQ(button(1)->title(), "FARBE");
+    // A category dropped from the bar is still observed but has no button to change.
+    bar->setCategories(items({a}));
+    b->setLocalizedTitle(std::string("Couleur"));
+    ASSERT_EQ(bar->subviews().size(), 1u);
+    EXPECT_EQ(button(0)->title(), "LIGHT");
+}
+
+TEST_F(QVCategoryBarViewTest, TapsSelectReportAndPostOnlyForANewCategory) {
+    auto a = collection("Light"), b = collection("Color");
+    makeBar(pf::UserInterfaceSizeClass::Regular, pf::Rect::make(0, 0, 300, 40), {a, b});
+    auto delegate = std::make_shared<Delegate>(true);
+    bar->setDelegate(delegate);
+    bar->setNormalCategoryColor(pf::Color::rgba(0, 0, 1));
+    bar->setHighlightedCategoryColor(pf::Color::rgba(1, 0, 0));
+
+    tap(0);
+    EXPECT_EQ(bar->selectedCategory(), a);
+    EXPECT_TRUE(button(0)->isSelected());
+    EXPECT_EQ(button(0)->backgroundColor(), pf::Color::rgba(1, 0, 0));
+    EXPECT_EQ(button(1)->backgroundColor(), pf::Color::rgba(0, 0, 1));
+
+    tap(0);
+    tap(1);
+    EXPECT_FALSE(button(0)->isSelected());
+    EXPECT_TRUE(button(1)->isSelected());
+    EXPECT_EQ(button(0)->backgroundColor(), pf::Color::rgba(0, 0, 1));
+    EXPECT_EQ(delegate->log,
+              (std::vector<std::string>{"select Light", "again Light", "deselect Light", "select Color"}));
+    EXPECT_EQ(events->keyPaths, (std::vector<std::string>{"Light", "Color"}));
+}
+
+TEST_F(QVCategoryBarViewTest, ADelegateWithoutSelectionReportsNeverLetsTheBarPost) {
+    auto a = collection("Light"), b = collection("Color");
+    makeBar(pf::UserInterfaceSizeClass::Regular, pf::Rect::make(0, 0, 300, 40), {a, b});
+    auto delegate = std::make_shared<Delegate>(false);
+    bar->setDelegate(delegate);
+    tap(0);
+    tap(1);
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{"deselect Light"}));
+    EXPECT_TRUE(events->keyPaths.empty());
+    EXPECT_TRUE(button(1)->isSelected());
+}
+
+TEST_F(QVCategoryBarViewTest, StoringASelectionLeavesTheLooksAndALaterSelectionClearsTheStoredOne) {
+    auto a = collection("Light"), b = collection("Color"), c = collection("Details");
+    makeBar(pf::UserInterfaceSizeClass::Regular, pf::Rect::make(0, 0, 300, 40), {a, b, c});
+    bar->setSelectedCategory(a, true);
+    bar->setSelectedCategory(b, false);
+    EXPECT_TRUE(button(0)->isSelected());
+    EXPECT_FALSE(button(1)->isSelected());
+    bar->setSelectedCategory(c, true);
+    // The stored category's button is cleared, not the one that looked selected.
+    EXPECT_TRUE(button(0)->isSelected());
+    EXPECT_FALSE(button(1)->isSelected());
+    EXPECT_TRUE(button(2)->isSelected());
+}
+
+TEST_F(QVCategoryBarViewTest, BadCategoriesAreRefused) {
+    auto a = collection("Light");
+    makeBar(pf::UserInterfaceSizeClass::Regular, pf::Rect::make(0, 0, 300, 40), {a});
+    auto value = std::make_shared<QVFeatureValueItem>();
+    EXPECT_THROW(bar->setCategories({a, value}), MVInvalidArgumentException);
+    ASSERT_EQ(bar->categories().size(), 1u) << "a refused list keeps the bar as it was";
+    auto stranger = collection("Stranger");
+    try {
+        bar->setCategory(stranger, true);
+        FAIL();
+    } catch (const MVInvalidArgumentException& e) {
+        EXPECT_NE(e.reason().find("Cannot find a category for the category"), std::string::npos);
+    }
+    EXPECT_THROW(button(0)->setTitleFont(std::nullopt), MVInvalidArgumentException);
+    EXPECT_THROW(button(0)->setTitleColor(std::nullopt), MVInvalidArgumentException);
+}
+
+// A colour set while the button is held down becomes its pressed colour; the normal colour
+// returns when the finger lifts.
+TEST_F(QVCategoryBarViewTest, ABackgroundSetWhilePressedChangesThePressedColour) {
+    window = pf::Window::make();
+    window->makeKeyAndVisible();
+    auto button = QVHighlightingButton::make(pf::Rect::make(10, 10, 100, 40));
+    window->addSubview(button);
+    button->setNormalBackgroundColor(pf::Color::rgba(0, 0, 1));
+    button->setHighlightedBackgroundColor(pf::Color::rgba(0, 1, 0));
+    pf::TouchSynthesizer touches(window);
+    touches.touchDown(1, pf::Point{50, 30});
+    ASSERT_TRUE(button->isHighlighted());
+    EXPECT_EQ(button->backgroundColor(), pf::Color::rgba(0, 1, 0));
+    button->setBackgroundColor(pf::Color::rgba(1, 0, 0));
+    EXPECT_EQ(button->normalBackgroundColor(), pf::Color::rgba(0, 0, 1));
+    EXPECT_EQ(button->highlightedBackgroundColor(), pf::Color::rgba(1, 0, 0));
+    touches.touchUp(1);
+    EXPECT_EQ(button->backgroundColor(), pf::Color::rgba(0, 0, 1));
+}
+
+// The adjust feature's categories in its own colours, one selected; the picture shows the
+// selected button in the highlighted colour and the others in the normal one.
+TEST_F(QVCategoryBarViewTest, ScreenshotOfTheAdjustFeaturesBar) {
+    auto feature = QVFeature::loadFeatureNamed("QVAdjustFeatureModel");
+    ASSERT_TRUE(feature.ok()) << feature.error().debugDescription();
+    std::vector<QVFeatureItemCollectionPtr> categories = (*feature)->categories();
+    ASSERT_GE(categories.size(), 3u);
+    makeBar(pf::UserInterfaceSizeClass::Regular, pf::Rect::make(0, 100, 375, 44), categories);
+    const auto normal = qv_normalCategoryColorForCategory((*feature)->featureCategory());
+    const auto highlighted = qv_highlightedCategoryColorForCategory((*feature)->featureCategory());
+    ASSERT_TRUE(normal && highlighted);
+    bar->setNormalCategoryColor(normal);
+    bar->setHighlightedCategoryColor(highlighted);
+    bar->setSelectedCategory(categories[1], true);
+    auto image = window->renderImage();
+    ASSERT_TRUE(image.ok());
+    qvtest::saveScreenshot((*image)->mat(), "category-bar-adjust");
+    const double scale = (*image)->mat().cols / window->bounds().width();
+    auto pixelIn = [&](std::size_t i) {
+        const pf::Rect f = button(i)->frame();
+        // Near the button's lower left corner, clear of the title.
+        return qvtest::pixel(**image, int((f.origin.x + 3) * scale), int((100 + f.maxY() - 3) * scale));
+    };
+    auto rgba = [&](const pf::Color& c) {
+        // Over the window's black.
+        return cv::Vec4b(cv::saturate_cast<uchar>(c.red * c.alpha * 255),
+                         cv::saturate_cast<uchar>(c.green * c.alpha * 255),
+                         cv::saturate_cast<uchar>(c.blue * c.alpha * 255), 255);
+    };
+    EXPECT_LE(qvtest::channelDistance(pixelIn(1), rgba(*highlighted)), 3);
+    EXPECT_LE(qvtest::channelDistance(pixelIn(0), rgba(*normal)), 3);
+    EXPECT_LE(qvtest::channelDistance(pixelIn(2), rgba(*normal)), 3);
+}
+
+}  // namespace category_bar_view_test
+}  // namespace
