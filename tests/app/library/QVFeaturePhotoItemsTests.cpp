@@ -250,6 +250,8 @@ TEST_F(QVFeaturePhotoItemsTest, KeysEscapeDotsAndOnlyProjectsAreDeletable) {
     auto project = QVProject::initWithSourceAsset(photo(2).asObject());
     auto texture = MVTexture::textureWithSize(cv::Size2d(4, 4), MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), true);
     texture->load(cv::Mat(4, 4, CV_8UC4, cv::Scalar(9, 9, 9, 255)));
+    // The first step is the photo as opened; the second is the first real edit.
+    ASSERT_TRUE(project->pushEdit(texture, std::string("Open")).ok());
     ASSERT_TRUE(project->pushEdit(texture, std::string("Edit")).ok());
     auto projectItem = QVFeaturePhotoItem::itemWithAssetFront(QVAssetFront::frontWithSourceAsset(project));
     EXPECT_TRUE(projectItem->isDeletable());
