@@ -108,7 +108,7 @@ TEST_F(QVPhotoDrawerChromeTest, HeaderTakesItsSectionsLooksAndFadesItsTitleWhenS
     }
     EXPECT_EQ(header->maximalWidth(), 400);
     // The 2-point separator runs down the trailing edge.
-    EXPECT_EQ(header->shadowView()->frame().size.width, 2);
+    EXPECT_NEAR(header->shadowView()->frame().size.width, 2, 1e-6);
 }
 
 TEST_F(QVPhotoDrawerChromeTest, InACompactHeightTheTitleFadesAndTheIconCentres) {
@@ -130,7 +130,7 @@ TEST_F(QVPhotoDrawerChromeTest, InACompactHeightTheTitleFadesAndTheIconCentres) 
         EXPECT_EQ(header->contractedLabel()->alpha(), 0);
         EXPECT_NEAR(header->iconViewCenterYConstraint()->constant(), c.offset, 1e-9);
     }
-    EXPECT_EQ(header->shadowView()->frame().size.height, 2);
+    EXPECT_NEAR(header->shadowView()->frame().size.height, 2, 1e-6);
 }
 
 struct SectionRecorder : QVPhotoDrawerTopBarViewDelegate {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -31,6 +32,16 @@ protected:
     std::shared_ptr<pf::ManualClock> clock = std::make_shared<pf::ManualClock>(100.0);
     pf::SharedClockScope clockScope{clock};
 };
+
+// Frames placed by the constraint solver, compared to a millionth of a point.
+::testing::AssertionResult sameFrame(const pf::Rect& a, const pf::Rect& b) {
+    const double d = std::max({std::abs(a.origin.x - b.origin.x), std::abs(a.origin.y - b.origin.y),
+                               std::abs(a.size.width - b.size.width), std::abs(a.size.height - b.size.height)});
+    if (d < 1e-6) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << a.origin.x << ", " << a.origin.y << ", " << a.size.width << ", "
+                                         << a.size.height << ") is not (" << b.origin.x << ", " << b.origin.y << ", "
+                                         << b.size.width << ", " << b.size.height << ")";
+}
 
 struct Recorder : QVMainTopBarViewDelegate {
     std::vector<QVMainTopBarButton> keys;
@@ -141,8 +152,8 @@ TEST_F(QVTopBarViewTest, MainTopBarReportsPressesByKeyAndLaysOutBothWays) {
         bar->setDelegate(recorder);
         window->layoutIfNeeded();
         const double width = window->bounds().size.width;
-        EXPECT_EQ(bar->topBarView()->frame(), pf::Rect::make(width - c.group, 0, c.group, 44));
-        EXPECT_EQ(bar->buttons().at(QVMainTopBarButtonProduct)->frame(), pf::Rect::make(0, 0, 44, 44));
+        EXPECT_TRUE(sameFrame(bar->topBarView()->frame(), pf::Rect::make(width - c.group, 0, c.group, 44)));
+        EXPECT_TRUE(sameFrame(bar->buttons().at(QVMainTopBarButtonProduct)->frame(), pf::Rect::make(0, 0, 44, 44)));
         // The camera, share and menu buttons, 44 points wide, spread over the group.
         const std::vector<double> centres = expectedCentres({44, 44, 44}, c.group, false);
         for (QVMainTopBarButton key : {QVMainTopBarButtonCamera, QVMainTopBarButtonShare, QVMainTopBarButtonMenu}) {
@@ -177,9 +188,9 @@ TEST_F(QVTopBarViewTest, InACompactHeightTheMenuIsOnTopAndTheProductButtonAtTheB
     auto bar = QVMainTopBarView::make(pf::Rect::make(0, 0, 44, height));
     window->addSubview(bar);
     window->layoutIfNeeded();
-    EXPECT_EQ(bar->topBarView()->frame(), pf::Rect::make(0, 0, 44, 265));
+    EXPECT_TRUE(sameFrame(bar->topBarView()->frame(), pf::Rect::make(0, 0, 44, 265)));
     const auto& buttons = bar->buttons();
-    EXPECT_EQ(buttons.at(QVMainTopBarButtonProduct)->frame(), pf::Rect::make(0, height - 44, 44, 44));
+    EXPECT_TRUE(sameFrame(buttons.at(QVMainTopBarButtonProduct)->frame(), pf::Rect::make(0, height - 44, 44, 44)));
     EXPECT_EQ(buttons.at(QVMainTopBarButtonMenu)->center().y, 22);
     EXPECT_EQ(buttons.at(QVMainTopBarButtonCamera)->center().y, 265 - 22);
     EXPECT_LT(buttons.at(QVMainTopBarButtonShare)->center().y, buttons.at(QVMainTopBarButtonCamera)->center().y);
