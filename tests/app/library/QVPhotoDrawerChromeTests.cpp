@@ -32,7 +32,9 @@ class QVPhotoDrawerChromeTest : public DeviceProfileFixture {
 protected:
     std::shared_ptr<pf::Window> windowFor(double height, pf::UserInterfaceSizeClass vertical) {
         use(profile(height, 2, vertical));
-        return pf::Window::make(pf::Screen::mainScreen());
+        auto window = pf::Window::make(pf::Screen::mainScreen());
+        window->makeKeyAndVisible();  // touches reach only the key window
+        return window;
     }
     void advance(double seconds) {
         clock->advance(seconds);
