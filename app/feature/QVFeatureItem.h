@@ -67,7 +67,7 @@ public:
 
     // Whether the superitem lets the user edit, delete or move its items.
     virtual bool isEditable() const;
-    bool isDeletable() const;
+    virtual bool isDeletable() const;
     bool isMoveable() const;
 
     // The stored title, else the key (stored on first read).

@@ -77,7 +77,8 @@ public:
     std::vector<QVFeatureItemPtr> volatileItems() const;
     std::vector<QVFeatureItemPtr> itemsForStorage() const;
 
-    bool supportsItemEditing() const;
+    // A collection may adopt the editing interface and still offer no editing.
+    virtual bool supportsItemEditing() const;
     bool supportsItemInsertion() const;
     bool supportsItemDeletion() const;
     bool supportsItemReordering() const;

@@ -45,7 +45,7 @@ public:
     void setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated);
     std::shared_ptr<ViewController> topViewController() const { return stack_.empty() ? nullptr : stack_.back(); }
 
-    void pushViewController(const std::shared_ptr<ViewController>& controller, bool animated);
+    virtual void pushViewController(const std::shared_ptr<ViewController>& controller, bool animated);
     std::shared_ptr<ViewController> popViewController(bool animated);
     std::vector<std::shared_ptr<ViewController>> popToRootViewController(bool animated);
     std::vector<std::shared_ptr<ViewController>> popToViewController(const ViewController& controller, bool animated);
@@ -60,7 +60,7 @@ public:
     const std::shared_ptr<ScreenEdgePanGestureRecognizer>& interactivePopGestureRecognizer() const { return edgePan_; }
 
     std::shared_ptr<NavigationControllerDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(const std::shared_ptr<NavigationControllerDelegate>& delegate) { delegate_ = delegate; }
+    virtual void setDelegate(const std::shared_ptr<NavigationControllerDelegate>& delegate) { delegate_ = delegate; }
 
     // The area the top screen fills: under the bar, above the toolbar.
     Rect contentFrame() const;
