@@ -51,7 +51,7 @@ void QVProjectBadgeView::setupLowerTriangle() {
     layer()->addSublayer(lowerTriangle_);
 }
 
-void QVProjectBadgeView::setTriangleColor(const pf::Color& color) {
+void QVProjectBadgeView::setTriangleColor(const std::optional<pf::Color>& color) {
     triangleColor_ = color;
     // The badge follows its owner's state at once, without the layer's implicit fade.
     qv_performWithoutAnimation([&] { lowerTriangle_->setFillColor(color); });

@@ -18,7 +18,8 @@ public:
     explicit QVProjectBadgeView(const pf::Rect& frame = pf::Rect::zero());
 
     const std::optional<pf::Color>& triangleColor() const { return triangleColor_; }
-    void setTriangleColor(const pf::Color& color);
+    // No colour leaves the lower triangle unfilled.
+    void setTriangleColor(const std::optional<pf::Color>& color);
     const std::shared_ptr<pf::ShapeLayer>& upperTriangle() const { return upperTriangle_; }
     const std::shared_ptr<pf::ShapeLayer>& lowerTriangle() const { return lowerTriangle_; }
 

@@ -10,7 +10,8 @@
 #include "app/foundation/views/QVViewUtilities.h"
 #include "app/library/QVAssetFront.h"
 #include "app/library/QVImageRequestOperation.h"
-#include "app/storage/QVProjectBadgeView.h"
+#include "app/controls/QVCheckmarkSelectionView.h"
+#include "app/controls/QVProjectBadgeView.h"
 #include "platform/foundation/Error.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/widgets/ImageView.h"
@@ -21,23 +22,12 @@ constexpr unsigned kQVPhotoCellFillingMask = pf::AutoresizingFlexibleWidth | pf:
                                              pf::AutoresizingFlexibleLeftMargin | pf::AutoresizingFlexibleRightMargin |
                                              pf::AutoresizingFlexibleTopMargin | pf::AutoresizingFlexibleBottomMargin;
 
-QVPhotoCellCheckmarkViewMaker& qvPhotoCellCheckmarkViewMaker() {
-    static QVPhotoCellCheckmarkViewMaker maker{
-        [](const pf::Rect& frame) { return pf::View::make(frame); },
-        [](pf::View& view, const std::optional<pf::Color>& color) { view.setBackgroundColor(color); }};
-    return maker;
-}
-
 }  // namespace
 
 std::shared_ptr<QVPhotoCell> QVPhotoCell::make(const pf::Rect& frame) {
     auto cell = std::make_shared<QVPhotoCell>(frame);
     cell->setup();
     return cell;
-}
-
-void QVPhotoCell::setCheckmarkViewMaker(QVPhotoCellCheckmarkViewMaker maker) {
-    if (maker.make && maker.setSelectionBackgroundColor) qvPhotoCellCheckmarkViewMaker() = std::move(maker);
 }
 
 void QVPhotoCell::setup() {
@@ -74,11 +64,10 @@ void QVPhotoCell::setupUnderlineView() {
 }
 
 void QVPhotoCell::setupCheckmarkView() {
-    const auto& maker = qvPhotoCellCheckmarkViewMaker();
-    checkmarkView_ = maker.make(contentView()->bounds());
+    checkmarkView_ = QVCheckmarkSelectionView::make(contentView()->bounds());
     checkmarkView_->setAutoresizingMask(kQVPhotoCellFillingMask);
     checkmarkView_->setAlpha(0.7);
-    maker.setSelectionBackgroundColor(*checkmarkView_, secondaryColor_);
+    checkmarkView_->setSelectionBackgroundColor(secondaryColor_);
     checkmarkView_->setHidden(true);
     contentView()->addSubview(checkmarkView_);
 }
@@ -139,7 +128,7 @@ void QVPhotoCell::setColor(std::optional<pf::Color> color) {
 
 void QVPhotoCell::setSecondaryColor(std::optional<pf::Color> color) {
     secondaryColor_ = color;
-    if (checkmarkView_) qvPhotoCellCheckmarkViewMaker().setSelectionBackgroundColor(*checkmarkView_, secondaryColor_);
+    if (checkmarkView_) checkmarkView_->setSelectionBackgroundColor(secondaryColor_);
     updateProjectBadgeTriangleColor();
 }
 

@@ -12,6 +12,7 @@
 
 class QVAssetFront;
 class QVImageRequestOperation;
+class QVCheckmarkSelectionView;
 class QVProjectBadgeView;
 namespace pf {
 class ImageView;
@@ -21,13 +22,6 @@ enum QVPhotoCellSelectionAppearance : std::uint64_t {
     QVPhotoCellSelectionAppearanceUnderline = 0,
     QVPhotoCellSelectionAppearanceCheckmark = 1,
     QVPhotoCellSelectionAppearanceOverlay = 2,
-};
-
-// How the cell makes and tints the view of its checkmark look. The controls' checkmark selection
-// view is installed here; until then a plain view filled with the tint stands in.
-struct QVPhotoCellCheckmarkViewMaker {
-    std::function<std::shared_ptr<pf::View>(const pf::Rect& frame)> make;
-    std::function<void(pf::View& view, const std::optional<pf::Color>& color)> setSelectionBackgroundColor;
 };
 
 // One square photo of the photos grid and of the toolbars' photo strip. It shows its asset
@@ -45,7 +39,6 @@ public:
     explicit QVPhotoCell(const pf::Rect& frame = pf::Rect::zero()) : pf::CollectionViewCell(frame) {}
     static std::shared_ptr<QVPhotoCell> make(const pf::Rect& frame = pf::Rect::zero());
 
-    static void setCheckmarkViewMaker(QVPhotoCellCheckmarkViewMaker maker);
 
     // Set by the cell's users.
     const std::shared_ptr<QVAssetFront>& asset() const { return asset_; }
@@ -62,7 +55,7 @@ public:
     const std::shared_ptr<pf::View>& selectionView() const { return selectionView_; }
     const std::shared_ptr<pf::View>& underlineView() const { return underlineView_; }
     const std::shared_ptr<pf::View>& overlayView() const { return overlayView_; }
-    const std::shared_ptr<pf::View>& checkmarkView() const { return checkmarkView_; }
+    const std::shared_ptr<QVCheckmarkSelectionView>& checkmarkView() const { return checkmarkView_; }
     const std::shared_ptr<QVProjectBadgeView>& projectBadgeView() const { return projectBadgeView_; }
     const std::shared_ptr<QVImageRequestOperation>& imageOperation() const { return imageOperation_; }
 
@@ -101,7 +94,7 @@ private:
     std::shared_ptr<pf::View> selectionView_;
     std::shared_ptr<pf::View> underlineView_;
     std::shared_ptr<pf::View> overlayView_;
-    std::shared_ptr<pf::View> checkmarkView_;
+    std::shared_ptr<QVCheckmarkSelectionView> checkmarkView_;
     std::shared_ptr<QVProjectBadgeView> projectBadgeView_;
     std::shared_ptr<QVImageRequestOperation> imageOperation_;
     std::vector<pf::Observation> thumbnailChangesObservations_;

@@ -17,7 +17,7 @@
 #include "app/library/QVPhotoCell.h"
 #include "app/storage/QVKeyProjects.h"
 #include "app/storage/QVProject.h"
-#include "app/storage/QVProjectBadgeView.h"
+#include "app/controls/QVProjectBadgeView.h"
 #include "app/storage/QVProjectsManager.h"
 #include "app/storage/QVSQLiteConnectionManager.h"
 #include "app/storage/QVSQLiteStorageManager.h"
