@@ -157,6 +157,15 @@ TEST_F(QVPaneViewTest, OnlyTheSignOfTheReleaseVelocityPicksTheState) {
         EXPECT_EQ(pane->topViewState(), c.expected) << c.what;
         EXPECT_EQ(log->states, c.expected == Up ? std::vector<State>{Up} : std::vector<State>{}) << c.what;
         EXPECT_TRUE(pane->animator()->isRunning()) << c.what;
+        // The animation carries the top view from where the finger left it, even through a
+        // layout pass; it does not jump to its resting place.
+        const Point released = topCenter();
+        advance(1.0 / 60);
+        window->layoutIfNeeded();
+        if (released != pane->targetPoint()) {
+            EXPECT_NE(topCenter(), pane->targetPoint()) << c.what;
+            EXPECT_NE(topCenter(), released) << c.what;
+        }
         EXPECT_EQ(pane->topView()->isUserInteractionEnabled(), c.expected == Down) << c.what;
         EXPECT_EQ(pane->bottomView()->isUserInteractionEnabled(), c.expected == Up) << c.what;
         settle();
