@@ -7,6 +7,7 @@
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLDeletionQueue.h"
 #include "MVEngine/gpu/MVGLException.h"
+#include "MVEngine/gpu/MVRenderState.h"
 #include "MVEngine/gpu/MVRenderbuffer.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVAssert.h"
@@ -133,6 +134,42 @@ void MVFbo::clearWithColor(MVVector4 color) {
             writableAttachment_->writeToAttachmentWithBlock(clear);
         else
             writableAttachment_->clearAttachmentWithColor(color, clear);
+    });
+}
+
+void MVFbo::clearRectsToZero(const std::vector<cv::Rect>& rects) {
+    auto context = MVGLContext::currentContext();
+    MVAssert(context, "Clearing needs a current context");
+    const cv::Size2d size = this->size();
+    const cv::Rect whole(0, 0, static_cast<int>(size.width), static_cast<int>(size.height));
+    std::vector<cv::Rect> inside;
+    inside.reserve(rects.size());
+    for (const cv::Rect& rect : rects)
+        if (const cv::Rect clipped = rect & whole; !clipped.empty()) inside.push_back(clipped);
+    if (inside.empty()) return;
+
+    // A scissored clear is a full draw on some implementations (llvmpipe shades every pixel of
+    // the box), several times the cost of filling the texels in place.
+    static const auto clearTexSubImage =
+        reinterpret_cast<PFNGLCLEARTEXSUBIMAGEEXTPROC>(pf::GLDisplay::procAddress("glClearTexSubImageEXT"));
+    const bool direct = clearTexSubImage && level_ == 0 && attachmentType() == GL_TEXTURE_2D &&
+                        context->version() == 3 && context->supportedExtensions().count("GL_EXT_clear_texture");
+    if (direct) {
+        const MVGLPixelFormat format = pixelFormat();
+        const auto texture = static_cast<GLuint>(writableAttachment_->name());
+        writableAttachment_->writeToAttachmentWithBlock([&] {
+            for (const cv::Rect& rect : inside)
+                clearTexSubImage(texture, 0, rect.x, rect.y, 0, rect.width, rect.height, 1, format.formatForVersion(3),
+                                 format.precisionForVersion(3), nullptr);
+        });
+        return;
+    }
+    bindAndDraw([&] {
+        for (const cv::Rect& rect : inside) {
+            MVRenderState::replace().withScissorBox(cv::Rect2d(rect)).executeInScope([&] {
+                context->clearWithColor({0, 0, 0, 0});
+            });
+        }
     });
 }
 

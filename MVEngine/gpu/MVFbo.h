@@ -53,6 +53,11 @@ public:
     // Clears the colour buffer and records the colour as the attachment's fill colour; a clear while
     // the scissor test is on is a write of the scissored pixels and records no fill colour.
     void clearWithColor(MVVector4 color);
+    // Sets every pixel of the rectangles (in the attachment's pixels, parts outside it ignored) to
+    // zero: transparent black. A write like a draw, that records no fill colour. Where the context
+    // clears a texture's region directly (GL_EXT_clear_texture) no draw runs; elsewhere each
+    // rectangle is a clear inside its scissor box. The GL state is left as it was either way.
+    void clearRectsToZero(const std::vector<cv::Rect>& rects);
     // Tells GL that the contents of these attachments (GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT,
     // ...) of the bound framebuffer are not needed any more, so that they need not be kept: by
     // framebuffer invalidation on OpenGL ES 3, by the discard extension on OpenGL ES 2 where the

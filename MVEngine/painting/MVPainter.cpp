@@ -6,7 +6,6 @@
 #include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVFboPool.h"
-#include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVProgram.h"
 #include "MVEngine/gpu/MVRenderState.h"
 #include "MVEngine/gpu/MVTexture.h"
@@ -107,13 +106,7 @@ void MVPainter::mergeStrokeCanvasWithPainterCanvasIfNecessary() {
             rects.push_back(MVRotatedRect::rect(pf::Rect::make(rect.x, rect.y, rect.width, rect.height)));
         strokeDrawer_->drawRotatedRects(rects, canvasFbo_, rects);
     }
-    strokeFbo_->bindAndDraw([&] {
-        for (const cv::Rect& rect : dirty) {
-            MVRenderState::replace().withScissorBox(cv::Rect2d(rect)).executeInScope([] {
-                MVGLContext::currentContext()->clearWithColor({0, 0, 0, 0});
-            });
-        }
-    });
+    strokeFbo_->clearRectsToZero(dirty);
 }
 
 void MVPainter::notePaintedRects(const std::vector<std::shared_ptr<MVRotatedRect>>& rects) {

@@ -1,5 +1,8 @@
 #include "MVEngine/gpu/MVFbo.h"
 
+#include <opencv2/core.hpp>
+#include <set>
+
 #include "GPUTestSupport.h"
 #include "MVEngine/gpu/MVFboPool.h"
 #include "MVEngine/gpu/MVGL.h"
@@ -186,6 +189,47 @@ TEST_P(MVFboTest, ClearingRecordsTheColourOnTexturesAndRenderbuffers) {
     std::string reason =
         reasonOf<MVInternalInconsistencyException>([&] { MVRenderbuffer::renderbufferWithDrawable(empty); });
     EXPECT_CONTAINS(reason, "Renderbuffer storage creation failed for drawable <TestDrawable>");
+}
+
+// Rectangles cleared to zero, through the direct texture clear where the context has it and
+// through scissored clears where it is hidden: the same pixels, parts outside the attachment
+// ignored, the rest untouched, in 8-bit and half-float textures, under an ambient scissor box that
+// stays as it was.
+TEST_P(MVFboTest, ClearingRectsToZeroTouchesOnlyTheirPixels) {
+    const std::vector<cv::Rect> rects{{2, 3, 5, 4}, {20, 10, 30, 30}, {-5, -5, 3, 3}, {0, 20, 4, 2}};
+    const std::set<std::string> all = context->supportedExtensions();
+    std::set<std::string> hidden = all;
+    hidden.erase("GL_EXT_clear_texture");
+    for (int type : {CV_8UC4, CV_16UC4}) {
+        for (bool direct : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << (direct ? " direct" : " scissored"));
+            cv::Mat image(24, 32, type);
+            cv::randu(image, 1, type == CV_8UC4 ? 255 : 0x3C00);
+            auto texture = MVMMTexture::makeWithImage(image);
+            auto fbo = MVFboPool::currentPool()->fboWithTexture(texture);
+            fbo->clearWithColor({0.5f, 0.5f, 0.5f, 1});
+            texture->load(image);
+            const std::string generation = texture->generationID();
+            cv::Mat expected = image.clone();
+            for (const cv::Rect& rect : rects) expected(rect & cv::Rect(0, 0, 32, 24)).setTo(0);
+
+            context->setSupportedExtensions(direct ? all : hidden);
+            context->setScissorTestEnabled(true);
+            context->setScissorBox({0, 0, 1, 1});
+            fbo->clearRectsToZero(rects);
+            EXPECT_TRUE(context->scissorTestEnabled());
+            EXPECT_EQ(context->scissorBox(), cv::Rect2d(0, 0, 1, 1));
+            context->setScissorTestEnabled(false);
+            context->setSupportedExtensions(std::nullopt);
+
+            EXPECT_NE(texture->generationID(), generation);
+            EXPECT_TRUE(texture->fillColor().isNull());
+            EXPECT_TRUE(sameImages(texture->image(), expected));
+            fbo->clearRectsToZero({});
+            fbo->clearRectsToZero({{40, 30, 5, 5}});
+            EXPECT_TRUE(sameImages(texture->image(), expected)) << "nothing inside: nothing cleared";
+        }
+    }
 }
 
 TEST_P(MVFboTest, IncompleteFramebuffersRaiseTheirException) {

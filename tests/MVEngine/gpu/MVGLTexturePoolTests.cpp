@@ -1,6 +1,7 @@
 #include "MVEngine/gpu/MVGLTexturePool.h"
 
 #include "GPUTestSupport.h"
+#include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVFboPool.h"
 #include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLTexture.h"
