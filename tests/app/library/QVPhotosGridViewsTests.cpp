@@ -22,6 +22,8 @@
 #include "platform/graphics/Screen.h"
 #include "platform/runtime/Injector.h"
 #include "platform/runtime/InjectorModule.h"
+#include "platform/ui/containers/CollectionView.h"
+#include "platform/ui/containers/CollectionViewFlowLayout.h"
 #include "platform/ui/views/Window.h"
 #include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -60,6 +62,27 @@ public:
         return nullptr;
     }
     std::string name() const override { return "Broken"; }
+};
+
+// A grid of album rows under one section header, as the photo grids show them.
+class AlbumGrid : public pf::CollectionViewDataSource, public pf::CollectionViewDelegate {
+public:
+    long numberOfItemsInSection(pf::CollectionView&, long) override { return long(albums.size()); }
+    std::shared_ptr<pf::CollectionViewCell> cellForItemAtIndexPath(pf::CollectionView& view, pf::IndexPath p) override {
+        auto cell = std::static_pointer_cast<QVAlbumCell>(view.dequeueReusableCell("QVAlbumCell", p));
+        cell->setAssetCollectionProvider(albums[std::size_t(p.item)]);
+        return cell;
+    }
+    std::shared_ptr<pf::CollectionReusableView> viewForSupplementaryElementOfKind(pf::CollectionView& view,
+                                                                                  const std::string& kind,
+                                                                                  pf::IndexPath p) override {
+        auto header = std::static_pointer_cast<QVPhotosHeaderView>(
+            view.dequeueReusableSupplementaryView(kind, "QVPhotosHeaderView", p));
+        header->setTitle("Albums");
+        header->setSelectedAssetsCount(2);
+        return header;
+    }
+    std::vector<std::shared_ptr<QVAssetCollectionProvider>> albums;
 };
 
 // On the real clock, as the image requests run on their queue. A full-screen iPad (768 x 1024) key window; the injector
@@ -306,6 +329,53 @@ TEST_F(PhotosGridViewsTest, SelectingOrHighlightingTheRowLightensItsBackground) 
     expectBackground(lit);
     cell->setHighlighted(false);
     expectBackground(row);
+}
+
+TEST_F(PhotosGridViewsTest, RowsReusedWhileScrollingShowOnlyTheirOwnAlbums) {
+    auto grid = std::make_shared<AlbumGrid>();
+    for (int i = 0; i < 40; ++i)
+        grid->albums.push_back(album("Album " + std::to_string(i), {photos[std::size_t(i) % 3], photos[0]}));
+    auto flow = pf::CollectionViewFlowLayout::make();
+    flow->setItemSize({380, 90});
+    flow->setHeaderReferenceSize({768, 29});
+    auto view = pf::CollectionView::make(window->bounds(), flow);
+    view->registerCell<QVAlbumCell>();
+    view->registerSupplementaryViewClass(QVPhotosHeaderView::staticClass(), pf::CollectionElementKindSectionHeader,
+                                         "QVPhotosHeaderView");
+    view->setDataSource(grid);
+    view->setDelegate(grid);
+    window->addSubview(view);
+    layout();
+    // Scroll through while the first rows still load, so that rows are reused mid-request.
+    for (double y : {600.0, 1200.0, 1500.0}) {
+        view->setContentOffset({0, y});
+        layout();
+    }
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& c : view->visibleCells())
+            if (!std::static_pointer_cast<QVAlbumCell>(c)->assetCount()) return false;
+        return true;
+    }));
+    runLoop();
+    ASSERT_FALSE(view->visibleCells().empty());
+    for (const auto& c : view->visibleCells()) {
+        auto cell = std::static_pointer_cast<QVAlbumCell>(c);
+        ASSERT_TRUE(cell->assetCollectionProvider());
+        EXPECT_EQ(cell->titleLabel()->text(), cell->assetCollectionProvider()->name());
+        EXPECT_EQ(cell->assetCountLabel()->text(), "2 photos");
+        EXPECT_TRUE(cell->thumbnail());
+    }
+    // Selected through the grid, the row lightens.
+    view->setContentOffset({0, 0});
+    layout();
+    view->selectItem(pf::IndexPath{0, 1}, false, 0);
+    auto cell = std::static_pointer_cast<QVAlbumCell>(view->cellForItemAtIndexPath(pf::IndexPath{0, 1}));
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(cell->isSelected());
+    EXPECT_EQ(cell->backgroundView()->backgroundColor(), qv_rowBackgroundHighlightedColor());
+    ASSERT_TRUE(waitFor([&] { return cell->assetCount().has_value(); }));
+    layout();
+    qvtest::saveScreenshot((*window->renderImage())->mat(), "album-grid");
 }
 
 }  // namespace photos_grid_views_tests
