@@ -373,7 +373,11 @@ TEST_F(PhotosGridViewsTest, RowsReusedWhileScrollingShowOnlyTheirOwnAlbums) {
     ASSERT_TRUE(cell);
     EXPECT_TRUE(cell->isSelected());
     EXPECT_EQ(cell->backgroundView()->backgroundColor(), qv_rowBackgroundHighlightedColor());
-    ASSERT_TRUE(waitFor([&] { return cell->assetCount().has_value(); }));
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& c : view->visibleCells())
+            if (!std::static_pointer_cast<QVAlbumCell>(c)->assetCount()) return false;
+        return true;
+    }));
     layout();
     qvtest::saveScreenshot((*window->renderImage())->mat(), "album-grid");
 }
