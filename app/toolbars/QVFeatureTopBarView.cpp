@@ -203,6 +203,11 @@ void QVFeatureTopBarView::traitCollectionDidChange(const pf::TraitCollection& pr
         });
 }
 
+void QVFeatureTopBarView::didMoveToWindow() {
+    QVView::didMoveToWindow();
+    if (window()) traitCollectionDidChange(traitCollection());
+}
+
 void QVFeatureTopBarView::addGestureRecognizerAvoidingButtons(
     const std::shared_ptr<pf::GestureRecognizer>& recognizer) {
     helpButton_->addGestureRecognizer(recognizer);

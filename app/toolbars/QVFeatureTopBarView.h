@@ -51,6 +51,9 @@ public:
     explicit QVFeatureTopBarView(const pf::Rect& frame);
 
     void traitCollectionDidChange(const pf::TraitCollection& previous) override;
+    // Entering a window counts as a change of traits: a bar put into a window whose traits differ
+    // from those it was made under takes that window's layout and turns at once.
+    void didMoveToWindow() override;
 
     // The recogniser sees touches on the middle of the bar only, never on accept or reject.
     void addGestureRecognizerAvoidingButtons(const std::shared_ptr<pf::GestureRecognizer>& recognizer);

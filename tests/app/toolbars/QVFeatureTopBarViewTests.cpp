@@ -160,6 +160,18 @@ TEST_F(FeatureTopBarTest, PartsAreLaidOutAlongTheRowAndDownTheColumnAndBack) {
     EXPECT_TRUE(bar->arrowImageView()->transform().isIdentity());
 }
 
+TEST_F(FeatureTopBarTest, ABarPutIntoACompactWindowStandsOnItsSideAtOnce) {
+    placeBar(true);
+    auto fresh = QVFeatureTopBarView::make("Crop");
+    fresh->setFrame(pf::Rect::make(100, 0, 44, 375));
+    window->addSubview(fresh);
+    window->layoutIfNeeded();
+    const pf::Rect accept = fresh->acceptButton()->frame(), reject = fresh->rejectButton()->frame();
+    EXPECT_NEAR(accept.origin.y, 2, 1e-6);
+    EXPECT_NEAR(reject.origin.y + reject.size.height, 375 - 2, 1e-6);
+    EXPECT_EQ(fresh->featureLabel()->transform(), pf::AffineTransform::makeRotation(-std::numbers::pi / 2));
+}
+
 TEST_F(FeatureTopBarTest, TapsReachTheDelegateByWhereTheyLand) {
     struct Case {
         double x;
