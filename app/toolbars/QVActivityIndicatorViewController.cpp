@@ -15,10 +15,10 @@
 #include "platform/ui/widgets/Label.h"
 
 std::shared_ptr<QVActivityIndicatorViewController> QVActivityIndicatorViewController::make() {
-    return initWithDelegate(nullptr, std::nullopt);
+    return withDelegate(nullptr, std::nullopt);
 }
 
-std::shared_ptr<QVActivityIndicatorViewController> QVActivityIndicatorViewController::initWithDelegate(
+std::shared_ptr<QVActivityIndicatorViewController> QVActivityIndicatorViewController::withDelegate(
     const std::shared_ptr<QVActivityIndicatorViewControllerDelegate>& delegate,
     std::optional<pf::Color> activityIndicatorColor) {
     return std::make_shared<QVActivityIndicatorViewController>(delegate, activityIndicatorColor);

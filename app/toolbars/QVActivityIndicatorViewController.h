@@ -28,7 +28,7 @@ public:
 class QVActivityIndicatorViewController : public QVViewController {
 public:
     static std::shared_ptr<QVActivityIndicatorViewController> make();
-    static std::shared_ptr<QVActivityIndicatorViewController> initWithDelegate(
+    static std::shared_ptr<QVActivityIndicatorViewController> withDelegate(
         const std::shared_ptr<QVActivityIndicatorViewControllerDelegate>& delegate,
         std::optional<pf::Color> activityIndicatorColor);
 

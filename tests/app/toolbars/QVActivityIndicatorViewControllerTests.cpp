@@ -88,7 +88,7 @@ TEST_F(ActivityOverlayTest, ATapOnCancelAsksTheDelegateOnceAndEndsTheIndication)
     useScreenHeight(667);
     auto recorder = std::make_shared<CancelRecorder>();
     const pf::Color orange = pf::Color::rgba(1.0, 0.5, 0.0);
-    auto overlay = QVActivityIndicatorViewController::initWithDelegate(recorder, orange);
+    auto overlay = QVActivityIndicatorViewController::withDelegate(recorder, orange);
     auto window = present(overlay);
     const auto& button = overlay->cancellationButton();
     ASSERT_NE(button, nullptr);
@@ -150,7 +150,7 @@ TEST_F(ActivityOverlayTest, TheButtonFollowsTheScreenHeightTable) {
         EXPECT_DOUBLE_EQ(QVActivityIndicatorViewController::cancellationButtonHeight(), c.buttonHeight);
         EXPECT_DOUBLE_EQ(QVActivityIndicatorViewController::cancellationButtonFontSize(), c.fontSize);
         auto overlay =
-            QVActivityIndicatorViewController::initWithDelegate(std::make_shared<CancelRecorder>(), std::nullopt);
+            QVActivityIndicatorViewController::withDelegate(std::make_shared<CancelRecorder>(), std::nullopt);
         auto window = present(overlay);
         EXPECT_DOUBLE_EQ(overlay->cancellationButton()->frame().height(), c.buttonHeight);
         EXPECT_DOUBLE_EQ(overlay->cancellationButton()->titleLabel()->font().pointSize(), c.fontSize);
@@ -159,8 +159,7 @@ TEST_F(ActivityOverlayTest, TheButtonFollowsTheScreenHeightTable) {
 
 TEST_F(ActivityOverlayTest, TheOverlayDimsWhatLiesBelow) {
     useScreenHeight(568);
-    auto overlay =
-        QVActivityIndicatorViewController::initWithDelegate(std::make_shared<CancelRecorder>(), std::nullopt);
+    auto overlay = QVActivityIndicatorViewController::withDelegate(std::make_shared<CancelRecorder>(), std::nullopt);
     auto window = present(overlay);
     overlay->beginActivityIndication();
     auto shot = window->renderImage();
