@@ -57,6 +57,7 @@ void DynamicAnimator::removeBehavior(const DynamicBehavior* behavior) {
 }
 
 void DynamicAnimator::removeAllBehaviors() {
+    ++changes_;
     for (auto& b : behaviors_) b->setAnimator(nullptr);
     behaviors_.clear();
     items_.clear();
@@ -76,6 +77,7 @@ Point DynamicAnimator::velocityOf(const View& item) const {
 }
 
 void DynamicAnimator::setVelocityOf(const View& item, Point velocity) {
+    ++changes_;
     collectItems();
     if (auto* s = stateOf(item)) {
         s->vx = velocity.x;
@@ -97,6 +99,7 @@ void DynamicAnimator::collectItems() {
 }
 
 void DynamicAnimator::behaviorsChanged() {
+    ++changes_;
     collectItems();
     if (!items_.empty()) resume();
 }
@@ -186,6 +189,8 @@ void DynamicAnimator::step() {
     }
     elapsed_ += span;
 
+    // Every item's state is settled before any centre is set: setting a centre calls out (views,
+    // their delegates) and may remove behaviours, which drops the item states `moving` points to.
     bool resting = true;
     for (auto& m : moving) {
         double rx = 0, ry = 0;
@@ -193,23 +198,29 @@ void DynamicAnimator::step() {
         forEachBehavior([&](const DynamicBehavior& b) { held = held || b.restingPoint(*m.view, rx, ry); });
         const double speed = std::hypot(m.state->vx, m.state->vy);
         if (speed >= RestingSpeed || (held && std::hypot(rx - m.x, ry - m.y) >= RestingDistance)) resting = false;
-        m.view->setCenter({m.x, m.y});
     }
     if (resting) {
         for (auto& m : moving) {
             double rx = 0, ry = 0;
             bool held = false;
             forEachBehavior([&](const DynamicBehavior& b) { held = held || b.restingPoint(*m.view, rx, ry); });
-            if (held) m.view->setCenter({rx, ry});
+            if (held) {
+                m.x = rx;
+                m.y = ry;
+            }
             m.state->vx = m.state->vy = 0;
         }
     }
+    for (auto& m : moving) m.state = nullptr;
+    const std::uint64_t changesBefore = changes_;
+    for (auto& m : moving) m.view->setCenter({m.x, m.y});
     std::vector<std::function<void()>> actions;
     forEachBehavior([&](const DynamicBehavior& b) {
         if (b.action()) actions.push_back(b.action());
     });
     for (auto& action : actions) action();
-    if (resting) pause();
+    // Behaviours or velocities changed from a callout start motion that this rest must not stop.
+    if (resting && changes_ == changesBefore) pause();
 }
 
 }  // namespace pf

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -78,6 +79,8 @@ private:
     std::shared_ptr<DisplayLink> link_;
     std::shared_ptr<Clock> linkClock_;
     bool running_ = false;
+    // Counts changes of behaviours and velocities, so that a step can tell whether its callouts made any.
+    std::uint64_t changes_ = 0;
     double lastTime_ = 0;
     double elapsed_ = 0;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/animation/DynamicAnimator.h"
@@ -211,6 +212,48 @@ TEST_F(DynamicsTest, AViewCanClampTheStepsOfThePhysics) {
     double furthest = 0;
     run(0.5, [&] { furthest = std::max(furthest, item->center().x); });
     EXPECT_EQ(furthest, 150);
+}
+
+// Like a drawer's body: on reaching the point it is held at, it takes the animator's behaviours
+// away, and may hand it a new one at once.
+class RetargetingView : public View {
+public:
+    using View::View;
+    void setCenter(Point center) override {
+        View::setCenter(center);
+        auto animator = owner.lock();
+        if (!animator || center != arrivedAt) return;
+        ++arrivals;
+        animator->removeAllBehaviors();
+        if (next) animator->addBehavior(std::exchange(next, nullptr));
+    }
+    std::weak_ptr<DynamicAnimator> owner;
+    Point arrivedAt;
+    std::shared_ptr<pf::DynamicBehavior> next;
+    int arrivals = 0;
+};
+
+TEST_F(DynamicsTest, AnItemMayChangeTheBehavioursWhenItArrivesAndANewOneRuns) {
+    animator->setDelegate(delegate);
+    auto item = std::make_shared<RetargetingView>(Rect::make(0, 0, 100, 100));
+    reference->addSubview(item);
+    item->setCenter({100, 100});
+    auto other = makeItem({300, 100});
+    item->owner = animator;
+    item->arrivedAt = {100, 400};
+    auto first = std::make_shared<pf::DynamicBehavior>();
+    first->addChildBehavior(SnapBehavior::make(item, {100, 400}));
+    first->addChildBehavior(SnapBehavior::make(other, {300, 700}));
+    animator->addBehavior(first);
+    // Back up, handed over from inside the arrival.
+    item->next = SnapBehavior::make(item, {100, 150});
+
+    run(4, [] {});
+    EXPECT_EQ(item->arrivals, 1);
+    EXPECT_EQ(item->center(), (Point{100, 150})) << "the behaviour added on arrival ran to its end";
+    EXPECT_FALSE(animator->isRunning());
+    ASSERT_EQ(animator->behaviors().size(), 1u);
+    EXPECT_EQ(animator->velocityOf(*item), (Point{0, 0}));
 }
 
 }  // namespace
