@@ -14,6 +14,9 @@
 #include "app/toolbars/QVOptionCell.h"
 #include "app/toolbars/QVValueCell.h"
 #include "platform/graphics/Screen.h"
+#include "platform/ui/containers/CollectionView.h"
+#include "platform/ui/containers/CollectionViewFlowLayout.h"
+#include "platform/ui/input/TouchSynthesizer.h"
 #include "platform/ui/views/Window.h"
 #include "tests/platform/ui/UITestSupport.h"
 
@@ -234,6 +237,58 @@ TEST_F(QVNamedItemCellsTest, CollectionCellFollowsItsRepresentativeItem) {
     EXPECT_FALSE(collectionCell->representativeItemObservation().isActive());
     collection->setRepresentativeItem(representative);
     EXPECT_FALSE(collectionCell->highlightedImageName());
+}
+
+// Option cells in a real collection view: a synthetic tap selects one, and the picture shows its
+// selection bar in the category colour under that cell only.
+TEST_F(QVNamedItemCellsTest, ScreenshotOfOptionCellsSelectedByATap) {
+    class Source : public pf::CollectionViewDataSource {
+    public:
+        std::vector<QVFeatureItemPtr> items;
+        std::shared_ptr<QVFeatureIconsLoader> icons;
+        long numberOfItemsInSection(pf::CollectionView&, long) override { return long(items.size()); }
+        std::shared_ptr<pf::CollectionViewCell> cellForItemAtIndexPath(pf::CollectionView& view,
+                                                                       pf::IndexPath path) override {
+            auto made = std::static_pointer_cast<QVOptionCell>(
+                view.dequeueReusableCell(QVOptionCell::staticClass().name(), path));
+            made->setIconLoader(icons);
+            made->setFeatureItem(items[std::size_t(path.item)]);
+            return made;
+        }
+    };
+    auto source = std::make_shared<Source>();
+    source->icons = icons;
+    for (int i = 0; i < 3; ++i) source->items.push_back(iconItem("FeatureIconHatching", std::nullopt, false));
+    auto layout = pf::CollectionViewFlowLayout::make();
+    layout->setItemSize(pf::Size{70, 80});
+    layout->setScrollDirection(pf::CollectionViewScrollDirection::Horizontal);
+    layout->setMinimumLineSpacing(0);
+    window->setBackgroundColor(qv_backgroundColor());
+    window->makeKeyAndVisible();
+    auto collection = pf::CollectionView::make(pf::Rect::make(0, 200, 375, 80), layout);
+    collection->setBackgroundColor(qv_backgroundColor());
+    collection->registerCell<QVOptionCell>();
+    collection->setDataSource(source);
+    window->addSubview(collection);
+    window->layoutIfNeeded();
+
+    pf::TouchSynthesizer touches(window);
+    touches.tap(pf::Point{70 + 35, 200 + 40});
+    advance(0.5);
+    window->layoutIfNeeded();
+    ASSERT_EQ(collection->indexPathsForSelectedItems(), (std::vector<pf::IndexPath>{pf::IndexPath::make(1, 0)}));
+
+    auto image = window->renderImage();
+    ASSERT_TRUE(image.ok());
+    qvtest::saveScreenshot((*image)->mat(), "option-cells-selected");
+    // The middle of the bar row, 3 + 2 points above the cells' bottom.
+    const double scale = (*image)->mat().cols / window->bounds().width();
+    auto at = [&](double x) { return qvtest::pixel(**image, int(x * scale), int((200 + 80 - 5) * scale)); };
+    const cv::Vec4b bar = at(70 + 35), unselected = at(35);
+    EXPECT_NEAR(bar[0], category.red * 255, 3);
+    EXPECT_NEAR(bar[1], category.green * 255, 3);
+    EXPECT_NEAR(bar[2], category.blue * 255, 3);
+    EXPECT_GT(qvtest::channelDistance(bar, unselected), 40);
 }
 
 }  // namespace named_item_cells_tests
