@@ -22,7 +22,13 @@ void QVBadgedTopBarButton::setupBadgeView() {
     addSubview(badgeView_);
     if (pf::Status s = badgeView_->setTranslatesAutoresizingMaskIntoConstraints(false); !s)
         MVLogError("Top bar badge layout: %s", s.error().debugDescription().c_str());
+    // The badge view has no size of its own (its pill is centred on it), so it takes its pill's
+    // size: otherwise its width is left free and the solver may turn it negative, which moves the
+    // pinned left edge to the far side of the pill.
+    const auto& pill = badgeView_->backgroundView();
     pf::Status layout = pf::LayoutConstraint::activate({
+        badgeView_->widthAnchor().constraintEqualTo(pill->widthAnchor()),
+        badgeView_->heightAnchor().constraintEqualTo(pill->heightAnchor()),
         badgeView_->leftAnchor().constraintEqualTo(rightAnchor(), -10),
         badgeView_->centerYAnchor().constraintEqualTo(centerYAnchor(), -9),
     });

@@ -4,6 +4,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <thread>
+#include <vector>
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGPUQueue.h"
@@ -346,10 +347,11 @@ protected:
         feature = loadFeature("QVAdjustFeatureModel");
         ASSERT_TRUE(feature);
         presets = std::dynamic_pointer_cast<QVFeatureItemCollection>(feature->itemForKeyPath("Presets"));
-        ASSERT_TRUE(presets && presets->items().size() >= 3);
-        for (const auto& item : presets->items())
-            if (auto preset = std::dynamic_pointer_cast<QVFeaturePresetItem>(item))
-                preset->setThumbnailRenderer(renderer);
+        ASSERT_TRUE(presets);
+        // The presets sit in groups (neutral, user, bundled) under the category's collection.
+        collectPresets(*presets);
+        ASSERT_GE(presetItems.size(), 3u);
+        for (const auto& preset : presetItems) preset->setThumbnailRenderer(renderer);
         window = pf::Window::make();
     }
     void TearDown() override {
@@ -369,19 +371,26 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
-    std::shared_ptr<QVFeaturePresetItem> preset(std::size_t i) const {
-        return std::dynamic_pointer_cast<QVFeaturePresetItem>(presets->items().at(i));
+    void collectPresets(const QVFeatureItemCollection& collection) {
+        for (const auto& item : collection.items()) {
+            if (auto preset = std::dynamic_pointer_cast<QVFeaturePresetItem>(item))
+                presetItems.push_back(preset);
+            else if (auto group = std::dynamic_pointer_cast<QVFeatureItemCollection>(item))
+                collectPresets(*group);
+        }
     }
+    const std::shared_ptr<QVFeaturePresetItem>& preset(std::size_t i) const { return presetItems.at(i); }
 
     std::shared_ptr<MVGLContext> context;
     std::shared_ptr<MVGPUQueue> queue;
     std::shared_ptr<QVPresetThumbnailRenderer> renderer;
     std::shared_ptr<QVFeature> feature;
     QVFeatureItemCollectionPtr presets;
+    std::vector<std::shared_ptr<QVFeaturePresetItem>> presetItems;
     std::shared_ptr<pf::Window> window;
 };
 
-TEST_F(QVPresetCellTest, DISABLED_ThumbnailsFadeInOnceRenderedAndShowAtOnceFromTheCache) {
+TEST_F(QVPresetCellTest, ThumbnailsFadeInOnceRenderedAndShowAtOnceFromTheCache) {
     auto cell = cellInWindow<QVPresetCell>(window, pf::Rect::make(0, 0, 60, 80));
     cell->setFeatureItem(preset(0));
     EXPECT_FALSE(cell->thumbnailImage()) << "the render comes later, on the main queue";
@@ -408,7 +417,7 @@ TEST_F(QVPresetCellTest, DISABLED_ThumbnailsFadeInOnceRenderedAndShowAtOnceFromT
     qvtest::saveScreenshot((*image)->mat(), "preset-cells-adjust");
 }
 
-TEST_F(QVPresetCellTest, DISABLED_ARenderForAPreviousPresetIsDropped) {
+TEST_F(QVPresetCellTest, ARenderForAPreviousPresetIsDropped) {
     auto cell = cellInWindow<QVPresetCell>(window, pf::Rect::make(0, 0, 60, 80));
     cell->setFeatureItem(preset(0));
     cell->prepareForReuse();

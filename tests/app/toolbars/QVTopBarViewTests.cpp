@@ -249,15 +249,23 @@ TEST_F(QVTopBarViewTest, HighlightsBadgesAndForeignButtons) {
     EXPECT_EQ(bar->keyForButton(*bar->buttons().at(QVMainTopBarButtonShare)), QVMainTopBarButtonShare);
 }
 
-// Open fault: the badge lands at x = -12 in its button instead of 10 points left of the button's
-// right edge (34); kept here, switched off, until the badge's horizontal constraint is mended.
-TEST_F(QVTopBarViewTest, DISABLED_TheBadgeStartsTenPointsLeftOfTheButtonsRightEdge) {
+// The badge view had no width of its own, so the solver left it free and chose a negative one:
+// the frame then began at -12 with the pill outside the button on the left.
+TEST_F(QVTopBarViewTest, TheBadgeStartsTenPointsLeftOfTheButtonsRightEdge) {
     auto window = windowFor(568, pf::UserInterfaceSizeClass::Regular);
     auto bar = QVMainTopBarView::make(pf::Rect::make(0, 0, 320, 44));
     window->addSubview(bar);
     bar->badgeButton(QVMainTopBarButtonProduct, 5);
     window->layoutIfNeeded();
-    EXPECT_NEAR(bar->buttons().at(QVMainTopBarButtonProduct)->badgeView()->frame().origin.x, 44 - 10, 1e-6);
+    const auto& product = bar->buttons().at(QVMainTopBarButtonProduct);
+    const pf::Rect badge = product->badgeView()->frame();
+    EXPECT_NEAR(badge.origin.x, 44 - 10, 1e-6);
+    EXPECT_NEAR(badge.midY(), 22 - 9, 1e-6);
+    // The pill drawn for the count starts at the same edge, so the badge shows where it is pinned.
+    const auto& pill = product->badgeView()->backgroundView();
+    const pf::Point pillOrigin = pill->convertPointToView(pf::Point{0, 0}, product.get());
+    EXPECT_NEAR(pillOrigin.x, 44 - 10, 1e-6);
+    EXPECT_NEAR(pillOrigin.y + QVBadgeView::kBadgeSide / 2, 22 - 9, 1e-6);
 }
 
 }  // namespace QVTopBarViewTests
