@@ -251,10 +251,12 @@ void QVPhotoCell::loadImage() {
     const double side = std::min(size.width, size.height) * pf::Screen::mainScreen()->scale();
 
     std::weak_ptr<QVPhotoCell> weakSelf = std::static_pointer_cast<QVPhotoCell>(shared_from_this());
-    std::shared_ptr<QVAssetFront> requested = asset_;
+    // The photo is held weakly too: its request may be kept by the photo itself.
+    std::weak_ptr<QVAssetFront> requested = asset_;
     auto show = [weakSelf, requested](std::shared_ptr<pf::Image> image) {
         auto self = weakSelf.lock();
-        if (!self || self->asset_ != requested) return;
+        auto photo = requested.lock();
+        if (!self || !photo || self->asset_ != photo) return;
         self->imageView_->setImage(std::move(image));
         self->updateProjectBadgeVisibility();
     };
