@@ -11,9 +11,9 @@
 
 #include "RatioReporter.h"
 #include "app/export/QVImageMetadata.h"
-#include "app/library/QVAssetLoading.h"
-#include "app/library/QVFileAsset.h"
-#include "app/library/QVImageRequestOperation.h"
+#include "app/library/assets/QVAssetLoading.h"
+#include "app/library/assets/QVFileAsset.h"
+#include "app/library/requests/QVImageRequestOperation.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 

@@ -10,12 +10,12 @@
 #include <filesystem>
 
 #include "MVEngine/processors/effects/MVAdjustProcessor.h"
-#include "app/feature/QVFeature.h"
-#include "app/feature/QVFeatureClasses.h"
+#include "app/feature/model/QVFeature.h"
+#include "app/feature/model/QVFeatureClasses.h"
 #include "MVEngine/gpu/MVMMTexture.h"
-#include "app/feature/QVFeaturePresetItem.h"
-#include "app/feature/QVPresetAdjusting.h"
-#include "app/feature/QVProcessorPresets.h"
+#include "app/feature/items/QVFeaturePresetItem.h"
+#include "app/feature/model/QVPresetAdjusting.h"
+#include "app/feature/model/QVProcessorPresets.h"
 #include "bench/GpuBenchSupport.h"
 #include "bench/RatioReporter.h"
 #include "platform/foundation/Bundle.h"

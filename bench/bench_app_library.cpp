@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/library/QVPhotosAssetCollection.h"
-#include "app/library/QVPhotosFetchingAdapter.h"
+#include "app/library/collections/QVPhotosAssetCollection.h"
+#include "app/library/assets/QVPhotosFetchingAdapter.h"
 #include "bench/RatioReporter.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/photos/PhotoAsset.h"

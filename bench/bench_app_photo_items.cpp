@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/library/QVAssetCollection.h"
-#include "app/library/QVFeaturePhotoCollection.h"
-#include "app/library/QVFileAsset.h"
-#include "app/library/QVFilePath.h"
+#include "app/library/collections/QVAssetCollection.h"
+#include "app/library/items/QVFeaturePhotoCollection.h"
+#include "app/library/assets/QVFileAsset.h"
+#include "app/library/assets/QVFilePath.h"
 #include "bench/RatioReporter.h"
 #include "platform/runtime/ClassDescription.h"
 #include "platform/runtime/Object.h"

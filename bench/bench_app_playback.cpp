@@ -17,10 +17,10 @@
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
-#include "app/library/QVFilePath.h"
-#include "app/storage/QVFeatureUndoBehavior.h"
-#include "app/storage/QVPlaybackSnapshotStorage.h"
-#include "app/storage/QVPlaybackStep.h"
+#include "app/library/assets/QVFilePath.h"
+#include "app/storage/undo/QVFeatureUndoBehavior.h"
+#include "app/storage/playback/QVPlaybackSnapshotStorage.h"
+#include "app/storage/playback/QVPlaybackStep.h"
 #include "bench/RatioReporter.h"
 #include "platform/foundation/AppFolders.h"
 

@@ -16,12 +16,12 @@
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
-#include "app/library/QVFileAsset.h"
-#include "app/storage/QVProject.h"
-#include "app/storage/QVProjectsManager.h"
-#include "app/storage/QVSQLiteConnectionManager.h"
-#include "app/storage/QVSQLiteStorageManager.h"
-#include "app/storage/QVSavedProjects.h"
+#include "app/library/assets/QVFileAsset.h"
+#include "app/storage/projects/QVProject.h"
+#include "app/storage/projects/QVProjectsManager.h"
+#include "app/storage/database/QVSQLiteConnectionManager.h"
+#include "app/storage/database/QVSQLiteStorageManager.h"
+#include "app/storage/projects/QVSavedProjects.h"
 #include "bench/RatioReporter.h"
 #include "platform/foundation/AppFolders.h"
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/toolbars/QVPaneView.h"
+#include "app/toolbars/panes/QVPaneView.h"
 #include "bench/RatioReporter.h"
 #include "platform/ui/input/PanGestureRecognizer.h"
 #include "platform/ui/input/TouchSynthesizer.h"

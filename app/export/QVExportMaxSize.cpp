@@ -3,7 +3,7 @@
 #include <array>
 
 #include "app/foundation/localization/QVLocalizationTables.h"
-#include "app/library/QVImageRequestSizeConstrainedParameters.h"
+#include "app/library/requests/QVImageRequestSizeConstrainedParameters.h"
 #include "platform/runtime/Injector.h"
 
 std::uint64_t QVExportMaxSize::maxResolution() const {

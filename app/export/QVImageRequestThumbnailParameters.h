@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/library/QVImageRequestParameters.h"
+#include "app/library/requests/QVImageRequestParameters.h"
 #include "platform/graphics/Size.h"
 
 // Asks an image request for a thumbnail of a fixed size in pixels, whatever the source's size.

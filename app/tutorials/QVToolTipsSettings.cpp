@@ -1,8 +1,8 @@
 #include "app/tutorials/QVToolTipsSettings.h"
 
 #include "MVKit/MVLogger.h"
-#include "app/storage/QVStorageKeys.h"
-#include "app/storage/QVStorageManager.h"
+#include "app/storage/database/QVStorageKeys.h"
+#include "app/storage/database/QVStorageManager.h"
 
 void QVToolTipsSettings::resetAllToolTips(QVStorageManager& storage) {
     for (const auto& key : storage.keysWithPrefix(qv_keyPrefixForToolTips()))

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "app/library/QVFileAsset.h"
-#include "app/storage/QVProject.h"
+#include "app/library/assets/QVFileAsset.h"
+#include "app/storage/projects/QVProject.h"
 #include "platform/runtime/KeyedUnarchiver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "app/storage/QVUndoStackObject.h"
+#include "app/storage/undo/QVUndoStackObject.h"
 #include "platform/runtime/KeyedUnarchiver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

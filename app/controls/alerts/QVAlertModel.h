@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/feature/QVCategory.h"
+#include "app/feature/collections/QVCategory.h"
 
 // The buttons an alert can have: the keys of an alert model's button texts and the values an
 // alert reports when one is tapped.

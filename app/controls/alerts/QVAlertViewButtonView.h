@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/feature/QVCategory.h"
+#include "app/feature/collections/QVCategory.h"
 #include "platform/graphics/Color.h"
 #include "platform/ui/widgets/Button.h"
 

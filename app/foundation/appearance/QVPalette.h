@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/feature/QVCategory.h"
+#include "app/feature/collections/QVCategory.h"
 #include "platform/graphics/Color.h"
 
 // Every colour the application's own screens draw with. Colours are made afresh on each call;

@@ -1,8 +1,8 @@
 #include "app/foundation/settings/QVPresetsSettings.h"
 
 #include "MVKit/MVLogger.h"
-#include "app/storage/QVStorageKeys.h"
-#include "app/storage/QVStorageManager.h"
+#include "app/storage/database/QVStorageKeys.h"
+#include "app/storage/database/QVStorageManager.h"
 
 void QVPresetsSettings::removeAllUserPresets(QVStorageManager& storage) {
     removeStorageKeysWithPrefix(storage, qv_commonPrefixForUserPresetCollections());

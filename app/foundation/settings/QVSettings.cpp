@@ -2,7 +2,7 @@
 
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
-#include "app/storage/QVStorageManager.h"
+#include "app/storage/database/QVStorageManager.h"
 #include "platform/runtime/ClassRegistry.h"
 
 QVSettings::QVSettings() {

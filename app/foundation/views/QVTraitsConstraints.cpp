@@ -4,7 +4,7 @@
 
 #include "MVKit/MVAssert.h"
 #include "app/foundation/views/QVView.h"
-#include "app/toolbars/QVToolbar.h"
+#include "app/toolbars/bars/QVToolbar.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/export/QVExportMaxSize.h"
 #include "app/export/QVExportQualityLevel.h"
 #include "app/export/QVExportSettings.h"
-#include "app/library/QVImageRequestSizeConstrainedParameters.h"
+#include "app/library/requests/QVImageRequestSizeConstrainedParameters.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/runtime/KeyedArchiver.h"
 #include "platform/runtime/KeyedUnarchiver.h"

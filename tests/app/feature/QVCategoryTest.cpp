@@ -1,4 +1,4 @@
-#include "app/feature/QVCategory.h"
+#include "app/feature/collections/QVCategory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/feature/QVFeatureType.h"
+#include "app/feature/model/QVFeatureType.h"
 
 #include <gtest/gtest.h>
 

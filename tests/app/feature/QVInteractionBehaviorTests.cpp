@@ -1,4 +1,4 @@
-#include "app/feature/QVInteractionBehavior.h"
+#include "app/feature/behaviors/QVInteractionBehavior.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include "MVEngine/view/MVView.h"
 #include "MVKit/MVException.h"
 #include "MVKit/MVQuad.h"
-#include "app/feature/MVViewCoordinates.h"
-#include "app/feature/QVLongPressGestureBehavior.h"
-#include "app/feature/QVTapGestureBehavior.h"
-#include "app/feature/QVValueAdjustBehavior.h"
+#include "app/feature/views/MVViewCoordinates.h"
+#include "app/feature/behaviors/QVLongPressGestureBehavior.h"
+#include "app/feature/behaviors/QVTapGestureBehavior.h"
+#include "app/feature/behaviors/QVValueAdjustBehavior.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
 #include "platform/ui/input/PanGestureRecognizer.h"
 #include "platform/ui/input/TapGestureRecognizer.h"

@@ -1,9 +1,9 @@
-#include "app/feature/QVProgressAnimationBehavior.h"
+#include "app/feature/behaviors/QVProgressAnimationBehavior.h"
 
 #include <gtest/gtest.h>
 
 #include "MVKit/MVException.h"
-#include "app/feature/QVProgressAnimationView.h"
+#include "app/feature/views/QVProgressAnimationView.h"
 #include "app/foundation/appearance/QVPalette.h"
 #include "platform/ui/render/Layer.h"
 #include "platform/ui/views/Window.h"

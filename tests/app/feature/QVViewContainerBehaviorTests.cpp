@@ -1,4 +1,4 @@
-#include "app/feature/QVViewContainerBehavior.h"
+#include "app/feature/behaviors/QVViewContainerBehavior.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "MVKit/MVException.h"
-#include "app/feature/QVDrawerMutexBehavior.h"
+#include "app/feature/behaviors/QVDrawerMutexBehavior.h"
 #include "app/foundation/views/QVViewUtilities.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/views/Window.h"

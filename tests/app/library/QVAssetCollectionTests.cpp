@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "MVKit/MVException.h"
-#include "app/library/QVAssetCollectionMetadata.h"
-#include "app/library/QVBasicAssetCollectionProvider.h"
-#include "app/library/QVCompoundAssetCollection.h"
-#include "app/library/QVFileAsset.h"
-#include "app/library/QVFileAssetCollection.h"
-#include "app/library/QVImageRequestOperation.h"
+#include "app/library/collections/QVAssetCollectionMetadata.h"
+#include "app/library/collections/QVBasicAssetCollectionProvider.h"
+#include "app/library/collections/QVCompoundAssetCollection.h"
+#include "app/library/assets/QVFileAsset.h"
+#include "app/library/collections/QVFileAssetCollection.h"
+#include "app/library/requests/QVImageRequestOperation.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "tests/support/TestSupport.h"

@@ -3,10 +3,10 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "app/export/QVImageMetadata.h"
-#include "app/library/QVAssetLoading.h"
-#include "app/library/QVFileAsset.h"
-#include "app/library/QVImageRequestOperation.h"
-#include "app/library/QVImageRequestSizeConstrainedParameters.h"
+#include "app/library/assets/QVAssetLoading.h"
+#include "app/library/assets/QVFileAsset.h"
+#include "app/library/requests/QVImageRequestOperation.h"
+#include "app/library/requests/QVImageRequestSizeConstrainedParameters.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"

@@ -1,11 +1,11 @@
-#include "app/library/QVDrawerView.h"
+#include "app/library/drawer/QVDrawerView.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "app/library/QVDrawerBodyView.h"
-#include "app/library/QVDrawerHandleView.h"
+#include "app/library/drawer/QVDrawerBodyView.h"
+#include "app/library/drawer/QVDrawerHandleView.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/animation/DynamicAnimator.h"

@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "app/feature/QVFeature.h"
-#include "app/feature/QVFeatureClasses.h"
-#include "app/feature/QVFeatureItemCollection.h"
+#include "app/feature/model/QVFeature.h"
+#include "app/feature/model/QVFeatureClasses.h"
+#include "app/feature/collections/QVFeatureItemCollection.h"
 #include "app/foundation/appearance/QVPalette.h"
-#include "app/library/QVNavigationController.h"
-#include "app/library/QVPhotoDrawerHeaderView.h"
-#include "app/library/QVPhotoDrawerToolbar.h"
-#include "app/library/QVPhotoDrawerTopBarView.h"
-#include "app/toolbars/QVTopBarView.h"
+#include "app/library/drawer/QVNavigationController.h"
+#include "app/library/drawer/QVPhotoDrawerHeaderView.h"
+#include "app/library/drawer/QVPhotoDrawerToolbar.h"
+#include "app/library/drawer/QVPhotoDrawerTopBarView.h"
+#include "app/toolbars/bars/QVTopBarView.h"
 #include "platform/foundation/Json.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/controllers/ViewController.h"

@@ -3,8 +3,8 @@
 #include <array>
 #include <vector>
 
-#include "app/library/QVPhotoDrawerFonts.h"
-#include "app/library/QVPhotoDrawerMetrics.h"
+#include "app/library/drawer/QVPhotoDrawerFonts.h"
+#include "app/library/drawer/QVPhotoDrawerMetrics.h"
 #include "platform/ui/layout/TraitCollection.h"
 #include "tests/app/foundation/appearance/DeviceProfileFixture.h"
 

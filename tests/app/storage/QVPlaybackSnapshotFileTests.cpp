@@ -1,4 +1,4 @@
-#include "app/storage/QVPlaybackSnapshotFile.h"
+#include "app/storage/playback/QVPlaybackSnapshotFile.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVError.h"
-#include "app/library/QVFilePath.h"
-#include "app/storage/QVPlaybackSnapshotStorage.h"
+#include "app/library/assets/QVFilePath.h"
+#include "app/storage/playback/QVPlaybackSnapshotStorage.h"
 #include "platform/foundation/AppFolders.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/MVKit/CapturingLogTarget.h"

@@ -10,11 +10,11 @@
 
 #include "MVKit/MVException.h"
 #include "app/foundation/localization/QVError.h"
-#include "app/storage/QVSQLiteConnection.h"
-#include "app/storage/QVSQLiteConnectionManager.h"
-#include "app/storage/QVSQLiteDatabase.h"
-#include "app/storage/QVSQLiteStorageManager.h"
-#include "app/storage/QVStorageKeys.h"
+#include "app/storage/database/QVSQLiteConnection.h"
+#include "app/storage/database/QVSQLiteConnectionManager.h"
+#include "app/storage/database/QVSQLiteDatabase.h"
+#include "app/storage/database/QVSQLiteStorageManager.h"
+#include "app/storage/database/QVStorageKeys.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/support/TestSupport.h"
 

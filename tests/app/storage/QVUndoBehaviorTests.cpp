@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "MVKit/MVException.h"
-#include "app/storage/QVUndoBehavior.h"
+#include "app/storage/undo/QVUndoBehavior.h"
 #include "platform/foundation/AppFolders.h"
 #include "tests/support/TestSupport.h"
 

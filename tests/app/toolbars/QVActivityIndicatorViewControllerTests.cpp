@@ -1,4 +1,4 @@
-#include "app/toolbars/QVActivityIndicatorViewController.h"
+#include "app/toolbars/bars/QVActivityIndicatorViewController.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/toolbars/QVBadgeView.h"
+#include "app/toolbars/bars/QVBadgeView.h"
 
 #include <gtest/gtest.h>
 

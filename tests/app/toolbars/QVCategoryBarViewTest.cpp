@@ -1,4 +1,4 @@
-#include "app/toolbars/QVCategoryBarView.h"
+#include "app/toolbars/bars/QVCategoryBarView.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <numbers>
 
 #include "MVKit/MVException.h"
-#include "app/feature/QVFeature.h"
-#include "app/feature/QVFeatureValueItem.h"
+#include "app/feature/model/QVFeature.h"
+#include "app/feature/items/QVFeatureValueItem.h"
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVButtonPressedEvent.h"
-#include "app/toolbars/QVHighlightingButton.h"
+#include "app/toolbars/bars/QVHighlightingButton.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "platform/ui/views/Window.h"

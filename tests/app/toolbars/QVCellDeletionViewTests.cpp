@@ -1,4 +1,4 @@
-#include "app/toolbars/QVCellDeletionView.h"
+#include "app/toolbars/cells/QVCellDeletionView.h"
 
 #include <gtest/gtest.h>
 

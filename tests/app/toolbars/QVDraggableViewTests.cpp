@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/toolbars/QVDraggableView.h"
-#include "app/toolbars/QVPaneBehavior.h"
+#include "app/toolbars/panes/QVDraggableView.h"
+#include "app/toolbars/panes/QVPaneBehavior.h"
 #include "platform/ui/animation/DynamicAnimator.h"
 #include "platform/ui/animation/DynamicItemBehavior.h"
 #include "platform/ui/animation/SnapBehavior.h"

@@ -1,4 +1,4 @@
-#include "app/toolbars/QVFeatureTopBarView.h"
+#include "app/toolbars/bars/QVFeatureTopBarView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The pane under synthetic touches and programmatic slides, on the manual clock.
-#include "app/toolbars/QVPaneView.h"
+#include "app/toolbars/panes/QVPaneView.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "MVKit/MVException.h"
-#include "app/toolbars/QVPaneBehavior.h"
+#include "app/toolbars/panes/QVPaneBehavior.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/input/TouchSynthesizer.h"

@@ -1,4 +1,4 @@
-#include "app/toolbars/QVSelectorView.h"
+#include "app/toolbars/selector/QVSelectorView.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "MVKit/MVException.h"
-#include "app/toolbars/QVDeletableCell.h"
+#include "app/toolbars/cells/QVDeletableCell.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/containers/CollectionViewCell.h"
 #include "platform/ui/containers/CollectionViewFlowLayout.h"

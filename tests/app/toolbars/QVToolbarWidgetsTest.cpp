@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "MVKit/MVException.h"
-#include "app/feature/QVFeatureItem.h"
-#include "app/toolbars/QVFeatureDataSource.h"
-#include "app/toolbars/QVPageViewController.h"
-#include "app/toolbars/QVSavingProgressView.h"
-#include "app/toolbars/QVSelectorViewSelection.h"
-#include "app/toolbars/QVStickyHeadersFlowLayout.h"
+#include "app/feature/items/QVFeatureItem.h"
+#include "app/toolbars/selector/QVFeatureDataSource.h"
+#include "app/toolbars/selector/QVPageViewController.h"
+#include "app/toolbars/bars/QVSavingProgressView.h"
+#include "app/toolbars/selector/QVSelectorViewSelection.h"
+#include "app/toolbars/selector/QVStickyHeadersFlowLayout.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/containers/CollectionReusableView.h"

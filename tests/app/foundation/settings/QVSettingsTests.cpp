@@ -4,9 +4,9 @@
 
 #include "MVKit/MVException.h"
 #include "app/foundation/settings/QVSettings.h"
-#include "app/storage/QVSQLiteConnectionManager.h"
-#include "app/storage/QVSQLiteStorageManager.h"
-#include "app/storage/QVStorageKeys.h"
+#include "app/storage/database/QVSQLiteConnectionManager.h"
+#include "app/storage/database/QVSQLiteStorageManager.h"
+#include "app/storage/database/QVStorageKeys.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/support/TestSupport.h"
 

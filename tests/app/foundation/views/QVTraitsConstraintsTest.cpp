@@ -5,7 +5,7 @@
 #include "MVKit/MVException.h"
 #include "app/foundation/views/QVView.h"
 #include "app/foundation/views/QVViewController.h"
-#include "app/toolbars/QVToolbar.h"
+#include "app/toolbars/bars/QVToolbar.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/views/Window.h"
 #include "tests/MVKit/CapturingLogTarget.h"

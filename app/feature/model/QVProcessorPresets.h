@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/feature/items/QVFeaturePresetItem.h"
+
+class MVImageProcessor;
+
+// The preset and preset intensity of a processor, kept beside it. Setting a preset sets the whole
+// input model (the defaults overlaid with the preset's values) and then its initial intensity;
+// setting the intensity blends the processor's adjustable properties (QVPresetAdjusting) between
+// their base value (intensity 0) and the preset's (intensity 1). Observers of the processor's
+// "qv_preset" and "qv_presetIntensity" hear each change.
+//
+// A preset's input model is stored data: an entry that does not convert to its property's type
+// or lies outside its range is dropped with a log line before anything is set; keys that name no
+// input-model property are ignored.
+
+QVFeaturePresetItemPtr qv_preset(const MVImageProcessor& processor);
+void qv_setPreset(MVImageProcessor& processor, const QVFeaturePresetItemPtr& preset);
+
+// 1 until set; reading an unset intensity sets 1 (and blends).
+double qv_presetIntensity(MVImageProcessor& processor);
+// Outside [0, 1] fails a parameter assertion and changes nothing.
+void qv_setPresetIntensity(MVImageProcessor& processor, double intensity);
+constexpr double qv_minPresetIntensity() {
+    return 0;
+}
+constexpr double qv_maxPresetIntensity() {
+    return 1;
+}
+constexpr double qv_defaultPresetIntensity() {
+    return 1;
+}
+
+// True while a preset or intensity change is being carried out.
+bool qv_presetIsBeingModified(const MVImageProcessor& processor);
+// The preset's input model in the processor's own value types; none without a preset.
+std::optional<pf::Dictionary> qv_presetInputModel(const MVImageProcessor& processor);

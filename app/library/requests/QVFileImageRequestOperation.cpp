@@ -1,0 +1,69 @@
+#include "app/library/requests/QVFileImageRequestOperation.h"
+
+#include <cmath>
+
+#include "MVEngine/storage/MVImageLoader.h"
+#include "app/export/QVImageMetadata.h"
+#include "app/export/QVThumbnailGenerator.h"
+#include "app/foundation/localization/QVError.h"
+#include "app/library/assets/QVFilePath.h"
+#include "app/library/requests/QVImageRequestParameters.h"
+#include "platform/runtime/Injector.h"
+
+QVFileImageRequestOperation::QVFileImageRequestOperation(std::shared_ptr<QVFilePath> path,
+                                                         std::shared_ptr<const QVImageRequestParameters> parameters)
+    : path_(std::move(path)), parameters_(std::move(parameters)) {
+    auto injector = pf::Injector::defaultInjector();
+    imageLoader_ = injector->get<MVImageLoader>();
+    thumbnailGenerator_ = injector->get<QVThumbnailGenerator>();
+}
+
+void QVFileImageRequestOperation::startAssetOperation() {
+    const auto resolved = path_ ? path_->path() : std::nullopt;
+    const auto failingItem = [this] { return path_ ? pf::Value(path_) : pf::Value::null(); };
+    if (!resolved || !parameters_) {
+        setError(pf::Error(QVErrorDomain, QVErrorCodeLoadingFailed,
+                           pf::Value(pf::Dictionary{{pf::Value(QVFailingItemKey), failingItem()}})));
+        finish();
+        return;
+    }
+    pf::Error readError;
+    auto metadata = QVImageMetadata::metadataWithImageURL(*resolved, &readError);
+    if (!readError.domain().empty()) {
+        setError(readError);
+        finish();
+        return;
+    }
+    setMetadata(metadata);
+    const pf::Size size = metadata->size();
+    const bool sizeKnown = !std::isnan(size.width) || !std::isnan(size.height);
+    if (sizeKnown) {
+        auto output = parameters_->outputSizeForImageSize(cv::Size2d(size.width, size.height));
+        if (!output) {
+            setError(output.error());
+            finish();
+            return;
+        }
+        if (output->width != size.width || output->height != size.height) {
+            pf::Error generatorError;
+            auto image = thumbnailGenerator_->thumbnailForURLAspectFillToSize(
+                *resolved, pf::Size{static_cast<double>(output->width), static_cast<double>(output->height)},
+                &generatorError);
+            setImage(image);
+            if (!image) {
+                setError(generatorError.domain().empty()
+                             ? pf::Error(QVErrorDomain, QVErrorCodeLoadingFailed,
+                                         pf::Value(pf::Dictionary{{pf::Value(QVFailingItemKey), failingItem()}}))
+                             : generatorError);
+            }
+            finish();
+            return;
+        }
+    }
+    auto image = imageLoader_->imageWithContentsOfFile(*resolved);
+    setImage(image);
+    if (!image)
+        setError(pf::Error(QVErrorDomain, QVErrorCodeLoadingFailed,
+                           pf::Value(pf::Dictionary{{pf::Value(QVFailingItemKey), failingItem()}})));
+    finish();
+}

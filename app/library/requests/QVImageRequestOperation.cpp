@@ -1,0 +1,107 @@
+#include "app/library/requests/QVImageRequestOperation.h"
+
+#include "app/export/QVImageMetadata.h"
+#include "app/foundation/localization/QVError.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/graphics/Image.h"
+
+void QVImageRequestOperation::setCompletionBlockWithSuccess(SuccessBlock success, FailureBlock failure) {
+    lockAndExecute([&] {
+        std::weak_ptr<QVImageRequestOperation> weakSelf =
+            std::static_pointer_cast<QVImageRequestOperation>(shared_from_this());
+        setCompletionBlock([weakSelf, success = std::move(success), failure = std::move(failure)] {
+            auto self = weakSelf.lock();
+            if (!self || !self->isFinished()) return;
+            if (auto error = self->error()) {
+                if (failure) self->deliveryQueue()->async([failure, error = *error] { failure(error); });
+            } else if (success) {
+                self->deliveryQueue()->async(
+                    [success, image = self->image(), metadata = self->metadata()] { success(image, metadata); });
+            }
+        });
+    });
+}
+
+void QVImageRequestOperation::setProgressBlock(ProgressBlock progress) {
+    lockAndExecute([&] {
+        std::lock_guard guard(fieldsMutex_);
+        progress_ = std::move(progress);
+    });
+}
+
+void QVImageRequestOperation::setDegradedImageBlock(DegradedBlock degraded) {
+    lockAndExecute([&] {
+        std::lock_guard guard(fieldsMutex_);
+        degraded_ = std::move(degraded);
+    });
+}
+
+void QVImageRequestOperation::cancel() {
+    lockAndExecute([&] {
+        QVAssetOperation::cancel();
+        setError(qv_errorWithCode(QVErrorCodeCancelled, std::nullopt));
+    });
+}
+
+std::shared_ptr<pf::DispatchQueue> QVImageRequestOperation::deliveryQueue() const {
+    auto queue = callbackQueue();
+    return queue ? queue : pf::DispatchQueue::main();
+}
+
+void QVImageRequestOperation::reportProgress(double fraction) const {
+    if (auto block = progress()) deliveryQueue()->async([block, fraction] { block(fraction); });
+}
+
+void QVImageRequestOperation::reportDegradedImage(std::shared_ptr<pf::Image> image) const {
+    if (auto block = degraded()) deliveryQueue()->async([block, image] { block(image); });
+}
+
+std::shared_ptr<pf::DispatchQueue> QVImageRequestOperation::callbackQueue() const {
+    std::lock_guard guard(fieldsMutex_);
+    return callbackQueue_;
+}
+
+void QVImageRequestOperation::setCallbackQueue(std::shared_ptr<pf::DispatchQueue> queue) {
+    std::lock_guard guard(fieldsMutex_);
+    callbackQueue_ = std::move(queue);
+}
+
+std::shared_ptr<pf::Image> QVImageRequestOperation::image() const {
+    std::lock_guard guard(fieldsMutex_);
+    return image_;
+}
+
+void QVImageRequestOperation::setImage(std::shared_ptr<pf::Image> image) {
+    std::lock_guard guard(fieldsMutex_);
+    image_ = std::move(image);
+}
+
+std::shared_ptr<const QVImageMetadata> QVImageRequestOperation::metadata() const {
+    std::lock_guard guard(fieldsMutex_);
+    return metadata_;
+}
+
+void QVImageRequestOperation::setMetadata(std::shared_ptr<const QVImageMetadata> metadata) {
+    std::lock_guard guard(fieldsMutex_);
+    metadata_ = std::move(metadata);
+}
+
+std::optional<pf::Error> QVImageRequestOperation::error() const {
+    std::lock_guard guard(fieldsMutex_);
+    return error_;
+}
+
+void QVImageRequestOperation::setError(std::optional<pf::Error> error) {
+    std::lock_guard guard(fieldsMutex_);
+    error_ = std::move(error);
+}
+
+QVImageRequestOperation::ProgressBlock QVImageRequestOperation::progress() const {
+    std::lock_guard guard(fieldsMutex_);
+    return progress_;
+}
+
+QVImageRequestOperation::DegradedBlock QVImageRequestOperation::degraded() const {
+    std::lock_guard guard(fieldsMutex_);
+    return degraded_;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+#include "MVEngine/gpu/MVGLPixelFormat.h"
+#include "app/storage/playback/QVPlaybackSnapshotFile.h"
+#include "platform/foundation/Result.h"
+
+class MVTexture;
+namespace pf {
+class DispatchQueue;
+}
+
+// Writes the textures of stored snapshots off the engine's thread. The caller reads a texture back
+// into one of the writer's buffers (on its GL thread); a serial queue then writes the pixels into
+// the texture's file in the raw texture format. Until the file is written the pixels stay in memory,
+// and a snapshot read back meanwhile is rebuilt from them instead of from the file. At most
+// `maxPendingWrites` files wait to be written: another read-back first waits for the oldest.
+// Buffers of finished writes are reused, so that the snapshot path does not ask the system for
+// fresh memory for every snapshot.
+class QVPlaybackSnapshotWriter {
+public:
+    static constexpr std::size_t maxPendingWrites = 2;
+
+    // One texture's file: queued, being written, written (with its outcome) or cancelled.
+    class Write;
+
+    QVPlaybackSnapshotWriter();
+    // Cancels the writes that have not started and waits for the one being written.
+    ~QVPlaybackSnapshotWriter();
+    QVPlaybackSnapshotWriter(const QVPlaybackSnapshotWriter&) = delete;
+    QVPlaybackSnapshotWriter& operator=(const QVPlaybackSnapshotWriter&) = delete;
+
+    // Reads the texture back and queues its file; the texture may go as soon as this returns.
+    std::shared_ptr<Write> writeTexture(MVTexture& texture, const std::string& filePath);
+    // The texture again: from memory while its file is still to be written, else from the file.
+    // A failed write or a damaged file is an error.
+    pf::Result<std::shared_ptr<MVTexture>> readTexture(const std::shared_ptr<Write>& write);
+    // Makes sure that the write touches its file no more: one not started never starts, one being
+    // written is waited for. Its file may exist afterwards.
+    void cancel(const std::shared_ptr<Write>& write);
+    // Waits until every queued write has finished.
+    void waitForWrites();
+    static const std::string& filePath(const std::shared_ptr<Write>& write);
+
+private:
+    struct Shared;
+    QVPlaybackSnapshotFile::Buffer bufferForReadBack(cv::Size size, int type);
+
+    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<pf::DispatchQueue> queue_;
+    std::vector<std::shared_ptr<Write>> pending_;
+    // Where files are read back into, kept for the next read.
+    QVPlaybackSnapshotFile::Buffer readBuffer_;
+};

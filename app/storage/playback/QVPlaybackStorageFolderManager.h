@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/library/assets/QVFilePath.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Result.h"
+
+// One folder of the in-feature playback storage: made (with its parents) when the manager is
+// made, marked for backup as asked, and removed with everything in it when the manager goes if it
+// was made to clean after use. A folder that is cleaned after use is always excluded from backup.
+class QVPlaybackStorageFolderManager {
+public:
+    // Clean-after-use without exclude-from-backup, or no path, is an invalid-argument assertion.
+    // An error when the folder could not be prepared (code 7 for a file where it should be).
+    static pf::Result<std::shared_ptr<QVPlaybackStorageFolderManager>> initWithPath(
+        std::shared_ptr<QVFilePath> path, bool cleanAfterUse, bool excludeFromBackup,
+        std::shared_ptr<pf::FileManager> fileManager = pf::FileManager::defaultManager());
+    ~QVPlaybackStorageFolderManager();
+    QVPlaybackStorageFolderManager(const QVPlaybackStorageFolderManager&) = delete;
+    QVPlaybackStorageFolderManager& operator=(const QVPlaybackStorageFolderManager&) = delete;
+
+    bool cleanAfterUse() const { return cleanAfterUse_; }
+    bool excludeFromBackup() const { return excludeFromBackup_; }
+    const std::shared_ptr<QVFilePath>& path() const { return path_; }
+    const std::shared_ptr<pf::FileManager>& fileManager() const { return fileManager_; }
+    // The folder on disk ("" when the path does not resolve).
+    std::string folder() const;
+
+    pf::Status prepareDirectory();
+    // A file at the path is an internal-inconsistency assertion.
+    bool directoryExists() const;
+    pf::Status createDirectory();
+    // Removes every item, then the folder; code 8 lists what could not be removed.
+    pf::Status cleanDirectory();
+    // Failures are logged and otherwise ignored.
+    void updateBackupAttributes();
+
+private:
+    QVPlaybackStorageFolderManager() = default;
+
+    std::shared_ptr<QVFilePath> path_;
+    std::shared_ptr<pf::FileManager> fileManager_;
+    bool cleanAfterUse_ = false;
+    bool excludeFromBackup_ = false;
+};
+
+// An error of code 8 listing `errors` under "InternalErrorMessage".
+pf::Error qv_playbackErrorWithErrors(const std::vector<pf::Error>& errors);
+// An error of code 5 naming the offending stored value under "AssociatedData".
+pf::Error qv_playbackInvalidDataError(const pf::Value& associatedData);

@@ -1,0 +1,204 @@
+#include "app/storage/projects/QVProject.h"
+
+#include <cstdio>
+
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVKit/MVAssert.h"
+#include "app/export/QVImageRequestThumbnailParameters.h"
+#include "app/foundation/localization/QVError.h"
+#include "app/library/requests/QVImageRequestSizeConstrainedParameters.h"
+#include "app/library/requests/QVProjectImageRequestOperation.h"
+#include "platform/foundation/Uuid.h"
+
+namespace {
+const QVUndoStackTargets& textureTarget() {
+    static const QVUndoStackTargets targets{
+        {QVProject::textureKey, QVUndoStackTarget::ofClass(QVUndoStackImageClass::texture())}};
+    return targets;
+}
+}  // namespace
+
+std::shared_ptr<QVProject> QVProject::initWithSourceAsset(std::shared_ptr<pf::Object> sourceAsset) {
+    auto project = std::make_shared<QVProject>();
+    project->setSourceAsset(std::move(sourceAsset));
+    project->setSessionIdentifier(pf::Uuid().string());
+    project->setCreated(pf::Date::now());
+    project->projectModified();
+    return project;
+}
+
+bool QVProject::isSessionIdentifier(const std::string& identifier) {
+    return identifier.size() == 36 && pf::Uuid::fromString(identifier).has_value() &&
+           identifier.find_first_of("/.") == std::string::npos;
+}
+
+std::shared_ptr<QVFilePath> QVProject::sessionPath() const {
+    return QVFilePath::filePathWithPrefixPathType(QVFilePath::Documents, "Sessions/" + identifier());
+}
+
+pf::Value QVProject::metadata() const {
+    if (!undoStack() || undoStack()->count() == 0) return {};
+    const pf::Value value = undoStack()->peekCurrentItemWithoutImages().get(metadataKey);
+    if (value.isNull()) return {};
+    return value;
+}
+
+pf::Value QVProject::availableThumbnailSizes() const {
+    if (auto* asset = dynamic_cast<const QVAsset*>(sourceAsset().get())) return asset->availableThumbnailSizes();
+    return pf::Value::null();
+}
+
+pf::Result<std::shared_ptr<MVTexture>> QVProject::imageOfEditingStepAtIndex(std::size_t index) const {
+    if (!undoStack()) return qv_errorWithCode(QVErrorCodeNotFound, "The project has no edits");
+    auto item = undoStack()->itemAtIndex(index, textureTarget());
+    if (!item) return item.error();
+    return item->get(textureKey).objectAs<MVTexture>();
+}
+
+pf::Result<std::shared_ptr<MVTexture>> QVProject::editedImage() const {
+    if (!undoStack()) return qv_errorWithCode(QVErrorCodeNotFound, "The project has no edits");
+    auto item = undoStack()->currentItemWithTargets(textureTarget());
+    if (!item) return item.error();
+    return item->get(textureKey).objectAs<MVTexture>();
+}
+
+pf::Status QVProject::editedImageWithTarget(const std::shared_ptr<MVTexture>& target) const {
+    MVParameterAssert(target != nullptr, "target");
+    if (!undoStack()) return qv_errorWithCode(QVErrorCodeNotFound, "The project has no edits");
+    auto item = undoStack()->currentItemWithTargets({{textureKey, QVUndoStackTarget::into(target)}});
+    if (!item) return item.error();
+    return {};
+}
+
+pf::Result<std::string> QVProject::editedImageURL() const {
+    if (!undoStack()) return qv_errorWithCode(QVErrorCodeNotFound, "The project has no edits");
+    auto item = undoStack()->currentItemWithTargets(
+        {{textureKey, QVUndoStackTarget::ofClass(QVUndoStackImageClass::fileURL())}});
+    if (!item) return item.error();
+    const auto* url = item->get(textureKey).asString();
+    if (!url) return qv_errorWithCode(QVErrorCodeNotFound, "The current step has no image file");
+    return *url;
+}
+
+std::optional<std::string> QVProject::descriptionOfEditingStepAtIndex(std::size_t index) const {
+    if (!undoStack()) return std::nullopt;
+    auto item = undoStack()->itemAtIndex(index, {});
+    if (!item) return std::nullopt;
+    if (const auto* text = item->get(descriptionKey).asString()) return *text;
+    return std::nullopt;
+}
+
+pf::Status QVProject::pushEdit(const std::shared_ptr<MVTexture>& texture,
+                               const std::optional<std::string>& description) {
+    return pushEdit(texture, description, metadata());
+}
+
+pf::Status QVProject::pushEdit(const std::shared_ptr<MVTexture>& texture, const std::optional<std::string>& description,
+                               const pf::Value& metadata) {
+    MVParameterAssert(texture != nullptr, "texture");
+    pf::Dictionary item{{textureKey, pf::Value(texture)},
+                        {metadataKey, metadata.isNil() ? pf::Value::null() : metadata},
+                        {descriptionKey, description ? pf::Value(*description) : pf::Value::null()}};
+    if (undoStack()) {
+        if (auto pushed = undoStack()->pushItem(item); !pushed) return pushed;
+    } else {
+        auto stack = QVUndoStack::initWithPath(sessionPath(), false, item);
+        if (!stack) return stack.error();
+        setUndoStack(std::move(stack).value());
+    }
+    projectModified();
+    return {};
+}
+
+pf::Result<std::shared_ptr<MVTexture>> QVProject::moved(pf::Result<std::optional<pf::Dictionary>> item) {
+    if (!item) return item.error();
+    if (!item->has_value()) return std::shared_ptr<MVTexture>();
+    projectModified();
+    return (*item)->get(textureKey).objectAs<MVTexture>();
+}
+
+pf::Result<std::shared_ptr<MVTexture>> QVProject::undoEdit() {
+    if (!undoStack()) return std::shared_ptr<MVTexture>();
+    return moved(undoStack()->undoWithTargets(textureTarget()));
+}
+
+pf::Result<std::shared_ptr<MVTexture>> QVProject::redoEdit() {
+    if (!undoStack()) return std::shared_ptr<MVTexture>();
+    return moved(undoStack()->redoWithTargets(textureTarget()));
+}
+
+pf::Status QVProject::removeProjectFiles() {
+    if (!undoStack()) return {};
+    auto cleaned = undoStack()->cleanStackDirectory();
+    setUndoStack(nullptr);
+    setSourceAsset(nullptr);
+    projectModified();
+    return cleaned;
+}
+
+void QVProject::projectModified() {
+    setLastModified(pf::Date::now());
+    setVersion(version() + 1);
+}
+
+bool QVProject::isEqual(const pf::Object& other) const {
+    if (this == &other) return true;
+    const auto* project = dynamic_cast<const QVProject*>(&other);
+    return project && project->identifier() == identifier();
+}
+
+std::size_t QVProject::hash() const {
+    return std::hash<std::string>()(identifier());
+}
+
+std::string QVProject::description() const {
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+    return "<QVProject: " + std::string(address) + ", identifier: " + identifier() +
+           ", sourceAsset: " + (sourceAsset() ? sourceAsset()->description() : "(null)") + ">";
+}
+
+pf::Status QVProject::didLoad() {
+    if (!isSessionIdentifier(identifier()))
+        return qv_errorWithCode(QVErrorCodeInvalidData, "A stored project has no valid identifier");
+    if (sourceAsset() && !dynamic_cast<const QVAsset*>(sourceAsset().get()))
+        return qv_errorWithCode(QVErrorCodeInvalidType, "A stored project's source is no asset");
+    // The stack's files may only lie in the project's own folder: anything else would let a
+    // damaged record read or delete files elsewhere.
+    if (undoStack() && !undoStack()->path()->isEqual(*sessionPath()))
+        return qv_errorWithCode(QVErrorCodeInvalidData, "A stored project's history lies outside its folder");
+    return {};
+}
+
+std::shared_ptr<QVImageRequestOperation> QVProject::thumbnailImageWithSize(pf::Size size,
+                                                                           QVImageRequestSuccessBlock success,
+                                                                           QVImageRequestFailureBlock failure) const {
+    return operationWithParameters(std::make_shared<QVImageRequestThumbnailParameters>(size), std::move(success),
+                                   std::move(failure));
+}
+
+std::shared_ptr<QVImageRequestOperation> QVProject::imageWithMaximalDimension(
+    double maximalDimension, std::uint64_t maximalPixelCount, QVImageRequestSuccessBlock success,
+    QVImageRequestFailureBlock failure) const {
+    return operationWithParameters(
+        std::make_shared<QVImageRequestSizeConstrainedParameters>(maximalDimension, maximalPixelCount),
+        std::move(success), std::move(failure));
+}
+
+std::shared_ptr<QVImageRequestOperation> QVProject::operationWithParameters(
+    std::shared_ptr<const QVImageRequestParameters> parameters, QVImageRequestSuccessBlock success,
+    QVImageRequestFailureBlock failure) const {
+    auto self = std::const_pointer_cast<QVProject>(std::static_pointer_cast<const QVProject>(shared_from_this()));
+    auto operation = std::make_shared<QVProjectImageRequestOperation>(std::move(self), std::move(parameters));
+    operation->setCompletionBlockWithSuccess(std::move(success), std::move(failure));
+    return operation;
+}
+
+void QVProject::describe(pf::ClassDescription<QVProject>& d) {
+    d.property("hasEdits", &QVProject::hasEdits)
+        .property("canUndo", &QVProject::canUndo)
+        .property("canRedo", &QVProject::canRedo)
+        .dependentKey("hasEdits", {"version"})
+        .dependentKey("canUndo", {"version"})
+        .dependentKey("canRedo", {"version"});
+}

@@ -1,0 +1,185 @@
+#include "app/storage/projects/QVSession.h"
+
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/storage/MVImage.h"
+#include "MVKit/MVAssert.h"
+#include "MVKit/MVLogger.h"
+#include "app/export/QVImageMetadata.h"
+#include "app/foundation/localization/QVError.h"
+#include "app/library/assets/QVAssetLoading.h"
+#include "app/library/requests/QVImageRequestOperation.h"
+#include "app/storage/projects/QVKeyProjects.h"
+#include "app/storage/projects/QVProject.h"
+#include "app/storage/projects/QVSavedProjects.h"
+#include "app/storage/projects/QVUnsavedProjects.h"
+
+namespace {
+cv::Size pixelSize(const MVTexture& texture) {
+    return {static_cast<int>(texture.size().width), static_cast<int>(texture.size().height)};
+}
+}  // namespace
+
+pf::Value QVSession::sized(const pf::Value& metadata, cv::Size size) {
+    // Steps hold upright pixels: the record says so, then takes the step's own size.
+    auto record = QVMutableImageMetadata::metadataWithMetadataDictionary(metadata);
+    record->setOrientation(QVImageOrientation(QVImageOrientationUp));
+    record->setSize(pf::Size{static_cast<double>(size.width), static_cast<double>(size.height)});
+    return record->data();
+}
+
+void QVSession::describe(pf::ClassDescription<QVSession>& d) {
+    d.property("project", &QVSession::project)
+        .property("canUndo", &QVSession::canUndo)
+        .property("canRedo", &QVSession::canRedo)
+        .property("hasEdits", &QVSession::hasEdits);
+}
+
+void QVSession::observeProject() {
+    if (!project_) return;
+    // The project's history changes only with its version; each change is told as a change of the
+    // three keys that follow it.
+    std::weak_ptr<QVSession> weakSelf = std::static_pointer_cast<QVSession>(shared_from_this());
+    projectObservation_ =
+        project_->observe("version", pf::ObservingOptions::None, [weakSelf](const pf::KeyValueChange&) {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            for (const char* key : {"canUndo", "canRedo", "hasEdits"}) self->changeValue(key, [] {});
+        });
+}
+
+bool QVSession::hasEdits() const {
+    return project_ && project_->hasEdits();
+}
+
+std::shared_ptr<QVImageRequestOperation> QVSession::sessionWithAsset(const std::shared_ptr<pf::Object>& asset,
+                                                                     SessionSuccess success, SessionFailure failure,
+                                                                     std::function<void(double)> progress,
+                                                                     std::shared_ptr<QVSavedProjects> savedProjects,
+                                                                     std::shared_ptr<QVUnsavedProjects> unsavedProjects,
+                                                                     std::shared_ptr<QVKeyProjects> keyProjects) {
+    MVParameterAssert(success != nullptr, "success");
+    MVParameterAssert(failure != nullptr, "failure");
+    auto project = std::dynamic_pointer_cast<QVProject>(asset);
+    if (!project) project = QVProject::initWithSourceAsset(asset);
+    if (project->hasEdits()) {
+        auto session = sessionWithEditedProject(std::move(project), std::move(savedProjects),
+                                                std::move(unsavedProjects), std::move(keyProjects));
+        if (session)
+            success(*session);
+        else
+            failure(session.error());
+        return nullptr;
+    }
+    return sessionWithNewProject(std::move(project), std::move(success), std::move(failure), std::move(progress),
+                                 std::move(savedProjects), std::move(unsavedProjects), std::move(keyProjects));
+}
+
+std::shared_ptr<QVImageRequestOperation> QVSession::sessionWithNewProject(
+    std::shared_ptr<QVProject> project, SessionSuccess success, SessionFailure failure,
+    std::function<void(double)> progress, std::shared_ptr<QVSavedProjects> savedProjects,
+    std::shared_ptr<QVUnsavedProjects> unsavedProjects, std::shared_ptr<QVKeyProjects> keyProjects) {
+    auto loaded = [project, success, failure, savedProjects, unsavedProjects, keyProjects](
+                      std::shared_ptr<pf::Image> image, std::shared_ptr<const QVImageMetadata> metadata) {
+        auto unedited = image ? MVImage::textureWithImage(image) : nullptr;
+        if (!unedited) {
+            if (failure) failure(qv_errorWithCode(QVErrorCodeImageDecodingFailed, "The photo could not be loaded"));
+            return;
+        }
+        success(initWithProject(project, unedited, unedited->clone(), metadata ? metadata->data() : pf::Value(),
+                                savedProjects, unsavedProjects, keyProjects));
+    };
+    return qv_loadDeviceCompliantAsset(*project, std::move(loaded), std::move(failure), std::move(progress));
+}
+
+std::shared_ptr<QVSession> QVSession::initWithProject(std::shared_ptr<QVProject> project,
+                                                      std::shared_ptr<MVTexture> uneditedTexture,
+                                                      std::shared_ptr<MVTexture> mainScreenTexture, pf::Value metadata,
+                                                      std::shared_ptr<QVSavedProjects> savedProjects,
+                                                      std::shared_ptr<QVUnsavedProjects> unsavedProjects,
+                                                      std::shared_ptr<QVKeyProjects> keyProjects) {
+    auto session = std::make_shared<QVSession>();
+    session->project_ = std::move(project);
+    session->uneditedTexture_ = std::move(uneditedTexture);
+    session->mainScreenTexture_ = std::move(mainScreenTexture);
+    session->loadedMetadata_ = std::move(metadata);
+    session->savedProjects_ = std::move(savedProjects);
+    session->unsavedProjects_ = std::move(unsavedProjects);
+    session->keyProjects_ = std::move(keyProjects);
+    session->observeProject();
+    return session;
+}
+
+pf::Result<std::shared_ptr<QVSession>> QVSession::sessionWithEditedProject(
+    std::shared_ptr<QVProject> project, std::shared_ptr<QVSavedProjects> savedProjects,
+    std::shared_ptr<QVUnsavedProjects> unsavedProjects, std::shared_ptr<QVKeyProjects> keyProjects) {
+    auto unedited = project->uneditedImage();
+    if (!unedited) return unedited.error();
+    auto edited = project->editedImage();
+    if (!edited) return edited.error();
+    auto metadata = project->metadata();
+    return initWithProject(std::move(project), *unedited, *edited, std::move(metadata), std::move(savedProjects),
+                           std::move(unsavedProjects), std::move(keyProjects));
+}
+
+pf::Value QVSession::metadata() const {
+    auto stored = project_->metadata();
+    return stored.isNil() ? loadedMetadata_ : stored;
+}
+
+bool QVSession::canUndo() const {
+    return project_->canUndo();
+}
+bool QVSession::canRedo() const {
+    return project_->canRedo();
+}
+
+pf::Status QVSession::pushEdit(const std::shared_ptr<MVTexture>& texture, const std::string& description) {
+    MVParameterAssert(texture != nullptr, "texture");
+    const bool firstEdit = !project_->hasEdits();
+    if (project_->editingSteps() == 0) {
+        auto pushed =
+            project_->pushEdit(uneditedTexture_, std::nullopt, sized(loadedMetadata_, pixelSize(*uneditedTexture_)));
+        if (!pushed) {
+            canRestoreEditedImage_ = false;
+            return pushed;
+        }
+    }
+    auto pushed = project_->pushEdit(texture, description, sized(metadata(), pixelSize(*texture)));
+    if (!pushed) {
+        canRestoreEditedImage_ = false;
+        return pushed;
+    }
+    if (firstEdit) keyProjects_->setKeyProject(project_, project_->sourceAsset());
+    if (mainScreenTexture_ && mainScreenTexture_->size() == texture->size())
+        texture->cloneTo(mainScreenTexture_);
+    else
+        mainScreenTexture_ = texture;
+    pf::Status filed = savedProjects_->contains(*project_) ? savedProjects_->addProject(project_)
+                                                           : unsavedProjects_->pushProject(project_);
+    if (!filed) MVLogError("Failed filing the project: %s", filed.error().debugDescription().c_str());
+    canRestoreEditedImage_ = true;
+    return {};
+}
+
+pf::Status QVSession::moved(pf::Result<std::shared_ptr<MVTexture>> texture) {
+    if (!texture) return texture.error();
+    if (*texture) mainScreenTexture_ = *texture;
+    return {};
+}
+
+pf::Status QVSession::undoEdit() {
+    if (!canUndo()) return {};
+    return moved(project_->undoEdit());
+}
+
+pf::Status QVSession::redoEdit() {
+    if (!canRedo()) return {};
+    return moved(project_->redoEdit());
+}
+
+pf::Status QVSession::restoreEditedImageToTarget(const std::shared_ptr<MVTexture>& target) {
+    MVParameterAssert(target != nullptr, "target");
+    if (project_->hasEdits()) return project_->editedImageWithTarget(target);
+    uneditedTexture_->cloneTo(target);
+    return {};
+}

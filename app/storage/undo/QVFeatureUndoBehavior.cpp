@@ -1,0 +1,125 @@
+#include "app/storage/undo/QVFeatureUndoBehavior.h"
+
+#include <filesystem>
+
+#include "MVKit/MVLogger.h"
+#include "app/library/assets/QVFilePath.h"
+
+void QVFeatureUndoBehavior::describe(pf::ClassDescription<QVFeatureUndoBehavior>& d) {
+    d.property("canUndo", &QVFeatureUndoBehavior::canUndo)
+        .property("canRedo", &QVFeatureUndoBehavior::canRedo)
+        .property("enabled", &QVFeatureUndoBehavior::enabled);
+}
+
+std::shared_ptr<QVFeatureUndoBehavior> QVFeatureUndoBehavior::make() {
+    auto behavior = std::make_shared<QVFeatureUndoBehavior>();
+    behavior->createPlaybackEngine();
+    return behavior;
+}
+
+template <class F>
+void QVFeatureUndoBehavior::changeAvailability(F&& change) {
+    changeValue("canUndo", [&] { changeValue("canRedo", [&] { changeValue("enabled", std::forward<F>(change)); }); });
+}
+
+void QVFeatureUndoBehavior::createPlaybackEngine() {
+    auto path = QVFilePath::filePathWithPrefixPathType(QVFilePath::Documents, playbackFolderName);
+    // Only one screen's history lives in the folder, and it goes with its engine; anything found
+    // here now was left by a process that ended without closing its screen.
+    if (auto folder = path->path()) {
+        std::error_code error;
+        std::filesystem::remove_all(*folder, error);
+        if (error) MVLogWarning("Could not clear stale in-feature playback folder: %s", error.message().c_str());
+    }
+    auto engine = QVPlaybackMultiProviderEngine::initWithPath(path, true, true);
+    if (!engine) {
+        MVLogError("Could not initialize playback engine, disabling in-feature undo/redo: %s",
+                   engine.error().debugDescription().c_str());
+        changeAvailability([&] {
+            playbackEngine_.reset();
+            enabled_ = false;
+        });
+        return;
+    }
+    changeAvailability([&] {
+        playbackEngine_ = std::move(engine).value();
+        enabled_ = true;
+    });
+    playbackEngine_->setDelegate(std::static_pointer_cast<QVFeatureUndoBehavior>(shared_from_this()));
+    // The engine's availability reaches observers of this behaviour's.
+    std::weak_ptr<QVFeatureUndoBehavior> weak = std::static_pointer_cast<QVFeatureUndoBehavior>(shared_from_this());
+    auto relay = [weak](const char* key) {
+        return [weak, key](const pf::KeyValueChange&) {
+            if (auto self = weak.lock()) self->changeValue(key, [] {});
+        };
+    };
+    undoObservation_ = playbackEngine_->observe("canUndo", pf::ObservingOptions::New, relay("canUndo"));
+    redoObservation_ = playbackEngine_->observe("canRedo", pf::ObservingOptions::New, relay("canRedo"));
+}
+
+void QVFeatureUndoBehavior::registerProvider(const std::shared_ptr<QVUndoProvider>& provider) {
+    if (playbackEngine_) playbackEngine_->registerProvider(provider);
+    provider->setPlaybackEngine(playbackEngine_);
+}
+
+void QVFeatureUndoBehavior::unregisterProvider(const std::shared_ptr<QVUndoProvider>& provider) {
+    if (!playbackEngine_) return;
+    playbackEngine_->unregisterProvider(*provider);
+    if (provider->playbackEngine() == std::static_pointer_cast<QVPlaybackEngineProtocol>(playbackEngine_))
+        provider->setPlaybackEngine(nullptr);
+}
+
+pf::Status QVFeatureUndoBehavior::undo() {
+    if (!canUndo()) return {};
+    // Held for the call: a failure drops the engine from inside it.
+    auto engine = playbackEngine_;
+    return engine->undo();
+}
+
+pf::Status QVFeatureUndoBehavior::redo() {
+    if (!canRedo()) return {};
+    auto engine = playbackEngine_;
+    return engine->redo();
+}
+
+void QVFeatureUndoBehavior::reset() {
+    if (auto engine = playbackEngine_) engine->reset();
+}
+
+void QVFeatureUndoBehavior::setEnabled(bool enabled) {
+    if (enabled && !playbackEngine_) return;  // a failed history stays off
+    changeAvailability([&] { enabled_ = enabled; });
+}
+
+void QVFeatureUndoBehavior::playbackEngineWillUndoWithDescription(QVPlaybackEngineProtocol&,
+                                                                  const std::optional<std::string>& description) {
+    if (auto d = delegate()) d->featureUndoBehaviorWillUndoWithDescription(*this, description);
+}
+
+void QVFeatureUndoBehavior::playbackEngineWillRedoWithDescription(QVPlaybackEngineProtocol&,
+                                                                  const std::optional<std::string>& description) {
+    if (auto d = delegate()) d->featureUndoBehaviorWillRedoWithDescription(*this, description);
+}
+
+void QVFeatureUndoBehavior::playbackEngineDidUndoWithDescription(QVPlaybackEngineProtocol&,
+                                                                 const std::optional<std::string>& description) {
+    if (auto d = delegate()) d->featureUndoBehaviorDidUndoWithDescription(*this, description);
+}
+
+void QVFeatureUndoBehavior::playbackEngineDidRedoWithDescription(QVPlaybackEngineProtocol&,
+                                                                 const std::optional<std::string>& description) {
+    if (auto d = delegate()) d->featureUndoBehaviorDidRedoWithDescription(*this, description);
+}
+
+void QVFeatureUndoBehavior::playbackEngineDidReachInconsistentState(QVPlaybackEngineProtocol&) {
+    if (!playbackEngine_) return;
+    MVLogError("In-feature history failed; undo and redo are off for this screen");
+    undoObservation_.remove();
+    redoObservation_.remove();
+    // The engine is still running the call that failed; the caller keeps it alive until it returns.
+    changeAvailability([&] {
+        enabled_ = false;
+        playbackEngine_.reset();
+    });
+    if (auto d = delegate()) d->featureUndoBehaviorFailed(*this);
+}

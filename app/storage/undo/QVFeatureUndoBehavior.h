@@ -1,0 +1,83 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/storage/playback/QVPlaybackEngineProtocol.h"
+#include "app/storage/playback/QVPlaybackMultiProviderEngine.h"
+#include "app/storage/playback/QVPlaybackProvider.h"
+#include "platform/runtime/ClassDescription.h"
+
+class QVFeatureUndoBehavior;
+
+// The feature screen's side of its in-feature undo.
+class QVFeatureUndoBehaviorDelegate {
+public:
+    virtual ~QVFeatureUndoBehaviorDelegate() = default;
+    virtual void featureUndoBehaviorWillUndoWithDescription(QVFeatureUndoBehavior& behavior,
+                                                            const std::optional<std::string>& description) = 0;
+    virtual void featureUndoBehaviorWillRedoWithDescription(QVFeatureUndoBehavior& behavior,
+                                                            const std::optional<std::string>& description) = 0;
+    virtual void featureUndoBehaviorDidUndoWithDescription(QVFeatureUndoBehavior& behavior,
+                                                           const std::optional<std::string>& description) = 0;
+    virtual void featureUndoBehaviorDidRedoWithDescription(QVFeatureUndoBehavior& behavior,
+                                                           const std::optional<std::string>& description) = 0;
+    // Once, when the history failed and undo was switched off for good.
+    virtual void featureUndoBehaviorFailed(QVFeatureUndoBehavior& behavior) = 0;
+};
+
+// The in-feature undo and redo of one feature screen: one multi-provider engine over
+// Documents/"FeaturePlayback" (cleaned after use, excluded from backup), the screen's providers
+// registered with it. A failure of the history switches undo off for the rest of the screen and
+// drops the engine; providers then record nothing.
+//
+// `canUndo`, `canRedo` and `enabled` are observable.
+class QVFeatureUndoBehavior : public pf::Object, public QVPlaybackEngineDelegate {
+    PF_CLASS(QVFeatureUndoBehavior, pf::Object)
+public:
+    static constexpr const char* playbackFolderName = "FeaturePlayback";
+
+    // Made with its engine (see createPlaybackEngine).
+    static std::shared_ptr<QVFeatureUndoBehavior> make();
+    QVFeatureUndoBehavior() = default;
+
+    // Empties the playback folder first: what is there was left by a screen that never closed.
+    // On failure logs, keeps no engine and switches undo off.
+    void createPlaybackEngine();
+    void registerProvider(const std::shared_ptr<QVUndoProvider>& provider);
+    void unregisterProvider(const std::shared_ptr<QVUndoProvider>& provider);
+    // Nothing to undo (or redo): nothing happens and the result is success.
+    pf::Status undo();
+    pf::Status redo();
+    void reset();
+
+    bool canUndo() const { return enabled_ && playbackEngine_ && playbackEngine_->canUndo(); }
+    bool canRedo() const { return enabled_ && playbackEngine_ && playbackEngine_->canRedo(); }
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    std::shared_ptr<QVFeatureUndoBehaviorDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<QVFeatureUndoBehaviorDelegate>& delegate) { delegate_ = delegate; }
+    const std::shared_ptr<QVPlaybackMultiProviderEngine>& playbackEngine() const { return playbackEngine_; }
+
+    void playbackEngineWillUndoWithDescription(QVPlaybackEngineProtocol& engine,
+                                               const std::optional<std::string>& description) override;
+    void playbackEngineWillRedoWithDescription(QVPlaybackEngineProtocol& engine,
+                                               const std::optional<std::string>& description) override;
+    void playbackEngineDidUndoWithDescription(QVPlaybackEngineProtocol& engine,
+                                              const std::optional<std::string>& description) override;
+    void playbackEngineDidRedoWithDescription(QVPlaybackEngineProtocol& engine,
+                                              const std::optional<std::string>& description) override;
+    void playbackEngineDidReachInconsistentState(QVPlaybackEngineProtocol& engine) override;
+
+    static void describe(pf::ClassDescription<QVFeatureUndoBehavior>& d);
+
+private:
+    template <class F>
+    void changeAvailability(F&& change);
+
+    std::shared_ptr<QVPlaybackMultiProviderEngine> playbackEngine_;
+    std::weak_ptr<QVFeatureUndoBehaviorDelegate> delegate_;
+    pf::Observation undoObservation_, redoObservation_;
+    bool enabled_ = false;
+};

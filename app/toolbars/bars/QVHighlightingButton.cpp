@@ -1,0 +1,82 @@
+#include "app/toolbars/bars/QVHighlightingButton.h"
+
+#include <cmath>
+
+#include "MVKit/MVAssert.h"
+
+std::shared_ptr<QVHighlightingButton> QVHighlightingButton::make(const pf::Rect& frame) {
+    return std::make_shared<QVHighlightingButton>(frame);
+}
+
+QVHighlightingButton::QVHighlightingButton(const pf::Rect& frame) : pf::Button(pf::ButtonType::Custom, frame) {
+    normalBackgroundColor_ = backgroundColor();
+    highlightedBackgroundColor_ = backgroundColor();
+}
+
+void QVHighlightingButton::setTitle(std::optional<std::string> title) {
+    pf::Button::setTitle(std::move(title), pf::ControlStateNormal);
+    setNeedsLayout();
+}
+
+void QVHighlightingButton::setTitleFont(const std::optional<pf::Font>& font) {
+    MVParameterAssert(font.has_value());
+    titleLabel()->setFont(*font);
+    setNeedsLayout();
+}
+
+void QVHighlightingButton::setTitleColor(const std::optional<pf::Color>& color) {
+    MVParameterAssert(color.has_value());
+    pf::Button::setTitleColor(color, pf::ControlStateNormal);
+}
+
+void QVHighlightingButton::setTitleTransform(const pf::AffineTransform& transform) {
+    titleLabel()->setTransform(transform);
+    setNeedsLayout();
+}
+
+void QVHighlightingButton::setNormalBackgroundColor(std::optional<pf::Color> color) {
+    normalBackgroundColor_ = color;
+    applyBackgroundColorForCurrentState();
+}
+
+void QVHighlightingButton::setHighlightedBackgroundColor(std::optional<pf::Color> color) {
+    highlightedBackgroundColor_ = color;
+    applyBackgroundColorForCurrentState();
+}
+
+void QVHighlightingButton::setBackgroundColor(std::optional<pf::Color> color) {
+    pf::View::setBackgroundColor(color);
+    if (isHighlighted() || isSelected())
+        setHighlightedBackgroundColor(color);
+    else
+        setNormalBackgroundColor(color);
+}
+
+const std::optional<pf::Color>& QVHighlightingButton::backgroundColorForCurrentState() const {
+    return isHighlighted() || isSelected() ? highlightedBackgroundColor_ : normalBackgroundColor_;
+}
+
+void QVHighlightingButton::applyBackgroundColorForCurrentState() {
+    pf::View::setBackgroundColor(backgroundColorForCurrentState());
+}
+
+void QVHighlightingButton::setHighlighted(bool highlighted) {
+    pf::Button::setHighlighted(highlighted);
+    applyBackgroundColorForCurrentState();
+}
+
+void QVHighlightingButton::setSelected(bool selected) {
+    pf::Button::setSelected(selected);
+    applyBackgroundColorForCurrentState();
+}
+
+void QVHighlightingButton::layoutSubviews() {
+    pf::Button::layoutSubviews();
+    const pf::Rect content = titleRectForContentRect(bounds().insetBy(contentEdgeInsets()));
+    // A quarter-turned label is laid out along the button's long side before it is turned.
+    const pf::AffineTransform& t = titleLabel()->transform();
+    const bool turned = std::abs(t.a) < 1e-9 && std::abs(t.d) < 1e-9;
+    const pf::Size size = turned ? pf::Size{content.size.height, content.size.width} : content.size;
+    titleLabel()->setBounds(pf::Rect::make(0, 0, size.width, size.height));
+    titleLabel()->setCenter(pf::Point{content.midX(), content.midY()});
+}

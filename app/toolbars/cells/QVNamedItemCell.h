@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+#include "app/toolbars/cells/QVItemCell.h"
+#include "platform/ui/widgets/Label.h"
+
+// An item's localized title just below the cell's centre, in the category colour of the item's
+// feature while the cell highlights and in the inactive colour otherwise.
+class QVNamedItemCell : public QVItemCell {
+    PF_CLASS(QVNamedItemCell, QVItemCell)
+public:
+    explicit QVNamedItemCell(const pf::Rect& frame = pf::Rect::zero());
+
+    const std::shared_ptr<pf::Label>& titleLabel() const { return titleLabel_; }
+    // Distance from the container's vertical centre to the title's top, by screen height.
+    static double titleLabelOffset();
+
+    void prepareForReuse() override;
+    void setFeatureItem(const QVFeatureItemPtr& item) override;
+    void updateHighlighting() override;
+
+protected:
+    virtual void updateTitleColor();
+
+private:
+    void setupTitleLabel();
+
+    std::shared_ptr<pf::Label> titleLabel_;
+};
