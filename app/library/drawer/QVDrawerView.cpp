@@ -4,11 +4,9 @@
 #include <cmath>
 
 #include "app/foundation/appearance/QVScreenMetrics.h"
-#include "app/library/drawer/QVDrawerBodyView.h"
+#include "app/toolbars/panes/QVPaneBehavior.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/animation/DynamicAnimator.h"
-#include "platform/ui/animation/DynamicItemBehavior.h"
-#include "platform/ui/animation/SnapBehavior.h"
 #include "platform/ui/input/PanGestureRecognizer.h"
 #include "platform/ui/input/TapGestureRecognizer.h"
 
@@ -33,7 +31,10 @@ void QVDrawerView::setup() {
 }
 
 void QVDrawerView::buildDraggableView() {
-    draggableView_ = QVDrawerBodyView::make(std::static_pointer_cast<QVDrawerView>(shared_from_this()));
+    // The drawer routes the pans of its handle (and of any view an owner chooses) to the body.
+    draggableView_ = QVDraggableView::make();
+    draggableView_->setInternalPanRecognizerEnabled(false);
+    draggableView_->setDelegate(std::static_pointer_cast<QVDrawerView>(shared_from_this()));
     addSubview(draggableView_);
 }
 
@@ -276,11 +277,11 @@ void QVDrawerView::didPan(pf::GestureRecognizer& recognizer) {
 
 // Moves of the body.
 
-void QVDrawerView::draggableViewWillChangeCenterTo(pf::Point center) {
+void QVDrawerView::draggableViewWillChangeCenterTo(QVDraggableView&, pf::Point center) {
     draggableViewCenter_ = center;
 }
 
-void QVDrawerView::draggableViewDidChangeCenterTo(pf::Point center) {
+void QVDrawerView::draggableViewDidChangeCenterTo(QVDraggableView&, pf::Point center) {
     if (auto d = delegate_.lock()) d->drawerViewOpenPercentageChanged(*this, openPercentage());
     // The animator reads the body's centre afresh at every step, so the clamped centre is what it
     // integrates from next.
@@ -291,12 +292,12 @@ void QVDrawerView::draggableViewDidChangeCenterTo(pf::Point center) {
     }
 }
 
-void QVDrawerView::draggableViewDidBeginDragging() {
+void QVDrawerView::draggableViewDidBeginDragging(QVDraggableView&) {
     if (animator_) animator_->removeAllBehaviors();
     if (auto d = delegate_.lock()) d->drawerViewDidBeginPanning(*this);
 }
 
-void QVDrawerView::draggableViewDidEndDraggingWithVelocity(pf::Point velocity) {
+void QVDrawerView::draggableViewDidEndDraggingWithVelocity(QVDraggableView&, pf::Point velocity) {
     const pf::Point d = closingDirection();
     const double p = velocity.x * d.x + velocity.y * d.y;
     setState(p >= 0 ? QVDrawerViewStateClosed : QVDrawerViewStateOpened);
@@ -306,37 +307,17 @@ void QVDrawerView::draggableViewDidEndDraggingWithVelocity(pf::Point velocity) {
 
 // Sliding.
 
-std::shared_ptr<pf::DynamicItemBehavior> QVDrawerView::itemBehavior() {
-    (void)behavior();
-    return itemBehavior_;
-}
-
-std::shared_ptr<pf::DynamicBehavior> QVDrawerView::behavior() {
-    if (!behavior_) {
-        behavior_ = std::make_shared<pf::DynamicBehavior>();
-        itemBehavior_ = pf::DynamicItemBehavior::make({draggableView_});
-        itemBehavior_->setDensity(BehaviorDensity);
-        itemBehavior_->setResistance(BehaviorResistance);
-        itemBehavior_->setAllowsRotation(false);
-        behavior_->addChildBehavior(itemBehavior_);
-    }
+const std::shared_ptr<QVPaneBehavior>& QVDrawerView::behavior() {
+    if (!behavior_) behavior_ = QVPaneBehavior::make(draggableView_);
     return behavior_;
 }
 
-void QVDrawerView::updateSnapBehavior(pf::Point target) {
-    auto composite = behavior();
-    if (snapBehavior_) composite->removeChildBehavior(snapBehavior_.get());
-    snapBehavior_ = pf::SnapBehavior::make(draggableView_, target);
-    composite->addChildBehavior(snapBehavior_);
-}
-
 void QVDrawerView::animatePaneWithInitialVelocity(pf::Point velocity) {
-    updateSnapBehavior(targetPoint());
+    auto& flick = behavior();
+    flick->setTargetPoint(targetPoint());
     // The body's velocity becomes the release velocity rather than growing by it.
-    auto items = itemBehavior();
-    const pf::Point current = items->linearVelocityForItem(*draggableView_);
-    items->addLinearVelocity(velocity - current, *draggableView_);
-    if (animator_) animator_->addBehavior(behavior());
+    flick->setVelocity(velocity);
+    if (animator_) animator_->addBehavior(flick);
 }
 
 void QVDrawerView::openViewAnimated(bool animated, pf::View::Completion completion) {

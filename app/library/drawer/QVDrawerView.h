@@ -7,18 +7,16 @@
 #include "app/foundation/views/QVView.h"
 #include "app/foundation/views/QVViewUtilities.h"
 #include "app/library/drawer/QVDrawerHandleView.h"
+#include "app/toolbars/panes/QVDraggableView.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/EdgeInsets.h"
 
 namespace pf {
 class DynamicAnimator;
-class DynamicBehavior;
-class DynamicItemBehavior;
 class GestureRecognizer;
-class SnapBehavior;
 }  // namespace pf
 
-class QVDrawerBodyView;
+class QVPaneBehavior;
 class QVDrawerView;
 
 // The edge the drawer is docked at; it opens away from it.
@@ -56,12 +54,9 @@ public:
 // chooses the state (none or towards the edge closes), and a physics flick carries the body
 // there. Owners may open and close it in code, with or without a 0.2 s slide. Outside its
 // visible subviews and its content area it lets touches through to the views behind it.
-class QVDrawerView : public QVTransparentView, public QVDrawerHandleViewDelegate {
+class QVDrawerView : public QVTransparentView, public QVDrawerHandleViewDelegate, public QVDraggableViewDelegate {
 public:
     static constexpr double SlideDuration = 0.2;
-    // The flick's physics.
-    static constexpr double BehaviorDensity = 100;
-    static constexpr double BehaviorResistance = 10;
 
     static std::shared_ptr<QVDrawerView> make(const pf::Rect& frame = pf::Rect::zero());
     using QVTransparentView::QVTransparentView;
@@ -85,16 +80,14 @@ public:
 
     const std::shared_ptr<QVDrawerHandleView>& handleView() const { return handleView_; }
     const std::shared_ptr<QVView>& contentView() const { return contentView_; }
-    const std::shared_ptr<QVDrawerBodyView>& draggableView() const { return draggableView_; }
+    const std::shared_ptr<QVDraggableView>& draggableView() const { return draggableView_; }
     pf::Point draggableViewCenter() const { return draggableViewCenter_; }
     pf::Rect boundsFittingCurrentLayout() const { return boundsFittingCurrentLayout_; }
     // Null before the drawer is first added to a view and between leaving a superview and joining
     // the next.
     const std::shared_ptr<pf::DynamicAnimator>& animator() const { return animator_; }
-    // The flick (an item behaviour of the body with a snap to the resting centre); made on first use.
-    std::shared_ptr<pf::DynamicBehavior> behavior();
-    std::shared_ptr<pf::DynamicItemBehavior> itemBehavior();
-    std::shared_ptr<pf::SnapBehavior> snapBehavior() const { return snapBehavior_; }
+    // The flick of the body towards its resting centre; made on first use.
+    const std::shared_ptr<QVPaneBehavior>& behavior();
 
     pf::EdgeInsets contentInsets() const { return contentInsets_; }
     void setContentInsets(pf::EdgeInsets insets);
@@ -128,12 +121,12 @@ public:
 
     void animatePaneWithInitialVelocity(pf::Point velocity);
 
-    // Called by the body for every centre it is given.
-    pf::Point draggableViewAdjustCenter(pf::Point center) const { return clampCenter(center); }
-    void draggableViewWillChangeCenterTo(pf::Point center);
-    void draggableViewDidChangeCenterTo(pf::Point center);
-    void draggableViewDidBeginDragging();
-    void draggableViewDidEndDraggingWithVelocity(pf::Point velocity);
+    // The body reports every centre it is given and every drag.
+    pf::Point draggableViewAdjustCenter(QVDraggableView&, pf::Point center) override { return clampCenter(center); }
+    void draggableViewWillChangeCenterTo(QVDraggableView&, pf::Point center) override;
+    void draggableViewDidChangeCenterTo(QVDraggableView&, pf::Point center) override;
+    void draggableViewDidBeginDragging(QVDraggableView&) override;
+    void draggableViewDidEndDraggingWithVelocity(QVDraggableView&, pf::Point velocity) override;
 
     void handleViewDidMoveToSuperview(QVDrawerHandleView& handle, pf::View* superview) override;
 
@@ -152,20 +145,17 @@ private:
     void layoutDraggableView();
     void layoutDraggableSubviews();
     void resetDraggableViewCenter();
-    void updateSnapBehavior(pf::Point target);
     pf::Rect contentFrameInDrawer() const;
 
     QVDrawerViewLayout layout_ = QVDrawerViewLayoutBottom;
     QVDrawerViewState state_ = QVDrawerViewStateClosed;
     std::shared_ptr<QVDrawerHandleView> handleView_;
     std::shared_ptr<QVView> contentView_;
-    std::shared_ptr<QVDrawerBodyView> draggableView_;
+    std::shared_ptr<QVDraggableView> draggableView_;
     pf::Point draggableViewCenter_;
     pf::Rect boundsFittingCurrentLayout_ = pf::Rect::null();
     std::shared_ptr<pf::DynamicAnimator> animator_;
-    std::shared_ptr<pf::DynamicBehavior> behavior_;
-    std::shared_ptr<pf::DynamicItemBehavior> itemBehavior_;
-    std::shared_ptr<pf::SnapBehavior> snapBehavior_;
+    std::shared_ptr<QVPaneBehavior> behavior_;
     pf::EdgeInsets contentInsets_;
     std::optional<pf::Color> drawerColor_;
     std::optional<pf::Color> drawerBackgroundColor_;

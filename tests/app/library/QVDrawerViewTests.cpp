@@ -1,10 +1,10 @@
 #include "app/library/drawer/QVDrawerView.h"
+#include "app/toolbars/panes/QVPaneBehavior.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "app/library/drawer/QVDrawerBodyView.h"
 #include "app/library/drawer/QVDrawerHandleView.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Screen.h"
@@ -208,10 +208,10 @@ TEST_F(DrawerViewTest, TheReleaseVelocityAloneChoosesTheStateInEveryLayout) {
         // Halfway, so that the distance dragged could not be what decides.
         d->draggableView()->setCenter(
             (d->centerForDraggableViewInClosedState() + d->centerForDraggableViewInOpenedState()) * 0.5);
-        d->draggableViewDidEndDraggingWithVelocity(c.velocity);
+        d->draggableViewDidEndDraggingWithVelocity(*d->draggableView(), c.velocity);
         EXPECT_EQ(d->state(), c.state);
-        EXPECT_EQ(d->snapBehavior()->snapPoint(), d->targetPoint());
-        EXPECT_EQ(d->itemBehavior()->linearVelocityForItem(*d->draggableView()), c.velocity);
+        EXPECT_EQ(d->behavior()->snapBehavior()->snapPoint(), d->targetPoint());
+        EXPECT_EQ(d->behavior()->itemBehavior()->linearVelocityForItem(*d->draggableView()), c.velocity);
         for (int i = 0; i < 3 * 60; ++i) advance(1.0 / 60);
         EXPECT_EQ(d->draggableView()->center(), d->targetPoint());
         EXPECT_TRUE(d->animator()->behaviors().empty()) << "the flick ends at its resting centre";
