@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""Writes the application's bar and overlay icons as white-on-transparent RGBA PNG images.
+
+Deterministic: the same files come out on every run. Every icon is a few strokes and fills in
+point coordinates, rasterised with 4 x 4 samples per pixel; the views tint them (they read only
+the alpha), so all are drawn in white.
+
+    scripts/generate_ui_icons.py resources
+"""
+import math
+import os
+import struct
+import sys
+import zlib
+
+SAMPLES = 4
+
+
+def seg_distance(px, py, ax, ay, bx, by):
+    dx, dy = bx - ax, by - ay
+    length2 = dx * dx + dy * dy
+    t = 0.0 if length2 == 0 else max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / length2))
+    qx, qy = ax + t * dx - px, ay + t * dy - py
+    return math.hypot(qx, qy)
+
+
+def inside_polygon(px, py, points):
+    inside = False
+    n = len(points)
+    for i in range(n):
+        ax, ay = points[i]
+        bx, by = points[(i + 1) % n]
+        if (ay > py) != (by > py) and px < ax + (py - ay) * (bx - ax) / (by - ay):
+            inside = not inside
+    return inside
+
+
+def arc_points(cx, cy, r, a0, a1, steps=48):
+    # Angles in degrees, clockwise on screen (y grows downwards).
+    return [(cx + r * math.cos(math.radians(a0 + (a1 - a0) * i / steps)),
+             cy + r * math.sin(math.radians(a0 + (a1 - a0) * i / steps))) for i in range(steps + 1)]
+
+
+def line(points, width):
+    half = width / 2.0
+
+    def test(x, y):
+        return any(seg_distance(x, y, *points[i], *points[i + 1]) <= half for i in range(len(points) - 1))
+    return test
+
+
+def closed(points, width):
+    return line(points + [points[0]], width)
+
+
+def rect_outline(x, y, w, h, width):
+    return closed([(x, y), (x + w, y), (x + w, y + h), (x, y + h)], width)
+
+
+def ring(cx, cy, r, width):
+    return lambda x, y: abs(math.hypot(x - cx, y - cy) - r) <= width / 2.0
+
+
+def disc(cx, cy, r):
+    return lambda x, y: math.hypot(x - cx, y - cy) <= r
+
+
+def polygon(points):
+    return lambda x, y: inside_polygon(x, y, points)
+
+
+def box(x0, y0, x1, y1):
+    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
+
+
+def render(size, add, remove=()):
+    w, h = size
+    rows = []
+    for j in range(h):
+        row = bytearray()
+        for i in range(w):
+            hits = 0
+            for sj in range(SAMPLES):
+                for si in range(SAMPLES):
+                    x = i + (si + 0.5) / SAMPLES
+                    y = j + (sj + 0.5) / SAMPLES
+                    if any(s(x, y) for s in add) and not any(s(x, y) for s in remove):
+                        hits += 1
+            alpha = round(255 * hits / (SAMPLES * SAMPLES))
+            row += bytes((255, 255, 255, alpha))
+        rows.append(bytes(row))
+    return rows
+
+
+def png_rgba(size, rows):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    header = struct.pack(">IIBBBBB", size[0], size[1], 8, 6, 0, 0, 0)
+    raw = b"".join(b"\x00" + r for r in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) +
+            chunk(b"IEND", b""))
+
+
+def arrow_head(tip, direction, length, width):
+    # Two strokes from the tip, 40 degrees either side of the way back.
+    dx, dy = direction
+    n = math.hypot(dx, dy)
+    dx, dy = dx / n, dy / n
+    strokes = []
+    for sign in (-1, 1):
+        a = math.radians(180 + sign * 40)
+        bx = dx * math.cos(a) - dy * math.sin(a)
+        by = dx * math.sin(a) + dy * math.cos(a)
+        strokes.append(line([tip, (tip[0] + bx * length, tip[1] + by * length)], width))
+    return strokes
+
+
+def undo_icon(mirror):
+    # A three-quarter turn that ends in an arrow pointing back.
+    def fx(x):
+        return 28 - x if mirror else x
+    arc = [(fx(x), y) for x, y in arc_points(15, 15, 7, -150, 150)]
+    tip = arc[0]
+    tangent = (arc[0][0] - arc[1][0], arc[0][1] - arc[1][1])
+    return [line(arc, 2)] + arrow_head(tip, tangent, 5, 2)
+
+
+def trash_icon(s):
+    k = s / 28.0
+    return [line([(6 * k, 8 * k), (22 * k, 8 * k)], 2 * k),
+            line([(11 * k, 8 * k), (11.5 * k, 5 * k), (16.5 * k, 5 * k), (17 * k, 8 * k)], 2 * k),
+            line([(8 * k, 8 * k), (9 * k, 23 * k), (19 * k, 23 * k), (20 * k, 8 * k)], 2 * k),
+            line([(12 * k, 12 * k), (12 * k, 19 * k)], 1.5 * k), line([(16 * k, 12 * k), (16 * k, 19 * k)], 1.5 * k)]
+
+
+def plus_icon(s, width):
+    c = s / 2.0
+    arm = s * 0.32
+    return [line([(c - arm, c), (c + arm, c)], width), line([(c, c - arm), (c, c + arm)], width)]
+
+
+def mountain(x, y, w, h, width):
+    return [line([(x, y + h), (x + w * 0.38, y + h * 0.35), (x + w * 0.62, y + h * 0.7),
+                  (x + w * 0.78, y + h * 0.5), (x + w, y + h)], width)]
+
+
+ICONS = {
+    "StateBarButtonUndo": ((28, 28), lambda: (undo_icon(False), [])),
+    "StateBarButtonRedo": ((28, 28), lambda: (undo_icon(True), [])),
+    "StateBarButtonTrash": ((28, 28), lambda: (trash_icon(28), [])),
+    "StateBarButtonFlatten": ((28, 28), lambda: ([
+        closed([(14, 5), (23, 10), (14, 15), (5, 10)], 2),
+        line([(5, 15), (14, 20), (23, 15)], 2), line([(5, 19.5), (14, 24.5), (23, 19.5)], 2)], [])),
+    "StateBarButtonAdd": ((28, 28), lambda: (plus_icon(28, 2), [])),
+    "StateBarButtonCompare": ((28, 28), lambda: ([rect_outline(6, 6, 16, 16, 2), box(6, 6, 14, 22)], [])),
+    "StateBarButtonCompareHighlighted": ((28, 28), lambda: ([rect_outline(6, 6, 16, 16, 2), box(6, 6, 22, 22)], [])),
+    "StateBarButtonTutorial": ((28, 28), lambda: ([ring(14, 14, 9, 2), polygon([(12, 9.5), (18.5, 14), (12, 18.5)])], [])),
+    "FeatureTopBarButtonReject": ((22, 22), lambda: ([line([(5, 5), (17, 17)], 2), line([(17, 5), (5, 17)], 2)], [])),
+    "FeatureTopBarButtonAccept": ((22, 22), lambda: ([line([(4, 11.5), (9, 16.5), (18, 6)], 2)], [])),
+    "FeatureTopBarArrow": ((10, 6), lambda: ([line([(1, 1), (5, 5), (9, 1)], 1.5)], [])),
+    "MainTopbarIconQuarvel": ((28, 28), lambda: ([ring(13.5, 13.5, 8, 2.5), line([(17, 17), (23, 23)], 2.5)], [])),
+    "MainTopbarIconCamera": ((28, 28), lambda: ([
+        closed([(4, 10), (9, 10), (11, 7), (17, 7), (19, 10), (24, 10), (24, 22), (4, 22)], 2), ring(14, 15.5, 4, 2)], [])),
+    "MainTopbarIconShare": ((28, 28), lambda: ([
+        line([(10, 11), (7, 11), (7, 24), (21, 24), (21, 11), (18, 11)], 2), line([(14, 4), (14, 17)], 2)] +
+        arrow_head((14, 4), (0, -1), 4.5, 2), [])),
+    "MainTopbarIconMenu": ((28, 28), lambda: ([line([(6, 8), (22, 8)], 2), line([(6, 14), (22, 14)], 2),
+                                                line([(6, 20), (22, 20)], 2)], [])),
+    "MainTopbarIconPhotos": ((28, 28), lambda: ([rect_outline(5, 8, 16, 13, 2), line([(8, 5), (24, 5), (24, 17)], 1.5)] +
+                                                 mountain(6, 13, 14, 7, 1.5), [])),
+    "QuarvelMenuBackArrow": ((12, 20), lambda: ([line([(9, 2), (2, 10), (9, 18)], 2)], [])),
+    "PhotoDrawerIconSave": ((28, 28), lambda: ([line([(14, 4), (14, 17)], 2), line([(5, 16), (5, 23), (23, 23), (23, 16)], 2)] +
+                                                arrow_head((14, 17), (0, 1), 5, 2), [])),
+    "PhotoDrawerIconDelete": ((28, 28), lambda: (trash_icon(28), [])),
+    "PhotoDrawerIconEmptyAlbum": ((40, 40), lambda: ([rect_outline(6, 9, 28, 22, 2), ring(14, 16, 2.5, 1.5)] +
+                                                      mountain(7, 19, 26, 11, 2), [])),
+    "OverlayIconAdd": ((24, 24), lambda: (plus_icon(24, 2.5), [])),
+}
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: generate_ui_icons.py OUTPUT_FOLDER")
+    folder = sys.argv[1]
+    os.makedirs(folder, exist_ok=True)
+    for name, (size, shapes) in sorted(ICONS.items()):
+        add, remove = shapes()
+        with open(os.path.join(folder, name + ".png"), "wb") as f:
+            f.write(png_rgba(size, render(size, add, remove)))
+
+
+if __name__ == "__main__":
+    main()
