@@ -208,6 +208,72 @@ TEST_F(ColorPickerScreenTest, LaysTheStripAlongTheBottomOrTheRightWithTheDrawerB
     }
 }
 
+// A phone turned to landscape: the strip moves to the right edge with upright swatches, the
+// drawer to its left with the transposed size, closing to the right; an open drawer stays open.
+TEST_F(ColorPickerScreenTest, ARotationToLandscapeMovesTheStripToTheRightAndTransposesTheDrawer) {
+    show();
+    dragHandle({0, -300});
+    ASSERT_TRUE(picker->isDrawerOpen());
+    recorder->take();
+    pf::DeviceProfile landscape;
+    landscape.verticalSizeClass = pf::UserInterfaceSizeClass::Compact;
+    landscape.screenSize = {667, 375};
+    pf::DeviceProfile::setCurrent(landscape);
+    window->setScreen(pf::Screen::mainScreen());
+    settle();
+    const pf::Rect strip = picker->colorsView()->frame();
+    const pf::Rect drawer = picker->drawerView()->frame();
+    const pf::Size drawerSize = qv_colorPickerDrawerSize(*pf::Screen::mainScreen());
+    EXPECT_EQ(strip, pf::Rect::make(667 - 57, 0, 57, 375));
+    EXPECT_EQ(drawer.maxX(), strip.minX());
+    EXPECT_DOUBLE_EQ(drawer.midY(), 375 / 2.0);
+    EXPECT_EQ(drawer.size, (pf::Size{drawerSize.height, drawerSize.width}));
+    EXPECT_EQ(picker->drawerView()->layout(), QVDrawerViewLayoutRight);
+    EXPECT_TRUE(picker->colorsView()->scrollsVertically());
+    EXPECT_EQ(picker->colorsView()->itemSize(), (pf::Size{57, 46}));
+    auto cell = picker->colorsView()->cellForItemAtIndexPath(IndexPath::make(1, 2));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->bounds().size, (pf::Size{57, 46}));
+    EXPECT_TRUE(picker->isDrawerOpen());
+    // The box picker inside follows: box beside the slider.
+    const auto& box = picker->colorPicker()->box();
+    EXPECT_LT(box->frame().maxX(), picker->colorPicker()->slider()->frame().minX());
+    tapSwatch(IndexPath::make(2, 2));
+    EXPECT_EQ(recorder->take().front(), "began") << "the rotated strip takes taps";
+}
+
+// On a pad two bars in the primary colour continue the drawer's handle to both screen edges.
+TEST_F(ColorPickerScreenTest, OnAPadTheHandleIsContinuedToBothEdges) {
+    pf::DeviceProfile pad;
+    pad.idiom = pf::UserInterfaceIdiom::Pad;
+    pad.model = "iPad";
+    pad.machine = "iPad6,3";
+    pad.screenSize = {768, 1024};
+    pad.horizontalSizeClass = pf::UserInterfaceSizeClass::Regular;
+    pf::DeviceProfile::setCurrent(pad);
+    window = pf::Window::make(pf::Screen::mainScreen());
+    window->makeKeyAndVisible();
+    picker = QVColorPickerViewController::make();
+    picker->setPrimaryColor(primary);
+    window->setRootViewController(picker);
+    settle();
+    const auto& left = picker->leftHandleDecoratorView();
+    const auto& right = picker->rightHandleDecoratorView();
+    ASSERT_TRUE(left && right);
+    const pf::Rect drawer = picker->drawerView()->frame();
+    const pf::Rect strip = picker->colorsView()->frame();
+    const double handle = qv_drawerHandleHeight(*pf::Screen::mainScreen());
+    EXPECT_EQ(left->frame(), pf::Rect::make(0, strip.minY() - handle, drawer.minX(), handle));
+    EXPECT_EQ(right->frame(), pf::Rect::make(drawer.maxX(), strip.minY() - handle, 768 - drawer.maxX(), handle));
+    EXPECT_GT(left->frame().size.width, 0);
+    EXPECT_EQ(left->backgroundColor(), primary);
+    const Color other = Color::rgba(0.2, 0.6, 0.3);
+    picker->setPrimaryColor(other);
+    EXPECT_EQ(right->backgroundColor(), other);
+    EXPECT_EQ(picker->drawerView()->drawerColor(), other);
+    EXPECT_EQ(picker->dataSource()->selectionIndicatorColor(), other);
+}
+
 // A swatch tap, with the drawer closed and then open, in both traits: began, the swatch's colour,
 // ended and one "Color" event; the strip selects the swatch.
 TEST_F(ColorPickerScreenTest, ATappedSwatchIsPickedWithBeganChangedEndedAndOneColorEvent) {
