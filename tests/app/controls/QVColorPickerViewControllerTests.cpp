@@ -20,7 +20,6 @@
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVButtonPressedEvent.h"
 #include "app/foundation/events/QVVisibilityChangedEvent.h"
-#include "app/library/drawer/QVDrawerBodyView.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/input/PanGestureRecognizer.h"
