@@ -40,7 +40,7 @@ std::shared_ptr<pf::Image> stateBarBackgroundImage(const std::optional<pf::Color
 std::shared_ptr<QVStateBarView> QVStateBarView::make(const pf::Rect& frame, std::optional<QVCategory> category,
                                                      std::uint64_t group) {
     auto bar = std::make_shared<QVStateBarView>(frame, category, group);
-    bar->setupWithGroup(group);
+    bar->setup();
     return bar;
 }
 
@@ -51,7 +51,7 @@ std::weak_ptr<QVStateBarView> QVStateBarView::weakSelf() {
     return std::static_pointer_cast<QVStateBarView>(shared_from_this());
 }
 
-void QVStateBarView::setupWithGroup(std::uint64_t) {
+void QVStateBarView::setup() {
     normalBackground_ = stateBarBackgroundImage(qv_stateBarButtonsNormalBackgroundColorForCategory(category_));
     disabledBackground_ = stateBarBackgroundImage(qv_stateBarButtonsDisabledBackgroundColorForCategory(category_));
     highlightedBackground_ =

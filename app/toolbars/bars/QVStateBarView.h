@@ -94,7 +94,7 @@ public:
 
 private:
     // Built once the bar is owned, since the buttons' actions hold it weakly.
-    void setupWithGroup(std::uint64_t group);
+    void setup();
     std::weak_ptr<QVStateBarView> weakSelf();
     void createButtonWithModel(const std::shared_ptr<const QVStateBarButtonModel>& model);
     void setupConstraintsForButton(pf::Button& button, std::uint64_t position);
