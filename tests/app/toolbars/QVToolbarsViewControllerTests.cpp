@@ -429,7 +429,16 @@ TEST_F(QVToolbarsViewControllerTest, ActionItemsReturnToThePreviousOrTheNamedIte
 
 TEST_F(QVToolbarsViewControllerTest, ACollectionItemOpensItsTopBarAndTheCategoryClosesIt) {
     show(toolsModel());
+    int barChanges = 0, collectionChanges = 0;
+    pf::Observation barObservation =
+        controller->observe("visibleBar", pf::ObservingOptions::None,
+                            [&barChanges](const pf::KeyValueChange& c) { barChanges += !c.isPrior; });
+    pf::Observation collectionObservation =
+        controller->observe("visibleCollection", pf::ObservingOptions::None,
+                            [&collectionChanges](const pf::KeyValueChange& c) { collectionChanges += !c.isPrior; });
     tapCategory("Tools");
+    EXPECT_EQ(barChanges, 1);
+    EXPECT_EQ(collectionChanges, 1);
     log->take();
     events->take();
     tapItem("Tools.Crop", 0.05);
@@ -437,6 +446,7 @@ TEST_F(QVToolbarsViewControllerTest, ACollectionItemOpensItsTopBarAndTheCategory
     EXPECT_EQ(events->take(), std::vector<std::string>{"Selected Tools.Crop"});
     EXPECT_EQ(controller->visibleTopBar(), controller->barForKey("Tools.Crop"));
     EXPECT_FALSE(controller->visibleBottomBar());
+    EXPECT_EQ(barChanges, 2) << "observers hear of the top bar";
     EXPECT_EQ(controller->visibleCollection()->keyPath(), "Tools.Crop");
     // While the top view slides down every tap is refused.
     ASSERT_TRUE(controller->collectionTransitionAnimationInProgress());
