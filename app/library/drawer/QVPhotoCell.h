@@ -35,6 +35,7 @@ enum QVPhotoCellSelectionAppearance : std::uint64_t {
 // a result for a photo the cell no longer shows is dropped. Handlers come on the main queue; the
 // cell keeps no images beyond the one it shows. Main thread only.
 class QVPhotoCell : public pf::CollectionViewCell {
+    PF_CLASS(QVPhotoCell, pf::CollectionViewCell)
 public:
     explicit QVPhotoCell(const pf::Rect& frame = pf::Rect::zero()) : pf::CollectionViewCell(frame) {}
     static std::shared_ptr<QVPhotoCell> make(const pf::Rect& frame = pf::Rect::zero());

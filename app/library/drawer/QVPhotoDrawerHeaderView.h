@@ -22,6 +22,7 @@ class LayoutConstraint;
 // (vertically compact traits). A reused header takes the new section's title, icon and colour and
 // keeps the largest width it has had.
 class QVPhotoDrawerHeaderView : public pf::CollectionReusableView {
+    PF_CLASS(QVPhotoDrawerHeaderView, pf::CollectionReusableView)
 public:
     explicit QVPhotoDrawerHeaderView(const pf::Rect& frame = pf::Rect::zero()) : pf::CollectionReusableView(frame) {}
     static std::shared_ptr<QVPhotoDrawerHeaderView> make(const pf::Rect& frame = pf::Rect::zero());

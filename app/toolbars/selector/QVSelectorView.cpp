@@ -490,6 +490,11 @@ void QVSelectorView::setAllowsMultipleSelection(bool allows) {
     collectionView_->setAllowsMultipleSelection(allows);
 }
 
+void QVSelectorView::applyManualSingleSelectionMode() {
+    setAllowsMultipleSelection(true);
+    manualSingleSelectionMode_ = true;
+}
+
 std::vector<pf::IndexPath> QVSelectorView::indexPathsForVisibleItems() const {
     return qv_sortedIndexPathsArray(collectionView_->indexPathsForVisibleItems());
 }

@@ -253,6 +253,12 @@ public:
     void enterEditMode();
     void leaveEditMode();
 
+    // Manual single selection, for bars whose owner keeps exactly one item selected by hand: the
+    // view allows multiple selection, so a tap on the selected item arrives as a deselection
+    // request and a tap on another item leaves the old one selected. Once applied it lasts.
+    void applyManualSingleSelectionMode();
+    bool isInManualSingleSelectionMode() const { return manualSingleSelectionMode_; }
+
     // pf::View
     void layoutSubviews() override;
     void traitCollectionDidChange(const pf::TraitCollection& previous) override;
@@ -348,6 +354,7 @@ private:
     bool showsScrollingIndicators_ = false;
     bool animateItemsUpdating_ = false;
     bool animateSectionsUpdating_ = false;
+    bool manualSingleSelectionMode_ = false;
 };
 
 // Stepping over a data source's items, skipping empty sections; empty at either end.

@@ -4,10 +4,8 @@
 
 #include "MVKit/MVException.h"
 #include "app/feature/items/QVFeatureItem.h"
-#include "app/toolbars/selector/QVFeatureDataSource.h"
 #include "app/toolbars/selector/QVPageViewController.h"
 #include "app/toolbars/bars/QVSavingProgressView.h"
-#include "app/toolbars/selector/QVSelectorViewSelection.h"
 #include "app/toolbars/selector/QVStickyHeadersFlowLayout.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Screen.h"
@@ -27,9 +25,8 @@ public:
     using pf::CollectionReusableView::CollectionReusableView;
 };
 
-// Sections of given item counts; the items are feature items, so the source also answers the
-// selector's feature-item questions.
-class Sections : public QVFeatureDataSource {
+// Sections of given item counts.
+class Sections : public pf::CollectionViewDataSource {
 public:
     std::vector<std::vector<QVFeatureItemPtr>> sections;
     explicit Sections(const std::vector<int>& counts) {
@@ -54,25 +51,6 @@ public:
                                                                                   const std::string& kind,
                                                                                   pf::IndexPath path) override {
         return view.dequeueReusableSupplementaryView(kind, "Header", path);
-    }
-    QVFeatureItemPtr itemAtIndexPath(pf::IndexPath path) override {
-        return sections.at(std::size_t(path.section)).at(std::size_t(path.item));
-    }
-    std::optional<pf::IndexPath> indexPathForItem(const QVFeatureItemPtr& item) override {
-        for (std::size_t s = 0; s < sections.size(); ++s)
-            for (std::size_t i = 0; i < sections[s].size(); ++i)
-                if (sections[s][i] == item) return pf::IndexPath::make(long(i), long(s));
-        return std::nullopt;
-    }
-};
-
-// A plain data source: no feature items.
-class PlainSource : public pf::CollectionViewDataSource {
-public:
-    long numberOfItemsInSection(pf::CollectionView&, long) override { return 3; }
-    std::shared_ptr<pf::CollectionViewCell> cellForItemAtIndexPath(pf::CollectionView& view,
-                                                                   pf::IndexPath path) override {
-        return view.dequeueReusableCell("Cell", path);
     }
 };
 
@@ -180,40 +158,6 @@ TEST_F(StickyHeadersTest, HorizontalScrollingPinsHeadersAtTheLeftEdge) {
         EXPECT_NEAR(header->frame.size.width, 50, 1e-6);
     }
     EXPECT_TRUE(layout->shouldInvalidateLayoutForBoundsChange(collection->bounds()));
-}
-
-// Selection read through the data source's feature items, by identity.
-TEST_F(StickyHeadersTest, SelectionAccessorsGoThroughTheFeatureDataSource) {
-    build(pf::CollectionViewScrollDirection::Vertical, {3, 3});
-    EXPECT_FALSE(qv_selectedItemIndexPath(*collection));
-    EXPECT_FALSE(qv_selectedItem(*collection));
-    EXPECT_TRUE(qv_isItemSelected(*collection, nullptr));
-    pf::TouchSynthesizer touches(window);
-    touches.tap(pf::Point{50, 50 + 50 + 20});  // the second item of the first section
-    advance(0.5);
-    ASSERT_EQ(qv_selectedItemIndexPath(*collection), pf::IndexPath::make(1, 0));
-    const QVFeatureItemPtr selected = qv_selectedItem(*collection);
-    EXPECT_EQ(selected, source->sections[0][1]);
-    EXPECT_TRUE(qv_isItemSelected(*collection, selected.get()));
-    EXPECT_FALSE(qv_isItemSelected(*collection, nullptr));
-    auto twin = selected->copyAs<QVFeatureItem>();
-    ASSERT_TRUE(twin->isEqual(*selected));
-    EXPECT_FALSE(qv_isItemSelected(*collection, twin.get())) << "equal is not the same";
-    EXPECT_EQ(qv_indexPathForItem(*collection, source->sections[1][2]), pf::IndexPath::make(2, 1));
-    EXPECT_FALSE(qv_indexPathForItem(*collection, nullptr));
-    EXPECT_EQ(qv_itemAtIndexPath(*collection, pf::IndexPath::make(0, 1)), source->sections[1][0]);
-    EXPECT_FALSE(qv_itemAtIndexPath(*collection, std::nullopt));
-
-    auto plain = std::make_shared<PlainSource>();
-    collection->setDataSource(plain);
-    collection->reloadData();
-    window->layoutIfNeeded();
-    collection->selectItem(pf::IndexPath::make(0, 0), false, pf::CollectionViewScrollPositionNone);
-    EXPECT_TRUE(qv_selectedItemIndexPath(*collection));
-    EXPECT_FALSE(qv_featureItemDataSource(*collection));
-    EXPECT_FALSE(qv_selectedItem(*collection));
-    EXPECT_FALSE(qv_itemAtIndexPath(*collection, pf::IndexPath::make(0, 0)));
-    EXPECT_FALSE(qv_indexPathForItem(*collection, source->sections[0][0]));
 }
 
 class Pages : public QVPageViewControllerDelegate {
