@@ -82,7 +82,10 @@ TEST_F(QVInjectorModulesTest, ModulesComeInTheirFixedOrder) {
         typeid(QVSettingsModule).name(),    typeid(QVSessionsModule).name(),        typeid(QVJSONModule).name(),
         typeid(QVDeepLinkingModule).name(), typeid(QVPushNotificationModule).name()};
     std::vector<std::string> actual;
-    for (const auto& module : modules) actual.push_back(typeid(*module).name());
+    for (const auto& module : modules) {
+        const pf::InjectorModule& made = *module;
+        actual.push_back(typeid(made).name());
+    }
     EXPECT_EQ(actual, expected);
     // Each call makes new modules, so two injectors never share a module's bindings.
     EXPECT_NE(qv_defaultInjectorModules().front(), modules.front());
