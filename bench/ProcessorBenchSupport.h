@@ -18,16 +18,15 @@ namespace procbench {
 
 inline constexpr int kWidth = 4000, kHeight = 3000;
 
-// One context for the whole run. OpenCV gets as many threads as llvmpipe (LP_NUM_THREADS) when
-// that is set, so that both sides work with the same cores.
+// One context for the whole run, made current again on every call: another file's finishing
+// hook may have cleared the thread's context since it was made. OpenCV gets as many threads as
+// llvmpipe (LP_NUM_THREADS) when that is set, so that both sides work with the same cores.
 inline void makeContextCurrent() {
     static auto context = [] {
         if (const char* threads = std::getenv("LP_NUM_THREADS")) cv::setNumThreads(std::atoi(threads));
-        auto made = MVGLContext::make();
-        MVGLContext::setCurrentContext(made);
-        return made;
+        return MVGLContext::make();
     }();
-    benchmark::DoNotOptimize(context.get());
+    if (MVGLContext::currentContext() != context) MVGLContext::setCurrentContext(context);
 }
 
 // Smooth colour fields with noise on top, opaque RGBA.

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/runtime/InjectorModule.h"
+
+// What importing photos uses: the shared photo library (the same object the default module
+// binds), the default image manager, and one fetching adapter made on its first request.
+class QVImportModule : public pf::InjectorModule {
+public:
+    void configure() override;
+};
