@@ -219,8 +219,8 @@ public:
 };
 
 // A provider that answers from another thread, after the grid asked, with failure.
-class FailingProvider : public pf::Object, public QVAssetCollectionProvider {
-    PF_CLASS(FailingProvider, pf::Object)
+class GridFailingProvider : public pf::Object, public QVAssetCollectionProvider {
+    PF_CLASS(GridFailingProvider, pf::Object)
 public:
     std::shared_ptr<pf::Object> assetCollectionWithSuccess(QVAssetCollectionSuccessBlock,
                                                            QVAssetCollectionFailureBlock failure) override {
@@ -558,7 +558,7 @@ TEST_F(PhotosGridTest, LoadsEveryProviderThenShowsAlbumsAndPhotosOfRealFiles) {
 
 TEST_F(PhotosGridTest, AFailingProviderLeavesTheOthersInTheGrid) {
     auto roll = GridTestAlbum::make("Roll", photos({"A.jpg", "B.jpg"}));
-    show({std::make_shared<FailingProvider>(), providerOf(roll)});
+    show({std::make_shared<GridFailingProvider>(), providerOf(roll)});
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return controller->dataSource() != nullptr; }, 10));
     EXPECT_EQ(controller->assetCollections()[0], nullptr);
     EXPECT_EQ(controller->assetCollections()[1], roll);
