@@ -22,3 +22,19 @@ std::string qv_exportTitleSaving() {
 std::string qv_exportTitleAllSaved() {
     return qvExportTitleFromDefaultTable("All saved!");
 }
+
+std::string qv_exportTitleSaveAll() {
+    return qvExportTitleFromDefaultTable("Save All");
+}
+
+std::string qv_exportTitleSave() {
+    return qvExportTitleFromDefaultTable("Save");
+}
+
+std::string qv_exportTitleDeleteAll() {
+    return qvExportTitleFromDefaultTable("Delete All");
+}
+
+std::string qv_exportTitleDelete() {
+    return qvExportTitleFromDefaultTable("Delete");
+}

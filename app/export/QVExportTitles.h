@@ -7,3 +7,9 @@
 std::string qv_exportTitleSaving();
 // "All saved!" once everything is saved.
 std::string qv_exportTitleAllSaved();
+// Titles of the session toolbar's buttons: "Save All" and "Delete All" with nothing selected,
+// "Save" and "Delete" for a selection.
+std::string qv_exportTitleSaveAll();
+std::string qv_exportTitleSave();
+std::string qv_exportTitleDeleteAll();
+std::string qv_exportTitleDelete();

@@ -24,10 +24,12 @@ constexpr unsigned kQVPhotoCellFillingMask = pf::AutoresizingFlexibleWidth | pf:
 
 }  // namespace
 
+QVPhotoCell::QVPhotoCell(const pf::Rect& frame) : pf::CollectionViewCell(frame) {
+    setup();
+}
+
 std::shared_ptr<QVPhotoCell> QVPhotoCell::make(const pf::Rect& frame) {
-    auto cell = std::make_shared<QVPhotoCell>(frame);
-    cell->setup();
-    return cell;
+    return std::make_shared<QVPhotoCell>(frame);
 }
 
 void QVPhotoCell::setup() {
@@ -246,9 +248,14 @@ void QVPhotoCell::setImageOperation(std::shared_ptr<QVImageRequestOperation> ope
 
 void QVPhotoCell::loadImage() {
     setImageOperation(nullptr);
+    loadsOnceSized_ = false;
     if (!asset_) return;
     const pf::Size size = bounds().size;
     const double side = std::min(size.width, size.height) * pf::Screen::mainScreen()->scale();
+    if (side < 1) {
+        loadsOnceSized_ = true;
+        return;
+    }
 
     std::weak_ptr<QVPhotoCell> weakSelf = std::static_pointer_cast<QVPhotoCell>(shared_from_this());
     // The photo is held weakly too: its request may be kept by the photo itself.
@@ -271,6 +278,19 @@ void QVPhotoCell::loadImage() {
     setImageOperation(operation);
     operation->setDegradedImageBlock(show);
     operation->start();
+}
+
+void QVPhotoCell::layoutSubviews() {
+    pf::CollectionViewCell::layoutSubviews();
+    // A cell that a collection view made starts without a size, where resizing by masks cannot
+    // grow the filling views in proportion: they take the content view's bounds here.
+    const pf::Rect content = contentView()->bounds();
+    for (pf::View* view : {static_cast<pf::View*>(imageView_.get()), static_cast<pf::View*>(checkmarkView_.get()),
+                           overlayView_.get()})
+        if (view && view->frame() != content) view->setFrame(content);
+    updateProjectBadgeFrame();
+    updateUnderlineViewFrame();
+    if (loadsOnceSized_ && bounds().size.width > 0 && bounds().size.height > 0) loadImage();
 }
 
 void QVPhotoCell::prepareForReuse() {

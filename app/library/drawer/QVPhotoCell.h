@@ -37,9 +37,9 @@ enum QVPhotoCellSelectionAppearance : std::uint64_t {
 class QVPhotoCell : public pf::CollectionViewCell {
     PF_CLASS(QVPhotoCell, pf::CollectionViewCell)
 public:
-    explicit QVPhotoCell(const pf::Rect& frame = pf::Rect::zero()) : pf::CollectionViewCell(frame) {}
+    // Set up at once, also when a collection view makes the cell from its registered class.
+    explicit QVPhotoCell(const pf::Rect& frame = pf::Rect::zero());
     static std::shared_ptr<QVPhotoCell> make(const pf::Rect& frame = pf::Rect::zero());
-
 
     // Set by the cell's users.
     const std::shared_ptr<QVAssetFront>& asset() const { return asset_; }
@@ -70,6 +70,7 @@ public:
     void setHighlighted(bool highlighted) override;
     void setSelected(bool selected) override;
     void prepareForReuse() override;
+    void layoutSubviews() override;
     void traitCollectionDidChange(const pf::TraitCollection& previous) override;
 
 private:
@@ -98,6 +99,8 @@ private:
     std::shared_ptr<QVCheckmarkSelectionView> checkmarkView_;
     std::shared_ptr<QVProjectBadgeView> projectBadgeView_;
     std::shared_ptr<QVImageRequestOperation> imageOperation_;
+    // A cell given its photo before it has a size asks for the thumbnail at its first sized layout.
+    bool loadsOnceSized_ = false;
     std::vector<pf::Observation> thumbnailChangesObservations_;
     pf::Observation hasEditsObservation_;
     pf::Observation isUnsavedObservation_;
