@@ -20,6 +20,7 @@
 #include "MVEngine/processors/effects/MVBWProcessor.h"
 #include "MVEngine/processors/effects/MVBWProcessorFsh.h"
 #include "MVEngine/processors/effects/MVClarityFsh.h"
+#include "MVEngine/processors/effects/MVColorGradient.h"
 #include "MVEngine/processors/effects/MVClarityProcessor.h"
 #include "MVEngine/processors/effects/MVTiltShiftProcessor.h"
 #include "MVEngine/processors/framework/MVProgramVariants.h"
@@ -266,6 +267,14 @@ SpecialisedCase specialised(std::string name, Setup setup) {
             }};
 }
 
+// Brown shadows, warm middles, cream highlights.
+std::shared_ptr<MVColorGradient> sepiaToning() {
+    return std::make_shared<MVColorGradient>(MVColorGradient::ControlPoints{
+        MVColorGradientControlPoint::controlPointWithPosition(0, MVVector3{0.1f, 0.05f, 0.02f}),
+        MVColorGradientControlPoint::controlPointWithPosition(0.5, MVVector3{0.6f, 0.45f, 0.3f}),
+        MVColorGradientControlPoint::controlPointWithPosition(1, MVVector3{1.0f, 0.96f, 0.85f})});
+}
+
 std::vector<SpecialisedCase> specialisedCases() {
     return {
         specialised<MVAdjustProcessor>("adjust defaults", [](auto&) {}),
@@ -325,6 +334,14 @@ std::vector<SpecialisedCase> specialisedCases() {
                                        p.setGrainAmplitude(0.4);
                                        p.setFrameWidth(-0.5);
                                        p.setVignetteIntensity(0.5);
+                                   }),
+        specialised<MVBWProcessor>("black and white toning, fade and contrast",
+                                   [](auto& p) {
+                                       p.setColorGradient(sepiaToning());
+                                       p.setColorGradientIntensity(0.8);
+                                       p.setColorGradientFade(0.35);
+                                       p.setContrast(0.6);
+                                       p.setStructure(0.4);
                                    }),
         specialised<MVBWProcessor>("black and white grain without a mixer",
                                    [](auto& p) {
