@@ -7,6 +7,8 @@ uniform highp sampler2D lowResolutionSourceTexture;
 uniform highp sampler2D detailsTexture;
 // 256-entry tables, entry v at texel v: red, green and blue tone of level v.
 uniform highp sampler2D toneLUT;
+// The tone table over 256 x 256 texels: red of level x, green of level y, blue of level x.
+uniform highp sampler2D toneLevelPairs;
 // Fill light, shadows and highlights as one luminance table.
 uniform highp sampler2D detailsLUT;
 // The split-toning colour of each luminance; the grey ramp leaves colours as they are.
@@ -22,9 +24,13 @@ varying highp vec2 vTexcoord;
 
 const highp vec3 kLuminanceWeights = vec3(0.299, 0.587, 0.114);
 
-// Interleaved gradient noise in (-0.5, 0.5), a fixed pattern per pixel.
+// Interleaved gradient noise in (-0.5, 0.5), a fixed pattern per pixel. Both phases are positive,
+// so truncating takes their whole parts: the values of fract(), for a fraction of the work on a
+// software renderer, which builds fract() on a general floor.
 float ditherNoise() {
-    return fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
+    highp float phase = dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715));
+    phase = 52.9829189 * (phase - float(int(phase)));
+    return phase - float(int(phase)) - 0.5;
 }
 
 // Just under half a level of noise before the output is rounded to bytes: a level that is
@@ -61,11 +67,6 @@ highp vec4 tableEntry(highp sampler2D table, highp float x) {
     return mix(below, above, position - index);
 }
 
-// Entry x of a table where x is known to be a level k / 255: entry k itself, one fetch.
-highp vec4 tableEntryAtLevel(highp sampler2D table, highp float x) {
-    return texture2D(table, vec2((floor(clamp(x, 0.0, 1.0) * 255.0 + 0.5) + 0.5) / 256.0, 0.5));
-}
-
 highp float luminanceOf(highp vec3 c) {
     return dot(clamp(c, 0.0, 1.0), kLuminanceWeights);
 }
@@ -74,7 +75,7 @@ highp float luminanceOf(highp vec3 c) {
 // MV_NO_SHARPEN, MV_NO_DETAILS (details boost 0), MV_NO_POINTS (black 0, white 1), MV_NO_DETAILS_LUT,
 // MV_NO_TONE_LUT and MV_NO_COLOR_GRADIENT (identity tables). When
 // nothing before the tone table moves the input, MV_TONE_AT_LEVELS reads it at the input's own
-// levels, one fetch a channel.
+// levels from the pairs table, two fetches for the three channels.
 void main() {
     // Kept unchanged to the end: the masking factory mixes it back in by the user's mask.
     vec4 color = texture2D(sourceTexture, vTexcoord);
@@ -108,8 +109,10 @@ void main() {
 
     result = clamp(result, 0.0, 1.0);
 #if defined(MV_TONE_AT_LEVELS)
-    result = vec3(tableEntryAtLevel(toneLUT, result.r).r, tableEntryAtLevel(toneLUT, result.g).g,
-                  tableEntryAtLevel(toneLUT, result.b).b);
+    // Red and green in one fetch at (red level, green level), blue in a second. The levels are
+    // positive: truncation rounds them, cheaper than floor().
+    highp vec3 levels = (vec3(ivec3(result * 255.0 + 0.5)) + 0.5) / 256.0;
+    result = vec3(texture2D(toneLevelPairs, levels.rg).rg, texture2D(toneLevelPairs, vec2(levels.b, 0.5)).b);
 #elif !defined(MV_NO_TONE_LUT)
     result = vec3(tableEntry(toneLUT, result.r).r, tableEntry(toneLUT, result.g).g, tableEntry(toneLUT, result.b).b);
 #endif

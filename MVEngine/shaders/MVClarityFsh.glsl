@@ -25,9 +25,13 @@ varying highp vec2 vTexcoord;
 
 const vec3 lumaWeights = vec3(0.299, 0.587, 0.114);
 
-// Interleaved gradient noise in (-0.5, 0.5), a fixed pattern per pixel.
+// Interleaved gradient noise in (-0.5, 0.5), a fixed pattern per pixel. Both phases are positive,
+// so truncating takes their whole parts: the values of fract(), for a fraction of the work on a
+// software renderer, which builds fract() on a general floor.
 float ditherNoise() {
-    return fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
+    highp float phase = dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715));
+    phase = 52.9829189 * (phase - float(int(phase)));
+    return phase - float(int(phase)) - 0.5;
 }
 
 // Just under half a level of noise before the output is rounded to bytes: a level that is

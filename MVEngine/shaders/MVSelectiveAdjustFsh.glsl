@@ -25,6 +25,16 @@ uniform highp float blueHue;
 
 varying highp vec2 vTexcoord;
 
+// fract() of values known to be positive: their whole parts by truncation, the same values for a
+// fraction of the work on a software renderer, which builds fract() on a general floor.
+float positiveFract(float x) {
+    return x - float(int(x));
+}
+
+vec3 positiveFract(vec3 x) {
+    return x - vec3(ivec3(x));
+}
+
 vec3 hsvFromRGB(vec3 c) {
     float maximum = max(c.r, max(c.g, c.b));
     float range = maximum - min(c.r, min(c.g, c.b));
@@ -37,19 +47,20 @@ vec3 hsvFromRGB(vec3 c) {
         } else {
             hue = 4.0 + (c.r - c.g) / range;
         }
-        hue = fract(hue / 6.0 + 1.0);
+        hue = positiveFract(hue / 6.0 + 1.0);
     }
     return vec3(hue, maximum > 0.0 ? range / maximum : 0.0, maximum);
 }
 
 vec3 rgbFromHSV(vec3 c) {
-    vec3 k = clamp(abs(fract(c.x + vec3(1.0, 2.0 / 3.0, 1.0 / 3.0)) * 6.0 - 3.0) - 1.0, 0.0, 1.0);
+    vec3 k = clamp(abs(positiveFract(c.x + vec3(1.0, 2.0 / 3.0, 1.0 / 3.0)) * 6.0 - 3.0) - 1.0, 0.0, 1.0);
     return c.z * mix(vec3(1.0), k, c.y);
 }
 
 // 1 at the centre, falling linearly to 0 at the previous and the next centre (hues in turns).
 float tent(float hue, float previous, float centre, float next) {
-    float d = fract(hue - centre + 0.5) - 0.5;
+    // hue - centre lies above -1.
+    float d = positiveFract(hue - centre + 1.5) - 0.5;
     float width = d >= 0.0 ? fract(next - centre + 1.0) : fract(centre - previous + 1.0);
     return max(1.0 - abs(d) / width, 0.0);
 }

@@ -5,7 +5,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "MVEngine/drawers/MVPassthroughShaderVsh.h"
+#include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVGLKitValues.h"
+#include "MVEngine/gpu/MVProgram.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/effects/MVAdjustFsh.h"
 #include "MVEngine/processors/filters/MVBicubicResizeProcessor.h"
@@ -258,12 +260,44 @@ void MVAdjustProcessor::updateToneLUT() {
     cv::Mat table;
     cv::merge(channels, 4, table);
     toneLUTIsIdentity_ = adjustTableIsIdentity(table, 3);
+    toneTable_ = table;
+    toneLevelPairsAreStale_ = true;
 
     // The draw before this one may still sample the other buffer.
     const std::shared_ptr<MVTexture>& target = shouldUseToneLUTTextureB_ ? toneLUTB_ : toneLUTA_;
     target->mappedImageForWriting([&](cv::Mat* image, bool) { table.copyTo(*image); });
     setAuxiliaryTexture(target, MVAdjustFsh::toneLUT());
     shouldUseToneLUTTextureB_ = !shouldUseToneLUTTextureB_;
+}
+
+cv::Mat MVAdjustProcessor::toneLevelPairsForTable(const cv::Mat& table) {
+    MVParameterAssert(table.type() == CV_8UC4 && table.rows == 1 && table.cols == kTableSize);
+    cv::Mat pairs(kTableSize, kTableSize, CV_8UC4);
+    const auto* entries = table.ptr<cv::Vec4b>(0);
+    for (int y = 0; y < kTableSize; ++y) {
+        auto* row = pairs.ptr<cv::Vec4b>(y);
+        for (int x = 0; x < kTableSize; ++x) row[x] = cv::Vec4b(entries[x][0], entries[y][1], entries[x][2], 255);
+    }
+    return pairs;
+}
+
+std::shared_ptr<MVTextureDrawer> MVAdjustProcessor::drawingDrawer() {
+    std::shared_ptr<MVTextureDrawer> drawing = MVOneShotImageProcessor::drawingDrawer();
+    if (drawing == drawer() || toneTable_.empty()) return drawing;
+    const auto variant = std::dynamic_pointer_cast<MVRectDrawer>(drawing);
+    if (!variant || !variant->program()->containsUniform(MVAdjustFsh::toneLevelPairs())) return drawing;
+    if (toneLevelPairsAreStale_) {
+        // The draw before this one may still sample the current pairs.
+        const int turn = toneLevelPairs_[toneLevelPairsTurn_] ? 1 - toneLevelPairsTurn_ : toneLevelPairsTurn_;
+        if (!toneLevelPairs_[turn])
+            toneLevelPairs_[turn] = tableTexture(MVTexture::byteRGBATextureWithSize({kTableSize, kTableSize}));
+        const cv::Mat pairs = toneLevelPairsForTable(toneTable_);
+        toneLevelPairs_[turn]->mappedImageForWriting([&](cv::Mat* image, bool) { pairs.copyTo(*image); });
+        toneLevelPairsTurn_ = turn;
+        toneLevelPairsAreStale_ = false;
+    }
+    variant->setAuxiliaryTexture(toneLevelPairs_[toneLevelPairsTurn_], MVAdjustFsh::toneLevelPairs());
+    return drawing;
 }
 
 void MVAdjustProcessor::updateDetailsLUT() {

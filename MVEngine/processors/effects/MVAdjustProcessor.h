@@ -138,6 +138,13 @@ public:
     const std::shared_ptr<MVTexture>& toneLUTA() const { return toneLUTA_; }
     const std::shared_ptr<MVTexture>& toneLUTB() const { return toneLUTB_; }
     bool shouldUseToneLUTTextureB() const { return shouldUseToneLUTTextureB_; }
+    // The tone table spread over 256 x 256 texels for draws at the input's own levels: texel
+    // (x, y) holds the red tone of level x, the green tone of level y and the blue tone of level x,
+    // so one fetch at (red, green) reads two channels. Written only when such a draw needs it,
+    // alternately into two textures; none before the first.
+    const std::shared_ptr<MVTexture>& toneLevelPairs() const { return toneLevelPairs_[toneLevelPairsTurn_]; }
+    // The pairs of a 1 x 256 RGBA tone table.
+    static cv::Mat toneLevelPairsForTable(const cv::Mat& table);
     // Created on first use and bound under its sampler name then.
     const std::shared_ptr<MVTexture>& detailsLUT();
     const std::shared_ptr<MVTexture>& colorGradientTexture();
@@ -157,6 +164,10 @@ public:
     static cv::Mat_<uchar> curveFromArray(const pf::Array& levels);
     static pf::Array arrayFromCurve(const cv::Mat_<uchar>& curve);
 
+protected:
+    // Hands the variant that reads the tone table at the input's levels the current pairs.
+    std::shared_ptr<MVTextureDrawer> drawingDrawer() override;
+
 private:
     void createColorGradientTextures();
     void setDefaultCurves();
@@ -174,6 +185,11 @@ private:
 
     std::shared_ptr<MVTexture> toneLUTA_;
     std::shared_ptr<MVTexture> toneLUTB_;
+    std::shared_ptr<MVTexture> toneLevelPairs_[2];
+    int toneLevelPairsTurn_ = 0;
+    // The tone table last written, and whether the pairs still show an older one.
+    cv::Mat toneTable_;
+    bool toneLevelPairsAreStale_ = true;
     std::shared_ptr<MVTexture> detailsLUT_;
     std::shared_ptr<MVTexture> colorGradientTexture_;
     bool shouldUseToneLUTTextureB_ = false;

@@ -2,6 +2,7 @@
 // gradient, where contour lines show, and real photographs, where clipped highlights and crushed
 // shadows show.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -11,9 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "MVEngine/drawers/MVPassthroughShaderVsh.h"
+#include "MVEngine/processors/effects/MVAdjustFsh.h"
 #include "MVEngine/processors/effects/MVAdjustProcessor.h"
+#include "MVEngine/processors/effects/MVAnalogFilmFsh.h"
 #include "MVEngine/processors/effects/MVAnalogFilmProcessor.h"
 #include "MVEngine/processors/effects/MVBWProcessor.h"
+#include "MVEngine/processors/effects/MVBWProcessorFsh.h"
+#include "MVEngine/processors/effects/MVClarityFsh.h"
+#include "MVEngine/processors/effects/MVColorGradient.h"
 #include "MVEngine/processors/effects/MVClarityProcessor.h"
 #include "MVEngine/processors/effects/MVTiltShiftProcessor.h"
 #include "MVEngine/processors/framework/MVProgramVariants.h"
@@ -260,6 +267,14 @@ SpecialisedCase specialised(std::string name, Setup setup) {
             }};
 }
 
+// Brown shadows, warm middles, cream highlights.
+std::shared_ptr<MVColorGradient> sepiaToning() {
+    return std::make_shared<MVColorGradient>(MVColorGradient::ControlPoints{
+        MVColorGradientControlPoint::controlPointWithPosition(0, MVVector3{0.1f, 0.05f, 0.02f}),
+        MVColorGradientControlPoint::controlPointWithPosition(0.5, MVVector3{0.6f, 0.45f, 0.3f}),
+        MVColorGradientControlPoint::controlPointWithPosition(1, MVVector3{1.0f, 0.96f, 0.85f})});
+}
+
 std::vector<SpecialisedCase> specialisedCases() {
     return {
         specialised<MVAdjustProcessor>("adjust defaults", [](auto&) {}),
@@ -319,6 +334,14 @@ std::vector<SpecialisedCase> specialisedCases() {
                                        p.setGrainAmplitude(0.4);
                                        p.setFrameWidth(-0.5);
                                        p.setVignetteIntensity(0.5);
+                                   }),
+        specialised<MVBWProcessor>("black and white toning, fade and contrast",
+                                   [](auto& p) {
+                                       p.setColorGradient(sepiaToning());
+                                       p.setColorGradientIntensity(0.8);
+                                       p.setColorGradientFade(0.35);
+                                       p.setContrast(0.6);
+                                       p.setStructure(0.4);
                                    }),
         specialised<MVBWProcessor>("black and white grain without a mixer",
                                    [](auto& p) {
@@ -420,6 +443,99 @@ TEST_P(MVEffectsOnPhotosTest, SpecialisedVariantsOfOneProcessorAreBounded) {
     processor->setBrightness(0.2);
     processor->process();
     EXPECT_EQ(difference(output->image(), first).max, 0);
+}
+
+// A tone slider dragged over a partial draw, with a stage that leaves the levels path in between:
+// every frame reads the tables of its own parameters, as the full program does.
+TEST_P(MVEffectsOnPhotosTest, ToneDragsAtTheInputsLevelsReadEachFramesTables) {
+    cv::Mat image = photo("fruits.jpg");
+    ASSERT_FALSE(image.empty());
+    cv::resize(image, image, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+    auto input = MVTexture::textureWithImage(image);
+    auto output = rgbaTexture(image.size());
+    cv::Mat_<uchar> redCurve(1, 256);
+    for (int v = 0; v < 256; ++v) redCurve(0, v) = uchar(255 - v / 2);
+    const auto setUp = [&](MVAdjustProcessor& p, double brightness, double sharpen) {
+        p.setRedCurve(redCurve);
+        p.setContrast(0.3);
+        p.setBrightness(brightness);
+        p.setSharpen(sharpen);
+    };
+    auto processor = std::make_shared<MVAdjustProcessor>(input, output);
+    const cv::Rect rect(image.cols / 5, image.rows / 4, image.cols / 2, image.rows / 2);
+    struct Frame {
+        double brightness, sharpen;
+    };
+    const Frame frames[] = {{0.1, 0}, {-0.4, 0}, {0.6, 0}, {0.6, 0.5}, {-0.2, 0.5}, {-0.2, 0}, {0, 0}};
+    for (const Frame& frame : frames) {
+        setUp(*processor, frame.brightness, frame.sharpen);
+        processor->processInRect(cv::Rect2d(rect));
+        const bool atLevels = frame.sharpen == 0;
+        const auto& defines = processor->programDefines();
+        EXPECT_EQ(std::find(defines.begin(), defines.end(), "MV_TONE_AT_LEVELS") != defines.end(), atLevels);
+
+        auto fullOutput = rgbaTexture(image.size());
+        auto full = std::make_shared<MVAdjustProcessor>(input, fullOutput);
+        full->setSpecializesProgram(false);
+        setUp(*full, frame.brightness, frame.sharpen);
+        full->process();
+        const Difference d = difference(output->image()(rect), fullOutput->image()(rect));
+        EXPECT_LE(d.max, 1) << "brightness " << frame.brightness << ", sharpen " << frame.sharpen << ": " << d;
+    }
+}
+
+// The effects' dither noise, as each shader ships it, against the interleaved gradient noise
+// written with fract(), at every pixel of a frame as wide as a photo. The whole
+// parts taken by truncation are those of floor() there; the two programs may round their sums in
+// another order, which the second fract() magnifies by 53, so the noise agrees to a few
+// hundredths of its range (going round where it wraps from 1 to 0), a hundredth of a level or
+// so in an effect's output.
+TEST_P(MVEffectsOnPhotosTest, DitherNoiseOfEveryEffectIsTheInterleavedGradientNoise) {
+    const std::string reference = R"(float ditherNoise() {
+    return fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
+})";
+    const auto program = [](const std::string& noise) {
+        return "precision highp float;\nuniform highp sampler2D sourceTexture;\nvarying highp vec2 vTexcoord;\n" + noise +
+               "\nvoid main() {\n    float n = ditherNoise() + 0.5;\n"
+               "    gl_FragColor = vec4(n, n, n, texture2D(sourceTexture, vTexcoord).a);\n}\n";
+    };
+    const auto shipped = [](const std::string& source) {
+        const std::size_t begin = source.find("float ditherNoise() {");
+        const std::size_t end = source.find("\n}", begin);
+        return begin == std::string::npos || end == std::string::npos ? std::string()
+                                                                       : source.substr(begin, end + 2 - begin);
+    };
+    const cv::Size size(4000, 1200);
+    auto input = MVTexture::textureWithImage(cv::Mat(size, CV_8UC4, cv::Scalar::all(255)));
+    const auto draw = [&](const std::string& noise) {
+        auto output = rgbaTexture(size);
+        MVOneShotImageProcessor(MVPassthroughShaderVsh::source(), program(noise), input, output).process();
+        cv::Mat red;
+        cv::extractChannel(output->image(), red, 0);
+        cv::Mat levels;
+        red.convertTo(levels, CV_32S);
+        return levels;
+    };
+    const cv::Mat expected = draw(reference);
+    // The fixed pattern spreads over the whole range.
+    double lowest = 0, highest = 0;
+    cv::minMaxLoc(expected, &lowest, &highest);
+    EXPECT_LE(lowest, 2);
+    EXPECT_GE(highest, 253);
+    const std::pair<const char*, std::string> sources[] = {{"adjust", MVAdjustFsh::source()},
+                                                           {"analog film", MVAnalogFilmFsh::source()},
+                                                           {"black and white", MVBWProcessorFsh::source()},
+                                                           {"clarity", MVClarityFsh::source()}};
+    for (const auto& [name, source] : sources) {
+        const std::string noise = shipped(source);
+        ASSERT_FALSE(noise.empty()) << name;
+        cv::Mat apart = cv::abs(draw(noise) - expected), around = 255 - apart, nearer;
+        cv::min(apart, around, nearer);
+        double largest = 0;
+        cv::minMaxLoc(nearer, nullptr, &largest);
+        EXPECT_LE(largest, 8) << name;
+        EXPECT_LT(cv::mean(nearer)[0], 4) << name;
+    }
 }
 
 }  // namespace

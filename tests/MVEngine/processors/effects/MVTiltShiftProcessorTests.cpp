@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/processors/filters/MVPyramidProcessor.h"
 #include "MVEngine/processors/masks/MVDualMaskProcessor.h"
+#include "tests/MVEngine/drawers/DrawerTestSupport.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
 #include "tests/MVEngine/processors/retouch/RetouchTestSupport.h"
 
@@ -251,6 +254,55 @@ TEST_P(MVTiltShiftProcessorTest, PartialAndScreenDrawsMatchTheWholeDraw) {
     cv::Mat shown;
     cv::flip(screen->image(), shown, 0);
     EXPECT_LE(difference(shown, whole(cv::Rect(30, 20, 50, 40))).max, 1);
+}
+
+// The pass and what it prepares first (smooth copies, their atlas, the dual mask) draw in a state
+// of their own: an owner's odd blending, depth and stencil tests, a scissor box and another
+// framebuffer bound around the call change nothing in the output, whole or partial, and are all
+// in place afterwards, the other framebuffer still the one drawn into.
+TEST_P(MVTiltShiftProcessorTest, DrawsTheSameUnderAHostileAmbientState) {
+    const cv::Mat image = photoLikeImage({120, 80});
+    const auto setUp = [](MVTiltShiftProcessor& p) {
+        p.setMaskType(MVDualMaskTypeMirror);
+        p.setCenter({60, 40});
+        p.setDiameter(20);
+        p.setAngle(0.4);
+        p.setIntensity(0.9);
+    };
+    auto reference = make(image);
+    setUp(*reference);
+    reference->process();
+    ASSERT_TRUE(reference->smoothAtlas());
+    const cv::Mat expected = output->image().clone();
+    const cv::Rect part(30, 20, 50, 40);
+
+    auto other = rgbaTexture({32, 24});
+    auto otherFbo = MVFbo::fboWithTexture(other);
+    for (const auto& ambient : drawertest::hostileAmbientStates()) {
+        SCOPED_TRACE(ambient.name);
+        // A new processor, so that its derived textures are made under the hostile state too.
+        auto p = make(image);
+        setUp(*p);
+        other->clearWithColor({0, 0, 0, 0});
+        context->executeAndPreserveState([&](MVGLContext& current) {
+            otherFbo->bindAndDraw([&] {
+                ambient.set(current);
+                current.setScissorTestEnabled(true);
+                current.setScissorBox({3, 2, 10, 8});
+                const MVGLContextValues before = current.valuesForCurrentState();
+                p->process();
+                EXPECT_TRUE(drawertest::sameState(current.valuesForCurrentState(), before)) << "whole";
+                p->processInRect(cv::Rect2d(part));
+                EXPECT_TRUE(drawertest::sameState(current.valuesForCurrentState(), before)) << "partial";
+                current.setScissorTestEnabled(false);
+                current.setBlendEnabled(false);
+                current.clearWithColor({0, 1, 0, 1});
+            });
+        });
+        EXPECT_TRUE(p->smoothAtlas());
+        EXPECT_LE(difference(output->image(), expected).max, 1);
+        EXPECT_EQ(other->image().at<cv::Vec4b>(12, 16), cv::Vec4b(0, 255, 0, 255));
+    }
 }
 
 // The specialised program reads the two smooth copies each pixel's blur lies between from one
