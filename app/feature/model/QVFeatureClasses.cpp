@@ -18,6 +18,11 @@
 #include "app/feature/collections/QVFeatureUserPresetCollection.h"
 #include "app/feature/items/QVFeatureValueItem.h"
 #include "app/foundation/localization/QVLocalizationTables.h"
+#include "app/library/items/QVFeatureModelPhotoCollectionsProvider.h"
+#include "app/library/items/QVFeatureModelPhotosProvider.h"
+#include "app/library/items/QVFeaturePhotoCollection.h"
+#include "app/library/items/QVFeaturePhotoItem.h"
+#include "app/library/items/QVFeaturePhotosCategory.h"
 #include "app/storage/projects/QVFeatureModelStorageProvider.h"
 #include "platform/runtime/Injector.h"
 
@@ -34,7 +39,9 @@ void QVFeatureRegisterClasses() {
                             QVFeatureItemMultiCollection, QVFeatureBrushControlItemCollection, QVFeatureMaskCategory,
                             QVFeatureModelDataProvider, QVFeaturePresetItem, QVFeatureNewPresetItem,
                             QVFeaturePresetCollection, QVFeatureUserPresetCollection, QVFeaturePresetsCategory,
-                            QVFeatureModelPresetsProvider, QVFeatureModelStorageProvider>();
+                            QVFeatureModelPresetsProvider, QVFeatureModelStorageProvider, QVFeaturePhotoItem,
+                            QVFeaturePhotoCollection, QVFeaturePhotosCategory, QVFeatureModelPhotosProvider,
+                            QVFeatureModelPhotoCollectionsProvider>();
     });
 }
 

@@ -20,6 +20,7 @@
 #include "app/feature/items/QVFeatureValueItem.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/foundation/localization/QVLocalizationTables.h"
+#include "app/library/items/QVFeaturePhotosCategory.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Json.h"
 #include "platform/runtime/Injector.h"
@@ -280,6 +281,15 @@ TEST(QVFeatureModelTest, ProcessorClassOnlyFromTheProgram) {
     // No such class, or a class that is no processor: no class.
     EXPECT_EQ(loaded(R"({"key": "K", "featureProcessorClass": "QVNoProcessor"})")->featureProcessorClass(), nullptr);
     EXPECT_EQ(loaded(R"({"key": "K", "featureProcessorClass": "QVFeatureItem"})")->featureProcessorClass(), nullptr);
+}
+
+TEST(QVFeatureModelTest, MainModelsPhotosCategoryIsExactlyThePhotosClass) {
+    // The screen builds its photo drawer only over a category of exactly this class.
+    auto model = QVFeature::loadFeatureNamed("QVMainFeature");
+    ASSERT_TRUE(model.ok()) << model.error().localizedDescription();
+    auto photos = (*model)->itemForKeyPath("Photos");
+    ASSERT_NE(photos, nullptr);
+    EXPECT_EQ(&photos->objectClass(), &QVFeaturePhotosCategory::staticClass());
 }
 
 TEST(QVFeatureModelTest, FileLoadingReportsFileErrors) {
@@ -594,7 +604,7 @@ res = sys.argv[1]
 items = {'QVFeatureItem', 'QVFeatureActionItem', 'QVFeatureValueItem', 'QVFeatureSelectableItem',
          'QVFeatureToggleItem', 'QVFeatureColorItem'}
 colls = {'QVFeatureItemCollection', 'QVFeatureItemMultiCollection', 'QVFeatureBrushControlItemCollection',
-         'QVFeatureMaskCategory', 'QVFeaturePresetsCategory', 'QVFeaturePresetCollection'}
+         'QVFeatureMaskCategory', 'QVFeaturePresetsCategory', 'QVFeaturePresetCollection', 'QVFeaturePhotosCategory'}
 presetItems = {'QVFeaturePresetItem'}
 enums = {'helpTopic': 'QVHelpTopic', 'appearance': 'QVFeatureItemCollectionAppearance', 'featureCategory': 'QVCategory'}
 with open(os.path.join(res, 'QVFeatureMaskCategory.plist'), 'rb') as f: mask = plistlib.load(f)
