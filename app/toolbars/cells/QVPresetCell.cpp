@@ -1,14 +1,71 @@
 #include "app/toolbars/cells/QVPresetCell.h"
 
 #include "MVEngine/storage/MVImageLoader.h"
+#include "MVKit/MVLogger.h"
 #include "app/export/QVPresetThumbnailRenderer.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/foundation/utilities/QVObjectUtilities.h"
+#include "app/foundation/views/QVTraitsConstraints.h"
+#include "app/foundation/views/QVView.h"
 #include "app/foundation/views/QVViewUtilities.h"
+#include "app/toolbars/cells/QVCellDeletionView.h"
+#include "platform/ui/layout/LayoutConstraint.h"
 
 QVPresetCell::QVPresetCell(const pf::Rect& frame) : QVLargeImageCell(frame) {
     overlayView()->setOverlayTextCenterOffset(pf::Point{0, 4});
+    setupSlidingView();
+    setupDeletionView();
+    layoutViewsForSelectionMode();
+}
+
+void QVPresetCell::setupSlidingView() {
+    // The thumbnail's square layout of the large image cell gives way to the two modes below.
+    qv_uninstallAllConstraints(*slidingView());
+}
+
+void QVPresetCell::setupDeletionView() {
+    deletionView_ = QVCellDeletionView::make(pf::Rect::zero());
+    containerView()->addSubview(deletionView_);
+    if (pf::Status s = deletionView_->setTranslatesAutoresizingMaskIntoConstraints(false); !s)
+        MVLogError("Preset cell layout: %s", s.error().debugDescription().c_str());
+}
+
+void QVPresetCell::replaceModeConstraints(std::vector<std::shared_ptr<pf::LayoutConstraint>> constraints) {
+    pf::LayoutConstraint::deactivate(modeConstraints_);
+    modeConstraints_ = std::move(constraints);
+    if (pf::Status s = pf::LayoutConstraint::activate(modeConstraints_); !s)
+        MVLogError("Preset cell layout: %s", s.error().debugDescription().c_str());
+}
+
+void QVPresetCell::layoutViewsForSelectionMode() {
+    pf::View& container = *containerView();
+    pf::View& sliding = *slidingView();
+    replaceModeConstraints({
+        sliding.leftAnchor().constraintEqualTo(container.leftAnchor()),
+        sliding.rightAnchor().constraintEqualTo(container.rightAnchor()),
+        sliding.topAnchor().constraintEqualTo(container.topAnchor()),
+        sliding.bottomAnchor().constraintEqualTo(container.bottomAnchor()),
+        deletionView_->bottomAnchor().constraintEqualTo(sliding.topAnchor()),
+        deletionView_->leftAnchor().constraintEqualTo(container.leftAnchor()),
+        deletionView_->rightAnchor().constraintEqualTo(container.rightAnchor()),
+    });
+}
+
+void QVPresetCell::layoutViewsForEditMode() {
+    pf::View& container = *containerView();
+    pf::View& sliding = *slidingView();
+    replaceModeConstraints({
+        deletionView_->leftAnchor().constraintEqualTo(container.leftAnchor()),
+        deletionView_->rightAnchor().constraintEqualTo(container.rightAnchor()),
+        deletionView_->topAnchor().constraintEqualTo(container.topAnchor()),
+        sliding.leftAnchor().constraintEqualTo(container.leftAnchor()),
+        sliding.rightAnchor().constraintEqualTo(container.rightAnchor()),
+        sliding.centerXAnchor().constraintEqualTo(container.centerXAnchor()),
+        sliding.topAnchor().constraintEqualTo(deletionView_->visibleView()->bottomAnchor()),
+        // The thumbnail keeps its size and moves down; the container clips its lower part.
+        sliding.heightAnchor().constraintEqualTo(container.heightAnchor()),
+    });
 }
 
 std::shared_ptr<QVFeaturePresetItem> QVPresetCell::presetItem() const {
@@ -18,10 +75,13 @@ std::shared_ptr<QVFeaturePresetItem> QVPresetCell::presetItem() const {
 void QVPresetCell::prepareForReuse() {
     QVLargeImageCell::prepareForReuse();
     isInEditMode_ = false;
+    deletionView_->setIsHighlighted(false);
+    layoutViewsForSelectionMode();
 }
 
 void QVPresetCell::setFeatureItem(const QVFeatureItemPtr& item) {
     QVLargeImageCell::setFeatureItem(item);
+    configureDeletionView();
     observeRendererChanges();
     auto preset = presetItem();
     if (preset && preset->isBaseForNewPresets()) configureOverlayViewForBaseItem();
@@ -32,6 +92,10 @@ void QVPresetCell::configureOverlayViewForBaseItem() {
     overlayView()->setOverlayImage(imageLoader() ? imageLoader()->imageNamed("OverlayIconAdd") : nullptr);
     overlayView()->setMode(QVCellOverlayViewModeImage);
     overlayView()->setHidden(false);
+}
+
+void QVPresetCell::configureDeletionView() {
+    deletionView_->visibleView()->setBackgroundColor(qv_colorForCategory(featureCategory()));
 }
 
 void QVPresetCell::observeRendererChanges() {
@@ -99,13 +163,21 @@ std::optional<pf::Color> QVPresetCell::deselectedTitleColor() const {
 void QVPresetCell::enterEditMode() {
     isInEditMode_ = true;
     const QVFeatureItemPtr& item = featureItem();
-    if (item && !item->isEditable() && !isSelected()) darkenCell();
+    if (!item) return;
+    if (!item->isEditable() && !isSelected())
+        darkenCell();
+    else if (item->isDeletable())
+        enableDeletion();
 }
 
 void QVPresetCell::leaveEditMode() {
     isInEditMode_ = false;
     const QVFeatureItemPtr& item = featureItem();
-    if (item && !item->isEditable() && !isSelected()) undarkenCell();
+    if (!item) return;
+    if (!item->isEditable() && !isSelected())
+        undarkenCell();
+    else if (item->isDeletable())
+        disableDeletion();
 }
 
 void QVPresetCell::darkenCell() {
@@ -126,6 +198,49 @@ void QVPresetCell::undarkenCell() {
         configureOverlayViewForBaseItem();
     else
         overlayView()->setMode(QVCellOverlayViewModeText);
+}
+
+void QVPresetCell::enableDeletion() {
+    slideViewsDown();
+}
+
+void QVPresetCell::disableDeletion() {
+    slideViewsUp();
+}
+
+void QVPresetCell::slideViewsDown() {
+    layoutViewsForEditMode();
+    std::weak_ptr<QVPresetCell> weak = weakCell<QVPresetCell>();
+    pf::View::animateWithDuration(qv_cellDeletionViewSlideDownAnimationDuration(), 0,
+                                  pf::ViewAnimationOptionCurveEaseOut,
+                                  [weak] {
+                                      if (auto self = weak.lock()) self->layoutIfNeeded();
+                                  },
+                                  {});
+}
+
+void QVPresetCell::slideViewsUp() {
+    layoutViewsForSelectionMode();
+    std::weak_ptr<QVPresetCell> weak = weakCell<QVPresetCell>();
+    pf::View::animateWithDuration(qv_cellDeletionViewSlideUpAnimationDuration(), 0, pf::ViewAnimationOptionCurveEaseIn,
+                                  [weak] {
+                                      if (auto self = weak.lock()) self->layoutIfNeeded();
+                                  },
+                                  {});
+}
+
+std::shared_ptr<pf::View> QVPresetCell::targetViewForDeletion() {
+    const QVFeatureItemPtr& item = featureItem();
+    if (item && item->isDeletable()) return deletionView_;
+    return nullptr;
+}
+
+void QVPresetCell::deletionStarted() {
+    deletionView_->setIsHighlighted(true);
+}
+
+void QVPresetCell::deletionCancelled() {
+    deletionView_->setIsHighlighted(false);
 }
 
 void QVPresetCell::setRendererObservation(pf::Observation observation) {

@@ -76,6 +76,22 @@ void QVFeatureItemDataSource::setItemCollections(Collections collections) {
     collectionObservations_.clear();
     itemCollections_ = std::move(collections);
     for (const auto& collection : itemCollections_) observeCollection(collection);
+    std::erase_if(hiddenCollections_,
+                  [this](const auto& hidden) { return !sectionOfCollection(hidden.get()).has_value(); });
+    updateHiddenSections();
+}
+
+std::optional<std::size_t> QVFeatureItemDataSource::sectionOfCollection(
+    const QVFeatureItemCollection* collection) const {
+    for (std::size_t i = 0; i < itemCollections_.size(); ++i)
+        if (itemCollections_[i].get() == collection) return i;
+    return std::nullopt;
+}
+
+void QVFeatureItemDataSource::updateHiddenSections() {
+    hiddenSections_ = pf::IndexSet();
+    for (const auto& hidden : hiddenCollections_)
+        if (auto section = sectionOfCollection(hidden.get())) hiddenSections_.add(*section);
 }
 
 void QVFeatureItemDataSource::observeCollection(const std::shared_ptr<QVFeatureItemCollection>& collection) {
@@ -284,19 +300,25 @@ std::optional<std::size_t> QVFeatureItemDataSource::sectionOfCollectionInMultiCo
 }
 
 void QVFeatureItemDataSource::hideItemCollectionSection(const std::shared_ptr<QVFeatureItemCollection>& collection) {
-    const auto sectionIndex = sectionOfCollectionInMultiCollection(collection.get());
-    MVParameterAssert(sectionIndex.has_value(), "Given itemCollection cannot be found in the data source: %s",
-                      collection ? collection->description().c_str() : "(null)");
-    hiddenSections_.add(*sectionIndex);
-    if (auto receiver = delegate()) receiver->selectorViewDataSourceSectionsUpdated(*this, pf::IndexSet(*sectionIndex));
+    setCollectionHidden(collection, true);
 }
 
 void QVFeatureItemDataSource::showItemCollectionSection(const std::shared_ptr<QVFeatureItemCollection>& collection) {
+    setCollectionHidden(collection, false);
+}
+
+void QVFeatureItemDataSource::setCollectionHidden(const std::shared_ptr<QVFeatureItemCollection>& collection,
+                                                  bool hidden) {
     const auto sectionIndex = sectionOfCollectionInMultiCollection(collection.get());
     MVParameterAssert(sectionIndex.has_value(), "Given itemCollection cannot be found in the data source: %s",
                       collection ? collection->description().c_str() : "(null)");
-    hiddenSections_.remove(*sectionIndex);
-    if (auto receiver = delegate()) receiver->selectorViewDataSourceSectionsUpdated(*this, pf::IndexSet(*sectionIndex));
+    std::erase(hiddenCollections_, collection);
+    if (hidden) hiddenCollections_.push_back(collection);
+    updateHiddenSections();
+    // The section shown is the collection's place in the list taken over from the
+    // multi-collection, which is its place there too.
+    const std::size_t section = sectionOfCollection(collection.get()).value_or(*sectionIndex);
+    if (auto receiver = delegate()) receiver->selectorViewDataSourceSectionsUpdated(*this, pf::IndexSet(section));
 }
 
 // MARK: Filling cells

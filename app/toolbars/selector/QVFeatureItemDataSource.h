@@ -43,8 +43,11 @@ public:
 
     const std::shared_ptr<QVFeatureItemMultiCollection>& multiCollection() const { return multiCollection_; }
     const Collections& itemCollections() const { return itemCollections_; }
-    // Moves the observations of "items" from the old collections to the new ones.
+    // Moves the observations of "items" from the old collections to the new ones. Hidden
+    // collections that are still shown keep their hidden state at their new sections; those no
+    // longer shown are forgotten.
     void setItemCollections(Collections collections);
+    // The sections of the hidden collections, where those stand now.
     const pf::IndexSet& hiddenSections() const { return hiddenSections_; }
 
     // Which cell shows an item: by its class first, else by its container's appearance.
@@ -87,9 +90,15 @@ private:
     void setupWithMultiCollection(const std::shared_ptr<QVFeatureItemMultiCollection>& multiCollection);
     void observeCollection(const std::shared_ptr<QVFeatureItemCollection>& collection);
     std::optional<std::size_t> sectionOfCollectionInMultiCollection(const QVFeatureItemCollection* collection) const;
+    std::optional<std::size_t> sectionOfCollection(const QVFeatureItemCollection* collection) const;
+    void setCollectionHidden(const std::shared_ptr<QVFeatureItemCollection>& collection, bool hidden);
+    void updateHiddenSections();
 
     std::shared_ptr<QVFeatureItemMultiCollection> multiCollection_;
     Collections itemCollections_;
+    // Hidden state belongs to the collection, not to its position: the multi-collection may
+    // insert, remove or move sections in front of a hidden one.
+    std::vector<std::shared_ptr<QVFeatureItemCollection>> hiddenCollections_;
     pf::IndexSet hiddenSections_;
     // Handles end the observations with the data source.
     std::vector<pf::Observation> collectionObservations_;

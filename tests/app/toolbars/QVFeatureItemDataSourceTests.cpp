@@ -264,6 +264,57 @@ TEST_F(QVFeatureItemDataSourceTest, AHiddenSectionShowsNothingAndReportsNothingU
     EXPECT_THROW(light->showItemCollectionSection(collection("Light")), MVInvalidArgumentException);
 }
 
+// A hidden section belongs to its collection: it follows the collection when sections are
+// inserted, moved or removed before it, and goes away with it.
+TEST_F(QVFeatureItemDataSourceTest, AHiddenSectionFollowsItsCollectionThroughSectionChanges) {
+    auto splitTone = collection("SplitTone");
+    auto darks = collection("SplitTone.Darks");
+    auto lights = collection("SplitTone.Lights");
+    auto balance = collection("SplitTone.Balance");
+    auto source = attach(splitTone);
+    source->hideItemCollectionSection(lights);
+    ASSERT_EQ(source->hiddenSections(), pf::IndexSet(1));
+
+    auto added = collectionOf("Added", {item<QVFeatureValueItem>("One")});
+    splitTone->insertItems({added}, pf::IndexSet(0));
+    ASSERT_EQ(source->itemCollections(), (QVFeatureItemDataSource::Collections{added, darks, lights, balance}));
+    EXPECT_EQ(source->hiddenSections(), pf::IndexSet(2));
+    EXPECT_EQ(source->numberOfItemsInSection(1), darks->items().size());
+    EXPECT_EQ(source->numberOfItemsInSection(2), 0u);
+    EXPECT_EQ(source->shouldDisplayHeaderForSection(1), true);
+    EXPECT_EQ(source->shouldDisplayHeaderForSection(2), false);
+    EXPECT_EQ(source->indexPathForItem(darks->items()[0]), IndexPath::make(0, 1));
+    EXPECT_FALSE(source->indexPathForItem(lights->items()[0]));
+    EXPECT_EQ(source->itemAtIndexPath(IndexPath::make(1, 1)), darks->items()[1]);
+
+    // Changes inside the hidden collection stay quiet at its new place; its neighbour reports.
+    reports->log.clear();
+    lights->addItem(item<QVFeatureValueItem>("Quiet"));
+    EXPECT_TRUE(reports->log.empty());
+    darks->addItem(item<QVFeatureValueItem>("Loud"));
+    EXPECT_EQ(reports->log, std::vector<std::string>{"sections updated 1"});
+
+    // A move and a removal in front of it.
+    splitTone->setItems({lights, added, darks, balance});
+    EXPECT_EQ(source->hiddenSections(), pf::IndexSet(0));
+    splitTone->removeItemsAtIndices(pf::IndexSet(1));
+    ASSERT_EQ(source->itemCollections(), (QVFeatureItemDataSource::Collections{lights, darks, balance}));
+    EXPECT_EQ(source->hiddenSections(), pf::IndexSet(0));
+    EXPECT_EQ(source->numberOfItemsInSection(1), darks->items().size());
+
+    reports->log.clear();
+    source->showItemCollectionSection(lights);
+    EXPECT_EQ(reports->log, std::vector<std::string>{"sections updated 0"});
+    EXPECT_TRUE(source->hiddenSections().empty());
+    EXPECT_EQ(source->numberOfItemsInSection(0), lights->items().size());
+
+    // Removing the hidden collection leaves no hidden index behind for its successor.
+    source->hideItemCollectionSection(lights);
+    splitTone->removeItemsAtIndices(pf::IndexSet(0));
+    EXPECT_TRUE(source->hiddenSections().empty());
+    EXPECT_EQ(source->numberOfItemsInSection(0), darks->items().size());
+}
+
 TEST_F(QVFeatureItemDataSourceTest, ModelChangesReachTheSelectorAsReports) {
     auto splitTone = collection("SplitTone");
     auto source = attach(splitTone);

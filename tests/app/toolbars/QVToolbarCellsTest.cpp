@@ -12,12 +12,15 @@
 #include "MVEngine/processors/effects/MVAdjustProcessor.h"
 #include "MVEngine/storage/MVImageLoader.h"
 #include "app/export/QVPresetThumbnailRenderer.h"
-#include "app/feature/model/QVFeature.h"
 #include "app/feature/collections/QVFeatureItemCollection.h"
+#include "app/feature/collections/QVFeaturePresetsCategory.h"
+#include "app/feature/collections/QVFeatureUserPresetCollection.h"
 #include "app/feature/items/QVFeaturePresetItem.h"
 #include "app/feature/items/QVFeatureValueItem.h"
+#include "app/feature/model/QVFeature.h"
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/foundation/appearance/QVScreenMetrics.h"
+#include "app/toolbars/cells/QVCellDeletionView.h"
 #include "app/toolbars/cells/QVImageCell.h"
 #include "app/toolbars/cells/QVLargeImageCell.h"
 #include "app/toolbars/cells/QVPresetCell.h"
@@ -380,6 +383,15 @@ protected:
         }
     }
     const std::shared_ptr<QVFeaturePresetItem>& preset(std::size_t i) const { return presetItems.at(i); }
+    // A preset of the user's own collection, which may be edited and deleted.
+    std::shared_ptr<QVFeaturePresetItem> userPreset(const std::string& key) const {
+        auto category = std::dynamic_pointer_cast<QVFeaturePresetsCategory>(presets);
+        if (!category || !category->userCollection()) return nullptr;
+        auto made = std::make_shared<QVFeaturePresetItem>();
+        made->setKey(key);
+        category->userCollection()->addItem(made);
+        return made;
+    }
 
     std::shared_ptr<MVGLContext> context;
     std::shared_ptr<MVGPUQueue> queue;
@@ -464,6 +476,124 @@ TEST_F(QVPresetCellTest, TheBaseItemIsAlwaysHighlightedAndDarkenedInEditModeWhen
     selected->enterEditMode();
     EXPECT_EQ(selected->overlayView()->backgroundColor(), before);
     EXPECT_TRUE(selected->isInEditMode());
+}
+
+// The deletion band of a user preset: above the clipped container in selection mode, uncovered by
+// the thumbnail sliding down in edit mode (0.2 s, easing out) and covered again (0.1 s, easing in).
+TEST_F(QVPresetCellTest, TheDeletionBandSlidesInForDeletablePresetsOnly) {
+    auto mine = userPreset("Mine");
+    ASSERT_TRUE(mine && mine->isDeletable());
+    ASSERT_FALSE(preset(0)->isDeletable());
+
+    auto cell = cellInWindow<QVPresetCell>(window, pf::Rect::make(0, 100, 60, 80));
+    cell->setFeatureItem(mine);
+    window->layoutIfNeeded();
+    const pf::Rect container = cell->containerView()->bounds();
+    const double band = QVCellDeletionView::preferredVisibleHeight();
+    auto deletion = cell->deletionView();
+    auto sliding = cell->slidingView();
+    EXPECT_EQ(deletion->visibleView()->backgroundColor(), qv_colorForCategory(feature->featureCategory()));
+    EXPECT_EQ(cell->targetViewForDeletion(), deletion);
+    EXPECT_EQ(sliding->frame(), container);
+    EXPECT_EQ(deletion->frame(), pf::Rect::make(0, -band, container.size.width, band));
+
+    const auto presentedTop = [&sliding] { return sliding->layer()->presentationLayer()->frame().minY(); };
+    const auto slideTiming = [&sliding]() -> std::pair<double, std::optional<pf::TimingFunction>> {
+        for (const auto& key : sliding->layer()->animationKeys())
+            if (key.find("position") != std::string::npos) {
+                auto animation = sliding->layer()->animationForKey(key);
+                return {animation->duration(), animation->timingFunction()};
+            }
+        return {0, std::nullopt};
+    };
+    cell->enterEditMode();
+    EXPECT_TRUE(cell->isInEditMode());
+    EXPECT_EQ(sliding->frame(), pf::Rect::make(0, band, container.size.width, container.size.height));
+    EXPECT_EQ(deletion->frame().minY(), 0);
+    EXPECT_EQ(
+        deletion->visibleView()->convertRectToView(deletion->visibleView()->bounds(), cell->containerView().get()),
+        pf::Rect::make(0, 0, container.size.width, band));
+    EXPECT_EQ(slideTiming(), std::make_pair(0.2, std::optional<pf::TimingFunction>(
+                                                     pf::TimingFunction::named(pf::TimingFunction::Name::EaseOut))));
+    advance(0.1);
+    // Easing out: more than half of the way in half of the time.
+    EXPECT_GT(presentedTop(), band / 2);
+    EXPECT_LT(presentedTop(), band);
+    advance(0.11);
+    EXPECT_DOUBLE_EQ(presentedTop(), band);
+
+    cell->leaveEditMode();
+    EXPECT_EQ(sliding->frame(), container);
+    EXPECT_EQ(slideTiming(), std::make_pair(0.1, std::optional<pf::TimingFunction>(
+                                                     pf::TimingFunction::named(pf::TimingFunction::Name::EaseIn))));
+    advance(0.05);
+    // Easing in: less than half of the way back in half of the time.
+    EXPECT_GT(presentedTop(), band / 2);
+    EXPECT_GT(band, presentedTop());
+    advance(0.06);
+    EXPECT_DOUBLE_EQ(presentedTop(), 0);
+
+    // The deletion request highlights the band until it is refused; reuse returns the cell to
+    // selection mode at once, unhighlighted.
+    cell->enterEditMode();
+    cell->deletionStarted();
+    EXPECT_TRUE(deletion->isHighlighted());
+    cell->deletionCancelled();
+    EXPECT_FALSE(deletion->isHighlighted());
+    cell->deletionStarted();
+    cell->prepareForReuse();
+    window->layoutIfNeeded();
+    EXPECT_FALSE(cell->isInEditMode());
+    EXPECT_FALSE(deletion->isHighlighted());
+    EXPECT_EQ(sliding->frame(), container);
+    EXPECT_FALSE(cell->targetViewForDeletion());
+
+    // A built-in preset has no band to tap and is darkened instead of sliding.
+    cell->setFeatureItem(preset(0));
+    EXPECT_FALSE(cell->targetViewForDeletion());
+    cell->enterEditMode();
+    window->layoutIfNeeded();
+    EXPECT_EQ(sliding->frame(), container);
+    EXPECT_FALSE(cell->overlayView()->isHidden());
+}
+
+// What the user sees: the band in the category's colour with the delete icon above the thumbnail.
+TEST_F(QVPresetCellTest, APresetInEditModeShowsItsBandAboveTheThumbnail) {
+    auto mine = userPreset("Mine");
+    ASSERT_TRUE(mine);
+    mine->setThumbnailRenderer(renderer);
+    window->makeKeyAndVisible();
+    auto cell = cellInWindow<QVPresetCell>(window, pf::Rect::make(10, 10, 60, 80));
+    cell->setFeatureItem(mine);
+    drain();
+    ASSERT_TRUE(cell->thumbnailImage());
+    ASSERT_TRUE(cell->deletionView()->iconView()->image()) << "ThumbnailIconDelete";
+    cell->enterEditMode();
+    advance(0.3);
+    window->layoutIfNeeded();
+
+    auto image = window->renderImage();
+    ASSERT_TRUE(image.ok());
+    qvtest::saveScreenshot((*image)->mat(), "preset-cell-edit-mode");
+    const double scale = (*image)->mat().cols / window->bounds().width();
+    const double band = QVCellDeletionView::preferredVisibleHeight();
+    const pf::Rect container = cell->containerView()->convertRectToView(cell->containerView()->bounds(), nullptr);
+    auto at = [&](double x, double y) { return qvtest::pixel(**image, int(x * scale), int(y * scale)); };
+    const pf::Color c = *qv_colorForCategory(feature->featureCategory());
+    const cv::Vec4b expected(cv::saturate_cast<uchar>(c.red * 255), cv::saturate_cast<uchar>(c.green * 255),
+                             cv::saturate_cast<uchar>(c.blue * 255), 255);
+    // The band's left end, clear of the centred icon, is the category's colour.
+    EXPECT_LT(qvtest::channelDistance(at(container.minX() + 2, container.minY() + band / 2), expected), 4);
+    // The icon in its middle differs from the band around it.
+    int iconPixels = 0;
+    const pf::Point mid{container.minX() + container.size.width / 2, container.minY() + band / 2};
+    for (double dx = -4; dx <= 4; dx += 1)
+        for (double dy = -4; dy <= 4; dy += 1)
+            if (qvtest::channelDistance(at(mid.x + dx, mid.y + dy), expected) > 30) ++iconPixels;
+    EXPECT_GT(iconPixels, 5);
+    // Below the band and the title the photo shows, no longer the band's colour.
+    const double photoY = container.minY() + band + qv_cellTitleHeight(*pf::Screen::mainScreen()) + 10;
+    EXPECT_GT(qvtest::channelDistance(at(container.minX() + 2, photoY), expected), 30);
 }
 
 }  // namespace toolbar_cells_test

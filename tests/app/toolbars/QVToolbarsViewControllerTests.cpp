@@ -25,6 +25,8 @@
 #include "app/storage/database/QVSQLiteConnectionManager.h"
 #include "app/storage/database/QVSQLiteStorageManager.h"
 #include "app/storage/projects/QVPrefixedIndexNamingStrategy.h"
+#include "app/toolbars/cells/QVCellDeletionView.h"
+#include "app/toolbars/cells/QVPresetCell.h"
 #include "app/toolbars/selector/QVFeatureItemDataSource.h"
 #include "app/toolbars/selector/QVSelectorViewSelection.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -531,17 +533,22 @@ TEST_F(QVToolbarsViewControllerTest, UserPresetsAreLongPressedIntoEditModeAndDel
     longPressItem(mine[0]->keyPath());
     ASSERT_TRUE(bar->isInEditMode());
     log->take();
-    // The preset cell has no deletion control yet, so the bar's deletion request is sent as the
-    // bar sends it after a tap on that control: asked first, then carried out.
+    // A built-in preset offers no band to tap, and the controller refuses to delete it.
     auto builtIn = model->itemForKeyPath(warm);
+    auto builtInCell = std::dynamic_pointer_cast<QVPresetCell>(cellOf(warm));
+    ASSERT_TRUE(builtInCell);
+    EXPECT_FALSE(builtInCell->targetViewForDeletion());
     EXPECT_EQ(controller->selectorViewShouldDeleteItemAtIndexPath(*bar, *qv_indexPathForItem(*bar, builtIn)), false);
     EXPECT_THROW(controller->selectorViewDeleteItemAtIndexPath(*bar, *qv_indexPathForItem(*bar, builtIn)),
                  MVInvalidArgumentException);
     for (std::size_t n = 0; n < mine.size(); ++n) {
-        const auto path = qv_indexPathForItem(*bar, mine[n]);
-        ASSERT_TRUE(path) << mine[n]->keyPath();
-        ASSERT_EQ(controller->selectorViewShouldDeleteItemAtIndexPath(*bar, *path), true);
-        controller->selectorViewDeleteItemAtIndexPath(*bar, *path);
+        auto cell = std::dynamic_pointer_cast<QVPresetCell>(cellOf(mine[n]->keyPath()));
+        ASSERT_TRUE(cell) << mine[n]->keyPath();
+        advance(0.3);  // the band has slid in
+        auto band = cell->targetViewForDeletion();
+        ASSERT_TRUE(band) << mine[n]->keyPath();
+        ASSERT_EQ(band, cell->deletionView());
+        touches->tap(centerInWindow(*cell->deletionView()->visibleView()));
         advance(1.0);
         EXPECT_EQ(std::count(user->items().begin(), user->items().end(), mine[n]), 0) << mine[n]->keyPath();
         EXPECT_FALSE(qv_indexPathForItem(*bar, mine[n]));
