@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
@@ -18,6 +19,7 @@
 #include "app/feature/items/QVFeatureItem.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVNavigationState.h"
+#include "app/feature/views/QVProgressAnimationView.h"
 #include "app/feature/views/QVSliderIndicatorView.h"
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/foundation/appearance/QVScreenMetrics.h"
@@ -137,6 +139,7 @@ void QVFeatureViewController::runBuildOrder() {
     listenForVisibleCollectionChanges();
     mvView_->setFramebufferDelegate(self<MVViewFramebufferDelegate>());
     mvView_->setNeedsDisplayContent();
+    builtForTraits_ = view()->traitCollection();
 }
 
 void QVFeatureViewController::createFeatureModel() {
@@ -498,6 +501,32 @@ void QVFeatureViewController::viewWillAppear(bool animated) {
     QVEventBus::post(QVScreenEvent::screenStarted(model_->key()));
 }
 
+void QVFeatureViewController::traitCollectionDidChange(const pf::TraitCollection& previous) {
+    QVViewController::traitCollectionDidChange(previous);
+    if (isViewLoaded()) builtForTraits_ = view()->traitCollection();
+}
+
+// The screen's views and its child controllers are built before its view enters a window. When
+// the window's traits differ from those they were built under, they hear of it here as they
+// would of a change of the window's traits: the containers install each view's constraint set
+// for the size class, and the toolbars turn sideways.
+void QVFeatureViewController::viewWillLayoutSubviews() {
+    QVViewController::viewWillLayoutSubviews();
+    if (!builtForTraits_ || !view()->window()) return;
+    const pf::TraitCollection previous = *builtForTraits_;
+    if (previous == view()->traitCollection()) return;
+    builtForTraits_ = view()->traitCollection();
+    std::function<void(pf::View&)> tell = [&](pf::View& v) {
+        v.traitCollectionDidChange(previous);
+        const auto subviews = v.subviews();
+        for (const auto& sub : subviews) tell(*sub);
+    };
+    tell(*view());
+    QVViewController::traitCollectionDidChange(previous);
+    // The views move in the next layout pass, not in the one under way.
+    view()->setNeedsLayout();
+}
+
 std::shared_ptr<QVUserInteractionListener> QVFeatureViewController::stateBarHider() const {
     return stateBarHidingBehavior_;
 }
@@ -542,7 +571,6 @@ std::shared_ptr<pf::Object> QVFeatureViewController::targetObjectForFeatureItem(
 // --- Value drags.
 
 void QVFeatureViewController::itemAdjustBegan(const std::shared_ptr<QVFeatureItem>&) {
-    QVEventBus::post(QVGestureEvent::gestureBegan(QVGestureEvent::ValueAdjust));
     processToScreen_ = supportsScreenProcessing_;
 }
 
@@ -560,7 +588,6 @@ void QVFeatureViewController::itemAdjustEnded(const std::shared_ptr<QVFeatureIte
     processToScreen_ = false;
     // One full-resolution render brings the output texture up to what the screen showed.
     if (drewToScreen) mvView_->setNeedsDisplayContent();
-    QVEventBus::post(QVGestureEvent::gestureEnded(QVGestureEvent::ValueAdjust));
 }
 
 void QVFeatureViewController::syncBehaviorProcessorValueChanged(QVSyncBehavior&, const std::string& keyPath,

@@ -185,6 +185,8 @@ public:
     // pf::ViewController.
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void traitCollectionDidChange(const pf::TraitCollection& previous) override;
+    void viewWillLayoutSubviews() override;
 
     // QVContainerViewController.
     void qv_addChildViewController(const std::shared_ptr<pf::ViewController>& child, std::size_t toContainer) override;
@@ -349,4 +351,5 @@ private:
     bool imageProcessorAtDefaultState_ = false;
     bool processToScreen_ = false;
     bool showOriginal_ = false;
+    std::optional<pf::TraitCollection> builtForTraits_;
 };
