@@ -402,6 +402,7 @@ TEST_F(QVFeatureViewControllerTest, TheScreenLaysOutInBothSizeClasses) {
     for (bool compact : {false, true}) {
         screen = std::make_shared<ClarityScreen>(session);
         open(compact);
+        frame();
         const std::string layout = compact ? "landscape" : "portrait";
         screenshot("feature_screen_" + layout);
         auto frameOf = [&](const std::shared_ptr<pf::View>& v) { return v->convertRectToView(v->bounds(), nullptr); };
