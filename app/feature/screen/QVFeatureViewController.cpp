@@ -31,6 +31,7 @@
 #include "app/foundation/modules/QVInjectorModules.h"
 #include "app/foundation/views/QVTraitsConstraints.h"
 #include "app/foundation/views/QVViewUtilities.h"
+#include "app/storage/playback/QVPlaybackDescriptionView.h"
 #include "app/storage/projects/QVSession.h"
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
 #include "app/toolbars/bars/QVStateBarHidingBehavior.h"
@@ -382,10 +383,9 @@ void QVFeatureViewController::buildTutorialBar() {
         });
 }
 
-// The undo integration fills this view with the description of each step it replays; until it
-// exists the view stays an empty placeholder in its place under the top of the canvas.
+// The undo integration shows the description of each step it replays in this view.
 void QVFeatureViewController::buildPlaybackDescriptionView() {
-    playbackDescriptionView_ = pf::View::make(pf::Rect::zero());
+    playbackDescriptionView_ = QVPlaybackDescriptionView::make(pf::Rect::zero());
     playbackDescriptionView_->setAlpha(0);
     qv_addSubview(playbackDescriptionView_, kBarsContainer);
     featureScreenUsesConstraints(*playbackDescriptionView_);

@@ -31,6 +31,7 @@ class QVFeature;
 class QVFeatureViewController;
 class QVInteractionBehavior;
 class QVNavigationState;
+class QVPlaybackDescriptionView;
 class QVSession;
 class QVSliderIndicatorBehavior;
 class QVSliderIndicatorView;
@@ -142,7 +143,9 @@ public:
     const std::shared_ptr<QVViewContainerBehavior>& containerBehavior() const { return containerBehavior_; }
     const std::shared_ptr<QVFeatureTopBarView>& topBar() const { return topBar_; }
     const std::shared_ptr<QVToolbarsViewController>& toolbarsViewController() const { return toolbarsViewController_; }
-    const std::shared_ptr<pf::View>& playbackDescriptionView() const { return playbackDescriptionView_; }
+    const std::shared_ptr<QVPlaybackDescriptionView>& playbackDescriptionView() const {
+        return playbackDescriptionView_;
+    }
     const std::shared_ptr<QVInteractionBehavior>& interactionBehavior() const { return interactionBehavior_; }
     const std::shared_ptr<QVValueAdjustBehavior>& adjustBehavior() const { return adjustBehavior_; }
     const std::shared_ptr<QVSliderIndicatorBehavior>& sliderIndicatorBehavior() const {
@@ -331,7 +334,7 @@ private:
     std::shared_ptr<MVView> mvView_;
     std::shared_ptr<QVStateBarView> stateBar_;
     std::shared_ptr<QVStateBarView> tutorialBar_;
-    std::shared_ptr<pf::View> playbackDescriptionView_;
+    std::shared_ptr<QVPlaybackDescriptionView> playbackDescriptionView_;
     std::shared_ptr<QVSliderIndicatorView> sliderIndicatorView_;
 
     std::shared_ptr<QVInteractionBehavior> interactionBehavior_;

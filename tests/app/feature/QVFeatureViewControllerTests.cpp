@@ -23,6 +23,7 @@
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVGestureEvent.h"
 #include "app/foundation/views/QVViewUtilities.h"
+#include "app/storage/playback/QVPlaybackDescriptionView.h"
 #include "app/storage/projects/QVPresetNamingStrategy.h"
 #include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVSession.h"
@@ -232,7 +233,7 @@ TEST_F(QVFeatureViewControllerTest, BuildingMakesTheScreenInOrder) {
     EXPECT_TRUE(holds(2, screen->stateBar()));
     EXPECT_TRUE(holds(2, screen->tutorialBar()));
     EXPECT_TRUE(holds(2, screen->sliderIndicatorView()));
-    EXPECT_TRUE(holds(2, screen->playbackDescriptionView()));
+    EXPECT_TRUE(holds(2, std::static_pointer_cast<pf::View>(screen->playbackDescriptionView())));
     EXPECT_TRUE(holds(2, std::static_pointer_cast<pf::View>(screen->progressView())));
     EXPECT_TRUE(holds(6, screen->toolbarsViewController()->view()));
     EXPECT_TRUE(holds(8, screen->topBar()));
