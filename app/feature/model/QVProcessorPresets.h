@@ -39,3 +39,21 @@ constexpr double qv_defaultPresetIntensity() {
 bool qv_presetIsBeingModified(const MVImageProcessor& processor);
 // The preset's input model in the processor's own value types; none without a preset.
 std::optional<pf::Dictionary> qv_presetInputModel(const MVImageProcessor& processor);
+
+// The preset and its intensity by name, for a feature processor whose model has a presets
+// category: the category's items and its intensity slider are bound to "qv_preset" and
+// "qv_presetIntensity" of the processor. One line in the processor's class body. Both are
+// read-only by name (the setters above notify); reading an unset intensity sets 1 first, as
+// qv_presetIntensity does. The intensity's range is named as bounded values' ranges are.
+#define QV_PROCESSOR_PRESET_KEYS                                                                               \
+private:                                                                                                       \
+    PF_DETAIL_MEMBER(qv_preset) {                                                                              \
+        d.property("qv_preset", [](const pfSelf& o) { return qv_preset(o); })                                  \
+            .property("qv_presetIntensity",                                                                    \
+                      [](const pfSelf& o) { return qv_presetIntensity(const_cast<pfSelf&>(o)); })              \
+            .property("minQv_presetIntensity", [](const pfSelf&) { return qv_minPresetIntensity(); })          \
+            .property("maxQv_presetIntensity", [](const pfSelf&) { return qv_maxPresetIntensity(); })          \
+            .property("defaultQv_presetIntensity", [](const pfSelf&) { return qv_defaultPresetIntensity(); }); \
+    }                                                                                                          \
+                                                                                                               \
+public:

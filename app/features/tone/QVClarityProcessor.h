@@ -4,6 +4,7 @@
 
 #include "app/feature/model/QVPresetAdjusting.h"
 #include "app/feature/model/QVPresetRendering.h"
+#include "app/feature/model/QVProcessorPresets.h"
 #include "app/features/common/QVFeatureProcessor.h"
 #include "app/features/tone/QVClarityInternalProcessor.h"
 
@@ -19,6 +20,7 @@ using QVClarityFeatureProcessorBase = QVFeatureProcessor<QVClarityInternalProces
 class QVClarityProcessor : public QVClarityFeatureProcessorBase, public QVPresetAdjusting, public QVPresetRendering {
     PF_CLASS(QVClarityProcessor, QVClarityFeatureProcessorBase)
     MV_INPUT_MODEL_PROPERTY_KEYS("sharpen", "fineContrast", "clarity", "saturation", "blackPointShift")
+    QV_PROCESSOR_PRESET_KEYS
 
 public:
     // Renders `input` into `output` where `mask`'s red channel is 1 (the input where it is 0).

@@ -1,0 +1,358 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MVEngine/view/MVView.h"
+#include "app/feature/behaviors/QVAvailabilitySyncBehavior.h"
+#include "app/feature/behaviors/QVFeatureInteractionProvider.h"
+#include "app/feature/behaviors/QVFeatureItemObjectProvider.h"
+#include "app/feature/behaviors/QVFeatureViewControllerTransition.h"
+#include "app/feature/behaviors/QVPresetBehavior.h"
+#include "app/feature/behaviors/QVSyncBehavior.h"
+#include "app/feature/behaviors/QVValueAdjustBehavior.h"
+#include "app/feature/views/QVContainerViewController.h"
+#include "app/foundation/views/QVViewController.h"
+#include "app/toolbars/bars/QVFeatureTopBarView.h"
+#include "app/toolbars/bars/QVStateBarView.h"
+#include "app/toolbars/controller/QVToolbarsViewController.h"
+
+namespace pf {
+class InjectorModule;
+}
+class MVImageProcessor;
+class MVTexture;
+class QVDrawerBehavior;
+class QVDrawerMutexBehavior;
+class QVFeature;
+class QVFeatureViewController;
+class QVInteractionBehavior;
+class QVNavigationState;
+class QVPlaybackDescriptionView;
+class QVSession;
+class QVSliderIndicatorBehavior;
+class QVSliderIndicatorView;
+class QVStateBarHidingBehavior;
+class QVUserInteractionListener;
+class QVViewContainerBehavior;
+
+// The owner of a feature screen (the main screen) hears how the user left it. Both calls come
+// after the screen has taken its injection module out.
+class QVFeatureViewControllerDelegate {
+public:
+    virtual ~QVFeatureViewControllerDelegate() = default;
+    virtual void featureViewControllerRejectedChanges(QVFeatureViewController& controller) = 0;
+    virtual void featureViewControllerAcceptedChanges(QVFeatureViewController& controller,
+                                                      const std::shared_ptr<MVTexture>& editedTexture,
+                                                      bool changed) = 0;
+};
+
+// The base of every editing feature's screen. It turns a feature model property list into a
+// working screen: loads the model, installs the feature's injection module, creates the output
+// texture (and the mask texture of mask features), builds the bars and the canvas in eleven
+// stacked containers, asks the subclass for the processor and checks its class against the model,
+// and composes the behaviours that move values between the toolbar items, the canvas and the
+// processor. Everything is built in viewDidLoad, in a fixed order (see the .cpp).
+//
+// Subclasses implement modelPlistPath() and createImageProcessor(); the rest are hooks with a
+// base behaviour. Make screens with std::make_shared (the behaviours hold the screen weakly).
+//
+// The canvas shows the processor's output texture, refreshed lazily when the canvas asks for
+// content. While processToScreen is on and the processor can draw to the screen, each frame is
+// drawn by the processor straight into the canvas framebuffer for the visible rectangle, and the
+// output texture is brought up to date once when the interaction ends.
+//
+// Main thread only, with the application's shared GL context current.
+class QVFeatureViewController : public QVViewController,
+                                public QVFeatureViewControllerTransition,
+                                public QVContainerViewController,
+                                public QVFeatureInteractionProvider,
+                                public QVValueAdjustBehaviorDelegate,
+                                public QVSyncBehaviorDelegate,
+                                public QVAvailabilitySyncBehaviorDelegate,
+                                public QVPresetBehaviorDelegate,
+                                public QVFeatureTopBarViewDelegate,
+                                public QVStateBarViewDelegate,
+                                public QVToolbarsViewControllerDelegate,
+                                public MVViewDrawDelegate,
+                                public MVViewNavigationDelegate,
+                                public MVViewFramebufferDelegate {
+    PF_CLASS(QVFeatureViewController, pf::Object)
+public:
+    static constexpr std::size_t kContainerCount = 11;
+    static constexpr std::size_t kCanvasContainer = 0;
+    static constexpr std::size_t kBarsContainer = 2;
+    static constexpr std::size_t kDrawersContainer = 5;
+    static constexpr std::size_t kToolbarsContainer = 6;
+    static constexpr std::size_t kTopBarContainer = 8;
+    static constexpr double kStateBarHeight = 44;
+    static constexpr double kStateBarGap = 5;
+    static constexpr double kPlaybackDescriptionTop = 10;
+
+    explicit QVFeatureViewController(std::shared_ptr<QVSession> session,
+                                     std::shared_ptr<QVNavigationState> initialNavigationState = nullptr);
+    // Takes the injection module out when the screen ends without accept or reject.
+    ~QVFeatureViewController() override;
+    QVFeatureViewController(const QVFeatureViewController&) = delete;
+    QVFeatureViewController& operator=(const QVFeatureViewController&) = delete;
+
+    // The subclass contract: both raise an internal inconsistency in the base.
+    virtual std::filesystem::path modelPlistPath() const;
+    // A new processor of exactly the model's processor class; featureTexture, maskTexture and
+    // imageProcessorInputTexture exist when it is called.
+    virtual std::shared_ptr<MVImageProcessor> createImageProcessor();
+
+    // Public state.
+    std::shared_ptr<QVFeatureViewControllerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<QVFeatureViewControllerDelegate>& d) { delegate_ = d; }
+    const std::shared_ptr<MVView>& mvView() const { return mvView_; }
+    const std::shared_ptr<QVStateBarView>& stateBar() const { return stateBar_; }
+    const std::shared_ptr<QVStateBarView>& tutorialBar() const { return tutorialBar_; }
+    std::shared_ptr<QVUserInteractionListener> stateBarHider() const;
+    // The flattened texture once there is one, otherwise the session's main screen texture.
+    std::shared_ptr<MVTexture> imageProcessorInputTexture() const;
+    virtual bool imageProcessorAtPassthroughState() const;
+    bool processToScreen() const { return processToScreen_; }
+    void setProcessToScreen(bool processToScreen) { processToScreen_ = processToScreen; }
+    virtual std::shared_ptr<QVFeatureInteraction> defaultInteraction() const;
+    QVFeatureItemCollectionPtr visibleCollection() const;
+
+    // Internal state, readable by subclasses, behaviours and tests.
+    const std::shared_ptr<QVFeature>& model() const { return model_; }
+    const std::shared_ptr<QVSession>& session() const { return session_; }
+    const std::shared_ptr<QVNavigationState>& initialNavigationState() const { return initialNavigationState_; }
+    const std::shared_ptr<MVTexture>& featureTexture() const { return featureTexture_; }
+    const std::shared_ptr<MVTexture>& flattenedTexture() const { return flattenedTexture_; }
+    const std::shared_ptr<MVTexture>& maskTexture() const { return maskTexture_; }
+    const std::shared_ptr<MVImageProcessor>& imageProcessor() const { return imageProcessor_; }
+    void setImageProcessor(std::shared_ptr<MVImageProcessor> processor);
+    bool supportsScreenProcessing() const { return supportsScreenProcessing_; }
+    bool supportsPartialProcessing() const { return supportsPartialProcessing_; }
+    bool imageProcessorAtDefaultState() const { return imageProcessorAtDefaultState_; }
+    void setImageProcessorAtDefaultState(bool atDefault);
+    bool showOriginal() const { return showOriginal_; }
+    void setShowOriginal(bool showOriginal);
+    const QVFeatureItemPtr& selectedItem() const { return selectedItem_; }
+    void setSelectedItem(QVFeatureItemPtr item) { selectedItem_ = std::move(item); }
+    const QVFeatureItemCollectionPtr& selectedCategory() const { return selectedCategory_; }
+    void setSelectedCategory(QVFeatureItemCollectionPtr category) { selectedCategory_ = std::move(category); }
+    const std::vector<std::shared_ptr<pf::InjectorModule>>& injectorModules() const { return injectorModules_; }
+    const std::shared_ptr<QVViewContainerBehavior>& containerBehavior() const { return containerBehavior_; }
+    const std::shared_ptr<QVFeatureTopBarView>& topBar() const { return topBar_; }
+    const std::shared_ptr<QVToolbarsViewController>& toolbarsViewController() const { return toolbarsViewController_; }
+    const std::shared_ptr<QVPlaybackDescriptionView>& playbackDescriptionView() const {
+        return playbackDescriptionView_;
+    }
+    const std::shared_ptr<QVInteractionBehavior>& interactionBehavior() const { return interactionBehavior_; }
+    const std::shared_ptr<QVValueAdjustBehavior>& adjustBehavior() const { return adjustBehavior_; }
+    const std::shared_ptr<QVSliderIndicatorBehavior>& sliderIndicatorBehavior() const {
+        return sliderIndicatorBehavior_;
+    }
+    const std::shared_ptr<QVSliderIndicatorView>& sliderIndicatorView() const { return sliderIndicatorView_; }
+    const std::shared_ptr<QVPresetBehavior>& presetBehavior() const { return presetBehavior_; }
+    const std::shared_ptr<QVSyncBehavior>& syncBehavior() const { return syncBehavior_; }
+    const std::shared_ptr<QVAvailabilitySyncBehavior>& availabilityBehavior() const { return availabilityBehavior_; }
+    const std::shared_ptr<QVStateBarHidingBehavior>& stateBarHidingBehavior() const { return stateBarHidingBehavior_; }
+    const std::shared_ptr<QVDrawerMutexBehavior>& drawerMutexBehavior() const { return drawerMutexBehavior_; }
+
+    // Setting a view or bar replaces the previous one in its container.
+    void setMvView(std::shared_ptr<MVView> view);
+    void setStateBar(std::shared_ptr<QVStateBarView> bar);
+    void setTutorialBar(std::shared_ptr<QVStateBarView> bar);
+    void setTopBar(std::shared_ptr<QVFeatureTopBarView> bar);
+    void setToolbarsViewController(std::shared_ptr<QVToolbarsViewController> controller);
+
+    // Loading, injection and the processor.
+    void createFeatureModel();
+    void createInjector();
+    // Takes the injection module out of the default injector; later calls do nothing.
+    void restoreInjector();
+    bool isInjectorInstalled() const { return injectorInstalled_; }
+    void createHelperTextures();
+    void createMaskTextureIfNeeded();
+    void createAndValidateImageProcessor();
+
+    // Content: runs the processor over the rectangle (partial processing) or as a whole.
+    void updateDisplayedContentInRect(const cv::Rect2d& rect);
+    // Draws the visible rectangle straight into the bound framebuffer; false without screen
+    // processing.
+    bool updateDisplayedContentInRect(const cv::Rect2d& rect, cv::Size2d framebufferSize);
+
+    // Class-level choices.
+    virtual bool displaysTransparentContent() const { return false; }
+    virtual std::vector<std::shared_ptr<QVDrawerBehavior>> mutuallyExclusiveDrawerBehaviors() const { return {}; }
+
+    // pf::ViewController.
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void traitCollectionDidChange(const pf::TraitCollection& previous) override;
+    void viewWillLayoutSubviews() override;
+
+    // QVContainerViewController.
+    void qv_addChildViewController(const std::shared_ptr<pf::ViewController>& child, std::size_t toContainer) override;
+    void qv_addSubview(const std::shared_ptr<pf::View>& view, std::size_t toContainer) override;
+    std::shared_ptr<QVTransparentView> qv_containerView(std::size_t index) const override;
+
+    // QVFeatureInteractionProvider.
+    std::shared_ptr<QVFeatureInteraction> interaction() const override { return defaultInteraction(); }
+
+    // QVFeatureItemObjectProvider: the object named by the item's target key path on the screen,
+    // otherwise the processor.
+    std::shared_ptr<pf::Object> targetObjectForFeatureItem(const QVFeatureItem& item) override;
+
+    // QVValueAdjustBehaviorDelegate.
+    std::shared_ptr<QVFeatureItem> itemAffectedByValueAdjust() override { return selectedItem_; }
+    void itemAdjustedToValue(const std::shared_ptr<QVFeatureItem>& item, double value) override;
+    void itemAdjustBegan(const std::shared_ptr<QVFeatureItem>& item) override;
+    void itemAdjustEnded(const std::shared_ptr<QVFeatureItem>& item) override;
+
+    // QVSyncBehaviorDelegate.
+    void syncBehaviorSubitemSelected(QVSyncBehavior&, const std::shared_ptr<QVFeatureItem>&) override {}
+    void syncBehaviorSubitemDeselectedInCollection(QVSyncBehavior&,
+                                                   const std::shared_ptr<QVFeatureItemCollection>&) override {}
+    void syncBehaviorProcessorValueChanged(QVSyncBehavior& behavior, const std::string& keyPath,
+                                           const pf::Value& oldValue, const pf::Value& newValue) override;
+    std::shared_ptr<MVImageProcessor> imageProcessorForSyncBehavior(QVSyncBehavior&) override {
+        return imageProcessor_;
+    }
+
+    // QVAvailabilitySyncBehaviorDelegate.
+    void availabilitySyncBehaviorAvailabilityForItemChangedTo(QVAvailabilitySyncBehavior& behavior,
+                                                              const std::shared_ptr<QVFeatureItem>& item,
+                                                              bool available) override;
+
+    // QVPresetBehaviorDelegate: a new preset changed the input model.
+    void presetBehaviorActivePresetChanged(QVPresetBehavior& behavior, const QVFeaturePresetItemPtr& from,
+                                           const QVFeaturePresetItemPtr& to) override;
+
+    // QVFeatureTopBarViewDelegate.
+    void featureTopBarDidRejectChanges(QVFeatureTopBarView& bar) override;
+
+    // QVStateBarViewDelegate: holding compare shows the original.
+    void stateBarViewItemPressed(QVStateBarView&, std::uint64_t) override {}
+    void stateBarViewItemTouchedDown(QVStateBarView& stateBar, std::uint64_t item) override;
+    void stateBarViewItemTouchedUp(QVStateBarView& stateBar, std::uint64_t item) override;
+
+    // QVToolbarsViewControllerDelegate.
+    void toolbarViewControllerDidSelectItem(QVToolbarsViewController& controller,
+                                            const QVFeatureItemPtr& item) override;
+    void toolbarViewControllerDidSelectCategory(QVToolbarsViewController& controller,
+                                                const QVFeatureItemCollectionPtr& category) override;
+
+    // MVViewDrawDelegate.
+    void mvViewUpdateContentInRect(MVView& view, const cv::Rect2d& rect) override;
+    bool mvViewDrawProcessedContent(MVView& view, const std::shared_ptr<MVTexture>& texture,
+                                    const cv::Rect2d& visibleContentRect) override;
+    std::shared_ptr<MVTexture> alternativeContentTexture() override;
+
+    // MVViewNavigationDelegate.
+    void mvViewUserPanned() override;
+    void mvViewUserPinched() override;
+    void mvViewUserDoubleTapped() override;
+
+    // MVViewFramebufferDelegate.
+    void mvViewFramebufferChangedToSize(MVView& view, cv::Size2d size) override;
+
+    static void describe(pf::ClassDescription<QVFeatureViewController>& d);
+
+protected:
+    // Hooks.
+    virtual void viewDidCreateFeatureViews() {}
+    virtual void setupImageProcessorObservers() {}
+
+    // The build order's steps, in order (see viewDidLoad).
+    void buildFeature();
+    virtual void buildTopBar();
+    virtual void buildToolbarsViewController();
+    virtual void buildMVView();
+    virtual void buildStateBar();
+    virtual void buildTutorialBar();
+    virtual void buildPlaybackDescriptionView();
+    void createInteractionBehavior();
+    // Steps whose collaborators are not part of the application yet do nothing here; the
+    // subsystems that provide them attach through these.
+    virtual void createFeatureUndoBehavior() {}
+    virtual void createMaskBehaviorIfNeeded() {}
+    virtual void addBrushControlCapabilitiesIfNeeded() {}
+    virtual void createProcessorUndoBehavior() {}
+    virtual void createHelpTopicProvider() {}
+    virtual void createHelpDrawerBehavior() {}
+    virtual void createPhotoDrawerBehaviorIfNeeded() {}
+    void createImageProcessorBehaviors();
+    void createAdjustBehavior();
+    void createSliderIndicatorBehavior();
+    void createPresetBehavior();
+    void createSyncBehavior();
+    virtual void createToolTipsBehavior() {}
+    virtual void createTargetObjectsObservations() {}
+    virtual void createStateBarListeners() {}
+    void createStateBarHidingBehavior();
+    virtual void createColorPickerIfNeeded() {}
+    virtual void addObjectInteractionCapabilitiesIfNeeded() {}
+    void createDrawerMutexBehavior();
+    void createAvailabilityBehavior();
+    virtual void createTutorialModeBehavior() {}
+    virtual void listenForVisibleCollectionChanges() {}
+    virtual void updateProcessorObjectsHandlerIfNeeded() {}
+
+    // QVFeatureViewControllerTransition.
+    std::shared_ptr<pf::View> transitionScreenView() const override;
+    std::shared_ptr<pf::View> transitionCanvasView() const override { return mvView_; }
+    std::shared_ptr<QVViewContainerBehavior> transitionContainerBehavior() const override { return containerBehavior_; }
+    std::shared_ptr<pf::View> transitionTopBar() const override { return topBar_; }
+    std::shared_ptr<pf::View> transitionToolbarsView() const override;
+    std::shared_ptr<pf::View> transitionVisibleToolbarContentView() const override;
+    std::optional<QVCategory> transitionFeatureCategory() const override;
+    QVFeatureItemCollectionPtr transitionSelectedCategory() const override { return selectedCategory_; }
+
+    template <class T = QVFeatureViewController>
+    std::shared_ptr<T> self() {
+        return std::dynamic_pointer_cast<T>(shared_from_this());
+    }
+
+private:
+    void runBuildOrder();
+    void placeSliderIndicatorView();
+
+    std::weak_ptr<QVFeatureViewControllerDelegate> delegate_;
+    std::shared_ptr<QVFeature> model_;
+    std::shared_ptr<QVSession> session_;
+    std::shared_ptr<QVNavigationState> initialNavigationState_;
+    std::shared_ptr<MVTexture> featureTexture_;
+    std::shared_ptr<MVTexture> flattenedTexture_;
+    std::shared_ptr<MVTexture> maskTexture_;
+    std::shared_ptr<MVImageProcessor> imageProcessor_;
+    std::vector<std::shared_ptr<pf::InjectorModule>> injectorModules_;
+    bool injectorInstalled_ = false;
+
+    std::shared_ptr<QVViewContainerBehavior> containerBehavior_;
+    std::shared_ptr<QVFeatureTopBarView> topBar_;
+    std::shared_ptr<QVToolbarsViewController> toolbarsViewController_;
+    std::shared_ptr<MVView> mvView_;
+    std::shared_ptr<QVStateBarView> stateBar_;
+    std::shared_ptr<QVStateBarView> tutorialBar_;
+    std::shared_ptr<QVPlaybackDescriptionView> playbackDescriptionView_;
+    std::shared_ptr<QVSliderIndicatorView> sliderIndicatorView_;
+
+    std::shared_ptr<QVInteractionBehavior> interactionBehavior_;
+    std::shared_ptr<QVValueAdjustBehavior> adjustBehavior_;
+    std::shared_ptr<QVSliderIndicatorBehavior> sliderIndicatorBehavior_;
+    std::shared_ptr<QVPresetBehavior> presetBehavior_;
+    std::shared_ptr<QVSyncBehavior> syncBehavior_;
+    std::shared_ptr<QVAvailabilitySyncBehavior> availabilityBehavior_;
+    std::shared_ptr<QVStateBarHidingBehavior> stateBarHidingBehavior_;
+    std::shared_ptr<QVDrawerMutexBehavior> drawerMutexBehavior_;
+    mutable std::shared_ptr<QVFeatureInteraction> defaultInteraction_;
+
+    QVFeatureItemPtr selectedItem_;
+    QVFeatureItemCollectionPtr selectedCategory_;
+    bool supportsScreenProcessing_ = false;
+    bool supportsPartialProcessing_ = false;
+    bool imageProcessorAtDefaultState_ = false;
+    bool processToScreen_ = false;
+    bool showOriginal_ = false;
+    std::optional<pf::TraitCollection> builtForTraits_;
+};

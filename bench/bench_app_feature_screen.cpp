@@ -1,0 +1,153 @@
+// The clarity feature's screen over a 4000 × 3000 photo, each beside a reference timed in the
+// same run:
+//   - opening the screen (model, module, textures, bars, canvas, processor, behaviours and the
+//     first processed frame) beside a GPU copy of the photo's texture (the same bytes);
+//   - one frame of a value drag (a clarity step drawn straight to a 1920 × 1080 window's canvas)
+//     beside one frame of the same canvas redrawn from its content texture (a copy pass of the
+//     same visible rectangle). The aim is 60 frames per second.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "MVEngine/gpu/MVGLSync.h"
+#include "app/feature/items/QVFeatureItem.h"
+#include "app/feature/model/QVFeature.h"
+#include "app/feature/model/QVFeatureClasses.h"
+#include "app/feature/screen/QVFeatureViewController.h"
+#include "app/features/tone/QVClarityProcessor.h"
+#include "app/features/tone/QVToneFeatureClasses.h"
+#include "app/storage/projects/QVProject.h"
+#include "app/storage/projects/QVSession.h"
+#include "bench/ProcessorBenchSupport.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Screen.h"
+#include "platform/ui/render/Compositor.h"
+#include "platform/ui/render/RenderServer.h"
+#include "platform/ui/views/Window.h"
+
+namespace {
+namespace bench_app_feature_screen {
+
+using Clock = std::chrono::steady_clock;
+
+class BenchClarityScreen : public QVFeatureViewController {
+public:
+    using QVFeatureViewController::QVFeatureViewController;
+    std::filesystem::path modelPlistPath() const override {
+        return pf::Bundle::main().pathForResource("QVClarityFeatureModel", "plist").value_or("");
+    }
+    std::shared_ptr<MVImageProcessor> createImageProcessor() override {
+        return std::make_shared<QVClarityProcessor>(imageProcessorInputTexture(), maskTexture(), featureTexture());
+    }
+};
+
+void waitForScreenGPU() {
+    MVGLSync::insert()->clientWait();
+}
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Fixture {
+    std::shared_ptr<MVGLContext> context;
+    std::shared_ptr<MVTexture> photo;
+    std::shared_ptr<QVSession> session;
+    std::shared_ptr<pf::Window> window;
+
+    Fixture() {
+        pf::RunLoop::declareMainThread();
+        QVFeatureRegisterClasses();
+        QVToneFeaturesRegisterClasses();
+        context = MVGLContext::make(pf::Compositor::sharegroup().value());
+        MVGLContext::setCurrentContext(context);
+        photo = MVMMTexture::makeWithImage(procbench::photoSizedImage());
+        session = QVSession::initWithProject(QVProject::initWithSourceAsset(nullptr), photo, photo, pf::Value(),
+                                             nullptr, nullptr, nullptr);
+        pf::DeviceProfile profile;
+        profile.screenSize = {960, 540};
+        profile.verticalSizeClass = pf::UserInterfaceSizeClass::Compact;
+        window = pf::Window::make(pf::Screen::withProfile(std::make_shared<const pf::DeviceProfile>(profile)));
+        window->makeKeyAndVisible();
+    }
+    ~Fixture() {
+        window->setRootViewController(nullptr);
+        pf::RenderServer::shared().renderFrame();
+    }
+    std::shared_ptr<BenchClarityScreen> open() {
+        auto screen = std::make_shared<BenchClarityScreen>(session);
+        window->setRootViewController(screen);
+        window->layoutIfNeeded();
+        pf::RunLoop::main()->runUntilIdle();
+        pf::RenderServer::shared().renderFrame();
+        waitForScreenGPU();
+        return screen;
+    }
+};
+
+void BM_FeatureScreenOpenBesideTextureCopy(benchmark::State& state) {
+    Fixture f;
+    double openSeconds = 0, copySeconds = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        auto screen = f.open();
+        const double opened = secondsSince(start);
+        state.SetIterationTime(opened);
+        openSeconds += opened;
+        state.PauseTiming();
+        f.window->setRootViewController(nullptr);
+        screen.reset();
+        pf::RenderServer::shared().renderFrame();
+        state.ResumeTiming();
+        start = Clock::now();
+        auto copy = f.photo->clone();
+        waitForScreenGPU();
+        copySeconds += secondsSince(start);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["ms"] = 1000 * openSeconds / n;
+    state.counters["copy_ms"] = 1000 * copySeconds / n;
+    state.counters["ratio"] = openSeconds / copySeconds;
+}
+BENCHMARK(BM_FeatureScreenOpenBesideTextureCopy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_FeatureScreenDragFrameBesideCopyFrame(benchmark::State& state) {
+    Fixture f;
+    auto screen = f.open();
+    screen->setSelectedItem(screen->model()->itemForKeyPath("Adjust.Clarity"));
+    auto& drag = *screen->adjustBehavior();
+    drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
+    double sign = 1, dragSeconds = 0, copySeconds = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        drag.mvViewPanned(pf::GestureRecognizerState::Changed, {sign * 40, 0});
+        pf::RenderServer::shared().renderFrame();
+        waitForScreenGPU();
+        const double dragged = secondsSince(start);
+        state.SetIterationTime(dragged);
+        dragSeconds += dragged;
+        sign = -sign;
+
+        // The same canvas redrawn from its content texture: the copy of the visible rectangle.
+        screen->setProcessToScreen(false);
+        start = Clock::now();
+        screen->mvView()->setNeedsDisplay();
+        pf::RenderServer::shared().renderFrame();
+        waitForScreenGPU();
+        copySeconds += secondsSince(start);
+        screen->setProcessToScreen(true);
+    }
+    drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["ms"] = 1000 * dragSeconds / n;
+    state.counters["copy_ms"] = 1000 * copySeconds / n;
+    state.counters["ratio"] = dragSeconds / copySeconds;
+    state.counters["framebuffer_w"] = screen->mvView()->framebufferSize().width;
+    state.counters["framebuffer_h"] = screen->mvView()->framebufferSize().height;
+}
+BENCHMARK(BM_FeatureScreenDragFrameBesideCopyFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}  // namespace bench_app_feature_screen
+}  // namespace

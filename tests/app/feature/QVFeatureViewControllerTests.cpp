@@ -1,0 +1,466 @@
+#include "app/feature/screen/QVFeatureViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
+
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVMMTexture.h"
+#include "MVEngine/view/MVAnimation.h"
+#include "MVKit/MVException.h"
+#include "app/feature/behaviors/QVInteractionBehavior.h"
+#include "app/feature/behaviors/QVSliderIndicatorBehavior.h"
+#include "app/feature/behaviors/QVViewContainerBehavior.h"
+#include "app/feature/items/QVFeatureItem.h"
+#include "app/feature/model/QVFeature.h"
+#include "app/feature/model/QVFeatureClasses.h"
+#include "app/feature/views/QVProgressAnimationView.h"
+#include "app/feature/views/QVSliderIndicatorView.h"
+#include "app/features/tone/QVClarityProcessor.h"
+#include "app/features/tone/QVToneFeatureClasses.h"
+#include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/events/QVGestureEvent.h"
+#include "app/foundation/views/QVViewUtilities.h"
+#include "app/storage/playback/QVPlaybackDescriptionView.h"
+#include "app/storage/projects/QVPresetNamingStrategy.h"
+#include "app/storage/projects/QVProject.h"
+#include "app/storage/projects/QVSession.h"
+#include "app/toolbars/bars/QVStateBarButtonModel.h"
+#include "app/toolbars/bars/QVStateBarHidingBehavior.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/graphics/Screen.h"
+#include "platform/runtime/Injector.h"
+#include "platform/ui/render/Compositor.h"
+#include "platform/ui/views/Window.h"
+#include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+namespace QVFeatureViewControllerTests_ {
+
+// A processor of a class derived from the model's: the screen refuses it.
+class DerivedClarityProcessor : public QVClarityProcessor {
+    PF_CLASS(DerivedClarityProcessor, QVClarityProcessor)
+public:
+    using QVClarityProcessor::QVClarityProcessor;
+};
+
+// The clarity feature's screen as a concrete feature screen would write it.
+class ClarityScreen : public QVFeatureViewController {
+public:
+    using QVFeatureViewController::QVFeatureViewController;
+
+    std::filesystem::path modelPlistPath() const override {
+        if (plistPath) return *plistPath;
+        return pf::Bundle::main().pathForResource("QVClarityFeatureModel", "plist").value_or("");
+    }
+    std::shared_ptr<MVImageProcessor> createImageProcessor() override {
+        // Everything the processor needs exists by now.
+        texturesAtProcessorCreation = featureTexture() && maskTexture() && imageProcessorInputTexture();
+        if (derivedProcessor)
+            return std::make_shared<DerivedClarityProcessor>(imageProcessorInputTexture(), maskTexture(),
+                                                             featureTexture());
+        return std::make_shared<QVClarityProcessor>(imageProcessorInputTexture(), maskTexture(), featureTexture());
+    }
+    void viewDidCreateFeatureViews() override { viewsAtHook = mvView() && stateBar() && topBar(); }
+
+    std::optional<std::filesystem::path> plistPath;
+    bool derivedProcessor = false;
+    bool texturesAtProcessorCreation = false;
+    bool viewsAtHook = false;
+};
+
+class RejectLog : public QVFeatureViewControllerDelegate {
+public:
+    void featureViewControllerRejectedChanges(QVFeatureViewController&) override {
+        ++rejected;
+        moduleInstalledWhenTold = pf::Injector::defaultInjector()->get<QVPresetNamingStrategy>() != nullptr;
+    }
+    void featureViewControllerAcceptedChanges(QVFeatureViewController&, const std::shared_ptr<MVTexture>&,
+                                              bool) override {}
+    int rejected = 0;
+    bool moduleInstalledWhenTold = true;
+};
+
+class GestureLog : public pf::Object {
+    PF_CLASS(GestureLog, pf::Object)
+public:
+    void onGesture(const std::shared_ptr<pf::Object>& event) {
+        if (auto gesture = std::dynamic_pointer_cast<QVGestureEvent>(event))
+            events.emplace_back(gesture->gesture(), gesture->state());
+    }
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> events;
+    static void describe(pf::ClassDescription<GestureLog>& d) { d.handler("onGesture:", &GestureLog::onGesture); }
+};
+
+std::shared_ptr<pf::Screen> featureScreenPhone(bool verticalCompact) {
+    pf::DeviceProfile profile;
+    if (verticalCompact) {
+        profile.screenSize = {667, 375};
+        profile.verticalSizeClass = pf::UserInterfaceSizeClass::Compact;
+    }
+    return pf::Screen::withProfile(std::make_shared<const pf::DeviceProfile>(profile));
+}
+
+// A real photograph of an odd size (its mask is 101 × 68), premultiplied RGBA (opaque).
+cv::Mat featurePhoto() {
+    const cv::Mat bgr = cv::imread(qvtest::fixturePath("photos/building.jpg").string(), cv::IMREAD_COLOR);
+    EXPECT_FALSE(bgr.empty());
+    cv::Mat resized, rgba;
+    cv::resize(bgr, resized, cv::Size(201, 135), 0, 0, cv::INTER_AREA);
+    cv::cvtColor(resized, rgba, cv::COLOR_BGR2RGBA);
+    return rgba;
+}
+
+int maxDifference(const cv::Mat& a, const cv::Mat& b) {
+    double m = 0;
+    cv::Mat diff;
+    cv::absdiff(a, b, diff);
+    cv::minMaxLoc(diff.reshape(1), nullptr, &m);
+    return int(m);
+}
+
+bool namingBound() {
+    return pf::Injector::defaultInjector()->get<QVPresetNamingStrategy>() != nullptr;
+}
+
+class QVFeatureViewControllerTest : public qvtest::UITest {
+protected:
+    void SetUp() override {
+        QVFeatureRegisterClasses();
+        QVToneFeaturesRegisterClasses();
+        MVAnimation::reset();
+        auto group = pf::Compositor::sharegroup();
+        ASSERT_TRUE(group.ok());
+        context = MVGLContext::make(*group);
+        MVGLContext::setCurrentContext(context);
+        photo = featurePhoto();
+        auto original = MVMMTexture::makeWithImage(photo);
+        session = QVSession::initWithProject(QVProject::initWithSourceAsset(nullptr), original, original, pf::Value(),
+                                             nullptr, nullptr, nullptr);
+        ASSERT_FALSE(namingBound()) << "no feature module before the screen";
+    }
+    void TearDown() override {
+        if (window) window->setRootViewController(nullptr);
+        screen.reset();
+        window.reset();
+        qvtest::UITest::TearDown();
+        MVAnimation::reset();
+        MVGLContext::setCurrentContext(nullptr);
+    }
+    // The screen as the window's root controller, laid out and drawn once.
+    void open(bool compact = false) {
+        window = pf::Window::make(featureScreenPhone(compact));
+        window->setRootViewController(screen);
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+        frame();
+    }
+    void frame() { advance(1.0 / 60); }
+    cv::Mat screenshot(const std::string& name) {
+        auto shot = window->renderImage();
+        EXPECT_TRUE(shot.ok());
+        if (!shot.ok()) return {};
+        qvtest::saveScreenshot((*shot)->mat(), name);
+        return (*shot)->mat().clone();
+    }
+    std::shared_ptr<QVClarityProcessor> clarity() const {
+        return std::dynamic_pointer_cast<QVClarityProcessor>(screen->imageProcessor());
+    }
+    // The clarity processor run by itself over the photo with a full mask at the screen's values.
+    cv::Mat directRender() const {
+        auto input = MVMMTexture::makeWithImage(photo);
+        auto output = MVTexture::textureWithPropertiesOf(*input);
+        auto mask = MVTexture::textureWithImage(cv::Mat(68, 101, CV_8U, cv::Scalar(255)));
+        QVClarityProcessor direct(input, mask, output);
+        direct.setInputModel(screen->imageProcessor()->inputModel());
+        direct.process();
+        return output->image();
+    }
+
+    std::shared_ptr<MVGLContext> context;
+    std::shared_ptr<pf::Window> window;
+    std::shared_ptr<QVSession> session;
+    std::shared_ptr<ClarityScreen> screen;
+    cv::Mat photo;
+};
+
+// The build leaves every product of its steps in place: the model, the module in the injector,
+// the output and mask textures, the views in their containers, the processor over the three
+// textures, the behaviours, and the canvas wired to the screen.
+TEST_F(QVFeatureViewControllerTest, BuildingMakesTheScreenInOrder) {
+    screen = std::make_shared<ClarityScreen>(session);
+    open();
+
+    ASSERT_NE(screen->model(), nullptr);
+    EXPECT_EQ(screen->model()->featureProcessorClass(), &QVClarityProcessor::staticClass());
+    EXPECT_TRUE(namingBound());
+    EXPECT_TRUE(screen->isInjectorInstalled());
+    ASSERT_EQ(screen->injectorModules().size(), 1u);
+
+    // The output texture is like the session's; the mask half the input, rounded up at halves,
+    // one channel, and at full strength everywhere.
+    ASSERT_NE(screen->featureTexture(), nullptr);
+    EXPECT_EQ(screen->featureTexture()->size(), session->mainScreenTexture()->size());
+    EXPECT_EQ(screen->featureTexture()->pixelFormat(), session->mainScreenTexture()->pixelFormat());
+    EXPECT_NE(screen->featureTexture(), session->mainScreenTexture());
+    ASSERT_NE(screen->maskTexture(), nullptr);
+    EXPECT_EQ(screen->maskTexture()->size(), cv::Size2d(101, 68));
+    EXPECT_EQ(screen->maskTexture()->pixelFormat(), MVGLPixelFormat(MVGLPixelFormatR8Unorm));
+    const cv::Mat mask = screen->maskTexture()->image();
+    double lowest = 0;
+    cv::minMaxLoc(mask, &lowest);
+    EXPECT_EQ(lowest, 255);
+
+    EXPECT_TRUE(screen->viewsAtHook);
+    EXPECT_TRUE(screen->texturesAtProcessorCreation);
+    ASSERT_NE(clarity(), nullptr);
+    EXPECT_TRUE(screen->supportsScreenProcessing());
+    EXPECT_TRUE(screen->supportsPartialProcessing());
+    // The initial preset is the neutral one: the processor starts at its default, passthrough.
+    EXPECT_TRUE(screen->imageProcessorAtDefaultState());
+    EXPECT_TRUE(screen->imageProcessorAtPassthroughState());
+
+    const auto& containers = *screen->containerBehavior();
+    auto holds = [&](std::size_t index, const std::shared_ptr<pf::View>& view) {
+        const auto& subviews = containers.containerView(index)->subviews();
+        return std::find(subviews.begin(), subviews.end(), view) != subviews.end();
+    };
+    EXPECT_TRUE(holds(0, screen->mvView()));
+    EXPECT_TRUE(holds(2, screen->stateBar()));
+    EXPECT_TRUE(holds(2, screen->tutorialBar()));
+    EXPECT_TRUE(holds(2, screen->sliderIndicatorView()));
+    EXPECT_TRUE(holds(2, std::static_pointer_cast<pf::View>(screen->playbackDescriptionView())));
+    EXPECT_TRUE(holds(2, std::static_pointer_cast<pf::View>(screen->progressView())));
+    EXPECT_TRUE(holds(6, screen->toolbarsViewController()->view()));
+    EXPECT_TRUE(holds(8, screen->topBar()));
+    EXPECT_EQ(screen->toolbarsViewController()->parentViewController().get(), screen.get());
+    EXPECT_EQ(screen->playbackDescriptionView()->alpha(), 0);
+
+    EXPECT_EQ(screen->mvView()->contentTexture(), screen->featureTexture());
+    EXPECT_EQ(screen->mvView()->drawDelegate().get(), static_cast<MVViewDrawDelegate*>(screen.get()));
+    EXPECT_EQ(screen->mvView()->framebufferDelegate().get(), static_cast<MVViewFramebufferDelegate*>(screen.get()));
+    EXPECT_EQ(screen->stateBar()->delegate().get(), static_cast<QVStateBarViewDelegate*>(screen.get()));
+    EXPECT_EQ(screen->interactionBehavior()->activeInteraction(), screen->defaultInteraction());
+    EXPECT_NE(screen->adjustBehavior(), nullptr);
+    EXPECT_NE(screen->sliderIndicatorBehavior(), nullptr);
+    EXPECT_NE(screen->presetBehavior(), nullptr);
+    EXPECT_GT(screen->syncBehavior()->observationCount(), 0u);
+    EXPECT_NE(screen->availabilityBehavior(), nullptr);
+    EXPECT_NE(screen->stateBarHidingBehavior(), nullptr);
+    EXPECT_EQ(screen->stateBarHider(), screen->stateBarHidingBehavior());
+    EXPECT_NE(screen->drawerMutexBehavior(), nullptr);
+    EXPECT_NE(screen->progressAnimationBehavior(), nullptr);
+    // Appearing selects the first category.
+    EXPECT_EQ(screen->selectedCategory(), screen->model()->categories().front());
+}
+
+// The module leaves the injector on every way out: reject (before the delegate hears it), a
+// screen dropped without either, and a build that fails after adding it.
+TEST_F(QVFeatureViewControllerTest, TheInjectionModuleLeavesOnEveryTeardown) {
+    {
+        screen = std::make_shared<ClarityScreen>(session);
+        auto log = std::make_shared<RejectLog>();
+        screen->setDelegate(log);
+        open();
+        ASSERT_TRUE(namingBound());
+        screen->featureTopBarDidRejectChanges(*screen->topBar());
+        EXPECT_EQ(log->rejected, 1);
+        EXPECT_FALSE(log->moduleInstalledWhenTold);
+        EXPECT_FALSE(namingBound());
+        window->setRootViewController(nullptr);
+        screen.reset();
+        EXPECT_FALSE(namingBound());
+    }
+    {
+        screen = std::make_shared<ClarityScreen>(session);
+        open();
+        ASSERT_TRUE(namingBound());
+        window->setRootViewController(nullptr);
+        screen.reset();
+        EXPECT_FALSE(namingBound()) << "a dropped screen takes its module out";
+    }
+    {
+        auto failing = std::make_shared<ClarityScreen>(session);
+        failing->derivedProcessor = true;
+        EXPECT_THROW(failing->loadViewIfNeeded(), MVInvalidArgumentException);
+        EXPECT_FALSE(namingBound()) << "a failed build takes its module out";
+        EXPECT_FALSE(failing->isInjectorInstalled());
+    }
+}
+
+// Construction failures are programming errors with their messages: a processor of a derived
+// class (the check is for the exact class), an unreadable model file, and the abstract base.
+TEST_F(QVFeatureViewControllerTest, ConstructionFailuresRaise) {
+    auto expectRaise = [](auto&& build, const std::string& text, bool invalidArgument) {
+        try {
+            build();
+            ADD_FAILURE() << "expected: " << text;
+        } catch (const MVInvalidArgumentException& e) {
+            EXPECT_TRUE(invalidArgument) << e.what();
+            EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
+        } catch (const MVInternalInconsistencyException& e) {
+            EXPECT_FALSE(invalidArgument) << e.what();
+            EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
+        }
+    };
+    auto derived = std::make_shared<ClarityScreen>(session);
+    derived->derivedProcessor = true;
+    expectRaise([&] { derived->loadViewIfNeeded(); },
+                "Created feature processor class DerivedClarityProcessor does not equal to the class declared in the "
+                "model QVClarityProcessor",
+                true);
+
+    auto missing = std::make_shared<ClarityScreen>(session);
+    missing->plistPath = qvtest::fixturePath("no-such-model.plist");
+    expectRaise([&] { missing->loadViewIfNeeded(); }, "Given plist path does not exist or contains invalid plist file",
+                false);
+
+    auto abstract = std::make_shared<QVFeatureViewController>(session);
+    expectRaise([&] { abstract->loadViewIfNeeded(); }, "is an abstract method and should be implemented in a subclass.",
+                false);
+    EXPECT_FALSE(namingBound());
+}
+
+// The canvas shows the processor's output, which is what the clarity processor renders by itself
+// over the same photograph at the same values; holding compare shows the photograph instead.
+TEST_F(QVFeatureViewControllerTest, TheCanvasShowsTheProcessedPhoto) {
+    screen = std::make_shared<ClarityScreen>(session);
+    open();
+    clarity()->setClarity(0.8);
+    clarity()->setSharpen(0.5);
+    clarity()->setSaturation(-0.4);
+    screen->mvView()->setNeedsDisplayContent();
+    frame();
+    const cv::Mat shown = screen->featureTexture()->image();
+    const cv::Mat reference = directRender();
+    EXPECT_LE(maxDifference(shown, reference), 1);
+    EXPECT_GT(maxDifference(shown, photo), 10) << "the values change the photo";
+    const cv::Mat processed = screenshot("feature_screen_processed");
+
+    screen->stateBarViewItemTouchedDown(*screen->stateBar(), QVStateBarItemCompare);
+    EXPECT_EQ(screen->alternativeContentTexture(), session->mainScreenTexture());
+    screen->setProcessToScreen(true);
+    EXPECT_FALSE(screen->mvViewDrawProcessedContent(*screen->mvView(), screen->featureTexture(),
+                                                    screen->mvView()->visibleContentRect()))
+        << "the original is not drawn by the processor";
+    screen->setProcessToScreen(false);
+    frame();
+    const cv::Mat original = screenshot("feature_screen_compare");
+    screen->stateBarViewItemTouchedUp(*screen->stateBar(), QVStateBarItemCompare);
+    EXPECT_EQ(screen->alternativeContentTexture(), nullptr);
+    frame();
+    const cv::Mat back = screenshot("feature_screen_compare_released");
+    EXPECT_GT(maxDifference(original, processed), 10);
+    EXPECT_LE(maxDifference(back, processed), 1);
+}
+
+// A value drag draws each step straight to the screen without touching the output texture, and
+// one full-resolution render at the end brings the output up to the final value.
+TEST_F(QVFeatureViewControllerTest, AValueDragProcessesToTheScreenAndRendersOnceAtTheEnd) {
+    screen = std::make_shared<ClarityScreen>(session);
+    open();
+    auto gestures = std::make_shared<GestureLog>();
+    QVEventBus::observe(&QVGestureEvent::staticClass(), gestures, "onGesture:");
+    auto item = screen->model()->itemForKeyPath("Adjust.Clarity");
+    ASSERT_NE(item, nullptr);
+    screen->setSelectedItem(item);
+    const cv::Mat before = screenshot("feature_screen_before_drag");
+    const std::string outputBefore = screen->featureTexture()->generationID();
+
+    auto& drag = *screen->adjustBehavior();
+    drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
+    EXPECT_TRUE(screen->processToScreen());
+    for (int step = 0; step < 3; ++step) {
+        drag.mvViewPanned(pf::GestureRecognizerState::Changed, {60, 0});
+        frame();
+    }
+    const double dragged = clarity()->clarity();
+    EXPECT_GT(dragged, 0.3);
+    EXPECT_FALSE(screen->imageProcessorAtDefaultState());
+    EXPECT_EQ(screen->featureTexture()->generationID(), outputBefore) << "no full render during the drag";
+    const cv::Mat during = screenshot("feature_screen_during_drag");
+    EXPECT_GT(maxDifference(during, before), 10) << "the screen shows the new value during the drag";
+
+    drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
+    EXPECT_FALSE(screen->processToScreen());
+    frame();
+    EXPECT_NE(screen->featureTexture()->generationID(), outputBefore);
+    EXPECT_LE(maxDifference(screen->featureTexture()->image(), directRender()), 1);
+    QVEventBus::removeObserver(gestures.get(), &QVGestureEvent::staticClass());
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>> expected{
+        {QVGestureEvent::ValueAdjust, QVGestureEvent::Began}, {QVGestureEvent::ValueAdjust, QVGestureEvent::Ended}};
+    EXPECT_EQ(gestures->events, expected);
+}
+
+// Both size-class layouts: in portrait the top bar across the top, the toolbars across the
+// bottom and the canvas between; in landscape the top bar a 44-point column on the left and the
+// toolbars a column on the right, with the canvas, the state bar and the slider between them.
+TEST_F(QVFeatureViewControllerTest, TheScreenLaysOutInBothSizeClasses) {
+    for (bool compact : {false, true}) {
+        screen = std::make_shared<ClarityScreen>(session);
+        open(compact);
+        frame();
+        const std::string layout = compact ? "landscape" : "portrait";
+        screenshot("feature_screen_" + layout);
+        auto frameOf = [&](const std::shared_ptr<pf::View>& v) { return v->convertRectToView(v->bounds(), nullptr); };
+        const pf::Rect bounds = window->bounds();
+        const pf::Rect top = frameOf(screen->topBar()), bars = frameOf(screen->toolbarsViewController()->view()),
+                       canvas = frameOf(screen->mvView()), state = frameOf(screen->stateBar()),
+                       tutorial = frameOf(screen->tutorialBar()), slider = frameOf(screen->sliderIndicatorView());
+        if (!compact) {
+            EXPECT_DOUBLE_EQ(top.height(), 44) << layout;
+            EXPECT_DOUBLE_EQ(top.width(), bounds.width()) << layout;
+            EXPECT_DOUBLE_EQ(bars.maxY(), bounds.height()) << layout;
+            EXPECT_DOUBLE_EQ(canvas.minY(), top.maxY()) << layout;
+            EXPECT_DOUBLE_EQ(canvas.maxY(), bars.minY()) << layout;
+            EXPECT_DOUBLE_EQ(canvas.width(), bounds.width()) << layout;
+            EXPECT_DOUBLE_EQ(state.maxY(), bars.minY() - 5) << layout;
+            EXPECT_DOUBLE_EQ(state.height(), 44) << layout;
+            EXPECT_DOUBLE_EQ(tutorial.minY(), top.maxY() + 5) << layout;
+            EXPECT_DOUBLE_EQ(slider.minY(), top.maxY()) << layout;
+            EXPECT_DOUBLE_EQ(slider.width(), bounds.width()) << layout;
+        } else {
+            EXPECT_DOUBLE_EQ(top.minX(), 0) << layout;
+            EXPECT_DOUBLE_EQ(top.width(), 44) << layout;
+            EXPECT_DOUBLE_EQ(top.height(), bounds.height()) << layout;
+            EXPECT_DOUBLE_EQ(bars.maxX(), bounds.width()) << layout;
+            EXPECT_DOUBLE_EQ(bars.height(), bounds.height()) << layout;
+            EXPECT_DOUBLE_EQ(canvas.minX(), top.maxX()) << layout;
+            EXPECT_DOUBLE_EQ(canvas.maxX(), bars.minX()) << layout;
+            EXPECT_DOUBLE_EQ(canvas.height(), bounds.height()) << layout;
+            EXPECT_DOUBLE_EQ(state.minX(), top.maxX() + 5) << layout;
+            EXPECT_DOUBLE_EQ(state.maxX(), bars.minX() - 5) << layout;
+            EXPECT_DOUBLE_EQ(state.maxY(), bounds.height() - 5) << layout;
+            EXPECT_DOUBLE_EQ(tutorial.minY(), 5) << layout;
+            EXPECT_DOUBLE_EQ(slider.minX(), top.maxX()) << layout;
+            EXPECT_DOUBLE_EQ(slider.maxX(), bars.minX()) << layout;
+            EXPECT_DOUBLE_EQ(slider.minY(), 0) << layout;
+        }
+        window->setRootViewController(nullptr);
+        screen.reset();
+    }
+}
+
+// Canvas navigation posts a began and an ended gesture event for each gesture.
+TEST_F(QVFeatureViewControllerTest, CanvasGesturesPostBeganThenEnded) {
+    screen = std::make_shared<ClarityScreen>(session);
+    open();
+    auto gestures = std::make_shared<GestureLog>();
+    QVEventBus::observe(&QVGestureEvent::staticClass(), gestures, "onGesture:");
+    screen->mvViewUserPanned();
+    screen->mvViewUserPinched();
+    screen->mvViewUserDoubleTapped();
+    QVEventBus::removeObserver(gestures.get(), &QVGestureEvent::staticClass());
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>> expected{
+        {QVGestureEvent::Pan, QVGestureEvent::Began},       {QVGestureEvent::Pan, QVGestureEvent::Ended},
+        {QVGestureEvent::Pinch, QVGestureEvent::Began},     {QVGestureEvent::Pinch, QVGestureEvent::Ended},
+        {QVGestureEvent::DoubleTap, QVGestureEvent::Began}, {QVGestureEvent::DoubleTap, QVGestureEvent::Ended}};
+    EXPECT_EQ(gestures->events, expected);
+}
+
+}  // namespace QVFeatureViewControllerTests_
+}  // namespace
