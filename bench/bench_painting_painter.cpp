@@ -211,19 +211,24 @@ void BM_TouchToPixelsStrokeTextureAtOneToOne(benchmark::State& state) {
 }
 // The end of a short stroke (six events) in the stroke-texture mode at the fit: the lift, the
 // merge of the stroke onto the canvas and the frame that shows it, beside the frame budget.
+// `lift_ms` is the part before the frame (the closing segment's dabs, the merge and the clear,
+// waited for), so that the GPU work of the painter and of the view are told apart.
 void BM_ShortStrokeEndInStrokeTextureModeAtFit(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     Bench& bench = Bench::shared();
     bench.canvas->navigationView()->navigateToDefaultState();
     bench.usePainter(0);
-    double endSeconds = 0;
+    double endSeconds = 0, liftSeconds = 0;
     for (auto _ : state) {
         bench.touches->touchDown(1, bench.nextLocation());
         for (int i = 0; i < 6; ++i) bench.touches->touchMove(1, bench.nextLocation());
         bench.renderFrame();
         const auto start = Clock::now();
         bench.touches->touchUp(1);
+        waitForGPU();
+        const auto lifted = Clock::now();
         bench.renderFrame();
+        liftSeconds += std::chrono::duration<double>(lifted - start).count();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         endSeconds += seconds;
@@ -232,6 +237,7 @@ void BM_ShortStrokeEndInStrokeTextureModeAtFit(benchmark::State& state) {
     state.counters["stroke_end_ms"] = 1000 * endSeconds / iterations;
     state.counters["frame_budget_ms"] = kFrameBudgetMs;
     state.counters["end/budget"] = 1000 * endSeconds / iterations / kFrameBudgetMs;
+    state.counters["lift_ms"] = 1000 * liftSeconds / iterations;
 }
 
 BENCHMARK(BM_TouchToPixelsDirectAtFit)->Unit(benchmark::kMillisecond)->UseManualTime();

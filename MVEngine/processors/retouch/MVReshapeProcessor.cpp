@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <vector>
 
 #include "MVEngine/drawers/MVPassthroughShaderFsh.h"
@@ -200,6 +201,18 @@ void forEachTriangle(cv::Size size, Block&& block) {
             block(cv::Point(x, y), cv::Point(x + 1, y), cv::Point(x + 1, y + 1));
             block(cv::Point(x + 1, y + 1), cv::Point(x, y + 1), cv::Point(x, y));
         }
+}
+
+// The smallest rectangle holding every texel whose stored value differs between the two parts of
+// the mesh (of the same size and type), empty when none does.
+cv::Rect reshapeMovedTexels(const cv::Mat& before, const cv::Mat& after) {
+    cv::Mat differs;
+    cv::compare(before.reshape(1), after.reshape(1), differs, cv::CMP_NE);
+    const cv::Rect values = cv::boundingRect(differs);
+    if (values.empty()) return {};
+    const int channels = before.channels();
+    const int left = values.x / channels, right = (values.x + values.width - 1) / channels + 1;
+    return {left, values.y, right - left, values.height};
 }
 
 double cross(cv::Vec2d a, cv::Vec2d b) {
@@ -421,20 +434,29 @@ void MVReshapeProcessor::keepTrianglesUnfolded(const cv::Rect2d& box, const MVRe
     const cv::Size2d input = inputSize();
     // The copy is the mesh before the pass; it takes the pass's texels as they are read back.
     cv::Mat& copy = meshCopyBeforePass(changed);
-    const cv::Mat2d from = vertexPositions(copy(around), around.tl(), meshSize, input);
+    const cv::Mat before = copy(around).clone();
     const cv::Mat unchanged = copy(changed).clone();
-    auto readPass = [&] {
+    // Only triangles with a moved corner can lose area, and every such triangle lies within one
+    // vertex of the texels the pass moved: the measure is taken there alone, with the same
+    // positions and so the same result as over the whole box.
+    auto readPassAndMeasure = [&](double least) {
         mesh->imageWithRect(changed).copyTo(copy(changed));
-        return vertexPositions(copy(around), around.tl(), meshSize, input);
+        const cv::Rect moved = reshapeMovedTexels(before, copy(around));
+        if (moved.empty()) return 1.0;
+        const cv::Rect part = cv::Rect(moved.x - 1, moved.y - 1, moved.width + 2, moved.height + 2) &
+                              cv::Rect(cv::Point(), around.size());
+        const cv::Point origin = around.tl() + part.tl();
+        return largestUnfoldingFraction(vertexPositions(before(part), origin, meshSize, input),
+                                        vertexPositions(copy(around)(part), origin, meshSize, input), least);
     };
     auto redraw = [&](double pressure) {
         adjustmentDrawer_->setUniform(MVReshapeProcessorFsh::pressure(), pf::Value(pressure));
         adjustmentDrawer_->drawRect(box, meshFbo_, box);
     };
-    const double fraction = largestUnfoldingFraction(from, readPass(), kLeastAreaAimed);
+    const double fraction = readPassAndMeasure(kLeastAreaAimed);
     if (fraction < 1) {
         redraw(brushParams.pressure * fraction);
-        if (largestUnfoldingFraction(from, readPass(), kLeastAreaKept) < 1) {
+        if (readPassAndMeasure(kLeastAreaKept) < 1) {
             // Where the strength is 0 the pass writes each texel as it was.
             redraw(0);
             unchanged.copyTo(copy(changed));
