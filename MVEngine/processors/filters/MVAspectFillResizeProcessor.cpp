@@ -17,11 +17,13 @@ bool drawable(const MVTexture& texture) {
             texture.pixelFormat().components() == MVGLPixelComponentsRGBA);
 }
 
-// The part of an input of the given size that the drawn rect shows in an output of the given size,
-// in whole input pixels.
-cv::Rect shownPart(cv::Size in, cv::Size out, cv::Size2d drawn) {
-    const double width = std::min<double>(in.width, std::round(out.width * in.width / drawn.width));
-    const double height = std::min<double>(in.height, std::round(out.height * in.height / drawn.height));
+// The part of an input of the given size that fills an output of the given size at the given
+// scale, in whole input pixels. It follows the exact scale rather than the drawn rect, whose size
+// is rounded to whole output pixels: 4000 x 3000 into 1000 x 1000 shows the middle 3000 columns,
+// not 3001, and a whole-number ratio keeps area averaging on its block path.
+cv::Rect shownPart(cv::Size in, cv::Size out, double scale) {
+    const double width = std::min<double>(in.width, std::round(out.width / scale));
+    const double height = std::min<double>(in.height, std::round(out.height / scale));
     return cv::Rect(static_cast<int>(std::round((in.width - width) * 0.5)),
                     static_cast<int>(std::round((in.height - height) * 0.5)), std::max(1, static_cast<int>(width)),
                     std::max(1, static_cast<int>(height)));
@@ -57,7 +59,7 @@ void MVAspectFillResizeProcessor::process() {
         if (inputTexture_->pixelFormat().components() == outputTexture_->pixelFormat().components()) {
             // Straight resampling of the shown part in memory: what the drawing below makes, within
             // the differences of two resampling kernels, and many times faster than its filter.
-            const cv::Rect shown = shownPart(pixels.size(), cv::Size(out), cv::Size2d(width, height));
+            const cv::Rect shown = shownPart(pixels.size(), cv::Size(out), scale);
             outputTexture_->mappedImageForWriting([&](cv::Mat* target, bool) { resample(pixels(shown), *target); });
             return;
         }

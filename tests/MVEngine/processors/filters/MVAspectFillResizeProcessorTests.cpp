@@ -43,6 +43,31 @@ TEST_P(MVAspectFillResizeProcessorTest, CoversTheOutputWithTheMiddleOfTheInput) 
     }
 }
 
+// The shown part follows the exact scale, not the drawn rect rounded to whole output pixels (400 x
+// 300 at a third is drawn 133 pixels wide, which would show 301 columns): shrinking is then exactly
+// area averaging of the middle, on the block path when the ratio is a whole number.
+TEST_P(MVAspectFillResizeProcessorTest, ShrinkingAveragesExactlyTheMiddleAtTheExactScale) {
+    struct Case {
+        cv::Size input, output;
+        cv::Rect shown;
+    };
+    const Case cases[] = {
+        {{400, 300}, {100, 100}, {50, 0, 300, 300}},  // a whole-number ratio
+        {{500, 300}, {120, 100}, {70, 0, 360, 300}},  // drawn 167 wide: 359 columns from the rect
+        {{300, 500}, {100, 120}, {0, 70, 300, 360}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.input << " into " << c.output);
+        const cv::Mat image = photoLikeImage(c.input, 47);
+        auto input = MVMMTexture::makeWithImage(image);
+        auto output = rgbaTexture(c.output);
+        MVAspectFillResizeProcessor(input, output).process();
+        cv::Mat expected;
+        cv::resize(image(c.shown), expected, c.output, 0, 0, cv::INTER_AREA);
+        EXPECT_TRUE(sameImages(output->image(), expected)) << difference(output->image(), expected);
+    }
+}
+
 // Enlarging interpolates with lobes that overshoot at hard edges. Where opaque black meets
 // half-transparent grey, colour rises as alpha falls, and the lobes would carry premultiplied
 // colour past its alpha on the grey side; a clear region must stay clear.
