@@ -2,11 +2,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "MVEngine/gpu/MVTexture.h"
-#include "app/storage/playback/QVPlaybackSnapshotFile.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
+#include "app/storage/playback/QVPlaybackSnapshotFile.h"
 #include "app/storage/playback/QVPlaybackStep.h"
 #include "platform/runtime/ClassRegistry.h"
 
@@ -79,9 +80,13 @@ pf::Status QVPlaybackSnapshotStorage::addSnapshotToQueue(const std::shared_ptr<Q
         textureWrites_.erase(textureWrites_.begin());
         removeEntryFiles(*oldest, oldestWrites, true);
     }
+    // The entry below the new one is no longer the next to be popped.
+    if (!textureWrites_.empty())
+        for (const auto& [_, write] : textureWrites_.back()) writer_->forgetReadAhead(write);
     snapshots_.push_back(std::move(entry).value());
     classNames_.push_back(snapshot->snapshot()->objectClass().name());
     textureWrites_.push_back(std::move(writes));
+    newestInMemory_ = snapshot;
     return {};
 }
 
@@ -98,6 +103,7 @@ void QVPlaybackSnapshotStorage::removeEntryFiles(QVUndoStackObject& entry, const
 
 void QVPlaybackSnapshotStorage::removeSnapshotsWithIndexGreaterOrEqual(std::uint64_t index) {
     if (snapshots_.empty() || lastSnapshotIndex() < index) return;
+    newestInMemory_.reset();
     while (!snapshots_.empty()) {
         auto newest = snapshots_.back();
         auto newestWrites = std::move(textureWrites_.back());
@@ -117,6 +123,13 @@ pf::Result<std::shared_ptr<QVPlaybackSnapshotWithIndex>> QVPlaybackSnapshotStora
     snapshots_.pop_back();
     classNames_.pop_back();
     textureWrites_.pop_back();
+    // An undo that passes below this snapshot pops the next one: its textures are read meanwhile.
+    if (!textureWrites_.empty())
+        for (const auto& [_, write] : textureWrites_.back()) writer_->readAhead(write);
+    // The entry's files are left to be written all the same: a popped entry keeps its files.
+    if (auto kept = std::exchange(newestInMemory_, nullptr);
+        kept && kept->index() == snapshotIndexFromIdentifier(entry->identifier()))
+        return kept;
     const pf::Class* cls = pf::ClassRegistry::find(className);
     if (!cls || !cls->isSubclassOf(QVPlaybackSnapshot::staticClass()))
         return qv_playbackInvalidDataError(className.empty() ? pf::Value::null() : pf::Value(className));

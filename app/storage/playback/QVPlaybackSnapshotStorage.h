@@ -39,6 +39,14 @@ private:
 // as raw pixels with a checked header by the storage's writer, off the engine's thread; a snapshot
 // popped before its files are written comes back from the pixels still in memory. Other images of
 // a snapshot are written as the undo stack writes them, before the push returns.
+//
+// The newest entry's snapshot is also kept as it was pushed, until another push or a removal
+// makes a different entry the newest: the engine pops exactly that one first when an undo passes
+// below its snapshot in memory, and gets it back without reading or uploading anything. Snapshots
+// are only copied from once taken, so handing back the pushed object is the same as rebuilding
+// it from its files. At most one snapshot is held this way, beside the engine's own. Popping also
+// has the writer read the next entry's textures ahead (its pixels kept past their write, or its
+// files read and checked on the writer's queue), while the engine replays the steps above it.
 class QVPlaybackSnapshotStorage {
 public:
     static pf::Result<std::shared_ptr<QVPlaybackSnapshotStorage>> initWithMaxSnapshots(std::uint64_t maxSnapshots,
@@ -56,7 +64,7 @@ public:
     static std::uint64_t snapshotIndexFromIdentifier(const std::string& identifier);
     static std::string snapshotIdentifierForIndex(std::uint64_t index);
 
-    // Waits until every snapshot's files are written.
+    // Waits until every snapshot's files are written and the next one to pop is read ahead.
     void waitForWrites() { writer_->waitForWrites(); }
 
     std::uint64_t count() const { return snapshots_.size(); }
@@ -77,6 +85,8 @@ private:
     std::vector<std::string> classNames_;
     // Each entry's textures by image name, beside the entry.
     std::vector<TextureWrites> textureWrites_;
+    // The newest entry's snapshot as pushed, or nothing once another entry is the newest.
+    std::shared_ptr<QVPlaybackSnapshotWithIndex> newestInMemory_;
     std::shared_ptr<QVFilePath> folderPath_;
     std::shared_ptr<QVPlaybackStorageFolderManager> folderManager_;
     std::uint64_t maxSnapshots_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 #include "MVEngine/gpu/MVGLTexture.h"
 #include "MVKit/MVLogger.h"
@@ -13,6 +14,8 @@
 class QVPlaybackSnapshotWriter::Write {
 public:
     enum class State { Queued, Writing, Written, Cancelled };
+    // A written file's pixels read back on the queue before anyone asks for them.
+    enum class ReadAhead { None, Queued, Reading };
 
     std::string filePath;
     cv::Size size;
@@ -20,8 +23,12 @@ public:
     bool usingAlphaChannel = false;
     // Guarded by the writer's lock, as the rest.
     State state = State::Queued;
+    // Until written, the pixels to write; once written, the pixels kept or read ahead, if any.
     QVPlaybackSnapshotFile::Buffer pixels;
     pf::Status result;
+    ReadAhead readAhead = ReadAhead::None;
+    // Set when the texture is wanted again soon: the pixels outlive the write.
+    bool keepPixels = false;
 };
 
 // What the queue's blocks share with the writer; they may outlive it.
@@ -30,10 +37,11 @@ struct QVPlaybackSnapshotWriter::Shared {
     std::condition_variable changed;
     std::vector<QVPlaybackSnapshotFile::Buffer> freeBuffers;
 
-    // Called with the lock held, when a write no longer needs its pixels.
-    void recycle(Write& write) {
-        if (write.pixels.memory && freeBuffers.size() < maxPendingWrites) freeBuffers.push_back(write.pixels);
-        write.pixels = QVPlaybackSnapshotFile::Buffer();
+    // Called with the lock held, when nobody needs the write's pixels any more.
+    void recycle(Write& write) { keep(std::exchange(write.pixels, QVPlaybackSnapshotFile::Buffer())); }
+    // Called with the lock held: the buffer is free for the next read-back or read.
+    void keep(QVPlaybackSnapshotFile::Buffer buffer) {
+        if (buffer.memory && freeBuffers.size() < maxPendingWrites) freeBuffers.push_back(std::move(buffer));
     }
 };
 
@@ -43,6 +51,7 @@ QVPlaybackSnapshotWriter::QVPlaybackSnapshotWriter()
 QVPlaybackSnapshotWriter::~QVPlaybackSnapshotWriter() {
     const auto pending = pending_;
     for (const auto& write : pending) cancel(write);
+    for (const auto& write : readAheads_) cancel(write);
 }
 
 QVPlaybackSnapshotFile::Buffer QVPlaybackSnapshotWriter::bufferForReadBack(cv::Size size, int type) {
@@ -104,7 +113,7 @@ std::shared_ptr<QVPlaybackSnapshotWriter::Write> QVPlaybackSnapshotWriter::write
             std::lock_guard guard(shared->lock);
             write->result = std::move(result);
             write->state = Write::State::Written;
-            shared->recycle(*write);
+            if (!write->keepPixels || !write->result) shared->recycle(*write);
         }
         shared->changed.notify_all();
     });
@@ -116,7 +125,11 @@ pf::Result<std::shared_ptr<MVTexture>> QVPlaybackSnapshotWriter::readTexture(con
     QVPlaybackSnapshotFile::Buffer inMemory;
     pf::Status outcome;
     {
-        std::lock_guard guard(shared_->lock);
+        std::unique_lock guard(shared_->lock);
+        shared_->changed.wait(guard, [&] { return write->readAhead != Write::ReadAhead::Reading; });
+        // A read ahead that has not started is not needed any more: the file is read here.
+        write->readAhead = Write::ReadAhead::None;
+        write->keepPixels = false;
         switch (write->state) {
             case Write::State::Queued:
             case Write::State::Writing:
@@ -127,6 +140,9 @@ pf::Result<std::shared_ptr<MVTexture>> QVPlaybackSnapshotWriter::readTexture(con
                 return qv_errorWithCode(QVErrorCodeNotFound, "The snapshot file was never written: " + write->filePath);
             case Write::State::Written:
                 outcome = write->result;
+                // Kept or read ahead: the pixels are handed over, and their memory goes back to
+                // the free buffers once uploaded.
+                inMemory = std::exchange(write->pixels, QVPlaybackSnapshotFile::Buffer());
                 break;
         }
     }
@@ -144,7 +160,73 @@ pf::Result<std::shared_ptr<MVTexture>> QVPlaybackSnapshotWriter::readTexture(con
     // A GL texture: a snapshot's texture is only copied from, and its storage comes from the pool.
     std::shared_ptr<MVTexture> texture = MVGLTexture::makeWithImage(pixels);
     texture->setUsingAlphaChannel(write->usingAlphaChannel);
+    if (inMemory.memory) {
+        std::lock_guard guard(shared_->lock);
+        if (write->state == Write::State::Written) shared_->keep(std::move(inMemory));
+    }
     return texture;
+}
+
+void QVPlaybackSnapshotWriter::readAhead(const std::shared_ptr<Write>& write) {
+    {
+        std::lock_guard guard(shared_->lock);
+        switch (write->state) {
+            case Write::State::Queued:
+            case Write::State::Writing:
+                // The pixels are in memory still: they stay there after the write.
+                write->keepPixels = true;
+                return;
+            case Write::State::Cancelled:
+                return;
+            case Write::State::Written:
+                if (!write->result || write->pixels.memory || write->readAhead != Write::ReadAhead::None) return;
+                write->readAhead = Write::ReadAhead::Queued;
+                write->keepPixels = true;
+                break;
+        }
+        std::erase_if(readAheads_, [](const std::shared_ptr<Write>& earlier) {
+            return earlier->readAhead == Write::ReadAhead::None;
+        });
+    }
+    readAheads_.push_back(write);
+    queue_->async([shared = shared_, write] {
+        QVPlaybackSnapshotFile::Buffer reuse;
+        {
+            std::lock_guard guard(shared->lock);
+            if (write->readAhead != Write::ReadAhead::Queued) return;
+            write->readAhead = Write::ReadAhead::Reading;
+            auto& buffers = shared->freeBuffers;
+            const int type = write->pixelFormat.matType();
+            auto it = std::find_if(buffers.begin(), buffers.end(), [&](const QVPlaybackSnapshotFile::Buffer& buffer) {
+                return buffer.fits(write->size, type);
+            });
+            if (it != buffers.end()) {
+                reuse = *it;
+                buffers.erase(it);
+            }
+        }
+        auto contents = QVPlaybackSnapshotFile::readFromPath(write->filePath, reuse.memory ? &reuse : nullptr);
+        {
+            std::lock_guard guard(shared->lock);
+            // A file that does not read back as written is left for the reader, who reports it.
+            if (write->keepPixels && write->state == Write::State::Written && contents &&
+                contents->pixelFormat == write->pixelFormat && contents->pixels.size() == write->size) {
+                write->pixels = contents->buffer;
+                write->pixels.pixels = contents->pixels;
+            } else {
+                shared->keep(std::move(reuse));
+            }
+            write->readAhead = Write::ReadAhead::None;
+        }
+        shared->changed.notify_all();
+    });
+}
+
+void QVPlaybackSnapshotWriter::forgetReadAhead(const std::shared_ptr<Write>& write) {
+    std::lock_guard guard(shared_->lock);
+    write->keepPixels = false;
+    if (write->readAhead == Write::ReadAhead::Queued) write->readAhead = Write::ReadAhead::None;
+    if (write->state == Write::State::Written) shared_->recycle(*write);
 }
 
 void QVPlaybackSnapshotWriter::cancel(const std::shared_ptr<Write>& write) {
@@ -154,7 +236,12 @@ void QVPlaybackSnapshotWriter::cancel(const std::shared_ptr<Write>& write) {
             write->state = Write::State::Cancelled;
             shared_->recycle(*write);
         }
-        shared_->changed.wait(guard, [&] { return write->state != Write::State::Writing; });
+        if (write->readAhead == Write::ReadAhead::Queued) write->readAhead = Write::ReadAhead::None;
+        write->keepPixels = false;
+        shared_->changed.wait(guard, [&] {
+            return write->state != Write::State::Writing && write->readAhead != Write::ReadAhead::Reading;
+        });
+        if (write->state == Write::State::Written) shared_->recycle(*write);
     }
     std::erase(pending_, write);
 }
@@ -164,6 +251,8 @@ void QVPlaybackSnapshotWriter::waitForWrites() {
     for (const auto& write : pending_)
         shared_->changed.wait(
             guard, [&] { return write->state != Write::State::Queued && write->state != Write::State::Writing; });
+    for (const auto& write : readAheads_)
+        shared_->changed.wait(guard, [&] { return write->readAhead == Write::ReadAhead::None; });
 }
 
 const std::string& QVPlaybackSnapshotWriter::filePath(const std::shared_ptr<Write>& write) {

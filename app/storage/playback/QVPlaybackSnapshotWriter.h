@@ -22,6 +22,10 @@ class DispatchQueue;
 // `maxPendingWrites` files wait to be written: another read-back first waits for the oldest.
 // Buffers of finished writes are reused, so that the snapshot path does not ask the system for
 // fresh memory for every snapshot.
+//
+// A texture that will be wanted soon can be read ahead: its pixels stay in memory past its write,
+// or its written file is read and checked on the queue while the caller goes on, so that asking
+// for it later costs only the upload.
 class QVPlaybackSnapshotWriter {
 public:
     static constexpr std::size_t maxPendingWrites = 2;
@@ -40,10 +44,16 @@ public:
     // The texture again: from memory while its file is still to be written, else from the file.
     // A failed write or a damaged file is an error.
     pf::Result<std::shared_ptr<MVTexture>> readTexture(const std::shared_ptr<Write>& write);
+    // Prepares a later `readTexture` of the write off the caller's thread (see above); nothing
+    // happens for a cancelled or failed write. Holds one texture's pixels in memory until read or
+    // cancelled.
+    void readAhead(const std::shared_ptr<Write>& write);
+    // The texture is not wanted soon after all: pixels kept or read ahead for it are let go.
+    void forgetReadAhead(const std::shared_ptr<Write>& write);
     // Makes sure that the write touches its file no more: one not started never starts, one being
     // written is waited for. Its file may exist afterwards.
     void cancel(const std::shared_ptr<Write>& write);
-    // Waits until every queued write has finished.
+    // Waits until every queued write and read ahead has finished.
     void waitForWrites();
     static const std::string& filePath(const std::shared_ptr<Write>& write);
 
@@ -54,6 +64,8 @@ private:
     std::shared_ptr<Shared> shared_;
     std::shared_ptr<pf::DispatchQueue> queue_;
     std::vector<std::shared_ptr<Write>> pending_;
+    // Writes whose files are being read ahead, to stop before the writer goes.
+    std::vector<std::shared_ptr<Write>> readAheads_;
     // Where files are read back into, kept for the next read.
     QVPlaybackSnapshotFile::Buffer readBuffer_;
 };

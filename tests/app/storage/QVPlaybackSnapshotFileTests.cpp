@@ -241,11 +241,21 @@ protected:
 TEST_F(QVPlaybackSnapshotTextureStorageTest, TexturesComeBackExactlyFromMemoryOrFromTheirFiles) {
     auto stored = storage(5);
     ASSERT_TRUE(stored);
-    for (std::uint64_t index : {1, 2, 3}) ASSERT_TRUE(stored->pushSnapshot(snapshot(index)).ok());
+    std::shared_ptr<QVPlaybackSnapshotWithIndex> newest;
+    for (std::uint64_t index : {1, 2, 3}) {
+        newest = snapshot(index);
+        ASSERT_TRUE(stored->pushSnapshot(newest).ok());
+    }
     EXPECT_EQ(stored->snapshots().back()->sizeOnDisk(),
               QVPlaybackSnapshotFile::fileBytes({41, 29}, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm)));
-    // Popped at once: from memory, or from the file if it is written already.
-    expectPopped(*stored, 3);
+    // The newest entry comes back as it was pushed, without a read; the older ones from their
+    // pixels in memory or from their files.
+    {
+        auto popped = stored->popSnapshot();
+        ASSERT_TRUE(popped.ok() && *popped);
+        EXPECT_EQ((*popped)->index(), 3u);
+        EXPECT_EQ((*popped)->snapshot(), newest->snapshot());
+    }
     stored->waitForWrites();
     EXPECT_EQ(files(),
               (std::vector<std::string>{"snapshot_1_canvas.jpg", "snapshot_2_canvas.jpg", "snapshot_3_canvas.jpg"}));
@@ -253,7 +263,21 @@ TEST_F(QVPlaybackSnapshotTextureStorageTest, TexturesComeBackExactlyFromMemoryOr
     ASSERT_TRUE(written.ok());
     EXPECT_TRUE(sameImages(written->pixels, picture(2)));
     expectPopped(*stored, 2);
+    // Snapshot 1 was read ahead when 2 was popped: its file is not needed any more.
+    stored->waitForWrites();
+    fs::remove(folder / "snapshot_1_canvas.jpg");
     expectPopped(*stored, 1);
+
+    // Once the newest entry is removed, the one below it comes from its file only.
+    ASSERT_TRUE(stored->pushSnapshot(snapshot(5)).ok());
+    ASSERT_TRUE(stored->pushSnapshot(snapshot(6)).ok());
+    stored->removeSnapshotsWithIndexGreaterOrEqual(6);
+    stored->waitForWrites();
+    const std::string below = (folder / "snapshot_5_canvas.jpg").string();
+    writeAll(below, readAll(below).substr(0, 1000));
+    auto damaged = stored->popSnapshot();
+    ASSERT_FALSE(damaged.ok());
+    EXPECT_TRUE(isReadFailure(damaged.error())) << damaged.error().debugDescription();
 }
 
 TEST_F(QVPlaybackSnapshotTextureStorageTest, ADamagedOrUnwrittenFileIsAnErrorAndTheRestStaysUsable) {
@@ -265,6 +289,9 @@ TEST_F(QVPlaybackSnapshotTextureStorageTest, ADamagedOrUnwrittenFileIsAnErrorAnd
     fs::create_directories(folder / "snapshot_3_canvas.jpg");
     auto& log = CapturingLogTarget::shared();
     ASSERT_TRUE(stored->pushSnapshot(snapshot(3)).ok());
+    // Snapshot 3 is no longer the newest: nothing but its file can give it back.
+    auto newest = snapshot(4);
+    ASSERT_TRUE(stored->pushSnapshot(newest).ok());
     stored->waitForWrites();
     const auto lines = log.lines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
@@ -273,13 +300,21 @@ TEST_F(QVPlaybackSnapshotTextureStorageTest, ADamagedOrUnwrittenFileIsAnErrorAnd
                             }),
               1);
     EXPECT_FALSE(fs::exists(folder / "snapshot_3_canvas.jpg.partial"));
+    // The newest comes back from memory even when its file is damaged.
+    const std::string newestFile = (folder / "snapshot_4_canvas.jpg").string();
+    writeAll(newestFile, readAll(newestFile).substr(0, 1000));
+    auto fromMemory = stored->popSnapshot();
+    ASSERT_TRUE(fromMemory.ok() && *fromMemory) << fromMemory.error().debugDescription();
+    EXPECT_EQ((*fromMemory)->snapshot(), newest->snapshot());
+    // Damaged before popping 3 has snapshot 2 read ahead: the read ahead must not hide it.
+    const std::string damaged = (folder / "snapshot_2_canvas.jpg").string();
+    writeAll(damaged, readAll(damaged).substr(0, 1000));
     auto unwritten = stored->popSnapshot();
     ASSERT_FALSE(unwritten.ok());
     EXPECT_EQ(unwritten.error().code(), MVErrorCodeFileWriteFailed);
     EXPECT_EQ(stored->count(), 2u);
 
-    const std::string damaged = (folder / "snapshot_2_canvas.jpg").string();
-    writeAll(damaged, readAll(damaged).substr(0, 1000));
+    stored->waitForWrites();
     auto truncated = stored->popSnapshot();
     ASSERT_FALSE(truncated.ok());
     EXPECT_TRUE(isReadFailure(truncated.error())) << truncated.error().debugDescription();
