@@ -195,18 +195,21 @@ void QVPhotoDrawerViewController::buildPhotosNavigationController() {
     qv_addChildViewController(*this, photosNavigationController_, *content);
     pf::View& navigation = *photosNavigationController_->view();
     qv_logPhotoDrawerLayoutFailure(navigation.setTranslatesAutoresizingMaskIntoConstraints(false));
-    pf::View* handle = drawerView_->handleView().get();
+    // The navigation starts where the handle strip ends. The handle itself is lent out to the
+    // screen's toolbars layer, so the edge is pinned to the content area (which reaches over the
+    // handle strip by the handle's depth) rather than to the handle view.
+    const double handle = qv_drawerHandleHeight(qv_photoDrawerScreen());
     pf::View* contentView = content.get();
     (void)qv_makeDefaultConstraints(
         navigation,
-        [&navigation, handle, contentView](QVConstraintMaker& make) {
-            make.add(navigation.topAnchor().constraintEqualTo(handle->bottomAnchor()));
+        [&navigation, contentView, handle](QVConstraintMaker& make) {
+            make.add(navigation.topAnchor().constraintEqualTo(contentView->topAnchor(), handle));
             make.add(navigation.leftAnchor().constraintEqualTo(contentView->leftAnchor()));
             make.add(navigation.rightAnchor().constraintEqualTo(contentView->rightAnchor()));
             make.add(navigation.bottomAnchor().constraintEqualTo(contentView->bottomAnchor()));
         },
-        [&navigation, handle, contentView](QVConstraintMaker& make) {
-            make.add(navigation.leftAnchor().constraintEqualTo(handle->rightAnchor()));
+        [&navigation, contentView, handle](QVConstraintMaker& make) {
+            make.add(navigation.leftAnchor().constraintEqualTo(contentView->leftAnchor(), handle));
             make.add(navigation.topAnchor().constraintEqualTo(contentView->topAnchor()));
             make.add(navigation.bottomAnchor().constraintEqualTo(contentView->bottomAnchor()));
             make.add(navigation.rightAnchor().constraintEqualTo(contentView->rightAnchor()));
