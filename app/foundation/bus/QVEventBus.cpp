@@ -44,6 +44,7 @@ void QVEventBus::observeClass(const pf::Class* eventClass, const std::shared_ptr
     verifySelector(selector, target.get());
     auto observer = std::make_shared<QVEventObserver>();
     observer->target = target;
+    observer->targetAddress = target.get();
     observer->selector = std::string(selector);
     observer->call = [name = observer->selector](pf::Object& object, const std::shared_ptr<pf::Object>& event) {
         const pf::Handler* handler = object.objectClass().handler(name);
@@ -104,7 +105,7 @@ void QVEventBus::removeObserverForClass(const pf::Object* target, const pf::Clas
         auto& list = entry->observers;
         list.erase(std::remove_if(list.begin(), list.end(),
                                   [target](const std::shared_ptr<QVEventObserver>& o) {
-                                      return o->target.lock().get() == target;
+                                      return target ? o->targetAddress == target : !o->isAlive();
                                   }),
                    list.end());
     }

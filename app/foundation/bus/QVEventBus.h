@@ -121,6 +121,7 @@ void QVEventBus::observeClass(const pf::Class* eventClass, const std::shared_ptr
     MVParameterAssert(target != nullptr, "Selector %s not availble on target", std::string(selector).c_str());
     auto observer = std::make_shared<QVEventObserver>();
     observer->target = std::static_pointer_cast<pf::Object>(target);
+    observer->targetAddress = observer->target.lock().get();
     observer->selector = std::string(selector);
     observer->call = [method](pf::Object& object, const std::shared_ptr<pf::Object>& event) {
         using Event = typename Argument::Event;

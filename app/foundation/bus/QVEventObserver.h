@@ -12,6 +12,9 @@ struct QVEventObserver {
     using Call = std::function<void(pf::Object& target, const std::shared_ptr<pf::Object>& event)>;
 
     std::weak_ptr<pf::Object> target;
+    // The target's address, to recognise it while it is being destroyed (its weak references
+    // have expired by then, and it may unregister from its destructor).
+    const pf::Object* targetAddress = nullptr;
     std::string selector;
     Call call;
 

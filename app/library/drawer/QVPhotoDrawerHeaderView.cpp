@@ -5,8 +5,8 @@
 
 #include "MVEngine/storage/MVImageLoader.h"
 #include "MVKit/MVLogger.h"
-#include "app/feature/model/QVFeature.h"
 #include "app/feature/collections/QVFeatureItemCollection.h"
+#include "app/feature/model/QVFeature.h"
 #include "app/foundation/appearance/QVFonts.h"
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/foundation/appearance/QVScreenMultiplexer.h"

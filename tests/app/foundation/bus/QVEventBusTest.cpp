@@ -151,6 +151,30 @@ TEST_F(QVEventBusTest, RemovingNullTargetDropsOnlyDeadRegistrations) {
     EXPECT_EQ(left[0].target.lock(), live);
 }
 
+// Unregisters itself on the way out, as asset fronts do; its weak references have already
+// expired when its destructor runs.
+class SelfRemovingObserver : public Recorder {
+public:
+    ~SelfRemovingObserver() override {
+        if (auto bus = QVEventBus::instance()) bus->removeObserverForClass(this, nullptr);
+    }
+};
+
+TEST_F(QVEventBusTest, ATargetRemovingItselfInItsDestructorLeavesNoRegistration) {
+    auto keeper = std::make_shared<Recorder>();
+    bus->observeClass(&BaseEvent::staticClass(), keeper, "onEvent:");
+    for (int i = 0; i < 3; ++i) {
+        auto leaving = std::make_shared<SelfRemovingObserver>();
+        bus->observeClass(&BaseEvent::staticClass(), leaving, "onEvent:");
+        bus->observeClass(&OtherEvent::staticClass(), leaving, "onEvent:");
+    }
+    // Without a post in between, nothing but the live registration may stay behind.
+    EXPECT_EQ(bus->observersOfClass(BaseEvent::staticClass()).size(), 1u);
+    EXPECT_TRUE(bus->observersOfClass(OtherEvent::staticClass()).empty());
+    bus->postEvent(std::make_shared<BaseEvent>());
+    EXPECT_EQ(keeper->received, std::vector<std::string>{"BaseEvent"});
+}
+
 TEST_F(QVEventBusTest, RegistrationFailuresNameTheCause) {
     auto target = std::make_shared<Recorder>();
     const pf::Class* cls = &BaseEvent::staticClass();
