@@ -893,15 +893,16 @@ TEST_F(MVViewTest, AResizedCanvasRefitsAtTheFitAndKeepsItsZoomElsewhere) {
         const char* name;
         std::vector<pf::Rect> frames;
     };
+    constexpr auto R = &pf::Rect::make;
     const Case cases[] = {
-        {"portrait_to_landscape", {{0, 0, 200, 375}, {0, 0, 375, 200}}},
-        {"landscape_to_portrait", {{0, 0, 375, 200}, {0, 0, 200, 375}}},
-        {"moved_and_grown", {{20, 40, 150, 150}, {0, 100, 375, 300}}},
-        {"empty_to_landscape", {{0, 0, 0, 0}, {0, 0, 375, 200}}},
-        {"empty_to_portrait_to_landscape", {{0, 0, 0, 0}, {0, 0, 200, 375}, {0, 0, 375, 200}}},
+        {"portrait_to_landscape", {R(0, 0, 200, 375), R(0, 0, 375, 200)}},
+        {"landscape_to_portrait", {R(0, 0, 375, 200), R(0, 0, 200, 375)}},
+        {"moved_and_grown", {R(20, 40, 150, 150), R(0, 100, 375, 300)}},
+        {"empty_to_landscape", {R(0, 0, 0, 0), R(0, 0, 375, 200)}},
+        {"empty_to_portrait_to_landscape", {R(0, 0, 0, 0), R(0, 0, 200, 375), R(0, 0, 375, 200)}},
         // Constraints may lay a canvas out through a negative width on their way to the final one.
-        {"empty_through_a_negative_width", {{0, 0, 0, 0}, {0, 0, -123, 375}, {0, 0, 375, 200}}},
-        {"through_a_negative_width", {{0, 0, 200, 375}, {0, 0, -123, 375}, {0, 0, 375, 200}}},
+        {"empty_through_a_negative_width", {R(0, 0, 0, 0), R(0, 0, -123, 375), R(0, 0, 375, 200)}},
+        {"through_a_negative_width", {R(0, 0, 200, 375), R(0, 0, -123, 375), R(0, 0, 375, 200)}},
     };
     auto shownIn = [&](const pf::Rect& rect, const char* name) {
         const cv::Mat shot = screenshot(name);
