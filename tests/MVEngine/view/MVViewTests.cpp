@@ -883,4 +883,90 @@ TEST_F(MVViewTest, DeclaredChangesOfTheContentRedrawOnlyTheirPartAndEqualAFullRe
     }
 }
 
+// The canvas laid out anew, as a screen turning between portrait and landscape: at the fit it
+// shows exactly what a fresh canvas of the new size shows (the photo upright, undistorted and
+// centred, as OpenCV places it); zoomed in, it keeps its zoom and stays undistorted.
+TEST_F(MVViewTest, AResizedCanvasRefitsAtTheFitAndKeepsItsZoomElsewhere) {
+    // Laid out through each of the frames in turn; a screen builds its canvas with an empty frame
+    // and lays it out later.
+    struct Case {
+        const char* name;
+        std::vector<pf::Rect> frames;
+    };
+    constexpr auto R = &pf::Rect::make;
+    const Case cases[] = {
+        {"portrait_to_landscape", {R(0, 0, 200, 375), R(0, 0, 375, 200)}},
+        {"landscape_to_portrait", {R(0, 0, 375, 200), R(0, 0, 200, 375)}},
+        {"moved_and_grown", {R(20, 40, 150, 150), R(0, 100, 375, 300)}},
+        {"empty_to_landscape", {R(0, 0, 0, 0), R(0, 0, 375, 200)}},
+        {"empty_to_portrait_to_landscape", {R(0, 0, 0, 0), R(0, 0, 200, 375), R(0, 0, 375, 200)}},
+        // Constraints may lay a canvas out through a negative width on their way to the final one.
+        {"empty_through_a_negative_width", {R(0, 0, 0, 0), R(0, 0, -123, 375), R(0, 0, 375, 200)}},
+        {"through_a_negative_width", {R(0, 0, 200, 375), R(0, 0, -123, 375), R(0, 0, 375, 200)}},
+    };
+    auto shownIn = [&](const pf::Rect& rect, const char* name) {
+        const cv::Mat shot = screenshot(name);
+        return shot(cv::Rect(int(rect.minX() * 2), int(rect.minY() * 2), int(rect.width() * 2), int(rect.height() * 2)))
+            .clone();
+    };
+    auto fitted = [&](const pf::Rect& rect) {
+        auto view = MVView::make(rect);
+        view->setBackgroundColor(pf::Color::rgba(0, 0, 0.5));
+        window->addSubview(view);
+        view->setupWithContext(context, texture);
+        return view;
+    };
+    texture = MVMMTexture::makeWithImage(photo);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pf::Rect to = c.frames.back();
+        canvas = fitted(c.frames.front());
+        frame();
+        // Placed as constraints place a view.
+        for (std::size_t i = 1; i < c.frames.size(); ++i) {
+            canvas->setLayoutRect(c.frames[i]);
+            frame();
+        }
+        const cv::Size2d size(to.width() * 2, to.height() * 2);
+        ASSERT_EQ(canvas->framebufferSize(), size);
+        const double zoom = std::min(size.width / 400, size.height / 300);
+        EXPECT_NEAR(canvas->zoomScale(), zoom, 1e-12);
+        const cv::Rect2d visible = canvas->visibleContentRect();
+        EXPECT_NEAR(size.width / visible.width, size.height / visible.height, 1e-9) << "undistorted";
+        const cv::Mat resized = shownIn(to, "canvas_resized");
+        EXPECT_EQ(qvtest::countDifferent(canvas->snapshotView()->mat(), resized, 1), 0);
+        canvas->removeFromSuperview();
+
+        canvas = fitted(to);
+        frame();
+        const cv::Mat fresh = shownIn(to, "canvas_resized_fresh");
+        EXPECT_EQ(qvtest::countDifferent(resized, fresh, 1), 0) << "as a fresh canvas of that size";
+        // Placed by OpenCV: fitted and centred.
+        const cv::Point2d origin((size.width - 400 * zoom) / 2, (size.height - 300 * zoom) / 2);
+        const cv::Mat map =
+            (cv::Mat_<double>(2, 3) << zoom, 0, origin.x + 0.5 * zoom - 0.5, 0, zoom, origin.y + 0.5 * zoom - 0.5);
+        cv::Mat expected = solid(cv::Size(size), {0, 0, 128, 255});
+        cv::warpAffine(photo, expected, map, expected.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+        cv::Mat edges(expected.size(), CV_8U, cv::Scalar(0));
+        cv::rectangle(edges, cv::Rect2d(origin.x, origin.y, 400 * zoom, 300 * zoom), cv::Scalar(255), 4);
+        EXPECT_EQ(qvtest::countDifferent(resized, expected, 6, edges), 0) << "fitted and centred";
+        canvas->removeFromSuperview();
+
+        // Zoomed in, the zoom stays and the picture stays undistorted.
+        const pf::Rect before = c.frames[c.frames.size() - 2];
+        if (before.isEmpty()) continue;
+        canvas = fitted(before);
+        canvas->navigationView()->zoomToRect({150, 100, 40, 40}, false);
+        const double zoomedIn = canvas->zoomScale();
+        frame();
+        canvas->setFrame(to);
+        frame();
+        EXPECT_DOUBLE_EQ(canvas->zoomScale(), zoomedIn);
+        const cv::Rect2d shown = canvas->visibleContentRect();
+        EXPECT_NEAR(size.width / shown.width, zoomedIn, 1e-9);
+        EXPECT_NEAR(size.height / shown.height, zoomedIn, 1e-9);
+        canvas->removeFromSuperview();
+    }
+}
+
 }  // namespace

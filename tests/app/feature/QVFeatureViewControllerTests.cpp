@@ -406,6 +406,14 @@ TEST_F(QVFeatureViewControllerTest, TheScreenLaysOutInBothSizeClasses) {
         frame();
         const std::string layout = compact ? "landscape" : "portrait";
         screenshot("feature_screen_" + layout);
+        // The photo fitted undistorted into the canvas of either layout.
+        const cv::Size2d drawable = screen->mvView()->framebufferSize();
+        const cv::Rect2d visible = screen->mvView()->visibleContentRect();
+        EXPECT_NEAR(drawable.width / visible.width, drawable.height / visible.height, 1e-9) << layout;
+        const cv::Size2d content = screen->mvView()->contentSize();
+        EXPECT_NEAR(screen->mvView()->zoomScale(),
+                    std::min(drawable.width / content.width, drawable.height / content.height), 1e-9)
+            << layout;
         auto frameOf = [&](const std::shared_ptr<pf::View>& v) { return v->convertRectToView(v->bounds(), nullptr); };
         const pf::Rect bounds = window->bounds();
         const pf::Rect top = frameOf(screen->topBar()), bars = frameOf(screen->toolbarsViewController()->view()),
