@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -486,6 +488,9 @@ public:
         d.handler("presetsItemDeselected:", [](EventScreen& s, const std::shared_ptr<pf::Object>& item) {
             s.log.push_back("presetsItemDeselected: " + std::dynamic_pointer_cast<QVFeatureItem>(item)->key());
         });
+        d.handler("toneItemReset:", [](EventScreen& s, const std::shared_ptr<pf::Object>& item) {
+            s.log.push_back("toneItemReset: " + std::dynamic_pointer_cast<QVFeatureItem>(item)->key());
+        });
     }
 
 protected:
@@ -632,6 +637,59 @@ TEST_F(QVFeatureViewControllerTest, LongPressResetsAndMisuseRaises) {
                "Can not reset value for item: " + crisp->keyPath() + ", no target object value attached to this item.");
     EXPECT_THROW(screen->selectItem(nullptr), MVInvalidArgumentException);
     frame();
+}
+
+// The clarity model with a one-of-many collection "Tone" on the saturation value in the Adjust
+// category, written to the folder.
+std::filesystem::path writeToneModel(const std::filesystem::path& folder) {
+    const auto source = pf::Bundle::main().pathForResource("QVClarityFeatureModel", "plist");
+    EXPECT_TRUE(source.has_value());
+    std::ifstream in(source.value_or(""));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t blackPoint = text.find("<string>BlackPoint</string>");
+    EXPECT_NE(blackPoint, std::string::npos);
+    const std::size_t end = text.find("</dict>", blackPoint) + std::string("</dict>").size();
+    const std::string tone = R"(
+<dict><key>key</key><string>Tone</string><key>type</key><string>QVFeatureItemCollection</string>
+<key>isOneOfManyCollection</key><true/><key>targetObjectValueKeyPath</key><string>saturation</string>
+<key>items</key><array>
+<dict><key>key</key><string>Muted</string><key>type</key><string>QVFeatureSelectableItem</string></dict>
+<dict><key>key</key><string>Vivid</string><key>type</key><string>QVFeatureSelectableItem</string></dict>
+</array></dict>)";
+    text.insert(end, tone);
+    const auto path = folder / "QVClarityToneModel.plist";
+    std::ofstream(path) << text;
+    return path;
+}
+
+// A long press on a subitem resets its collection's value, unless the screen handles the reset
+// of that collection's items itself.
+TEST_F(QVFeatureViewControllerTest, LongPressOnASubitemResetsItsCollection) {
+    qvtest::TemporaryDirectory folder;
+    const auto model = writeToneModel(folder.path());
+    for (const bool handles : {false, true}) {
+        SCOPED_TRACE(handles ? "screen handles toneItemReset:" : "plain screen");
+        auto events = std::make_shared<EventScreen>(session);
+        screen = handles ? std::shared_ptr<ClarityScreen>(events) : std::make_shared<ClarityScreen>(session);
+        screen->plistPath = model;
+        open();
+        auto muted = screen->model()->itemForKeyPath("Adjust.Tone.Muted");
+        ASSERT_TRUE(muted);
+        ASSERT_TRUE(QVFeatureViewController::isSubitem(*muted));
+        auto& processor = *screen->imageProcessor();
+        clarity()->setSaturation(-0.4);
+        clarity()->setSharpen(0.3);
+        screen->toolbarViewControllerDidLongPressItem(*screen->toolbarsViewController(), muted);
+        EXPECT_DOUBLE_EQ(inputValue(processor, "saturation"),
+                         handles ? -0.4 : processor.defaultValueForKey("saturation").doubleValue());
+        EXPECT_DOUBLE_EQ(inputValue(processor, "sharpen"), 0.3);
+        if (handles) {
+            ASSERT_FALSE(events->log.empty());
+            EXPECT_EQ(events->log.back(), "toneItemReset: Muted");
+        }
+        window->setRootViewController(nullptr);
+        screen.reset();
+    }
 }
 
 }  // namespace QVFeatureViewControllerTests_
