@@ -19,6 +19,7 @@
 #include "app/toolbars/bars/QVFeatureTopBarView.h"
 #include "app/toolbars/bars/QVStateBarView.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "platform/runtime/Observation.h"
 
 namespace pf {
 class InjectorModule;
@@ -32,6 +33,7 @@ class QVFeatureViewController;
 class QVInteractionBehavior;
 class QVNavigationState;
 class QVPlaybackDescriptionView;
+class QVProcessorUndoBehavior;
 class QVSession;
 class QVSliderIndicatorBehavior;
 class QVSliderIndicatorView;
@@ -138,7 +140,32 @@ public:
     const QVFeatureItemPtr& selectedItem() const { return selectedItem_; }
     void setSelectedItem(QVFeatureItemPtr item) { selectedItem_ = std::move(item); }
     const QVFeatureItemCollectionPtr& selectedCategory() const { return selectedCategory_; }
-    void setSelectedCategory(QVFeatureItemCollectionPtr category) { selectedCategory_ = std::move(category); }
+    // A different category: categoryDeselected with the old one, then categorySelected with the
+    // new one. The same object does nothing.
+    void setSelectedCategory(QVFeatureItemCollectionPtr category);
+    // Set by the undo integration; without one, item events open no transactions.
+    const std::shared_ptr<QVProcessorUndoBehavior>& processorUndoBehavior() const { return processorUndoBehavior_; }
+    void setProcessorUndoBehavior(std::shared_ptr<QVProcessorUndoBehavior> behavior) {
+        processorUndoBehavior_ = std::move(behavior);
+    }
+
+    // An item shown in a one-of-many collection.
+    static bool isSubitem(const QVFeatureItem& item);
+
+    // Selecting from code. The toolbars' delegate calls (and so the item hooks) run only when the
+    // item is not already selected, is not the selected category, and sits in the visible
+    // collection (or in none); otherwise the item is only marked selected.
+    void selectItem(const QVFeatureItemPtr& item);
+    // Raises when the selected item is not in the visible collection.
+    void deselectSelectedItem();
+    void deselectItemInItemCollection(const QVFeatureItemCollectionPtr& collection);
+    // Puts the item's target value back to its default inside one value adjustment; raises for an
+    // item without a target value key path.
+    void resetValueForItem(const QVFeatureItemPtr& item);
+
+    // The square thumbnails of the presets category, sized for the main screen's height.
+    pf::Size sizeForPresetThumbnails();
+    void updateThumbnailRenderingParameters();
     const std::vector<std::shared_ptr<pf::InjectorModule>>& injectorModules() const { return injectorModules_; }
     const std::shared_ptr<QVViewContainerBehavior>& containerBehavior() const { return containerBehavior_; }
     const std::shared_ptr<QVFeatureTopBarView>& topBar() const { return topBar_; }
@@ -241,6 +268,14 @@ public:
                                             const QVFeatureItemPtr& item) override;
     void toolbarViewControllerDidSelectCategory(QVToolbarsViewController& controller,
                                                 const QVFeatureItemCollectionPtr& category) override;
+    void toolbarViewControllerWillDeselectCategory(QVToolbarsViewController& controller,
+                                                   const QVFeatureItemCollectionPtr& category) override;
+    void toolbarViewControllerWillDeselectItem(QVToolbarsViewController& controller,
+                                               const QVFeatureItemPtr& item) override;
+    void toolbarViewControllerDidLongPressItem(QVToolbarsViewController& controller,
+                                               const QVFeatureItemPtr& item) override;
+    void toolbarViewControllerDidTapToggleItem(QVToolbarsViewController& controller,
+                                               const QVFeatureItemPtr& item) override;
 
     // MVViewDrawDelegate.
     void mvViewUpdateContentInRect(MVView& view, const cv::Rect2d& rect) override;
@@ -295,8 +330,46 @@ protected:
     void createDrawerMutexBehavior();
     void createAvailabilityBehavior();
     virtual void createTutorialModeBehavior() {}
-    virtual void listenForVisibleCollectionChanges() {}
+    void listenForVisibleCollectionChanges();
     virtual void updateProcessorObjectsHandlerIfNeeded() {}
+
+    // Item and category events. The key-named methods are handlers the subclass declares: for an
+    // item with key "Clarity", "claritySelected", "clarityDeselected", "clarityToggled" and
+    // "clarityReset"; for a subitem of the one-of-many collection "Modes", "modesItemSelected:"
+    // and so on with the item as argument. Unanswered names are skipped.
+    virtual void itemSelected(const QVFeatureItemPtr& item);
+    virtual void itemDeselected(const QVFeatureItemPtr& item);
+    virtual void itemToggled(const QVFeatureItemPtr& item);
+    virtual void itemReset(const QVFeatureItemPtr& item);
+    virtual void reactOnSelectionOfItem(const QVFeatureItemPtr& item);
+    virtual void reactOnDeselectionOfItem(const QVFeatureItemPtr& item);
+    virtual void categorySelected(const QVFeatureItemCollectionPtr&) {}
+    virtual void categoryDeselected(const QVFeatureItemCollectionPtr&) {}
+    virtual void visibleCollectionChangedTo(const QVFeatureItemCollectionPtr&) {}
+    virtual void presetSet(const QVFeaturePresetItemPtr&) {}
+    virtual void presetUnset(const QVFeaturePresetItemPtr&) {}
+    void updateActivePresetFrom(const QVFeaturePresetItemPtr& from, const QVFeaturePresetItemPtr& to);
+
+    // The steps of a value reset.
+    virtual void preValueResetForItem(const QVFeatureItemPtr& item);
+    virtual void resetValueAtKeyPath(const std::string& keyPath, pf::Object& target);
+    virtual void postValueResetForItem(const QVFeatureItemPtr& item, const std::string& keyPath, pf::Object& target);
+
+    // Attachment points of the subsystems that are not part of the application yet: the
+    // interaction of the selected item, the photo drawer, colour items and the colour picker,
+    // brush controls, and the undo descriptions of item events.
+    virtual void updateFeatureInteractionForSelectedItem() {}
+    virtual void showPhotoDrawer() {}
+    virtual void hidePhotoDrawer() {}
+    virtual void colorItemSelected(const QVFeatureItemPtr&) {}
+    virtual void colorItemDeselected(const QVFeatureItemPtr&) {}
+    virtual void updateColorPickerWithItem(const QVFeatureItemPtr&) {}
+    virtual void brushControlItemCollectionSelected() {}
+    virtual void brushControlItemCollectionDeselected() {}
+    virtual std::optional<std::string> undoDescriptionForSelectionOfItem(const QVFeatureItemPtr&) { return {}; }
+    virtual std::optional<std::string> redoDescriptionForSelectionOfItem(const QVFeatureItemPtr&) { return {}; }
+    virtual std::optional<std::string> playbackDescriptionForResetOfItem(const QVFeatureItemPtr&) { return {}; }
+    virtual std::optional<std::string> playbackDescriptionForToggleOfItem(const QVFeatureItemPtr&) { return {}; }
 
     // QVFeatureViewControllerTransition.
     std::shared_ptr<pf::View> transitionScreenView() const override;
@@ -316,6 +389,8 @@ protected:
 private:
     void runBuildOrder();
     void placeSliderIndicatorView();
+    void beginItemTransaction(const std::optional<std::string>& undoDescription);
+    void endItemTransaction(const std::optional<std::string>& redoDescription);
 
     std::weak_ptr<QVFeatureViewControllerDelegate> delegate_;
     std::shared_ptr<QVFeature> model_;
@@ -346,6 +421,8 @@ private:
     std::shared_ptr<QVStateBarHidingBehavior> stateBarHidingBehavior_;
     std::shared_ptr<QVDrawerMutexBehavior> drawerMutexBehavior_;
     mutable std::shared_ptr<QVFeatureInteraction> defaultInteraction_;
+    std::shared_ptr<QVProcessorUndoBehavior> processorUndoBehavior_;
+    pf::Observation visibleCollectionObservation_;
 
     QVFeatureItemPtr selectedItem_;
     QVFeatureItemCollectionPtr selectedCategory_;

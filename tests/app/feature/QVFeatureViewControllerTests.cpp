@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -14,6 +16,7 @@
 #include "app/feature/behaviors/QVSliderIndicatorBehavior.h"
 #include "app/feature/behaviors/QVViewContainerBehavior.h"
 #include "app/feature/items/QVFeatureItem.h"
+#include "app/feature/items/QVFeaturePresetItem.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/feature/views/QVProgressAnimationView.h"
@@ -21,6 +24,7 @@
 #include "app/features/tone/QVClarityProcessor.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/events/QVButtonPressedEvent.h"
 #include "app/foundation/events/QVGestureEvent.h"
 #include "app/foundation/views/QVViewUtilities.h"
 #include "app/storage/playback/QVPlaybackDescriptionView.h"
@@ -354,8 +358,15 @@ TEST_F(QVFeatureViewControllerTest, TheCanvasShowsTheProcessedPhoto) {
     EXPECT_EQ(screen->alternativeContentTexture(), nullptr);
     frame();
     const cv::Mat back = screenshot("feature_screen_compare_released");
-    EXPECT_GT(maxDifference(original, processed), 10);
-    EXPECT_LE(maxDifference(back, processed), 1);
+    // The canvas only: the preset thumbnails in the toolbars arrive while the test runs.
+    const pf::Rect canvas = screen->mvView()->convertRectToView(screen->mvView()->bounds(), nullptr);
+    const double scale = double(back.cols) / window->bounds().size.width;
+    const cv::Rect area = cv::Rect(int(canvas.origin.x * scale), int(canvas.origin.y * scale),
+                                   int(canvas.size.width * scale), int(canvas.size.height * scale)) &
+                          cv::Rect(0, 0, back.cols, back.rows);
+    ASSERT_FALSE(area.empty());
+    EXPECT_GT(maxDifference(original(area), processed(area)), 10);
+    EXPECT_LE(maxDifference(back(area), processed(area)), 1);
 }
 
 // A value drag draws each step straight to the screen without touching the output texture, and
@@ -468,6 +479,225 @@ TEST_F(QVFeatureViewControllerTest, CanvasGesturesPostBeganThenEnded) {
         {QVGestureEvent::Pinch, QVGestureEvent::Began},     {QVGestureEvent::Pinch, QVGestureEvent::Ended},
         {QVGestureEvent::DoubleTap, QVGestureEvent::Began}, {QVGestureEvent::DoubleTap, QVGestureEvent::Ended}};
     EXPECT_EQ(gestures->events, expected);
+}
+
+// A clarity screen that answers to a few key-named handlers and records every hook in order.
+class EventScreen : public ClarityScreen {
+    PF_CLASS(EventScreen, QVFeatureViewController)
+public:
+    using ClarityScreen::ClarityScreen;
+    std::vector<std::string> log;
+    static void describe(pf::ClassDescription<EventScreen>& d) {
+        d.handler("claritySelected", [](EventScreen& s) { s.log.push_back("claritySelected"); });
+        d.handler("clarityDeselected", [](EventScreen& s) { s.log.push_back("clarityDeselected"); });
+        d.handler("presetsItemSelected:", [](EventScreen& s, const std::shared_ptr<pf::Object>& item) {
+            s.log.push_back("presetsItemSelected: " + std::dynamic_pointer_cast<QVFeatureItem>(item)->key());
+        });
+        d.handler("presetsItemDeselected:", [](EventScreen& s, const std::shared_ptr<pf::Object>& item) {
+            s.log.push_back("presetsItemDeselected: " + std::dynamic_pointer_cast<QVFeatureItem>(item)->key());
+        });
+        d.handler("toneItemReset:", [](EventScreen& s, const std::shared_ptr<pf::Object>& item) {
+            s.log.push_back("toneItemReset: " + std::dynamic_pointer_cast<QVFeatureItem>(item)->key());
+        });
+    }
+
+protected:
+    void categorySelected(const QVFeatureItemCollectionPtr& c) override {
+        log.push_back("categorySelected " + c->key());
+    }
+    void categoryDeselected(const QVFeatureItemCollectionPtr& c) override {
+        log.push_back("categoryDeselected " + c->key());
+    }
+    void presetSet(const QVFeaturePresetItemPtr& p) override { log.push_back("presetSet " + p->key()); }
+    void presetUnset(const QVFeaturePresetItemPtr& p) override { log.push_back("presetUnset " + p->key()); }
+};
+
+class ButtonLog : public pf::Object {
+    PF_CLASS(ButtonLog, pf::Object)
+public:
+    void onButton(const std::shared_ptr<pf::Object>& event) {
+        if (auto button = std::dynamic_pointer_cast<QVButtonPressedEvent>(event))
+            events.emplace_back(button->keyPath(), button->action());
+    }
+    std::vector<std::pair<std::string, std::uint64_t>> events;
+    static void describe(pf::ClassDescription<ButtonLog>& d) { d.handler("onButton:", &ButtonLog::onButton); }
+};
+
+// The item with the key anywhere under the collection.
+QVFeatureItemPtr findFeatureItem(const QVFeatureItemCollection& collection, const std::string& key) {
+    for (const auto& item : collection.items()) {
+        if (item->key() == key) return item;
+        if (auto inner = std::dynamic_pointer_cast<QVFeatureItemCollection>(item))
+            if (auto found = findFeatureItem(*inner, key)) return found;
+    }
+    return nullptr;
+}
+
+double inputValue(const MVImageProcessor& processor, const char* key) {
+    return processor.inputModel().get(key).doubleValue();
+}
+
+// Taps on the real toolbars: a preset sets the processor's values, a category change drops the
+// selected item (its deselection first), and a value item becomes the target of the value drag.
+TEST_F(QVFeatureViewControllerTest, ToolbarTapsDrivePresetsCategoriesAndTheValueDrag) {
+    auto events = std::make_shared<EventScreen>(session);
+    screen = events;
+    open();
+    auto& toolbars = *screen->toolbarsViewController();
+    auto presets = std::dynamic_pointer_cast<QVFeatureItemCollection>(screen->model()->itemForKeyPath("Presets"));
+    auto adjust = std::dynamic_pointer_cast<QVFeatureItemCollection>(screen->model()->itemForKeyPath("Adjust"));
+    auto crisp = presets ? std::dynamic_pointer_cast<QVFeaturePresetItem>(findFeatureItem(*presets, "Crisp")) : nullptr;
+    auto clarityItem = screen->model()->itemForKeyPath("Adjust.Clarity");
+    ASSERT_TRUE(presets && adjust && crisp && clarityItem);
+    ASSERT_EQ(screen->selectedCategory(), presets) << "the first category on opening";
+    EXPECT_TRUE(screen->presetBehavior()->isPresetsCategoryActive());
+    EXPECT_EQ(screen->presetBehavior()->thumbnailsSize(), (pf::Size{93, 93})) << "a 667-point phone";
+
+    events->log.clear();
+    toolbars.selectItem(crisp, true, true);
+    EXPECT_EQ(screen->selectedItem(), crisp);
+    EXPECT_EQ(screen->presetBehavior()->activePresetItem(), crisp);
+    const auto& processor = *screen->imageProcessor();
+    EXPECT_DOUBLE_EQ(inputValue(processor, "clarity"), 0.5);
+    EXPECT_DOUBLE_EQ(inputValue(processor, "fineContrast"), 0.3);
+    EXPECT_DOUBLE_EQ(inputValue(processor, "sharpen"), 0.4);
+    // A preset is a subitem of the one-of-many presets category: the category's handler hears it.
+    // The screen opened on the feature's base preset: it is unset before the new one is set.
+    EXPECT_EQ(events->log,
+              (std::vector<std::string>{"presetsItemSelected: Crisp", "presetUnset Neutral", "presetSet Crisp"}));
+
+    // Selecting the same preset from code marks it again without any delegate call.
+    events->log.clear();
+    screen->selectItem(crisp);
+    EXPECT_TRUE(events->log.empty());
+
+    toolbars.selectItem(adjust, true, true);
+    EXPECT_EQ(screen->selectedCategory(), adjust);
+    EXPECT_EQ(screen->selectedItem(), nullptr);
+    EXPECT_FALSE(screen->presetBehavior()->isPresetsCategoryActive());
+    EXPECT_EQ(events->log, (std::vector<std::string>{"presetsItemDeselected: Crisp", "categoryDeselected Presets",
+                                                     "categorySelected Adjust"}));
+
+    events->log.clear();
+    toolbars.selectItem(clarityItem, true, true);
+    EXPECT_EQ(screen->selectedItem(), clarityItem);
+    EXPECT_EQ(events->log, (std::vector<std::string>{"claritySelected"}));
+    const double sharpen = inputValue(processor, "sharpen");
+    auto& drag = *screen->adjustBehavior();
+    drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
+    drag.mvViewPanned(pf::GestureRecognizerState::Changed, {60, 0});
+    drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
+    EXPECT_GT(inputValue(processor, "clarity"), 0.5) << "the drag moves the selected item's value";
+    EXPECT_DOUBLE_EQ(inputValue(processor, "sharpen"), sharpen) << "and no other";
+
+    events->log.clear();
+    screen->deselectSelectedItem();
+    EXPECT_EQ(screen->selectedItem(), nullptr);
+    EXPECT_EQ(events->log, (std::vector<std::string>{"clarityDeselected"}));
+    frame();
+}
+
+// A long press resets the item's value to the processor's default and posts the reset event; a
+// preset ignores it. The programming errors raise with their messages.
+TEST_F(QVFeatureViewControllerTest, LongPressResetsAndMisuseRaises) {
+    screen = std::make_shared<ClarityScreen>(session);
+    open();
+    auto& toolbars = *screen->toolbarsViewController();
+    auto adjust = std::dynamic_pointer_cast<QVFeatureItemCollection>(screen->model()->itemForKeyPath("Adjust"));
+    auto presets = std::dynamic_pointer_cast<QVFeatureItemCollection>(screen->model()->itemForKeyPath("Presets"));
+    ASSERT_TRUE(presets);
+    auto crisp = findFeatureItem(*presets, "Crisp");
+    auto clarityItem = screen->model()->itemForKeyPath("Adjust.Clarity");
+    auto sharpenItem = screen->model()->itemForKeyPath("Adjust.Sharpen");
+    ASSERT_TRUE(adjust && crisp && clarityItem && sharpenItem);
+    auto& processor = *screen->imageProcessor();
+    toolbars.selectItem(crisp, true, true);
+    const double crispSharpen = inputValue(processor, "sharpen");
+    ASSERT_NE(crispSharpen, processor.defaultValueForKey("sharpen").doubleValue());
+
+    auto buttons = std::make_shared<ButtonLog>();
+    QVEventBus::observe(&QVButtonPressedEvent::staticClass(), buttons, "onButton:");
+    screen->toolbarViewControllerDidLongPressItem(toolbars, crisp);
+    EXPECT_TRUE(buttons->events.empty()) << "presets ignore long presses";
+    EXPECT_DOUBLE_EQ(inputValue(processor, "sharpen"), crispSharpen);
+
+    toolbars.selectItem(adjust, true, true);
+    buttons->events.clear();  // the category tap's own event
+    screen->toolbarViewControllerDidLongPressItem(toolbars, sharpenItem);
+    EXPECT_DOUBLE_EQ(inputValue(processor, "sharpen"), processor.defaultValueForKey("sharpen").doubleValue());
+    EXPECT_DOUBLE_EQ(inputValue(processor, "clarity"), 0.5) << "only the pressed item resets";
+    EXPECT_FALSE(screen->processToScreen()) << "the reset's adjustment is closed";
+    QVEventBus::removeObserver(buttons.get(), &QVButtonPressedEvent::staticClass());
+    const std::vector<std::pair<std::string, std::uint64_t>> expected{{"Adjust.Sharpen", QVButtonPressedEvent::Reset}};
+    EXPECT_EQ(buttons->events, expected);
+
+    const auto raisesWith = [](const std::function<void()>& call, const std::string& text) {
+        try {
+            call();
+            ADD_FAILURE() << "no exception, expected: " << text;
+        } catch (const MVException& e) {
+            EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
+        }
+    };
+    raisesWith([&] { screen->toolbarViewControllerDidTapToggleItem(toolbars, clarityItem); },
+               "Can not toggle deselected item Adjust.Clarity");
+    raisesWith([&] { screen->resetValueForItem(crisp); },
+               "Can not reset value for item: " + crisp->keyPath() + ", no target object value attached to this item.");
+    EXPECT_THROW(screen->selectItem(nullptr), MVInvalidArgumentException);
+    frame();
+}
+
+// The clarity model with a one-of-many collection "Tone" on the saturation value in the Adjust
+// category, written to the folder.
+std::filesystem::path writeToneModel(const std::filesystem::path& folder) {
+    const auto source = pf::Bundle::main().pathForResource("QVClarityFeatureModel", "plist");
+    EXPECT_TRUE(source.has_value());
+    std::ifstream in(source.value_or(""));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t blackPoint = text.find("<string>BlackPoint</string>");
+    EXPECT_NE(blackPoint, std::string::npos);
+    const std::size_t end = text.find("</dict>", blackPoint) + std::string("</dict>").size();
+    const std::string tone = R"(
+<dict><key>key</key><string>Tone</string><key>type</key><string>QVFeatureItemCollection</string>
+<key>isOneOfManyCollection</key><true/><key>targetObjectValueKeyPath</key><string>saturation</string>
+<key>items</key><array>
+<dict><key>key</key><string>Muted</string><key>type</key><string>QVFeatureSelectableItem</string></dict>
+<dict><key>key</key><string>Vivid</string><key>type</key><string>QVFeatureSelectableItem</string></dict>
+</array></dict>)";
+    text.insert(end, tone);
+    const auto path = folder / "QVClarityToneModel.plist";
+    std::ofstream(path) << text;
+    return path;
+}
+
+// A long press on a subitem resets its collection's value, unless the screen handles the reset
+// of that collection's items itself.
+TEST_F(QVFeatureViewControllerTest, LongPressOnASubitemResetsItsCollection) {
+    qvtest::TemporaryDirectory folder;
+    const auto model = writeToneModel(folder.path());
+    for (const bool handles : {false, true}) {
+        SCOPED_TRACE(handles ? "screen handles toneItemReset:" : "plain screen");
+        auto events = std::make_shared<EventScreen>(session);
+        screen = handles ? std::shared_ptr<ClarityScreen>(events) : std::make_shared<ClarityScreen>(session);
+        screen->plistPath = model;
+        open();
+        auto muted = screen->model()->itemForKeyPath("Adjust.Tone.Muted");
+        ASSERT_TRUE(muted);
+        ASSERT_TRUE(QVFeatureViewController::isSubitem(*muted));
+        auto& processor = *screen->imageProcessor();
+        clarity()->setSaturation(-0.4);
+        clarity()->setSharpen(0.3);
+        screen->toolbarViewControllerDidLongPressItem(*screen->toolbarsViewController(), muted);
+        EXPECT_DOUBLE_EQ(inputValue(processor, "saturation"),
+                         handles ? -0.4 : processor.defaultValueForKey("saturation").doubleValue());
+        EXPECT_DOUBLE_EQ(inputValue(processor, "sharpen"), 0.3);
+        if (handles) {
+            ASSERT_FALSE(events->log.empty());
+            EXPECT_EQ(events->log.back(), "toneItemReset: Muted");
+        }
+        window->setRootViewController(nullptr);
+        screen.reset();
+    }
 }
 
 }  // namespace QVFeatureViewControllerTests_
