@@ -44,12 +44,15 @@ void QVPhotoDrawerBehavior::buildPhotoDrawerInViewController(
     const std::shared_ptr<QVPhotoDrawerNavigationState>& navigationState) {
     std::shared_ptr<QVFeaturePhotosCategory> photosCategory;
     if (model_)
-        for (const auto& category : model_->categories())
+        for (const auto& category : model_->categories()) {
+            if (!category) continue;
             // A subclass of the photos category is some other kind of section: exact class only.
-            if (category && typeid(*category) == typeid(QVFeaturePhotosCategory)) {
+            const auto& section = *category;
+            if (typeid(section) == typeid(QVFeaturePhotosCategory)) {
                 photosCategory = std::static_pointer_cast<QVFeaturePhotosCategory>(category);
                 break;
             }
+        }
     if (!photosCategory) return;
 
     auto* containers = dynamic_cast<QVContainerViewController*>(container.get());
