@@ -107,7 +107,7 @@ void OperationQueue::startReady() {
 void OperationQueue::finished(Operation* operation) {
     if (!operation->isFinished()) return;
     Entry removed;
-    bool empty = false;
+    bool removedHere = false;
     changeValue("operationCount", [&] {
         std::lock_guard lock(mutex_);
         auto it = std::find_if(entries_.begin(), entries_.end(),
@@ -116,12 +116,15 @@ void OperationQueue::finished(Operation* operation) {
         if (it->started) --running_;
         removed = std::move(*it);
         entries_.erase(it);
-        empty = entries_.empty();
+        ++announcing_;
+        removedHere = true;
     });
-    // Waiters go on once the observers of "operationCount" have heard of the last one.
-    if (empty) {
+    // Waiters go on once the observers of "operationCount" have heard of the last one: until
+    // then the removal counts as still in progress, even though the entry is gone.
+    if (removedHere) {
         std::lock_guard lock(mutex_);
-        emptied_.notify_all();
+        --announcing_;
+        if (entries_.empty() && announcing_ == 0) emptied_.notify_all();
     }
     startReady();
 }
@@ -135,7 +138,7 @@ void OperationQueue::waitUntilAllOperationsAreFinished() {
         throw std::logic_error("Waiting on the main operation queue from the main thread would never return");
     ThreadPool::BlockingScope blocking;
     std::unique_lock lock(mutex_);
-    emptied_.wait(lock, [&] { return entries_.empty(); });
+    emptied_.wait(lock, [&] { return entries_.empty() && announcing_ == 0; });
 }
 
 std::vector<std::shared_ptr<Operation>> OperationQueue::operations() const {

@@ -81,6 +81,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable emptied_;
     std::vector<Entry> entries_;
+    // Removals whose change of "operationCount" observers have not all heard yet.
+    std::size_t announcing_ = 0;
     std::size_t running_ = 0;
     long maxConcurrent_;
     bool suspended_ = false;
