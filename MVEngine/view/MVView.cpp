@@ -173,10 +173,6 @@ void MVView::replaceContentWith(const std::shared_ptr<MVTexture>& texture) {
 
 void MVView::layoutSubviews() {
     View::layoutSubviews();
-    // Autoresizing moves the navigation view by the change of the bounds' size, which drifts when
-    // constraints pass the canvas through a negative size; a navigation view of another size than
-    // the framebuffer's would show the content stretched.
-    if (navigationView_ && navigationView_->frame() != bounds()) navigationView_->setFrame(bounds());
     if (!context_ || bounds() == mostRecentlyUsedEaglViewFrame_) return;
     if (auto delegate = touchDelegate()) delegate->mvViewStopTouchHandling(*this);
     // The recognizers move over to the new GL view.

@@ -225,7 +225,11 @@ Rect View::layoutRect() const {
     return {{position.x - anchor.x * size.width, position.y - anchor.y * size.height}, size};
 }
 
-void View::setLayoutRect(const Rect& rect) {
+void View::setLayoutRect(const Rect& proposed) {
+    // Constraints can pass a view through a negative size on the way to a solution. Taken as a
+    // frame would take it, standardised, so that the view and the subviews it autoresizes (whose
+    // frames are standardised too) keep measuring the same span.
+    const Rect rect = proposed.standardized();
     Rect b = bounds();
     b.size = rect.size;
     setBounds(b);

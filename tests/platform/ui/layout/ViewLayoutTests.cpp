@@ -157,6 +157,20 @@ TEST_F(ViewLayoutTest, ConstrainedViewsKeepTheirTransformAndAreNotAutoresized) {
     EXPECT_EQ(follower->frame(), Rect::make(235, 70, 60, 10));
 }
 
+TEST_F(ViewLayoutTest, ANegativeSizeOnTheWayKeepsAutoresizedSubviewsInStep) {
+    // Constraints put a view through a negative width before its final one; the subview that
+    // follows it by autoresizing must end as wide as it, as it would after ordinary frames.
+    auto box = constrained(View::make());
+    box->setLayoutRect(Rect::make(0, 0, 200, 100));
+    auto fill = View::make(box->bounds());
+    fill->setAutoresizingMask(pf::AutoresizingFlexibleWidth | pf::AutoresizingFlexibleHeight);
+    box->addSubview(fill);
+    box->setLayoutRect(Rect::make(0, 0, -123, 100));
+    box->setLayoutRect(Rect::make(0, 0, 500, 375));
+    EXPECT_EQ(box->bounds().size, (Size{500, 375}));
+    EXPECT_EQ(fill->frame(), box->bounds());
+}
+
 TEST_F(ViewLayoutTest, ImageViewsAskForTheirImagesSize) {
     auto image = [](int w, int h) {
         return pf::Image::withMat(cv::Mat(h, w, CV_8UC4, cv::Scalar::all(255)), 1).value();
