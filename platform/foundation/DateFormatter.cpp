@@ -194,6 +194,12 @@ std::string DateFormatter::stringFromDate(Date date) const {
     // Whole seconds and microseconds, so that a fraction never rounds into the next second unseen.
     double whole = std::floor(date.secondsSince1970);
     auto micros = std::llround((date.secondsSince1970 - whole) * 1e6);
+    // Far from 1970 a double no longer holds microseconds (30 µs apart in the year 7000): the
+    // digits it cannot hold are rounded away first, or a fraction read as .124 writes as .123.
+    const double spacing = std::nextafter(std::abs(date.secondsSince1970), HUGE_VAL) - std::abs(date.secondsSince1970);
+    long long step = 1;
+    while (step < 1000000 && static_cast<double>(step) < spacing * 1e6) step *= 10;
+    if (step > 1) micros = (micros + step / 2) / step * step;
     if (micros >= 1000000) {
         whole += 1;
         micros -= 1000000;

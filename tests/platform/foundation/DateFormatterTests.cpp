@@ -293,6 +293,21 @@ TEST(DateFormatterTest, RefusesTextsThatDoNotMatchAndPatternsItDoesNotKnow) {
         }
     }
     EXPECT_EQ(full.stringFromDate(Date{std::nan("")}), "");
+
+    // Far from 1970 a double holds no microseconds: the milliseconds read are the ones written.
+    const std::vector<std::pair<const char*, const char*>> farOff = {
+        {"America/New_York", "7021-03-14T03:30:00.124-04:00"},
+        {"America/New_York", "9999-12-31T18:59:59.999-05:00"},
+        {"UTC", "0002-01-01T00:00:00.001Z"}};
+    for (const auto& [zoneName, text] : farOff) {
+        full.setTimeZone(zone(zoneName));
+        auto date = full.dateFromString(text);
+        ASSERT_TRUE(date) << text;
+        auto back = full.dateFromString(full.stringFromDate(*date));
+        ASSERT_TRUE(back) << text;
+        EXPECT_EQ(full.stringFromDate(*back), full.stringFromDate(*date)) << text;
+        EXPECT_NEAR(back->secondsSince1970, date->secondsSince1970, 1e-4) << text << " wrote " << full.stringFromDate(*date);
+    }
 }
 
 }  // namespace DateFormatterTests_
