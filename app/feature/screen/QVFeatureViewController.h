@@ -14,6 +14,8 @@
 #include "app/feature/behaviors/QVPresetBehavior.h"
 #include "app/feature/behaviors/QVSyncBehavior.h"
 #include "app/feature/behaviors/QVValueAdjustBehavior.h"
+#include "app/feature/screen/objects/QVObjectInteractionBehavior.h"
+#include "app/feature/screen/objects/QVObjectSnapping.h"
 #include "app/feature/views/QVContainerViewController.h"
 #include "app/foundation/views/QVViewController.h"
 #include "app/toolbars/bars/QVFeatureTopBarView.h"
@@ -32,6 +34,10 @@ class QVFeature;
 class QVFeatureViewController;
 class QVInteractionBehavior;
 class QVNavigationState;
+class QVFrameBufferSizeChangeEvent;
+class QVObjectInteractionFactory;
+class QVObjectSnapIndicationView;
+class QVProcessorObjectsHandler;
 class QVPlaybackDescriptionView;
 class QVProcessorUndoBehavior;
 class QVSession;
@@ -81,7 +87,10 @@ class QVFeatureViewController : public QVViewController,
                                 public QVToolbarsViewControllerDelegate,
                                 public MVViewDrawDelegate,
                                 public MVViewNavigationDelegate,
-                                public MVViewFramebufferDelegate {
+                                public MVViewFramebufferDelegate,
+                                public QVObjectInteractionDelegate,
+                                public QVObjectTransformationValidatorProvider,
+                                public QVObjectSnapperProvider {
     PF_CLASS(QVFeatureViewController, pf::Object)
 public:
     static constexpr std::size_t kContainerCount = 11;
@@ -293,6 +302,60 @@ public:
 
     static void describe(pf::ClassDescription<QVFeatureViewController>& d);
 
+    // --- Object interaction: selecting, transforming and snapping objects on the canvas, for
+    // models with hasObjectInteraction (QVFeatureViewControllerObjects.cpp).
+
+    // Null until the capability is added.
+    const std::shared_ptr<QVObjectInteractionBehavior>& objectInteractionBehavior() const {
+        return objectInteractionBehavior_;
+    }
+    std::shared_ptr<QVObjectHighlightingView> highlightingView() const;
+    // The behaviour itself.
+    std::shared_ptr<QVObjectSelection> objectSelectionHandler() const { return objectInteractionBehavior_; }
+    const std::shared_ptr<QVObjectSnapIndicationView>& snapIndicationView() const { return snapIndicationView_; }
+    const std::shared_ptr<QVObjectSnapperFactory>& snapperFactory() const { return snapperFactory_; }
+    // A feature's own snappers, each adopting QVObjectSnapping and QVSnapModuleDelegateProvider.
+    virtual std::vector<std::shared_ptr<pf::Object>> customSnappers() const { return {}; }
+    virtual std::vector<QVObjectDefaultSnapperType> defaultSnappers() const { return {}; }
+    // The processor's objects handler; null without object interaction or processor. Raises when
+    // the processor does not adopt QVProcessorObjectInteraction.
+    std::shared_ptr<QVProcessorObjectsHandler> objectsHandler() const;
+    // Keeps the highlighting frame on the visible image; nothing while the canvas frame is zero.
+    void updateHighlightingView();
+    void objectInteractionMVViewFramebufferChangeEvent(const std::shared_ptr<pf::Object>& event);
+
+    // QVObjectTransformationValidatorProvider: none in the base screen.
+    std::shared_ptr<QVObjectTransformationValidation> objectTransformationValidator() const override {
+        return nullptr;
+    }
+    // QVObjectSnapperProvider: the custom snappers, then the default ones made over the canvas;
+    // empty while the canvas frame has a zero size.
+    std::vector<std::shared_ptr<pf::Object>> objectSnappers() override;
+    // QVObjectInteractionDelegate. A transformation gesture is one undo step; selecting an object
+    // makes it the active one (a step of its own, as it changes the object order).
+    void objectTransformationWillBegin() override;
+    void objectTransformationEnded() override;
+    void objectSelected(const std::shared_ptr<pf::Object>& object) override;
+    void objectDeselected(const std::shared_ptr<pf::Object>& object) override;
+    // MVViewNavigationDelegate.
+    void mvViewDidNavigateToRect(const pf::Rect& rect) override;
+
+protected:
+    enum class QVUndoTransactionBoundary { Begin, End };
+    // Where object interaction records its undo steps: the begin and the end of one processor
+    // undo transaction with the description. Without a processor undo behaviour nothing is
+    // recorded.
+    virtual void objectInteractionUndoTransaction(QVUndoTransactionBoundary boundary, const std::string& description);
+    // The object interaction subsystem's factory, from the application's injector.
+    virtual std::shared_ptr<QVObjectInteractionFactory> objectInteractionFactory() const;
+    void createSnapIndicationView();
+    void createObjectInteractionBehavior();
+    void observeObjectInteractionBehavior();
+    void observeShowOriginal();
+    void registerForMVViewFrameBufferSizeChangeEvents();
+    void validateAndAddCustomSnappersTo(std::vector<std::shared_ptr<pf::Object>>& snappers) const;
+    void validateAndAddDefaultSnappersTo(std::vector<std::shared_ptr<pf::Object>>& snappers) const;
+
 protected:
     // Hooks.
     virtual void viewDidCreateFeatureViews() {}
@@ -326,12 +389,12 @@ protected:
     virtual void createStateBarListeners() {}
     void createStateBarHidingBehavior();
     virtual void createColorPickerIfNeeded() {}
-    virtual void addObjectInteractionCapabilitiesIfNeeded() {}
+    virtual void addObjectInteractionCapabilitiesIfNeeded();
     void createDrawerMutexBehavior();
     void createAvailabilityBehavior();
     virtual void createTutorialModeBehavior() {}
     void listenForVisibleCollectionChanges();
-    virtual void updateProcessorObjectsHandlerIfNeeded() {}
+    virtual void updateProcessorObjectsHandlerIfNeeded();
 
     // Item and category events. The key-named methods are handlers the subclass declares: for an
     // item with key "Clarity", "claritySelected", "clarityDeselected", "clarityToggled" and
@@ -387,6 +450,7 @@ protected:
     }
 
 private:
+    static void describeObjectInteraction(pf::ClassDescription<QVFeatureViewController>& d);
     void runBuildOrder();
     void placeSliderIndicatorView();
     void beginItemTransaction(const std::optional<std::string>& undoDescription);
@@ -432,4 +496,11 @@ private:
     bool processToScreen_ = false;
     bool showOriginal_ = false;
     std::optional<pf::TraitCollection> builtForTraits_;
+
+    // Object interaction.
+    std::shared_ptr<QVObjectInteractionBehavior> objectInteractionBehavior_;
+    std::shared_ptr<QVObjectSnapIndicationView> snapIndicationView_;
+    std::shared_ptr<QVObjectSnapperFactory> snapperFactory_;
+    pf::Observation trashUponSelectionObservation_;
+    pf::Observation objectsShowOriginalObservation_;
 };
