@@ -87,6 +87,7 @@ void QVFeatureViewController::describe(pf::ClassDescription<QVFeatureViewControl
                [](const QVFeatureViewController& c) { return c.imageProcessorAtPassthroughState(); });
     d.property("showOriginal", [](const QVFeatureViewController& c) { return c.showOriginal(); });
     describeObjectInteraction(d);
+    describeBrushControl(d);
 }
 
 // --- The subclass contract.

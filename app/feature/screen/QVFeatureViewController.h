@@ -14,6 +14,7 @@
 #include "app/feature/behaviors/QVPresetBehavior.h"
 #include "app/feature/behaviors/QVSyncBehavior.h"
 #include "app/feature/behaviors/QVValueAdjustBehavior.h"
+#include "app/feature/screen/brushes/QVBrushOverlayDataCreator.h"
 #include "app/feature/screen/objects/QVObjectInteractionBehavior.h"
 #include "app/feature/screen/objects/QVObjectSnapping.h"
 #include "app/feature/views/QVContainerViewController.h"
@@ -26,8 +27,15 @@
 namespace pf {
 class InjectorModule;
 }
+class MVAnimation;
+class MVBrush;
 class MVImageProcessor;
 class MVTexture;
+class QVBrushControlBehavior;
+class QVBrushControlFactory;
+class QVBrushOverlayDrawer;
+class QVBrushOverlayLayoutModel;
+class QVBrushOverlayModel;
 class QVDrawerBehavior;
 class QVDrawerMutexBehavior;
 class QVFeature;
@@ -325,9 +333,7 @@ public:
     void objectInteractionMVViewFramebufferChangeEvent(const std::shared_ptr<pf::Object>& event);
 
     // QVObjectTransformationValidatorProvider: none in the base screen.
-    std::shared_ptr<QVObjectTransformationValidation> objectTransformationValidator() const override {
-        return nullptr;
-    }
+    std::shared_ptr<QVObjectTransformationValidation> objectTransformationValidator() const override { return nullptr; }
     // QVObjectSnapperProvider: the custom snappers, then the default ones made over the canvas;
     // empty while the canvas frame has a zero size.
     std::vector<std::shared_ptr<pf::Object>> objectSnappers() override;
@@ -339,6 +345,64 @@ public:
     void objectDeselected(const std::shared_ptr<pf::Object>& object) override;
     // MVViewNavigationDelegate.
     void mvViewDidNavigateToRect(const pf::Rect& rect) override;
+
+    // --- Brush controls: the brush items drive the brush of a target object, and a panel of
+    // sample strokes shows the brush over the canvas while a brush item is selected; for models
+    // with hasBrushControls or hasMaskMode (QVFeatureViewControllerBrushes.cpp). The item handlers
+    // ("brushSizeSelected", "brushSizeValueChanged:", "brushSizeReset" and so on for size,
+    // spacing, flow, hardness, feather and edge avoidance; spacing has no reset handler) are
+    // declared in the class description.
+
+    // An object adopting QVBrushControlProvider and QVVisualizableBrushProvider, held by the
+    // brush control behaviour: it survives every rebuild of the behaviour. Observable.
+    std::shared_ptr<pf::Object> brushControlTargetObject() const;
+    void setBrushControlTargetObject(const std::shared_ptr<pf::Object>& target);
+    // Adopting QVBrushParameterAdjustModelProvider; observable.
+    const std::shared_ptr<pf::Object>& brushParameterAdjustModelProvider() const {
+        return brushParameterAdjustModelProvider_;
+    }
+    void setBrushParameterAdjustModelProvider(std::shared_ptr<pf::Object> provider);
+    // Adopting QVBrushOverlayModelProvider; observable.
+    const std::shared_ptr<pf::Object>& brushOverlayModelProvider() const { return brushOverlayModelProvider_; }
+    void setBrushOverlayModelProvider(std::shared_ptr<pf::Object> provider);
+    // The target's brush for previews. The three answers below are observable and follow the
+    // target: hardness and feather for round brushes (edge-avoiding ones included), edge avoidance
+    // for edge-avoiding brushes.
+    std::shared_ptr<MVBrush> visualizableBrushOverlayBrush() const;
+    bool supportsBrushHardness() const;
+    bool supportsBrushFeather() const;
+    bool supportsBrushEdgeAvoidance() const;
+    const std::shared_ptr<QVBrushControlBehavior>& brushControlBehavior() const { return brushControlBehavior_; }
+    const std::shared_ptr<QVBrushOverlayDrawer>& brushOverlayDrawer() const { return brushOverlayDrawer_; }
+    bool shouldDrawBrushOverlay() const { return shouldDrawBrushOverlay_; }
+    // Where the data creator places the sample strokes; needs the drawer.
+    QVBrushOverlayConversionData currentConversionData() const;
+    void brushControlMVViewFramebufferChangeEvent(const std::shared_ptr<pf::Object>& event);
+    // Draws the panel into the bound canvas framebuffer while it is shown; builds it on its first
+    // draw.
+    void drawBrushControlOverlay();
+    // MVViewDrawDelegate: the canvas's overlay pass.
+    void mvViewDrawOverlayAboveContentWithTransform(MVView& view, const pf::AffineTransform& transform) override;
+
+protected:
+    // The brushes subsystem's factory, from the application's injector.
+    virtual std::shared_ptr<QVBrushControlFactory> brushControlFactory() const;
+    void addBrushControlCapabilities();
+    void registerForEvents();
+    void performBrushOverlayDrawing();
+    void enterBrushOverlayMode();
+    void exitBrushOverlayMode();
+    void brushPreview();
+    // 0 fades the panel in over 0.05 s; any other mode removes it on the next frame.
+    void fadeBrushOverlayWithMode(int mode);
+    // An array of adjust models, or null.
+    void useBrushParameterAdjustModels(const pf::Value& models);
+    void applyBrushOverlayModel(const std::shared_ptr<QVBrushOverlayModel>& model);
+    void createBrushOverlayDrawerFromModelIfRequired(const std::shared_ptr<QVBrushOverlayModel>& model);
+    std::shared_ptr<QVBrushOverlayLayoutModel> layoutModelFromModel(const QVBrushOverlayModel& model) const;
+    void verifyValidityOfModel(const QVBrushOverlayLayoutModel& layout) const;
+    // Leaving a brush item: the mask mode takes the canvas back for painting here.
+    virtual void brushControlItemDeselected() {}
 
 protected:
     enum class QVUndoTransactionBoundary { Begin, End };
@@ -374,7 +438,7 @@ protected:
     // subsystems that provide them attach through these.
     virtual void createFeatureUndoBehavior() {}
     virtual void createMaskBehaviorIfNeeded() {}
-    virtual void addBrushControlCapabilitiesIfNeeded() {}
+    virtual void addBrushControlCapabilitiesIfNeeded();
     virtual void createProcessorUndoBehavior() {}
     virtual void createHelpTopicProvider() {}
     virtual void createHelpDrawerBehavior() {}
@@ -451,6 +515,7 @@ protected:
 
 private:
     static void describeObjectInteraction(pf::ClassDescription<QVFeatureViewController>& d);
+    static void describeBrushControl(pf::ClassDescription<QVFeatureViewController>& d);
     void runBuildOrder();
     void placeSliderIndicatorView();
     void beginItemTransaction(const std::optional<std::string>& undoDescription);
@@ -503,4 +568,17 @@ private:
     std::shared_ptr<QVObjectSnapperFactory> snapperFactory_;
     pf::Observation trashUponSelectionObservation_;
     pf::Observation objectsShowOriginalObservation_;
+
+    // Brush controls.
+    std::shared_ptr<pf::Object> brushParameterAdjustModelProvider_;
+    std::shared_ptr<pf::Object> brushOverlayModelProvider_;
+    std::shared_ptr<QVBrushControlBehavior> brushControlBehavior_;
+    std::shared_ptr<QVBrushOverlayDrawer> brushOverlayDrawer_;
+    // The background the drawer was built for.
+    pf::Value backgroundModel_;
+    bool shouldDrawBrushOverlay_ = false;
+    std::shared_ptr<MVAnimation> brushOverlayAnimation_;
+    bool registeredForEvents_ = false;
+    pf::Observation brushAdjustModelsObservation_;
+    pf::Observation brushOverlayModelObservation_;
 };
