@@ -435,7 +435,8 @@ protected:
     virtual void buildPlaybackDescriptionView();
     void createInteractionBehavior();
     // Steps whose collaborators are not part of the application yet do nothing here; the
-    // subsystems that provide them attach through these.
+    // subsystems that provide them attach through these. Brush controls and object interaction
+    // are built and reach their subsystems through the factories bound in the injector.
     virtual void createFeatureUndoBehavior() {}
     virtual void createMaskBehaviorIfNeeded() {}
     virtual void addBrushControlCapabilitiesIfNeeded();
