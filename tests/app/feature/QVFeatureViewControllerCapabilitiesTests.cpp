@@ -1205,5 +1205,30 @@ TEST_F(QVFeatureViewControllerCapabilitiesTest, OverlayLayoutsAreChecked) {
     EXPECT_THROW(screen->setBrushOverlayModelProvider(target), MVInternalInconsistencyException);
 }
 
+// Neither capability keeps the screen alive: a screen dropped in the middle of a fade, with an
+// object selected, goes, and the animation it left stops without touching it.
+TEST_F(QVFeatureViewControllerCapabilitiesTest, AScreenWithBothCapabilitiesIsReleased) {
+    screen = makeScreen(std::string(kObjectKeys) + kBrushKeys);
+    auto target = makeBrushTarget();
+    screen->loadViewIfNeeded();
+    screen->setBrushOverlayModelProvider(target);
+    screen->setBrushParameterAdjustModelProvider(target);
+    screen->setBrushControlTargetObject(target);
+    open();
+    auto decal = std::make_shared<Decal>();
+    processor().handler->objects = {decal};
+    objectFactory->behavior->selectObject(decal);
+    performBrushHandler(*screen, "brushSizeSelected");
+    frame();
+    ASSERT_TRUE(screen->shouldDrawBrushOverlay());
+    EXPECT_TRUE(objectFactory->behavior->highlighting->isHidden()) << "the panel hides the object frame";
+    std::weak_ptr<QVFeatureViewController> weak = screen;
+    window->setRootViewController(nullptr);
+    screen.reset();
+    EXPECT_TRUE(weak.expired());
+    frame();
+    frame();
+}
+
 }  // namespace QVFeatureViewControllerCapabilitiesTests_
 }  // namespace
