@@ -85,6 +85,9 @@ void QVFeatureViewController::describe(pf::ClassDescription<QVFeatureViewControl
     qv_describeInteraction(d);
     d.property("imageProcessorAtPassthroughState",
                [](const QVFeatureViewController& c) { return c.imageProcessorAtPassthroughState(); });
+    d.property("showOriginal", [](const QVFeatureViewController& c) { return c.showOriginal(); });
+    describeObjectInteraction(d);
+    describeBrushControl(d);
 }
 
 // --- The subclass contract.
@@ -569,7 +572,7 @@ void QVFeatureViewController::setImageProcessorAtDefaultState(bool atDefault) {
 }
 
 void QVFeatureViewController::setShowOriginal(bool showOriginal) {
-    showOriginal_ = showOriginal;
+    changeValue("showOriginal", [&] { showOriginal_ = showOriginal; });
     if (mvView_) mvView_->setNeedsDisplay();
 }
 

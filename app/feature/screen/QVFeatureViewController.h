@@ -14,6 +14,9 @@
 #include "app/feature/behaviors/QVPresetBehavior.h"
 #include "app/feature/behaviors/QVSyncBehavior.h"
 #include "app/feature/behaviors/QVValueAdjustBehavior.h"
+#include "app/feature/screen/brushes/QVBrushOverlayDataCreator.h"
+#include "app/feature/screen/objects/QVObjectInteractionBehavior.h"
+#include "app/feature/screen/objects/QVObjectSnapping.h"
 #include "app/feature/views/QVContainerViewController.h"
 #include "app/foundation/views/QVViewController.h"
 #include "app/toolbars/bars/QVFeatureTopBarView.h"
@@ -24,14 +27,25 @@
 namespace pf {
 class InjectorModule;
 }
+class MVAnimation;
+class MVBrush;
 class MVImageProcessor;
 class MVTexture;
+class QVBrushControlBehavior;
+class QVBrushControlFactory;
+class QVBrushOverlayDrawer;
+class QVBrushOverlayLayoutModel;
+class QVBrushOverlayModel;
 class QVDrawerBehavior;
 class QVDrawerMutexBehavior;
 class QVFeature;
 class QVFeatureViewController;
 class QVInteractionBehavior;
 class QVNavigationState;
+class QVFrameBufferSizeChangeEvent;
+class QVObjectInteractionFactory;
+class QVObjectSnapIndicationView;
+class QVProcessorObjectsHandler;
 class QVPlaybackDescriptionView;
 class QVProcessorUndoBehavior;
 class QVSession;
@@ -81,7 +95,10 @@ class QVFeatureViewController : public QVViewController,
                                 public QVToolbarsViewControllerDelegate,
                                 public MVViewDrawDelegate,
                                 public MVViewNavigationDelegate,
-                                public MVViewFramebufferDelegate {
+                                public MVViewFramebufferDelegate,
+                                public QVObjectInteractionDelegate,
+                                public QVObjectTransformationValidatorProvider,
+                                public QVObjectSnapperProvider {
     PF_CLASS(QVFeatureViewController, pf::Object)
 public:
     static constexpr std::size_t kContainerCount = 11;
@@ -293,6 +310,116 @@ public:
 
     static void describe(pf::ClassDescription<QVFeatureViewController>& d);
 
+    // --- Object interaction: selecting, transforming and snapping objects on the canvas, for
+    // models with hasObjectInteraction (QVFeatureViewControllerObjects.cpp).
+
+    // Null until the capability is added.
+    const std::shared_ptr<QVObjectInteractionBehavior>& objectInteractionBehavior() const {
+        return objectInteractionBehavior_;
+    }
+    std::shared_ptr<QVObjectHighlightingView> highlightingView() const;
+    // The behaviour itself.
+    std::shared_ptr<QVObjectSelection> objectSelectionHandler() const { return objectInteractionBehavior_; }
+    const std::shared_ptr<QVObjectSnapIndicationView>& snapIndicationView() const { return snapIndicationView_; }
+    const std::shared_ptr<QVObjectSnapperFactory>& snapperFactory() const { return snapperFactory_; }
+    // A feature's own snappers, each adopting QVObjectSnapping and QVSnapModuleDelegateProvider.
+    virtual std::vector<std::shared_ptr<pf::Object>> customSnappers() const { return {}; }
+    virtual std::vector<QVObjectDefaultSnapperType> defaultSnappers() const { return {}; }
+    // The processor's objects handler; null without object interaction or processor. Raises when
+    // the processor does not adopt QVProcessorObjectInteraction.
+    std::shared_ptr<QVProcessorObjectsHandler> objectsHandler() const;
+    // Keeps the highlighting frame on the visible image; nothing while the canvas frame is zero.
+    void updateHighlightingView();
+    void objectInteractionMVViewFramebufferChangeEvent(const std::shared_ptr<pf::Object>& event);
+
+    // QVObjectTransformationValidatorProvider: none in the base screen.
+    std::shared_ptr<QVObjectTransformationValidation> objectTransformationValidator() const override { return nullptr; }
+    // QVObjectSnapperProvider: the custom snappers, then the default ones made over the canvas;
+    // empty while the canvas frame has a zero size.
+    std::vector<std::shared_ptr<pf::Object>> objectSnappers() override;
+    // QVObjectInteractionDelegate. A transformation gesture is one undo step; selecting an object
+    // makes it the active one (a step of its own, as it changes the object order).
+    void objectTransformationWillBegin() override;
+    void objectTransformationEnded() override;
+    void objectSelected(const std::shared_ptr<pf::Object>& object) override;
+    void objectDeselected(const std::shared_ptr<pf::Object>& object) override;
+    // MVViewNavigationDelegate.
+    void mvViewDidNavigateToRect(const pf::Rect& rect) override;
+
+    // --- Brush controls: the brush items drive the brush of a target object, and a panel of
+    // sample strokes shows the brush over the canvas while a brush item is selected; for models
+    // with hasBrushControls or hasMaskMode (QVFeatureViewControllerBrushes.cpp). The item handlers
+    // ("brushSizeSelected", "brushSizeValueChanged:", "brushSizeReset" and so on for size,
+    // spacing, flow, hardness, feather and edge avoidance; spacing has no reset handler) are
+    // declared in the class description.
+
+    // An object adopting QVBrushControlProvider and QVVisualizableBrushProvider, held by the
+    // brush control behaviour: it survives every rebuild of the behaviour. Observable.
+    std::shared_ptr<pf::Object> brushControlTargetObject() const;
+    void setBrushControlTargetObject(const std::shared_ptr<pf::Object>& target);
+    // Adopting QVBrushParameterAdjustModelProvider; observable.
+    const std::shared_ptr<pf::Object>& brushParameterAdjustModelProvider() const {
+        return brushParameterAdjustModelProvider_;
+    }
+    void setBrushParameterAdjustModelProvider(std::shared_ptr<pf::Object> provider);
+    // Adopting QVBrushOverlayModelProvider; observable.
+    const std::shared_ptr<pf::Object>& brushOverlayModelProvider() const { return brushOverlayModelProvider_; }
+    void setBrushOverlayModelProvider(std::shared_ptr<pf::Object> provider);
+    // The target's brush for previews. The three answers below are observable and follow the
+    // target: hardness and feather for round brushes (edge-avoiding ones included), edge avoidance
+    // for edge-avoiding brushes.
+    std::shared_ptr<MVBrush> visualizableBrushOverlayBrush() const;
+    bool supportsBrushHardness() const;
+    bool supportsBrushFeather() const;
+    bool supportsBrushEdgeAvoidance() const;
+    const std::shared_ptr<QVBrushControlBehavior>& brushControlBehavior() const { return brushControlBehavior_; }
+    const std::shared_ptr<QVBrushOverlayDrawer>& brushOverlayDrawer() const { return brushOverlayDrawer_; }
+    bool shouldDrawBrushOverlay() const { return shouldDrawBrushOverlay_; }
+    // Where the data creator places the sample strokes; needs the drawer.
+    QVBrushOverlayConversionData currentConversionData() const;
+    void brushControlMVViewFramebufferChangeEvent(const std::shared_ptr<pf::Object>& event);
+    // Draws the panel into the bound canvas framebuffer while it is shown; builds it on its first
+    // draw.
+    void drawBrushControlOverlay();
+    // MVViewDrawDelegate: the canvas's overlay pass.
+    void mvViewDrawOverlayAboveContentWithTransform(MVView& view, const pf::AffineTransform& transform) override;
+
+protected:
+    // The brushes subsystem's factory, from the application's injector.
+    virtual std::shared_ptr<QVBrushControlFactory> brushControlFactory() const;
+    void addBrushControlCapabilities();
+    void registerForEvents();
+    void performBrushOverlayDrawing();
+    void enterBrushOverlayMode();
+    void exitBrushOverlayMode();
+    void brushPreview();
+    // 0 fades the panel in over 0.05 s; any other mode removes it on the next frame.
+    void fadeBrushOverlayWithMode(int mode);
+    // An array of adjust models, or null.
+    void useBrushParameterAdjustModels(const pf::Value& models);
+    void applyBrushOverlayModel(const std::shared_ptr<QVBrushOverlayModel>& model);
+    void createBrushOverlayDrawerFromModelIfRequired(const std::shared_ptr<QVBrushOverlayModel>& model);
+    std::shared_ptr<QVBrushOverlayLayoutModel> layoutModelFromModel(const QVBrushOverlayModel& model) const;
+    void verifyValidityOfModel(const QVBrushOverlayLayoutModel& layout) const;
+    // Leaving a brush item: the mask mode takes the canvas back for painting here.
+    virtual void brushControlItemDeselected() {}
+
+protected:
+    enum class QVUndoTransactionBoundary { Begin, End };
+    // Where object interaction records its undo steps: the begin and the end of one processor
+    // undo transaction with the description. Without a processor undo behaviour nothing is
+    // recorded.
+    virtual void objectInteractionUndoTransaction(QVUndoTransactionBoundary boundary, const std::string& description);
+    // The object interaction subsystem's factory, from the application's injector.
+    virtual std::shared_ptr<QVObjectInteractionFactory> objectInteractionFactory() const;
+    void createSnapIndicationView();
+    void createObjectInteractionBehavior();
+    void observeObjectInteractionBehavior();
+    void observeShowOriginal();
+    void registerForMVViewFrameBufferSizeChangeEvents();
+    void validateAndAddCustomSnappersTo(std::vector<std::shared_ptr<pf::Object>>& snappers) const;
+    void validateAndAddDefaultSnappersTo(std::vector<std::shared_ptr<pf::Object>>& snappers) const;
+
 protected:
     // Hooks.
     virtual void viewDidCreateFeatureViews() {}
@@ -308,10 +435,11 @@ protected:
     virtual void buildPlaybackDescriptionView();
     void createInteractionBehavior();
     // Steps whose collaborators are not part of the application yet do nothing here; the
-    // subsystems that provide them attach through these.
+    // subsystems that provide them attach through these. Brush controls and object interaction
+    // are built and reach their subsystems through the factories bound in the injector.
     virtual void createFeatureUndoBehavior() {}
     virtual void createMaskBehaviorIfNeeded() {}
-    virtual void addBrushControlCapabilitiesIfNeeded() {}
+    virtual void addBrushControlCapabilitiesIfNeeded();
     virtual void createProcessorUndoBehavior() {}
     virtual void createHelpTopicProvider() {}
     virtual void createHelpDrawerBehavior() {}
@@ -326,12 +454,12 @@ protected:
     virtual void createStateBarListeners() {}
     void createStateBarHidingBehavior();
     virtual void createColorPickerIfNeeded() {}
-    virtual void addObjectInteractionCapabilitiesIfNeeded() {}
+    virtual void addObjectInteractionCapabilitiesIfNeeded();
     void createDrawerMutexBehavior();
     void createAvailabilityBehavior();
     virtual void createTutorialModeBehavior() {}
     void listenForVisibleCollectionChanges();
-    virtual void updateProcessorObjectsHandlerIfNeeded() {}
+    virtual void updateProcessorObjectsHandlerIfNeeded();
 
     // Item and category events. The key-named methods are handlers the subclass declares: for an
     // item with key "Clarity", "claritySelected", "clarityDeselected", "clarityToggled" and
@@ -387,6 +515,8 @@ protected:
     }
 
 private:
+    static void describeObjectInteraction(pf::ClassDescription<QVFeatureViewController>& d);
+    static void describeBrushControl(pf::ClassDescription<QVFeatureViewController>& d);
     void runBuildOrder();
     void placeSliderIndicatorView();
     void beginItemTransaction(const std::optional<std::string>& undoDescription);
@@ -432,4 +562,24 @@ private:
     bool processToScreen_ = false;
     bool showOriginal_ = false;
     std::optional<pf::TraitCollection> builtForTraits_;
+
+    // Object interaction.
+    std::shared_ptr<QVObjectInteractionBehavior> objectInteractionBehavior_;
+    std::shared_ptr<QVObjectSnapIndicationView> snapIndicationView_;
+    std::shared_ptr<QVObjectSnapperFactory> snapperFactory_;
+    pf::Observation trashUponSelectionObservation_;
+    pf::Observation objectsShowOriginalObservation_;
+
+    // Brush controls.
+    std::shared_ptr<pf::Object> brushParameterAdjustModelProvider_;
+    std::shared_ptr<pf::Object> brushOverlayModelProvider_;
+    std::shared_ptr<QVBrushControlBehavior> brushControlBehavior_;
+    std::shared_ptr<QVBrushOverlayDrawer> brushOverlayDrawer_;
+    // The background the drawer was built for.
+    pf::Value backgroundModel_;
+    bool shouldDrawBrushOverlay_ = false;
+    std::shared_ptr<MVAnimation> brushOverlayAnimation_;
+    bool registeredForEvents_ = false;
+    pf::Observation brushAdjustModelsObservation_;
+    pf::Observation brushOverlayModelObservation_;
 };

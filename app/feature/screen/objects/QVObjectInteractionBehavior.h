@@ -1,0 +1,74 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/runtime/ClassDescription.h"
+
+class QVObjectHighlightingView;
+class QVObjectTransformationValidation;
+class QVProcessorObjectsHandler;
+
+// Selecting objects on the canvas.
+class QVObjectSelection {
+public:
+    virtual ~QVObjectSelection() = default;
+    virtual void selectObject(const std::shared_ptr<pf::Object>& object) = 0;
+    virtual void deselectObject(const std::shared_ptr<pf::Object>& object) = 0;
+    virtual void deselectAllObjects() = 0;
+    virtual bool isSelectedObject(const std::shared_ptr<pf::Object>& object) const = 0;
+    virtual bool hasSelectedObjects() const = 0;
+    virtual bool selectAddedObjects() const = 0;
+    // Objects added to the objects handler become selected.
+    virtual void setSelectAddedObjects(bool select) = 0;
+};
+
+// Told about selection changes and transformation gestures. Each call comes only after the
+// change; a selection change first cancels any transformation in progress.
+class QVObjectInteractionDelegate {
+public:
+    virtual ~QVObjectInteractionDelegate() = default;
+    virtual void objectSelected(const std::shared_ptr<pf::Object>&) {}
+    virtual void objectDeselected(const std::shared_ptr<pf::Object>&) {}
+    // Around each gesture that moves, scales or rotates an object.
+    virtual void objectTransformationWillBegin() {}
+    virtual void objectTransformationEnded() {}
+};
+
+class QVObjectTransformationValidatorProvider {
+public:
+    virtual ~QVObjectTransformationValidatorProvider() = default;
+    // Asked on each transformation step; none accepts every transformation.
+    virtual std::shared_ptr<QVObjectTransformationValidation> objectTransformationValidator() const = 0;
+};
+
+class QVObjectSnapperProvider {
+public:
+    virtual ~QVObjectSnapperProvider() = default;
+    // Snappers adopting QVObjectSnapping and QVSnapModuleDelegateProvider. The behaviour asks each
+    // time its interaction starts while objects are selected, never when the provider is set: the
+    // canvas may not be laid out then, and the answer is empty while its frame is zero.
+    virtual std::vector<std::shared_ptr<pf::Object>> objectSnappers() = 0;
+};
+
+// Selects and transforms the objects of a processor's objects handler with gestures on the canvas,
+// snapping them and drawing the highlighting frame. The object interaction subsystem supplies it
+// (through QVObjectInteractionFactory); concrete classes declare the observable key
+// "hasSelectedObjects" with qv_describeObjectInteractionBehavior and change what
+// hasSelectedObjects() answers only inside changeValue("hasSelectedObjects", ...).
+class QVObjectInteractionBehavior : public pf::Object, public QVObjectSelection {
+public:
+    virtual std::shared_ptr<QVObjectHighlightingView> highlightingView() const = 0;
+    // Held weakly.
+    virtual std::shared_ptr<QVProcessorObjectsHandler> objectsHandler() const = 0;
+    virtual void setObjectsHandler(const std::shared_ptr<QVProcessorObjectsHandler>& handler) = 0;
+    // The three below are held weakly.
+    virtual void setDelegate(const std::shared_ptr<QVObjectInteractionDelegate>& delegate) = 0;
+    virtual void setValidatorProvider(const std::shared_ptr<QVObjectTransformationValidatorProvider>& provider) = 0;
+    virtual void setObjectSnapperProvider(const std::shared_ptr<QVObjectSnapperProvider>& provider) = 0;
+};
+
+template <class T>
+void qv_describeObjectInteractionBehavior(pf::ClassDescription<T>& d) {
+    d.property("hasSelectedObjects", [](const T& behavior) { return behavior.hasSelectedObjects(); });
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/foundation/Value.h"
+
+namespace pf {
+class Object;
+}
+
+// The snappers every canvas with objects can have without a feature writing its own.
+enum QVObjectDefaultSnapperType : std::uint64_t {
+    QVObjectDefaultSnapperTypeCenter = 0,
+    QVObjectDefaultSnapperTypeAngle90 = 1,
+    QVObjectDefaultSnapperTypeAngle45 = 2,
+    QVObjectDefaultSnapperTypeAspect = 3,
+};
+
+class QVSnapModuleDelegate;
+
+// A snapper: moves a transformed object onto what it snaps to. Every snapper a feature screen
+// hands out also adopts QVSnapModuleDelegateProvider.
+class QVObjectSnapping {
+public:
+    virtual ~QVObjectSnapping() = default;
+    virtual std::shared_ptr<pf::Object> snappedObjectForObject(const std::shared_ptr<pf::Object>& object,
+                                                               const pf::Value& inputData) = 0;
+    virtual void resetState() = 0;
+};
+
+// The object that a snapper tells which of its snap lines are active (the snap indication view).
+class QVSnapModuleDelegateProvider {
+public:
+    virtual ~QVSnapModuleDelegateProvider() = default;
+    virtual std::shared_ptr<QVSnapModuleDelegate> delegate() const = 0;
+    virtual void setDelegate(const std::shared_ptr<QVSnapModuleDelegate>& delegate) = 0;
+};
+
+class QVSnapModuleDelegate {
+public:
+    virtual ~QVSnapModuleDelegate() = default;
+};
+
+// A feature's rule for where its objects may go.
+class QVObjectTransformationValidation {
+public:
+    virtual ~QVObjectTransformationValidation() = default;
+    virtual bool isValidTransformedObject(const std::shared_ptr<pf::Object>& object, const pf::Value& inputData) = 0;
+    virtual std::shared_ptr<pf::Object> transformedObjectForInvalidObject(const std::shared_ptr<pf::Object>& object,
+                                                                          const pf::Value& inputData) = 0;
+};
+
+// Makes the default snappers over one canvas. The snapper works on the canvas geometry at the time
+// it is made, so it is asked for only once the canvas has been laid out.
+class QVObjectSnapperFactory {
+public:
+    virtual ~QVObjectSnapperFactory() = default;
+    // A new snapper of the type over the canvas's visible content; it adopts QVObjectSnapping and
+    // QVSnapModuleDelegateProvider.
+    virtual std::shared_ptr<pf::Object> defaultObjectSnapperOfType(QVObjectDefaultSnapperType type) = 0;
+};
