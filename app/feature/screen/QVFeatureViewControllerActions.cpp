@@ -72,14 +72,17 @@ void QVFeatureViewController::updateUndoRedoStateBarButtons() {
 void QVFeatureViewController::createStateBarListeners() {
     stateBarObservations_.clear();
     std::weak_ptr<QVFeatureViewController> weakSelf = self();
+    // Every notification counts: the undo behaviour announces its availability after the history
+    // changed, so the value before and after such a notification read the same.
     auto listener = [weakSelf](void (*update)(QVFeatureViewController&)) {
-        return [weakSelf, update](const pf::Value&, const pf::Value&) {
+        return [weakSelf, update](const pf::KeyValueChange&) {
             if (auto screen = weakSelf.lock()) update(*screen);
         };
     };
     auto observeAll = [&](const std::vector<std::string>& keyPaths, void (*update)(QVFeatureViewController&)) {
         for (const std::string& keyPath : keyPaths)
-            stateBarObservations_.push_back(qv_observeWithInitial(*this, keyPath, listener(update)));
+            stateBarObservations_.push_back(
+                observe(keyPath, pf::ObservingOptions::Initial | pf::ObservingOptions::New, listener(update)));
     };
     const bool hasUndo = featureUndoBehavior_ != nullptr;
 
