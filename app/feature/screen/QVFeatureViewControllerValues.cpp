@@ -50,7 +50,10 @@ std::shared_ptr<QVFeatureItem> QVFeatureViewController::itemAffectedByValueAdjus
 void QVFeatureViewController::updateFeatureInteractionForSelectedItem() {
     if (!interactionBehavior_) return;
     if (isItemAdjustable(selectedItem_)) {
+        // The drag stays active from one adjustable item to the next; the slider moves over.
+        const bool wasActive = interactionBehavior_->activeBehavior() == adjustBehavior_;
         interactionBehavior_->setActiveBehavior(adjustBehavior_);
+        if (wasActive) updateSliderIndicatorBehaviorForBehavior(adjustBehavior_);
         // Posted for every adjustable selection, also when the drag was already active.
         QVEventBus::post(QVSliderAttachedEvent::attachedToItem(selectedItem_->keyPath()));
     } else {
@@ -109,20 +112,22 @@ void QVFeatureViewController::syncBehaviorSubitemDeselectedInCollection(
 }
 
 pf::Value QVFeatureViewController::defaultValueForKeyPath(const std::string& keyPath) const {
-    if (!imageProcessor_) return pf::Value();
+    if (!imageProcessor_) return pf::Value::null();
     const auto dot = keyPath.find('.');
-    if (dot == std::string::npos) return imageProcessor_->defaultValueForKey(keyPath);
-    const pf::Value head = imageProcessor_->defaultValueForKey(keyPath.substr(0, dot));
-    auto object = head.objectAs<pf::Object>();
-    if (!object) return pf::Value();
-    auto value = object->valueForKeyPath(keyPath.substr(dot + 1));
-    return value.ok() ? *value : pf::Value();
+    pf::Value result;
+    if (dot == std::string::npos) {
+        result = imageProcessor_->defaultValueForKey(keyPath);
+    } else if (auto object = imageProcessor_->defaultValueForKey(keyPath.substr(0, dot)).objectAs<pf::Object>()) {
+        auto value = object->valueForKeyPath(keyPath.substr(dot + 1));
+        if (value.ok()) result = *value;
+    }
+    return result.isNil() ? pf::Value::null() : result;
 }
 
 void QVFeatureViewController::syncBehaviorProcessorValueChanged(QVSyncBehavior&, const std::string& keyPath,
                                                                 const pf::Value& oldValue, const pf::Value& newValue) {
     // The first report carries the value the processor started with, which is no change.
-    if (oldValue.isNull() || !imageProcessor_) return;
+    if (oldValue.isNil() || !imageProcessor_) return;
     if (defaultValueForKeyPath(keyPath) != newValue) setImageProcessorAtDefaultState(false);
     // A value set by hand leaves the preset; a preset writing its own values does not.
     if (presetBehavior_ && presetBehavior_->activePresetItem() && !qv_presetIsBeingModified(*imageProcessor_))

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
@@ -12,7 +14,9 @@
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/view/MVAnimation.h"
 #include "MVKit/MVException.h"
+#include "app/feature/behaviors/QVInteractionBehavior.h"
 #include "app/feature/behaviors/QVProgressAnimationBehavior.h"
+#include "app/feature/behaviors/QVSliderIndicatorBehavior.h"
 #include "app/feature/collections/QVFeatureItemCollection.h"
 #include "app/feature/items/QVFeatureItem.h"
 #include "app/feature/items/QVFeaturePresetItem.h"
@@ -21,6 +25,8 @@
 #include "app/feature/screen/QVFeatureViewController.h"
 #include "app/features/tone/QVClarityProcessor.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
+#include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/events/QVSliderAttachedEvent.h"
 #include "app/storage/playback/QVPlaybackDescriptionView.h"
 #include "app/storage/projects/QVPresetNamingStrategy.h"
 #include "app/storage/projects/QVProject.h"
@@ -53,7 +59,61 @@ public:
 
     bool failProcessorCreation = false;
     std::vector<std::uint64_t> hidden;
+    std::optional<std::filesystem::path> plistPath;
 };
+
+// A screen that takes over the value changes of the Clarity item.
+class ValueEventScreen : public UndoClarityScreen {
+    PF_CLASS(ValueEventScreen, QVFeatureViewController)
+public:
+    using UndoClarityScreen::UndoClarityScreen;
+    std::filesystem::path modelPlistPath() const override {
+        return plistPath ? *plistPath : UndoClarityScreen::modelPlistPath();
+    }
+    std::vector<std::string> log;
+    static void describe(pf::ClassDescription<ValueEventScreen>& d) {
+        d.handler("clarityValueChangeBegan", [](ValueEventScreen& s) { s.log.push_back("began"); });
+        d.handler("clarityValueChanged:", [](ValueEventScreen& s, const pf::Value& value) {
+            s.log.push_back(value.isNumber() ? "changed" : "changed without a number");
+        });
+        d.handler("clarityValueChangeEnded", [](ValueEventScreen& s) { s.log.push_back("ended"); });
+    }
+};
+
+class SliderEventLog : public pf::Object {
+    PF_CLASS(SliderEventLog, pf::Object)
+public:
+    void onAttached(const std::shared_ptr<pf::Object>& event) {
+        if (auto attached = std::dynamic_pointer_cast<QVSliderAttachedEvent>(event))
+            keyPaths.push_back(attached->keyPath());
+    }
+    std::vector<std::string> keyPaths;
+    static void describe(pf::ClassDescription<SliderEventLog>& d) {
+        d.handler("onAttached:", &SliderEventLog::onAttached);
+    }
+};
+
+// The clarity model with a one-of-many collection "Tone" on the saturation value in the Adjust
+// category, written to the folder.
+std::filesystem::path writeUndoToneModel(const std::filesystem::path& folder) {
+    const auto source = pf::Bundle::main().pathForResource("QVClarityFeatureModel", "plist");
+    std::ifstream in(source.value_or(""));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t blackPoint = text.find("<string>BlackPoint</string>");
+    EXPECT_NE(blackPoint, std::string::npos);
+    const std::size_t end = text.find("</dict>", blackPoint) + std::string("</dict>").size();
+    text.insert(end, R"(
+<dict><key>key</key><string>Tone</string><key>type</key><string>QVFeatureItemCollection</string>
+<key>title</key><string>Tone</string>
+<key>isOneOfManyCollection</key><true/><key>targetObjectValueKeyPath</key><string>saturation</string>
+<key>items</key><array>
+<dict><key>key</key><string>Muted</string><key>title</key><string>Muted</string><key>type</key><string>QVFeatureSelectableItem</string></dict>
+<dict><key>key</key><string>Vivid</string><key>title</key><string>Vivid</string><key>type</key><string>QVFeatureSelectableItem</string></dict>
+</array></dict>)");
+    const auto path = folder / "QVClarityUndoToneModel.plist";
+    std::ofstream(path) << text;
+    return path;
+}
 
 class OutcomeLog : public QVFeatureViewControllerDelegate {
 public:
@@ -456,6 +516,106 @@ TEST_F(QVFeatureScreenUndoTest, HiddenStateBarItemsStayHidden) {
     EXPECT_TRUE(hidden(QVStateBarItemCompare));
     screen->hideStateBarItem(QVStateBarItemUndo);
     EXPECT_TRUE(hidden(QVStateBarItemUndo));
+}
+
+// The drag belongs to the selected item while it has a value: the slider follows it (to the
+// container for an option of a one-of-many value), and leaves with a category change.
+TEST_F(QVFeatureScreenUndoTest, TheDragAndTheSliderFollowTheSelectedItem) {
+    qvtest::TemporaryDirectory folder;
+    auto events = std::make_shared<ValueEventScreen>(session);
+    events->plistPath = writeUndoToneModel(folder.path());
+    screen = events;
+    open();
+    auto sliderEvents = std::make_shared<SliderEventLog>();
+    QVEventBus::observe(&QVSliderAttachedEvent::staticClass(), sliderEvents, "onAttached:");
+    auto& toolbars = *screen->toolbarsViewController();
+    auto adjust = screen->model()->itemForKeyPath("Adjust");
+    auto clarityItem = screen->model()->itemForKeyPath("Adjust.Clarity");
+    auto tone = screen->model()->itemForKeyPath("Adjust.Tone");
+    auto muted = screen->model()->itemForKeyPath("Adjust.Tone.Muted");
+    ASSERT_TRUE(adjust && clarityItem && tone && muted);
+    const auto adjustBehavior = std::static_pointer_cast<QVFeatureInteractionProvider>(screen->adjustBehavior());
+
+    toolbars.selectItem(adjust, true, true);
+    EXPECT_EQ(screen->interactionBehavior()->activeBehavior(), nullptr);
+    EXPECT_EQ(screen->sliderIndicatorBehavior()->attachedItem(), nullptr);
+    toolbars.selectItem(clarityItem, true, true);
+    EXPECT_EQ(screen->interactionBehavior()->activeBehavior(), adjustBehavior);
+    EXPECT_EQ(screen->sliderIndicatorBehavior()->attachedItem(), clarityItem);
+
+    // The screen's handlers take the value changes of the item over, in order.
+    drag(40);
+    ASSERT_GE(events->log.size(), 3u);
+    EXPECT_EQ(events->log.front(), "began");
+    EXPECT_EQ(events->log.back(), "ended");
+    for (std::size_t i = 1; i + 1 < events->log.size(); ++i) EXPECT_EQ(events->log[i], "changed");
+
+    EXPECT_TRUE(screen->isItemAdjustable(muted));
+    toolbars.selectItem(muted, true, true);
+    EXPECT_EQ(screen->selectedItem(), muted);
+    EXPECT_EQ(screen->itemAffectedByValueAdjust(), tone);
+    EXPECT_EQ(screen->sliderIndicatorBehavior()->attachedItem(), tone);
+    const double saturation = screen->imageProcessor()->inputModel().get("saturation").doubleValue();
+    drag(60);
+    EXPECT_GT(screen->imageProcessor()->inputModel().get("saturation").doubleValue(), saturation)
+        << "the drag moves the collection's value";
+
+    toolbars.selectItem(screen->model()->itemForKeyPath("Presets"), true, true);
+    EXPECT_EQ(screen->interactionBehavior()->activeBehavior(), nullptr);
+    EXPECT_EQ(screen->sliderIndicatorBehavior()->attachedItem(), nullptr);
+    QVEventBus::removeObserver(sliderEvents.get(), &QVSliderAttachedEvent::staticClass());
+    EXPECT_EQ(sliderEvents->keyPaths, (std::vector<std::string>{"Adjust.Clarity", "Adjust.Tone.Muted"}));
+}
+
+// Processor values reported by the sync behaviour: a first report (no old value) changes nothing,
+// a default value leaves the default flag alone, and a changed value clears it and leaves the
+// preset, which a preset applying its own values does not.
+TEST_F(QVFeatureScreenUndoTest, ReportedValuesLeaveTheDefaultStateAndThePreset) {
+    open();
+    auto& sync = *screen->syncBehavior();
+    auto preset = screen->presetBehavior()->activePresetItem();
+    ASSERT_TRUE(preset) << "the screen opens on its initial preset";
+    ASSERT_TRUE(screen->imageProcessorAtDefaultState());
+    const pf::Value defaultClarity = screen->imageProcessor()->defaultValueForKey("clarity");
+    EXPECT_EQ(screen->defaultValueForKeyPath("clarity"), defaultClarity);
+
+    screen->syncBehaviorProcessorValueChanged(sync, "clarity", pf::Value(), pf::Value(0.7));
+    EXPECT_TRUE(screen->imageProcessorAtDefaultState());
+    EXPECT_EQ(screen->presetBehavior()->activePresetItem(), preset);
+    screen->syncBehaviorProcessorValueChanged(sync, "sharpen", pf::Value(0.2),
+                                              screen->imageProcessor()->defaultValueForKey("sharpen"));
+    EXPECT_TRUE(screen->imageProcessorAtDefaultState());
+
+    auto presets = std::dynamic_pointer_cast<QVFeatureItemCollection>(screen->model()->itemForKeyPath("Presets"));
+    QVFeaturePresetItemPtr crisp;
+    presets->enumerateItemsWithBlock([&](const QVFeatureItemPtr& item, bool&) {
+        if (item->key() == "Crisp") crisp = std::dynamic_pointer_cast<QVFeaturePresetItem>(item);
+    });
+    screen->toolbarsViewController()->selectItem(crisp, true, true);
+    EXPECT_EQ(screen->presetBehavior()->activePresetItem(), crisp) << "a preset's own values keep it";
+    EXPECT_FALSE(screen->imageProcessorAtDefaultState());
+    selectClarity();
+    drag(40);
+    EXPECT_EQ(screen->presetBehavior()->activePresetItem(), nullptr) << "a value set by hand leaves the preset";
+}
+
+// An item turning unavailable deselects the selected item when it is that item or holds it;
+// another item turning unavailable leaves the selection alone.
+TEST_F(QVFeatureScreenUndoTest, UnavailabilityDeselectsWhatItHolds) {
+    open();
+    selectClarity();
+    auto& availability = *screen->availabilityBehavior();
+    auto sharpen = screen->model()->itemForKeyPath("Adjust.Sharpen");
+    auto clarityItem = screen->model()->itemForKeyPath("Adjust.Clarity");
+    screen->availabilitySyncBehaviorAvailabilityForItemChangedTo(availability, sharpen, false);
+    EXPECT_TRUE(sharpen->isDisabled());
+    EXPECT_EQ(screen->selectedItem(), clarityItem);
+    screen->availabilitySyncBehaviorAvailabilityForItemChangedTo(availability, sharpen, true);
+    EXPECT_FALSE(sharpen->isDisabled());
+    screen->availabilitySyncBehaviorAvailabilityForItemChangedTo(availability,
+                                                                 screen->model()->itemForKeyPath("Adjust"), false);
+    EXPECT_EQ(screen->selectedItem(), nullptr);
+    EXPECT_EQ(screen->interactionBehavior()->activeBehavior(), nullptr);
 }
 
 }  // namespace QVFeatureViewControllerUndoTests_
