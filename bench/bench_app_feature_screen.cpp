@@ -204,6 +204,13 @@ void BM_FeatureScreenAcceptBesideTextureCopy(benchmark::State& state) {
         f.window->setRootViewController(nullptr);
         screen.reset();
         pf::RenderServer::shared().renderFrame();
+        // The copy starts on an idle GPU, past the first copy after the teardown (which pays for
+        // releasing the screen's textures).
+        waitForScreenGPU();
+        {
+            auto warm = f.photo->clone();
+            waitForScreenGPU();
+        }
         state.ResumeTiming();
         start = Clock::now();
         auto copy = f.photo->clone();
