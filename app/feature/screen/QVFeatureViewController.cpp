@@ -268,6 +268,8 @@ void QVFeatureViewController::createSyncBehavior() {
 
 void QVFeatureViewController::createStateBarHidingBehavior() {
     stateBarHidingBehavior_ = QVStateBarHidingBehavior::make(stateBar_);
+    // Strokes passing just above or below the bar count as touching it.
+    stateBarHidingBehavior_->setHitAreaInsets(pf::EdgeInsets{-5, 0, -5, 0});
 }
 
 void QVFeatureViewController::createDrawerMutexBehavior() {

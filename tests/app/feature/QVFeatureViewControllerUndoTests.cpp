@@ -32,6 +32,7 @@
 #include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVSession.h"
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
+#include "app/toolbars/bars/QVStateBarHidingBehavior.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Screen.h"
@@ -503,7 +504,8 @@ TEST_F(QVFeatureScreenUndoTest, StepDescriptions) {
     EXPECT_EQ(screen->presetBehavior()->activePresetItem(), crisp);
 }
 
-// A screen that hides a type never shows it, while hiding still works.
+// A screen that hides a type never shows it, while hiding still works; the hiding behaviour
+// reaches a little beyond the bar.
 TEST_F(QVFeatureScreenUndoTest, HiddenStateBarItemsStayHidden) {
     screen = std::make_shared<UndoClarityScreen>(session);
     screen->hidden = {QVStateBarItemCompare};
@@ -516,6 +518,13 @@ TEST_F(QVFeatureScreenUndoTest, HiddenStateBarItemsStayHidden) {
     EXPECT_TRUE(hidden(QVStateBarItemCompare));
     screen->hideStateBarItem(QVStateBarItemUndo);
     EXPECT_TRUE(hidden(QVStateBarItemUndo));
+
+    // The bar gets out of the way of strokes that pass within 5 points above or below it.
+    const pf::EdgeInsets insets = screen->stateBarHidingBehavior()->hitAreaInsets();
+    EXPECT_EQ(insets.top, -5);
+    EXPECT_EQ(insets.left, 0);
+    EXPECT_EQ(insets.bottom, -5);
+    EXPECT_EQ(insets.right, 0);
 }
 
 // The drag belongs to the selected item while it has a value: the slider follows it (to the
