@@ -86,6 +86,8 @@ void QVFeatureViewController::describe(pf::ClassDescription<QVFeatureViewControl
     d.property("imageProcessorAtPassthroughState",
                [](const QVFeatureViewController& c) { return c.imageProcessorAtPassthroughState(); });
     d.property("featureUndoBehavior", [](const QVFeatureViewController& c) { return c.featureUndoBehavior(); });
+    d.property("imageProcessorInputTexture",
+               [](const QVFeatureViewController& c) { return c.imageProcessorInputTexture(); });
 }
 
 // --- The subclass contract.

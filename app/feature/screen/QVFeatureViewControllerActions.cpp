@@ -192,13 +192,16 @@ void QVFeatureViewController::flatten() {
     const auto input = imageProcessorInputTexture();
     MVAssert(featureTexture_ && input && featureTexture_->size() == input->size(),
              "Flatten is possible only when the size of the input texture is preserved");
-    if (flattenedTexture_) {
-        featureTexture_->cloneTo(flattenedTexture_);
-    } else {
-        auto flattened = featureTexture_->clone();
-        flattened->setUsingAlphaChannel(featureTexture_->usingAlphaChannel());
-        flattenedTexture_ = std::move(flattened);
-    }
+    // Observers of the input hear of every flatten, also when the same texture takes new pixels.
+    changeValue("imageProcessorInputTexture", [&] {
+        if (flattenedTexture_) {
+            featureTexture_->cloneTo(flattenedTexture_);
+        } else {
+            auto flattened = featureTexture_->clone();
+            flattened->setUsingAlphaChannel(featureTexture_->usingAlphaChannel());
+            flattenedTexture_ = std::move(flattened);
+        }
+    });
     // The preset thumbnails are made from the input.
     updateThumbnailRenderingParameters();
     deselectAllObjects();

@@ -333,6 +333,9 @@ TEST_F(QVFeatureScreenUndoTest, FlattenIsAStepAndUndoingPastItIsNoChange) {
     drag(80);
     const double dragged = clarity();
     const cv::Mat edited = screen->featureTexture()->image();
+    int inputAnnounced = 0;
+    pf::Observation inputObservation = screen->observe("imageProcessorInputTexture", pf::ObservingOptions::New,
+                                                       [&](const pf::KeyValueChange&) { ++inputAnnounced; });
 
     press(QVStateBarItemFlatten);
     const auto flattened = screen->flattenedTexture();
@@ -350,6 +353,7 @@ TEST_F(QVFeatureScreenUndoTest, FlattenIsAStepAndUndoingPastItIsNoChange) {
     EXPECT_GT(largestDifference(twice, edited), 3) << "clarity over the flattened image";
     press(QVStateBarItemFlatten);
     EXPECT_EQ(screen->flattenedTexture(), flattened) << "the second flatten reuses the texture";
+    EXPECT_EQ(inputAnnounced, 2) << "observers of the input hear of both flattens";
     EXPECT_LE(largestDifference(flattened->image(), twice), 0);
 
     press(QVStateBarItemUndo);  // the second flatten
@@ -625,6 +629,42 @@ TEST_F(QVFeatureScreenUndoTest, UnavailabilityDeselectsWhatItHolds) {
                                                                  screen->model()->itemForKeyPath("Adjust"), false);
     EXPECT_EQ(screen->selectedItem(), nullptr);
     EXPECT_EQ(screen->interactionBehavior()->activeBehavior(), nullptr);
+}
+
+// A model without undo functionality has no history: the processor's transactions record
+// nothing, Undo and Redo stay hidden, and Compare and accept follow the processor alone.
+TEST_F(QVFeatureScreenUndoTest, AModelWithoutUndoFunctionalityHasNoHistory) {
+    qvtest::TemporaryDirectory folder;
+    const auto source = pf::Bundle::main().pathForResource("QVClarityFeatureModel", "plist");
+    std::ifstream in(source.value_or(""));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string flag = "<key>hasUndoFunctionality</key>";
+    const std::size_t at = text.find(flag);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t value = text.find("<true/>", at);
+    text.replace(value, std::string("<true/>").size(), "<false/>");
+    const auto path = folder.path() / "QVClarityNoUndoModel.plist";
+    std::ofstream(path) << text;
+
+    auto log = std::make_shared<OutcomeLog>();
+    auto plain = std::make_shared<ValueEventScreen>(session);
+    plain->plistPath = path;
+    screen = plain;
+    screen->setDelegate(log);
+    open();
+    EXPECT_EQ(screen->featureUndoBehavior(), nullptr);
+    ASSERT_NE(screen->processorUndoBehavior(), nullptr);
+    screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("Adjust"), true, true);
+    screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("Adjust.Sharpen"), true, true);
+    drag(60);
+    EXPECT_GT(screen->imageProcessor()->inputModel().get("sharpen").doubleValue(), 0);
+    EXPECT_TRUE(hidden(QVStateBarItemUndo) && hidden(QVStateBarItemRedo));
+    EXPECT_FALSE(hidden(QVStateBarItemCompare));
+    press(QVStateBarItemUndo);  // nothing to walk: nothing happens
+    EXPECT_GT(screen->imageProcessor()->inputModel().get("sharpen").doubleValue(), 0);
+    screen->featureTopBarDidAcceptChanges(*screen->topBar());
+    EXPECT_EQ(log->accepted, 1);
+    EXPECT_TRUE(log->changed);
 }
 
 }  // namespace QVFeatureViewControllerUndoTests_
