@@ -2,6 +2,7 @@
 // and the two ways out of the screen.
 
 #include <algorithm>
+#include <functional>
 #include <opencv2/core.hpp>
 
 #include "MVEngine/gpu/MVTexture.h"

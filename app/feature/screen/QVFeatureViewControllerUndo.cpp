@@ -2,6 +2,8 @@
 // state a step captures and restores, the replay of flatten steps, and quiet availability while
 // the history rewrites the item values.
 
+#include <utility>
+
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/framework/MVImageProcessor.h"
 #include "MVKit/MVAssert.h"

@@ -364,6 +364,13 @@ TEST_F(QVFeatureScreenUndoTest, FlattenIsAStepAndUndoingPastItIsNoChange) {
     EXPECT_DOUBLE_EQ(clarity(), dragged);
     EXPECT_LE(largestDifference(screen->imageProcessorInputTexture()->image(), photo), 0);
     EXPECT_LE(largestDifference(screen->featureTexture()->image(), edited), 1);
+    // Redoing the flatten replays it: the edit becomes the input again, the processor neutral.
+    press(QVStateBarItemRedo);
+    EXPECT_LE(largestDifference(flattened->image(), edited), 1);
+    EXPECT_EQ(screen->imageProcessor()->inputModel(), screen->imageProcessor()->defaultInputModel());
+    EXPECT_LE(largestDifference(screen->featureTexture()->image(), edited), 1);
+    press(QVStateBarItemUndo);
+    EXPECT_DOUBLE_EQ(clarity(), dragged);
     press(QVStateBarItemUndo);  // the drag
     ASSERT_FALSE(screen->featureUndoBehavior()->canUndo());
     EXPECT_EQ(screen->imageProcessorInputTexture(), flattened) << "the flattened texture object stays";
