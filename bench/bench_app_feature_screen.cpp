@@ -4,7 +4,10 @@
 //     first processed frame) beside a GPU copy of the photo's texture (the same bytes);
 //   - one frame of a value drag (a clarity step drawn straight to a 1920 × 1080 window's canvas)
 //     beside one frame of the same canvas redrawn from its content texture (a copy pass of the
-//     same visible rectangle). The aim is 60 frames per second.
+//     same visible rectangle). The aim is 60 frames per second;
+//   - accepting an edit (the progress drawn, the changes worked out and the output handed to the
+//     delegate) beside a GPU copy of the photo's texture, once after a drag and once after a drag,
+//     a flatten and undoing both, where the flattened input is compared with the photo by content.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -41,6 +44,19 @@ public:
     std::shared_ptr<MVImageProcessor> createImageProcessor() override {
         return std::make_shared<QVClarityProcessor>(imageProcessorInputTexture(), maskTexture(), featureTexture());
     }
+};
+
+// Keeps what the screen hands back, as the main screen would.
+class BenchAcceptDelegate : public QVFeatureViewControllerDelegate {
+public:
+    void featureViewControllerRejectedChanges(QVFeatureViewController&) override {}
+    void featureViewControllerAcceptedChanges(QVFeatureViewController&, const std::shared_ptr<MVTexture>& texture,
+                                              bool changed) override {
+        edited = texture;
+        madeChanges = changed;
+    }
+    std::shared_ptr<MVTexture> edited;
+    bool madeChanges = false;
 };
 
 void waitForScreenGPU() {
@@ -148,6 +164,71 @@ void BM_FeatureScreenDragFrameBesideCopyFrame(benchmark::State& state) {
     state.counters["framebuffer_h"] = screen->mvView()->framebufferSize().height;
 }
 BENCHMARK(BM_FeatureScreenDragFrameBesideCopyFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// state.range(0): 0 accepts right after a drag; 1 after a drag, a flatten and undoing both.
+void BM_FeatureScreenAcceptBesideTextureCopy(benchmark::State& state) {
+    Fixture f;
+    const bool pastFlatten = state.range(0) == 1;
+    double acceptSeconds = 0, copySeconds = 0;
+    bool madeChanges = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto screen = f.open();
+        auto delegate = std::make_shared<BenchAcceptDelegate>();
+        screen->setDelegate(delegate);
+        screen->setSelectedItem(screen->model()->itemForKeyPath("Adjust.Clarity"));
+        auto& drag = *screen->adjustBehavior();
+        drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
+        drag.mvViewPanned(pf::GestureRecognizerState::Changed, {60, 0});
+        drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
+        pf::RenderServer::shared().renderFrame();
+        if (pastFlatten) {
+            screen->flattenPressed();
+            pf::RenderServer::shared().renderFrame();
+            screen->undoState();
+            screen->undoState();
+            pf::RenderServer::shared().renderFrame();
+        }
+        waitForScreenGPU();
+        state.ResumeTiming();
+
+        auto start = Clock::now();
+        screen->featureTopBarDidAcceptChanges(*screen->topBar());
+        waitForScreenGPU();
+        const double accepted = secondsSince(start);
+        state.SetIterationTime(accepted);
+        acceptSeconds += accepted;
+        madeChanges = delegate->madeChanges;
+
+        state.PauseTiming();
+        f.window->setRootViewController(nullptr);
+        screen.reset();
+        pf::RenderServer::shared().renderFrame();
+        // The copy starts on an idle GPU, past the first copy after the teardown (which pays for
+        // releasing the screen's textures).
+        waitForScreenGPU();
+        {
+            auto warm = f.photo->clone();
+            waitForScreenGPU();
+        }
+        state.ResumeTiming();
+        start = Clock::now();
+        auto copy = f.photo->clone();
+        waitForScreenGPU();
+        copySeconds += secondsSince(start);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["ms"] = 1000 * acceptSeconds / n;
+    state.counters["copy_ms"] = 1000 * copySeconds / n;
+    state.counters["ratio"] = acceptSeconds / copySeconds;
+    state.counters["made_changes"] = madeChanges ? 1 : 0;
+}
+BENCHMARK(BM_FeatureScreenAcceptBesideTextureCopy)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 }  // namespace bench_app_feature_screen
 }  // namespace

@@ -38,6 +38,12 @@ void QVInteractionBehavior::setDefaultInteractionProvider(
     if (provider) defaultObservation_ = observeInteraction(provider, true);
 }
 
+void QVInteractionBehavior::describe(pf::ClassDescription<QVInteractionBehavior>& d) {
+    d.property("activeBehavior", [](const QVInteractionBehavior& b) {
+        return std::dynamic_pointer_cast<pf::Object>(b.activeBehavior());
+    });
+}
+
 void QVInteractionBehavior::setActiveBehavior(const std::shared_ptr<QVFeatureInteractionProvider>& behavior) {
     if (behavior == activeBehavior_) return;
     // Leaving the old owner.
@@ -47,7 +53,7 @@ void QVInteractionBehavior::setActiveBehavior(const std::shared_ptr<QVFeatureInt
     } else if (auto provider = defaultInteractionProvider()) {
         provider->resignInteraction();
     }
-    activeBehavior_ = behavior;
+    changeValue("activeBehavior", [&] { activeBehavior_ = behavior; });
     if (behavior) {
         behavior->activateInteraction();
         activeObservation_ = observeInteraction(behavior, false);

@@ -43,6 +43,9 @@ public:
     // Disables the interaction's recognizers.
     void deactivateInteraction(const std::shared_ptr<QVFeatureInteraction>& interaction);
 
+    // "activeBehavior" is observable (the value is the behaviour as an object).
+    static void describe(pf::ClassDescription<QVInteractionBehavior>& d);
+
     // The mode applied for a wanted one under the enforced mode.
     unsigned enforcedNavigationModeForMode(unsigned mode) const;
     unsigned enforcedNavigationMode() const { return enforcedNavigationMode_; }

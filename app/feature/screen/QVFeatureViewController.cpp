@@ -88,6 +88,9 @@ void QVFeatureViewController::describe(pf::ClassDescription<QVFeatureViewControl
     d.property("showOriginal", [](const QVFeatureViewController& c) { return c.showOriginal(); });
     describeObjectInteraction(d);
     describeBrushControl(d);
+    d.property("featureUndoBehavior", [](const QVFeatureViewController& c) { return c.featureUndoBehavior(); });
+    d.property("imageProcessorInputTexture",
+               [](const QVFeatureViewController& c) { return c.imageProcessorInputTexture(); });
 }
 
 // --- The subclass contract.
@@ -218,6 +221,7 @@ void QVFeatureViewController::setImageProcessor(std::shared_ptr<MVImageProcessor
     if (syncBehavior_) syncBehavior_->reattachToModel();
     setupImageProcessorObservers();
     updateProcessorObjectsHandlerIfNeeded();
+    if (interactionBehavior_) updateSliderIndicatorBehaviorForBehavior(interactionBehavior_->activeBehavior());
 }
 
 void QVFeatureViewController::createInteractionBehavior() {
@@ -242,6 +246,7 @@ void QVFeatureViewController::createSliderIndicatorBehavior() {
     placeSliderIndicatorView();
     sliderIndicatorBehavior_ = QVSliderIndicatorBehavior::make(sliderIndicatorView_);
     sliderIndicatorBehavior_->setDelegate(std::static_pointer_cast<QVValueAdjustBehaviorDelegate>(self()));
+    listenForSliderEvents();
 }
 
 void QVFeatureViewController::createPresetBehavior() {
@@ -268,6 +273,8 @@ void QVFeatureViewController::createSyncBehavior() {
 
 void QVFeatureViewController::createStateBarHidingBehavior() {
     stateBarHidingBehavior_ = QVStateBarHidingBehavior::make(stateBar_);
+    // Strokes passing just above or below the bar count as touching it.
+    stateBarHidingBehavior_->setHitAreaInsets(pf::EdgeInsets{-5, 0, -5, 0});
 }
 
 void QVFeatureViewController::createDrawerMutexBehavior() {
@@ -595,40 +602,49 @@ std::shared_ptr<pf::Object> QVFeatureViewController::targetObjectForFeatureItem(
 
 // --- Value drags.
 
-void QVFeatureViewController::itemAdjustBegan(const std::shared_ptr<QVFeatureItem>&) {
-    processToScreen_ = supportsScreenProcessing_;
+namespace {
+std::string featureScreenPresentableValue(const QVFeatureItem& item) {
+    return item.presentableValue().value_or("");
 }
 
-void QVFeatureViewController::itemAdjustedToValue(const std::shared_ptr<QVFeatureItem>&, double) {
+// The key-named handler of a value change: "<key>ValueChangeBegan" and so on, as for item events.
+bool performFeatureValueHandler(pf::Object& screen, const QVFeatureItem& item, std::string_view suffix,
+                                const std::optional<pf::Value>& argument = std::nullopt) {
+    if (item.key().empty()) return false;
+    const std::string name = qv_selectorNameWithPrefix(item.key(), suffix);
+    if (!screen.respondsTo(name)) return false;
+    if (argument)
+        qv_safePerformSelector(screen, name, *argument);
+    else
+        qv_safePerformSelector(screen, name);
+    return true;
+}
+}  // namespace
+
+// A drag is one undo step, opened with the value it starts from and closed with the value it ends at.
+void QVFeatureViewController::itemAdjustBegan(const std::shared_ptr<QVFeatureItem>& item) {
+    beginItemTransaction(playbackDescriptionForAdjustmentOfItem(item, featureScreenPresentableValue(*item)));
+    performFeatureValueHandler(*this, *item, "ValueChangeBegan");
+    processToScreen_ = true;
+}
+
+void QVFeatureViewController::itemAdjustedToValue(const std::shared_ptr<QVFeatureItem>& item, double value) {
+    if (performFeatureValueHandler(*this, *item, "ValueChanged:", pf::Value(value))) return;
+    if (!isProcessorTargetObjectForFeatureItem(*item)) return;
     // With screen processing each step only redraws: the processor draws the visible rectangle
     // straight to the screen. Otherwise the output texture is stale.
-    if (processToScreen_ && supportsScreenProcessing_)
+    if (supportsScreenProcessing_)
         mvView_->setNeedsDisplay();
     else
         mvView_->setNeedsDisplayContent();
 }
 
-void QVFeatureViewController::itemAdjustEnded(const std::shared_ptr<QVFeatureItem>&) {
-    const bool drewToScreen = processToScreen_ && supportsScreenProcessing_;
-    processToScreen_ = false;
+void QVFeatureViewController::itemAdjustEnded(const std::shared_ptr<QVFeatureItem>& item) {
     // One full-resolution render brings the output texture up to what the screen showed.
-    if (drewToScreen) mvView_->setNeedsDisplayContent();
-}
-
-void QVFeatureViewController::syncBehaviorProcessorValueChanged(QVSyncBehavior&, const std::string& keyPath,
-                                                                const pf::Value&, const pf::Value& newValue) {
-    if (!imageProcessor_) return;
-    // The sync behaviour reports full key paths; the input model's keys are the last component.
-    const auto dot = keyPath.rfind('.');
-    const std::string key = dot == std::string::npos ? keyPath : keyPath.substr(dot + 1);
-    const MVKeySet* keys = imageProcessor_->classInputModelPropertyKeys();
-    if (!keys || std::find(keys->begin(), keys->end(), key) == keys->end()) return;
-    if (newValue != imageProcessor_->defaultValueForKey(key)) setImageProcessorAtDefaultState(false);
-}
-
-void QVFeatureViewController::availabilitySyncBehaviorAvailabilityForItemChangedTo(
-    QVAvailabilitySyncBehavior&, const std::shared_ptr<QVFeatureItem>& item, bool available) {
-    item->setIsDisabled(!available);
+    if (supportsScreenProcessing_ && isProcessorTargetObjectForFeatureItem(*item)) mvView_->setNeedsDisplayContent();
+    performFeatureValueHandler(*this, *item, "ValueChangeEnded");
+    processToScreen_ = false;
+    endItemTransaction(playbackDescriptionForAdjustmentOfItem(item, featureScreenPresentableValue(*item)));
 }
 
 void QVFeatureViewController::presetBehaviorActivePresetChanged(QVPresetBehavior&, const QVFeaturePresetItemPtr& from,
@@ -640,12 +656,12 @@ void QVFeatureViewController::updateActivePresetFrom(const QVFeaturePresetItemPt
                                                      const QVFeaturePresetItemPtr& to) {
     if (from) presetUnset(from);
     if (to) presetSet(to);
-    if (mvView_) mvView_->setNeedsDisplayContent();
-}
-
-void QVFeatureViewController::featureTopBarDidRejectChanges(QVFeatureTopBarView&) {
-    restoreInjector();
-    if (auto d = delegate()) d->featureViewControllerRejectedChanges(*this);
+    if (!mvView_) return;
+    // A drag that leaves the preset draws to the screen; its end renders the content once.
+    if (processToScreen_ && supportsScreenProcessing_)
+        mvView_->setNeedsDisplay();
+    else
+        mvView_->setNeedsDisplayContent();
 }
 
 void QVFeatureViewController::stateBarViewItemTouchedDown(QVStateBarView&, std::uint64_t item) {

@@ -18,6 +18,8 @@
 #include "app/feature/screen/objects/QVObjectInteractionBehavior.h"
 #include "app/feature/screen/objects/QVObjectSnapping.h"
 #include "app/feature/views/QVContainerViewController.h"
+#include "app/storage/undo/QVFeatureUndoBehavior.h"
+#include "app/storage/undo/QVProcessorUndoBehavior.h"
 #include "app/foundation/views/QVViewController.h"
 #include "app/toolbars/bars/QVFeatureTopBarView.h"
 #include "app/toolbars/bars/QVStateBarView.h"
@@ -47,7 +49,6 @@ class QVObjectInteractionFactory;
 class QVObjectSnapIndicationView;
 class QVProcessorObjectsHandler;
 class QVPlaybackDescriptionView;
-class QVProcessorUndoBehavior;
 class QVSession;
 class QVSliderIndicatorBehavior;
 class QVSliderIndicatorView;
@@ -89,6 +90,8 @@ class QVFeatureViewController : public QVViewController,
                                 public QVValueAdjustBehaviorDelegate,
                                 public QVSyncBehaviorDelegate,
                                 public QVAvailabilitySyncBehaviorDelegate,
+                                public QVFeatureUndoBehaviorDelegate,
+                                public QVProcessorUndoBehaviorDelegate,
                                 public QVPresetBehaviorDelegate,
                                 public QVFeatureTopBarViewDelegate,
                                 public QVStateBarViewDelegate,
@@ -248,15 +251,15 @@ public:
     std::shared_ptr<pf::Object> targetObjectForFeatureItem(const QVFeatureItem& item) override;
 
     // QVValueAdjustBehaviorDelegate.
-    std::shared_ptr<QVFeatureItem> itemAffectedByValueAdjust() override { return selectedItem_; }
+    std::shared_ptr<QVFeatureItem> itemAffectedByValueAdjust() override;
     void itemAdjustedToValue(const std::shared_ptr<QVFeatureItem>& item, double value) override;
     void itemAdjustBegan(const std::shared_ptr<QVFeatureItem>& item) override;
     void itemAdjustEnded(const std::shared_ptr<QVFeatureItem>& item) override;
 
     // QVSyncBehaviorDelegate.
-    void syncBehaviorSubitemSelected(QVSyncBehavior&, const std::shared_ptr<QVFeatureItem>&) override {}
-    void syncBehaviorSubitemDeselectedInCollection(QVSyncBehavior&,
-                                                   const std::shared_ptr<QVFeatureItemCollection>&) override {}
+    void syncBehaviorSubitemSelected(QVSyncBehavior& behavior, const std::shared_ptr<QVFeatureItem>& subitem) override;
+    void syncBehaviorSubitemDeselectedInCollection(QVSyncBehavior& behavior,
+                                                   const std::shared_ptr<QVFeatureItemCollection>& collection) override;
     void syncBehaviorProcessorValueChanged(QVSyncBehavior& behavior, const std::string& keyPath,
                                            const pf::Value& oldValue, const pf::Value& newValue) override;
     std::shared_ptr<MVImageProcessor> imageProcessorForSyncBehavior(QVSyncBehavior&) override {
@@ -274,9 +277,10 @@ public:
 
     // QVFeatureTopBarViewDelegate.
     void featureTopBarDidRejectChanges(QVFeatureTopBarView& bar) override;
+    void featureTopBarDidAcceptChanges(QVFeatureTopBarView& bar) override;
 
-    // QVStateBarViewDelegate: holding compare shows the original.
-    void stateBarViewItemPressed(QVStateBarView&, std::uint64_t) override {}
+    // QVStateBarViewDelegate: the buttons' actions; holding compare shows the original.
+    void stateBarViewItemPressed(QVStateBarView& stateBar, std::uint64_t item) override;
     void stateBarViewItemTouchedDown(QVStateBarView& stateBar, std::uint64_t item) override;
     void stateBarViewItemTouchedUp(QVStateBarView& stateBar, std::uint64_t item) override;
 
@@ -307,6 +311,89 @@ public:
 
     // MVViewFramebufferDelegate.
     void mvViewFramebufferChangedToSize(MVView& view, cv::Size2d size) override;
+
+    // --- Value adjustment, target objects and synchronisation (QVFeatureViewControllerValues.cpp).
+    // Whether the item's target is the processor object itself.
+    bool isProcessorTargetObjectForFeatureItem(const QVFeatureItem& item);
+    // Never for a nonAdjustable item; a subitem through its container's value key path.
+    bool isItemAdjustable(const QVFeatureItemPtr& item) const;
+    // The container of a subitem, else the item.
+    static QVFeatureItemPtr itemAffectedByAdjustableItem(const QVFeatureItemPtr& item);
+    void listenForSliderEvents();
+    void updateSliderIndicatorBehaviorForBehavior(const std::shared_ptr<QVFeatureInteractionProvider>& behavior);
+    // The processor's default at a key path of its input model; null when there is none.
+    pf::Value defaultValueForKeyPath(const std::string& keyPath) const;
+    // Deselects the selected item when it is the item or lies under it.
+    void deselectSelectedItemUponUnavailabilityOfItem(const QVFeatureItemPtr& item);
+
+    // --- Undo integration (QVFeatureViewControllerUndo.cpp).
+    // Only for a model with undo functionality.
+    const std::shared_ptr<QVFeatureUndoBehavior>& featureUndoBehavior() const { return featureUndoBehavior_; }
+    bool hasUndoFunctionality() const { return true; }
+    // The texts of the steps; none when the screen has no text of its own for the edit.
+    std::optional<std::string> playbackDescriptionForAdjustmentOfItem(const QVFeatureItemPtr& item,
+                                                                      const std::string& presentableValue);
+    virtual std::optional<std::string> playbackDescriptionForResetOfItem(const QVFeatureItemPtr& item);
+    virtual std::optional<std::string> playbackDescriptionForToggleOfItem(const QVFeatureItemPtr& item);
+    // Asked before the choice reaches the target object: it describes the option current before.
+    virtual std::optional<std::string> undoDescriptionForSelectionOfItem(const QVFeatureItemPtr& item);
+    virtual std::optional<std::string> redoDescriptionForSelectionOfItem(const QVFeatureItemPtr& item);
+    // Raises for an item that is neither empty nor a subitem.
+    std::optional<std::string> playbackDescriptionForSelectionOfSubItem(const QVFeatureItemPtr& item);
+    QVFeatureItemPtr currentSelectableItemForItemCollection(const QVFeatureItemCollectionPtr& collection);
+    // Runs the processor so that the output holds the restored edit, then flattens it.
+    void playFlattenStep(const std::shared_ptr<QVPlaybackStep>& step);
+    // Whether the processor's input texture is the session's main screen texture object.
+    bool isUsingInitialInputTexture() override;
+
+    // QVProcessorUndoBehaviorDelegate.
+    void playCustomStep(const std::shared_ptr<QVPlaybackStep>& step) override;
+    void replaceImageProcessorInputTextureWithTexture(const std::shared_ptr<MVTexture>& texture) override;
+    void recreateImageProcessor() override { createAndValidateImageProcessor(); }
+    std::shared_ptr<pf::Object> presetItemWithUniqueIdentifier(const std::optional<std::string>& identifier) override;
+    std::optional<std::string> uniqueIdentifierForPresetItem(const std::shared_ptr<pf::Object>& item) override;
+    pf::Dictionary imageProcessorInputModel() override;
+    void setImageProcessorInputModel(const pf::Dictionary& model) override;
+    std::shared_ptr<pf::Object> imageProcessorPresetItem() override;
+    void setImageProcessorPresetItem(const std::shared_ptr<pf::Object>& item) override;
+    double imageProcessorPresetIntensity() override;
+    void setImageProcessorPresetIntensity(double intensity) override;
+    std::shared_ptr<MVTexture> imageProcessorInputTexture() override;
+
+    // QVFeatureUndoBehaviorDelegate.
+    void featureUndoBehaviorWillUndoWithDescription(QVFeatureUndoBehavior& behavior,
+                                                    const std::optional<std::string>& description) override;
+    void featureUndoBehaviorWillRedoWithDescription(QVFeatureUndoBehavior& behavior,
+                                                    const std::optional<std::string>& description) override;
+    void featureUndoBehaviorDidUndoWithDescription(QVFeatureUndoBehavior& behavior,
+                                                   const std::optional<std::string>& description) override;
+    void featureUndoBehaviorDidRedoWithDescription(QVFeatureUndoBehavior& behavior,
+                                                   const std::optional<std::string>& description) override;
+    void featureUndoBehaviorFailed(QVFeatureUndoBehavior& behavior) override;
+    bool hasStoredAvailabilityBehaviorDelegate() const { return storedAvailabilityBehaviorDelegate_.has_value(); }
+
+    // --- State bar actions, flatten, accept and reject (QVFeatureViewControllerActions.cpp).
+    // The state bar items this screen never shows; none in the base.
+    virtual std::vector<std::uint64_t> hiddenStateBarItems() const { return {}; }
+    // Nothing for a hidden type; otherwise enables or disables the item, then shows it.
+    void showStateBarItem(std::uint64_t item, bool enabled);
+    void hideStateBarItem(std::uint64_t item);
+    void updateUndoRedoStateBarButtons();
+    // A failure is logged and changes nothing.
+    void undoState();
+    void redoState();
+    virtual void trashPressed() {}
+    virtual void addPressed() {}
+    // Flattens and records the flatten as a step of the history.
+    void flattenPressed();
+    // The output becomes the processor's input; raises when the processor changes the size.
+    void flatten();
+    void resetFeature();
+    void resetImageProcessor() override;
+    // Whether accepting now changes the photo (see the .cpp).
+    bool featureMadeChanges();
+    virtual void acceptChangesWithEditedTexture(const std::shared_ptr<MVTexture>& texture);
+    void rejectChanges();
 
     static void describe(pf::ClassDescription<QVFeatureViewController>& d);
 
@@ -421,6 +508,11 @@ protected:
     void validateAndAddDefaultSnappersTo(std::vector<std::shared_ptr<pf::Object>>& snappers) const;
 
 protected:
+    // Hooks of the state bar actions for the subsystems that attach later: the mask is put back to
+    // full strength on a reset; objects are deselected before a flatten.
+    virtual void resetMask() {}
+    virtual void deselectAllObjects();
+
     // Hooks.
     virtual void viewDidCreateFeatureViews() {}
     virtual void setupImageProcessorObservers() {}
@@ -437,10 +529,10 @@ protected:
     // Steps whose collaborators are not part of the application yet do nothing here; the
     // subsystems that provide them attach through these. Brush controls and object interaction
     // are built and reach their subsystems through the factories bound in the injector.
-    virtual void createFeatureUndoBehavior() {}
+    virtual void createFeatureUndoBehavior();
     virtual void createMaskBehaviorIfNeeded() {}
     virtual void addBrushControlCapabilitiesIfNeeded();
-    virtual void createProcessorUndoBehavior() {}
+    virtual void createProcessorUndoBehavior();
     virtual void createHelpTopicProvider() {}
     virtual void createHelpDrawerBehavior() {}
     virtual void createPhotoDrawerBehaviorIfNeeded() {}
@@ -450,8 +542,8 @@ protected:
     void createPresetBehavior();
     void createSyncBehavior();
     virtual void createToolTipsBehavior() {}
-    virtual void createTargetObjectsObservations() {}
-    virtual void createStateBarListeners() {}
+    virtual void createTargetObjectsObservations();
+    virtual void createStateBarListeners();
     void createStateBarHidingBehavior();
     virtual void createColorPickerIfNeeded() {}
     virtual void addObjectInteractionCapabilitiesIfNeeded();
@@ -483,10 +575,10 @@ protected:
     virtual void resetValueAtKeyPath(const std::string& keyPath, pf::Object& target);
     virtual void postValueResetForItem(const QVFeatureItemPtr& item, const std::string& keyPath, pf::Object& target);
 
-    // Attachment points of the subsystems that are not part of the application yet: the
-    // interaction of the selected item, the photo drawer, colour items and the colour picker,
-    // brush controls, and the undo descriptions of item events.
-    virtual void updateFeatureInteractionForSelectedItem() {}
+    // Attachment points of the subsystems that are not part of the application yet: the photo
+    // drawer, colour items and the colour picker, and brush controls. The interaction of the
+    // selected item is the value drag (see the value adjustment block).
+    virtual void updateFeatureInteractionForSelectedItem();
     virtual void showPhotoDrawer() {}
     virtual void hidePhotoDrawer() {}
     virtual void colorItemSelected(const QVFeatureItemPtr&) {}
@@ -494,10 +586,6 @@ protected:
     virtual void updateColorPickerWithItem(const QVFeatureItemPtr&) {}
     virtual void brushControlItemCollectionSelected() {}
     virtual void brushControlItemCollectionDeselected() {}
-    virtual std::optional<std::string> undoDescriptionForSelectionOfItem(const QVFeatureItemPtr&) { return {}; }
-    virtual std::optional<std::string> redoDescriptionForSelectionOfItem(const QVFeatureItemPtr&) { return {}; }
-    virtual std::optional<std::string> playbackDescriptionForResetOfItem(const QVFeatureItemPtr&) { return {}; }
-    virtual std::optional<std::string> playbackDescriptionForToggleOfItem(const QVFeatureItemPtr&) { return {}; }
 
     // QVFeatureViewControllerTransition.
     std::shared_ptr<pf::View> transitionScreenView() const override;
@@ -521,6 +609,10 @@ private:
     void placeSliderIndicatorView();
     void beginItemTransaction(const std::optional<std::string>& undoDescription);
     void endItemTransaction(const std::optional<std::string>& redoDescription);
+    void storeAvailabilityBehaviorDelegate();
+    void restoreAvailabilityBehaviorDelegate();
+    void showPlaybackDescription(const std::optional<std::string>& description);
+    void presentProgressBeforeBlocking();
 
     std::weak_ptr<QVFeatureViewControllerDelegate> delegate_;
     std::shared_ptr<QVFeature> model_;
@@ -552,7 +644,13 @@ private:
     std::shared_ptr<QVDrawerMutexBehavior> drawerMutexBehavior_;
     mutable std::shared_ptr<QVFeatureInteraction> defaultInteraction_;
     std::shared_ptr<QVProcessorUndoBehavior> processorUndoBehavior_;
+    std::shared_ptr<QVFeatureUndoBehavior> featureUndoBehavior_;
+    // Set only between a "will undo/redo" and its "did" or "failed"; it may hold an empty delegate.
+    std::optional<std::weak_ptr<QVAvailabilitySyncBehaviorDelegate>> storedAvailabilityBehaviorDelegate_;
     pf::Observation visibleCollectionObservation_;
+    pf::Observation sliderObservation_;
+    std::vector<pf::Observation> targetObjectsObservations_;
+    std::vector<pf::Observation> stateBarObservations_;
 
     QVFeatureItemPtr selectedItem_;
     QVFeatureItemCollectionPtr selectedCategory_;

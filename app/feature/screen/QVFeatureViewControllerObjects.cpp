@@ -246,3 +246,7 @@ void QVFeatureViewController::objectDeselected(const std::shared_ptr<pf::Object>
     if (auto handler = interactive->objectsHandler()) handler->useAsActiveObject(nullptr);
     if (mvView_) mvView_->setNeedsDisplayContent();
 }
+
+void QVFeatureViewController::deselectAllObjects() {
+    if (objectInteractionBehavior_) objectInteractionBehavior_->deselectAllObjects();
+}
