@@ -3,6 +3,8 @@
 # A suite's tests share one process: starting a test binary (it loads well over a hundred shared
 # libraries) costs more than most single tests, so one process per test would spend most of the
 # run on start-ups. The list is read again whenever the binary is newer than the cached one.
+# Each suite keeps the application's folders under its own root: suites run side by side, and the
+# application clears some of its folders when it starts using them (the in-feature history's).
 if(NOT EXISTS "${QV_SUITE_BINARY}")
   add_test("${QV_SUITE_TARGET}_NOT_BUILT" "${QV_SUITE_BINARY}")
   return()
@@ -25,7 +27,8 @@ if(NOT EXISTS "${QV_SUITE_CACHE}" OR "${QV_SUITE_BINARY}" IS_NEWER_THAN "${QV_SU
       string(APPEND script
         "add_test(\"${suite}\" \"${QV_SUITE_BINARY}\" \"--gtest_filter=${suite}.*\")\n"
         "set_tests_properties(\"${suite}\" PROPERTIES LABELS \"${QV_SUITE_LABEL}\" "
-        "ENVIRONMENT \"${QV_SUITE_ENV}\" WORKING_DIRECTORY \"${QV_SUITE_WORKDIR}\")\n")
+        "ENVIRONMENT \"${QV_SUITE_ENV};QUARVEL_ROOT=${QV_SUITE_WORKDIR}/app-roots/${suite}\" "
+        "WORKING_DIRECTORY \"${QV_SUITE_WORKDIR}\")\n")
     endforeach()
     file(WRITE "${QV_SUITE_CACHE}" "${script}")
   endif()
