@@ -39,6 +39,7 @@
 #include "app/foundation/utilities/QVObjectUtilities.h"
 #include "app/foundation/views/QVTraitsConstraints.h"
 #include "app/foundation/views/QVViewUtilities.h"
+#include "app/library/drawer/QVPhotoDrawerBehavior.h"
 #include "app/library/items/QVFeaturePhotosCategory.h"
 #include "app/storage/playback/QVPlaybackDescriptionView.h"
 #include "app/storage/projects/QVSession.h"
@@ -85,6 +86,19 @@ void QVFeatureViewController::describe(pf::ClassDescription<QVFeatureViewControl
     qv_describeInteraction(d);
     d.property("imageProcessorAtPassthroughState",
                [](const QVFeatureViewController& c) { return c.imageProcessorAtPassthroughState(); });
+    d.property("isMaskEnabled", [](const QVFeatureViewController& c) { return c.isMaskEnabled(); })
+        .dependentKey("isMaskEnabled", {"imageProcessorAtPassthroughState"});
+    d.property("flattenedTexture", [](const QVFeatureViewController& c) { return c.flattenedTexture(); });
+    d.property("imageProcessorInputTexture",
+               [](const QVFeatureViewController& c) { return c.imageProcessorInputTexture(); })
+        .dependentKey("imageProcessorInputTexture", {"flattenedTexture"});
+    d.handler("wipeSelected", [](QVFeatureViewController& c) { c.wipeSelected(); });
+    d.handler("applySelected", [](QVFeatureViewController& c) { c.applySelected(); });
+    d.handler("fillSelected", [](QVFeatureViewController& c) { c.fillSelected(); });
+    d.handler("clearSelected", [](QVFeatureViewController& c) { c.clearSelected(); });
+    d.handler("maskItemSelected:", [](QVFeatureViewController& c, const std::shared_ptr<pf::Object>& item) {
+        c.maskItemSelected(std::dynamic_pointer_cast<QVFeatureItem>(item));
+    });
 }
 
 // --- The subclass contract.
@@ -213,6 +227,8 @@ void QVFeatureViewController::setImageProcessor(std::shared_ptr<MVImageProcessor
     supportsPartialProcessing_ = dynamic_cast<MVPartialProcessing*>(imageProcessor_.get()) != nullptr;
     if (presetBehavior_) presetBehavior_->setImageProcessor(imageProcessor_);
     if (syncBehavior_) syncBehavior_->reattachToModel();
+    // Strokes draw to the screen only when the processor in use can.
+    if (maskBehavior_) maskBehavior_->setUpdateScreenOnPaint(supportsScreenProcessing_);
     setupImageProcessorObservers();
     updateProcessorObjectsHandlerIfNeeded();
 }
@@ -268,7 +284,12 @@ void QVFeatureViewController::createStateBarHidingBehavior() {
 }
 
 void QVFeatureViewController::createDrawerMutexBehavior() {
-    drawerMutexBehavior_ = QVDrawerMutexBehavior::make(mutuallyExclusiveDrawerBehaviors());
+    // The order decides which drawer wins when two are dragged at once: the earlier.
+    std::vector<std::shared_ptr<QVDrawerBehavior>> drawers;
+    if (photoDrawerBehavior_) drawers.push_back(photoDrawerBehavior_);
+    if (colorPicker_) drawers.push_back(colorPicker_);
+    for (auto& drawer : mutuallyExclusiveDrawerBehaviors()) drawers.push_back(std::move(drawer));
+    drawerMutexBehavior_ = QVDrawerMutexBehavior::make(std::move(drawers));
 }
 
 void QVFeatureViewController::createAvailabilityBehavior() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MVEngine/view/MVView.h"
+#include "app/controls/QVColorPickerViewController.h"
 #include "app/feature/behaviors/QVAvailabilitySyncBehavior.h"
 #include "app/feature/behaviors/QVFeatureInteractionProvider.h"
 #include "app/feature/behaviors/QVFeatureItemObjectProvider.h"
@@ -15,6 +16,7 @@
 #include "app/feature/behaviors/QVSyncBehavior.h"
 #include "app/feature/behaviors/QVValueAdjustBehavior.h"
 #include "app/feature/views/QVContainerViewController.h"
+#include "app/features/brushes/QVMaskBehavior.h"
 #include "app/foundation/views/QVViewController.h"
 #include "app/toolbars/bars/QVFeatureTopBarView.h"
 #include "app/toolbars/bars/QVStateBarView.h"
@@ -31,7 +33,10 @@ class QVDrawerMutexBehavior;
 class QVFeature;
 class QVFeatureViewController;
 class QVInteractionBehavior;
+class QVFeatureColorItem;
 class QVNavigationState;
+class QVPhotoDrawerBehavior;
+class QVPhotoDrawerNavigationState;
 class QVPlaybackDescriptionView;
 class QVProcessorUndoBehavior;
 class QVSession;
@@ -81,7 +86,9 @@ class QVFeatureViewController : public QVViewController,
                                 public QVToolbarsViewControllerDelegate,
                                 public MVViewDrawDelegate,
                                 public MVViewNavigationDelegate,
-                                public MVViewFramebufferDelegate {
+                                public MVViewFramebufferDelegate,
+                                public QVMaskBehaviorDelegate,
+                                public QVColorPickerViewControllerDelegate {
     PF_CLASS(QVFeatureViewController, pf::Object)
 public:
     static constexpr std::size_t kContainerCount = 11;
@@ -291,6 +298,65 @@ public:
     // MVViewFramebufferDelegate.
     void mvViewFramebufferChangedToSize(MVView& view, cv::Size2d size) override;
 
+    // --- Mask mode, photo drawer, colour picker and the drawer mutex.
+
+    // Made in the build only when the model has mask mode, a photos category (of exactly that
+    // class) or a colour picker; empty otherwise.
+    const std::shared_ptr<QVMaskBehavior>& maskBehavior() const { return maskBehavior_; }
+    const std::shared_ptr<QVPhotoDrawerBehavior>& photoDrawerBehavior() const { return photoDrawerBehavior_; }
+    const std::shared_ptr<QVColorPickerViewController>& colorPicker() const { return colorPicker_; }
+    // Puts the picker in the drawers' container with the screen as its delegate (replacing the
+    // previous one).
+    void setColorPicker(std::shared_ptr<QVColorPickerViewController> picker);
+    // The photo drawer's state for the next screen; empty without a photo drawer.
+    std::shared_ptr<QVPhotoDrawerNavigationState> photoDrawerNavigationState() const;
+    // The mask takes strokes only while the feature shows an effect: observable as
+    // "isMaskEnabled", which follows "imageProcessorAtPassthroughState".
+    virtual bool isMaskEnabled() const { return !imageProcessorAtPassthroughState(); }
+    virtual std::uint64_t applyBrushMode() const { return QVMaskBehavior::ApplyBrushMode; }
+    virtual std::uint64_t wipeBrushMode() const { return QVMaskBehavior::WipeBrushMode; }
+    // A new flattened texture becomes the processor's input; observable through
+    // "imageProcessorInputTexture".
+    void setFlattenedTexture(std::shared_ptr<MVTexture> texture);
+
+    // The mask category's items. Its items are choices of a one-of-many category, so the
+    // toolbars reach maskItemSelected:, which passes each on to the handler named after it.
+    void wipeSelected();
+    void applySelected();
+    void fillSelected();
+    void clearSelected();
+    void maskItemSelected(const QVFeatureItemPtr& item);
+
+    // QVMaskBehaviorDelegate: a stroke draws straight to the screen while it lasts.
+    void maskBehaviorStrokeStarted(QVMaskBehavior& behavior) override;
+    void maskBehaviorStrokeEnded(QVMaskBehavior& behavior) override;
+
+    // --- Colour items and the colour picker.
+
+    // The selected item when it is a colour item.
+    std::shared_ptr<QVFeatureColorItem> selectedColorItem() const;
+    // The colour item the picker shows; empty while the picker is hidden.
+    const std::shared_ptr<QVFeatureColorItem>& activeColorItem() const { return activeColorItem_; }
+    // The colour item the running colour change belongs to; empty outside a change.
+    const std::shared_ptr<QVFeatureColorItem>& colorItemForCurrentChange() const { return colorItemForCurrentChange_; }
+
+    // While the picker shows a colour item the state bar is hidden; hiding the picker brings it
+    // back. Without a picker only the state bar and activeColorItem change.
+    void showColorPickerForItem(const std::shared_ptr<QVFeatureColorItem>& item);
+    void hideColorPicker();
+    void toggleColorPickerForItem(const std::shared_ptr<QVFeatureColorItem>& item);
+    // Puts the item's colour in the picker and makes it the active item (also when empty).
+    void updateColorPickerWithItem(const std::shared_ptr<QVFeatureColorItem>& item, bool animated);
+    // Nil for no title, else the localized change description with the title.
+    static std::optional<std::string> playbackDescriptionForColorChangeOfItemWithTitle(
+        const std::optional<std::string>& title);
+
+    // QVColorPickerViewControllerDelegate: one colour change is one undoable step, described
+    // with the title of the item it began on. Feature screens apply the colours themselves in
+    // colorPickerColorChanged.
+    void colorPickerColorChangeBegan(QVColorPickerViewController& picker) override;
+    void colorPickerColorChangeEnded(QVColorPickerViewController& picker) override;
+
     static void describe(pf::ClassDescription<QVFeatureViewController>& d);
 
 protected:
@@ -310,12 +376,12 @@ protected:
     // Steps whose collaborators are not part of the application yet do nothing here; the
     // subsystems that provide them attach through these.
     virtual void createFeatureUndoBehavior() {}
-    virtual void createMaskBehaviorIfNeeded() {}
+    virtual void createMaskBehaviorIfNeeded();
     virtual void addBrushControlCapabilitiesIfNeeded() {}
     virtual void createProcessorUndoBehavior() {}
     virtual void createHelpTopicProvider() {}
     virtual void createHelpDrawerBehavior() {}
-    virtual void createPhotoDrawerBehaviorIfNeeded() {}
+    virtual void createPhotoDrawerBehaviorIfNeeded();
     void createImageProcessorBehaviors();
     void createAdjustBehavior();
     void createSliderIndicatorBehavior();
@@ -325,7 +391,7 @@ protected:
     virtual void createTargetObjectsObservations() {}
     virtual void createStateBarListeners() {}
     void createStateBarHidingBehavior();
-    virtual void createColorPickerIfNeeded() {}
+    virtual void createColorPickerIfNeeded();
     virtual void addObjectInteractionCapabilitiesIfNeeded() {}
     void createDrawerMutexBehavior();
     void createAvailabilityBehavior();
@@ -359,13 +425,14 @@ protected:
     // interaction of the selected item, the photo drawer, colour items and the colour picker,
     // brush controls, and the undo descriptions of item events.
     virtual void updateFeatureInteractionForSelectedItem() {}
-    virtual void showPhotoDrawer() {}
-    virtual void hidePhotoDrawer() {}
-    virtual void colorItemSelected(const QVFeatureItemPtr&) {}
-    virtual void colorItemDeselected(const QVFeatureItemPtr&) {}
-    virtual void updateColorPickerWithItem(const QVFeatureItemPtr&) {}
-    virtual void brushControlItemCollectionSelected() {}
-    virtual void brushControlItemCollectionDeselected() {}
+    virtual void showPhotoDrawer();
+    virtual void hidePhotoDrawer();
+    virtual void colorItemSelected(const QVFeatureItemPtr& item);
+    virtual void colorItemDeselected(const QVFeatureItemPtr& item);
+    // After a colour item's reset: animated only while the picker shows with its drawer open.
+    virtual void updateColorPickerWithItem(const QVFeatureItemPtr& item);
+    virtual void brushControlItemCollectionSelected();
+    virtual void brushControlItemCollectionDeselected();
     virtual std::optional<std::string> undoDescriptionForSelectionOfItem(const QVFeatureItemPtr&) { return {}; }
     virtual std::optional<std::string> redoDescriptionForSelectionOfItem(const QVFeatureItemPtr&) { return {}; }
     virtual std::optional<std::string> playbackDescriptionForResetOfItem(const QVFeatureItemPtr&) { return {}; }
@@ -380,6 +447,17 @@ protected:
     std::shared_ptr<pf::View> transitionVisibleToolbarContentView() const override;
     std::optional<QVCategory> transitionFeatureCategory() const override;
     QVFeatureItemCollectionPtr transitionSelectedCategory() const override { return selectedCategory_; }
+
+    // Mask mode's observations (build step 10).
+    void listenForMaskEdgeAvoidingTextureChanges();
+    void listenForMaskEnablePropertyChanges();
+    // Lays the picker's view over the canvas area beside the toolbars.
+    void placeColorPickerView();
+
+    // The undo step of one colour change: the processor undo behaviour's transaction while the
+    // screen has one. The undo integration may route it elsewhere.
+    virtual void beginColorChangeTransaction(const std::optional<std::string>& undoDescription);
+    virtual void endColorChangeTransaction(const std::optional<std::string>& redoDescription);
 
     template <class T = QVFeatureViewController>
     std::shared_ptr<T> self() {
@@ -423,6 +501,17 @@ private:
     mutable std::shared_ptr<QVFeatureInteraction> defaultInteraction_;
     std::shared_ptr<QVProcessorUndoBehavior> processorUndoBehavior_;
     pf::Observation visibleCollectionObservation_;
+
+    // Mask mode, photo drawer, colour picker.
+    std::shared_ptr<QVMaskBehavior> maskBehavior_;
+    std::shared_ptr<QVPhotoDrawerBehavior> photoDrawerBehavior_;
+    std::shared_ptr<QVColorPickerViewController> colorPicker_;
+    pf::Observation maskEdgeAvoidingTextureObservation_;
+    pf::Observation maskEnabledObservation_;
+
+    // Colour items.
+    std::shared_ptr<QVFeatureColorItem> activeColorItem_;
+    std::shared_ptr<QVFeatureColorItem> colorItemForCurrentChange_;
 
     QVFeatureItemPtr selectedItem_;
     QVFeatureItemCollectionPtr selectedCategory_;
