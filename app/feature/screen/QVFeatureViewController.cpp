@@ -86,12 +86,13 @@ void QVFeatureViewController::describe(pf::ClassDescription<QVFeatureViewControl
     qv_describeInteraction(d);
     d.property("imageProcessorAtPassthroughState",
                [](const QVFeatureViewController& c) { return c.imageProcessorAtPassthroughState(); });
-    d.property("isMaskEnabled", [](const QVFeatureViewController& c) { return c.isMaskEnabled(); })
-        .dependentKey("isMaskEnabled", {"imageProcessorAtPassthroughState"});
+    d.property("isMaskEnabled", [](const QVFeatureViewController& c) {
+         return c.isMaskEnabled();
+     }).dependentKey("isMaskEnabled", {"imageProcessorAtPassthroughState"});
     d.property("flattenedTexture", [](const QVFeatureViewController& c) { return c.flattenedTexture(); });
-    d.property("imageProcessorInputTexture",
-               [](const QVFeatureViewController& c) { return c.imageProcessorInputTexture(); })
-        .dependentKey("imageProcessorInputTexture", {"flattenedTexture"});
+    d.property("imageProcessorInputTexture", [](const QVFeatureViewController& c) {
+         return c.imageProcessorInputTexture();
+     }).dependentKey("imageProcessorInputTexture", {"flattenedTexture"});
     d.handler("wipeSelected", [](QVFeatureViewController& c) { c.wipeSelected(); });
     d.handler("applySelected", [](QVFeatureViewController& c) { c.applySelected(); });
     d.handler("fillSelected", [](QVFeatureViewController& c) { c.fillSelected(); });
