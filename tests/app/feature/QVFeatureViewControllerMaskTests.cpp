@@ -54,6 +54,8 @@
 #include "app/storage/projects/QVSavedProjects.h"
 #include "app/storage/projects/QVSession.h"
 #include "app/storage/projects/QVUnsavedProjects.h"
+#include "app/storage/undo/QVFeatureUndoBehavior.h"
+#include "app/storage/undo/QVProcessorUndoBehavior.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
@@ -385,6 +387,48 @@ protected:
     }
 };
 
+// The processor undo behaviour's view of the duo screen: its input model is the whole state.
+class DuoUndoDelegate : public QVProcessorUndoBehaviorDelegate, public QVFeatureUndoBehaviorDelegate {
+public:
+    explicit DuoUndoDelegate(std::shared_ptr<DuoScreen> s) : screen(std::move(s)) {}
+    void replaceImageProcessorInputTextureWithTexture(const std::shared_ptr<MVTexture>&) override {}
+    void recreateImageProcessor() override {}
+    void resetImageProcessor() override { screen->imageProcessor()->resetInputModel(); }
+    std::shared_ptr<pf::Object> presetItemWithUniqueIdentifier(const std::optional<std::string>&) override {
+        return nullptr;
+    }
+    std::optional<std::string> uniqueIdentifierForPresetItem(const std::shared_ptr<pf::Object>&) override {
+        return std::nullopt;
+    }
+    pf::Dictionary imageProcessorInputModel() override { return screen->imageProcessor()->inputModel(); }
+    void setImageProcessorInputModel(const pf::Dictionary& model) override {
+        screen->imageProcessor()->setInputModel(model);
+    }
+    std::shared_ptr<pf::Object> imageProcessorPresetItem() override { return nullptr; }
+    void setImageProcessorPresetItem(const std::shared_ptr<pf::Object>&) override {}
+    double imageProcessorPresetIntensity() override { return 1; }
+    void setImageProcessorPresetIntensity(double) override {}
+    bool isUsingInitialInputTexture() override { return true; }
+    std::shared_ptr<MVTexture> imageProcessorInputTexture() override { return screen->imageProcessorInputTexture(); }
+
+    void featureUndoBehaviorWillUndoWithDescription(QVFeatureUndoBehavior&,
+                                                    const std::optional<std::string>& description) override {
+        replayed.push_back("undo " + description.value_or("(none)"));
+    }
+    void featureUndoBehaviorWillRedoWithDescription(QVFeatureUndoBehavior&,
+                                                    const std::optional<std::string>& description) override {
+        replayed.push_back("redo " + description.value_or("(none)"));
+    }
+    void featureUndoBehaviorDidUndoWithDescription(QVFeatureUndoBehavior&, const std::optional<std::string>&) override {
+    }
+    void featureUndoBehaviorDidRedoWithDescription(QVFeatureUndoBehavior&, const std::optional<std::string>&) override {
+    }
+    void featureUndoBehaviorFailed(QVFeatureUndoBehavior&) override { replayed.push_back("failed"); }
+
+    std::shared_ptr<DuoScreen> screen;
+    std::vector<std::string> replayed;
+};
+
 // A phone on the manual clock over a real photo-library folder (a camera roll of three photos),
 // with sessions in a store in a temporary folder.
 class DuoScreenTest : public FeatureScreenFixture {
@@ -492,6 +536,14 @@ TEST_F(DuoScreenTest, AColourItemOpensThePickerAndItsChangeReachesTheProcessor) 
     auto& picker = *screen->colorPicker();
     ASSERT_TRUE(screen->colorPicker());
     EXPECT_TRUE(picker.hidden()) << "the picker starts hidden";
+    // The screen's history as the undo integration wires it.
+    auto undoDelegate = std::make_shared<DuoUndoDelegate>(duo);
+    auto history = QVFeatureUndoBehavior::make();
+    history->setDelegate(undoDelegate);
+    auto processorUndo = std::make_shared<QVProcessorUndoBehavior>();
+    processorUndo->setDelegate(undoDelegate);
+    history->registerProvider(processorUndo);
+    screen->setProcessorUndoBehavior(processorUndo);
     EXPECT_EQ(picker.parentViewController().get(), screen.get());
     EXPECT_EQ(picker.view()->superview(), screen->qv_containerView(QVFeatureViewController::kDrawersContainer));
     EXPECT_EQ(picker.delegate().get(), static_cast<QVColorPickerViewControllerDelegate*>(screen.get()));
@@ -533,6 +585,7 @@ TEST_F(DuoScreenTest, AColourItemOpensThePickerAndItsChangeReachesTheProcessor) 
     const std::string change = qv_changeDescriptionForAction(std::string("Blue")).value_or("?");
     EXPECT_EQ(duo->steps, (std::vector<std::string>{"begin " + change, "end " + change}));
     EXPECT_EQ(screen->colorItemForCurrentChange(), nullptr);
+    EXPECT_EQ(processorUndo->openTransactionCount(), 0u);
     frame();
     const cv::Mat after = screen->featureTexture()->image();
     EXPECT_GT(largestDifference(after, before), 10);
@@ -540,6 +593,19 @@ TEST_F(DuoScreenTest, AColourItemOpensThePickerAndItsChangeReachesTheProcessor) 
     auto shot = window->renderImage();
     ASSERT_TRUE(shot.ok());
     qvtest::saveScreenshot((*shot)->mat(), "feature_screen_color_picker");
+
+    // The change is one step: undo brings the default blue back, redo the picked colour.
+    ASSERT_TRUE(history->canUndo());
+    ASSERT_TRUE(history->undo().ok());
+    EXPECT_FLOAT_EQ(duo->duo().blueColor().z, 1);
+    EXPECT_FLOAT_EQ(duo->duo().blueColor().x, 0);
+    EXPECT_FALSE(history->canUndo()) << "one step for the whole change";
+    ASSERT_TRUE(history->redo().ok());
+    EXPECT_NEAR(duo->duo().blueColor().x, picked.x, 1e-6);
+    // Undo names the state it returns to (here the start); redo names the change.
+    ASSERT_EQ(undoDelegate->replayed.size(), 2u);
+    EXPECT_EQ(undoDelegate->replayed[1], "redo " + change);
+    screen->setProcessorUndoBehavior(nullptr);
 
     // The item's colour follows the processor, and a reset brings both back to the default.
     auto shown = blue->presentableColor().structValue<pf::Color>();
