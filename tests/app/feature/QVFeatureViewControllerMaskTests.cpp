@@ -206,15 +206,28 @@ TEST_F(MaskModeTest, FillAndClearDecideWhereTheEffectShows) {
     const cv::Mat effect = clarityUnderUniformMask(photo, *clarity, 255);
     ASSERT_GT(largestDifference(effect, photo), 20) << "the values change the photograph";
 
+    // The last two steps run under a hostile ambient state: a scissor box over a corner of
+    // whatever is bound. Fill and clear still reach the whole mask and leave the state as found.
     struct Step {
         const char* item;
         unsigned char maskValue;
         bool showsEffect;
+        bool hostile;
     };
-    for (const Step& step : {Step{"Mask.Clear", 0, false}, Step{"Mask.Fill", 255, true}, Step{"Mask.Clear", 0, false},
-                             Step{"Mask.Fill", 255, true}}) {
-        SCOPED_TRACE(step.item);
+    for (const Step& step : {Step{"Mask.Clear", 0, false, false}, Step{"Mask.Fill", 255, true, false},
+                             Step{"Mask.Clear", 0, false, true}, Step{"Mask.Fill", 255, true, true}}) {
+        SCOPED_TRACE(std::string(step.item) + (step.hostile ? " under a scissor box" : ""));
+        const cv::Rect2d corner(0, 0, 8, 8);
+        if (step.hostile) {
+            context->setScissorTestEnabled(true);
+            context->setScissorBox(corner);
+        }
         toolbars().selectItem(item(step.item), true, true);
+        if (step.hostile) {
+            EXPECT_TRUE(context->scissorTestEnabled());
+            EXPECT_EQ(context->scissorBox(), corner);
+            context->setScissorTestEnabled(false);
+        }
         frame();
         double lowest = 0, highest = 0;
         cv::minMaxLoc(screen->maskTexture()->image(), &lowest, &highest);
