@@ -1,5 +1,7 @@
 #include "app/features/brushes/QVMaskBehavior.h"
 
+#include <algorithm>
+
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/painting/MVRoundBrush.h"
 #include "MVEngine/view/MVView.h"
@@ -16,11 +18,16 @@ std::shared_ptr<QVMaskBehavior> QVMaskBehavior::initWithMask(std::shared_ptr<MVT
     behavior->mask_ = std::move(mask);
     behavior->maskToContentScalingFactor_ = maskToContentScalingFactor;
     behavior->mvView_ = mvView;
+    // A mask last written by a clear is one solid value; anything drawn into it is not known to be.
+    const MVVector4 fill = behavior->mask_->fillColor();
+    behavior->maskAtSimpleState_ = !fill.isNull() && ((fill.x == 0 && fill.y == 0 && fill.z == 0 && fill.w == 0) ||
+                                                      (fill.x == 1 && fill.y == 1 && fill.z == 1 && fill.w == 1));
     return behavior;
 }
 
 void QVMaskBehavior::describe(pf::ClassDescription<QVMaskBehavior>& d) {
     qv_describeInteraction(d);
+    d.property("maskAtSimpleState", &QVMaskBehavior::maskAtSimpleState);
     d.property("edgeAvoidingTexture", &QVMaskBehavior::edgeAvoidingTexture, &QVMaskBehavior::setEdgeAvoidingTexture);
 }
 
@@ -35,10 +42,35 @@ std::shared_ptr<MVBrush> QVMaskBehavior::visualizableBrush() {
 
 void QVMaskBehavior::fillMask() {
     mask_->clearWithColor(MVVector4{1, 1, 1, 1});
+    setMaskAtSimpleState(true);
 }
 
 void QVMaskBehavior::clearMask() {
     mask_->clearWithColor(MVVector4{0, 0, 0, 0});
+    setMaskAtSimpleState(true);
+}
+
+void QVMaskBehavior::resetMask() {
+    fillMask();
+}
+
+void QVMaskBehavior::setMaskAtSimpleState(bool simple) {
+    if (simple == maskAtSimpleState_) return;
+    changeValue("maskAtSimpleState", [&] { maskAtSimpleState_ = simple; });
+}
+
+void QVMaskBehavior::attachListener(const std::shared_ptr<QVUserInteractionListener>& listener) {
+    MVParameterAssert(listener);
+    if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) return;
+    listeners_.push_back(listener);
+    listener->didAttachToProvider(*this);
+}
+
+void QVMaskBehavior::detachListener(const std::shared_ptr<QVUserInteractionListener>& listener) {
+    auto found = std::find(listeners_.begin(), listeners_.end(), listener);
+    if (found == listeners_.end()) return;
+    listeners_.erase(found);
+    listener->didDetachFromProvider(*this);
 }
 
 std::shared_ptr<QVFeatureInteraction> QVMaskBehavior::interaction() const {

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "MVKit/MVVector.h"
 #include "app/feature/behaviors/QVFeatureInteractionProvider.h"
+#include "app/feature/behaviors/QVUserInteractionListener.h"
 #include "platform/runtime/ClassDescription.h"
 
 class MVBrush;
@@ -33,7 +35,7 @@ public:
 //
 // Main thread only, with the application's GL context current for fill, clear and the preview
 // brush.
-class QVMaskBehavior : public pf::Object, public QVFeatureInteractionProvider {
+class QVMaskBehavior : public pf::Object, public QVFeatureInteractionProvider, public QVUserInteractionProvider {
     PF_CLASS(QVMaskBehavior, pf::Object)
 public:
     // Brush modes as the mask items name them.
@@ -72,6 +74,16 @@ public:
     // that samples the mask before it writes, through the texture's own brackets.
     void fillMask();
     void clearMask();
+    // Back to the state a feature screen makes its mask in: full strength everywhere.
+    void resetMask();
+    // True while the whole mask is one solid value, 0 or 1 in every channel; observable as
+    // "maskAtSimpleState". Read from the mask when the behaviour is made.
+    bool maskAtSimpleState() const { return maskAtSimpleState_; }
+
+    // QVUserInteractionProvider: listeners hear of the strokes painted on the mask.
+    void attachListener(const std::shared_ptr<QVUserInteractionListener>& listener) override;
+    void detachListener(const std::shared_ptr<QVUserInteractionListener>& listener) override;
+    const std::vector<std::shared_ptr<QVUserInteractionListener>>& listeners() const { return listeners_; }
 
     // QVFeatureInteractionProvider: the canvas keeps its full navigation while the mask owns it.
     std::shared_ptr<QVFeatureInteraction> interaction() const override;
@@ -88,6 +100,10 @@ private:
     double maskToContentScalingFactor_ = 1;
     std::weak_ptr<MVView> mvView_;
     std::weak_ptr<QVMaskBehaviorDelegate> delegate_;
+    void setMaskAtSimpleState(bool simple);
+
     std::shared_ptr<MVBrush> visualizableBrush_;
+    std::vector<std::shared_ptr<QVUserInteractionListener>> listeners_;
+    bool maskAtSimpleState_ = false;
     mutable std::shared_ptr<QVFeatureInteraction> interaction_;
 };
