@@ -30,6 +30,7 @@
 #include "app/feature/items/QVFeatureColorItem.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
+#include "app/feature/model/QVNavigationState.h"
 #include "app/feature/screen/QVFeatureViewController.h"
 #include "app/features/tone/QVClarityProcessor.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
@@ -39,10 +40,12 @@
 #include "app/library/assets/QVAssetFront.h"
 #include "app/library/assets/QVPhotosAssetCache.h"
 #include "app/library/assets/QVPhotosFetchingAdapter.h"
+#include "app/library/collections/QVPhotosAssetCollectionProvider.h"
 #include "app/library/drawer/QVDrawerView.h"
 #include "app/library/drawer/QVNavigationController.h"
 #include "app/library/drawer/QVPhotoCell.h"
 #include "app/library/drawer/QVPhotoDrawerBehavior.h"
+#include "app/library/drawer/QVPhotoDrawerNavigationState.h"
 #include "app/library/drawer/QVPhotoDrawerViewController.h"
 #include "app/library/grid/QVPhotoDrawerPhotosViewController.h"
 #include "app/library/items/QVFeaturePhotoItem.h"
@@ -540,8 +543,9 @@ protected:
         pf::AppFolders::setRootOverride(std::nullopt);
         pf::DeviceProfile::setCurrent(savedProfile);
     }
-    std::shared_ptr<DuoScreen> openDuo(const std::string& photosType = "QVFeaturePhotosCategory") {
-        auto duo = std::make_shared<DuoScreen>(session);
+    std::shared_ptr<DuoScreen> openDuo(const std::string& photosType = "QVFeaturePhotosCategory",
+                                       std::shared_ptr<QVNavigationState> navigation = nullptr) {
+        auto duo = std::make_shared<DuoScreen>(session, std::move(navigation));
         duo->plistPath = home.path() / "QVDuoTestModel.plist";
         std::ofstream(duo->plistPath) << duoModelText(photosType);
         open(duo);
@@ -820,6 +824,22 @@ TEST_F(DuoScreenTest, ThePhotoDrawerOpensByDragAndPicksAPhotoWhileThePickerWaits
     auto chosen = std::dynamic_pointer_cast<QVFeaturePhotoItem>(screen->selectedItem());
     ASSERT_TRUE(chosen) << "the screen selected the picked photo's item";
     EXPECT_TRUE(chosen->assetFront()->isEqual(*picked));
+}
+
+// The drawer starts from the photo drawer state the screen is opened with, and hands its state
+// on for the next screen.
+TEST_F(DuoScreenTest, ThePhotoDrawerStartsFromTheCarriedStateAndHandsItOn) {
+    auto trip = QVPhotosAssetCollectionProvider::providerWithCameraRoll();
+    auto carried = QVNavigationState::navigationStateWithMVViewState(
+        std::nullopt, QVPhotoDrawerNavigationState::navigationStateWithProvidersStack(
+                          {{QVPhotosAssetCollectionProvider::providerWithRootAssetCollection()}, {trip}}));
+    openDuo("QVFeaturePhotosCategory", carried);
+    auto navigation = screen->photoDrawerBehavior()->photoDrawerViewController()->photosNavigationController();
+    ASSERT_EQ(navigation->viewControllers().size(), 3u) << "the root, the albums and the carried album";
+    auto state = screen->photoDrawerNavigationState();
+    ASSERT_TRUE(state);
+    ASSERT_EQ(state->providersStack().size(), 2u);
+    EXPECT_EQ(state->providersStack()[1].front(), trip);
 }
 
 }  // namespace QVFeatureViewControllerMaskTests_
