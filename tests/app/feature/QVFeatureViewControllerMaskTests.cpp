@@ -693,6 +693,16 @@ TEST_F(DuoScreenTest, AColourItemOpensThePickerAndItsChangeReachesTheProcessor) 
     EXPECT_NEAR(inPicker.x, 0, 0.01);
     EXPECT_NEAR(inPicker.y, 0, 0.01);
     EXPECT_NEAR(inPicker.z, 1, 0.01);
+
+    // The drawer pulled open by its handle is dragged shut by a pan on the top bar's title.
+    drag(centerOf(*picker.drawerView()->handleView()), {0, -400}, 10);
+    touches->touchUp(1);
+    settle(1.0);
+    ASSERT_TRUE(picker.isDrawerOpen());
+    drag(centerOf(*screen->topBar()), {0, 400}, 10);
+    touches->touchUp(1);
+    settle(1.0);
+    EXPECT_FALSE(picker.isDrawerOpen());
 }
 
 // Showing and hiding: an item acting on itself shows the picker on selection and hides it on
