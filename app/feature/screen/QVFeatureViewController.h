@@ -374,7 +374,8 @@ protected:
     virtual void buildPlaybackDescriptionView();
     void createInteractionBehavior();
     // Steps whose collaborators are not part of the application yet do nothing here; the
-    // subsystems that provide them attach through these.
+    // subsystems that provide them attach through these. Mask mode, the photo drawer and the
+    // colour picker are built (see QVFeatureViewControllerMask.cpp).
     virtual void createFeatureUndoBehavior() {}
     virtual void createMaskBehaviorIfNeeded();
     virtual void addBrushControlCapabilitiesIfNeeded() {}
@@ -421,9 +422,10 @@ protected:
     virtual void resetValueAtKeyPath(const std::string& keyPath, pf::Object& target);
     virtual void postValueResetForItem(const QVFeatureItemPtr& item, const std::string& keyPath, pf::Object& target);
 
-    // Attachment points of the subsystems that are not part of the application yet: the
-    // interaction of the selected item, the photo drawer, colour items and the colour picker,
-    // brush controls, and the undo descriptions of item events.
+    // Item reactions. The base shows and hides the photo drawer with its category, opens the
+    // colour picker for colour items and hands the canvas to the mask while brush controls
+    // of the mask category are selected; the interaction of the selected item and the undo
+    // descriptions of item events are attachment points of subsystems still to come.
     virtual void updateFeatureInteractionForSelectedItem() {}
     virtual void showPhotoDrawer();
     virtual void hidePhotoDrawer();
