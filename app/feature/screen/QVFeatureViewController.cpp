@@ -39,6 +39,7 @@
 #include "app/foundation/utilities/QVObjectUtilities.h"
 #include "app/foundation/views/QVTraitsConstraints.h"
 #include "app/foundation/views/QVViewUtilities.h"
+#include "app/library/drawer/QVPhotoDrawerBehavior.h"
 #include "app/library/items/QVFeaturePhotosCategory.h"
 #include "app/storage/playback/QVPlaybackDescriptionView.h"
 #include "app/storage/projects/QVSession.h"
@@ -89,8 +90,21 @@ void QVFeatureViewController::describe(pf::ClassDescription<QVFeatureViewControl
     describeObjectInteraction(d);
     describeBrushControl(d);
     d.property("featureUndoBehavior", [](const QVFeatureViewController& c) { return c.featureUndoBehavior(); });
-    d.property("imageProcessorInputTexture",
-               [](const QVFeatureViewController& c) { return c.imageProcessorInputTexture(); });
+    d.property("maskBehavior", [](const QVFeatureViewController& c) { return c.maskBehavior(); });
+    d.property("isMaskEnabled", [](const QVFeatureViewController& c) {
+         return c.isMaskEnabled();
+     }).dependentKey("isMaskEnabled", {"imageProcessorAtPassthroughState"});
+    d.property("flattenedTexture", [](const QVFeatureViewController& c) { return c.flattenedTexture(); });
+    d.property("imageProcessorInputTexture", [](const QVFeatureViewController& c) {
+         return c.imageProcessorInputTexture();
+     }).dependentKey("imageProcessorInputTexture", {"flattenedTexture"});
+    d.handler("wipeSelected", [](QVFeatureViewController& c) { c.wipeSelected(); });
+    d.handler("applySelected", [](QVFeatureViewController& c) { c.applySelected(); });
+    d.handler("fillSelected", [](QVFeatureViewController& c) { c.fillSelected(); });
+    d.handler("clearSelected", [](QVFeatureViewController& c) { c.clearSelected(); });
+    d.handler("maskItemSelected:", [](QVFeatureViewController& c, const std::shared_ptr<pf::Object>& item) {
+        c.maskItemSelected(std::dynamic_pointer_cast<QVFeatureItem>(item));
+    });
 }
 
 // --- The subclass contract.
@@ -219,6 +233,8 @@ void QVFeatureViewController::setImageProcessor(std::shared_ptr<MVImageProcessor
     supportsPartialProcessing_ = dynamic_cast<MVPartialProcessing*>(imageProcessor_.get()) != nullptr;
     if (presetBehavior_) presetBehavior_->setImageProcessor(imageProcessor_);
     if (syncBehavior_) syncBehavior_->reattachToModel();
+    // Strokes draw to the screen only when the processor in use can.
+    if (maskBehavior_) maskBehavior_->setUpdateScreenOnPaint(supportsScreenProcessing_);
     setupImageProcessorObservers();
     updateProcessorObjectsHandlerIfNeeded();
     if (interactionBehavior_) updateSliderIndicatorBehaviorForBehavior(interactionBehavior_->activeBehavior());
@@ -275,10 +291,17 @@ void QVFeatureViewController::createStateBarHidingBehavior() {
     stateBarHidingBehavior_ = QVStateBarHidingBehavior::make(stateBar_);
     // Strokes passing just above or below the bar count as touching it.
     stateBarHidingBehavior_->setHitAreaInsets(pf::EdgeInsets{-5, 0, -5, 0});
+    // Mask strokes running under the bar hide it.
+    if (maskBehavior_) maskBehavior_->attachListener(stateBarHidingBehavior_);
 }
 
 void QVFeatureViewController::createDrawerMutexBehavior() {
-    drawerMutexBehavior_ = QVDrawerMutexBehavior::make(mutuallyExclusiveDrawerBehaviors());
+    // The order decides which drawer wins when two are dragged at once: the earlier.
+    std::vector<std::shared_ptr<QVDrawerBehavior>> drawers;
+    if (photoDrawerBehavior_) drawers.push_back(photoDrawerBehavior_);
+    if (colorPicker_) drawers.push_back(colorPicker_);
+    for (auto& drawer : mutuallyExclusiveDrawerBehaviors()) drawers.push_back(std::move(drawer));
+    drawerMutexBehavior_ = QVDrawerMutexBehavior::make(std::move(drawers));
 }
 
 void QVFeatureViewController::createAvailabilityBehavior() {

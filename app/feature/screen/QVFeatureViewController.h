@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MVEngine/view/MVView.h"
+#include "app/controls/QVColorPickerViewController.h"
 #include "app/feature/behaviors/QVAvailabilitySyncBehavior.h"
 #include "app/feature/behaviors/QVFeatureInteractionProvider.h"
 #include "app/feature/behaviors/QVFeatureItemObjectProvider.h"
@@ -20,6 +21,7 @@
 #include "app/feature/views/QVContainerViewController.h"
 #include "app/storage/undo/QVFeatureUndoBehavior.h"
 #include "app/storage/undo/QVProcessorUndoBehavior.h"
+#include "app/features/brushes/QVMaskBehavior.h"
 #include "app/foundation/views/QVViewController.h"
 #include "app/toolbars/bars/QVFeatureTopBarView.h"
 #include "app/toolbars/bars/QVStateBarView.h"
@@ -43,11 +45,14 @@ class QVDrawerMutexBehavior;
 class QVFeature;
 class QVFeatureViewController;
 class QVInteractionBehavior;
+class QVFeatureColorItem;
 class QVNavigationState;
 class QVFrameBufferSizeChangeEvent;
 class QVObjectInteractionFactory;
 class QVObjectSnapIndicationView;
 class QVProcessorObjectsHandler;
+class QVPhotoDrawerBehavior;
+class QVPhotoDrawerNavigationState;
 class QVPlaybackDescriptionView;
 class QVSession;
 class QVSliderIndicatorBehavior;
@@ -101,7 +106,9 @@ class QVFeatureViewController : public QVViewController,
                                 public MVViewFramebufferDelegate,
                                 public QVObjectInteractionDelegate,
                                 public QVObjectTransformationValidatorProvider,
-                                public QVObjectSnapperProvider {
+                                public QVObjectSnapperProvider,
+                                public QVMaskBehaviorDelegate,
+                                public QVColorPickerViewControllerDelegate {
     PF_CLASS(QVFeatureViewController, pf::Object)
 public:
     static constexpr std::size_t kContainerCount = 11;
@@ -395,6 +402,65 @@ public:
     virtual void acceptChangesWithEditedTexture(const std::shared_ptr<MVTexture>& texture);
     void rejectChanges();
 
+    // --- Mask mode, photo drawer, colour picker and the drawer mutex.
+
+    // Made in the build only when the model has mask mode, a photos category (of exactly that
+    // class) or a colour picker; empty otherwise.
+    const std::shared_ptr<QVMaskBehavior>& maskBehavior() const { return maskBehavior_; }
+    const std::shared_ptr<QVPhotoDrawerBehavior>& photoDrawerBehavior() const { return photoDrawerBehavior_; }
+    const std::shared_ptr<QVColorPickerViewController>& colorPicker() const { return colorPicker_; }
+    // Puts the picker in the drawers' container with the screen as its delegate (replacing the
+    // previous one).
+    void setColorPicker(std::shared_ptr<QVColorPickerViewController> picker);
+    // The photo drawer's state for the next screen; empty without a photo drawer.
+    std::shared_ptr<QVPhotoDrawerNavigationState> photoDrawerNavigationState() const;
+    // The mask takes strokes only while the feature shows an effect: observable as
+    // "isMaskEnabled", which follows "imageProcessorAtPassthroughState".
+    virtual bool isMaskEnabled() const { return !imageProcessorAtPassthroughState(); }
+    virtual std::uint64_t applyBrushMode() const { return QVMaskBehavior::ApplyBrushMode; }
+    virtual std::uint64_t wipeBrushMode() const { return QVMaskBehavior::WipeBrushMode; }
+    // A new flattened texture becomes the processor's input; observable through
+    // "imageProcessorInputTexture".
+    void setFlattenedTexture(std::shared_ptr<MVTexture> texture);
+
+    // The mask category's items. Its items are choices of a one-of-many category, so the
+    // toolbars reach maskItemSelected:, which passes each on to the handler named after it.
+    void wipeSelected();
+    void applySelected();
+    void fillSelected();
+    void clearSelected();
+    void maskItemSelected(const QVFeatureItemPtr& item);
+
+    // QVMaskBehaviorDelegate: a stroke draws straight to the screen while it lasts.
+    void maskBehaviorStrokeStarted(QVMaskBehavior& behavior) override;
+    void maskBehaviorStrokeEnded(QVMaskBehavior& behavior) override;
+
+    // --- Colour items and the colour picker.
+
+    // The selected item when it is a colour item.
+    std::shared_ptr<QVFeatureColorItem> selectedColorItem() const;
+    // The colour item the picker shows; empty while the picker is hidden.
+    const std::shared_ptr<QVFeatureColorItem>& activeColorItem() const { return activeColorItem_; }
+    // The colour item the running colour change belongs to; empty outside a change.
+    const std::shared_ptr<QVFeatureColorItem>& colorItemForCurrentChange() const { return colorItemForCurrentChange_; }
+
+    // While the picker shows a colour item the state bar is hidden; hiding the picker brings it
+    // back. Without a picker only the state bar and activeColorItem change.
+    void showColorPickerForItem(const std::shared_ptr<QVFeatureColorItem>& item);
+    void hideColorPicker();
+    void toggleColorPickerForItem(const std::shared_ptr<QVFeatureColorItem>& item);
+    // Puts the item's colour in the picker and makes it the active item (also when empty).
+    void updateColorPickerWithItem(const std::shared_ptr<QVFeatureColorItem>& item, bool animated);
+    // Nil for no title, else the localized change description with the title.
+    static std::optional<std::string> playbackDescriptionForColorChangeOfItemWithTitle(
+        const std::optional<std::string>& title);
+
+    // QVColorPickerViewControllerDelegate: one colour change is one undoable step, described
+    // with the title of the item it began on. Feature screens apply the colours themselves in
+    // colorPickerColorChanged.
+    void colorPickerColorChangeBegan(QVColorPickerViewController& picker) override;
+    void colorPickerColorChangeEnded(QVColorPickerViewController& picker) override;
+
     static void describe(pf::ClassDescription<QVFeatureViewController>& d);
 
     // --- Object interaction: selecting, transforming and snapping objects on the canvas, for
@@ -508,9 +574,9 @@ protected:
     void validateAndAddDefaultSnappersTo(std::vector<std::shared_ptr<pf::Object>>& snappers) const;
 
 protected:
-    // Hooks of the state bar actions for the subsystems that attach later: the mask is put back to
-    // full strength on a reset; objects are deselected before a flatten.
-    virtual void resetMask() {}
+    // Parts of the state bar actions: the mask is put back to full strength on a reset, and
+    // objects are deselected before a flatten.
+    virtual void resetMask();
     virtual void deselectAllObjects();
 
     // Hooks.
@@ -527,15 +593,16 @@ protected:
     virtual void buildPlaybackDescriptionView();
     void createInteractionBehavior();
     // Steps whose collaborators are not part of the application yet do nothing here; the
-    // subsystems that provide them attach through these. Brush controls and object interaction
-    // are built and reach their subsystems through the factories bound in the injector.
+    // subsystems that provide them attach through these. Mask mode, the photo drawer, the colour
+    // picker (QVFeatureViewControllerMask.cpp), brush controls and object interaction are built;
+    // the last two reach their subsystems through the factories bound in the injector.
     virtual void createFeatureUndoBehavior();
-    virtual void createMaskBehaviorIfNeeded() {}
+    virtual void createMaskBehaviorIfNeeded();
     virtual void addBrushControlCapabilitiesIfNeeded();
     virtual void createProcessorUndoBehavior();
     virtual void createHelpTopicProvider() {}
     virtual void createHelpDrawerBehavior() {}
-    virtual void createPhotoDrawerBehaviorIfNeeded() {}
+    virtual void createPhotoDrawerBehaviorIfNeeded();
     void createImageProcessorBehaviors();
     void createAdjustBehavior();
     void createSliderIndicatorBehavior();
@@ -545,7 +612,7 @@ protected:
     virtual void createTargetObjectsObservations();
     virtual void createStateBarListeners();
     void createStateBarHidingBehavior();
-    virtual void createColorPickerIfNeeded() {}
+    virtual void createColorPickerIfNeeded();
     virtual void addObjectInteractionCapabilitiesIfNeeded();
     void createDrawerMutexBehavior();
     void createAvailabilityBehavior();
@@ -575,17 +642,19 @@ protected:
     virtual void resetValueAtKeyPath(const std::string& keyPath, pf::Object& target);
     virtual void postValueResetForItem(const QVFeatureItemPtr& item, const std::string& keyPath, pf::Object& target);
 
-    // Attachment points of the subsystems that are not part of the application yet: the photo
-    // drawer, colour items and the colour picker, and brush controls. The interaction of the
-    // selected item is the value drag (see the value adjustment block).
+    // Item reactions. The base shows and hides the photo drawer with its category, opens the
+    // colour picker for colour items and hands the canvas to the mask while brush controls
+    // of the mask category are selected. The interaction of the selected item is the value
+    // drag (see the value adjustment block).
     virtual void updateFeatureInteractionForSelectedItem();
-    virtual void showPhotoDrawer() {}
-    virtual void hidePhotoDrawer() {}
-    virtual void colorItemSelected(const QVFeatureItemPtr&) {}
-    virtual void colorItemDeselected(const QVFeatureItemPtr&) {}
-    virtual void updateColorPickerWithItem(const QVFeatureItemPtr&) {}
-    virtual void brushControlItemCollectionSelected() {}
-    virtual void brushControlItemCollectionDeselected() {}
+    virtual void showPhotoDrawer();
+    virtual void hidePhotoDrawer();
+    virtual void colorItemSelected(const QVFeatureItemPtr& item);
+    virtual void colorItemDeselected(const QVFeatureItemPtr& item);
+    // After a colour item's reset: animated only while the picker shows with its drawer open.
+    virtual void updateColorPickerWithItem(const QVFeatureItemPtr& item);
+    virtual void brushControlItemCollectionSelected();
+    virtual void brushControlItemCollectionDeselected();
 
     // QVFeatureViewControllerTransition.
     std::shared_ptr<pf::View> transitionScreenView() const override;
@@ -596,6 +665,17 @@ protected:
     std::shared_ptr<pf::View> transitionVisibleToolbarContentView() const override;
     std::optional<QVCategory> transitionFeatureCategory() const override;
     QVFeatureItemCollectionPtr transitionSelectedCategory() const override { return selectedCategory_; }
+
+    // Mask mode's observations (build step 10).
+    void listenForMaskEdgeAvoidingTextureChanges();
+    void listenForMaskEnablePropertyChanges();
+    // Lays the picker's view over the canvas area beside the toolbars.
+    void placeColorPickerView();
+
+    // The undo step of one colour change: the processor undo behaviour's transaction while the
+    // screen has one. The undo integration may route it elsewhere.
+    virtual void beginColorChangeTransaction(const std::optional<std::string>& undoDescription);
+    virtual void endColorChangeTransaction(const std::optional<std::string>& redoDescription);
 
     template <class T = QVFeatureViewController>
     std::shared_ptr<T> self() {
@@ -651,6 +731,17 @@ private:
     pf::Observation sliderObservation_;
     std::vector<pf::Observation> targetObjectsObservations_;
     std::vector<pf::Observation> stateBarObservations_;
+
+    // Mask mode, photo drawer, colour picker.
+    std::shared_ptr<QVMaskBehavior> maskBehavior_;
+    std::shared_ptr<QVPhotoDrawerBehavior> photoDrawerBehavior_;
+    std::shared_ptr<QVColorPickerViewController> colorPicker_;
+    pf::Observation maskEdgeAvoidingTextureObservation_;
+    pf::Observation maskEnabledObservation_;
+
+    // Colour items.
+    std::shared_ptr<QVFeatureColorItem> activeColorItem_;
+    std::shared_ptr<QVFeatureColorItem> colorItemForCurrentChange_;
 
     QVFeatureItemPtr selectedItem_;
     QVFeatureItemCollectionPtr selectedCategory_;

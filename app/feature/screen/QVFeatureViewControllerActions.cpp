@@ -193,8 +193,9 @@ void QVFeatureViewController::flatten() {
     const auto input = imageProcessorInputTexture();
     MVAssert(featureTexture_ && input && featureTexture_->size() == input->size(),
              "Flatten is possible only when the size of the input texture is preserved");
-    // Observers of the input hear of every flatten, also when the same texture takes new pixels.
-    changeValue("imageProcessorInputTexture", [&] {
+    // Observers of the flattened texture and of the input ("imageProcessorInputTexture" follows
+    // "flattenedTexture") hear of every flatten, also when the same texture takes new pixels.
+    changeValue("flattenedTexture", [&] {
         if (flattenedTexture_) {
             featureTexture_->cloneTo(flattenedTexture_);
         } else {

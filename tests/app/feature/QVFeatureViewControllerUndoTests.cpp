@@ -253,6 +253,16 @@ TEST_F(QVFeatureScreenUndoTest, ADragIsOneStepThatUndoAndRedoWalk) {
     EXPECT_FALSE(hidden(QVStateBarItemRedo));
     EXPECT_FALSE(enabled(QVStateBarItemRedo));
     EXPECT_FALSE(hidden(QVStateBarItemCompare));
+    // Clarity flattens only once its mask has been painted as well: while the mask is one solid
+    // value, Flatten stays hidden; a stroke into the mask brings it.
+    EXPECT_TRUE(hidden(QVStateBarItemFlatten));
+    ASSERT_TRUE(screen->maskBehavior());
+    screen->maskBehavior()->notifyStrokeStarted();
+    screen->maskBehavior()->notifyStrokeEnded();
+    EXPECT_FALSE(hidden(QVStateBarItemFlatten));
+    screen->maskBehavior()->fillMask();
+    EXPECT_TRUE(hidden(QVStateBarItemFlatten));
+    screen->maskBehavior()->notifyStrokeEnded();
     EXPECT_FALSE(hidden(QVStateBarItemFlatten));
     const cv::Mat edited = renderAtClarity(end);
     EXPECT_LE(largestDifference(screen->featureTexture()->image(), edited), 1);
