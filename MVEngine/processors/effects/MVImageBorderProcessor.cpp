@@ -1,5 +1,6 @@
 #include "MVEngine/processors/effects/MVImageBorderProcessor.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "MVEngine/drawers/MVPassthroughShaderVsh.h"
@@ -9,6 +10,16 @@
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVBundle.h"
 #include "MVKit/MVLogger.h"
+
+namespace {
+
+// Forgets the rectangle of a draw when it ends, by an exception too.
+struct ImageBorderDrawnRectReset {
+    std::optional<cv::Rect2d>& rect;
+    ~ImageBorderDrawnRectReset() { rect.reset(); }
+};
+
+}  // namespace
 
 MVImageBorderProcessor::MVImageBorderProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output,
                                                const MVProgramFactory& factory)
@@ -35,18 +46,56 @@ std::shared_ptr<MVTexture> MVImageBorderProcessor::defaultBorderTexture() {
     return texture;
 }
 
-void MVImageBorderProcessor::updateWithWidthAndSpread() {
+std::pair<MVVector2, MVVector2> MVImageBorderProcessor::layerWidths() const {
     const double a = aspectRatio(), w = width(), s = spread();
-    MVVector2 front, back;
-    if (a < 1) {
-        front = {static_cast<float>(w), static_cast<float>(a * w)};
-        back = {static_cast<float>(w + s), static_cast<float>(a * (w + s))};
-    } else {
-        front = {static_cast<float>(w / a), static_cast<float>(w)};
-        back = {static_cast<float>((w + s) / a), static_cast<float>(w + s)};
-    }
+    if (a < 1)
+        return {{static_cast<float>(w), static_cast<float>(a * w)},
+                {static_cast<float>(w + s), static_cast<float>(a * (w + s))}};
+    return {{static_cast<float>(w / a), static_cast<float>(w)},
+            {static_cast<float>((w + s) / a), static_cast<float>(w + s)}};
+}
+
+void MVImageBorderProcessor::updateWithWidthAndSpread() {
+    const auto [front, back] = layerWidths();
     setObjectForKeyedSubscript(valueWithMVVector2(front), MVImageBorderFsh::frontWidth());
     setObjectForKeyedSubscript(valueWithMVVector2(back), MVImageBorderFsh::backWidth());
+}
+
+std::vector<std::string> MVImageBorderProcessor::programDefinesForRect(const cv::Rect2d& rect) const {
+    const cv::Size2d size = outputSize();
+    // A pixel's margin on every side keeps the rounding of the interpolated coordinates on the
+    // safe side: a fragment near the rectangle's edge may still be shaded with the layer.
+    const double left = rect.x - 1, top = rect.y - 1, right = rect.x + rect.width + 1,
+                 bottom = rect.y + rect.height + 1;
+    const double clearX = std::min(left, size.width - right) / size.width;
+    const double clearY = std::min(top, size.height - bottom) / size.height;
+    // The program's coverage test: a layer covers where the distance to the nearest edge is below
+    // its thickness, along either axis, and only with both thicknesses above 0.
+    const auto coversNothing = [&](MVVector2 w) {
+        return opacity() == 0 || !(w.x > 0 && w.y > 0) || (clearX >= w.x && clearY >= w.y);
+    };
+    const std::pair<MVVector2, MVVector2> widths = layerWidths();
+    std::vector<std::string> defines;
+    if (coversNothing(widths.first)) defines.emplace_back("MV_NO_FRONT_LAYER");
+    if (coversNothing(widths.second)) defines.emplace_back("MV_NO_BACK_LAYER");
+    return defines;
+}
+
+void MVImageBorderProcessor::preprocess() {
+    MVOneShotImageProcessor::preprocess();
+    setProgramDefines(programDefinesForRect(drawnRect_.value_or(cv::Rect2d(cv::Point2d(), outputSize()))));
+}
+
+void MVImageBorderProcessor::processInRect(const cv::Rect2d& rect) {
+    drawnRect_ = rect;
+    const ImageBorderDrawnRectReset reset{drawnRect_};
+    MVOneShotImageProcessor::processInRect(rect);
+}
+
+void MVImageBorderProcessor::processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) {
+    drawnRect_ = outputRect;
+    const ImageBorderDrawnRectReset reset{drawnRect_};
+    MVOneShotImageProcessor::processToFramebufferWithSize(size, outputRect);
 }
 
 void MVImageBorderProcessor::storeTexture(std::shared_ptr<MVTexture>& field, std::shared_ptr<MVTexture> texture,
