@@ -19,7 +19,10 @@
 // the input between passes.
 //
 // A draw whose rectangle lies clear of a layer's band (most of a zoomed-in view) uses a program
-// without that layer and its tile read; clear of both bands, it copies the input.
+// without that layer and its tile read; clear of both bands, it copies the input. A screen draw
+// that reaches into the bands (a fitted photo) draws the part of the framebuffer inside them,
+// cut on whole pixels by the scissor, with the copying program, and only the strips along the
+// edges with the tiles.
 //
 // Subclasses that mask the effect build the program through a factory of their own.
 class MVImageBorderProcessor : public MVOneShotImageProcessor {
@@ -77,6 +80,14 @@ public:
     // The program's defines for a draw of `rect` (output pixels): MV_NO_FRONT_LAYER and
     // MV_NO_BACK_LAYER for the layers that cover none of it.
     std::vector<std::string> programDefinesForRect(const cv::Rect2d& rect) const;
+
+    // In output pixels, the part of the output that no layer covers, with a margin; none when no
+    // layer covers anything.
+    std::optional<cv::Rect2d> interiorClearOfTheBands() const;
+    // The pieces a draw of `area` (framebuffer pixels, rows downwards) is cut into: the part of
+    // `inner` inside it with its sides rounded inwards to whole pixels, first, and the strips of
+    // `area` around it; `area` alone when that part is empty.
+    static std::vector<cv::Rect2d> piecesOfDraw(const cv::Rect2d& area, const cv::Rect2d& inner);
 
     void preprocess() override;
     void processInRect(const cv::Rect2d& rect) override;

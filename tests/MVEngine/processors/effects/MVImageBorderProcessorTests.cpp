@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVMMTexture.h"
+#include "MVEngine/gpu/MVRenderState.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
 #include "tests/MVEngine/processors/retouch/RetouchTestSupport.h"
 
@@ -205,9 +207,11 @@ TEST_P(MVImageBorderProcessorTest, PartialAndScreenDrawsMatchTheWholeDraw) {
     EXPECT_LE(difference(shown, whole(cv::Rect(10, 10, 50, 40))).max, 1);
 }
 
-// A draw clear of a layer's band leaves the layer (and its tile read) out of the program, and
-// draws what the full program draws: on photographs, for partial passes and for screen draws
-// that shrink and enlarge, rectangles clear of both bands, between the two, and across them.
+// A draw clear of a layer's band leaves the layer (and its tile read) out of the program, and a
+// screen draw across the bands is cut into its inside and the strips along the edges; either way
+// it draws what the full program draws: on photographs, for partial passes and for screen draws
+// that shrink (by a fraction too) and enlarge, rectangles clear of both bands, between the two,
+// and across them.
 TEST_P(MVImageBorderProcessorTest, DrawsClearOfTheBandsMatchTheFullProgram) {
     const std::vector<std::string> none, frontOut = {"MV_NO_FRONT_LAYER"},
                                          bothOut = {"MV_NO_FRONT_LAYER", "MV_NO_BACK_LAYER"};
@@ -249,11 +253,11 @@ TEST_P(MVImageBorderProcessorTest, DrawsClearOfTheBandsMatchTheFullProgram) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(name) + ", rect " + std::to_string(c.rect.x) + ", " + std::to_string(c.rect.y) +
                          ", " + std::to_string(c.rect.width) + " x " + std::to_string(c.rect.height));
+            EXPECT_EQ(specialised->programDefinesForRect(cv::Rect2d(c.rect)), c.defines);
             specialisedOutput->clearWithColor({0, 0, 1, 1});
             specialised->processInRect(cv::Rect2d(c.rect));
-            EXPECT_EQ(specialised->programDefines(), c.defines);
             EXPECT_LE(difference(specialisedOutput->image()(c.rect), expected(c.rect)).max, 1);
-            for (double scale : {0.5, 2.0}) {
+            for (double scale : {0.5, 0.37, 2.0}) {
                 const cv::Size screenSize(static_cast<int>(c.rect.width * scale),
                                           static_cast<int>(c.rect.height * scale));
                 cv::Mat shown[2];
@@ -264,10 +268,32 @@ TEST_P(MVImageBorderProcessorTest, DrawsClearOfTheBandsMatchTheFullProgram) {
                         [&] { p->processToFramebufferWithSize(cv::Size2d(screenSize), cv::Rect2d(c.rect)); });
                     shown[k++] = screen->image();
                 }
-                EXPECT_EQ(specialised->programDefines(), c.defines);
-                EXPECT_LE(difference(shown[0], shown[1]).max, 1) << "on a screen of " << screenSize;
+                EXPECT_EQ(difference(shown[0], shown[1]).max, 0) << "on a screen of " << screenSize;
             }
         }
+        // The fitted photo: its inside is drawn with the copying program, only the strips along the
+        // edges (which start in the bands) with the full one.
+        auto fitted = makeProcessor(rgbaTexture(image.size()));
+        auto fittedScreen = rgbaTexture({180, 125});
+        MVFbo::fboWithTexture(fittedScreen)->bindAndDrawOnScreen([&] {
+            fitted->processToFramebufferWithSize({180, 125}, {0, 0, 360, 250});
+        });
+        EXPECT_EQ(fitted->programVariantCount(), 1u);
+        // Under a scissor box of the caller the pieces stay inside it, and the box stays in place.
+        auto clipped = rgbaTexture({180, 125});
+        clipped->clearWithColor({0, 0, 1, 1});
+        MVFbo::fboWithTexture(clipped)->bindAndDrawOnScreen([&] {
+            MVRenderState::replace().withScissorBox({0, 0, 90, 60}).executeInScope([&] {
+                fitted->processToFramebufferWithSize({180, 125}, {0, 0, 360, 250});
+                const auto context = MVGLContext::currentContext();
+                EXPECT_TRUE(context->scissorTestEnabled());
+                EXPECT_EQ(context->scissorBox(), cv::Rect2d(0, 0, 90, 60));
+            });
+        });
+        const cv::Mat clippedImage = clipped->image(), fittedImage = fittedScreen->image();
+        EXPECT_EQ(difference(clippedImage(cv::Rect(0, 0, 90, 60)), fittedImage(cv::Rect(0, 0, 90, 60))).max, 0);
+        EXPECT_EQ(clippedImage.at<cv::Vec4b>(100, 150), cv::Vec4b(0, 0, 255, 255));
+        EXPECT_EQ(clippedImage.at<cv::Vec4b>(30, 120), cv::Vec4b(0, 0, 255, 255));
         // A whole pass after a draw clear of the bands draws the bands again; no opacity, no band.
         specialised->processInRect({60, 50, 200, 120});
         specialised->process();
