@@ -158,9 +158,12 @@ void MVImageBorderProcessor::processToFramebufferWithSize(cv::Size2d size, const
             // coordinates exactly as an uncut draw does.
             const std::optional<cv::Rect2d> callerBox =
                 context->scissorTestEnabled() ? std::optional<cv::Rect2d>(context->scissorBox()) : std::nullopt;
+            // On screen the drawers turn the rows over (row 0 at the top); offscreen row 0 is the
+            // framebuffer's first.
+            const bool flipped = context->renderingToScreen();
             for (const cv::Rect2d& piece : pieces) {
-                // The framebuffer's rows run upwards.
-                cv::Rect2d box(piece.x, size.height - piece.y - piece.height, piece.width, piece.height);
+                cv::Rect2d box(piece.x, flipped ? size.height - piece.y - piece.height : piece.y, piece.width,
+                               piece.height);
                 if (callerBox) box &= *callerBox;
                 if (box.empty()) continue;
                 setProgramDefines(programDefinesForRect(cv::Rect2d(

@@ -257,19 +257,27 @@ TEST_P(MVImageBorderProcessorTest, DrawsClearOfTheBandsMatchTheFullProgram) {
             specialisedOutput->clearWithColor({0, 0, 1, 1});
             specialised->processInRect(cv::Rect2d(c.rect));
             EXPECT_LE(difference(specialisedOutput->image()(c.rect), expected(c.rect)).max, 1);
-            for (double scale : {0.5, 0.37, 2.0}) {
-                const cv::Size screenSize(static_cast<int>(c.rect.width * scale),
-                                          static_cast<int>(c.rect.height * scale));
-                cv::Mat shown[2];
-                int k = 0;
-                for (const auto& p : {specialised, full}) {
-                    auto screen = rgbaTexture(screenSize);
-                    MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen(
-                        [&] { p->processToFramebufferWithSize(cv::Size2d(screenSize), cv::Rect2d(c.rect)); });
-                    shown[k++] = screen->image();
+            // On screen (rows turned over) and into an offscreen framebuffer.
+            for (bool onScreen : {true, false})
+                for (double scale : {0.5, 0.37, 2.0}) {
+                    const cv::Size screenSize(static_cast<int>(c.rect.width * scale),
+                                              static_cast<int>(c.rect.height * scale));
+                    cv::Mat shown[2];
+                    int k = 0;
+                    for (const auto& p : {specialised, full}) {
+                        auto screen = rgbaTexture(screenSize);
+                        const auto draw = [&] {
+                            p->processToFramebufferWithSize(cv::Size2d(screenSize), cv::Rect2d(c.rect));
+                        };
+                        if (onScreen)
+                            MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen(draw);
+                        else
+                            MVFbo::fboWithTexture(screen)->bindAndDraw(draw);
+                        shown[k++] = screen->image();
+                    }
+                    EXPECT_EQ(difference(shown[0], shown[1]).max, 0)
+                        << (onScreen ? "on a screen of " : "offscreen, ") << screenSize;
                 }
-                EXPECT_EQ(difference(shown[0], shown[1]).max, 0) << "on a screen of " << screenSize;
-            }
         }
         // The fitted photo: its inside is drawn with the copying program, only the strips along the
         // edges (which start in the bands) with the full one.
