@@ -3,7 +3,10 @@
 // plain GPU copy pass of the same size measured in the same iterations ("effect/copy"):
 //  - the whole image into the output texture;
 //  - the on-screen path: the 1920 × 1080 visible rectangle drawn at screen resolution into a
-//    1920 × 1080 framebuffer.
+//    1920 × 1080 framebuffer;
+//  - for the image border, also the whole photo fitted into the screen (1440 × 1080): the
+//    visible rectangle of a zoomed-in view lies clear of the border's bands and takes the program
+//    without tile reads, the fitted photo takes the one with them.
 // A parameter that only writes a uniform is changed before every draw, as a slider drag does.
 // Textures derived from the input (pyramids, equalised details, HSV copy, smooth copy) and the
 // masks are made once before the timing, as when a feature opens.
@@ -66,9 +69,12 @@ struct Photo {
     std::shared_ptr<MVPassthroughProcessor> copy;
 };
 
-void drawOnScreen(const std::shared_ptr<MVTexture>& screen, MVOneShotBaseImageProcessor& processor) {
-    MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen(
-        [&] { processor.processToFramebufferWithSize(kScreenSize, kVisibleRect); });
+const cv::Size2d kFitSize(1440, 1080);
+const cv::Rect2d kWholeRect(0, 0, kWidth, kHeight);
+
+void drawOnScreen(const std::shared_ptr<MVTexture>& screen, MVOneShotBaseImageProcessor& processor,
+                  cv::Size2d size = kScreenSize, const cv::Rect2d& rect = kVisibleRect) {
+    MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen([&] { processor.processToFramebufferWithSize(size, rect); });
 }
 
 // A processor over the photo, with a step that changes one uniform-only parameter.
@@ -107,6 +113,24 @@ void runScreen(benchmark::State& state, Photo& photo, Subject subject) {
         },
         [&] {
             drawOnScreen(photo.copyScreen, *photo.copy);
+            copyWait();
+        });
+}
+
+// The whole photo fitted into the screen's framebuffer, beside a copy drawn the same way.
+void runFit(benchmark::State& state, Photo& photo, Subject subject) {
+    subject.processor->process();
+    GPUWait wait(photo.screen), copyWait(photo.copyScreen);
+    int n = 0;
+    compareWithCopy(
+        state,
+        [&] {
+            subject.step(++n);
+            drawOnScreen(photo.screen, *subject.processor, kFitSize, kWholeRect);
+            wait();
+        },
+        [&] {
+            drawOnScreen(photo.copyScreen, *photo.copy, kFitSize, kWholeRect);
             copyWait();
         });
 }
@@ -187,6 +211,11 @@ MV_BENCH_EFFECT(ColorRange, colorRange)
 MV_BENCH_EFFECT(TiltShift, tiltShift)
 MV_BENCH_EFFECT(TiltShiftFullProgram, tiltShiftFullProgram)
 MV_BENCH_EFFECT(ImageBorder, border)
+void BM_ImageBorderFitOnScreenBesideCopy(benchmark::State& state) {
+    Photo photo;
+    runFit(state, photo, border(photo));
+}
+BENCHMARK(BM_ImageBorderFitOnScreenBesideCopy)->Unit(benchmark::kMillisecond)->UseManualTime();
 MV_BENCH_EFFECT(BWTonality, tonality)
 MV_BENCH_EFFECT(SelectiveAdjust, selective)
 MV_BENCH_EFFECT(ProceduralFrame, frame)

@@ -45,7 +45,7 @@ vec4 tableAt(float level) {
 }
 
 // Stages left at their identity are compiled out by the processor's defines: MV_NO_STRUCTURE,
-// MV_NO_GRAIN, MV_NO_VIGNETTE and MV_NO_FRAME.
+// MV_NO_GRAIN, MV_NO_VIGNETTE and MV_NO_FRAME; MV_GREY_RAMP when the colour ramp is the grey one.
 void main() {
     vec4 source = texture2D(sourceTexture, vTexcoord);
     // The filter is not normalised: weights above one brighten what they pass.
@@ -60,7 +60,11 @@ void main() {
 #endif
 
     float tone = tableAt(grey).a;
+#ifdef MV_GREY_RAMP
+    vec3 color = vec3(tone);
+#else
     vec3 color = mix(tableAt(tone).rgb, vec3(tone), colorGradientFade);
+#endif
 
     // Grain around the byte level 128, so a grey grain texture or a zero mixer adds none.
 #ifndef MV_NO_GRAIN

@@ -62,10 +62,20 @@ highp float layerCoverage(highp sampler2D tile, highp vec2 width, highp float mo
 
 void main() {
     vec4 source = texture2D(sourceTexture, vTexcoord);
+    // MV_NO_FRONT_LAYER and MV_NO_BACK_LAYER leave out a layer that covers none of the drawn
+    // rectangle, and its tile read.
+#ifdef MV_NO_FRONT_LAYER
+    highp float front = 0.0;
+#else
     highp float front = layerCoverage(frontTexture, frontWidth, frontSymmetrization, frontFlipHorizontal,
                                       frontFlipVertical);
+#endif
+#ifdef MV_NO_BACK_LAYER
+    highp float back = 0.0;
+#else
     highp float back = layerCoverage(backTexture, backWidth, backSymmetrization, backFlipHorizontal,
                                      backFlipVertical);
+#endif
     // The back layer shows at half strength where the front does not cover.
     highp float coverage = clamp(front + 0.5 * back * (1.0 - front), 0.0, 1.0) * opacity;
     // An opaque frame colour over the premultiplied photo.

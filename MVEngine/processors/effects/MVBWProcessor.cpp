@@ -81,5 +81,7 @@ std::vector<std::string> MVBWProcessor::programDefinesForParameters() const {
     if (grainAmplitude() == 0 || (mixer.x == 0 && mixer.y == 0 && mixer.z == 0) || hasDefaultGrainTexture())
         defines.emplace_back("MV_NO_GRAIN");
     if (frameWidth() == 0) defines.emplace_back("MV_NO_FRAME");
+    // Without toning the tone is its own colour, whatever the fade: the second table read goes.
+    if (colorRampIsGreyIdentity()) defines.emplace_back("MV_GREY_RAMP");
     return defines;
 }

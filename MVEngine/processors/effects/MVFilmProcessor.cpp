@@ -296,6 +296,11 @@ void MVFilmProcessor::updateToneLUT() {
     MVAssert(colors.type() == CV_8UC4 && colors.total() == kLookUpTableSize,
              "The colour matrix should be 1 x 256 RGBA8, got %d x %d of type %d", colors.cols, colors.rows,
              colors.type());
+    colorRampIsGreyIdentity_ = true;
+    for (int i = 0; i < static_cast<int>(kLookUpTableSize); ++i) {
+        const cv::Vec4b entry = colors.reshape(4, 1).at<cv::Vec4b>(0, i);
+        colorRampIsGreyIdentity_ = colorRampIsGreyIdentity_ && entry[0] == i && entry[1] == i && entry[2] == i;
+    }
     target->mappedImageForWriting([&](cv::Mat* image, bool) {
         const cv::Mat sources[] = {colors.reshape(4, 1), tone};
         const int pairs[] = {0, 0, 1, 1, 2, 2, 4, 3};

@@ -136,6 +136,9 @@ public:
     const std::shared_ptr<MVTexture>& colorGradientTextureB() const { return colorGradientTextureB_; }
     bool shouldUseColorGradientTextureB() const { return shouldUseColorGradientTextureB_; }
     bool shouldUpdateToneLUT() const { return shouldUpdateToneLUT_; }
+    // Whether the colour ramp of the bound table gives every level its own grey (entry i is
+    // (i, i, i)), so that looking a level up in it changes nothing.
+    bool colorRampIsGreyIdentity() const { return colorRampIsGreyIdentity_; }
     const std::string& detailsTextureGenerationID() const { return detailsTextureGenerationID_; }
     const std::string& colorGradientTextureName() const { return colorGradientTextureName_; }
 
@@ -169,6 +172,7 @@ private:
     std::shared_ptr<MVTexture> colorGradientTextureB_;
     bool shouldUseColorGradientTextureB_ = false;
     bool shouldUpdateToneLUT_ = false;
+    bool colorRampIsGreyIdentity_ = true;
     std::string detailsTextureGenerationID_;
     std::string colorGradientTextureName_;
     mutable std::shared_ptr<MVTexture> grainTexture_;

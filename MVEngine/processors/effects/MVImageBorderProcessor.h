@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "MVEngine/processors/framework/MVOneShotImageProcessor.h"
 #include "MVKit/MVBoundedProperty.h"
@@ -14,6 +17,12 @@
 // symmetrization and flips; a frame colour, an opacity and two edge values shape the look. Every
 // setter writes its uniforms at once; nothing is derived from the input, so a caller may redraw
 // the input between passes.
+//
+// A draw whose rectangle lies clear of a layer's band (most of a zoomed-in view) uses a program
+// without that layer and its tile read; clear of both bands, it copies the input. A screen draw
+// that reaches into the bands (a fitted photo) draws the part of the framebuffer inside them,
+// cut on whole pixels by the scissor, with the copying program, and only the strips along the
+// edges with the tiles.
 //
 // Subclasses that mask the effect build the program through a factory of their own.
 class MVImageBorderProcessor : public MVOneShotImageProcessor {
@@ -66,6 +75,23 @@ public:
     static std::shared_ptr<MVTexture> defaultBorderTexture();
     // "frontWidth" and "backWidth" from width, spread and the aspect ratio.
     void updateWithWidthAndSpread();
+    // The front and back thicknesses the program receives, across the width and the height.
+    std::pair<MVVector2, MVVector2> layerWidths() const;
+    // The program's defines for a draw of `rect` (output pixels): MV_NO_FRONT_LAYER and
+    // MV_NO_BACK_LAYER for the layers that cover none of it.
+    std::vector<std::string> programDefinesForRect(const cv::Rect2d& rect) const;
+
+    // In output pixels, the part of the output that no layer covers, with a margin; none when no
+    // layer covers anything.
+    std::optional<cv::Rect2d> interiorClearOfTheBands() const;
+    // The pieces a draw of `area` (framebuffer pixels, rows downwards) is cut into: the part of
+    // `inner` inside it with its sides rounded inwards to whole pixels, first, and the strips of
+    // `area` around it; `area` alone when that part is empty.
+    static std::vector<cv::Rect2d> piecesOfDraw(const cv::Rect2d& area, const cv::Rect2d& inner);
+
+    void preprocess() override;
+    void processInRect(const cv::Rect2d& rect) override;
+    void processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) override;
 
     // A border tile from the engine's resources by its file name ("Border3.png"). Names come from
     // stored models, so only a plain file name is looked up: one with a path separator, "..", or
@@ -80,6 +106,8 @@ private:
 
     std::shared_ptr<MVTexture> frontTexture_;
     std::shared_ptr<MVTexture> backTexture_;
+    // The output rectangle of the draw under way; none for a whole-output pass.
+    std::optional<cv::Rect2d> drawnRect_;
     PF_DETAIL_MEMBER(textures) {
         d.property("frontTexture", &pfSelf::frontTexture, &pfSelf::setFrontTexture)
             .property("defaultFrontTexture", &pfSelf::defaultFrontTexture)

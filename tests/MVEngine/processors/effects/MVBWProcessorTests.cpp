@@ -1,6 +1,9 @@
 #include "MVEngine/processors/effects/MVBWProcessor.h"
 
+#include <algorithm>
 #include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
 
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/gpu/MVMaskableProgramFactory.h"
@@ -156,6 +159,9 @@ TEST_P(MVBWProcessorTest, TheToningRampIsBlendedWithTheBlackToWhiteRampByItsInte
             }
         // The tone table stays in alpha.
         EXPECT_TRUE(sameImages(alphaOf(texture), processor->toneTable()));
+        // Only the plain black-to-white ramp lets the pass leave out its second table read.
+        const std::vector<std::string>& defines = processor->programDefines();
+        EXPECT_EQ(std::count(defines.begin(), defines.end(), "MV_GREY_RAMP"), intensity == 0 ? 1 : 0);
     }
 }
 

@@ -343,6 +343,13 @@ std::vector<SpecialisedCase> specialisedCases() {
                                        p.setContrast(0.6);
                                        p.setStructure(0.4);
                                    }),
+        specialised<MVBWProcessor>("black and white toning at no intensity, faded",
+                                   [](auto& p) {
+                                       p.setColorGradient(sepiaToning());
+                                       p.setColorGradientIntensity(0);
+                                       p.setColorGradientFade(0.5);
+                                       p.setBrightness(-0.3);
+                                   }),
         specialised<MVBWProcessor>("black and white grain without a mixer",
                                    [](auto& p) {
                                        p.setGrainTexture(noiseGrain());

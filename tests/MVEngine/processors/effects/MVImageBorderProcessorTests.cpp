@@ -1,9 +1,15 @@
 #include "MVEngine/processors/effects/MVImageBorderProcessor.h"
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVMMTexture.h"
+#include "MVEngine/gpu/MVRenderState.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
+#include "tests/MVEngine/processors/retouch/RetouchTestSupport.h"
 
 using namespace gputest;
 using namespace proctest;
@@ -199,6 +205,112 @@ TEST_P(MVImageBorderProcessorTest, PartialAndScreenDrawsMatchTheWholeDraw) {
     cv::Mat shown;
     cv::flip(screen->image(), shown, 0);
     EXPECT_LE(difference(shown, whole(cv::Rect(10, 10, 50, 40))).max, 1);
+}
+
+// A draw clear of a layer's band leaves the layer (and its tile read) out of the program, and a
+// screen draw across the bands is cut into its inside and the strips along the edges; either way
+// it draws what the full program draws: on photographs, for partial passes and for screen draws
+// that shrink (by a fraction too) and enlarge, rectangles clear of both bands, between the two,
+// and across them.
+TEST_P(MVImageBorderProcessorTest, DrawsClearOfTheBandsMatchTheFullProgram) {
+    const std::vector<std::string> none, frontOut = {"MV_NO_FRONT_LAYER"},
+                                         bothOut = {"MV_NO_FRONT_LAYER", "MV_NO_BACK_LAYER"};
+    // 360 x 250: the front band is 15 pixels thick, the back one 20.
+    const struct {
+        cv::Rect rect;
+        const std::vector<std::string>& defines;
+    } cases[] = {
+        {{60, 50, 200, 120}, bothOut},  {{22, 22, 316, 206}, bothOut}, {{17, 40, 300, 150}, frontOut},
+        {{30, 17, 200, 150}, frontOut}, {{14, 40, 300, 150}, none},    {{100, 100, 100, 140}, none},
+        {{5, 5, 100, 100}, none},       {{0, 0, 360, 250}, none},
+    };
+    for (const char* name : {"leuvenA.jpg", "fruits.jpg"}) {
+        const cv::Mat image = retouchtest::photo(name, {360, 250});
+        ASSERT_FALSE(image.empty());
+        cv::Mat grey, tile;
+        cv::cvtColor(image(cv::Rect(100, 60, 64, 64)), grey, cv::COLOR_RGBA2GRAY);
+        cv::resize(grey, tile, {16, 16}, 0, 0, cv::INTER_AREA);
+        auto photoInput = MVTexture::textureWithImage(image);
+        auto makeProcessor = [&](const std::shared_ptr<MVTexture>& out) {
+            auto p = std::make_shared<MVImageBorderProcessor>(photoInput, out);
+            p->setWidth(0.06);
+            p->setSpread(0.02);
+            p->setColor({0.9f, 0.3f, 0.1f});
+            p->setFrontTexture(MVMMTexture::makeWithImage(tile));
+            p->setBackTexture(MVMMTexture::makeWithImage(255 - tile));
+            p->setEdge0(0.1);
+            p->setEdge1(0.4);
+            return p;
+        };
+        auto specialisedOutput = rgbaTexture(image.size()), fullOutput = rgbaTexture(image.size());
+        auto specialised = makeProcessor(specialisedOutput), full = makeProcessor(fullOutput);
+        full->setSpecializesProgram(false);
+        full->process();
+        const cv::Mat expected = fullOutput->image();
+        // The fixture shows both layers: the frame colour at the edge, the photo inside.
+        EXPECT_GT(difference(expected(cv::Rect(0, 0, 360, 20)), image(cv::Rect(0, 0, 360, 20))).max, 100);
+        EXPECT_EQ(difference(expected(cv::Rect(21, 21, 318, 208)), image(cv::Rect(21, 21, 318, 208))).max, 0);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(name) + ", rect " + std::to_string(c.rect.x) + ", " + std::to_string(c.rect.y) +
+                         ", " + std::to_string(c.rect.width) + " x " + std::to_string(c.rect.height));
+            EXPECT_EQ(specialised->programDefinesForRect(cv::Rect2d(c.rect)), c.defines);
+            specialisedOutput->clearWithColor({0, 0, 1, 1});
+            specialised->processInRect(cv::Rect2d(c.rect));
+            EXPECT_LE(difference(specialisedOutput->image()(c.rect), expected(c.rect)).max, 1);
+            // On screen (rows turned over) and into an offscreen framebuffer.
+            for (bool onScreen : {true, false})
+                for (double scale : {0.5, 0.37, 2.0}) {
+                    const cv::Size screenSize(static_cast<int>(c.rect.width * scale),
+                                              static_cast<int>(c.rect.height * scale));
+                    cv::Mat shown[2];
+                    int k = 0;
+                    for (const auto& p : {specialised, full}) {
+                        auto screen = rgbaTexture(screenSize);
+                        const auto draw = [&] {
+                            p->processToFramebufferWithSize(cv::Size2d(screenSize), cv::Rect2d(c.rect));
+                        };
+                        if (onScreen)
+                            MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen(draw);
+                        else
+                            MVFbo::fboWithTexture(screen)->bindAndDraw(draw);
+                        shown[k++] = screen->image();
+                    }
+                    EXPECT_EQ(difference(shown[0], shown[1]).max, 0)
+                        << (onScreen ? "on a screen of " : "offscreen, ") << screenSize;
+                }
+        }
+        // The fitted photo: its inside is drawn with the copying program, only the strips along the
+        // edges (which start in the bands) with the full one.
+        auto fitted = makeProcessor(rgbaTexture(image.size()));
+        auto fittedScreen = rgbaTexture({180, 125});
+        MVFbo::fboWithTexture(fittedScreen)->bindAndDrawOnScreen([&] {
+            fitted->processToFramebufferWithSize({180, 125}, {0, 0, 360, 250});
+        });
+        EXPECT_EQ(fitted->programVariantCount(), 1u);
+        // Under a scissor box of the caller the pieces stay inside it, and the box stays in place.
+        auto clipped = rgbaTexture({180, 125});
+        clipped->clearWithColor({0, 0, 1, 1});
+        MVFbo::fboWithTexture(clipped)->bindAndDrawOnScreen([&] {
+            MVRenderState::replace().withScissorBox({0, 0, 90, 60}).executeInScope([&] {
+                fitted->processToFramebufferWithSize({180, 125}, {0, 0, 360, 250});
+                const auto context = MVGLContext::currentContext();
+                EXPECT_TRUE(context->scissorTestEnabled());
+                EXPECT_EQ(context->scissorBox(), cv::Rect2d(0, 0, 90, 60));
+            });
+        });
+        const cv::Mat clippedImage = clipped->image(), fittedImage = fittedScreen->image();
+        EXPECT_EQ(difference(clippedImage(cv::Rect(0, 0, 90, 60)), fittedImage(cv::Rect(0, 0, 90, 60))).max, 0);
+        EXPECT_EQ(clippedImage.at<cv::Vec4b>(100, 150), cv::Vec4b(0, 0, 255, 255));
+        EXPECT_EQ(clippedImage.at<cv::Vec4b>(30, 120), cv::Vec4b(0, 0, 255, 255));
+        // A whole pass after a draw clear of the bands draws the bands again; no opacity, no band.
+        specialised->processInRect({60, 50, 200, 120});
+        specialised->process();
+        EXPECT_LE(difference(specialisedOutput->image(), expected).max, 1);
+        specialised->setOpacity(0);
+        specialised->process();
+        EXPECT_EQ(specialised->programDefines(), bothOut);
+        EXPECT_EQ(difference(specialisedOutput->image(), image).max, 0);
+    }
 }
 
 }  // namespace
