@@ -184,7 +184,10 @@ void QVMainViewController::buildViews() {
 }
 
 void QVMainViewController::buildTopBar() {
-    topBarView_ = QVMainTopBarView::make(pf::Rect::zero());
+    const double height = qv_topBarHeight(mainScreenMetricsScreen(*view()));
+    // Made at its bar height: the product button's height constraint would otherwise meet the
+    // zero frame's autoresizing height and be refused.
+    topBarView_ = QVMainTopBarView::make(pf::Rect::make(0, 0, height, height));
     topBarView_->setBackgroundColor(qv_backgroundColor());
     topBarView_->setDelegate(self<QVMainTopBarViewDelegate>());
     qv_addSubview(topBarView_, kTopBarContainer);
@@ -192,7 +195,6 @@ void QVMainViewController::buildTopBar() {
     // Settings and sharing are not part of the application: their buttons stay disabled.
     topBarView_->disableButton(QVMainTopBarButtonProduct);
     topBarView_->disableButton(QVMainTopBarButtonShare);
-    const double height = qv_topBarHeight(mainScreenMetricsScreen(*view()));
     pf::View* bar = topBarView_.get();
     std::shared_ptr<pf::View> root = view();
     (void)qv_makeDefaultConstraints(

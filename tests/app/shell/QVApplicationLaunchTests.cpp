@@ -12,8 +12,10 @@
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/storage/MVImage.h"
 #include "MVEngine/view/MVView.h"
+#include "app/controls/alerts/QVAlertModel.h"
 #include "app/controls/alerts/QVAlertViewController.h"
 #include "app/feature/model/QVFeatureClasses.h"
+#include "app/features/tone/QVClarityProcessor.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/foundation/modules/QVFeatureModule.h"
 #include "app/library/assets/QVFileAsset.h"
@@ -24,15 +26,20 @@
 #include "app/shell/root/QVRootViewController.h"
 #include "app/shell/root/QVWindow.h"
 #include "app/shell/screen/QVMainViewController.h"
+#include "app/storage/database/QVStorageKeys.h"
+#include "app/storage/database/QVStorageManager.h"
 #include "app/storage/projects/QVPresetNamingStrategy.h"
 #include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVSession.h"
+#include "app/storage/projects/QVUnsavedProjects.h"
+#include "app/toolbars/bars/QVFeatureTopBarView.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/runtime/Injector.h"
+#include "platform/ui/views/Application.h"
 #include "platform/ui/widgets/Label.h"
 #include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -89,6 +96,18 @@ public:
 
 private:
     qvtest::TemporaryDirectory dir{"quarvel-bundle"};
+};
+
+// The clarity feature's screen as a feature screen of the application would be written.
+class ClarityScreen : public QVFeatureViewController {
+public:
+    using QVFeatureViewController::QVFeatureViewController;
+    std::filesystem::path modelPlistPath() const override {
+        return pf::Bundle::main().pathForResource("QVClarityFeatureModel", "plist").value_or("");
+    }
+    std::shared_ptr<MVImageProcessor> createImageProcessor() override {
+        return std::make_shared<QVClarityProcessor>(imageProcessorInputTexture(), maskTexture(), featureTexture());
+    }
 };
 
 class QVApplicationLaunchTest : public ::testing::Test {
@@ -159,6 +178,26 @@ protected:
         qvtest::saveScreenshot((*shot)->mat(), name);
         return (*shot)->mat().clone();
     }
+
+    // Runs until the root presents a controller of the class and its transition has ended.
+    template <class T>
+    std::shared_ptr<T> presented() {
+        auto root = delegate->rootViewController();
+        std::shared_ptr<T> found;
+        EXPECT_TRUE(pf::RunLoop::main()->runUntil(
+            [&] {
+                found = std::dynamic_pointer_cast<T>(root->presentedViewController());
+                return found && !found->transitionCoordinator();
+            },
+            kSettleSeconds));
+        return found;
+    }
+    void dismissPresented() {
+        auto root = delegate->rootViewController();
+        root->dismissViewController(false);
+        EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return !root->presentedViewController(); }, kSettleSeconds));
+    }
+    static bool mainModuleBound() { return pf::Injector::defaultInjector()->get<QVPresetNamingStrategy>() != nullptr; }
 
     qvtest::TemporaryDirectory home{"quarvel-launch"};
     pf::DeviceProfile savedProfile;
@@ -297,6 +336,94 @@ TEST_F(QVApplicationLaunchTest, AStaleCompletionLeavesTheNewerLoadAlone) {
     EXPECT_EQ(main()->activeAsset(), second);
     ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, second).ok());
     EXPECT_LE(canvasDistanceToPhoto(*main()->mvView(), secondPath), 8);
+}
+
+// The main screen's module leaves the injector before a feature screen exists and comes back on
+// every way out: a feature without a screen, a presentation that could not run (another screen is
+// presented), and a feature screen that is left. Interaction is never left ignored.
+TEST_F(QVApplicationLaunchTest, TheMainModuleComesBackOnEveryWayOutOfAFeature) {
+    launch();
+    settle();
+    auto root = delegate->rootViewController();
+
+    main()->presentFeature(QVFeatureType(QVFeatureTypeCrop));
+    EXPECT_TRUE(main()->areModulesInInjector()) << "a feature without a screen";
+    EXPECT_TRUE(mainModuleBound());
+    EXPECT_FALSE(root->presentedViewController());
+
+    main()->showLoadFailedError();
+    ASSERT_TRUE(presented<QVAlertViewController>());
+    main()->removeModulesFromInjector();
+    auto refused = std::make_shared<ClarityScreen>(main()->session());
+    refused->setDelegate(main());
+    main()->presentFeatureViewController(refused);
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return main()->areModulesInInjector(); }, kSettleSeconds))
+        << "a presentation that did not run";
+    EXPECT_TRUE(mainModuleBound());
+    EXPECT_FALSE(refused->isInjectorInstalled());
+    EXPECT_FALSE(main()->featureViewController());
+    EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
+    dismissPresented();
+
+    main()->removeModulesFromInjector();
+    auto screen = std::make_shared<ClarityScreen>(main()->session());
+    screen->setDelegate(main());
+    main()->presentFeatureViewController(screen);
+    ASSERT_EQ(presented<ClarityScreen>(), screen);
+    EXPECT_FALSE(main()->areModulesInInjector());
+    EXPECT_TRUE(screen->isInjectorInstalled()) << "the feature screen's own module is in while it is up";
+    screen->featureTopBarDidRejectChanges(*screen->topBar());
+    EXPECT_TRUE(main()->areModulesInInjector());
+    EXPECT_FALSE(screen->isInjectorInstalled());
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !root->presentedViewController(); }, kSettleSeconds));
+    EXPECT_TRUE(mainModuleBound());
+    EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
+}
+
+// The unsaved-sessions messages: the intro once there is an unsaved session, then the reminder
+// when one more would reach the capacity; each at most once per store, written when its button
+// is tapped. With unlimited capacity the intro names no number.
+TEST_F(QVApplicationLaunchTest, TheUnsavedSessionsMessagesShowOnceEach) {
+    launch();
+    settle();
+    auto unsaved = main()->unsavedProjects();
+    ASSERT_TRUE(unsaved);
+    ASSERT_TRUE(unsaved->setCapacity(2).ok());
+    auto session = main()->session();
+    ASSERT_TRUE(session->pushEdit(session->mainScreenTexture()->clone(), "Edit").ok());
+    ASSERT_EQ(unsaved->assets().size(), 1u);
+    auto storage = main()->storage();
+
+    struct Expected {
+        const char* key;
+        const char* text;
+        std::string storageKey;
+    };
+    for (const Expected& e : {Expected{"unsaved sessions intro", "Quarvel keeps your last 2 unsaved sessions.",
+                                       qv_keyForUnsavedProjectsIntroMessage()},
+                              Expected{"unsaved sessions reminder", "You have 1 unsaved sessions.",
+                                       qv_keyForUnsavedProjectsReminderMessage()}}) {
+        SCOPED_TRACE(e.key);
+        main()->showUnsavedSessionsMessageIfNeeded();
+        auto alert = presented<QVAlertViewController>();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->model()->key(), e.key);
+        EXPECT_NE(alert->model()->message().find(e.text), std::string::npos) << alert->model()->message();
+        EXPECT_TRUE(storage->objectForKeyedSubscript(e.storageKey).isNil()) << "written only when tapped";
+        alert->handler()(QVAlertButtonTop);
+        EXPECT_TRUE(storage->objectForKeyedSubscript(e.storageKey).boolValue());
+        dismissPresented();
+    }
+    main()->showUnsavedSessionsMessageIfNeeded();
+    pf::RunLoop::main()->runUntil([] { return false; }, 0.2);
+    EXPECT_FALSE(delegate->rootViewController()->presentedViewController()) << "both were shown already";
+
+    ASSERT_TRUE(unsaved->setCapacity(2147483647).ok());
+    main()->showUnsavedSessionsIntroMessageWithCompletion({});
+    auto alert = presented<QVAlertViewController>();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->model()->message().find_first_of("0123456789"), std::string::npos) << alert->model()->message();
+    dismissPresented();
 }
 
 #ifdef QV_QUARVEL_EXECUTABLE
