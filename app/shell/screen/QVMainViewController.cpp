@@ -357,7 +357,7 @@ void QVMainViewController::createProgressAnimationBehavior() {
 
 void QVMainViewController::buildNoPhotoMessage() {
     noPhotoMessageLabel_ = pf::Label::make(pf::Rect::zero());
-    noPhotoMessageLabel_->setText(mainScreenLocalizedText("No photo could be opened. Pick a photo below."));
+    noPhotoMessageLabel_->setText(mainScreenLocalizedText("No photo could be opened"));
     noPhotoMessageLabel_->setTextColor(pf::Color::white());
     noPhotoMessageLabel_->setFont(pf::Font::withName(kQVSystemFontName, 15));
     noPhotoMessageLabel_->setTextAlignment(pf::TextAlignment::Center);
