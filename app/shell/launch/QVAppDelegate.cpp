@@ -73,9 +73,10 @@ void QVAppDelegate::setupDeepLinks() {
     if (!router) return;
     std::weak_ptr<QVAppDelegate> weakSelf = std::static_pointer_cast<QVAppDelegate>(shared_from_this());
     QVDeepLinkEntry::install(pf::NotificationEntryPoint::shared(), router, [weakSelf] {
+        // A request that comes before the window has its root (or after it went) has no context.
         auto strong = weakSelf.lock();
-        auto context = strong ? strong->applicationContext() : nullptr;
-        return context ? *context : QVApplicationContext(nullptr);
+        auto root = strong ? strong->rootViewController() : nullptr;
+        return root ? *root->applicationContext() : QVApplicationContext(nullptr);
     });
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +18,9 @@
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/features/tone/QVClarityProcessor.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
+#include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/deeplinks/QVApplicationContext.h"
+#include "app/foundation/events/QVWindowLifecycleEvent.h"
 #include "app/foundation/modules/QVFeatureModule.h"
 #include "app/library/assets/QVFileAsset.h"
 #include "app/library/assets/QVFilePath.h"
@@ -96,6 +100,16 @@ public:
 
 private:
     qvtest::TemporaryDirectory dir{"quarvel-bundle"};
+};
+
+class WindowEventLog : public pf::Object {
+    PF_CLASS(WindowEventLog, pf::Object)
+public:
+    void onEvent(const std::shared_ptr<pf::Object>& event) {
+        if (auto e = std::dynamic_pointer_cast<QVWindowLifecycleEvent>(event)) types.push_back(e->type());
+    }
+    std::vector<std::uint64_t> types;
+    static void describe(pf::ClassDescription<WindowEventLog>& d) { d.handler("onEvent:", &WindowEventLog::onEvent); }
 };
 
 // The clarity feature's screen as a feature screen of the application would be written.
@@ -423,6 +437,54 @@ TEST_F(QVApplicationLaunchTest, TheUnsavedSessionsMessagesShowOnceEach) {
     auto alert = presented<QVAlertViewController>();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->model()->message().find_first_of("0123456789"), std::string::npos) << alert->model()->message();
+    dismissPresented();
+}
+
+// The window reports its life: created, made key, and a frame change only when the frame is not
+// the one it reported last (a layout with the same frame posts nothing); destroyed when it goes.
+TEST_F(QVApplicationLaunchTest, TheWindowReportsItsLifeOnTheBus) {
+    auto log = std::make_shared<WindowEventLog>();
+    QVEventBus::instance()->observeClass(&QVWindowLifecycleEvent::staticClass(), log,
+                                         "onEvent:", &WindowEventLog::onEvent);
+    {
+        auto window = QVWindow::make();
+        EXPECT_EQ(window->lastPostedSplitScreenMode(), QVSplitScreenMode(QVSplitScreenModeUndefined));
+        window->makeKeyAndVisible();
+        window->setNeedsLayout();
+        window->layoutIfNeeded();
+        const auto afterFirstLayout = log->types;
+        window->setNeedsLayout();
+        window->layoutIfNeeded();
+        EXPECT_EQ(log->types, afterFirstLayout) << "an unchanged frame posts nothing";
+        EXPECT_EQ(window->lastPostedFrame(), window->frame());
+        window->setHidden(true);
+    }
+    QVEventBus::instance()->removeObserverForClass(log.get(), nullptr);
+    ASSERT_GE(log->types.size(), 4u);
+    EXPECT_EQ(log->types.front(), QVWindowLifecycleEvent::Created);
+    EXPECT_EQ(log->types[1], QVWindowLifecycleEvent::BecameKey);
+    EXPECT_EQ(std::count(log->types.begin(), log->types.end(), std::uint64_t(QVWindowLifecycleEvent::FrameChanged)), 1);
+    EXPECT_EQ(log->types.back(), QVWindowLifecycleEvent::Destroyed);
+}
+
+// The root controller shows the main screen as its one child; showing it again changes nothing,
+// and the application context carries the controller on top of everything.
+TEST_F(QVApplicationLaunchTest, TheRootShowsTheMainScreenAndKnowsWhatIsOnTop) {
+    launch();
+    settle();
+    auto root = delegate->rootViewController();
+    ASSERT_EQ(root->childViewControllers().size(), 1u);
+    EXPECT_EQ(root->childViewControllers().front(), main());
+    root->setActiveViewController(main());
+    EXPECT_EQ(root->childViewControllers().size(), 1u);
+    EXPECT_EQ(main()->viewIfLoaded()->alpha(), 1.0);
+    EXPECT_EQ(root->supportedInterfaceOrientations(), unsigned(QVInterfaceOrientationMaskAll));
+    EXPECT_EQ(delegate->applicationContext()->activeViewController(), main());
+    main()->showLoadFailedError();
+    auto alert = presented<QVAlertViewController>();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(root->topPresentedViewController(), alert);
+    EXPECT_EQ(delegate->applicationContext()->activeViewController(), alert);
     dismissPresented();
 }
 
