@@ -22,6 +22,7 @@
 #include "app/foundation/deeplinks/QVApplicationContext.h"
 #include "app/foundation/events/QVWindowLifecycleEvent.h"
 #include "app/foundation/modules/QVFeatureModule.h"
+#include "app/library/assets/QVAssetFront.h"
 #include "app/library/assets/QVFileAsset.h"
 #include "app/library/assets/QVFilePath.h"
 #include "app/library/requests/QVImageRequestOperation.h"
@@ -43,6 +44,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/runtime/Injector.h"
+#include "platform/ui/controllers/AlertAction.h"
+#include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/views/Application.h"
 #include "platform/ui/widgets/Label.h"
 #include "tests/platform/ui/UITestSupport.h"
@@ -438,6 +441,43 @@ TEST_F(QVApplicationLaunchTest, TheUnsavedSessionsMessagesShowOnceEach) {
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->model()->message().find_first_of("0123456789"), std::string::npos) << alert->model()->message();
     dismissPresented();
+}
+
+// A long press on an edited photo offers to delete or unlink its session (an unedited one offers
+// nothing); deleting drops the session and reopens the photo from its source.
+TEST_F(QVApplicationLaunchTest, TheSessionSheetDeletesAnEditedSession) {
+    launch();
+    auto photo = qvtest::fixturePath("photos/building.jpg");
+    auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
+    auto root = delegate->rootViewController();
+    auto project = main()->session()->project();
+
+    auto front = [&] {
+        return QVAssetFront::frontWithSourceAsset(*opened, main()->keyProjects(), main()->savedProjects());
+    };
+    main()->showSessionActionSheetIfNeeded(front());
+    pf::RunLoop::main()->runUntil([] { return false; }, 0.2);
+    EXPECT_FALSE(root->presentedViewController()) << "a photo without edits";
+
+    auto session = main()->session();
+    ASSERT_TRUE(session->pushEdit(session->mainScreenTexture()->clone(), "Edit").ok());
+    ASSERT_EQ(main()->unsavedProjects()->projects().size(), 1u);
+    main()->showSessionActionSheetIfNeeded(front());
+    auto sheet = presented<pf::AlertController>();
+    ASSERT_TRUE(sheet);
+    std::vector<std::string> titles;
+    for (const auto& action : sheet->actions()) titles.push_back(action->title());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Delete Session", "Unlink Session", "Cancel"}));
+    EXPECT_EQ(sheet->preferredStyle(), pf::AlertControllerStyle::ActionSheet);
+    auto remove = sheet->actions().front();
+    dismissPresented();
+    remove->perform();
+    EXPECT_TRUE(main()->unsavedProjects()->projects().empty());
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return main()->session() != nullptr; }, kSettleSeconds));
+    EXPECT_FALSE(main()->session()->hasEdits());
+    EXPECT_NE(main()->session()->project()->identifier(), project->identifier());
 }
 
 // The window reports its life: created, made key, and a frame change only when the frame is not
