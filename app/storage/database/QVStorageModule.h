@@ -6,10 +6,13 @@
 #include "platform/runtime/InjectorModule.h"
 
 class QVSQLiteConnectionManager;
+class QVStorageManager;
 
 // Binds the one storage manager of the run: a key/value store on "Quarvel.db" in the Documents
-// folder, made on the first request and kept for the injector's life. A database that cannot be
-// opened raises (internal inconsistency) when it is first asked for.
+// folder, made on the first request and kept for the injector's life. A database file that cannot
+// be read is renamed to "Quarvel.db.damaged" (or "...damaged-2" and so on), with an error logged,
+// and an empty store takes its place; only a store that cannot be made at all raises (internal
+// inconsistency).
 class QVStorageModule : public pf::InjectorModule {
 public:
     QVStorageModule();
@@ -17,6 +20,7 @@ public:
     void configure() override;
 
     static std::string mainStorageDatabase();
+    static std::shared_ptr<QVStorageManager> openMainStorage(QVSQLiteConnectionManager& connections);
 
 private:
     std::shared_ptr<QVSQLiteConnectionManager> connectionManager_;

@@ -1,0 +1,126 @@
+#include "app/shell/launch/QVAppDelegate.h"
+
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
+#include "MVKit/MVAssert.h"
+#include "MVKit/MVLogger.h"
+#include "MVKit/MVStringWithFormat.h"
+#include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/deeplinks/QVApplicationContext.h"
+#include "app/foundation/deeplinks/QVDeepLinkEntry.h"
+#include "app/foundation/deeplinks/QVDeepLinkHandler.h"
+#include "app/foundation/deeplinks/QVDeepLinkHandlerRouter.h"
+#include "app/foundation/events/QVAppLifecycleEvent.h"
+#include "app/foundation/modules/QVInjectorModules.h"
+#include "app/foundation/settings/QVSettings.h"
+#include "app/foundation/utilities/QVAudioSession.h"
+#include "app/foundation/utilities/QVVersionUpgrader.h"
+#include "app/shell/root/QVRootViewController.h"
+#include "app/shell/root/QVWindow.h"
+#include "platform/foundation/NotificationEntryPoint.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/runtime/Injector.h"
+#include "platform/ui/render/Compositor.h"
+
+void QVAppDelegate::describe(pf::ClassDescription<QVAppDelegate>& d) {
+    d.inject("gpuQueue", &QVAppDelegate::gpuQueue_);
+}
+
+pf::Status QVAppDelegate::applicationDidFinishLaunching(std::shared_ptr<pf::Screen> screen) {
+    if (pf::Status s = setupOpenGL(); !s) return s;
+    setupInjector();
+    setupAudioSession();
+    upgradeIfNeeded();
+    setupDeepLinks();
+    displayMainScreen(std::move(screen));
+    QVEventBus::post(QVAppLifecycleEvent::event(QVAppLifecycleEvent::DidFinishLaunching));
+    return {};
+}
+
+// The injector's GL-context and GPU-queue bindings read the context current now, so it comes
+// first. It belongs to the compositor's sharegroup, so the canvas's textures show in the window.
+pf::Status QVAppDelegate::setupOpenGL() {
+    auto group = pf::Compositor::sharegroup();
+    if (!group) return group.error();
+    glContext_ = MVGLContext::make(*group);
+    MVGLContext::setCurrentContext(glContext_);
+    return {};
+}
+
+void QVAppDelegate::setupInjector() {
+    auto injector = std::make_shared<pf::Injector>(qv_defaultInjectorModules());
+    pf::Injector::setDefaultInjector(injector);
+    injector->injectDependencies(*this);
+}
+
+void QVAppDelegate::setupAudioSession() {
+    QVAudioSession().enableAmbientPlayback();
+}
+
+void QVAppDelegate::upgradeIfNeeded() {
+    auto settings = pf::Injector::defaultInjector()->get<QVSettings>();
+    if (!settings) {
+        MVLogError("No settings to upgrade");
+        return;
+    }
+    QVVersionUpgrader::upgraderWithSettings(kApplicationVersion, *settings, pf::UserDefaults::standard())
+        .upgradeToCurrentVersion();
+}
+
+void QVAppDelegate::setupDeepLinks() {
+    auto router =
+        std::dynamic_pointer_cast<QVDeepLinkHandlerRouter>(pf::Injector::defaultInjector()->get<QVDeepLinkHandler>());
+    if (!router) return;
+    std::weak_ptr<QVAppDelegate> weakSelf = std::static_pointer_cast<QVAppDelegate>(shared_from_this());
+    QVDeepLinkEntry::install(pf::NotificationEntryPoint::shared(), router, [weakSelf] {
+        // A request that comes before the window has its root (or after it went) has no context.
+        auto strong = weakSelf.lock();
+        auto root = strong ? strong->rootViewController() : nullptr;
+        return root ? *root->applicationContext() : QVApplicationContext(nullptr);
+    });
+}
+
+void QVAppDelegate::displayMainScreen(std::shared_ptr<pf::Screen> screen) {
+    auto root = std::make_shared<QVRootViewController>();
+    window_ = QVWindow::make(std::move(screen));
+    window_->makeKeyAndVisible();
+    window_->setRootViewController(root);
+}
+
+std::shared_ptr<QVRootViewController> QVAppDelegate::rootViewController() const {
+    return window_ ? std::dynamic_pointer_cast<QVRootViewController>(window_->rootViewController()) : nullptr;
+}
+
+std::shared_ptr<QVApplicationContext> QVAppDelegate::applicationContext() const {
+    auto root = rootViewController();
+    if (!root) {
+        const std::string actual =
+            window_ && window_->rootViewController() ? window_->rootViewController()->objectClass().name() : "(null)";
+        MVRaiseAssertion("root", __PRETTY_FUNCTION__, __FILE__, __LINE__,
+                         MVStringWithFormat("Expected root view controller to be of kind %s, got %s",
+                                            "QVRootViewController", actual.c_str()));
+    }
+    return root->applicationContext();
+}
+
+void QVAppDelegate::applicationDidEnterBackground() {
+    if (gpuQueue_) gpuQueue_->pauseWhileBlocking();
+    QVEventBus::post(QVAppLifecycleEvent::event(QVAppLifecycleEvent::DidEnterBackground));
+}
+
+void QVAppDelegate::applicationWillEnterForeground() {
+    if (gpuQueue_) gpuQueue_->resume();
+    QVEventBus::post(QVAppLifecycleEvent::event(QVAppLifecycleEvent::WillEnterForeground));
+}
+
+void QVAppDelegate::applicationDidBecomeActive() {
+    QVEventBus::post(QVAppLifecycleEvent::event(QVAppLifecycleEvent::DidBecomeActive));
+}
+
+void QVAppDelegate::applicationDidReceiveMemoryWarning() {
+    QVEventBus::post(QVAppLifecycleEvent::event(QVAppLifecycleEvent::DidReceiveMemoryWarning));
+}
+
+void QVAppDelegate::applicationWillTerminate() {
+    QVEventBus::post(QVAppLifecycleEvent::event(QVAppLifecycleEvent::WillTerminate));
+}

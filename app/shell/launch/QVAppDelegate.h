@@ -1,0 +1,71 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/foundation/Result.h"
+#include "platform/runtime/ClassDescription.h"
+#include "platform/runtime/Object.h"
+
+namespace pf {
+class Screen;
+}
+class MVGLContext;
+class MVGPUQueue;
+class QVApplicationContext;
+class QVRootViewController;
+class QVWindow;
+
+// The start of the process: the launch sequence and the application's life-cycle callbacks.
+//
+// The launch makes the shared GL context current on the main thread, installs the default
+// injector with the application's modules in their fixed order (so that later bindings win),
+// turns on ambient audio, records the running version, and shows the window with the root
+// controller, whose view brings up the main screen with its first photo; then it posts "Did finish
+// launching". The window is key and visible before its root controller is set.
+//
+// Analytics, the in-memory log, sharing destinations, help, tutorials and the camera are not part
+// of the application: their modules are not installed and their launch steps are skipped, never
+// faked. Opened URLs and opened notifications reach the deep-link router through the platform's
+// entry point, with the context of the controller on top.
+//
+// Main thread only; lives for the process.
+class QVAppDelegate : public pf::Object {
+    PF_CLASS(QVAppDelegate, pf::Object)
+public:
+    // The version the upgrader records.
+    static constexpr const char* kApplicationVersion = "0.1.0";
+
+    QVAppDelegate() = default;
+
+    // The launch sequence; the window goes on the given screen (the main screen when none).
+    // A failure to make the GL context is returned, with nothing else done.
+    pf::Status applicationDidFinishLaunching(std::shared_ptr<pf::Screen> screen = nullptr);
+    void applicationDidEnterBackground();
+    void applicationWillEnterForeground();
+    void applicationDidBecomeActive();
+    void applicationDidReceiveMemoryWarning();
+    void applicationWillTerminate();
+
+    // The root controller's context; a root of another class is an internal inconsistency.
+    std::shared_ptr<QVApplicationContext> applicationContext() const;
+
+    const std::shared_ptr<QVWindow>& window() const { return window_; }
+    const std::shared_ptr<MVGLContext>& glContext() const { return glContext_; }
+    const std::shared_ptr<MVGPUQueue>& gpuQueue() const { return gpuQueue_; }
+    std::shared_ptr<QVRootViewController> rootViewController() const;
+
+    // The launch's steps, in order.
+    pf::Status setupOpenGL();
+    void setupInjector();
+    void setupAudioSession();
+    void upgradeIfNeeded();
+    void setupDeepLinks();
+    void displayMainScreen(std::shared_ptr<pf::Screen> screen);
+
+    static void describe(pf::ClassDescription<QVAppDelegate>& d);
+
+private:
+    std::shared_ptr<QVWindow> window_;
+    std::shared_ptr<MVGLContext> glContext_;
+    std::shared_ptr<MVGPUQueue> gpuQueue_;
+};

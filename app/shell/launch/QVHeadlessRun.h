@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/foundation/Result.h"
+
+namespace pf {
+class Image;
+class Object;
+class Window;
+}  // namespace pf
+class QVAppDelegate;
+class QVMainViewController;
+
+// Running the launched application without a person at it: opening a photo given by path,
+// waiting for the main screen to settle on it, and writing what the window shows. The screenshot
+// mode of the program and the launch tests use it. Main thread only.
+class QVHeadlessRun {
+public:
+    // The main screen of a launched application, or none before the launch.
+    static std::shared_ptr<QVMainViewController> mainScreen(const QVAppDelegate& delegate);
+
+    // Loads the image file at the path on the main screen (no alert: a failure is reported by
+    // waitUntilSettled). Returns the asset being loaded; a path that names no file is an error.
+    static pf::Result<std::shared_ptr<pf::Object>> openPhoto(const QVAppDelegate& delegate,
+                                                             const std::filesystem::path& path);
+
+    // Runs the main run loop until the main screen shows an open session, no load is running and
+    // nothing on screen moves any more, then draws one more frame. With an expected asset, a main
+    // screen that moved on to another asset (its load failed) is an error. Also an error: the
+    // empty main screen (no photo could be opened) and the time running out.
+    static pf::Status waitUntilSettled(const QVAppDelegate& delegate, double timeoutSeconds,
+                                       const std::shared_ptr<pf::Object>& expectedAsset = nullptr);
+
+    // The window as it shows now, written as a PNG (RGBA).
+    static pf::Status writeScreenshot(pf::Window& window, const std::filesystem::path& path);
+};

@@ -1,0 +1,103 @@
+// Quarvel. On a desktop (an X11 display) it opens a window at the size of the device profile's
+// screen and runs until the window is closed; the mouse is a finger. Without a display it runs
+// offscreen, so a screenshot is the way to see it.
+//
+//   quarvel                                  run on the desktop
+//   quarvel --screenshot FILE [--open PHOTO] write the first settled frame as a PNG and exit
+//   quarvel --open PHOTO                     start with that photo instead of the remembered one
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "MVKit/MVLogger.h"
+#include "app/feature/model/QVFeatureClasses.h"
+#include "app/features/tone/QVToneFeatureClasses.h"
+#include "app/shell/launch/QVAppDelegate.h"
+#include "app/shell/launch/QVHeadlessRun.h"
+#include "app/shell/root/QVWindow.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/runtime/Object.h"
+
+namespace {
+
+constexpr double kSettleSeconds = 60;
+
+int usage(const char* program, const char* problem) {
+    if (problem) std::fprintf(stderr, "quarvel: %s\n", problem);
+    std::fprintf(stderr, "usage: %s [--screenshot FILE] [--open PHOTO]\n", program);
+    return 2;
+}
+
+int fail(const std::string& what, const pf::Error& error) {
+    std::fprintf(stderr, "quarvel: %s: %s\n", what.c_str(), error.debugDescription().c_str());
+    return 1;
+}
+
+int run(int argc, char** argv) {
+    std::optional<std::filesystem::path> screenshot, photo;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--screenshot") || !std::strcmp(argv[i], "--open")) {
+            if (i + 1 >= argc) return usage(argv[0], "an option is missing its file");
+            auto& target = !std::strcmp(argv[i], "--screenshot") ? screenshot : photo;
+            target = std::filesystem::path(argv[i + 1]);
+            ++i;
+        } else if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            usage(argv[0], nullptr);
+            return 0;
+        } else {
+            return usage(argv[0], (std::string("unknown argument ") + argv[i]).c_str());
+        }
+    }
+
+    pf::RunLoop::declareMainThread();
+    QVFeatureRegisterClasses();
+    QVToneFeaturesRegisterClasses();
+
+    auto delegate = std::make_shared<QVAppDelegate>();
+    if (pf::Status launched = delegate->applicationDidFinishLaunching(); !launched)
+        return fail("cannot start", launched.error());
+    delegate->applicationDidBecomeActive();
+
+    std::shared_ptr<pf::Object> asset;
+    if (photo) {
+        auto opened = QVHeadlessRun::openPhoto(*delegate, *photo);
+        if (!opened) return fail("cannot open " + photo->string(), opened.error());
+        asset = *opened;
+    }
+
+    if (screenshot) {
+        if (pf::Status settled = QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, asset); !settled)
+            return fail(photo ? "cannot show " + photo->string() : std::string("cannot show the main screen"),
+                        settled.error());
+        if (pf::Status written = QVHeadlessRun::writeScreenshot(*delegate->window(), *screenshot); !written)
+            return fail("cannot write the screenshot", written.error());
+        std::printf("quarvel: screenshot written to %s\n", std::filesystem::absolute(*screenshot).string().c_str());
+        delegate->applicationWillTerminate();
+        return 0;
+    }
+
+    if (!delegate->window()->isOnDesktop()) {
+        std::fprintf(stderr,
+                     "quarvel: no display to open a window on (DISPLAY unset or EGL_PLATFORM=surfaceless); "
+                     "use --screenshot FILE to see the main screen\n");
+        return 1;
+    }
+    pf::RunLoop::main()->run();
+    delegate->applicationWillTerminate();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quarvel: stopped by an internal error: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,97 @@
+#include "app/shell/root/QVRootViewController.h"
+
+#include "MVKit/MVLogger.h"
+#include "app/foundation/deeplinks/QVApplicationContext.h"
+#include "app/foundation/views/QVViewUtilities.h"
+#include "app/shell/screen/QVMainViewController.h"
+#include "app/storage/database/QVStorageManager.h"
+#include "platform/runtime/Injector.h"
+#include "platform/ui/layout/LayoutConstraint.h"
+
+QVRootViewController::QVRootViewController() {
+    if (auto injector = pf::Injector::defaultInjector()) injector->injectDependencies(*this);
+}
+
+void QVRootViewController::describe(pf::ClassDescription<QVRootViewController>& d) {
+    d.inject("storage", &QVRootViewController::storage_);
+}
+
+void QVRootViewController::viewDidLoad() {
+    QVViewController::viewDidLoad();
+    loadMain();
+    presentMain();
+}
+
+void QVRootViewController::loadMain() {
+    mainViewController_ = std::make_shared<QVMainViewController>();
+    (void)mainViewController_->view();
+}
+
+void QVRootViewController::presentMain() {
+    setActiveViewController(mainViewController_);
+}
+
+void QVRootViewController::setActiveViewController(const std::shared_ptr<pf::ViewController>& controller) {
+    if (controller == activeViewController_) return;
+    std::shared_ptr<pf::ViewController> previous = activeViewController_;
+    std::shared_ptr<pf::View> root = view();
+    pf::View::performWithoutAnimation([&] {
+        if (previous && previous->viewIfLoaded())
+            qv_insertChildViewControllerBelow(*this, controller, *root, *previous->viewIfLoaded());
+        else
+            qv_addChildViewController(*this, controller, *root);
+        std::shared_ptr<pf::View> child = controller->view();
+        if (pf::Status s = child->setTranslatesAutoresizingMaskIntoConstraints(false); !s)
+            MVLogError("Root layout: %s", s.error().debugDescription().c_str());
+        if (pf::Status s = pf::LayoutConstraint::activate({
+                child->topAnchor().constraintEqualTo(root->topAnchor()),
+                child->bottomAnchor().constraintEqualTo(root->bottomAnchor()),
+                child->leftAnchor().constraintEqualTo(root->leftAnchor()),
+                child->rightAnchor().constraintEqualTo(root->rightAnchor()),
+            });
+            !s)
+            MVLogError("Root layout: %s", s.error().debugDescription().c_str());
+        root->layoutIfNeeded();
+    });
+    if (previous) {
+        // The platform has no view transitions: the old child fades out over the new one.
+        std::shared_ptr<pf::View> old = previous->viewIfLoaded();
+        pf::View::animateWithDuration(
+            kChildSwapDuration,
+            [old] {
+                if (old) old->setAlpha(0);
+            },
+            [previous](bool) { qv_removeChildViewController(previous); });
+    }
+    activeViewController_ = controller;
+}
+
+unsigned QVRootViewController::supportedInterfaceOrientations() const {
+    if (auto child = std::dynamic_pointer_cast<QVViewController>(activeViewController_))
+        return child->supportedInterfaceOrientations();
+    if (activeViewController_) return QVInterfaceOrientationMaskAll;
+    return shouldPresentIntro() ? unsigned(QVInterfaceOrientationMaskPortrait)
+                                : unsigned(QVInterfaceOrientationMaskAll);
+}
+
+bool QVRootViewController::shouldAutorotate() const {
+    if (auto main = std::dynamic_pointer_cast<QVMainViewController>(activeViewController_))
+        return main->shouldAutorotate();
+    return true;
+}
+
+std::shared_ptr<pf::ViewController> QVRootViewController::topPresentedViewController() const {
+    // A child presents through its root, so what the child shows over itself hangs from here.
+    std::shared_ptr<pf::ViewController> top = activeViewController_;
+    std::shared_ptr<pf::ViewController> next =
+        top && top->presentedViewController() ? top->presentedViewController() : presentedViewController();
+    while (next) {
+        top = next;
+        next = next->presentedViewController();
+    }
+    return top;
+}
+
+std::shared_ptr<QVApplicationContext> QVRootViewController::applicationContext() const {
+    return QVApplicationContext::applicationContextWithActiveViewController(topPresentedViewController());
+}

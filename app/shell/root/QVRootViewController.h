@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+
+#include "app/foundation/views/QVViewController.h"
+#include "platform/runtime/ClassDescription.h"
+
+class QVApplicationContext;
+class QVMainViewController;
+class QVStorageManager;
+
+// The window's root controller. It makes the main screen once, when its own view loads (so that
+// the main screen builds itself and starts loading its first photo at once), keeps it for the
+// run, and shows one child at a time: the first without a transition, a later one cross-dissolving
+// over the previous in kChildSwapDuration. It answers orientation questions from the child shown
+// and gives deep-link and push handlers the application context of the controller on top.
+//
+// The first-start intro and the prefetch of the help media are not part of the application: the
+// main screen is always the first child, and neither "IntroScreen" nor
+// "PrefetchedHelpResources" is read or written.
+//
+// Made with std::make_shared; main thread only.
+class QVRootViewController : public QVViewController {
+    PF_CLASS(QVRootViewController, pf::Object)
+public:
+    static constexpr double kChildSwapDuration = 0.33;
+
+    // Injects its services from the default injector.
+    QVRootViewController();
+
+    const std::shared_ptr<pf::ViewController>& activeViewController() const { return activeViewController_; }
+    // Swaps the child shown; the child already shown changes nothing.
+    void setActiveViewController(const std::shared_ptr<pf::ViewController>& controller);
+    const std::shared_ptr<QVMainViewController>& mainViewController() const { return mainViewController_; }
+    const std::shared_ptr<QVStorageManager>& storage() const { return storage_; }
+
+    void loadMain();
+    void presentMain();
+    // The intro does not exist yet, so there is never one to present.
+    bool shouldPresentIntro() const { return false; }
+
+    // Starts at the child shown and follows what each controller presents to the last one.
+    std::shared_ptr<pf::ViewController> topPresentedViewController() const;
+    std::shared_ptr<QVApplicationContext> applicationContext() const;
+
+    void viewDidLoad() override;
+    unsigned supportedInterfaceOrientations() const override;
+    bool shouldAutorotate() const;
+
+    static void describe(pf::ClassDescription<QVRootViewController>& d);
+
+private:
+    std::shared_ptr<pf::ViewController> activeViewController_;
+    std::shared_ptr<QVMainViewController> mainViewController_;
+    std::shared_ptr<QVStorageManager> storage_;
+};

@@ -1,0 +1,849 @@
+#include "app/shell/screen/QVMainViewController.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVKit/MVAssert.h"
+#include "MVKit/MVDeviceHardware.h"
+#include "MVKit/MVLogger.h"
+#include "MVKit/MVRandom.h"
+#include "app/controls/alerts/QVAlertModel.h"
+#include "app/controls/alerts/QVAlertViewController.h"
+#include "app/feature/behaviors/QVProgressAnimationBehavior.h"
+#include "app/feature/behaviors/QVViewContainerBehavior.h"
+#include "app/feature/collections/QVFeatureItemCollection.h"
+#include "app/feature/model/QVFeature.h"
+#include "app/feature/model/QVNavigationState.h"
+#include "app/foundation/appearance/QVFonts.h"
+#include "app/foundation/appearance/QVPalette.h"
+#include "app/foundation/appearance/QVScreenMetrics.h"
+#include "app/foundation/appearance/QVScreenMultiplexer.h"
+#include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/events/QVAppLifecycleEvent.h"
+#include "app/foundation/events/QVButtonPressedEvent.h"
+#include "app/foundation/events/QVImageEvent.h"
+#include "app/foundation/events/QVScreenEvent.h"
+#include "app/foundation/localization/QVError.h"
+#include "app/foundation/localization/QVLocalizationTable.h"
+#include "app/foundation/localization/QVLocalizationTables.h"
+#include "app/foundation/modules/QVFeatureModule.h"
+#include "app/foundation/modules/QVInjectorModules.h"
+#include "app/foundation/views/QVTraitsConstraints.h"
+#include "app/foundation/views/QVViewUtilities.h"
+#include "app/library/assets/QVAssetFront.h"
+#include "app/library/assets/QVFileAsset.h"
+#include "app/library/assets/QVFilePath.h"
+#include "app/library/drawer/QVPhotoDrawerBehavior.h"
+#include "app/library/items/QVFeaturePhotoItem.h"
+#include "app/library/requests/QVImageRequestOperation.h"
+#include "app/shell/screen/QVMainProgressOverlay.h"
+#include "app/storage/database/QVStorageKeys.h"
+#include "app/storage/database/QVStorageManager.h"
+#include "app/storage/projects/QVActiveProject.h"
+#include "app/storage/projects/QVKeyProjects.h"
+#include "app/storage/projects/QVProject.h"
+#include "app/storage/projects/QVSavedProjects.h"
+#include "app/storage/projects/QVSession.h"
+#include "app/storage/projects/QVUnsavedProjects.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Device.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Screen.h"
+#include "platform/runtime/Injector.h"
+#include "platform/ui/controllers/AlertAction.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/layout/LayoutConstraint.h"
+#include "platform/ui/views/Application.h"
+#include "platform/ui/views/Window.h"
+#include "platform/ui/widgets/Label.h"
+
+namespace {
+
+void mainScreenUsesConstraints(pf::View& view) {
+    if (pf::Status s = view.setTranslatesAutoresizingMaskIntoConstraints(false); !s)
+        MVLogError("Main screen layout: %s", s.error().debugDescription().c_str());
+}
+
+const pf::Screen& mainScreenMetricsScreen(const pf::View& view) {
+    if (auto window = view.window(); window && window->screen()) return *window->screen();
+    return *pf::Screen::mainScreen();
+}
+
+// Texts of the default strings table; a missing entry is the key itself.
+std::string mainScreenLocalizedText(const std::string& key) {
+    auto injector = pf::Injector::defaultInjector();
+    auto tables = injector ? injector->get<QVLocalizationTables>() : nullptr;
+    if (!tables) tables = std::make_shared<QVLocalizationTables>();
+    auto table = tables->defaultTable();
+    return table ? (*table)[key] : key;
+}
+
+// Puts the numbers in place of the text's "%lu" markers, in order. Localized texts are data, so
+// they are never used as a format.
+std::string mainScreenFormatCounts(std::string text, std::initializer_list<std::uint64_t> counts) {
+    std::size_t from = 0;
+    for (std::uint64_t count : counts) {
+        const std::size_t at = text.find("%lu", from);
+        if (at == std::string::npos) break;
+        const std::string number = std::to_string(count);
+        text.replace(at, 3, number);
+        from = at + number.size();
+    }
+    return text;
+}
+
+bool mainScreenStoredFlag(QVStorageManager* storage, const std::string& key) {
+    if (!storage) return false;
+    const pf::Value value = storage->objectForKeyedSubscript(key);
+    return value.isNumber() && value.boolValue();
+}
+
+void mainScreenStoreFlag(const std::shared_ptr<QVStorageManager>& storage, const std::string& key) {
+    if (!storage) return;
+    if (pf::Status s = storage->setObject(pf::Value(true), key); !s)
+        MVLogError("Could not store %s: %s", key.c_str(), s.error().debugDescription().c_str());
+}
+
+constexpr std::uint64_t kUnlimitedUnsavedProjects = 2147483647;
+
+}  // namespace
+
+QVMainViewController::QVMainViewController() {
+    if (auto injector = pf::Injector::defaultInjector()) {
+        injector->injectDependencies(*this);
+        // Deleting a session needs the saved sessions too; they come from the same module.
+        savedProjects_ = injector->get<QVSavedProjects>();
+    }
+}
+
+QVMainViewController::~QVMainViewController() {
+    if (activeImageRequestOperation_) activeImageRequestOperation_->cancel();
+    removeModulesFromInjector();
+}
+
+void QVMainViewController::describe(pf::ClassDescription<QVMainViewController>& d) {
+    d.inject("storage", &QVMainViewController::storage_);
+    d.inject("activeProject", &QVMainViewController::activeProject_);
+    d.inject("keyProjects", &QVMainViewController::keyProjects_);
+    d.inject("unsavedProjects", &QVMainViewController::unsavedProjects_);
+}
+
+// --- Injection.
+
+void QVMainViewController::addModulesToInjector() {
+    // The previous module, if it is still in, leaves first: its keys would otherwise outlive it.
+    removeModulesFromInjector();
+    injectorModules_ = {std::make_shared<QVFeatureModule>(model_)};
+    if (auto injector = pf::Injector::defaultInjector()) qv_addModules(*injector, injectorModules_);
+    modulesInInjector_ = true;
+}
+
+void QVMainViewController::removeModulesFromInjector() {
+    if (!modulesInInjector_) return;
+    modulesInInjector_ = false;
+    if (auto injector = pf::Injector::defaultInjector()) qv_removeModules(*injector, injectorModules_);
+}
+
+// --- Building.
+
+void QVMainViewController::viewDidLoad() {
+    QVViewController::viewDidLoad();
+    containerBehavior_ = QVViewContainerBehavior::make(*view(), kContainerCount);
+    loadModel();
+    addModulesToInjector();
+    buildViews();
+    createProgressAnimationBehavior();
+    buildNoPhotoMessage();
+    loadInitialPhoto();
+}
+
+void QVMainViewController::loadModel() {
+    auto path = pf::Bundle::main().pathForResource("QVMainFeature", "plist");
+    auto model = path ? QVFeature::loadFeatureFromPlist(*path)
+                      : pf::Result<std::shared_ptr<QVFeature>>(
+                            qv_errorWithCode(QVErrorCodeNotFound, std::string("QVMainFeature.plist is missing")));
+    if (!model) {
+        MVLogError("The main feature model cannot be loaded: %s", model.error().debugDescription().c_str());
+        MVRaiseAssertion("model", __PRETTY_FUNCTION__, __FILE__, __LINE__,
+                         "The main feature model \"QVMainFeature\" is missing or damaged");
+    }
+    model_ = *model;
+}
+
+void QVMainViewController::buildViews() {
+    view()->setBackgroundColor(qv_backgroundColor());
+    buildTopBar();
+    buildMVView();
+    buildToolbar();
+    buildStateBar();
+    buildTutorialBar();
+    buildMenu();
+    buildPhotoDrawer();
+}
+
+void QVMainViewController::buildTopBar() {
+    const double height = qv_topBarHeight(mainScreenMetricsScreen(*view()));
+    // Made at its bar height: the product button's height constraint would otherwise meet the
+    // zero frame's autoresizing height and be refused.
+    topBarView_ = QVMainTopBarView::make(pf::Rect::make(0, 0, height, height));
+    topBarView_->setBackgroundColor(qv_backgroundColor());
+    topBarView_->setDelegate(self<QVMainTopBarViewDelegate>());
+    qv_addSubview(topBarView_, kTopBarContainer);
+    mainScreenUsesConstraints(*topBarView_);
+    // Settings and sharing are not part of the application: their buttons stay disabled.
+    topBarView_->disableButton(QVMainTopBarButtonProduct);
+    topBarView_->disableButton(QVMainTopBarButtonShare);
+    pf::View* bar = topBarView_.get();
+    std::shared_ptr<pf::View> root = view();
+    (void)qv_makeDefaultConstraints(
+        *topBarView_,
+        [bar, root, height](QVConstraintMaker& make) {
+            make.add(bar->topAnchor().constraintEqualTo(root->topAnchor()));
+            make.add(bar->widthAnchor().constraintEqualTo(root->widthAnchor()));
+            make.add(bar->heightAnchor().constraintEqualToConstant(height));
+            make.add(bar->centerXAnchor().constraintEqualTo(root->centerXAnchor()));
+        },
+        [bar, root, height](QVConstraintMaker& make) {
+            make.add(bar->leftAnchor().constraintEqualTo(root->leftAnchor()));
+            make.add(bar->heightAnchor().constraintEqualTo(root->heightAnchor()));
+            make.add(bar->widthAnchor().constraintEqualToConstant(height));
+            make.add(bar->centerYAnchor().constraintEqualTo(root->centerYAnchor()));
+        });
+}
+
+void QVMainViewController::buildMVView() {
+    mvView_ = MVView::make(pf::Rect::zero());
+    mvView_->setContentTransparency(false);
+    mvView_->setBackgroundColor(qv_mvViewBackgroundColor());
+    mvView_->setNavigationDelegate(self<MVViewNavigationDelegate>());
+    mvView_->setDrawDelegate(self<MVViewDrawDelegate>());
+    qv_addSubview(mvView_, kCanvasContainer);
+    mainScreenUsesConstraints(*mvView_);
+    const double toolbars = qv_toolbarsHeight(mainScreenMetricsScreen(*view()));
+    pf::View* canvas = mvView_.get();
+    std::shared_ptr<pf::View> root = view(), top = topBarView_;
+    (void)qv_makeDefaultConstraints(
+        *mvView_,
+        [canvas, root, top, toolbars](QVConstraintMaker& make) {
+            make.add(canvas->topAnchor().constraintEqualTo(top->bottomAnchor()));
+            make.add(canvas->bottomAnchor().constraintEqualTo(root->bottomAnchor(), -toolbars));
+            make.add(canvas->widthAnchor().constraintEqualTo(root->widthAnchor()));
+            make.add(canvas->centerXAnchor().constraintEqualTo(root->centerXAnchor()));
+        },
+        [canvas, root, top, toolbars](QVConstraintMaker& make) {
+            make.add(canvas->topAnchor().constraintEqualTo(root->topAnchor()));
+            make.add(canvas->bottomAnchor().constraintEqualTo(root->bottomAnchor()));
+            make.add(canvas->leftAnchor().constraintEqualTo(top->rightAnchor()));
+            make.add(canvas->rightAnchor().constraintEqualTo(root->rightAnchor(), -toolbars));
+        });
+}
+
+void QVMainViewController::buildToolbar() {
+    toolbarsViewController_ = QVToolbarsViewController::withFeature(model_);
+    toolbarsViewController_->setDelegate(self<QVToolbarsViewControllerDelegate>());
+    qv_addChildViewController(toolbarsViewController_, kToolbarsContainer);
+    std::shared_ptr<pf::View> bars = toolbarsViewController_->view();
+    mainScreenUsesConstraints(*bars);
+    const double extent = qv_toolbarsHeight(mainScreenMetricsScreen(*view()));
+    pf::View* barsView = bars.get();
+    std::shared_ptr<pf::View> root = view();
+    (void)qv_makeDefaultConstraints(
+        *bars,
+        [barsView, root, extent](QVConstraintMaker& make) {
+            make.add(barsView->centerXAnchor().constraintEqualTo(root->centerXAnchor()));
+            make.add(barsView->widthAnchor().constraintEqualTo(root->widthAnchor()));
+            make.add(barsView->bottomAnchor().constraintEqualTo(root->bottomAnchor()));
+            make.add(barsView->heightAnchor().constraintEqualToConstant(extent));
+        },
+        [barsView, root, extent](QVConstraintMaker& make) {
+            make.add(barsView->centerYAnchor().constraintEqualTo(root->centerYAnchor()));
+            make.add(barsView->heightAnchor().constraintEqualTo(root->heightAnchor()));
+            make.add(barsView->rightAnchor().constraintEqualTo(root->rightAnchor()));
+            make.add(barsView->widthAnchor().constraintEqualToConstant(extent));
+        });
+}
+
+void QVMainViewController::buildStateBar() {
+    stateBar_ = QVStateBarView::make(pf::Rect::zero(), model_->featureCategory(), 0);
+    stateBar_->setBackgroundColor(pf::Color::clear());
+    stateBar_->setDelegate(self<QVStateBarViewDelegate>());
+    qv_addSubview(stateBar_, kBarsContainer);
+    mainScreenUsesConstraints(*stateBar_);
+    pf::View* bar = stateBar_.get();
+    std::shared_ptr<pf::View> root = view(), top = topBarView_, bars = toolbarsViewController_->view();
+    (void)qv_makeDefaultConstraints(
+        *stateBar_,
+        [bar, root, bars](QVConstraintMaker& make) {
+            make.add(bar->widthAnchor().constraintEqualTo(root->widthAnchor()));
+            make.add(bar->heightAnchor().constraintEqualToConstant(kStateBarHeight));
+            make.add(bar->bottomAnchor().constraintEqualTo(bars->topAnchor(), -kStateBarGap));
+            make.add(bar->centerXAnchor().constraintEqualTo(root->centerXAnchor()));
+        },
+        [bar, root, top, bars](QVConstraintMaker& make) {
+            make.add(bar->leftAnchor().constraintEqualTo(top->rightAnchor(), kStateBarGap));
+            make.add(bar->rightAnchor().constraintEqualTo(bars->leftAnchor(), -kStateBarGap));
+            make.add(bar->heightAnchor().constraintEqualToConstant(kStateBarHeight));
+            make.add(bar->bottomAnchor().constraintEqualTo(root->bottomAnchor(), -kStateBarGap));
+        });
+}
+
+void QVMainViewController::buildTutorialBar() {
+    tutorialBar_ = QVStateBarView::make(pf::Rect::zero(), model_->featureCategory(), 1);
+    tutorialBar_->setBackgroundColor(pf::Color::clear());
+    // The tutorial mode, which drives this bar, is not part of the application.
+    tutorialBar_->setDelegate(nullptr);
+    qv_addSubview(tutorialBar_, kBarsContainer);
+    mainScreenUsesConstraints(*tutorialBar_);
+    pf::View* bar = tutorialBar_.get();
+    std::shared_ptr<pf::View> root = view(), top = topBarView_, bars = toolbarsViewController_->view();
+    (void)qv_makeDefaultConstraints(
+        *tutorialBar_,
+        [bar, root, top](QVConstraintMaker& make) {
+            make.add(bar->widthAnchor().constraintEqualTo(root->widthAnchor()));
+            make.add(bar->heightAnchor().constraintEqualToConstant(kStateBarHeight));
+            make.add(bar->topAnchor().constraintEqualTo(top->bottomAnchor(), kStateBarGap));
+            make.add(bar->centerXAnchor().constraintEqualTo(root->centerXAnchor()));
+        },
+        [bar, root, top, bars](QVConstraintMaker& make) {
+            make.add(bar->leftAnchor().constraintEqualTo(top->rightAnchor(), kStateBarGap));
+            make.add(bar->rightAnchor().constraintEqualTo(bars->leftAnchor(), -kStateBarGap));
+            make.add(bar->heightAnchor().constraintEqualToConstant(kStateBarHeight));
+            make.add(bar->topAnchor().constraintEqualTo(root->topAnchor(), kStateBarGap));
+        });
+}
+
+void QVMainViewController::buildMenu() {
+    mainMenu_ = QVMainMenuView::make(pf::Rect::make(0, 0, 1, 1));
+    mainMenu_->setDelegate(self<QVMainMenuViewDelegate>());
+    qv_addSubview(mainMenu_, kMenuContainer);
+    mainScreenUsesConstraints(*mainMenu_);
+    static const pf::Dictionary widths = qv_heightTable({{736, 120}, {1024, 160}});
+    const double width = qv_floatForHeight(mainScreenMetricsScreen(*view()), widths);
+    pf::View* menu = mainMenu_.get();
+    std::shared_ptr<pf::View> root = view(), top = topBarView_, canvas = mvView_;
+    (void)qv_makeDefaultConstraints(
+        *mainMenu_,
+        [menu, root, top, canvas, width](QVConstraintMaker& make) {
+            make.add(menu->widthAnchor().constraintEqualToConstant(width));
+            make.add(menu->topAnchor().constraintEqualTo(top->bottomAnchor()));
+            make.add(menu->bottomAnchor().constraintEqualTo(canvas->bottomAnchor()));
+            make.add(menu->rightAnchor().constraintEqualTo(root->rightAnchor()));
+        },
+        [menu, root, top](QVConstraintMaker& make) {
+            make.add(menu->widthAnchor().constraintEqualToConstant(kCompactMenuWidth));
+            make.add(menu->topAnchor().constraintEqualTo(root->topAnchor()));
+            make.add(menu->bottomAnchor().constraintEqualTo(root->bottomAnchor()));
+            make.add(menu->leftAnchor().constraintEqualTo(top->rightAnchor()));
+        });
+}
+
+void QVMainViewController::buildPhotoDrawer() {
+    photoDrawerBehavior_ = QVPhotoDrawerBehavior::initWithModel(
+        model_, nullptr, std::dynamic_pointer_cast<pf::ViewController>(shared_from_this()), toolbarsViewController_,
+        topBarView_);
+}
+
+void QVMainViewController::createProgressAnimationBehavior() {
+    QVMainProgressOverlay::Views views;
+    views.mainView = view();
+    views.container = qv_containerView(kProgressContainer);
+    views.mvView = mvView_;
+    views.topBarView = topBarView_;
+    views.toolbarsView = toolbarsViewController_->view();
+    progressOverlay_ = QVMainProgressOverlay::createProgressAnimationBehavior(views, model_->featureCategory());
+}
+
+void QVMainViewController::buildNoPhotoMessage() {
+    noPhotoMessageLabel_ = pf::Label::make(pf::Rect::zero());
+    noPhotoMessageLabel_->setText(mainScreenLocalizedText("No photo could be opened"));
+    noPhotoMessageLabel_->setTextColor(pf::Color::white());
+    noPhotoMessageLabel_->setFont(pf::Font::withName(kQVSystemFontName, 15));
+    noPhotoMessageLabel_->setTextAlignment(pf::TextAlignment::Center);
+    noPhotoMessageLabel_->setNumberOfLines(0);
+    noPhotoMessageLabel_->setHidden(true);
+    qv_addSubview(noPhotoMessageLabel_, kProgressContainer);
+    mainScreenUsesConstraints(*noPhotoMessageLabel_);
+    if (pf::Status s = pf::LayoutConstraint::activate({
+            noPhotoMessageLabel_->centerXAnchor().constraintEqualTo(mvView_->centerXAnchor()),
+            noPhotoMessageLabel_->centerYAnchor().constraintEqualTo(mvView_->centerYAnchor()),
+            noPhotoMessageLabel_->widthAnchor().constraintEqualTo(mvView_->widthAnchor(), 1.0, -40),
+        });
+        !s)
+        MVLogError("Main screen message layout: %s", s.error().debugDescription().c_str());
+}
+
+// --- Appearance and traits.
+
+void QVMainViewController::viewWillAppear(bool animated) {
+    QVViewController::viewWillAppear(animated);
+    selectFirstCategory();
+    QVEventBus::post(QVScreenEvent::screenStarted(model_->key()));
+}
+
+void QVMainViewController::selectFirstCategory() {
+    if (!model_->categories().empty()) toolbarsViewController_->selectItem(model_->categories().front(), false, true);
+}
+
+void QVMainViewController::traitCollectionDidChange(const pf::TraitCollection& previous) {
+    QVViewController::traitCollectionDidChange(previous);
+    QVEventBus::post(QVAppLifecycleEvent::event(QVAppLifecycleEvent::TraitCollectionChanged));
+}
+
+void QVMainViewController::viewWillTransitionToSize(pf::Size size,
+                                                    const std::shared_ptr<pf::TransitionCoordinator>& coordinator) {
+    QVViewController::viewWillTransitionToSize(size, coordinator);
+    if (mainMenu_) mainMenu_->stopAnimations();
+}
+
+bool QVMainViewController::shouldAutorotate() const {
+    return photoDrawerBehavior_ ? photoDrawerBehavior_->shouldAutorotate() : true;
+}
+
+// --- Containers.
+
+void QVMainViewController::qv_addChildViewController(const std::shared_ptr<pf::ViewController>& child,
+                                                     std::size_t toContainer) {
+    containerBehavior_->addChildViewController(*this, child, toContainer);
+}
+
+void QVMainViewController::qv_addSubview(const std::shared_ptr<pf::View>& view, std::size_t toContainer) {
+    containerBehavior_->addSubview(view, toContainer);
+}
+
+std::shared_ptr<QVTransparentView> QVMainViewController::qv_containerView(std::size_t index) const {
+    return containerBehavior_->containerView(index);
+}
+
+// --- The workflow.
+
+void QVMainViewController::loadInitialPhoto() {
+    if (activeProject_ && activeProject_->activeProject()) {
+        loadAsset(activeProject_->activeProject(), false);
+        return;
+    }
+    loadRandomDemoPhoto();
+}
+
+std::vector<std::string> QVMainViewController::demoPhotos() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(pf::Bundle::main().path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kDemoPhotoPrefix, 0) == 0) names.push_back(name);
+    }
+    // The directory's own order is unspecified; the name order is the listing order.
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void QVMainViewController::loadRandomDemoPhoto() {
+    std::vector<std::string> candidates;
+    for (const auto& name : demoPhotos())
+        if (!failedDemoPhotos_.count(name)) candidates.push_back(name);
+    if (candidates.empty()) {
+        // Nothing left to try: the screen stays empty and says so, rather than retrying forever.
+        MVLogError("No demo photo can be opened (%zu failed)", failedDemoPhotos_.size());
+        loadingDemoPhoto_.reset();
+        setDisableMainScreenInteraction(true);
+        showNoPhotoMessage(true);
+        return;
+    }
+    auto random = MVRandom::random();
+    const auto index = random->randomUnsignedIntegerBelow(std::uint32_t(candidates.size()));
+    loadDemoPhotoNamed(candidates[index]);
+}
+
+void QVMainViewController::loadDemoPhotoNamed(const std::string& name) {
+    auto asset = QVFileAsset::assetWithFilePath(QVFilePath::filePathWithPrefixPathType(1, name));
+    loadAsset(asset, true);
+    // Set after loadAsset, which forgets the demo photo of an earlier load.
+    if (activeAsset_ == asset) loadingDemoPhoto_ = name;
+}
+
+void QVMainViewController::loadAsset(const std::shared_ptr<pf::Object>& asset, bool showAlertOnFailure) {
+    setSession(nullptr);
+    std::shared_ptr<pf::Object> toLoad = asset;
+    if (auto front = std::dynamic_pointer_cast<QVAssetFront>(asset)) toLoad = front->representativeAsset();
+    activeAsset_ = toLoad;
+    loadingDemoPhoto_.reset();
+    if (progressOverlay_) progressOverlay_->progressAnimationBehavior()->setProgress(0, false);
+    // The load it replaces ends now, so none of its late callbacks can touch this one.
+    if (auto previous = std::move(activeImageRequestOperation_)) previous->cancel();
+    activeImageRequestOperation_.reset();
+
+    // The operation as the callbacks know it: only the load that is still the active one clears
+    // the active operation when it ends.
+    auto operation = std::make_shared<std::weak_ptr<QVImageRequestOperation>>();
+    std::weak_ptr<QVMainViewController> weakSelf = self();
+    auto made = QVSession::sessionWithAsset(
+        toLoad,
+        [weakSelf, toLoad, operation](std::shared_ptr<QVSession> session) {
+            auto strong = weakSelf.lock();
+            if (!strong) return;
+            strong->finishLoad(toLoad, operation);
+            strong->loadSucceeded(toLoad, session);
+        },
+        [weakSelf, toLoad, operation, showAlertOnFailure](const pf::Error& error) {
+            auto strong = weakSelf.lock();
+            if (!strong) return;
+            strong->finishLoad(toLoad, operation);
+            strong->loadFailed(toLoad, error, showAlertOnFailure);
+        },
+        [weakSelf, toLoad](double fraction) {
+            auto strong = weakSelf.lock();
+            if (!strong || strong->activeAsset_ != toLoad) return;
+            if (!strong->disableMainScreenInteraction_) strong->setDisableMainScreenInteraction(true);
+            if (strong->progressOverlay_)
+                strong->progressOverlay_->progressAnimationBehavior()->setProgress(fraction, true);
+        },
+        savedProjects_, unsavedProjects_, keyProjects_);
+    if (!made) return;  // Opened at once: the handlers have run.
+    *operation = made;
+    activeImageRequestOperation_ = made;
+    made->start();
+}
+
+void QVMainViewController::finishLoad(const std::shared_ptr<pf::Object>&,
+                                      const std::shared_ptr<std::weak_ptr<QVImageRequestOperation>>& operation) {
+    auto finished = operation->lock();
+    if (finished && finished == activeImageRequestOperation_) activeImageRequestOperation_.reset();
+}
+
+void QVMainViewController::loadSucceeded(const std::shared_ptr<pf::Object>& asset,
+                                         const std::shared_ptr<QVSession>& session) {
+    if (asset != activeAsset_) return;
+    loadingDemoPhoto_.reset();
+    showNoPhotoMessage(false);
+    setDisableMainScreenInteraction(false);
+    setSession(session);
+    if (activeProject_ && session->project())
+        if (pf::Status s = activeProject_->setActiveProject(session->project()); !s)
+            MVLogError("Could not remember the open project: %s", s.error().debugDescription().c_str());
+    selectAndScrollToCurrentPhoto(true);
+    updateMVViewWithMainScreenTexture();
+    const cv::Size2d size = session->mainScreenTexture()->size();
+    QVEventBus::post(QVImageEvent::imageLoadedWithSize(pf::Size{size.width, size.height}));
+}
+
+void QVMainViewController::loadFailed(const std::shared_ptr<pf::Object>& asset, const pf::Error& error,
+                                      bool showAlertOnFailure) {
+    if (asset != activeAsset_) return;
+    setDisableMainScreenInteraction(true);
+    if (error.domain() == QVErrorDomain && error.code() == QVErrorCodeCancelled) return;
+    MVLogError("Image loading failed: %s", error.debugDescription().c_str());
+    if (loadingDemoPhoto_) failedDemoPhotos_.insert(*loadingDemoPhoto_);
+    loadingDemoPhoto_.reset();
+    if (showAlertOnFailure) showLoadFailedError();
+    if (mvView_->viewForContentCoordinates() && showAlertOnFailure) return;
+    loadRandomDemoPhoto();
+}
+
+void QVMainViewController::showNoPhotoMessage(bool shown) {
+    if (noPhotoMessageLabel_) noPhotoMessageLabel_->setHidden(!shown);
+}
+
+void QVMainViewController::showLoadFailedError() {
+    presentAlert(QVAlertViewController::imageLoadingFailedAlertWithFeatureCategory(
+        model_->featureCategory().value_or(QVCategory(QVCategoryMain))));
+}
+
+void QVMainViewController::presentAlert(const std::shared_ptr<pf::ViewController>& alert) {
+    // Without a window (a screen built but not shown) there is nothing to present over.
+    if (!viewIfLoaded() || !viewIfLoaded()->window()) {
+        MVLogWarning("The main screen is not on screen; the alert is not shown");
+        return;
+    }
+    presentViewController(alert, true);
+}
+
+void QVMainViewController::setSession(std::shared_ptr<QVSession> session) {
+    session_ = std::move(session);
+}
+
+void QVMainViewController::setDisableMainScreenInteraction(bool disable) {
+    if (disable == disableMainScreenInteraction_) return;
+    disableMainScreenInteraction_ = disable;
+    if (progressOverlay_) {
+        auto behavior = progressOverlay_->progressAnimationBehavior();
+        if (disable) {
+            behavior->setDimming(true, true);
+            behavior->showProgressAnimated(true);
+        } else {
+            behavior->hideProgressAnimated(true);
+            behavior->setDimming(false, true);
+        }
+    }
+    const double duration = progressOverlay_ ? progressOverlay_->progressAnimationBehavior()->fadingDuration() : 0;
+    std::weak_ptr<QVMainViewController> weakSelf = self();
+    pf::View::animateWithDuration(duration, [weakSelf, disable] {
+        if (auto strong = weakSelf.lock()) strong->setTopBarButtonsEnabled(!disable);
+    });
+}
+
+void QVMainViewController::setTopBarButtonsEnabled(bool enabled) {
+    if (!topBarView_) return;
+    // The share button has no screen behind it yet: it is never enabled.
+    topBarView_->disableButton(QVMainTopBarButtonShare);
+    if (enabled)
+        topBarView_->enableButton(QVMainTopBarButtonMenu);
+    else
+        topBarView_->disableButton(QVMainTopBarButtonMenu);
+}
+
+void QVMainViewController::updateMVViewWithMainScreenTexture() {
+    if (!session_ || !mvView_) return;
+    if (mvView_->viewForContentCoordinates()) {
+        mvView_->replaceContentWith(session_->mainScreenTexture());
+        mvView_->setNeedsDisplayContent();
+        return;
+    }
+    mvView_->setupWithContext(MVGLContext::currentContext(), session_->mainScreenTexture());
+}
+
+void QVMainViewController::selectAndScrollToCurrentPhoto(bool scroll) {
+    if (!activeAsset_) return;
+    auto photos = std::dynamic_pointer_cast<QVFeatureItemCollection>(model_->itemForKeyPath(kPhotosKey));
+    if (!photos) return;
+    auto front = QVAssetFront::frontWithSourceAsset(activeAsset_, keyProjects_, savedProjects_);
+    if (auto item = photos->selectableItemWithValue(pf::Value(front)))
+        toolbarsViewController_->selectItem(item, scroll, false);
+}
+
+// --- Unsaved sessions.
+
+void QVMainViewController::showUnsavedSessionsMessageIfNeeded() {
+    if (!unsavedProjects_) return;
+    const std::uint64_t count = unsavedProjects_->assets().size();
+    std::weak_ptr<QVStorageManager> storage = storage_;
+    if (count > 0 && !mainScreenStoredFlag(storage_.get(), qv_keyForUnsavedProjectsIntroMessage())) {
+        showUnsavedSessionsIntroMessageWithCompletion(
+            [storage] { mainScreenStoreFlag(storage.lock(), qv_keyForUnsavedProjectsIntroMessage()); });
+        return;
+    }
+    if (count + 1 == unsavedProjects_->capacity() &&
+        !mainScreenStoredFlag(storage_.get(), qv_keyForUnsavedProjectsReminderMessage()))
+        showUnsavedSessionsReminderMessageWithCompletion(
+            [storage] { mainScreenStoreFlag(storage.lock(), qv_keyForUnsavedProjectsReminderMessage()); });
+}
+
+namespace {
+
+std::shared_ptr<QVAlertViewController> unsavedSessionsAlert(std::string key, std::string message,
+                                                            std::function<void()> completion) {
+    auto model = QVAlertModel::make();
+    model->setKey(std::move(key));
+    model->setMessage(std::move(message));
+    model->setButtonsText({{QVAlertButtonTop, mainScreenLocalizedText("Got it")}});
+    model->setCategory(QVCategory(QVCategoryMain));
+    auto alert = QVAlertViewController::make(model);
+    alert->setHandler([completion = std::move(completion)](std::uint64_t) {
+        if (completion) completion();
+    });
+    return alert;
+}
+
+}  // namespace
+
+void QVMainViewController::showUnsavedSessionsIntroMessageWithCompletion(std::function<void()> completion) {
+    const std::uint64_t capacity = unsavedProjects_ ? unsavedProjects_->capacity() : kUnlimitedUnsavedProjects;
+    std::string message =
+        capacity == kUnlimitedUnsavedProjects
+            ? mainScreenLocalizedText(
+                  "Quarvel keeps your unsaved sessions. Use the Share menu to save a session. "
+                  "The number of sessions can be changed in the Settings menu.")
+            : mainScreenFormatCounts(
+                  mainScreenLocalizedText("Quarvel keeps your last %lu unsaved sessions. Use the Share menu to save a "
+                                          "session. The number of sessions can be changed in the Settings menu."),
+                  {capacity});
+    presentAlert(unsavedSessionsAlert("unsaved sessions intro", std::move(message), std::move(completion)));
+}
+
+void QVMainViewController::showUnsavedSessionsReminderMessageWithCompletion(std::function<void()> completion) {
+    const std::uint64_t capacity = unsavedProjects_ ? unsavedProjects_->capacity() : kUnlimitedUnsavedProjects;
+    const std::uint64_t count = unsavedProjects_ ? unsavedProjects_->assets().size() : 0;
+    std::string message = mainScreenFormatCounts(
+        mainScreenLocalizedText("Quarvel keeps your last %lu unsaved sessions. You have %lu unsaved sessions. Use the "
+                                "Share menu to save your favorite sessions. The number of sessions can be changed in "
+                                "the Settings menu."),
+        {capacity, count});
+    presentAlert(unsavedSessionsAlert("unsaved sessions reminder", std::move(message), std::move(completion)));
+}
+
+// --- The session action sheet.
+
+pf::AlertControllerStyle QVMainViewController::preferredStyle() const {
+    return mv_isPadIdiom(*pf::Device::currentDevice()) ? pf::AlertControllerStyle::Alert
+                                                       : pf::AlertControllerStyle::ActionSheet;
+}
+
+void QVMainViewController::showSessionActionSheetIfNeeded(const std::shared_ptr<QVAssetFront>& assetFront) {
+    if (!assetFront) return;
+    auto project = std::dynamic_pointer_cast<QVProject>(assetFront->representativeAsset());
+    if (!project || !project->hasEdits()) return;
+    auto sheet = pf::AlertController::make(std::nullopt, std::nullopt, preferredStyle());
+    std::weak_ptr<QVMainViewController> weakSelf = self();
+    sheet->addAction(pf::AlertAction::make(mainScreenLocalizedText("Delete Session"), pf::AlertActionStyle::Destructive,
+                                           [weakSelf, project](pf::AlertAction&) {
+                                               auto strong = weakSelf.lock();
+                                               if (!strong) return;
+                                               strong->deleteProject(project);
+                                               strong->loadAsset(project->sourceAsset(), false);
+                                           }));
+    if (!std::dynamic_pointer_cast<QVProject>(assetFront->sourceAsset()))
+        sheet->addAction(pf::AlertAction::make(mainScreenLocalizedText("Unlink Session"), pf::AlertActionStyle::Default,
+                                               [weakSelf, project](pf::AlertAction&) {
+                                                   auto strong = weakSelf.lock();
+                                                   if (!strong) return;
+                                                   strong->unlinkProject(project);
+                                                   strong->loadAsset(project->sourceAsset(), false);
+                                               }));
+    sheet->addAction(pf::AlertAction::make(mainScreenLocalizedText("Cancel"), pf::AlertActionStyle::Cancel));
+    presentAlert(sheet);
+}
+
+void QVMainViewController::unlinkProject(const std::shared_ptr<QVProject>& project) {
+    if (keyProjects_) keyProjects_->removeKeyProjectForAsset(project->sourceAsset());
+}
+
+void QVMainViewController::deleteProject(const std::shared_ptr<QVProject>& project) {
+    unlinkProject(project);
+    if (unsavedProjects_)
+        if (pf::Status s = unsavedProjects_->removeProject(project); !s)
+            MVLogError("Could not remove the session: %s", s.error().debugDescription().c_str());
+    if (savedProjects_)
+        if (pf::Status s = savedProjects_->removeProject(project); !s)
+            MVLogError("Could not remove the session: %s", s.error().debugDescription().c_str());
+}
+
+// --- Delegates.
+
+void QVMainViewController::mainTopBarView(QVMainTopBarView&, QVMainTopBarButton buttonPressed) {
+    switch (buttonPressed) {
+        case QVMainTopBarButtonProduct:
+            // The settings menu is not part of the application; its button is disabled.
+            QVEventBus::post(QVButtonPressedEvent::buttonSelected("Quarvel"));
+            break;
+        case QVMainTopBarButtonCamera:
+            QVEventBus::post(QVButtonPressedEvent::buttonSelected("Camera"));
+            if (photoDrawerBehavior_) photoDrawerBehavior_->openCamera();
+            break;
+        case QVMainTopBarButtonShare:
+            QVEventBus::post(QVButtonPressedEvent::buttonSelected("Share"));
+            break;
+        case QVMainTopBarButtonMenu:
+            QVEventBus::post(QVButtonPressedEvent::buttonSelected("Menu"));
+            mainMenu_->toggleStateWithCompletion();
+            break;
+        default:
+            break;
+    }
+}
+
+void QVMainViewController::toolbarViewControllerDidSelectItem(QVToolbarsViewController&, const QVFeatureItemPtr& item) {
+    auto photo = std::dynamic_pointer_cast<QVFeaturePhotoItem>(item);
+    if (!photo || !photo->assetFront()) return;
+    loadAsset(photo->assetFront(), true);
+    showUnsavedSessionsMessageIfNeeded();
+}
+
+void QVMainViewController::toolbarViewControllerDidLongPressItem(QVToolbarsViewController&,
+                                                                 const QVFeatureItemPtr& item) {
+    if (auto photo = std::dynamic_pointer_cast<QVFeaturePhotoItem>(item))
+        showSessionActionSheetIfNeeded(photo->assetFront());
+}
+
+void QVMainViewController::toolbarViewControllerDidChangeItemCollectionContent(QVToolbarsViewController&,
+                                                                               const QVFeatureItemCollectionPtr&) {
+    selectAndScrollToCurrentPhoto(false);
+}
+
+// --- Features.
+
+void QVMainViewController::mainMenu(QVMainMenuView&, QVFeatureType featurePressed) {
+    if (!session_) return;
+    presentFeature(featurePressed);
+}
+
+void QVMainViewController::presentFeature(QVFeatureType featureType) {
+    removeModulesFromInjector();
+    std::shared_ptr<QVFeatureViewController> controller;
+    try {
+        const pf::Class* cls = featureType.featureViewControllerClass();
+        if (cls && cls->hasInitializer()) {
+            std::optional<MVViewNavigationState> canvasState;
+            if (mvView_) canvasState = mvView_->navigationState();
+            auto navigation = QVNavigationState::navigationStateWithMVViewState(
+                canvasState, photoDrawerBehavior_ ? photoDrawerBehavior_->navigationState() : nullptr);
+            auto made = cls->makeWithArguments(pf::Array{pf::Value(session_), pf::Value(navigation)});
+            if (made)
+                controller = std::dynamic_pointer_cast<QVFeatureViewController>(*made);
+            else
+                MVLogError("The feature screen cannot be made: %s", made.error().debugDescription().c_str());
+        } else {
+            MVLogError("The feature %s has no screen", featureType.description().c_str());
+        }
+    } catch (...) {
+        addModulesToInjector();
+        throw;
+    }
+    if (!controller) {
+        // No screen: the main screen stays the screen in use.
+        addModulesToInjector();
+        return;
+    }
+    controller->setDelegate(self<QVFeatureViewControllerDelegate>());
+    presentFeatureViewController(controller);
+}
+
+void QVMainViewController::presentFeatureViewController(const std::shared_ptr<QVFeatureViewController>& controller) {
+    featureViewController_ = controller;
+    std::weak_ptr<QVMainViewController> weakSelf = self();
+    std::weak_ptr<QVFeatureViewController> weakController = controller;
+    presentViewController(controller, false, [weakSelf, weakController] {
+        auto strong = weakSelf.lock();
+        if (!strong) return;
+        // A presentation that did not run leaves the feature screen out of the window: the main
+        // screen is then still the screen in use and takes its module back.
+        auto presented = weakController.lock();
+        if (!presented || !presented->presentingViewController()) {
+            if (presented) presented->restoreInjector();
+            if (strong->featureViewController_ == presented) strong->featureViewController_.reset();
+            strong->addModulesToInjector();
+        }
+    });
+}
+
+void QVMainViewController::dismissFeatureViewController(const std::shared_ptr<QVFeatureViewController>& controller) {
+    if (controller && controller->presentingViewController()) controller->dismissViewController(false);
+    if (featureViewController_ == controller) featureViewController_.reset();
+}
+
+void QVMainViewController::returnFromFeature(QVFeatureViewController& controller) {
+    if (controller.mvView() && mvView_ && mvView_->viewForContentCoordinates())
+        mvView_->navigateToStateOfView(*controller.mvView());
+}
+
+void QVMainViewController::featureViewControllerRejectedChanges(QVFeatureViewController& controller) {
+    addModulesToInjector();
+    returnFromFeature(controller);
+    auto key = controller.model() ? controller.model()->key() : std::string();
+    dismissFeatureViewController(std::dynamic_pointer_cast<QVFeatureViewController>(controller.shared_from_this()));
+    QVEventBus::post(QVScreenEvent::screenDiscarded(key));
+}
+
+void QVMainViewController::featureViewControllerAcceptedChanges(QVFeatureViewController& controller,
+                                                                const std::shared_ptr<MVTexture>& editedTexture,
+                                                                bool changed) {
+    addModulesToInjector();
+    auto model = controller.model();
+    QVEventBus::post(QVScreenEvent::screenAccepted(model ? model->key() : std::string(), changed));
+    if (changed && session_) {
+        if (pf::Status s = session_->pushEdit(editedTexture, model ? model->title() : std::string()); !s)
+            MVLogError("Failed pushing edit: %s", s.error().debugDescription().c_str());
+        updateMVViewWithMainScreenTexture();
+    }
+    returnFromFeature(controller);
+    dismissFeatureViewController(std::dynamic_pointer_cast<QVFeatureViewController>(controller.shared_from_this()));
+}

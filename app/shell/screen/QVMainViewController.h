@@ -1,0 +1,250 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "MVEngine/view/MVView.h"
+#include "app/feature/screen/QVFeatureViewController.h"
+#include "app/feature/views/QVContainerViewController.h"
+#include "app/foundation/views/QVViewController.h"
+#include "app/shell/pane/QVMainMenuView.h"
+#include "app/toolbars/bars/QVMainTopBarView.h"
+#include "app/toolbars/bars/QVStateBarView.h"
+#include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "platform/foundation/Error.h"
+#include "platform/ui/controllers/AlertController.h"
+
+namespace pf {
+class InjectorModule;
+class Label;
+}  // namespace pf
+class QVActiveProject;
+class QVAssetFront;
+class QVFeature;
+class QVImageRequestOperation;
+class QVKeyProjects;
+class QVMainProgressOverlay;
+class QVPhotoDrawerBehavior;
+class QVProject;
+class QVSavedProjects;
+class QVSession;
+class QVStorageManager;
+class QVUnsavedProjects;
+class QVViewContainerBehavior;
+
+// The main screen: the canvas with the open photo, the main top bar, the toolbars with the photo
+// strip, the state bar, the tutorial bar, the features pane and the photo drawer, built like a
+// feature screen from the feature model "QVMainFeature" in eleven stacked containers. It opens
+// the remembered project or a random demo photo as an editing session when its view loads, loads
+// every photo picked in the strip, and hands the open session to a feature screen when a feature
+// is pressed in the pane.
+//
+// Its injection module (a QVFeatureModule of the main model) is in the default injector whenever
+// the main screen is the screen in use: it leaves before a feature screen is made and comes back
+// on every way out of it, including a presentation that could not run.
+//
+// Services that are not part of the application (sharing, the settings menu, tutorials, tool
+// tips, the first-use overlay and the permission prompts) are left out: the top bar's product and
+// share buttons stay disabled and nothing waits for them.
+//
+// Created once with std::make_shared (behaviours and callbacks hold it weakly) and kept for the
+// run. Main thread only, with the application's shared GL context current.
+class QVMainViewController : public QVViewController,
+                             public QVContainerViewController,
+                             public QVMainTopBarViewDelegate,
+                             public QVToolbarsViewControllerDelegate,
+                             public QVStateBarViewDelegate,
+                             public QVMainMenuViewDelegate,
+                             public QVFeatureViewControllerDelegate,
+                             public MVViewDrawDelegate,
+                             public MVViewNavigationDelegate {
+    PF_CLASS(QVMainViewController, pf::Object)
+public:
+    static constexpr std::size_t kContainerCount = 11;
+    static constexpr std::size_t kCanvasContainer = 0;
+    static constexpr std::size_t kBarsContainer = 2;
+    static constexpr std::size_t kMenuContainer = 3;
+    static constexpr std::size_t kProgressContainer = 4;
+    static constexpr std::size_t kToolbarsContainer = 6;
+    static constexpr std::size_t kTopBarContainer = 8;
+    static constexpr double kStateBarHeight = 44;
+    static constexpr double kStateBarGap = 5;
+    static constexpr double kCompactMenuWidth = 140;
+    // The strip's collection in the main model.
+    static constexpr const char* kPhotosKey = "Photos";
+    static constexpr const char* kDemoPhotoPrefix = "DemoPhoto";
+
+    // Injects its services from the default injector.
+    QVMainViewController();
+    ~QVMainViewController() override;
+    QVMainViewController(const QVMainViewController&) = delete;
+    QVMainViewController& operator=(const QVMainViewController&) = delete;
+
+    // State.
+    bool needsIntroOverlay() const { return needsIntroOverlay_; }
+    void setNeedsIntroOverlay(bool needs) { needsIntroOverlay_ = needs; }
+    const std::shared_ptr<QVFeature>& model() const { return model_; }
+    const std::shared_ptr<QVSession>& session() const { return session_; }
+    void setSession(std::shared_ptr<QVSession> session);
+    const std::shared_ptr<pf::Object>& activeAsset() const { return activeAsset_; }
+    const std::shared_ptr<QVImageRequestOperation>& activeImageRequestOperation() const {
+        return activeImageRequestOperation_;
+    }
+    bool disableMainScreenInteraction() const { return disableMainScreenInteraction_; }
+    void setDisableMainScreenInteraction(bool disable);
+    const std::vector<std::shared_ptr<pf::InjectorModule>>& injectorModules() const { return injectorModules_; }
+    bool areModulesInInjector() const { return modulesInInjector_; }
+
+    // Injected services.
+    const std::shared_ptr<QVStorageManager>& storage() const { return storage_; }
+    const std::shared_ptr<QVActiveProject>& activeProject() const { return activeProject_; }
+    const std::shared_ptr<QVKeyProjects>& keyProjects() const { return keyProjects_; }
+    const std::shared_ptr<QVUnsavedProjects>& unsavedProjects() const { return unsavedProjects_; }
+    const std::shared_ptr<QVSavedProjects>& savedProjects() const { return savedProjects_; }
+
+    // Views and behaviours (built in viewDidLoad).
+    const std::shared_ptr<QVViewContainerBehavior>& containerBehavior() const { return containerBehavior_; }
+    const std::shared_ptr<QVMainTopBarView>& topBarView() const { return topBarView_; }
+    const std::shared_ptr<MVView>& mvView() const { return mvView_; }
+    const std::shared_ptr<QVToolbarsViewController>& toolbarsViewController() const { return toolbarsViewController_; }
+    const std::shared_ptr<QVStateBarView>& stateBar() const { return stateBar_; }
+    const std::shared_ptr<QVStateBarView>& tutorialBar() const { return tutorialBar_; }
+    const std::shared_ptr<QVMainMenuView>& mainMenu() const { return mainMenu_; }
+    const std::shared_ptr<QVPhotoDrawerBehavior>& photoDrawerBehavior() const { return photoDrawerBehavior_; }
+    const std::shared_ptr<QVMainProgressOverlay>& progressOverlay() const { return progressOverlay_; }
+    // Shown over the dimmed canvas when no photo could be opened at all.
+    const std::shared_ptr<pf::Label>& noPhotoMessageLabel() const { return noPhotoMessageLabel_; }
+    // The feature screen while one is up.
+    const std::shared_ptr<QVFeatureViewController>& featureViewController() const { return featureViewController_; }
+
+    // Injection.
+    void addModulesToInjector();
+    void removeModulesFromInjector();
+
+    // The workflow.
+    void loadInitialPhoto();
+    void loadRandomDemoPhoto();
+    // The demo photo file names at the top level of the main bundle, in listing order.
+    static std::vector<std::string> demoPhotos();
+    // A QVAsset, a QVProject or a QVAssetFront (its representative asset is loaded).
+    void loadAsset(const std::shared_ptr<pf::Object>& asset, bool showAlertOnFailure);
+    void showLoadFailedError();
+    void updateMVViewWithMainScreenTexture();
+    void selectAndScrollToCurrentPhoto(bool scroll);
+    void showUnsavedSessionsMessageIfNeeded();
+    void showUnsavedSessionsIntroMessageWithCompletion(std::function<void()> completion);
+    void showUnsavedSessionsReminderMessageWithCompletion(std::function<void()> completion);
+    void showSessionActionSheetIfNeeded(const std::shared_ptr<QVAssetFront>& assetFront);
+    pf::AlertControllerStyle preferredStyle() const;
+    void deleteProject(const std::shared_ptr<QVProject>& project);
+    void unlinkProject(const std::shared_ptr<QVProject>& project);
+
+    // Features. Pressing a feature with no open session does nothing.
+    void presentFeature(QVFeatureType featureType);
+    void presentFeatureViewController(const std::shared_ptr<QVFeatureViewController>& controller);
+    void dismissFeatureViewController(const std::shared_ptr<QVFeatureViewController>& controller);
+
+    // pf::ViewController.
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void traitCollectionDidChange(const pf::TraitCollection& previous) override;
+    void viewWillTransitionToSize(pf::Size size,
+                                  const std::shared_ptr<pf::TransitionCoordinator>& coordinator) override;
+    bool prefersStatusBarHidden() const { return true; }
+    bool shouldAutorotate() const;
+
+    // QVContainerViewController.
+    void qv_addChildViewController(const std::shared_ptr<pf::ViewController>& child, std::size_t toContainer) override;
+    void qv_addSubview(const std::shared_ptr<pf::View>& view, std::size_t toContainer) override;
+    std::shared_ptr<QVTransparentView> qv_containerView(std::size_t index) const override;
+
+    // QVMainTopBarViewDelegate.
+    void mainTopBarView(QVMainTopBarView& view, QVMainTopBarButton buttonPressed) override;
+
+    // QVToolbarsViewControllerDelegate.
+    void toolbarViewControllerDidSelectItem(QVToolbarsViewController& controller,
+                                            const QVFeatureItemPtr& item) override;
+    void toolbarViewControllerDidLongPressItem(QVToolbarsViewController& controller,
+                                               const QVFeatureItemPtr& item) override;
+    void toolbarViewControllerDidChangeItemCollectionContent(QVToolbarsViewController& controller,
+                                                             const QVFeatureItemCollectionPtr& collection) override;
+
+    // QVStateBarViewDelegate: the undo, redo and compare wiring comes with the feature round trip.
+    void stateBarViewItemPressed(QVStateBarView&, std::uint64_t) override {}
+    void stateBarViewItemTouchedDown(QVStateBarView&, std::uint64_t) override {}
+    void stateBarViewItemTouchedUp(QVStateBarView&, std::uint64_t) override {}
+
+    // QVMainMenuViewDelegate.
+    void mainMenu(QVMainMenuView& menu, QVFeatureType featurePressed) override;
+
+    // QVFeatureViewControllerDelegate.
+    void featureViewControllerRejectedChanges(QVFeatureViewController& controller) override;
+    void featureViewControllerAcceptedChanges(QVFeatureViewController& controller,
+                                              const std::shared_ptr<MVTexture>& editedTexture, bool changed) override;
+
+    static void describe(pf::ClassDescription<QVMainViewController>& d);
+
+private:
+    template <class T = QVMainViewController>
+    std::shared_ptr<T> self() {
+        return std::dynamic_pointer_cast<T>(shared_from_this());
+    }
+
+    void loadModel();
+    void buildViews();
+    void buildTopBar();
+    void buildMVView();
+    void buildToolbar();
+    void buildStateBar();
+    void buildTutorialBar();
+    void buildMenu();
+    void buildPhotoDrawer();
+    void buildNoPhotoMessage();
+    void createProgressAnimationBehavior();
+    void selectFirstCategory();
+    void showNoPhotoMessage(bool shown);
+    void loadDemoPhotoNamed(const std::string& name);
+    void finishLoad(const std::shared_ptr<pf::Object>& asset,
+                    const std::shared_ptr<std::weak_ptr<QVImageRequestOperation>>& operation);
+    void loadSucceeded(const std::shared_ptr<pf::Object>& asset, const std::shared_ptr<QVSession>& session);
+    void loadFailed(const std::shared_ptr<pf::Object>& asset, const pf::Error& error, bool showAlertOnFailure);
+    void presentAlert(const std::shared_ptr<pf::ViewController>& alert);
+    void setTopBarButtonsEnabled(bool enabled);
+    void returnFromFeature(QVFeatureViewController& controller);
+
+    bool needsIntroOverlay_ = false;
+    std::vector<std::shared_ptr<pf::InjectorModule>> injectorModules_;
+    bool modulesInInjector_ = false;
+    std::shared_ptr<QVFeature> model_;
+    std::shared_ptr<QVSession> session_;
+    std::shared_ptr<pf::Object> activeAsset_;
+    std::shared_ptr<QVImageRequestOperation> activeImageRequestOperation_;
+    bool disableMainScreenInteraction_ = false;
+    // The demo photo being loaded, and those that failed in this run: a demo photo that fails is
+    // not tried again, so a broken or missing set of demo photos ends in the empty screen.
+    std::optional<std::string> loadingDemoPhoto_;
+    std::set<std::string> failedDemoPhotos_;
+
+    std::shared_ptr<QVStorageManager> storage_;
+    std::shared_ptr<QVActiveProject> activeProject_;
+    std::shared_ptr<QVKeyProjects> keyProjects_;
+    std::shared_ptr<QVUnsavedProjects> unsavedProjects_;
+    std::shared_ptr<QVSavedProjects> savedProjects_;
+
+    std::shared_ptr<QVViewContainerBehavior> containerBehavior_;
+    std::shared_ptr<QVMainTopBarView> topBarView_;
+    std::shared_ptr<MVView> mvView_;
+    std::shared_ptr<QVToolbarsViewController> toolbarsViewController_;
+    std::shared_ptr<QVStateBarView> stateBar_;
+    std::shared_ptr<QVStateBarView> tutorialBar_;
+    std::shared_ptr<QVMainMenuView> mainMenu_;
+    std::shared_ptr<QVPhotoDrawerBehavior> photoDrawerBehavior_;
+    std::shared_ptr<QVMainProgressOverlay> progressOverlay_;
+    std::shared_ptr<pf::Label> noPhotoMessageLabel_;
+    std::shared_ptr<QVFeatureViewController> featureViewController_;
+};

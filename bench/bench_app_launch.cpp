@@ -1,0 +1,148 @@
+// The application's start, beside a reference measured in the same run:
+//   - launching Quarvel to the first drawn frame of its main screen with a demo photo (the GL
+//     context, the injector with the application's modules, the store, the window, the root and
+//     main screens with their bars and features pane, the photo opened as a session and the frame
+//     composited), with a fresh store each time so that the demo photo is opened, beside
+//   - decoding the same demo photo with OpenCV and uploading it as a texture.
+// The aim for the launch is one second.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
+
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "app/feature/model/QVFeatureClasses.h"
+#include "app/features/tone/QVToneFeatureClasses.h"
+#include "app/library/requests/QVImageRequestOperation.h"
+#include "app/shell/launch/QVAppDelegate.h"
+#include "app/shell/launch/QVHeadlessRun.h"
+#include "app/shell/root/QVWindow.h"
+#include "app/shell/screen/QVMainViewController.h"
+#include "bench/RatioReporter.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/runtime/Injector.h"
+#include "platform/ui/render/Compositor.h"
+#include "platform/ui/render/RenderServer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+namespace bench_app_launch {
+
+// One demo photo only, so that every launch opens the same one as the reference reads.
+constexpr const char* kDemoPhoto = "DemoPhoto1.jpg";
+
+struct Fixture {
+    fs::path root, bundle, photo;
+    int run = 0;
+
+    Fixture() {
+        root = fs::temp_directory_path() / ("bench-launch-" + std::to_string(::getpid()));
+        bundle = root / "bundle";
+        fs::create_directories(bundle);
+        const fs::path resources = pf::Bundle::main().path();
+        for (const auto& entry : fs::directory_iterator(resources)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("DemoPhoto", 0) == 0 && name != kDemoPhoto) continue;
+            fs::create_symlink(entry.path(), bundle / name);
+        }
+        photo = resources / kDemoPhoto;
+        pf::Bundle::setMainPathOverride(bundle);
+        pf::RunLoop::declareMainThread();
+        QVFeatureRegisterClasses();
+        QVToneFeaturesRegisterClasses();
+    }
+    ~Fixture() {
+        pf::Bundle::setMainPathOverride(std::nullopt);
+        pf::AppFolders::setRootOverride(std::nullopt);
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    // A store of its own for each launch: nothing is remembered, so the demo photo opens.
+    void freshStore() { pf::AppFolders::setRootOverride(root / ("run" + std::to_string(run++))); }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void quit(std::shared_ptr<QVAppDelegate>& delegate, const std::shared_ptr<pf::Injector>& previous) {
+    delegate->applicationWillTerminate();
+    if (auto window = delegate->window()) {
+        window->setRootViewController(nullptr);
+        window->setHidden(true);
+    }
+    delegate.reset();
+    pf::RunLoop::main()->runUntilIdle();
+    pf::Injector::setDefaultInjector(previous);
+    MVGLContext::setCurrentContext(nullptr);
+}
+
+void BM_LaunchToFirstFrame_Quarvel(benchmark::State& state) {
+    auto& f = fixture();
+    auto previous = pf::Injector::defaultInjector();
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.freshStore();
+        state.ResumeTiming();
+        auto delegate = std::make_shared<QVAppDelegate>();
+        if (pf::Status launched = delegate->applicationDidFinishLaunching(); !launched) {
+            state.SkipWithError(launched.error().debugDescription().c_str());
+            break;
+        }
+        auto main = QVHeadlessRun::mainScreen(*delegate);
+        const bool shown =
+            pf::RunLoop::main()->runUntil([&] { return main->session() && !main->activeImageRequestOperation(); }, 30);
+        pf::RenderServer::shared().renderFrame();
+        state.PauseTiming();
+        if (!shown) state.SkipWithError("the main screen did not show the demo photo");
+        main.reset();
+        quit(delegate, previous);
+        state.ResumeTiming();
+        if (!shown) break;
+    }
+}
+BENCHMARK(BM_LaunchToFirstFrame_Quarvel)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+void BM_DecodeAndUpload_OpenCV(benchmark::State& state) {
+    auto& f = fixture();
+    auto group = pf::Compositor::sharegroup();
+    if (!group) {
+        state.SkipWithError("no GL");
+        return;
+    }
+    auto context = MVGLContext::make(*group);
+    MVGLContext::setCurrentContext(context);
+    for (auto _ : state) {
+        cv::Mat bgr = cv::imread(f.photo.string(), cv::IMREAD_COLOR), rgba;
+        cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
+        // The upload is done when the call returns (the texture is defined from the pixels).
+        auto texture = MVTexture::textureWithImage(rgba);
+        benchmark::DoNotOptimize(texture);
+    }
+    MVGLContext::setCurrentContext(nullptr);
+}
+BENCHMARK(BM_DecodeAndUpload_OpenCV)->Unit(benchmark::kMillisecond);
+
+void reportAppLaunch(benchsupport::RatioReporter& r) {
+    auto& t = r.times;
+    const std::string launch = "BM_LaunchToFirstFrame_Quarvel", reference = "BM_DecodeAndUpload_OpenCV";
+    if (!t.count(launch) || !t.count(reference) || t[reference] <= 0) return;
+    r.heading("\nRatios to the reference of the same job in the same run:\n");
+    r.line("%-30s %9.3f ms = %6.2f x %s (%.3f ms); the aim is 1000 ms\n", launch.c_str(), t[launch],
+           t[launch] / t[reference], reference.c_str(), t[reference]);
+}
+
+const bool appLaunchHooks = benchsupport::addFileHooks({
+    .report = reportAppLaunch,
+});
+
+}  // namespace bench_app_launch
+}  // namespace

@@ -1,0 +1,576 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
+#include <thread>
+
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/storage/MVImage.h"
+#include "MVEngine/view/MVView.h"
+#include "app/controls/alerts/QVAlertModel.h"
+#include "app/controls/alerts/QVAlertViewController.h"
+#include "app/feature/model/QVFeatureClasses.h"
+#include "app/features/tone/QVClarityProcessor.h"
+#include "app/features/tone/QVToneFeatureClasses.h"
+#include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/deeplinks/QVApplicationContext.h"
+#include "app/foundation/events/QVWindowLifecycleEvent.h"
+#include "app/foundation/modules/QVFeatureModule.h"
+#include "app/library/assets/QVAssetFront.h"
+#include "app/library/assets/QVFileAsset.h"
+#include "app/library/assets/QVFilePath.h"
+#include "app/library/requests/QVImageRequestOperation.h"
+#include "app/shell/launch/QVAppDelegate.h"
+#include "app/shell/launch/QVHeadlessRun.h"
+#include "app/shell/root/QVRootViewController.h"
+#include "app/shell/root/QVWindow.h"
+#include "app/shell/screen/QVMainViewController.h"
+#include "app/storage/database/QVStorageKeys.h"
+#include "app/storage/database/QVStorageManager.h"
+#include "app/storage/projects/QVPresetNamingStrategy.h"
+#include "app/storage/projects/QVProject.h"
+#include "app/storage/projects/QVSession.h"
+#include "app/storage/projects/QVUnsavedProjects.h"
+#include "app/toolbars/bars/QVFeatureTopBarView.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Image.h"
+#include "platform/runtime/Injector.h"
+#include "platform/ui/controllers/AlertAction.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/views/Application.h"
+#include "platform/ui/widgets/Label.h"
+#include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+namespace QVApplicationLaunchTests_ {
+
+constexpr double kSettleSeconds = 30;
+
+// The largest channel difference between the canvas and the photo decoded by OpenCV, over 15×15
+// patch means at a grid of points inside the photo. The canvas shows the photo fitted into the
+// framebuffer; the mapping from content pixels to framebuffer pixels is the canvas's own.
+int canvasDistanceToPhoto(MVView& canvas, const std::filesystem::path& photoPath) {
+    auto snapshot = canvas.snapshotView();
+    EXPECT_TRUE(snapshot);
+    if (!snapshot) return 255;
+    const cv::Mat shown = snapshot->mat();
+    const cv::Mat bgr = cv::imread(photoPath.string(), cv::IMREAD_COLOR);
+    EXPECT_FALSE(bgr.empty()) << photoPath;
+    if (bgr.empty()) return 255;
+    // The photo as OpenCV decodes it, scaled to the size the canvas shows it at.
+    const cv::Size2d content = canvas.contentSize();
+    const pf::AffineTransform toFramebuffer = canvas.transformForVisibleContentRect(canvas.visibleContentRect());
+    const cv::Size displayed(int(std::lround(content.width * toFramebuffer.a)),
+                             int(std::lround(content.height * toFramebuffer.d)));
+    cv::Mat resized, rgb;
+    cv::resize(bgr, resized, displayed, 0, 0, cv::INTER_AREA);
+    cv::cvtColor(resized, rgb, cv::COLOR_BGR2RGB);
+    const cv::Point origin(int(std::lround(toFramebuffer.tx)), int(std::lround(toFramebuffer.ty)));
+    int worst = 0;
+    for (double fy : {0.25, 0.5, 0.75})
+        for (double fx : {0.25, 0.5, 0.75}) {
+            const cv::Rect inPhoto(int(fx * displayed.width) - 7, int(fy * displayed.height) - 7, 15, 15);
+            const cv::Rect inFramebuffer = inPhoto + origin;
+            EXPECT_TRUE((inFramebuffer & cv::Rect(0, 0, shown.cols, shown.rows)) == inFramebuffer);
+            if ((inFramebuffer & cv::Rect(0, 0, shown.cols, shown.rows)) != inFramebuffer) return 255;
+            const cv::Scalar a = cv::mean(shown(inFramebuffer)), b = cv::mean(rgb(inPhoto));
+            for (int ch = 0; ch < 3; ++ch) worst = std::max(worst, int(std::lround(std::abs(a[ch] - b[ch]))));
+        }
+    return worst;
+}
+
+// A copy of the resources folder made of links, so that a test can leave files out or damage one.
+class ScratchBundle {
+public:
+    explicit ScratchBundle(bool withDemoPhotos) {
+        for (const auto& entry : std::filesystem::directory_iterator(pf::Bundle::main().path())) {
+            const std::string name = entry.path().filename().string();
+            if (!withDemoPhotos && name.rfind("DemoPhoto", 0) == 0) continue;
+            std::filesystem::create_symlink(entry.path(), dir.path() / name);
+        }
+    }
+    const std::filesystem::path& path() const { return dir.path(); }
+
+private:
+    qvtest::TemporaryDirectory dir{"quarvel-bundle"};
+};
+
+class WindowEventLog : public pf::Object {
+    PF_CLASS(WindowEventLog, pf::Object)
+public:
+    void onEvent(const std::shared_ptr<pf::Object>& event) {
+        if (auto e = std::dynamic_pointer_cast<QVWindowLifecycleEvent>(event)) types.push_back(e->type());
+    }
+    std::vector<std::uint64_t> types;
+    static void describe(pf::ClassDescription<WindowEventLog>& d) { d.handler("onEvent:", &WindowEventLog::onEvent); }
+};
+
+// The clarity feature's screen as a feature screen of the application would be written.
+class ClarityScreen : public QVFeatureViewController {
+public:
+    using QVFeatureViewController::QVFeatureViewController;
+    std::filesystem::path modelPlistPath() const override {
+        return pf::Bundle::main().pathForResource("QVClarityFeatureModel", "plist").value_or("");
+    }
+    std::shared_ptr<MVImageProcessor> createImageProcessor() override {
+        return std::make_shared<QVClarityProcessor>(imageProcessorInputTexture(), maskTexture(), featureTexture());
+    }
+};
+
+class QVApplicationLaunchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QVFeatureRegisterClasses();
+        QVToneFeaturesRegisterClasses();
+        savedProfile = *pf::DeviceProfile::current();
+        previousInjector = pf::Injector::defaultInjector();
+        pf::AppFolders::setRootOverride(home.path());
+        setProfile(false);
+    }
+    void TearDown() override {
+        quit();
+        pf::Bundle::setMainPathOverride(std::nullopt);
+        pf::AppFolders::setRootOverride(std::nullopt);
+        pf::DeviceProfile::setCurrent(savedProfile);
+    }
+    static void setProfile(bool verticalCompact) {
+        pf::DeviceProfile p;
+        p.idiom = pf::UserInterfaceIdiom::Phone;
+        p.screenSize = verticalCompact ? pf::Size{667, 375} : pf::Size{375, 667};
+        p.scale = p.nativeScale = 2;
+        p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
+        p.verticalSizeClass =
+            verticalCompact ? pf::UserInterfaceSizeClass::Compact : pf::UserInterfaceSizeClass::Regular;
+        pf::DeviceProfile::setCurrent(p);
+    }
+    void launch() {
+        delegate = std::make_shared<QVAppDelegate>();
+        pf::Status launched = delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(launched.ok()) << launched.error().debugDescription();
+    }
+    // The end of a run, as at the process's end: nothing of it stays in the process.
+    void quit() {
+        if (!delegate) return;
+        delegate->applicationWillTerminate();
+        if (auto window = delegate->window()) {
+            if (auto root = window->rootViewController(); root && root->presentedViewController())
+                root->dismissViewController(false);
+            pf::RunLoop::main()->runUntilIdle();
+            window->setRootViewController(nullptr);
+            window->setHidden(true);
+        }
+        delegate.reset();
+        pf::RunLoop::main()->runUntilIdle();
+        pf::Injector::setDefaultInjector(previousInjector);
+        MVGLContext::setCurrentContext(nullptr);
+    }
+    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
+    void settle() {
+        pf::Status settled = QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds);
+        ASSERT_TRUE(settled.ok()) << settled.error().debugDescription();
+    }
+    // The file behind the shown demo photo.
+    std::filesystem::path shownDemoPhoto() const {
+        auto asset = std::dynamic_pointer_cast<QVFileAsset>(main()->activeAsset());
+        EXPECT_TRUE(asset);
+        if (!asset) return {};
+        EXPECT_EQ(asset->filePath()->prefixPathType(), QVFilePath::Bundle);
+        EXPECT_EQ(asset->filePath()->suffixPath().rfind("DemoPhoto", 0), 0u) << asset->filePath()->suffixPath();
+        return asset->filePath()->path().value_or("");
+    }
+    cv::Mat screenshot(const std::string& name) {
+        auto shot = delegate->window()->renderImage();
+        EXPECT_TRUE(shot.ok());
+        if (!shot.ok()) return {};
+        qvtest::saveScreenshot((*shot)->mat(), name);
+        return (*shot)->mat().clone();
+    }
+
+    // Runs until the root presents a controller of the class and its transition has ended.
+    template <class T>
+    std::shared_ptr<T> presented() {
+        auto root = delegate->rootViewController();
+        std::shared_ptr<T> found;
+        EXPECT_TRUE(pf::RunLoop::main()->runUntil(
+            [&] {
+                found = std::dynamic_pointer_cast<T>(root->presentedViewController());
+                return found && !found->transitionCoordinator();
+            },
+            kSettleSeconds));
+        return found;
+    }
+    void dismissPresented() {
+        auto root = delegate->rootViewController();
+        root->dismissViewController(false);
+        EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return !root->presentedViewController(); }, kSettleSeconds));
+    }
+    static bool mainModuleBound() { return pf::Injector::defaultInjector()->get<QVPresetNamingStrategy>() != nullptr; }
+
+    qvtest::TemporaryDirectory home{"quarvel-launch"};
+    pf::DeviceProfile savedProfile;
+    std::shared_ptr<pf::Injector> previousInjector;
+    std::shared_ptr<QVAppDelegate> delegate;
+};
+
+// The launch goes all the way to the main screen showing a demo photo: the window's root shows
+// the main screen, whose module is in the application's injector, and the canvas shows the photo
+// as OpenCV decodes it. In both size classes.
+TEST_F(QVApplicationLaunchTest, LaunchShowsTheMainScreenWithADemoPhotoInBothSizeClasses) {
+    for (bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "vertically compact" : "regular");
+        // A store of its own: a remembered project would open instead of a demo photo.
+        pf::AppFolders::setRootOverride(home.path() / (compact ? "compact" : "regular"));
+        setProfile(compact);
+        launch();
+        settle();
+        auto root = delegate->rootViewController();
+        ASSERT_TRUE(root);
+        EXPECT_EQ(root->activeViewController(), main());
+        EXPECT_TRUE(main()->areModulesInInjector());
+        EXPECT_TRUE(pf::Injector::defaultInjector()->get<QVPresetNamingStrategy>() != nullptr);
+        ASSERT_TRUE(main()->session());
+        EXPECT_FALSE(main()->disableMainScreenInteraction());
+        EXPECT_TRUE(main()->noPhotoMessageLabel()->isHidden());
+        const auto photo = shownDemoPhoto();
+        EXPECT_LE(canvasDistanceToPhoto(*main()->mvView(), photo), 8);
+        // The canvas lies beside the top bar in the compact layout and under it otherwise.
+        const pf::Rect canvas = main()->mvView()->convertRectToView(main()->mvView()->bounds(), nullptr);
+        const pf::Rect bar = main()->topBarView()->convertRectToView(main()->topBarView()->bounds(), nullptr);
+        if (compact)
+            EXPECT_NEAR(canvas.origin.x, bar.origin.x + bar.size.width, 0.5);
+        else
+            EXPECT_NEAR(canvas.origin.y, bar.origin.y + bar.size.height, 0.5);
+        screenshot(compact ? "QVMainScreen-compact" : "QVMainScreen-regular");
+        quit();
+    }
+}
+
+// The project of the shown photo is remembered in the store: the next launch opens it again.
+TEST_F(QVApplicationLaunchTest, ARestartReopensTheRememberedProject) {
+    const auto photo = qvtest::fixturePath("photos/building.jpg");
+    launch();
+    auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
+    ASSERT_TRUE(main()->session());
+    const std::string project = main()->session()->project()->identifier();
+    quit();
+
+    launch();
+    settle();
+    auto reopened = std::dynamic_pointer_cast<QVProject>(main()->activeAsset());
+    ASSERT_TRUE(reopened) << "the remembered project is opened, not a demo photo";
+    EXPECT_EQ(reopened->identifier(), project);
+    EXPECT_LE(canvasDistanceToPhoto(*main()->mvView(), photo), 8);
+}
+
+// A store that cannot be read is set aside with everything in it, and the launch goes on with an
+// empty one instead of failing at every start.
+TEST_F(QVApplicationLaunchTest, ADamagedStoreIsSetAsideAndTheLaunchGoesOn) {
+    const auto documents = pf::AppFolders::documentsDirectory();
+    std::filesystem::create_directories(documents);
+    const std::string garbage(4096, '\x5a');
+    std::ofstream(documents / "Quarvel.db", std::ios::binary) << garbage;
+    launch();
+    settle();
+    EXPECT_TRUE(main()->session());
+    std::ifstream kept(documents / "Quarvel.db.damaged", std::ios::binary);
+    ASSERT_TRUE(kept.good()) << "the damaged store is kept beside the new one";
+    const std::string keptBytes((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(keptBytes, garbage);
+    // The new store works: the shown photo's project is remembered in it.
+    quit();
+    launch();
+    settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<QVProject>(main()->activeAsset()));
+}
+
+// Without a demo photo that opens, the main screen stays empty, dimmed, with its message, and
+// does not go on trying: no load runs afterwards.
+TEST_F(QVApplicationLaunchTest, NoDemoPhotoThatOpensGivesTheEmptyScreenWithItsMessage) {
+    struct Case {
+        const char* name;
+        bool damagedDemoPhoto;
+    };
+    for (const Case& c : {Case{"no demo photos", false}, Case{"a damaged demo photo", true}}) {
+        SCOPED_TRACE(c.name);
+        ScratchBundle bundle(false);
+        if (c.damagedDemoPhoto) std::ofstream(bundle.path() / "DemoPhoto1.jpg", std::ios::binary) << "not a photo";
+        pf::Bundle::setMainPathOverride(bundle.path());
+        launch();
+        ASSERT_TRUE(
+            pf::RunLoop::main()->runUntil([&] { return !main()->noPhotoMessageLabel()->isHidden(); }, kSettleSeconds));
+        EXPECT_FALSE(main()->session());
+        EXPECT_TRUE(main()->disableMainScreenInteraction());
+        // Running on starts nothing new.
+        pf::RunLoop::main()->runUntil([] { return false; }, 0.3);
+        EXPECT_FALSE(main()->activeImageRequestOperation());
+        EXPECT_FALSE(main()->noPhotoMessageLabel()->isHidden());
+        // A photo that failed with the alert flag set is reported once.
+        auto presented = delegate->rootViewController()->presentedViewController();
+        EXPECT_EQ(std::dynamic_pointer_cast<QVAlertViewController>(presented) != nullptr, c.damagedDemoPhoto);
+        if (!c.damagedDemoPhoto) screenshot("QVMainScreen-no-photo");
+        quit();
+        pf::Bundle::setMainPathOverride(std::nullopt);
+    }
+}
+
+// A newer load replaces the running one; the replaced load's completion (its cancellation)
+// arrives after the newer load began and must leave it alone: the active operation stays the
+// newer one until that one ends.
+TEST_F(QVApplicationLaunchTest, AStaleCompletionLeavesTheNewerLoadAlone) {
+    launch();
+    settle();
+    auto first = QVFileAsset::assetWithFilePath(
+        QVFilePath::filePathWithPath(qvtest::fixturePath("photos/building.jpg").string()));
+    main()->loadAsset(first, false);
+    auto firstOperation = main()->activeImageRequestOperation();
+    ASSERT_TRUE(firstOperation);
+    const auto secondPath = qvtest::fixturePath("photos/fruits.jpg");
+    auto second = QVFileAsset::assetWithFilePath(QVFilePath::filePathWithPath(secondPath.string()));
+    main()->loadAsset(second, false);
+    auto secondOperation = main()->activeImageRequestOperation();
+    ASSERT_TRUE(secondOperation);
+    ASSERT_NE(secondOperation, firstOperation);
+    bool replaced = false;
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] {
+            if (!main()->session() && main()->activeImageRequestOperation() != secondOperation) replaced = true;
+            return main()->session() != nullptr;
+        },
+        kSettleSeconds));
+    EXPECT_FALSE(replaced) << "the first load's completion cleared the second load's operation";
+    EXPECT_EQ(main()->activeAsset(), second);
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, second).ok());
+    EXPECT_LE(canvasDistanceToPhoto(*main()->mvView(), secondPath), 8);
+}
+
+// The main screen's module leaves the injector before a feature screen exists and comes back on
+// every way out: a feature without a screen, a presentation that could not run (another screen is
+// presented), and a feature screen that is left. Interaction is never left ignored.
+TEST_F(QVApplicationLaunchTest, TheMainModuleComesBackOnEveryWayOutOfAFeature) {
+    launch();
+    settle();
+    auto root = delegate->rootViewController();
+
+    main()->presentFeature(QVFeatureType(QVFeatureTypeCrop));
+    EXPECT_TRUE(main()->areModulesInInjector()) << "a feature without a screen";
+    EXPECT_TRUE(mainModuleBound());
+    EXPECT_FALSE(root->presentedViewController());
+
+    main()->showLoadFailedError();
+    ASSERT_TRUE(presented<QVAlertViewController>());
+    main()->removeModulesFromInjector();
+    auto refused = std::make_shared<ClarityScreen>(main()->session());
+    refused->setDelegate(main());
+    main()->presentFeatureViewController(refused);
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return main()->areModulesInInjector(); }, kSettleSeconds))
+        << "a presentation that did not run";
+    EXPECT_TRUE(mainModuleBound());
+    EXPECT_FALSE(refused->isInjectorInstalled());
+    EXPECT_FALSE(main()->featureViewController());
+    EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
+    dismissPresented();
+
+    main()->removeModulesFromInjector();
+    auto screen = std::make_shared<ClarityScreen>(main()->session());
+    screen->setDelegate(main());
+    main()->presentFeatureViewController(screen);
+    ASSERT_EQ(presented<ClarityScreen>(), screen);
+    EXPECT_FALSE(main()->areModulesInInjector());
+    EXPECT_TRUE(screen->isInjectorInstalled()) << "the feature screen's own module is in while it is up";
+    screen->featureTopBarDidRejectChanges(*screen->topBar());
+    EXPECT_TRUE(main()->areModulesInInjector());
+    EXPECT_FALSE(screen->isInjectorInstalled());
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !root->presentedViewController(); }, kSettleSeconds));
+    EXPECT_TRUE(mainModuleBound());
+    EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
+}
+
+// The unsaved-sessions messages: the intro once there is an unsaved session, then the reminder
+// when one more would reach the capacity; each at most once per store, written when its button
+// is tapped. With unlimited capacity the intro names no number.
+TEST_F(QVApplicationLaunchTest, TheUnsavedSessionsMessagesShowOnceEach) {
+    launch();
+    settle();
+    auto unsaved = main()->unsavedProjects();
+    ASSERT_TRUE(unsaved);
+    ASSERT_TRUE(unsaved->setCapacity(2).ok());
+    auto session = main()->session();
+    ASSERT_TRUE(session->pushEdit(session->mainScreenTexture()->clone(), "Edit").ok());
+    ASSERT_EQ(unsaved->assets().size(), 1u);
+    auto storage = main()->storage();
+
+    struct Expected {
+        const char* key;
+        const char* text;
+        std::string storageKey;
+    };
+    for (const Expected& e : {Expected{"unsaved sessions intro", "Quarvel keeps your last 2 unsaved sessions.",
+                                       qv_keyForUnsavedProjectsIntroMessage()},
+                              Expected{"unsaved sessions reminder", "You have 1 unsaved sessions.",
+                                       qv_keyForUnsavedProjectsReminderMessage()}}) {
+        SCOPED_TRACE(e.key);
+        main()->showUnsavedSessionsMessageIfNeeded();
+        auto alert = presented<QVAlertViewController>();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->model()->key(), e.key);
+        EXPECT_NE(alert->model()->message().find(e.text), std::string::npos) << alert->model()->message();
+        EXPECT_TRUE(storage->objectForKeyedSubscript(e.storageKey).isNil()) << "written only when tapped";
+        alert->handler()(QVAlertButtonTop);
+        EXPECT_TRUE(storage->objectForKeyedSubscript(e.storageKey).boolValue());
+        dismissPresented();
+    }
+    main()->showUnsavedSessionsMessageIfNeeded();
+    pf::RunLoop::main()->runUntil([] { return false; }, 0.2);
+    EXPECT_FALSE(delegate->rootViewController()->presentedViewController()) << "both were shown already";
+
+    ASSERT_TRUE(unsaved->setCapacity(2147483647).ok());
+    main()->showUnsavedSessionsIntroMessageWithCompletion({});
+    auto alert = presented<QVAlertViewController>();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->model()->message().find_first_of("0123456789"), std::string::npos) << alert->model()->message();
+    dismissPresented();
+}
+
+// A long press on an edited photo offers to delete or unlink its session (an unedited one offers
+// nothing); deleting drops the session and reopens the photo from its source.
+TEST_F(QVApplicationLaunchTest, TheSessionSheetDeletesAnEditedSession) {
+    launch();
+    auto photo = qvtest::fixturePath("photos/building.jpg");
+    auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
+    auto root = delegate->rootViewController();
+    auto project = main()->session()->project();
+
+    auto front = [&] {
+        return QVAssetFront::frontWithSourceAsset(*opened, main()->keyProjects(), main()->savedProjects());
+    };
+    main()->showSessionActionSheetIfNeeded(front());
+    pf::RunLoop::main()->runUntil([] { return false; }, 0.2);
+    EXPECT_FALSE(root->presentedViewController()) << "a photo without edits";
+
+    auto session = main()->session();
+    ASSERT_TRUE(session->pushEdit(session->mainScreenTexture()->clone(), "Edit").ok());
+    ASSERT_EQ(main()->unsavedProjects()->projects().size(), 1u);
+    main()->showSessionActionSheetIfNeeded(front());
+    auto sheet = presented<pf::AlertController>();
+    ASSERT_TRUE(sheet);
+    std::vector<std::string> titles;
+    for (const auto& action : sheet->actions()) titles.push_back(action->title());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Delete Session", "Unlink Session", "Cancel"}));
+    EXPECT_EQ(sheet->preferredStyle(), pf::AlertControllerStyle::ActionSheet);
+    auto remove = sheet->actions().front();
+    dismissPresented();
+    remove->perform();
+    EXPECT_TRUE(main()->unsavedProjects()->projects().empty());
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return main()->session() != nullptr; }, kSettleSeconds));
+    EXPECT_FALSE(main()->session()->hasEdits());
+    EXPECT_NE(main()->session()->project()->identifier(), project->identifier());
+}
+
+// The window reports its life: created, made key, and a frame change only when the frame is not
+// the one it reported last (a layout with the same frame posts nothing); destroyed when it goes.
+TEST_F(QVApplicationLaunchTest, TheWindowReportsItsLifeOnTheBus) {
+    auto log = std::make_shared<WindowEventLog>();
+    QVEventBus::instance()->observeClass(&QVWindowLifecycleEvent::staticClass(), log,
+                                         "onEvent:", &WindowEventLog::onEvent);
+    {
+        auto window = QVWindow::make();
+        EXPECT_EQ(window->lastPostedSplitScreenMode(), QVSplitScreenMode(QVSplitScreenModeUndefined));
+        window->makeKeyAndVisible();
+        window->setNeedsLayout();
+        window->layoutIfNeeded();
+        const auto afterFirstLayout = log->types;
+        window->setNeedsLayout();
+        window->layoutIfNeeded();
+        EXPECT_EQ(log->types, afterFirstLayout) << "an unchanged frame posts nothing";
+        EXPECT_EQ(window->lastPostedFrame(), window->frame());
+        window->setHidden(true);
+    }
+    QVEventBus::instance()->removeObserverForClass(log.get(), nullptr);
+    ASSERT_GE(log->types.size(), 4u);
+    EXPECT_EQ(log->types.front(), QVWindowLifecycleEvent::Created);
+    EXPECT_EQ(log->types[1], QVWindowLifecycleEvent::BecameKey);
+    EXPECT_EQ(std::count(log->types.begin(), log->types.end(), std::uint64_t(QVWindowLifecycleEvent::FrameChanged)), 1);
+    EXPECT_EQ(log->types.back(), QVWindowLifecycleEvent::Destroyed);
+}
+
+// The root controller shows the main screen as its one child; showing it again changes nothing,
+// and the application context carries the controller on top of everything.
+TEST_F(QVApplicationLaunchTest, TheRootShowsTheMainScreenAndKnowsWhatIsOnTop) {
+    launch();
+    settle();
+    auto root = delegate->rootViewController();
+    ASSERT_EQ(root->childViewControllers().size(), 1u);
+    EXPECT_EQ(root->childViewControllers().front(), main());
+    root->setActiveViewController(main());
+    EXPECT_EQ(root->childViewControllers().size(), 1u);
+    EXPECT_EQ(main()->viewIfLoaded()->alpha(), 1.0);
+    EXPECT_EQ(root->supportedInterfaceOrientations(), unsigned(QVInterfaceOrientationMaskAll));
+    EXPECT_EQ(delegate->applicationContext()->activeViewController(), main());
+    main()->showLoadFailedError();
+    auto alert = presented<QVAlertViewController>();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(root->topPresentedViewController(), alert);
+    EXPECT_EQ(delegate->applicationContext()->activeViewController(), alert);
+    dismissPresented();
+}
+
+#ifdef QV_QUARVEL_EXECUTABLE
+// The program's screenshot mode, run as a user runs it: its PNG shows the opened photo in the
+// canvas's place, and a photo that cannot be opened ends with a message and a failure status.
+TEST_F(QVApplicationLaunchTest, TheProgramWritesTheFirstSettledFrameAsAPng) {
+    const auto photo = qvtest::fixturePath("photos/building.jpg");
+    const auto png = home.path() / "shot.png";
+    const std::string environment = "QUARVEL_ROOT='" + (home.path() / "run").string() + "' ";
+    const std::string program = std::string("'") + QV_QUARVEL_EXECUTABLE + "'";
+    const std::string command =
+        environment + program + " --screenshot '" + png.string() + "' --open '" + photo.string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    cv::Mat written = cv::imread(png.string(), cv::IMREAD_COLOR);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.cols, 750);
+    EXPECT_EQ(written.rows, 1334);
+
+    // The same photo in this process: the canvas's place in the window and its own drawing.
+    launch();
+    auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
+    auto canvas = main()->mvView();
+    auto drawn = canvas->snapshotView();
+    ASSERT_TRUE(drawn);
+    const pf::Rect frame = canvas->convertRectToView(canvas->bounds(), nullptr);
+    const double scale = 2;
+    int worst = 0;
+    // Points on the left half: the features pane covers the right side of the canvas.
+    for (double fy : {0.3, 0.5, 0.7})
+        for (double fx : {0.15, 0.3, 0.45}) {
+            const int cx = int(fx * drawn->mat().cols), cy = int(fy * drawn->mat().rows);
+            const cv::Vec4b own = drawn->mat().at<cv::Vec4b>(cy, cx);
+            const cv::Vec3b shot =
+                written.at<cv::Vec3b>(int(frame.origin.y * scale) + cy, int(frame.origin.x * scale) + cx);
+            for (int ch = 0; ch < 3; ++ch) worst = std::max(worst, std::abs(int(own[ch]) - int(shot[2 - ch])));
+        }
+    EXPECT_LE(worst, 2);
+
+    const std::string broken = environment + program + " --screenshot '" + png.string() + "' --open '" +
+                               (home.path() / "missing.jpg").string() + "' 2>/dev/null";
+    EXPECT_NE(std::system(broken.c_str()), 0);
+}
+#endif
+
+}  // namespace QVApplicationLaunchTests_
+}  // namespace
