@@ -40,114 +40,11 @@
 #include "platform/ui/render/Layer.h"
 #include "platform/ui/views/Application.h"
 #include "platform/ui/views/Window.h"
+#include "tests/app/shell/QVMainScreenStandIn.h"
 #include "tests/platform/ui/UITestSupport.h"
 
 namespace {
 namespace main_to_feature_transition_tests {
-
-constexpr double kStandInTopBar = 44;
-constexpr double kStandInToolbars = 120;
-constexpr double kPaneWidth = 220;
-
-// Keeps the pieces the real provider chooses, so a test can look at them while they run.
-class RecordingProvider : public QVAnimatorTransitionsProvider {
-public:
-    explicit RecordingProvider(std::shared_ptr<QVMainToFeatureTransitionsProvider> real) : real(std::move(real)) {}
-    std::vector<std::shared_ptr<QVAnimatedTransition>> transitionsForAnimator(QVTransitionAnimator& animator) override {
-        pieces = real->transitionsForAnimator(animator);
-        startedAt = pf::Clock::shared()->now();
-        return pieces;
-    }
-    std::shared_ptr<QVMainToFeatureTransitionsProvider> real;
-    std::vector<std::shared_ptr<QVAnimatedTransition>> pieces;
-    double startedAt = 0;
-};
-
-// What the transition reads from the main screen and nothing more: a top bar, the toolbars with a
-// visible content strip, a canvas, the progress overlay and the features pane, laid out as the
-// main screen lays them out (in a compact height the top bar down the left side and the toolbars
-// down the right).
-class StandInMainScreen : public QVViewController, public QVMainViewControllerTransition {
-public:
-    void viewDidLoad() override {
-        QVViewController::viewDidLoad();
-        const auto& root = view();
-        topBar = pf::View::make();
-        topBar->setBackgroundColor(pf::Color{0.8, 0.1, 0.1, 1});
-        toolbars = pf::View::make();
-        toolbarContent = pf::View::make();
-        toolbarContent->setBackgroundColor(pf::Color{0.1, 0.1, 0.8, 1});
-        toolbars->addSubview(toolbarContent);
-        canvas = pf::View::make();
-        canvas->setBackgroundColor(qv_mvViewBackgroundColor());
-        pane = QVMainMenuView::make();
-        pane->containerView()->dataSource()->setScreenAvailability(&QVMainMenuDataSource::featureHasScreen);
-        overlayContainer = pf::View::make();
-        for (const std::shared_ptr<pf::View>& v :
-             std::vector<std::shared_ptr<pf::View>>{canvas, pane, toolbars, topBar, overlayContainer})
-            root->addSubview(v);
-        overlay = QVMainProgressOverlay::createProgressAnimationBehavior(
-            {root, overlayContainer, canvas, topBar, toolbars}, QVCategory(QVCategoryMain));
-    }
-    void viewWillLayoutSubviews() override {
-        QVViewController::viewWillLayoutSubviews();
-        const pf::Rect b = view()->bounds();
-        const bool compact = b.width() > b.height();
-        topBar->setFrame(compact ? pf::Rect::make(0, 0, kStandInTopBar, b.height())
-                                 : pf::Rect::make(0, 0, b.width(), kStandInTopBar));
-        toolbars->setFrame(compact ? pf::Rect::make(b.width() - kStandInToolbars, 0, kStandInToolbars, b.height())
-                                   : pf::Rect::make(0, b.height() - kStandInToolbars, b.width(), kStandInToolbars));
-        toolbarContent->setFrame(compact ? pf::Rect::make(10, 20, 90, 300) : pf::Rect::make(20, 10, 300, 90));
-        canvas->setFrame(
-            compact ? pf::Rect::make(kStandInTopBar, 0, b.width() - kStandInTopBar - kStandInToolbars, b.height())
-                    : pf::Rect::make(0, kStandInTopBar, b.width(), b.height() - kStandInTopBar - kStandInToolbars));
-        pane->setFrame(pf::Rect::make(b.width() - kPaneWidth, kStandInTopBar, kPaneWidth, 300));
-        overlayContainer->setFrame(b);
-    }
-
-    // The real animator's settings over the real provider, recorded.
-    std::shared_ptr<pf::AnimatedTransitioning> animationControllerForPresentedController(
-        const std::shared_ptr<pf::ViewController>& presented, const std::shared_ptr<pf::ViewController>& presenting,
-        const std::shared_ptr<pf::ViewController>& source) override {
-        return record(
-            QVMainViewControllerTransition::animationControllerForPresentedController(presented, presenting, source));
-    }
-    std::shared_ptr<pf::AnimatedTransitioning> animationControllerForDismissedController(
-        const std::shared_ptr<pf::ViewController>& dismissed) override {
-        return record(QVMainViewControllerTransition::animationControllerForDismissedController(dismissed));
-    }
-
-    std::shared_ptr<pf::ViewController> transitionMainViewController() const override {
-        return std::const_pointer_cast<StandInMainScreen>(
-            std::static_pointer_cast<const StandInMainScreen>(shared_from_this()));
-    }
-    std::shared_ptr<QVMainMenuView> transitionMainMenuView() const override { return pane; }
-    std::shared_ptr<QVProgressAnimationBehavior> transitionProgressAnimationBehavior() const override {
-        return overlay ? overlay->progressAnimationBehavior() : nullptr;
-    }
-    std::shared_ptr<pf::View> transitionTopBar() const override { return topBar; }
-    std::shared_ptr<pf::View> transitionVisibleToolbarContentView() const override { return toolbarContent; }
-
-    std::shared_ptr<pf::View> topBar, toolbars, toolbarContent, canvas, overlayContainer;
-    std::shared_ptr<QVMainMenuView> pane;
-    std::shared_ptr<QVMainProgressOverlay> overlay;
-    std::vector<std::shared_ptr<QVTransitionAnimator>> realAnimators;
-    std::vector<std::shared_ptr<RecordingProvider>> providers;
-
-private:
-    std::shared_ptr<pf::AnimatedTransitioning> record(std::shared_ptr<pf::AnimatedTransitioning> answer) {
-        auto real = std::dynamic_pointer_cast<QVTransitionAnimator>(answer);
-        if (!real) return answer;
-        realAnimators.push_back(real);
-        auto provider = std::make_shared<RecordingProvider>(
-            std::dynamic_pointer_cast<QVMainToFeatureTransitionsProvider>(real->transitionsProvider()));
-        providers.push_back(provider);
-        auto animator = std::make_shared<QVTransitionAnimator>(provider);
-        animator->setDuration(real->duration());
-        animator->setIsReversed(real->isReversed());
-        return animator;
-    }
-};
 
 // The kinds of the pieces, for failure messages.
 std::string pieceKinds(const std::vector<std::shared_ptr<QVAnimatedTransition>>& pieces) {
@@ -204,7 +101,7 @@ protected:
             profile.verticalSizeClass = pf::UserInterfaceSizeClass::Compact;
         }
         window = pf::Window::make(pf::Screen::withProfile(std::make_shared<const pf::DeviceProfile>(profile)));
-        main = std::make_shared<StandInMainScreen>();
+        main = std::make_shared<qvtest::QVMainScreenStandIn>();
         window->setRootViewController(main);
         window->makeKeyAndVisible();
         window->layoutIfNeeded();
@@ -215,7 +112,7 @@ protected:
         main->presentFeatureViewController(feature, [this](bool presented) { presentedResults.push_back(presented); });
     }
     // Moves the clock to `fraction` of the running transition's duration.
-    void advanceToFraction(const RecordingProvider& provider, double fraction) {
+    void advanceToFraction(const qvtest::RecordingTransitionsProvider& provider, double fraction) {
         const double target =
             provider.startedAt + QVMainViewControllerTransition::kFeatureTransitionDuration * fraction;
         if (target > now()) advance(target - now());
@@ -232,7 +129,7 @@ protected:
     std::shared_ptr<MVGLContext> context;
     std::shared_ptr<QVSession> session;
     std::shared_ptr<pf::Window> window;
-    std::shared_ptr<StandInMainScreen> main;
+    std::shared_ptr<qvtest::QVMainScreenStandIn> main;
     std::shared_ptr<QVClarityViewController> feature;
     std::vector<bool> presentedResults;
 };
@@ -262,7 +159,7 @@ TEST_F(QVMainToFeatureTransitionTest, PresentingCrossFadesTheBarsAndCarriesThePr
     ASSERT_EQ(main->realAnimators.size(), 1u);
     EXPECT_DOUBLE_EQ(main->realAnimators[0]->duration(), 0.3);
     EXPECT_FALSE(main->realAnimators[0]->isReversed());
-    const RecordingProvider& provider = *main->providers[0];
+    const qvtest::RecordingTransitionsProvider& provider = *main->providers[0];
     ASSERT_EQ(provider.pieces.size(), 3u) << pieceKinds(provider.pieces);
     auto topBar = std::dynamic_pointer_cast<QVTopBarTransition>(provider.pieces[0]);
     auto toolbar = std::dynamic_pointer_cast<QVToolbarTransition>(provider.pieces[1]);
@@ -344,7 +241,7 @@ TEST_F(QVMainToFeatureTransitionTest, DismissingReversesTheSlidesAndReopensThePa
     main->dismissFeatureViewController(feature, [&] { dismissed = true; });
     runUntilTransitionStarts(2);
     ASSERT_TRUE(main->realAnimators[1]->isReversed());
-    const RecordingProvider& provider = *main->providers[1];
+    const qvtest::RecordingTransitionsProvider& provider = *main->providers[1];
     ASSERT_EQ(provider.pieces.size(), 2u) << pieceKinds(provider.pieces);
     auto topBar = std::dynamic_pointer_cast<QVTopBarTransition>(provider.pieces[0]);
     ASSERT_TRUE(topBar);
@@ -371,7 +268,7 @@ TEST_F(QVMainToFeatureTransitionTest, BarsAtTheSidesSlideSideways) {
     open(true);
     present();
     runUntilTransitionStarts(1);
-    const RecordingProvider& provider = *main->providers[0];
+    const qvtest::RecordingTransitionsProvider& provider = *main->providers[0];
     ASSERT_EQ(provider.pieces.size(), 2u) << pieceKinds(provider.pieces);
     auto topBar = std::dynamic_pointer_cast<QVTopBarTransition>(provider.pieces[0]);
     auto toolbar = std::dynamic_pointer_cast<QVToolbarTransition>(provider.pieces[1]);
