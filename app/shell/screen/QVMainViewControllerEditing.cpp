@@ -13,9 +13,13 @@
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVGestureEvent.h"
 #include "app/foundation/events/QVScreenEvent.h"
+#include "app/foundation/views/QVViewUtilities.h"
 #include "app/library/drawer/QVPhotoDrawerBehavior.h"
 #include "app/storage/projects/QVSession.h"
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
+#include "platform/ui/input/PanGestureRecognizer.h"
+#include "platform/ui/input/ScreenEdgePanGestureRecognizer.h"
+#include "platform/ui/input/TapGestureRecognizer.h"
 #include "platform/ui/views/Application.h"
 
 namespace {
@@ -263,4 +267,81 @@ void QVMainViewControllerEditing::mvViewUserPinched() {
 }
 void QVMainViewControllerEditing::mvViewUserDoubleTapped() {
     qvMainScreenGesture(QVGestureEvent::DoubleTap);
+}
+
+// --- Canvas and pane gestures.
+
+void QVMainViewControllerEditing::addSingleTapGestureRecognizer() {
+    auto canvas = editingMVView();
+    if (!canvas) return;
+    if (mvViewSingleTapRecognizer_) canvas->removeGestureRecognizer(mvViewSingleTapRecognizer_.get());
+    mvViewSingleTapRecognizer_ = pf::TapGestureRecognizer::make([this](pf::GestureRecognizer& recognizer) {
+        if (recognizer.state() == pf::GestureRecognizerState::Ended) mvViewSingleTap();
+    });
+    canvas->addGestureRecognizer(mvViewSingleTapRecognizer_);
+    updateCanvasGestureDependencies();
+}
+
+void QVMainViewControllerEditing::mvViewSingleTap() {
+    if (auto pane = transitionMainMenuView()) pane->toggleStateWithCompletion();
+}
+
+void QVMainViewControllerEditing::addMenuScreenEdgeMenuGestureRecognizer() {
+    auto canvas = editingMVView();
+    auto pane = transitionMainMenuView();
+    if (!canvas || !pane) return;
+    if (screenEdgeMenuPanRecognizer_)
+        if (auto on = screenEdgeMenuPanRecognizer_->view())
+            on->removeGestureRecognizer(screenEdgeMenuPanRecognizer_.get());
+    const std::weak_ptr<QVMainMenuView> weakPane = pane;
+    screenEdgeMenuPanRecognizer_ =
+        pf::ScreenEdgePanGestureRecognizer::make(pf::RectEdgeRight, [weakPane](pf::GestureRecognizer& recognizer) {
+            if (auto menu = weakPane.lock()) menu->didPan(recognizer);
+        });
+    canvas->addGestureRecognizer(screenEdgeMenuPanRecognizer_);
+    updateCanvasGestureDependencies();
+}
+
+void QVMainViewControllerEditing::updateCanvasGestureDependencies() {
+    auto canvas = editingMVView();
+    if (!canvas) return;
+    // A double tap zooms and never also toggles the pane; a drag from the right edge moves the
+    // pane and not the photo.
+    if (mvViewSingleTapRecognizer_ && canvas->doubleTapGestureRecognizer())
+        mvViewSingleTapRecognizer_->requireGestureRecognizerToFail(canvas->doubleTapGestureRecognizer());
+    if (screenEdgeMenuPanRecognizer_ && canvas->panGestureRecognizer()) {
+        MVLogDebug("MVView panGestureRecognizer was replaced");
+        canvas->panGestureRecognizer()->requireGestureRecognizerToFail(screenEdgeMenuPanRecognizer_);
+    }
+}
+
+void QVMainViewControllerEditing::updateMenuGestureRecognizers(const pf::TraitCollection& traits) {
+    qv_verticalRegular(
+        traits,
+        [this] {
+            removeTopBarViewMenuGestureRecognizer();
+            if (screenEdgeMenuPanRecognizer_) screenEdgeMenuPanRecognizer_->setEnabled(true);
+        },
+        [this] {
+            addTopBarViewMenuGestureRecognizer();
+            if (screenEdgeMenuPanRecognizer_) screenEdgeMenuPanRecognizer_->setEnabled(false);
+        });
+}
+
+void QVMainViewControllerEditing::addTopBarViewMenuGestureRecognizer() {
+    removeTopBarViewMenuGestureRecognizer();
+    auto topBar = transitionTopBar();
+    auto pane = transitionMainMenuView();
+    if (!topBar || !pane) return;
+    const std::weak_ptr<QVMainMenuView> weakPane = pane;
+    topBarMenuPanRecognizer_ = pf::PanGestureRecognizer::make([weakPane](pf::GestureRecognizer& recognizer) {
+        if (auto menu = weakPane.lock()) menu->didPan(recognizer);
+    });
+    topBar->addGestureRecognizer(topBarMenuPanRecognizer_);
+}
+
+void QVMainViewControllerEditing::removeTopBarViewMenuGestureRecognizer() {
+    if (!topBarMenuPanRecognizer_) return;
+    if (auto on = topBarMenuPanRecognizer_->view()) on->removeGestureRecognizer(topBarMenuPanRecognizer_.get());
+    topBarMenuPanRecognizer_.reset();
 }

@@ -11,6 +11,12 @@
 #include "app/toolbars/bars/QVStateBarView.h"
 #include "platform/runtime/Observation.h"
 
+namespace pf {
+class PanGestureRecognizer;
+class ScreenEdgePanGestureRecognizer;
+class TapGestureRecognizer;
+class TraitCollection;
+}  // namespace pf
 class MVTexture;
 class QVPhotoDrawerBehavior;
 class QVSession;
@@ -80,6 +86,30 @@ public:
     void mvViewUserPinched() override;
     void mvViewUserDoubleTapped() override;
 
+    // Canvas and pane gestures. A single tap on the canvas toggles the features pane, waiting for
+    // the canvas's double tap (which zooms) to fail; a drag from the right screen edge, or in a
+    // vertically compact layout a drag on the top bar instead, moves the pane, and the canvas's
+    // own pan waits for the edge drag to fail. The first two are installed when the first photo
+    // is shown, updateMenuGestureRecognizers on every change of traits.
+    void addSingleTapGestureRecognizer();
+    void mvViewSingleTap();
+    void addMenuScreenEdgeMenuGestureRecognizer();
+    void updateMenuGestureRecognizers(const pf::TraitCollection& traits);
+    void addTopBarViewMenuGestureRecognizer();
+    void removeTopBarViewMenuGestureRecognizer();
+    // The canvas replaces its own recognizers when its content is set up: the main screen calls
+    // this afterwards so the pane's gestures keep their precedence.
+    void updateCanvasGestureDependencies();
+    const std::shared_ptr<pf::TapGestureRecognizer>& mvViewSingleTapRecognizer() const {
+        return mvViewSingleTapRecognizer_;
+    }
+    const std::shared_ptr<pf::ScreenEdgePanGestureRecognizer>& screenEdgeMenuPanRecognizer() const {
+        return screenEdgeMenuPanRecognizer_;
+    }
+    const std::shared_ptr<pf::PanGestureRecognizer>& topBarMenuPanRecognizer() const {
+        return topBarMenuPanRecognizer_;
+    }
+
     // What the main screen provides beyond the transition's hooks: its canvas, state bar and photo
     // drawer behaviour (none: no drawer), its injection module going out and coming back, and
     // showing the session's main screen texture on the canvas.
@@ -101,5 +131,8 @@ private:
     pf::Observation undoRedoObservation_;
     pf::Observation redoObservation_;
     pf::Observation compareObservation_;
+    std::shared_ptr<pf::TapGestureRecognizer> mvViewSingleTapRecognizer_;
+    std::shared_ptr<pf::ScreenEdgePanGestureRecognizer> screenEdgeMenuPanRecognizer_;
+    std::shared_ptr<pf::PanGestureRecognizer> topBarMenuPanRecognizer_;
     bool showOriginal_ = false;
 };

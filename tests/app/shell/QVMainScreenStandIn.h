@@ -95,7 +95,10 @@ public:
             pane->setDelegate(std::static_pointer_cast<QVMainMenuViewDelegate>(
                 std::static_pointer_cast<QVMainScreenStandIn>(shared_from_this())));
             view()->insertSubviewAbove(pane, stateBar.get());
+            addSingleTapGestureRecognizer();
+            addMenuScreenEdgeMenuGestureRecognizer();
         }
+        if (pane) updateMenuGestureRecognizers(view()->traitCollection());
         overlayContainer->setFrame(b);
     }
 

@@ -22,8 +22,10 @@
 #include "app/features/tone/QVClarityViewController.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/events/QVGestureEvent.h"
 #include "app/foundation/events/QVScreenEvent.h"
 #include "app/foundation/settings/QVSessionsSettings.h"
+#include "app/foundation/views/QVTraitsConstraints.h"
 #include "app/library/assets/QVFileAsset.h"
 #include "app/library/requests/QVImageRequestOperation.h"
 #include "app/shell/pane/QVMainMenuTableView.h"
@@ -39,6 +41,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Screen.h"
+#include "platform/ui/input/PanGestureRecognizer.h"
+#include "platform/ui/input/ScreenEdgePanGestureRecognizer.h"
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "platform/ui/render/Compositor.h"
 #include "platform/ui/views/Application.h"
@@ -57,6 +61,13 @@ class ScreenEvents : public pf::Object {
 public:
     void onScreen(const std::shared_ptr<QVScreenEvent>& event) { log.push_back(event->description()); }
     std::vector<std::string> log;
+};
+
+class GestureEvents : public pf::Object {
+    PF_CLASS(GestureEvents, pf::Object)
+public:
+    void onGesture(const std::shared_ptr<QVGestureEvent>& event) { kinds.push_back(event->gesture()); }
+    std::vector<std::uint64_t> kinds;
 };
 
 int editingMaxDifference(const cv::Mat& a, const cv::Mat& b) {
@@ -363,6 +374,60 @@ TEST_F(QVMainViewControllerEditingTest, AcceptingUnchangedPushesNothingAndTheOve
         EXPECT_EQ(QVMainViewControllerEditing::originalOverlayRect(c.framebuffer, c.texture), c.expected)
             << c.framebuffer << " " << c.texture;
     }
+}
+
+// The canvas's gestures: a single tap toggles the pane and a double tap zooms without toggling it
+// (posting its gesture event); a drag from the right edge moves the pane and not the photo; in a
+// compact height the pane is dragged from the top bar instead of the edge.
+TEST_F(QVMainViewControllerEditingTest, CanvasTapsAndEdgeDragsDriveThePane) {
+    open();
+    auto gestures = std::make_shared<GestureEvents>();
+    QVEventBus::instance()->observeClass(&QVGestureEvent::staticClass(), gestures,
+                                         "onGesture:", &GestureEvents::onGesture);
+    const pf::Rect canvas = main->canvas->convertRectToView(main->canvas->bounds(), nullptr);
+    const pf::Point inPhoto{canvas.minX() + 60, canvas.maxY() - 120};
+    ASSERT_EQ(main->pane->state(), QVMainMenuViewStateWide);
+    tap(inPhoto);
+    EXPECT_EQ(main->pane->state(), QVMainMenuViewStateClosed);
+
+    const double zoom = main->canvas->zoomScale();
+    touches->tap(inPhoto);
+    advance(0.1);
+    touches->tap(inPhoto);
+    runLoop();
+    settle();
+    EXPECT_EQ(main->pane->state(), QVMainMenuViewStateClosed) << "a double tap does not toggle the pane";
+    EXPECT_GT(main->canvas->zoomScale(), zoom);
+    const std::vector<std::uint64_t> doubleTap{QVGestureEvent::DoubleTap, QVGestureEvent::DoubleTap};
+    EXPECT_EQ(gestures->kinds, doubleTap);
+    QVEventBus::instance()->removeObserverForClass(gestures.get(), nullptr);
+
+    // A drag in from the right edge opens the pane and leaves the photo where it was.
+    const auto before = main->canvas->navigationState();
+    const double y = canvas.maxY() - 60;
+    touches->touchDown(1, {canvas.maxX() - 1, y});
+    for (double x = canvas.maxX() - 20; x > canvas.maxX() - 240; x -= 20) {
+        advance(1.0 / 60);
+        touches->touchMove(1, {x, y});
+    }
+    touches->touchUp(1);
+    runLoop();
+    settle();
+    EXPECT_NE(main->pane->state(), QVMainMenuViewStateClosed);
+    EXPECT_TRUE(main->canvas->navigationState() == before) << "the photo does not move";
+
+    ASSERT_NE(main->screenEdgeMenuPanRecognizer(), nullptr);
+    EXPECT_TRUE(main->screenEdgeMenuPanRecognizer()->isEnabled());
+    EXPECT_EQ(main->topBarMenuPanRecognizer(), nullptr);
+    main->updateMenuGestureRecognizers(qv_verticalCompactTraits());
+    EXPECT_FALSE(main->screenEdgeMenuPanRecognizer()->isEnabled());
+    ASSERT_NE(main->topBarMenuPanRecognizer(), nullptr);
+    EXPECT_EQ(main->topBarMenuPanRecognizer()->view(), main->topBar);
+    main->updateMenuGestureRecognizers(qv_verticalRegularTraits());
+    EXPECT_TRUE(main->screenEdgeMenuPanRecognizer()->isEnabled());
+    EXPECT_EQ(main->topBarMenuPanRecognizer(), nullptr);
+    for (const auto& recognizer : main->topBar->gestureRecognizers())
+        EXPECT_FALSE(std::dynamic_pointer_cast<pf::PanGestureRecognizer>(recognizer)) << "the top bar's drag is gone";
 }
 
 }  // namespace main_editing_tests
