@@ -22,10 +22,6 @@ pf::Result<std::shared_ptr<pf::View>> qvMainScreenSnapshotOf(pf::View& view, con
     return result;
 }
 
-// The interaction ignoring of one presentation: ended once, by the presentation's end or, if the
-// steps that would end it are dropped on the way, when the last of them goes.
-using QVPresentationIgnoring = std::shared_ptr<std::unique_ptr<pf::Application::IgnoringScope>>;
-
 }  // namespace
 
 void QVMainViewControllerTransition::presentFeatureViewController(
