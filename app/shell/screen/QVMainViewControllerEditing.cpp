@@ -275,8 +275,12 @@ void QVMainViewControllerEditing::addSingleTapGestureRecognizer() {
     auto canvas = editingMVView();
     if (!canvas) return;
     if (mvViewSingleTapRecognizer_) canvas->removeGestureRecognizer(mvViewSingleTapRecognizer_.get());
-    mvViewSingleTapRecognizer_ = pf::TapGestureRecognizer::make([this](pf::GestureRecognizer& recognizer) {
-        if (recognizer.state() == pf::GestureRecognizerState::Ended) mvViewSingleTap();
+    // The canvas may outlive the screen: the recognizer holds the screen weakly.
+    const std::weak_ptr<QVMainViewControllerEditing> weakSelf =
+        std::dynamic_pointer_cast<QVMainViewControllerEditing>(transitionMainViewController());
+    mvViewSingleTapRecognizer_ = pf::TapGestureRecognizer::make([weakSelf](pf::GestureRecognizer& recognizer) {
+        auto self = weakSelf.lock();
+        if (self && recognizer.state() == pf::GestureRecognizerState::Ended) self->mvViewSingleTap();
     });
     canvas->addGestureRecognizer(mvViewSingleTapRecognizer_);
     updateCanvasGestureDependencies();
