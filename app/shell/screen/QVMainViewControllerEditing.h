@@ -15,7 +15,7 @@ namespace pf {
 class PanGestureRecognizer;
 class ScreenEdgePanGestureRecognizer;
 class TapGestureRecognizer;
-class TraitCollection;
+struct TraitCollection;
 }  // namespace pf
 class MVTexture;
 class QVPhotoDrawerBehavior;
