@@ -8,6 +8,7 @@
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
 #include "app/controls/alerts/QVAlertViewController.h"
+#include "app/feature/behaviors/QVProgressAnimationBehavior.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVNavigationState.h"
 #include "app/foundation/bus/QVEventBus.h"
@@ -94,6 +95,8 @@ void QVMainViewControllerEditing::featureViewControllerAcceptedChanges(QVFeature
             // out of the injector and the feature screen's module returns.
             removeModulesFromInjector();
             if (!controller.isInjectorInstalled()) controller.createInjector();
+            // The feature screen shows its progress while it hands the result over.
+            if (auto progress = controller.progressAnimationBehavior()) progress->endAnimation();
             reportFailedEdit(controller, pushed.error());
             return;
         }

@@ -15,6 +15,7 @@
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/view/MVAnimation.h"
 #include "app/controls/alerts/QVAlertViewController.h"
+#include "app/feature/behaviors/QVProgressAnimationBehavior.h"
 #include "app/feature/behaviors/QVValueAdjustBehavior.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
@@ -322,9 +323,13 @@ TEST_F(QVMainViewControllerEditingTest, AFailedPushKeepsTheFeatureScreenUpWithIt
     const auto sessions = pf::AppFolders::documentsDirectory() / "Sessions";
     std::filesystem::remove_all(sessions);
     std::ofstream(sessions) << "not a folder";
+    // As the feature screen's accept does: its module out, its progress running.
     screen->restoreInjector();
+    screen->progressAnimationBehavior()->startAnimation();
+    advance(0.8);
     main->featureViewControllerAcceptedChanges(*screen, screen->featureTexture(), true);
     settle();
+    EXPECT_FALSE(screen->progressAnimationBehavior()->isProgressAnimationVisible());
     EXPECT_EQ(main->presentedViewController(), screen) << "the feature screen stays up";
     EXPECT_EQ(main->featureViewController(), screen);
     EXPECT_FALSE(main->moduleInstalled);
