@@ -131,6 +131,12 @@ Result<Value> callAndBox(Call&& call) {
 }
 
 // Unboxes `arguments` as the parameter types of Args and hands them to `call`.
+// GCC 12 takes the moved-from optionals of shared pointers for uninitialised when it inlines
+// their destructors into an initializer's call (every one is engaged by then).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <class Args, class Call>
 Result<Value> callWithValues(const Array& arguments, const std::string& what, Call&& call) {
     constexpr std::size_t arity = std::tuple_size_v<Args>;
@@ -148,6 +154,9 @@ Result<Value> callWithValues(const Array& arguments, const std::string& what, Ca
         return callAndBox([&]() -> decltype(auto) { return call(std::move(*std::get<I>(unboxed))...); });
     }(std::make_index_sequence<arity>{});
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 Error valueMismatch(const Object& object, std::string_view key, const Value& value);
 

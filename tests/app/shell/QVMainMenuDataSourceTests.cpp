@@ -9,6 +9,7 @@
 #include <set>
 
 #include "MVKit/MVException.h"
+#include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/foundation/localization/QVLocalizationTable.h"
 #include "app/foundation/localization/QVLocalizationTables.h"
@@ -104,11 +105,15 @@ TEST_F(QVMainMenuDataSourceTest, TheCatalogueListsEveryFeatureOnceUnderItsCatego
 
 TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen) {
     auto source = QVMainMenuDataSource::make();
-    // No feature screen is registered in this program yet: every row shows disabled.
+    // Of the screens, the program has clarity's so far (registered with the tone features): its
+    // row is the one enabled.
+    QVToneFeaturesRegisterClasses();
     for (long s = 0; s < source->numberOfCategories(); ++s)
         for (long row = 0; row < source->numberOfFeaturesInSection(s); ++row) {
-            EXPECT_FALSE(QVMainMenuDataSource::featureHasScreen(*source->featureTypeForIndexPath({s, row})));
-            EXPECT_TRUE(source->isItemDisabledAtIndexPath({s, row})) << s << "," << row;
+            const QVFeatureType type = *source->featureTypeForIndexPath({s, row});
+            const bool hasScreen = type == QVFeatureType(QVFeatureTypeClarity);
+            EXPECT_EQ(QVMainMenuDataSource::featureHasScreen(type), hasScreen);
+            EXPECT_EQ(source->isItemDisabledAtIndexPath({s, row}), !hasScreen) << s << "," << row;
         }
     // A screen that arrives enables its row, and only that one.
     source->setScreenAvailability([](QVFeatureType type) { return type == QVFeatureType(QVFeatureTypeClarity); });

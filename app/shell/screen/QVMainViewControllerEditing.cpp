@@ -1,0 +1,354 @@
+#include "app/shell/screen/QVMainViewControllerEditing.h"
+
+#include <cmath>
+
+#include "MVEngine/drawers/MVRectDrawer.h"
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVKit/MVAssert.h"
+#include "MVKit/MVLogger.h"
+#include "app/controls/alerts/QVAlertViewController.h"
+#include "app/feature/behaviors/QVProgressAnimationBehavior.h"
+#include "app/feature/model/QVFeature.h"
+#include "app/feature/model/QVNavigationState.h"
+#include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/events/QVGestureEvent.h"
+#include "app/foundation/events/QVScreenEvent.h"
+#include "app/foundation/views/QVViewUtilities.h"
+#include "app/library/drawer/QVPhotoDrawerBehavior.h"
+#include "app/storage/projects/QVSession.h"
+#include "app/toolbars/bars/QVStateBarButtonModel.h"
+#include "platform/ui/input/PanGestureRecognizer.h"
+#include "platform/ui/input/ScreenEdgePanGestureRecognizer.h"
+#include "platform/ui/input/TapGestureRecognizer.h"
+#include "platform/ui/views/Application.h"
+
+namespace {
+
+void qvMainScreenGesture(std::uint64_t gesture) {
+    QVEventBus::post(QVGestureEvent::gestureBegan(gesture));
+    QVEventBus::post(QVGestureEvent::gestureEnded(gesture));
+}
+
+}  // namespace
+
+// --- Presenting.
+
+void QVMainViewControllerEditing::mainMenu(QVMainMenuView&, QVFeatureType featurePressed) {
+    if (!session_) return;
+    presentFeature(featurePressed);
+}
+
+void QVMainViewControllerEditing::presentFeature(QVFeatureType featureType) {
+    // A presentation runs already: it would drop this one, so nothing is taken away for it.
+    if (pf::Application::shared().isIgnoringInteractionEvents() || featureViewController_) return;
+    const pf::Class* cls = featureType.featureViewControllerClass();
+    if (!cls) return;
+
+    removeModulesFromInjector();
+    std::optional<MVViewNavigationState> canvasState;
+    if (auto canvas = editingMVView()) canvasState = canvas->navigationState();
+    std::shared_ptr<QVPhotoDrawerNavigationState> drawerState;
+    if (auto drawer = editingPhotoDrawerBehavior()) drawerState = drawer->navigationState();
+    auto navigationState = QVNavigationState::navigationStateWithMVViewState(canvasState, drawerState);
+
+    auto made = cls->makeWithArguments(pf::Array{pf::Value(session_), pf::Value(navigationState)});
+    auto controller = made ? std::dynamic_pointer_cast<QVFeatureViewController>(*made) : nullptr;
+    if (!controller) {
+        MVLogError("Could not make the feature screen %s: %s", cls->name().c_str(),
+                   made ? "not a feature screen" : made.error().debugDescription().c_str());
+        addModulesToInjector();
+        return;
+    }
+    auto self = std::dynamic_pointer_cast<QVMainViewControllerEditing>(transitionMainViewController());
+    MVAssert(self != nullptr, "The main screen is the feature screen's delegate");
+    controller->setDelegate(std::static_pointer_cast<QVFeatureViewControllerDelegate>(self));
+    featureViewController_ = controller;
+
+    const std::weak_ptr<QVMainViewControllerEditing> weakSelf = self;
+    const std::weak_ptr<QVFeatureViewController> weakController = controller;
+    presentFeatureViewController(controller, [weakSelf, weakController](bool presented) {
+        if (presented) return;
+        // The feature screen never came up: the main screen takes its place back.
+        auto main = weakSelf.lock();
+        if (!main) return;
+        if (main->featureViewController_ == weakController.lock()) main->featureViewController_.reset();
+        main->addModulesToInjector();
+    });
+}
+
+// --- Taking the result back.
+
+void QVMainViewControllerEditing::featureViewControllerAcceptedChanges(QVFeatureViewController& controller,
+                                                                       const std::shared_ptr<MVTexture>& editedTexture,
+                                                                       bool changed) {
+    addModulesToInjector();
+    const std::string key = controller.model() ? controller.model()->key() : std::string();
+    if (changed) {
+        const std::string description = controller.model() ? controller.model()->title() : key;
+        pf::Status pushed = editedTexture && session_
+                                ? session_->pushEdit(editedTexture, description)
+                                : pf::Status(pf::Error("QVMainViewController", 0, "There is no edit to keep"));
+        if (!pushed) {
+            MVLogError("Failed pushing edit: %s", pushed.error().debugDescription().c_str());
+            // The result stays on the feature screen, which stays up: the main screen steps back
+            // out of the injector and the feature screen's module returns.
+            removeModulesFromInjector();
+            if (!controller.isInjectorInstalled()) controller.createInjector();
+            // The feature screen shows its progress while it hands the result over.
+            if (auto progress = controller.progressAnimationBehavior()) progress->endAnimation();
+            reportFailedEdit(controller, pushed.error());
+            return;
+        }
+    }
+    QVEventBus::post(QVScreenEvent::screenAccepted(key, changed));
+    if (changed) updateMVViewWithMainScreenTexture();
+    updateNavigationStateFromViewController(controller);
+    auto presented = featureViewController_;
+    featureViewController_.reset();
+    dismissFeatureViewController(presented);
+}
+
+void QVMainViewControllerEditing::featureViewControllerRejectedChanges(QVFeatureViewController& controller) {
+    addModulesToInjector();
+    updateNavigationStateFromViewController(controller);
+    auto presented = featureViewController_;
+    featureViewController_.reset();
+    dismissFeatureViewController(presented);
+    QVEventBus::post(QVScreenEvent::screenDiscarded(controller.model() ? controller.model()->key() : std::string()));
+}
+
+void QVMainViewControllerEditing::updateNavigationStateFromViewController(QVFeatureViewController& controller) {
+    auto canvas = editingMVView();
+    if (canvas && controller.mvView()) canvas->navigateToStateOfView(*controller.mvView());
+}
+
+void QVMainViewControllerEditing::reportFailedEdit(QVFeatureViewController& controller, const pf::Error&) {
+    auto model = QVAlertModel::make();
+    model->setKey("edit not kept");
+    model->setMessage("Your edit could not be kept. Your changes are still here: please try again.");
+    model->setButtonsText({{QVAlertButtonTop, "OK"}});
+    if (auto category = controller.model() ? controller.model()->featureCategory() : std::nullopt)
+        model->setCategory(*category);
+    controller.presentViewController(QVAlertViewController::make(model), true);
+}
+
+// --- State bar.
+
+void QVMainViewControllerEditing::setSession(std::shared_ptr<QVSession> session) {
+    session_ = std::move(session);
+    updateStateBarOnSessionChanges();
+}
+
+void QVMainViewControllerEditing::updateStateBarOnSessionChanges() {
+    undoRedoObservation_ = {};
+    redoObservation_ = {};
+    compareObservation_ = {};
+    if (!session_) return;
+    // The blocks read the current session, so a replaced session stops driving the bar. The
+    // session announces its keys after its project has changed, so the values are read here
+    // rather than compared with what the change says was there before.
+    const auto options = pf::ObservingOptions::New | pf::ObservingOptions::Initial;
+    auto undoRedo = [this](const pf::KeyValueChange&) {
+        if (!session_) return;
+        const bool canUndo = session_->canUndo(), canRedo = session_->canRedo();
+        if (!canUndo && !canRedo) {
+            hideStateBarItem(QVStateBarItemUndo);
+            hideStateBarItem(QVStateBarItemRedo);
+        } else {
+            showStateBarItem(QVStateBarItemUndo, canUndo);
+            showStateBarItem(QVStateBarItemRedo, canRedo);
+        }
+    };
+    undoRedoObservation_ = session_->observe("canUndo", options, undoRedo);
+    redoObservation_ = session_->observe("canRedo", options, undoRedo);
+    compareObservation_ = session_->observe("canUndo", options, [this](const pf::KeyValueChange&) {
+        if (!session_) return;
+        if (session_->canUndo())
+            showStateBarItem(QVStateBarItemCompare, true);
+        else
+            hideStateBarItem(QVStateBarItemCompare);
+    });
+}
+
+void QVMainViewControllerEditing::showStateBarItem(std::uint64_t item, bool enabled) {
+    auto bar = editingStateBar();
+    if (!bar) return;
+    if (enabled)
+        bar->enableItem(item);
+    else
+        bar->disableItem(item);
+    bar->showItem(item);
+}
+
+void QVMainViewControllerEditing::hideStateBarItem(std::uint64_t item) {
+    if (auto bar = editingStateBar()) bar->hideItem(item);
+}
+
+void QVMainViewControllerEditing::undo() {
+    if (!session_) return;
+    if (pf::Status s = session_->undoEdit(); !s) {
+        MVLogError("Error while undoing: %s", s.error().debugDescription().c_str());
+        return;
+    }
+    updateMVViewWithMainScreenTexture();
+}
+
+void QVMainViewControllerEditing::redo() {
+    if (!session_) return;
+    if (pf::Status s = session_->redoEdit(); !s) {
+        MVLogError("Error while redoing: %s", s.error().debugDescription().c_str());
+        return;
+    }
+    updateMVViewWithMainScreenTexture();
+}
+
+void QVMainViewControllerEditing::stateBarViewItemPressed(QVStateBarView&, std::uint64_t item) {
+    if (item == QVStateBarItemUndo) undo();
+    if (item == QVStateBarItemRedo) redo();
+}
+
+void QVMainViewControllerEditing::stateBarViewItemTouchedDown(QVStateBarView&, std::uint64_t item) {
+    if (item == QVStateBarItemCompare) setShowOriginal(true);
+}
+
+void QVMainViewControllerEditing::stateBarViewItemTouchedUp(QVStateBarView&, std::uint64_t item) {
+    if (item == QVStateBarItemCompare) setShowOriginal(false);
+}
+
+// --- Compare.
+
+void QVMainViewControllerEditing::setShowOriginal(bool showOriginal) {
+    showOriginal_ = showOriginal;
+    if (auto canvas = editingMVView()) canvas->setNeedsDisplay();
+}
+
+bool QVMainViewControllerEditing::drawOriginalAsOverlay() const {
+    if (!session_ || !session_->uneditedTexture() || !session_->mainScreenTexture()) return false;
+    if (session_->uneditedTexture()->size() == session_->mainScreenTexture()->size()) return false;
+    return showOriginal_;
+}
+
+std::shared_ptr<MVTexture> QVMainViewControllerEditing::alternativeContentTexture() {
+    return showOriginal_ && session_ ? session_->uneditedTexture() : nullptr;
+}
+
+bool QVMainViewControllerEditing::mvViewDrawProcessedContent(MVView&, const std::shared_ptr<MVTexture>&,
+                                                             const cv::Rect2d&) {
+    return drawOriginalAsOverlay();
+}
+
+cv::Rect2d QVMainViewControllerEditing::originalOverlayRect(cv::Size2d framebufferSize, cv::Size2d textureSize) {
+    const double scale =
+        std::min(framebufferSize.width / textureSize.width, framebufferSize.height / textureSize.height);
+    const double w = std::round(textureSize.width * scale), h = std::round(textureSize.height * scale);
+    return {framebufferSize.width * 0.5 - w * 0.5, framebufferSize.height * 0.5 - h * 0.5, w, h};
+}
+
+void QVMainViewControllerEditing::mvViewDrawOverlayAboveContentWithTransform(MVView& view, const pf::AffineTransform&) {
+    if (!drawOriginalAsOverlay()) return;
+    const std::shared_ptr<MVTexture> original = session_->uneditedTexture();
+    auto context = MVGLContext::currentContext();
+    MVAssert(context != nullptr, "The canvas draws with a current GL context");
+    const cv::Size2d framebuffer = view.framebufferSize();
+    context->executeAndPreserveState([&](MVGLContext& gl) {
+        gl.setScissorTestEnabled(false);
+        auto drawer = MVRectDrawer::drawerWithSourceTexture(original);
+        const cv::Size2d size = original->size();
+        drawer->drawRectInFramebufferWithSize(originalOverlayRect(framebuffer, size), framebuffer,
+                                              cv::Rect2d(0, 0, size.width, size.height));
+    });
+}
+
+// --- Canvas gestures.
+
+void QVMainViewControllerEditing::mvViewUserPanned() {
+    qvMainScreenGesture(QVGestureEvent::Pan);
+}
+void QVMainViewControllerEditing::mvViewUserPinched() {
+    qvMainScreenGesture(QVGestureEvent::Pinch);
+}
+void QVMainViewControllerEditing::mvViewUserDoubleTapped() {
+    qvMainScreenGesture(QVGestureEvent::DoubleTap);
+}
+
+// --- Canvas and pane gestures.
+
+void QVMainViewControllerEditing::addSingleTapGestureRecognizer() {
+    auto canvas = editingMVView();
+    if (!canvas) return;
+    if (mvViewSingleTapRecognizer_) canvas->removeGestureRecognizer(mvViewSingleTapRecognizer_.get());
+    // The canvas may outlive the screen: the recognizer holds the screen weakly.
+    const std::weak_ptr<QVMainViewControllerEditing> weakSelf =
+        std::dynamic_pointer_cast<QVMainViewControllerEditing>(transitionMainViewController());
+    mvViewSingleTapRecognizer_ = pf::TapGestureRecognizer::make([weakSelf](pf::GestureRecognizer& recognizer) {
+        auto self = weakSelf.lock();
+        if (self && recognizer.state() == pf::GestureRecognizerState::Ended) self->mvViewSingleTap();
+    });
+    canvas->addGestureRecognizer(mvViewSingleTapRecognizer_);
+    updateCanvasGestureDependencies();
+}
+
+void QVMainViewControllerEditing::mvViewSingleTap() {
+    if (auto pane = transitionMainMenuView()) pane->toggleStateWithCompletion();
+}
+
+void QVMainViewControllerEditing::addMenuScreenEdgeMenuGestureRecognizer() {
+    auto canvas = editingMVView();
+    auto pane = transitionMainMenuView();
+    if (!canvas || !pane) return;
+    if (screenEdgeMenuPanRecognizer_)
+        if (auto on = screenEdgeMenuPanRecognizer_->view())
+            on->removeGestureRecognizer(screenEdgeMenuPanRecognizer_.get());
+    const std::weak_ptr<QVMainMenuView> weakPane = pane;
+    screenEdgeMenuPanRecognizer_ =
+        pf::ScreenEdgePanGestureRecognizer::make(pf::RectEdgeRight, [weakPane](pf::GestureRecognizer& recognizer) {
+            if (auto menu = weakPane.lock()) menu->didPan(recognizer);
+        });
+    canvas->addGestureRecognizer(screenEdgeMenuPanRecognizer_);
+    updateCanvasGestureDependencies();
+}
+
+void QVMainViewControllerEditing::updateCanvasGestureDependencies() {
+    auto canvas = editingMVView();
+    if (!canvas) return;
+    // A double tap zooms and never also toggles the pane; a drag from the right edge moves the
+    // pane and not the photo.
+    if (mvViewSingleTapRecognizer_ && canvas->doubleTapGestureRecognizer())
+        mvViewSingleTapRecognizer_->requireGestureRecognizerToFail(canvas->doubleTapGestureRecognizer());
+    if (screenEdgeMenuPanRecognizer_ && canvas->panGestureRecognizer()) {
+        MVLogDebug("MVView panGestureRecognizer was replaced");
+        canvas->panGestureRecognizer()->requireGestureRecognizerToFail(screenEdgeMenuPanRecognizer_);
+    }
+}
+
+void QVMainViewControllerEditing::updateMenuGestureRecognizers(const pf::TraitCollection& traits) {
+    qv_verticalRegular(
+        traits,
+        [this] {
+            removeTopBarViewMenuGestureRecognizer();
+            if (screenEdgeMenuPanRecognizer_) screenEdgeMenuPanRecognizer_->setEnabled(true);
+        },
+        [this] {
+            addTopBarViewMenuGestureRecognizer();
+            if (screenEdgeMenuPanRecognizer_) screenEdgeMenuPanRecognizer_->setEnabled(false);
+        });
+}
+
+void QVMainViewControllerEditing::addTopBarViewMenuGestureRecognizer() {
+    removeTopBarViewMenuGestureRecognizer();
+    auto topBar = transitionTopBar();
+    auto pane = transitionMainMenuView();
+    if (!topBar || !pane) return;
+    const std::weak_ptr<QVMainMenuView> weakPane = pane;
+    topBarMenuPanRecognizer_ = pf::PanGestureRecognizer::make([weakPane](pf::GestureRecognizer& recognizer) {
+        if (auto menu = weakPane.lock()) menu->didPan(recognizer);
+    });
+    topBar->addGestureRecognizer(topBarMenuPanRecognizer_);
+}
+
+void QVMainViewControllerEditing::removeTopBarViewMenuGestureRecognizer() {
+    if (!topBarMenuPanRecognizer_) return;
+    if (auto on = topBarMenuPanRecognizer_->view()) on->removeGestureRecognizer(topBarMenuPanRecognizer_.get());
+    topBarMenuPanRecognizer_.reset();
+}

@@ -1,0 +1,127 @@
+#include "app/shell/transitions/QVMainViewControllerTransition.h"
+
+#include "MVKit/MVAssert.h"
+#include "MVKit/MVLogger.h"
+#include "app/feature/behaviors/QVProgressAnimationBehavior.h"
+#include "app/feature/screen/QVFeatureViewController.h"
+#include "app/shell/pane/QVMainMenuView.h"
+#include "app/shell/transitions/QVMainToFeatureTransitionsProvider.h"
+#include "app/shell/transitions/QVTransitionAnimator.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/ui/views/Application.h"
+#include "platform/ui/views/Window.h"
+
+namespace {
+
+// The view's bounds as a still picture, framed where the view shows in `screenView`.
+pf::Result<std::shared_ptr<pf::View>> qvMainScreenSnapshotOf(pf::View& view, const pf::View* screenView) {
+    auto snapshot = view.snapshotViewAfterScreenUpdates(false);
+    if (!snapshot) return snapshot.error();
+    std::shared_ptr<pf::View> result = std::move(snapshot).value();
+    result->setFrame(view.convertRectToView(view.bounds(), screenView));
+    return result;
+}
+
+}  // namespace
+
+void QVMainViewControllerTransition::presentFeatureViewController(
+    const std::shared_ptr<QVFeatureViewController>& featureViewController, std::function<void(bool)> completion) {
+    MVParameterAssert(featureViewController);
+    pf::Application& application = pf::Application::shared();
+    // A second press while a presentation runs.
+    if (application.isIgnoringInteractionEvents()) {
+        MVLogDebug("Feature screen %s not presented: interaction is being ignored",
+                   featureViewController->objectClass().name().c_str());
+        if (completion) completion(false);
+        return;
+    }
+    auto ignoring =
+        std::make_shared<std::unique_ptr<pf::Application::IgnoringScope>>(application.ignoreInteractionEvents());
+
+    const std::shared_ptr<QVProgressAnimationBehavior> progress = transitionProgressAnimationBehavior();
+    if (progress) progress->startAnimation();
+
+    const std::shared_ptr<pf::ViewController> main = transitionMainViewController();
+    MVAssert(main != nullptr, "The main screen presents feature screens");
+    const std::weak_ptr<pf::ViewController> weakMain = main;
+    const std::weak_ptr<QVProgressAnimationBehavior> weakProgress = progress;
+    auto finish = [weakMain, weakProgress, featureViewController, ignoring, completion = std::move(completion)] {
+        if (auto behavior = weakProgress.lock()) behavior->endAnimation();
+        ignoring->reset();
+        const auto host = weakMain.lock();
+        const bool presented = host && host->presentedViewController() == featureViewController;
+        if (completion) completion(presented);
+    };
+    auto present = [weakMain, featureViewController, finish] {
+        const auto host = weakMain.lock();
+        auto delegate = std::dynamic_pointer_cast<pf::TransitioningDelegate>(host);
+        if (!host || !delegate) {
+            finish();
+            return;
+        }
+        featureViewController->setModalPresentationStyle(pf::ModalPresentationStyle::FullScreen);
+        featureViewController->setTransitioningDelegate(delegate);
+        // The pane's final place and the overlay are laid out before the bars are pictured.
+        if (const auto& view = host->viewIfLoaded())
+            if (auto window = view->window()) window->layoutIfNeeded();
+        host->presentViewController(featureViewController, true, finish);
+    };
+    const std::shared_ptr<QVMainMenuView> pane = transitionMainMenuView();
+    if (!pane) {
+        pf::DispatchQueue::main()->async(present);
+        return;
+    }
+    pane->closeMenuWithCompletion([present](bool) { pf::DispatchQueue::main()->async(present); });
+}
+
+void QVMainViewControllerTransition::dismissFeatureViewController(const std::shared_ptr<QVFeatureViewController>&,
+                                                                  std::function<void()> completion) {
+    const std::shared_ptr<pf::ViewController> main = transitionMainViewController();
+    MVAssert(main != nullptr, "The main screen dismisses feature screens");
+    const std::weak_ptr<QVMainMenuView> pane = transitionMainMenuView();
+    main->dismissViewController(true, [pane, completion = std::move(completion)] {
+        // Closed for the presentation, the pane goes back to the state it was closed from.
+        if (auto menu = pane.lock()) menu->toggleStateWithCompletion();
+        if (completion) completion();
+    });
+}
+
+std::shared_ptr<pf::AnimatedTransitioning> QVMainViewControllerTransition::animationControllerForPresentedController(
+    const std::shared_ptr<pf::ViewController>& presented, const std::shared_ptr<pf::ViewController>&,
+    const std::shared_ptr<pf::ViewController>& source) {
+    const std::shared_ptr<pf::ViewController> main = transitionMainViewController();
+    auto feature = std::dynamic_pointer_cast<QVFeatureViewController>(presented);
+    auto self = std::dynamic_pointer_cast<QVMainViewControllerTransition>(main);
+    if (!main || source != main || !feature || !self) return nullptr;
+    auto animator =
+        std::make_shared<QVTransitionAnimator>(std::make_shared<QVMainToFeatureTransitionsProvider>(self, feature));
+    animator->setDuration(kFeatureTransitionDuration);
+    animator->setIsReversed(false);
+    return animator;
+}
+
+std::shared_ptr<pf::AnimatedTransitioning> QVMainViewControllerTransition::animationControllerForDismissedController(
+    const std::shared_ptr<pf::ViewController>& dismissed) {
+    auto feature = std::dynamic_pointer_cast<QVFeatureViewController>(dismissed);
+    auto self = std::dynamic_pointer_cast<QVMainViewControllerTransition>(transitionMainViewController());
+    if (!feature || !self) return nullptr;
+    auto animator =
+        std::make_shared<QVTransitionAnimator>(std::make_shared<QVMainToFeatureTransitionsProvider>(self, feature));
+    animator->setIsReversed(true);
+    animator->setDuration(kFeatureTransitionDuration);
+    return animator;
+}
+
+pf::Result<std::shared_ptr<pf::View>> QVMainViewControllerTransition::topBarSnapshotForTransitionAnimation() const {
+    const std::shared_ptr<pf::View> topBar = transitionTopBar();
+    MVAssert(topBar != nullptr, "A snapshot of the top bar needs the top bar");
+    const std::shared_ptr<pf::ViewController> main = transitionMainViewController();
+    return qvMainScreenSnapshotOf(*topBar, main ? main->viewIfLoaded().get() : nullptr);
+}
+
+pf::Result<std::shared_ptr<pf::View>> QVMainViewControllerTransition::toolbarSnapshotForTransitionAnimation() const {
+    const std::shared_ptr<pf::View> content = transitionVisibleToolbarContentView();
+    MVAssert(content != nullptr, "A snapshot of the toolbars needs their visible content view");
+    const std::shared_ptr<pf::ViewController> main = transitionMainViewController();
+    return qvMainScreenSnapshotOf(*content, main ? main->viewIfLoaded().get() : nullptr);
+}

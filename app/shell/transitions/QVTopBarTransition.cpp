@@ -1,0 +1,5 @@
+#include "app/shell/transitions/QVTopBarTransition.h"
+
+void QVTopBarTransition::commitTransitionAnimation(QVTransitionAnimator& animator) {
+    commitCrossfadeKeyframes(animator, 0.2);
+}
