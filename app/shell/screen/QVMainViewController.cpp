@@ -388,6 +388,7 @@ void QVMainViewController::selectFirstCategory() {
 
 void QVMainViewController::traitCollectionDidChange(const pf::TraitCollection& previous) {
     QVViewController::traitCollectionDidChange(previous);
+    if (canvasGesturesInstalled_) updateMenuGestureRecognizers(view()->traitCollection());
     QVEventBus::post(QVAppLifecycleEvent::event(QVAppLifecycleEvent::TraitCollectionChanged));
 }
 
@@ -558,10 +559,6 @@ void QVMainViewController::presentAlert(const std::shared_ptr<pf::ViewController
     presentViewController(alert, true);
 }
 
-void QVMainViewController::setSession(std::shared_ptr<QVSession> session) {
-    session_ = std::move(session);
-}
-
 void QVMainViewController::setDisableMainScreenInteraction(bool disable) {
     if (disable == disableMainScreenInteraction_) return;
     disableMainScreenInteraction_ = disable;
@@ -593,13 +590,21 @@ void QVMainViewController::setTopBarButtonsEnabled(bool enabled) {
 }
 
 void QVMainViewController::updateMVViewWithMainScreenTexture() {
-    if (!session_ || !mvView_) return;
+    if (!session() || !mvView_) return;
     if (mvView_->viewForContentCoordinates()) {
-        mvView_->replaceContentWith(session_->mainScreenTexture());
+        mvView_->replaceContentWith(session()->mainScreenTexture());
         mvView_->setNeedsDisplayContent();
         return;
     }
-    mvView_->setupWithContext(MVGLContext::currentContext(), session_->mainScreenTexture());
+    mvView_->setupWithContext(MVGLContext::currentContext(), session()->mainScreenTexture());
+    if (!canvasGesturesInstalled_) {
+        canvasGesturesInstalled_ = true;
+        addSingleTapGestureRecognizer();
+        addMenuScreenEdgeMenuGestureRecognizer();
+        updateMenuGestureRecognizers(view()->traitCollection());
+    }
+    // Setting up the canvas makes its own recognizers anew: the pane's keep their precedence.
+    updateCanvasGestureDependencies();
 }
 
 void QVMainViewController::selectAndScrollToCurrentPhoto(bool scroll) {
@@ -759,91 +764,17 @@ void QVMainViewController::toolbarViewControllerDidChangeItemCollectionContent(Q
     selectAndScrollToCurrentPhoto(false);
 }
 
-// --- Features.
+// --- The editing part's hooks.
 
-void QVMainViewController::mainMenu(QVMainMenuView&, QVFeatureType featurePressed) {
-    if (!session_) return;
-    presentFeature(featurePressed);
+std::shared_ptr<pf::ViewController> QVMainViewController::transitionMainViewController() const {
+    return std::const_pointer_cast<QVMainViewController>(
+        std::dynamic_pointer_cast<const QVMainViewController>(shared_from_this()));
 }
 
-void QVMainViewController::presentFeature(QVFeatureType featureType) {
-    removeModulesFromInjector();
-    std::shared_ptr<QVFeatureViewController> controller;
-    try {
-        const pf::Class* cls = featureType.featureViewControllerClass();
-        if (cls && cls->hasInitializer()) {
-            std::optional<MVViewNavigationState> canvasState;
-            if (mvView_) canvasState = mvView_->navigationState();
-            auto navigation = QVNavigationState::navigationStateWithMVViewState(
-                canvasState, photoDrawerBehavior_ ? photoDrawerBehavior_->navigationState() : nullptr);
-            auto made = cls->makeWithArguments(pf::Array{pf::Value(session_), pf::Value(navigation)});
-            if (made)
-                controller = std::dynamic_pointer_cast<QVFeatureViewController>(*made);
-            else
-                MVLogError("The feature screen cannot be made: %s", made.error().debugDescription().c_str());
-        } else {
-            MVLogError("The feature %s has no screen", featureType.description().c_str());
-        }
-    } catch (...) {
-        addModulesToInjector();
-        throw;
-    }
-    if (!controller) {
-        // No screen: the main screen stays the screen in use.
-        addModulesToInjector();
-        return;
-    }
-    controller->setDelegate(self<QVFeatureViewControllerDelegate>());
-    presentFeatureViewController(controller);
+std::shared_ptr<QVProgressAnimationBehavior> QVMainViewController::transitionProgressAnimationBehavior() const {
+    return progressOverlay_ ? progressOverlay_->progressAnimationBehavior() : nullptr;
 }
 
-void QVMainViewController::presentFeatureViewController(const std::shared_ptr<QVFeatureViewController>& controller) {
-    featureViewController_ = controller;
-    std::weak_ptr<QVMainViewController> weakSelf = self();
-    std::weak_ptr<QVFeatureViewController> weakController = controller;
-    presentViewController(controller, false, [weakSelf, weakController] {
-        auto strong = weakSelf.lock();
-        if (!strong) return;
-        // A presentation that did not run leaves the feature screen out of the window: the main
-        // screen is then still the screen in use and takes its module back.
-        auto presented = weakController.lock();
-        if (!presented || !presented->presentingViewController()) {
-            if (presented) presented->restoreInjector();
-            if (strong->featureViewController_ == presented) strong->featureViewController_.reset();
-            strong->addModulesToInjector();
-        }
-    });
-}
-
-void QVMainViewController::dismissFeatureViewController(const std::shared_ptr<QVFeatureViewController>& controller) {
-    if (controller && controller->presentingViewController()) controller->dismissViewController(false);
-    if (featureViewController_ == controller) featureViewController_.reset();
-}
-
-void QVMainViewController::returnFromFeature(QVFeatureViewController& controller) {
-    if (controller.mvView() && mvView_ && mvView_->viewForContentCoordinates())
-        mvView_->navigateToStateOfView(*controller.mvView());
-}
-
-void QVMainViewController::featureViewControllerRejectedChanges(QVFeatureViewController& controller) {
-    addModulesToInjector();
-    returnFromFeature(controller);
-    auto key = controller.model() ? controller.model()->key() : std::string();
-    dismissFeatureViewController(std::dynamic_pointer_cast<QVFeatureViewController>(controller.shared_from_this()));
-    QVEventBus::post(QVScreenEvent::screenDiscarded(key));
-}
-
-void QVMainViewController::featureViewControllerAcceptedChanges(QVFeatureViewController& controller,
-                                                                const std::shared_ptr<MVTexture>& editedTexture,
-                                                                bool changed) {
-    addModulesToInjector();
-    auto model = controller.model();
-    QVEventBus::post(QVScreenEvent::screenAccepted(model ? model->key() : std::string(), changed));
-    if (changed && session_) {
-        if (pf::Status s = session_->pushEdit(editedTexture, model ? model->title() : std::string()); !s)
-            MVLogError("Failed pushing edit: %s", s.error().debugDescription().c_str());
-        updateMVViewWithMainScreenTexture();
-    }
-    returnFromFeature(controller);
-    dismissFeatureViewController(std::dynamic_pointer_cast<QVFeatureViewController>(controller.shared_from_this()));
+std::shared_ptr<pf::View> QVMainViewController::transitionVisibleToolbarContentView() const {
+    return toolbarsViewController_ ? toolbarsViewController_->visibleToolbarContentView() : nullptr;
 }

@@ -13,6 +13,7 @@
 #include "app/feature/views/QVContainerViewController.h"
 #include "app/foundation/views/QVViewController.h"
 #include "app/shell/pane/QVMainMenuView.h"
+#include "app/shell/screen/QVMainViewControllerEditing.h"
 #include "app/toolbars/bars/QVMainTopBarView.h"
 #include "app/toolbars/bars/QVStateBarView.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
@@ -42,7 +43,9 @@ class QVViewContainerBehavior;
 // feature screen from the feature model "QVMainFeature" in eleven stacked containers. It opens
 // the remembered project or a random demo photo as an editing session when its view loads, loads
 // every photo picked in the strip, and hands the open session to a feature screen when a feature
-// is pressed in the pane.
+// is pressed in the pane. The round trip to the feature screens, the state bar's undo, redo and
+// compare, and the canvas and pane gestures are its editing part (QVMainViewControllerEditing);
+// this class answers that part's hooks from its own views and module.
 //
 // Its injection module (a QVFeatureModule of the main model) is in the default injector whenever
 // the main screen is the screen in use: it leaves before a feature screen is made and comes back
@@ -58,11 +61,7 @@ class QVMainViewController : public QVViewController,
                              public QVContainerViewController,
                              public QVMainTopBarViewDelegate,
                              public QVToolbarsViewControllerDelegate,
-                             public QVStateBarViewDelegate,
-                             public QVMainMenuViewDelegate,
-                             public QVFeatureViewControllerDelegate,
-                             public MVViewDrawDelegate,
-                             public MVViewNavigationDelegate {
+                             public QVMainViewControllerEditing {
     PF_CLASS(QVMainViewController, pf::Object)
 public:
     static constexpr std::size_t kContainerCount = 11;
@@ -89,8 +88,6 @@ public:
     bool needsIntroOverlay() const { return needsIntroOverlay_; }
     void setNeedsIntroOverlay(bool needs) { needsIntroOverlay_ = needs; }
     const std::shared_ptr<QVFeature>& model() const { return model_; }
-    const std::shared_ptr<QVSession>& session() const { return session_; }
-    void setSession(std::shared_ptr<QVSession> session);
     const std::shared_ptr<pf::Object>& activeAsset() const { return activeAsset_; }
     const std::shared_ptr<QVImageRequestOperation>& activeImageRequestOperation() const {
         return activeImageRequestOperation_;
@@ -119,12 +116,10 @@ public:
     const std::shared_ptr<QVMainProgressOverlay>& progressOverlay() const { return progressOverlay_; }
     // Shown over the dimmed canvas when no photo could be opened at all.
     const std::shared_ptr<pf::Label>& noPhotoMessageLabel() const { return noPhotoMessageLabel_; }
-    // The feature screen while one is up.
-    const std::shared_ptr<QVFeatureViewController>& featureViewController() const { return featureViewController_; }
 
     // Injection.
-    void addModulesToInjector();
-    void removeModulesFromInjector();
+    void addModulesToInjector() override;
+    void removeModulesFromInjector() override;
 
     // The workflow.
     void loadInitialPhoto();
@@ -134,7 +129,9 @@ public:
     // A QVAsset, a QVProject or a QVAssetFront (its representative asset is loaded).
     void loadAsset(const std::shared_ptr<pf::Object>& asset, bool showAlertOnFailure);
     void showLoadFailedError();
-    void updateMVViewWithMainScreenTexture();
+    // Shows the session's main screen texture; the first photo shown also installs the canvas's
+    // tap and the pane's edge drag.
+    void updateMVViewWithMainScreenTexture() override;
     void selectAndScrollToCurrentPhoto(bool scroll);
     void showUnsavedSessionsMessageIfNeeded();
     void showUnsavedSessionsIntroMessageWithCompletion(std::function<void()> completion);
@@ -144,10 +141,8 @@ public:
     void deleteProject(const std::shared_ptr<QVProject>& project);
     void unlinkProject(const std::shared_ptr<QVProject>& project);
 
-    // Features. Pressing a feature with no open session does nothing.
-    void presentFeature(QVFeatureType featureType);
-    void presentFeatureViewController(const std::shared_ptr<QVFeatureViewController>& controller);
-    void dismissFeatureViewController(const std::shared_ptr<QVFeatureViewController>& controller);
+    // The features pane's accessor hides the pane delegate's method of the same name otherwise.
+    using QVMainViewControllerEditing::mainMenu;
 
     // pf::ViewController.
     void viewDidLoad() override;
@@ -174,18 +169,17 @@ public:
     void toolbarViewControllerDidChangeItemCollectionContent(QVToolbarsViewController& controller,
                                                              const QVFeatureItemCollectionPtr& collection) override;
 
-    // QVStateBarViewDelegate: the undo, redo and compare wiring comes with the feature round trip.
-    void stateBarViewItemPressed(QVStateBarView&, std::uint64_t) override {}
-    void stateBarViewItemTouchedDown(QVStateBarView&, std::uint64_t) override {}
-    void stateBarViewItemTouchedUp(QVStateBarView&, std::uint64_t) override {}
+    // QVMainViewControllerTransition.
+    std::shared_ptr<pf::ViewController> transitionMainViewController() const override;
+    std::shared_ptr<QVMainMenuView> transitionMainMenuView() const override { return mainMenu_; }
+    std::shared_ptr<QVProgressAnimationBehavior> transitionProgressAnimationBehavior() const override;
+    std::shared_ptr<pf::View> transitionTopBar() const override { return topBarView_; }
+    std::shared_ptr<pf::View> transitionVisibleToolbarContentView() const override;
 
-    // QVMainMenuViewDelegate.
-    void mainMenu(QVMainMenuView& menu, QVFeatureType featurePressed) override;
-
-    // QVFeatureViewControllerDelegate.
-    void featureViewControllerRejectedChanges(QVFeatureViewController& controller) override;
-    void featureViewControllerAcceptedChanges(QVFeatureViewController& controller,
-                                              const std::shared_ptr<MVTexture>& editedTexture, bool changed) override;
+    // QVMainViewControllerEditing.
+    std::shared_ptr<MVView> editingMVView() const override { return mvView_; }
+    std::shared_ptr<QVStateBarView> editingStateBar() const override { return stateBar_; }
+    std::shared_ptr<QVPhotoDrawerBehavior> editingPhotoDrawerBehavior() const override { return photoDrawerBehavior_; }
 
     static void describe(pf::ClassDescription<QVMainViewController>& d);
 
@@ -215,13 +209,11 @@ private:
     void loadFailed(const std::shared_ptr<pf::Object>& asset, const pf::Error& error, bool showAlertOnFailure);
     void presentAlert(const std::shared_ptr<pf::ViewController>& alert);
     void setTopBarButtonsEnabled(bool enabled);
-    void returnFromFeature(QVFeatureViewController& controller);
 
     bool needsIntroOverlay_ = false;
     std::vector<std::shared_ptr<pf::InjectorModule>> injectorModules_;
     bool modulesInInjector_ = false;
     std::shared_ptr<QVFeature> model_;
-    std::shared_ptr<QVSession> session_;
     std::shared_ptr<pf::Object> activeAsset_;
     std::shared_ptr<QVImageRequestOperation> activeImageRequestOperation_;
     bool disableMainScreenInteraction_ = false;
@@ -246,5 +238,6 @@ private:
     std::shared_ptr<QVPhotoDrawerBehavior> photoDrawerBehavior_;
     std::shared_ptr<QVMainProgressOverlay> progressOverlay_;
     std::shared_ptr<pf::Label> noPhotoMessageLabel_;
-    std::shared_ptr<QVFeatureViewController> featureViewController_;
+    // The canvas's tap and the pane's edge drag are installed with the first photo shown.
+    bool canvasGesturesInstalled_ = false;
 };

@@ -72,7 +72,11 @@ void QVMainViewControllerEditing::presentFeature(QVFeatureType featureType) {
         // The feature screen never came up: the main screen takes its place back.
         auto main = weakSelf.lock();
         if (!main) return;
-        if (main->featureViewController_ == weakController.lock()) main->featureViewController_.reset();
+        const auto dropped = weakController.lock();
+        if (main->featureViewController_ == dropped) main->featureViewController_.reset();
+        // A screen whose view was built has put its own module in: it leaves before the main
+        // screen's comes back.
+        if (dropped) dropped->restoreInjector();
         main->addModulesToInjector();
     });
 }

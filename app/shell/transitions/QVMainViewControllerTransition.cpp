@@ -49,7 +49,9 @@ void QVMainViewControllerTransition::presentFeatureViewController(
         if (auto behavior = weakProgress.lock()) behavior->endAnimation();
         ignoring->reset();
         const auto host = weakMain.lock();
-        const bool presented = host && host->presentedViewController() == featureViewController;
+        // A child screen presents through its window's root: the feature screen knows who
+        // presents it, the main screen itself may not.
+        const bool presented = host && featureViewController->presentingViewController() != nullptr;
         if (completion) completion(presented);
     };
     auto present = [weakMain, featureViewController, finish] {

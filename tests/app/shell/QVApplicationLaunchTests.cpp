@@ -15,8 +15,11 @@
 #include "MVEngine/view/MVView.h"
 #include "app/controls/alerts/QVAlertModel.h"
 #include "app/controls/alerts/QVAlertViewController.h"
+#include "app/feature/behaviors/QVValueAdjustBehavior.h"
+#include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/features/tone/QVClarityProcessor.h"
+#include "app/features/tone/QVClarityViewController.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/deeplinks/QVApplicationContext.h"
@@ -28,6 +31,8 @@
 #include "app/library/requests/QVImageRequestOperation.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
+#include "app/shell/pane/QVMainMenuContainerView.h"
+#include "app/shell/pane/QVMainMenuTableView.h"
 #include "app/shell/root/QVRootViewController.h"
 #include "app/shell/root/QVWindow.h"
 #include "app/shell/screen/QVMainViewController.h"
@@ -38,6 +43,7 @@
 #include "app/storage/projects/QVSession.h"
 #include "app/storage/projects/QVUnsavedProjects.h"
 #include "app/toolbars/bars/QVFeatureTopBarView.h"
+#include "app/toolbars/bars/QVStateBarButtonModel.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -46,6 +52,7 @@
 #include "platform/runtime/Injector.h"
 #include "platform/ui/controllers/AlertAction.h"
 #include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/input/TouchSynthesizer.h"
 #include "platform/ui/views/Application.h"
 #include "platform/ui/widgets/Label.h"
 #include "tests/platform/ui/UITestSupport.h"
@@ -55,6 +62,18 @@ namespace {
 namespace QVApplicationLaunchTests_ {
 
 constexpr double kSettleSeconds = 30;
+constexpr long kImageSection = 1;  // the features pane's Adjust, Clarity, Target
+
+int launchMaxDifference(const cv::Mat& a, const cv::Mat& b) {
+    EXPECT_EQ(a.size(), b.size());
+    EXPECT_EQ(a.type(), b.type());
+    if (a.size() != b.size() || a.type() != b.type()) return 255;
+    double m = 0;
+    cv::Mat diff;
+    cv::absdiff(a, b, diff);
+    cv::minMaxLoc(diff.reshape(1), nullptr, &m);
+    return int(m);
+}
 
 // The largest channel difference between the canvas and the photo decoded by OpenCV, over 15×15
 // patch means at a grid of points inside the photo. The canvas shows the photo fitted into the
@@ -113,18 +132,6 @@ public:
     }
     std::vector<std::uint64_t> types;
     static void describe(pf::ClassDescription<WindowEventLog>& d) { d.handler("onEvent:", &WindowEventLog::onEvent); }
-};
-
-// The clarity feature's screen as a feature screen of the application would be written.
-class ClarityScreen : public QVFeatureViewController {
-public:
-    using QVFeatureViewController::QVFeatureViewController;
-    std::filesystem::path modelPlistPath() const override {
-        return pf::Bundle::main().pathForResource("QVClarityFeatureModel", "plist").value_or("");
-    }
-    std::shared_ptr<MVImageProcessor> createImageProcessor() override {
-        return std::make_shared<QVClarityProcessor>(imageProcessorInputTexture(), maskTexture(), featureTexture());
-    }
 };
 
 class QVApplicationLaunchTest : public ::testing::Test {
@@ -367,26 +374,28 @@ TEST_F(QVApplicationLaunchTest, TheMainModuleComesBackOnEveryWayOutOfAFeature) {
     EXPECT_TRUE(main()->areModulesInInjector()) << "a feature without a screen";
     EXPECT_TRUE(mainModuleBound());
     EXPECT_FALSE(root->presentedViewController());
+    EXPECT_FALSE(main()->featureViewController());
 
     main()->showLoadFailedError();
     ASSERT_TRUE(presented<QVAlertViewController>());
-    main()->removeModulesFromInjector();
-    auto refused = std::make_shared<ClarityScreen>(main()->session());
-    refused->setDelegate(main());
-    main()->presentFeatureViewController(refused);
+    main()->presentFeature(QVFeatureType(QVFeatureTypeClarity));
+    std::weak_ptr<QVFeatureViewController> refused = main()->featureViewController();
+    ASSERT_FALSE(refused.expired()) << "the clarity screen is made";
+    EXPECT_FALSE(main()->areModulesInInjector());
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return main()->areModulesInInjector(); }, kSettleSeconds))
         << "a presentation that did not run";
     EXPECT_TRUE(mainModuleBound());
-    EXPECT_FALSE(refused->isInjectorInstalled());
+    if (auto screen = refused.lock()) {
+        EXPECT_FALSE(screen->isInjectorInstalled());
+    }
     EXPECT_FALSE(main()->featureViewController());
     EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
     dismissPresented();
 
-    main()->removeModulesFromInjector();
-    auto screen = std::make_shared<ClarityScreen>(main()->session());
-    screen->setDelegate(main());
-    main()->presentFeatureViewController(screen);
-    ASSERT_EQ(presented<ClarityScreen>(), screen);
+    main()->presentFeature(QVFeatureType(QVFeatureTypeClarity));
+    auto screen = presented<QVClarityViewController>();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(main()->featureViewController(), screen);
     EXPECT_FALSE(main()->areModulesInInjector());
     EXPECT_TRUE(screen->isInjectorInstalled()) << "the feature screen's own module is in while it is up";
     screen->featureTopBarDidRejectChanges(*screen->topBar());
@@ -394,7 +403,111 @@ TEST_F(QVApplicationLaunchTest, TheMainModuleComesBackOnEveryWayOutOfAFeature) {
     EXPECT_FALSE(screen->isInjectorInstalled());
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !root->presentedViewController(); }, kSettleSeconds));
     EXPECT_TRUE(mainModuleBound());
+    EXPECT_FALSE(main()->featureViewController());
     EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
+}
+
+// The clarity road on the launched application, by touches where the user touches: the Clarity
+// row of the features pane brings the clarity screen up through the transition, a value drag
+// changes the photo, the top bar's accept makes it one edit of the session named "Clarity" whose
+// pixels are the clarity processor's own output for the same input, the main screen's undo shows
+// the original and redo the edit again, and the next launch reopens the project with the edit.
+TEST_F(QVApplicationLaunchTest, TheClarityRoadFromThePaneToAKeptEdit) {
+    const auto photo = qvtest::fixturePath("photos/building.jpg");
+    launch();
+    auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
+    auto session = main()->session();
+    ASSERT_TRUE(session);
+    const cv::Mat original = session->mainScreenTexture()->image();
+    auto root = delegate->rootViewController();
+    pf::TouchSynthesizer touches(delegate->window());
+    auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
+        const pf::Rect r = view.convertRectToView(rect, nullptr);
+        touches.tap({r.midX(), r.midY()});
+        (void)pf::RunLoop::main()->runUntil([] { return false; }, 0.4);
+    };
+    auto waitFor = [](const std::function<bool()>& condition) {
+        return pf::RunLoop::main()->runUntil(condition, kSettleSeconds);
+    };
+
+    // The pane: the image category, then its Clarity row.
+    auto pane = main()->mainMenu();
+    ASSERT_NE(pane->state(), QVMainMenuViewStateClosed);
+    auto table = pane->containerView()->tableView();
+    tapView(*table, table->rectForHeaderInSection(kImageSection));
+    tapView(*table, table->rectForRowAtIndexPath({kImageSection, 1}));
+    auto screen = presented<QVClarityViewController>();
+    ASSERT_TRUE(screen) << "the Clarity row opens the clarity screen";
+    EXPECT_EQ(main()->featureViewController(), screen);
+    EXPECT_EQ(screen->session(), session);
+    EXPECT_FALSE(main()->areModulesInInjector());
+    EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
+
+    // A value drag, as the canvas's pan hands it to the screen's value adjustment.
+    screen->setSelectedItem(screen->model()->itemForKeyPath("Adjust.Clarity"));
+    auto& drag = *screen->adjustBehavior();
+    drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
+    for (int step = 0; step < 3; ++step) {
+        drag.mvViewPanned(pf::GestureRecognizerState::Changed, {60, 0});
+        (void)pf::RunLoop::main()->runUntil([] { return false; }, 1.0 / 30);
+    }
+    drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
+    ASSERT_TRUE(waitFor([&] { return screen->featureProcessor()->clarity() > 0.2; }))
+        << "the drag raises clarity: " << screen->featureProcessor()->clarity();
+    (void)pf::RunLoop::main()->runUntil([] { return false; }, 0.3);
+    const pf::Dictionary settings = screen->featureProcessor()->inputModel();
+
+    // Accept through the top bar.
+    auto accept = screen->topBar()->acceptButton();
+    tapView(*accept, accept->bounds());
+    ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }))
+        << "the accepted screen goes away";
+    EXPECT_TRUE(main()->areModulesInInjector());
+    EXPECT_TRUE(mainModuleBound());
+    EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
+    ASSERT_EQ(session->project()->editingSteps(), 2u) << "the original and one edit";
+    EXPECT_EQ(session->project()->descriptionOfEditingStepAtIndex(1), std::optional<std::string>("Clarity"));
+
+    // The clarity processor on its own, over the same input with the same settings and a mask at
+    // full strength.
+    auto input = MVTexture::textureWithImage(original);
+    auto output = MVTexture::textureWithPropertiesOf(*input);
+    auto mask = MVTexture::textureWithImage(cv::Mat(original.size(), CV_8U, cv::Scalar(255)));
+    QVClarityProcessor reference(input, mask, output);
+    reference.setInputModel(settings);
+    reference.process();
+    const cv::Mat expected = output->image();
+    const cv::Mat edited = session->mainScreenTexture()->image();
+    ASSERT_GT(launchMaxDifference(edited, original), 10) << "the edit changes the photo";
+    EXPECT_LE(launchMaxDifference(edited, expected), 1);
+
+    // The main screen's state bar steps through the edit; the project reads its steps back
+    // compressed, within a few levels.
+    auto bar = main()->stateBar();
+    ASSERT_FALSE(bar->isItemHidden(QVStateBarItemUndo));
+    main()->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    EXPECT_LE(launchMaxDifference(session->mainScreenTexture()->image(), original), 8);
+    EXPECT_LE(canvasDistanceToPhoto(*main()->mvView(), photo), 8) << "the canvas shows the original";
+    main()->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    EXPECT_LE(launchMaxDifference(session->mainScreenTexture()->image(), expected), 8);
+    EXPECT_GT(canvasDistanceToPhoto(*main()->mvView(), photo), 8) << "the canvas shows the edit";
+    screenshot("QVMainScreen-clarity-accepted");
+    const std::string project = session->project()->identifier();
+    session.reset();
+    screen.reset();
+    quit();
+
+    launch();
+    settle();
+    auto reopened = std::dynamic_pointer_cast<QVProject>(main()->activeAsset());
+    ASSERT_TRUE(reopened) << "the remembered project is opened";
+    EXPECT_EQ(reopened->identifier(), project);
+    ASSERT_TRUE(main()->session());
+    EXPECT_EQ(main()->session()->project()->editingSteps(), 2u);
+    EXPECT_EQ(main()->session()->project()->descriptionOfEditingStepAtIndex(1), std::optional<std::string>("Clarity"));
+    EXPECT_LE(launchMaxDifference(main()->session()->mainScreenTexture()->image(), expected), 8);
 }
 
 // The unsaved-sessions messages: the intro once there is an unsaved session, then the reminder
