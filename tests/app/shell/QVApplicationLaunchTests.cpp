@@ -44,6 +44,7 @@
 #include "app/storage/projects/QVUnsavedProjects.h"
 #include "app/toolbars/bars/QVFeatureTopBarView.h"
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
+#include "app/toolbars/controller/QVToolbarsViewController.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -445,15 +446,23 @@ TEST_F(QVApplicationLaunchTest, TheClarityRoadFromThePaneToAKeptEdit) {
     EXPECT_FALSE(main()->areModulesInInjector());
     EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
 
-    // A value drag, as the canvas's pan hands it to the screen's value adjustment.
-    screen->setSelectedItem(screen->model()->itemForKeyPath("Adjust.Clarity"));
-    auto& drag = *screen->adjustBehavior();
-    drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
-    for (int step = 0; step < 3; ++step) {
-        drag.mvViewPanned(pf::GestureRecognizerState::Changed, {60, 0});
+    // The Adjust category, then its Clarity item, as the toolbars select them when tapped.
+    screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("Adjust"), true, true);
+    screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("Adjust.Clarity"), true, true);
+    (void)pf::RunLoop::main()->runUntil([] { return false; }, 0.3);
+    // A value drag: a finger drawn sideways across the canvas.
+    {
+        auto canvas = screen->mvView();
+        const pf::Rect r = canvas->convertRectToView(canvas->bounds(), nullptr);
+        const pf::Point start{r.midX() - 60, r.midY()};
+        touches.touchDown(0, start);
         (void)pf::RunLoop::main()->runUntil([] { return false; }, 1.0 / 30);
+        for (int step = 1; step <= 6; ++step) {
+            touches.touchMove(0, {start.x + 20.0 * step, start.y});
+            (void)pf::RunLoop::main()->runUntil([] { return false; }, 1.0 / 30);
+        }
+        touches.touchUp(0);
     }
-    drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
     ASSERT_TRUE(waitFor([&] { return screen->featureProcessor()->clarity() > 0.2; }))
         << "the drag raises clarity: " << screen->featureProcessor()->clarity();
     (void)pf::RunLoop::main()->runUntil([] { return false; }, 0.3);
