@@ -77,30 +77,13 @@
 #include "platform/ui/views/Window.h"
 #include "tests/platform/photos/PhotoLibraryTestSupport.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 namespace QVFeatureViewControllerMaskTests_ {
 
 using pf::Point;
-
-// A real photograph of an odd size (its mask is 101 × 68), RGBA and opaque.
-cv::Mat maskScreenPhoto() {
-    const cv::Mat bgr = cv::imread(qvtest::fixturePath("photos/building.jpg").string(), cv::IMREAD_COLOR);
-    EXPECT_FALSE(bgr.empty());
-    cv::Mat resized, rgba;
-    cv::resize(bgr, resized, cv::Size(201, 135), 0, 0, cv::INTER_AREA);
-    cv::cvtColor(resized, rgba, cv::COLOR_BGR2RGBA);
-    return rgba;
-}
-
-int largestDifference(const cv::Mat& a, const cv::Mat& b) {
-    double m = 0;
-    cv::Mat diff;
-    cv::absdiff(a, b, diff);
-    cv::minMaxLoc(diff.reshape(1), nullptr, &m);
-    return int(m);
-}
 
 // The clarity feature's screen, with the mask's protected hooks in reach.
 class MaskClarityScreen : public QVFeatureViewController {
@@ -125,14 +108,10 @@ protected:
         QVFeatureRegisterClasses();
         QVToneFeaturesRegisterClasses();
         MVAnimation::reset();
-        auto group = pf::Compositor::sharegroup();
-        ASSERT_TRUE(group.ok());
-        context = MVGLContext::make(*group);
-        MVGLContext::setCurrentContext(context);
-        photo = maskScreenPhoto();
-        auto original = MVMMTexture::makeWithImage(photo);
-        session = QVSession::initWithProject(QVProject::initWithSourceAsset(nullptr), original, original, pf::Value(),
-                                             nullptr, nullptr, nullptr);
+        context = qvtest::makeCurrentScreenContext();
+        ASSERT_TRUE(context);
+        photo = qvtest::fixturePhotoRGBA("photos/building.jpg", cv::Size(201, 135));
+        session = qvtest::sessionWithPhoto(photo);
     }
     void TearDown() override {
         if (window) window->setRootViewController(nullptr);
@@ -209,7 +188,7 @@ TEST_F(MaskModeTest, FillAndClearDecideWhereTheEffectShows) {
     toolbars().selectItem(mask, true, true);
     ASSERT_EQ(screen->selectedCategory(), mask);
     const cv::Mat effect = clarityUnderUniformMask(photo, *clarity, 255);
-    ASSERT_GT(largestDifference(effect, photo), 20) << "the values change the photograph";
+    ASSERT_GT(qvtest::largestDifference(effect, photo), 20) << "the values change the photograph";
 
     // The last two steps run under a hostile ambient state: a scissor box over a corner of
     // whatever is bound. Fill and clear still reach the whole mask and leave the state as found.
@@ -239,7 +218,7 @@ TEST_F(MaskModeTest, FillAndClearDecideWhereTheEffectShows) {
         EXPECT_EQ(lowest, step.maskValue);
         EXPECT_EQ(highest, step.maskValue);
         const cv::Mat shown = screen->featureTexture()->image();
-        EXPECT_LE(largestDifference(shown, step.showsEffect ? effect : photo), 1);
+        EXPECT_LE(qvtest::largestDifference(shown, step.showsEffect ? effect : photo), 1);
     }
 }
 
@@ -668,8 +647,8 @@ TEST_F(DuoScreenTest, AColourItemOpensThePickerAndItsChangeReachesTheProcessor) 
     EXPECT_EQ(processorUndo->openTransactionCount(), 0u);
     frame();
     const cv::Mat after = screen->featureTexture()->image();
-    EXPECT_GT(largestDifference(after, before), 10);
-    EXPECT_LE(largestDifference(after, duoReference(duo->duo())), 1);
+    EXPECT_GT(qvtest::largestDifference(after, before), 10);
+    EXPECT_LE(qvtest::largestDifference(after, duoReference(duo->duo())), 1);
     auto shot = window->renderImage();
     ASSERT_TRUE(shot.ok());
     qvtest::saveScreenshot((*shot)->mat(), "feature_screen_color_picker");

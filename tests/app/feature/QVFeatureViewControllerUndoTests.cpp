@@ -41,6 +41,7 @@
 #include "platform/ui/views/Window.h"
 #include "platform/ui/widgets/Label.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -135,37 +136,16 @@ public:
     bool moduleInstalledWhenTold = true;
 };
 
-cv::Mat undoPhoto() {
-    const cv::Mat bgr = cv::imread(qvtest::fixturePath("photos/building.jpg").string(), cv::IMREAD_COLOR);
-    EXPECT_FALSE(bgr.empty());
-    cv::Mat resized, rgba;
-    cv::resize(bgr, resized, cv::Size(201, 135), 0, 0, cv::INTER_AREA);
-    cv::cvtColor(resized, rgba, cv::COLOR_BGR2RGBA);
-    return rgba;
-}
-
-int largestDifference(const cv::Mat& a, const cv::Mat& b) {
-    double m = 0;
-    cv::Mat diff;
-    cv::absdiff(a, b, diff);
-    cv::minMaxLoc(diff.reshape(1), nullptr, &m);
-    return int(m);
-}
-
 class QVFeatureScreenUndoTest : public qvtest::UITest {
 protected:
     void SetUp() override {
         QVFeatureRegisterClasses();
         QVToneFeaturesRegisterClasses();
         MVAnimation::reset();
-        auto group = pf::Compositor::sharegroup();
-        ASSERT_TRUE(group.ok());
-        context = MVGLContext::make(*group);
-        MVGLContext::setCurrentContext(context);
-        photo = undoPhoto();
-        auto original = MVMMTexture::makeWithImage(photo);
-        session = QVSession::initWithProject(QVProject::initWithSourceAsset(nullptr), original, original, pf::Value(),
-                                             nullptr, nullptr, nullptr);
+        context = qvtest::makeCurrentScreenContext();
+        ASSERT_TRUE(context);
+        photo = qvtest::fixturePhotoRGBA("photos/building.jpg", cv::Size(201, 135));
+        session = qvtest::sessionWithPhoto(photo);
     }
     void TearDown() override {
         if (window) window->setRootViewController(nullptr);
@@ -265,19 +245,19 @@ TEST_F(QVFeatureScreenUndoTest, ADragIsOneStepThatUndoAndRedoWalk) {
     screen->maskBehavior()->notifyStrokeEnded();
     EXPECT_FALSE(hidden(QVStateBarItemFlatten));
     const cv::Mat edited = renderAtClarity(end);
-    EXPECT_LE(largestDifference(screen->featureTexture()->image(), edited), 1);
+    EXPECT_LE(qvtest::largestDifference(screen->featureTexture()->image(), edited), 1);
 
     press(QVStateBarItemUndo);
     EXPECT_DOUBLE_EQ(clarity(), middle);
     EXPECT_EQ(shownDescription(), "Clarity: " + middleText) << "the value the undo returns to";
-    EXPECT_LE(largestDifference(screen->featureTexture()->image(), renderAtClarity(middle)), 1);
+    EXPECT_LE(qvtest::largestDifference(screen->featureTexture()->image(), renderAtClarity(middle)), 1);
     EXPECT_TRUE(enabled(QVStateBarItemUndo));
     EXPECT_TRUE(enabled(QVStateBarItemRedo));
 
     press(QVStateBarItemRedo);
     EXPECT_DOUBLE_EQ(clarity(), end);
     EXPECT_EQ(shownDescription(), "Clarity: " + endText) << "the value the redo goes to";
-    EXPECT_LE(largestDifference(screen->featureTexture()->image(), edited), 1);
+    EXPECT_LE(qvtest::largestDifference(screen->featureTexture()->image(), edited), 1);
     EXPECT_FALSE(enabled(QVStateBarItemRedo));
     EXPECT_FALSE(screen->hasStoredAvailabilityBehaviorDelegate());
     EXPECT_EQ(screen->availabilityBehavior()->delegate().get(),
@@ -287,7 +267,7 @@ TEST_F(QVFeatureScreenUndoTest, ADragIsOneStepThatUndoAndRedoWalk) {
     press(QVStateBarItemUndo);
     press(QVStateBarItemUndo);
     EXPECT_DOUBLE_EQ(clarity(), start);
-    EXPECT_LE(largestDifference(screen->featureTexture()->image(), photo), 1);
+    EXPECT_LE(qvtest::largestDifference(screen->featureTexture()->image(), photo), 1);
     EXPECT_FALSE(enabled(QVStateBarItemUndo));
     EXPECT_TRUE(enabled(QVStateBarItemRedo));
     EXPECT_TRUE(hidden(QVStateBarItemCompare));
@@ -326,9 +306,9 @@ TEST_F(QVFeatureScreenUndoTest, HoldingCompareShowsTheOriginal) {
     EXPECT_TRUE(screen->showOriginal());
     screen->stateBarViewItemTouchedUp(*screen->stateBar(), QVStateBarItemCompare);
     frame();
-    EXPECT_GT(largestDifference(original, edited), 10);
-    EXPECT_LE(largestDifference(shot(), edited), 1);
-    EXPECT_LE(largestDifference(screen->featureTexture()->image(), renderAtClarity(clarity())), 1);
+    EXPECT_GT(qvtest::largestDifference(original, edited), 10);
+    EXPECT_LE(qvtest::largestDifference(shot(), edited), 1);
+    EXPECT_LE(qvtest::largestDifference(screen->featureTexture()->image(), renderAtClarity(clarity())), 1);
 }
 
 // Flatten makes the output the new input of a fresh processor at its default, reuses its texture
@@ -352,40 +332,40 @@ TEST_F(QVFeatureScreenUndoTest, FlattenIsAStepAndUndoingPastItIsNoChange) {
     ASSERT_NE(flattened, nullptr);
     EXPECT_EQ(screen->imageProcessorInputTexture(), flattened);
     EXPECT_FALSE(screen->isUsingInitialInputTexture());
-    EXPECT_LE(largestDifference(flattened->image(), edited), 0);
+    EXPECT_LE(qvtest::largestDifference(flattened->image(), edited), 0);
     EXPECT_TRUE(screen->imageProcessorAtDefaultState());
     EXPECT_TRUE(hidden(QVStateBarItemFlatten)) << "nothing new to flatten";
-    EXPECT_LE(largestDifference(screen->featureTexture()->image(), edited), 1) << "the picture stays";
+    EXPECT_LE(qvtest::largestDifference(screen->featureTexture()->image(), edited), 1) << "the picture stays";
     EXPECT_EQ(screen->presetBehavior()->inputTexture(), flattened) << "thumbnails are made from the new input";
 
     drag(60);
     const cv::Mat twice = screen->featureTexture()->image();
-    EXPECT_GT(largestDifference(twice, edited), 3) << "clarity over the flattened image";
+    EXPECT_GT(qvtest::largestDifference(twice, edited), 3) << "clarity over the flattened image";
     press(QVStateBarItemFlatten);
     EXPECT_EQ(screen->flattenedTexture(), flattened) << "the second flatten reuses the texture";
     EXPECT_EQ(inputAnnounced, 2) << "observers of the input hear of both flattens";
-    EXPECT_LE(largestDifference(flattened->image(), twice), 0);
+    EXPECT_LE(qvtest::largestDifference(flattened->image(), twice), 0);
 
     press(QVStateBarItemUndo);  // the second flatten
     press(QVStateBarItemUndo);  // the drag after the first
-    EXPECT_LE(largestDifference(flattened->image(), edited), 0);
+    EXPECT_LE(qvtest::largestDifference(flattened->image(), edited), 0);
     EXPECT_EQ(screen->imageProcessor()->inputModel(), screen->imageProcessor()->defaultInputModel());
     press(QVStateBarItemUndo);  // the first flatten
     EXPECT_DOUBLE_EQ(clarity(), dragged);
-    EXPECT_LE(largestDifference(screen->imageProcessorInputTexture()->image(), photo), 0);
-    EXPECT_LE(largestDifference(screen->featureTexture()->image(), edited), 1);
+    EXPECT_LE(qvtest::largestDifference(screen->imageProcessorInputTexture()->image(), photo), 0);
+    EXPECT_LE(qvtest::largestDifference(screen->featureTexture()->image(), edited), 1);
     // Redoing the flatten replays it: the edit becomes the input again, the processor neutral.
     press(QVStateBarItemRedo);
-    EXPECT_LE(largestDifference(flattened->image(), edited), 1);
+    EXPECT_LE(qvtest::largestDifference(flattened->image(), edited), 1);
     EXPECT_EQ(screen->imageProcessor()->inputModel(), screen->imageProcessor()->defaultInputModel());
-    EXPECT_LE(largestDifference(screen->featureTexture()->image(), edited), 1);
+    EXPECT_LE(qvtest::largestDifference(screen->featureTexture()->image(), edited), 1);
     press(QVStateBarItemUndo);
     EXPECT_DOUBLE_EQ(clarity(), dragged);
     press(QVStateBarItemUndo);  // the drag
     ASSERT_FALSE(screen->featureUndoBehavior()->canUndo());
     EXPECT_EQ(screen->imageProcessorInputTexture(), flattened) << "the flattened texture object stays";
     EXPECT_NE(screen->imageProcessorInputTexture(), session->mainScreenTexture());
-    EXPECT_LE(largestDifference(screen->featureTexture()->image(), photo), 1);
+    EXPECT_LE(qvtest::largestDifference(screen->featureTexture()->image(), photo), 1);
 
     screen->featureTopBarDidAcceptChanges(*screen->topBar());
     ASSERT_EQ(log->accepted, 1);
@@ -427,7 +407,7 @@ TEST_F(QVFeatureScreenUndoTest, AcceptAndRejectEndTheScreen) {
         EXPECT_TRUE(screen->presetBehavior()->ignoreThumbnailsTextureChanges());
         EXPECT_TRUE(screen->progressAnimationBehavior()->isIntermediateAnimationInProgress());
         if (!c.flattenThenReset) {
-            EXPECT_LE(largestDifference(log->edited->image(), expected), 1);
+            EXPECT_LE(qvtest::largestDifference(log->edited->image(), expected), 1);
         }
         window->setRootViewController(nullptr);
         screen.reset();
@@ -444,7 +424,7 @@ TEST_F(QVFeatureScreenUndoTest, AcceptAndRejectEndTheScreen) {
     EXPECT_EQ(log->rejected, 1);
     EXPECT_EQ(log->accepted, 0);
     EXPECT_FALSE(log->moduleInstalledWhenTold);
-    EXPECT_EQ(largestDifference(session->mainScreenTexture()->image(), photoBefore), 0) << "the session is untouched";
+    EXPECT_EQ(qvtest::largestDifference(session->mainScreenTexture()->image(), photoBefore), 0) << "the session is untouched";
 }
 
 // The availability delegate parked while the history replays comes back on every way out: after

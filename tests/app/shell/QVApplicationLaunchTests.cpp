@@ -57,6 +57,7 @@
 #include "platform/ui/views/Application.h"
 #include "platform/ui/widgets/Label.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -64,17 +65,6 @@ namespace QVApplicationLaunchTests_ {
 
 constexpr double kSettleSeconds = 30;
 constexpr long kImageSection = 1;  // the features pane's Adjust, Clarity, Target
-
-int launchMaxDifference(const cv::Mat& a, const cv::Mat& b) {
-    EXPECT_EQ(a.size(), b.size());
-    EXPECT_EQ(a.type(), b.type());
-    if (a.size() != b.size() || a.type() != b.type()) return 255;
-    double m = 0;
-    cv::Mat diff;
-    cv::absdiff(a, b, diff);
-    cv::minMaxLoc(diff.reshape(1), nullptr, &m);
-    return int(m);
-}
 
 // The largest channel difference between the canvas and the photo decoded by OpenCV, over 15×15
 // patch means at a grid of points inside the photo. The canvas shows the photo fitted into the
@@ -489,18 +479,18 @@ TEST_F(QVApplicationLaunchTest, TheClarityRoadFromThePaneToAKeptEdit) {
     reference.process();
     const cv::Mat expected = output->image();
     const cv::Mat edited = session->mainScreenTexture()->image();
-    ASSERT_GT(launchMaxDifference(edited, original), 10) << "the edit changes the photo";
-    EXPECT_LE(launchMaxDifference(edited, expected), 1);
+    ASSERT_GT(qvtest::largestDifference(edited, original), 10) << "the edit changes the photo";
+    EXPECT_LE(qvtest::largestDifference(edited, expected), 1);
 
     // The main screen's state bar steps through the edit; the project reads its steps back
     // compressed, within a few levels.
     auto bar = main()->stateBar();
     ASSERT_FALSE(bar->isItemHidden(QVStateBarItemUndo));
     main()->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
-    EXPECT_LE(launchMaxDifference(session->mainScreenTexture()->image(), original), 8);
+    EXPECT_LE(qvtest::largestDifference(session->mainScreenTexture()->image(), original), 8);
     EXPECT_LE(canvasDistanceToPhoto(*main()->mvView(), photo), 8) << "the canvas shows the original";
     main()->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
-    EXPECT_LE(launchMaxDifference(session->mainScreenTexture()->image(), expected), 8);
+    EXPECT_LE(qvtest::largestDifference(session->mainScreenTexture()->image(), expected), 8);
     EXPECT_GT(canvasDistanceToPhoto(*main()->mvView(), photo), 8) << "the canvas shows the edit";
     screenshot("QVMainScreen-clarity-accepted");
     const std::string project = session->project()->identifier();
@@ -516,7 +506,7 @@ TEST_F(QVApplicationLaunchTest, TheClarityRoadFromThePaneToAKeptEdit) {
     ASSERT_TRUE(main()->session());
     EXPECT_EQ(main()->session()->project()->editingSteps(), 2u);
     EXPECT_EQ(main()->session()->project()->descriptionOfEditingStepAtIndex(1), std::optional<std::string>("Clarity"));
-    EXPECT_LE(launchMaxDifference(main()->session()->mainScreenTexture()->image(), expected), 8);
+    EXPECT_LE(qvtest::largestDifference(main()->session()->mainScreenTexture()->image(), expected), 8);
 }
 
 // The unsaved-sessions messages: the intro once there is an unsaved session, then the reminder

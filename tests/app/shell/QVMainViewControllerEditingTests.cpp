@@ -50,6 +50,7 @@
 #include "platform/ui/views/Window.h"
 #include "tests/app/shell/QVMainScreenStandIn.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -71,24 +72,14 @@ public:
     std::vector<std::uint64_t> kinds;
 };
 
-int editingMaxDifference(const cv::Mat& a, const cv::Mat& b) {
-    double m = 0;
-    cv::Mat diff;
-    cv::absdiff(a, b, diff);
-    cv::minMaxLoc(diff.reshape(1), nullptr, &m);
-    return int(m);
-}
-
 class QVMainViewControllerEditingTest : public qvtest::UITest {
 protected:
     void SetUp() override {
         QVFeatureRegisterClasses();
         QVToneFeaturesRegisterClasses();
         MVAnimation::reset();
-        auto group = pf::Compositor::sharegroup();
-        ASSERT_TRUE(group.ok());
-        context = MVGLContext::make(*group);
-        MVGLContext::setCurrentContext(context);
+        context = qvtest::makeCurrentScreenContext();
+        ASSERT_TRUE(context);
         pf::AppFolders::setRootOverride(root.path());
         center = pf::NotificationCenter::make();
         storage = *QVSQLiteStorageManager::storageWithDatabase(
@@ -218,14 +209,14 @@ TEST_F(QVMainViewControllerEditingTest, TheClarityRoadFromThePaneToOneSessionEdi
     settle();
     ASSERT_GT(screen->featureProcessor()->clarity(), 0.3);
     const cv::Mat edited = screen->featureTexture()->image();
-    ASSERT_GT(editingMaxDifference(edited, original), 10);
+    ASSERT_GT(qvtest::largestDifference(edited, original), 10);
 
     // What the feature screen's accept hands back.
     main->featureViewControllerAcceptedChanges(*screen, screen->featureTexture(), true);
     EXPECT_TRUE(main->moduleInstalled);
     EXPECT_EQ(session->project()->editingSteps(), 2u) << "the original and one edit";
     EXPECT_EQ(session->project()->descriptionOfEditingStepAtIndex(1), std::optional<std::string>("Clarity"));
-    EXPECT_LE(editingMaxDifference(mainScreenImage(), edited), 0);
+    EXPECT_LE(qvtest::largestDifference(mainScreenImage(), edited), 0);
     EXPECT_EQ(main->canvasUpdates, 1);
     settle();
     EXPECT_EQ(main->presentedViewController(), nullptr);
@@ -250,14 +241,14 @@ TEST_F(QVMainViewControllerEditingTest, TheClarityRoadFromThePaneToOneSessionEdi
     // The project keeps its steps compressed: a step read back is within a few levels of the
     // picture pushed.
     main->stateBarViewItemPressed(*main->stateBar, QVStateBarItemUndo);
-    EXPECT_LE(editingMaxDifference(mainScreenImage(), original), 8);
-    EXPECT_GT(editingMaxDifference(mainScreenImage(), edited), 10);
+    EXPECT_LE(qvtest::largestDifference(mainScreenImage(), original), 8);
+    EXPECT_GT(qvtest::largestDifference(mainScreenImage(), edited), 10);
     EXPECT_FALSE(main->stateBar->isItemEnabled(QVStateBarItemUndo));
     EXPECT_TRUE(main->stateBar->isItemEnabled(QVStateBarItemRedo));
     EXPECT_TRUE(main->stateBar->isItemHidden(QVStateBarItemCompare));
     main->stateBarViewItemPressed(*main->stateBar, QVStateBarItemRedo);
-    EXPECT_LE(editingMaxDifference(mainScreenImage(), edited), 8);
-    EXPECT_GT(editingMaxDifference(mainScreenImage(), original), 10);
+    EXPECT_LE(qvtest::largestDifference(mainScreenImage(), edited), 8);
+    EXPECT_GT(qvtest::largestDifference(mainScreenImage(), original), 10);
     EXPECT_EQ(main->canvasUpdates, 3);
 }
 
@@ -339,7 +330,7 @@ TEST_F(QVMainViewControllerEditingTest, AFailedPushKeepsTheFeatureScreenUpWithIt
     EXPECT_EQ(session->project()->editingSteps(), 0u);
     EXPECT_EQ(events->log.size(), eventsBefore) << "nothing is announced as accepted";
     EXPECT_EQ(main->canvasUpdates, 0);
-    EXPECT_LE(editingMaxDifference(screen->featureTexture()->image(), edited), 0) << "the result is kept";
+    EXPECT_LE(qvtest::largestDifference(screen->featureTexture()->image(), edited), 0) << "the result is kept";
     EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
 
     // The user dismisses the message and accepts again once the store can be written.

@@ -21,28 +21,11 @@
 #include "platform/ui/render/Compositor.h"
 #include "platform/ui/views/Window.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 namespace QVClarityViewControllerTests_ {
-
-// A real photograph at an odd size, opaque RGBA.
-cv::Mat clarityScreenPhoto() {
-    const cv::Mat bgr = cv::imread(qvtest::fixturePath("photos/building.jpg").string(), cv::IMREAD_COLOR);
-    EXPECT_FALSE(bgr.empty());
-    cv::Mat resized, rgba;
-    cv::resize(bgr, resized, cv::Size(203, 137), 0, 0, cv::INTER_AREA);
-    cv::cvtColor(resized, rgba, cv::COLOR_BGR2RGBA);
-    return rgba;
-}
-
-int clarityScreenMaxDifference(const cv::Mat& a, const cv::Mat& b) {
-    double m = 0;
-    cv::Mat diff;
-    cv::absdiff(a, b, diff);
-    cv::minMaxLoc(diff.reshape(1), nullptr, &m);
-    return int(m);
-}
 
 class QVClarityViewControllerTest : public qvtest::UITest {
 protected:
@@ -50,14 +33,10 @@ protected:
         QVFeatureRegisterClasses();
         QVToneFeaturesRegisterClasses();
         MVAnimation::reset();
-        auto group = pf::Compositor::sharegroup();
-        ASSERT_TRUE(group.ok());
-        context = MVGLContext::make(*group);
-        MVGLContext::setCurrentContext(context);
-        photo = clarityScreenPhoto();
-        auto original = MVMMTexture::makeWithImage(photo);
-        session = QVSession::initWithProject(QVProject::initWithSourceAsset(nullptr), original, original, pf::Value(),
-                                             nullptr, nullptr, nullptr);
+        context = qvtest::makeCurrentScreenContext();
+        ASSERT_TRUE(context);
+        photo = qvtest::fixturePhotoRGBA("photos/building.jpg", cv::Size(203, 137));
+        session = qvtest::sessionWithPhoto(photo);
     }
     void TearDown() override {
         if (window) window->setRootViewController(nullptr);
@@ -139,8 +118,8 @@ TEST_F(QVClarityViewControllerTest, TheScreenRendersThroughAFullStrengthMaskWith
     direct.setInputModel(processor->inputModel());
     direct.process();
     const cv::Mat shown = screen->featureTexture()->image();
-    EXPECT_LE(clarityScreenMaxDifference(shown, output->image()), 1);
-    EXPECT_GT(clarityScreenMaxDifference(shown, photo), 10) << "the values change the photo";
+    EXPECT_LE(qvtest::largestDifference(shown, output->image()), 1);
+    EXPECT_GT(qvtest::largestDifference(shown, photo), 10) << "the values change the photo";
 }
 
 }  // namespace QVClarityViewControllerTests_

@@ -1,0 +1,60 @@
+#pragma once
+
+// What the tests that run feature screens offscreen over a real photograph share: the photograph,
+// the toolkit's GL context made current, a session over the photograph, and pixel comparison.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
+
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVMMTexture.h"
+#include "app/storage/projects/QVProject.h"
+#include "app/storage/projects/QVSession.h"
+#include "platform/ui/render/Compositor.h"
+#include "tests/support/TestSupport.h"
+
+namespace qvtest {
+
+// A fixture photograph scaled to the given (preferably odd) size, opaque RGBA.
+inline cv::Mat fixturePhotoRGBA(const std::string& name, cv::Size size) {
+    const cv::Mat bgr = cv::imread(fixturePath(name).string(), cv::IMREAD_COLOR);
+    EXPECT_FALSE(bgr.empty()) << name;
+    if (bgr.empty()) return cv::Mat(size, CV_8UC4, cv::Scalar(0, 0, 0, 255));
+    cv::Mat resized, rgba;
+    cv::resize(bgr, resized, size, 0, 0, cv::INTER_AREA);
+    cv::cvtColor(resized, rgba, cv::COLOR_BGR2RGBA);
+    return rgba;
+}
+
+// The largest difference of any channel of any pixel of two images of one size and type.
+inline int largestDifference(const cv::Mat& a, const cv::Mat& b) {
+    double largest = 0;
+    cv::Mat difference;
+    cv::absdiff(a, b, difference);
+    cv::minMaxLoc(difference.reshape(1), nullptr, &largest);
+    return static_cast<int>(largest);
+}
+
+// A GL context of the toolkit's share group, made current (null, with a test failure, without one).
+inline std::shared_ptr<MVGLContext> makeCurrentScreenContext() {
+    auto group = pf::Compositor::sharegroup();
+    EXPECT_TRUE(group.ok());
+    if (!group.ok()) return nullptr;
+    auto context = MVGLContext::make(*group);
+    MVGLContext::setCurrentContext(context);
+    return context;
+}
+
+// An editing session whose original and current image are the photograph, with no stored project.
+inline std::shared_ptr<QVSession> sessionWithPhoto(const cv::Mat& rgba) {
+    auto original = MVMMTexture::makeWithImage(rgba);
+    return QVSession::initWithProject(QVProject::initWithSourceAsset(nullptr), original, original, pf::Value(),
+                                      nullptr, nullptr, nullptr);
+}
+
+}  // namespace qvtest
