@@ -13,9 +13,14 @@
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVMMTexture.h"
+#include "MVEngine/view/MVAnimation.h"
+#include "app/feature/model/QVFeatureClasses.h"
+#include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVSession.h"
 #include "platform/ui/render/Compositor.h"
+#include "platform/ui/views/Window.h"
+#include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace qvtest {
@@ -56,5 +61,38 @@ inline std::shared_ptr<QVSession> sessionWithPhoto(const cv::Mat& rgba) {
     return QVSession::initWithProject(QVProject::initWithSourceAsset(nullptr), original, original, pf::Value(),
                                       nullptr, nullptr, nullptr);
 }
+
+// A feature screen of the given class over a real photograph: the feature classes registered,
+// the toolkit's GL context current and a session over the photograph; the screen leaves its
+// window before either goes.
+template <class Screen>
+class FeatureScreenTest : public UITest {
+protected:
+    void SetUp() override {
+        QVFeatureRegisterClasses();
+        QVToneFeaturesRegisterClasses();
+        MVAnimation::reset();
+        context = makeCurrentScreenContext();
+        ASSERT_TRUE(context);
+        photo = fixturePhotoRGBA("photos/building.jpg", photoSize());
+        session = sessionWithPhoto(photo);
+    }
+    void TearDown() override {
+        if (window) window->setRootViewController(nullptr);
+        screen.reset();
+        window.reset();
+        UITest::TearDown();
+        MVAnimation::reset();
+        MVGLContext::setCurrentContext(nullptr);
+    }
+    // An odd size, so that half-size textures round.
+    virtual cv::Size photoSize() const { return cv::Size(201, 135); }
+
+    std::shared_ptr<MVGLContext> context;
+    std::shared_ptr<pf::Window> window;
+    std::shared_ptr<QVSession> session;
+    std::shared_ptr<Screen> screen;
+    cv::Mat photo;
+};
 
 }  // namespace qvtest

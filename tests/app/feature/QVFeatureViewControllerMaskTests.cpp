@@ -78,6 +78,7 @@
 #include "tests/platform/photos/PhotoLibraryTestSupport.h"
 #include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
+#include "tests/support/PhotoDrawerTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -102,25 +103,8 @@ public:
 
 // What every screen test needs: the toolkit's GL context current, the photograph as the
 // session's image, and a window on the manual clock.
-class FeatureScreenFixture : public qvtest::UITest {
+class FeatureScreenFixture : public qvtest::FeatureScreenTest<QVFeatureViewController> {
 protected:
-    void SetUp() override {
-        QVFeatureRegisterClasses();
-        QVToneFeaturesRegisterClasses();
-        MVAnimation::reset();
-        context = qvtest::makeCurrentScreenContext();
-        ASSERT_TRUE(context);
-        photo = qvtest::fixturePhotoRGBA("photos/building.jpg", cv::Size(201, 135));
-        session = qvtest::sessionWithPhoto(photo);
-    }
-    void TearDown() override {
-        if (window) window->setRootViewController(nullptr);
-        screen.reset();
-        window.reset();
-        qvtest::UITest::TearDown();
-        MVAnimation::reset();
-        MVGLContext::setCurrentContext(nullptr);
-    }
     void open(const std::shared_ptr<QVFeatureViewController>& s) {
         screen = s;
         window = pf::Window::make(pf::Screen::mainScreen());
@@ -148,11 +132,6 @@ protected:
         return std::dynamic_pointer_cast<QVFeatureItemCollection>(item(key));
     }
 
-    std::shared_ptr<MVGLContext> context;
-    std::shared_ptr<QVSession> session;
-    std::shared_ptr<pf::Window> window;
-    std::shared_ptr<QVFeatureViewController> screen;
-    cv::Mat photo;
 };
 
 using MaskModeTest = FeatureScreenFixture;
@@ -359,29 +338,6 @@ TEST_F(MaskModeTest, TheMaskBehaviourKnowsASolidMaskAndItsListeners) {
 
 // --- The duo screen: colour items, the colour picker and the photo drawer.
 
-class DuoIconLoader : public MVImageLoader {
-public:
-    std::shared_ptr<pf::Image> imageNamed(const std::string&) const override {
-        auto icon = pf::Image::withMat(cv::Mat(16, 16, CV_8UC4, cv::Scalar(255, 255, 255, 255)), 1);
-        return icon.ok() ? *icon : nullptr;
-    }
-};
-
-class DuoLibraryModule : public pf::InjectorModule {
-public:
-    std::shared_ptr<QVUnsavedProjects> unsaved;
-    std::shared_ptr<QVSavedProjects> saved;
-    std::shared_ptr<QVKeyProjects> keyProjects;
-    std::shared_ptr<QVPhotosFetchingAdapter> adapter;
-    void configure() override {
-        bind<MVImageLoader>(std::static_pointer_cast<MVImageLoader>(std::make_shared<DuoIconLoader>()));
-        bind<QVUnsavedProjects>(unsaved);
-        bind<QVSavedProjects>(saved);
-        bind<QVKeyProjects>(keyProjects);
-        bind<QVPhotosFetchingAdapter>(adapter);
-    }
-};
-
 // A photos category of a class of its own: it brings its own drawer, so the screen makes none.
 class OwnDrawerPhotosCategory : public QVFeaturePhotosCategory {
     PF_CLASS(OwnDrawerPhotosCategory, QVFeaturePhotosCategory)
@@ -580,7 +536,7 @@ protected:
     QVSQLiteConnectionManager connections;
     std::shared_ptr<QVSQLiteStorageManager> storage;
     std::shared_ptr<QVProjectsManager> manager;
-    std::shared_ptr<DuoLibraryModule> module = std::make_shared<DuoLibraryModule>();
+    std::shared_ptr<qvtest::PhotoDrawerModule> module = std::make_shared<qvtest::PhotoDrawerModule>();
     std::shared_ptr<pf::Injector> injector = std::make_shared<pf::Injector>();
     std::shared_ptr<pf::Injector> previousInjector;
     std::unique_ptr<pf::TouchSynthesizer> touches;

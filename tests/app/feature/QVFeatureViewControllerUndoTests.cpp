@@ -136,25 +136,8 @@ public:
     bool moduleInstalledWhenTold = true;
 };
 
-class QVFeatureScreenUndoTest : public qvtest::UITest {
+class QVFeatureScreenUndoTest : public qvtest::FeatureScreenTest<UndoClarityScreen> {
 protected:
-    void SetUp() override {
-        QVFeatureRegisterClasses();
-        QVToneFeaturesRegisterClasses();
-        MVAnimation::reset();
-        context = qvtest::makeCurrentScreenContext();
-        ASSERT_TRUE(context);
-        photo = qvtest::fixturePhotoRGBA("photos/building.jpg", cv::Size(201, 135));
-        session = qvtest::sessionWithPhoto(photo);
-    }
-    void TearDown() override {
-        if (window) window->setRootViewController(nullptr);
-        screen.reset();
-        window.reset();
-        qvtest::UITest::TearDown();
-        MVAnimation::reset();
-        MVGLContext::setCurrentContext(nullptr);
-    }
     void open() {
         screen = screen ? screen : std::make_shared<UndoClarityScreen>(session);
         window = pf::Window::make(pf::Screen::withProfile(std::make_shared<const pf::DeviceProfile>()));
@@ -199,11 +182,6 @@ protected:
     bool hidden(std::uint64_t item) const { return screen->stateBar()->isItemHidden(item); }
     bool enabled(std::uint64_t item) const { return screen->stateBar()->isItemEnabled(item); }
 
-    std::shared_ptr<MVGLContext> context;
-    std::shared_ptr<pf::Window> window;
-    std::shared_ptr<QVSession> session;
-    std::shared_ptr<UndoClarityScreen> screen;
-    cv::Mat photo;
 };
 
 // A drag is one step: undo puts the value and the picture back and announces the value it

@@ -41,6 +41,7 @@
 #include "platform/ui/widgets/Button.h"
 #include "platform/ui/widgets/Label.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/PhotoDrawerTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -48,21 +49,13 @@ namespace photo_drawer_level_tests {
 
 using pf::IndexPath;
 
-class IconLoader : public MVImageLoader {
-public:
-    std::shared_ptr<pf::Image> imageNamed(const std::string&) const override {
-        auto icon = pf::Image::withMat(cv::Mat(16, 16, CV_8UC4, cv::Scalar(255, 255, 255, 255)), 1);
-        return icon.ok() ? *icon : nullptr;
-    }
-};
-
 class LevelModule : public pf::InjectorModule {
 public:
     std::shared_ptr<QVUnsavedProjects> unsaved;
     std::shared_ptr<QVSavedProjects> saved;
     std::shared_ptr<QVKeyProjects> keyProjects;
     void configure() override {
-        bind<MVImageLoader>(std::static_pointer_cast<MVImageLoader>(std::make_shared<IconLoader>()));
+        bind<MVImageLoader>(std::static_pointer_cast<MVImageLoader>(std::make_shared<qvtest::PlainIconLoader>()));
         bind<QVUnsavedProjects>(unsaved);
         bind<QVSavedProjects>(saved);
         bind<QVKeyProjects>(keyProjects);

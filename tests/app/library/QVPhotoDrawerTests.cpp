@@ -66,6 +66,7 @@
 #include "platform/ui/widgets/Label.h"
 #include "tests/platform/photos/PhotoLibraryTestSupport.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/PhotoDrawerTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -73,29 +74,6 @@ namespace QVPhotoDrawerTests {
 
 namespace fs = std::filesystem;
 using pf::Point;
-
-class DrawerIconLoader : public MVImageLoader {
-public:
-    std::shared_ptr<pf::Image> imageNamed(const std::string&) const override {
-        auto icon = pf::Image::withMat(cv::Mat(16, 16, CV_8UC4, cv::Scalar(255, 255, 255, 255)), 1);
-        return icon.ok() ? *icon : nullptr;
-    }
-};
-
-class DrawerModule : public pf::InjectorModule {
-public:
-    std::shared_ptr<QVUnsavedProjects> unsaved;
-    std::shared_ptr<QVSavedProjects> saved;
-    std::shared_ptr<QVKeyProjects> keyProjects;
-    std::shared_ptr<QVPhotosFetchingAdapter> adapter;
-    void configure() override {
-        bind<MVImageLoader>(std::static_pointer_cast<MVImageLoader>(std::make_shared<DrawerIconLoader>()));
-        bind<QVUnsavedProjects>(unsaved);
-        bind<QVSavedProjects>(saved);
-        bind<QVKeyProjects>(keyProjects);
-        bind<QVPhotosFetchingAdapter>(adapter);
-    }
-};
 
 // What a screen gives the drawer: z-layer containers over its view, its toolbars along the
 // bottom (the right edge when vertically compact) in container 6 and its top bar in container 8.
@@ -305,7 +283,7 @@ protected:
     QVSQLiteConnectionManager connections;
     std::shared_ptr<QVSQLiteStorageManager> storage;
     std::shared_ptr<QVProjectsManager> manager;
-    std::shared_ptr<DrawerModule> module = std::make_shared<DrawerModule>();
+    std::shared_ptr<qvtest::PhotoDrawerModule> module = std::make_shared<qvtest::PhotoDrawerModule>();
     std::shared_ptr<pf::Injector> injector = std::make_shared<pf::Injector>();
     std::shared_ptr<pf::Injector> previousInjector;
     std::shared_ptr<SelectionLog> log = std::make_shared<SelectionLog>();

@@ -27,25 +27,9 @@
 namespace {
 namespace QVClarityViewControllerTests_ {
 
-class QVClarityViewControllerTest : public qvtest::UITest {
+class QVClarityViewControllerTest : public qvtest::FeatureScreenTest<QVClarityViewController> {
 protected:
-    void SetUp() override {
-        QVFeatureRegisterClasses();
-        QVToneFeaturesRegisterClasses();
-        MVAnimation::reset();
-        context = qvtest::makeCurrentScreenContext();
-        ASSERT_TRUE(context);
-        photo = qvtest::fixturePhotoRGBA("photos/building.jpg", cv::Size(203, 137));
-        session = qvtest::sessionWithPhoto(photo);
-    }
-    void TearDown() override {
-        if (window) window->setRootViewController(nullptr);
-        screen.reset();
-        window.reset();
-        qvtest::UITest::TearDown();
-        MVAnimation::reset();
-        MVGLContext::setCurrentContext(nullptr);
-    }
+    cv::Size photoSize() const override { return cv::Size(203, 137); }
     void open() {
         window = pf::Window::make(pf::Screen::mainScreen());
         window->setRootViewController(screen);
@@ -54,11 +38,6 @@ protected:
         advance(1.0 / 60);
     }
 
-    std::shared_ptr<MVGLContext> context;
-    std::shared_ptr<pf::Window> window;
-    std::shared_ptr<QVSession> session;
-    std::shared_ptr<QVClarityViewController> screen;
-    cv::Mat photo;
 };
 
 // The screen is found the way the main screen finds it: through the feature type's class name,
