@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVGLKitValues.h"
+#include "MVEngine/gpu/MVProgram.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/effects/MVAnalogFilmFsh.h"
 #include "MVEngine/processors/effects/MVAnalogFilmVsh.h"
@@ -14,6 +16,7 @@ MVAnalogFilmProcessor::MVAnalogFilmProcessor(std::shared_ptr<MVTexture> input, s
                       MVAnalogFilmFsh::colorGradientTexture(), MVAnalogFilmFsh::assetTexture(),
                       newDefaultAssetTexture(), factory) {
     assetTexture_ = auxiliaryTextures().at(MVAnalogFilmFsh::assetTexture());
+    inspectAssetTexture();
     // The input's size is fixed for the processor's life.
     writeUniform(MVAnalogFilmFsh::aspectRatio(), aspectRatio());
     resetInputModel();
@@ -53,7 +56,19 @@ void MVAnalogFilmProcessor::setAssetTexture(std::shared_ptr<MVTexture> assetText
                                       "Asset should be a square, RGBA8 texture.");
         assetTexture_ = std::move(assetTexture);
         setAuxiliaryTexture(assetTexture_, MVAnalogFilmFsh::assetTexture());
+        inspectAssetTexture();
     });
+}
+
+void MVAnalogFilmProcessor::inspectAssetTexture() {
+    assetLeakIsBlack_ = assetFrameIsNeutral_ = false;
+    // Only a single texel is cheap enough to read back; larger assets keep both stages.
+    if (assetTexture_->size() != cv::Size2d(1, 1)) return;
+    const cv::Mat texel = assetTexture_->image();
+    if (texel.type() != CV_8UC4) return;
+    const cv::Vec4b value = texel.at<cv::Vec4b>(0, 0);
+    assetLeakIsBlack_ = value[0] == 0 && value[1] == 0 && value[2] == 0;
+    assetFrameIsNeutral_ = value[3] == 128;
 }
 
 // --- Light leak.
@@ -80,10 +95,57 @@ cv::Mat MVAnalogFilmProcessor::colorMatrix() const {
 
 std::vector<std::string> MVAnalogFilmProcessor::programDefinesForParameters() const {
     std::vector<std::string> defines = MVFilmProcessor::programDefinesForParameters();
+    bool toneIsIdentity = !toneTable_.empty();
+    for (int i = 0; i < toneTable_.cols && toneIsIdentity; ++i) toneIsIdentity = toneTable_(0, i) == i;
+    defines.emplace_back(toneIsIdentity ? "MV_NO_TONE" : "MV_TONE_PAIRS");
+    if (colorGradientIntensity() == 0 && colorGradientFade() == 0)
+        defines.emplace_back("MV_NO_TINT");
+    else if (colorRampIsGreyIdentity())
+        defines.emplace_back("MV_GREY_RAMP");
     // The mixed grain is measured from the neutral level, so a neutral texture adds nothing only
     // under a mixer whose weights sum to one; a zero mixer darkens.
     const MVVector3 mixer = grainChannelMixer();
     const bool mixerHasSum = mixer.x != 0 || mixer.y != 0 || mixer.z != 0;
     if (grainAmplitude() == 0 || (mixerHasSum && hasDefaultGrainTexture())) defines.emplace_back("MV_NO_GRAIN");
+    if (lightLeakIntensity() == 0 || assetLeakIsBlack_) defines.emplace_back("MV_NO_LIGHT_LEAK");
+    if (assetFrameIsNeutral_) defines.emplace_back("MV_NO_FRAME");
     return defines;
+}
+
+void MVAnalogFilmProcessor::updateLUT() {
+    if (shouldUpdateToneLUT() || toneTable_.empty()) {
+        toneTable_ = toneTable();
+        tonePairsAreStale_ = true;
+    }
+    MVFilmProcessor::updateLUT();
+}
+
+cv::Mat MVAnalogFilmProcessor::tonePairsForTable(const cv::Mat_<uchar>& tone) {
+    MVParameterAssert(tone.rows == 1 && tone.cols == static_cast<int>(kLookUpTableSize));
+    const int size = static_cast<int>(kLookUpTableSize);
+    cv::Mat pairs(size, size, CV_8UC4);
+    for (int y = 0; y < size; ++y) {
+        auto* row = pairs.ptr<cv::Vec4b>(y);
+        for (int x = 0; x < size; ++x) row[x] = cv::Vec4b(tone(0, x), tone(0, y), tone(0, x), 255);
+    }
+    return pairs;
+}
+
+std::shared_ptr<MVTextureDrawer> MVAnalogFilmProcessor::drawingDrawer() {
+    std::shared_ptr<MVTextureDrawer> drawing = MVFilmProcessor::drawingDrawer();
+    if (drawing == drawer() || toneTable_.empty()) return drawing;
+    const auto variant = std::dynamic_pointer_cast<MVRectDrawer>(drawing);
+    if (!variant || !variant->program()->containsUniform(MVAnalogFilmFsh::tonePairs())) return drawing;
+    if (tonePairsAreStale_) {
+        // The draw before this one may still sample the current pairs.
+        const int turn = tonePairs_[tonePairsTurn_] ? 1 - tonePairsTurn_ : tonePairsTurn_;
+        if (!tonePairs_[turn])
+            tonePairs_[turn] = MVTexture::byteRGBATextureWithSize({kLookUpTableSize, kLookUpTableSize});
+        const cv::Mat pairs = tonePairsForTable(toneTable_);
+        tonePairs_[turn]->mappedImageForWriting([&](cv::Mat* image, bool) { pairs.copyTo(*image); });
+        tonePairsTurn_ = turn;
+        tonePairsAreStale_ = false;
+    }
+    variant->setAuxiliaryTexture(tonePairs_[tonePairsTurn_], MVAnalogFilmFsh::tonePairs());
+    return drawing;
 }
