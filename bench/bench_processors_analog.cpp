@@ -124,8 +124,8 @@ void BM_AnalogFilmVisibleRectWhileDragging(benchmark::State& state) {
 BENCHMARK(BM_AnalogFilmVisibleRectWhileDragging)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The same drag beside a copy pass of the same rectangle (in the "opencv" counters). Argument 0
-// draws with the full program, 1 with the one specialised to the parameters (tone pairs, the grey
-// ramp's tint). 2 and 3 are floors, not the look: 2 turns off the layers that depend only on the
+// draws with the full program, 1 with the one specialised to the parameters (the grey ramp's
+// tint). 2 and 3 are floors, not the look: 2 turns off the layers that depend only on the
 // pixel's position (grain, vignette, light leak, frame), what caching them all could at best
 // reach; 3 also the structure.
 void BM_AnalogFilmVisibleRectWhileDraggingBesideCopyPass(benchmark::State& state) {

@@ -10,8 +10,6 @@ uniform highp sampler2D vignettingTexture;
 uniform highp sampler2D assetTexture;
 // 256 entries: colour, the gradient by luminance; alpha, the tone curve.
 uniform highp sampler2D colorGradientTexture;
-// The tone curve over 256 x 256 texels: red holds the tone of level x, green that of level y.
-uniform highp sampler2D tonePairs;
 
 uniform highp float structure;
 uniform highp float saturation;
@@ -79,7 +77,7 @@ vec3 applyFrame(vec3 color, float mask) {
 // Stages left at their identity are compiled out by the processor's defines: MV_NO_STRUCTURE,
 // MV_NO_TONE, MV_NO_TINT (no gradient weight and no fade), MV_NO_GRAIN, MV_NO_VIGNETTE,
 // MV_NO_LIGHT_LEAK and MV_NO_FRAME (a neutral mask everywhere). MV_GREY_RAMP tints by the grey
-// ramp, which is the luminance itself; MV_TONE_PAIRS reads the tone of red and green in one fetch.
+// ramp, which is the luminance itself.
 void main() {
     vec4 source = texture2D(sourceTexture, vTexcoord);
     vec3 color = source.rgb;
@@ -92,12 +90,7 @@ void main() {
     color = clamp(color + structure * details, 0.0, 1.0);
 #endif
 
-#if defined(MV_TONE_PAIRS)
-    // Along each axis the pairs filter as the table does: the other axis interpolates between
-    // equal entries.
-    vec3 coordinates = (color * 255.0 + 0.5) / 256.0;
-    color = vec3(texture2D(tonePairs, coordinates.rg).rg, texture2D(tonePairs, vec2(coordinates.b, 0.5)).r);
-#elif !defined(MV_NO_TONE)
+#ifndef MV_NO_TONE
     color = vec3(tone(color.r), tone(color.g), tone(color.b));
 #endif
 

@@ -7,6 +7,6 @@
 // from "colorGradientTexture", saturation, grain, vignette, and the light leak and frame mask of
 // "assetTexture".
 MV_SHADER_HOLDER_WITH_LIBRARY(MVAnalogFilmFsh, MVBlendModeShaderLibrary, sourceTexture, detailsTexture, grainTexture,
-                              vignettingTexture, assetTexture, colorGradientTexture, tonePairs, structure, saturation,
+                              vignettingTexture, assetTexture, colorGradientTexture, structure, saturation,
                               vignetteIntensity, grainChannelMixer, grainAmplitude, colorGradientIntensity,
                               colorGradientFade, lightLeakIntensity, frameWidth, aspectRatio);

@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-#include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVGLKitValues.h"
-#include "MVEngine/gpu/MVProgram.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/effects/MVAnalogFilmFsh.h"
 #include "MVEngine/processors/effects/MVAnalogFilmVsh.h"
@@ -95,9 +93,7 @@ cv::Mat MVAnalogFilmProcessor::colorMatrix() const {
 
 std::vector<std::string> MVAnalogFilmProcessor::programDefinesForParameters() const {
     std::vector<std::string> defines = MVFilmProcessor::programDefinesForParameters();
-    bool toneIsIdentity = !toneTable_.empty();
-    for (int i = 0; i < toneTable_.cols && toneIsIdentity; ++i) toneIsIdentity = toneTable_(0, i) == i;
-    defines.emplace_back(toneIsIdentity ? "MV_NO_TONE" : "MV_TONE_PAIRS");
+    if (toneIsIdentity_) defines.emplace_back("MV_NO_TONE");
     if (colorGradientIntensity() == 0 && colorGradientFade() == 0)
         defines.emplace_back("MV_NO_TINT");
     else if (colorRampIsGreyIdentity())
@@ -113,39 +109,11 @@ std::vector<std::string> MVAnalogFilmProcessor::programDefinesForParameters() co
 }
 
 void MVAnalogFilmProcessor::updateLUT() {
-    if (shouldUpdateToneLUT() || toneTable_.empty()) {
-        toneTable_ = toneTable();
-        tonePairsAreStale_ = true;
+    if (shouldUpdateToneLUT() || !toneWasInspected_) {
+        const cv::Mat_<uchar> tone = toneTable();
+        toneIsIdentity_ = true;
+        for (int i = 0; i < tone.cols && toneIsIdentity_; ++i) toneIsIdentity_ = tone(0, i) == i;
+        toneWasInspected_ = true;
     }
     MVFilmProcessor::updateLUT();
-}
-
-cv::Mat MVAnalogFilmProcessor::tonePairsForTable(const cv::Mat_<uchar>& tone) {
-    MVParameterAssert(tone.rows == 1 && tone.cols == static_cast<int>(kLookUpTableSize));
-    const int size = static_cast<int>(kLookUpTableSize);
-    cv::Mat pairs(size, size, CV_8UC4);
-    for (int y = 0; y < size; ++y) {
-        auto* row = pairs.ptr<cv::Vec4b>(y);
-        for (int x = 0; x < size; ++x) row[x] = cv::Vec4b(tone(0, x), tone(0, y), tone(0, x), 255);
-    }
-    return pairs;
-}
-
-std::shared_ptr<MVTextureDrawer> MVAnalogFilmProcessor::drawingDrawer() {
-    std::shared_ptr<MVTextureDrawer> drawing = MVFilmProcessor::drawingDrawer();
-    if (drawing == drawer() || toneTable_.empty()) return drawing;
-    const auto variant = std::dynamic_pointer_cast<MVRectDrawer>(drawing);
-    if (!variant || !variant->program()->containsUniform(MVAnalogFilmFsh::tonePairs())) return drawing;
-    if (tonePairsAreStale_) {
-        // The draw before this one may still sample the current pairs.
-        const int turn = tonePairs_[tonePairsTurn_] ? 1 - tonePairsTurn_ : tonePairsTurn_;
-        if (!tonePairs_[turn])
-            tonePairs_[turn] = MVTexture::byteRGBATextureWithSize({kLookUpTableSize, kLookUpTableSize});
-        const cv::Mat pairs = tonePairsForTable(toneTable_);
-        tonePairs_[turn]->mappedImageForWriting([&](cv::Mat* image, bool) { pairs.copyTo(*image); });
-        tonePairsTurn_ = turn;
-        tonePairsAreStale_ = false;
-    }
-    variant->setAuxiliaryTexture(tonePairs_[tonePairsTurn_], MVAnalogFilmFsh::tonePairs());
-    return drawing;
 }

@@ -66,23 +66,13 @@ public:
 
     // Rebuilds the tone table when it is marked.
     void updateLUTs() { updateLUT(); }
-    // Also marks the tone pairs stale when the tone table is rebuilt.
+    // Also notes whether the rebuilt table is the identity.
     void updateLUT() override;
-
-    // The tone table spread over 256 x 256 texels for the specialised program: texel (x, y) holds
-    // the tone of level x in red and blue and that of level y in green, so one fetch at (red,
-    // green) reads two channels. Written only when such a draw needs it, alternately into two
-    // textures; none before the first.
-    const std::shared_ptr<MVTexture>& tonePairs() const { return tonePairs_[tonePairsTurn_]; }
-    static cv::Mat tonePairsForTable(const cv::Mat_<uchar>& tone);
 
 protected:
     cv::Mat colorMatrix() const override;
-    // Adds MV_NO_TONE, MV_TONE_PAIRS, MV_GREY_RAMP, MV_NO_TINT, MV_NO_GRAIN, MV_NO_LIGHT_LEAK and
-    // MV_NO_FRAME.
+    // Adds MV_NO_TONE, MV_GREY_RAMP, MV_NO_TINT, MV_NO_GRAIN, MV_NO_LIGHT_LEAK and MV_NO_FRAME.
     std::vector<std::string> programDefinesForParameters() const override;
-    // Hands the variant that reads the tone pairs the current pairs.
-    std::shared_ptr<MVTextureDrawer> drawingDrawer() override;
 
 private:
     void writeLightLeakRotation();
@@ -92,12 +82,9 @@ private:
     std::shared_ptr<MVTexture> assetTexture_;
     bool assetLeakIsBlack_ = false;
     bool assetFrameIsNeutral_ = false;
-    // The tone table of the last update (empty before the first) and whether the pairs still show
-    // an older one.
-    cv::Mat_<uchar> toneTable_;
-    std::shared_ptr<MVTexture> tonePairs_[2];
-    int tonePairsTurn_ = 0;
-    bool tonePairsAreStale_ = true;
+    // Whether the tone table of the last update gives every level itself; false before the first.
+    bool toneIsIdentity_ = false;
+    bool toneWasInspected_ = false;
 
     static void describe(pf::ClassDescription<MVAnalogFilmProcessor>& d);
 };

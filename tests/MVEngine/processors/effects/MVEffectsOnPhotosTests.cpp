@@ -560,7 +560,7 @@ TEST_P(MVEffectsOnPhotosTest, AnalogToneDragsDrawWhatTheFullProgramDraws) {
             full->setSpecializesProgram(false);
             look.setup(*processor);
             look.setup(*full);
-            // Back through the identity and out again: the pairs follow every frame's table.
+            // Back through the identity and out again: every frame reads its own table.
             for (const double brightness : {0.2, 0.3, -0.5, 0.0, 0.6}) {
                 const std::string frame = look.name + ", brightness " + std::to_string(brightness) + " on " + name;
                 processor->setBrightness(brightness);
@@ -576,7 +576,6 @@ TEST_P(MVEffectsOnPhotosTest, AnalogToneDragsDrawWhatTheFullProgramDraws) {
                 bool identity = true;
                 for (int i = 0; i < 256; ++i) identity = identity && tone(0, i) == i;
                 EXPECT_EQ(has(defines, "MV_NO_TONE"), identity) << frame;
-                EXPECT_EQ(has(defines, "MV_TONE_PAIRS"), !identity) << frame;
                 for (const std::string& define : look.expected)
                     EXPECT_TRUE(has(defines, define)) << frame << " " << define;
                 for (const std::string& define : look.absent)
