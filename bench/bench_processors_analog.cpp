@@ -123,10 +123,22 @@ void BM_AnalogFilmVisibleRectWhileDragging(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalogFilmVisibleRectWhileDragging)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// The same drag beside a copy pass of the same rectangle (in the "opencv" counters).
+// The same drag beside a copy pass of the same rectangle (in the "opencv" counters). Argument 0
+// draws with the full program, 1 with the one specialised to the parameters (the grey ramp's
+// tint). 2 and 3 are floors, not the look: 2 turns off the layers that depend only on the
+// pixel's position (grain, vignette, light leak, frame), what caching them all could at best
+// reach; 3 also the structure.
 void BM_AnalogFilmVisibleRectWhileDraggingBesideCopyPass(benchmark::State& state) {
     makeContextCurrent();
     AnalogSetup setup;
+    setup.processor->setSpecializesProgram(state.range(0) != 0);
+    if (state.range(0) >= 2) {
+        setup.processor->setGrainAmplitude(0);
+        setup.processor->setVignetteIntensity(0);
+        setup.processor->setLightLeakIntensity(0);
+        setup.processor->setAssetTexture(nullptr);
+    }
+    if (state.range(0) >= 3) setup.processor->setStructure(0);
     GPUWait wait(setup.output);
     auto copyOutput = MVMMTexture::makeWithPropertiesOf(*setup.input);
     auto copy = std::make_shared<MVPassthroughProcessor>(setup.input, copyOutput);
@@ -144,7 +156,13 @@ void BM_AnalogFilmVisibleRectWhileDraggingBesideCopyPass(benchmark::State& state
             copyWait();
         });
 }
-BENCHMARK(BM_AnalogFilmVisibleRectWhileDraggingBesideCopyPass)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_AnalogFilmVisibleRectWhileDraggingBesideCopyPass)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace bench_processors_analog
 }  // namespace

@@ -75,7 +75,9 @@ vec3 applyFrame(vec3 color, float mask) {
 }
 
 // Stages left at their identity are compiled out by the processor's defines: MV_NO_STRUCTURE,
-// MV_NO_GRAIN and MV_NO_VIGNETTE.
+// MV_NO_TONE, MV_NO_TINT (no gradient weight and no fade), MV_NO_GRAIN, MV_NO_VIGNETTE,
+// MV_NO_LIGHT_LEAK and MV_NO_FRAME (a neutral mask everywhere). MV_GREY_RAMP tints by the grey
+// ramp, which is the luminance itself.
 void main() {
     vec4 source = texture2D(sourceTexture, vTexcoord);
     vec3 color = source.rgb;
@@ -88,15 +90,23 @@ void main() {
     color = clamp(color + structure * details, 0.0, 1.0);
 #endif
 
+#ifndef MV_NO_TONE
     color = vec3(tone(color.r), tone(color.g), tone(color.b));
+#endif
 
     float luma = dot(color, kLuma);
     color = clamp(mix(vec3(luma), color, saturation), 0.0, 1.0);
 
     // The gradient tints by luminance in soft light; the fade washes the shadows towards it.
+#ifndef MV_NO_TINT
+#ifdef MV_GREY_RAMP
+    vec3 tint = vec3(luma);
+#else
     vec3 tint = texture2D(colorGradientTexture, tableCoordinate(luma)).rgb;
+#endif
     color = mix(color, mvSoftLight(color, tint), colorGradientIntensity);
     color = mix(color, tint, colorGradientFade * 0.5 * (1.0 - luma));
+#endif
 
 #ifdef MV_NO_GRAIN
     color = clamp(color, 0.0, 1.0);
@@ -113,10 +123,14 @@ void main() {
     color = vignette < 0.0 ? color * exp2(3.0 * vignette) : color + (1.0 - color) * vignette;
 #endif
 
+#ifndef MV_NO_LIGHT_LEAK
     vec3 leak = texture2D(assetTexture, vLightLeakTexcoord).rgb * lightLeakIntensity;
     color = mvScreen(color, leak);
+#endif
 
+#ifndef MV_NO_FRAME
     color = applyFrame(color, texture2D(assetTexture, frameCoordinate(vTexcoord)).a);
+#endif
 
     gl_FragColor = vec4(clamp(dithered(color, source.a), 0.0, 1.0), source.a);
 }

@@ -14,6 +14,7 @@ MVAnalogFilmProcessor::MVAnalogFilmProcessor(std::shared_ptr<MVTexture> input, s
                       MVAnalogFilmFsh::colorGradientTexture(), MVAnalogFilmFsh::assetTexture(),
                       newDefaultAssetTexture(), factory) {
     assetTexture_ = auxiliaryTextures().at(MVAnalogFilmFsh::assetTexture());
+    inspectAssetTexture();
     // The input's size is fixed for the processor's life.
     writeUniform(MVAnalogFilmFsh::aspectRatio(), aspectRatio());
     resetInputModel();
@@ -53,7 +54,19 @@ void MVAnalogFilmProcessor::setAssetTexture(std::shared_ptr<MVTexture> assetText
                                       "Asset should be a square, RGBA8 texture.");
         assetTexture_ = std::move(assetTexture);
         setAuxiliaryTexture(assetTexture_, MVAnalogFilmFsh::assetTexture());
+        inspectAssetTexture();
     });
+}
+
+void MVAnalogFilmProcessor::inspectAssetTexture() {
+    assetLeakIsBlack_ = assetFrameIsNeutral_ = false;
+    // Only a single texel is cheap enough to read back; larger assets keep both stages.
+    if (assetTexture_->size() != cv::Size2d(1, 1)) return;
+    const cv::Mat texel = assetTexture_->image();
+    if (texel.type() != CV_8UC4) return;
+    const cv::Vec4b value = texel.at<cv::Vec4b>(0, 0);
+    assetLeakIsBlack_ = value[0] == 0 && value[1] == 0 && value[2] == 0;
+    assetFrameIsNeutral_ = value[3] == 128;
 }
 
 // --- Light leak.
@@ -80,10 +93,27 @@ cv::Mat MVAnalogFilmProcessor::colorMatrix() const {
 
 std::vector<std::string> MVAnalogFilmProcessor::programDefinesForParameters() const {
     std::vector<std::string> defines = MVFilmProcessor::programDefinesForParameters();
+    if (toneIsIdentity_) defines.emplace_back("MV_NO_TONE");
+    if (colorGradientIntensity() == 0 && colorGradientFade() == 0)
+        defines.emplace_back("MV_NO_TINT");
+    else if (colorRampIsGreyIdentity())
+        defines.emplace_back("MV_GREY_RAMP");
     // The mixed grain is measured from the neutral level, so a neutral texture adds nothing only
     // under a mixer whose weights sum to one; a zero mixer darkens.
     const MVVector3 mixer = grainChannelMixer();
     const bool mixerHasSum = mixer.x != 0 || mixer.y != 0 || mixer.z != 0;
     if (grainAmplitude() == 0 || (mixerHasSum && hasDefaultGrainTexture())) defines.emplace_back("MV_NO_GRAIN");
+    if (lightLeakIntensity() == 0 || assetLeakIsBlack_) defines.emplace_back("MV_NO_LIGHT_LEAK");
+    if (assetFrameIsNeutral_) defines.emplace_back("MV_NO_FRAME");
     return defines;
+}
+
+void MVAnalogFilmProcessor::updateLUT() {
+    if (shouldUpdateToneLUT() || !toneWasInspected_) {
+        const cv::Mat_<uchar> tone = toneTable();
+        toneIsIdentity_ = true;
+        for (int i = 0; i < tone.cols && toneIsIdentity_; ++i) toneIsIdentity_ = tone(0, i) == i;
+        toneWasInspected_ = true;
+    }
+    MVFilmProcessor::updateLUT();
 }

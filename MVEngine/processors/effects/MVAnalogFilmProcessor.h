@@ -66,16 +66,25 @@ public:
 
     // Rebuilds the tone table when it is marked.
     void updateLUTs() { updateLUT(); }
+    // Also notes whether the rebuilt table is the identity.
+    void updateLUT() override;
 
 protected:
     cv::Mat colorMatrix() const override;
-    // Adds MV_NO_GRAIN.
+    // Adds MV_NO_TONE, MV_GREY_RAMP, MV_NO_TINT, MV_NO_GRAIN, MV_NO_LIGHT_LEAK and MV_NO_FRAME.
     std::vector<std::string> programDefinesForParameters() const override;
 
 private:
     void writeLightLeakRotation();
+    // Notes what a one-texel asset leaves out: a black leak, a neutral frame mask.
+    void inspectAssetTexture();
 
     std::shared_ptr<MVTexture> assetTexture_;
+    bool assetLeakIsBlack_ = false;
+    bool assetFrameIsNeutral_ = false;
+    // Whether the tone table of the last update gives every level itself; false before the first.
+    bool toneIsIdentity_ = false;
+    bool toneWasInspected_ = false;
 
     static void describe(pf::ClassDescription<MVAnalogFilmProcessor>& d);
 };

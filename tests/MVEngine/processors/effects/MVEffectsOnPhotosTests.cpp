@@ -491,6 +491,110 @@ TEST_P(MVEffectsOnPhotosTest, ToneDragsAtTheInputsLevelsReadEachFramesTables) {
     }
 }
 
+// Analog film looks under a brightness drag, drawn into a rectangle of the output and onto a
+// screen as the canvas shows it: every frame draws what the full program draws of the whole photo,
+// within a level, and the specialised program leaves out exactly the reads its parameters make
+// constant (a tone table that is the identity, the grey ramp's tint, a black leak, a neutral frame).
+TEST_P(MVEffectsOnPhotosTest, AnalogToneDragsDrawWhatTheFullProgramDraws) {
+    // Colour leaks that vary across the square, and a frame mask that crosses the neutral level.
+    cv::Mat assetImage(96, 96, CV_8UC4);
+    assetImage.forEach<cv::Vec4b>([](cv::Vec4b& texel, const int* at) {
+        texel = cv::Vec4b(uchar(at[1] * 2), uchar(255 - at[0] * 2), uchar((at[0] + at[1]) % 256),
+                          uchar(std::clamp(64 + std::abs(at[0] - 48) * 4, 0, 255)));
+    });
+    struct Look {
+        std::string name;
+        std::function<void(MVAnalogFilmProcessor&)> setup;
+        std::set<std::string> expected, absent;
+    };
+    const std::vector<Look> looks = {
+        {"every stage on, grey ramp",
+         [&](MVAnalogFilmProcessor& p) {
+             p.setGrainTexture(noiseGrain());
+             p.setGrainAmplitude(0.3);
+             p.setAssetTexture(MVTexture::textureWithImage(assetImage));
+             p.setStructure(0.4);
+             p.setSaturation(0.3);
+             p.setColorGradientIntensity(0.5);
+             p.setColorGradientFade(0.2);
+             p.setVignetteIntensity(-0.6);
+             p.setLightLeakIntensity(0.5);
+             p.setLightLeakRotation(1);
+             p.setFrameWidth(0.3);
+         },
+         {"MV_GREY_RAMP"},
+         {"MV_NO_TINT", "MV_NO_LIGHT_LEAK", "MV_NO_FRAME", "MV_NO_GRAIN", "MV_NO_STRUCTURE"}},
+        {"sepia tint with contrast, default asset",
+         [](MVAnalogFilmProcessor& p) {
+             p.setColorGradient(sepiaToning());
+             p.setColorGradientIntensity(0.7);
+             p.setColorGradientFade(0.3);
+             p.setContrast(0.5);
+             p.setStructure(-0.3);
+             p.setLightLeakIntensity(0.8);
+         },
+         {"MV_NO_LIGHT_LEAK", "MV_NO_FRAME"},
+         {"MV_GREY_RAMP", "MV_NO_TINT"}},
+        {"an asset without leak intensity",
+         [&](MVAnalogFilmProcessor& p) {
+             p.setAssetTexture(MVTexture::textureWithImage(assetImage));
+             p.setFrameWidth(-0.4);
+             p.setExposure(-0.2);
+         },
+         {"MV_NO_LIGHT_LEAK", "MV_NO_TINT"},
+         {"MV_NO_FRAME", "MV_GREY_RAMP"}},
+    };
+    const auto has = [](const std::vector<std::string>& defines, const std::string& name) {
+        return std::find(defines.begin(), defines.end(), name) != defines.end();
+    };
+    for (const std::string& name : {std::string("leuvenA.jpg"), std::string("fruits.jpg")}) {
+        cv::Mat image = photo(name);
+        ASSERT_FALSE(image.empty());
+        cv::resize(image, image, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+        auto input = MVTexture::textureWithImage(image);
+        const cv::Rect rect(image.cols / 5, image.rows / 4, image.cols / 2, image.rows / 2);
+        for (const Look& look : looks) {
+            auto output = rgbaTexture(image.size()), fullOutput = rgbaTexture(image.size());
+            auto processor = std::make_shared<MVAnalogFilmProcessor>(input, output);
+            auto full = std::make_shared<MVAnalogFilmProcessor>(input, fullOutput);
+            full->setSpecializesProgram(false);
+            look.setup(*processor);
+            look.setup(*full);
+            // Back through the identity and out again: every frame reads its own table.
+            for (const double brightness : {0.2, 0.3, -0.5, 0.0, 0.6}) {
+                const std::string frame = look.name + ", brightness " + std::to_string(brightness) + " on " + name;
+                processor->setBrightness(brightness);
+                processor->processInRect(cv::Rect2d(rect));
+                const std::vector<std::string> defines = processor->programDefines();
+                full->setBrightness(brightness);
+                full->process();
+                const cv::Mat whole = fullOutput->image();
+                const Difference d = difference(output->image()(rect), whole(rect));
+                EXPECT_LE(d.max, 1) << frame << ": " << d;
+
+                const cv::Mat_<uchar> tone = processor->toneTable();
+                bool identity = true;
+                for (int i = 0; i < 256; ++i) identity = identity && tone(0, i) == i;
+                EXPECT_EQ(has(defines, "MV_NO_TONE"), identity) << frame;
+                for (const std::string& define : look.expected)
+                    EXPECT_TRUE(has(defines, define)) << frame << " " << define;
+                for (const std::string& define : look.absent)
+                    EXPECT_FALSE(has(defines, define)) << frame << " " << define;
+
+                // The same rectangle at one screen pixel per output pixel, as the canvas draws it; the
+                // dither follows the screen's pixels, so the full program draws there too.
+                const auto onScreen = [&](MVAnalogFilmProcessor& p) {
+                    auto screen = rgbaTexture(rect.size());
+                    MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen(
+                        [&] { p.processToFramebufferWithSize(cv::Size2d(rect.size()), cv::Rect2d(rect)); });
+                    return screen->image();
+                };
+                EXPECT_LE(difference(onScreen(*processor), onScreen(*full)).max, 1) << frame << " on screen";
+            }
+        }
+    }
+}
+
 // The effects' dither noise, as each shader ships it, against the interleaved gradient noise
 // written with fract(), at every pixel of a frame as wide as a photo. The whole
 // parts taken by truncation are those of floor() there; the two programs may round their sums in
