@@ -48,9 +48,28 @@ public:
     // Dabs at least twice the dab texture's size on both sides are drawn with the texture's
     // minification filter set to plain bilinear: GL samples them through the magnification filter
     // anyway, so the pixels are the same, and the sampler skips its level-of-detail work.
+    // Fragments outside the dab's disc, where every mode leaves the target as it was, are dropped
+    // before they sample (the corners of each square, a fifth of a large dab).
     void drawRects(const MVRotatedRects& targetRects, const std::shared_ptr<MVFbo>& fbo,
                    const MVRotatedRects& sourceRects) override;
+    // The disc's reach, while the brush draws its own dab with its own program: how far from a
+    // dab's centre its texture can sample above zero, widened to a circle around a stretched dab.
+    std::optional<double> reachOfDabWithSize(pf::Size size) const override;
 
 protected:
     MVRoundBrush() = default;
+    // Whether the dab drawn is the brush's own disc through its own program, so that its reach
+    // holds. A kind that keeps every fragment and merges whole squares answers false.
+    virtual bool knowsItsDisc() const;
+
+private:
+    // The disc's reach in texture coordinates from the centre: at every level the disc ends half
+    // a texel inside the edge and a bilinear sample reaches less than 1.5 texels further; two
+    // texels of the coarsest level that can be sampled bound it.
+    double reachInTexcoords(bool levelZeroOnly) const;
+    // Dabs at least twice the size of what they show on both sides: sampled from level 0 alone.
+    static bool magnifiedTwice(pf::Size from, pf::Size to);
+
+    std::shared_ptr<MVProgram> ownProgram_;
+    std::shared_ptr<MVTexture> ownDab_;
 };
