@@ -13,6 +13,7 @@
 // round trip alone (a one-pixel clear waited for), the floor of any such measure, and the frame
 // alone without a touch (`frame_ms`), the floor of the composited measure.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <memory>
@@ -41,6 +42,15 @@ constexpr double kFrameBudgetMs = 1000.0 / 60;
 constexpr int kEventsPerStroke = 120;
 
 using canvasbench::waitForGPU;
+
+// CPU seconds of every thread of the process, llvmpipe's rasterizer threads included: the work a
+// step costs, which a loaded machine stretches in wall time but not in sum.
+double processCPUSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // The painting screen's part: the painted rectangles are redrawn on the canvas view, and in the
 // stroke-texture mode the view shows the stroke over the canvas while it is drawn.
@@ -89,8 +99,8 @@ struct Owner : MVPainterDelegate, MVViewDrawDelegate {
     cv::Rect2d strokeRect;
 };
 
-// The round brush as it was before its dabs were cut to their discs: every fragment of each
-// square drawn and whole squares merged. The same pixels; the reference for the cut.
+// The round brush as it was before the merge kept to its dabs' discs: whole boxes merged and
+// cleared. The same pixels; the reference for the cut.
 class WholeSquareRoundBrush : public MVRoundBrush {
 protected:
     WholeSquareRoundBrush() = default;
@@ -224,24 +234,26 @@ void BM_TouchToPixelsStrokeTextureAtOneToOne(benchmark::State& state) {
 // The end of a short stroke (six events) in the stroke-texture mode at the fit: the lift, the
 // merge of the stroke onto the canvas and the frame that shows it, beside the frame budget.
 // `lift_ms` is the part before the frame (the closing segment's dabs, the merge and the clear,
-// waited for), so that the GPU work of the painter and of the view are told apart. The
-// WholeSquares variants draw and merge the round dabs' whole squares, as the brush did before
-// their corners were left out: the reference for that cut, alternated with it.
+// waited for), so that the GPU work of the painter and of the view are told apart; `end_cpu_ms`
+// the CPU time of all threads over the end. The WholeSquares variants merge the round dabs'
+// whole boxes, as the painter did before it kept to their discs: the reference for that cut.
 void shortStrokeEnd(benchmark::State& state, bool wholeSquares) {
     using Clock = std::chrono::steady_clock;
     Bench& bench = Bench::shared();
     bench.canvas->navigationView()->navigateToDefaultState();
     bench.usePainter(0, wholeSquares);
-    double endSeconds = 0, liftSeconds = 0;
+    double endSeconds = 0, liftSeconds = 0, cpuSeconds = 0;
     for (auto _ : state) {
         bench.touches->touchDown(1, bench.nextLocation());
         for (int i = 0; i < 6; ++i) bench.touches->touchMove(1, bench.nextLocation());
         bench.renderFrame();
+        const double cpuStart = processCPUSeconds();
         const auto start = Clock::now();
         bench.touches->touchUp(1);
         waitForGPU();
         const auto lifted = Clock::now();
         bench.renderFrame();
+        cpuSeconds += processCPUSeconds() - cpuStart;
         liftSeconds += std::chrono::duration<double>(lifted - start).count();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
@@ -252,6 +264,7 @@ void shortStrokeEnd(benchmark::State& state, bool wholeSquares) {
     state.counters["frame_budget_ms"] = kFrameBudgetMs;
     state.counters["end/budget"] = 1000 * endSeconds / iterations / kFrameBudgetMs;
     state.counters["lift_ms"] = 1000 * liftSeconds / iterations;
+    state.counters["end_cpu_ms"] = 1000 * cpuSeconds / iterations;
 }
 void BM_ShortStrokeEndInStrokeTextureModeAtFit(benchmark::State& state) {
     shortStrokeEnd(state, false);

@@ -104,19 +104,14 @@ void MVRoundBrush::drawRects(const MVRotatedRects& targetRects, const std::share
         }
         magnified = magnifiedTwice(sourceRects[i]->rect().size, targetRects[i]->rect().size);
     }
-    // The reach is a property of the dab texture alone: it holds whatever part of it a dab shows.
-    const bool cull = knowsItsDisc();
-    if (cull) program()->setObjectForKeyedSubscript(pf::Value(reachInTexcoords(magnified)), MVRoundBrushFsh::reach());
     if (!magnified || dab->minFilterInterpolation() == MVTextureInterpolationLinear) {
         MVBrush::drawRects(targetRects, fbo, sourceRects);
-    } else {
-        dab->executeAndPreserveParameters([&] {
-            dab->setMinFilterInterpolation(MVTextureInterpolationLinear);
-            MVBrush::drawRects(targetRects, fbo, sourceRects);
-        });
+        return;
     }
-    // Draws around this method, through the drawer, keep every fragment.
-    if (cull) program()->setObjectForKeyedSubscript(pf::Value(0.0), MVRoundBrushFsh::reach());
+    dab->executeAndPreserveParameters([&] {
+        dab->setMinFilterInterpolation(MVTextureInterpolationLinear);
+        MVBrush::drawRects(targetRects, fbo, sourceRects);
+    });
 }
 
 cv::Mat MVRoundBrush::createBrushMatForDiameter(std::uint32_t diameter) {

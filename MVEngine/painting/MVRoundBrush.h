@@ -48,8 +48,6 @@ public:
     // Dabs at least twice the dab texture's size on both sides are drawn with the texture's
     // minification filter set to plain bilinear: GL samples them through the magnification filter
     // anyway, so the pixels are the same, and the sampler skips its level-of-detail work.
-    // Fragments outside the dab's disc, where every mode leaves the target as it was, are dropped
-    // before they sample (the corners of each square, a fifth of a large dab).
     void drawRects(const MVRotatedRects& targetRects, const std::shared_ptr<MVFbo>& fbo,
                    const MVRotatedRects& sourceRects) override;
     // The disc's reach, while the brush draws its own dab with its own program: how far from a
@@ -59,7 +57,7 @@ public:
 protected:
     MVRoundBrush() = default;
     // Whether the dab drawn is the brush's own disc through its own program, so that its reach
-    // holds. A kind that keeps every fragment and merges whole squares answers false.
+    // holds. A kind that answers false has its whole squares merged.
     virtual bool knowsItsDisc() const;
 
 private:

@@ -5,16 +5,10 @@ uniform int mode;
 uniform float opacity;
 uniform float flow;
 uniform vec4 intensity;
-// Beyond this distance from the dab's centre, in texture coordinates, the dab texture samples to
-// exactly zero, and every mode then leaves the target as it was: those fragments are dropped
-// before the sampling. Zero (a uniform never set) drops none.
-uniform float reach;
 
 varying highp vec2 vTexcoord;
 
 void main() {
-    vec2 fromCentre = vTexcoord - vec2(0.5);
-    if (reach > 0.0 && dot(fromCentre, fromCentre) > reach * reach) discard;
     float coverage = texture2D(sourceTexture, vTexcoord).r * flow * opacity;
     if (mode == 1) {
         // Direct erasing: how much of the target to take away.

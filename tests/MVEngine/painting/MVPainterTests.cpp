@@ -626,7 +626,7 @@ TEST_F(MVPainterTest, AStrokeReplaysToTheSamePixelsFromItsSavedRandomState) {
 
 }  // namespace
 
-// The round brush as it was: the same dab, drawn over its whole square and merged by boxes.
+// The round brush as it was: the same dabs, merged by whole boxes.
 class WholeSquareRoundBrush : public MVRoundBrush {
 protected:
     WholeSquareRoundBrush() = default;
@@ -634,11 +634,10 @@ protected:
 };
 
 // Large round dabs (discs of four cells and more, some sampled from the dab texture's level 0
-// alone, some through its mipmaps) leave the corners of their squares out of the drawing and, in
-// mode 0, of the merge: the canvas comes out byte for byte as drawing and merging whole squares
-// leaves it, in every brush mode (erasing paints directly, as a stroke texture holds nothing to
-// erase), over a noisy canvas, whatever the owner left on the context.
-TEST_F(MVPainterTest, InModeZeroLargeRoundDabsPaintAndMergeAsWholeSquaresDo) {
+// alone, some through its mipmaps) leave the corners of their boxes out of the merge and the
+// clear: the canvas comes out byte for byte as merging whole boxes leaves it, for painting and
+// blending brushes, over a noisy canvas, whatever the owner left on the context.
+TEST_F(MVPainterTest, InModeZeroLargeRoundDabsMergeAsWholeBoxesDo) {
     cv::Mat photo(360, 520, CV_8UC4);
     cv::RNG(11).fill(photo, cv::RNG::UNIFORM, 0, 256);
     photo.forEach<cv::Vec4b>([](cv::Vec4b& pixel, const int*) { pixel[3] = 255; });
@@ -652,14 +651,12 @@ TEST_F(MVPainterTest, InModeZeroLargeRoundDabsPaintAndMergeAsWholeSquaresDo) {
     };
     const auto ambients = drawertest::hostileAmbientStates();
     for (const auto& ambient : {ambients.front(), ambients.back()}) {
-        for (unsigned mode : {MVRoundBrushModePaint, MVRoundBrushModeEraseDirect, MVRoundBrushModeEraseIndirect,
-                              MVRoundBrushModeBlend}) {
+        for (unsigned mode : {MVRoundBrushModePaint, MVRoundBrushModeBlend}) {
             SCOPED_TRACE(testing::Message() << ambient.name << ", mode " << mode);
             // The canvas after both strokes, and the area the strokes' regions held before the lifts.
-            const bool erasing = mode == MVRoundBrushModeEraseDirect || mode == MVRoundBrushModeEraseIndirect;
             auto paint = [&](std::shared_ptr<MVRoundBrush> brush) {
                 canvas = MVMMTexture::makeWithImage(photo);
-                auto painter = makePainter(erasing ? 1 : 0);
+                auto painter = makePainter(0);
                 brush->setIntensity({0.7f, 0.3f, 0.1f, 0.9f});
                 brush->setOpacity(0.8);
                 brush->setSpacing(0.1);
@@ -681,11 +678,11 @@ TEST_F(MVPainterTest, InModeZeroLargeRoundDabsPaintAndMergeAsWholeSquaresDo) {
                 EXPECT_EQ(cv::countNonZero(painter->strokeTexture()->image().reshape(1)), 0);
                 return std::make_pair(canvas->image(), area);
             };
-            const auto [culled, culledArea] = paint(MVBrush::make<MVRoundBrush>(MVRandom::randomWithSeed(5)));
+            const auto [discs, discArea] = paint(MVBrush::make<MVRoundBrush>(MVRandom::randomWithSeed(5)));
             const auto [whole, wholeArea] = paint(MVBrush::make<WholeSquareRoundBrush>(MVRandom::randomWithSeed(5)));
             ASSERT_GT(cv::norm(whole, photo, cv::NORM_INF), 0);
-            EXPECT_EQ(cv::norm(culled, whole, cv::NORM_INF), 0);
-            if (!erasing) EXPECT_LT(culledArea, wholeArea) << "the merge left the corners out";
+            EXPECT_EQ(cv::norm(discs, whole, cv::NORM_INF), 0);
+            EXPECT_LT(discArea, wholeArea) << "the merge left the corners out";
         }
     }
 }
