@@ -13,6 +13,7 @@
 // round trip alone (a one-pixel clear waited for), the floor of any such measure, and the frame
 // alone without a touch (`frame_ms`), the floor of the composited measure.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <memory>
@@ -41,6 +42,15 @@ constexpr double kFrameBudgetMs = 1000.0 / 60;
 constexpr int kEventsPerStroke = 120;
 
 using canvasbench::waitForGPU;
+
+// CPU seconds of every thread of the process, llvmpipe's rasterizer threads included: the work a
+// step costs, which a loaded machine stretches in wall time but not in sum.
+double processCPUSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // The painting screen's part: the painted rectangles are redrawn on the canvas view, and in the
 // stroke-texture mode the view shows the stroke over the canvas while it is drawn.
@@ -89,6 +99,14 @@ struct Owner : MVPainterDelegate, MVViewDrawDelegate {
     cv::Rect2d strokeRect;
 };
 
+// The round brush as it was before the merge kept to its dabs' discs: whole boxes merged and
+// cleared. The same pixels; the reference for the cut.
+class WholeSquareRoundBrush : public MVRoundBrush {
+protected:
+    WholeSquareRoundBrush() = default;
+    bool knowsItsDisc() const override { return false; }
+};
+
 struct Bench : canvasbench::CanvasInWindow {
     Bench() : CanvasInWindow(cv::Mat(3000, 4000, CV_8UC4, cv::Scalar(90, 120, 150, 255))) {
         canvas->setNavigationMode(MVViewNavigationModeNone);
@@ -105,9 +123,10 @@ struct Bench : canvasbench::CanvasInWindow {
         return bench;
     }
 
-    void usePainter(unsigned mode) {
+    void usePainter(unsigned mode, bool wholeSquares = false) {
         painter = MVPainter::painterWithMode(mode, canvas->contentTexture());
-        auto brush = MVBrush::make<MVRoundBrush>(MVRandom::randomWithSeed(7));
+        auto brush = wholeSquares ? MVBrush::make<WholeSquareRoundBrush>(MVRandom::randomWithSeed(7))
+                                  : MVBrush::make<MVRoundBrush>(MVRandom::randomWithSeed(7));
         brush->setBaseDiameter(205);
         brush->setHardness(0.5);
         brush->setIntensity({0.8f, 0.2f, 0.1f, 1});
@@ -143,14 +162,14 @@ struct Bench : canvasbench::CanvasInWindow {
     double x = 60, y = 220, step = 8;
 };
 
-void touchToPixels(benchmark::State& state, unsigned mode, bool atFit) {
+void touchToPixels(benchmark::State& state, unsigned mode, bool atFit, bool wholeSquares = false) {
     using Clock = std::chrono::steady_clock;
     Bench& bench = Bench::shared();
     if (atFit)
         bench.canvas->navigationView()->navigateToDefaultState();
     else
         bench.canvas->navigationView()->zoomToRect({1000, 800, 750, 1334}, false);
-    bench.usePainter(mode);
+    bench.usePainter(mode, wholeSquares);
 
     double touchSeconds = 0, floorSeconds = 0, endSeconds = 0, frameSeconds = 0;
     int strokes = 0, events = 0;
@@ -206,28 +225,35 @@ void BM_TouchToPixelsDirectAtOneToOne(benchmark::State& state) {
 void BM_TouchToPixelsStrokeTextureAtFit(benchmark::State& state) {
     touchToPixels(state, 0, true);
 }
+void BM_TouchToPixelsStrokeTextureAtFitWholeSquares(benchmark::State& state) {
+    touchToPixels(state, 0, true, true);
+}
 void BM_TouchToPixelsStrokeTextureAtOneToOne(benchmark::State& state) {
     touchToPixels(state, 0, false);
 }
 // The end of a short stroke (six events) in the stroke-texture mode at the fit: the lift, the
 // merge of the stroke onto the canvas and the frame that shows it, beside the frame budget.
 // `lift_ms` is the part before the frame (the closing segment's dabs, the merge and the clear,
-// waited for), so that the GPU work of the painter and of the view are told apart.
-void BM_ShortStrokeEndInStrokeTextureModeAtFit(benchmark::State& state) {
+// waited for), so that the GPU work of the painter and of the view are told apart; `end_cpu_ms`
+// the CPU time of all threads over the end. The WholeSquares variants merge the round dabs'
+// whole boxes, as the painter did before it kept to their discs: the reference for that cut.
+void shortStrokeEnd(benchmark::State& state, bool wholeSquares) {
     using Clock = std::chrono::steady_clock;
     Bench& bench = Bench::shared();
     bench.canvas->navigationView()->navigateToDefaultState();
-    bench.usePainter(0);
-    double endSeconds = 0, liftSeconds = 0;
+    bench.usePainter(0, wholeSquares);
+    double endSeconds = 0, liftSeconds = 0, cpuSeconds = 0;
     for (auto _ : state) {
         bench.touches->touchDown(1, bench.nextLocation());
         for (int i = 0; i < 6; ++i) bench.touches->touchMove(1, bench.nextLocation());
         bench.renderFrame();
+        const double cpuStart = processCPUSeconds();
         const auto start = Clock::now();
         bench.touches->touchUp(1);
         waitForGPU();
         const auto lifted = Clock::now();
         bench.renderFrame();
+        cpuSeconds += processCPUSeconds() - cpuStart;
         liftSeconds += std::chrono::duration<double>(lifted - start).count();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
@@ -238,13 +264,22 @@ void BM_ShortStrokeEndInStrokeTextureModeAtFit(benchmark::State& state) {
     state.counters["frame_budget_ms"] = kFrameBudgetMs;
     state.counters["end/budget"] = 1000 * endSeconds / iterations / kFrameBudgetMs;
     state.counters["lift_ms"] = 1000 * liftSeconds / iterations;
+    state.counters["end_cpu_ms"] = 1000 * cpuSeconds / iterations;
+}
+void BM_ShortStrokeEndInStrokeTextureModeAtFit(benchmark::State& state) {
+    shortStrokeEnd(state, false);
+}
+void BM_ShortStrokeEndInStrokeTextureModeAtFitWholeSquares(benchmark::State& state) {
+    shortStrokeEnd(state, true);
 }
 
 BENCHMARK(BM_TouchToPixelsDirectAtFit)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_TouchToPixelsDirectAtOneToOne)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_TouchToPixelsStrokeTextureAtFit)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_TouchToPixelsStrokeTextureAtFitWholeSquares)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_TouchToPixelsStrokeTextureAtOneToOne)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ShortStrokeEndInStrokeTextureModeAtFit)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ShortStrokeEndInStrokeTextureModeAtFitWholeSquares)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace bench_painting_painter
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <opencv2/core/types.hpp>
 #include <string>
 #include <vector>
@@ -145,6 +146,10 @@ public:
                            const MVRotatedRects& sourceRects);
     virtual void drawColoredRects(const MVRotatedRects& targetRects, const std::shared_ptr<MVFbo>& fbo,
                                   const MVRotatedRects& sourceRects);
+    // How far from its centre, in target pixels, a dab of the size (in target pixels) can change
+    // its target: beyond it every pixel of the dab's square is left as it was. None when any
+    // pixel of the square may change, as for this base brush's flat square.
+    virtual std::optional<double> reachOfDabWithSize(pf::Size) const { return std::nullopt; }
     // Centres and sizes as fractions of the size; each rect keeps its own angle.
     virtual MVRotatedRects normalizedRects(const MVRotatedRects& rects, cv::Size2d size);
     virtual std::shared_ptr<MVRotatedRect> normalizeRect(const MVRotatedRect& rect, cv::Size2d size);

@@ -1,5 +1,6 @@
 #include "MVEngine/painting/MVPainter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "MVEngine/drawers/MVPassthroughShaderVsh.h"
@@ -128,7 +129,31 @@ void MVPainter::notePaintedRects(const std::vector<std::shared_ptr<MVRotatedRect
         if (!(right > left) || !(bottom > top)) continue;
         const cv::Rect2d pixels = cv::Rect2d(left, top, right - left, bottom - top) & canvas;
         if (pixels.area() <= 0) continue;
-        strokeDirtyRegion_.addRect(cv::Rect(pixels));
+        const pf::Size dab{rect->rect().size.width * size.width, rect->rect().size.height * size.height};
+        const std::optional<double> reach = brush_ ? brush_->reachOfDabWithSize(dab) : std::nullopt;
+        if (reach && *reach >= kDiscCells * kDirtyCell) {
+            const pf::Point centre = rect->center();
+            noteDiscRows(cv::Rect(pixels), {centre.x * size.width, centre.y * size.height}, *reach);
+        } else {
+            strokeDirtyRegion_.addRect(cv::Rect(pixels));
+        }
+    }
+}
+
+// Row by row of cells, the pixels whose centres lie within the reach, a pixel more on either
+// side, grown to whole cells: a large round dab leaves the corners of its box out of the merge.
+void MVPainter::noteDiscRows(const cv::Rect& box, cv::Point2d centre, double reach) {
+    const int cell = static_cast<int>(kDirtyCell);
+    for (int top = box.y; top < box.y + box.height; top += cell) {
+        const int bottom = std::min(top + cell, box.y + box.height);
+        const double dy = std::clamp(centre.y, top + 0.5, bottom - 0.5) - centre.y;
+        const double squared = reach * reach - dy * dy;
+        if (squared < 0) continue;
+        const double half = std::sqrt(squared);
+        const double left = std::floor((std::floor(centre.x - half - 0.5) - 1) / kDirtyCell) * kDirtyCell;
+        const double right = std::ceil((std::floor(centre.x + half - 0.5) + 2) / kDirtyCell) * kDirtyCell;
+        const cv::Rect row = cv::Rect(cv::Rect2d(left, top, right - left, bottom - top)) & box;
+        if (!row.empty()) strokeDirtyRegion_.addRect(row);
     }
 }
 

@@ -89,9 +89,12 @@ public:
     // each pixel of it once.
     void mergeStrokeCanvasWithPainterCanvasIfNecessary();
     // Mode 0: the part of the stroke texture painted since the last merge: each dab's box and a
-    // pixel around it, grown to whole cells of kDirtyCell pixels; empty when nothing was.
+    // pixel around it, grown to whole cells of kDirtyCell pixels; empty when nothing was. A dab
+    // whose brush gives it a reach (MVBrush::reachOfDabWithSize) of kDiscCells cells or more
+    // takes, of its box, only the rows of cells as wide as its disc there.
     const MVPaintedRegion& strokeDirtyRegion() const { return strokeDirtyRegion_; }
     static constexpr double kDirtyCell = 16;
+    static constexpr double kDiscCells = 4;
     // Its bounding rect.
     cv::Rect2d strokeDirtyRect() const { return cv::Rect2d(strokeDirtyRegion_.boundingRect()); }
 
@@ -157,6 +160,8 @@ private:
     void reportPaintedRects(const std::vector<std::shared_ptr<MVRotatedRect>>& rects);
     // Adds the rects (normalised to the framebuffer's size) to the stroke texture's dirty region.
     void notePaintedRects(const std::vector<std::shared_ptr<MVRotatedRect>>& rects);
+    // Adds the cells of the box (whole cells, in pixels) the disc touches.
+    void noteDiscRows(const cv::Rect& box, cv::Point2d centre, double reach);
 
     bool airbrush_ = false;
     unsigned mode_;

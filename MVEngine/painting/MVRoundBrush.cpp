@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "MVEngine/gpu/MVProgram.h"
 #include "MVEngine/gpu/MVTexture.h"
@@ -15,7 +16,8 @@ void MVRoundBrush::initWithRandom(std::shared_ptr<MVRandom> random) {
 }
 
 std::shared_ptr<MVProgram> MVRoundBrush::createProgram() {
-    return MVProgram::programWithSources(MVBrushVsh::source(), MVRoundBrushFsh::source());
+    ownProgram_ = MVProgram::programWithSources(MVBrushVsh::source(), MVRoundBrushFsh::source());
+    return ownProgram_;
 }
 
 void MVRoundBrush::updateProgramForCurrentProperties() {
@@ -62,10 +64,31 @@ void MVRoundBrush::updateBrushForCurrentProperties() {
         levels.push_back(createBrushMatForDiameter(diameter));
     }
     auto texture = MVTexture::textureWithMipmapImages(levels);
+    ownDab_ = texture;
     setTexture(texture);
     // Trilinear sampling serves every dab diameter from the four levels.
     texture->setMinFilterInterpolation(MVTextureInterpolationLinearMipmapLinear);
     texture->setMagFilterInterpolation(MVTextureInterpolationLinear);
+}
+
+bool MVRoundBrush::knowsItsDisc() const {
+    return ownDab_ && texture() == ownDab_ && ownProgram_ && program() == ownProgram_;
+}
+
+bool MVRoundBrush::magnifiedTwice(pf::Size from, pf::Size to) {
+    return from.width > 0 && from.height > 0 && to.width >= 2 * from.width && to.height >= 2 * from.height;
+}
+
+double MVRoundBrush::reachInTexcoords(bool levelZeroOnly) const {
+    const double base = texture()->size().width;
+    const double texels = levelZeroOnly ? base : std::max(1.0, std::ldexp(base, -int(texture()->maxMipmapLevel())));
+    return 0.5 + 2 / texels;
+}
+
+std::optional<double> MVRoundBrush::reachOfDabWithSize(pf::Size size) const {
+    if (!knowsItsDisc() || !(size.width > 0) || !(size.height > 0)) return std::nullopt;
+    const cv::Size2d texels = texture()->size();
+    return std::max(size.width, size.height) * reachInTexcoords(magnifiedTwice({texels.width, texels.height}, size));
 }
 
 void MVRoundBrush::drawRects(const MVRotatedRects& targetRects, const std::shared_ptr<MVFbo>& fbo,
@@ -73,17 +96,15 @@ void MVRoundBrush::drawRects(const MVRotatedRects& targetRects, const std::share
     const std::shared_ptr<MVTexture>& dab = texture();
     // Twice the size keeps the level of detail a whole level below the switch to minification,
     // whatever the dab's angle and however the sampler approximates the level.
-    bool magnifiedTwice = dab && targetRects.size() == sourceRects.size();
-    for (std::size_t i = 0; magnifiedTwice && i < targetRects.size(); ++i) {
+    bool magnified = dab && targetRects.size() == sourceRects.size();
+    for (std::size_t i = 0; magnified && i < targetRects.size(); ++i) {
         if (!targetRects[i] || !sourceRects[i]) {
-            magnifiedTwice = false;
+            magnified = false;
             break;
         }
-        const pf::Size from = sourceRects[i]->rect().size, to = targetRects[i]->rect().size;
-        magnifiedTwice =
-            from.width > 0 && from.height > 0 && to.width >= 2 * from.width && to.height >= 2 * from.height;
+        magnified = magnifiedTwice(sourceRects[i]->rect().size, targetRects[i]->rect().size);
     }
-    if (!magnifiedTwice || dab->minFilterInterpolation() == MVTextureInterpolationLinear) {
+    if (!magnified || dab->minFilterInterpolation() == MVTextureInterpolationLinear) {
         MVBrush::drawRects(targetRects, fbo, sourceRects);
         return;
     }

@@ -50,7 +50,24 @@ public:
     // anyway, so the pixels are the same, and the sampler skips its level-of-detail work.
     void drawRects(const MVRotatedRects& targetRects, const std::shared_ptr<MVFbo>& fbo,
                    const MVRotatedRects& sourceRects) override;
+    // The disc's reach, while the brush draws its own dab with its own program: how far from a
+    // dab's centre its texture can sample above zero, widened to a circle around a stretched dab.
+    std::optional<double> reachOfDabWithSize(pf::Size size) const override;
 
 protected:
     MVRoundBrush() = default;
+    // Whether the dab drawn is the brush's own disc through its own program, so that its reach
+    // holds. A kind that answers false has its whole squares merged.
+    virtual bool knowsItsDisc() const;
+
+private:
+    // The disc's reach in texture coordinates from the centre: at every level the disc ends half
+    // a texel inside the edge and a bilinear sample reaches less than 1.5 texels further; two
+    // texels of the coarsest level that can be sampled bound it.
+    double reachInTexcoords(bool levelZeroOnly) const;
+    // Dabs at least twice the size of what they show on both sides: sampled from level 0 alone.
+    static bool magnifiedTwice(pf::Size from, pf::Size to);
+
+    std::shared_ptr<MVProgram> ownProgram_;
+    std::shared_ptr<MVTexture> ownDab_;
 };

@@ -625,3 +625,64 @@ TEST_F(MVPainterTest, AStrokeReplaysToTheSamePixelsFromItsSavedRandomState) {
 }
 
 }  // namespace
+
+// The round brush as it was: the same dabs, merged by whole boxes.
+class WholeSquareRoundBrush : public MVRoundBrush {
+protected:
+    WholeSquareRoundBrush() = default;
+    bool knowsItsDisc() const override { return false; }
+};
+
+// Large round dabs (discs of four cells and more, some sampled from the dab texture's level 0
+// alone, some through its mipmaps) leave the corners of their boxes out of the merge and the
+// clear: the canvas comes out byte for byte as merging whole boxes leaves it, for painting and
+// blending brushes, over a noisy canvas, whatever the owner left on the context.
+TEST_F(MVPainterTest, InModeZeroLargeRoundDabsMergeAsWholeBoxesDo) {
+    cv::Mat photo(360, 520, CV_8UC4);
+    cv::RNG(11).fill(photo, cv::RNG::UNIFORM, 0, 256);
+    photo.forEach<cv::Vec4b>([](cv::Vec4b& pixel, const int*) { pixel[3] = 255; });
+    struct Stroke {
+        double diameter, hardness;
+        std::vector<std::shared_ptr<MVPainterPoint>> points;
+    };
+    const Stroke strokes[] = {
+        {600, 1, {touchPoint(40.3, 60.7), touchPoint(140, 90), touchPoint(260, 170.2), touchPoint(330, 300)}},
+        {260, 0.5, {touchPoint(480, 40), touchPoint(400, 120.5), touchPoint(380, 250), touchPoint(300.7, 330)}},
+    };
+    const auto ambients = drawertest::hostileAmbientStates();
+    for (const auto& ambient : {ambients.front(), ambients.back()}) {
+        for (unsigned mode : {MVRoundBrushModePaint, MVRoundBrushModeBlend}) {
+            SCOPED_TRACE(testing::Message() << ambient.name << ", mode " << mode);
+            // The canvas after both strokes, and the area the strokes' regions held before the lifts.
+            auto paint = [&](std::shared_ptr<MVRoundBrush> brush) {
+                canvas = MVMMTexture::makeWithImage(photo);
+                auto painter = makePainter(0);
+                brush->setIntensity({0.7f, 0.3f, 0.1f, 0.9f});
+                brush->setOpacity(0.8);
+                brush->setSpacing(0.1);
+                brush->setMode(mode);
+                painter->setBrush(brush);
+                long long area = 0;
+                context->executeAndPreserveState([&](MVGLContext& current) {
+                    ambient.set(current);
+                    for (const Stroke& s : strokes) {
+                        brush->setBaseDiameter(static_cast<unsigned>(s.diameter));
+                        brush->setHardness(s.hardness);
+                        painter->mvTouchCollectorStartedStrokeAt(*collector, s.points.front());
+                        for (std::size_t i = 1; i < s.points.size(); ++i)
+                            painter->mvTouchCollectorCollectedStrokeTouch(*collector, s.points[i]);
+                        area += painter->strokeDirtyRegion().area();
+                        painter->mvTouchCollectorFinishedStroke(*collector, false);
+                    }
+                });
+                EXPECT_EQ(cv::countNonZero(painter->strokeTexture()->image().reshape(1)), 0);
+                return std::make_pair(canvas->image(), area);
+            };
+            const auto [discs, discArea] = paint(MVBrush::make<MVRoundBrush>(MVRandom::randomWithSeed(5)));
+            const auto [whole, wholeArea] = paint(MVBrush::make<WholeSquareRoundBrush>(MVRandom::randomWithSeed(5)));
+            ASSERT_GT(cv::norm(whole, photo, cv::NORM_INF), 0);
+            EXPECT_EQ(cv::norm(discs, whole, cv::NORM_INF), 0);
+            EXPECT_LT(discArea, wholeArea) << "the merge left the corners out";
+        }
+    }
+}
