@@ -26,10 +26,10 @@ varying highp vec2 vTexcoord;
 void main() {
     // Kept unchanged to the end: the masking factory mixes it back in by the user's mask.
 #ifdef MV_PACKED_DETAILS
-    vec4 packed = texture2D(sourceTexture, vTexcoord);
-    vec4 color = vec4(packed.gba, 1.0);
+    vec4 detailsAndColor = texture2D(sourceTexture, vTexcoord);
+    vec4 color = vec4(detailsAndColor.gba, 1.0);
     highp vec3 straight = color.rgb;
-    highp float equalised = packed.r;
+    highp float equalised = detailsAndColor.r;
 #else
     vec4 color = texture2D(sourceTexture, vTexcoord);
     highp vec3 straight = color.a > 0.0 ? clamp(color.rgb / color.a, 0.0, 1.0) : vec3(0.0);
