@@ -4,6 +4,8 @@
 //     copy pass of the same size;
 //   - a parameter change, then a 1920 × 1080 visible rectangle of the output drawn into a screen
 //     framebuffer (what a slider drag redraws): beside a plain copy pass of the same rectangle;
+//   - a drag of the clarity feature's slider (its fine factors at rest) on the same rectangle,
+//     with the program specialised to the parameters and with the full one;
 //   - the clarity decomposition made anew (new input contents): beside OpenCV doing similar work on
 //     the CPU (bicubic half-size resize, one bilateral filter at half size, linear resize to a
 //     longer side of 64 and the 25 × 25 Gaussian);
@@ -116,6 +118,33 @@ void BM_ClarityVisibleRectBesideCopyPass(benchmark::State& state) {
         [&] { screen.draw(f.copy); });
 }
 BENCHMARK(BM_ClarityVisibleRectBesideCopyPass)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// A drag of the clarity feature's slider, which moves flatten, gain and the medium contrast while
+// the fine factors rest, drawn into the screen as above; Arg 1 with the program specialised to the
+// parameters (as drawn), 0 with the full program.
+void BM_ClarityFeatureDragVisibleRectBesideCopyPass(benchmark::State& state) {
+    makeContextCurrent();
+    ClarityFixture f;
+    f.clarity.setFineContrast(0);
+    f.clarity.setSpecializesProgram(state.range(0) != 0);
+    Screen screen;
+    double clarity = 0.6;
+    compareWithReference(
+        state,
+        [&] {
+            clarity = 1.2 - clarity;
+            f.clarity.setFlatten(0.85 * clarity);
+            f.clarity.setGain(0.85 * clarity);
+            f.clarity.setMediumContrast(0.5 * clarity);
+            screen.draw(f.clarity);
+        },
+        [&] { screen.draw(f.copy); });
+}
+BENCHMARK(BM_ClarityFeatureDragVisibleRectBesideCopyPass)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 void BM_ClarityDecompositionBesideOpenCV(benchmark::State& state) {
     makeContextCurrent();

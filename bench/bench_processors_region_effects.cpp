@@ -151,6 +151,13 @@ Subject colorRange(Photo& photo) {
     return {p, [p](int n) { p->setContrast(n % 2 ? 0.3 : 0.4); }};
 }
 
+// The same colour range drawn with its full program, which reads the input and its details apart.
+Subject colorRangeFullProgram(Photo& photo) {
+    Subject subject = colorRange(photo);
+    std::static_pointer_cast<MVColorRangeAdjustProcessor>(subject.processor)->setSpecializesProgram(false);
+    return subject;
+}
+
 Subject tiltShift(Photo& photo) {
     auto p = std::make_shared<MVTiltShiftProcessor>(photo.input, photo.output);
     p->setMaskType(2);
@@ -208,6 +215,7 @@ Subject frame(Photo& photo) {
 
 MV_BENCH_EFFECT(Duo, duo)
 MV_BENCH_EFFECT(ColorRange, colorRange)
+MV_BENCH_EFFECT(ColorRangeFullProgram, colorRangeFullProgram)
 MV_BENCH_EFFECT(TiltShift, tiltShift)
 MV_BENCH_EFFECT(TiltShiftFullProgram, tiltShiftFullProgram)
 MV_BENCH_EFFECT(ImageBorder, border)

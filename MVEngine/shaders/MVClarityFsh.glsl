@@ -59,14 +59,26 @@ vec3 preservingEnds(vec3 source, vec3 change) {
 
 void main() {
     vec4 source = texture2D(sourceTexture, vTexcoord);
-    vec3 downsampled = texture2D(downsampledTexture, vTexcoord).rgb;
-    vec3 bilateral = texture2D(bilateralTexture, vTexcoord).rgb;
     vec3 base = texture2D(smoothTexture, vTexcoord).rgb;
 
-    // The bands sum back to the source when every factor is 1.
+    // The bands sum back to the source when every factor is 1. Two neighbouring bands of one
+    // factor are one band, and the image between them cancels out: MV_FINE_AS_SHARPEN leaves out
+    // the downsampled image, MV_FINE_AS_MEDIUM the bilateral one.
     vec3 flattened = mix(base, 0.5 + (base - 0.5) * flattenA, flattenBlend);
+#if defined(MV_FINE_AS_SHARPEN) && defined(MV_FINE_AS_MEDIUM)
+    vec3 color = flattened + (source.rgb - base) * sharpen;
+#elif defined(MV_FINE_AS_SHARPEN)
+    vec3 bilateral = texture2D(bilateralTexture, vTexcoord).rgb;
+    vec3 color = flattened + (bilateral - base) * mediumContrast + (source.rgb - bilateral) * sharpen;
+#elif defined(MV_FINE_AS_MEDIUM)
+    vec3 downsampled = texture2D(downsampledTexture, vTexcoord).rgb;
+    vec3 color = flattened + (downsampled - base) * mediumContrast + (source.rgb - downsampled) * sharpen;
+#else
+    vec3 downsampled = texture2D(downsampledTexture, vTexcoord).rgb;
+    vec3 bilateral = texture2D(bilateralTexture, vTexcoord).rgb;
     vec3 color = flattened + (bilateral - base) * mediumContrast + (downsampled - bilateral) * fineContrast +
                  (source.rgb - downsampled) * sharpen;
+#endif
 
     color = preservingEnds(source.rgb, color - source.rgb);
 

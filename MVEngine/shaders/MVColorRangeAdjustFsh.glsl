@@ -1,5 +1,7 @@
 precision highp float;
 
+// With MV_PACKED_DETAILS the source is the packed texture of an opaque input: the equalised
+// luminance in red, then the input's colour, so that one read gives both.
 uniform highp sampler2D sourceTexture;
 // The dual mask at a quarter of the output's resolution: 1 where the effect applies in full.
 uniform highp sampler2D dualMaskTexture;
@@ -23,8 +25,16 @@ varying highp vec2 vTexcoord;
 
 void main() {
     // Kept unchanged to the end: the masking factory mixes it back in by the user's mask.
+#ifdef MV_PACKED_DETAILS
+    vec4 detailsAndColor = texture2D(sourceTexture, vTexcoord);
+    vec4 color = vec4(detailsAndColor.gba, 1.0);
+    highp vec3 straight = color.rgb;
+    highp float equalised = detailsAndColor.r;
+#else
     vec4 color = texture2D(sourceTexture, vTexcoord);
     highp vec3 straight = color.a > 0.0 ? clamp(color.rgb / color.a, 0.0, 1.0) : vec3(0.0);
+    highp float equalised = texture2D(detailsTexture, vTexcoord).r;
+#endif
 
     // Selections rather than branches, here and below: a renderer that runs every branch for every
     // pixel then does each step once.
@@ -34,7 +44,6 @@ void main() {
 
     highp vec3 adjusted = (tonalTransform * vec4(straight, 1.0)).rgb;
     highp float luminance = dot(clamp(adjusted, 0.0, 1.0), vec3(0.299, 0.587, 0.114));
-    highp float equalised = texture2D(detailsTexture, vTexcoord).r;
     adjusted += detailsBoost * (equalised - luminance);
     adjusted = clamp(adjusted, 0.0, 1.0);
 

@@ -66,6 +66,21 @@ void MVClarityProcessor::writeSaturation() {
     setObjectForKeyedSubscript(pf::Value(remap(saturation(), 1)), MVClarityFsh::saturation());
 }
 
+void MVClarityProcessor::preprocess() {
+    updateSmoothTextureIfNecessary();
+    setProgramDefines(programDefinesForParameters());
+}
+
+std::vector<std::string> MVClarityProcessor::programDefinesForParameters() const {
+    // Compared as the program receives them, in single precision.
+    const auto factor = [](double x, double scale) { return static_cast<float>(remap(x, scale)); };
+    const float fine = factor(fineContrast(), 1.5);
+    std::vector<std::string> defines;
+    if (factor(sharpen(), 2) == fine) defines.emplace_back("MV_FINE_AS_SHARPEN");
+    if (factor(mediumContrast(), 1.5) == fine) defines.emplace_back("MV_FINE_AS_MEDIUM");
+    return defines;
+}
+
 void MVClarityProcessor::updateSmoothTextureIfNecessary() {
     const std::string current = inputTexture()->generationID();
     const auto& bound = auxiliaryTextures();

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "MVEngine/processors/framework/MVOneShotImageProcessor.h"
 #include "MVKit/MVBoundedProperty.h"
@@ -45,7 +46,12 @@ public:
     // 0 up to edge0, 1 from edge1, the cubic t² (3 - 2t) between.
     static double smoothstepWithEdge0(double edge0, double edge1, double value);
 
-    void preprocess() override { updateSmoothTextureIfNecessary(); }
+    // The derived images, then the program: a band factor equal to the fine one merges the two
+    // bands, and the program leaves out the image between them (MV_FINE_AS_SHARPEN,
+    // MV_FINE_AS_MEDIUM), as the clarity feature's pass does with its fine factors at rest.
+    void preprocess() override;
+    // The defines of the program the parameters call for.
+    std::vector<std::string> programDefinesForParameters() const;
     // Makes the derived images unless they were made from the input's current contents.
     void updateSmoothTextureIfNecessary();
     void createImageDecomposition();

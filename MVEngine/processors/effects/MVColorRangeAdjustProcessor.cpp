@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <opencv2/core.hpp>
+#include <vector>
 
 #include "MVEngine/drawers/MVPassthroughShaderVsh.h"
+#include "MVEngine/drawers/MVTextureDrawer.h"
 #include "MVEngine/gpu/MVGLKitValues.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/effects/MVAdjustProcessor.h"
@@ -102,13 +105,46 @@ std::shared_ptr<MVTexture> MVColorRangeAdjustProcessor::createDetailsTexture(
     return details;
 }
 
+std::shared_ptr<MVTexture> MVColorRangeAdjustProcessor::createPackedDetailsTexture(
+    const std::shared_ptr<MVTexture>& details) const {
+    const auto& input = inputTexture();
+    if (input->pixelFormat().value() != MVGLPixelFormatRGBA8Unorm || input->size() != details->size()) return nullptr;
+    cv::Mat packed;
+    input->mappedImageForReading([&](const cv::Mat& rgba, bool) {
+        // The packed program draws every pixel as opaque: a single translucent pixel rules it out.
+        cv::Mat alpha;
+        cv::extractChannel(rgba, alpha, 3);
+        if (cv::countNonZero(alpha != 255) > 0) return;
+        packed.create(rgba.size(), CV_8UC4);
+        const int fromInput[] = {0, 1, 1, 2, 2, 3};
+        cv::mixChannels(&rgba, 1, &packed, 1, fromInput, 3);
+    });
+    if (packed.empty()) return nullptr;
+    details->mappedImageForReading([&](const cv::Mat& equalised, bool) {
+        const int fromDetails[] = {0, 0};
+        cv::mixChannels(&equalised, 1, &packed, 1, fromDetails, 1);
+    });
+    auto texture = MVTexture::byteRGBATextureWithSize(details->size());
+    texture->mappedImageForWriting([&](cv::Mat* image, bool) { packed.copyTo(*image); });
+    return texture;
+}
+
 void MVColorRangeAdjustProcessor::updateDetailsTextureIfNecessary() {
     const std::string generation = inputTexture()->generationID();
     if (auxiliaryTextures().contains(MVColorRangeAdjustFsh::detailsTexture()) &&
         generation == inputTextureGenerationID_)
         return;
     inputTextureGenerationID_ = generation;
-    setAuxiliaryTexture(createDetailsTexture(inputTexture()), MVColorRangeAdjustFsh::detailsTexture());
+    auto details = createDetailsTexture(inputTexture());
+    auto packed = createPackedDetailsTexture(details);
+    detailsArePacked_ = packed != nullptr;
+    setAuxiliaryTexture(packed ? packed : details, MVColorRangeAdjustFsh::detailsTexture());
+}
+
+std::shared_ptr<MVTextureDrawer> MVColorRangeAdjustProcessor::drawingDrawer() {
+    auto chosen = MVOneShotImageProcessor::drawingDrawer();
+    if (chosen != drawer()) chosen->setSourceTexture(auxiliaryTextures().at(MVColorRangeAdjustFsh::detailsTexture()));
+    return chosen;
 }
 
 void MVColorRangeAdjustProcessor::preprocess() {
@@ -119,6 +155,7 @@ void MVColorRangeAdjustProcessor::preprocess() {
         updateTonalTransform();
         shouldUpdateTonalTransform_ = false;
     }
+    setProgramDefines(detailsArePacked_ ? std::vector<std::string>{"MV_PACKED_DETAILS"} : std::vector<std::string>{});
 }
 
 void MVColorRangeAdjustProcessor::writeRangeColor() {

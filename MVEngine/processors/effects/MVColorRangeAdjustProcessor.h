@@ -13,6 +13,12 @@
 // exposure is rebuilt in preprocess only after one of them changed; the equalised details texture
 // only when the input's content changed.
 //
+// An opaque RGBA8 input gets its details packed with its colour, (details, R, G, B) in one texture
+// of the input's size bound as "detailsTexture": the full program reads its red channel as before,
+// while the program specialised with MV_PACKED_DETAILS draws from it alone instead of from the
+// input and the details, one texture read per pixel fewer. It costs three bytes per input pixel
+// more than the details alone (36 MB for 12 megapixels), made once per input contents.
+//
 // Subclasses that mask the effect build the program through a factory of their own; the fragment
 // program keeps the unchanged input colour in "color" for them.
 class MVColorRangeAdjustProcessor : public MVDualMaskEffectProcessor {
@@ -66,13 +72,21 @@ public:
     // The equalised luminance of the processor's input, in a new one-byte texture of the given
     // texture's size.
     std::shared_ptr<MVTexture> createDetailsTexture(const std::shared_ptr<MVTexture>& texture) const;
+    // (details, R, G, B) of an opaque RGBA8 input of the details' size, or none for any other input.
+    std::shared_ptr<MVTexture> createPackedDetailsTexture(const std::shared_ptr<MVTexture>& details) const;
+    // Whether the bound details texture carries the input's colour (see above).
+    bool detailsArePacked() const { return detailsArePacked_; }
     const std::string& inputTextureGenerationID() const { return inputTextureGenerationID_; }
 
     // ceil(w / 4) x ceil(h / 4) of the output.
     static cv::Size2d dualMaskSizeForOutputSize(cv::Size2d outputSize);
 
-    // Details, then the mask, then the colour matrix.
+    // Details, then the mask, then the colour matrix, then the program's variant.
     void preprocess() override;
+
+protected:
+    // The packed variant takes the packed texture as its source.
+    std::shared_ptr<MVTextureDrawer> drawingDrawer() override;
 
 private:
     void writeRangeColor();
@@ -84,5 +98,6 @@ private:
 
     MVVector2 center_{0, 0};
     bool shouldUpdateTonalTransform_ = true;
+    bool detailsArePacked_ = false;
     std::string inputTextureGenerationID_;
 };

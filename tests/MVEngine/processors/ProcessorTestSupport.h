@@ -166,6 +166,15 @@ inline std::shared_ptr<MVTexture> rgbaTexture(cv::Size size) {
     return MVTexture::byteRGBATextureWithSize(cv::Size2d(size));
 }
 
+// What the processor draws of the output rectangle into a screen-sized framebuffer.
+template <class Processor>
+cv::Mat drawnOnScreen(Processor& processor, cv::Size screenSize, const cv::Rect2d& rect) {
+    auto screen = rgbaTexture(screenSize);
+    MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen(
+        [&] { processor.processToFramebufferWithSize(cv::Size2d(screenSize), rect); });
+    return screen->image();
+}
+
 inline void setNearest(const std::shared_ptr<MVTexture>& texture) {
     texture->setMinFilterInterpolation(MVTextureInterpolationNearest);
     texture->setMagFilterInterpolation(MVTextureInterpolationNearest);

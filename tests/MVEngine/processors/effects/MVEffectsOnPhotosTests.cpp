@@ -22,8 +22,10 @@
 #include "MVEngine/processors/effects/MVClarityFsh.h"
 #include "MVEngine/processors/effects/MVColorGradient.h"
 #include "MVEngine/processors/effects/MVClarityProcessor.h"
+#include "MVEngine/processors/effects/MVColorRangeAdjustProcessor.h"
 #include "MVEngine/processors/effects/MVTiltShiftProcessor.h"
 #include "MVEngine/processors/framework/MVProgramVariants.h"
+#include "MVEngine/processors/masks/MVDualMaskProcessor.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -590,6 +592,105 @@ TEST_P(MVEffectsOnPhotosTest, AnalogToneDragsDrawWhatTheFullProgramDraws) {
                     return screen->image();
                 };
                 EXPECT_LE(difference(onScreen(*processor), onScreen(*full)).max, 1) << frame << " on screen";
+            }
+        }
+    }
+}
+
+// The programs that read fewer textures on a slider drag, colour range's details packed with an
+// opaque input's colour and clarity's neighbouring bands of one factor taken as one: each draws
+// what the full program draws within a level on the whole photo, on a part of it and on screens
+// smaller than, as large as and larger than the part, and is chosen exactly when its parameters
+// and its input allow it.
+TEST_P(MVEffectsOnPhotosTest, ProgramsWithFewerReadsDrawWhatTheFullProgramDrawsOnPartsAndScreens) {
+    struct Case {
+        SpecialisedCase processor;
+        std::vector<std::string> defines;
+        bool translucent = false;
+    };
+    const auto colorRange = [](std::string name, std::uint64_t maskType, std::uint64_t mode) {
+        return specialised<MVColorRangeAdjustProcessor>(std::move(name), [=](auto& p) {
+            const cv::Size2d size = p.inputSize();
+            p.setMaskType(maskType);
+            p.setCenter(MVVector2{static_cast<float>(size.width * 0.4), static_cast<float>(size.height * 0.5)});
+            p.setDiameter(size.width / 2);
+            p.setFuzziness(0.6);
+            p.setHue(0.2);
+            p.setSaturation(0.5);
+            p.setExposure(0.3);
+            p.setContrast(0.8);
+            p.setRenderingMode(mode);
+        });
+    };
+    const std::vector<std::string> packed{"MV_PACKED_DETAILS"};
+    const std::vector<Case> cases{
+        {colorRange("colour range", MVDualMaskTypeRadial, 0), packed},
+        {colorRange("colour range weights in grey", MVDualMaskTypeLinear, 1), packed},
+        {colorRange("colour range in the mask colour", MVDualMaskTypeMirror, 2), packed},
+        {colorRange("colour range on a translucent input", MVDualMaskTypeRadial, 0), {}, true},
+        {specialised<MVClarityProcessor>("clarity defaults", [](auto&) {}),
+         {"MV_FINE_AS_SHARPEN", "MV_FINE_AS_MEDIUM"}},
+        // What the clarity feature sets: its fine factors stay at rest.
+        {specialised<MVClarityProcessor>("clarity as the feature sets it",
+                                         [](auto& p) {
+                                             p.setFlatten(0.5);
+                                             p.setGain(0.5);
+                                             p.setMediumContrast(0.3);
+                                         }),
+         {"MV_FINE_AS_SHARPEN"}},
+        {specialised<MVClarityProcessor>("clarity fine as medium",
+                                         [](auto& p) {
+                                             p.setSharpen(0.6);
+                                             p.setFineContrast(0.4);
+                                             p.setMediumContrast(0.4);
+                                             p.setFlatten(0.3);
+                                         }),
+         {"MV_FINE_AS_MEDIUM"}},
+        {specialised<MVClarityProcessor>("clarity three bands of one factor",
+                                         [](auto& p) {
+                                             p.setSharpen(-0.4);
+                                             p.setFineContrast(-0.4);
+                                             p.setMediumContrast(-0.4);
+                                             p.setGain(0.6);
+                                             p.setBlackPointShift(0.1);
+                                             p.setSaturation(0.3);
+                                         }),
+         {"MV_FINE_AS_SHARPEN", "MV_FINE_AS_MEDIUM"}},
+        {specialised<MVClarityProcessor>("clarity sharpen drag",
+                                         [](auto& p) {
+                                             p.setSharpen(0.5);
+                                             p.setFineContrast(0.4);
+                                             p.setMediumContrast(0.6);
+                                             p.setFlatten(0.3);
+                                         }),
+         {}},
+    };
+    for (const char* name : {"leuvenA.jpg", "fruits.jpg"}) {
+        cv::Mat image = photo(name);
+        ASSERT_FALSE(image.empty());
+        cv::resize(image, image, cv::Size(360, 270), 0, 0, cv::INTER_AREA);
+        cv::Mat translucent = image.clone();
+        translucent.at<cv::Vec4b>(200, 300) = cv::Vec4b(40, 30, 20, 128);
+        const cv::Rect part(70, 40, 200, 150);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + ", " + c.processor.name);
+            auto input = MVTexture::textureWithImage(c.translucent ? translucent : image);
+            auto fewerOutput = rgbaTexture(image.size()), fullOutput = rgbaTexture(image.size());
+            auto fewer = c.processor.make(input, fewerOutput), full = c.processor.make(input, fullOutput);
+            full->setSpecializesProgram(false);
+            fewer->process();
+            full->process();
+            EXPECT_EQ(fewer->programDefines(), c.defines);
+            EXPECT_LE(difference(fewerOutput->image(), fullOutput->image()).max, 1);
+
+            fewerOutput->clearWithColor({0, 0, 0, 0});
+            fewer->processInRect(part);
+            EXPECT_LE(difference(fewerOutput->image()(part), fullOutput->image()(part)).max, 1);
+
+            for (cv::Size screenSize : {cv::Size(100, 75), part.size(), cv::Size(400, 300)}) {
+                const cv::Mat shown = drawnOnScreen(*fewer, screenSize, part);
+                EXPECT_LE(difference(shown, drawnOnScreen(*full, screenSize, part)).max, 1)
+                    << "on a screen of " << screenSize;
             }
         }
     }

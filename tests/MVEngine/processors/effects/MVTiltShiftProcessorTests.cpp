@@ -367,15 +367,9 @@ TEST_P(MVTiltShiftProcessorTest, TheAtlasVariantDrawsWhatTheFullProgramDraws) {
                 EXPECT_LE(difference(atlasOutput->image()(part), fullOutput->image()(part)).max, 1);
 
                 for (cv::Size screenSize : {cv::Size(100, 75), cv::Size(400, 300)}) {
-                    cv::Mat shown[2];
-                    int k = 0;
-                    for (const auto& p : {atlas, full}) {
-                        auto screen = rgbaTexture(screenSize);
-                        MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen(
-                            [&] { p->processToFramebufferWithSize(cv::Size2d(screenSize), cv::Rect2d(part)); });
-                        shown[k++] = screen->image();
-                    }
-                    EXPECT_LE(difference(shown[0], shown[1]).max, 1) << "on a screen of " << screenSize;
+                    const cv::Mat shown = drawnOnScreen(*atlas, screenSize, part);
+                    EXPECT_LE(difference(shown, drawnOnScreen(*full, screenSize, part)).max, 1)
+                        << "on a screen of " << screenSize;
                 }
             }
         auto tiled = make(image);
