@@ -18,7 +18,12 @@ protected:
         output = MVMMTexture::makeWithPropertiesOf(*input);
         return std::make_shared<MVBWTonalityProcessor>(input, output);
     }
-    static cv::Mat toneTexture(const MVBWTonalityProcessor& p) { return p.auxiliaryTextures().at("toneLUT")->image(); }
+    // The entries, in red; green holds each one's successor.
+    static cv::Mat toneTexture(const MVBWTonalityProcessor& p) {
+        cv::Mat entries;
+        cv::extractChannel(p.auxiliaryTextures().at("toneLUT")->image(), entries, 0);
+        return entries;
+    }
     std::shared_ptr<MVTexture> input, output;
 };
 INSTANTIATE_GPU_TEST(MVBWTonalityProcessorTest);
@@ -147,6 +152,35 @@ TEST_P(MVBWTonalityProcessorTest, AGradientColoursTheGreyAndNoneRestoresBlackToW
     p->process();
     cv::split(output->image(), channels);
     EXPECT_LE(difference(channels[1], grey).max, 2);
+}
+
+// The pass computes the black-to-white ramp instead of reading it only while the ramp is the one
+// the processor made: a texture handed in is read, even one that holds the same ramp.
+TEST_P(MVBWTonalityProcessorTest, OnlyTheProcessorsOwnRampIsComputed) {
+    auto p = make(photoLikeImage({48, 32}));
+    const std::vector<std::string> computed{"MV_GREY_RAMP"}, read;
+    const struct {
+        const char* name;
+        std::shared_ptr<MVTexture> gradient;
+        std::vector<std::string> defines;
+    } steps[] = {
+        {"a handed-in black-to-white ramp", MVMMTexture::makeWithImage(p->colorGradientTexture()->image()), read},
+        {"none, the processor's own ramp again", nullptr, computed},
+    };
+    p->process();
+    EXPECT_EQ(p->programDefines(), computed);
+    EXPECT_TRUE(p->colorGradientIsGreyRamp());
+    const cv::Mat first = output->image();
+    for (const auto& s : steps) {
+        p->setColorGradientTexture(s.gradient);
+        p->process();
+        EXPECT_EQ(p->programDefines(), s.defines) << s.name;
+        EXPECT_EQ(p->colorGradientIsGreyRamp(), !s.defines.empty()) << s.name;
+        EXPECT_LE(difference(output->image(), first).max, 1) << s.name;
+    }
+    // A refused gradient leaves the computed ramp in place.
+    EXPECT_THROW(p->setColorGradientTexture(rgbaTexture({257, 1})), MVInvalidArgumentException);
+    EXPECT_TRUE(p->colorGradientIsGreyRamp());
 }
 
 TEST_P(MVBWTonalityProcessorTest, StructureAddsLocalContrastAgainstTheSmoothCopy) {
