@@ -114,8 +114,7 @@ void MVBWTonalityProcessor::updateToneLUT() {
 }
 
 void MVBWTonalityProcessor::preprocess() {
-    setProgramDefines(colorGradientIsGreyRamp_ ? std::vector<std::string>{"MV_GREY_RAMP"}
-                                               : std::vector<std::string>{});
+    setProgramDefines(colorGradientIsGreyRamp_ ? std::vector<std::string>{"MV_GREY_RAMP"} : std::vector<std::string>{});
 }
 
 void MVBWTonalityProcessor::setColorGradientTexture(std::shared_ptr<MVTexture> texture) {

@@ -1,5 +1,6 @@
 #include "MVEngine/processors/effects/MVBWTonalityProcessor.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "MVEngine/gpu/MVMMTexture.h"
@@ -74,6 +75,10 @@ TEST_P(MVBWTonalityProcessorTest, UniformsAndTheToneTableFollowTheParameters) {
     for (int i = 0; i < 256; ++i) doubled(0, i) = cv::saturate_cast<uchar>(2 * i);
     EXPECT_EQ(difference(p->toneTable(), doubled).max, 0);
     EXPECT_EQ(difference(toneTexture(*p), doubled).max, 0);
+    // Beside each entry its successor, the last entry its own.
+    const cv::Mat paired = p->auxiliaryTextures().at("toneLUT")->image();
+    for (int i : {0, 1, 100, 127, 128, 254, 255})
+        EXPECT_EQ(paired.at<cv::Vec4b>(0, i)[1], doubled(0, std::min(i + 1, 255))) << i;
     p->setExposure(0);
     p->setOffset(-1);
     EXPECT_EQ(cv::countNonZero(toneTexture(*p)), 0);

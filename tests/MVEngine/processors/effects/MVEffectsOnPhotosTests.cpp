@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <set>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -452,12 +452,12 @@ TEST_P(MVEffectsOnPhotosTest, SpecialisedProgramsDrawRectanglesAndScreensAsTheFu
         processor->setSpecializesProgram(specialises);
         if (!size) {
             processor->processInRect(rect);
-            if (specialises) EXPECT_FALSE(processor->programDefines().empty()) << c.name;
+            EXPECT_TRUE(!specialises || !processor->programDefines().empty()) << c.name;
             return cv::Mat(target->image()(cv::Rect(rect)));
         }
         MVFbo::fboWithTexture(target)->bindAndDrawOnScreen(
             [&] { processor->processToFramebufferWithSize(cv::Size2d(*size), rect); });
-        if (specialises) EXPECT_FALSE(processor->programDefines().empty()) << c.name;
+        EXPECT_TRUE(!specialises || !processor->programDefines().empty()) << c.name;
         return target->image();
     };
     const std::optional<cv::Size> targets[] = {std::nullopt, cv::Size(rect.size()),
