@@ -22,7 +22,7 @@ cv::Mat_<uchar> blendWithIdentity(const cv::Mat_<uchar>& curve, float weight) {
 // The shader reads the tone table only at texel centres and interpolates between entries itself,
 // so the texture unit does not filter: a nearest fetch reads one texel where a linear one reads four.
 std::shared_ptr<MVTexture> toneTableTexture() {
-    auto texture = MVTexture::textureWithImage(MVCurve::identity());
+    auto texture = MVTexture::textureWithImage(MVBWTonalityProcessor::pairedToneTable(MVCurve::identity()));
     texture->setMinFilterInterpolation(MVTextureInterpolationNearest);
     texture->setMagFilterInterpolation(MVTextureInterpolationNearest);
     return texture;
@@ -98,12 +98,28 @@ cv::Mat_<uchar> MVBWTonalityProcessor::toneTable() const {
     return scaled;
 }
 
+cv::Mat MVBWTonalityProcessor::pairedToneTable(const cv::Mat_<uchar>& table) {
+    cv::Mat_<uchar> next(1, 256);
+    table.colRange(1, 256).copyTo(next.colRange(0, 255));
+    next(0, 255) = table(0, 255);
+    const cv::Mat_<uchar> unused = cv::Mat_<uchar>::zeros(1, 256);
+    const cv::Mat channels[] = {table, next, unused, unused};
+    cv::Mat paired;
+    cv::merge(channels, 4, paired);
+    return paired;
+}
+
 void MVBWTonalityProcessor::updateToneLUT() {
-    auxiliaryTextures().at(MVBWTonalityFsh::toneLUT())->load(toneTable());
+    auxiliaryTextures().at(MVBWTonalityFsh::toneLUT())->load(pairedToneTable(toneTable()));
+}
+
+void MVBWTonalityProcessor::preprocess() {
+    setProgramDefines(colorGradientIsGreyRamp_ ? std::vector<std::string>{"MV_GREY_RAMP"} : std::vector<std::string>{});
 }
 
 void MVBWTonalityProcessor::setColorGradientTexture(std::shared_ptr<MVTexture> texture) {
-    if (!texture) texture = identityGradientTexture();
+    const bool greyRamp = !texture;
+    if (greyRamp) texture = identityGradientTexture();
     if (texture->size().height != 1)
         MVRaiseParameterAssertion("colorGradientTexture.size.height == 1", __PRETTY_FUNCTION__, __FILE__, __LINE__,
                                   "colorGradientTexture height is not one");
@@ -112,6 +128,7 @@ void MVBWTonalityProcessor::setColorGradientTexture(std::shared_ptr<MVTexture> t
                                   "colorGradientTexture width is larger than 256");
     changeValue("colorGradientTexture", [&] {
         colorGradientTexture_ = texture;
+        colorGradientIsGreyRamp_ = greyRamp;
         setAuxiliaryTexture(texture, MVBWTonalityFsh::colorGradient());
     });
 }

@@ -38,6 +38,9 @@ public:
     // black-to-white gradient.
     const std::shared_ptr<MVTexture>& colorGradientTexture() const { return colorGradientTexture_; }
     void setColorGradientTexture(std::shared_ptr<MVTexture> texture);
+    // Whether the gradient is one the processor made itself, the black-to-white ramp, which the
+    // pass computes instead of reading it (MV_GREY_RAMP).
+    bool colorGradientIsGreyRamp() const { return colorGradientIsGreyRamp_; }
 
     // floor(max(w / 4, 1)) x floor(max(h / 4, 1)).
     static cv::Size2d smoothTextureSizeForInputSize(cv::Size2d inputSize);
@@ -47,10 +50,18 @@ public:
     cv::Mat_<uchar> toneTable() const;
     void updateToneLUT();
     void setDefaultValues();
+    // The table as the shader reads it, 256 x 1 RGBA: entry v in red, entry min(v + 1, 255) in
+    // green, so that one nearest fetch gives both entries around a value.
+    static cv::Mat pairedToneTable(const cv::Mat_<uchar>& table);
+
+protected:
+    // MV_GREY_RAMP while the gradient is the processor's own ramp.
+    void preprocess() override;
 
 private:
     void writeStructure();
     static std::shared_ptr<MVTexture> identityGradientTexture();
 
     std::shared_ptr<MVTexture> colorGradientTexture_;
+    bool colorGradientIsGreyRamp_ = true;
 };

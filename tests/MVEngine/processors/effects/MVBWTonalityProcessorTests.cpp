@@ -1,5 +1,6 @@
 #include "MVEngine/processors/effects/MVBWTonalityProcessor.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "MVEngine/gpu/MVMMTexture.h"
@@ -18,7 +19,12 @@ protected:
         output = MVMMTexture::makeWithPropertiesOf(*input);
         return std::make_shared<MVBWTonalityProcessor>(input, output);
     }
-    static cv::Mat toneTexture(const MVBWTonalityProcessor& p) { return p.auxiliaryTextures().at("toneLUT")->image(); }
+    // The entries, in red; green holds each one's successor.
+    static cv::Mat toneTexture(const MVBWTonalityProcessor& p) {
+        cv::Mat entries;
+        cv::extractChannel(p.auxiliaryTextures().at("toneLUT")->image(), entries, 0);
+        return entries;
+    }
     std::shared_ptr<MVTexture> input, output;
 };
 INSTANTIATE_GPU_TEST(MVBWTonalityProcessorTest);
@@ -69,6 +75,10 @@ TEST_P(MVBWTonalityProcessorTest, UniformsAndTheToneTableFollowTheParameters) {
     for (int i = 0; i < 256; ++i) doubled(0, i) = cv::saturate_cast<uchar>(2 * i);
     EXPECT_EQ(difference(p->toneTable(), doubled).max, 0);
     EXPECT_EQ(difference(toneTexture(*p), doubled).max, 0);
+    // Beside each entry its successor, the last entry its own.
+    const cv::Mat paired = p->auxiliaryTextures().at("toneLUT")->image();
+    for (int i : {0, 1, 100, 127, 128, 254, 255})
+        EXPECT_EQ(paired.at<cv::Vec4b>(0, i)[1], doubled(0, std::min(i + 1, 255))) << i;
     p->setExposure(0);
     p->setOffset(-1);
     EXPECT_EQ(cv::countNonZero(toneTexture(*p)), 0);
@@ -147,6 +157,35 @@ TEST_P(MVBWTonalityProcessorTest, AGradientColoursTheGreyAndNoneRestoresBlackToW
     p->process();
     cv::split(output->image(), channels);
     EXPECT_LE(difference(channels[1], grey).max, 2);
+}
+
+// The pass computes the black-to-white ramp instead of reading it only while the ramp is the one
+// the processor made: a texture handed in is read, even one that holds the same ramp.
+TEST_P(MVBWTonalityProcessorTest, OnlyTheProcessorsOwnRampIsComputed) {
+    auto p = make(photoLikeImage({48, 32}));
+    const std::vector<std::string> computed{"MV_GREY_RAMP"}, read;
+    const struct {
+        const char* name;
+        std::shared_ptr<MVTexture> gradient;
+        std::vector<std::string> defines;
+    } steps[] = {
+        {"a handed-in black-to-white ramp", MVMMTexture::makeWithImage(p->colorGradientTexture()->image()), read},
+        {"none, the processor's own ramp again", nullptr, computed},
+    };
+    p->process();
+    EXPECT_EQ(p->programDefines(), computed);
+    EXPECT_TRUE(p->colorGradientIsGreyRamp());
+    const cv::Mat first = output->image();
+    for (const auto& s : steps) {
+        p->setColorGradientTexture(s.gradient);
+        p->process();
+        EXPECT_EQ(p->programDefines(), s.defines) << s.name;
+        EXPECT_EQ(p->colorGradientIsGreyRamp(), !s.defines.empty()) << s.name;
+        EXPECT_LE(difference(output->image(), first).max, 1) << s.name;
+    }
+    // A refused gradient leaves the computed ramp in place.
+    EXPECT_THROW(p->setColorGradientTexture(rgbaTexture({257, 1})), MVInvalidArgumentException);
+    EXPECT_TRUE(p->colorGradientIsGreyRamp());
 }
 
 TEST_P(MVBWTonalityProcessorTest, StructureAddsLocalContrastAgainstTheSmoothCopy) {

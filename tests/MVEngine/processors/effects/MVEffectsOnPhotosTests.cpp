@@ -9,6 +9,7 @@
 #include <set>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "MVEngine/processors/effects/MVAnalogFilmProcessor.h"
 #include "MVEngine/processors/effects/MVBWProcessor.h"
 #include "MVEngine/processors/effects/MVBWProcessorFsh.h"
+#include "MVEngine/processors/effects/MVBWTonalityProcessor.h"
 #include "MVEngine/processors/effects/MVClarityFsh.h"
 #include "MVEngine/processors/effects/MVColorGradient.h"
 #include "MVEngine/processors/effects/MVClarityProcessor.h"
@@ -380,6 +382,14 @@ std::vector<SpecialisedCase> specialisedCases() {
                                               p.setDiameter(size.width / 4);
                                               p.setIntensity(0.8);
                                           }),
+        specialised<MVBWTonalityProcessor>("black-and-white tonality defaults", [](auto&) {}),
+        specialised<MVBWTonalityProcessor>("black-and-white tonality structure and tone",
+                                           [](auto& p) {
+                                               p.setStructure(0.5);
+                                               p.setContrast(0.4);
+                                               p.setExposure(0.2);
+                                               p.setColorFilter({0.6f, 0.3f, 0.1f});
+                                           }),
         // A zero mixer takes the neutral level off every pixel: not a stage to leave out.
         specialised<MVAnalogFilmProcessor>("analog grey grain without a mixer",
                                            [](auto& p) {
@@ -413,6 +423,53 @@ TEST_P(MVEffectsOnPhotosTest, SpecialisedProgramsDrawWhatTheFullProgramDraws) {
         EXPECT_GE(variants.size(), 8u) << name;
         EXPECT_FALSE(variants.count({})) << "a case that leaves no stage out";
     }
+}
+
+// A slider frame draws the visible rectangle into the output or at screen resolution (at one
+// screen pixel per photo pixel, and zoomed out); the specialised program draws each as the full
+// program draws it.
+TEST_P(MVEffectsOnPhotosTest, SpecialisedProgramsDrawRectanglesAndScreensAsTheFullProgram) {
+    cv::Mat image = photo("building.jpg");
+    ASSERT_FALSE(image.empty());
+    cv::resize(image, image, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+    auto input = MVTexture::textureWithImage(image);
+    const cv::Rect2d rect(image.cols / 5, image.rows / 4, image.cols / 2, image.rows / 2);
+    const SpecialisedCase cases[] = {
+        specialised<MVBWProcessor>("black and white slider drag",
+                                   [](auto& p) {
+                                       p.setStructure(0.3);
+                                       p.setVignetteIntensity(-0.4);
+                                       p.setContrast(-0.3);
+                                   }),
+        specialised<MVBWTonalityProcessor>("black-and-white tonality slider drag",
+                                           [](auto& p) {
+                                               p.setStructure(0.3);
+                                               p.setBrightness(0.2);
+                                           }),
+    };
+    // The draw into an output texture of the input's size, or into a framebuffer of `size`.
+    const auto draw = [&](const SpecialisedCase& c, bool specialises, std::optional<cv::Size> size) {
+        auto target = rgbaTexture(size ? *size : image.size());
+        auto processor = c.make(input, size ? rgbaTexture(image.size()) : target);
+        processor->setSpecializesProgram(specialises);
+        if (!size) {
+            processor->processInRect(rect);
+            EXPECT_TRUE(!specialises || !processor->programDefines().empty()) << c.name;
+            return cv::Mat(target->image()(cv::Rect(rect)));
+        }
+        MVFbo::fboWithTexture(target)->bindAndDrawOnScreen(
+            [&] { processor->processToFramebufferWithSize(cv::Size2d(*size), rect); });
+        EXPECT_TRUE(!specialises || !processor->programDefines().empty()) << c.name;
+        return target->image();
+    };
+    const std::optional<cv::Size> targets[] = {std::nullopt, cv::Size(rect.size()),
+                                               cv::Size(int(rect.width) / 3, int(rect.height) / 3)};
+    for (const SpecialisedCase& c : cases)
+        for (const auto& size : targets) {
+            const Difference d = difference(draw(c, true, size), draw(c, false, size));
+            EXPECT_LE(d.max, 1) << c.name << (size ? " on a screen of " + std::to_string(size->width) : " in a rect")
+                                << ": " << d;
+        }
 }
 
 // One processor whose parameters pass through more combinations than it keeps variants for holds
