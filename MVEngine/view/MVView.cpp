@@ -12,6 +12,7 @@
 #include "MVEngine/processors/filters/MVHalvingPyramidFsh.h"
 #include "MVEngine/processors/filters/MVPyramidProcessor.h"
 #include "MVEngine/processors/filters/MVPyramidProcessorVsh.h"
+#include "MVEngine/processors/filters/MVQuarteringPyramidFsh.h"
 #include "MVEngine/storage/MVImage.h"
 #include "MVEngine/view/MVAnimation.h"
 #include "MVEngine/view/MVViewPixelGrid.h"
@@ -51,7 +52,8 @@ MVView::~MVView() {
     checkerboardTexture_.reset();
     backgroundTexture_.reset();
     rectDrawer_.reset();
-    displayCopyProcessor_.reset();
+    displayCopyFirstLevel_ = {};
+    displayCopyDeeperLevels_ = {};
     displayCopyLevels_.clear();
     contentFbo_.reset();
     contentTexture_.reset();
@@ -254,12 +256,12 @@ void MVView::contentDidChangeInRect(const cv::Rect2d& rect) {
     frameContentRect_ = frameContentRect_.isNull() ? clipped : frameContentRect_.unionWith(clipped);
     // The reduced copy follows the declared rectangle when it is the copy of this texture and was
     // drawn; a change seen later that no declaration or update accounts for draws all of it.
-    const std::string& expected =
-        displayCopyChangedRect_.empty() ? displayCopyGenerationID_ : displayCopyChangedGenerationID_;
-    if (displayCopySource_.lock() == contentTexture_ && !expected.empty() && expected == contentGenerationSeen_) {
-        const cv::Rect2d changed = cvRect(clipped);
-        displayCopyChangedRect_ = displayCopyChangedRect_.empty() ? changed : (displayCopyChangedRect_ | changed);
-        displayCopyChangedGenerationID_ = contentTexture_->generationID();
+    if (displayCopySource_.lock() == contentTexture_) {
+        for (ReducedCopy* copy : {&displayCopyFirstLevel_, &displayCopyDeeperLevels_}) {
+            const std::string& expected = copy->followedGenerationID();
+            if (!expected.empty() && expected == contentGenerationSeen_)
+                copy->addChangedRect(cvRect(clipped), contentTexture_->generationID());
+        }
     }
     contentGenerationSeen_ = contentTexture_->generationID();
     requestContentRedraw();
@@ -573,14 +575,33 @@ void MVView::updateContent() {
     // The display copy can follow this update around the rectangle if it followed every change
     // of the content before it.
     const std::string before = contentTexture_->generationID();
-    const bool followed =
-        displayCopySource_.lock() == contentTexture_ &&
-        before == (displayCopyChangedRect_.empty() ? displayCopyGenerationID_ : displayCopyChangedGenerationID_);
+    const bool source = displayCopySource_.lock() == contentTexture_;
+    const bool firstFollowed = source && before == displayCopyFirstLevel_.followedGenerationID();
+    const bool deeperFollowed = source && before == displayCopyDeeperLevels_.followedGenerationID();
     contentFbo_->bindAndDraw([&] { delegate->mvViewUpdateContentInRect(*this, rect); });
     contentGenerationSeen_ = contentTexture_->generationID();
-    if (!followed) return;
-    displayCopyChangedRect_ = displayCopyChangedRect_.empty() ? rect : (displayCopyChangedRect_ | rect);
-    displayCopyChangedGenerationID_ = contentTexture_->generationID();
+    if (firstFollowed) displayCopyFirstLevel_.addChangedRect(rect, contentGenerationSeen_);
+    if (deeperFollowed) displayCopyDeeperLevels_.addChangedRect(rect, contentGenerationSeen_);
+}
+
+const std::string& MVView::ReducedCopy::followedGenerationID() const {
+    return changedRect.empty() ? generationID : changedGenerationID;
+}
+
+void MVView::ReducedCopy::addChangedRect(const cv::Rect2d& rect, const std::string& generation) {
+    changedRect = changedRect.empty() ? rect : (changedRect | rect);
+    changedGenerationID = generation;
+}
+
+bool MVView::ReducedCopy::updateFrom(const MVTexture& content) {
+    const bool onlyRects = !changedRect.empty() && changedGenerationID == content.generationID();
+    if (onlyRects)
+        processor->processInInputRect(changedRect);
+    else
+        processor->process();
+    generationID = content.generationID();
+    changedRect = {};
+    return !onlyRects;
 }
 
 std::shared_ptr<MVTexture> MVView::displayTextureForTexture(const std::shared_ptr<MVTexture>& texture,
@@ -597,36 +618,35 @@ std::shared_ptr<MVTexture> MVView::displayTextureForTexture(const std::shared_pt
         displayCopySource_ = texture;
         displayCopyContentSize_ = texture->size();
         displayCopyLevels_ = MVPyramidProcessor::levelsForInput(texture);
-        // Each level is drawn from the one before by the same averaging, and shown smoothly.
+        // Each level is shown smoothly.
         for (const auto& level : displayCopyLevels_) level->setMinFilterInterpolation(MVTextureInterpolationLinear);
-        displayCopyProcessor_ = std::make_shared<MVPyramidProcessor>(
-            MVPyramidProcessorVsh::source(), MVHalvingPyramidFsh::source(), texture, displayCopyLevels_);
         const cv::Size2d size = texture->size();
-        displayCopyProcessor_->setObjectForKeyedSubscript(
-            valueWithMVVector2({static_cast<float>(1 / size.width), static_cast<float>(1 / size.height)}),
-            MVHalvingPyramidFsh::texelStep());
-        displayCopyGenerationID_.clear();
-        displayCopyChangedRect_ = {};
+        const auto inputTexel =
+            valueWithMVVector2({static_cast<float>(1 / size.width), static_cast<float>(1 / size.height)});
+        auto pyramid = [&](const std::string& fragmentSource, MVPyramidProcessor::Textures levels) {
+            auto processor = std::make_shared<MVPyramidProcessor>(MVPyramidProcessorVsh::source(), fragmentSource,
+                                                                  texture, std::move(levels));
+            processor->setObjectForKeyedSubscript(inputTexel, MVHalvingPyramidFsh::texelStep());
+            return processor;
+        };
+        displayCopyFirstLevel_ = {};
+        displayCopyDeeperLevels_ = {};
+        displayCopyFirstLevel_.processor = pyramid(MVHalvingPyramidFsh::source(), {displayCopyLevels_[0]});
+        // The second level straight from the content, each deeper one from the one before.
+        if (displayCopyLevels_.size() > 1)
+            displayCopyDeeperLevels_.processor =
+                pyramid(MVQuarteringPyramidFsh::source(), {displayCopyLevels_.begin() + 1, displayCopyLevels_.end()});
     }
-    if (displayCopyGenerationID_ != texture->generationID()) {
-        // Only the rectangles redrawn since the copy was drawn changed: the copy is redrawn
-        // around them. Any other change draws all of it.
-        const bool onlyRects =
-            !displayCopyChangedRect_.empty() && displayCopyChangedGenerationID_ == texture->generationID();
+    const std::size_t index = std::min(shownLevel, displayCopyLevels_.size()) - 1;
+    ReducedCopy& shown = index == 0 ? displayCopyFirstLevel_ : displayCopyDeeperLevels_;
+    if (shown.generationID != texture->generationID()) {
+        // The halvings sample half-way between texels.
         texture->executeAndPreserveParameters([&] {
-            // The halvings sample half-way between texels.
             texture->setMinFilterInterpolation(MVTextureInterpolationLinear);
-            if (onlyRects) {
-                displayCopyProcessor_->processInInputRect(displayCopyChangedRect_);
-            } else {
-                displayCopyProcessor_->process();
-                displayCopyDrawnInFull_ = true;
-            }
+            if (shown.updateFrom(*texture)) displayCopyDrawnInFull_ = true;
         });
-        displayCopyGenerationID_ = texture->generationID();
-        displayCopyChangedRect_ = {};
     }
-    const std::shared_ptr<MVTexture>& copy = displayCopyLevels_[std::min(shownLevel, displayCopyLevels_.size()) - 1];
+    const std::shared_ptr<MVTexture>& copy = displayCopyLevels_[index];
     const double sx = copy->size().width / texture->size().width, sy = copy->size().height / texture->size().height;
     *visible = {visible->x * sx, visible->y * sy, visible->width * sx, visible->height * sy};
     return copy;

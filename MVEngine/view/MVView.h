@@ -277,16 +277,33 @@ private:
     std::shared_ptr<MVRectDrawer> rectDrawer_;
     std::shared_ptr<MVRectDrawer> backgroundDrawer_;
     std::shared_ptr<MVViewPixelGrid> pixelGrid_;
+    // Part of the reduced copy, drawn from the content and brought up to date on its own when shown.
+    struct ReducedCopy {
+        std::shared_ptr<MVPyramidProcessor> processor;
+        // The content's generation the copy was last drawn from.
+        std::string generationID;
+        // The content redrawn through dirty rectangles since the copy was drawn, and the content
+        // texture's generation after the last of them; empty when the copy is up to date, or when
+        // the content changed otherwise as well (then the copy is drawn anew).
+        cv::Rect2d changedRect;
+        std::string changedGenerationID;
+
+        // The generation of the content the copy would show once brought up to date; empty before
+        // it was drawn.
+        const std::string& followedGenerationID() const;
+        void addChangedRect(const cv::Rect2d& rect, const std::string& generationID);
+        // Around the changed rectangle when it accounts for every change, else in full; true when
+        // drawn in full.
+        bool updateFrom(const MVTexture& content);
+    };
     std::weak_ptr<MVTexture> displayCopySource_;
     cv::Size2d displayCopyContentSize_;
     std::vector<std::shared_ptr<MVTexture>> displayCopyLevels_;
-    std::shared_ptr<MVPyramidProcessor> displayCopyProcessor_;
-    std::string displayCopyGenerationID_;
-    // The content redrawn through dirty rectangles since the copy was drawn, and the content
-    // texture's generation after the last of them; empty when the copy is up to date, or when the
-    // content changed otherwise as well (then the copy is drawn anew).
-    cv::Rect2d displayCopyChangedRect_;
-    std::string displayCopyChangedGenerationID_;
+    // The first level, shown only between half and full size, is apart from the deeper ones, which
+    // are drawn from the content without it: a change shown at the fit costs no pass at the
+    // largest level.
+    ReducedCopy displayCopyFirstLevel_;
+    ReducedCopy displayCopyDeeperLevels_;
     // The content texture's generation when the view last saw it (a frame, an update or a
     // declared change): declared changes are followed only from there.
     std::string contentGenerationSeen_;
