@@ -123,6 +123,19 @@ protected:
         qvtest::saveScreenshot((*shot)->mat(), name);
         return (*shot)->mat().clone();
     }
+    // The screen as a whole frame from a fresh texture of the content's pixels shows it: what the
+    // reduced copy drawn in full shows.
+    cv::Mat drawnInFull(const char* name) {
+        const std::shared_ptr<MVTexture> shown = canvas->contentTexture();
+        canvas->replaceContentWith(MVMMTexture::makeWithImage(shown->image()));
+        canvas->setNeedsDisplay();
+        frame();
+        const cv::Mat full = screenshot(name);
+        canvas->replaceContentWith(shown);
+        canvas->setNeedsDisplay();
+        frame();
+        return full;
+    }
     // The content placed by x' = zoom (x - cx) + fx, y' = zoom (y - cy) + fy onto the
     // background, as OpenCV warps it (pixel centres at +0.5 on both sides).
     cv::Mat reference(const cv::Mat& content, double zoom, cv::Point2d content0, cv::Point2d framebuffer0,
@@ -665,19 +678,6 @@ TEST_F(MVViewTest, TheReducedCopyFollowsRedrawnRectanglesAndRedrawsAllAfterOther
     const double zoom = 750.0 / 4000;
     const double margin = (1334 - 3000 * zoom) / 2;
     auto onScreen = [&](cv::Point2d p) { return cv::Point(int(p.x * zoom), int(margin + p.y * zoom)); };
-    // The screen as a copy drawn in full would show the content now: the same pixels in a fresh
-    // texture.
-    auto drawnInFull = [&](const char* name) {
-        const std::shared_ptr<MVTexture> shown = canvas->contentTexture();
-        canvas->replaceContentWith(MVMMTexture::makeWithImage(shown->image()));
-        canvas->setNeedsDisplay();
-        frame();
-        const cv::Mat full = screenshot(name);
-        canvas->replaceContentWith(shown);
-        canvas->setNeedsDisplay();
-        frame();
-        return full;
-    };
     const cv::Mat before = screenshot("canvas_copy_before");
 
     // A small redrawn rectangle at odd content pixels.
@@ -834,18 +834,6 @@ TEST_F(MVViewTest, DeclaredChangesOfTheContentRedrawOnlyTheirPartAndEqualAFullRe
             });
         });
     };
-    // The screen as a whole frame from a fresh texture of the content's pixels shows it.
-    auto drawnInFull = [&] {
-        const std::shared_ptr<MVTexture> shown = canvas->contentTexture();
-        canvas->replaceContentWith(MVMMTexture::makeWithImage(shown->image()));
-        canvas->setNeedsDisplay();
-        frame();
-        const cv::Mat full = screenshot("canvas_declared_full");
-        canvas->replaceContentWith(shown);
-        canvas->setNeedsDisplay();
-        frame();
-        return full;
-    };
     const cv::Vec4b magenta(255, 0, 255, 255);
     cv::Mat unmarked(1334, 750, CV_8U, cv::Scalar(255));
     unmarked(mark).setTo(0);
@@ -864,7 +852,7 @@ TEST_F(MVViewTest, DeclaredChangesOfTheContentRedrawOnlyTheirPartAndEqualAFullRe
         EXPECT_TRUE(draw->updates.empty()) << "the delegate is not asked to redraw what the owner drew";
         EXPECT_EQ(qvtest::pixel(**window->renderImage(), 20, 1314), magenta) << "the rest of the frame is kept";
         EXPECT_GT(largestDifference(partial, before, unmarked), 20) << "the patches show";
-        EXPECT_EQ(largestDifference(partial, drawnInFull(), unmarked), 0);
+        EXPECT_EQ(largestDifference(partial, drawnInFull("canvas_declared_full"), unmarked), 0);
 
         // Drawn undeclared while the copy is not shown and seen by a frame, then a declared
         // change: back at the fit the undeclared one shows as well.
@@ -878,9 +866,67 @@ TEST_F(MVViewTest, DeclaredChangesOfTheContentRedrawOnlyTheirPartAndEqualAFullRe
         canvas->navigationView()->navigateToDefaultState();
         frame();
         const cv::Mat later = screenshot("canvas_declared_later");
-        EXPECT_EQ(largestDifference(later, drawnInFull()), 0);
+        EXPECT_EQ(largestDifference(later, drawnInFull("canvas_declared_full")), 0);
         canvas->removeFromSuperview();
     }
+}
+
+// The reduced copy shown below half size is close to OpenCV's area average of the content, the
+// first level (between half and full size) as the deeper ones (at the fit). Each level follows the
+// changes declared while another is shown: every screen equals a whole frame drawn afresh.
+TEST_F(MVViewTest, EachLevelOfTheReducedCopyIsAnAreaAverageAndFollowsChangesMadeWhileAnotherIsShown) {
+    const cv::Mat content = proctest::photoLikeImage({4000, 3000}, 9);
+    setUpCanvas(content);
+    const double fit = 750.0 / 4000;
+    ASSERT_NEAR(canvas->zoomScale(), fit, 1e-12);
+    // Content (x0, y0) at the top left of the screen at 0.6: the first level is shown.
+    const cv::Point2d corner(1500, 600);
+    const double half = 0.6;
+    auto zoomToFirstLevel = [&] {
+        canvas->navigationView()->zoomToRect({corner.x, corner.y, 750 / half, 1334 / half}, false);
+        frame();
+        ASSERT_NEAR(canvas->zoomScale(), half, 1e-9);
+    };
+    // The area average of the content at the zoom, placed as the view places the content.
+    auto areaAverage = [&](double zoom, cv::Point2d origin) {
+        cv::Mat area;
+        cv::resize(content, area, {}, zoom, zoom, cv::INTER_AREA);
+        return reference(area, 1, {0, 0}, origin, cv::INTER_LINEAR);
+    };
+    auto meanDifference = [](const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask) {
+        cv::Mat difference;
+        cv::absdiff(a, b, difference);
+        const cv::Scalar mean = cv::mean(difference, mask);
+        return (mean[0] + mean[1] + mean[2]) / 3;
+    };
+    const double margin = (1334 - 3000 * fit) / 2;
+    const cv::Mat atFit = screenshot("canvas_levels_fit");
+    EXPECT_LE(meanDifference(atFit, areaAverage(fit, {0, margin}), awayFromEdges({0, margin, 750, 3000 * fit})), 2.5);
+    zoomToFirstLevel();
+    const cv::Mat atHalf = screenshot("canvas_levels_first");
+    EXPECT_LE(meanDifference(atHalf, areaAverage(half, -half * corner), {}), 2.5);
+
+    // Declared at the fit, shown at 0.6; declared there, shown at the fit; and back.
+    auto patch = MVMMTexture::makeWithImage(proctest::photoLikeImage({32, 32}, 5));
+    auto drawDeclared = [&](const cv::Rect2d& rect) {
+        MVRectDrawer::drawerWithSourceTexture(patch)->drawRect(rect, MVFbo::fboWithTexture(texture), {0, 0, 1, 1});
+        canvas->contentDidChangeInRect(rect);
+        frame();
+    };
+    const cv::Rect2d patches[] = {{1701, 803, 205, 205}, {2001, 1203, 301, 99}, {1601, 1501, 150, 150}};
+    canvas->navigationView()->navigateToDefaultState();
+    frame();
+    drawDeclared(patches[0]);
+    zoomToFirstLevel();
+    EXPECT_EQ(largestDifference(screenshot("canvas_levels_first_later"), drawnInFull("canvas_levels_first_full")), 0);
+    drawDeclared(patches[1]);
+    canvas->navigationView()->navigateToDefaultState();
+    frame();
+    EXPECT_EQ(largestDifference(screenshot("canvas_levels_fit_later"), drawnInFull("canvas_levels_fit_full")), 0);
+    drawDeclared(patches[2]);
+    zoomToFirstLevel();
+    EXPECT_EQ(largestDifference(screenshot("canvas_levels_first_last"), drawnInFull("canvas_levels_first_last_full")),
+              0);
 }
 
 // The canvas laid out anew, as a screen turning between portrait and landscape: at the fit it
