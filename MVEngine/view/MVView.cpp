@@ -12,7 +12,7 @@
 #include "MVEngine/processors/filters/MVHalvingPyramidFsh.h"
 #include "MVEngine/processors/filters/MVPyramidProcessor.h"
 #include "MVEngine/processors/filters/MVPyramidProcessorVsh.h"
-#include "MVEngine/processors/filters/MVQuarteringPyramidFsh.h"
+#include "MVEngine/processors/filters/MVSmoothPyramidFsh.h"
 #include "MVEngine/storage/MVImage.h"
 #include "MVEngine/view/MVAnimation.h"
 #include "MVEngine/view/MVViewPixelGrid.h"
@@ -621,21 +621,25 @@ std::shared_ptr<MVTexture> MVView::displayTextureForTexture(const std::shared_pt
         // Each level is shown smoothly.
         for (const auto& level : displayCopyLevels_) level->setMinFilterInterpolation(MVTextureInterpolationLinear);
         const cv::Size2d size = texture->size();
-        const auto inputTexel =
-            valueWithMVVector2({static_cast<float>(1 / size.width), static_cast<float>(1 / size.height)});
-        auto pyramid = [&](const std::string& fragmentSource, MVPyramidProcessor::Textures levels) {
+        auto pyramid = [&](const std::string& fragmentSource, double step, MVPyramidProcessor::Textures levels) {
             auto processor = std::make_shared<MVPyramidProcessor>(MVPyramidProcessorVsh::source(), fragmentSource,
                                                                   texture, std::move(levels));
-            processor->setObjectForKeyedSubscript(inputTexel, MVHalvingPyramidFsh::texelStep());
+            processor->setObjectForKeyedSubscript(
+                valueWithMVVector2({static_cast<float>(step / size.width), static_cast<float>(step / size.height)}),
+                MVHalvingPyramidFsh::texelStep());
             return processor;
         };
         displayCopyFirstLevel_ = {};
         displayCopyDeeperLevels_ = {};
-        displayCopyFirstLevel_.processor = pyramid(MVHalvingPyramidFsh::source(), {displayCopyLevels_[0]});
-        // The second level straight from the content, each deeper one from the one before.
+        displayCopyFirstLevel_.processor = pyramid(MVHalvingPyramidFsh::source(), 1, {displayCopyLevels_[0]});
+        // The second level straight from the content: two halvings weigh the six texels around a
+        // pixel that covers four 1 3 4 4 3 1 along each axis, which three bilinear taps 1.75 texels
+        // apart weighed 1 2 1 take exactly. Each deeper level from the one before: its source texels
+        // are four texels wide or more, so the taps stay within the two on either side of the
+        // centre and weigh them equally, as the halvings there do.
         if (displayCopyLevels_.size() > 1)
             displayCopyDeeperLevels_.processor =
-                pyramid(MVQuarteringPyramidFsh::source(), {displayCopyLevels_.begin() + 1, displayCopyLevels_.end()});
+                pyramid(MVSmoothPyramidFsh::source(), 1.75, {displayCopyLevels_.begin() + 1, displayCopyLevels_.end()});
     }
     const std::size_t index = std::min(shownLevel, displayCopyLevels_.size()) - 1;
     ReducedCopy& shown = index == 0 ? displayCopyFirstLevel_ : displayCopyDeeperLevels_;
