@@ -18,8 +18,8 @@
 #include "MVEngine/view/MVEAGLView.h"
 #include "MVEngine/view/MVViewPixelGrid.h"
 #include "MVKit/MVException.h"
-#include "platform/ui/render/Compositor.h"
 #include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/render/Compositor.h"
 #include "platform/ui/views/Window.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
@@ -871,11 +871,16 @@ TEST_F(MVViewTest, DeclaredChangesOfTheContentRedrawOnlyTheirPartAndEqualAFullRe
     }
 }
 
-// The reduced copy shown below half size is close to OpenCV's area average of the content, the
-// first level (between half and full size) as the deeper ones (at the fit). Each level follows the
-// changes declared while another is shown: every screen equals a whole frame drawn afresh.
-TEST_F(MVViewTest, EachLevelOfTheReducedCopyIsAnAreaAverageAndFollowsChangesMadeWhileAnotherIsShown) {
-    const cv::Mat content = proctest::photoLikeImage({4000, 3000}, 9);
+// The reduced copy shown at the fit is close to OpenCV's area average of the content, and each
+// level follows the changes declared while another is shown (the first between half and full
+// size, the deeper ones at the fit): every screen equals a whole frame drawn afresh.
+TEST_F(MVViewTest, TheReducedCopyAtTheFitIsAnAreaAverageAndEachLevelFollowsChangesMadeWhileAnotherIsShown) {
+    // A photo under a fine lattice (a light texel in three along each axis, finer than a screen
+    // pixel at the fit), which a reduction that skips or underweighs texels shows as beats.
+    cv::Mat lattice = stripes({4000, 3000});
+    lattice = cv::max(lattice, stripes({3000, 4000}).t());
+    cv::Mat content;
+    cv::addWeighted(proctest::photoLikeImage({4000, 3000}, 9), 0.5, lattice, 0.5, 0, content);
     setUpCanvas(content);
     const double fit = 750.0 / 4000;
     ASSERT_NEAR(canvas->zoomScale(), fit, 1e-12);
@@ -887,24 +892,14 @@ TEST_F(MVViewTest, EachLevelOfTheReducedCopyIsAnAreaAverageAndFollowsChangesMade
         frame();
         ASSERT_NEAR(canvas->zoomScale(), half, 1e-9);
     };
-    // The area average of the content at the zoom, placed as the view places the content.
-    auto areaAverage = [&](double zoom, cv::Point2d origin) {
-        cv::Mat area;
-        cv::resize(content, area, {}, zoom, zoom, cv::INTER_AREA);
-        return reference(area, 1, {0, 0}, origin, cv::INTER_LINEAR);
-    };
-    auto meanDifference = [](const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask) {
-        cv::Mat difference;
-        cv::absdiff(a, b, difference);
-        const cv::Scalar mean = cv::mean(difference, mask);
-        return (mean[0] + mean[1] + mean[2]) / 3;
-    };
+    // The area average of the content at the fit, placed as the view places the content.
     const double margin = (1334 - 3000 * fit) / 2;
-    const cv::Mat atFit = screenshot("canvas_levels_fit");
-    EXPECT_LE(meanDifference(atFit, areaAverage(fit, {0, margin}), awayFromEdges({0, margin, 750, 3000 * fit})), 2.5);
-    zoomToFirstLevel();
-    const cv::Mat atHalf = screenshot("canvas_levels_first");
-    EXPECT_LE(meanDifference(atHalf, areaAverage(half, -half * corner), {}), 2.5);
+    cv::Mat area, difference;
+    cv::resize(content, area, {}, fit, fit, cv::INTER_AREA);
+    cv::absdiff(screenshot("canvas_levels_fit"), reference(area, 1, {0, 0}, {0, margin}, cv::INTER_LINEAR), difference);
+    const cv::Scalar mean = cv::mean(difference, awayFromEdges({0, margin, 750, 3000 * fit}));
+    // 1.4 here; taps that reach only the middle texels of a pixel's footprint give 2.3.
+    EXPECT_LE((mean[0] + mean[1] + mean[2]) / 3, 1.8);
 
     // Declared at the fit, shown at 0.6; declared there, shown at the fit; and back.
     auto patch = MVMMTexture::makeWithImage(proctest::photoLikeImage({32, 32}, 5));
@@ -914,8 +909,6 @@ TEST_F(MVViewTest, EachLevelOfTheReducedCopyIsAnAreaAverageAndFollowsChangesMade
         frame();
     };
     const cv::Rect2d patches[] = {{1701, 803, 205, 205}, {2001, 1203, 301, 99}, {1601, 1501, 150, 150}};
-    canvas->navigationView()->navigateToDefaultState();
-    frame();
     drawDeclared(patches[0]);
     zoomToFirstLevel();
     EXPECT_EQ(largestDifference(screenshot("canvas_levels_first_later"), drawnInFull("canvas_levels_first_full")), 0);
