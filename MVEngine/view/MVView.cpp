@@ -258,7 +258,7 @@ void MVView::contentDidChangeInRect(const cv::Rect2d& rect) {
     // drawn; a change seen later that no declaration or update accounts for draws all of it.
     if (displayCopySource_.lock() == contentTexture_) {
         for (ReducedCopy* copy : {&displayCopyFirstLevel_, &displayCopyDeeperLevels_}) {
-            const std::string& expected = copy->followedGenerationID();
+            const std::string& expected = copy->accountedGenerationID;
             if (!expected.empty() && expected == contentGenerationSeen_)
                 copy->addChangedRect(cvRect(clipped), contentTexture_->generationID());
         }
@@ -576,32 +576,37 @@ void MVView::updateContent() {
     // of the content before it.
     const std::string before = contentTexture_->generationID();
     const bool source = displayCopySource_.lock() == contentTexture_;
-    const bool firstFollowed = source && before == displayCopyFirstLevel_.followedGenerationID();
-    const bool deeperFollowed = source && before == displayCopyDeeperLevels_.followedGenerationID();
+    const bool firstFollowed = source && before == displayCopyFirstLevel_.accountedGenerationID;
+    const bool deeperFollowed = source && before == displayCopyDeeperLevels_.accountedGenerationID;
     contentFbo_->bindAndDraw([&] { delegate->mvViewUpdateContentInRect(*this, rect); });
     contentGenerationSeen_ = contentTexture_->generationID();
     if (firstFollowed) displayCopyFirstLevel_.addChangedRect(rect, contentGenerationSeen_);
     if (deeperFollowed) displayCopyDeeperLevels_.addChangedRect(rect, contentGenerationSeen_);
 }
 
-const std::string& MVView::ReducedCopy::followedGenerationID() const {
-    return changedRect.empty() ? generationID : changedGenerationID;
+void MVView::ReducedCopy::addChangedRect(const cv::Rect2d& rect, const std::string& generationID) {
+    for (cv::Rect2d& level : stale) level = level.empty() ? rect : (level | rect);
+    accountedGenerationID = generationID;
 }
 
-void MVView::ReducedCopy::addChangedRect(const cv::Rect2d& rect, const std::string& generation) {
-    changedRect = changedRect.empty() ? rect : (changedRect | rect);
-    changedGenerationID = generation;
-}
-
-bool MVView::ReducedCopy::updateFrom(const MVTexture& content) {
-    const bool onlyRects = !changedRect.empty() && changedGenerationID == content.generationID();
-    if (onlyRects)
-        processor->processInInputRect(changedRect);
-    else
-        processor->process();
-    generationID = content.generationID();
-    changedRect = {};
-    return !onlyRects;
+bool MVView::ReducedCopy::updateFrom(const MVTexture& content, std::size_t levels) {
+    const cv::Rect2d whole({0, 0}, content.size());
+    const bool unaccounted = accountedGenerationID != content.generationID();
+    accountedGenerationID = content.generationID();
+    levels = std::min(levels, stale.size());
+    // The levels are drawn in a chain: each around all that changed in any of them.
+    cv::Rect2d changed;
+    for (std::size_t level = 0; level < levels; ++level) {
+        const cv::Rect2d rect = unaccounted ? whole : stale[level];
+        if (!rect.empty()) changed = changed.empty() ? rect : (changed | rect);
+        stale[level] = {};
+    }
+    // The levels not drawn now have missed the unaccounted change as well.
+    if (unaccounted)
+        for (std::size_t level = levels; level < stale.size(); ++level) stale[level] = whole;
+    if (changed.empty()) return false;
+    processor->processInInputRect(changed, levels);
+    return unaccounted;
 }
 
 std::shared_ptr<MVTexture> MVView::displayTextureForTexture(const std::shared_ptr<MVTexture>& texture,
@@ -622,34 +627,34 @@ std::shared_ptr<MVTexture> MVView::displayTextureForTexture(const std::shared_pt
         for (const auto& level : displayCopyLevels_) level->setMinFilterInterpolation(MVTextureInterpolationLinear);
         const cv::Size2d size = texture->size();
         auto pyramid = [&](const std::string& fragmentSource, double step, MVPyramidProcessor::Textures levels) {
-            auto processor = std::make_shared<MVPyramidProcessor>(MVPyramidProcessorVsh::source(), fragmentSource,
+            ReducedCopy copy;
+            copy.stale.assign(levels.size(), cv::Rect2d({0, 0}, size));
+            copy.processor = std::make_shared<MVPyramidProcessor>(MVPyramidProcessorVsh::source(), fragmentSource,
                                                                   texture, std::move(levels));
-            processor->setObjectForKeyedSubscript(
+            copy.processor->setObjectForKeyedSubscript(
                 valueWithMVVector2({static_cast<float>(step / size.width), static_cast<float>(step / size.height)}),
                 MVHalvingPyramidFsh::texelStep());
-            return processor;
+            return copy;
         };
-        displayCopyFirstLevel_ = {};
         displayCopyDeeperLevels_ = {};
-        displayCopyFirstLevel_.processor = pyramid(MVHalvingPyramidFsh::source(), 1, {displayCopyLevels_[0]});
+        displayCopyFirstLevel_ = pyramid(MVHalvingPyramidFsh::source(), 1, {displayCopyLevels_[0]});
         // The second level straight from the content: two halvings weigh the six texels around a
         // pixel that covers four 1 3 4 4 3 1 along each axis, which three bilinear taps 1.75 texels
         // apart weighed 1 2 1 take exactly. Each deeper level from the one before: its source texels
         // are four texels wide or more, so the taps stay within the two on either side of the
         // centre and weigh them equally, as the halvings there do.
         if (displayCopyLevels_.size() > 1)
-            displayCopyDeeperLevels_.processor =
+            displayCopyDeeperLevels_ =
                 pyramid(MVSmoothPyramidFsh::source(), 1.75, {displayCopyLevels_.begin() + 1, displayCopyLevels_.end()});
     }
     const std::size_t index = std::min(shownLevel, displayCopyLevels_.size()) - 1;
     ReducedCopy& shown = index == 0 ? displayCopyFirstLevel_ : displayCopyDeeperLevels_;
-    if (shown.generationID != texture->generationID()) {
-        // The halvings sample half-way between texels.
-        texture->executeAndPreserveParameters([&] {
-            texture->setMinFilterInterpolation(MVTextureInterpolationLinear);
-            if (shown.updateFrom(*texture)) displayCopyDrawnInFull_ = true;
-        });
-    }
+    // The halvings sample half-way between texels.
+    texture->executeAndPreserveParameters([&] {
+        texture->setMinFilterInterpolation(MVTextureInterpolationLinear);
+        // The deeper copy's levels start at the second.
+        if (shown.updateFrom(*texture, index == 0 ? 1 : index)) displayCopyDrawnInFull_ = true;
+    });
     const std::shared_ptr<MVTexture>& copy = displayCopyLevels_[index];
     const double sx = copy->size().width / texture->size().width, sy = copy->size().height / texture->size().height;
     *visible = {visible->x * sx, visible->y * sy, visible->width * sx, visible->height * sy};

@@ -277,24 +277,21 @@ private:
     std::shared_ptr<MVRectDrawer> rectDrawer_;
     std::shared_ptr<MVRectDrawer> backgroundDrawer_;
     std::shared_ptr<MVViewPixelGrid> pixelGrid_;
-    // Part of the reduced copy, drawn from the content and brought up to date on its own when shown.
+    // Part of the reduced copy, drawn from the content; only the levels shown and those above them
+    // are brought up to date.
     struct ReducedCopy {
         std::shared_ptr<MVPyramidProcessor> processor;
-        // The content's generation the copy was last drawn from.
-        std::string generationID;
-        // The content redrawn through dirty rectangles since the copy was drawn, and the content
-        // texture's generation after the last of them; empty when the copy is up to date, or when
-        // the content changed otherwise as well (then the copy is drawn anew).
-        cv::Rect2d changedRect;
-        std::string changedGenerationID;
+        // The content's generation up to which `stale` accounts for every change; empty before the
+        // copy is first drawn.
+        std::string accountedGenerationID;
+        // For each level, the content rectangle changed since it was drawn: empty when it is up
+        // to date.
+        std::vector<cv::Rect2d> stale;
 
-        // The generation of the content the copy would show once brought up to date; empty before
-        // it was drawn.
-        const std::string& followedGenerationID() const;
         void addChangedRect(const cv::Rect2d& rect, const std::string& generationID);
-        // Around the changed rectangle when it accounts for every change, else in full; true when
-        // drawn in full.
-        bool updateFrom(const MVTexture& content);
+        // Brings the first `levels` levels up to the content: around what changed in them when
+        // every change was accounted for, else all of them. True when any was drawn in full.
+        bool updateFrom(const MVTexture& content, std::size_t levels);
     };
     std::weak_ptr<MVTexture> displayCopySource_;
     cv::Size2d displayCopyContentSize_;

@@ -922,6 +922,28 @@ TEST_F(MVViewTest, TheReducedCopyAtTheFitIsAnAreaAverageAndEachLevelFollowsChang
               0);
 }
 
+// A change declared while a shallower level is shown reaches the deeper ones when they are shown:
+// at the fit of a wide content the third level shows, at 0.2 the second.
+TEST_F(MVViewTest, DeeperLevelsOfTheReducedCopyCatchUpWithChangesWhenShown) {
+    setUpCanvas(stripes({8000, 1500}));
+    const double fit = 750.0 / 8000;
+    ASSERT_NEAR(canvas->zoomScale(), fit, 1e-12);
+    canvas->navigationView()->zoomToRect({3000, 0, 3750, 1334 / 0.2}, false);
+    frame();
+    ASSERT_NEAR(canvas->zoomScale(), 0.2, 1e-9);
+    const cv::Rect2d painted(4001, 601, 400, 300);
+    paintGreenDirectly(texture, painted);
+    canvas->contentDidChangeInRect(painted);
+    frame();
+    canvas->navigationView()->navigateToDefaultState();
+    frame();
+    const cv::Mat atFit = screenshot("canvas_deeper_levels_fit");
+    const double margin = (1334 - 1500 * fit) / 2;
+    EXPECT_EQ(qvtest::pixel(**window->renderImage(), int(4201 * fit), int(margin + 751 * fit)),
+              cv::Vec4b(0, 255, 0, 255));
+    EXPECT_EQ(largestDifference(atFit, drawnInFull("canvas_deeper_levels_fit_full")), 0);
+}
+
 // The canvas laid out anew, as a screen turning between portrait and landscape: at the fit it
 // shows exactly what a fresh canvas of the new size shows (the photo upright, undistorted and
 // centred, as OpenCV places it); zoomed in, it keeps its zoom and stays undistorted.
