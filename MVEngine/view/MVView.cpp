@@ -12,6 +12,7 @@
 #include "MVEngine/processors/filters/MVHalvingPyramidFsh.h"
 #include "MVEngine/processors/filters/MVPyramidProcessor.h"
 #include "MVEngine/processors/filters/MVPyramidProcessorVsh.h"
+#include "MVEngine/processors/filters/MVSmoothPyramidFsh.h"
 #include "MVEngine/storage/MVImage.h"
 #include "MVEngine/view/MVAnimation.h"
 #include "MVEngine/view/MVViewPixelGrid.h"
@@ -51,7 +52,8 @@ MVView::~MVView() {
     checkerboardTexture_.reset();
     backgroundTexture_.reset();
     rectDrawer_.reset();
-    displayCopyProcessor_.reset();
+    displayCopyFirstLevel_ = {};
+    displayCopyDeeperLevels_ = {};
     displayCopyLevels_.clear();
     contentFbo_.reset();
     contentTexture_.reset();
@@ -254,12 +256,12 @@ void MVView::contentDidChangeInRect(const cv::Rect2d& rect) {
     frameContentRect_ = frameContentRect_.isNull() ? clipped : frameContentRect_.unionWith(clipped);
     // The reduced copy follows the declared rectangle when it is the copy of this texture and was
     // drawn; a change seen later that no declaration or update accounts for draws all of it.
-    const std::string& expected =
-        displayCopyChangedRect_.empty() ? displayCopyGenerationID_ : displayCopyChangedGenerationID_;
-    if (displayCopySource_.lock() == contentTexture_ && !expected.empty() && expected == contentGenerationSeen_) {
-        const cv::Rect2d changed = cvRect(clipped);
-        displayCopyChangedRect_ = displayCopyChangedRect_.empty() ? changed : (displayCopyChangedRect_ | changed);
-        displayCopyChangedGenerationID_ = contentTexture_->generationID();
+    if (displayCopySource_.lock() == contentTexture_) {
+        for (ReducedCopy* copy : {&displayCopyFirstLevel_, &displayCopyDeeperLevels_}) {
+            const std::string& expected = copy->accountedGenerationID;
+            if (!expected.empty() && expected == contentGenerationSeen_)
+                copy->addChangedRect(cvRect(clipped), contentTexture_->generationID());
+        }
     }
     contentGenerationSeen_ = contentTexture_->generationID();
     requestContentRedraw();
@@ -573,14 +575,38 @@ void MVView::updateContent() {
     // The display copy can follow this update around the rectangle if it followed every change
     // of the content before it.
     const std::string before = contentTexture_->generationID();
-    const bool followed =
-        displayCopySource_.lock() == contentTexture_ &&
-        before == (displayCopyChangedRect_.empty() ? displayCopyGenerationID_ : displayCopyChangedGenerationID_);
+    const bool source = displayCopySource_.lock() == contentTexture_;
+    const bool firstFollowed = source && before == displayCopyFirstLevel_.accountedGenerationID;
+    const bool deeperFollowed = source && before == displayCopyDeeperLevels_.accountedGenerationID;
     contentFbo_->bindAndDraw([&] { delegate->mvViewUpdateContentInRect(*this, rect); });
     contentGenerationSeen_ = contentTexture_->generationID();
-    if (!followed) return;
-    displayCopyChangedRect_ = displayCopyChangedRect_.empty() ? rect : (displayCopyChangedRect_ | rect);
-    displayCopyChangedGenerationID_ = contentTexture_->generationID();
+    if (firstFollowed) displayCopyFirstLevel_.addChangedRect(rect, contentGenerationSeen_);
+    if (deeperFollowed) displayCopyDeeperLevels_.addChangedRect(rect, contentGenerationSeen_);
+}
+
+void MVView::ReducedCopy::addChangedRect(const cv::Rect2d& rect, const std::string& generationID) {
+    for (cv::Rect2d& level : stale) level = level.empty() ? rect : (level | rect);
+    accountedGenerationID = generationID;
+}
+
+bool MVView::ReducedCopy::updateFrom(const MVTexture& content, std::size_t levels) {
+    const cv::Rect2d whole({0, 0}, content.size());
+    const bool unaccounted = accountedGenerationID != content.generationID();
+    accountedGenerationID = content.generationID();
+    levels = std::min(levels, stale.size());
+    // The levels are drawn in a chain: each around all that changed in any of them.
+    cv::Rect2d changed;
+    for (std::size_t level = 0; level < levels; ++level) {
+        const cv::Rect2d rect = unaccounted ? whole : stale[level];
+        if (!rect.empty()) changed = changed.empty() ? rect : (changed | rect);
+        stale[level] = {};
+    }
+    // The levels not drawn now have missed the unaccounted change as well.
+    if (unaccounted)
+        for (std::size_t level = levels; level < stale.size(); ++level) stale[level] = whole;
+    if (changed.empty()) return false;
+    processor->processInInputRect(changed, levels);
+    return unaccounted;
 }
 
 std::shared_ptr<MVTexture> MVView::displayTextureForTexture(const std::shared_ptr<MVTexture>& texture,
@@ -597,36 +623,39 @@ std::shared_ptr<MVTexture> MVView::displayTextureForTexture(const std::shared_pt
         displayCopySource_ = texture;
         displayCopyContentSize_ = texture->size();
         displayCopyLevels_ = MVPyramidProcessor::levelsForInput(texture);
-        // Each level is drawn from the one before by the same averaging, and shown smoothly.
+        // Each level is shown smoothly.
         for (const auto& level : displayCopyLevels_) level->setMinFilterInterpolation(MVTextureInterpolationLinear);
-        displayCopyProcessor_ = std::make_shared<MVPyramidProcessor>(
-            MVPyramidProcessorVsh::source(), MVHalvingPyramidFsh::source(), texture, displayCopyLevels_);
         const cv::Size2d size = texture->size();
-        displayCopyProcessor_->setObjectForKeyedSubscript(
-            valueWithMVVector2({static_cast<float>(1 / size.width), static_cast<float>(1 / size.height)}),
-            MVHalvingPyramidFsh::texelStep());
-        displayCopyGenerationID_.clear();
-        displayCopyChangedRect_ = {};
+        auto pyramid = [&](const std::string& fragmentSource, double step, MVPyramidProcessor::Textures levels) {
+            ReducedCopy copy;
+            copy.stale.assign(levels.size(), cv::Rect2d({0, 0}, size));
+            copy.processor = std::make_shared<MVPyramidProcessor>(MVPyramidProcessorVsh::source(), fragmentSource,
+                                                                  texture, std::move(levels));
+            copy.processor->setObjectForKeyedSubscript(
+                valueWithMVVector2({static_cast<float>(step / size.width), static_cast<float>(step / size.height)}),
+                MVHalvingPyramidFsh::texelStep());
+            return copy;
+        };
+        displayCopyDeeperLevels_ = {};
+        displayCopyFirstLevel_ = pyramid(MVHalvingPyramidFsh::source(), 1, {displayCopyLevels_[0]});
+        // The second level straight from the content: two halvings weigh the six texels around a
+        // pixel that covers four 1 3 4 4 3 1 along each axis, which three bilinear taps 1.75 texels
+        // apart weighed 1 2 1 take exactly. Each deeper level from the one before: its source texels
+        // are four texels wide or more, so the taps stay within the two on either side of the
+        // centre and weigh them equally, as the halvings there do.
+        if (displayCopyLevels_.size() > 1)
+            displayCopyDeeperLevels_ =
+                pyramid(MVSmoothPyramidFsh::source(), 1.75, {displayCopyLevels_.begin() + 1, displayCopyLevels_.end()});
     }
-    if (displayCopyGenerationID_ != texture->generationID()) {
-        // Only the rectangles redrawn since the copy was drawn changed: the copy is redrawn
-        // around them. Any other change draws all of it.
-        const bool onlyRects =
-            !displayCopyChangedRect_.empty() && displayCopyChangedGenerationID_ == texture->generationID();
-        texture->executeAndPreserveParameters([&] {
-            // The halvings sample half-way between texels.
-            texture->setMinFilterInterpolation(MVTextureInterpolationLinear);
-            if (onlyRects) {
-                displayCopyProcessor_->processInInputRect(displayCopyChangedRect_);
-            } else {
-                displayCopyProcessor_->process();
-                displayCopyDrawnInFull_ = true;
-            }
-        });
-        displayCopyGenerationID_ = texture->generationID();
-        displayCopyChangedRect_ = {};
-    }
-    const std::shared_ptr<MVTexture>& copy = displayCopyLevels_[std::min(shownLevel, displayCopyLevels_.size()) - 1];
+    const std::size_t index = std::min(shownLevel, displayCopyLevels_.size()) - 1;
+    ReducedCopy& shown = index == 0 ? displayCopyFirstLevel_ : displayCopyDeeperLevels_;
+    // The halvings sample half-way between texels.
+    texture->executeAndPreserveParameters([&] {
+        texture->setMinFilterInterpolation(MVTextureInterpolationLinear);
+        // The deeper copy's levels start at the second.
+        if (shown.updateFrom(*texture, index == 0 ? 1 : index)) displayCopyDrawnInFull_ = true;
+    });
+    const std::shared_ptr<MVTexture>& copy = displayCopyLevels_[index];
     const double sx = copy->size().width / texture->size().width, sy = copy->size().height / texture->size().height;
     *visible = {visible->x * sx, visible->y * sy, visible->width * sx, visible->height * sy};
     return copy;

@@ -277,16 +277,30 @@ private:
     std::shared_ptr<MVRectDrawer> rectDrawer_;
     std::shared_ptr<MVRectDrawer> backgroundDrawer_;
     std::shared_ptr<MVViewPixelGrid> pixelGrid_;
+    // Part of the reduced copy, drawn from the content; only the levels shown and those above them
+    // are brought up to date.
+    struct ReducedCopy {
+        std::shared_ptr<MVPyramidProcessor> processor;
+        // The content's generation up to which `stale` accounts for every change; empty before the
+        // copy is first drawn.
+        std::string accountedGenerationID;
+        // For each level, the content rectangle changed since it was drawn: empty when it is up
+        // to date.
+        std::vector<cv::Rect2d> stale;
+
+        void addChangedRect(const cv::Rect2d& rect, const std::string& generationID);
+        // Brings the first `levels` levels up to the content: around what changed in them when
+        // every change was accounted for, else all of them. True when any was drawn in full.
+        bool updateFrom(const MVTexture& content, std::size_t levels);
+    };
     std::weak_ptr<MVTexture> displayCopySource_;
     cv::Size2d displayCopyContentSize_;
     std::vector<std::shared_ptr<MVTexture>> displayCopyLevels_;
-    std::shared_ptr<MVPyramidProcessor> displayCopyProcessor_;
-    std::string displayCopyGenerationID_;
-    // The content redrawn through dirty rectangles since the copy was drawn, and the content
-    // texture's generation after the last of them; empty when the copy is up to date, or when the
-    // content changed otherwise as well (then the copy is drawn anew).
-    cv::Rect2d displayCopyChangedRect_;
-    std::string displayCopyChangedGenerationID_;
+    // The first level, shown only between half and full size, is apart from the deeper ones, which
+    // are drawn from the content without it: a change shown at the fit costs no pass at the
+    // largest level.
+    ReducedCopy displayCopyFirstLevel_;
+    ReducedCopy displayCopyDeeperLevels_;
     // The content texture's generation when the view last saw it (a frame, an update or a
     // declared change): declared changes are followed only from there.
     std::string contentGenerationSeen_;

@@ -43,15 +43,16 @@ void MVPyramidProcessor::iterationStarted(std::uint64_t iteration) {
     setObjectForKeyedSubscript(valueWithMVVector2(scaling), MVPyramidProcessorVsh::texelScaling());
 }
 
-void MVPyramidProcessor::processInInputRect(const cv::Rect2d& rect) {
+void MVPyramidProcessor::processInInputRect(const cv::Rect2d& rect, std::size_t levels) {
     // How far a pass's taps reach into its source around a target pixel's footprint.
     constexpr double kReach = 2;
     const cv::Size2d inputSize = inputTexture()->size();
     cv::Rect2d changed = rect & cv::Rect2d({0, 0}, inputSize);
     if (changed.width <= 0 || changed.height <= 0) return;
     preprocess();
+    std::size_t drawn = 0;
     processWithPlacement([&](const std::shared_ptr<MVNextIterationPlacement>& placement) {
-        if (changed.width <= 0 || changed.height <= 0) return;
+        if (changed.width <= 0 || changed.height <= 0 || drawn++ >= levels) return;
         const cv::Size2d s = placement->sourceTexture()->size();
         const cv::Size2d t = placement->targetFbo()->size();
         const double sx = t.width / s.width, sy = t.height / s.height;

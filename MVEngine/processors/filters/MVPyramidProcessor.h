@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <limits>
+
 #include "MVEngine/processors/framework/MVIterativeImageProcessor.h"
 
 // An image pyramid: output k is drawn from output k - 1 (output 0 from the input), one output per
@@ -21,8 +24,9 @@ public:
     // every level the rectangle scaled to it and grown by the reach of the pass's taps (two
     // texels of its source on every side: the taps and their bilinear neighbours), clamped to the
     // level; the rest of every level stays as it was. Equals process() where the input changed
-    // only inside the rectangle since the outputs were last drawn.
-    void processInInputRect(const cv::Rect2d& rect);
+    // only inside the rectangle since the outputs were last drawn. Only the first `levels` outputs
+    // are drawn; the deeper ones stay as they were.
+    void processInInputRect(const cv::Rect2d& rect, std::size_t levels = std::numeric_limits<std::size_t>::max());
 
     // Levels of ceil(w / 2^i) × ceil(h / 2^i) for i = 1 ... max(floor(log2(min(w, h))) - 1, 1), in
     // the input's pixel format, largest first; none is smaller than 1 × 1.

@@ -18,8 +18,8 @@
 #include "MVEngine/view/MVEAGLView.h"
 #include "MVEngine/view/MVViewPixelGrid.h"
 #include "MVKit/MVException.h"
-#include "platform/ui/render/Compositor.h"
 #include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/render/Compositor.h"
 #include "platform/ui/views/Window.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
@@ -122,6 +122,19 @@ protected:
         if (!shot.ok()) return {};
         qvtest::saveScreenshot((*shot)->mat(), name);
         return (*shot)->mat().clone();
+    }
+    // The screen as a whole frame from a fresh texture of the content's pixels shows it: what the
+    // reduced copy drawn in full shows.
+    cv::Mat drawnInFull(const char* name) {
+        const std::shared_ptr<MVTexture> shown = canvas->contentTexture();
+        canvas->replaceContentWith(MVMMTexture::makeWithImage(shown->image()));
+        canvas->setNeedsDisplay();
+        frame();
+        const cv::Mat full = screenshot(name);
+        canvas->replaceContentWith(shown);
+        canvas->setNeedsDisplay();
+        frame();
+        return full;
     }
     // The content placed by x' = zoom (x - cx) + fx, y' = zoom (y - cy) + fy onto the
     // background, as OpenCV warps it (pixel centres at +0.5 on both sides).
@@ -665,19 +678,6 @@ TEST_F(MVViewTest, TheReducedCopyFollowsRedrawnRectanglesAndRedrawsAllAfterOther
     const double zoom = 750.0 / 4000;
     const double margin = (1334 - 3000 * zoom) / 2;
     auto onScreen = [&](cv::Point2d p) { return cv::Point(int(p.x * zoom), int(margin + p.y * zoom)); };
-    // The screen as a copy drawn in full would show the content now: the same pixels in a fresh
-    // texture.
-    auto drawnInFull = [&](const char* name) {
-        const std::shared_ptr<MVTexture> shown = canvas->contentTexture();
-        canvas->replaceContentWith(MVMMTexture::makeWithImage(shown->image()));
-        canvas->setNeedsDisplay();
-        frame();
-        const cv::Mat full = screenshot(name);
-        canvas->replaceContentWith(shown);
-        canvas->setNeedsDisplay();
-        frame();
-        return full;
-    };
     const cv::Mat before = screenshot("canvas_copy_before");
 
     // A small redrawn rectangle at odd content pixels.
@@ -834,18 +834,6 @@ TEST_F(MVViewTest, DeclaredChangesOfTheContentRedrawOnlyTheirPartAndEqualAFullRe
             });
         });
     };
-    // The screen as a whole frame from a fresh texture of the content's pixels shows it.
-    auto drawnInFull = [&] {
-        const std::shared_ptr<MVTexture> shown = canvas->contentTexture();
-        canvas->replaceContentWith(MVMMTexture::makeWithImage(shown->image()));
-        canvas->setNeedsDisplay();
-        frame();
-        const cv::Mat full = screenshot("canvas_declared_full");
-        canvas->replaceContentWith(shown);
-        canvas->setNeedsDisplay();
-        frame();
-        return full;
-    };
     const cv::Vec4b magenta(255, 0, 255, 255);
     cv::Mat unmarked(1334, 750, CV_8U, cv::Scalar(255));
     unmarked(mark).setTo(0);
@@ -864,7 +852,7 @@ TEST_F(MVViewTest, DeclaredChangesOfTheContentRedrawOnlyTheirPartAndEqualAFullRe
         EXPECT_TRUE(draw->updates.empty()) << "the delegate is not asked to redraw what the owner drew";
         EXPECT_EQ(qvtest::pixel(**window->renderImage(), 20, 1314), magenta) << "the rest of the frame is kept";
         EXPECT_GT(largestDifference(partial, before, unmarked), 20) << "the patches show";
-        EXPECT_EQ(largestDifference(partial, drawnInFull(), unmarked), 0);
+        EXPECT_EQ(largestDifference(partial, drawnInFull("canvas_declared_full"), unmarked), 0);
 
         // Drawn undeclared while the copy is not shown and seen by a frame, then a declared
         // change: back at the fit the undeclared one shows as well.
@@ -878,9 +866,82 @@ TEST_F(MVViewTest, DeclaredChangesOfTheContentRedrawOnlyTheirPartAndEqualAFullRe
         canvas->navigationView()->navigateToDefaultState();
         frame();
         const cv::Mat later = screenshot("canvas_declared_later");
-        EXPECT_EQ(largestDifference(later, drawnInFull()), 0);
+        EXPECT_EQ(largestDifference(later, drawnInFull("canvas_declared_full")), 0);
         canvas->removeFromSuperview();
     }
+}
+
+// The reduced copy shown at the fit is close to OpenCV's area average of the content, and each
+// level follows the changes declared while another is shown (the first between half and full
+// size, the deeper ones at the fit): every screen equals a whole frame drawn afresh.
+TEST_F(MVViewTest, TheReducedCopyAtTheFitIsAnAreaAverageAndEachLevelFollowsChangesMadeWhileAnotherIsShown) {
+    // A photo under a fine lattice (a light texel in three along each axis, finer than a screen
+    // pixel at the fit), which a reduction that skips or underweighs texels shows as beats.
+    cv::Mat lattice = stripes({4000, 3000});
+    lattice = cv::max(lattice, stripes({3000, 4000}).t());
+    cv::Mat content;
+    cv::addWeighted(proctest::photoLikeImage({4000, 3000}, 9), 0.5, lattice, 0.5, 0, content);
+    setUpCanvas(content);
+    const double fit = 750.0 / 4000;
+    ASSERT_NEAR(canvas->zoomScale(), fit, 1e-12);
+    // Content (x0, y0) at the top left of the screen at 0.6: the first level is shown.
+    const cv::Point2d corner(1500, 600);
+    const double half = 0.6;
+    auto zoomToFirstLevel = [&] {
+        canvas->navigationView()->zoomToRect({corner.x, corner.y, 750 / half, 1334 / half}, false);
+        frame();
+        ASSERT_NEAR(canvas->zoomScale(), half, 1e-9);
+    };
+    // The area average of the content at the fit, placed as the view places the content.
+    const double margin = (1334 - 3000 * fit) / 2;
+    cv::Mat area, difference;
+    cv::resize(content, area, {}, fit, fit, cv::INTER_AREA);
+    cv::absdiff(screenshot("canvas_levels_fit"), reference(area, 1, {0, 0}, {0, margin}, cv::INTER_LINEAR), difference);
+    const cv::Scalar mean = cv::mean(difference, awayFromEdges({0, margin, 750, 3000 * fit}));
+    // 1.4 here; taps that reach only the middle texels of a pixel's footprint give 2.3.
+    EXPECT_LE((mean[0] + mean[1] + mean[2]) / 3, 1.8);
+
+    // Declared at the fit, shown at 0.6; declared there, shown at the fit; and back.
+    auto patch = MVMMTexture::makeWithImage(proctest::photoLikeImage({32, 32}, 5));
+    auto drawDeclared = [&](const cv::Rect2d& rect) {
+        MVRectDrawer::drawerWithSourceTexture(patch)->drawRect(rect, MVFbo::fboWithTexture(texture), {0, 0, 1, 1});
+        canvas->contentDidChangeInRect(rect);
+        frame();
+    };
+    const cv::Rect2d patches[] = {{1701, 803, 205, 205}, {2001, 1203, 301, 99}, {1601, 1501, 150, 150}};
+    drawDeclared(patches[0]);
+    zoomToFirstLevel();
+    EXPECT_EQ(largestDifference(screenshot("canvas_levels_first_later"), drawnInFull("canvas_levels_first_full")), 0);
+    drawDeclared(patches[1]);
+    canvas->navigationView()->navigateToDefaultState();
+    frame();
+    EXPECT_EQ(largestDifference(screenshot("canvas_levels_fit_later"), drawnInFull("canvas_levels_fit_full")), 0);
+    drawDeclared(patches[2]);
+    zoomToFirstLevel();
+    EXPECT_EQ(largestDifference(screenshot("canvas_levels_first_last"), drawnInFull("canvas_levels_first_last_full")),
+              0);
+}
+
+// A change declared while a shallower level is shown reaches the deeper ones when they are shown:
+// at the fit of a wide content the third level shows, at 0.2 the second.
+TEST_F(MVViewTest, DeeperLevelsOfTheReducedCopyCatchUpWithChangesWhenShown) {
+    setUpCanvas(stripes({8000, 1500}));
+    const double fit = 750.0 / 8000;
+    ASSERT_NEAR(canvas->zoomScale(), fit, 1e-12);
+    canvas->navigationView()->zoomToRect({3000, 0, 3750, 1334 / 0.2}, false);
+    frame();
+    ASSERT_NEAR(canvas->zoomScale(), 0.2, 1e-9);
+    const cv::Rect2d painted(4001, 601, 400, 300);
+    paintGreenDirectly(texture, painted);
+    canvas->contentDidChangeInRect(painted);
+    frame();
+    canvas->navigationView()->navigateToDefaultState();
+    frame();
+    const cv::Mat atFit = screenshot("canvas_deeper_levels_fit");
+    const double margin = (1334 - 1500 * fit) / 2;
+    EXPECT_EQ(qvtest::pixel(**window->renderImage(), int(4201 * fit), int(margin + 751 * fit)),
+              cv::Vec4b(0, 255, 0, 255));
+    EXPECT_EQ(largestDifference(atFit, drawnInFull("canvas_deeper_levels_fit_full")), 0);
 }
 
 // The canvas laid out anew, as a screen turning between portrait and landscape: at the fit it
