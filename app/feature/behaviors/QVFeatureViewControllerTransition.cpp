@@ -21,15 +21,6 @@ void useTransitionConstraintLayout(pf::View& view) {
         MVLogError("Progress views layout: %s", s.error().debugDescription().c_str());
 }
 
-// The view's bounds as a still picture, framed where the view shows in `screenView`.
-pf::Result<std::shared_ptr<pf::View>> transitionSnapshotOf(pf::View& view, const pf::View* screenView) {
-    auto snapshot = view.snapshotViewAfterScreenUpdates(false);
-    if (!snapshot) return snapshot.error();
-    std::shared_ptr<pf::View> result = std::move(snapshot).value();
-    result->setFrame(view.convertRectToView(view.bounds(), screenView));
-    return result;
-}
-
 }  // namespace
 
 void QVFeatureViewControllerTransition::createProgressAnimationBehavior() {
@@ -91,14 +82,14 @@ pf::Result<std::shared_ptr<pf::View>> QVFeatureViewControllerTransition::topBarS
     const std::shared_ptr<pf::View> topBar = transitionTopBar();
     MVAssert(topBar != nullptr, "A snapshot of the top bar needs the top bar");
     const std::shared_ptr<pf::View> screen = transitionScreenView();
-    return transitionSnapshotOf(*topBar, screen.get());
+    return qv_snapshotFramedInView(*topBar, screen.get());
 }
 
 pf::Result<std::shared_ptr<pf::View>> QVFeatureViewControllerTransition::toolbarSnapshotForTransitionAnimation() const {
     const std::shared_ptr<pf::View> content = transitionVisibleToolbarContentView();
     MVAssert(content != nullptr, "A snapshot of the toolbars needs their visible content view");
     const std::shared_ptr<pf::View> screen = transitionScreenView();
-    return transitionSnapshotOf(*content, screen.get());
+    return qv_snapshotFramedInView(*content, screen.get());
 }
 
 bool QVFeatureViewControllerTransition::shouldAnimateToolbarTransition() const {

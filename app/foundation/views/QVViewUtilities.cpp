@@ -59,6 +59,14 @@ struct QVRotationSnapshot {
 
 }  // namespace
 
+pf::Result<std::shared_ptr<pf::View>> qv_snapshotFramedInView(pf::View& view, const pf::View* screenView) {
+    auto snapshot = view.snapshotViewAfterScreenUpdates(false);
+    if (!snapshot) return snapshot.error();
+    std::shared_ptr<pf::View> result = std::move(snapshot).value();
+    result->setFrame(view.convertRectToView(view.bounds(), screenView));
+    return result;
+}
+
 void qv_animateRotationByShowingStaticSnapshotWithTransitionCoordinator(
     pf::ViewController& controller, const std::shared_ptr<pf::TransitionCoordinator>& coordinator) {
     MVParameterAssert(static_cast<bool>(coordinator));

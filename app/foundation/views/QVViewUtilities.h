@@ -53,6 +53,10 @@ void qv_insertChildViewControllerAbove(pf::ViewController& parent, const std::sh
                                        pf::View& into, const pf::View& sibling);
 void qv_removeChildViewController(const std::shared_ptr<pf::ViewController>& child);
 
+// A still picture of the view's bounds, framed where the view shows in `screenView` (the window
+// when none), for transitions that move pictures of bars in place of the bars themselves.
+pf::Result<std::shared_ptr<pf::View>> qv_snapshotFramedInView(pf::View& view, const pf::View* screenView);
+
 // Covers a size transition with a still picture of the controller's view; call it from
 // viewWillTransitionToSize. The snapshot goes into the transition's container at once, in the
 // place of the view, and turns against the coordinator's target transform while staying centred in

@@ -4,25 +4,13 @@
 #include "MVKit/MVLogger.h"
 #include "app/feature/behaviors/QVProgressAnimationBehavior.h"
 #include "app/feature/screen/QVFeatureViewController.h"
+#include "app/foundation/views/QVViewUtilities.h"
 #include "app/shell/pane/QVMainMenuView.h"
 #include "app/shell/transitions/QVMainToFeatureTransitionsProvider.h"
 #include "app/shell/transitions/QVTransitionAnimator.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/views/Application.h"
 #include "platform/ui/views/Window.h"
-
-namespace {
-
-// The view's bounds as a still picture, framed where the view shows in `screenView`.
-pf::Result<std::shared_ptr<pf::View>> qvMainScreenSnapshotOf(pf::View& view, const pf::View* screenView) {
-    auto snapshot = view.snapshotViewAfterScreenUpdates(false);
-    if (!snapshot) return snapshot.error();
-    std::shared_ptr<pf::View> result = std::move(snapshot).value();
-    result->setFrame(view.convertRectToView(view.bounds(), screenView));
-    return result;
-}
-
-}  // namespace
 
 void QVMainViewControllerTransition::presentFeatureViewController(
     const std::shared_ptr<QVFeatureViewController>& featureViewController, std::function<void(bool)> completion) {
@@ -118,12 +106,12 @@ pf::Result<std::shared_ptr<pf::View>> QVMainViewControllerTransition::topBarSnap
     const std::shared_ptr<pf::View> topBar = transitionTopBar();
     MVAssert(topBar != nullptr, "A snapshot of the top bar needs the top bar");
     const std::shared_ptr<pf::ViewController> main = transitionMainViewController();
-    return qvMainScreenSnapshotOf(*topBar, main ? main->viewIfLoaded().get() : nullptr);
+    return qv_snapshotFramedInView(*topBar, main ? main->viewIfLoaded().get() : nullptr);
 }
 
 pf::Result<std::shared_ptr<pf::View>> QVMainViewControllerTransition::toolbarSnapshotForTransitionAnimation() const {
     const std::shared_ptr<pf::View> content = transitionVisibleToolbarContentView();
     MVAssert(content != nullptr, "A snapshot of the toolbars needs their visible content view");
     const std::shared_ptr<pf::ViewController> main = transitionMainViewController();
-    return qvMainScreenSnapshotOf(*content, main ? main->viewIfLoaded().get() : nullptr);
+    return qv_snapshotFramedInView(*content, main ? main->viewIfLoaded().get() : nullptr);
 }

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "MVEngine/gpu/MVGLContext.h"
-#include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/view/MVAnimation.h"
 #include "MVKit/MVException.h"
 #include "app/feature/behaviors/QVProgressAnimationBehavior.h"
@@ -30,18 +29,17 @@
 #include "app/shell/transitions/QVToolbarTransition.h"
 #include "app/shell/transitions/QVTopBarTransition.h"
 #include "app/shell/transitions/QVTransitionAnimator.h"
-#include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVSession.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/controllers/TransitionContext.h"
-#include "platform/ui/render/Compositor.h"
 #include "platform/ui/render/Layer.h"
 #include "platform/ui/views/Application.h"
 #include "platform/ui/views/Window.h"
 #include "tests/app/shell/QVMainScreenStandIn.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/FeatureScreenTestSupport.h"
 
 namespace {
 namespace main_to_feature_transition_tests {
@@ -75,14 +73,9 @@ protected:
         QVFeatureRegisterClasses();
         QVToneFeaturesRegisterClasses();
         MVAnimation::reset();
-        auto group = pf::Compositor::sharegroup();
-        ASSERT_TRUE(group.ok());
-        context = MVGLContext::make(*group);
-        MVGLContext::setCurrentContext(context);
-        cv::Mat photo(90, 120, CV_8UC4, cv::Scalar(180, 120, 60, 255));
-        auto original = MVMMTexture::makeWithImage(photo);
-        session = QVSession::initWithProject(QVProject::initWithSourceAsset(nullptr), original, original, pf::Value(),
-                                             nullptr, nullptr, nullptr);
+        context = qvtest::makeCurrentScreenContext();
+        ASSERT_TRUE(context);
+        session = qvtest::sessionWithPhoto(cv::Mat(90, 120, CV_8UC4, cv::Scalar(180, 120, 60, 255)));
     }
     void TearDown() override {
         if (window) window->setRootViewController(nullptr);
