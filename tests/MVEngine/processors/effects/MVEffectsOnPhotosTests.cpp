@@ -28,6 +28,7 @@
 #include "MVEngine/processors/effects/MVTiltShiftProcessor.h"
 #include "MVEngine/processors/framework/MVProgramVariants.h"
 #include "MVEngine/processors/masks/MVDualMaskProcessor.h"
+#include "tests/MVEngine/drawers/DrawerTestSupport.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -749,6 +750,76 @@ TEST_P(MVEffectsOnPhotosTest, ProgramsWithFewerReadsDrawWhatTheFullProgramDrawsO
                 EXPECT_LE(difference(shown, drawnOnScreen(*full, screenSize, part)).max, 1)
                     << "on a screen of " << screenSize;
             }
+        }
+    }
+}
+
+// The programs with fewer reads and what they prepare first (colour range's packed details and its
+// mask, clarity's bands, the tonality ramp, analog's tables) draw in a state of their own: an
+// owner's odd blending, depth and stencil tests, a scissor box and another framebuffer bound around
+// the call change nothing in the output, whole or partial, and are all in place afterwards, the
+// other framebuffer still the one drawn into.
+TEST_P(MVEffectsOnPhotosTest, ProgramsWithFewerReadsDrawTheSameUnderAHostileAmbientState) {
+    cv::Mat image = photo("fruits.jpg");
+    ASSERT_FALSE(image.empty());
+    cv::resize(image, image, cv::Size(160, 120), 0, 0, cv::INTER_AREA);
+    auto input = MVTexture::textureWithImage(image);
+    const SpecialisedCase cases[] = {
+        specialised<MVColorRangeAdjustProcessor>("colour range",
+                                                 [](auto& p) {
+                                                     p.setMaskType(MVDualMaskTypeRadial);
+                                                     p.setCenter(MVVector2{64, 60});
+                                                     p.setDiameter(80);
+                                                     p.setHue(0.2);
+                                                     p.setExposure(0.3);
+                                                 }),
+        specialised<MVClarityProcessor>("clarity as the feature sets it",
+                                        [](auto& p) {
+                                            p.setGain(0.5);
+                                            p.setMediumContrast(0.3);
+                                        }),
+        specialised<MVBWTonalityProcessor>("black-and-white tonality", [](auto& p) { p.setBrightness(0.2); }),
+        specialised<MVAnalogFilmProcessor>("analog without leak", [](auto& p) {
+            p.setBrightness(0.3);
+            p.setLightLeakIntensity(0);
+        }),
+    };
+    const cv::Rect part(30, 20, 80, 60);
+    auto other = rgbaTexture({32, 24});
+    auto otherFbo = MVFbo::fboWithTexture(other);
+    for (const SpecialisedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto expectedOutput = rgbaTexture(image.size());
+        auto reference = c.make(input, expectedOutput);
+        reference->process();
+        ASSERT_FALSE(reference->programDefines().empty());
+        const cv::Mat expected = expectedOutput->image();
+        for (const auto& ambient : drawertest::hostileAmbientStates()) {
+            SCOPED_TRACE(ambient.name);
+            // New processors, so that what they prepare is made under the hostile state too.
+            auto wholeOutput = rgbaTexture(image.size()), partOutput = rgbaTexture(image.size());
+            auto whole = c.make(input, wholeOutput);
+            auto partial = c.make(input, partOutput);
+            other->clearWithColor({0, 0, 0, 0});
+            context->executeAndPreserveState([&](MVGLContext& current) {
+                otherFbo->bindAndDraw([&] {
+                    ambient.set(current);
+                    current.setScissorTestEnabled(true);
+                    current.setScissorBox({3, 2, 10, 8});
+                    const MVGLContextValues before = current.valuesForCurrentState();
+                    whole->process();
+                    EXPECT_TRUE(drawertest::sameState(current.valuesForCurrentState(), before)) << "whole";
+                    partial->processInRect(cv::Rect2d(part));
+                    EXPECT_TRUE(drawertest::sameState(current.valuesForCurrentState(), before)) << "partial";
+                    current.setScissorTestEnabled(false);
+                    current.setBlendEnabled(false);
+                    current.clearWithColor({0, 1, 0, 1});
+                });
+            });
+            EXPECT_EQ(whole->programDefines(), reference->programDefines());
+            EXPECT_LE(difference(wholeOutput->image(), expected).max, 1);
+            EXPECT_LE(difference(partOutput->image()(part), expected(part)).max, 1);
+            EXPECT_EQ(other->image().at<cv::Vec4b>(12, 16), cv::Vec4b(0, 255, 0, 255));
         }
     }
 }
