@@ -85,6 +85,12 @@ vec3 rgbFromHSV(vec3 c) {
     return c.z * mix(vec3(1.0), k, c.y);
 }
 
+#ifdef MV_PACKING_PASS
+// The texture of the MV_PACKED_COLOR program, made from an opaque input and its HSV copy.
+void main() {
+    gl_FragColor = vec4(texture2D(sourceTexture, vTexcoord).rgb, texture2D(hsvTexture, vTexcoord).x);
+}
+#else
 // MV_RANGE_TABLE reads the three weighted factors of the hue byte from the processor's table
 // instead of weighing the ranges here; MV_PACKED_COLOR draws an opaque input from one texture
 // that carries its hue byte in place of alpha.
@@ -131,3 +137,4 @@ void main() {
     vec3 result = hsv.y > 0.0 ? rgbFromHSV(adjusted) : straight;
     gl_FragColor = vec4(result * alpha, alpha);
 }
+#endif

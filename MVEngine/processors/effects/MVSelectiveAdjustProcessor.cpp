@@ -10,6 +10,7 @@
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/effects/MVSelectiveAdjustFsh.h"
 #include "MVEngine/processors/filters/MVColorConversionProcessor.h"
+#include "MVEngine/processors/framework/MVProgramVariants.h"
 
 namespace {
 
@@ -136,23 +137,25 @@ std::shared_ptr<MVTexture> MVSelectiveAdjustProcessor::createPackedColorTexture(
     if (input->pixelFormat().value() != MVGLPixelFormatRGBA8Unorm ||
         hsv->pixelFormat().value() != MVGLPixelFormatRGBA8Unorm || input->size() != hsv->size())
         return nullptr;
-    cv::Mat packed;
+    bool opaque = false;
     input->mappedImageForReading([&](const cv::Mat& rgba, bool) {
         // The packed program draws every pixel as opaque: a single translucent pixel rules it out.
         cv::Mat alpha;
         cv::extractChannel(rgba, alpha, 3);
-        if (cv::countNonZero(alpha != 255) == 0) packed = rgba.clone();
+        opaque = cv::countNonZero(alpha != 255) == 0;
     });
-    if (packed.empty()) return nullptr;
-    hsv->mappedImageForReading([&](const cv::Mat& copy, bool) {
-        const int hueToAlpha[] = {0, 3};
-        cv::mixChannels(&copy, 1, &packed, 1, hueToAlpha, 1);
-    });
-    auto texture = MVTexture::byteRGBATextureWithSize(input->size());
+    if (!opaque) return nullptr;
+    // Packed by a pass of the same program, which copies bytes exactly, rather than on the CPU: a
+    // few times faster than uploading the packed image.
+    auto texture = MVTexture::textureWithPropertiesOf(*input);
+    MVOneShotImageProcessor packing(
+        MVPassthroughShaderVsh::source(),
+        MVProgramVariants::fragmentSourceWithDefines(MVSelectiveAdjustFsh::source(), {"MV_PACKING_PASS"}), input,
+        {{MVSelectiveAdjustFsh::hsvTexture(), hsv}}, texture);
+    packing.process();
     // Sampled in place of the input, as the input is.
     texture->setMinFilterInterpolation(input->minFilterInterpolation());
     texture->setMagFilterInterpolation(input->magFilterInterpolation());
-    texture->mappedImageForWriting([&](cv::Mat* image, bool) { packed.copyTo(*image); });
     return texture;
 }
 

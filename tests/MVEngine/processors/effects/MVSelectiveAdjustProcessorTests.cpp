@@ -214,6 +214,14 @@ TEST_P(MVSelectiveAdjustProcessorTest, FasterProgramsAreChosenWhereTheyApplyAndD
             if (floatTables) expected.emplace_back("MV_RANGE_TABLE");
             EXPECT_EQ(p->programDefines(), expected) << c.name;
             EXPECT_EQ(p->packedColorTexture() != nullptr, c.packed) << c.name;
+            if (c.packed) {
+                // Byte for byte the input's colour and the HSV copy's hue.
+                cv::Mat expected = c.image.clone();
+                const cv::Mat hsv = p->auxiliaryTextures().at("hsvTexture")->image();
+                const int hueToAlpha[] = {0, 3};
+                cv::mixChannels(&hsv, 1, &expected, 1, hueToAlpha, 1);
+                EXPECT_EQ(difference(p->packedColorTexture()->image(), expected).max, 0) << c.name;
+            }
             const Difference d = difference(output->image(), fullOutput->image());
             EXPECT_LE(d.max, 1) << c.name << " at " << value << ": " << d;
         }
