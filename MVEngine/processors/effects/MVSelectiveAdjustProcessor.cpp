@@ -120,7 +120,9 @@ std::shared_ptr<MVTextureDrawer> MVSelectiveAdjustProcessor::drawingDrawer() {
                 rangeFactors_[turn]->setMinFilterInterpolation(MVTextureInterpolationNearest);
                 rangeFactors_[turn]->setMagFilterInterpolation(MVTextureInterpolationNearest);
             } else {
-                rangeFactors_[turn]->mappedImageForWriting([&](cv::Mat* image, bool) { table.copyTo(*image); });
+                // Loaded rather than written through a mapping, which may read the texture back
+                // first: float textures are not render targets everywhere.
+                rangeFactors_[turn]->load(table);
             }
             rangeFactorsTurn_ = turn;
             rangeFactorsAreStale_ = false;
