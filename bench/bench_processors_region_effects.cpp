@@ -190,6 +190,14 @@ Subject selective(Photo& photo) {
     return {p, [p](int n) { p->setBlueHue(n % 2 ? 0.2 : 0.3); }};
 }
 
+// The same selective adjust drawn with its full program, which weighs the six ranges per pixel
+// and reads the input and its HSV copy apart.
+Subject selectiveFullProgram(Photo& photo) {
+    Subject subject = selective(photo);
+    std::static_pointer_cast<MVSelectiveAdjustProcessor>(subject.processor)->setSpecializesProgram(false);
+    return subject;
+}
+
 // The frame draws over its output, which first receives the photo (not timed: a fill per draw
 // would make it a copy benchmark); each draw frames the last frame again, at the same cost.
 Subject frame(Photo& photo) {
@@ -226,6 +234,7 @@ void BM_ImageBorderFitOnScreenBesideCopy(benchmark::State& state) {
 BENCHMARK(BM_ImageBorderFitOnScreenBesideCopy)->Unit(benchmark::kMillisecond)->UseManualTime();
 MV_BENCH_EFFECT(BWTonality, tonality)
 MV_BENCH_EFFECT(SelectiveAdjust, selective)
+MV_BENCH_EFFECT(SelectiveAdjustFullProgram, selectiveFullProgram)
 MV_BENCH_EFFECT(ProceduralFrame, frame)
 
 }  // namespace bench_processors_region_effects

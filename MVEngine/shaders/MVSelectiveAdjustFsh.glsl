@@ -1,8 +1,15 @@
 precision highp float;
 
 uniform highp sampler2D sourceTexture;
+#ifndef MV_PACKED_COLOR
 // Hue, saturation and value of the input, each 0..1 (hue a fraction of the circle, red at 0).
 uniform highp sampler2D hsvTexture;
+#endif
+#ifdef MV_RANGE_TABLE
+// Float entries, entry i at texel i: the factors below, weighted for the hue byte i of the HSV
+// copy (saturation factor, luminance factor, hue offset).
+uniform highp sampler2D rangeFactors;
+#else
 // Per range: a saturation factor, a luminance (value) factor and a hue offset in turns.
 uniform highp float redSaturation;
 uniform highp float redLuminance;
@@ -22,6 +29,7 @@ uniform highp float cyanHue;
 uniform highp float blueSaturation;
 uniform highp float blueLuminance;
 uniform highp float blueHue;
+#endif
 
 varying highp vec2 vTexcoord;
 
@@ -35,6 +43,17 @@ vec3 positiveFract(vec3 x) {
     return x - vec3(ivec3(x));
 }
 
+#ifdef MV_RANGE_TABLE
+// The same hue, in the same operations, as the branches below, but by selections: a software
+// renderer runs both sides of a branch its pixels disagree on.
+vec3 hsvFromRGB(vec3 c) {
+    float maximum = max(c.r, max(c.g, c.b));
+    float range = maximum - min(c.r, min(c.g, c.b));
+    vec2 sector = maximum == c.r ? vec2(0.0, c.g - c.b) : (maximum == c.g ? vec2(2.0, c.b - c.r) : vec2(4.0, c.r - c.g));
+    float hue = range > 0.0 ? positiveFract((sector.x + sector.y / (range > 0.0 ? range : 1.0)) / 6.0 + 1.0) : 0.0;
+    return vec3(hue, maximum > 0.0 ? range / maximum : 0.0, maximum);
+}
+#else
 vec3 hsvFromRGB(vec3 c) {
     float maximum = max(c.r, max(c.g, c.b));
     float range = maximum - min(c.r, min(c.g, c.b));
@@ -52,11 +71,6 @@ vec3 hsvFromRGB(vec3 c) {
     return vec3(hue, maximum > 0.0 ? range / maximum : 0.0, maximum);
 }
 
-vec3 rgbFromHSV(vec3 c) {
-    vec3 k = clamp(abs(positiveFract(c.x + vec3(1.0, 2.0 / 3.0, 1.0 / 3.0)) * 6.0 - 3.0) - 1.0, 0.0, 1.0);
-    return c.z * mix(vec3(1.0), k, c.y);
-}
-
 // 1 at the centre, falling linearly to 0 at the previous and the next centre (hues in turns).
 float tent(float hue, float previous, float centre, float next) {
     // hue - centre lies above -1.
@@ -64,12 +78,41 @@ float tent(float hue, float previous, float centre, float next) {
     float width = d >= 0.0 ? fract(next - centre + 1.0) : fract(centre - previous + 1.0);
     return max(1.0 - abs(d) / width, 0.0);
 }
+#endif
 
+vec3 rgbFromHSV(vec3 c) {
+    vec3 k = clamp(abs(positiveFract(c.x + vec3(1.0, 2.0 / 3.0, 1.0 / 3.0)) * 6.0 - 3.0) - 1.0, 0.0, 1.0);
+    return c.z * mix(vec3(1.0), k, c.y);
+}
+
+#ifdef MV_PACKING_PASS
+// The texture of the MV_PACKED_COLOR program, made from an opaque input and its HSV copy.
 void main() {
+    gl_FragColor = vec4(texture2D(sourceTexture, vTexcoord).rgb, texture2D(hsvTexture, vTexcoord).x);
+}
+#else
+// MV_RANGE_TABLE reads the three weighted factors of the hue byte from the processor's table
+// instead of weighing the ranges here; MV_PACKED_COLOR draws an opaque input from one texture
+// that carries its hue byte in place of alpha.
+void main() {
+#ifdef MV_PACKED_COLOR
+    vec4 texel = texture2D(sourceTexture, vTexcoord);
+    vec3 straight = texel.rgb;
+    float hue = texel.a;
+    const float alpha = 1.0;
+#else
     vec4 source = texture2D(sourceTexture, vTexcoord);
     vec3 straight = source.a > 0.0 ? clamp(source.rgb / source.a, 0.0, 1.0) : vec3(0.0);
     float hue = texture2D(hsvTexture, vTexcoord).x;
+    float alpha = source.a;
+#endif
 
+#ifdef MV_RANGE_TABLE
+    vec3 factors = texture2D(rangeFactors, vec2((hue * 255.0 + 0.5) / 256.0, 0.5)).rgb;
+    float saturationFactor = factors.x;
+    float luminanceFactor = factors.y;
+    float hueOffset = factors.z;
+#else
     // Centres at 0, 30, 60, 120, 180 and 240 degrees.
     float wRed = tent(hue, 240.0 / 360.0, 0.0, 30.0 / 360.0);
     float wOrange = tent(hue, 0.0, 30.0 / 360.0, 60.0 / 360.0);
@@ -85,11 +128,13 @@ void main() {
                              wGreen * greenLuminance + wCyan * cyanLuminance + wBlue * blueLuminance) / total;
     float hueOffset = (wRed * redHue + wOrange * orangeHue + wYellow * yellowHue + wGreen * greenHue +
                        wCyan * cyanHue + wBlue * blueHue) / total;
+#endif
 
     vec3 hsv = hsvFromRGB(straight);
     // Greys have no hue: the less saturated a pixel, the less its luminance changes.
-    vec3 adjusted = vec3(fract(hsv.x + hueOffset + 1.0), clamp(hsv.y * saturationFactor, 0.0, 1.0),
+    vec3 adjusted = vec3(positiveFract(hsv.x + hueOffset + 1.0), clamp(hsv.y * saturationFactor, 0.0, 1.0),
                          clamp(hsv.z * mix(1.0, luminanceFactor, hsv.y), 0.0, 1.0));
     vec3 result = hsv.y > 0.0 ? rgbFromHSV(adjusted) : straight;
-    gl_FragColor = vec4(result * source.a, source.a);
+    gl_FragColor = vec4(result * alpha, alpha);
 }
+#endif

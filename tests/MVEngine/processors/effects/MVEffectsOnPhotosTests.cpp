@@ -25,6 +25,7 @@
 #include "MVEngine/processors/effects/MVColorGradient.h"
 #include "MVEngine/processors/effects/MVClarityProcessor.h"
 #include "MVEngine/processors/effects/MVColorRangeAdjustProcessor.h"
+#include "MVEngine/processors/effects/MVSelectiveAdjustProcessor.h"
 #include "MVEngine/processors/effects/MVTiltShiftProcessor.h"
 #include "MVEngine/processors/framework/MVProgramVariants.h"
 #include "MVEngine/processors/masks/MVDualMaskProcessor.h"
@@ -280,6 +281,19 @@ std::shared_ptr<MVColorGradient> sepiaToning() {
         MVColorGradientControlPoint::controlPointWithPosition(1, MVVector3{1.0f, 0.96f, 0.85f})});
 }
 
+// Every range moved, each kind of slider both ways: hues land in each range and between two.
+void selectiveSliderDrag(MVSelectiveAdjustProcessor& p) {
+    p.setRedSaturation(0.6);
+    p.setRedHue(-0.3);
+    p.setOrangeLuminance(0.8);
+    p.setYellowSaturation(-0.7);
+    p.setGreenHue(0.5);
+    p.setGreenLuminance(-0.4);
+    p.setCyanSaturation(1);
+    p.setBlueHue(-0.8);
+    p.setBlueLuminance(0.5);
+}
+
 std::vector<SpecialisedCase> specialisedCases() {
     return {
         specialised<MVAdjustProcessor>("adjust defaults", [](auto&) {}),
@@ -391,6 +405,8 @@ std::vector<SpecialisedCase> specialisedCases() {
                                                p.setExposure(0.2);
                                                p.setColorFilter({0.6f, 0.3f, 0.1f});
                                            }),
+        specialised<MVSelectiveAdjustProcessor>("selective adjust defaults", [](auto&) {}),
+        specialised<MVSelectiveAdjustProcessor>("selective adjust every range", selectiveSliderDrag),
         // A zero mixer takes the neutral level off every pixel: not a stage to leave out.
         specialised<MVAnalogFilmProcessor>("analog grey grain without a mixer",
                                            [](auto& p) {
@@ -447,6 +463,7 @@ TEST_P(MVEffectsOnPhotosTest, SpecialisedProgramsDrawRectanglesAndScreensAsTheFu
                                                p.setStructure(0.3);
                                                p.setBrightness(0.2);
                                            }),
+        specialised<MVSelectiveAdjustProcessor>("selective adjust slider drag", selectiveSliderDrag),
     };
     // The draw into an output texture of the input's size, or into a framebuffer of `size`.
     const auto draw = [&](const SpecialisedCase& c, bool specialises, std::optional<cv::Size> size) {
@@ -755,7 +772,8 @@ TEST_P(MVEffectsOnPhotosTest, ProgramsWithFewerReadsDrawWhatTheFullProgramDrawsO
 }
 
 // The programs with fewer reads and what they prepare first (colour range's packed details and its
-// mask, clarity's bands, the tonality ramp, analog's tables) draw in a state of their own: an
+// mask, clarity's bands, the tonality ramp, analog's tables, selective adjust's HSV copy, packed
+// colour and factor table) draw in a state of their own: an
 // owner's odd blending, depth and stencil tests, a scissor box and another framebuffer bound around
 // the call change nothing in the output, whole or partial, and are all in place afterwards, the
 // other framebuffer still the one drawn into.
@@ -783,6 +801,7 @@ TEST_P(MVEffectsOnPhotosTest, ProgramsWithFewerReadsDrawTheSameUnderAHostileAmbi
             p.setBrightness(0.3);
             p.setLightLeakIntensity(0);
         }),
+        specialised<MVSelectiveAdjustProcessor>("selective adjust", selectiveSliderDrag),
     };
     const cv::Rect part(30, 20, 80, 60);
     auto other = rgbaTexture({32, 24});

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "MVEngine/gpu/MVMMTexture.h"
+#include "MVEngine/processors/framework/MVOneShotImageProcessor.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
 
 using namespace gputest;
@@ -172,6 +173,92 @@ TEST_P(MVSelectiveAdjustProcessorTest, PartialAndScreenDrawsMatchTheWholeDraw) {
     cv::Mat shown;
     cv::flip(screen->image(), shown, 0);
     EXPECT_LE(difference(shown, whole(cv::Rect(30, 20, 50, 40))).max, 1);
+}
+
+// The variant with the factor table runs where float textures are sampled (OpenGL ES 3), the
+// packed one for opaque RGBA8 inputs only; each draws what the full program draws, frame by frame
+// of a drag, for opaque and translucent inputs.
+TEST_P(MVSelectiveAdjustProcessorTest, FasterProgramsAreChosenWhereTheyApplyAndDrawAsTheFullOne) {
+    const bool floatTables = GetParam() >= 3;
+    cv::Mat translucent = photoLikeImage({96, 64}, 3);
+    for (int y = 0; y < translucent.rows; ++y)
+        for (int x = 0; x < translucent.cols; ++x) {
+            auto& c = translucent.at<cv::Vec4b>(y, x);
+            // Premultiplied, with a transparent column and a ramp of alpha.
+            const int alpha = x < 4 ? 0 : 60 + (x * 195) / translucent.cols;
+            c = cv::Vec4b(uchar(c[0] * alpha / 255), uchar(c[1] * alpha / 255), uchar(c[2] * alpha / 255),
+                          uchar(alpha));
+        }
+    struct Case {
+        const char* name;
+        cv::Mat image;
+        bool packed;
+    };
+    const Case cases[] = {{"opaque", photoLikeImage({96, 64}, 5), true}, {"translucent", translucent, false}};
+    for (const Case& c : cases) {
+        auto p = make(c.image);
+        auto fullOutput = MVMMTexture::makeWithPropertiesOf(*input);
+        auto full = std::make_shared<MVSelectiveAdjustProcessor>(input, fullOutput);
+        full->setSpecializesProgram(false);
+        for (double value : {0.8, -0.6, 1.0}) {
+            for (auto* q : {p.get(), full.get()}) {
+                q->setRedSaturation(value);
+                q->setOrangeLuminance(-value);
+                q->setGreenHue(value);
+                q->setBlueSaturation(-value);
+                q->setCyanLuminance(value);
+                q->process();
+            }
+            std::vector<std::string> expected;
+            if (c.packed) expected.emplace_back("MV_PACKED_COLOR");
+            if (floatTables) expected.emplace_back("MV_RANGE_TABLE");
+            EXPECT_EQ(p->programDefines(), expected) << c.name;
+            EXPECT_EQ(p->packedColorTexture() != nullptr, c.packed) << c.name;
+            if (c.packed) {
+                // Byte for byte the input's colour and the HSV copy's hue.
+                cv::Mat expected = c.image.clone();
+                const cv::Mat hsv = p->auxiliaryTextures().at("hsvTexture")->image();
+                const int hueToAlpha[] = {0, 3};
+                cv::mixChannels(&hsv, 1, &expected, 1, hueToAlpha, 1);
+                EXPECT_EQ(difference(p->packedColorTexture()->image(), expected).max, 0) << c.name;
+            }
+            const Difference d = difference(output->image(), fullOutput->image());
+            EXPECT_LE(d.max, 1) << c.name << " at " << value << ": " << d;
+        }
+    }
+
+    // A float input (rendered into on OpenGL ES 3 only) is not packed.
+    if (!floatTables) return;
+    cv::Mat floats;
+    photoLikeImage({32, 32}).convertTo(floats, CV_32FC4, 1.0 / 255);
+    auto p = make(floats);
+    p->process();
+    EXPECT_EQ(p->packedColorTexture(), nullptr);
+}
+
+// Entry i of the table holds the factors of hue byte i: a range's own values at its centre
+// (red at 0, green at 120 degrees = byte 85, blue at 240 = byte 170), halfway mixes between.
+TEST_P(MVSelectiveAdjustProcessorTest, TheFactorTableWeighsTheRangesOfEachHueByte) {
+    auto p = make(photoLikeImage({8, 8}));
+    EXPECT_EQ(p->rangeFactorsTable().at<cv::Vec4f>(0, 123), cv::Vec4f(1, 1, 0, 1));
+    p->setRedSaturation(1);
+    p->setGreenLuminance(1);
+    p->setBlueHue(-1);
+    p->setCyanHue(1);
+    const cv::Mat table = p->rangeFactorsTable();
+    ASSERT_EQ(table.size(), cv::Size(256, 1));
+    const auto entry = [&](int i) { return table.at<cv::Vec4f>(0, i); };
+    EXPECT_NEAR(entry(0)[0], 2.5, 1e-6);
+    EXPECT_NEAR(entry(255)[0], 2.5, 1e-5);  // a whole turn: red again
+    // A byte short of a turn: red's weight 1 - 3/255 (a third of a turn from blue), blue's the rest.
+    EXPECT_NEAR(entry(254)[0], 2.5 - 4.5 / 255, 1e-5);
+    EXPECT_NEAR(entry(85)[1], 1.5, 1e-6);
+    EXPECT_NEAR(entry(85)[0], 1, 1e-6);
+    EXPECT_NEAR(entry(170)[2], -0.25, 1e-6);
+    // Between green (byte 85) and cyan (127.5) the weights move linearly from one to the other.
+    const double cyanWeight = (106 / 255.0 - 1.0 / 3) / (1.0 / 6);
+    EXPECT_NEAR(entry(106)[2], 0.25 * cyanWeight, 1e-5);
+    EXPECT_NEAR(entry(106)[1], 1.5 * (1 - cyanWeight) + cyanWeight, 1e-5);
 }
 
 }  // namespace
