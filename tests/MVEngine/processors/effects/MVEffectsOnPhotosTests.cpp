@@ -754,6 +754,120 @@ TEST_P(MVEffectsOnPhotosTest, ProgramsWithFewerReadsDrawWhatTheFullProgramDrawsO
     }
 }
 
+// The film looks fold the vignette into the details texture while both are drawn, once a pass does
+// not render the mask: on OpenGL ES 3 only, with program specialisation on, and again after every
+// change of the mask, and only where photo pixels are drawn one to one. They draw what the full
+// program (details and mask read apart) draws, within a level, on the whole photo, a part and
+// screens of several sizes, for the steepest and the widest fall-off and a rectangular one.
+TEST_P(MVEffectsOnPhotosTest, FilmLooksWithTheVignetteInTheDetailsDrawWhatTheFullProgramDraws) {
+    const std::string folded = "MV_VIGNETTE_IN_DETAILS";
+    const auto hasFolded = [&](const MVOneShotImageProcessor& p) {
+        const auto& defines = p.programDefines();
+        return std::find(defines.begin(), defines.end(), folded) != defines.end();
+    };
+    const auto shape = [](double spread, double corner, double transition, double structure, double intensity) {
+        return [=](MVFilmProcessor& p) {
+            p.setVignetteSpread(spread);
+            p.setVignetteCorner(corner);
+            p.setVignetteTransition(transition);
+            p.setStructure(structure);
+            p.setVignetteIntensity(intensity);
+            p.setContrast(0.3);
+        };
+    };
+    using Setup = std::function<void(MVFilmProcessor&)>;
+    const std::pair<std::string, Setup> shapes[] = {
+        {"a steep darkening", shape(100, 2, 0, 0.6, -1)},
+        {"a wide lightening", shape(40, 2, 1, -0.5, 0.8)},
+        {"a rectangular darkening", shape(70, 16, 0.2, 1, -0.7)},
+    };
+    using Make = std::function<std::shared_ptr<MVFilmProcessor>(std::shared_ptr<MVTexture>, std::shared_ptr<MVTexture>)>;
+    const std::pair<std::string, Make> looks[] = {
+        {"black and white", [](auto in, auto out) { return std::make_shared<MVBWProcessor>(in, out); }},
+        {"analog", [](auto in, auto out) {
+             auto p = std::make_shared<MVAnalogFilmProcessor>(in, out);
+             p->setLightLeakIntensity(0);
+             return std::static_pointer_cast<MVFilmProcessor>(p);
+         }},
+    };
+    const bool canFold = GetParam() >= 3;
+    for (const char* name : {"leuvenA.jpg", "building.jpg"}) {
+        cv::Mat image = photo(name);
+        ASSERT_FALSE(image.empty());
+        cv::resize(image, image, cv::Size(800, 600), 0, 0, cv::INTER_AREA);
+        auto input = MVTexture::textureWithImage(image);
+        const cv::Rect part(160, 90, 480, 360);
+        for (const auto& [look, make] : looks)
+            for (const auto& [shapeName, setup] : shapes) {
+                SCOPED_TRACE(std::string(name) + ", " + look + ", " + shapeName);
+                auto output = rgbaTexture(image.size()), fullOutput = rgbaTexture(image.size());
+                auto processor = make(input, output), full = make(input, fullOutput);
+                full->setSpecializesProgram(false);
+                setup(*processor);
+                setup(*full);
+                // The pass that renders the mask reads it apart; the next one folds it.
+                processor->process();
+                EXPECT_FALSE(processor->vignetteIsInDetailsTexture());
+                EXPECT_FALSE(hasFolded(*processor));
+                processor->process();
+                EXPECT_EQ(processor->vignetteIsInDetailsTexture(), canFold);
+                EXPECT_EQ(hasFolded(*processor), canFold);
+                full->process();
+                EXPECT_FALSE(full->vignetteIsInDetailsTexture()) << "the full program reads the mask apart";
+                EXPECT_LE(difference(output->image(), fullOutput->image()).max, 1) << "whole";
+
+                output->clearWithColor({0, 0, 0, 0});
+                processor->processInRect(part);
+                EXPECT_LE(difference(output->image()(part), fullOutput->image()(part)).max, 1) << "part";
+                // Only a screen at 100 % samples the pixel centres the mask was folded at.
+                for (cv::Size screenSize : {cv::Size(192, 144), part.size(), cv::Size(720, 540)}) {
+                    const cv::Mat shown = drawnOnScreen(*processor, screenSize, part);
+                    EXPECT_EQ(hasFolded(*processor), canFold && screenSize == part.size()) << screenSize;
+                    EXPECT_LE(difference(shown, drawnOnScreen(*full, screenSize, part)).max, 1)
+                        << "on a screen of " << screenSize;
+                }
+                processor->processInRect(part);
+                EXPECT_EQ(hasFolded(*processor), canFold) << "back in the output after a screen";
+
+                // A new shape: read apart while it is rendered, folded again after.
+                processor->setVignetteSpread(20);
+                full->setVignetteSpread(20);
+                processor->process();
+                EXPECT_FALSE(hasFolded(*processor));
+                full->process();
+                EXPECT_LE(difference(output->image(), fullOutput->image()).max, 1) << "while the shape changes";
+                processor->process();
+                EXPECT_EQ(hasFolded(*processor), canFold);
+                EXPECT_LE(difference(output->image(), fullOutput->image()).max, 1) << "after the shape changed";
+
+                // Without structure or without vignette there is nothing to fold.
+                const double structure = processor->structure();
+                processor->setStructure(0);
+                processor->process();
+                EXPECT_FALSE(hasFolded(*processor)) << "without structure";
+                processor->setStructure(structure);
+                processor->setVignetteIntensity(0);
+                processor->process();
+                EXPECT_FALSE(hasFolded(*processor)) << "without vignette";
+            }
+    }
+}
+
+// A processor drawing with its full program only never folds: its program reads the mask apart.
+TEST_P(MVEffectsOnPhotosTest, FilmLooksWithoutSpecialisationKeepTheDetailsAsTheyAre) {
+    auto input = MVTexture::textureWithImage(photoLikeImage({64, 48}));
+    auto output = rgbaTexture({64, 48});
+    MVBWProcessor processor(input, output);
+    processor.setSpecializesProgram(false);
+    processor.setStructure(0.5);
+    processor.setVignetteIntensity(-0.5);
+    processor.process();
+    processor.process();
+    EXPECT_FALSE(processor.vignetteIsInDetailsTexture());
+    EXPECT_EQ(processor.auxiliaryTextures().at("detailsTexture")->pixelFormat(),
+              MVGLPixelFormat(MVGLPixelFormatR16Float));
+}
+
 // The programs with fewer reads and what they prepare first (colour range's packed details and its
 // mask, clarity's bands, the tonality ramp, analog's tables) draw in a state of their own: an
 // owner's odd blending, depth and stencil tests, a scissor box and another framebuffer bound around
