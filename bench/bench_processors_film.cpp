@@ -5,8 +5,7 @@
 //    rectangle redrawn, beside OpenCV doing the grey and table on that rectangle, and beside a
 //    plain GPU copy pass of the same rectangle.
 // The equalised details and the vignette are made once, before the timing, as they are when a
-// feature opens; a slider drag does not rebuild them. The frames of a vignette change are measured
-// apart: the mask is folded into the details at full size on the first frame after it.
+// feature opens; a slider drag does not rebuild them.
 #include <memory>
 
 #include "MVEngine/processors/effects/MVBWProcessor.h"
@@ -96,33 +95,6 @@ void BM_BWProcessorSliderDragBesideCopyPass(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_BWProcessorSliderDragBesideCopyPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
-
-// What a vignette change costs the frames around it: a frame of a vignette-shape drag (the mask
-// rendered and read apart) and the next frame of another slider, which folds the mask into the
-// details at full size first, together beside a copy pass of the rectangle (in the "opencv"
-// counters).
-void BM_BWProcessorVignetteFrameThenSliderFrameBesideCopyPass(benchmark::State& state) {
-    Fixture f;
-    GPUWait wait(f.output);
-    auto copyOutput = MVMMTexture::makeWithPropertiesOf(*f.input);
-    auto copy = std::make_shared<MVPassthroughProcessor>(f.input, copyOutput);
-    GPUWait copyWait(copyOutput);
-    int step = 0;
-    compareWithOpenCV(
-        state,
-        [&] {
-            f.processor->setVignetteSpread((++step % 2) ? 60 : 80);
-            f.processor->processInRect(kVisibleRect);
-            f.processor->setContrast((step % 2) ? 0.3 : -0.3);
-            f.processor->processInRect(kVisibleRect);
-            wait();
-        },
-        [&] {
-            copy->processInRect(kVisibleRect);
-            copyWait();
-        });
-}
-BENCHMARK(BM_BWProcessorVignetteFrameThenSliderFrameBesideCopyPass)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace bench_processors_film
 }  // namespace

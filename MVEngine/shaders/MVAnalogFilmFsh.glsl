@@ -77,8 +77,7 @@ vec3 applyFrame(vec3 color, float mask) {
 // Stages left at their identity are compiled out by the processor's defines: MV_NO_STRUCTURE,
 // MV_NO_TONE, MV_NO_TINT (no gradient weight and no fade), MV_NO_GRAIN, MV_NO_VIGNETTE,
 // MV_NO_LIGHT_LEAK and MV_NO_FRAME (a neutral mask everywhere). MV_GREY_RAMP tints by the grey
-// ramp, which is the luminance itself. MV_VIGNETTE_IN_DETAILS reads the vignette from the details
-// texture's green channel.
+// ramp, which is the luminance itself.
 void main() {
     vec4 source = texture2D(sourceTexture, vTexcoord);
     vec3 color = source.rgb;
@@ -87,9 +86,8 @@ void main() {
 #ifdef MV_NO_STRUCTURE
     color = clamp(color, 0.0, 1.0);
 #else
-    // The vignette, when folded into the details' second channel, comes with them in one read.
-    vec2 detailsAndVignette = texture2D(detailsTexture, vTexcoord).rg;
-    color = clamp(color + structure * detailsAndVignette.r, 0.0, 1.0);
+    float details = texture2D(detailsTexture, vTexcoord).r;
+    color = clamp(color + structure * details, 0.0, 1.0);
 #endif
 
 #ifndef MV_NO_TONE
@@ -120,11 +118,7 @@ void main() {
     // Below 0.5 the intensity darkens where the vignette weight rises, as a lens darkens, by up to
     // three stops where the mask is full; above it lightens there.
 #ifndef MV_NO_VIGNETTE
-#ifdef MV_VIGNETTE_IN_DETAILS
-    float outside = detailsAndVignette.g;
-#else
     float outside = texture2D(vignettingTexture, vTexcoord).r;
-#endif
     float vignette = (vignetteIntensity - 0.5) * 2.0 * outside;
     color = vignette < 0.0 ? color * exp2(3.0 * vignette) : color + (1.0 - color) * vignette;
 #endif

@@ -46,7 +46,6 @@ vec4 tableAt(float level) {
 
 // Stages left at their identity are compiled out by the processor's defines: MV_NO_STRUCTURE,
 // MV_NO_GRAIN, MV_NO_VIGNETTE and MV_NO_FRAME; MV_GREY_RAMP when the colour ramp is the grey one.
-// MV_VIGNETTE_IN_DETAILS reads the vignette from the details texture's green channel.
 void main() {
     vec4 source = texture2D(sourceTexture, vTexcoord);
     // The filter is not normalised: weights above one brighten what they pass.
@@ -56,9 +55,8 @@ void main() {
 #ifdef MV_NO_STRUCTURE
     grey = clamp(grey, 0.0, 1.0);
 #else
-    // The vignette, when folded into the details' second channel, comes with them in one read.
-    vec2 detailsAndVignette = texture2D(detailsTexture, vTexcoord).rg;
-    grey = clamp(grey + structure * detailsAndVignette.r, 0.0, 1.0);
+    float details = texture2D(detailsTexture, vTexcoord).r;
+    grey = clamp(grey + structure * details, 0.0, 1.0);
 #endif
 
     float tone = tableAt(grey).a;
@@ -77,11 +75,7 @@ void main() {
     // 0.5 is no vignette; below it the masked parts darken as a lens darkens them, by up to three
     // stops where the mask is full, above it they lighten.
 #ifndef MV_NO_VIGNETTE
-#ifdef MV_VIGNETTE_IN_DETAILS
-    float vignette = detailsAndVignette.g;
-#else
     float vignette = texture2D(vignettingTexture, vTexcoord).r;
-#endif
     float strength = (vignetteIntensity - 0.5) * 2.0 * vignette;
     color = strength < 0.0 ? color * exp2(3.0 * strength) : mix(color, vec3(1.0), strength);
 #endif

@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "MVEngine/drawers/MVPassthroughShaderVsh.h"
-#include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/effects/MVColorGradient.h"
 #include "MVEngine/processors/effects/MVCurve.h"
 #include "MVEngine/processors/effects/MVLocalContrastDetails.h"
 #include "MVEngine/processors/effects/MVProceduralVignetting.h"
-#include "MVEngine/processors/effects/MVVignetteInDetailsFsh.h"
 #include "MVKit/MVAssert.h"
 
 namespace {
@@ -209,11 +206,7 @@ void MVFilmProcessor::writeFrameWidth() {
 
 void MVFilmProcessor::preprocess() {
     updateDetailsTextureIfNecessary();
-    // A pass that renders the mask draws from it as it is: folding it too would make every frame
-    // of a vignette drag pay a full-size pass.
-    const bool rendersMask = vignetteProcessorInputChanged_;
     runSubProcessors();
-    if (!rendersMask) foldVignetteIntoDetailsIfUseful();
     updateLUT();
     setProgramDefines(programDefinesForParameters());
 }
@@ -222,8 +215,6 @@ std::vector<std::string> MVFilmProcessor::programDefinesForParameters() const {
     std::vector<std::string> defines;
     if (structure() == 0) defines.emplace_back("MV_NO_STRUCTURE");
     if (vignetteIntensity() == 0) defines.emplace_back("MV_NO_VIGNETTE");
-    if (vignetteIsInDetailsTexture_ && drawsDetailsAndVignette() && drawsAtPixelCentres_)
-        defines.emplace_back("MV_VIGNETTE_IN_DETAILS");
     return defines;
 }
 
@@ -237,34 +228,6 @@ void MVFilmProcessor::updateDetailsTextureIfNecessary() {
     if (generationID == detailsTextureGenerationID_ && auxiliaryTextures().contains("detailsTexture")) return;
     detailsTextureGenerationID_ = generationID;
     setAuxiliaryTexture(createDetailsTexture(inputTexture()), "detailsTexture");
-    vignetteIsInDetailsTexture_ = false;
-}
-
-void MVFilmProcessor::processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) {
-    // The fold holds the mask as filtered at the photo's pixel centres, in bytes. Between them the
-    // mask read apart is filtered and rounded to a byte where it is sampled, which the fold's
-    // interpolation of rounded values misses by up to a byte: two levels of a full darkening. A
-    // screen that does not show photo pixels one to one therefore reads the mask apart.
-    drawsAtPixelCentres_ = size == outputRect.size() && outputRect.x == std::round(outputRect.x) &&
-                           outputRect.y == std::round(outputRect.y);
-    MVOneShotImageProcessor::processToFramebufferWithSize(size, outputRect);
-    drawsAtPixelCentres_ = true;
-}
-
-void MVFilmProcessor::foldVignetteIntoDetailsIfUseful() {
-    if (vignetteIsInDetailsTexture_ || !drawsSpecialisedPrograms() || !drawsDetailsAndVignette()) return;
-    const auto context = MVGLContext::currentContext();
-    if (!context || context->version() < 3 || !context->canRenderToHalfFloatTextures()) return;
-    const std::shared_ptr<MVTexture>& details = auxiliaryTextures().at("detailsTexture");
-    // A new texture rather than the current one: no pass draws into a texture it samples. The
-    // one replaced (the one-channel details or an earlier fold) is released with it.
-    auto folded = MVTexture::textureWithSize(details->size(), MVGLPixelFormat(MVGLPixelFormatRG16Float), true);
-    MVOneShotImageProcessor fold(MVPassthroughShaderVsh::source(), MVVignetteInDetailsFsh::source(), details,
-                                 {{MVVignetteInDetailsFsh::vignettingTexture(), auxiliaryTextures().at("vignettingTexture")}},
-                                 folded);
-    fold.process();
-    setAuxiliaryTexture(folded, "detailsTexture");
-    vignetteIsInDetailsTexture_ = true;
 }
 
 std::shared_ptr<MVTexture> MVFilmProcessor::createDetailsTexture(const std::shared_ptr<MVTexture>& texture) const {
@@ -275,7 +238,6 @@ void MVFilmProcessor::runSubProcessors() {
     if (!vignetteProcessorInputChanged_) return;
     vignetteProcessor_->process();
     vignetteProcessorInputChanged_ = false;
-    vignetteIsInDetailsTexture_ = false;
 }
 
 // The vignetting processor keeps the shape; the range check is its own, and a refused value

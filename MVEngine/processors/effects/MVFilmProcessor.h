@@ -23,12 +23,6 @@ class MVProceduralVignetting;
 //    with the scale that lays one grain texel on one output pixel;
 //  - a vignette mask rendered by a vignetting processor of its own into a one-byte texture of at
 //    most 256 pixels on its longer side, only after a vignette parameter changed;
-//  - while both the details and the vignette are drawn, the mask filtered up to full size in the
-//    details texture's second channel (MV_VIGNETTE_IN_DETAILS), so that a slider frame reads both
-//    in one fetch. The fold costs a full-size pass and a second half-float channel (2 bytes a
-//    pixel), so it waits for a pass that does not render the mask: a vignette drag keeps drawing
-//    from the small mask, every other slider drag draws from the fold where it draws photo pixels
-//    one to one (the output, or a screen at 100 %);
 //  - a frame width remapped to the photo's aspect ratio.
 //
 // Setters only check, store and either write their uniform or mark derived data stale;
@@ -101,11 +95,9 @@ public:
     double defaultVignetteTransition() const;
 
     // --- The pass.
-    // Details texture, then the vignette and its fold into the details, then the tables, then the
-    // program variant that leaves out the stages at their identity.
+    // Details texture, then the vignette, then the tables, then the program variant that leaves
+    // out the stages at their identity.
     void preprocess() override;
-    // Screens that do not show the photo's pixels one to one draw without the fold.
-    void processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) override;
     void updateDetailsTextureIfNecessary();
     // The local-contrast difference of the given texture (the processor's input), in a new
     // one-channel half-float texture of its size (MVLocalContrastDetails).
@@ -148,8 +140,6 @@ public:
     // (i, i, i)), so that looking a level up in it changes nothing.
     bool colorRampIsGreyIdentity() const { return colorRampIsGreyIdentity_; }
     const std::string& detailsTextureGenerationID() const { return detailsTextureGenerationID_; }
-    // Whether the details texture carries the current vignette mask in its green channel.
-    bool vignetteIsInDetailsTexture() const { return vignetteIsInDetailsTexture_; }
     const std::string& colorGradientTextureName() const { return colorGradientTextureName_; }
 
 protected:
@@ -166,9 +156,7 @@ protected:
 
     void writeUniform(const char* name, double value);
     // The stages the current parameters leave at their identity, as defines of the fragment
-    // shader: MV_NO_STRUCTURE and MV_NO_VIGNETTE here, and MV_VIGNETTE_IN_DETAILS when both are
-    // drawn, the mask is folded into the details and the pass samples the photo's pixel centres; a
-    // subclass adds its own.
+    // shader: MV_NO_STRUCTURE and MV_NO_VIGNETTE here, a subclass adds its own.
     virtual std::vector<std::string> programDefinesForParameters() const;
     // Whether the grain sampled is still the neutral grey the processor was made with.
     bool hasDefaultGrainTexture() const;
@@ -177,10 +165,6 @@ private:
     void writeFrameWidth();
     // The stored mixer, or for a one-channel grain texture its sum on the one channel.
     void writeGrainChannelMixer();
-    bool drawsDetailsAndVignette() const { return structure() != 0 && vignetteIntensity() != 0; }
-    // Folds the mask into the details when the specialised program would read both and the
-    // context can render half floats (OpenGL ES 3); an ES 2 context keeps the two reads.
-    void foldVignetteIntoDetailsIfUseful();
 
     std::shared_ptr<MVProceduralVignetting> vignetteProcessor_;
     bool vignetteProcessorInputChanged_ = false;
@@ -190,8 +174,6 @@ private:
     bool shouldUpdateToneLUT_ = false;
     bool colorRampIsGreyIdentity_ = true;
     std::string detailsTextureGenerationID_;
-    bool vignetteIsInDetailsTexture_ = false;
-    bool drawsAtPixelCentres_ = true;
     std::string colorGradientTextureName_;
     mutable std::shared_ptr<MVTexture> grainTexture_;
     std::shared_ptr<MVTexture> defaultGrainAuxiliaryTexture_;

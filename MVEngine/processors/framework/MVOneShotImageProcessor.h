@@ -39,8 +39,6 @@ protected:
     // fragment source, in a fixed order); the draws that follow use the variant compiled with them.
     // Ignored when the factory the processor was made with cannot be copied.
     void setProgramDefines(std::vector<std::string> defines) { programDefines_ = std::move(defines); }
-    // Whether the defines set are honoured: specialisation is on and the factory could be copied.
-    bool drawsSpecialisedPrograms() const { return specializesProgram_ && variants_; }
     std::shared_ptr<MVTextureDrawer> drawingDrawer() override;
 
     // For subclasses that draw with a drawer of another kind over a program of their own.
