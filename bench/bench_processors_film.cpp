@@ -5,7 +5,8 @@
 //    rectangle redrawn, beside OpenCV doing the grey and table on that rectangle, and beside a
 //    plain GPU copy pass of the same rectangle.
 // The equalised details and the vignette are made once, before the timing, as they are when a
-// feature opens; a slider drag does not rebuild them.
+// feature opens; a slider drag does not rebuild them. The frames around a vignette change, which
+// renders the mask again, are measured apart.
 #include <memory>
 
 #include "MVEngine/processors/effects/MVBWProcessor.h"
@@ -95,6 +96,33 @@ void BM_BWProcessorSliderDragBesideCopyPass(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_BWProcessorSliderDragBesideCopyPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// What a vignette change costs the frames around it: a frame of a vignette-shape drag (the mask
+// rendered again) and the next frame of another slider, together beside a copy pass of the
+// rectangle (in the "opencv" counters). Work that a vignette change invalidates at full size shows
+// here rather than in the slider drag above.
+void BM_BWProcessorVignetteFrameThenSliderFrameBesideCopyPass(benchmark::State& state) {
+    Fixture f;
+    GPUWait wait(f.output);
+    auto copyOutput = MVMMTexture::makeWithPropertiesOf(*f.input);
+    auto copy = std::make_shared<MVPassthroughProcessor>(f.input, copyOutput);
+    GPUWait copyWait(copyOutput);
+    int step = 0;
+    compareWithOpenCV(
+        state,
+        [&] {
+            f.processor->setVignetteSpread((++step % 2) ? 60 : 80);
+            f.processor->processInRect(kVisibleRect);
+            f.processor->setContrast((step % 2) ? 0.3 : -0.3);
+            f.processor->processInRect(kVisibleRect);
+            wait();
+        },
+        [&] {
+            copy->processInRect(kVisibleRect);
+            copyWait();
+        });
+}
+BENCHMARK(BM_BWProcessorVignetteFrameThenSliderFrameBesideCopyPass)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace bench_processors_film
 }  // namespace
