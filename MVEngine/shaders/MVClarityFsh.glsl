@@ -41,20 +41,17 @@ vec3 dithered(vec3 color, float alpha) {
     return color + ditherNoise() * (0.98 / 255.0) * alpha;
 }
 
-// Grows like t near 0 and levels off at nine tenths: the share of the room left that a change
-// takes, so no change carries a pixel the last tenth of its way to white or black.
-vec3 rollOff(vec3 t) {
-    return 0.9 * t * inversesqrt(0.81 + t * t);
-}
-
 // The source moved by a change, the change rolled off towards white above and black below, so
-// that boosted detail bends into the highlights and shadows instead of clipping them.
-// Only the side the change moves towards is worked out: the room left above when it raises, below
-// when it lowers.
+// that boosted detail bends into the highlights and shadows instead of clipping them. The roll-off
+// grows like t near 0 and levels off at nine tenths, 0.9 t / sqrt(0.81 + t²) of the room left on
+// the side the change moves towards (above when it raises, below when it lowers), so no change
+// carries a pixel the last tenth of its way to white or black. With t = |change| / room the
+// room's division multiplies through, leaving one inverse square root; the room under it is kept
+// off zero, where the room itself makes the result the source.
 vec3 preservingEnds(vec3 source, vec3 change) {
-    vec3 raising = step(0.0, change);
-    vec3 room = mix(source, 1.0 - source, raising);
-    return source + (2.0 * raising - 1.0) * room * rollOff(abs(change) / max(room, 1e-4));
+    vec3 room = mix(source, 1.0 - source, step(0.0, change));
+    vec3 divisor = max(room, 1e-4);
+    return source + 0.9 * change * room * inversesqrt(0.81 * divisor * divisor + change * change);
 }
 
 void main() {
@@ -82,12 +79,17 @@ void main() {
 
     color = preservingEnds(source.rgb, color - source.rgb);
 
-    // Gain lifts dark regions by a slope of m at black that eases to 1 / m at white: a
-    // brightening that leaves white where it is instead of multiplying it past it.
-    vec3 m = vec3(1.0 + gain * (1.0 - dot(flattened, lumaWeights)));
     color = clamp(color, 0.0, 1.0);
+    // Gain lifts dark regions by a slope of m at black that eases to 1 / m at white: a
+    // brightening that leaves white where it is instead of multiplying it past it. MV_NO_GAIN
+    // leaves it out at a gain of 0, MV_NO_LEVELS the black point and saturation at theirs.
+#ifndef MV_NO_GAIN
+    float m = 1.0 + gain * (1.0 - dot(flattened, lumaWeights));
     color = m * color / (1.0 + (m - 1.0) * color);
+#endif
+#ifndef MV_NO_LEVELS
     color = (color - blackPoint) / (1.0 - blackPoint);
     color = mix(vec3(dot(color, lumaWeights)), color, saturation);
+#endif
     gl_FragColor = vec4(clamp(dithered(clamp(color, 0.0, 1.0), source.a), 0.0, 1.0), source.a);
 }

@@ -78,6 +78,8 @@ std::vector<std::string> MVClarityProcessor::programDefinesForParameters() const
     std::vector<std::string> defines;
     if (factor(sharpen(), 2) == fine) defines.emplace_back("MV_FINE_AS_SHARPEN");
     if (factor(mediumContrast(), 1.5) == fine) defines.emplace_back("MV_FINE_AS_MEDIUM");
+    if (gain() == 0) defines.emplace_back("MV_NO_GAIN");
+    if (blackPointShift() == 0 && saturation() == 0) defines.emplace_back("MV_NO_LEVELS");
     return defines;
 }
 

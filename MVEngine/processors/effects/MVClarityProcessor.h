@@ -48,7 +48,8 @@ public:
 
     // The derived images, then the program: a band factor equal to the fine one merges the two
     // bands, and the program leaves out the image between them (MV_FINE_AS_SHARPEN,
-    // MV_FINE_AS_MEDIUM), as the clarity feature's pass does with its fine factors at rest.
+    // MV_FINE_AS_MEDIUM), as the clarity feature's pass does with its fine factors at rest; a gain
+    // of 0 leaves out the gain (MV_NO_GAIN), black point and saturation at rest both (MV_NO_LEVELS).
     void preprocess() override;
     // The defines of the program the parameters call for.
     std::vector<std::string> programDefinesForParameters() const;

@@ -673,7 +673,8 @@ TEST_P(MVEffectsOnPhotosTest, AnalogToneDragsDrawWhatTheFullProgramDraws) {
 }
 
 // The programs that read fewer textures on a slider drag, colour range's details packed with an
-// opaque input's colour and clarity's neighbouring bands of one factor taken as one: each draws
+// opaque input's colour and clarity's neighbouring bands of one factor taken as one (and its gain
+// and levels left out at rest): each draws
 // what the full program draws within a level on the whole photo, on a part of it and on screens
 // smaller than, as large as and larger than the part, and is chosen exactly when its parameters
 // and its input allow it.
@@ -704,7 +705,7 @@ TEST_P(MVEffectsOnPhotosTest, ProgramsWithFewerReadsDrawWhatTheFullProgramDrawsO
         {colorRange("colour range in the mask colour", MVDualMaskTypeMirror, 2), packed},
         {colorRange("colour range on a translucent input", MVDualMaskTypeRadial, 0), {}, true},
         {specialised<MVClarityProcessor>("clarity defaults", [](auto&) {}),
-         {"MV_FINE_AS_SHARPEN", "MV_FINE_AS_MEDIUM"}},
+         {"MV_FINE_AS_SHARPEN", "MV_FINE_AS_MEDIUM", "MV_NO_GAIN", "MV_NO_LEVELS"}},
         // What the clarity feature sets: its fine factors stay at rest.
         {specialised<MVClarityProcessor>("clarity as the feature sets it",
                                          [](auto& p) {
@@ -712,7 +713,7 @@ TEST_P(MVEffectsOnPhotosTest, ProgramsWithFewerReadsDrawWhatTheFullProgramDrawsO
                                              p.setGain(0.5);
                                              p.setMediumContrast(0.3);
                                          }),
-         {"MV_FINE_AS_SHARPEN"}},
+         {"MV_FINE_AS_SHARPEN", "MV_NO_LEVELS"}},
         {specialised<MVClarityProcessor>("clarity fine as medium",
                                          [](auto& p) {
                                              p.setSharpen(0.6);
@@ -720,7 +721,7 @@ TEST_P(MVEffectsOnPhotosTest, ProgramsWithFewerReadsDrawWhatTheFullProgramDrawsO
                                              p.setMediumContrast(0.4);
                                              p.setFlatten(0.3);
                                          }),
-         {"MV_FINE_AS_MEDIUM"}},
+         {"MV_FINE_AS_MEDIUM", "MV_NO_GAIN", "MV_NO_LEVELS"}},
         {specialised<MVClarityProcessor>("clarity three bands of one factor",
                                          [](auto& p) {
                                              p.setSharpen(-0.4);
@@ -731,6 +732,11 @@ TEST_P(MVEffectsOnPhotosTest, ProgramsWithFewerReadsDrawWhatTheFullProgramDrawsO
                                              p.setSaturation(0.3);
                                          }),
          {"MV_FINE_AS_SHARPEN", "MV_FINE_AS_MEDIUM"}},
+        // Either of the black point and the saturation away from its rest keeps both.
+        {specialised<MVClarityProcessor>("clarity black point alone", [](auto& p) { p.setBlackPointShift(-0.3); }),
+         {"MV_FINE_AS_SHARPEN", "MV_FINE_AS_MEDIUM", "MV_NO_GAIN"}},
+        {specialised<MVClarityProcessor>("clarity saturation alone", [](auto& p) { p.setSaturation(0.6); }),
+         {"MV_FINE_AS_SHARPEN", "MV_FINE_AS_MEDIUM", "MV_NO_GAIN"}},
         {specialised<MVClarityProcessor>("clarity sharpen drag",
                                          [](auto& p) {
                                              p.setSharpen(0.5);
@@ -738,7 +744,7 @@ TEST_P(MVEffectsOnPhotosTest, ProgramsWithFewerReadsDrawWhatTheFullProgramDrawsO
                                              p.setMediumContrast(0.6);
                                              p.setFlatten(0.3);
                                          }),
-         {}},
+         {"MV_NO_GAIN", "MV_NO_LEVELS"}},
     };
     for (const char* name : {"leuvenA.jpg", "fruits.jpg"}) {
         cv::Mat image = photo(name);
