@@ -74,10 +74,12 @@ BENCHMARK(BM_BWProcessorSliderDragBesideGreyAndTable)->Unit(benchmark::kMillisec
 
 // The same drag beside the cheapest pass over the rectangle, a copy (in the "opencv" counters).
 // Argument 0 draws with the full program, 1 with the one specialised to the parameters (no grain,
-// no frame here).
+// no frame here), which from the second frame on reads the grey of the rectangle from its cache, 2
+// with the specialised program without the cache.
 void BM_BWProcessorSliderDragBesideCopyPass(benchmark::State& state) {
     Fixture f;
     f.processor->setSpecializesProgram(state.range(0) != 0);
+    f.processor->setCachesGrey(state.range(0) == 1);
     GPUWait wait(f.output);
     auto copyOutput = MVMMTexture::makeWithPropertiesOf(*f.input);
     auto copy = std::make_shared<MVPassthroughProcessor>(f.input, copyOutput);
@@ -95,7 +97,12 @@ void BM_BWProcessorSliderDragBesideCopyPass(benchmark::State& state) {
             copyWait();
         });
 }
-BENCHMARK(BM_BWProcessorSliderDragBesideCopyPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_BWProcessorSliderDragBesideCopyPass)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // What a vignette change costs the frames around it: a frame of a vignette-shape drag (the mask
 // rendered again) and the next frame of another slider, together beside a copy pass of the
