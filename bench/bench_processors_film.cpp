@@ -6,7 +6,8 @@
 //    plain GPU copy pass of the same rectangle.
 // The equalised details and the vignette are made once, before the timing, as they are when a
 // feature opens; a slider drag does not rebuild them. The frames around a vignette change, which
-// renders the mask again, are measured apart.
+// renders the mask again, are measured apart. From its second frame a drag of a slider other than
+// the grey's reads the grey from the processor's cache of the rectangle.
 #include <memory>
 
 #include "MVEngine/processors/effects/MVBWProcessor.h"
@@ -101,6 +102,39 @@ BENCHMARK(BM_BWProcessorSliderDragBesideCopyPass)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// What the grey cache costs the frames that do not read it: argument 0 is a frame of a structure
+// drag (the grey changes, so every frame draws with the ordinary program), 1 that frame followed
+// by the frame of another slider that draws the cache of the rectangle and reads it, each beside a
+// copy pass of the rectangle (in the "opencv" counters).
+void BM_BWProcessorStructureFrameThenCacheFrameBesideCopyPass(benchmark::State& state) {
+    Fixture f;
+    GPUWait wait(f.output);
+    auto copyOutput = MVMMTexture::makeWithPropertiesOf(*f.input);
+    auto copy = std::make_shared<MVPassthroughProcessor>(f.input, copyOutput);
+    GPUWait copyWait(copyOutput);
+    int step = 0;
+    compareWithOpenCV(
+        state,
+        [&] {
+            f.processor->setStructure((++step % 2) ? 0.3 : 0.35);
+            f.processor->processInRect(kVisibleRect);
+            if (state.range(0) != 0) {
+                f.processor->setContrast((step % 2) ? 0.3 : -0.3);
+                f.processor->processInRect(kVisibleRect);
+            }
+            wait();
+        },
+        [&] {
+            copy->processInRect(kVisibleRect);
+            copyWait();
+        });
+}
+BENCHMARK(BM_BWProcessorStructureFrameThenCacheFrameBesideCopyPass)
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 

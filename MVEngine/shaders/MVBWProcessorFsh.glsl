@@ -79,13 +79,16 @@ void main() {
 #endif
 
 #ifdef MV_WRITE_GREY_CACHE
-    // Whole steps of 1 / (2^24 - 1), whole numbers that a float holds exactly, split into bytes:
-    // each channel is a whole number of 1 / 255, which the byte target stores exactly.
-    highp float steps = floor(grey * 16777215.0 + 0.5);
-    highp float high = floor(steps / 65536.0);
-    steps -= high * 65536.0;
-    highp float middle = floor(steps / 256.0);
-    gl_FragColor = vec4(high, middle, steps - middle * 256.0, 0.0) / 255.0 + vec4(0.0, 0.0, 0.0, source.a);
+    // Whole steps of 1 / (2^24 - 1) split into bytes, each a whole number of 1 / 255, which the byte
+    // target stores exactly. Taking off the whole part of a positive float is exact, and truncation
+    // takes it for a fraction of the work of floor() on a software renderer; the last byte is
+    // truncated too, within a step.
+    highp float steps = grey * (16777215.0 / 65536.0);
+    highp float high = float(int(steps));
+    highp float rest = (steps - high) * 256.0;
+    highp float middle = float(int(rest));
+    highp float low = float(int((rest - middle) * 256.0));
+    gl_FragColor = vec4(high, middle, low, 0.0) / 255.0 + vec4(0.0, 0.0, 0.0, source.a);
 #else
 
     float tone = tableAt(grey).a;
