@@ -73,6 +73,26 @@ void BM_BWProcessorSliderDragBesideGreyAndTable(benchmark::State& state) {
 }
 BENCHMARK(BM_BWProcessorSliderDragBesideGreyAndTable)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// Times the frames (drawn into the fixture's output, waited for) beside the cheapest pass over the
+// visible rectangle, a copy, in the "opencv" counters.
+template <class Frames>
+void framesBesideCopyPass(benchmark::State& state, Fixture& f, Frames frames) {
+    GPUWait wait(f.output);
+    auto copyOutput = MVMMTexture::makeWithPropertiesOf(*f.input);
+    auto copy = std::make_shared<MVPassthroughProcessor>(f.input, copyOutput);
+    GPUWait copyWait(copyOutput);
+    compareWithOpenCV(
+        state,
+        [&] {
+            frames();
+            wait();
+        },
+        [&] {
+            copy->processInRect(kVisibleRect);
+            copyWait();
+        });
+}
+
 // The same drag beside the cheapest pass over the rectangle, a copy (in the "opencv" counters).
 // Argument 0 draws with the full program, 1 with the one specialised to the parameters (no grain,
 // no frame here), which from the second frame on reads the grey of the rectangle from its cache, 2
@@ -81,22 +101,11 @@ void BM_BWProcessorSliderDragBesideCopyPass(benchmark::State& state) {
     Fixture f;
     f.processor->setSpecializesProgram(state.range(0) != 0);
     f.processor->setCachesGrey(state.range(0) == 1);
-    GPUWait wait(f.output);
-    auto copyOutput = MVMMTexture::makeWithPropertiesOf(*f.input);
-    auto copy = std::make_shared<MVPassthroughProcessor>(f.input, copyOutput);
-    GPUWait copyWait(copyOutput);
     int step = 0;
-    compareWithOpenCV(
-        state,
-        [&] {
-            f.processor->setContrast((++step % 2) ? 0.3 : -0.3);
-            f.processor->processInRect(kVisibleRect);
-            wait();
-        },
-        [&] {
-            copy->processInRect(kVisibleRect);
-            copyWait();
-        });
+    framesBesideCopyPass(state, f, [&] {
+        f.processor->setContrast((++step % 2) ? 0.3 : -0.3);
+        f.processor->processInRect(kVisibleRect);
+    });
 }
 BENCHMARK(BM_BWProcessorSliderDragBesideCopyPass)
     ->Arg(0)
@@ -111,26 +120,15 @@ BENCHMARK(BM_BWProcessorSliderDragBesideCopyPass)
 // copy pass of the rectangle (in the "opencv" counters).
 void BM_BWProcessorStructureFrameThenCacheFrameBesideCopyPass(benchmark::State& state) {
     Fixture f;
-    GPUWait wait(f.output);
-    auto copyOutput = MVMMTexture::makeWithPropertiesOf(*f.input);
-    auto copy = std::make_shared<MVPassthroughProcessor>(f.input, copyOutput);
-    GPUWait copyWait(copyOutput);
     int step = 0;
-    compareWithOpenCV(
-        state,
-        [&] {
-            f.processor->setStructure((++step % 2) ? 0.3 : 0.35);
+    framesBesideCopyPass(state, f, [&] {
+        f.processor->setStructure((++step % 2) ? 0.3 : 0.35);
+        f.processor->processInRect(kVisibleRect);
+        if (state.range(0) != 0) {
+            f.processor->setContrast((step % 2) ? 0.3 : -0.3);
             f.processor->processInRect(kVisibleRect);
-            if (state.range(0) != 0) {
-                f.processor->setContrast((step % 2) ? 0.3 : -0.3);
-                f.processor->processInRect(kVisibleRect);
-            }
-            wait();
-        },
-        [&] {
-            copy->processInRect(kVisibleRect);
-            copyWait();
-        });
+        }
+    });
 }
 BENCHMARK(BM_BWProcessorStructureFrameThenCacheFrameBesideCopyPass)
     ->Arg(0)
@@ -144,24 +142,13 @@ BENCHMARK(BM_BWProcessorStructureFrameThenCacheFrameBesideCopyPass)
 // here rather than in the slider drag above.
 void BM_BWProcessorVignetteFrameThenSliderFrameBesideCopyPass(benchmark::State& state) {
     Fixture f;
-    GPUWait wait(f.output);
-    auto copyOutput = MVMMTexture::makeWithPropertiesOf(*f.input);
-    auto copy = std::make_shared<MVPassthroughProcessor>(f.input, copyOutput);
-    GPUWait copyWait(copyOutput);
     int step = 0;
-    compareWithOpenCV(
-        state,
-        [&] {
-            f.processor->setVignetteSpread((++step % 2) ? 60 : 80);
-            f.processor->processInRect(kVisibleRect);
-            f.processor->setContrast((step % 2) ? 0.3 : -0.3);
-            f.processor->processInRect(kVisibleRect);
-            wait();
-        },
-        [&] {
-            copy->processInRect(kVisibleRect);
-            copyWait();
-        });
+    framesBesideCopyPass(state, f, [&] {
+        f.processor->setVignetteSpread((++step % 2) ? 60 : 80);
+        f.processor->processInRect(kVisibleRect);
+        f.processor->setContrast((step % 2) ? 0.3 : -0.3);
+        f.processor->processInRect(kVisibleRect);
+    });
 }
 BENCHMARK(BM_BWProcessorVignetteFrameThenSliderFrameBesideCopyPass)->Unit(benchmark::kMillisecond)->UseManualTime();
 
