@@ -1,6 +1,5 @@
 #include "MVEngine/processors/effects/MVBWProcessor.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "MVEngine/drawers/MVRectDrawer.h"
@@ -134,12 +133,7 @@ void MVBWProcessor::drawPartialOrScreenRect(const RectDraw& draw) {
     const std::optional<GreyCacheKey> key = greyCacheKeyForDraw(draw);
     const bool repeats = key && (key == greyCacheKey_ || key == lastDrawKey_);
     lastDrawKey_ = key;
-    if (!repeats) {
-        MVFilmProcessor::drawPartialOrScreenRect(draw);
-        return;
-    }
-    if (key != greyCacheKey_) drawGreyCache(draw, *key);
-    drawThroughGreyCache(draw);
+    if (!repeats || !drawThroughGreyCache(draw, *key)) MVFilmProcessor::drawPartialOrScreenRect(draw);
 }
 
 void MVBWProcessor::drawGreyCache(const RectDraw& draw, const GreyCacheKey& key) {
@@ -175,16 +169,20 @@ void MVBWProcessor::drawGreyCache(const RectDraw& draw, const GreyCacheKey& key)
     greyCacheKey_ = key;
 }
 
-void MVBWProcessor::drawThroughGreyCache(const RectDraw& draw) {
-    std::vector<std::string> defines = programDefines();
-    if (std::find(defines.begin(), defines.end(), kReadGreyCache) == defines.end()) defines.push_back(kReadGreyCache);
+bool MVBWProcessor::drawThroughGreyCache(const RectDraw& draw, const GreyCacheKey& key) {
+    // Without the define a draw before this one in the same pass may have added.
+    std::vector<std::string> ordinary = programDefines();
+    std::erase(ordinary, kReadGreyCache);
+    std::vector<std::string> defines = ordinary;
+    defines.push_back(kReadGreyCache);
     setProgramDefines(std::move(defines));
     const auto drawing = std::dynamic_pointer_cast<MVRectDrawer>(drawingDrawer());
-    // A factory that makes no variants draws with the full program, which reads the source itself.
+    // A factory that makes no variants leaves the full program, which reads the source itself.
     if (!drawing || !drawing->program()->containsUniform(MVBWProcessorFsh::greyCacheOrigin())) {
-        MVFilmProcessor::drawPartialOrScreenRect(draw);
-        return;
+        setProgramDefines(ordinary);
+        return false;
     }
+    if (key != greyCacheKey_) drawGreyCache(draw, key);
     // The drawer places texture coordinates in its source's pixels: the source rectangle in the
     // cache's pixels keeps them the photo's.
     const cv::Size2d source = drawing->singleRectDrawer()->uniformToTexture().at(kMVSourceTextureUniform)->size();
@@ -201,4 +199,5 @@ void MVBWProcessor::drawThroughGreyCache(const RectDraw& draw) {
         drawing->drawRect(draw.targetRect, draw.fbo, sourceRect);
     else
         drawing->drawRectInFramebufferWithSize(draw.targetRect, draw.framebufferSize, sourceRect);
+    return true;
 }

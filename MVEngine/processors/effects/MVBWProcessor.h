@@ -100,7 +100,9 @@ private:
     // fills the viewport; none otherwise.
     std::optional<GreyCacheKey> greyCacheKeyForDraw(const RectDraw& draw) const;
     void drawGreyCache(const RectDraw& draw, const GreyCacheKey& key);
-    void drawThroughGreyCache(const RectDraw& draw);
+    // Draws the cache first when it holds another key; false, having drawn nothing, when the
+    // processor's factory gives no program that reads it.
+    bool drawThroughGreyCache(const RectDraw& draw, const GreyCacheKey& key);
 
     bool cachesGrey_ = true;
     std::optional<GreyCacheKey> lastDrawKey_;
