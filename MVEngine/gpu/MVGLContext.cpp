@@ -129,6 +129,12 @@ void MVGLContext::setBlendEquation(const MVGLContextBlendEquation& blendEquation
     updateBlendEquation();
 }
 
+cv::Rect2d MVGLContext::currentViewport() const {
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    return {double(viewport[0]), double(viewport[1]), double(viewport[2]), double(viewport[3])};
+}
+
 void MVGLContext::setScissorBox(const cv::Rect2d& scissorBox) {
     double x = std::round(scissorBox.x);
     double y = std::round(scissorBox.y);

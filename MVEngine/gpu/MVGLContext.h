@@ -86,6 +86,8 @@ public:
     const MVGLContextBlendEquation& blendEquation() const { return values_.blendEquation; }
     void setBlendEquation(const MVGLContextBlendEquation& blendEquation);
     const cv::Rect2d& scissorBox() const { return values_.scissorBox; }
+    // The viewport as GL holds it now (framebuffers set it on binding, outside this cache).
+    cv::Rect2d currentViewport() const;
     // Stored with integral edges (halves rounded away from zero).
     void setScissorBox(const cv::Rect2d& scissorBox);
     bool renderingToScreen() const { return values_.renderingToScreen; }

@@ -20,6 +20,17 @@ uniform float flipFrameCoordinates;
 varying highp vec2 vTexcoord;
 varying highp vec2 vGrainTexcoord;
 
+// With MV_READ_GREY_CACHE the source is a cache of the grey before toning of each destination
+// pixel, as 24 bits in red (high byte), green and blue (low byte), with the source alpha in alpha:
+// read at the pixel's own texel centre with nearest sampling, it is exact. Fewer bits would do for
+// the eye, but the table reads that follow round to bytes, so every bit moves fewer of those
+// roundings away from the program that reads the source. `greyCacheOrigin` is the
+// destination pixel of texel (0, 0); the texture coordinates stay those of the photo.
+#ifdef MV_READ_GREY_CACHE
+uniform highp vec2 greyCacheOrigin;
+uniform highp vec2 greyCacheTexelSize;
+#endif
+
 const vec3 kLuma = vec3(0.299, 0.587, 0.114);
 
 // Interleaved gradient noise in (-0.5, 0.5), a fixed pattern per pixel. Both phases are positive,
@@ -46,7 +57,14 @@ vec4 tableAt(float level) {
 
 // Stages left at their identity are compiled out by the processor's defines: MV_NO_STRUCTURE,
 // MV_NO_GRAIN, MV_NO_VIGNETTE and MV_NO_FRAME; MV_GREY_RAMP when the colour ramp is the grey one.
+// MV_WRITE_GREY_CACHE draws that grey and alpha instead of the effect; MV_READ_GREY_CACHE takes
+// them from such a drawing instead of the source and the details.
 void main() {
+#ifdef MV_READ_GREY_CACHE
+    vec4 cached = texture2D(sourceTexture, (gl_FragCoord.xy - greyCacheOrigin) * greyCacheTexelSize);
+    highp float grey = dot(cached.rgb, vec3(255.0 * 65536.0, 255.0 * 256.0, 255.0)) / 16777215.0;
+    vec4 source = vec4(0.0, 0.0, 0.0, cached.a);
+#else
     vec4 source = texture2D(sourceTexture, vTexcoord);
     // The filter is not normalised: weights above one brighten what they pass.
     float grey = dot(source.rgb, colorFilter);
@@ -58,6 +76,20 @@ void main() {
     float details = texture2D(detailsTexture, vTexcoord).r;
     grey = clamp(grey + structure * details, 0.0, 1.0);
 #endif
+#endif
+
+#ifdef MV_WRITE_GREY_CACHE
+    // Whole steps of 1 / (2^24 - 1) split into bytes, each a whole number of 1 / 255, which the byte
+    // target stores exactly. Taking off the whole part of a positive float is exact, and truncation
+    // takes it for a fraction of the work of floor() on a software renderer; the last byte is
+    // truncated too, within a step.
+    highp float steps = grey * (16777215.0 / 65536.0);
+    highp float high = float(int(steps));
+    highp float rest = (steps - high) * 256.0;
+    highp float middle = float(int(rest));
+    highp float low = float(int((rest - middle) * 256.0));
+    gl_FragColor = vec4(high, middle, low, 0.0) / 255.0 + vec4(0.0, 0.0, 0.0, source.a);
+#else
 
     float tone = tableAt(grey).a;
 #ifdef MV_GREY_RAMP
@@ -98,4 +130,5 @@ void main() {
 #endif
 
     gl_FragColor = vec4(clamp(dithered(clamp(color, 0.0, 1.0), source.a), 0.0, 1.0), source.a);
+#endif
 }

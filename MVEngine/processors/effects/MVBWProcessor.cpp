@@ -1,9 +1,17 @@
 #include "MVEngine/processors/effects/MVBWProcessor.h"
 
+#include <cmath>
+
+#include "MVEngine/drawers/MVRectDrawer.h"
+#include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVProgram.h"
+#include "MVEngine/gpu/MVProgramFactory.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/effects/MVBWProcessorFsh.h"
 #include "MVEngine/processors/effects/MVBWProcessorVsh.h"
 #include "MVEngine/processors/effects/MVColorGradient.h"
+#include "MVEngine/processors/framework/MVProgramVariants.h"
 #include "MVKit/MVAssert.h"
 
 MVBWProcessor::MVBWProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output,
@@ -84,4 +92,112 @@ std::vector<std::string> MVBWProcessor::programDefinesForParameters() const {
     // Without toning the tone is its own colour, whatever the fade: the second table read goes.
     if (colorRampIsGreyIdentity()) defines.emplace_back("MV_GREY_RAMP");
     return defines;
+}
+
+// --- The grey cache.
+
+namespace {
+
+bool isWholePixels(const cv::Rect2d& rect) {
+    return rect.width >= 1 && rect.height >= 1 && rect.x == std::floor(rect.x) && rect.y == std::floor(rect.y) &&
+           rect.width == std::floor(rect.width) && rect.height == std::floor(rect.height);
+}
+
+const std::string kReadGreyCache = "MV_READ_GREY_CACHE";
+
+}  // namespace
+
+std::optional<MVBWProcessor::GreyCacheKey> MVBWProcessor::greyCacheKeyForDraw(const RectDraw& draw) const {
+    if (!specializesProgram() || !cachesGrey_) return std::nullopt;
+    const auto context = MVGLContext::currentContext();
+    const auto primary = std::dynamic_pointer_cast<MVRectDrawer>(drawer());
+    if (!context || !primary) return std::nullopt;
+    GreyCacheKey key;
+    key.sourceGeneration = primary->singleRectDrawer()->uniformToTexture().at(kMVSourceTextureUniform)->generationID();
+    key.detailsGeneration = detailsTextureGenerationID();
+    key.structure = structure();
+    key.colorFilter = colorFilter();
+    key.targetRect = draw.targetRect;
+    key.sourceRect = draw.sourceRect;
+    key.framebufferSize = draw.framebufferSize;
+    key.onScreen = !draw.fbo;
+    key.renderingToScreen = context->renderingToScreen();
+    // Drawn again at the origin of a texture of its size, a rectangle of whole pixels covers the
+    // same pixels; a viewport is whole pixels.
+    key.destination = draw.fbo ? draw.targetRect : context->currentViewport();
+    if (!isWholePixels(key.destination)) return std::nullopt;
+    return key;
+}
+
+void MVBWProcessor::drawPartialOrScreenRect(const RectDraw& draw) {
+    const std::optional<GreyCacheKey> key = greyCacheKeyForDraw(draw);
+    const bool repeats = key && (key == greyCacheKey_ || key == lastDrawKey_);
+    lastDrawKey_ = key;
+    if (!repeats || !drawThroughGreyCache(draw, *key)) MVFilmProcessor::drawPartialOrScreenRect(draw);
+}
+
+void MVBWProcessor::drawGreyCache(const RectDraw& draw, const GreyCacheKey& key) {
+    const cv::Size2d size = key.destination.size();
+    if (!greyCache_ || greyCache_->size() != size) {
+        greyCache_.reset();
+        greyCache_ = MVTexture::byteRGBATextureWithSize(size);
+        greyCache_->setMinFilterInterpolation(MVTextureInterpolationNearest);
+        greyCache_->setMagFilterInterpolation(MVTextureInterpolationNearest);
+    }
+    greyCacheKey_.reset();
+    if (!greyWriters_)
+        greyWriters_ = std::make_shared<MVProgramVariants>(MVBWProcessorVsh::source(), MVBWProcessorFsh::source(),
+                                                           MVGPUImageProcessor::programFactory()->copy());
+    std::vector<std::string> defines{"MV_WRITE_GREY_CACHE"};
+    if (structure() == 0) defines.emplace_back("MV_NO_STRUCTURE");
+    const auto primary = std::dynamic_pointer_cast<MVRectDrawer>(drawer());
+    const auto& writer = greyWriters_->drawerWithDefines(defines, *primary);
+    const auto fbo = MVFbo::fboWithTexture(greyCache_);
+    if (draw.fbo) {
+        const cv::Rect2d atOrigin(0, 0, draw.targetRect.width, draw.targetRect.height);
+        writer->drawRect(atOrigin, fbo, draw.sourceRect);
+    } else {
+        // In the screen's orientation, so that the cache's rows are the screen's.
+        const auto write = [&] {
+            writer->drawRectInFramebufferWithSize(draw.targetRect, draw.framebufferSize, draw.sourceRect);
+        };
+        if (key.renderingToScreen)
+            fbo->bindAndDrawOnScreen(write);
+        else
+            fbo->bindAndDraw(write);
+    }
+    greyCacheKey_ = key;
+}
+
+bool MVBWProcessor::drawThroughGreyCache(const RectDraw& draw, const GreyCacheKey& key) {
+    // Without the define a draw before this one in the same pass may have added.
+    std::vector<std::string> ordinary = programDefines();
+    std::erase(ordinary, kReadGreyCache);
+    std::vector<std::string> defines = ordinary;
+    defines.push_back(kReadGreyCache);
+    setProgramDefines(std::move(defines));
+    const auto drawing = std::dynamic_pointer_cast<MVRectDrawer>(drawingDrawer());
+    // A factory that makes no variants leaves the full program, which reads the source itself.
+    if (!drawing || !drawing->program()->containsUniform(MVBWProcessorFsh::greyCacheOrigin())) {
+        setProgramDefines(ordinary);
+        return false;
+    }
+    if (key != greyCacheKey_) drawGreyCache(draw, key);
+    // The drawer places texture coordinates in its source's pixels: the source rectangle in the
+    // cache's pixels keeps them the photo's.
+    const cv::Size2d source = drawing->singleRectDrawer()->uniformToTexture().at(kMVSourceTextureUniform)->size();
+    const cv::Size2d size = greyCache_->size();
+    const double sx = size.width / source.width, sy = size.height / source.height;
+    const cv::Rect2d sourceRect(draw.sourceRect.x * sx, draw.sourceRect.y * sy, draw.sourceRect.width * sx,
+                                draw.sourceRect.height * sy);
+    drawing->setSourceTexture(greyCache_);
+    drawing->setUniform(MVBWProcessorFsh::greyCacheOrigin(),
+                        valueWithMVVector2({float(greyCacheKey_->destination.x), float(greyCacheKey_->destination.y)}));
+    drawing->setUniform(MVBWProcessorFsh::greyCacheTexelSize(),
+                        valueWithMVVector2({float(1 / size.width), float(1 / size.height)}));
+    if (draw.fbo)
+        drawing->drawRect(draw.targetRect, draw.fbo, sourceRect);
+    else
+        drawing->drawRectInFramebufferWithSize(draw.targetRect, draw.framebufferSize, sourceRect);
+    return true;
 }

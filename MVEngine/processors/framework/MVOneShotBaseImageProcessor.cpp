@@ -31,13 +31,12 @@ void MVOneShotBaseImageProcessor::processInRect(const cv::Rect2d& rect) {
     processWithPlacement(
         [&](const std::shared_ptr<MVNextIterationPlacement>& placement) {
             drawer()->setSourceTexture(placement->sourceTexture());
-            const auto drawing = drawingDrawer();
             cv::Size2d source = placement->sourceTexture()->size();
             cv::Size2d target = placement->targetFbo()->size();
             double sx = source.width / target.width;
             double sy = source.height / target.height;
             cv::Rect2d sourceRect(rect.x * sx, rect.y * sy, rect.width * sx, rect.height * sy);
-            drawing->drawRect(rect, placement->targetFbo(), sourceRect);
+            drawPartialOrScreenRect({rect, placement->targetFbo(), target, sourceRect});
         },
         rect);
 }
@@ -48,12 +47,19 @@ void MVOneShotBaseImageProcessor::processToFramebufferWithSize(cv::Size2d size, 
         [&](const std::shared_ptr<MVNextIterationPlacement>& placement) {
             if (!(outputRect.width > 0 && outputRect.height > 0)) return;
             drawer()->setSourceTexture(placement->sourceTexture());
-            const auto drawing = drawingDrawer();
             cv::Rect2d sourceRect = sourceRectForFramebufferSize(size, outputRect, placement->sourceTexture()->size());
             cv::Rect2d targetRect = targetRectForFramebufferSize(size, outputRect, placement->targetFbo()->size());
-            drawing->drawRectInFramebufferWithSize(targetRect, size, sourceRect);
+            drawPartialOrScreenRect({targetRect, nullptr, size, sourceRect});
         },
         cv::Rect2d());
+}
+
+void MVOneShotBaseImageProcessor::drawPartialOrScreenRect(const RectDraw& draw) {
+    const auto drawing = drawingDrawer();
+    if (draw.fbo)
+        drawing->drawRect(draw.targetRect, draw.fbo, draw.sourceRect);
+    else
+        drawing->drawRectInFramebufferWithSize(draw.targetRect, draw.framebufferSize, draw.sourceRect);
 }
 
 cv::Rect2d MVOneShotBaseImageProcessor::sourceRectForFramebufferSize(cv::Size2d, const cv::Rect2d&,

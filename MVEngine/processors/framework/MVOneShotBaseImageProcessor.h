@@ -6,6 +6,7 @@
 #include "MVEngine/processors/framework/MVPartialProcessing.h"
 #include "MVEngine/processors/framework/MVScreenProcessing.h"
 
+class MVFbo;
 class MVTexture;
 
 // A GPU processor of one pass from its input texture into its output texture, with any texture
@@ -37,6 +38,18 @@ public:
     void setOutputTexture(std::shared_ptr<MVTexture> texture) { outputTexture_ = std::move(texture); }
     cv::Size2d inputSize() const;
     cv::Size2d outputSize() const;
+
+protected:
+    // The one draw of a partial or on-screen pass: `targetRect` in the output's framebuffer
+    // `fbo`, or in the bound framebuffer of `framebufferSize` when there is none.
+    struct RectDraw {
+        cv::Rect2d targetRect;
+        std::shared_ptr<MVFbo> fbo;
+        cv::Size2d framebufferSize;
+        cv::Rect2d sourceRect;
+    };
+    // Draws it with drawingDrawer(); a subclass may draw it in passes of its own.
+    virtual void drawPartialOrScreenRect(const RectDraw& draw);
 
 private:
     std::shared_ptr<MVTexture> inputTexture_;

@@ -337,6 +337,17 @@ TEST_P(MVBWProcessorTest, AMaskedSubclassMixesTheInputBackWhereTheMaskIsOff) {
     cv::Mat resultRed;
     cv::extractChannel(result(cv::Rect(20, 0, 20, 30)), resultRed, 0);
     EXPECT_LE(difference(resultRed, grey(cv::Rect(20, 0, 20, 30))).max, 1);
+
+    // Repeated partial draws read the grey from the cache, made without the mask, and mask the
+    // effect as the whole pass does.
+    const cv::Rect part(5, 4, 30, 22);
+    for (int frame = 0; frame < 3; ++frame) {
+        output->clearWithColor({0, 0, 0, 0});
+        processor.processInRect(cv::Rect2d(part));
+        EXPECT_LE(difference(output->image()(part), result(part)).max, 1) << "frame " << frame;
+    }
+    const std::vector<std::string>& defines = processor.programDefines();
+    EXPECT_NE(std::find(defines.begin(), defines.end(), "MV_READ_GREY_CACHE"), defines.end());
 }
 
 }  // namespace

@@ -849,6 +849,203 @@ TEST_P(MVEffectsOnPhotosTest, ProgramsWithFewerReadsDrawTheSameUnderAHostileAmbi
     }
 }
 
+// --- The black-and-white grey cache.
+
+bool readsGreyCache(const MVBWProcessor& processor) {
+    const std::vector<std::string>& defines = processor.programDefines();
+    return std::find(defines.begin(), defines.end(), "MV_READ_GREY_CACHE") != defines.end();
+}
+
+// Where a slider frame draws: a rectangle of the output, or that rectangle shown on a screen.
+struct BWDestination {
+    std::string name;
+    cv::Rect rect;
+    std::optional<cv::Size> screen;
+};
+
+cv::Mat drawnAt(MVBWProcessor& processor, const std::shared_ptr<MVTexture>& output, const BWDestination& d) {
+    if (d.screen) return drawnOnScreen(processor, *d.screen, cv::Rect2d(d.rect));
+    processor.processInRect(cv::Rect2d(d.rect));
+    return output->image()(d.rect).clone();
+}
+
+// A tone drag redraws the same pixels with the same grey before toning: from its second frame
+// the black-and-white effect reads that grey from a cache of the destination's pixels instead of
+// the source and the details. Every frame draws what the full program draws, within a level, on
+// real photographs, into the whole output, a part of it, and screens showing the part at one
+// photo pixel a screen pixel, zoomed out and zoomed in; the first frame draws without the cache.
+TEST_P(MVEffectsOnPhotosTest, BlackAndWhiteToneDragsDrawThroughTheGreyCacheAsTheFullProgram) {
+    const SpecialisedCase looks[] = {
+        specialised<MVBWProcessor>("structure and vignette",
+                                   [](auto& p) {
+                                       p.setStructure(0.3);
+                                       p.setVignetteIntensity(-0.4);
+                                   }),
+        specialised<MVBWProcessor>("toning, grain, frame, a filter and negative structure",
+                                   [](auto& p) {
+                                       p.setColorGradient(sepiaToning());
+                                       p.setColorGradientIntensity(0.8);
+                                       p.setColorGradientFade(0.35);
+                                       p.setGrainTexture(noiseGrain());
+                                       p.setGrainAmplitude(0.4);
+                                       p.setFrameWidth(0.5);
+                                       p.setVignetteIntensity(0.5);
+                                       p.setColorFilter({0.6f, 0.5f, -0.2f});
+                                       p.setStructure(-0.6);
+                                   }),
+    };
+    const cv::Rect part(70, 45, 250, 180);
+    const BWDestination destinations[] = {
+        {"whole", cv::Rect(0, 0, 480, 360), std::nullopt},
+        {"part", part, std::nullopt},
+        {"screen at 1:1", part, part.size()},
+        {"screen zoomed out", part, cv::Size(83, 60)},
+        {"screen zoomed in", part, cv::Size(500, 360)},
+    };
+    for (const char* name : {"leuvenA.jpg", "building.jpg"}) {
+        cv::Mat image = photo(name);
+        ASSERT_FALSE(image.empty());
+        cv::resize(image, image, cv::Size(480, 360), 0, 0, cv::INTER_AREA);
+        auto input = MVTexture::textureWithImage(image);
+        for (const SpecialisedCase& look : looks)
+            for (const BWDestination& d : destinations) {
+                SCOPED_TRACE(std::string(name) + ", " + look.name + ", " + d.name);
+                auto output = rgbaTexture(image.size()), fullOutput = rgbaTexture(image.size());
+                auto cached = std::dynamic_pointer_cast<MVBWProcessor>(look.make(input, output));
+                auto full = std::dynamic_pointer_cast<MVBWProcessor>(look.make(input, fullOutput));
+                full->setSpecializesProgram(false);
+                int frame = 0;
+                for (const double contrast : {0.3, -0.4, 0.5, 0.0}) {
+                    cached->setContrast(contrast);
+                    full->setContrast(contrast);
+                    const cv::Mat shown = drawnAt(*cached, output, d);
+                    EXPECT_EQ(readsGreyCache(*cached), frame > 0) << "frame " << frame;
+                    const Difference diff = difference(shown, drawnAt(*full, fullOutput, d));
+                    EXPECT_LE(diff.max, 1) << "frame " << frame << ": " << diff;
+                    ++frame;
+                }
+                ASSERT_TRUE(cached->greyCache());
+                EXPECT_EQ(cached->greyCache()->size(), cv::Size2d(d.screen ? *d.screen : d.rect.size()));
+                EXPECT_FALSE(full->greyCache());
+            }
+    }
+}
+
+// The cache holds the grey of one key: a frame after a change of structure, of the colour filter,
+// of the input's contents or of the destination draws without it, as a new processor draws, and
+// the frame after that draws through a cache made again.
+TEST_P(MVEffectsOnPhotosTest, TheBlackAndWhiteGreyCacheIsMadeAgainWhenWhatItHoldsChanges) {
+    cv::Mat image = photo("fruits.jpg");
+    ASSERT_FALSE(image.empty());
+    cv::resize(image, image, cv::Size(320, 240), 0, 0, cv::INTER_AREA);
+    struct Change {
+        std::string name;
+        std::function<void(MVBWProcessor&, MVTexture& input, BWDestination&)> apply;
+        bool onScreen = false;
+    };
+    const Change changes[] = {
+        {"structure", [](MVBWProcessor& p, MVTexture&, BWDestination&) { p.setStructure(-0.7); }},
+        {"colour filter",
+         [](MVBWProcessor& p, MVTexture&, BWDestination&) {
+             p.setColorFilter({1, 0, 0});
+         }},
+        {"input contents",
+         [](MVBWProcessor&, MVTexture& input, BWDestination&) {
+             input.mappedImageForWriting([](cv::Mat* pixels, bool) {
+                 cv::Mat part = (*pixels)(cv::Rect(40, 30, 200, 150));
+                 cv::bitwise_not(part, part);
+                 part.forEach<cv::Vec4b>([](cv::Vec4b& pixel, const int*) { pixel[3] = 255; });
+             });
+         }},
+        {"rectangle", [](MVBWProcessor&, MVTexture&, BWDestination& d) { d.rect += cv::Point(9, 5); }},
+        {"screen zoom", [](MVBWProcessor&, MVTexture&, BWDestination& d) { d.rect = cv::Rect(30, 20, 200, 150); },
+         true},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        auto input = MVTexture::textureWithImage(image);
+        auto output = rgbaTexture(image.size());
+        auto processor = std::make_shared<MVBWProcessor>(input, output);
+        processor->setStructure(0.5);
+        processor->setVignetteIntensity(-0.3);
+        BWDestination d{"", cv::Rect(50, 40, 160, 120),
+                        change.onScreen ? std::optional<cv::Size>(cv::Size(160, 120)) : std::nullopt};
+        for (const double contrast : {0.2, -0.2}) {
+            processor->setContrast(contrast);
+            drawnAt(*processor, output, d);
+        }
+        ASSERT_TRUE(readsGreyCache(*processor));
+        change.apply(*processor, *input, d);
+        for (const bool expectsCache : {false, true}) {
+            processor->setContrast(expectsCache ? 0.4 : -0.4);
+            const cv::Mat shown = drawnAt(*processor, output, d);
+            EXPECT_EQ(readsGreyCache(*processor), expectsCache);
+            auto freshOutput = rgbaTexture(image.size());
+            MVBWProcessor fresh(input, freshOutput);
+            fresh.setSpecializesProgram(false);
+            fresh.setStructure(processor->structure());
+            fresh.setColorFilter(processor->colorFilter());
+            fresh.setVignetteIntensity(processor->vignetteIntensity());
+            fresh.setContrast(processor->contrast());
+            const Difference diff = difference(shown, drawnAt(fresh, freshOutput, d));
+            EXPECT_LE(diff.max, 1) << (expectsCache ? "through the cache made again: " : "first frame: ") << diff;
+        }
+    }
+}
+
+// Frames through the grey cache, and the frame that makes it, draw in a state of their own: an
+// owner's blending and depth and stencil tests around the call change neither a part of the
+// output nor what a screen shows, and are in place afterwards.
+TEST_P(MVEffectsOnPhotosTest, TheBlackAndWhiteGreyCacheDrawsTheSameUnderAHostileAmbientState) {
+    cv::Mat image = photo("leuvenA.jpg");
+    ASSERT_FALSE(image.empty());
+    cv::resize(image, image, cv::Size(200, 150), 0, 0, cv::INTER_AREA);
+    auto input = MVTexture::textureWithImage(image);
+    const auto make = [&](std::shared_ptr<MVTexture> output) {
+        auto processor = std::make_shared<MVBWProcessor>(input, std::move(output));
+        processor->setStructure(0.4);
+        processor->setVignetteIntensity(-0.5);
+        processor->setSpecializesProgram(false);
+        return processor;
+    };
+    const BWDestination destinations[] = {{"part", cv::Rect(30, 20, 120, 90), std::nullopt},
+                                          {"screen", cv::Rect(30, 20, 120, 90), cv::Size(90, 70)}};
+    for (const BWDestination& d : destinations) {
+        auto referenceOutput = rgbaTexture(image.size());
+        auto reference = make(referenceOutput);
+        reference->setContrast(0.3);
+        const cv::Mat expected = drawnAt(*reference, referenceOutput, d);
+        for (const auto& ambient : drawertest::hostileAmbientStates()) {
+            SCOPED_TRACE(d.name + ", " + ambient.name);
+            auto output = rgbaTexture(image.size());
+            auto processor = make(output);
+            processor->setSpecializesProgram(true);
+            cv::Mat shown;
+            for (const double contrast : {-0.3, 0.1, 0.3}) {
+                processor->setContrast(contrast);
+                context->executeAndPreserveState([&](MVGLContext& current) {
+                    ambient.set(current);
+                    const MVGLContextValues before = current.valuesForCurrentState();
+                    if (d.screen) {
+                        auto screen = rgbaTexture(*d.screen);
+                        MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen([&] {
+                            ambient.set(current);
+                            processor->processToFramebufferWithSize(cv::Size2d(*d.screen), cv::Rect2d(d.rect));
+                        });
+                        shown = screen->image();
+                    } else {
+                        processor->processInRect(cv::Rect2d(d.rect));
+                        shown = output->image()(d.rect).clone();
+                    }
+                    EXPECT_TRUE(drawertest::sameState(current.valuesForCurrentState(), before));
+                });
+            }
+            EXPECT_TRUE(readsGreyCache(*processor));
+            EXPECT_LE(difference(shown, expected).max, 1);
+        }
+    }
+}
+
 // The effects' dither noise, as each shader ships it, against the interleaved gradient noise
 // written with fract(), at every pixel of a frame as wide as a photo. The whole
 // parts taken by truncation are those of floor() there; the two programs may round their sums in
