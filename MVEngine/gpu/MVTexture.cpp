@@ -26,6 +26,15 @@ std::string MVNewGenerationID() {
     return text;
 }
 
+bool MVAllPixelsOpaque(const cv::Mat& rgba) {
+    for (int y = 0; y < rgba.rows; ++y) {
+        const cv::Vec4b* row = rgba.ptr<cv::Vec4b>(y);
+        for (int x = 0; x < rgba.cols; ++x)
+            if (row[x][3] != 255) return false;
+    }
+    return true;
+}
+
 std::string MVStringFromSize(cv::Size2d size) {
     return MVStringWithFormat("{%.17g, %.17g}", size.width, size.height);
 }

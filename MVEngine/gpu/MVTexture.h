@@ -263,3 +263,5 @@ private:
 // The GL and memory-mapped kinds declare their factories with the texture class they answer.
 std::string MVNewGenerationID();
 std::string MVStringFromSize(cv::Size2d size);
+// Whether every pixel of an 8-bit RGBA matrix has alpha 255; stops at the first that has not.
+bool MVAllPixelsOpaque(const cv::Mat& rgba);

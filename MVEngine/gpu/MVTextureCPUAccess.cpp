@@ -20,21 +20,12 @@ void assertDrawableDepth(int type) {
              static_cast<int>(CV_ELEM_SIZE1(type) * 8));
 }
 
-bool allPixelsOpaque(const cv::Mat& rgba) {
-    for (int y = 0; y < rgba.rows; ++y) {
-        const cv::Vec4b* row = rgba.ptr<cv::Vec4b>(y);
-        for (int x = 0; x < rgba.cols; ++x)
-            if (row[x][3] != 255) return false;
-    }
-    return true;
-}
-
 // A platform image of a texture matrix (grey, or premultiplied RGBA). Grey and opaque pixels are
 // the same in both forms and are shared unless a copy is asked for; other RGBA pixels are turned
 // straight into new memory.
 std::shared_ptr<pf::Image> platformImageOfMat(const cv::Mat& mat, bool copy, bool* copied) {
     cv::Mat pixels;
-    if (mat.channels() == 4 && !allPixelsOpaque(mat)) {
+    if (mat.channels() == 4 && !MVAllPixelsOpaque(mat)) {
         pixels.create(mat.size(), CV_8UC4);
         for (int y = 0; y < mat.rows; ++y) {
             const cv::Vec4b* in = mat.ptr<cv::Vec4b>(y);

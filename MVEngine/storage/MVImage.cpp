@@ -13,15 +13,6 @@
 
 namespace {
 
-bool isOpaque(const cv::Mat& rgba) {
-    for (int y = 0; y < rgba.rows; ++y) {
-        const cv::Vec4b* row = rgba.ptr<cv::Vec4b>(y);
-        for (int x = 0; x < rgba.cols; ++x)
-            if (row[x][3] != 255) return false;
-    }
-    return true;
-}
-
 // Premultiplied RGBA to the platform's straight alpha (or the other way), into `to`.
 template <std::uint8_t (*Convert)(std::uint8_t, std::uint8_t)>
 void convertAlpha(const cv::Mat& from, cv::Mat& to) {
@@ -75,7 +66,7 @@ std::shared_ptr<pf::Image> MVImage::UIImageWithScale(double scale, bool copyData
     cv::Mat pixels;
     if (mat_.depth() != CV_8U) {
         MVAssert(false, "Failed to create CGImage from MVImage");
-    } else if (imageDepth == MVImageDepthRGBA && !isOpaque(mat_)) {
+    } else if (imageDepth == MVImageDepthRGBA && !MVAllPixelsOpaque(mat_)) {
         pixels.create(mat_.size(), CV_8UC4);
         convertAlpha<pf::unpremultiply>(mat_, pixels);
     } else {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/storage/MVColorProfile.h"
 #include "MVEngine/storage/MVImageProperties.h"
 #include "MVEngine/storage/MVTIFFMemoryStream.h"
@@ -24,15 +25,6 @@ namespace {
 
 pf::Error writeFailed(const std::string& description) {
     return mv_errorWithCodeDescription(MVErrorCodeFileWriteFailed, description);
-}
-
-bool isOpaqueRGBA(const cv::Mat& rgba) {
-    for (int y = 0; y < rgba.rows; ++y) {
-        const cv::Vec4b* row = rgba.ptr<cv::Vec4b>(y);
-        for (int x = 0; x < rgba.cols; ++x)
-            if (row[x][3] != 255) return false;
-    }
-    return true;
 }
 
 double lossyQuality(const pf::Value& properties) {
@@ -168,7 +160,7 @@ bool writePNG(const cv::Mat& pixels, bool dropAlpha, const pf::Data* exif, PNGWr
 pf::Result<pf::Data> encodePNG(const cv::Mat& pixels, const std::optional<pf::Data>& exif) {
     pf::Data bytes;
     PNGWriteState state{&bytes, {}};
-    const bool dropAlpha = pixels.channels() == 4 && isOpaqueRGBA(pixels);
+    const bool dropAlpha = pixels.channels() == 4 && MVAllPixelsOpaque(pixels);
     if (!writePNG(pixels, dropAlpha, exif ? &*exif : nullptr, &state))
         return writeFailed(MVStringWithFormat("PNG encoding failed: %s", state.message));
     return bytes;
@@ -214,7 +206,7 @@ pf::Result<pf::Data> encodeTIFF(const cv::Mat& pixels, int orientation, const pf
         return writeFailed(MVStringWithFormat("Unsupported TIFF compression: %d", compression));
 
     const bool gray = pixels.channels() == 1;
-    const bool alpha = !gray && !isOpaqueRGBA(pixels);
+    const bool alpha = !gray && !MVAllPixelsOpaque(pixels);
     const int samples = gray ? 1 : alpha ? 4 : 3;
     MVTIFFMemoryStream stream;
     TIFF* tiff = stream.open("w", std::size_t(1) << 31);

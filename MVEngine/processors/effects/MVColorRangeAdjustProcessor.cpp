@@ -112,9 +112,7 @@ std::shared_ptr<MVTexture> MVColorRangeAdjustProcessor::createPackedDetailsTextu
     cv::Mat packed;
     input->mappedImageForReading([&](const cv::Mat& rgba, bool) {
         // The packed program draws every pixel as opaque: a single translucent pixel rules it out.
-        cv::Mat alpha;
-        cv::extractChannel(rgba, alpha, 3);
-        if (cv::countNonZero(alpha != 255) > 0) return;
+        if (!MVAllPixelsOpaque(rgba)) return;
         packed.create(rgba.size(), CV_8UC4);
         const int fromInput[] = {0, 1, 1, 2, 2, 3};
         cv::mixChannels(&rgba, 1, &packed, 1, fromInput, 3);

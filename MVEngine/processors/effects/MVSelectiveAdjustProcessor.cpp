@@ -142,9 +142,7 @@ std::shared_ptr<MVTexture> MVSelectiveAdjustProcessor::createPackedColorTexture(
     bool opaque = false;
     input->mappedImageForReading([&](const cv::Mat& rgba, bool) {
         // The packed program draws every pixel as opaque: a single translucent pixel rules it out.
-        cv::Mat alpha;
-        cv::extractChannel(rgba, alpha, 3);
-        opaque = cv::countNonZero(alpha != 255) == 0;
+        opaque = MVAllPixelsOpaque(rgba);
     });
     if (!opaque) return nullptr;
     // Packed by a pass of the same program, which copies bytes exactly, rather than on the CPU: a
