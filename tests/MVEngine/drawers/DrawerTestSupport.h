@@ -137,4 +137,27 @@ inline ::testing::AssertionResult sameState(const MVGLContextValues& a, const MV
     return ::testing::AssertionSuccess();
 }
 
+// Runs a whole and then a partial pass with `fbo` bound under an ambient state and a scissor box,
+// expecting each to leave the context's state as it found it, and then clears `fbo` to opaque
+// green, so that the caller can check it was still the framebuffer bound.
+inline void runWholeAndPartialInFramebuffer(MVGLContext& context, MVFbo& fbo, const AmbientState& ambient,
+                                            const std::function<void()>& whole,
+                                            const std::function<void()>& partial) {
+    context.executeAndPreserveState([&](MVGLContext& current) {
+        fbo.bindAndDraw([&] {
+            ambient.set(current);
+            current.setScissorTestEnabled(true);
+            current.setScissorBox({3, 2, 10, 8});
+            const MVGLContextValues before = current.valuesForCurrentState();
+            whole();
+            EXPECT_TRUE(sameState(current.valuesForCurrentState(), before)) << "whole";
+            partial();
+            EXPECT_TRUE(sameState(current.valuesForCurrentState(), before)) << "partial";
+            current.setScissorTestEnabled(false);
+            current.setBlendEnabled(false);
+            current.clearWithColor({0, 1, 0, 1});
+        });
+    });
+}
+
 }  // namespace drawertest

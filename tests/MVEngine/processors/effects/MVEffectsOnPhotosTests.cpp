@@ -826,21 +826,9 @@ TEST_P(MVEffectsOnPhotosTest, ProgramsWithFewerReadsDrawTheSameUnderAHostileAmbi
             auto whole = c.make(input, wholeOutput);
             auto partial = c.make(input, partOutput);
             other->clearWithColor({0, 0, 0, 0});
-            context->executeAndPreserveState([&](MVGLContext& current) {
-                otherFbo->bindAndDraw([&] {
-                    ambient.set(current);
-                    current.setScissorTestEnabled(true);
-                    current.setScissorBox({3, 2, 10, 8});
-                    const MVGLContextValues before = current.valuesForCurrentState();
-                    whole->process();
-                    EXPECT_TRUE(drawertest::sameState(current.valuesForCurrentState(), before)) << "whole";
-                    partial->processInRect(cv::Rect2d(part));
-                    EXPECT_TRUE(drawertest::sameState(current.valuesForCurrentState(), before)) << "partial";
-                    current.setScissorTestEnabled(false);
-                    current.setBlendEnabled(false);
-                    current.clearWithColor({0, 1, 0, 1});
-                });
-            });
+            drawertest::runWholeAndPartialInFramebuffer(
+                *context, *otherFbo, ambient, [&] { whole->process(); },
+                [&] { partial->processInRect(cv::Rect2d(part)); });
             EXPECT_EQ(whole->programDefines(), reference->programDefines());
             EXPECT_LE(difference(wholeOutput->image(), expected).max, 1);
             EXPECT_LE(difference(partOutput->image()(part), expected(part)).max, 1);

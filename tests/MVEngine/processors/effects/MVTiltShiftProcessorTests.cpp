@@ -284,21 +284,8 @@ TEST_P(MVTiltShiftProcessorTest, DrawsTheSameUnderAHostileAmbientState) {
         auto p = make(image);
         setUp(*p);
         other->clearWithColor({0, 0, 0, 0});
-        context->executeAndPreserveState([&](MVGLContext& current) {
-            otherFbo->bindAndDraw([&] {
-                ambient.set(current);
-                current.setScissorTestEnabled(true);
-                current.setScissorBox({3, 2, 10, 8});
-                const MVGLContextValues before = current.valuesForCurrentState();
-                p->process();
-                EXPECT_TRUE(drawertest::sameState(current.valuesForCurrentState(), before)) << "whole";
-                p->processInRect(cv::Rect2d(part));
-                EXPECT_TRUE(drawertest::sameState(current.valuesForCurrentState(), before)) << "partial";
-                current.setScissorTestEnabled(false);
-                current.setBlendEnabled(false);
-                current.clearWithColor({0, 1, 0, 1});
-            });
-        });
+        drawertest::runWholeAndPartialInFramebuffer(
+            *context, *otherFbo, ambient, [&] { p->process(); }, [&] { p->processInRect(cv::Rect2d(part)); });
         EXPECT_TRUE(p->smoothAtlas());
         EXPECT_LE(difference(output->image(), expected).max, 1);
         EXPECT_EQ(other->image().at<cv::Vec4b>(12, 16), cv::Vec4b(0, 255, 0, 255));
