@@ -91,7 +91,7 @@ TEST(QVImageRequestSizeConstrainedParametersTest, SizesFollowTheBudgetThenTheLar
         ASSERT_TRUE(out.ok());
         EXPECT_EQ(*out, c.expected) << c.source;
     }
-    // The budget step alone of the worked example: 2309 x 1732.
+    // The pixel budget alone: 4000 x 3000 within 4,000,000 pixels keeps the ratio at 2309 x 1732.
     auto budgetOnly = QVImageRequestSizeConstrainedParameters(0, 4000000).outputSizeForImageSize({4000, 3000});
     EXPECT_EQ(*budgetOnly, cv::Size(2309, 1732));
     for (const auto& c : cases) {

@@ -102,7 +102,7 @@ TEST(QVIconArtworkTest, SnappingIsRelativeToTheFrameOrigin) {
 }
 
 TEST(QVIconArtworkTest, FreePointsAreFrameFractions) {
-    // The worked examples: the hatching icon and the main-menu crop icon in the frame (10, 20, 30, 30).
+    // The hatching icon and the main-menu crop icon in the frame (10, 20, 30, 30), point by point.
     const pf::Rect frame = pf::Rect::make(10, 20, 30, 30);
     const pf::Path hatching =
         QVIconArtwork::pathForShape(features().artworkForIconName("FeatureIconHatching")->shapes()[0], frame);

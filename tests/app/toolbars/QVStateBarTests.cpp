@@ -196,7 +196,7 @@ TEST_F(StateBarTest, ButtonsFindTheirSlots) {
         std::vector<Step> steps;
     };
     const Sequence sequences[] = {
-        {"worked example",
+        {"trash, redo and undo appear, then undo and redo go",
          {{true, QVStateBarItemTrash, {{3, {1, true}}}},
           {true, QVStateBarItemRedo, {{3, {1, true}}, {2, {2, true}}}},
           {true, QVStateBarItemUndo, {{1, {1, true}}, {2, {2, true}}, {3, {3, true}}}},

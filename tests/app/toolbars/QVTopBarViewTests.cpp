@@ -110,7 +110,7 @@ TEST_F(QVTopBarViewTest, ButtonsAreSpacedEquallyInARowAndInAColumn) {
             bar->removeFromSuperview();
         }
     }
-    // The Part's own figures for the 228-point group.
+    // Three 44-point buttons spread over a 228-point group: centres at 22, 114 and 206.
     EXPECT_EQ(expectedCentres({44, 44, 44}, 228, false), (std::vector<double>{22, 114, 206}));
 }
 
