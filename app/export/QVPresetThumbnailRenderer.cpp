@@ -99,8 +99,15 @@ void QVPresetThumbnailRenderer::renderThumbnailForPresetItem(const std::shared_p
         {
             auto self = weak.lock();
             if (!self) return;
-            self->createImageProcessorIfNeeded();
-            image = self->createImageFromPreset(*item);
+            // Nothing thrown may leave the queue's block: a preset that cannot be drawn has no
+            // thumbnail.
+            try {
+                self->createImageProcessorIfNeeded();
+                image = self->createImageFromPreset(*item);
+            } catch (const std::exception& e) {
+                MVLogError("The thumbnail of preset %s could not be drawn: %s", keyPath.c_str(), e.what());
+                image.reset();
+            }
         }
         pf::DispatchQueue::main()->async([weak, keyPath, inputModel, image, completion] {
             if (auto self = weak.lock()) {

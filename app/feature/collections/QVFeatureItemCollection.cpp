@@ -59,6 +59,8 @@ pf::Result<bool> QVFeatureItemCollection::readSpecialKey(const std::string& key,
     if (key == "dataProvider") {
         auto provider = QVFeatureModelDataProvider::providerFromDictionary(value, context);
         if (!provider) return provider.error();
+        if (auto refusal = (*provider)->refusalForCollection(*this))
+            return context.error(QVErrorCodeInvalidType, *refusal);
         setDataProvider(std::move(provider).value());
         return true;
     }

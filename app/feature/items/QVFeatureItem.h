@@ -92,6 +92,10 @@ public:
 
     std::string description() const override;
 
+    // What makes an item read back from the store unusable (a value out of its range), or none.
+    // Stored items are checked with this where they are loaded.
+    virtual std::optional<std::string> storedStateProblem() const { return std::nullopt; }
+
     static void describe(pf::ClassDescription<QVFeatureItem>& d);
 
 protected:

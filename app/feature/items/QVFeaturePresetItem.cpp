@@ -1,5 +1,7 @@
 #include "app/feature/items/QVFeaturePresetItem.h"
 
+#include <cmath>
+
 #include "MVKit/MVAssert.h"
 #include "app/feature/collections/QVFeaturePresetCollection.h"
 
@@ -32,6 +34,12 @@ bool QVFeaturePresetItem::isUserPreset() const {
 
 std::string QVFeaturePresetItem::undoId() const {
     return keyPath() + "|" + std::to_string(pf::Value(inputModel()).hash());
+}
+
+std::optional<std::string> QVFeaturePresetItem::storedStateProblem() const {
+    const auto stored = intensity();
+    if (!stored || (std::isfinite(*stored) && *stored >= 0 && *stored <= 1)) return std::nullopt;
+    return "its intensity " + pf::Value(*stored).description() + " is not a number in [0, 1]";
 }
 
 pf::Value QVFeaturePresetItem::selectableValue() const {

@@ -34,6 +34,8 @@ public:
     std::string undoId() const;
 
     pf::Value selectableValue() const override;
+    // An intensity outside [0, 1] (or not a number).
+    std::optional<std::string> storedStateProblem() const override;
 
     // The renderer of the item's thumbnail, held weakly; observable.
     std::shared_ptr<pf::Object> thumbnailRenderer() const { return thumbnailRenderer_.lock(); }

@@ -27,6 +27,10 @@ pf::Result<std::shared_ptr<QVFeatureModelDataProvider>> QVFeatureModelDataProvid
     return std::static_pointer_cast<QVFeatureModelDataProvider>(std::move(provider).value());
 }
 
+std::optional<std::string> QVFeatureModelDataProvider::refusalForCollection(const QVFeatureItemCollection&) const {
+    return std::nullopt;
+}
+
 void QVFeatureModelDataProvider::attachToItemCollection(const std::shared_ptr<QVFeatureItemCollection>&, ErrorHandler) {
     MVAssert(false, "%s is an abstract method and should be implemented in a subclass.", __PRETTY_FUNCTION__);
 }

@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/runtime/Model.h"
 
@@ -21,6 +23,10 @@ public:
     // derived from this one.
     static pf::Result<std::shared_ptr<QVFeatureModelDataProvider>> providerFromDictionary(
         const pf::Value& dictionary, QVFeatureReadContext& context);
+
+    // Whether this provider can fill `collection`: a model file that names a provider for a
+    // collection of a class it cannot fill is refused with this message when it is read.
+    virtual std::optional<std::string> refusalForCollection(const QVFeatureItemCollection& collection) const;
 
     // Starts filling the collection (abstract here).
     virtual void attachToItemCollection(const std::shared_ptr<QVFeatureItemCollection>& collection,

@@ -4,6 +4,7 @@
 
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
+#include "MVKit/MVStringWithFormat.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/feature/collections/QVFeaturePresetsCategory.h"
@@ -27,6 +28,13 @@ std::string qvPresetsDefaultTableEntry(const std::string& key) {
 
 QVFeatureModelPresetsProvider::QVFeatureModelPresetsProvider() {
     if (auto injector = pf::Injector::defaultInjector()) storage_ = injector->get<QVStorageManager>();
+}
+
+std::optional<std::string> QVFeatureModelPresetsProvider::refusalForCollection(
+    const QVFeatureItemCollection& collection) const {
+    if (collection.isKindOfClass(QVFeaturePresetsCategory::staticClass())) return std::nullopt;
+    return MVStringWithFormat("This provider works only on QVFeaturePresetsCategory objects, got: %s",
+                              collection.className().c_str());
 }
 
 void QVFeatureModelPresetsProvider::attachToItemCollection(const std::shared_ptr<QVFeatureItemCollection>& collection,

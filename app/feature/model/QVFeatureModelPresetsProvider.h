@@ -29,6 +29,8 @@ public:
     // Takes the injector's store.
     QVFeatureModelPresetsProvider();
 
+    // Only a presets category.
+    std::optional<std::string> refusalForCollection(const QVFeatureItemCollection& collection) const override;
     void attachToItemCollection(const std::shared_ptr<QVFeatureItemCollection>& collection,
                                 ErrorHandler errorHandler) override;
 

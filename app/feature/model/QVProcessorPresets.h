@@ -42,15 +42,18 @@ std::optional<pf::Dictionary> qv_presetInputModel(const MVImageProcessor& proces
 
 // The preset and its intensity by name, for a feature processor whose model has a presets
 // category: the category's items and its intensity slider are bound to "qv_preset" and
-// "qv_presetIntensity" of the processor. One line in the processor's class body. Both are
-// read-only by name (the setters above notify); reading an unset intensity sets 1 first, as
-// qv_presetIntensity does. The intensity's range is named as bounded values' ranges are.
+// "qv_presetIntensity" of the processor. One line in the processor's class body. The preset is
+// read-only by name (its setter above notifies); the intensity is read and set by name as the
+// functions above do (reading an unset intensity sets 1 first; a value outside its range fails a
+// parameter assertion and changes nothing). The intensity's range is named as bounded values'
+// ranges are.
 #define QV_PROCESSOR_PRESET_KEYS                                                                               \
 private:                                                                                                       \
     PF_DETAIL_MEMBER(qv_preset) {                                                                              \
         d.property("qv_preset", [](const pfSelf& o) { return qv_preset(o); })                                  \
-            .property("qv_presetIntensity",                                                                    \
-                      [](const pfSelf& o) { return qv_presetIntensity(const_cast<pfSelf&>(o)); })              \
+            .property(                                                                                         \
+                "qv_presetIntensity", [](const pfSelf& o) { return qv_presetIntensity(const_cast<pfSelf&>(o)); }, \
+                [](pfSelf& o, double intensity) { qv_setPresetIntensity(o, intensity); })                      \
             .property("minQv_presetIntensity", [](const pfSelf&) { return qv_minPresetIntensity(); })          \
             .property("maxQv_presetIntensity", [](const pfSelf&) { return qv_maxPresetIntensity(); })          \
             .property("defaultQv_presetIntensity", [](const pfSelf&) { return qv_defaultPresetIntensity(); }); \

@@ -111,6 +111,11 @@ pf::Result<std::vector<QVFeatureItemPtr>> QVFeatureModelStorageProvider::loadIte
                 element.isObject() ? element.asObject()->className().c_str() : pf::Value::typeName(element.type()));
             continue;
         }
+        if (auto problem = item->storedStateProblem()) {
+            MVLogError("Failed to load item for collection %s: the stored item %s is dropped: %s", keyPath.c_str(),
+                       item->key().c_str(), problem->c_str());
+            continue;
+        }
         if (!keys.insert(item->key()).second) {
             MVLogError("Failed to load item for collection %s: a stored item repeats the key %s", keyPath.c_str(),
                        item->key().c_str());

@@ -115,7 +115,8 @@ protected:
     std::shared_ptr<MVTexture> input, output;
 };
 
-// The worked example, and more points of the line, against (1 − t)·a + t·b computed here.
+// A preset brightness of 0.8 at half intensity gives 0.4; more points of the line are checked against
+// (1 − t)·a + t·b computed here.
 TEST_F(QVProcessorPresetsTest, AdjustablePropertiesBlendFromBaseToPreset) {
     auto processor = make<QVTestPresetAdjustProcessor>();
     qv_setPreset(*processor, preset(R"({"brightness": 0.8})", 0.5));
@@ -371,6 +372,34 @@ TEST_F(QVPresetBehaviorTest, NoPresetOffersNewWhichBecomesAStoredUserPreset) {
     behavior->setActivePresetItem(item("Presets.Quarvel.Bright"));
     EXPECT_EQ(userKeys(), std::vector<std::string>{"AD1"});
     EXPECT_EQ(recorder->states.back(), QVVisibilityChangedEvent::Hidden);
+}
+
+// User presets are stored data: one whose intensity is out of range or not a number is dropped
+// with a log line where the store is read, before anything (the thumbnail renderer on the GPU
+// queue among them) sets it on a processor.
+TEST_F(QVPresetBehaviorTest, StoredUserPresetsWithBadIntensitiesAreDroppedAndLogged) {
+    behavior.reset();
+    pf::Array stored;
+    const std::pair<const char*, double> entries[] = {
+        {"AD1", 0.5}, {"AD2", 1.5}, {"AD3", -0.25}, {"AD4", std::nan("")}, {"AD5", 1}};
+    for (const auto& [key, intensity] : entries) {
+        auto made = QVFeaturePresetItem::presetWithKey(key, pf::Dictionary{{pf::Value("brightness"), pf::Value(0.3)}}, 0);
+        made->setIntensity(intensity);
+        stored.push_back(pf::Value(std::static_pointer_cast<pf::Object>(made)));
+    }
+    ASSERT_TRUE(module->storage->setObject(pf::Value(std::move(stored)),
+                                           "Presets.UserCollections.QVAdjustFeatureModel.User"));
+    model = *QVFeature::featureFromDictionary(*pf::Json::parse(BehaviorModel), "Test.plist");
+    behavior = std::make_unique<QVPresetBehavior>(model, processor);
+    EXPECT_EQ(userKeys(), (std::vector<std::string>{"AD1", "AD5"}));
+    for (const char* dropped : {"AD2", "AD3", "AD4"})
+        EXPECT_TRUE(log().contains(std::string("the stored item ") + dropped + " is dropped")) << dropped;
+
+    // The thumbnails of what is left render on the GPU queue without failing.
+    behavior->setIsPresetsCategoryActive(true);
+    behavior->setActivePresetItem(item("Presets.User.AD1"));
+    EXPECT_DOUBLE_EQ(behavior->presetIntensity(), 0.5);
+    EXPECT_DOUBLE_EQ(processor->brightness(), 0.15);
 }
 
 TEST_F(QVPresetBehaviorTest, WithoutPresetsNothingHappensAndTheLastIntensityIsKeptAtTheEnd) {

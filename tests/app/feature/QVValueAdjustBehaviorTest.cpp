@@ -8,7 +8,10 @@
 #include "MVEngine/processors/effects/MVAdjustProcessor.h"
 #include "MVEngine/processors/effects/MVProceduralVignetting.h"
 #include "MVKit/MVException.h"
+#include "app/feature/items/QVFeaturePresetItem.h"
 #include "app/feature/items/QVFeatureValueItem.h"
+#include "app/feature/model/QVProcessorPresets.h"
+#include "app/features/tone/QVClarityProcessor.h"
 #include "app/feature/items/QVPropertyRange.h"
 #include "app/feature/behaviors/QVValueAdjustBehavior.h"
 #include "app/foundation/bus/QVEventBus.h"
@@ -283,6 +286,37 @@ TEST_F(QVValueAdjustDragTest, MissingItemTargetOrKeyPathIsRefused) {
     // Possible and failed callbacks do nothing.
     behavior->mvViewPanned(State::Possible, pf::Point{1, 0});
     behavior->mvViewPanned(State::Failed, pf::Point{1, 0});
+}
+
+// With a preset chosen the drag moves the preset's intensity, which the presets category names as
+// its value: it is set by name like any other value, within its range.
+TEST_F(QVValueAdjustDragTest, DragWithAPresetChosenMovesThePresetIntensity) {
+    auto mask = MVMMTexture::makeWithImage(cv::Mat(8, 8, CV_8UC4, cv::Scalar(255, 255, 255, 255)));
+    auto clarity = std::make_shared<QVClarityProcessor>(input, mask, output);
+    auto preset = QVFeaturePresetItem::presetWithKey("Crisp", pf::Dictionary{{pf::Value("sharpen"), pf::Value(0.8)}}, 1);
+    qv_setPreset(*clarity, preset);
+    ASSERT_DOUBLE_EQ(qv_presetIntensity(*clarity), 1);
+    item->setTargetObjectValueKeyPath(std::string("qv_presetIntensity"));
+    delegate->target = clarity;
+
+    // Half the width to the left takes half the range off; the sharpen value follows the blend.
+    behavior->mvViewPanned(State::Began, pf::Point{-100, 0});
+    EXPECT_NEAR(qv_presetIntensity(*clarity), 0.5, 1e-12);
+    EXPECT_NEAR(clarity->sharpen(), 0.4, 1e-9);
+    behavior->mvViewPanned(State::Changed, pf::Point{-100, 0});
+    EXPECT_DOUBLE_EQ(qv_presetIntensity(*clarity), 0);
+    behavior->mvViewPanned(State::Ended, pf::Point{40, 0});
+    EXPECT_NEAR(qv_presetIntensity(*clarity), 0.2, 1e-12);
+    EXPECT_EQ(qv_preset(*clarity), preset);
+    EXPECT_EQ(delegate->values.back(), qv_presetIntensity(*clarity));
+
+    // By name, outside the range or not a number: refused, nothing changes.
+    for (double bad : {1.5, -0.25, std::nan("")}) {
+        EXPECT_THROW(static_cast<void>(clarity->setValueForKeyPath(pf::Value(bad), "qv_presetIntensity")),
+                     MVInvalidArgumentException)
+            << bad;
+        EXPECT_NEAR(qv_presetIntensity(*clarity), 0.2, 1e-12);
+    }
 }
 
 TEST_F(QVValueAdjustDragTest, RecognizerIsDisabledOnTheCanvasAndLeavesWithTheBehaviour) {
