@@ -314,6 +314,8 @@ void QVBoxColorPicker::resetPicker() {
 }
 
 void QVBoxColorPicker::setBoxPosition(pf::Point position, bool animated) {
+    // A position that is not a number is refused; the marker stays where it is.
+    if (std::isnan(position.x) || std::isnan(position.y)) return;
     const pf::Point clamped{std::clamp(position.x, 0.0, 1.0), std::clamp(position.y, 0.0, 1.0)};
     const bool forced = std::exchange(forcePositionChange_, false);
     if (!forced && clamped == boxPosition_) return;
@@ -330,6 +332,7 @@ void QVBoxColorPicker::setBoxPosition(pf::Point position, bool animated) {
 }
 
 void QVBoxColorPicker::setSliderPosition(double position, bool animated) {
+    if (std::isnan(position)) return;
     const double inset = sliderInset();
     const double low = std::min(inset, 1 - inset), high = std::max(inset, 1 - inset);
     const double clamped = std::clamp(position, low, high);

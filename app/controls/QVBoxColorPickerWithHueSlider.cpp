@@ -68,6 +68,10 @@ bool QVBoxColorPickerWithHueSlider::currentColorSimilarToColor(const pf::Color& 
 }
 
 void QVBoxColorPickerWithHueSlider::setColor(const pf::Color& newColor, bool animated) {
+    // A colour with a component that is not a number is refused: the picker keeps its colour.
+    if (std::isnan(newColor.red) || std::isnan(newColor.green) || std::isnan(newColor.blue) ||
+        std::isnan(newColor.alpha))
+        return;
     if (!isReady()) {
         colorToSet_ = newColor;
         return;

@@ -105,6 +105,8 @@ bool QVSlider::didValueChangeFrom(double oldValue, double newValue) const {
 // --- Setters
 
 void QVSlider::setValue(double value, bool animated) {
+    // Not a number is no value: the slider keeps its own. Infinities clamp to the ends.
+    if (std::isnan(value)) return;
     value_ = std::clamp(value, minimumValue_, maximumValue_);
     if (discreteValues_ > 1) value_ = valueRoundedToNearestDiscrete(value_);
     if (!animated) {
@@ -124,12 +126,14 @@ void QVSlider::setValue(double value, bool animated) {
 }
 
 void QVSlider::setMinimumValue(double minimumValue) {
+    if (std::isnan(minimumValue)) return;
     minimumValue_ = minimumValue;
     maximumValue_ = std::max(maximumValue_, minimumValue);
     value_ = std::clamp(value_, minimumValue_, maximumValue_);
 }
 
 void QVSlider::setMaximumValue(double maximumValue) {
+    if (std::isnan(maximumValue)) return;
     maximumValue_ = maximumValue;
     minimumValue_ = std::min(minimumValue_, maximumValue);
     value_ = std::clamp(value_, minimumValue_, maximumValue_);

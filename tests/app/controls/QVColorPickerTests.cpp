@@ -566,6 +566,19 @@ TEST_F(BoxPickerTest, ColoursSetByCodeMoveThePickerSilentlyAndASimilarColourMove
     EXPECT_EQ(picker->boxPosition(), box);
     EXPECT_EQ(events.take(), "C") << "only the user's slider move";
 
+    // Positions and colours that are not numbers are refused: the markers stay where they were.
+    const pf::Point before = picker->boxPosition();
+    const double slid = picker->sliderPosition();
+    const pf::Point marker = picker->boxMarker()->position();
+    picker->setColor(pf::Color::rgba(std::nan(""), 0.2, 0.3), false);
+    picker->setBoxPosition({std::nan(""), 0.5});
+    picker->setSliderPosition(std::nan(""));
+    EXPECT_EQ(picker->boxPosition(), before);
+    EXPECT_EQ(picker->sliderPosition(), slid);
+    EXPECT_EQ(picker->boxMarker()->position(), marker);
+    EXPECT_TRUE(std::isfinite(picker->sliderMarker()->position().x));
+    EXPECT_EQ(events.take(), "");
+
     // Marker colours follow the picked colour.
     picker->setColor(pf::Color::black(), false);
     EXPECT_EQ(picker->boxMarker()->borderColor(), pf::Color::grey(1, 0.3)) << "white on black";

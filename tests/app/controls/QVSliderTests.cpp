@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +114,18 @@ TEST_F(QVSliderTest, SettersClampSnapAndRejectOneDiscreteValue) {
     EXPECT_EQ(s->value(), 0.5);
     s->setValue(0.3);
     EXPECT_EQ(s->value(), 0.3) << "0 makes it continuous again";
+    // Not a number is refused by every setter: value, range and thumb stay finite and as they were.
+    s->setValue(std::nan(""));
+    s->setMinimumValue(std::nan(""));
+    s->setMaximumValue(std::nan(""));
+    EXPECT_EQ(s->value(), 0.3);
+    EXPECT_EQ(s->minimumValue(), 0);
+    EXPECT_EQ(s->maximumValue(), 1);
+    s->layoutIfNeeded();
+    EXPECT_TRUE(std::isfinite(s->currentValue()));
+    EXPECT_TRUE(std::isfinite(s->thumbView()->frame().origin.x));
+    s->setValue(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(s->value(), 1) << "an infinity clamps like any value past the end";
     EXPECT_THROW(s->setDiscreteValues(1), MVInvalidArgumentException);
     EXPECT_THROW((void)s->valueRoundedToNearestDiscrete(0.5), MVInvalidArgumentException);
     EXPECT_THROW((void)s->valueForNormalizedValue(1.5), MVInvalidArgumentException);
