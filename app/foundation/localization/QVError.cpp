@@ -8,6 +8,18 @@ pf::Error withEntry(long code, const char* key, pf::Value value) {
 }
 }  // namespace
 
+std::string qv_messageForError(const pf::Error& error) {
+    const pf::Value& info = error.userInfo();
+    if (const std::string* text = info[pf::Error::DescriptionKey].asString(); text && !text->empty()) return *text;
+    if (const std::string* text = info[QVInternalErrorMessageKey].asString(); text && !text->empty()) return *text;
+    std::optional<pf::Error> underlying = MVErrorFromValue(info[QVUnderlyingErrorKey]);
+    if (!underlying)
+        if (const pf::Array* list = info[QVUnderlyingErrorsKey].asArray(); list && !list->empty())
+            underlying = MVErrorFromValue(list->front());
+    if (underlying) return qv_messageForError(*underlying);
+    return error.localizedDescription();
+}
+
 pf::Error qv_errorWithCode(long code, const std::optional<std::string>& message) {
     return withEntry(code, QVInternalErrorMessageKey, message ? pf::Value(*message) : pf::Value::null());
 }

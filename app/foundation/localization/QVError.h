@@ -38,3 +38,8 @@ inline constexpr const char* QVUnderlyingErrorsKey = "UnderlyingErrors";
 pf::Error qv_errorWithCode(long code, const std::optional<std::string>& message);
 pf::Error qv_errorWithCodeUnderlyingError(long code, const std::optional<pf::Error>& underlyingError);
 pf::Error qv_errorWithCodeUnderlyingErrors(long code, const std::optional<std::vector<pf::Error>>& underlyingErrors);
+
+// The text that says what went wrong, for the user or a command line: the error's description,
+// else its internal message, else the first underlying error's text; the generic "couldn't be
+// completed" line only when the error says nothing more.
+std::string qv_messageForError(const pf::Error& error);

@@ -64,6 +64,8 @@ void QVFileImageRequestOperation::startAssetOperation() {
     setImage(image);
     if (!image)
         setError(pf::Error(QVErrorDomain, QVErrorCodeLoadingFailed,
-                           pf::Value(pf::Dictionary{{pf::Value(QVFailingItemKey), failingItem()}})));
+                           pf::Value(pf::Dictionary{{pf::Value(QVFailingItemKey), failingItem()},
+                                                    {pf::Value(QVInternalErrorMessageKey),
+                                                     pf::Value("No image could be decoded from " + *resolved)}})));
     finish();
 }

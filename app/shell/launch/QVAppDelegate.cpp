@@ -1,5 +1,7 @@
 #include "app/shell/launch/QVAppDelegate.h"
 
+#include <cstdlib>
+
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVKit/MVAssert.h"
@@ -10,13 +12,16 @@
 #include "app/foundation/deeplinks/QVDeepLinkEntry.h"
 #include "app/foundation/deeplinks/QVDeepLinkHandler.h"
 #include "app/foundation/deeplinks/QVDeepLinkHandlerRouter.h"
+#include "app/feature/model/QVFeature.h"
 #include "app/foundation/events/QVAppLifecycleEvent.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/foundation/modules/QVInjectorModules.h"
 #include "app/foundation/settings/QVSettings.h"
 #include "app/foundation/utilities/QVAudioSession.h"
 #include "app/foundation/utilities/QVVersionUpgrader.h"
 #include "app/shell/root/QVRootViewController.h"
 #include "app/shell/root/QVWindow.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationEntryPoint.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runtime/Injector.h"
@@ -27,6 +32,7 @@ void QVAppDelegate::describe(pf::ClassDescription<QVAppDelegate>& d) {
 }
 
 pf::Status QVAppDelegate::applicationDidFinishLaunching(std::shared_ptr<pf::Screen> screen) {
+    if (pf::Status s = checkResources(); !s) return s;
     if (pf::Status s = setupOpenGL(); !s) return s;
     setupInjector();
     setupAudioSession();
@@ -39,6 +45,27 @@ pf::Status QVAppDelegate::applicationDidFinishLaunching(std::shared_ptr<pf::Scre
 
 // The injector's GL-context and GPU-queue bindings read the context current now, so it comes
 // first. It belongs to the compositor's sharegroup, so the canvas's textures show in the window.
+pf::Status QVAppDelegate::checkResources() {
+    const pf::Bundle bundle = pf::Bundle::main();
+    const auto model = bundle.pathForResource("QVMainFeature", "plist");
+    if (model) {
+        if (auto loaded = QVFeature::loadFeatureFromPlist(*model); !loaded)
+            return qv_errorWithCode(QVErrorCodeInvalidData, "The resources in " + bundle.path().string() +
+                                                                " are damaged: " + qv_messageForError(loaded.error()));
+        return {};
+    }
+    const char* named = std::getenv(pf::Bundle::ResourcesEnvironmentVariable);
+    std::string message =
+        named && *named
+            ? "The folder " + bundle.path().string() + " named by " + pf::Bundle::ResourcesEnvironmentVariable +
+                  " holds no Quarvel resources (QVMainFeature.plist)"
+            : "No Quarvel resources found: looked for a \"resources\" folder beside the program (" +
+                  bundle.path().string() + ") and in every folder above it; set " +
+                  pf::Bundle::ResourcesEnvironmentVariable +
+                  " to the resources folder of the source tree";
+    return qv_errorWithCode(QVErrorCodeNotFound, message);
+}
+
 pf::Status QVAppDelegate::setupOpenGL() {
     auto group = pf::Compositor::sharegroup();
     if (!group) return group.error();

@@ -56,6 +56,9 @@ public:
 
     // The launch's steps, in order.
     pf::Status setupOpenGL();
+    // The application's resources must be there: without them nothing can be shown. The error
+    // names the folder looked at and how to point at another (QUARVEL_RESOURCES).
+    static pf::Status checkResources();
     void setupInjector();
     void setupAudioSession();
     void upgradeIfNeeded();

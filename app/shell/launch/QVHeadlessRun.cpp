@@ -33,7 +33,9 @@ pf::Result<std::shared_ptr<pf::Object>> QVHeadlessRun::openPhoto(const QVAppDele
         return qv_errorWithCode(QVErrorCodeNotFound, "No photo file at " + path.string());
     auto asset =
         QVFileAsset::assetWithFilePath(QVFilePath::filePathWithPath(std::filesystem::absolute(path, error).string()));
-    main->loadAsset(asset, false);
+    // A photo asked for by name that cannot be opened is said so, like a photo picked in the strip;
+    // what was shown stays.
+    main->loadAsset(asset, true);
     return std::shared_ptr<pf::Object>(asset);
 }
 
@@ -45,7 +47,8 @@ pf::Status QVHeadlessRun::waitUntilSettled(const QVAppDelegate& delegate, double
     bool failed = false, empty = false;
     const bool settled = pf::RunLoop::main()->runUntil(
         [&] {
-            if (expectedAsset && main->activeAsset() != expectedAsset) return failed = true;
+            if (expectedAsset && (main->activeAsset() != expectedAsset || main->lastFailedAsset() == expectedAsset))
+                return failed = true;
             if (main->noPhotoMessageLabel() && !main->noPhotoMessageLabel()->isHidden()) return empty = true;
             if (!main->session() || main->activeImageRequestOperation()) return false;
             auto progress = main->progressOverlay() ? main->progressOverlay()->progressAnimationBehavior() : nullptr;
@@ -53,7 +56,11 @@ pf::Status QVHeadlessRun::waitUntilSettled(const QVAppDelegate& delegate, double
             return !server.hasAnimations() && !server.isFrameScheduled();
         },
         timeoutSeconds);
-    if (failed) return qv_errorWithCode(QVErrorCodeLoadingFailed, std::string("The photo could not be opened"));
+    if (failed) {
+        std::string message = "The photo could not be opened (not an image, or a damaged one)";
+        if (main->lastLoadError()) message += ": " + qv_messageForError(*main->lastLoadError());
+        return qv_errorWithCode(QVErrorCodeLoadingFailed, message);
+    }
     if (empty) return qv_errorWithCode(QVErrorCodeLoadingFailed, std::string("No photo could be opened"));
     if (!settled)
         return qv_errorWithCode(QVErrorCodeUnknownFailure,

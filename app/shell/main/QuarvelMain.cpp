@@ -6,6 +6,7 @@
 //   quarvel --screenshot FILE [--open PHOTO] write the first settled frame as a PNG and exit
 //   quarvel --open PHOTO                     start with that photo instead of the remembered one
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -16,15 +17,23 @@
 #include "MVKit/MVLogger.h"
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
 #include "app/shell/root/QVWindow.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/runtime/Object.h"
 
 namespace {
 
 constexpr double kSettleSeconds = 60;
+
+// What the application logs goes to the standard error, a line at a time.
+class StandardErrorLogTarget : public MVLoggerTarget {
+public:
+    void outputString(const std::string& line) override { std::fprintf(stderr, "%s\n", line.c_str()); }
+};
 
 int usage(const char* program, const char* problem) {
     if (problem) std::fprintf(stderr, "quarvel: %s\n", problem);
@@ -33,7 +42,7 @@ int usage(const char* program, const char* problem) {
 }
 
 int fail(const std::string& what, const pf::Error& error) {
-    std::fprintf(stderr, "quarvel: %s: %s\n", what.c_str(), error.debugDescription().c_str());
+    std::fprintf(stderr, "quarvel: %s: %s\n", what.c_str(), qv_messageForError(error).c_str());
     return 1;
 }
 
@@ -53,6 +62,17 @@ int run(int argc, char** argv) {
         }
     }
 
+    MVLogger::sharedLogger().registerTarget(std::make_shared<StandardErrorLogTarget>());
+#ifdef QV_SOURCE_RESOURCES
+    // A build tree outside the source tree has no resources above the program: those of the source
+    // tree it was built from serve, unless QUARVEL_RESOURCES names others.
+    if (const char* named = std::getenv(pf::Bundle::ResourcesEnvironmentVariable); !named || !*named) {
+        std::error_code error;
+        if (!std::filesystem::exists(pf::Bundle::main().path() / "QVMainFeature.plist", error) &&
+            std::filesystem::exists(std::filesystem::path(QV_SOURCE_RESOURCES) / "QVMainFeature.plist", error))
+            pf::Bundle::setMainPathOverride(std::filesystem::path(QV_SOURCE_RESOURCES));
+    }
+#endif
     pf::RunLoop::declareMainThread();
     QVFeatureRegisterClasses();
     QVToneFeaturesRegisterClasses();

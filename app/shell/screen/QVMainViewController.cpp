@@ -533,7 +533,9 @@ void QVMainViewController::loadFailed(const std::shared_ptr<pf::Object>& asset, 
     if (asset != activeAsset_) return;
     setDisableMainScreenInteraction(true);
     if (error.domain() == QVErrorDomain && error.code() == QVErrorCodeCancelled) return;
-    MVLogError("Image loading failed: %s", error.debugDescription().c_str());
+    MVLogError("Image loading failed: %s (%s)", qv_messageForError(error).c_str(), error.debugDescription().c_str());
+    lastFailedAsset_ = asset;
+    lastLoadError_ = error;
     if (loadingDemoPhoto_) failedDemoPhotos_.insert(*loadingDemoPhoto_);
     loadingDemoPhoto_.reset();
     if (showAlertOnFailure) showLoadFailedError();

@@ -89,6 +89,10 @@ public:
     void setNeedsIntroOverlay(bool needs) { needsIntroOverlay_ = needs; }
     const std::shared_ptr<QVFeature>& model() const { return model_; }
     const std::shared_ptr<pf::Object>& activeAsset() const { return activeAsset_; }
+    // The asset of the most recent load that failed (cancelled loads aside) and why; none before
+    // one does.
+    const std::shared_ptr<pf::Object>& lastFailedAsset() const { return lastFailedAsset_; }
+    const std::optional<pf::Error>& lastLoadError() const { return lastLoadError_; }
     const std::shared_ptr<QVImageRequestOperation>& activeImageRequestOperation() const {
         return activeImageRequestOperation_;
     }
@@ -221,6 +225,8 @@ private:
     // not tried again, so a broken or missing set of demo photos ends in the empty screen.
     std::optional<std::string> loadingDemoPhoto_;
     std::set<std::string> failedDemoPhotos_;
+    std::shared_ptr<pf::Object> lastFailedAsset_;
+    std::optional<pf::Error> lastLoadError_;
 
     std::shared_ptr<QVStorageManager> storage_;
     std::shared_ptr<QVActiveProject> activeProject_;

@@ -24,6 +24,7 @@
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/deeplinks/QVApplicationContext.h"
 #include "app/foundation/events/QVWindowLifecycleEvent.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/foundation/modules/QVFeatureModule.h"
 #include "app/library/assets/QVAssetFront.h"
 #include "app/library/assets/QVFileAsset.h"
@@ -682,7 +683,90 @@ TEST_F(QVApplicationLaunchTest, TheProgramWritesTheFirstSettledFrameAsAPng) {
                                (home.path() / "missing.jpg").string() + "' 2>/dev/null";
     EXPECT_NE(std::system(broken.c_str()), 0);
 }
+
+// Each failure of the command line says what went wrong in words, not as a code.
+TEST_F(QVApplicationLaunchTest, TheProgramSaysWhyItFailed) {
+    const auto photo = qvtest::fixturePath("photos/building.jpg");
+    std::string jpeg;
+    {
+        std::ifstream in(photo, std::ios::binary);
+        jpeg.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(jpeg.size(), 4096u);
+    std::ofstream(home.path() / "truncated.jpg", std::ios::binary) << jpeg.substr(0, jpeg.size() / 8);
+    std::string noise(20000, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = char((i * 2654435761u) >> 13);
+    std::ofstream(home.path() / "noise.jpg", std::ios::binary) << noise;
+    std::ofstream(home.path() / "notes.txt") << "not a photo at all\n";
+
+    const auto png = home.path() / "shot.png";
+    std::filesystem::create_directories(home.path() / "empty");
+    struct Case {
+        std::string arguments;
+        std::string message;
+        std::string environment = {};
+    };
+    const Case cases[] = {
+        {"--open '" + (home.path() / "missing.jpg").string() + "'",
+         "cannot open " + (home.path() / "missing.jpg").string() + ": No photo file at"},
+        {"--open '" + (home.path() / "truncated.jpg").string() + "'",
+         ": The photo could not be opened (not an image, or a damaged one): "},
+        {"--open '" + (home.path() / "noise.jpg").string() + "'",
+         ": The photo could not be opened (not an image, or a damaged one): "},
+        // What the application logs reaches the standard error too.
+        {"--open '" + (home.path() / "notes.txt").string() + "'", "[ERROR] [QVMainViewController.cpp:"},
+        {"--open '" + (home.path() / "notes.txt").string() + "'",
+         ": The photo could not be opened (not an image, or a damaged one): "},
+        {"--open '" + photo.string() + "' --screenshot '" + (home.path() / "no-such-folder" / "shot.png").string() +
+             "'",
+         "cannot write the screenshot: Cannot write"},
+        {"--open", "an option is missing its file"},
+        {"--frobnicate", "unknown argument --frobnicate"},
+        {"", "cannot start: The folder " + (home.path() / "empty").string() + " named by QUARVEL_RESOURCES holds no",
+         "QUARVEL_RESOURCES='" + (home.path() / "empty").string() + "' "},
+    };
+    for (const auto& c : cases) {
+        const std::string command = c.environment + "QUARVEL_ROOT='" + (home.path() / "run").string() + "' '" +
+                                    QV_QUARVEL_EXECUTABLE + "' --screenshot '" + png.string() + "' " + c.arguments +
+                                    " 2>&1 >/dev/null";
+        std::string output;
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_TRUE(pipe);
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        const int status = pclose(pipe);
+        EXPECT_NE(status, 0) << c.arguments;
+        EXPECT_NE(output.find(c.message), std::string::npos) << c.arguments << "\n" << output;
+        // The program's own last word says what went wrong, never only a code.
+        const std::size_t last = output.rfind("quarvel: ");
+        ASSERT_NE(last, std::string::npos) << output;
+        const std::string said = output.substr(last, output.find('\n', last) - last);
+        EXPECT_EQ(said.find("couldn't be completed"), std::string::npos) << said;
+        EXPECT_EQ(said.find("ssertion"), std::string::npos) << said;
+    }
+}
 #endif
+
+// A photo asked for by name that cannot be opened is said so with the alert, and the photo that
+// was shown stays on the canvas.
+TEST_F(QVApplicationLaunchTest, APhotoThatCannotBeOpenedIsSaidSoAndTheShownOneStays) {
+    launch();
+    settle();
+    const auto shown = shownDemoPhoto();
+    std::ofstream(home.path() / "notes.txt") << "not a photo at all\n";
+    auto opened = QVHeadlessRun::openPhoto(*delegate, home.path() / "notes.txt");
+    ASSERT_TRUE(opened.ok());
+    pf::Status settled = QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened);
+    ASSERT_FALSE(settled.ok());
+    EXPECT_NE(
+        qv_messageForError(settled.error()).find("The photo could not be opened (not an image, or a damaged one): "),
+        std::string::npos)
+        << qv_messageForError(settled.error());
+    EXPECT_TRUE(presented<QVAlertViewController>());
+    EXPECT_TRUE(main()->noPhotoMessageLabel()->isHidden());
+    EXPECT_LE(canvasDistanceToPhoto(*main()->mvView(), shown), 8);
+    dismissPresented();
+}
 
 }  // namespace QVApplicationLaunchTests_
 }  // namespace
