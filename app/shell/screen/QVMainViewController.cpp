@@ -355,6 +355,36 @@ void QVMainViewController::createProgressAnimationBehavior() {
     progressOverlay_ = QVMainProgressOverlay::createProgressAnimationBehavior(views, model_->featureCategory());
 }
 
+void QVMainViewController::viewDidLayoutSubviews() {
+    QVViewController::viewDidLayoutSubviews();
+    placeNoPhotoMessage();
+}
+
+// The message stays in the part of the canvas that the features pane leaves free.
+void QVMainViewController::placeNoPhotoMessage() {
+    if (!noPhotoMessageLabel_ || !noPhotoMessageCenterX_ || !noPhotoMessageWidth_ || !mvView_) return;
+    const pf::Rect canvas = mvView_->bounds();
+    double freeMaxX = canvas.maxX();
+    if (mainMenu_ && mainMenu_->window() && !mainMenu_->isHidden()) {
+        const pf::Rect pane = mainMenu_->convertRectToView(mainMenu_->bounds(), mvView_.get());
+        const bool besideOnTheRight = pane.minX() > canvas.minX() && pane.minX() < canvas.maxX() &&
+                                      pane.minY() < canvas.maxY() && pane.maxY() > canvas.minY();
+        if (besideOnTheRight) freeMaxX = pane.minX();
+    }
+    const double centerX = (canvas.minX() + freeMaxX) / 2 - canvas.midX();
+    const double width = (freeMaxX - canvas.minX()) - canvas.size.width - 40;
+    bool changed = false;
+    if (noPhotoMessageCenterX_->constant() != centerX) {
+        static_cast<void>(noPhotoMessageCenterX_->setConstant(centerX));
+        changed = true;
+    }
+    if (noPhotoMessageWidth_->constant() != width) {
+        static_cast<void>(noPhotoMessageWidth_->setConstant(width));
+        changed = true;
+    }
+    if (changed) view()->setNeedsLayout();
+}
+
 void QVMainViewController::buildNoPhotoMessage() {
     noPhotoMessageLabel_ = pf::Label::make(pf::Rect::zero());
     noPhotoMessageLabel_->setText(mainScreenLocalizedText("No photo could be opened"));
@@ -365,10 +395,12 @@ void QVMainViewController::buildNoPhotoMessage() {
     noPhotoMessageLabel_->setHidden(true);
     qv_addSubview(noPhotoMessageLabel_, kProgressContainer);
     mainScreenUsesConstraints(*noPhotoMessageLabel_);
+    noPhotoMessageCenterX_ = noPhotoMessageLabel_->centerXAnchor().constraintEqualTo(mvView_->centerXAnchor());
+    noPhotoMessageWidth_ = noPhotoMessageLabel_->widthAnchor().constraintEqualTo(mvView_->widthAnchor(), 1.0, -40);
     if (pf::Status s = pf::LayoutConstraint::activate({
-            noPhotoMessageLabel_->centerXAnchor().constraintEqualTo(mvView_->centerXAnchor()),
+            noPhotoMessageCenterX_,
             noPhotoMessageLabel_->centerYAnchor().constraintEqualTo(mvView_->centerYAnchor()),
-            noPhotoMessageLabel_->widthAnchor().constraintEqualTo(mvView_->widthAnchor(), 1.0, -40),
+            noPhotoMessageWidth_,
         });
         !s)
         MVLogError("Main screen message layout: %s", s.error().debugDescription().c_str());

@@ -151,6 +151,8 @@ public:
     // pf::ViewController.
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
+    void placeNoPhotoMessage();
     void traitCollectionDidChange(const pf::TraitCollection& previous) override;
     void viewWillTransitionToSize(pf::Size size,
                                   const std::shared_ptr<pf::TransitionCoordinator>& coordinator) override;
@@ -226,6 +228,9 @@ private:
     std::optional<std::string> loadingDemoPhoto_;
     std::set<std::string> failedDemoPhotos_;
     std::shared_ptr<pf::Object> lastFailedAsset_;
+    // The message's place across the canvas, moved beside the features pane when the pane covers
+    // the canvas's far side.
+    std::shared_ptr<pf::LayoutConstraint> noPhotoMessageCenterX_, noPhotoMessageWidth_;
     std::optional<pf::Error> lastLoadError_;
 
     std::shared_ptr<QVStorageManager> storage_;

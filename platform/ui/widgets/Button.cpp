@@ -95,6 +95,12 @@ Color Button::currentTitleColor() const {
     return Color::white();
 }
 
+void Button::setAdjustsImageWhenDisabled(bool adjusts) {
+    if (adjustsImageWhenDisabled_ == adjusts) return;
+    adjustsImageWhenDisabled_ = adjusts;
+    refresh();
+}
+
 void Button::setContentEdgeInsets(EdgeInsets insets) {
     contentInsets_ = insets;
     setNeedsLayout();
@@ -123,6 +129,8 @@ void Button::refresh() {
     auto image = currentImage();
     imageView_->setImage(image);
     imageView_->setHidden(!image);
+    const bool dimmed = !isEnabled() && adjustsImageWhenDisabled_ && !images_.count(ControlStateDisabled);
+    imageView_->setAlpha(dimmed ? DisabledImageAlpha : 1);
     auto background = currentBackgroundImage();
     backgroundView_->setImage(background);
     backgroundView_->setHidden(!background);

@@ -18,7 +18,8 @@ enum class ButtonType { Custom = 0, System = 1 };
 // A control showing a title and an image (the image left of the title, both centred together
 // within the content insets) over a background image stretched to its bounds. Title, title colour,
 // image and background image are set per control state; a state without its own value shows the
-// normal state's. System buttons have blue titles, dimmed while highlighted.
+// normal state's. System buttons have blue titles, dimmed while highlighted. A disabled button
+// without an image of its own for the disabled state shows its image dimmed, unless told not to.
 class Button : public Control {
 public:
     static std::shared_ptr<Button> make(ButtonType type = ButtonType::Custom, const Rect& frame = Rect::zero());
@@ -40,6 +41,12 @@ public:
     Color currentTitleColor() const;
     std::shared_ptr<Image> currentImage() const { return imageForState(state()); }
     std::shared_ptr<Image> currentBackgroundImage() const { return backgroundImageForState(state()); }
+
+    // Whether a disabled button dims an image that was not set for the disabled state (true).
+    bool adjustsImageWhenDisabled() const { return adjustsImageWhenDisabled_; }
+    void setAdjustsImageWhenDisabled(bool adjusts);
+    // The opacity of such a dimmed image.
+    static constexpr double DisabledImageAlpha = 0.35;
 
     const std::shared_ptr<Label>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<ImageView>& imageView() const { return imageView_; }
@@ -76,6 +83,7 @@ private:
     EdgeInsets contentInsets_;
     EdgeInsets imageInsets_;
     EdgeInsets titleInsets_;
+    bool adjustsImageWhenDisabled_ = true;
 };
 
 }  // namespace pf

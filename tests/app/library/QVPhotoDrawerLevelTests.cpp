@@ -216,7 +216,7 @@ TEST_F(PhotoDrawerLevelTest, SelectingSessionsDrivesTitleToolbarAndBackButton) {
     const pf::Size saveSize = level->saveButton()->frame().size;
 
     tapItem(*level, IndexPath::make(0, 1));
-    EXPECT_EQ(level->title(), "1 Sessions Selected");
+    EXPECT_EQ(level->title(), "1 Session Selected");
     EXPECT_EQ(titleOf(level->saveButton()), "Save");
     EXPECT_EQ(titleOf(level->deleteButton()), "Delete");
     EXPECT_EQ(level->saveButton()->frame().size, saveSize);  // sized for its longest title

@@ -306,7 +306,7 @@ TEST_F(PhotosGridViewsTest, ReuseOrANewAlbumCancelsTheRunningRequestAndDropsItsA
     ASSERT_TRUE(waitFor([&] { return replaced->isFinished() && current->isFinished(); }));
     runLoop();
     EXPECT_EQ(cell->titleLabel()->text(), "One");
-    EXPECT_EQ(cell->assetCountLabel()->text(), "1 photos");
+    EXPECT_EQ(cell->assetCountLabel()->text(), "1 photo");
     EXPECT_TRUE(cell->thumbnail());
 }
 

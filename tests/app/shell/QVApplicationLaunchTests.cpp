@@ -318,6 +318,17 @@ TEST_F(QVApplicationLaunchTest, NoDemoPhotoThatOpensGivesTheEmptyScreenWithItsMe
         // A photo that failed with the alert flag set is reported once.
         auto presented = delegate->rootViewController()->presentedViewController();
         EXPECT_EQ(std::dynamic_pointer_cast<QVAlertViewController>(presented) != nullptr, c.damagedDemoPhoto);
+        // The message lies in the canvas beside the features pane, not across it.
+        main()->view()->layoutIfNeeded();
+        const auto& label = main()->noPhotoMessageLabel();
+        const pf::Rect message = label->convertRectToView(label->bounds(), nullptr);
+        const pf::Rect pane = main()->mainMenu()->convertRectToView(main()->mainMenu()->bounds(), nullptr);
+        const pf::Rect canvas = main()->mvView()->convertRectToView(main()->mvView()->bounds(), nullptr);
+        EXPECT_LE(message.maxX(), pane.minX()) << "message ends at " << message.maxX() << ", pane starts at " << pane.minX();
+        EXPECT_GE(message.minX(), canvas.minX());
+        EXPECT_NEAR(message.midX(), (canvas.minX() + pane.minX()) / 2, 1);
+        EXPECT_LE(label->sizeThatFits({message.size.width, 0}).height, message.size.height + 0.5)
+            << "the whole text fits";
         if (!c.damagedDemoPhoto) screenshot("QVMainScreen-no-photo");
         quit();
         pf::Bundle::setMainPathOverride(std::nullopt);

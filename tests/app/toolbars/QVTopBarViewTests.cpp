@@ -175,7 +175,29 @@ TEST_F(QVTopBarViewTest, MainTopBarReportsPressesByKeyAndLaysOutBothWays) {
         tapButton(QVMainTopBarButtonProduct);
         tapButton(QVMainTopBarButtonMenu);
         EXPECT_EQ(recorder->keys, (std::vector<QVMainTopBarButton>{2, 0, 3}));
+        // A disabled button looks it: its icon is drawn dimmed, the others as they were.
+        const auto iconBrightness = [&](QVMainTopBarButton key) {
+            auto drawn = window->renderImage();
+            EXPECT_TRUE(drawn.ok());
+            if (!drawn.ok()) return 0.0;
+            const auto& button = bar->buttons().at(key);
+            const pf::Rect r = button->convertRectToView(button->bounds(), nullptr);
+            const cv::Mat& m = (*drawn)->mat();
+            const double s = double(m.cols) / window->bounds().size.width;
+            const cv::Rect px(int(r.origin.x * s), int(r.origin.y * s), int(r.size.width * s), int(r.size.height * s));
+            double brightest = 0;
+            for (int y = px.y; y < px.y + px.height; ++y)
+                for (int x = px.x; x < px.x + px.width; ++x) {
+                    const cv::Vec4b p = m.at<cv::Vec4b>(y, x);
+                    brightest = std::max(brightest, (p[0] + p[1] + p[2]) / 3.0);
+                }
+            return brightest;
+        };
+        const double shareEnabled = iconBrightness(QVMainTopBarButtonShare);
+        const double menuEnabled = iconBrightness(QVMainTopBarButtonMenu);
         bar->disableButton(QVMainTopBarButtonShare);
+        EXPECT_LT(iconBrightness(QVMainTopBarButtonShare), shareEnabled * 0.6);
+        EXPECT_EQ(iconBrightness(QVMainTopBarButtonMenu), menuEnabled);
         tapButton(QVMainTopBarButtonShare);
         EXPECT_EQ(recorder->keys.size(), 3u);
         bar->enableButton(QVMainTopBarButtonShare);

@@ -336,6 +336,32 @@ TEST_F(ControlTest, ButtonShowsPerStateTitlesColoursAndImages) {
     ASSERT_TRUE(shot.ok());
     qvtest::saveScreenshot((*shot)->mat(), "button");
     EXPECT_EQ(qvtest::pixel(**shot, int(image.midX() * 2), 60), cv::Vec4b(0, 0, 255, 255));
+
+    // Disabled, the image shows dimmed over what lies behind it, unless the disabled state has an
+    // image of its own or the button is told not to.
+    const auto drawnImagePixel = [&] {
+        auto drawn = window->renderImage();
+        EXPECT_TRUE(drawn.ok());
+        return drawn.ok() ? qvtest::pixel(**drawn, int(image.midX() * 2), 60) : cv::Vec4b();
+    };
+    button->removeFromSuperview();
+    const cv::Vec4b behind = drawnImagePixel();
+    window->addSubview(button);
+    button->setEnabled(false);
+    const cv::Vec4b dimmed = drawnImagePixel();
+    for (int c = 0; c < 3; ++c) {
+        const double blue = c == 2 ? 255 : 0;
+        EXPECT_NEAR(dimmed[c], pf::Button::DisabledImageAlpha * blue + (1 - pf::Button::DisabledImageAlpha) * behind[c],
+                    2)
+            << "channel " << c;
+    }
+    button->setAdjustsImageWhenDisabled(false);
+    EXPECT_EQ(drawnImagePixel(), cv::Vec4b(0, 0, 255, 255));
+    button->setAdjustsImageWhenDisabled(true);
+    button->setImage(solidImage(40, 40, {0, 255, 0, 255}, {0, 255, 0, 255}, 2), pf::ControlStateDisabled);
+    EXPECT_EQ(drawnImagePixel(), cv::Vec4b(0, 255, 0, 255));
+    button->setEnabled(true);
+    EXPECT_EQ(drawnImagePixel(), cv::Vec4b(0, 0, 255, 255));
 }
 
 TEST_F(ControlTest, ImageViewContentModesPlaceTheImage) {
