@@ -38,3 +38,11 @@ inline constexpr const char* QVUnderlyingErrorsKey = "UnderlyingErrors";
 pf::Error qv_errorWithCode(long code, const std::optional<std::string>& message);
 pf::Error qv_errorWithCodeUnderlyingError(long code, const std::optional<pf::Error>& underlyingError);
 pf::Error qv_errorWithCodeUnderlyingErrors(long code, const std::optional<std::vector<pf::Error>>& underlyingErrors);
+
+// The error to show the user for a failure from any layer: always of the application's domain
+// (the code kept when it is one already, `code` otherwise), its description naming the deepest
+// cause found along the underlying errors ("Cannot write …: No space left on device") rather than
+// a bare domain and code; the error itself is kept as its underlying error.
+pf::Error qv_userFacingError(const pf::Error& error, long code = QVErrorCodeUnknownFailure);
+// The text of that deepest cause.
+std::string qv_errorCauseDescription(const pf::Error& error);

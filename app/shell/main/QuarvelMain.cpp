@@ -16,9 +16,12 @@
 #include "MVKit/MVLogger.h"
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
 #include "app/shell/root/QVWindow.h"
+#include "app/storage/database/QVStorageModule.h"
+#include "app/storage/database/QVStoreLock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/runtime/Object.h"
 
@@ -33,7 +36,7 @@ int usage(const char* program, const char* problem) {
 }
 
 int fail(const std::string& what, const pf::Error& error) {
-    std::fprintf(stderr, "quarvel: %s: %s\n", what.c_str(), error.debugDescription().c_str());
+    std::fprintf(stderr, "quarvel: %s: %s\n", what.c_str(), qv_userFacingError(error).debugDescription().c_str());
     return 1;
 }
 
@@ -51,6 +54,18 @@ int run(int argc, char** argv) {
         } else {
             return usage(argv[0], (std::string("unknown argument ") + argv[i]).c_str());
         }
+    }
+
+    // A second Quarvel on the same folders would write over the first one's sessions: it stops
+    // before touching anything.
+    const std::string store = QVStorageModule::mainStorageDatabase();
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(store).parent_path(), ignored);
+    if (auto locked = QVStoreLock::acquire(QVStoreLock::lockPathForDatabase(store));
+        locked && *locked == QVStoreLock::Outcome::HeldByAnotherProcess) {
+        std::fprintf(stderr, "quarvel: Quarvel is already running on %s; this one stops without touching it\n",
+                     store.c_str());
+        return 3;
     }
 
     pf::RunLoop::declareMainThread();

@@ -134,6 +134,9 @@ public:
     void updateMVViewWithMainScreenTexture() override;
     void selectAndScrollToCurrentPhoto(bool scroll);
     void showUnsavedSessionsMessageIfNeeded();
+    // Tells the user once that the store was set aside at launch, or, in every run that cannot
+    // keep its changes, why.
+    void showStorageNoticeIfNeeded();
     void showUnsavedSessionsIntroMessageWithCompletion(std::function<void()> completion);
     void showUnsavedSessionsReminderMessageWithCompletion(std::function<void()> completion);
     void showSessionActionSheetIfNeeded(const std::shared_ptr<QVAssetFront>& assetFront);
@@ -147,6 +150,7 @@ public:
     // pf::ViewController.
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void traitCollectionDidChange(const pf::TraitCollection& previous) override;
     void viewWillTransitionToSize(pf::Size size,
                                   const std::shared_ptr<pf::TransitionCoordinator>& coordinator) override;
@@ -213,6 +217,7 @@ private:
     bool needsIntroOverlay_ = false;
     std::vector<std::shared_ptr<pf::InjectorModule>> injectorModules_;
     bool modulesInInjector_ = false;
+    bool storageNoticeShown_ = false;
     std::shared_ptr<QVFeature> model_;
     std::shared_ptr<pf::Object> activeAsset_;
     std::shared_ptr<QVImageRequestOperation> activeImageRequestOperation_;
