@@ -664,7 +664,7 @@ TEST(QVFeatureModelTest, AuthoredPropertyListsAgreeWithPython) {
     const int status = ::pclose(pipe);
     if (status != 0 && out.find("No such file or directory") != std::string::npos &&
         out.find("python3") != std::string::npos)
-        GTEST_SKIP() << "python3 is not installed";
+        QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not installed");
     ASSERT_EQ(status, 0) << out;
 
     std::istringstream lines(out);
