@@ -28,6 +28,7 @@
 #include "platform/ui/widgets/ImageView.h"
 #include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/runtime/KeyedArchiver.h"
 #include "platform/runtime/KeyedUnarchiver.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ReferenceTools.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "platform/photos/PhotoContentEditingInput.h"
 #include "platform/photos/PhotoImageManager.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

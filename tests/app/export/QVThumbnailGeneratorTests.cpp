@@ -11,6 +11,7 @@
 #include "app/export/QVThumbnailGenerator.h"
 #include "app/foundation/localization/QVError.h"
 #include "platform/graphics/Image.h"
+#include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;

@@ -18,6 +18,7 @@
 #include "platform/runtime/KeyedArchiver.h"
 #include "platform/runtime/KeyedUnarchiver.h"
 #include "tests/platform/photos/PhotoLibraryTestSupport.h"
+#include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 #include "platform/photos/PhotoImageManager.h"
 #include "platform/photos/PhotoLibraryError.h"
 #include "tests/platform/photos/PhotoLibraryTestSupport.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ReferenceTools.h"
 
 namespace pf {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "platform/ui/layout/ConstraintSolver.h"
 #include "tests/platform/ui/layout/SolverOracle.h"
+#include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

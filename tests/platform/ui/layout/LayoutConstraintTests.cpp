@@ -11,6 +11,7 @@
 #include "platform/ui/layout/LayoutEngine.h"
 #include "tests/platform/ui/layout/SolverOracle.h"
 #include "tests/platform/ui/layout/TestLayoutItem.h"
+#include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
