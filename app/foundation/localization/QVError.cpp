@@ -8,18 +8,6 @@ pf::Error withEntry(long code, const char* key, pf::Value value) {
 }
 }  // namespace
 
-std::string qv_messageForError(const pf::Error& error) {
-    const pf::Value& info = error.userInfo();
-    if (const std::string* text = info[pf::Error::DescriptionKey].asString(); text && !text->empty()) return *text;
-    if (const std::string* text = info[QVInternalErrorMessageKey].asString(); text && !text->empty()) return *text;
-    std::optional<pf::Error> underlying = MVErrorFromValue(info[QVUnderlyingErrorKey]);
-    if (!underlying)
-        if (const pf::Array* list = info[QVUnderlyingErrorsKey].asArray(); list && !list->empty())
-            underlying = MVErrorFromValue(list->front());
-    if (underlying) return qv_messageForError(*underlying);
-    return error.localizedDescription();
-}
-
 pf::Error qv_errorWithCode(long code, const std::optional<std::string>& message) {
     return withEntry(code, QVInternalErrorMessageKey, message ? pf::Value(*message) : pf::Value::null());
 }
@@ -34,4 +22,60 @@ pf::Error qv_errorWithCodeUnderlyingErrors(long code, const std::optional<std::v
     pf::Array list;
     for (const auto& e : *underlyingErrors) list.push_back(MVValueWithError(e));
     return withEntry(code, QVUnderlyingErrorsKey, pf::Value(std::move(list)));
+}
+
+namespace {
+
+// A readable text the error itself carries (not the generic "couldn't be completed").
+std::optional<std::string> ownErrorText(const pf::Error& error) {
+    const pf::Value& info = error.userInfo();
+    for (const char* key : {pf::Error::DescriptionKey, MVErrorDescriptionKey, QVInternalErrorMessageKey}) {
+        if (auto text = info[key].asString(); text && !text->empty()) return *text;
+    }
+    if (auto system = info[MVSystemErrorMessageKey].asString(); system && !system->empty()) {
+        if (auto path = info[MVFilePathErrorKey].asString(); path && !path->empty()) return *path + ": " + *system;
+        return *system;
+    }
+    return std::nullopt;
+}
+
+// The deepest readable cause below (and including) `error`; a path the chain names is added when
+// the cause does not mention it.
+std::optional<std::string> deepestCause(const pf::Error& error, int depth) {
+    if (depth > 16) return std::nullopt;
+    const pf::Value& info = error.userInfo();
+    std::optional<std::string> below;
+    for (const char* key : {QVUnderlyingErrorKey, MVUnderlyingErrorKey}) {
+        const pf::Value& underlying = info[key];
+        if (auto nested = MVErrorFromValue(underlying)) below = deepestCause(*nested, depth + 1);
+        else if (auto text = underlying.asString(); text && !text->empty()) below = *text;
+        if (below) break;
+    }
+    if (!below)
+        for (const char* key : {QVUnderlyingErrorsKey, MVUnderlyingErrorsKey}) {
+            if (auto list = info[key].asArray())
+                for (const auto& element : *list)
+                    if (auto nested = MVErrorFromValue(element))
+                        if ((below = deepestCause(*nested, depth + 1))) break;
+            if (below) break;
+        }
+    if (below) {
+        if (auto path = info[MVFilePathErrorKey].asString(); path && !path->empty() && below->find(*path) == std::string::npos)
+            return *below + " (" + *path + ")";
+        return below;
+    }
+    return ownErrorText(error);
+}
+
+}  // namespace
+
+std::string qv_errorCauseDescription(const pf::Error& error) {
+    if (auto cause = deepestCause(error, 0)) return *cause;
+    return error.localizedDescription();
+}
+
+pf::Error qv_userFacingError(const pf::Error& error, long code) {
+    pf::Dictionary info{{pf::Error::DescriptionKey, qv_errorCauseDescription(error)},
+                        {QVUnderlyingErrorKey, MVValueWithError(error)}};
+    return pf::Error(QVErrorDomain, error.domain() == QVErrorDomain ? error.code() : code, pf::Value(std::move(info)));
 }

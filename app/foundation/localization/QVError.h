@@ -39,7 +39,10 @@ pf::Error qv_errorWithCode(long code, const std::optional<std::string>& message)
 pf::Error qv_errorWithCodeUnderlyingError(long code, const std::optional<pf::Error>& underlyingError);
 pf::Error qv_errorWithCodeUnderlyingErrors(long code, const std::optional<std::vector<pf::Error>>& underlyingErrors);
 
-// The text that says what went wrong, for the user or a command line: the error's description,
-// else its internal message, else the first underlying error's text; the generic "couldn't be
-// completed" line only when the error says nothing more.
-std::string qv_messageForError(const pf::Error& error);
+// The error to show the user for a failure from any layer: always of the application's domain
+// (the code kept when it is one already, `code` otherwise), its description naming the deepest
+// cause found along the underlying errors ("Cannot write …: No space left on device") rather than
+// a bare domain and code; the error itself is kept as its underlying error.
+pf::Error qv_userFacingError(const pf::Error& error, long code = QVErrorCodeUnknownFailure);
+// The text of that deepest cause.
+std::string qv_errorCauseDescription(const pf::Error& error);

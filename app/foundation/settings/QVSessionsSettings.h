@@ -18,4 +18,12 @@ public:
     // capacity changes.
     std::string presentableCapacity() const;
     static void describe(pf::ClassDescription<QVSessionsSettings>& d);
+
+    // Set on the defaults that stand in for stored settings that could not be read: their
+    // capacity is no choice of the user's, so nothing is deleted to meet it. Not stored.
+    bool isFallback() const { return fallback_; }
+    void setFallback(bool fallback) { fallback_ = fallback; }
+
+private:
+    bool fallback_ = false;
 };

@@ -22,7 +22,11 @@ pf::Status QVSettings::didLoad() {
     if (!cameraSettings()) setCameraSettings(std::make_shared<QVCameraSettings>());
     if (!exportSettings()) setExportSettings(QVExportSettings::make());
     if (!presetsSettings()) setPresetsSettings(std::make_shared<QVPresetsSettings>());
-    if (!sessionsSettings()) setSessionsSettings(std::make_shared<QVSessionsSettings>());
+    if (!sessionsSettings()) {
+        auto sessions = std::make_shared<QVSessionsSettings>();
+        sessions->setFallback(true);
+        setSessionsSettings(std::move(sessions));
+    }
     if (!toolTipsSettings()) setToolTipsSettings(std::make_shared<QVToolTipsSettings>());
     return {};
 }
@@ -46,7 +50,12 @@ std::shared_ptr<QVSettings> QVSettings::settingsWithStorageManager(std::shared_p
             MVLogError("The stored settings are no settings tree, using the defaults: %s",
                        stored->description().c_str());
     }
-    if (!settings) settings = std::make_shared<QVSettings>();
+    if (!settings) {
+        settings = std::make_shared<QVSettings>();
+        // Defaults in place of a stored tree are no choice of the user's.
+        const bool storedTreeLost = !stored || !stored->isNil();
+        if (storedTreeLost) settings->sessionsSettings()->setFallback(true);
+    }
     settings->storageManager_ = std::move(storageManager);
     settings->storageKey_ = storageKey;
     settings->observeChangesInModel(settings, "self");

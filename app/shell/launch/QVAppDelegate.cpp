@@ -51,7 +51,7 @@ pf::Status QVAppDelegate::checkResources() {
     if (model) {
         if (auto loaded = QVFeature::loadFeatureFromPlist(*model); !loaded)
             return qv_errorWithCode(QVErrorCodeInvalidData, "The resources in " + bundle.path().string() +
-                                                                " are damaged: " + qv_messageForError(loaded.error()));
+                                                                " are damaged: " + qv_errorCauseDescription(loaded.error()));
         return {};
     }
     const char* named = std::getenv(pf::Bundle::ResourcesEnvironmentVariable);

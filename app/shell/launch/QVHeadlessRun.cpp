@@ -58,7 +58,7 @@ pf::Status QVHeadlessRun::waitUntilSettled(const QVAppDelegate& delegate, double
         timeoutSeconds);
     if (failed) {
         std::string message = "The photo could not be opened (not an image, or a damaged one)";
-        if (main->lastLoadError()) message += ": " + qv_messageForError(*main->lastLoadError());
+        if (main->lastLoadError()) message += ": " + qv_errorCauseDescription(*main->lastLoadError());
         return qv_errorWithCode(QVErrorCodeLoadingFailed, message);
     }
     if (empty) return qv_errorWithCode(QVErrorCodeLoadingFailed, std::string("No photo could be opened"));

@@ -21,6 +21,8 @@
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
 #include "app/shell/root/QVWindow.h"
+#include "app/storage/database/QVStorageModule.h"
+#include "app/storage/database/QVStoreLock.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/runtime/Object.h"
@@ -42,7 +44,7 @@ int usage(const char* program, const char* problem) {
 }
 
 int fail(const std::string& what, const pf::Error& error) {
-    std::fprintf(stderr, "quarvel: %s: %s\n", what.c_str(), qv_messageForError(error).c_str());
+    std::fprintf(stderr, "quarvel: %s: %s\n", what.c_str(), qv_errorCauseDescription(error).c_str());
     return 1;
 }
 
@@ -73,6 +75,18 @@ int run(int argc, char** argv) {
             pf::Bundle::setMainPathOverride(std::filesystem::path(QV_SOURCE_RESOURCES));
     }
 #endif
+    // A second Quarvel on the same folders would write over the first one's sessions: it stops
+    // before touching anything.
+    const std::string store = QVStorageModule::mainStorageDatabase();
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(store).parent_path(), ignored);
+    if (auto locked = QVStoreLock::acquire(QVStoreLock::lockPathForDatabase(store));
+        locked && *locked == QVStoreLock::Outcome::HeldByAnotherProcess) {
+        std::fprintf(stderr, "quarvel: Quarvel is already running on %s; this one stops without touching it\n",
+                     store.c_str());
+        return 3;
+    }
+
     pf::RunLoop::declareMainThread();
     QVFeatureRegisterClasses();
     QVToneFeaturesRegisterClasses();

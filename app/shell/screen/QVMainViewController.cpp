@@ -11,6 +11,7 @@
 #include "MVKit/MVRandom.h"
 #include "app/controls/alerts/QVAlertModel.h"
 #include "app/controls/alerts/QVAlertViewController.h"
+#include "app/storage/database/QVStorageModule.h"
 #include "app/feature/behaviors/QVProgressAnimationBehavior.h"
 #include "app/feature/behaviors/QVViewContainerBehavior.h"
 #include "app/feature/collections/QVFeatureItemCollection.h"
@@ -414,6 +415,11 @@ void QVMainViewController::viewWillAppear(bool animated) {
     QVEventBus::post(QVScreenEvent::screenStarted(model_->key()));
 }
 
+void QVMainViewController::viewDidAppear(bool animated) {
+    QVViewController::viewDidAppear(animated);
+    showStorageNoticeIfNeeded();
+}
+
 void QVMainViewController::selectFirstCategory() {
     if (!model_->categories().empty()) toolbarsViewController_->selectItem(model_->categories().front(), false, true);
 }
@@ -565,7 +571,7 @@ void QVMainViewController::loadFailed(const std::shared_ptr<pf::Object>& asset, 
     if (asset != activeAsset_) return;
     setDisableMainScreenInteraction(true);
     if (error.domain() == QVErrorDomain && error.code() == QVErrorCodeCancelled) return;
-    MVLogError("Image loading failed: %s (%s)", qv_messageForError(error).c_str(), error.debugDescription().c_str());
+    MVLogError("Image loading failed: %s (%s)", qv_errorCauseDescription(error).c_str(), error.debugDescription().c_str());
     lastFailedAsset_ = asset;
     lastLoadError_ = error;
     if (loadingDemoPhoto_) failedDemoPhotos_.insert(*loadingDemoPhoto_);
@@ -665,6 +671,44 @@ void QVMainViewController::showUnsavedSessionsMessageIfNeeded() {
         !mainScreenStoredFlag(storage_.get(), qv_keyForUnsavedProjectsReminderMessage()))
         showUnsavedSessionsReminderMessageWithCompletion(
             [storage] { mainScreenStoreFlag(storage.lock(), qv_keyForUnsavedProjectsReminderMessage()); });
+}
+
+void QVMainViewController::showStorageNoticeIfNeeded() {
+    if (storageNoticeShown_ || !viewIfLoaded() || !viewIfLoaded()->window()) return;
+    auto injector = pf::Injector::defaultInjector();
+    auto opening = injector ? injector->get<QVStorageOpening>() : nullptr;
+    std::string message;
+    std::function<void()> completion;
+    if (opening && !opening->keepsChanges()) {
+        message = opening->userMessage();
+    } else if (storage_) {
+        const pf::Value aside = storage_->objectForKeyedSubscript(qv_keyForSetAsideStoreNotice());
+        if (!aside.isString()) return;
+        message = opening && opening->state() == QVStorageOpening::State::SetAside
+                      ? opening->userMessage()
+                      : "Quarvel could not read its sessions and settings, so it put them aside as " +
+                            std::filesystem::path(aside.string()).filename().string() + " and started afresh.";
+        std::weak_ptr<QVStorageManager> storage = storage_;
+        completion = [storage] {
+            auto strong = storage.lock();
+            if (!strong) return;
+            if (auto removed = strong->removeObjectForKey(qv_keyForSetAsideStoreNotice()); !removed)
+                MVLogError("Could not forget the set-aside store notice: %s",
+                           removed.error().debugDescription().c_str());
+        };
+    }
+    if (message.empty()) return;
+    storageNoticeShown_ = true;
+    auto model = QVAlertModel::make();
+    model->setKey("store notice");
+    model->setMessage(std::move(message));
+    model->setButtonsText({{QVAlertButtonTop, mainScreenLocalizedText("Got it")}});
+    model->setCategory(QVCategory(QVCategoryMain));
+    auto alert = QVAlertViewController::make(model);
+    alert->setHandler([completion = std::move(completion)](std::uint64_t) {
+        if (completion) completion();
+    });
+    presentAlert(alert);
 }
 
 namespace {

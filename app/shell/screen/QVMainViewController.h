@@ -138,6 +138,9 @@ public:
     void updateMVViewWithMainScreenTexture() override;
     void selectAndScrollToCurrentPhoto(bool scroll);
     void showUnsavedSessionsMessageIfNeeded();
+    // Tells the user once that the store was set aside at launch, or, in every run that cannot
+    // keep its changes, why.
+    void showStorageNoticeIfNeeded();
     void showUnsavedSessionsIntroMessageWithCompletion(std::function<void()> completion);
     void showUnsavedSessionsReminderMessageWithCompletion(std::function<void()> completion);
     void showSessionActionSheetIfNeeded(const std::shared_ptr<QVAssetFront>& assetFront);
@@ -151,6 +154,7 @@ public:
     // pf::ViewController.
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
     void placeNoPhotoMessage();
     void traitCollectionDidChange(const pf::TraitCollection& previous) override;
@@ -219,6 +223,7 @@ private:
     bool needsIntroOverlay_ = false;
     std::vector<std::shared_ptr<pf::InjectorModule>> injectorModules_;
     bool modulesInInjector_ = false;
+    bool storageNoticeShown_ = false;
     std::shared_ptr<QVFeature> model_;
     std::shared_ptr<pf::Object> activeAsset_;
     std::shared_ptr<QVImageRequestOperation> activeImageRequestOperation_;

@@ -8,6 +8,7 @@
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
 #include "app/controls/alerts/QVAlertViewController.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/feature/behaviors/QVProgressAnimationBehavior.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVNavigationState.h"
@@ -127,10 +128,12 @@ void QVMainViewControllerEditing::updateNavigationStateFromViewController(QVFeat
     if (canvas && controller.mvView()) canvas->navigateToStateOfView(*controller.mvView());
 }
 
-void QVMainViewControllerEditing::reportFailedEdit(QVFeatureViewController& controller, const pf::Error&) {
+void QVMainViewControllerEditing::reportFailedEdit(QVFeatureViewController& controller, const pf::Error& error) {
     auto model = QVAlertModel::make();
     model->setKey("edit not kept");
-    model->setMessage("Your edit could not be kept. Your changes are still here: please try again.");
+    // The cause (a full disk, a locked store) tells the user what to do about it.
+    model->setMessage("Your edit could not be kept (" + qv_userFacingError(error, QVErrorCodeSavingFailed).localizedDescription() +
+                      "). Your changes are still here: please try again.");
     model->setButtonsText({{QVAlertButtonTop, "OK"}});
     if (auto category = controller.model() ? controller.model()->featureCategory() : std::nullopt)
         model->setCategory(*category);

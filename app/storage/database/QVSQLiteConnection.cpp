@@ -10,8 +10,7 @@
 
 namespace {
 
-// SQLite's own error codes travel in this domain; QVError's codes are for the application's.
-constexpr const char* kSQLiteErrorDomain = "org.sqlite";
+constexpr const char* kSQLiteErrorDomain = QVSQLiteErrorDomain;
 
 // The smallest string greater than every string that begins with `prefix` (bytewise), or nothing
 // when no such string exists (a prefix of 0xFF bytes only).

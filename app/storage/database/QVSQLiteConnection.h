@@ -14,6 +14,10 @@ struct sqlite3;
 struct sqlite3_stmt;
 class QVSQLiteDatabase;
 
+// SQLite's own (extended) result codes travel in this domain; QVError's codes are for the
+// application's.
+inline constexpr const char* QVSQLiteErrorDomain = "org.sqlite";
+
 // One connection of the key/value database: string keys to keyed archives, in one table of a
 // SQLite file in WAL mode. Every statement is prepared once per connection and bound with
 // parameters; a prefix is found by a key range, so "_" and "%" in keys are plain characters.

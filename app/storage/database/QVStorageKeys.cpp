@@ -77,6 +77,9 @@ std::string qv_keyForUnsavedProjectsIntroMessage() {
 std::string qv_keyForUnsavedProjectsReminderMessage() {
     return "Projects.Messages.Reminder";
 }
+std::string qv_keyForSetAsideStoreNotice() {
+    return "Quarvel.Messages.SetAsideStore";
+}
 std::string qv_keyForRemoteResourcesStorage() {
     return "RemoteResources.LocalStorage";
 }

@@ -30,6 +30,8 @@ std::string qv_keyForPrefetchedHelpResourcesOfDocuments();
 std::string qv_keyForRating();
 std::string qv_keyForUnsavedProjectsIntroMessage();
 std::string qv_keyForUnsavedProjectsReminderMessage();
+// Where the store set aside at launch was moved to, until the user has been told.
+std::string qv_keyForSetAsideStoreNotice();
 std::string qv_keyForRemoteResourcesStorage();
 std::string qv_keyForBootstrapSeenTutorialsKeys();
 std::string qv_keyForSeenTutorialsKeys();

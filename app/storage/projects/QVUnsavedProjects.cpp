@@ -17,12 +17,17 @@ std::shared_ptr<QVUnsavedProjects> QVUnsavedProjects::make(std::shared_ptr<QVPro
     unsaved->sessionsSettings_ = std::move(sessionsSettings);
     unsaved->assets_ = unsaved->projectsManager_->projectsForCollectionKey(collectionKey)
                            .value_or(std::vector<std::shared_ptr<QVProject>>{});
+    // The capacity at start trims nothing: it may be a default standing in for unreadable settings,
+    // and the list read back is what the user had.
+    unsaved->capacity_ = unsaved->sessionsSettings_->unsavedSessionsCapacity();
+    unsaved->capacityChosen_ = !unsaved->sessionsSettings_->isFallback();
     std::weak_ptr<QVUnsavedProjects> weak = unsaved;
     unsaved->capacityObservation_ = unsaved->sessionsSettings_->observe(
-        "unsavedSessionsCapacity", pf::ObservingOptions::New | pf::ObservingOptions::Initial,
+        "unsavedSessionsCapacity", pf::ObservingOptions::New,
         [weak](const pf::KeyValueChange& change) {
             auto self = weak.lock();
             if (!self) return;
+            self->capacityChosen_ = true;
             if (auto set = self->setCapacity(change.newValue.uintValue()); !set)
                 MVLogError("Failed applying the unsaved sessions capacity: %s", set.error().debugDescription().c_str());
         });
@@ -51,13 +56,20 @@ pf::Status QVUnsavedProjects::pushProject(const std::shared_ptr<QVProject>& proj
     if (found != assets_.end() && found + 1 == assets_.end()) return {};
     auto assets = assets_;
     if (found != assets_.end()) assets.erase(assets.begin() + (found - assets_.begin()));
+    const std::uint64_t before = assets_.size();
     assets.push_back(project);
-    removeOverCapacityProjects(assets);
+    if (capacityChosen_) {
+        // A list already over the capacity (kept from an earlier run) is not cut down by a push.
+        const std::uint64_t limit = std::max<std::uint64_t>(capacity_, before);
+        if (assets.size() > limit)
+            assets.erase(assets.begin(), assets.begin() + static_cast<std::ptrdiff_t>(assets.size() - limit));
+    }
     return store(std::move(assets));
 }
 
 pf::Status QVUnsavedProjects::setCapacity(std::uint64_t capacity) {
     capacity_ = capacity;
+    capacityChosen_ = true;
     auto assets = assets_;
     removeOverCapacityProjects(assets);
     return store(std::move(assets));

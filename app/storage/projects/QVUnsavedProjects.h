@@ -16,8 +16,11 @@ class QVProjectsManager;
 class QVSessionsSettings;
 
 // The unsaved projects, least recently edited first, stored as "Unsaved Sessions" and kept within
-// the sessions settings' capacity (followed from the start, so a lowered capacity trims at once).
-// Dropped projects are deleted by the projects manager unless another collection lists them.
+// the sessions settings' capacity. Only a change of the capacity (or setCapacity) trims the list;
+// a push drops the oldest projects so that the list grows no longer than the capacity or than it
+// was, and drops none while the capacity is a fallback (settings that could not be read). A list
+// read at start is kept whole whatever the capacity. Dropped projects are deleted by the projects
+// manager unless another collection lists them.
 class QVUnsavedProjects : public pf::Object, public QVAssetCollection {
     PF_CLASS(QVUnsavedProjects, pf::Object)
 public:
@@ -53,5 +56,7 @@ private:
     std::shared_ptr<QVSessionsSettings> sessionsSettings_;
     std::vector<std::shared_ptr<QVProject>> assets_;
     std::uint64_t capacity_ = 10;
+    // False while the capacity is a fallback nobody chose.
+    bool capacityChosen_ = true;
     pf::Observation capacityObservation_;
 };

@@ -28,6 +28,7 @@
 #include "platform/ui/widgets/ImageView.h"
 #include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -165,7 +166,7 @@ TEST(QVColorPickerTest, HSBToRGBBytesAgreeWithColorsysRoundedHalfUp) {
     std::vector<std::string> questions;
     for (const auto& c : cases) questions.push_back(hsvQuestion(c[0], c[1], c[2]));
     const auto answers = askColorsys(questions);
-    if (answers.empty()) GTEST_SKIP() << "python3 is not available";
+    if (answers.empty()) QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not available");
     ASSERT_EQ(answers.size(), cases.size());
     FixedPicker picker;
     int halves = 0;
@@ -605,7 +606,7 @@ TEST_F(BoxPickerTest, ColoursSetByCodeReadBackAsColorsysHSV) {
         questions.push_back(text);
     }
     const auto answers = askColorsys(questions);
-    if (answers.empty()) GTEST_SKIP() << "python3 is not available";
+    if (answers.empty()) QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not available");
     ASSERT_EQ(answers.size(), colours.size());
     for (std::size_t i = 0; i < colours.size(); ++i) {
         SCOPED_TRACE(questions[i]);

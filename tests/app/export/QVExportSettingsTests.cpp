@@ -14,6 +14,7 @@
 #include "platform/runtime/KeyedArchiver.h"
 #include "platform/runtime/KeyedUnarchiver.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
+#include "tests/support/ReferenceTools.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST(QVImageRequestSizeConstrainedParametersTest, SizesFollowTheBudgetThenTheLar
     for (const auto& c : cases) {
         if (c.side <= 0 || c.pixels == 0) continue;
         const cv::Size reference = magick(c.source, c.pixels, static_cast<int>(c.side));
-        if (reference.area() == 0) GTEST_SKIP() << "ImageMagick is not installed";
+        if (reference.area() == 0) QV_SKIP_WITHOUT_REFERENCE_TOOL("ImageMagick is not installed");
         EXPECT_EQ(
             *QVImageRequestSizeConstrainedParameters(c.side, c.pixels).outputSizeForImageSize(cv::Size2d(c.source)),
             reference)

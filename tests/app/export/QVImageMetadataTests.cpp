@@ -19,6 +19,7 @@
 #include "platform/photos/PhotoContentEditingInput.h"
 #include "platform/photos/PhotoImageManager.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -377,7 +378,7 @@ private:
 };
 
 TEST(QVImageMetadataFileTest, ReadsWhatExiftoolWrote) {
-    if (!haveExiftool()) GTEST_SKIP() << "exiftool is not installed";
+    if (!haveExiftool()) QV_SKIP_WITHOUT_REFERENCE_TOOL("exiftool is not installed");
     TimeZone zone("XST3");  // three hours behind UTC
     qvtest::TemporaryDirectory dir;
     for (int exif = 1; exif <= 8; ++exif) {
@@ -430,7 +431,7 @@ TEST(QVImageMetadataFileTest, PhotoWithoutGPSHasNoLocation) {
 }
 
 TEST(QVImageMetadataFileTest, WrittenMetadataReadsBackWithExiftool) {
-    if (!haveExiftool()) GTEST_SKIP() << "exiftool is not installed";
+    if (!haveExiftool()) QV_SKIP_WITHOUT_REFERENCE_TOOL("exiftool is not installed");
     TimeZone zone("UTC0");
     auto m = QVMutableImageMetadata::metadata();
     m->setMake("Acme");
@@ -509,7 +510,7 @@ TEST(QVImageMetadataFileTest, DamagedFilesGiveErrorsOrPartialRecords) {
 // A library photo read the way the photo request reads it: its metadata from the content-editing
 // input's file describes the image the image manager delivers.
 TEST(QVImageMetadataFileTest, LibraryPhotoMetadataMatchesTheDeliveredImage) {
-    if (!haveExiftool()) GTEST_SKIP() << "exiftool is not installed";
+    if (!haveExiftool()) QV_SKIP_WITHOUT_REFERENCE_TOOL("exiftool is not installed");
     qvtest::TemporaryDirectory dir;
     const auto file = dir.path() / "library" / "Camera Roll" / "IMG_0001.jpg";
     std::filesystem::create_directories(file.parent_path());

@@ -11,6 +11,7 @@
 #include "app/export/QVThumbnailGenerator.h"
 #include "app/foundation/localization/QVError.h"
 #include "platform/graphics/Image.h"
+#include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -70,7 +71,7 @@ TEST(QVThumbnailGeneratorTest, FillAndFitOfARealPhotoMatchAnAreaResize) {
 }
 
 TEST(QVThumbnailGeneratorTest, AQuarterTurnedPhotoIsMadeUpright) {
-    if (std::system("command -v exiftool > /dev/null 2>&1") != 0) GTEST_SKIP() << "exiftool is not installed";
+    if (std::system("command -v exiftool > /dev/null 2>&1") != 0) QV_SKIP_WITHOUT_REFERENCE_TOOL("exiftool is not installed");
     qvtest::TemporaryDirectory folder;
     const fs::path file = folder.path() / "turned.jpg";
     fs::copy_file(qvtest::fixturePath("photos/fruits.jpg"), file);  // 512 x 480 as stored

@@ -24,6 +24,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Json.h"
 #include "platform/runtime/Injector.h"
+#include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"
 
 // A provider that adds one item keyed by its "itemKey", or reports an error when "fails" is set.
@@ -667,7 +668,7 @@ TEST(QVFeatureModelTest, AuthoredPropertyListsAgreeWithPython) {
     const int status = ::pclose(pipe);
     if (status != 0 && out.find("No such file or directory") != std::string::npos &&
         out.find("python3") != std::string::npos)
-        GTEST_SKIP() << "python3 is not installed";
+        QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not installed");
     ASSERT_EQ(status, 0) << out;
 
     std::istringstream lines(out);

@@ -18,6 +18,7 @@
 #include "platform/runtime/KeyedArchiver.h"
 #include "platform/runtime/KeyedUnarchiver.h"
 #include "tests/platform/photos/PhotoLibraryTestSupport.h"
+#include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -133,7 +134,7 @@ TEST_F(QVPhotosAssetTest, AThumbnailMayComeDegradedFirstAndHasNoMetadata) {
 }
 
 TEST_F(QVPhotosAssetTest, TheMetadataDescribesTheDeliveredOrientation) {
-    if (!pf::phototest::haveExiftool()) GTEST_SKIP() << "exiftool is not installed";
+    if (!pf::phototest::haveExiftool()) QV_SKIP_WITHOUT_REFERENCE_TOOL("exiftool is not installed");
     const fs::path turned = root.path() / "Trip" / "turned.jpg";
     pf::phototest::copyFixture("fruits.jpg", turned, 40);
     ASSERT_EQ(std::system(("exiftool -q -overwrite_original -n -Orientation=8 '" + turned.string() + "'").c_str()), 0);

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,6 +42,8 @@
 #include "app/shell/screen/QVMainViewController.h"
 #include "app/storage/database/QVStorageKeys.h"
 #include "app/storage/database/QVStorageManager.h"
+#include "app/storage/database/QVStorageModule.h"
+#include "app/storage/database/QVStoreLock.h"
 #include "app/storage/projects/QVPresetNamingStrategy.h"
 #include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVSession.h"
@@ -274,10 +279,10 @@ TEST_F(QVApplicationLaunchTest, ARestartReopensTheRememberedProject) {
 }
 
 // A store that cannot be read is set aside with everything in it, and the launch goes on with an
-// empty one instead of failing at every start.
+// empty one instead of failing at every start. The user is told once.
 TEST_F(QVApplicationLaunchTest, ADamagedStoreIsSetAsideAndTheLaunchGoesOn) {
     const auto documents = pf::AppFolders::documentsDirectory();
-    std::filesystem::create_directories(documents);
+    std::filesystem::create_directories(documents / "Sessions" / "Old");
     const std::string garbage(4096, '\x5a');
     std::ofstream(documents / "Quarvel.db", std::ios::binary) << garbage;
     launch();
@@ -287,11 +292,52 @@ TEST_F(QVApplicationLaunchTest, ADamagedStoreIsSetAsideAndTheLaunchGoesOn) {
     ASSERT_TRUE(kept.good()) << "the damaged store is kept beside the new one";
     const std::string keptBytes((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
     EXPECT_EQ(keptBytes, garbage);
-    // The new store works: the shown photo's project is remembered in it.
+    EXPECT_TRUE(std::filesystem::is_directory(documents / "Sessions.damaged" / "Old")) << "its sessions go with it";
+    auto alert = presented<QVAlertViewController>();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->model()->key(), "store notice");
+    EXPECT_NE(alert->model()->message().find("Quarvel.db.damaged"), std::string::npos) << alert->model()->message();
+    alert->handler()(QVAlertButtonTop);
+    dismissPresented();
+    // The new store works: the shown photo's project is remembered in it, and the notice is not
+    // shown again.
     quit();
     launch();
     settle();
     EXPECT_TRUE(std::dynamic_pointer_cast<QVProject>(main()->activeAsset()));
+    pf::RunLoop::main()->runUntil([] { return false; }, 0.3);
+    EXPECT_FALSE(delegate->rootViewController()->presentedViewController());
+}
+
+// A store that cannot be opened but is not damaged (here one of a newer version) stays as it is;
+// the launch goes on and says, in every run, that nothing of it will be kept.
+TEST_F(QVApplicationLaunchTest, AStoreOfANewerVersionIsKeptAndTheUserIsTold) {
+    const auto documents = pf::AppFolders::documentsDirectory();
+    std::filesystem::create_directories(documents);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((documents / "Quarvel.db").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE later (x); PRAGMA user_version = 7;", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    std::ifstream in(documents / "Quarvel.db", std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (int run = 0; run < 2; ++run) {
+        launch();
+        settle();
+        EXPECT_TRUE(main()->session());
+        auto alert = presented<QVAlertViewController>();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->model()->key(), "store notice");
+        EXPECT_NE(alert->model()->message().find("newer version"), std::string::npos) << alert->model()->message();
+        alert->handler()(QVAlertButtonTop);
+        dismissPresented();
+        quit();
+    }
+    EXPECT_FALSE(std::filesystem::exists(documents / "Quarvel.db.damaged"));
+    std::ifstream after(documents / "Quarvel.db", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), before);
 }
 
 // Without a demo photo that opens, the main screen stays empty, dimmed, with its message, and
@@ -756,6 +802,47 @@ TEST_F(QVApplicationLaunchTest, TheProgramSaysWhyItFailed) {
         EXPECT_EQ(said.find("ssertion"), std::string::npos) << said;
     }
 }
+
+// Two Quarvel processes on one store: while the first holds it, the second says that Quarvel is
+// already running and stops before touching anything.
+TEST_F(QVApplicationLaunchTest, ASecondProgramOnTheSameStoreStopsAndSaysSo) {
+    const auto run = home.path() / "first";
+    pf::AppFolders::setRootOverride(run);
+    const std::string store = QVStorageModule::mainStorageDatabase();
+    pf::AppFolders::setRootOverride(home.path());
+    std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+    int up[2], down[2];
+    ASSERT_EQ(::pipe(up), 0);
+    ASSERT_EQ(::pipe(down), 0);
+    const pid_t first = ::fork();
+    if (first == 0) {
+        // The first process: it holds the store until told to go.
+        auto locked = QVStoreLock::acquire(QVStoreLock::lockPathForDatabase(store));
+        if (!locked || *locked != QVStoreLock::Outcome::Held) ::_exit(2);
+        (void)!::write(up[1], "r", 1);
+        char done;
+        (void)!::read(down[0], &done, 1);
+        ::_exit(0);
+    }
+    char ready = 0;
+    ASSERT_EQ(::read(up[0], &ready, 1), 1);
+    const auto errors = home.path() / "second.txt";
+    const std::string command = "QUARVEL_ROOT='" + run.string() + "' '" + QV_QUARVEL_EXECUTABLE + "' --screenshot '" +
+                                (home.path() / "second.png").string() + "' 2>'" + errors.string() + "'";
+    const int status = std::system(command.c_str());
+    (void)!::write(down[1], "d", 1);
+    int firstStatus = 0;
+    ::waitpid(first, &firstStatus, 0);
+    for (int fd : {up[0], up[1], down[0], down[1]}) ::close(fd);
+    EXPECT_EQ(firstStatus, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    std::ifstream said(errors);
+    const std::string message((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+    EXPECT_NE(message.find("already running"), std::string::npos) << message;
+    EXPECT_FALSE(std::filesystem::exists(store)) << "the second one touched the store";
+    EXPECT_FALSE(std::filesystem::exists(home.path() / "second.png"));
+}
 #endif
 
 // A photo asked for by name that cannot be opened is said so with the alert, and the photo that
@@ -770,9 +857,9 @@ TEST_F(QVApplicationLaunchTest, APhotoThatCannotBeOpenedIsSaidSoAndTheShownOneSt
     pf::Status settled = QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened);
     ASSERT_FALSE(settled.ok());
     EXPECT_NE(
-        qv_messageForError(settled.error()).find("The photo could not be opened (not an image, or a damaged one): "),
+        qv_errorCauseDescription(settled.error()).find("The photo could not be opened (not an image, or a damaged one): "),
         std::string::npos)
-        << qv_messageForError(settled.error());
+        << qv_errorCauseDescription(settled.error());
     EXPECT_TRUE(presented<QVAlertViewController>());
     EXPECT_TRUE(main()->noPhotoMessageLabel()->isHidden());
     EXPECT_LE(canvasDistanceToPhoto(*main()->mvView(), shown), 8);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "app/foundation/events/QVKeyProjectEvent.h"
 #include "app/foundation/events/QVProjectEvent.h"
 #include "app/foundation/settings/QVSessionsSettings.h"
+#include "app/foundation/settings/QVSettings.h"
 #include "app/library/collections/QVAssetCollection.h"
 #include "app/library/assets/QVFileAsset.h"
 #include "app/storage/projects/QVActiveProject.h"
@@ -329,6 +331,64 @@ TEST_F(QVProjectCollectionsTest, TheListsAreAssetCollectionsThatReportEachChange
     EXPECT_FALSE(refused.ok());
     EXPECT_EQ(savedMirror.kinds.size(), reports);
     EXPECT_EQ(savedMirror.objects(), projectObjects(saved->projects()));
+}
+
+// Settings that cannot be read give the defaults (a capacity of 10), but nobody chose that
+// capacity: a full unsaved list kept under "Unlimited" loses nothing at start nor when pushed to,
+// until the user sets a capacity, which trims at once.
+TEST_F(QVProjectCollectionsTest, AFallbackCapacityNeverTrimsTheUnsavedList) {
+    const std::string key = qv_keyForQuarvelSettings();
+    std::vector<std::shared_ptr<QVProject>> projects;
+    {
+        auto settings = QVSettings::settingsWithStorageManager(storage, key);
+        settings->sessionsSettings()->setUnsavedSessionsCapacity(QVSessionsSettings::unlimitedCapacity);
+        auto unsaved = QVUnsavedProjects::make(manager, settings->sessionsSettings());
+        for (int i = 0; i < 15; ++i) {
+            projects.push_back(editedProject(std::to_string(i) + ".jpg"));
+            ASSERT_TRUE(unsaved->pushProject(projects.back()));
+        }
+        ASSERT_EQ(unsaved->projects().size(), 15u);
+    }
+    // One damaged value: the stored settings tree is cut short.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(storage->databasePath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE items SET value = substr(value, 1, length(value) / 2) WHERE key = ?1",
+                                     -1, &statement, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_text(statement, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
+        EXPECT_EQ(sqlite3_changes(db), 1);
+        sqlite3_finalize(statement);
+        sqlite3_close_v2(db);
+    }
+    ASSERT_FALSE(storage->objectForKeyWithError(key).ok());
+    auto fallback = QVSettings::settingsWithStorageManager(storage, key);
+    EXPECT_EQ(fallback->sessionsSettings()->unsavedSessionsCapacity(), 10u);
+    EXPECT_TRUE(fallback->sessionsSettings()->isFallback());
+
+    auto unsaved = QVUnsavedProjects::make(manager, fallback->sessionsSettings());
+    EXPECT_EQ(unsaved->projects(), projects);
+    auto another = editedProject("15.jpg");
+    ASSERT_TRUE(unsaved->pushProject(another));
+    EXPECT_EQ(unsaved->projects().size(), 16u);
+    for (const auto& project : projects) EXPECT_TRUE(exists(*project)) << project->identifier();
+    // A list read back under a capacity that was chosen is not cut down by a push either: the
+    // oldest goes only so that the list does not grow.
+    auto chosen = std::make_shared<QVSessionsSettings>();
+    auto rereadUnsaved = QVUnsavedProjects::make(manager, chosen);
+    EXPECT_EQ(rereadUnsaved->projects().size(), 16u);
+    ASSERT_TRUE(rereadUnsaved->pushProject(editedProject("16.jpg")));
+    EXPECT_EQ(rereadUnsaved->projects().size(), 16u);
+    EXPECT_FALSE(exists(*projects[0]));
+    EXPECT_TRUE(exists(*projects[1]));
+
+    // The user's own choice trims.
+    chosen->setUnsavedSessionsCapacity(12);
+    EXPECT_EQ(rereadUnsaved->projects().size(), 12u);
+    for (int i = 1; i < 5; ++i) EXPECT_FALSE(exists(*projects[i])) << i;
+    for (int i = 5; i < 15; ++i) EXPECT_TRUE(exists(*projects[i])) << i;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/photos/PhotoImageManager.h"
 #include "platform/photos/PhotoLibraryError.h"
 #include "tests/platform/photos/PhotoLibraryTestSupport.h"
+#include "tests/support/ReferenceTools.h"
 
 namespace pf {
 namespace {
@@ -102,7 +103,7 @@ protected:
 };
 
 TEST_F(PhotoImageManagerTest, DegradedThenFinalMatchOpenCVOfTheOrientedPhoto) {
-    if (!phototest::haveExiftool()) GTEST_SKIP() << "exiftool makes the oriented photos";
+    if (!phototest::haveExiftool()) QV_SKIP_WITHOUT_REFERENCE_TOOL("exiftool makes the oriented photos");
     auto options = std::make_shared<PhotoImageRequestOptions>();
     options->resizeMode = PhotoImageRequestResizeMode::Exact;
     for (int exif = 1; exif <= 8; ++exif) {

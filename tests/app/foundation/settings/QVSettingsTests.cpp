@@ -83,13 +83,18 @@ TEST_F(QVSettingsTest, PresentableValuesFollowTheirSource) {
 
 TEST_F(QVSettingsTest, UnreadableStoredSettingsFallBackToDefaults) {
     // Of the wrong type and damaged: each gives the defaults, never a crash.
+    // Defaults standing in for a stored tree say so (their capacity is nobody's choice); first-run
+    // defaults do not.
+    EXPECT_FALSE(load()->sessionsSettings()->isFallback());
     ASSERT_TRUE(storage->setObject(pf::Value("not settings"), qv_keyForQuarvelSettings()));
     EXPECT_TRUE(load()->cameraSettings()->saveLocation());
+    EXPECT_TRUE(load()->sessionsSettings()->isFallback());
 
     // A dictionary where the tree is expected.
     ASSERT_TRUE(
         storage->setObject(pf::Value(std::make_shared<QVSettings>()->dictionaryValue()), qv_keyForQuarvelSettings()));
     EXPECT_TRUE(load()->cameraSettings()->saveLocation());
+    EXPECT_TRUE(load()->sessionsSettings()->isFallback());
 
     storage.reset();
     const auto path = (dir.path() / "Quarvel.db").string();
@@ -99,8 +104,10 @@ TEST_F(QVSettingsTest, UnreadableStoredSettingsFallBackToDefaults) {
     storage = open();
     auto fallback = load();
     EXPECT_TRUE(fallback->cameraSettings()->saveLocation());
+    EXPECT_TRUE(fallback->sessionsSettings()->isFallback());
     fallback->cameraSettings()->setSaveLocation(false);  // and it can be stored again
     EXPECT_FALSE(load()->cameraSettings()->saveLocation());
+    EXPECT_FALSE(load()->sessionsSettings()->isFallback());
     EXPECT_THROW(QVSettings::settingsWithStorageManager(storage, ""), MVInvalidArgumentException);
     EXPECT_THROW(QVSettings::settingsWithStorageManager(nullptr, "k"), MVInvalidArgumentException);
 }

@@ -8,6 +8,7 @@
 
 #include "platform/ui/layout/ConstraintSolver.h"
 #include "tests/platform/ui/layout/SolverOracle.h"
+#include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -344,7 +345,7 @@ TEST(ConstraintSolver, IncrementalChangesMatchAFreshSolve) {
 
 TEST(ConstraintSolver, AgreesWithKiwisolver) {
     std::optional<std::string> python = qvtest::kiwiPython();
-    if (!python) GTEST_SKIP() << "python3 with kiwisolver is not installed";
+    if (!python) QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 with kiwisolver is not installed");
     qvtest::TemporaryDirectory folder("solver-oracle");
 
     std::mt19937 rng(99);

@@ -11,6 +11,7 @@
 #include "platform/ui/layout/LayoutEngine.h"
 #include "tests/platform/ui/layout/SolverOracle.h"
 #include "tests/platform/ui/layout/TestLayoutItem.h"
+#include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -540,7 +541,7 @@ TEST(LayoutConstraint, IncrementalEditsOfRandomLayoutsMatchAFreshLayout) {
 
 TEST(LayoutConstraint, AgreesWithKiwisolver) {
     std::optional<std::string> python = qvtest::kiwiPython();
-    if (!python) GTEST_SKIP() << "python3 with kiwisolver is not installed";
+    if (!python) QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 with kiwisolver is not installed");
     qvtest::TemporaryDirectory folder("layout-oracle");
 
     std::mt19937 rng(2024);
