@@ -145,6 +145,12 @@ void MVGLContext::setScissorBox(const cv::Rect2d& scissorBox) {
     updateScissorBox();
 }
 
+void MVGLContext::setColorMask(const MVGLContextColorMask& mask) {
+    if (mask == values_.colorMask) return;
+    values_.colorMask = mask;
+    updateColorMask();
+}
+
 #define MV_CAPABILITY_SETTER(Setter, field, capability) \
     void MVGLContext::Setter(bool enabled) {            \
         if (enabled == values_.field) return;           \
@@ -224,6 +230,7 @@ void MVGLContext::setCurrentStateFromValues(const MVGLContextValues& values) {
     setBlendFunc(values.blendFunc);
     setBlendEquation(values.blendEquation);
     setScissorBox(values.scissorBox);
+    setColorMask(values.colorMask);
     setBlendEnabled(values.blendEnabled);
     setFaceCullingEnabled(values.faceCullingEnabled);
     setDepthTestEnabled(values.depthTestEnabled);
@@ -252,6 +259,10 @@ void MVGLContext::fetchState() {
     GLint box[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_SCISSOR_BOX, box);
     setScissorBox(cv::Rect2d(box[0], box[1], box[2], box[3]));
+
+    GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    for (int i = 0; i < 4; ++i) values_.colorMask[i] = mask[i] != GL_FALSE;
 
     values_.blendEnabled = glIsEnabled(GL_BLEND);
     values_.faceCullingEnabled = glIsEnabled(GL_CULL_FACE);
@@ -318,6 +329,13 @@ void MVGLContext::updateCapability(unsigned capability, bool value) {
         glEnable(capability);
     else
         glDisable(capability);
+}
+
+void MVGLContext::updateColorMask() {
+    assertContextIsCurrentContext();
+    const auto& mask = values_.colorMask;
+    glColorMask(mask[0] ? GL_TRUE : GL_FALSE, mask[1] ? GL_TRUE : GL_FALSE, mask[2] ? GL_TRUE : GL_FALSE,
+                mask[3] ? GL_TRUE : GL_FALSE);
 }
 
 void MVGLContext::updateFrontFace() {

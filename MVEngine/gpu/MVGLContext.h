@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <opencv2/core/types.hpp>
@@ -29,11 +30,15 @@ struct MVGLContextBlendEquation {
     bool operator==(const MVGLContextBlendEquation&) const = default;
 };
 
+// Which of red, green, blue and alpha draws and clears write.
+using MVGLContextColorMask = std::array<bool, 4>;
+
 // One snapshot of the cached state (limits, extensions and the platform context are not part of it).
 struct MVGLContextValues {
     MVGLContextBlendFunc blendFunc;
     MVGLContextBlendEquation blendEquation;
     cv::Rect2d scissorBox;
+    MVGLContextColorMask colorMask{true, true, true, true};
     bool renderingToScreen = false;
     bool blendEnabled = false;
     bool faceCullingEnabled = false;
@@ -90,6 +95,8 @@ public:
     cv::Rect2d currentViewport() const;
     // Stored with integral edges (halves rounded away from zero).
     void setScissorBox(const cv::Rect2d& scissorBox);
+    const MVGLContextColorMask& colorMask() const { return values_.colorMask; }
+    void setColorMask(const MVGLContextColorMask& mask);
     bool renderingToScreen() const { return values_.renderingToScreen; }
     void setRenderingToScreen(bool renderingToScreen) { values_.renderingToScreen = renderingToScreen; }
     bool blendEnabled() const { return values_.blendEnabled; }
@@ -152,6 +159,7 @@ private:
     void updateBlendFunc();
     void updateBlendEquation();
     void updateScissorBox();
+    void updateColorMask();
     void updateCapability(unsigned capability, bool value);
     void updateFrontFace();
     void assertContextIsCurrentContext() const;

@@ -46,6 +46,8 @@ void MVRenderState::apply(MVGLContext& context) const {
     context.setDepthTestEnabled(false);
     context.setStencilTestEnabled(false);
     context.setFaceCullingEnabled(false);
+    // Every pass writes all four channels, whatever mask its caller left on.
+    context.setColorMask({true, true, true, true});
     if (scissorBox) {
         context.setScissorTestEnabled(true);
         context.setScissorBox(*scissorBox);

@@ -11,7 +11,8 @@
 // previous state comes back afterwards, so no pass depends on, or leaks into, what ran around it.
 //
 // Blending is part of every state (off, or one function and equation); depth, stencil and face
-// culling are always off, as no pass of the engine uses them. The scissor is set only when the
+// culling are always off, as no pass of the engine uses them, and the colour mask always writes
+// red, green, blue and alpha. The scissor is set only when the
 // state names a box: without one the scissor stays as the framebuffer binding left it (an
 // offscreen framebuffer binds with the scissor off; on screen the view clips to its content).
 struct MVRenderState {

@@ -29,7 +29,9 @@ void main() {
 
     float inner = min(edge0, edge1);
     float outer = max(edge0, edge1);
-    float coverage = outer > inner ? smoothstep(inner, outer, distance) : step(outer, distance);
+    // Without width and spread both edges lie at 1: there is no band, although the corners of a
+    // large image reach beyond 1.
+    float coverage = outer > inner ? smoothstep(inner, outer, distance) : (outer < 1.0 ? step(outer, distance) : 0.0);
 
     vec3 grain = texture2D(noiseTexture, vGrainTexcoord).rgb - 128.0 / 255.0;
     vec3 frame = clamp(color + dot(grain, noiseChannelMixer) * noiseAmplitude / 100.0, 0.0, 1.0);

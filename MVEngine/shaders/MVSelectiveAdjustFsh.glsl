@@ -2,8 +2,13 @@ precision highp float;
 
 uniform highp sampler2D sourceTexture;
 #ifndef MV_PACKED_COLOR
-// Hue, saturation and value of the input, each 0..1 (hue a fraction of the circle, red at 0).
+// Hue, saturation and value of the input, each 0..1 (hue a fraction of the circle, red at 0);
+// sampled without filtering, as a blend of hues on either side of 0 is a hue far from both.
 uniform highp sampler2D hsvTexture;
+#else
+// The packed texture's size in texels: its hue is read at the centre of the texel under the
+// pixel, unblended for the same reason, while its colour is sampled as the input's is.
+uniform highp vec2 packedTextureSize;
 #endif
 #ifdef MV_RANGE_TABLE
 // Float entries, entry i at texel i: the factors below, weighted for the hue byte i of the HSV
@@ -98,7 +103,7 @@ void main() {
 #ifdef MV_PACKED_COLOR
     vec4 texel = texture2D(sourceTexture, vTexcoord);
     vec3 straight = texel.rgb;
-    float hue = texel.a;
+    float hue = texture2D(sourceTexture, (floor(vTexcoord * packedTextureSize) + 0.5) / packedTextureSize).a;
     const float alpha = 1.0;
 #else
     vec4 source = texture2D(sourceTexture, vTexcoord);

@@ -220,6 +220,13 @@ MVVector4 MVPixelValueFromImage(const cv::Mat& image, std::int32_t x, std::int32
             return {image.at<std::uint8_t>(y, x) / 255.0f, 0, 0, 0};
         case CV_32FC1:
             return {image.at<float>(y, x), 0, 0, 0};
+        // Half floats, as textures of 16-bit floats give them back.
+        case CV_16UC1:
+            return {MVFloatFromHalf(image.at<std::uint16_t>(y, x)), 0, 0, 0};
+        case CV_16UC4: {
+            const auto& v = image.at<cv::Vec<std::uint16_t, 4>>(y, x);
+            return {MVFloatFromHalf(v[0]), MVFloatFromHalf(v[1]), MVFloatFromHalf(v[2]), MVFloatFromHalf(v[3])};
+        }
         case CV_8UC4: {
             const cv::Vec4b& v = image.at<cv::Vec4b>(y, x);
             return {v[0] / 255.0f, v[1] / 255.0f, v[2] / 255.0f, v[3] / 255.0f};

@@ -43,6 +43,7 @@ std::uint16_t MVHalfFromFloat(float value);
 float MVFloatFromHalf(std::uint16_t half);
 
 // The element at row y, column x as four floats: 8-bit channels divided by 255, float channels as
-// stored, missing components 0. Reads CV_8UC1, CV_32FC1, CV_8UC4 and CV_32FC4; any other type
-// fails a parameter assertion. The position is not checked.
+// stored, 16-bit channels as the half floats they hold, missing components 0. Reads CV_8UC1,
+// CV_16UC1, CV_32FC1, CV_8UC4, CV_16UC4 and CV_32FC4; any other type fails a parameter assertion.
+// The position is not checked.
 MVVector4 MVPixelValueFromImage(const cv::Mat& image, std::int32_t x, std::int32_t y);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <opencv2/core.hpp>
 
 #include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVFbo.h"
@@ -327,6 +328,10 @@ void MVView::setTouchDelegate(const std::shared_ptr<MVViewTouchDelegate>& delega
 }
 
 void MVView::setContentInset(const pf::EdgeInsets& inset) {
+    MVParameterAssert(std::isfinite(inset.top) && std::isfinite(inset.left) && std::isfinite(inset.bottom) &&
+                          std::isfinite(inset.right),
+                      "A content inset must be finite, got {%g, %g, %g, %g}", inset.top, inset.left, inset.bottom,
+                      inset.right);
     contentInset_ = inset;
     if (navigationView_) navigationView_->setContentInset(inset);
 }
@@ -723,9 +728,12 @@ std::shared_ptr<MVImage> MVView::snapshotView() {
     if (size.width <= 0 || size.height <= 0) return nullptr;
     auto texture = MVTexture::byteRGBATextureWithSize(size);
     auto fbo = MVFboPool::currentPool()->fboWithTexture(texture);
-    // Drawn as into a texture, its rows run from the top of the picture down: upright as it is.
-    fbo->bindAndDraw([&] { drawFrame(size); });
-    return MVImage::imageWithMat(texture->image(), false);
+    // Drawn exactly as the screen is drawn, bottom row first, so that every pixel samples the
+    // content where the screen's does (unsmoothed zooms pick the same texels); then turned upright.
+    fbo->bindAndDrawOnScreen([&] { drawFrame(size); });
+    cv::Mat upright;
+    cv::flip(texture->image(), upright, 0);
+    return MVImage::imageWithMat(upright, false);
 }
 
 void MVView::drawToFbo(const std::shared_ptr<MVFbo>& fbo) {

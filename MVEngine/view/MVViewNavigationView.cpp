@@ -133,6 +133,10 @@ void MVViewNavigationView::frameDidChange() {
 }
 
 void MVViewNavigationView::setContentInset(const pf::EdgeInsets& inset) {
+    MVParameterAssert(std::isfinite(inset.top) && std::isfinite(inset.left) && std::isfinite(inset.bottom) &&
+                          std::isfinite(inset.right),
+                      "A content inset must be finite, got {%g, %g, %g, %g}", inset.top, inset.left, inset.bottom,
+                      inset.right);
     if (inset == contentInset_) return;
     const bool atMinimum = isAtMinimumZoom();
     contentInset_ = inset;

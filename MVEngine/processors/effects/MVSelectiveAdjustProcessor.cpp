@@ -129,7 +129,12 @@ std::shared_ptr<MVTextureDrawer> MVSelectiveAdjustProcessor::drawingDrawer() {
         }
         variant->setAuxiliaryTexture(rangeFactors_[rangeFactorsTurn_], MVSelectiveAdjustFsh::rangeFactors());
     }
-    if (std::ranges::count(programDefines(), "MV_PACKED_COLOR")) variant->setSourceTexture(packedColor_);
+    if (std::ranges::count(programDefines(), "MV_PACKED_COLOR")) {
+        variant->setSourceTexture(packedColor_);
+        const cv::Size2d size = packedColor_->size();
+        variant->setUniform(MVSelectiveAdjustFsh::packedTextureSize(),
+                            valueWithMVVector2({static_cast<float>(size.width), static_cast<float>(size.height)}));
+    }
     return drawing;
 }
 
@@ -167,6 +172,9 @@ void MVSelectiveAdjustProcessor::convertInputToHSVIfNeeded() {
     MVColorConversionProcessor conversion(inputTexture(), hsv);
     conversion.setMode(MVColorConversionModeRGBToHSV);
     conversion.process();
+    // Hues are read unblended: between reds at 2 and 358 degrees a blend reads cyan.
+    hsv->setMinFilterInterpolation(MVTextureInterpolationNearest);
+    hsv->setMagFilterInterpolation(MVTextureInterpolationNearest);
     hsvTextureGenerationID_ = generation;
     setAuxiliaryTexture(hsv, MVSelectiveAdjustFsh::hsvTexture());
     packedColor_ = createPackedColorTexture(hsv);

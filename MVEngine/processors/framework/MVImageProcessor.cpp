@@ -63,11 +63,44 @@ void MVImageProcessor::setInputModel(const pf::Dictionary& model) {
     MVParameterAssert(hasExactlyTheKeys(model, *keys),
                       "Given model properties doesn't include the same keys as need to be saved (%s vs. %s)",
                       keyListDescription(modelKeys(model)).c_str(), keyListDescription(*keys).c_str());
+    // Every value is checked before any is set, so that a bad value leaves the whole model as it was.
+    const pf::Dictionary previous = inputModel();
     for (const auto& [key, value] : model) {
         const std::string& name = key.string();
-        auto status = setValueForKey(value.isNull() ? pf::Value() : value, name);
+        const pf::Value given = value.isNull() ? pf::Value() : value;
+        auto status = validateValueForKey(given, name);
+        if (status.ok()) continue;
+        // Refused as setting it by name refuses it: a range check raises its own failure from the
+        // setter before anything is stored; a value of the wrong kind is reported and raised here.
+        pf::Status set = setValueForKey(given, name);
+        if (set.ok()) {
+            const pf::Value& kept = previous.get(key);
+            (void)setValueForKey(kept.isNull() ? pf::Value() : kept, name);
+        } else {
+            status = std::move(set);
+        }
         MVParameterAssert(status.ok(), "Cannot set %s of %s: %s", name.c_str(), className().c_str(),
                           status.error().localizedDescription().c_str());
+    }
+    // A setter may still refuse a value for a reason of its own: the keys set before it get their
+    // previous values back before the refusal goes on.
+    try {
+        for (const auto& [key, value] : model) {
+            const std::string& name = key.string();
+            auto status = setValueForKey(value.isNull() ? pf::Value() : value, name);
+            MVParameterAssert(status.ok(), "Cannot set %s of %s: %s", name.c_str(), className().c_str(),
+                              status.error().localizedDescription().c_str());
+        }
+    } catch (...) {
+        for (const auto& [key, value] : previous) {
+            // Each previous value was accepted once; one refused now leaves its key as the failed
+            // model left it.
+            try {
+                (void)setValueForKey(value.isNull() ? pf::Value() : value, key.string());
+            } catch (...) {
+            }
+        }
+        throw;
     }
 }
 

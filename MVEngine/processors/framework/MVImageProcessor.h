@@ -51,8 +51,10 @@ public:
     virtual void process();
 
     // Sets every key from the model by name, in the model's order, so each setter checks and
-    // reacts. The model must hold exactly the class's keys (nothing is set otherwise); the null
-    // marker sets an empty value. Without a key set nothing is checked or set.
+    // reacts. The model must hold exactly the class's keys, and every value must pass its key's
+    // checks, before anything is set; a value a setter still refuses puts the keys set before it
+    // back. A refused model raises a parameter assertion and leaves the input model as it was. The
+    // null marker sets an empty value. Without a key set nothing is checked or set.
     virtual void setInputModel(const pf::Dictionary& model);
     // The current values of all keys, in key-set order (reading an unset bounded property stores
     // its default first, without its setter's reaction).

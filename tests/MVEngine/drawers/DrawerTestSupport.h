@@ -87,8 +87,8 @@ inline int countOf(const cv::Mat& mask) {
 }
 
 // GL states an owner may leave on the context around a pass, none of which a pass may depend on:
-// the painter's documented blend, blending off, adding, subtracting, and zero factors with the
-// depth and stencil tests on.
+// the painter's documented blend, blending off, adding, subtracting, a colour mask that writes
+// green only, and zero factors with the depth and stencil tests on.
 struct AmbientState {
     std::string name;
     std::function<void(MVGLContext&)> set;
@@ -116,6 +116,11 @@ inline std::vector<AmbientState> hostileAmbientStates() {
              c.setBlendFunc({GL_ONE, GL_ONE, GL_ONE, GL_ONE});
              c.setBlendEquation({GL_FUNC_REVERSE_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT});
          }},
+        {"colour mask",
+         [](MVGLContext& c) {
+             c.setBlendEnabled(false);
+             c.setColorMask({false, true, false, false});
+         }},
         {"zero factors and depth test",
          [=](MVGLContext& c) {
              c.setBlendEnabled(true);
@@ -127,10 +132,10 @@ inline std::vector<AmbientState> hostileAmbientStates() {
     };
 }
 
-// Whether the context holds the same blending, scissor and tests as the snapshot.
+// Whether the context holds the same blending, scissor, colour mask and tests as the snapshot.
 inline ::testing::AssertionResult sameState(const MVGLContextValues& a, const MVGLContextValues& b) {
     if (a.blendEnabled != b.blendEnabled || !(a.blendFunc == b.blendFunc) || !(a.blendEquation == b.blendEquation) ||
-        a.scissorTestEnabled != b.scissorTestEnabled || a.scissorBox != b.scissorBox ||
+        a.scissorTestEnabled != b.scissorTestEnabled || a.scissorBox != b.scissorBox || a.colorMask != b.colorMask ||
         a.depthTestEnabled != b.depthTestEnabled || a.stencilTestEnabled != b.stencilTestEnabled ||
         a.faceCullingEnabled != b.faceCullingEnabled || a.renderingToScreen != b.renderingToScreen)
         return ::testing::AssertionFailure() << "the pass left another GL state behind";
@@ -155,6 +160,7 @@ inline void runWholeAndPartialInFramebuffer(MVGLContext& context, MVFbo& fbo, co
             EXPECT_TRUE(sameState(current.valuesForCurrentState(), before)) << "partial";
             current.setScissorTestEnabled(false);
             current.setBlendEnabled(false);
+            current.setColorMask({true, true, true, true});
             current.clearWithColor({0, 1, 0, 1});
         });
     });

@@ -34,6 +34,9 @@ void expectCacheAgreesWithGL(const MVGLContext& context) {
     EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST) != 0, context.scissorTestEnabled());
     EXPECT_EQ(glIsEnabled(GL_STENCIL_TEST) != 0, context.stencilTestEnabled());
     EXPECT_EQ(glIsEnabled(GL_DITHER) != 0, context.ditheringEnabled());
+    GLboolean mask[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(mask[i] != GL_FALSE, context.colorMask()[i]) << "colour mask " << i;
     glGetIntegerv(GL_FRONT_FACE, &value);
     EXPECT_EQ(value == GL_CW, context.clockwiseFrontFacingPolygons());
     glGetIntegerv(GL_PACK_ALIGNMENT, &value);
@@ -46,6 +49,7 @@ void changeEverything(MVGLContext& context) {
     context.setBlendFunc({GL_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO});
     context.setBlendEquation({GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT});
     context.setScissorBox({3, 4, 20, 30});
+    context.setColorMask({true, false, true, false});
     context.setBlendEnabled(true);
     context.setFaceCullingEnabled(true);
     context.setDepthTestEnabled(true);
@@ -60,7 +64,7 @@ void changeEverything(MVGLContext& context) {
 
 bool sameValues(const MVGLContextValues& a, const MVGLContextValues& b) {
     return a.blendFunc == b.blendFunc && a.blendEquation == b.blendEquation && a.scissorBox == b.scissorBox &&
-           a.renderingToScreen == b.renderingToScreen && a.blendEnabled == b.blendEnabled &&
+           a.colorMask == b.colorMask && a.renderingToScreen == b.renderingToScreen && a.blendEnabled == b.blendEnabled &&
            a.faceCullingEnabled == b.faceCullingEnabled && a.depthTestEnabled == b.depthTestEnabled &&
            a.scissorTestEnabled == b.scissorTestEnabled && a.stencilTestEnabled == b.stencilTestEnabled &&
            a.ditheringEnabled == b.ditheringEnabled &&
@@ -80,10 +84,12 @@ TEST_P(MVGLContextTest, MakingCurrentLoadsTheCacheFromGLAndSettersKeepItInStep) 
     // State set behind the cache's back is seen once the context is made current again.
     glDisable(GL_BLEND);
     glScissor(1, 2, 3, 4);
+    glColorMask(GL_FALSE, GL_TRUE, GL_FALSE, GL_TRUE);
     EXPECT_TRUE(context->blendEnabled());
     MVGLContext::setCurrentContext(context);
     EXPECT_FALSE(context->blendEnabled());
     EXPECT_EQ(context->scissorBox(), cv::Rect2d(1, 2, 3, 4));
+    EXPECT_EQ(context->colorMask(), (MVGLContextColorMask{false, true, false, true}));
     expectCacheAgreesWithGL(*context);
 }
 

@@ -186,6 +186,20 @@ TEST(MVPixelValueFromImage, ReadsTheFourTexturePixelTypes) {
     }
 }
 
+// Half-float textures come back as 16-bit matrices holding the half-float bits.
+TEST(MVPixelValueFromImage, ReadsHalfFloatPixels) {
+    cv::Mat grey(2, 3, CV_16UC1, cv::Scalar(0));
+    grey.at<std::uint16_t>(1, 2) = 0x3c00;  // 1
+    grey.at<std::uint16_t>(0, 1) = 0xc300;  // -3.5
+    EXPECT_EQ(MVPixelValueFromImage(grey, 2, 1), (MVVector4{1, 0, 0, 0}));
+    EXPECT_EQ(MVPixelValueFromImage(grey, 1, 0), (MVVector4{-3.5f, 0, 0, 0}));
+    cv::Mat rgba(1, 2, CV_16UC4, cv::Scalar(0, 0, 0, 0));
+    // 0.25, 0.5, 2 and 65504, the largest half float.
+    rgba.at<cv::Vec<std::uint16_t, 4>>(0, 1) = {0x3400, 0x3800, 0x4000, 0x7bff};
+    EXPECT_EQ(MVPixelValueFromImage(rgba, 1, 0), (MVVector4{0.25f, 0.5f, 2, 65504}));
+    EXPECT_EQ(MVPixelValueFromImage(rgba, 0, 0), (MVVector4{0, 0, 0, 0}));
+}
+
 TEST(MVImage, SharesOrCopiesItsMatrix) {
     cv::Mat pixels(3, 5, CV_8UC4, cv::Scalar(1, 1, 1, 1));
     auto shared = MVImage::imageWithMat(pixels, false);

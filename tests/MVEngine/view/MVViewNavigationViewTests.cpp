@@ -1,6 +1,7 @@
 #include "MVEngine/view/MVViewNavigationView.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,24 @@ TEST_F(MVViewNavigationViewTest, WithInsetsTheContentFitsInsideThemAndTheVisible
     EXPECT_NEAR(navigation->zoomScale(), zoom(), 1e-12) << "the zoom of the rectangle is the scroll view's";
     // The content's left edge shows at the inset's edge.
     EXPECT_NEAR(visible.origin.x, -10 / fit(), 1e-9);
+}
+
+TEST_F(MVViewNavigationViewTest, NonFiniteInsetsAreRefusedAndChangeNothing) {
+    navigation->setContentInset({100, 10, 67, 15});
+    const double kept = fit();
+    const Rect frame = navigation->scrollView()->frame();
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (double bad : {infinity, -infinity, std::nan("")}) {
+        const pf::EdgeInsets cases[] = {{bad, 0, 0, 0}, {0, bad, 0, 0}, {0, 0, bad, 0}, {0, 0, 0, bad}};
+        for (const pf::EdgeInsets& inset : cases) {
+            EXPECT_THROW(navigation->setContentInset(inset), MVInvalidArgumentException) << bad;
+        }
+    }
+    EXPECT_EQ(navigation->contentInset(), (pf::EdgeInsets{100, 10, 67, 15}));
+    EXPECT_EQ(navigation->scrollView()->frame(), frame);
+    EXPECT_DOUBLE_EQ(fit(), kept);
+    EXPECT_TRUE(std::isfinite(navigation->zoomScale()));
+    EXPECT_NEAR(navigation->zoomScale(), zoom(), 1e-12);
 }
 
 TEST_F(MVViewNavigationViewTest, NegativeSettingsAreClampedAndAMinimumFactorKeepsTheFit) {

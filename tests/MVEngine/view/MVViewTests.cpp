@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/TestSupport.h"
 
 // Every framebuffer invalidation of the test binary, recorded on its way to GL: the driver here
 // ignores the hint, so what is asked of it is what the test can see.
@@ -560,6 +562,54 @@ TEST_F(MVViewTest, SnapshotsMatchTheScreenAcrossInsetsZoomAndPan) {
     }
 }
 
+// Above a zoom of 3 content pixels are sampled without smoothing, where a sample that falls on a
+// texel's edge in one framebuffer orientation and not in the other picks a neighbour. On a real
+// photograph, whose neighbouring pixels differ, the snapshot must still be the screen.
+TEST_F(MVViewTest, SnapshotsOfAPhotoMatchTheScreenAtZoomsWithoutSmoothing) {
+    const cv::Mat bgr = cv::imread(qvtest::fixturePath("photos/building.jpg").string(), cv::IMREAD_COLOR);
+    ASSERT_FALSE(bgr.empty());
+    cv::Mat resized, building;
+    cv::resize(bgr, resized, {801, 601}, 0, 0, cv::INTER_AREA);
+    cv::cvtColor(resized, building, cv::COLOR_BGR2RGBA);
+    // At zooms of a whole number and a half, with the content on whole pixels, the centres of
+    // every few rows and columns fall exactly on texel edges; at other zooms between them.
+    struct Case {
+        double zoom;
+        cv::Point2d corner;  // the content pixel at the top left of the view, roughly
+        bool onTexelEdges;
+    };
+    const Case cases[] = {
+        {3.5, {100, 80}, true},
+        {4.5, {150, 20}, true},
+        {7.5, {20, 150}, true},
+        {3.7, {60, 40}, false},
+    };
+    for (const Case& c : cases) {
+        canvas = MVView::make(window->bounds());
+        canvas->setBackgroundColor(pf::Color::rgba(0, 0, 0.5));
+        window->addSubview(canvas);
+        canvas->setupWithContext(context, MVMMTexture::makeWithImage(building));
+        // No pixel grid: its lines lie on the texel edges this is about.
+        canvas->pixelGrid()->setMaxOpacity(0);
+        canvas->navigationView()->zoomToRect({c.corner.x, c.corner.y, 750 / c.zoom, 1334 / c.zoom}, false);
+        canvas->setNeedsDisplay();
+        frame();
+        const double zoom = canvas->zoomScale();
+        ASSERT_GT(zoom, 3);
+        if (c.onTexelEdges) {
+            ASSERT_NEAR(zoom, c.zoom, 1e-9);
+            const cv::Point2d origin = framebufferOrigin(*canvas);
+            ASSERT_NEAR(origin.x, std::round(origin.x), 1e-6);
+            ASSERT_NEAR(origin.y, std::round(origin.y), 1e-6);
+        }
+        const cv::Mat shown = screenshot("canvas_snapshot_photo_screen");
+        const cv::Mat snapshot = canvas->snapshotView()->mat();
+        ASSERT_EQ(snapshot.size(), shown.size());
+        EXPECT_EQ(qvtest::countDifferent(snapshot, shown, 1), 0) << "zoom " << zoom;
+        canvas->removeFromSuperview();
+    }
+}
+
 TEST_F(MVViewTest, EmptyAreasKeepTheLimitsAndNonFiniteZoomsAreRefused) {
     texture = MVMMTexture::makeWithImage(photo);
     // A canvas of no size sets up and lays out; it takes the fit once it has an area.
@@ -598,6 +648,19 @@ TEST_F(MVViewTest, EmptyAreasKeepTheLimitsAndNonFiniteZoomsAreRefused) {
     EXPECT_EQ(canvas->navigationView()->scrollView()->maximumZoomScale(), 16);
     ASSERT_NO_THROW(frame());
     EXPECT_NEAR(canvas->zoomScale(), 1.875, 1e-12);
+
+    // So are non-finite insets, on any edge: the zoom stays finite and frames draw without GL errors.
+    for (double bad : {infinity, -infinity, std::nan("")}) {
+        const pf::EdgeInsets cases[] = {{bad, 0, 0, 0}, {0, bad, 0, 0}, {0, 0, bad, 0}, {0, 0, 0, bad}};
+        for (const pf::EdgeInsets& inset : cases) {
+            EXPECT_THROW(canvas->setContentInset(inset), MVInvalidArgumentException) << bad;
+        }
+    }
+    EXPECT_EQ(canvas->contentInset(), pf::EdgeInsets::zero());
+    EXPECT_EQ(canvas->navigationView()->contentInset(), pf::EdgeInsets::zero());
+    ASSERT_NO_THROW(frame());
+    EXPECT_NEAR(canvas->zoomScale(), 1.875, 1e-12);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(MVViewTest, ContentReplacedAndFramesAskedForBeforeSetupWaitForIt) {

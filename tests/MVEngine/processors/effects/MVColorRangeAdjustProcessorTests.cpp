@@ -9,6 +9,7 @@
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/processors/effects/MVAdjustProcessor.h"
 #include "MVEngine/processors/masks/MVDualMaskProcessor.h"
+#include "MVEngine/storage/MVOpenCVExtensions.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
 
 using namespace gputest;
@@ -286,6 +287,46 @@ TEST_P(MVColorRangeAdjustProcessorTest, AdjustsOnlyColoursNearTheRangeColour) {
     const cv::Vec4b blue = output->image().at<cv::Vec4b>(16, 50);
     EXPECT_NEAR(blue[0], 0.299 * 20 + 0.587 * 20 + 0.114 * 220, 3);
     EXPECT_NEAR(blue[0], blue[2], 2);
+}
+
+// On a half-float input the centre picks the colour as on bytes, and the adjustment is the same.
+TEST_P(MVColorRangeAdjustProcessorTest, WorksOnAHalfFloatInputAsOnBytes) {
+    cv::Mat bytes(32, 64, CV_8UC4, cv::Scalar(220, 20, 20, 255));
+    bytes(cv::Rect(32, 0, 32, 32)).setTo(cv::Scalar(20, 20, 220, 255));
+    bytes(cv::Rect(0, 24, 64, 8)).setTo(cv::Scalar(90, 140, 60, 255));
+    cv::Mat floats, halves;
+    MVConvertToSameDepth(bytes, &floats, CV_32FC4);
+    MVConvertToSameDepth(floats, &halves, CV_16UC4);
+    ASSERT_EQ(halves.type(), CV_16UC4);
+    auto reference = make(bytes);
+    auto referenceOutput = output;
+
+    input = MVMMTexture::makeWithImage(halves);
+    output = MVMMTexture::makeWithPropertiesOf(*input);
+    std::shared_ptr<MVColorRangeAdjustProcessor> p;
+    ASSERT_NO_THROW(p = std::make_shared<MVColorRangeAdjustProcessor>(input, output));
+    // The default centre, the first pixel, picked the red.
+    for (const auto& [centre, colour] : {std::pair{MVVector2{0, 0}, cv::Vec3f(220, 20, 20)},
+                                         std::pair{MVVector2{40.5f, 3.5f}, cv::Vec3f(20, 20, 220)},
+                                         std::pair{MVVector2{12, 28}, cv::Vec3f(90, 140, 60)}}) {
+        p->setCenter(centre);
+        const MVVector3 picked = p->rangeColor();
+        EXPECT_NEAR(picked.x, colour[0] / 255, 1e-3);
+        EXPECT_NEAR(picked.y, colour[1] / 255, 1e-3);
+        EXPECT_NEAR(picked.z, colour[2] / 255, 1e-3);
+    }
+    if (!context->canRenderToHalfFloatTextures()) return;
+    for (auto* q : {reference.get(), p.get()}) {
+        q->setMaskType(MVDualMaskTypeConstant);
+        q->setCenter({5, 5});
+        q->setSaturation(-1);
+        q->setHue(0.25);
+        q->process();
+    }
+    cv::Mat result;
+    MVConvertToSameDepth(output->image(), &result, CV_8UC4);
+    EXPECT_LE(difference(result, referenceOutput->image()).max, 1);
+    EXPECT_GT(difference(result, bytes).max, 50) << "the red side changed";
 }
 
 TEST_P(MVColorRangeAdjustProcessorTest, PartialAndScreenDrawsMatchTheWholeDraw) {

@@ -62,6 +62,29 @@ TEST_P(MVProceduralFrameProcessorTest, StartsWithoutAFrameAndLeavesTheImage) {
     }
 }
 
+// Without width and spread there is no band at any size or corner rounding: at large sizes the
+// outermost pixels lie beyond the band's edge in the corners, and must still show the image.
+TEST_P(MVProceduralFrameProcessorTest, NoWidthLeavesEvenTheCornersOfLargeImages) {
+    const struct {
+        cv::Size size;
+        double corner;
+    } cases[] = {{{4000, 3000}, 0}, {{4000, 3000}, 32}, {{3000, 4000}, 8}};
+    for (const auto& [size, corner] : cases) {
+        cv::Mat image(size, CV_8UC4, cv::Scalar(30, 60, 90, 255));
+        cv::randu(image(cv::Rect(0, 0, 64, 64)), cv::Scalar(0, 0, 0, 255), cv::Scalar(256, 256, 256, 256));
+        SCOPED_TRACE(testing::Message() << size << ", corner " << corner);
+        auto p = make(image);
+        p->setCorner(corner);
+        p->process();
+        const cv::Mat result = output->image();
+        cv::Mat changed;
+        cv::compare(result.reshape(1), image.reshape(1), changed, cv::CMP_NE);
+        EXPECT_EQ(cv::countNonZero(changed), 0);
+        EXPECT_EQ(result.at<cv::Vec4b>(0, 0), image.at<cv::Vec4b>(0, 0));
+        EXPECT_EQ(result.at<cv::Vec4b>(size.height - 1, size.width - 1), cv::Vec4b(30, 60, 90, 255));
+    }
+}
+
 TEST_P(MVProceduralFrameProcessorTest, EdgesMixerAndGrainScalingFollowTheParameters) {
     auto p = make(photoLikeImage({512, 256}));
     p->setWidth(10);

@@ -1,12 +1,16 @@
 #include "MVEngine/processors/effects/MVSelectiveAdjustProcessor.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <opencv2/imgcodecs.hpp>
 #include <string>
 
+#include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/processors/framework/MVOneShotImageProcessor.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 using namespace gputest;
 using namespace proctest;
@@ -234,6 +238,74 @@ TEST_P(MVSelectiveAdjustProcessorTest, FasterProgramsAreChosenWhereTheyApplyAndD
     auto p = make(floats);
     p->process();
     EXPECT_EQ(p->packedColorTexture(), nullptr);
+}
+
+// A photograph whose hues are folded into a few degrees on either side of red's 0: neighbouring
+// pixels sit across the wrap, with the photo's own saturation (at least a third) and value.
+cv::Mat photoWithHuesAcrossZero(cv::Size size) {
+    const cv::Mat bgr = cv::imread(qvtest::fixturePath("photos/fruits.jpg").string(), cv::IMREAD_COLOR);
+    EXPECT_FALSE(bgr.empty());
+    if (bgr.empty()) return cv::Mat(size, CV_8UC4, cv::Scalar(200, 0, 7, 255));
+    cv::Mat resized, hsv;
+    cv::resize(bgr, resized, size, 0, 0, cv::INTER_AREA);
+    cv::cvtColor(resized, hsv, cv::COLOR_BGR2HSV_FULL);
+    for (int y = 0; y < hsv.rows; ++y)
+        for (int x = 0; x < hsv.cols; ++x) {
+            cv::Vec3b& p = hsv.at<cv::Vec3b>(y, x);
+            // Hue bytes 1 to 3 (1.4 to 4.2 degrees) or 252 to 254 (354 to 358 degrees).
+            p[0] = uchar((p[0] & 1) ? 1 + (p[0] >> 1) % 3 : 254 - (p[0] >> 1) % 3);
+            p[1] = std::max<uchar>(p[1], 85);
+            p[2] = std::max<uchar>(p[2], 40);
+        }
+    cv::Mat rgb, rgba;
+    cv::cvtColor(hsv, rgb, cv::COLOR_HSV2RGB_FULL);
+    cv::cvtColor(rgb, rgba, cv::COLOR_RGB2RGBA);
+    return rgba;
+}
+
+// Magnified on a screen, a pixel between two reds on either side of 0 degrees is red: the ranges
+// far from red (green and cyan) change nothing there, as they change nothing in the whole pass.
+// Every program (the full one, the table and the packed texture) and a translucent input.
+TEST_P(MVSelectiveAdjustProcessorTest, MagnifiedRedsAcrossZeroDegreesStayOutOfOtherRanges) {
+    const cv::Mat opaque = photoWithHuesAcrossZero({96, 64});
+    cv::Mat translucent = opaque.clone();
+    for (int y = 0; y < translucent.rows; ++y)
+        for (int x = 0; x < translucent.cols; ++x) {
+            auto& c = translucent.at<cv::Vec4b>(y, x);
+            const int alpha = 120 + (x * 135) / translucent.cols;
+            c = cv::Vec4b(uchar(c[0] * alpha / 255), uchar(c[1] * alpha / 255), uchar(c[2] * alpha / 255),
+                          uchar(alpha));
+        }
+    const cv::Rect2d rect(10, 8, 64, 48);
+    const cv::Size screenSize(128, 96);
+    const auto onScreen = [&](MVSelectiveAdjustProcessor& q) {
+        auto screen = rgbaTexture(screenSize);
+        MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen(
+            [&] { q.processToFramebufferWithSize(cv::Size2d(screenSize), rect); });
+        return screen->image();
+    };
+    for (const auto& [name, image] : {std::pair{"opaque", opaque}, std::pair{"translucent", translucent}}) {
+        for (bool specialises : {true, false}) {
+            SCOPED_TRACE(testing::Message() << name << (specialises ? ", specialised" : ", full program"));
+            auto neutral = make(image);
+            neutral->setSpecializesProgram(specialises);
+            const cv::Mat expected = onScreen(*neutral);
+            auto p = make(image);
+            p->setSpecializesProgram(specialises);
+            p->setGreenSaturation(-1);
+            p->setGreenLuminance(-1);
+            p->setGreenHue(1);
+            p->setCyanSaturation(1);
+            p->setCyanLuminance(-1);
+            p->setCyanHue(-1);
+            // The whole pass leaves the photo.
+            p->process();
+            ASSERT_LE(difference(output->image(), image).max, 1);
+            const cv::Mat shown = onScreen(*p);
+            const Difference d = difference(shown, expected);
+            EXPECT_LE(d.max, 2) << d;
+        }
+    }
 }
 
 // Entry i of the table holds the factors of hue byte i: a range's own values at its centre

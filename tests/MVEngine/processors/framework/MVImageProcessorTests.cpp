@@ -271,7 +271,7 @@ TEST(MVImageProcessor, RangeChecksRaiseTheKitsParameterAssertion) {
         EXPECT_EQ(byModel, byName);
         EXPECT_EQ(p->inputModel(), before);
         EXPECT_FALSE(reacted);
-        // Keys before the refused one in the model were set (to their old values) and reacted.
+        // The refused key did not react; nothing of the model was set.
         EXPECT_EQ(std::find(p->reactions.begin(), p->reactions.end(), c.key), p->reactions.end());
     }
 
