@@ -191,8 +191,20 @@ void MVBrush::drawColoredRects(const MVRotatedRects& targetRects, const std::sha
 std::shared_ptr<MVRotatedRect> MVBrush::normalizeRect(const MVRotatedRect& rect, cv::Size2d size) {
     const pf::Point center = rect.center();
     const pf::Size rectSize = rect.rect().size;
-    return MVRotatedRect::rectWithCenter({center.x / size.width, center.y / size.height},
-                                         {rectSize.width / size.width, rectSize.height / size.height}, rect.angle());
+    auto normalized =
+        MVRotatedRect::rectWithCenter({center.x / size.width, center.y / size.height},
+                                      {rectSize.width / size.width, rectSize.height / size.height}, rect.angle());
+    // The dab is turned in pixels. On a framebuffer that is not square, scaling the axes apart does
+    // not commute with the turn: the corners and the transform are those of the turned rectangle in
+    // pixels, scaled, so that the bounding rect covers every pixel the dab painted.
+    const pf::AffineTransform toPixels = pf::AffineTransform::makeScale(size.width, size.height);
+    const pf::AffineTransform toFractions = pf::AffineTransform::makeScale(1 / size.width, 1 / size.height);
+    normalized->setTransform(toPixels.concatenating(rect.transform()).concatenating(toFractions));
+    normalized->setV0(toFractions.apply(rect.v0()));
+    normalized->setV1(toFractions.apply(rect.v1()));
+    normalized->setV2(toFractions.apply(rect.v2()));
+    normalized->setV3(toFractions.apply(rect.v3()));
+    return normalized;
 }
 
 MVRotatedRects MVBrush::normalizedRects(const MVRotatedRects& rects, cv::Size2d size) {

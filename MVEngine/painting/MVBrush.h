@@ -150,7 +150,9 @@ public:
     // its target: beyond it every pixel of the dab's square is left as it was. None when any
     // pixel of the square may change, as for this base brush's flat square.
     virtual std::optional<double> reachOfDabWithSize(pf::Size) const { return std::nullopt; }
-    // Centres and sizes as fractions of the size; each rect keeps its own angle.
+    // Centres and sizes as fractions of the size; each rect keeps its own angle, and its corners
+    // and transform are those of the rect turned in pixels, as fractions of the size (on a size
+    // that is not square, not the unscaled rect turned by its angle).
     virtual MVRotatedRects normalizedRects(const MVRotatedRects& rects, cv::Size2d size);
     virtual std::shared_ptr<MVRotatedRect> normalizeRect(const MVRotatedRect& rect, cv::Size2d size);
 

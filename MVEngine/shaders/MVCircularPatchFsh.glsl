@@ -11,9 +11,16 @@ varying highp vec2 vTexcoord;
 // alpha: how much of the patch covers the target, falling towards the rim.
 varying highp vec4 vColor;
 
+// The image mirrored at its edges, repeating every two widths and heights: the rule by which the
+// membrane's rim colours are read, so a source disc reaching out of the image is drawn from the
+// same pixels its correction was computed for.
+highp vec2 mirroredIntoImage(highp vec2 coordinate) {
+    return 1.0 - abs(mod(coordinate, 2.0) - 1.0);
+}
+
 void main() {
     vec4 target = texture2D(sourceTexture, vTexcoord);
-    vec4 source = texture2D(sourceTexture, vSourceTexcoord);
+    vec4 source = texture2D(sourceTexture, mirroredIntoImage(vSourceTexcoord));
     vec3 patched = isCircularPatchModeHeal ? mix(source.rgb, vColor.rgb, smoothingAlpha)
                                            : source.rgb + smoothingAlpha * vColor.rgb;
     float coverage = clamp(vColor.a * alpha, 0.0, 1.0);

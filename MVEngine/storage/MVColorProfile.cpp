@@ -34,6 +34,42 @@ cmsHPROFILE createGraySRGBProfile() {
     return profile;
 }
 
+// Whether every pixel's red, green and blue are equal: gray that a decoder widened to RGBA to
+// keep its alpha.
+bool isGrayWithAlpha(const cv::Mat& rgba) {
+    for (int y = 0; y < rgba.rows; ++y) {
+        const cv::Vec4b* row = rgba.ptr<cv::Vec4b>(y);
+        for (int x = 0; x < rgba.cols; ++x)
+            if (row[x][0] != row[x][1] || row[x][0] != row[x][2]) return false;
+    }
+    return true;
+}
+
+// Converts the gray level held by the first `colourChannels` of every pixel of `pixels` (8 bits,
+// `stride` channels) from the gray profile to the working space's gray. An 8-bit gray image has
+// 256 levels: each is converted once, in floating point and without lcms2's 8-bit shortcuts
+// (which are several levels off on gray), into a table the pixels are then looked up in.
+bool convertGray(cv::Mat& pixels, cmsHPROFILE source, int colourChannels, int stride) {
+    Profile target(createGraySRGBProfile());
+    if (!target.handle) return false;
+    cmsHTRANSFORM transform = cmsCreateTransform(source, TYPE_GRAY_FLT, target.handle, TYPE_GRAY_FLT, INTENT_PERCEPTUAL,
+                                                 cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+    if (!transform) return false;
+    float levels[256], converted[256];
+    for (int i = 0; i < 256; ++i) levels[i] = static_cast<float>(i) / 255;
+    cmsDoTransform(transform, levels, converted, 256);
+    cmsDeleteTransform(transform);
+    cv::Mat table(1, 256, CV_8UC1);
+    for (int i = 0; i < 256; ++i)
+        table.at<std::uint8_t>(i) = cv::saturate_cast<std::uint8_t>(double(converted[i]) * 255);
+    for (int y = 0; y < pixels.rows; ++y) {
+        std::uint8_t* row = pixels.ptr<std::uint8_t>(y);
+        for (int x = 0; x < pixels.cols; ++x)
+            for (int c = 0; c < colourChannels; ++c) row[x * stride + c] = table.at<std::uint8_t>(row[x * stride + c]);
+    }
+    return true;
+}
+
 }  // namespace
 
 const pf::Data& MVColorProfile::sRGBProfileData() {
@@ -60,19 +96,16 @@ bool MVColorProfile::convertToWorkingSpace(cv::Mat& pixels, const std::uint8_t* 
     Profile source(cmsOpenProfileFromMem(profile, static_cast<cmsUInt32Number>(size)));
     if (!source.handle) return false;
     const cmsColorSpaceSignature space = cmsGetColorSpace(source.handle);
-    cmsUInt32Number format = 0;
-    cmsHPROFILE targetHandle = nullptr;
-    if (pixels.type() == CV_8UC4 && space == cmsSigRgbData) {
-        targetHandle = cmsCreate_sRGBProfile();
-        format = TYPE_RGBA_8;
-    } else if (pixels.type() == CV_8UC1 && space == cmsSigGrayData) {
-        targetHandle = createGraySRGBProfile();
-        format = TYPE_GRAY_8;
+    if (space == cmsSigGrayData) {
+        if (pixels.type() == CV_8UC1) return convertGray(pixels, source.handle, 1, 1);
+        if (pixels.type() == CV_8UC4 && isGrayWithAlpha(pixels)) return convertGray(pixels, source.handle, 3, 4);
+        return false;
     }
-    Profile target(targetHandle);
+    if (pixels.type() != CV_8UC4 || space != cmsSigRgbData) return false;
+    Profile target(cmsCreate_sRGBProfile());
     if (!target.handle) return false;
-    cmsHTRANSFORM transform =
-        cmsCreateTransform(source.handle, format, target.handle, format, INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA);
+    cmsHTRANSFORM transform = cmsCreateTransform(source.handle, TYPE_RGBA_8, target.handle, TYPE_RGBA_8,
+                                                 INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA);
     if (!transform) return false;
     for (int y = 0; y < pixels.rows; ++y) {
         std::uint8_t* row = pixels.ptr<std::uint8_t>(y);

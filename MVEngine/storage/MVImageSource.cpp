@@ -352,15 +352,20 @@ PNGOutcome readPNG(PNGReadState* state, const MVImageDecodingLimits& limits) {
     if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * channels)
         png_error(png, "Unexpected row layout");
     const std::uint32_t factor = reductionFactor(width, height, channels, limits);
-    state->decoded->reducer.emplace(static_cast<int>(width), static_cast<int>(height), channels, factor);
     if (passes > 1) {
-        // Interlaced rows are complete only after the last pass: the whole image is needed.
-        if (static_cast<std::uint64_t>(width) * height * channels > limits.memoryBudget) {
+        // Interlaced rows are complete only after the last pass: the whole image is needed, beside
+        // the reduced pixels it is then read into. Both count against the budget.
+        const std::uint64_t whole = static_cast<std::uint64_t>(width) * height * channels;
+        const std::uint64_t reduced = ceilDiv(width, factor) * ceilDiv(height, factor) * channels;
+        if (whole + reduced > limits.memoryBudget) {
             state->width = width;
             state->height = height;
             png_destroy_read_struct(&png, &info, nullptr);
             return PNGOutcome::TooLarge;
         }
+    }
+    state->decoded->reducer.emplace(static_cast<int>(width), static_cast<int>(height), channels, factor);
+    if (passes > 1) {
         state->interlaced->create(static_cast<int>(height), static_cast<int>(width), CV_8UC(channels));
         for (int pass = 0; pass < passes; ++pass)
             for (png_uint_32 y = 0; y < height; ++y)

@@ -22,7 +22,9 @@
 // Decoding is bounded by `MVImageDecodingLimits`: an image whose side exceeds the largest texture
 // side, or whose pixels would not fit the memory budget, is decoded downscaled (JPEG through its
 // DCT scaling, then, as other formats, by averaging blocks of rows while they are read), so that
-// neither the pixels nor the decoder's buffers ever hold the full-size image.
+// neither the pixels nor the decoder's buffers ever hold the full-size image. Interlaced PNGs are
+// the exception: their rows are complete only after the last pass, so they are read whole, and
+// refused as too large when the whole image and its reduced copy together exceed the budget.
 struct MVImageDecodingLimits {
     // Textures of GLES devices are bounded by their largest side; 8192 is what current phones give.
     std::uint32_t maximalSide = 8192;

@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "MVKit/MVError.h"
 
@@ -14,6 +18,41 @@ namespace {
 
 pf::Error outputWriteFailed(const std::string& path) {
     return mv_errorWithCodePathUnderlyingError(MVErrorCodeFileWriteFailed, path, mv_errorWithSystemError());
+}
+
+// The pid in the name of a temporary beside `target` ("." name "." pid "." six characters), or
+// nothing when the entry is not one.
+std::optional<pid_t> writerOfTemporary(const std::string& entry, const std::string& target) {
+    const std::string prefix = "." + target + ".";
+    if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    const std::string rest = entry.substr(prefix.size());
+    const std::size_t dot = rest.find('.');
+    if (dot == 0 || dot == std::string::npos || dot > 9 || rest.size() - dot - 1 != 6) return std::nullopt;
+    pid_t pid = 0;
+    for (std::size_t i = 0; i < dot; ++i) {
+        if (rest[i] < '0' || rest[i] > '9') return std::nullopt;
+        pid = pid * 10 + (rest[i] - '0');
+    }
+    if (pid <= 0) return std::nullopt;
+    for (std::size_t i = dot + 1; i < rest.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(rest[i]))) return std::nullopt;
+    return pid;
+}
+
+// Removes the temporaries of `path` whose writers are gone: a writer killed before it renamed its
+// file leaves it behind, and no one else would ever remove it. Temporaries of live processes (this
+// one included) may be being written and stay.
+void removeStaleTemporariesBeside(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    const std::string target = path.filename().string();
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string entry = it->path().filename().string();
+        const std::optional<pid_t> writer = writerOfTemporary(entry, target);
+        if (!writer || *writer == ::getpid()) continue;
+        if (::kill(*writer, 0) == 0 || errno != ESRCH) continue;
+        ::unlink(it->path().c_str());
+    }
 }
 
 }  // namespace
@@ -31,7 +70,10 @@ pf::Result<std::shared_ptr<MVMMOutputFile>> MVMMOutputFile::temporaryBesidePath(
                                                                                 std::uint64_t size,
                                                                                 std::uint16_t mode) {
     const std::filesystem::path target(path);
-    std::string name = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    removeStaleTemporariesBeside(target);
+    std::string name =
+        (target.parent_path() / ("." + target.filename().string() + "." + std::to_string(::getpid()) + ".XXXXXX"))
+            .string();
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return outputWriteFailed(path);
     auto file = std::make_shared<MVMMOutputFile>(Passkey{}, name);

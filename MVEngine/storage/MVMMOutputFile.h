@@ -20,8 +20,10 @@ public:
     // as underlying error.
     static pf::Result<std::shared_ptr<MVMMOutputFile>> withPath(const std::string& path, std::uint64_t size,
                                                                 std::uint16_t mode);
-    // A new file under a hidden, unique name in the folder of `path`, to be renamed onto `path`
-    // once it is complete. Dropped without finish(), the file is removed.
+    // A new file under a hidden, unique name in the folder of `path` that holds this process's id,
+    // to be renamed onto `path` once it is complete. Dropped without finish(), the file is removed.
+    // Temporaries of `path` left by writers that died before they could remove them (those whose
+    // process no longer exists) are removed first; those of live writers stay.
     static pf::Result<std::shared_ptr<MVMMOutputFile>> temporaryBesidePath(const std::string& path, std::uint64_t size,
                                                                            std::uint16_t mode);
 

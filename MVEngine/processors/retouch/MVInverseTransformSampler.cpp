@@ -1,6 +1,7 @@
 #include "MVEngine/processors/retouch/MVInverseTransformSampler.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVRandom.h"
@@ -19,12 +20,16 @@ void MVInverseTransformSampler::verifyFrequencies(const std::vector<float>& freq
     // NaN is no frequency either: it would poison the sum.
     const auto negative = std::find_if(frequencies.begin(), frequencies.end(), [](float f) { return !(f >= 0); });
     MVParameterAssert(negative == frequencies.end(), "All given frequencies must be non-negative");
+    // An infinite frequency leaves every other one no probability, and no probability of its own.
+    const auto infinite = std::find_if(frequencies.begin(), frequencies.end(), [](float f) { return std::isinf(f); });
+    MVParameterAssert(infinite == frequencies.end(), "All given frequencies must be finite");
     const auto positive = std::find_if(frequencies.begin(), frequencies.end(), [](float f) { return f > 0; });
     MVParameterAssert(positive != frequencies.end(), "At least one frequency must be positive");
 }
 
 void MVInverseTransformSampler::createProbabilityDensityFunctionFromFrequencies(const std::vector<float>& frequencies) {
-    float sum = 0;
+    // In double: the sum of finite floats stays finite, and small ones are not lost beside large ones.
+    double sum = 0;
     for (float f : frequencies) sum += f;
     for (std::size_t i = 0; i < frequencies.size(); ++i) {
         // After a zero frequency the last mapping entry is unused: the next index takes it.
@@ -32,14 +37,14 @@ void MVInverseTransformSampler::createProbabilityDensityFunctionFromFrequencies(
             indexMapping_.back() = static_cast<float>(i);
         else
             indexMapping_.push_back(static_cast<float>(i));
-        if (frequencies[i] != 0) pdf_.push_back(frequencies[i] / sum);
+        if (frequencies[i] != 0) pdf_.push_back(static_cast<float>(frequencies[i] / sum));
     }
 }
 
 void MVInverseTransformSampler::createCumulativeDistributionFunction() {
     cdf_.resize(pdf_.size());
-    float running = 0;
-    for (std::size_t k = 0; k < pdf_.size(); ++k) cdf_[k] = running += pdf_[k];
+    double running = 0;
+    for (std::size_t k = 0; k < pdf_.size(); ++k) cdf_[k] = static_cast<float>(running += pdf_[k]);
     cdf_.back() = 1;
 }
 

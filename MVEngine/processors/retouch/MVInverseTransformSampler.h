@@ -13,8 +13,9 @@ class MVRandom;
 // rounding. Immutable once made, except for the generator, which every draw advances.
 class MVInverseTransformSampler : public MVDistributionSampler {
 public:
-    // The frequencies must be non-empty, non-negative and not all zero (parameter assertions, in
-    // that order; nothing is built when one fails).
+    // The frequencies must be non-empty, non-negative, finite and not all zero (parameter
+    // assertions, in that order; nothing is built when one fails). They are summed in double, so
+    // any finite frequencies keep their proportions.
     MVInverseTransformSampler(const std::vector<float>& frequencies, std::shared_ptr<MVRandom> random);
 
     std::vector<float> sample(std::size_t count) override;

@@ -292,6 +292,16 @@ double MVReshapeProcessor::maximalGrowthForBrush(const MVReshapeBrushParams& bru
     return std::min(limit, (1 - kLeastStretch) / (brush.pressure * -least));
 }
 
+double MVReshapeProcessor::maximalShrinkForBrush(const MVReshapeBrushParams& brushParams) const {
+    const MVReshapeBrushParams brush = limitedBrush(brushParams);
+    const double limit = -mappedScale(kMinimalScale);
+    if (!(brush.pressure > 0)) return limit;
+    // Shrinking by 1 / (1 + a s(r)) maps the radius r to r / (1 + a s(r)): across the circle it
+    // keeps 1 / (1 + a s), along the radius 1 / (1 + a s) plus -a r s' / (1 + a s)², no less as
+    // s' is never positive. The least is at full strength.
+    return std::min(limit, (1 / kLeastStretch - 1) / brush.pressure);
+}
+
 double MVReshapeProcessor::displacementBound() const {
     double largest = 0;
     cv::minMaxLoc(displacementBounds_, nullptr, &largest);
@@ -369,8 +379,8 @@ pf::Status MVReshapeProcessor::resizeWithCenter(cv::Point2d center, double scale
     if (auto status = checkBrush(center, brushParams); !status) return status;
     if (!std::isfinite(scale) || !(scale > 0)) return refusal("The scale is not a finite number above 0");
     const MVReshapeBrushParams brush = limitedBrush(brushParams);
-    const double mapped =
-        std::min(mappedScale(std::clamp(scale, kMinimalScale, kMaximalScale)), maximalGrowthForBrush(brush));
+    const double mapped = std::clamp(mappedScale(std::clamp(scale, kMinimalScale, kMaximalScale)),
+                                     -maximalShrinkForBrush(brush), maximalGrowthForBrush(brush));
     adjustmentDrawer_->setUniform(MVReshapeProcessorFsh::scale(), pf::Value(mapped));
     setCenter(center);
     // A vertex moves along its distance from the centre, at most a radius, times the change of

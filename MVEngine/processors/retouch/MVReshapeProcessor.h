@@ -62,10 +62,10 @@ public:
     // to 4 longer sides, the drag to one input side, the scale to 1/16 to 16; density and
     // pressure to 0 to 1. So that the mesh never folds, each operation is further cut to the
     // amount at which its own map still stretches every direction by at least 1/4 (a drag along
-    // its steepest falloff, a growth across the brush's rim), and then, as the mesh's triangles
-    // stand after earlier operations, to the pressure at which each of them keeps at least a
-    // quarter of its area (the operation is undone if the stored result still squeezes one to
-    // less than 1/16).
+    // its steepest falloff, a growth across the brush's rim, a shrink at its centre), and then, as
+    // the mesh's triangles stand after earlier operations, to the pressure at which each of them
+    // keeps at least a quarter of its area (the operation is undone if the stored result still
+    // squeezes one to less than 1/16).
     // Moves what lies under the brush along the drag.
     pf::Status reshapeWithCenter(cv::Point2d center, cv::Point2d direction, const MVReshapeBrushParams& brushParams);
     // Grows what lies under the brush about its centre by `scale` above 1, shrinks it below 1;
@@ -110,6 +110,10 @@ public:
     // folding: every direction keeps at least 1/4 of its length.
     double maximalDragForBrush(const MVReshapeBrushParams& brushParams) const;
     double maximalGrowthForBrush(const MVReshapeBrushParams& brushParams) const;
+    // The largest shrinking amount (the size of a negative mapped scale) at which one pass of a
+    // brush of the strength keeps every direction at least 1/4 of its length: a shrink squeezes
+    // most at the centre, where the strength is full and the map scales by 1 / (1 + amount × pressure).
+    double maximalShrinkForBrush(const MVReshapeBrushParams& brushParams) const;
     // The steepest change of strength per unit of the longer side that the mesh's triangles can
     // see: a jump from full strength to none between neighbouring vertices.
     double steepestStepBetweenVertices() const;

@@ -253,6 +253,38 @@ TEST_F(MVBrushTests, ReportedRectsCarryEachDabsOwnAngle) {
     }
 }
 
+// On a framebuffer that is not square the reported rect still bounds what the turned dab
+// painted: its corners are the dab's corners in pixels, as fractions.
+TEST_F(MVBrushTests, ReportedCornersOfTurnedDabsBoundThePaintedPixels) {
+    drawertest::Target target({400, 300});
+    brush->setBaseDiameter(120);
+    brush->setIntensity({1, 1, 1, 1});
+    for (double angle : {std::numbers::pi / 4, std::numbers::pi / 2, 0.3, 2.5}) {
+        SCOPED_TRACE(angle);
+        target.fbo->clearWithColor({0, 0, 0, 0});
+        brush->setAngle(angle);
+        auto rects = brush->drawPoint(*pointAt(200, 150), target.fbo);
+        ASSERT_EQ(rects.size(), 1u);
+        std::vector<cv::Mat> channels;
+        cv::split(target.image(), channels);
+        const cv::Rect painted = cv::boundingRect(channels[3]);
+        const pf::Rect box = rects[0]->boundingRect();
+        const cv::Rect2d reported(box.origin.x * 400, box.origin.y * 300, box.size.width * 400, box.size.height * 300);
+        EXPECT_LE(reported.x, painted.x + 0.5);
+        EXPECT_LE(reported.y, painted.y + 0.5);
+        EXPECT_GE(reported.x + reported.width, painted.x + painted.width - 0.5);
+        EXPECT_GE(reported.y + reported.height, painted.y + painted.height - 0.5);
+        // And no more than the turned square's own box.
+        const double half = 60 * (std::abs(std::cos(angle)) + std::abs(std::sin(angle)));
+        EXPECT_NEAR(reported.width, 2 * half, 1e-6);
+        EXPECT_NEAR(reported.height, 2 * half, 1e-6);
+        // The transform takes the unturned rect's corners onto the reported ones.
+        const pf::Point corner = rects[0]->transform().apply(rects[0]->rect().origin);
+        EXPECT_NEAR(corner.x, rects[0]->v0().x, 1e-9);
+        EXPECT_NEAR(corner.y, rects[0]->v0().y, 1e-9);
+    }
+}
+
 TEST_F(MVBrushTests, ColouredDabsPaintTheirColourAndLeaveTheBrushValueBehind) {
     drawertest::Target target({100, 100});
     brush->setBaseDiameter(10);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <opencv2/core.hpp>
 #include <string>
 #include <typeinfo>
@@ -683,6 +684,80 @@ TEST_F(MVPainterTest, InModeZeroLargeRoundDabsMergeAsWholeBoxesDo) {
             ASSERT_GT(cv::norm(whole, photo, cv::NORM_INF), 0);
             EXPECT_EQ(cv::norm(discs, whole, cv::NORM_INF), 0);
             EXPECT_LT(discArea, wholeArea) << "the merge left the corners out";
+        }
+    }
+}
+
+// Turned square dabs on a canvas that is not square: the stroke texture must merge and clear
+// every pixel a dab touched, whatever its angle, so that mode 0 leaves the canvas byte for byte
+// as painting directly does, and nothing is left behind to come back with a later stroke.
+TEST_F(MVPainterTest, InModeZeroTurnedDabsOnAFourByThreeCanvasMergeAsPaintedDirectly) {
+    cv::Mat photo(300, 400, CV_8UC4);
+    cv::RNG(23).fill(photo, cv::RNG::UNIFORM, 0, 256);
+    photo.forEach<cv::Vec4b>([](cv::Vec4b& pixel, const int*) { pixel[3] = 255; });
+    struct Case {
+        const char* name;
+        double angle, diameter;
+        bool jitter, round;
+    };
+    const Case cases[] = {
+        {"45 degrees", std::numbers::pi / 4, 150, false, false},
+        {"90 degrees", std::numbers::pi / 2, 200, false, false},
+        {"30 degrees", std::numbers::pi / 6, 170, false, false},
+        {"turned at random", 0, 160, true, false},
+        {"round, 90 degrees", std::numbers::pi / 2, 220, false, true},
+    };
+    // Two crossing strokes; the second covers where the first one's dabs reached.
+    const std::vector<std::shared_ptr<MVPainterPoint>> first{touchPoint(120, 150), touchPoint(200, 140),
+                                                             touchPoint(280, 160)};
+    const std::vector<std::shared_ptr<MVPainterPoint>> second{touchPoint(200, 30), touchPoint(190, 150),
+                                                              touchPoint(210, 270)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The canvas after each stroke.
+        auto paint = [&](unsigned mode) {
+            canvas = MVMMTexture::makeWithImage(photo);
+            auto painter = makePainter(mode);
+            std::shared_ptr<MVBrush> brush;
+            if (c.round) {
+                auto roundBrush = MVBrush::make<MVRoundBrush>(MVRandom::randomWithSeed(7));
+                roundBrush->setHardness(0.6);
+                brush = roundBrush;
+            } else {
+                brush = MVBrush::make(MVRandom::randomWithSeed(7));
+            }
+            brush->setBaseDiameter(static_cast<unsigned>(c.diameter));
+            brush->setAngle(c.angle);
+            brush->setSpacing(0.3);
+            brush->setIntensity({0.6f, 0.2f, 0.4f, 0.7f});
+            if (c.jitter) {
+                auto shape = std::make_shared<MVBrushShapeDynamicsEffect>(MVRandom::randomWithSeed(8));
+                shape->setAngleJitter(1);
+                brush->setShapeDynamicsEffect(shape);
+            }
+            painter->setBrush(brush);
+            std::vector<cv::Mat> after;
+            for (const auto* points : {&first, &second}) {
+                stroke(*painter, *points);
+                after.push_back(canvas->image());
+                if (mode == 0) {
+                    EXPECT_EQ(cv::countNonZero(painter->strokeTexture()->image().reshape(1)), 0)
+                        << "paint left in the stroke texture";
+                }
+            }
+            return after;
+        };
+        const auto direct = paint(1);
+        const auto merged = paint(0);
+        ASSERT_GT(cv::norm(direct[0], photo, cv::NORM_INF), 0);
+        // Translucent dabs laid over each other in the 8-bit stroke texture round apart from the
+        // same dabs laid on the canvas, by a few levels where many overlap; a dab part left out of
+        // the merge differs by tens of levels.
+        for (std::size_t i = 0; i < direct.size(); ++i) {
+            cv::Mat difference;
+            cv::absdiff(merged[i], direct[i], difference);
+            EXPECT_EQ(cv::countNonZero(difference.reshape(1) > 6), 0)
+                << "after stroke " << i + 1 << ", differing by up to " << cv::norm(difference, cv::NORM_INF);
         }
     }
 }

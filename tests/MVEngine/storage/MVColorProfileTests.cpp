@@ -106,6 +106,53 @@ pf::Data pngWithProfile(const pf::Data& png, const pf::Data& profile) {
     return out;
 }
 
+// A gray profile with D50 white and the tone curve y = x^gamma.
+pf::Data grayProfileWith(double gamma) {
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+    cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+    cmsFreeToneCurve(curve);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    pf::Data bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+void appendChunk(pf::Data& png, const char* type, const pf::Data& data) {
+    for (int i = 0; i < 4; ++i) png.push_back(static_cast<std::uint8_t>(data.size() >> (24 - 8 * i)));
+    pf::Data body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    png.insert(png.end(), body.begin(), body.end());
+    const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size())));
+    for (int i = 0; i < 4; ++i) png.push_back(static_cast<std::uint8_t>(crc >> (24 - 8 * i)));
+}
+
+// A PNG of 8-bit gray with alpha (colour type 4), which OpenCV does not write.
+pf::Data grayAlphaPNG(const cv::Mat& grayAlpha) {
+    pf::Data png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    pf::Data header(13, 0);
+    for (int i = 0; i < 4; ++i) {
+        header[i] = static_cast<std::uint8_t>(grayAlpha.cols >> (24 - 8 * i));
+        header[4 + i] = static_cast<std::uint8_t>(grayAlpha.rows >> (24 - 8 * i));
+    }
+    header[8] = 8;
+    header[9] = 4;
+    appendChunk(png, "IHDR", header);
+    pf::Data raw;
+    for (int y = 0; y < grayAlpha.rows; ++y) {
+        raw.push_back(0);
+        raw.insert(raw.end(), grayAlpha.ptr<std::uint8_t>(y), grayAlpha.ptr<std::uint8_t>(y) + grayAlpha.cols * 2);
+    }
+    uLongf compressedSize = compressBound(static_cast<uLong>(raw.size()));
+    pf::Data compressed(compressedSize);
+    compress(compressed.data(), &compressedSize, raw.data(), static_cast<uLong>(raw.size()));
+    compressed.resize(compressedSize);
+    appendChunk(png, "IDAT", compressed);
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
 // An APP2 ICC_PROFILE marker (one segment) right after the SOI of a JPEG.
 pf::Data jpegWithProfile(const pf::Data& jpeg, const pf::Data& profile) {
     pf::Data segment{0xFF, 0xE2, 0, 0, 'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1};
@@ -186,6 +233,38 @@ TEST(MVColorProfile, EmbeddedProfilesAreConvertedToSRGBOnLoad) {
     }
 }
 
+// Gray files with a gray profile, with and without alpha, are converted to the working space's
+// gray as exactly as RGB ones are: every one of the 256 levels, against the published curves.
+TEST(MVColorProfile, GrayProfilesConvertEveryLevelWithOrWithoutAlpha) {
+    cv::Mat gray(16, 16, CV_8UC1), grayAlpha(16, 16, CV_8UC2);
+    for (int i = 0; i < 256; ++i) {
+        gray.at<std::uint8_t>(i / 16, i % 16) = static_cast<std::uint8_t>(i);
+        grayAlpha.at<cv::Vec2b>(i / 16, i % 16) =
+            cv::Vec2b(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i / 2));
+    }
+    std::vector<std::uint8_t> grayPNG;
+    ASSERT_TRUE(cv::imencode(".png", gray, grayPNG));
+    for (double gamma : {1.0, 1.8, 2.2, 3.0}) {
+        SCOPED_TRACE(gamma);
+        const pf::Data profile = grayProfileWith(gamma);
+        cv::Mat expectedGray(16, 16, CV_8UC1), expectedRGBA(16, 16, CV_8UC4);
+        for (int i = 0; i < 256; ++i) {
+            const auto level = cv::saturate_cast<std::uint8_t>(srgbEncode(std::pow(i / 255.0, gamma)) * 255);
+            expectedGray.at<std::uint8_t>(i / 16, i % 16) = level;
+            expectedRGBA.at<cv::Vec4b>(i / 16, i % 16) =
+                cv::Vec4b(level, level, level, grayAlpha.at<cv::Vec2b>(i / 16, i % 16)[1]);
+        }
+        const cv::Mat plain = decoded(pngWithProfile(pf::Data(grayPNG.begin(), grayPNG.end()), profile));
+        ASSERT_EQ(plain.type(), CV_8UC1);
+        EXPECT_LE(maxDifference(plain, expectedGray), 1) << "gray";
+        const cv::Mat withAlpha = decoded(pngWithProfile(grayAlphaPNG(grayAlpha), profile));
+        ASSERT_EQ(withAlpha.type(), CV_8UC4);
+        EXPECT_LE(maxDifference(withAlpha, expectedRGBA), 1) << "gray with alpha";
+    }
+    // Untagged, the same files read as stored: the profile is what changed them.
+    EXPECT_EQ(maxDifference(decoded(pf::Data(grayPNG.begin(), grayPNG.end())), gray), 0);
+}
+
 TEST(MVColorProfile, ProfilesThatDoNotFitThePixelsAreIgnored) {
     const cv::Mat gray = photo(8, 8, CV_8UC1, 2);
     std::vector<std::uint8_t> png;
@@ -200,6 +279,8 @@ TEST(MVColorProfile, ProfilesThatDoNotFitThePixelsAreIgnored) {
     std::vector<std::uint8_t> colour;
     ASSERT_TRUE(cv::imencode(".png", bgr, colour));
     EXPECT_EQ(maxDifference(decoded(pngWithProfile(colour, damaged)), rgbaOf(bgr)), 0);
+    // A gray profile on a coloured file.
+    EXPECT_EQ(maxDifference(decoded(pngWithProfile(colour, grayProfileWith(1.8))), rgbaOf(bgr)), 0);
 }
 
 TEST(MVColorProfile, ExportsAreTaggedSRGBAndReadBackUnchanged) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -11,6 +13,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "MVEngine/storage/MVIZCompressor.h"
+#include "MVEngine/storage/MVMMOutputFile.h"
 #include "MVKit/MVError.h"
 #include "MVKit/MVException.h"
 #include "tests/support/TestSupport.h"
@@ -299,6 +302,116 @@ std::vector<std::string> otherFiles(const fs::path& folder, const std::vector<st
         if (std::find(expected.begin(), expected.end(), name) == expected.end()) others.push_back(name);
     }
     return others;
+}
+
+// A child process that opens a temporary beside each of the paths and fills part of it, as a
+// shard writer does, then waits to be killed. Returns its pid once the files exist.
+pid_t writerChild(const std::vector<std::string>& paths) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::vector<std::shared_ptr<MVMMOutputFile>> files;
+        for (const std::string& path : paths) {
+            auto file = MVMMOutputFile::temporaryBesidePath(path, 1 << 20, 0644);
+            if (!file) ::_exit(2);
+            std::fill_n((*file)->data(), 1 << 19, std::uint8_t{7});
+            files.push_back(std::move(file).value());
+        }
+        (void)!::write(ready[1], "r", 1);
+        for (;;) ::pause();
+    }
+    char byte = 0;
+    const bool started = pid > 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return started ? pid : -1;
+}
+
+void killChild(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
+// A writer child that is killed, at the latest when the test ends.
+struct WriterChild {
+    explicit WriterChild(const std::vector<std::string>& paths) : pid(writerChild(paths)) {}
+    ~WriterChild() { kill(); }
+    WriterChild(const WriterChild&) = delete;
+    WriterChild& operator=(const WriterChild&) = delete;
+    void kill() {
+        killChild(pid);
+        killed = pid;
+        pid = -1;
+    }
+    pid_t pid;
+    pid_t killed = -1;
+};
+
+// The hidden files in the folder.
+std::vector<std::string> hiddenFiles(const fs::path& folder) {
+    std::vector<std::string> hidden;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.front() == '.') hidden.push_back(name);
+    }
+    std::sort(hidden.begin(), hidden.end());
+    return hidden;
+}
+
+// Those of the process among them.
+std::vector<std::string> hiddenFilesOf(const fs::path& folder, pid_t pid) {
+    std::vector<std::string> of;
+    for (const std::string& name : hiddenFiles(folder))
+        if (name.find("." + std::to_string(pid) + ".") != std::string::npos) of.push_back(name);
+    return of;
+}
+
+// A writer killed before it could name its shards leaves their temporaries; the next write of the
+// same archive removes them, but leaves alone those that live writers (another process, or this
+// one) are still filling, and those of other archives.
+TEST_F(MVIZCompressorTest, TheNextWriteRemovesTemporariesOfKilledWritersOnly) {
+    const cv::Mat image = testImage(48, 40, CV_8UC4, 50);
+    MVIZCompressor compressor(2);
+    const std::vector<std::string> shards{path(), path() + ".1"};
+    // Two writers of the archive, and one of another archive, all mid-write; this process writes
+    // one more. Then the first writer and the other archive's are killed.
+    WriterChild killed(shards), alive(shards), other({path("other.iz")});
+    ASSERT_GT(killed.pid, 0);
+    ASSERT_GT(alive.pid, 0);
+    ASSERT_GT(other.pid, 0);
+    std::shared_ptr<MVMMOutputFile> own;
+    {
+        auto opened = MVMMOutputFile::temporaryBesidePath(path(), 4096, 0644);
+        ASSERT_TRUE(opened);
+        own = *opened;
+    }
+    killed.kill();
+    other.kill();
+    ASSERT_EQ(hiddenFiles(dir.path()).size(), 6u);
+
+    ASSERT_TRUE(compressor.compressImage(image, path()));
+    EXPECT_EQ(hiddenFiles(dir.path()).size(), 4u);
+    EXPECT_EQ(hiddenFilesOf(dir.path(), killed.killed), std::vector<std::string>{}) << "the killed writer's are gone";
+    EXPECT_EQ(hiddenFilesOf(dir.path(), alive.pid).size(), 2u) << "a live writer's stay";
+    EXPECT_EQ(hiddenFilesOf(dir.path(), other.killed).size(), 1u) << "another archive's stay";
+    EXPECT_EQ(hiddenFilesOf(dir.path(), ::getpid()).size(), 1u) << "this process's own stays";
+    cv::Mat back(48, 40, CV_8UC4);
+    ASSERT_TRUE(compressor.decompressFromPath(path(), back));
+    EXPECT_TRUE(sameMat(back, expectedDecoding(image)));
+
+    // Once that writer is killed too, the next write removes its temporaries as well.
+    alive.kill();
+    ASSERT_TRUE(compressor.compressImage(image, path()));
+    EXPECT_EQ(hiddenFiles(dir.path()).size(), 2u);
+    EXPECT_EQ(hiddenFilesOf(dir.path(), alive.killed), std::vector<std::string>{});
+    own.reset();
+    const std::vector<std::string> left = hiddenFiles(dir.path());
+    EXPECT_EQ(left, hiddenFilesOf(dir.path(), other.killed));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(otherFiles(dir.path(), {"image.iz", "image.iz.1", left.front()}), std::vector<std::string>{});
 }
 
 TEST_F(MVIZCompressorTest, AnUnwritableShardIsAGatheredWriteErrorAndLeavesNoArchive) {

@@ -508,3 +508,81 @@ TEST(MVImageProperties, MetadataFixturesOfEveryOrientationAndDamageReadSafely) {
     EXPECT_EQ(orientations, 10u);
     EXPECT_GE(damaged, 6u);
 }
+
+namespace {
+
+void appendInterlacedPNGChunk(pf::Data& png, const char* type, const pf::Data& data) {
+    for (int i = 0; i < 4; ++i) png.push_back(static_cast<std::uint8_t>(data.size() >> (24 - 8 * i)));
+    pf::Data body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    png.insert(png.end(), body.begin(), body.end());
+    const auto crc = static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size())));
+    for (int i = 0; i < 4; ++i) png.push_back(static_cast<std::uint8_t>(crc >> (24 - 8 * i)));
+}
+
+// An Adam7-interlaced 8-bit gray PNG of the pixels (OpenCV writes no interlaced files).
+pf::Data interlacedGrayPNG(const cv::Mat& gray) {
+    pf::Data png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    pf::Data header(13, 0);
+    for (int i = 0; i < 4; ++i) {
+        header[i] = static_cast<std::uint8_t>(gray.cols >> (24 - 8 * i));
+        header[4 + i] = static_cast<std::uint8_t>(gray.rows >> (24 - 8 * i));
+    }
+    header[8] = 8;   // bit depth
+    header[12] = 1;  // Adam7
+    appendInterlacedPNGChunk(png, "IHDR", header);
+    // Each pass: the pixels from (x0, y0) in steps of (dx, dy), rows filtered with "none".
+    const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    pf::Data raw;
+    for (const auto& pass : passes) {
+        if (pass[0] >= gray.cols || pass[1] >= gray.rows) continue;
+        for (int y = pass[1]; y < gray.rows; y += pass[3]) {
+            raw.push_back(0);
+            for (int x = pass[0]; x < gray.cols; x += pass[2]) raw.push_back(gray.at<std::uint8_t>(y, x));
+        }
+    }
+    uLongf compressedSize = compressBound(static_cast<uLong>(raw.size()));
+    pf::Data compressed(compressedSize);
+    compress2(compressed.data(), &compressedSize, raw.data(), static_cast<uLong>(raw.size()), 9);
+    compressed.resize(compressedSize);
+    appendInterlacedPNGChunk(png, "IDAT", compressed);
+    appendInterlacedPNGChunk(png, "IEND", {});
+    return png;
+}
+
+}  // namespace
+
+// An interlaced PNG is read whole before it is reduced: the whole image and its reduced copy
+// together stay within the budget, or the file is refused as too large.
+TEST(MVImageSource, InterlacedPNGsKeepTheWholeImageAndItsCopyWithinTheBudget) {
+    struct Case {
+        const char* name;
+        cv::Size size;
+        MVImageDecodingLimits limits;
+        cv::Size decoded;  // empty: refused
+    };
+    const Case cases[] = {
+        {"whole and copy fit", {512, 384}, {16384, 1 << 20}, {512, 384}},
+        {"the whole image fits, not beside its copy", {1024, 1024}, {16384, 1 << 20}, {}},
+        {"halved to the side, both fit", {512, 512}, {256, 1 << 20}, {256, 256}},
+        {"halved to the side, not beside the copy", {512, 512}, {256, 300 * 1024}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cv::Mat gray = photo(c.size.height, c.size.width, CV_8UC1, 4);
+        const pf::Data png = interlacedGrayPNG(gray);
+        auto image = MVImageSource::imageWithData(png.data(), png.size(), 1, c.limits);
+        if (c.decoded.empty()) {
+            ASSERT_FALSE(image);
+            EXPECT_NE(mv_description(image.error()).value_or("").find("too large"), std::string::npos)
+                << image.error().debugDescription();
+            continue;
+        }
+        ASSERT_TRUE(image) << image.error().debugDescription();
+        cv::Mat expected;
+        cv::resize(gray, expected, c.decoded, 0, 0, cv::INTER_AREA);
+        EXPECT_EQ(image.value()->mat().size(), c.decoded);
+        EXPECT_LE(maxDifference(image.value()->mat(), expected), 1);
+    }
+}

@@ -509,6 +509,60 @@ TEST_P(MVCircularPatchProcessorTest, PartialAndScreenProcessingMatchProcessing) 
     }
 }
 
+// A source disc that reaches out of the image reads the missing part mirrored at the image's
+// edges, in the rim colours and in the drawn pixels alike: the result is that of the same patch
+// from inside an image that holds the mirrored border as pixels of its own.
+TEST_P(MVCircularPatchProcessorTest, ASourceDiscOutsideTheImageReadsTheImageMirroredAtItsEdges) {
+    // Ramps across both axes, so that a border read any other way shows.
+    cv::Mat image(96, 128, CV_8UC4);
+    image.forEach<cv::Vec4b>([](cv::Vec4b& p, const int* at) {
+        const int y = at[0], x = at[1];
+        p = cv::Vec4b(cv::saturate_cast<uchar>(2 * x), cv::saturate_cast<uchar>(2.5 * y),
+                      cv::saturate_cast<uchar>(x + y), 255);
+    });
+    constexpr int kBorder = 40;
+    cv::Mat padded;
+    cv::copyMakeBorder(image, padded, kBorder, kBorder, kBorder, kBorder, cv::BORDER_REFLECT);
+    const cv::Rect inner(kBorder, kBorder, 128, 96);
+    struct Case {
+        const char* name;
+        cv::Point2d source;
+        double rotation;
+        bool flip;
+    };
+    const Case cases[] = {
+        {"left", {6, 50}, 0, false},
+        {"right", {121.5, 44}, 0, false},
+        {"top", {70, 5}, 0, false},
+        {"bottom", {58, 91}, 0, false},
+        {"corner, turned and mirrored", {3, 92}, 0.6, true},
+    };
+    const cv::Point2d target(64, 48);
+    const double radius = 20;
+    const cv::Mat disc = drawertest::discMask({128, 96}, {64, 48}, radius);
+    for (std::uint64_t mode : {MVCircularPatchModePatch, MVCircularPatchModeClone}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode);
+            auto patched = [&](const cv::Mat& picture, cv::Point2d offset) {
+                auto output = MVMMTexture::makeWithImage(picture);
+                MVCircularPatchProcessor processor(MVMMTexture::makeWithImage(picture), output);
+                processor.setCircularPatchMode(mode);
+                processor.setRadius(radius);
+                processor.setRotation(c.rotation);
+                processor.setFlip(c.flip);
+                processor.setSourceCenter({c.source.x + offset.x, c.source.y + offset.y});
+                processor.setTargetCenter({target.x + offset.x, target.y + offset.y});
+                processor.process();
+                return output->image();
+            };
+            const cv::Mat result = patched(image, {});
+            const cv::Mat reference = patched(padded, {kBorder, kBorder})(inner).clone();
+            ASSERT_GT(drawertest::maximalDifference(reference, image, disc), 20) << "the patch changed the disc";
+            EXPECT_LE(drawertest::maximalDifference(result, reference, disc), 2);
+        }
+    }
+}
+
 // The patch is drawn in the drawer's own state: the owner's blending changes nothing.
 TEST_P(MVCircularPatchProcessorTest, PatchesTheSameUnderAnyAmbientState) {
     const cv::Mat image = photoLikeImage({96, 96}, 31);

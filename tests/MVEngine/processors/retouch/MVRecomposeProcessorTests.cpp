@@ -31,6 +31,10 @@ TEST(MVInverseTransformSamplerTest, BuildsItsTablesFromTheNonZeroFrequencies) {
         {{0.2f, 0.3f, 0.5f}, {0.2f, 0.3f, 0.5f}, {0, 1, 2}, {0.2f, 0.5f, 1}},
         // A trailing zero leaves one unused mapping entry.
         {{2, 2, 0}, {0.5f, 0.5f}, {0, 1, 2}, {0.5f, 1}},
+        // Frequencies whose sum a float cannot hold, and ones far apart in size.
+        {{3e38f, 3e38f}, {0.5f, 0.5f}, {0, 1}, {0.5f, 1}},
+        {{3e38f, 1e38f, 0, 3e38f, 1e38f}, {0.375f, 0.125f, 0.375f, 0.125f}, {0, 1, 3, 4}, {0.375f, 0.5f, 0.875f, 1}},
+        {{1e-30f, 3e-30f}, {0.25f, 0.75f}, {0, 1}, {0.25f, 1}},
     };
     for (const Case& c : cases) {
         MVInverseTransformSampler sampler(c.frequencies, MVRandom::randomWithSeed(1));
@@ -40,6 +44,13 @@ TEST(MVInverseTransformSamplerTest, BuildsItsTablesFromTheNonZeroFrequencies) {
         for (std::size_t i = 0; i < c.cdf.size(); ++i) EXPECT_FLOAT_EQ(sampler.cdf()[i], c.cdf[i]);
         EXPECT_EQ(sampler.cdf().back(), 1.0f);
     }
+    // Both halves of the largest frequencies are drawn, about equally often.
+    MVInverseTransformSampler huge({3e38f, 3e38f}, MVRandom::randomWithSeed(5));
+    const std::vector<float> drawn = huge.sample(2000);
+    const auto zeros = std::count(drawn.begin(), drawn.end(), 0.0f);
+    EXPECT_GT(zeros, 900);
+    EXPECT_LT(zeros, 1100);
+
     MVInverseTransformSampler only({0, 0, 5}, MVRandom::randomWithSeed(3));
     for (float index : only.sample(50)) EXPECT_EQ(index, 2);
 
@@ -59,6 +70,8 @@ TEST(MVInverseTransformSamplerTest, RefusesDistributionsWithoutProbabilities) {
     const std::vector<Case> cases = {{{}, "must not be empty"},
                                      {{1, -1, 3}, "must be non-negative"},
                                      {{nan, 1}, "must be non-negative"},
+                                     {{1, std::numeric_limits<float>::infinity()}, "must be finite"},
+                                     {{std::numeric_limits<float>::infinity(), 0}, "must be finite"},
                                      {{0, 0, 0}, "At least one frequency must be positive"}};
     for (const Case& c : cases)
         EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>(

@@ -96,7 +96,8 @@ TEST_P(MVReshapeProcessorTest, HandsTheBrushPassItsCentreInLongerSideUnitsAndIts
     struct Scale {
         double given, mapped, sent;
     };
-    for (Scale s : {Scale{1, 0, 0}, Scale{2, 1, 1}, Scale{0.5, -1, -1}, Scale{4, 3, growth}, Scale{0.25, -3, -3}}) {
+    for (Scale s : {Scale{1, 0, 0}, Scale{2, 1, 1}, Scale{0.5, -1, -1}, Scale{4, 3, growth}, Scale{0.25, -3, -3},
+                    Scale{0.1, -9, -processor.maximalShrinkForBrush(brush)}}) {
         SCOPED_TRACE(s.given);
         EXPECT_EQ(MVReshapeProcessor::mappedScale(s.given), s.mapped);
         ASSERT_TRUE(processor.resizeWithCenter({0.2, 0.8}, s.given, brush).ok());
@@ -438,6 +439,38 @@ TEST_P(MVReshapeProcessorTest, PushesAndGrowthNeverFoldTheMesh) {
         ASSERT_TRUE(grown.resizeWithCenter({0.5, 0.5}, 4, brush).ok());
         EXPECT_EQ(foldedTriangles(grown), 0);
         EXPECT_GT(displacementOf(displacements(grown), 27, 19)[0], 0.001) << "it did grow";
+    }
+}
+
+// A shrink stronger than one pass may make is cut to the strongest one that keeps the mesh
+// unfolded, as a growth is: it pulls the content under the brush in, at least as far as a shrink
+// by half does, down to the smallest scale.
+TEST_P(MVReshapeProcessorTest, StrongShrinksAreCutToTheStrongestPassNotDropped) {
+    // 400 × 304: a mesh of 51 × 39 vertices; vertex (25, 19) is near the middle, (29, 19) and
+    // (25, 23) are 32 pixels right of and below it, inside every brush.
+    for (MVReshapeBrushParams brush : {MVReshapeBrushParams{0.3, 0.5, 1}, MVReshapeBrushParams{0.3, 1, 1},
+                                       MVReshapeBrushParams{0.3, 0, 1}, MVReshapeBrushParams{0.4, 0.5, 0.6}}) {
+        SCOPED_TRACE(testing::Message() << "density " << brush.density << ", pressure " << brush.pressure);
+        auto shrunk = [&](double scale) {
+            MVReshapeProcessor processor(rgbaTexture({400, 304}), rgbaTexture({400, 304}));
+            EXPECT_TRUE(processor.resizeWithCenter({0.5, 0.5}, scale, brush).ok());
+            EXPECT_EQ(foldedTriangles(processor), 0) << scale;
+            const cv::Mat field = displacements(processor);
+            // Pixels moved towards the centre, across and down.
+            return std::pair{-displacementOf(field, 29, 19)[0] * 400.0, -displacementOf(field, 25, 23)[1] * 304.0};
+        };
+        const auto [halfAcross, halfDown] = shrunk(0.5);
+        ASSERT_GT(halfAcross, 4);
+        ASSERT_GT(halfDown, 4);
+        for (double scale : {0.3, 0.2, 0.15, 0.1, 1.0 / 16, 1e-6}) {
+            SCOPED_TRACE(scale);
+            const auto [across, down] = shrunk(scale);
+            EXPECT_GE(across, halfAcross);
+            EXPECT_GE(down, halfDown);
+            // Never past the centre.
+            EXPECT_LT(across, 32);
+            EXPECT_LT(down, 32);
+        }
     }
 }
 
