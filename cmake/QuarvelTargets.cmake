@@ -36,7 +36,7 @@ function(qv_test_area label dir)
   string(REPLACE "/" "_" target ${target})
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} qv_test_support GTest::gtest_main GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} qv_test_support GTest::gtest GTest::gmock)
   # Test code itself needs neither -O2 nor full debug information (line tables give the traces);
   # compiling it with -O1 -g1 takes a third less time, and the code under test keeps its flags.
   target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")

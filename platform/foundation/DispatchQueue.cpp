@@ -30,16 +30,19 @@ struct DrainingScope {
 // hold a worker (or the main run loop's pass) for ever.
 constexpr int SerialBatch = 32;
 
-[[noreturn]] void reportEscapedException() {
+// Called inside a catch block. A block that throws loses the rest of its own work, but the
+// worker, the queue and the process go on.
+void reportEscapedException(const std::string& label) {
     try {
         throw;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "pf::DispatchQueue: a block threw an exception that nothing caught: %s\n", e.what());
+        std::fprintf(stderr, "pf::DispatchQueue: a block of \"%s\" threw an exception that nothing caught: %s\n",
+                     label.c_str(), e.what());
     } catch (...) {
-        std::fprintf(stderr, "pf::DispatchQueue: a block threw an exception that nothing caught\n");
+        std::fprintf(stderr, "pf::DispatchQueue: a block of \"%s\" threw an exception that nothing caught\n",
+                     label.c_str());
     }
     std::fflush(stderr);
-    std::terminate();
 }
 
 }  // namespace
@@ -121,7 +124,7 @@ void DispatchQueue::postTurn() {
                 try {
                     self->drain();
                 } catch (...) {
-                    reportEscapedException();
+                    reportEscapedException(self->label());
                 }
             });
             break;

@@ -68,6 +68,7 @@ protected:
     virtual void main() {}
 
 private:
+    friend class OperationQueue;
     void finishAnnounced();
 
     mutable std::mutex mutex_;
@@ -80,6 +81,8 @@ private:
     std::atomic<bool> executing_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> cancelled_{false};
+    // Set once by the operation queue that takes the operation: it belongs to that queue for good.
+    std::atomic<bool> enqueued_{false};
     Observation finishWatch_;  // last: ends before the rest goes
 };
 

@@ -24,11 +24,23 @@ OperationQueue::OperationQueue(Passkey, std::string name, std::shared_ptr<Dispat
       name_(std::move(name)) {}
 
 OperationQueue::~OperationQueue() {
-    // The observations end (each waiting for a call in progress) before the queue is gone.
     std::vector<Entry> entries;
     {
         std::lock_guard lock(mutex_);
         entries = std::move(entries_);
+    }
+    // The observations end (each waiting for a call in progress) before the queue is gone.
+    for (auto& entry : entries) {
+        entry.readiness.remove();
+        entry.finish.remove();
+    }
+    // Nobody else may start an operation of this queue, so one it has not started yet (waiting for
+    // a dependency, held back by suspension or by the maximum) would never run and never finish,
+    // and its waiters would wait for ever: it is cancelled and finished here, unrun.
+    for (auto& entry : entries) {
+        if (entry.started) continue;
+        entry.operation->cancel();
+        if (!entry.operation->isFinished()) entry.operation->start();
     }
 }
 
@@ -48,6 +60,8 @@ void OperationQueue::addOperation(const std::shared_ptr<Operation>& operation) {
     if (!operation) throw std::invalid_argument("OperationQueue::addOperation needs an operation");
     if (operation->isExecuting() || operation->isFinished())
         throw std::logic_error("An operation that has started cannot be added to a queue");
+    // Each queue starts what it holds, so an operation in two queues would be started twice.
+    if (operation->enqueued_.exchange(true)) throw std::logic_error("The operation is in a queue already");
     Entry entry;
     entry.operation = operation;
     Operation* raw = operation.get();
@@ -61,15 +75,10 @@ void OperationQueue::addOperation(const std::shared_ptr<Operation>& operation) {
     entry.finish = operation->observe("isFinished", ObservingOptions::None, [queue, raw](const KeyValueChange&) {
         if (auto q = queue()) q->finished(raw);
     });
-    bool added = false;
     changeValue("operationCount", [&] {
         std::lock_guard lock(mutex_);
-        if (std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.operation == operation; }))
-            return;
         entries_.push_back(std::move(entry));
-        added = true;
     });
-    if (!added) throw std::logic_error("The operation is in this queue already");
     startReady();
 }
 

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
+
+#include <unistd.h>
 
 namespace pf {
 
@@ -19,16 +23,51 @@ constexpr std::size_t MinimumWidth = 4;
 
 ThreadPool& ThreadPool::shared() {
     // Never destroyed: detached workers may still be parked on its condition at process exit.
-    static ThreadPool* pool = new ThreadPool;
+    static ThreadPool* pool = [] {
+        auto* made = new ThreadPool;
+        // Statics made before the pool are destroyed after this runs; main() calls shutDown()
+        // itself for those made later.
+        std::atexit([] { ThreadPool::shared().shutDown(); });
+        return made;
+    }();
     return *pool;
 }
 
-ThreadPool::ThreadPool() : width_(std::max<std::size_t>(MinimumWidth, std::thread::hardware_concurrency())) {}
+ThreadPool::ThreadPool()
+    : width_(std::max<std::size_t>(MinimumWidth, std::thread::hardware_concurrency())),
+      ownerProcess_(static_cast<long>(::getpid())) {}
 
 void ThreadPool::post(std::function<void()> work) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (closed_) {
+        // Released outside the lock: its captures may post again.
+        lock.unlock();
+        work = nullptr;
+        return;
+    }
     work_.push_back(std::move(work));
     wakeOrSpawnLocked();
+}
+
+bool ThreadPool::waitUntilIdle(double seconds) {
+    std::unique_lock lock(mutex_);
+    return idleCondition_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return idleLocked(); });
+}
+
+bool ThreadPool::shutDown(double seconds) {
+    const bool waits = currentPool != this && static_cast<long>(::getpid()) == ownerProcess_;
+    const bool idle = waits && waitUntilIdle(seconds);
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        if (waits) dropped = std::move(work_);
+    }
+    if (waits && !idle) {
+        std::fprintf(stderr, "pf::ThreadPool: work still running after %.0f s at shut-down\n", seconds);
+        std::fflush(stderr);
+    }
+    return idle;
 }
 
 void ThreadPool::wakeOrSpawnLocked() {
@@ -49,10 +88,12 @@ void ThreadPool::workerLoop() {
     for (;;) {
         if (work_.empty()) {
             ++idle_;
+            if (idle_ == threads_) idleCondition_.notify_all();
             bool woke = wake_.wait_for(lock, IdleRetirement, [this] { return !work_.empty(); });
             --idle_;
             if (!woke && threads_ > width_) {
                 --threads_;
+                if (idleLocked()) idleCondition_.notify_all();
                 return;
             }
             continue;

@@ -6,6 +6,10 @@
 #include <system_error>
 #include <unordered_map>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/Uuid.h"
@@ -93,6 +97,68 @@ std::vector<std::shared_ptr<PhotoObject>> finish(std::vector<std::shared_ptr<Pho
     return out;
 }
 
+// An advisory lock on the library's root folder for the life of the object: processes that share
+// a library change it one at a time, each starting from the index the last one wrote. A root that
+// cannot be opened is changed without it.
+class RootFolderLock {
+public:
+    explicit RootFolderLock(const fs::path& root) : fd_(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ < 0) return;
+        while (::flock(fd_, LOCK_EX) != 0)
+            if (errno != EINTR) break;
+    }
+    ~RootFolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RootFolderLock(const RootFolderLock&) = delete;
+    RootFolderLock& operator=(const RootFolderLock&) = delete;
+
+private:
+    int fd_;
+};
+
+enum class IndexFile { Missing, Read, Damaged, Newer, Unreadable };
+
+IndexFile readIndexFile(const fs::path& path, PhotoLibraryIndex& index, std::optional<Error>& error) {
+    std::error_code ec;
+    const bool exists = fs::exists(path, ec);
+    if (ec) {
+        error = Error(PhotoLibraryErrorDomain, PhotoLibraryErrorFileReadFailed,
+                      "Cannot read the photo library index: " + ec.message());
+        return IndexFile::Unreadable;
+    }
+    if (!exists) return IndexFile::Missing;
+    auto bytes = FileIO::read(path);
+    if (!bytes) {
+        error = bytes.error();
+        return IndexFile::Unreadable;
+    }
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    auto parsed = PhotoLibraryIndex::parse(text);
+    if (parsed) {
+        index = std::move(*parsed);
+        return IndexFile::Read;
+    }
+    error = parsed.error();
+    if (parsed.error().code() != PhotoLibraryErrorIndexNewer) return IndexFile::Damaged;
+    // What this version knows of a newer index keeps the identifiers while the library is read.
+    if (auto known = PhotoLibraryIndex::parse(text, true)) index = std::move(*known);
+    return IndexFile::Newer;
+}
+
+// Moves a damaged index aside, under a name no later one takes, before a new one is written.
+bool setDamagedIndexAside(const fs::path& path) {
+    std::error_code ec;
+    for (int n = 0; n < 1000; ++n) {
+        fs::path aside = path;
+        aside += n == 0 ? ".damaged" : ".damaged-" + std::to_string(n);
+        if (fs::exists(aside, ec) || ec) continue;
+        fs::rename(path, aside, ec);
+        return !ec;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<std::shared_ptr<PhotoAsset>> PhotoLibraryState::assetsInCollection(
@@ -167,33 +233,58 @@ std::optional<Error> PhotoLibrary::indexError() const {
     return indexError_;
 }
 
+bool PhotoLibrary::refreshIndexLocked() {
+    const fs::path indexPath = root_ / PhotoLibraryIndex::FileName;
+    PhotoLibraryIndex read;
+    std::optional<Error> error;
+    switch (readIndexFile(indexPath, read, error)) {
+        case IndexFile::Missing:
+            return false;
+        case IndexFile::Read:
+            // Another process's changes are on disk: its identifiers win over what was read before.
+            index_ = std::move(read);
+            return false;
+        case IndexFile::Newer:
+            index_ = std::move(read);
+            indexError_ = std::move(error);
+            readOnly_ = true;
+            return false;
+        case IndexFile::Unreadable:
+            // Nothing is written over an index that could not be read: it may be intact.
+            indexError_ = std::move(error);
+            readOnly_ = true;
+            return false;
+        case IndexFile::Damaged:
+            indexError_ = std::move(error);
+            if (!setDamagedIndexAside(indexPath)) {
+                readOnly_ = true;
+                return false;
+            }
+            return true;
+    }
+    return false;
+}
+
+bool PhotoLibrary::isReadOnly() const {
+    std::lock_guard lock(writeMutex_);
+    return readOnly_;
+}
+
 Status PhotoLibrary::load() {
     std::lock_guard lock(writeMutex_);
-    const fs::path indexPath = root_ / PhotoLibraryIndex::FileName;
+    RootFolderLock rootLock(root_);
     index_ = {};
     indexError_.reset();
-    std::error_code ec;
-    if (fs::exists(indexPath, ec)) {
-        auto bytes = FileIO::read(indexPath);
-        if (!bytes) {
-            indexError_ = bytes.error();
-        } else {
-            auto parsed =
-                PhotoLibraryIndex::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-            if (parsed)
-                index_ = std::move(*parsed);
-            else
-                indexError_ = parsed.error();
-        }
-    }
+    readOnly_ = false;
+    const bool setAside = refreshIndexLocked();
     const PhotoLibraryIndex before = index_;
     auto state = scan(index_, nullptr);
     {
         std::lock_guard stateLock(stateMutex_);
         state_ = std::move(state);
     }
-    if (!(index_ == before) || indexError_) {
-        auto written = FileIO::writeAtomically(indexPath, index_.serialized());
+    if (!readOnly_ && (!(index_ == before) || setAside)) {
+        auto written = FileIO::writeAtomically(root_ / PhotoLibraryIndex::FileName, index_.serialized());
         if (!written) return written.error();
     }
     return {};
@@ -525,6 +616,8 @@ std::optional<fs::path> PhotoLibrary::fileURLForAsset(const PhotoAsset& asset) c
 void PhotoLibrary::reloadFromDisk() {
     {
         std::lock_guard lock(writeMutex_);
+        RootFolderLock rootLock(root_);
+        const bool setAside = refreshIndexLocked();
         std::shared_ptr<const PhotoLibraryState> previous;
         {
             std::lock_guard stateLock(stateMutex_);
@@ -536,7 +629,7 @@ void PhotoLibrary::reloadFromDisk() {
             std::lock_guard stateLock(stateMutex_);
             state_ = std::move(state);
         }
-        if (!(index_ == before))
+        if (!readOnly_ && (!(index_ == before) || setAside))
             static_cast<void>(FileIO::writeAtomically(root_ / PhotoLibraryIndex::FileName, index_.serialized()));
     }
     publish(false);
@@ -546,6 +639,13 @@ Status PhotoLibrary::performChanges(const std::function<Status(PhotoLibraryIndex
     Status result;
     {
         std::lock_guard lock(writeMutex_);
+        RootFolderLock rootLock(root_);
+        refreshIndexLocked();
+        if (readOnly_) {
+            const std::string why = indexError_ ? indexError_->localizedDescription() : std::string();
+            return Error(PhotoLibraryErrorDomain, PhotoLibraryErrorIndexNewer,
+                         "The photo library cannot be changed: its index is kept as it is (" + why + ")");
+        }
         PhotoLibraryIndex edited = index_;
         result = edit(edited);
         std::shared_ptr<const PhotoLibraryState> previous;

@@ -46,13 +46,19 @@ public:
     static void setSharedPhotoLibrary(std::shared_ptr<PhotoLibrary> library);
 
     // Opens (and creates, when missing) the library at `root`. A damaged index does not stop the
-    // opening: it is reported by indexError() and rebuilt from the files, with new identifiers.
-    // Fails only when the root cannot be made.
+    // opening: it is reported by indexError(), kept beside the new one (".damaged"), and the
+    // index is rebuilt from the files, with new identifiers. An index of a newer version, or one
+    // that cannot be read, is never written over: the library is read with the identifiers it
+    // knows and every change is refused (isReadOnly()). Fails only when the root cannot be made.
+    //
+    // Each change and reload takes a lock on the root folder and reads the index again first, so
+    // that another process's additions keep their identifiers.
     static Result<std::shared_ptr<PhotoLibrary>> libraryWithRootDirectory(const std::filesystem::path& root);
 
     explicit PhotoLibrary(std::filesystem::path root);
     const std::filesystem::path& rootDirectory() const { return root_; }
     std::optional<Error> indexError() const;
+    bool isReadOnly() const;
 
     // ---- authorization ----
     PhotoAuthorizationStatus authorizationStatus() const { return status_.load(); }
@@ -115,6 +121,9 @@ private:
     using Query = PhotoFetchResult::Query;
 
     Status load();
+    // Reads the index on disk into index_ (under both locks); true when a damaged one was set
+    // aside and a new one is to be written.
+    bool refreshIndexLocked();
     std::shared_ptr<PhotoFetchResult> fetch(Query query);
     std::shared_ptr<const PhotoLibraryState> scan(PhotoLibraryIndex& index, const PhotoLibraryState* previous) const;
     void publish(bool incremental);
@@ -127,6 +136,7 @@ private:
     mutable std::mutex writeMutex_;  // one change at a time: index, files, scan
     PhotoLibraryIndex index_;
     std::optional<Error> indexError_;
+    bool readOnly_ = false;
 
     mutable std::mutex stateMutex_;
     std::shared_ptr<const PhotoLibraryState> state_;

@@ -13,6 +13,8 @@ enum PhotoLibraryErrorCode : long {
     PhotoLibraryErrorWriteFailed = 5,
     PhotoLibraryErrorNotAuthorized = 6,
     PhotoLibraryErrorUnsupported = 7,
+    // The index was written by a newer version: the library is read, never written.
+    PhotoLibraryErrorIndexNewer = 8,
 };
 
 }  // namespace pf

@@ -1,6 +1,7 @@
 #include "platform/photos/PhotoLibraryIndex.h"
 
 #include <cmath>
+#include <string>
 #include <unordered_set>
 
 #include "platform/foundation/Json.h"
@@ -48,12 +49,18 @@ bool PhotoLibraryIndex::isSafeRelativePath(std::string_view path) {
     return true;
 }
 
-Result<PhotoLibraryIndex> PhotoLibraryIndex::parse(std::string_view text) {
+Result<PhotoLibraryIndex> PhotoLibraryIndex::parse(std::string_view text, bool readNewer) {
     auto parsed = Json::parse(text);
     if (!parsed) return corrupt(parsed.error().localizedDescription());
     const Value& root = *parsed;
     if (!root.isDictionary()) return corrupt("not an object");
-    if (!root["version"].isInteger() || root["version"].intValue() != Version) return corrupt("unknown version");
+    std::int64_t version = 0;
+    if (!readInt(root["version"], 1, INT64_MAX, version)) return corrupt("unknown version");
+    if (version > Version && !readNewer)
+        return Error(PhotoLibraryErrorDomain, PhotoLibraryErrorIndexNewer,
+                     "The photo library index was written by a newer version (" + std::to_string(version) +
+                         "); the library can be read but not changed");
+    if (version < Version) return corrupt("unknown version");
 
     PhotoLibraryIndex index;
     std::unordered_set<std::string> identifiers, paths;

@@ -45,10 +45,12 @@ public:
     std::vector<Asset> assets;
     std::vector<Album> albums;
 
-    // A file that is not an index at all (not JSON, not an object, another version) is an error
-    // (PhotoLibraryErrorIndexCorrupt). Inside a readable index, entries that are malformed, have
-    // an unsafe path or repeat an identifier or a path are dropped: the rest is kept.
-    static Result<PhotoLibraryIndex> parse(std::string_view text);
+    // A file that is not an index at all (not JSON, not an object, no version) is an error
+    // (PhotoLibraryErrorIndexCorrupt), and so is an index of a newer version
+    // (PhotoLibraryErrorIndexNewer) unless `readNewer`: then the entries this version knows are
+    // read as they are. Inside a readable index, entries that are malformed, have an unsafe path
+    // or repeat an identifier or a path are dropped: the rest is kept.
+    static Result<PhotoLibraryIndex> parse(std::string_view text, bool readNewer = false);
     std::string serialized() const;
     bool operator==(const PhotoLibraryIndex&) const = default;
 

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVError.h"
 #include "MVKit/MVMatParallelDispatcher.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadPool.h"
 
 namespace {
 
@@ -159,20 +161,25 @@ TEST(MVMatParallelDispatcher, RefusesZeroAndDamagedShardCounts) {
     EXPECT_EQ(MVMatParallelDispatcher(2).queue()->label(), "com.quarvel.MVKit.mat-processing");
 }
 
-TEST(MVMatParallelDispatcherDeathTest, ShardOutsideTheMatrixFailsOnTheQueue) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(
-        {
-            MVMatParallelDispatcher dispatcher(1);
-            cv::Mat mat(4, 6, CV_8UC1);
-            dispatcher.processMatAndWait(
-                &mat, [](std::size_t, std::size_t) { return cv::Rect(0, 0, 7, 4); },
-                [](std::size_t, std::size_t, cv::Mat&) {});
-            // The failed shard leaves the group while its exception is still on the way out of
-            // the worker, so the wait can return first; the process ends moments later.
-            std::this_thread::sleep_for(std::chrono::seconds(30));
-        },
-        "Given shard ROI must be a sub rect of the input mat. Given ROI \\(0, 0, 7, 4\\), given mat size: \\(6, 4\\)");
+TEST(MVMatParallelDispatcherTest, ShardOutsideTheMatrixIsReportedOnTheQueueAndTheProcessGoesOn) {
+    std::atomic<int> processed{0};
+    testing::internal::CaptureStderr();
+    {
+        MVMatParallelDispatcher dispatcher(1);
+        cv::Mat mat(4, 6, CV_8UC1);
+        dispatcher.processMatAndWait(
+            &mat, [](std::size_t, std::size_t) { return cv::Rect(0, 0, 7, 4); },
+            [&](std::size_t, std::size_t, cv::Mat&) { ++processed; });
+        // The failed shard leaves the group while its exception is still on the way out of the
+        // worker, so the report may come just after the wait.
+        ASSERT_TRUE(pf::ThreadPool::shared().waitUntilIdle(60.0));
+    }
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_NE(reported.find("Given shard ROI must be a sub rect of the input mat. Given ROI (0, 0, 7, 4), given mat "
+                            "size: (6, 4)"),
+              std::string::npos)
+        << reported;
+    EXPECT_EQ(processed, 0);
 }
 
 }  // namespace

@@ -1,8 +1,16 @@
 #include "app/library/assets/QVAssetOperation.h"
 
+#include <pthread.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
 #include "MVKit/MVException.h"
 #include "MVKit/MVLogger.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace {
 
@@ -25,6 +33,54 @@ const std::shared_ptr<pf::DispatchQueue>& QVAssetOperation::operationQueue() {
     static const std::shared_ptr<pf::DispatchQueue> queue =
         pf::DispatchQueue::makeConcurrent("com.quarvel.AssetOperation");
     return queue;
+}
+
+namespace {
+
+// The network thread: a run loop that runs until the process exits. The exit stops it and waits
+// for the work it is running, before the statics that work may use are destroyed.
+struct QVAssetNetworkThread {
+    std::shared_ptr<pf::RunLoop> loop;
+    std::thread thread;
+
+    QVAssetNetworkThread() {
+        std::mutex mutex;
+        std::condition_variable ready;
+        thread = std::thread([&] {
+            // The system keeps 15 characters of a thread's name.
+            pthread_setname_np(pthread_self(), "AssetNetwork");
+            auto current = pf::RunLoop::current();
+            {
+                std::lock_guard lock(mutex);
+                loop = current;
+            }
+            ready.notify_all();
+            current->run();
+        });
+        std::unique_lock lock(mutex);
+        ready.wait(lock, [&] { return loop != nullptr; });
+    }
+
+    void stop() {
+        loop->perform([current = loop] { current->stop(); });
+        if (thread.joinable()) thread.join();
+    }
+};
+
+QVAssetNetworkThread& qvAssetNetworkThread() {
+    // Never destroyed: the exit stops the thread instead.
+    static QVAssetNetworkThread* made = [] {
+        auto* networkThread = new QVAssetNetworkThread;
+        std::atexit([] { qvAssetNetworkThread().stop(); });
+        return networkThread;
+    }();
+    return *made;
+}
+
+}  // namespace
+
+const std::shared_ptr<pf::RunLoop>& QVAssetOperation::networkThread() {
+    return qvAssetNetworkThread().loop;
 }
 
 void QVAssetOperation::lockAndExecute(const std::function<void()>& block) const {
@@ -52,8 +108,34 @@ void QVAssetOperation::start() {
         }
         setState(Executing);
         auto self = std::static_pointer_cast<QVAssetOperation>(shared_from_this());
-        operationQueue()->async([self] { self->startAssetOperation(); });
+        if (isNetworkOperation())
+            networkThread()->perform([self] { self->runAssetOperation(); });
+        else
+            operationQueue()->async([self] { self->runAssetOperation(); });
     });
+}
+
+void QVAssetOperation::runAssetOperation() {
+    std::string reason;
+    try {
+        startAssetOperation();
+        return;
+    } catch (const std::exception& e) {
+        reason = e.what();
+    } catch (...) {
+        reason = "an unknown exception";
+    }
+    MVLogError("QVAssetOperation: the operation's work stopped on an exception: %s", reason.c_str());
+    try {
+        assetOperationFailed(reason);
+    } catch (const std::exception& e) {
+        MVLogError("QVAssetOperation: reporting a failure threw again: %s", e.what());
+        finish();
+    }
+}
+
+void QVAssetOperation::assetOperationFailed(const std::string&) {
+    finish();
 }
 
 void QVAssetOperation::cancel() {

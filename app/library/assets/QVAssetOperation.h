@@ -5,12 +5,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "platform/foundation/Operation.h"
 
 namespace pf {
 class DispatchQueue;
-}
+class RunLoop;
+}  // namespace pf
 
 // Base of cancellable, asynchronous asset work (image requests and the like). An operation goes
 // ready (0) -> executing (1) on start() and executing -> finished (2) when its subclass calls
@@ -19,7 +21,8 @@ class DispatchQueue;
 // completion block runs once after the finish is announced.
 //
 // start() returns at once: the subclass's startAssetOperation() runs on the shared concurrent
-// asset queue. One recursive lock per operation serialises state changes, cancellation and
+// asset queue, or on the one network thread for an operation that says it is a network operation.
+// One recursive lock per operation serialises state changes, cancellation and
 // whatever subclasses run through lockAndExecute().
 class QVAssetOperation : public pf::Operation {
 public:
@@ -29,6 +32,14 @@ public:
 
     // The one concurrent queue on which asset work runs.
     static const std::shared_ptr<pf::DispatchQueue>& operationQueue();
+    // The run loop of the one network thread, started on first use and kept until the process
+    // exits (which waits for the work it is running).
+    static const std::shared_ptr<pf::RunLoop>& networkThread();
+    // The network thread's name.
+    static constexpr const char* NetworkThreadName = "com.quarvel.AssetNetworkOperation";
+
+    // An operation that answers true runs its work on the network thread.
+    virtual bool isNetworkOperation() const { return false; }
 
     void lockAndExecute(const std::function<void()>& block) const;
 
@@ -52,8 +63,13 @@ protected:
     // The subclass's work: runs once per started operation, off the caller's thread and without
     // the lock held, and ends (now or later, on any thread) with finish().
     virtual void startAssetOperation();
+    // Called, after logging, when startAssetOperation() throws: the exception never leaves the
+    // queued work. The base finishes the operation; subclasses record the failure first.
+    virtual void assetOperationFailed(const std::string& reason);
 
 private:
+    void runAssetOperation();
+
     mutable std::recursive_mutex lock_;
     std::atomic<std::uint64_t> state_{Ready};
 };

@@ -241,6 +241,10 @@ void QVPhotoCell::updateProjectBadgeTriangleColor() {
         projectBadgeView_->setTriangleColor(secondaryColor_);
 }
 
+QVPhotoCell::~QVPhotoCell() {
+    if (imageOperation_) imageOperation_->cancel();
+}
+
 void QVPhotoCell::setImageOperation(std::shared_ptr<QVImageRequestOperation> operation) {
     if (imageOperation_ && imageOperation_ != operation) imageOperation_->cancel();
     imageOperation_ = std::move(operation);

@@ -39,6 +39,8 @@ class QVPhotoCell : public pf::CollectionViewCell {
 public:
     // Set up at once, also when a collection view makes the cell from its registered class.
     explicit QVPhotoCell(const pf::Rect& frame = pf::Rect::zero());
+    // A request still running is cancelled: nobody is left to show its image.
+    ~QVPhotoCell() override;
     static std::shared_ptr<QVPhotoCell> make(const pf::Rect& frame = pf::Rect::zero());
 
     // Set by the cell's users.

@@ -19,6 +19,8 @@ QVFileImageRequestOperation::QVFileImageRequestOperation(std::shared_ptr<QVFileP
 }
 
 void QVFileImageRequestOperation::startAssetOperation() {
+    // A cancelled request has its error already; it stops before each costly step.
+    if (isCancelled()) return finish();
     const auto resolved = path_ ? path_->path() : std::nullopt;
     const auto failingItem = [this] { return path_ ? pf::Value(path_) : pf::Value::null(); };
     if (!resolved || !parameters_) {
@@ -35,6 +37,7 @@ void QVFileImageRequestOperation::startAssetOperation() {
         return;
     }
     setMetadata(metadata);
+    if (isCancelled()) return finish();
     const pf::Size size = metadata->size();
     const bool sizeKnown = !std::isnan(size.width) || !std::isnan(size.height);
     if (sizeKnown) {
@@ -45,6 +48,7 @@ void QVFileImageRequestOperation::startAssetOperation() {
             return;
         }
         if (output->width != size.width || output->height != size.height) {
+            if (isCancelled()) return finish();
             pf::Error generatorError;
             auto image = thumbnailGenerator_->thumbnailForURLAspectFillToSize(
                 *resolved, pf::Size{static_cast<double>(output->width), static_cast<double>(output->height)},
@@ -60,7 +64,9 @@ void QVFileImageRequestOperation::startAssetOperation() {
             return;
         }
     }
+    if (isCancelled()) return finish();
     auto image = imageLoader_->imageWithContentsOfFile(*resolved);
+    if (isCancelled()) return finish();
     setImage(image);
     if (!image)
         setError(pf::Error(QVErrorDomain, QVErrorCodeLoadingFailed,

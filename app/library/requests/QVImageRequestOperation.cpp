@@ -56,6 +56,17 @@ void QVImageRequestOperation::reportDegradedImage(std::shared_ptr<pf::Image> ima
     if (auto block = degraded()) deliveryQueue()->async([block, image] { block(image); });
 }
 
+void QVImageRequestOperation::assetOperationFailed(const std::string& reason) {
+    lockAndExecute([&] {
+        if (!isCancelled()) {
+            setImage(nullptr);
+            setError(pf::Error(QVErrorDomain, QVErrorCodeLoadingFailed,
+                               pf::Value(pf::Dictionary{{pf::Value(QVInternalErrorMessageKey), pf::Value(reason)}})));
+        }
+    });
+    finish();
+}
+
 std::shared_ptr<pf::DispatchQueue> QVImageRequestOperation::callbackQueue() const {
     std::lock_guard guard(fieldsMutex_);
     return callbackQueue_;

@@ -48,6 +48,8 @@ protected:
     // Submits progress and degraded images to the callback queue when a handler is set.
     void reportProgress(double fraction) const;
     void reportDegradedImage(std::shared_ptr<pf::Image> image) const;
+    // A request whose work threw fails with a loading error (a cancelled one keeps its own).
+    void assetOperationFailed(const std::string& reason) override;
 
 private:
     // Results are written on worker threads and read where the operation finishes.

@@ -25,6 +25,7 @@
 #include "app/storage/database/QVStoreLock.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadPool.h"
 #include "platform/runtime/Object.h"
 
 namespace {
@@ -129,7 +130,10 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     try {
-        return run(argc, argv);
+        const int status = run(argc, argv);
+        // Background work (thumbnails, saves) ends before the statics it uses are destroyed.
+        pf::ThreadPool::shared().shutDown();
+        return status;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quarvel: stopped by an internal error: %s\n", e.what());
         return 1;

@@ -8,11 +8,15 @@
 #include <thread>
 
 #include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/storage/MVImageLoader.h"
 #include "MVKit/MVException.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/OperationQueue.h"
 #include "app/export/QVImageMetadata.h"
 #include "app/export/QVImageRequestThumbnailParameters.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/library/assets/QVAssetOperation.h"
+#include "app/library/assets/QVAssetOperationManager.h"
 #include "app/library/assets/QVFileAsset.h"
 #include "app/library/requests/QVFileImageRequestOperation.h"
 #include "app/library/requests/QVImageRequestSizeConstrainedParameters.h"
@@ -184,6 +188,86 @@ TEST(QVAssetOperationTest, TheBaseWorkIsAbstract) {
               "-[QVAssetOperation startAssetOperation] is an abstract method and should be implemented in a subclass.");
 }
 
+// A block operation that says it is a network operation.
+class NetworkBlockOperation : public BlockAssetOperation {
+public:
+    bool isNetworkOperation() const override { return true; }
+};
+
+TEST(QVAssetOperationTest, NetworkOperationsRunOnTheOneNetworkThreadAndOthersOnTheAssetQueue) {
+    auto first = std::make_shared<NetworkBlockOperation>();
+    auto second = std::make_shared<NetworkBlockOperation>();
+    auto ordinary = std::make_shared<BlockAssetOperation>();
+    std::shared_ptr<pf::RunLoop> firstLoop, secondLoop, ordinaryLoop;
+    first->work = [&](BlockAssetOperation& self) {
+        firstLoop = pf::RunLoop::current();
+        self.finish();
+    };
+    second->work = [&](BlockAssetOperation& self) {
+        secondLoop = pf::RunLoop::current();
+        // Finished later, from another thread, as a network reply would.
+        std::thread([&self] { self.finish(); }).detach();
+    };
+    ordinary->work = [&](BlockAssetOperation& self) {
+        ordinaryLoop = pf::RunLoop::current();
+        self.finish();
+    };
+    for (auto& operation : {std::static_pointer_cast<BlockAssetOperation>(first),
+                            std::static_pointer_cast<BlockAssetOperation>(second), ordinary})
+        operation->start();
+    for (auto& operation : {std::static_pointer_cast<BlockAssetOperation>(first),
+                            std::static_pointer_cast<BlockAssetOperation>(second), ordinary})
+        operation->waitUntilFinished();
+    EXPECT_EQ(first->runs.load(), 1);
+    EXPECT_EQ(second->runs.load(), 1);
+    EXPECT_EQ(first->ranOn, second->ranOn);
+    EXPECT_NE(first->ranOn, std::this_thread::get_id());
+    EXPECT_EQ(firstLoop, QVAssetOperation::networkThread());
+    EXPECT_EQ(secondLoop, QVAssetOperation::networkThread());
+    EXPECT_NE(ordinary->ranOn, first->ranOn);
+    EXPECT_NE(ordinaryLoop, QVAssetOperation::networkThread());
+}
+
+TEST(QVAssetOperationTest, TheManagersNamedQueueRunsAnImageRequestAddedToIt) {
+    const auto& queue = QVAssetOperationManager::operationQueue();
+    EXPECT_EQ(queue, QVAssetOperationManager::operationQueue());
+    EXPECT_EQ(queue->name(), "com.quarvel.Quarvel.AssetOperation");
+    EXPECT_EQ(queue->maxConcurrentOperationCount(), pf::OperationQueue::DefaultMaxConcurrentOperationCount);
+
+    auto operation = std::make_shared<QVFileImageRequestOperation>(
+        photoPath("fruits.jpg"), std::make_shared<QVImageRequestSizeConstrainedParameters>(0, 0));
+    auto outcome = attach(*operation);
+    QVAssetOperationManager::addOperation(operation);
+    ASSERT_TRUE(waitFor(outcome));
+    EXPECT_EQ(outcome->calls, 1);
+    EXPECT_FALSE(outcome->error);
+    ASSERT_TRUE(outcome->image);
+    const cv::Mat reference = cv::imread(qvtest::fixturePath("photos/fruits.jpg").string());
+    EXPECT_EQ(outcome->image->mat().cols, reference.cols);
+    EXPECT_EQ(outcome->image->mat().rows, reference.rows);
+    queue->waitUntilAllOperationsAreFinished();
+    EXPECT_TRUE(operation->isFinished());
+    // A dependency holds an asset operation back like any other.
+    auto first = std::make_shared<BlockAssetOperation>();
+    auto then = std::make_shared<BlockAssetOperation>();
+    std::atomic<bool> firstDone{false}, orderKept{false};
+    first->work = [&](BlockAssetOperation& self) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        firstDone = true;
+        self.finish();
+    };
+    then->work = [&](BlockAssetOperation& self) {
+        orderKept = firstDone.load();
+        self.finish();
+    };
+    then->addDependency(first);
+    QVAssetOperationManager::addOperation(then);
+    QVAssetOperationManager::addOperation(first);
+    queue->waitUntilAllOperationsAreFinished();
+    EXPECT_TRUE(orderKept);
+    EXPECT_THROW(QVAssetOperationManager::addOperation(then), std::logic_error);
+}
+
 TEST(QVImageRequestOperationTest, TheFailureHandlerRunsWhenAnErrorIsSetAndOnlyOnce) {
     struct Case {
         bool fail;
@@ -293,6 +377,63 @@ TEST(QVFileImageRequestTest, AThumbnailIsFilledAndCutFromTheCentre) {
     cv::resize(reference, filled, cv::Size(217, 150), 0, 0, cv::INTER_AREA);
     const cv::Mat centre = filled(cv::Rect(33, 0, 150, 150));
     EXPECT_LT(meanDifference(outcome->image->uprightMat(), centre), 6.0);
+}
+
+// A loader that counts its loads, and throws what OpenCV throws when asked to.
+class CountingImageLoader : public MVImageLoader {
+public:
+    mutable std::atomic<int> loads{0};
+    bool throws = false;
+    std::shared_ptr<pf::Image> imageWithContentsOfFile(const std::string& path) const override {
+        ++loads;
+        if (throws) throw cv::Exception(cv::Error::StsNoMem, "out of memory", "decode", __FILE__, __LINE__);
+        return MVImageLoader::imageWithContentsOfFile(path);
+    }
+};
+
+TEST(QVFileImageRequestTest, ACancelledRequestStopsBeforeItsDecodeAndKeepsNoImage) {
+    auto operation = std::make_shared<QVFileImageRequestOperation>(
+        photoPath("fruits.jpg"), std::make_shared<QVImageRequestSizeConstrainedParameters>(0, 0));
+    auto loader = std::make_shared<CountingImageLoader>();
+    operation->setImageLoader(loader);
+    auto outcome = attach(*operation);
+    // The work is queued but not begun when the caller cancels.
+    QVAssetOperation::operationQueue()->suspend();
+    operation->start();
+    EXPECT_TRUE(operation->isExecuting());
+    operation->cancel();
+    QVAssetOperation::operationQueue()->resume();
+    ASSERT_TRUE(waitFor(outcome));
+    EXPECT_EQ(outcome->calls, 1);
+    ASSERT_TRUE(outcome->error);
+    EXPECT_EQ(outcome->error->code(), QVErrorCodeCancelled);
+    EXPECT_TRUE(operation->isFinished());
+    EXPECT_EQ(loader->loads.load(), 0);
+    EXPECT_FALSE(operation->image());
+}
+
+TEST(QVFileImageRequestTest, AnExceptionFromTheDecoderBecomesTheRequestsFailure) {
+    auto operation = std::make_shared<QVFileImageRequestOperation>(
+        photoPath("fruits.jpg"), std::make_shared<QVImageRequestSizeConstrainedParameters>(0, 0));
+    auto loader = std::make_shared<CountingImageLoader>();
+    loader->throws = true;
+    operation->setImageLoader(loader);
+    auto outcome = attach(*operation);
+    operation->start();
+    ASSERT_TRUE(waitFor(outcome));
+    EXPECT_EQ(outcome->calls, 1);
+    EXPECT_EQ(loader->loads.load(), 1);
+    ASSERT_TRUE(outcome->error);
+    EXPECT_EQ(outcome->error->domain(), QVErrorDomain);
+    EXPECT_EQ(outcome->error->code(), QVErrorCodeLoadingFailed);
+    EXPECT_NE(outcome->error->userInfo()[QVInternalErrorMessageKey].string().find("out of memory"), std::string::npos);
+    EXPECT_TRUE(operation->isFinished());
+    // The asset queue still runs work afterwards.
+    auto next = std::make_shared<BlockAssetOperation>();
+    next->work = [](BlockAssetOperation& self) { self.finish(); };
+    next->start();
+    next->waitUntilFinished();
+    EXPECT_EQ(next->runs.load(), 1);
 }
 
 TEST(QVFileImageRequestTest, AMissingOrUnreadableFileFails) {

@@ -209,6 +209,15 @@ TEST_F(QVPhotoCellTest, AReusedOrRetargetedCellCancelsItsRequestAndDropsLateImag
     pf::RunLoop::main()->runUntil([] { return false; }, 0.1);
     EXPECT_EQ(cell->imageView()->image(), mine);
     EXPECT_EQ(first->requests.size(), 2u);  // nothing asked again for the old photo
+
+    // A cell that goes away cancels the request it started: nobody is left to show its image.
+    auto leaving = cellIn(*window, 78.5);
+    leaving->setAsset(frontOf(second));
+    auto orphan = second->requests.at(1);
+    EXPECT_FALSE(orphan->isCancelled());
+    leaving->removeFromSuperview();
+    leaving.reset();
+    EXPECT_TRUE(orphan->isCancelled());
 }
 
 TEST_F(QVPhotoCellTest, ARealLibraryPhotoShowsUnderItsUnderlineAndItsBadgeFollowsTheProject) {

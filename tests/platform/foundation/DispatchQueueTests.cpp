@@ -4,13 +4,19 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/foundation/DispatchGroup.h"
+#include "platform/foundation/FileIO.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ThreadPool.h"
@@ -439,6 +445,73 @@ TEST(DispatchQueue, ExceptionFromAMainQueueBlockReachesThePumpAndLaterBlocksStil
     EXPECT_THROW(RunLoop::main()->runUntilIdle(), std::runtime_error);
     EXPECT_TRUE(RunLoop::main()->runUntilIdle());
     EXPECT_EQ(ran, (std::vector<int>{1, 3}));
+}
+
+TEST(DispatchQueue, AnExceptionFromABackgroundBlockIsReportedAndTheQueueGoesOn) {
+    for (auto queue : {DispatchQueue::makeSerial("test.throwing.serial"),
+                       DispatchQueue::makeConcurrent("test.throwing.concurrent")}) {
+        auto done = DispatchGroup::make();
+        std::atomic<int> ran{0};
+        queue->async(done, [&] { ++ran; });
+        queue->async(done, [] { throw std::runtime_error("background block"); });
+        queue->async(done, [] { throw 7; });
+        queue->async(done, [&] { ++ran; });
+        ASSERT_TRUE(done->wait(20.0)) << queue->label();
+        // The queue still runs blocks afterwards, in order on the serial one.
+        queue->sync([&] { ++ran; });
+        EXPECT_EQ(ran, 3) << queue->label();
+    }
+}
+
+TEST(ThreadPool, WaitUntilIdleWaitsForRunningWorkAndWhatItPosts) {
+    Gate gate;
+    std::atomic<bool> followUpRan{false};
+    auto queue = DispatchQueue::makeSerial("test.idle");
+    queue->async([&] {
+        gate.waitOpen();
+        queue->async([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            followUpRan = true;
+        });
+    });
+    EXPECT_FALSE(pf::ThreadPool::shared().waitUntilIdle(0.05));
+    gate.open();
+    ASSERT_TRUE(pf::ThreadPool::shared().waitUntilIdle(60.0));
+    EXPECT_TRUE(followUpRan);
+}
+
+// Run only as the child of the test below: leaves work running on the pool and returns, so the
+// process exits while the work is under way.
+TEST(ThreadPool, DISABLED_ExitingChild) {
+    const char* marker = std::getenv("QV_POOL_EXIT_MARKER");
+    ASSERT_NE(marker, nullptr);
+    std::string path = marker;
+    DispatchQueue::global()->async([path] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        if (!pf::FileIO::writeAtomically(path, std::string("done"))) std::abort();
+    });
+}
+
+TEST(ThreadPool, AProcessThatExitsWaitsForItsBackgroundWork) {
+    const auto marker = std::filesystem::temp_directory_path() /
+                        ("qv-pool-exit-" + std::to_string(::getpid()) + ".txt");
+    std::filesystem::remove(marker);
+    ::setenv("QV_POOL_EXIT_MARKER", marker.c_str(), 1);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl("/proc/self/exe", "platform_tests", "--gtest_also_run_disabled_tests",
+                "--gtest_filter=ThreadPool.DISABLED_ExitingChild", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::unsetenv("QV_POOL_EXIT_MARKER");
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The work ended before the process did.
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    std::filesystem::remove(marker);
 }
 
 using DispatchAfter = qvtest::ManualClockTest;

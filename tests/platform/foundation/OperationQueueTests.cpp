@@ -202,4 +202,55 @@ TEST(OperationQueue, NotificationBlocksRunOnTheObserversQueue) {
     background->waitUntilAllOperationsAreFinished();
 }
 
+TEST(OperationQueue, AnOperationBelongsToOneQueueAndIsRefusedByAnyOtherAtTheCall) {
+    auto first = OperationQueue::make();
+    auto second = OperationQueue::make();
+    first->setSuspended(true);
+    std::atomic<int> ran{0};
+    auto operation = BlockOperation::withBlock([&] { ++ran; });
+    first->addOperation(operation);
+    EXPECT_THROW(second->addOperation(operation), std::logic_error);
+    EXPECT_THROW(first->addOperation(operation), std::logic_error);
+    EXPECT_THROW(second->addOperations({operation}, false), std::logic_error);
+    EXPECT_EQ(second->operationCount(), 0u);
+    EXPECT_EQ(first->operationCount(), 1u);
+    first->setSuspended(false);
+    operation->waitUntilFinished();
+    first->waitUntilAllOperationsAreFinished();
+    second->waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(ran, 1);
+}
+
+TEST(OperationQueue, AQueueReleasedBeforeItStartedAnOperationFinishesItUnrun) {
+    std::atomic<int> ran{0};
+    std::atomic<int> completions{0};
+    auto blocker = std::make_shared<ManualOperation>();  // never started: nothing will finish it
+    auto waiting = BlockOperation::withBlock([&] { ++ran; });
+    waiting->addDependency(blocker);
+    waiting->setCompletionBlock([&] { ++completions; });
+    auto held = BlockOperation::withBlock([&] { ++ran; });
+    held->setCompletionBlock([&] { ++completions; });
+    auto running = std::make_shared<ManualOperation>();
+    {
+        auto queue = OperationQueue::make();
+        queue->addOperation(waiting);
+        queue->addOperation(running);
+        ASSERT_TRUE(running->waitStarted());
+        queue->setSuspended(true);
+        queue->addOperation(held);
+    }
+    // Their waiters return: neither operation is left unfinished for ever.
+    waiting->waitUntilFinished();
+    held->waitUntilFinished();
+    EXPECT_TRUE(waiting->isCancelled());
+    EXPECT_TRUE(held->isCancelled());
+    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(completions, 2);
+    // An operation the queue had started goes on in its own time.
+    EXPECT_FALSE(running->isCancelled());
+    EXPECT_FALSE(running->isFinished());
+    running->finish();
+    running->waitUntilFinished();
+}
+
 }  // namespace

@@ -6,6 +6,9 @@
 #include <set>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/photos/PhotoLibraryError.h"
@@ -199,7 +202,6 @@ TEST_F(PhotoLibraryTest, DamagedOrHostileIndexesGiveAnErrorAndTheLibraryFromItsF
         {"truncated", valid.substr(0, valid.size() / 2), true},
         {"empty", "", true},
         {"array", "[1,2,3]", true},
-        {"future version", "{\"version\":2,\"assets\":[]}", true},
         {"deep nesting", std::string(100000, '[') + std::string(100000, ']'), true},
         {"wrong types",
          "{\"version\":1,\"assets\":[1,\"x\",{\"id\":5},{\"id\":\"a\",\"path\":\"Holidays/b.jpg\","
@@ -222,14 +224,126 @@ TEST_F(PhotoLibraryTest, DamagedOrHostileIndexesGiveAnErrorAndTheLibraryFromItsF
             EXPECT_NE(o->localIdentifier(), "Y");
             EXPECT_NE(o->localIdentifier(), "Z");
         }
-        // The damaged index was replaced by a readable one.
+        // A damaged index is kept aside, byte for byte, beside the readable one written in its place.
         auto rewritten = FileIO::read(root / PhotoLibraryIndex::FileName);
         ASSERT_TRUE(rewritten);
         EXPECT_TRUE(PhotoLibraryIndex::parse(std::string(rewritten->begin(), rewritten->end()))) << c.name;
+        const fs::path aside = root / (std::string(PhotoLibraryIndex::FileName) + ".damaged");
+        if (c.reportsError) {
+            auto kept = FileIO::read(aside);
+            ASSERT_TRUE(kept) << c.name;
+            EXPECT_EQ(std::string(kept->begin(), kept->end()), c.text) << c.name;
+            fs::remove(aside);
+        }
+        EXPECT_FALSE(fs::exists(aside)) << c.name;
     }
     for (const char* bad : {"", "/abs", "a/../b", "..", "./a", "a//b", "a/", ".hidden", "a\\b"})
         EXPECT_FALSE(PhotoLibraryIndex::isSafeRelativePath(bad)) << bad;
     EXPECT_TRUE(PhotoLibraryIndex::isSafeRelativePath("Camera Roll/IMG_0001.jpg"));
+}
+
+// The identifier of the photo at `path`, or nothing.
+std::optional<std::string> identifierAt(PhotoLibrary& library, const std::string& path) {
+    const auto all = library.fetchAssetsWithOptions(nullptr);
+    for (const auto& o : all->objects())
+        if (fileOf(*o) == path) return o->localIdentifier();
+    return std::nullopt;
+}
+
+Status markFavorite(PhotoLibrary& library, const std::string& path) {
+    return library.performChanges([&](PhotoLibraryIndex& index) -> Status {
+        for (auto& a : index.assets)
+            if (a.path == path) a.favorite = true;
+        return {};
+    });
+}
+
+TEST_F(PhotoLibraryTest, AnIndexOfANewerVersionIsReadButNeverWritten) {
+    std::string identifier;
+    {
+        auto library = open();
+        identifier = *identifierAt(*library, "Holidays/b.jpg");
+        ASSERT_TRUE(markFavorite(*library, "Holidays/b.jpg"));
+    }
+    // A newer version adds a field this one does not know.
+    auto bytes = FileIO::read(root / PhotoLibraryIndex::FileName);
+    ASSERT_TRUE(bytes);
+    std::string newer(bytes->begin(), bytes->end());
+    const auto at = newer.find("\"version\":1");
+    ASSERT_NE(at, std::string::npos);
+    newer.replace(at, 11, "\"version\":2,\"faces\":[]");
+    ASSERT_TRUE(FileIO::writeAtomically(root / PhotoLibraryIndex::FileName, newer));
+    phototest::copyFixture("building.jpg", root / "Camera Roll/new.jpg", 60);
+
+    auto library = open();
+    ASSERT_TRUE(library->indexError());
+    EXPECT_EQ(library->indexError()->code(), PhotoLibraryErrorIndexNewer);
+    EXPECT_TRUE(library->isReadOnly());
+    // The photos keep their identifiers and favourites, and a new file is seen.
+    auto found = library->fetchAssetsWithLocalIdentifiers({identifier}, nullptr);
+    ASSERT_EQ(found->count(), 1u);
+    EXPECT_EQ(fileOf(*found->firstObject()), "Holidays/b.jpg");
+    EXPECT_TRUE(static_cast<const PhotoAsset&>(*found->firstObject()).isFavorite());
+    EXPECT_EQ(library->fetchAssetsWithOptions(nullptr)->count(), 6u);
+    // Changes are refused with a clear error, and neither they nor a reload touch the file.
+    auto refused = markFavorite(*library, "Camera Roll/a.jpg");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code(), PhotoLibraryErrorIndexNewer);
+    EXPECT_NE(refused.error().localizedDescription().find("newer version"), std::string::npos);
+    library->reloadFromDisk();
+    auto after = FileIO::read(root / PhotoLibraryIndex::FileName);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(std::string(after->begin(), after->end()), newer);
+    EXPECT_FALSE(fs::exists(root / (std::string(PhotoLibraryIndex::FileName) + ".damaged")));
+}
+
+// Run only as the child of the test below: adds a photo to the library at the given root from a
+// second process and writes the identifier it got to the marker file.
+TEST(PhotoLibrarySecondProcess, DISABLED_AddsAPhoto) {
+    const char* rootText = std::getenv("QV_PHOTO_LIBRARY_ROOT");
+    ASSERT_NE(rootText, nullptr);
+    const fs::path libraryRoot = rootText;
+    auto library = PhotoLibrary::libraryWithRootDirectory(libraryRoot);
+    ASSERT_TRUE(library);
+    phototest::copyFixture("building.jpg", libraryRoot / "Camera Roll/second.jpg", 70);
+    (*library)->reloadFromDisk();
+    auto identifier = identifierAt(**library, "Camera Roll/second.jpg");
+    ASSERT_TRUE(identifier);
+    ASSERT_TRUE(FileIO::writeAtomically(libraryRoot / "marker.txt", *identifier));
+}
+
+TEST_F(PhotoLibraryTest, AnotherProcesssAdditionsKeepTheirIdentifiersThroughOurChanges) {
+    auto library = open();
+    const std::string ours = *identifierAt(*library, "Camera Roll/a.jpg");
+    ::setenv("QV_PHOTO_LIBRARY_ROOT", root.c_str(), 1);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl("/proc/self/exe", "platform_tests", "--gtest_also_run_disabled_tests",
+                "--gtest_filter=PhotoLibrarySecondProcess.DISABLED_AddsAPhoto", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::unsetenv("QV_PHOTO_LIBRARY_ROOT");
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto marker = FileIO::read(root / "marker.txt");
+    ASSERT_TRUE(marker);
+    const std::string theirs(marker->begin(), marker->end());
+    fs::remove(root / "marker.txt");
+
+    // Our next change starts from the index the other process wrote.
+    ASSERT_TRUE(markFavorite(*library, "Camera Roll/a.jpg"));
+    EXPECT_EQ(identifierAt(*library, "Camera Roll/second.jpg"), theirs);
+    auto found = library->fetchAssetsWithLocalIdentifiers({theirs, ours}, nullptr);
+    EXPECT_EQ(found->count(), 2u);
+    // And so does a third process that opens the library afterwards.
+    auto fresh = open();
+    EXPECT_EQ(identifierAt(*fresh, "Camera Roll/second.jpg"), theirs);
+    EXPECT_EQ(identifierAt(*fresh, "Camera Roll/a.jpg"), ours);
+    const auto favourite = fresh->fetchAssetsWithLocalIdentifiers({ours}, nullptr);
+    ASSERT_EQ(favourite->count(), 1u);
+    EXPECT_TRUE(static_cast<const PhotoAsset&>(*favourite->firstObject()).isFavorite());
 }
 
 TEST_F(PhotoLibraryTest, RootFollowsTheApplicationFolders) {
