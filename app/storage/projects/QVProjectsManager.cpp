@@ -238,8 +238,12 @@ QVProjectsManager::SweepSummary QVProjectsManager::sweepSessionFolders() {
             ++summary.foldersRemoved;
             continue;
         }
-        auto project = readProject(identifier);
-        if (!project) continue;  // damaged: logged by the read, its folder stays for a later look
+        // The record read above is the one checked: a damaged one keeps its folder for a later look.
+        auto project = stored->objectAs<QVProject>();
+        if (!project || project->identifier() != identifier) {
+            MVLogError("Leaving the folder of project %s alone: its record is damaged", identifier.c_str());
+            continue;
+        }
         if (const auto dropped = project->dropStepsWithMissingFiles()) {
             summary.stepsDropped += dropped;
             if (auto written = storageManager_->setObject(pf::Value(project), qv_keyForProjectWithIdentifier(identifier));
