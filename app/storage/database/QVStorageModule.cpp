@@ -19,6 +19,7 @@
 #include "app/storage/projects/QVProjectsManager.h"
 #include "app/storage/projects/QVSavedProjects.h"
 #include "app/storage/projects/QVUnsavedProjects.h"
+#include "app/storage/undo/QVFeatureUndoBehavior.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/runtime/Injector.h"
 
@@ -239,9 +240,32 @@ void QVStorageModule::configure() {
         pf::InjectorScope::Singleton);
 }
 
+void qv_sweepAtLaunch(QVProjectsManager& manager) {
+    // Only the store in Documents names the session folders there: against any other store every
+    // folder would look abandoned.
+    auto* store = dynamic_cast<QVSQLiteStorageManager*>(manager.storageManager().get());
+    std::error_code ignored;
+    if (store && store->databasePath() == QVStorageModule::mainStorageDatabase() &&
+        std::filesystem::is_regular_file(store->databasePath(), ignored)) {
+        const auto swept = manager.sweepSessionFolders();
+        if (swept.foldersRemoved || swept.filesRemoved || swept.stepsDropped)
+            MVLogWarning("Launch sweep: %zu session folders and %zu files removed, %zu lost steps dropped from %zu "
+                         "projects",
+                         swept.foldersRemoved, swept.filesRemoved, swept.stepsDropped, swept.projectsRepaired);
+    } else {
+        MVLogWarning("The session folders are not swept: the store in use is not the one in Documents");
+    }
+    QVFeatureUndoBehavior::sweepAbandonedHistories();
+}
+
 void QVSessionsModule::configure() {
     bindBlock<QVProjectsManager>(
-        [](pf::Injector& injector) { return std::make_shared<QVProjectsManager>(injector.get<QVStorageManager>()); },
+        [](pf::Injector& injector) {
+            auto storage = injector.get<QVStorageManager>();
+            auto manager = std::make_shared<QVProjectsManager>(storage);
+            qv_sweepAtLaunch(*manager);
+            return manager;
+        },
         pf::InjectorScope::Singleton);
     bindBlock<QVSavedProjects>(
         [](pf::Injector& injector) { return QVSavedProjects::make(injector.get<QVProjectsManager>()); },

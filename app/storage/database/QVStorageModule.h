@@ -75,8 +75,14 @@ private:
 };
 
 // Binds the projects manager, the saved, unsaved and active project lists and the key-project
-// mapping, each made once over the injector's storage manager on its first request.
+// mapping, each made once over the injector's storage manager on its first request. The projects
+// manager is swept (qv_sweepAtLaunch) when it is made, before any list reads a project.
 class QVSessionsModule : public pf::InjectorModule {
 public:
     void configure() override;
 };
+
+class QVProjectsManager;
+// The launch sweep: the session folders against the records of the main store (only when the
+// manager's store is the main store file), then the in-feature histories of ended processes.
+void qv_sweepAtLaunch(QVProjectsManager& manager);

@@ -4,6 +4,7 @@
 
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVLogger.h"
 #include "app/export/QVImageRequestThumbnailParameters.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/library/requests/QVImageRequestSizeConstrainedParameters.h"
@@ -99,32 +100,75 @@ pf::Status QVProject::pushEdit(const std::shared_ptr<MVTexture>& texture, const 
     pf::Dictionary item{{textureKey, pf::Value(texture)},
                         {metadataKey, metadata.isNil() ? pf::Value::null() : metadata},
                         {descriptionKey, description ? pf::Value(*description) : pf::Value::null()}};
-    if (undoStack()) {
-        if (auto pushed = undoStack()->pushItem(item); !pushed) return pushed;
-    } else {
-        auto stack = QVUndoStack::initWithPath(sessionPath(), false, item);
-        if (!stack) return stack.error();
-        setUndoStack(std::move(stack).value());
+    if (auto stack = undoStack()) {
+        auto staged = stack->stagePushItem(item);
+        if (!staged) return staged.error();
+        if (auto recorded = recordModification([&] { stack->revertPush(*staged); }); !recorded) return recorded;
+        stack->commitPush(*staged);
+        return {};
     }
-    projectModified();
-    return {};
+    auto stack = QVUndoStack::initWithPath(sessionPath(), false, item);
+    if (!stack) return stack.error();
+    setUndoStack(*stack);
+    return recordModification([&] {
+        setUndoStack(nullptr);
+        // No stored record names the new folder: nothing in it is anybody's.
+        if (auto cleaned = (*stack)->cleanStackDirectory(); !cleaned)
+            MVLogError("Failed removing an unrecorded history: %s", cleaned.error().debugDescription().c_str());
+    });
 }
 
-pf::Result<std::shared_ptr<MVTexture>> QVProject::moved(pf::Result<std::optional<pf::Dictionary>> item) {
+pf::Status QVProject::recordModification(const std::function<void()>& revert) {
+    const auto previousVersion = version();
+    const auto previousDate = lastModified();
+    projectModified();
+    if (!recordWriter_) return {};
+    auto self = std::static_pointer_cast<QVProject>(shared_from_this());
+    auto stored = recordWriter_(self);
+    if (stored) return {};
+    revert();
+    setLastModified(previousDate);
+    setVersion(previousVersion);
+    return stored;
+}
+
+pf::Result<std::shared_ptr<MVTexture>> QVProject::moved(pf::Result<std::optional<pf::Dictionary>> item, bool undo) {
     if (!item) return item.error();
     if (!item->has_value()) return std::shared_ptr<MVTexture>();
-    projectModified();
+    // Moving back reads no file: only the position changes.
+    auto recorded = recordModification([&] {
+        auto back = undo ? undoStack()->redoWithTargets({}) : undoStack()->undoWithTargets({});
+        if (!back) MVLogError("Failed moving the history back: %s", back.error().debugDescription().c_str());
+    });
+    if (!recorded) return recorded.error();
     return (*item)->get(textureKey).objectAs<MVTexture>();
 }
 
 pf::Result<std::shared_ptr<MVTexture>> QVProject::undoEdit() {
     if (!undoStack()) return std::shared_ptr<MVTexture>();
-    return moved(undoStack()->undoWithTargets(textureTarget()));
+    return moved(undoStack()->undoWithTargets(textureTarget()), true);
 }
 
 pf::Result<std::shared_ptr<MVTexture>> QVProject::redoEdit() {
     if (!undoStack()) return std::shared_ptr<MVTexture>();
-    return moved(undoStack()->redoWithTargets(textureTarget()));
+    return moved(undoStack()->redoWithTargets(textureTarget()), false);
+}
+
+std::size_t QVProject::dropStepsWithMissingFiles() {
+    if (!undoStack()) return 0;
+    const std::size_t dropped = undoStack()->dropItemsWithMissingFiles();
+    if (dropped == 0) return 0;
+    if (undoStack()->count() == 0) setUndoStack(nullptr);
+    projectModified();
+    return dropped;
+}
+
+void QVProject::forgetUnrecordedHistory() {
+    if (isRecorded() || !undoStack()) return;
+    if (auto cleaned = undoStack()->cleanStackDirectory(); !cleaned)
+        MVLogError("Failed removing an unrecorded history: %s", cleaned.error().debugDescription().c_str());
+    setUndoStack(nullptr);
+    projectModified();
 }
 
 pf::Status QVProject::removeProjectFiles() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,12 @@ class QVImageRequestParameters;
 // counter and an undo stack of whole-photo edits in Documents/"Sessions"/<identifier>. Each item
 // is {"Texture", "Metadata", "Description"}. Every successful push, undo, redo and removal of the
 // files raises `version` by one (the projects manager writes the project back on that change).
+//
+// A project that is stored somewhere has a record writer (set by the projects manager while it
+// holds the project): every change then stores the record before it counts as made. A push writes
+// the new step, then the record, and only then deletes the files of the steps the record no
+// longer names; a record that cannot be stored puts the steps, the files and the position back
+// and returns the error. An undo or redo whose record cannot be stored moves back.
 //
 // Projects compare and hash by identifier: there is one project per identifier. A stored project
 // whose identifier is no UUID, or whose undo stack lies anywhere but in its own session folder,
@@ -65,6 +72,12 @@ public:
     // The now-current image as a new texture; nothing when there is nothing to undo or redo.
     pf::Result<std::shared_ptr<MVTexture>> undoEdit();
     pf::Result<std::shared_ptr<MVTexture>> redoEdit();
+    // Drops the steps whose files are missing (logged) and forgets a history left without steps;
+    // the position moves to the nearest intact step. Answers the steps dropped; stores nothing.
+    std::size_t dropStepsWithMissingFiles();
+    // A project stored nowhere forgets its history and removes its folder (no record names it);
+    // nothing happens to a stored project.
+    void forgetUnrecordedHistory();
     // Cleans the folder, then forgets the stack and the source asset whatever the clean gave.
     pf::Status removeProjectFiles();
 
@@ -88,10 +101,20 @@ public:
     pf::Status didLoad() override;
 
     static bool isSessionIdentifier(const std::string& identifier);
+
+    // Stores the project's record; set while a store holds the project, cleared when it lets go.
+    using RecordWriter = std::function<pf::Status(const std::shared_ptr<QVProject>& project)>;
+    void setRecordWriter(RecordWriter writer) { recordWriter_ = std::move(writer); }
+    bool isRecorded() const { return static_cast<bool>(recordWriter_); }
     // "hasEdits", "canUndo" and "canRedo" are observable: they change with `version`.
     static void describe(pf::ClassDescription<QVProject>& d);
 
 private:
     void projectModified();
-    pf::Result<std::shared_ptr<MVTexture>> moved(pf::Result<std::optional<pf::Dictionary>> item);
+    // Raises the version and stores the record; on failure the version and date go back and
+    // `revert` undoes the change in memory.
+    pf::Status recordModification(const std::function<void()>& revert);
+    pf::Result<std::shared_ptr<MVTexture>> moved(pf::Result<std::optional<pf::Dictionary>> item, bool undo);
+
+    RecordWriter recordWriter_;
 };

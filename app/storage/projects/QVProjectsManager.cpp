@@ -1,5 +1,6 @@
 #include "app/storage/projects/QVProjectsManager.h"
 
+#include <filesystem>
 #include <set>
 
 #include "MVKit/MVAssert.h"
@@ -7,6 +8,7 @@
 #include "app/foundation/localization/QVError.h"
 #include "app/library/assets/QVAssetFront.h"
 #include "app/library/assets/QVFileAsset.h"
+#include "app/library/assets/QVFilePath.h"
 #include "app/library/assets/QVPhotosAsset.h"
 #include "app/storage/projects/QVProject.h"
 #include "app/storage/database/QVStorageKeys.h"
@@ -21,7 +23,10 @@ QVProjectsManager::QVProjectsManager(std::shared_ptr<QVStorageManager> storageMa
                         QVAssetFront>();
 }
 
-QVProjectsManager::~QVProjectsManager() = default;
+QVProjectsManager::~QVProjectsManager() {
+    // Projects that outlive the store are stored nowhere any more.
+    for (auto& [_, cached] : cache_) cached.project->setRecordWriter(nullptr);
+}
 
 std::shared_ptr<QVProject> QVProjectsManager::readProject(const std::string& identifier) {
     const auto key = qv_keyForProjectWithIdentifier(identifier);
@@ -188,35 +193,118 @@ pf::Status QVProjectsManager::setProjects(const std::optional<std::vector<std::s
     return {};
 }
 
+QVProjectsManager::SweepSummary QVProjectsManager::sweepSessionFolders() {
+    namespace fs = std::filesystem;
+    SweepSummary summary;
+    auto sessions = QVFilePath::filePathWithPrefixPathType(QVFilePath::Documents, "Sessions")->path();
+    if (!sessions) return summary;
+    const fs::path root = *sessions;
+    std::set<std::string> identifiers;
+    std::set<std::string> folders;
+    std::error_code error;
+    for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        folders.insert(name);
+        identifiers.insert(name);
+    }
+    const std::string prefix = "Projects.Data.", suffix = ".Project";
+    for (const auto& key : storageManager_->keysWithPrefix(prefix))
+        if (key.size() > prefix.size() + suffix.size() && key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0)
+            identifiers.insert(key.substr(prefix.size(), key.size() - prefix.size() - suffix.size()));
+
+    for (const auto& identifier : identifiers) {
+        const fs::path folder = root / identifier;
+        const bool hasFolder = folders.count(identifier) != 0;
+        if (!QVProject::isSessionIdentifier(identifier)) {
+            if (hasFolder) MVLogWarning("Leaving %s alone: it is no session folder", folder.c_str());
+            continue;
+        }
+        auto stored = storageManager_->objectForKeyWithError(qv_keyForProjectWithIdentifier(identifier));
+        if (!stored) {
+            MVLogError("Leaving the folder of project %s alone: its record cannot be read: %s", identifier.c_str(),
+                       stored.error().debugDescription().c_str());
+            continue;
+        }
+        if (stored->isNil()) {
+            if (!hasFolder || isCached(identifier)) continue;
+            std::error_code removal;
+            fs::remove_all(folder, removal);
+            if (removal) {
+                MVLogError("Could not remove the orphan session folder %s: %s", folder.c_str(),
+                           removal.message().c_str());
+                continue;
+            }
+            MVLogError("Removed the session folder %s, which no project names", folder.c_str());
+            ++summary.foldersRemoved;
+            continue;
+        }
+        // The record read above is the one checked: a damaged one keeps its folder for a later look.
+        auto project = stored->objectAs<QVProject>();
+        if (!project || project->identifier() != identifier) {
+            MVLogError("Leaving the folder of project %s alone: its record is damaged", identifier.c_str());
+            continue;
+        }
+        if (const auto dropped = project->dropStepsWithMissingFiles()) {
+            summary.stepsDropped += dropped;
+            if (auto written = storageManager_->setObject(pf::Value(project), qv_keyForProjectWithIdentifier(identifier));
+                !written) {
+                // Nothing is deleted on the strength of a record that was not stored.
+                MVLogError("Could not store project %s without its lost steps: %s", identifier.c_str(),
+                           written.error().debugDescription().c_str());
+                continue;
+            }
+            ++summary.projectsRepaired;
+        }
+        if (!hasFolder) continue;
+        const auto stack = project->undoStack();
+        std::vector<fs::path> entries;
+        std::error_code listing;
+        for (fs::directory_iterator it(folder, listing), end; !listing && it != end; it.increment(listing))
+            entries.push_back(it->path());
+        if (listing) {
+            MVLogError("Could not list %s: %s", folder.c_str(), listing.message().c_str());
+            continue;
+        }
+        for (const auto& entry : entries) {
+            if (stack && stack->ownsFileNamed(entry.filename().string())) continue;
+            std::error_code removal;
+            fs::remove_all(entry, removal);
+            if (removal) {
+                MVLogError("Could not remove %s: %s", entry.c_str(), removal.message().c_str());
+                continue;
+            }
+            MVLogError("Removed %s, which the record of project %s does not name", entry.c_str(),
+                       identifier.c_str());
+            ++summary.filesRemoved;
+        }
+    }
+    return summary;
+}
+
 void QVProjectsManager::addProjectToCache(const std::shared_ptr<QVProject>& project) {
     MVAssert(!isCached(project->identifier()), "Tried to add an existing project to cache: %s",
              project->description().c_str());
     std::weak_ptr<QVProjectsManager> weakSelf = weak_from_this();
-    std::weak_ptr<QVProject> weakProject = project;
-    auto observation = project->observe("version", pf::ObservingOptions::New | pf::ObservingOptions::Old,
-                                        [weakSelf, weakProject](const pf::KeyValueChange& change) {
-                                            if (change.oldValue == change.newValue) return;
-                                            auto self = weakSelf.lock();
-                                            auto observed = weakProject.lock();
-                                            if (self && observed) self->updateProject(observed);
-                                        });
-    cache_.emplace(project->identifier(), Cached{project, std::move(observation)});
+    // Every change of a held project stores its record before the project counts it as made.
+    project->setRecordWriter([weakSelf](const std::shared_ptr<QVProject>& changed) -> pf::Status {
+        auto self = weakSelf.lock();
+        if (!self) return qv_errorWithCode(QVErrorCodeSavingFailed, "The project store is closed");
+        return self->updateProject(changed);
+    });
+    cache_.emplace(project->identifier(), Cached{project});
 }
 
 void QVProjectsManager::removeProjectFromCache(const std::string& identifier) {
-    cache_.erase(identifier);
+    auto found = cache_.find(identifier);
+    if (found == cache_.end()) return;
+    found->second.project->setRecordWriter(nullptr);
+    cache_.erase(found);
 }
 
-void QVProjectsManager::updateProject(const std::shared_ptr<QVProject>& project) {
-    if (projectForIdentifier(project->identifier())) {
-        if (auto stored =
-                storageManager_->setObject(pf::Value(project), qv_keyForProjectWithIdentifier(project->identifier()));
-            !stored)
-            MVLogError("Failed storing project %s: %s", project->identifier().c_str(),
-                       stored.error().debugDescription().c_str());
-        return;
-    }
-    if (auto retained = retainProject(project, *storageManager_); !retained)
+pf::Status QVProjectsManager::updateProject(const std::shared_ptr<QVProject>& project) {
+    auto stored = storageManager_->setObject(pf::Value(project), qv_keyForProjectWithIdentifier(project->identifier()));
+    if (!stored)
         MVLogError("Failed storing project %s: %s", project->identifier().c_str(),
-                   retained.error().debugDescription().c_str());
+                   stored.error().debugDescription().c_str());
+    return stored;
 }

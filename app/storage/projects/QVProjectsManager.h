@@ -15,9 +15,10 @@ class QVStorageManager;
 
 // The store of projects: each project's record and reference count, and the project collections,
 // in the key/value store. One project object per identifier is handed out from a cache, and a
-// project is written back whenever its `version` changes. A collection holds one reference to
+// project's record is written with each change it makes. A collection holds one reference to
 // each project it lists; a project that no collection lists any more is deleted, record, count
-// and files.
+// and files. A held project stores its own record through the writer the manager gives it, so a
+// change whose record could not be stored fails where it is made.
 //
 // Memory never runs ahead of the store: a collection change runs in one storage transaction, and
 // only after it committed are the deleted projects dropped from the cache and their folders
@@ -49,14 +50,28 @@ public:
 
     bool isCached(const std::string& identifier) const { return cache_.count(identifier) != 0; }
 
+    // What a launch sweep found and mended.
+    struct SweepSummary {
+        std::size_t foldersRemoved = 0;
+        std::size_t filesRemoved = 0;
+        std::size_t stepsDropped = 0;
+        std::size_t projectsRepaired = 0;
+    };
+    // Run once at launch, before any project is read, on the store that owns Documents/"Sessions":
+    // removes session folders that no record names, files in a project's folder that its record
+    // does not name (a step whose record was never stored, a step the record dropped, the hidden
+    // temporaries of interrupted writes), and drops from each record the steps whose files are
+    // missing, so that every project opens (at its nearest intact step). A record that cannot be
+    // read keeps its folder untouched. Everything removed or dropped is logged.
+    SweepSummary sweepSessionFolders();
+
 private:
     struct Cached {
         std::shared_ptr<QVProject> project;
-        pf::Observation observation;
     };
     void addProjectToCache(const std::shared_ptr<QVProject>& project);
     void removeProjectFromCache(const std::string& identifier);
-    void updateProject(const std::shared_ptr<QVProject>& project);
+    pf::Status updateProject(const std::shared_ptr<QVProject>& project);
     std::shared_ptr<QVProject> readProject(const std::string& identifier);
 
     std::shared_ptr<QVStorageManager> storageManager_;

@@ -136,29 +136,46 @@ bool QVSession::canRedo() const {
 pf::Status QVSession::pushEdit(const std::shared_ptr<MVTexture>& texture, const std::string& description) {
     MVParameterAssert(texture != nullptr, "texture");
     const bool firstEdit = !project_->hasEdits();
+    auto failed = [this](pf::Status status) {
+        canRestoreEditedImage_ = false;
+        return status;
+    };
     if (project_->editingSteps() == 0) {
         auto pushed =
             project_->pushEdit(uneditedTexture_, std::nullopt, sized(loadedMetadata_, pixelSize(*uneditedTexture_)));
-        if (!pushed) {
-            canRestoreEditedImage_ = false;
-            return pushed;
-        }
+        if (!pushed) return failed(pushed);
     }
+    // A project stored nowhere yet is filed before its edit, so that storing the edit's record is
+    // part of the push itself.
+    const bool filedForEdit = !project_->isRecorded();
+    if (filedForEdit)
+        if (auto filed = file(); !filed) {
+            // The project is still stored nowhere: its first step goes again with its folder.
+            project_->forgetUnrecordedHistory();
+            return failed(filed);
+        }
     auto pushed = project_->pushEdit(texture, description, sized(metadata(), pixelSize(*texture)));
     if (!pushed) {
-        canRestoreEditedImage_ = false;
-        return pushed;
+        if (filedForEdit)
+            if (auto removed = unsavedProjects_->removeProject(project_); !removed)
+                MVLogError("Failed removing an unedited project: %s", removed.error().debugDescription().c_str());
+        return failed(pushed);
     }
     if (firstEdit) keyProjects_->setKeyProject(project_, project_->sourceAsset());
     if (mainScreenTexture_ && mainScreenTexture_->size() == texture->size())
         texture->cloneTo(mainScreenTexture_);
     else
         mainScreenTexture_ = texture;
-    pf::Status filed = savedProjects_->contains(*project_) ? savedProjects_->addProject(project_)
-                                                           : unsavedProjects_->pushProject(project_);
-    if (!filed) MVLogError("Failed filing the project: %s", filed.error().debugDescription().c_str());
+    // The edit is stored: a list that keeps its old order is no loss.
+    if (pf::Status filed = file(); !filed)
+        MVLogError("Failed filing the project: %s", filed.error().debugDescription().c_str());
     canRestoreEditedImage_ = true;
     return {};
+}
+
+pf::Status QVSession::file() {
+    return savedProjects_->contains(*project_) ? savedProjects_->addProject(project_)
+                                               : unsavedProjects_->pushProject(project_);
 }
 
 pf::Status QVSession::moved(pf::Result<std::shared_ptr<MVTexture>> texture) {

@@ -21,9 +21,11 @@ class QVUnsavedProjects;
 // The open editing session of the photo on the main screen: its project, the photo as loaded,
 // the current image and the loaded metadata. Each accepted feature result is pushed as one edit.
 //
-// A push records before it shows: the project's steps are written first, and only when they are
-// stored does the session make the project its photo's key project, replace the main-screen
-// texture and file the project; a failed push leaves screen, key project and lists as they were.
+// A push records before it shows: the project's steps and its record are written first (a project
+// stored nowhere yet is filed among the unsaved before its edit, so the record is part of the
+// push), and only when they are stored does the session make the project its photo's key project,
+// replace the main-screen texture and move the project to the end of its list; a failed push
+// leaves screen, key project, history and files as they were and returns the error.
 // Every step records its own pixel size in its metadata (the unedited step the photo's size, an
 // edit the size of its texture), so a crop exports at the cropped size.
 class QVSession : public pf::Object {
@@ -81,6 +83,8 @@ public:
 
 private:
     pf::Status moved(pf::Result<std::shared_ptr<MVTexture>> texture);
+    // Moves the project to the end of its list (saved or unsaved), storing it there.
+    pf::Status file();
     void observeProject();
     static pf::Value sized(const pf::Value& metadata, cv::Size size);
 

@@ -1,9 +1,16 @@
 #include "app/storage/undo/QVFeatureUndoBehavior.h"
 
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
+#include <optional>
+
+#include <sys/types.h>
+#include <unistd.h>
 
 #include "MVKit/MVLogger.h"
 #include "app/library/assets/QVFilePath.h"
+#include "platform/foundation/Uuid.h"
 
 void QVFeatureUndoBehavior::describe(pf::ClassDescription<QVFeatureUndoBehavior>& d) {
     d.property("canUndo", &QVFeatureUndoBehavior::canUndo)
@@ -22,15 +29,54 @@ void QVFeatureUndoBehavior::changeAvailability(F&& change) {
     changeValue("canUndo", [&] { changeValue("canRedo", [&] { changeValue("enabled", std::forward<F>(change)); }); });
 }
 
-void QVFeatureUndoBehavior::createPlaybackEngine() {
-    auto path = QVFilePath::filePathWithPrefixPathType(QVFilePath::Documents, playbackFolderName);
-    // Only one screen's history lives in the folder, and it goes with its engine; anything found
-    // here now was left by a process that ended without closing its screen.
-    if (auto folder = path->path()) {
-        std::error_code error;
-        std::filesystem::remove_all(*folder, error);
-        if (error) MVLogWarning("Could not clear stale in-feature playback folder: %s", error.message().c_str());
+namespace {
+// "<pid>-<uuid>": the pid of the process whose history the folder holds.
+std::optional<pid_t> qvHistoryFolderOwner(const std::string& name) {
+    const auto dash = name.find('-');
+    if (dash == 0 || dash == std::string::npos || dash > 10) return std::nullopt;
+    if (!pf::Uuid::fromString(name.substr(dash + 1))) return std::nullopt;
+    pid_t pid = 0;
+    for (std::size_t i = 0; i < dash; ++i) {
+        if (name[i] < '0' || name[i] > '9') return std::nullopt;
+        pid = pid * 10 + (name[i] - '0');
     }
+    return pid;
+}
+
+bool qvProcessIsRunning(pid_t pid) {
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+}  // namespace
+
+std::size_t QVFeatureUndoBehavior::sweepAbandonedHistories() {
+    auto root = QVFilePath::filePathWithPrefixPathType(QVFilePath::Documents, playbackFolderName)->path();
+    if (!root) return 0;
+    std::vector<std::filesystem::path> entries;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(*root, error), end; !error && it != end; it.increment(error))
+        entries.push_back(it->path());
+    std::size_t removed = 0;
+    for (const auto& entry : entries) {
+        const auto owner = qvHistoryFolderOwner(entry.filename().string());
+        if (owner && qvProcessIsRunning(*owner)) continue;
+        std::error_code removal;
+        std::filesystem::remove_all(entry, removal);
+        if (removal) {
+            MVLogWarning("Could not remove the abandoned in-feature history %s: %s", entry.c_str(),
+                         removal.message().c_str());
+            continue;
+        }
+        ++removed;
+    }
+    return removed;
+}
+
+void QVFeatureUndoBehavior::createPlaybackEngine() {
+    if (const auto removed = sweepAbandonedHistories())
+        MVLogInfo("Removed %zu in-feature histories left by ended processes", removed);
+    const std::string name = std::to_string(::getpid()) + "-" + pf::Uuid().string();
+    auto path = QVFilePath::filePathWithPrefixPathType(QVFilePath::Documents,
+                                                       std::string(playbackFolderName) + "/" + name);
     auto engine = QVPlaybackMultiProviderEngine::initWithPath(path, true, true);
     if (!engine) {
         MVLogError("Could not initialize playback engine, disabling in-feature undo/redo: %s",
@@ -45,6 +91,7 @@ void QVFeatureUndoBehavior::createPlaybackEngine() {
         playbackEngine_ = std::move(engine).value();
         enabled_ = true;
     });
+    historyPath_ = path;
     playbackEngine_->setDelegate(std::static_pointer_cast<QVFeatureUndoBehavior>(shared_from_this()));
     // The engine's availability reaches observers of this behaviour's.
     std::weak_ptr<QVFeatureUndoBehavior> weak = std::static_pointer_cast<QVFeatureUndoBehavior>(shared_from_this());

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/library/assets/QVFilePath.h"
 #include "app/storage/playback/QVPlaybackEngineProtocol.h"
 #include "app/storage/playback/QVPlaybackMultiProviderEngine.h"
 #include "app/storage/playback/QVPlaybackProvider.h"
@@ -27,8 +28,10 @@ public:
     virtual void featureUndoBehaviorFailed(QVFeatureUndoBehavior& behavior) = 0;
 };
 
-// The in-feature undo and redo of one feature screen: one multi-provider engine over
-// Documents/"FeaturePlayback" (cleaned after use, excluded from backup), the screen's providers
+// The in-feature undo and redo of one feature screen: one multi-provider engine over its own
+// folder Documents/"FeaturePlayback"/"<process id>-<UUID>" (cleaned after use, excluded from
+// backup), so that histories open at once, in one process or in several, never share files and a
+// history that goes removes only its own. The screen's providers
 // registered with it. A failure of the history switches undo off for the rest of the screen and
 // drops the engine; providers then record nothing.
 //
@@ -42,9 +45,14 @@ public:
     static std::shared_ptr<QVFeatureUndoBehavior> make();
     QVFeatureUndoBehavior() = default;
 
-    // Empties the playback folder first: what is there was left by a screen that never closed.
-    // On failure logs, keeps no engine and switches undo off.
+    // Makes the history's own folder, first removing the folders of histories whose process is
+    // gone. On failure logs, keeps no engine and switches undo off.
     void createPlaybackEngine();
+    // The history's folder (nothing without an engine).
+    std::shared_ptr<QVFilePath> historyPath() const { return historyPath_; }
+    // Removes the folders in Documents/"FeaturePlayback" that no running process owns (and
+    // anything else found there); answers how many entries went. Also run at launch.
+    static std::size_t sweepAbandonedHistories();
     void registerProvider(const std::shared_ptr<QVUndoProvider>& provider);
     void unregisterProvider(const std::shared_ptr<QVUndoProvider>& provider);
     // Nothing to undo (or redo): nothing happens and the result is success.
@@ -77,6 +85,7 @@ private:
     void changeAvailability(F&& change);
 
     std::shared_ptr<QVPlaybackMultiProviderEngine> playbackEngine_;
+    std::shared_ptr<QVFilePath> historyPath_;
     std::weak_ptr<QVFeatureUndoBehaviorDelegate> delegate_;
     pf::Observation undoObservation_, redoObservation_;
     bool enabled_ = false;

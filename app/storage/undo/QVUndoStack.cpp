@@ -47,15 +47,45 @@ std::string QVUndoStack::freshIdentifier(std::size_t position) const {
 }
 
 pf::Status QVUndoStack::pushItem(const pf::Dictionary& item) {
+    auto staged = stagePushItem(item);
+    if (!staged) return staged.error();
+    commitPush(*staged);
+    return {};
+}
+
+pf::Result<QVUndoStack::StagedPush> QVUndoStack::stagePushItem(const pf::Dictionary& item) {
     const std::size_t position = itemIndex();
     auto stored = QVUndoStackObject::initWithDictionary(item, path(), freshIdentifier(position));
     if (!stored) return stored.error();
-    popItemsUntilCannotRedo();
+    StagedPush push;
+    push.previousStack = stack();
+    push.previousIndex = itemIndex();
+    push.added = std::move(stored).value();
     auto items = stack();
-    items.push_back(std::move(stored).value());
+    push.dropped.assign(items.begin() + static_cast<std::ptrdiff_t>(position), items.end());
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(position), items.end());
+    items.push_back(push.added);
     setStack(std::move(items));
     setItemIndex(count());
-    return {};
+    return push;
+}
+
+void QVUndoStack::removeFilesOfObjects(const std::vector<std::shared_ptr<QVUndoStackObject>>& objects) {
+    for (const auto& object : objects)
+        if (auto removed = object->removeObjectFiles(); !removed)
+            MVLogError("Error while removing stack object file: %s", removed.error().debugDescription().c_str());
+}
+
+void QVUndoStack::commitPush(StagedPush& push) {
+    removeFilesOfObjects(push.dropped);
+    push = {};
+}
+
+void QVUndoStack::revertPush(StagedPush& push) {
+    if (push.added) removeFilesOfObjects({push.added});
+    setStack(std::move(push.previousStack));
+    setItemIndex(push.previousIndex);
+    push = {};
 }
 
 pf::Result<std::optional<pf::Dictionary>> QVUndoStack::undoWithTargets(const QVUndoStackTargets& targets) {
@@ -125,6 +155,43 @@ std::uint64_t QVUndoStack::sizeOnDisk() const {
     std::uint64_t size = 0;
     for (const auto& item : stack()) size += item->sizeOnDisk();
     return size;
+}
+
+std::size_t QVUndoStack::dropItemsWithMissingFiles() {
+    const fs::path dir = folder();
+    std::vector<std::shared_ptr<QVUndoStackObject>> kept;
+    std::uint64_t index = 0;
+    std::size_t dropped = 0;
+    for (std::size_t i = 0; i < stack().size(); ++i) {
+        const auto& item = stack()[i];
+        std::string missing;
+        for (const auto& [_, fileName] : item->imageNameToFileName()) {
+            std::error_code error;
+            if (!fileName.isString() || !fs::is_regular_file(dir / fileName.string(), error)) {
+                missing = fileName.isString() ? fileName.string() : fileName.description();
+                break;
+            }
+        }
+        if (!missing.empty()) {
+            MVLogError("Dropping undo step %zu of %s: its file %s is missing", i + 1, dir.c_str(), missing.c_str());
+            ++dropped;
+            continue;
+        }
+        kept.push_back(item);
+        // The last intact item up to the current one, else the first after it.
+        if (i + 1 <= itemIndex() || index == 0) index = kept.size();
+    }
+    if (dropped == 0) return 0;
+    setStack(std::move(kept));
+    setItemIndex(index);
+    return dropped;
+}
+
+bool QVUndoStack::ownsFileNamed(const std::string& fileName) const {
+    for (const auto& item : stack())
+        for (const auto& [_, owned] : item->imageNameToFileName())
+            if (owned.isString() && (fileName == owned.string() || fileName == owned.string() + ".plist")) return true;
+    return false;
 }
 
 pf::Status QVUndoStack::cleanStackDirectory() {

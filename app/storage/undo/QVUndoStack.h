@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/library/assets/QVFilePath.h"
@@ -17,7 +18,9 @@
 // The history never loses what it had through a failure:
 //   - a push writes the new item first and drops the items ahead of the current one only after
 //     the write succeeded (the new item takes a fresh identifier when the position's own is still
-//     used by an item about to be dropped);
+//     used by an item about to be dropped); a staged push goes further: the dropped items keep
+//     their files until the owner has stored the record that no longer names them, and a push
+//     whose record could not be stored is reverted to the exact stack it replaced;
 //   - undo and redo read the item first and move the position only when the read succeeded; an
 //     in-place target is left as it was by a failed read.
 class QVUndoStack : public pf::Model {
@@ -38,6 +41,19 @@ public:
                                                                  const pf::Dictionary& initialItem);
 
     pf::Status pushItem(const pf::Dictionary& item);
+
+    // A push whose new item is written and in the stack, while the items it dropped still have
+    // their files. Exactly one of commitPush (deletes the dropped items' files) and revertPush
+    // (deletes the new item's files and puts the replaced items and position back) ends it.
+    struct StagedPush {
+        std::vector<std::shared_ptr<QVUndoStackObject>> previousStack;
+        std::uint64_t previousIndex = 0;
+        std::vector<std::shared_ptr<QVUndoStackObject>> dropped;
+        std::shared_ptr<QVUndoStackObject> added;
+    };
+    pf::Result<StagedPush> stagePushItem(const pf::Dictionary& item);
+    void commitPush(StagedPush& push);
+    void revertPush(StagedPush& push);
     // Nothing (no error) when there is nothing to undo or redo.
     pf::Result<std::optional<pf::Dictionary>> undoWithTargets(const QVUndoStackTargets& targets);
     pf::Result<std::optional<pf::Dictionary>> redoWithTargets(const QVUndoStackTargets& targets);
@@ -57,6 +73,14 @@ public:
     std::uint64_t undoOperationsLeft() const { return itemIndex() > 0 ? itemIndex() - 1 : 0; }
     std::uint64_t sizeOnDisk() const;
 
+    // Drops the items one of whose files is missing (each logged as an error). The position stays
+    // on the current item, or when that one is dropped, moves to the nearest intact item before it
+    // (else after it). Answers how many items were dropped; an empty stack has none left.
+    std::size_t dropItemsWithMissingFiles();
+    // Whether the file (a name in the folder) belongs to an item: an image file or what is kept
+    // beside it.
+    bool ownsFileNamed(const std::string& fileName) const;
+
     // Deletes everything in the folder and the folder; code 8 lists the failed deletions.
     pf::Status cleanStackDirectory();
     void setExcludeFromBackup(bool exclude);
@@ -66,6 +90,7 @@ public:
 
 private:
     void removeObjectsFromStackInRange(std::size_t location, std::size_t length);
+    static void removeFilesOfObjects(const std::vector<std::shared_ptr<QVUndoStackObject>>& objects);
     std::string freshIdentifier(std::size_t position) const;
     std::string folder() const { return path() ? path()->path().value_or(std::string()) : std::string(); }
 

@@ -529,6 +529,7 @@ TEST_F(QVFeatureUndoBehaviorTest, WorksFromACleanFolderAndStopsForGoodAfterAFail
     auto behavior = QVFeatureUndoBehavior::make();
     ASSERT_TRUE(behavior->playbackEngine());
     EXPECT_FALSE(fs::exists(*folder()->path() + "/snapshots/snapshot_3_inputTexture.jpg"));
+    const std::string own = *behavior->historyPath()->path();
     behavior->setDelegate(delegate);
     auto listA = std::make_shared<ListProvider>("A");
     behavior->registerProvider(listA);
@@ -572,7 +573,7 @@ TEST_F(QVFeatureUndoBehaviorTest, WorksFromACleanFolderAndStopsForGoodAfterAFail
     EXPECT_FALSE(behavior->enabled());
     EXPECT_TRUE(behavior->redo().ok());
     behavior.reset();
-    EXPECT_FALSE(fs::exists(*folder()->path()));  // removed with its engine
+    EXPECT_FALSE(fs::exists(own));  // removed with its engine
 }
 
 TEST_F(QVFeatureUndoBehaviorTest, WithoutAFolderProvidersRecordNothing) {

@@ -572,20 +572,26 @@ TEST_F(QVPlaybackReplayTest, AProcessKilledWhileWritingAStepBreaksNothingForTheN
         }
     }
     // Wait until a step file is being written, then kill the child in the middle of it.
+    // (Each history has its own folder in the playback folder: the child's is the one there.)
+    auto filesWritten = [&] {
+        bool found = false;
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+            found |= it->path().parent_path().filename() == "steps" && it->is_regular_file(error) &&
+                     it->file_size(error) > 0;
+        return found;
+    };
     bool writing = false;
     for (int i = 0; i < 2000 && !writing; ++i) {
         usleep(1000);
-        std::error_code error;
-        if (fs::exists(folder / "steps", error))
-            for (const auto& entry : fs::directory_iterator(folder / "steps", error))
-                writing |= entry.is_regular_file(error) && entry.file_size(error) > 0;
+        writing = filesWritten();
     }
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(writing);
     ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_TRUE(fs::exists(folder / "steps"));  // the killed screen left its files
+    ASSERT_TRUE(filesWritten());  // the killed screen left its files
 
     Feature next(true, true);
     ASSERT_TRUE(next.behavior->playbackEngine());
@@ -664,7 +670,7 @@ TEST_F(QVPlaybackReplayTest, AStepLostOnDiskSwitchesTheHistoryOffAndKeepsTheImag
     ASSERT_EQ(shown.at<cv::Vec4b>(3, 12), cv::Vec4b(0, 0, 0, 0));
     ASSERT_EQ(shown.at<cv::Vec4b>(3, 7), cv::Vec4b(120, 120, 120, 255));
 
-    const fs::path steps = root.path() / "Documents" / "FeaturePlayback" / "steps";
+    const fs::path steps = fs::path(*behavior->historyPath()->path()) / "steps";
     for (const auto& entry : fs::directory_iterator(steps))
         if (entry.path().filename().string().rfind("step_0", 0) == 0) fs::remove(entry.path());
     auto& log = CapturingLogTarget::shared();
