@@ -319,6 +319,62 @@ TEST_F(TextViewTest, CaretAndSelectionFollowTheLaidOutText) {
     EXPECT_EQ(plain, cv::Vec4b(255, 255, 255, 255)) << "no highlight once editing ends";
 }
 
+// The view keeps its text laid out between changes: every change that moves the text (the text,
+// its attributes, the width, the insets) moves the caret and the selection with it, as they lie
+// in a view made afresh with the same text.
+TEST_F(TextViewTest, CaretAndSelectionFollowEveryChangeThatMovesTheText) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += (i % 9 == 8 ? "line break\n" : "word") + std::to_string(i) + " ";
+    textView->setText(text);
+    const auto matchesAFreshView = [&](const char* after) {
+        SCOPED_TRACE(after);
+        auto fresh = TextView::make(textView->frame());
+        fresh->setTextContainerInset(textView->textContainerInset());
+        fresh->setAttributedText(textView->attributedText());
+        fresh->setTypingAttributes(textView->typingAttributes());
+        fresh->setContentOffset(textView->contentOffset());
+        EXPECT_EQ(textView->contentSize(), fresh->contentSize());
+        EXPECT_EQ(textView->textRect(), fresh->textRect());
+        const std::size_t length = textView->text().size();
+        for (std::size_t p = 0; p <= length; p += 13) {
+            EXPECT_EQ(textView->caretRectForPosition(p), fresh->caretRectForPosition(p)) << p;
+            const Rect caret = fresh->caretRectForPosition(p);
+            EXPECT_EQ(textView->closestPositionToPoint({caret.midX(), caret.midY()}),
+                      fresh->closestPositionToPoint({caret.midX(), caret.midY()}))
+                << p;
+        }
+        EXPECT_EQ(textView->caretRectForPosition(length), fresh->caretRectForPosition(length));
+        EXPECT_EQ(textView->selectionRectsForRange({length / 4, length / 2}),
+                  fresh->selectionRectsForRange({length / 4, length / 2}));
+    };
+    matchesAFreshView("setting the text");
+    const Rect wide = textView->caretRectForPosition(text.size());
+
+    textView->setFrame(Rect::make(20, 60, 200, 120));
+    matchesAFreshView("a narrower frame");
+    EXPECT_GT(textView->caretRectForPosition(text.size()).minY(), wide.minY()) << "more lines";
+    textView->setFont(pf::Font::defaultFont(26));
+    matchesAFreshView("a larger font");
+    textView->changeAttributes({20, 30}, [](pf::TextAttributes& a) { a.font = a.font.withSize(11); });
+    matchesAFreshView("smaller letters over a range");
+    textView->setTextAlignment(pf::TextAlignment::Center);
+    matchesAFreshView("centred");
+    textView->setTextContainerInset({4, 30, 4, 10});
+    matchesAFreshView("other insets");
+    textView->setSelectedRange({17, 0});
+    textView->insertText("inserted words that wrap ");
+    matchesAFreshView("typing");
+    textView->deleteBackward();
+    textView->deleteBackward();
+    matchesAFreshView("deleting");
+    textView->setText("short");
+    matchesAFreshView("a short text");
+    textView->setAttributedText(pf::AttributedString(text, textView->typingAttributes()));
+    matchesAFreshView("an attributed text");
+    textView->setText("");
+    matchesAFreshView("no text");
+}
+
 // Text taller than the view scrolls: typing keeps the caret in sight, a drag moves the text, and
 // the offset stays within what does not fit.
 TEST_F(TextViewTest, TallTextScrollsToTheCaretAndByDragging) {
