@@ -343,13 +343,14 @@ Size TextView::sizeThatFits(Size size) const {
     return {size.width, std::ceil(inset_.top + height + inset_.bottom)};
 }
 
-void TextView::draw(BitmapContext& context, const Rect&) {
+void TextView::draw(BitmapContext& context, const Rect& rect) {
     const bool editing = isFirstResponder();
     if (editing && selection_.length > 0) {
         context.setFillColor(caretColor().withAlpha(0.25));
         for (const Rect& r : selectionRectsForRange(selection_)) context.fillRect(r);
     }
-    if (!text_.empty()) layout().draw(context, layoutOrigin());
+    // Only the lines in sight: the rest of a long text costs nothing to draw.
+    if (!text_.empty()) layout().draw(context, layoutOrigin(), rect.intersection(bounds()));
     if (editing && selection_.length == 0) {
         context.setFillColor(caretColor());
         context.fillRect(caretRectForPosition(selection_.location));

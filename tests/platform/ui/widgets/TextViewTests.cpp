@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/input/SDLEventTranslator.h"
 #include "platform/ui/input/TouchSynthesizer.h"
@@ -373,6 +375,35 @@ TEST_F(TextViewTest, CaretAndSelectionFollowEveryChangeThatMovesTheText) {
     matchesAFreshView("an attributed text");
     textView->setText("");
     matchesAFreshView("no text");
+}
+
+// A long text scrolled into a view draws, in the view's bounds, exactly what laying out the whole
+// text and drawing every line would: lines cut by the top and bottom edges included.
+TEST_F(TextViewTest, ALongScrolledTextDrawsWhatTheWholeLayoutDraws) {
+    std::string text;
+    for (int i = 0; i < 400; ++i) text += (i % 37 == 36 ? "A\xCC\x82\xCC\x83 g\xCC\xA3\xCC\xA4\n" : "word ") + std::to_string(i) + " ";
+    textView->setText(text);
+    for (double offset : {0.0, 517.3, textView->contentSize().height - textView->bounds().height()}) {
+        SCOPED_TRACE(offset);
+        textView->setContentOffset({0, offset});
+        ASSERT_NEAR(textView->contentOffset().y, offset, 1e-9);
+        const Rect bounds = textView->bounds();
+        cv::Mat drawn(int(bounds.height()), int(bounds.width()), CV_8UC4, cv::Scalar::all(0));
+        cv::Mat whole = drawn.clone();
+        auto context = pf::BitmapContext::withMat(drawn);
+        ASSERT_TRUE(context.ok());
+        textView->draw(**context, bounds);
+        (*context)->flush();
+        auto reference = pf::BitmapContext::withMat(whole);
+        ASSERT_TRUE(reference.ok());
+        const Rect area = textView->textRect();
+        pf::TextLayout(textView->attributedText(), area.width()).draw(**reference, {area.minX(), area.minY() - offset});
+        (*reference)->flush();
+        cv::Mat alpha;
+        cv::extractChannel(whole, alpha, 3);
+        EXPECT_GT(cv::countNonZero(alpha), 1000) << "text in sight";
+        EXPECT_EQ(cv::norm(drawn, whole, cv::NORM_INF), 0);
+    }
 }
 
 // Text taller than the view scrolls: typing keeps the caret in sight, a drag moves the text, and
