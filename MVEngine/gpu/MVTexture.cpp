@@ -41,7 +41,9 @@ std::string MVStringFromSize(cv::Size2d size) {
 
 MVTexture::MVTexture(cv::Size2d size, MVGLPixelFormat pixelFormat) : pixelFormat_(pixelFormat) {
     auto context = MVGLContext::currentContext();
-    unsigned version = context ? context->version() : 0;
+    // Without a context there is no GL version to judge the format by: say what is missing.
+    MVAssert(context, "Textures need a current context");
+    unsigned version = context->version();
     std::string formatName = MVGLPixelFormatName(pixelFormat);
     MVParameterAssert(pixelFormat.formatForVersion(version) != MVGLInvalidEnum,
                       "Pixel format %s doesn't have a matching GL format", formatName.c_str());
@@ -53,7 +55,7 @@ MVTexture::MVTexture(cv::Size2d size, MVGLPixelFormat pixelFormat) : pixelFormat
                       "Given size (%g, %g) is not integral", size.width, size.height);
     MVParameterAssert(size.height > 0 && size.width > 0, "Given size (%g, %g) has width or height which are <= 0",
                       size.width, size.height);
-    if (context) sharegroup_ = context->sharegroup();
+    sharegroup_ = context->sharegroup();
     size_ = size;
     fillColor_ = MVVector4::null();
     generationID_ = MVNewGenerationID();

@@ -274,9 +274,22 @@ Path TextLayout::path() const {
 }
 
 void TextLayout::draw(BitmapContext& context, Point origin) const {
+    draw(context, origin, Rect::infinite());
+}
+
+void TextLayout::draw(BitmapContext& context, Point origin, const Rect& area) const {
     context.saveGState();
     context.translateCTM(origin.x, origin.y);
-    for (const TextLine& line : lines_)
+    const bool everything = area.isInfinite();
+    for (const TextLine& line : lines_) {
+        if (!everything) {
+            // Outlines may reach past the font's ascent and descent (marks stacked on a letter):
+            // a line's own height of margin on either side keeps them.
+            const double height = line.ascent + line.descent + line.leading;
+            const double top = origin.y + line.origin.y - line.ascent - height;
+            const double bottom = origin.y + line.origin.y + line.descent + height;
+            if (bottom < area.minY() || top > area.maxY()) continue;
+        }
         for (const GlyphRun& run : line.runs) {
             Path glyphs;
             for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
@@ -286,6 +299,7 @@ void TextLayout::draw(BitmapContext& context, Point origin) const {
             context.setFillColor(run.color);
             context.fillPath(glyphs);
         }
+    }
     context.restoreGState();
 }
 

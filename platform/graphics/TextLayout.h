@@ -64,6 +64,9 @@ public:
     Path path() const;
     // Fills the glyphs in their run colours with the layout's top-left corner at `origin`.
     void draw(BitmapContext& context, Point origin = {}) const;
+    // The same for the lines that reach into `area` (user space) only, so that a long text
+    // shown through a small view costs what the view shows.
+    void draw(BitmapContext& context, Point origin, const Rect& area) const;
 
 private:
     std::vector<TextLine> lines_;

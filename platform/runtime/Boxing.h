@@ -88,9 +88,23 @@ template <class T>
     requires std::is_floating_point_v<T>
 struct Boxing<T> {
     static Value box(T t) { return Value(t); }
+    // A finite number that T cannot hold (one that would round to infinity) does not fit, as an
+    // integer beyond an integer field's range does not; infinities and NaN stay what they are.
     static std::optional<T> unbox(const Value& v) {
         if (!v.isNumber()) return std::nullopt;
-        return static_cast<T>(v.doubleValue());
+        const double d = v.doubleValue();
+        if constexpr (std::numeric_limits<T>::max() < std::numeric_limits<double>::max()) {
+            // Half a unit in the last place above T's largest value: from there on it rounds up to
+            // infinity (exact in a double).
+            constexpr double limit = [] {
+                double halfUnit = 1;
+                for (int i = 1; i < std::numeric_limits<T>::max_exponent - std::numeric_limits<T>::digits; ++i)
+                    halfUnit *= 2;
+                return static_cast<double>(std::numeric_limits<T>::max()) + halfUnit;
+            }();
+            if (std::isfinite(d) && !(std::fabs(d) < limit)) return std::nullopt;
+        }
+        return static_cast<T>(d);
     }
 };
 

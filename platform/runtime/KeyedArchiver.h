@@ -71,7 +71,9 @@ public:
     static constexpr std::size_t MaxNameLength = 1024;
     // Reading materialises at most this many bytes of values per byte of archive, plus
     // MaterialisedBase: a name is written once and referred to in two bytes, and an archive that
-    // refers to long names over and over is refused rather than grown without end.
+    // refers to long names over and over is refused rather than grown without end. A dictionary
+    // key from the names counts once however many dictionaries repeat it, as the writer writes
+    // every such key: what the writer writes reads back.
     static constexpr std::size_t MaterialisedPerByte = 128;
     static constexpr std::size_t MaterialisedBase = std::size_t{1} << 20;
 

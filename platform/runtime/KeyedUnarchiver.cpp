@@ -87,7 +87,8 @@ private:
         p_ += sizeof(U);
         return bits;
     }
-    Result<const std::string*> name() {
+    // The number of a name in the table, reading it into the table when it is new.
+    Result<std::size_t> nameNumber() {
         auto n = varint();
         if (!n) return n.error();
         if (*n == 0) {
@@ -96,10 +97,15 @@ private:
             if (b->size() > KeyedArchiver::MaxNameLength)
                 return damaged("a name of " + std::to_string(b->size()) + " bytes");
             names_.emplace_back(*b);
-            return &names_.back();
+            return names_.size() - 1;
         }
         if (*n > names_.size()) return damaged("a name that was never introduced");
-        return &names_[static_cast<std::size_t>(*n - 1)];
+        return static_cast<std::size_t>(*n - 1);
+    }
+    Result<const std::string*> name() {
+        auto n = nameNumber();
+        if (!n) return n.error();
+        return &names_[*n];
     }
 
     Result<Value> value() {
@@ -225,13 +231,30 @@ private:
         return Value(std::move(s));
     }
 
+    // A dictionary key. The writer takes every key that fits a name from the names, so a key that
+    // many dictionaries share is in the archive once: its bytes are charged once too, or what the
+    // writer writes would not read back. Names used as other values are charged each time.
+    Result<Value> key() {
+        if (p_ == end_ || static_cast<Tag>(*p_) != Tag::NamedString) return value();
+        if (!charge(sizeof(Value))) return overBudget();
+        ++p_;
+        auto n = nameNumber();
+        if (!n) return n.error();
+        if (chargedKeys_.size() <= *n) chargedKeys_.resize(names_.size(), false);
+        if (!chargedKeys_[*n]) {
+            if (!charge(names_[*n].size())) return overBudget();
+            chargedKeys_[*n] = true;
+        }
+        return Value(names_[*n]);
+    }
+
     Result<Value> dictionary() {
         auto n = count(2);
         if (!n) return n.error();
         pf::Dictionary d;
         if (!charge(*n * IndexEntryBytes)) return overBudget();
         for (std::size_t i = 0; i < *n; ++i) {
-            auto k = value();
+            auto k = key();
             if (!k) return k;
             auto e = value();
             if (!e) return e;
@@ -283,6 +306,7 @@ private:
     const std::uint8_t* end_;
     std::size_t offset_;
     std::deque<std::string> names_;  // a deque, so that names handed out stay where they are
+    std::vector<bool> chargedKeys_;  // by name number: charged as a dictionary key already
     std::vector<Entry> objects_;
     struct FieldKeyHash {
         std::size_t operator()(const std::pair<const Class*, const std::string*>& k) const {

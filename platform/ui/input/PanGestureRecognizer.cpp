@@ -1,6 +1,7 @@
 #include "platform/ui/input/PanGestureRecognizer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 #include "platform/ui/views/View.h"
@@ -54,12 +55,17 @@ void PanGestureRecognizer::setTranslation(Point translation, const View* view) {
 Point PanGestureRecognizer::velocityInView(const View* view) const {
     if (samples_.size() < 2) return {};
     const Sample& last = samples_.back();
-    const Sample* first = &samples_.front();
-    for (const Sample& s : samples_) {
-        if (last.time - s.time <= VelocityWindow) {
-            first = &s;
-            break;
-        }
+    // Back from the last sample over the window, but only as far as the finger kept its latest
+    // direction: a flick that turns the finger round is measured from the turn, not averaged with
+    // the movement before it.
+    const Sample* first = &last;
+    Point heading;
+    for (auto it = std::next(samples_.rbegin()); it != samples_.rend(); ++it) {
+        if (last.time - it->time > VelocityWindow) break;
+        const Point step = first->location - it->location;
+        if (heading.x * step.x + heading.y * step.y < 0) break;
+        if (heading.x == 0 && heading.y == 0) heading = step;
+        first = &*it;
     }
     const double dt = last.time - first->time;
     if (!(dt > 0)) return {};

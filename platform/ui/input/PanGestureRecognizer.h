@@ -13,7 +13,8 @@ namespace pf {
 // has moved Hysteresis points with a number of fingers between the minimum and the maximum, and
 // ends when the last finger lifts. The translation follows the centroid (fingers coming or going
 // do not make it jump) and can be reset, so that a handler may consume it step by step. The
-// velocity is the centroid's over the last VelocityWindow seconds of the shared clock.
+// velocity is the centroid's over the last VelocityWindow seconds of the shared clock, from where
+// the finger last turned against its latest direction if it turned within them.
 class PanGestureRecognizer : public GestureRecognizer {
 public:
     static constexpr double Hysteresis = 10;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <opencv2/core.hpp>
+#include <utility>
 
 namespace pf {
 
@@ -56,10 +57,15 @@ void ImageView::updateContentsCenter() {
     if (shown_ && capInsets_ != EdgeInsets::zero()) {
         const Size size = shown_->size();
         if (size.width > 0 && size.height > 0) {
-            const double left = std::min(capInsets_.left / size.width, 1.0);
-            const double right = std::min(capInsets_.right / size.width, 1.0 - left);
-            const double top = std::min(capInsets_.top / size.height, 1.0);
-            const double bottom = std::min(capInsets_.bottom / size.height, 1.0 - top);
+            // Caps that together are longer than the image shrink together, keeping their
+            // proportions, as the renderer shrinks caps longer than the view.
+            const auto shares = [](double before, double after, double length) {
+                const double f = before + after > length ? length / (before + after) : 1.0;
+                const double first = std::min(before * f / length, 1.0);
+                return std::pair{first, std::min(after * f / length, 1.0 - first)};
+            };
+            const auto [left, right] = shares(capInsets_.left, capInsets_.right, size.width);
+            const auto [top, bottom] = shares(capInsets_.top, capInsets_.bottom, size.height);
             center = Rect::make(left, top, 1 - left - right, 1 - top - bottom);
         }
     }

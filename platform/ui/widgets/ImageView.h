@@ -30,7 +30,8 @@ public:
     void setTintColor(std::optional<Color> color);
     // Caps of the image in points that keep their size while the part between them stretches
     // over the view (a stretchable image, as buttons' backgrounds are). Zero insets, the default,
-    // stretch the whole image; caps wider than the image are limited to it.
+    // stretch the whole image; caps that together are wider or taller than the image shrink
+    // together, in proportion, to fit it.
     const EdgeInsets& capInsets() const { return capInsets_; }
     void setCapInsets(const EdgeInsets& insets);
     // The image the view shows now (highlighted or not, tinted or not).

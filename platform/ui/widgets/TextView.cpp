@@ -39,6 +39,7 @@ TextView::TextView(const Rect& frame) : View(frame) {
 }
 
 void TextView::textChanged() {
+    layout_.reset();
     setContentOffset({0, offsetY_});
     setNeedsDisplay();
 }
@@ -190,8 +191,17 @@ void TextView::touchesEnded(const TouchList& touches, Event*) {
     if (!touches.empty()) setSelectedRange({closestPositionToPoint(touches.front()->locationInView(this)), 0});
 }
 
-TextLayout TextView::layout() const {
-    return TextLayout(text_, textRect().width());
+double TextView::layoutWidth() const {
+    return std::max(0.0, bounds().width() - inset_.left - inset_.right - 2 * LineFragmentPadding);
+}
+
+const TextLayout& TextView::layout() const {
+    const double width = layoutWidth();
+    if (!layout_ || layoutWidth_ != width) {
+        layout_.emplace(text_, width);
+        layoutWidth_ = width;
+    }
+    return *layout_;
 }
 
 Point TextView::layoutOrigin() const {
@@ -252,7 +262,7 @@ std::size_t lineIndexFor(const std::vector<TextLine>& lines, std::size_t positio
 
 Rect TextView::caretRectForPosition(std::size_t position) const {
     const Point origin = layoutOrigin();
-    const TextLayout l = layout();
+    const TextLayout& l = layout();
     const auto& lines = l.lines();
     if (lines.empty()) return Rect::make(origin.x, origin.y, 2, typing_.font.lineHeight());
     position = characterStart(text_.string(), position);
@@ -273,7 +283,7 @@ std::vector<Rect> TextView::selectionRectsForRange(TextRange range) const {
     std::vector<Rect> rects;
     if (range.length == 0) return rects;
     const Point origin = layoutOrigin();
-    const TextLayout l = layout();
+    const TextLayout& l = layout();
     for (const auto& line : l.lines()) {
         const std::size_t from = std::max(range.location, line.start);
         const std::size_t to = std::min(range.end(), line.start + line.length);
@@ -287,7 +297,7 @@ std::vector<Rect> TextView::selectionRectsForRange(TextRange range) const {
 }
 
 std::size_t TextView::closestPositionToPoint(Point point) const {
-    const TextLayout l = layout();
+    const TextLayout& l = layout();
     const auto& lines = l.lines();
     if (lines.empty()) return 0;
     const Point origin = layoutOrigin();
@@ -320,25 +330,27 @@ std::size_t TextView::closestPositionToPoint(Point point) const {
 }
 
 Rect TextView::textRect() const {
-    const double width = std::max(0.0, bounds().width() - inset_.left - inset_.right - 2 * LineFragmentPadding);
-    const Size size = text_.empty() ? Size{0, typing_.font.lineHeight()} : TextLayout(text_, width).size();
+    const double width = layoutWidth();
+    const Size size = text_.empty() ? Size{0, typing_.font.lineHeight()} : layout().size();
     return Rect::make(bounds().minX() + inset_.left + LineFragmentPadding, bounds().minY() + inset_.top, width,
                       size.height);
 }
 
 Size TextView::sizeThatFits(Size size) const {
     const double width = std::max(0.0, size.width - inset_.left - inset_.right - 2 * LineFragmentPadding);
-    const double height = text_.empty() ? typing_.font.lineHeight() : TextLayout(text_, width).size().height;
+    double height = typing_.font.lineHeight();
+    if (!text_.empty()) height = layout_ && layoutWidth_ == width ? layout_->size().height : TextLayout(text_, width).size().height;
     return {size.width, std::ceil(inset_.top + height + inset_.bottom)};
 }
 
-void TextView::draw(BitmapContext& context, const Rect&) {
+void TextView::draw(BitmapContext& context, const Rect& rect) {
     const bool editing = isFirstResponder();
     if (editing && selection_.length > 0) {
         context.setFillColor(caretColor().withAlpha(0.25));
         for (const Rect& r : selectionRectsForRange(selection_)) context.fillRect(r);
     }
-    if (!text_.empty()) layout().draw(context, layoutOrigin());
+    // Only the lines in sight: the rest of a long text costs nothing to draw.
+    if (!text_.empty()) layout().draw(context, layoutOrigin(), rect.intersection(bounds()));
     if (editing && selection_.length == 0) {
         context.setFillColor(caretColor());
         context.fillRect(caretRectForPosition(selection_.location));

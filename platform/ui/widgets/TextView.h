@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -139,8 +140,9 @@ private:
     bool replace(TextRange range, const std::string& text, bool ask);
     void textChanged();
     // The text laid out at the view's width, and where its top-left corner lies in bounds
-    // coordinates.
-    TextLayout layout() const;
+    // coordinates. The layout is kept until the text (or its attributes) or the width changes.
+    const TextLayout& layout() const;
+    double layoutWidth() const;
     Point layoutOrigin() const;
     double maximumOffset() const;
 
@@ -158,6 +160,9 @@ private:
     double offsetY_ = 0;
     // A touch that moved further than a tap may is a drag that scrolls.
     double dragDistance_ = 0;
+    // The last layout of the text and the width it was made for; reset when the text changes.
+    mutable std::optional<TextLayout> layout_;
+    mutable double layoutWidth_ = 0;
 };
 
 }  // namespace pf

@@ -118,9 +118,19 @@ TEST_P(MVTextureTest, CreationChecksSizeAndFormat) {
     // A format is judged before the size.
     reason = reasonOf<MVInvalidArgumentException>([&] { MVGLTexture::make({1.5, 0}, MVGLPixelFormat(12), true); });
     EXPECT_CONTAINS(reason, "doesn't have a matching GL format");
+    // With no context current, that is what the failure says, whatever the format and size.
     onOtherThread([&] {
-        std::string noContext = reasonOf<MVInvalidArgumentException>([&] { MVGLTexture::make({4, 4}, rgba, true); });
-        EXPECT_CONTAINS(noContext, "Pixel format MVGLPixelFormatRGBA8Unorm doesn't have a matching GL format");
+        for (const Kind& kind : kKinds) {
+            SCOPED_TRACE(kind.name);
+            for (MVGLPixelFormat format : {rgba, MVGLPixelFormat(MVGLPixelFormatRGBA16Float), MVGLPixelFormat(12)}) {
+                std::string noContext = reasonOf<MVInternalInconsistencyException>([&] { kind.make({4, 4}, format); });
+                EXPECT_CONTAINS(noContext, "Textures need a current context");
+            }
+            std::string noContext = reasonOf<MVInternalInconsistencyException>([&] { kind.make({1.5, 0}, rgba); });
+            EXPECT_CONTAINS(noContext, "Textures need a current context");
+        }
+        std::string noContext = reasonOf<MVInternalInconsistencyException>([&] { MVGLTexture::make({4, 4}, rgba, true); });
+        EXPECT_CONTAINS(noContext, "Textures need a current context");
     });
 
     auto texture = MVGLTexture::make({4, 2}, rgba, true);

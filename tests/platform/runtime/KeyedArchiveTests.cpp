@@ -363,6 +363,42 @@ TEST_F(KeyedArchiveTest, ArchivesThatWouldExpandFarBeyondTheirSizeAreRefused) {
     EXPECT_EQ(*back, Value(rows));
 }
 
+// Records saved as dictionaries that share long keys: each key is written once and referred to
+// after, and what the writer wrote reads back however often a key repeats, at the top level or in
+// a model's field.
+TEST_F(KeyedArchiveTest, DictionariesRepeatingLongKeysReadBack) {
+    struct Case {
+        std::size_t keyLength, keysPerDictionary, dictionaries;
+    };
+    for (const Case& c : {Case{550, 1, 20000}, Case{pf::KeyedArchiver::MaxNameLength, 1, 20000}, Case{550, 4, 8000}}) {
+        SCOPED_TRACE(std::to_string(c.dictionaries) + " dictionaries of " + std::to_string(c.keysPerDictionary) +
+                     " keys of " + std::to_string(c.keyLength) + " bytes");
+        std::vector<Value> keys;
+        for (std::size_t k = 0; k < c.keysPerDictionary; ++k)
+            keys.push_back(Value(std::string(c.keyLength - 1, 'k') + static_cast<char>('a' + k)));
+        pf::Array rows;
+        for (std::size_t i = 0; i < c.dictionaries; ++i) {
+            pf::Dictionary row;
+            // One-byte values, so that the keys' references make up most of the archive.
+            for (std::size_t k = 0; k < keys.size(); ++k) row.set(keys[k], Value((i + k) % 3 == 0));
+            rows.push_back(Value(std::move(row)));
+        }
+        auto data = pf::KeyedArchiver::archivedData(Value(rows));
+        ASSERT_TRUE(data.ok()) << data.error().debugDescription();
+        auto back = pf::KeyedUnarchiver::unarchive(*data);
+        ASSERT_TRUE(back.ok()) << back.error().debugDescription() << " (" << data->size() << " bytes)";
+        EXPECT_TRUE(sameTagged(*back, Value(rows)));
+
+        auto project = std::make_shared<ArchivedProject>();
+        project->setExtra(Value(rows));
+        auto projectData = pf::KeyedArchiver::archivedData(Value(project));
+        ASSERT_TRUE(projectData.ok()) << projectData.error().debugDescription();
+        auto projectBack = pf::KeyedUnarchiver::unarchiveObject<ArchivedProject>(*projectData);
+        ASSERT_TRUE(projectBack.ok()) << projectBack.error().debugDescription();
+        EXPECT_EQ((*projectBack)->extra(), Value(rows));
+    }
+}
+
 TEST_F(KeyedArchiveTest, FieldsTheClassNoLongerHasAreSkippedAndMissingOnesKeepTheirDefault) {
     std::vector<std::uint8_t> body{0x10};
     for (const auto& part :

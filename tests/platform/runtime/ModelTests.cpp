@@ -165,6 +165,15 @@ public:
     static void describe(pf::ClassDescription<Orphan>& d) { d.jsonTransformer("value", "ModelTests.NeverRegistered"); }
 };
 
+// Numbers of each width, for reading values a field's type cannot hold.
+class Gauge : public pf::Model {
+    PF_CLASS(Gauge, pf::Model)
+public:
+    PF_PROPERTY(float, level, Level)
+    PF_PROPERTY(double, reading, Reading)
+    PF_PROPERTY(std::int32_t, count, Count)
+};
+
 // A one-way transformer, as for predicates and class lists: read, never written back.
 class OneWay : public pf::Model {
     PF_CLASS(OneWay, pf::Model)
@@ -219,7 +228,7 @@ protected:
     static void SetUpTestSuite() {
         registerTransformers();
         pf::registerClasses<Corner, Shape, Square, Checked, Signal, Gate, Timeout, Provider, Look, StrokedLook, Orphan,
-                            OneWay>();
+                            OneWay, Gauge>();
     }
 
     static std::shared_ptr<Corner> corner(float x, float y, std::string label) {
@@ -443,6 +452,60 @@ TEST_F(ModelTest, JsonReadingKeepsDefaultsIgnoresStrangersAndNamesTheFailingKey)
         EXPECT_NE(made.error().localizedDescription().find(c.messagePart), std::string::npos)
             << c.json << ": " << made.error().localizedDescription();
     }
+}
+
+// A number beyond what the field's type holds is refused, for reals as for integers, instead of
+// becoming infinite; the extremes a float field writes read back.
+TEST_F(ModelTest, JsonNumbersBeyondTheFieldsTypeAreRefused) {
+    constexpr float floatMax = std::numeric_limits<float>::max();
+    struct Case {
+        const char* json;
+        bool fits;
+        float level;
+    };
+    const std::vector<Case> cases{
+        {R"({"level": 1e300})", false, 0},
+        {R"({"level": -1e300})", false, 0},
+        {R"({"level": 3.5e38})", false, 0},
+        {R"({"level": 1e39})", false, 0},
+        {R"({"count": 1e300})", false, 0},
+        {R"({"count": 3e9})", false, 0},
+        {R"({"level": 3.4028235e38})", true, floatMax},
+        {R"({"level": -3.4028235e38})", true, -floatMax},
+        {R"({"level": 2.5, "reading": 1e300})", true, 2.5f},
+    };
+    for (const auto& c : cases) {
+        auto json = pf::Json::parse(c.json);
+        ASSERT_TRUE(json.ok()) << c.json;
+        auto made = pf::JsonModelAdapter::modelFromJson<Gauge>(*json);
+        if (!c.fits) {
+            ASSERT_FALSE(made.ok()) << c.json << " read as level " << (*made)->level();
+            EXPECT_EQ(made.error().code(), code(pf::RuntimeErrorCode::InvalidValue)) << c.json;
+            continue;
+        }
+        ASSERT_TRUE(made.ok()) << c.json << ": " << made.error().debugDescription();
+        EXPECT_EQ((*made)->level(), c.level) << c.json;
+        EXPECT_TRUE(std::isfinite((*made)->reading())) << c.json;
+    }
+
+    // A float field's largest value goes out as JSON and comes back the same.
+    auto gauge = std::make_shared<Gauge>();
+    gauge->setLevel(-floatMax);
+    auto written = pf::JsonModelAdapter::jsonFromModel(*gauge);
+    ASSERT_TRUE(written.ok());
+    auto text = pf::Json::write(*written);
+    ASSERT_TRUE(text.ok());
+    auto parsed = pf::Json::parse(*text);
+    ASSERT_TRUE(parsed.ok()) << *text;
+    auto back = pf::JsonModelAdapter::modelFromJson<Gauge>(*parsed);
+    ASSERT_TRUE(back.ok()) << *text << ": " << back.error().debugDescription();
+    EXPECT_EQ((*back)->level(), -floatMax) << *text;
+
+    // Values from elsewhere are held to the same range.
+    EXPECT_EQ(errorCode(pf::Model::withDictionary<Gauge>({{"level", Value(1e300)}})),
+              code(pf::RuntimeErrorCode::InvalidValue));
+    EXPECT_EQ(errorCode(gauge->setValueForKey(Value(-1e300), "level")), code(pf::RuntimeErrorCode::InvalidValue));
+    EXPECT_EQ(gauge->level(), -floatMax) << "a refused value leaves the field as it was";
 }
 
 TEST_F(ModelTest, PolymorphicJsonChoosesTheNamedClassAndRefusesOthers) {

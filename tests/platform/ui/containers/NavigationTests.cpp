@@ -203,6 +203,60 @@ TEST_F(NavigationTest, AFlickBackTowardsTheEdgeCancelsAnInteractivePop) {
     EXPECT_EQ(detail->parentViewController(), nav);
 }
 
+// At the lift the finger's latest movement decides, not an average across a turn: a flick back
+// near 1,000 points a second keeps the screen although the finger came forward faster just before,
+// and a flick forward pops it although the finger had been going back.
+TEST_F(NavigationTest, TheMovementAfterATurnDecidesAFlick) {
+    struct Leg {
+        double speed;  // points per second, positive away from the edge
+        int frames;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Leg> legs;
+        bool popped;
+    };
+    const std::vector<Case> cases{
+        {"back over 4 frames, past half-way", {{1800, 10}, {-1000, 4}}, false},
+        {"back over 8 frames, past half-way", {{1800, 11}, {-1000, 8}}, false},
+        {"forward over 4 frames, short of half-way", {{600, 25}, {-1800, 7}, {1000, 4}}, true},
+        {"forward over 8 frames, short of half-way", {{600, 25}, {-1800, 7}, {1000, 8}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto detail = screen("detail");
+        nav->pushViewController(detail, false);
+        runLoop();
+        double x = 4;
+        touches.touchDown(1, {x, 300});
+        for (const Leg& leg : c.legs) {
+            for (int k = 0; k < leg.frames; ++k) {
+                advance(1.0 / 60);
+                x += leg.speed / 60;
+                touches.touchMove(1, {x, 300});
+            }
+        }
+        ASSERT_TRUE(nav->isTransitioning());
+        const double half = nav->view()->bounds().width() / 2;
+        ASSERT_EQ(detail->view()->frame().minX() > half, !c.popped) << "the flick ends on the other side";
+        EXPECT_NEAR(nav->interactivePopGestureRecognizer()->velocityInView(nav->view().get()).x, c.legs.back().speed,
+                    1);
+        touches.touchUp(1);
+        advance(pf::NavigationController::TransitionDuration + 0.05);
+        EXPECT_FALSE(nav->isTransitioning());
+        if (c.popped) {
+            EXPECT_EQ(nav->topViewController(), home);
+            EXPECT_EQ(detail->parentViewController(), nullptr);
+        } else {
+            EXPECT_EQ(nav->topViewController(), detail);
+            EXPECT_EQ(detail->view()->frame().minX(), 0);
+            nav->popViewController(false);
+            runLoop();
+        }
+        ASSERT_EQ(nav->viewControllers().size(), 1u);
+    }
+}
+
 // Replacing the stack lets go of the old top when it is not in the new one.
 TEST_F(NavigationTest, ReplacingTheStackLetsGoOfTheOldTop) {
     auto detail = screen("detail");

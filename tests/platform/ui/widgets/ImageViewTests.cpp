@@ -92,13 +92,47 @@ TEST_F(ImageViewTest, CapInsetsKeepTheCapsAndStretchTheMiddle) {
     EXPECT_LE(qvtest::channelDistance(at(105, 40), cv::Vec4b(255, 0, 0, 255)), 2) << "the right cap";
     EXPECT_LE(qvtest::channelDistance(at(60, 65), cv::Vec4b(255, 0, 0, 255)), 2) << "the bottom cap";
 
-    view->setCapInsets({40, 25, 0, 25});  // wider than the image: limited to it
+    view->setCapInsets({40, 25, 0, 25});  // wider than the image: limited to it, shrunk together
     const Rect c = view->layer()->contentsCenter();
-    EXPECT_NEAR(c.minX(), 25.0 / 30, 1e-9);
+    EXPECT_NEAR(c.minX(), 0.5, 1e-9);
     EXPECT_NEAR(c.width(), 0, 1e-9);
     EXPECT_NEAR(c.minY(), 1, 1e-9);
     view->setCapInsets({});
     EXPECT_EQ(view->layer()->contentsCenter(), Rect::make(0, 0, 1, 1));
+}
+
+// Caps that together are taller than the image shrink together to fit it: the row between them
+// stretches, not one picked by the top cap alone, and the caps keep their shares of the image.
+TEST_F(ImageViewTest, CapsTallerThanTheImageShrinkTogether) {
+    cv::Mat pixels(40, 30, CV_8UC4);
+    for (int y = 0; y < pixels.rows; ++y) pixels.row(y).setTo(cv::Scalar(5 * y, 5 * y, 5 * y, 255));
+    auto view = ImageView::make(*pf::Image::withMat(pixels));
+    view->setFrame(Rect::make(10, 10, 30, 120));
+    window->addSubview(view);
+    struct Case {
+        pf::EdgeInsets caps;
+        double top, bottom;  // the caps' shares of the image's height
+    };
+    for (const Case& c : {Case{{30, 0, 30, 0}, 0.5, 0.5}, Case{{90, 0, 30, 0}, 0.75, 0.25},
+                          Case{{20, 0, 60, 0}, 0.25, 0.75}}) {
+        SCOPED_TRACE(std::to_string(c.caps.top) + " over " + std::to_string(c.caps.bottom));
+        view->setCapInsets(c.caps);
+        const Rect center = view->layer()->contentsCenter();
+        EXPECT_NEAR(center.minY(), c.top, 1e-9);
+        EXPECT_NEAR(center.maxY(), 1 - c.bottom, 1e-9);
+        EXPECT_NEAR(center.height(), 0, 1e-9);
+
+        auto image = window->renderImage();
+        ASSERT_TRUE(image);
+        const double s = window->screen()->scale();
+        const auto grey = [&](double y) { return int(qvtest::pixel(**image, int(25 * s), int((10 + y) * s))[0]); };
+        // Each cap shows its share of the image in its share of the image's 40 points; between
+        // them the boundary row stretches.
+        const double topCap = 40 * c.top, bottomCap = 40 * c.bottom;
+        EXPECT_NEAR(grey(topCap / 2), 5 * (topCap / 2), 4) << "the top cap";
+        EXPECT_NEAR(grey(60), 5 * topCap, 4) << "the stretched middle";
+        EXPECT_NEAR(grey(120 - bottomCap / 2), 5 * (40 - bottomCap / 2), 4) << "the bottom cap";
+    }
 }
 
 }  // namespace

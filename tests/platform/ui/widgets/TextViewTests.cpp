@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/input/SDLEventTranslator.h"
 #include "platform/ui/input/TouchSynthesizer.h"
@@ -317,6 +319,91 @@ TEST_F(TextViewTest, CaretAndSelectionFollowTheLaidOutText) {
     const cv::Vec4b plain =
         qvtest::pixel(**image, int((20 + highlight.minX() + 1) * scale), int((60 + highlight.minY() + 1) * scale));
     EXPECT_EQ(plain, cv::Vec4b(255, 255, 255, 255)) << "no highlight once editing ends";
+}
+
+// The view keeps its text laid out between changes: every change that moves the text (the text,
+// its attributes, the width, the insets) moves the caret and the selection with it, as they lie
+// in a view made afresh with the same text.
+TEST_F(TextViewTest, CaretAndSelectionFollowEveryChangeThatMovesTheText) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += (i % 9 == 8 ? "line break\n" : "word") + std::to_string(i) + " ";
+    textView->setText(text);
+    const auto matchesAFreshView = [&](const char* after) {
+        SCOPED_TRACE(after);
+        auto fresh = TextView::make(textView->frame());
+        fresh->setTextContainerInset(textView->textContainerInset());
+        fresh->setAttributedText(textView->attributedText());
+        fresh->setTypingAttributes(textView->typingAttributes());
+        fresh->setContentOffset(textView->contentOffset());
+        EXPECT_EQ(textView->contentSize(), fresh->contentSize());
+        EXPECT_EQ(textView->textRect(), fresh->textRect());
+        const std::size_t length = textView->text().size();
+        for (std::size_t p = 0; p <= length; p += 13) {
+            EXPECT_EQ(textView->caretRectForPosition(p), fresh->caretRectForPosition(p)) << p;
+            const Rect caret = fresh->caretRectForPosition(p);
+            EXPECT_EQ(textView->closestPositionToPoint({caret.midX(), caret.midY()}),
+                      fresh->closestPositionToPoint({caret.midX(), caret.midY()}))
+                << p;
+        }
+        EXPECT_EQ(textView->caretRectForPosition(length), fresh->caretRectForPosition(length));
+        EXPECT_EQ(textView->selectionRectsForRange({length / 4, length / 2}),
+                  fresh->selectionRectsForRange({length / 4, length / 2}));
+    };
+    matchesAFreshView("setting the text");
+    const Rect wide = textView->caretRectForPosition(text.size());
+
+    textView->setFrame(Rect::make(20, 60, 200, 120));
+    matchesAFreshView("a narrower frame");
+    EXPECT_GT(textView->caretRectForPosition(text.size()).minY(), wide.minY()) << "more lines";
+    textView->setFont(pf::Font::defaultFont(26));
+    matchesAFreshView("a larger font");
+    textView->changeAttributes({20, 30}, [](pf::TextAttributes& a) { a.font = a.font.withSize(11); });
+    matchesAFreshView("smaller letters over a range");
+    textView->setTextAlignment(pf::TextAlignment::Center);
+    matchesAFreshView("centred");
+    textView->setTextContainerInset({4, 30, 4, 10});
+    matchesAFreshView("other insets");
+    textView->setSelectedRange({17, 0});
+    textView->insertText("inserted words that wrap ");
+    matchesAFreshView("typing");
+    textView->deleteBackward();
+    textView->deleteBackward();
+    matchesAFreshView("deleting");
+    textView->setText("short");
+    matchesAFreshView("a short text");
+    textView->setAttributedText(pf::AttributedString(text, textView->typingAttributes()));
+    matchesAFreshView("an attributed text");
+    textView->setText("");
+    matchesAFreshView("no text");
+}
+
+// A long text scrolled into a view draws, in the view's bounds, exactly what laying out the whole
+// text and drawing every line would: lines cut by the top and bottom edges included.
+TEST_F(TextViewTest, ALongScrolledTextDrawsWhatTheWholeLayoutDraws) {
+    std::string text;
+    for (int i = 0; i < 400; ++i) text += (i % 37 == 36 ? "A\xCC\x82\xCC\x83 g\xCC\xA3\xCC\xA4\n" : "word ") + std::to_string(i) + " ";
+    textView->setText(text);
+    for (double offset : {0.0, 517.3, textView->contentSize().height - textView->bounds().height()}) {
+        SCOPED_TRACE(offset);
+        textView->setContentOffset({0, offset});
+        ASSERT_NEAR(textView->contentOffset().y, offset, 1e-9);
+        const Rect bounds = textView->bounds();
+        cv::Mat drawn(int(bounds.height()), int(bounds.width()), CV_8UC4, cv::Scalar::all(0));
+        cv::Mat whole = drawn.clone();
+        auto context = pf::BitmapContext::withMat(drawn);
+        ASSERT_TRUE(context.ok());
+        textView->draw(**context, bounds);
+        (*context)->flush();
+        auto reference = pf::BitmapContext::withMat(whole);
+        ASSERT_TRUE(reference.ok());
+        const Rect area = textView->textRect();
+        pf::TextLayout(textView->attributedText(), area.width()).draw(**reference, {area.minX(), area.minY() - offset});
+        (*reference)->flush();
+        cv::Mat alpha;
+        cv::extractChannel(whole, alpha, 3);
+        EXPECT_GT(cv::countNonZero(alpha), 1000) << "text in sight";
+        EXPECT_EQ(cv::norm(drawn, whole, cv::NORM_INF), 0);
+    }
 }
 
 // Text taller than the view scrolls: typing keeps the caret in sight, a drag moves the text, and
