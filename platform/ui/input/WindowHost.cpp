@@ -22,6 +22,12 @@ bool startVideo() {
     return started;
 }
 
+// The event that ends a wait for input early; it carries nothing and is dropped unread.
+std::uint32_t wakeEventType() {
+    static const std::uint32_t type = SDL_RegisterEvents(1);
+    return type;
+}
+
 }  // namespace
 
 bool WindowHost::isAvailable() {
@@ -68,6 +74,32 @@ std::uint32_t WindowHost::windowID() const {
 Status WindowHost::present(Compositor& compositor, Layer& root, const Compositor::Frame& frame) {
     ++presented_;
     return compositor.renderToSurface(root, frame, surface_);
+}
+
+bool WindowHost::waitForEvents(double seconds) {
+    if (!startVideo()) return false;
+    const std::uint32_t wake = wakeEventType();
+    if (!(seconds > 0)) {
+        SDL_PumpEvents();
+    } else {
+        // Whole milliseconds, rounded up: a wait cut short by rounding would only spin.
+        const int ms = seconds >= 1e6 ? -1 : int(std::min(std::ceil(seconds * 1000), 1e6));
+        // A null event leaves what arrived in the queue for pollEvents.
+        if (ms < 0)
+            SDL_WaitEvent(nullptr);
+        else
+            SDL_WaitEventTimeout(nullptr, ms);
+    }
+    if (wake != std::uint32_t(-1)) SDL_FlushEvent(wake);
+    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+}
+
+void WindowHost::wakeEventWait() {
+    const std::uint32_t type = wakeEventType();
+    if (type == std::uint32_t(-1)) return;
+    SDL_Event e{};
+    e.type = type;
+    SDL_PushEvent(&e);
 }
 
 bool WindowHost::pollEvents(const std::vector<Window*>& windows) {
