@@ -49,7 +49,9 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(Window& window) {
     const int w = std::max(1, int(std::lround(bounds.width() * ppp)));
     const int h = std::max(1, int(std::lround(bounds.height() * ppp)));
     std::unique_ptr<WindowHost> host(new WindowHost());
-    host->window_ = SDL_CreateWindow("Quarvel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
+    // Mapped with its first frame (present): the desktop never shows it empty while the
+    // application starts.
+    host->window_ = SDL_CreateWindow("Quarvel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_HIDDEN);
     if (!host->window_)
         return Error(UIErrorDomain, UIErrorWindowUnavailable, std::string("SDL opens no window: ") + SDL_GetError());
     auto surface = GLWindowSurface::withWindow(host->window_);
@@ -73,6 +75,7 @@ std::uint32_t WindowHost::windowID() const {
 
 Status WindowHost::present(Compositor& compositor, Layer& root, const Compositor::Frame& frame) {
     ++presented_;
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN) SDL_ShowWindow(window_);
     return compositor.renderToSurface(root, frame, surface_);
 }
 
