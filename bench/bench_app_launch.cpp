@@ -4,10 +4,19 @@
 //     main screens with their bars and features pane, the photo opened as a session and the frame
 //     composited), with a fresh store each time so that the demo photo is opened, beside
 //   - decoding the same demo photo with OpenCV and uploading it as a texture.
+//   - launching the program itself from exec, as a user sees it: a fresh process of `quarvel
+//     --screenshot` (fresh store, the one demo photo) until it has drawn the photo, written that
+//     frame and exited, beside the start of a trivial program (/bin/true) measured the same way.
 // The aim for the launch is one second.
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+#include <fcntl.h>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -131,6 +140,64 @@ void BM_DecodeAndUpload_OpenCV(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeAndUpload_OpenCV)->Unit(benchmark::kMillisecond);
 
+// Runs the program with the arguments and extra environment entries until it exits; false when
+// it could not start or did not exit with status 0.
+bool runProcess(const std::vector<std::string>& args, const std::vector<std::string>& extraEnvironment) {
+    std::vector<std::string> environment(extraEnvironment);
+    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+#ifdef QV_QUARVEL_PATH
+void BM_LaunchFromExecToTheDrawnPhoto_Quarvel(benchmark::State& state) {
+    auto& f = fixture();
+    const fs::path shot = f.root / "launch.png";
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path store = f.root / ("exec" + std::to_string(f.run++));
+        fs::create_directories(store);
+        state.ResumeTiming();
+        // Headless, as in the tests: the same work as a window up to its first frame.
+        const bool ran = runProcess({QV_QUARVEL_PATH, "--screenshot", shot.string()},
+                                    {"QUARVEL_ROOT=" + store.string(), "QUARVEL_RESOURCES=" + f.bundle.string(),
+                                     "EGL_PLATFORM=surfaceless"});
+        state.PauseTiming();
+        const bool drawn = ran && fs::exists(shot) && fs::file_size(shot) > 0;
+        std::error_code ignored;
+        fs::remove(shot, ignored);
+        state.ResumeTiming();
+        if (!drawn) {
+            state.SkipWithError("quarvel --screenshot failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_LaunchFromExecToTheDrawnPhoto_Quarvel)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+#endif
+
+void BM_ProcessStart_True(benchmark::State& state) {
+    for (auto _ : state)
+        if (!runProcess({"/bin/true"}, {})) {
+            state.SkipWithError("/bin/true did not run");
+            break;
+        }
+}
+BENCHMARK(BM_ProcessStart_True)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void reportAppLaunch(benchsupport::RatioReporter& r) {
     auto& t = r.times;
     const std::string launch = "BM_LaunchToFirstFrame_Quarvel", reference = "BM_DecodeAndUpload_OpenCV";
@@ -138,6 +205,10 @@ void reportAppLaunch(benchsupport::RatioReporter& r) {
     r.heading("\nRatios to the reference of the same job in the same run:\n");
     r.line("%-30s %9.3f ms = %6.2f x %s (%.3f ms); the aim is 1000 ms\n", launch.c_str(), t[launch],
            t[launch] / t[reference], reference.c_str(), t[reference]);
+    const std::string exec = "BM_LaunchFromExecToTheDrawnPhoto_Quarvel", start = "BM_ProcessStart_True";
+    if (!t.count(exec) || !t.count(start) || t[start] <= 0) return;
+    r.line("%-30s %9.3f ms = %6.1f x %s (%.3f ms); the aim is 1000 ms\n", exec.c_str(), t[exec], t[exec] / t[start],
+           start.c_str(), t[start]);
 }
 
 const bool appLaunchHooks = benchsupport::addFileHooks({

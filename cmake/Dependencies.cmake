@@ -3,6 +3,9 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs calib3d)
+# The libraries link only the modules they use: OpenCV's image codecs (which load GDAL and its
+# dependencies) are for the tests, the benchmarks and the UI example.
+set(QV_OPENCV_LIBS opencv_core opencv_imgproc opencv_calib3d)
 find_package(nlohmann_json REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)

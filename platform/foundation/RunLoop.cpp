@@ -131,18 +131,47 @@ bool RunLoop::entryRunsIn(const Entry& entry, const std::string& mode) const {
     return entry.modes.count(CommonModes) && (mode == DefaultMode || mode == TrackingMode);
 }
 
+std::function<void()> RunLoop::takeExternalWakeLocked() {
+    if (!externalWaiting_) return {};
+    // One wake is enough to end the wait; the pass that follows looks at everything.
+    externalWaiting_ = false;
+    return externalWake_;
+}
+
 void RunLoop::perform(std::function<void()> block) {
     if (!block) throw std::invalid_argument("RunLoop::perform needs a block");
-    std::lock_guard lock(mutex_);
-    performed_.push_back(std::move(block));
-    ++generation_;
-    wake_.notify_all();
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(mutex_);
+        performed_.push_back(std::move(block));
+        ++generation_;
+        wake_.notify_all();
+        wake = takeExternalWakeLocked();
+    }
+    if (wake) wake();
 }
 
 void RunLoop::wakeUp() {
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(mutex_);
+        ++generation_;
+        wake_.notify_all();
+        wake = takeExternalWakeLocked();
+    }
+    if (wake) wake();
+}
+
+void RunLoop::setExternalWait(std::function<void(double)> wait, std::function<void()> wake) {
     std::lock_guard lock(mutex_);
-    ++generation_;
-    wake_.notify_all();
+    const bool both = wait && wake;
+    externalWait_ = both ? std::move(wait) : nullptr;
+    externalWake_ = both ? std::move(wake) : nullptr;
+}
+
+bool RunLoop::hasExternalWait() const {
+    std::lock_guard lock(mutex_);
+    return bool(externalWait_);
 }
 
 void RunLoop::enterPass(const std::string& mode) {
@@ -235,6 +264,16 @@ void RunLoop::waitForWork(const std::string& mode, double seconds) {
         wait = std::min(wait, left <= RunLoopSource::Tolerance ? 0.0 : source.clock_->realSecondsFor(left));
     }
     if (!(wait > 0)) return;
+    if (externalWait_) {
+        // Whatever wakes the loop from here on also ends the outside wait (perform, wakeUp, stop).
+        auto outside = externalWait_;
+        externalWaiting_ = true;
+        lock.unlock();
+        outside(wait);
+        lock.lock();
+        externalWaiting_ = false;
+        return;
+    }
     auto generation = generation_;
     auto woken = [&] { return generation_ != generation || !performed_.empty() || stopRequested_; };
     if (wait >= 1e6)
@@ -276,9 +315,14 @@ void RunLoop::run(const std::string& mode) {
 }
 
 void RunLoop::stop() {
-    std::lock_guard lock(mutex_);
-    stopRequested_ = true;
-    wake_.notify_all();
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(mutex_);
+        stopRequested_ = true;
+        wake_.notify_all();
+        wake = takeExternalWakeLocked();
+    }
+    if (wake) wake();
 }
 
 std::optional<std::string> RunLoop::currentMode() const {

@@ -74,6 +74,14 @@ public:
     // The mode of the pass running now, if any.
     std::optional<std::string> currentMode() const;
 
+    // Hands the loop's waits to `wait`, for a thread that also waits on something outside the
+    // loop (the desktop's input): `wait` is given the longest time to wait in real seconds
+    // (infinite when no source is due) and returns early when `wake` is called, which any thread
+    // may do. The loop calls `wake` whenever a waiting pass must look again (a block performed, a
+    // wake-up, a stop). Null functions give the loop its own wait back. Set on the loop's thread.
+    void setExternalWait(std::function<void(double seconds)> wait, std::function<void()> wake);
+    bool hasExternalWait() const;
+
 private:
     friend class RunLoopSource;
     friend class DisplayLink;
@@ -89,6 +97,8 @@ private:
     void enterPass(const std::string& mode);
     bool fireDueSources(const std::string& mode);
     bool runPerformed();
+    // The external wake to call after the lock is let go, when a pass waits outside the loop.
+    std::function<void()> takeExternalWakeLocked();
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -99,6 +109,9 @@ private:
     std::vector<std::string> modes_;  // of the passes running now, innermost last
     std::atomic<std::thread::id> thread_{};
     std::uint64_t clockListener_ = 0;
+    std::function<void(double)> externalWait_;
+    std::function<void()> externalWake_;
+    bool externalWaiting_ = false;
 };
 
 }  // namespace pf

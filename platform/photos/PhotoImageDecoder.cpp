@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
-#include <opencv2/imgcodecs.hpp>
+#include <png.h>
+
 #include <opencv2/imgproc.hpp>
 
 #include "platform/foundation/FileIO.h"
@@ -51,6 +53,72 @@ void jpegFail(j_common_ptr info) {
 void jpegMessage(j_common_ptr info, int level) {
     // Running out of data is damage, not a warning: the rest of the picture would be made up.
     if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER)) jpegFail(info);
+}
+
+// A PNG read with libpng as it is stored: one grey channel, or RGBA (colour without alpha gets an
+// opaque alpha, a palette or a transparent colour is expanded), 8 or 16 bits a channel.
+struct PNGDecodeState {
+    const std::uint8_t* bytes;
+    std::size_t size;
+    std::size_t position = 0;
+    char message[200] = {};
+};
+
+void pngDecodeFail(png_structp png, png_const_charp text) {
+    auto* state = static_cast<PNGDecodeState*>(png_get_error_ptr(png));
+    std::snprintf(state->message, sizeof state->message, "%s", text ? text : "damaged data");
+    png_longjmp(png, 1);
+}
+
+void pngDecodeRead(png_structp png, png_bytep data, png_size_t length) {
+    auto* state = static_cast<PNGDecodeState*>(png_get_io_ptr(png));
+    if (length > state->size - state->position) png_error(png, "Read past the end of the data");
+    std::memcpy(data, state->bytes + state->position, length);
+    state->position += length;
+}
+
+// Fills `out` or leaves the reason in the state's message. No C++ object lives across the jumps.
+bool readPNGPixels(PNGDecodeState& state, cv::Mat& out) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, pngDecodeFail,
+                                             [](png_structp, png_const_charp) {});
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_bytep>* rows = nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        delete rows;
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &state, pngDecodeRead);
+    png_set_user_limits(png, 65535, 65535);
+    png_set_chunk_malloc_max(png, 64u << 20);
+    png_read_info(png, info);
+    png_uint_32 width = 0, height = 0;
+    int bitDepth = 0, colourType = 0;
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
+    const bool transparentColour = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (transparentColour) png_set_tRNS_to_alpha(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    const bool grey = (colourType == PNG_COLOR_TYPE_GRAY) && !transparentColour;
+    if (!grey) {
+        if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+        if (!(colourType & PNG_COLOR_MASK_ALPHA) && !transparentColour)
+            png_set_add_alpha(png, bitDepth == 16 ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
+    }
+    if (bitDepth == 16) png_set_swap(png);  // host order (little-endian) for 16-bit samples
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const int depth = png_get_bit_depth(png, info) == 16 ? CV_16U : CV_8U;
+    out.create(int(height), int(width), CV_MAKETYPE(depth, grey ? 1 : 4));
+    if (png_get_rowbytes(png, info) != out.cols * out.elemSize()) png_error(png, "Unexpected row layout");
+    rows = new std::vector<png_bytep>(height);
+    for (png_uint_32 y = 0; y < height; ++y) (*rows)[y] = out.ptr<png_byte>(int(y));
+    png_read_image(png, rows->data());
+    png_read_end(png, nullptr);
+    delete rows;
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
 }
 
 std::optional<ImageOrientation> orientationOfMarkers(jpeg_decompress_struct& info) {
@@ -236,29 +304,12 @@ Result<PhotoImageDecoder::Decoded> PhotoImageDecoder::decodeData(const std::uint
     }
     if (isPNG(bytes, size)) {
         if (!probeData(bytes, size)) return decodeError("PNG header damaged or too large");
+        PNGDecodeState state{bytes, size};
         cv::Mat raw;
-        try {
-            raw = cv::imdecode(cv::Mat(1, static_cast<int>(size), CV_8UC1, const_cast<std::uint8_t*>(bytes)),
-                               cv::IMREAD_UNCHANGED);
-        } catch (const cv::Exception& e) {
-            return decodeError(std::string("PNG decoding failed: ") + e.what());
-        }
-        if (raw.empty()) return decodeError("PNG decoding failed");
+        if (!readPNGPixels(state, raw)) return decodeError(std::string("PNG decoding failed: ") + state.message);
         if (raw.depth() != CV_8U) raw.convertTo(raw, CV_8U, 1.0 / 257);
         Decoded d;
-        switch (raw.channels()) {
-            case 1:
-                d.pixels = raw;
-                break;
-            case 3:
-                cv::cvtColor(raw, d.pixels, cv::COLOR_BGR2RGBA);
-                break;
-            case 4:
-                cv::cvtColor(raw, d.pixels, cv::COLOR_BGRA2RGBA);
-                break;
-            default:
-                return decodeError("PNG channel layout refused");
-        }
+        d.pixels = raw;
         if (progress && !progress(1.0))
             return Error(PhotoLibraryErrorDomain, PhotoLibraryErrorCancelled, "Decoding stopped");
         return d;

@@ -1,7 +1,11 @@
 #include "app/shell/launch/QVHeadlessRun.h"
 
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
+#include <png.h>
+
+#include <cstdio>
+#include <vector>
+
+#include <opencv2/core.hpp>
 
 #include "app/feature/behaviors/QVProgressAnimationBehavior.h"
 #include "app/foundation/localization/QVError.h"
@@ -69,17 +73,42 @@ pf::Status QVHeadlessRun::waitUntilSettled(const QVAppDelegate& delegate, double
     return {};
 }
 
+namespace {
+
+// Writes 8-bit RGBA rows as a PNG with libpng; false (and a partial file) on a failure.
+bool writeRGBAPNG(const cv::Mat& rgba, std::FILE* file) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(rgba.cols), png_uint_32(rgba.rows), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < rgba.rows; ++y) png_write_row(png, rgba.ptr<png_byte>(y));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
 pf::Status QVHeadlessRun::writeScreenshot(pf::Window& window, const std::filesystem::path& path) {
     auto image = window.renderImage();
     if (!image) return image.error();
-    cv::Mat bgra;
-    cv::cvtColor((*image)->mat(), bgra, cv::COLOR_RGBA2BGRA);
-    bool written = false;
-    try {
-        written = cv::imwrite(path.string(), bgra);
-    } catch (const cv::Exception& e) {
-        return qv_errorWithCode(QVErrorCodeSavingFailed, "Cannot write " + path.string() + ": " + e.what());
+    const cv::Mat& rgba = (*image)->mat();
+    if (rgba.type() != CV_8UC4 || rgba.empty())
+        return qv_errorWithCode(QVErrorCodeSavingFailed, "Cannot write " + path.string() + ": no RGBA frame");
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return qv_errorWithCode(QVErrorCodeSavingFailed, "Cannot write " + path.string());
+    const bool encoded = writeRGBAPNG(rgba, file);
+    const bool closed = std::fclose(file) == 0;
+    if (!encoded || !closed) {
+        std::remove(path.c_str());
+        return qv_errorWithCode(QVErrorCodeSavingFailed, "Cannot write " + path.string());
     }
-    if (!written) return qv_errorWithCode(QVErrorCodeSavingFailed, "Cannot write " + path.string());
     return {};
 }

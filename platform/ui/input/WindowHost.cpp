@@ -22,6 +22,12 @@ bool startVideo() {
     return started;
 }
 
+// The event that ends a wait for input early; it carries nothing and is dropped unread.
+std::uint32_t wakeEventType() {
+    static const std::uint32_t type = SDL_RegisterEvents(1);
+    return type;
+}
+
 }  // namespace
 
 bool WindowHost::isAvailable() {
@@ -43,7 +49,9 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(Window& window) {
     const int w = std::max(1, int(std::lround(bounds.width() * ppp)));
     const int h = std::max(1, int(std::lround(bounds.height() * ppp)));
     std::unique_ptr<WindowHost> host(new WindowHost());
-    host->window_ = SDL_CreateWindow("Quarvel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
+    // Mapped with its first frame (present): the desktop never shows it empty while the
+    // application starts.
+    host->window_ = SDL_CreateWindow("Quarvel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_HIDDEN);
     if (!host->window_)
         return Error(UIErrorDomain, UIErrorWindowUnavailable, std::string("SDL opens no window: ") + SDL_GetError());
     auto surface = GLWindowSurface::withWindow(host->window_);
@@ -67,7 +75,34 @@ std::uint32_t WindowHost::windowID() const {
 
 Status WindowHost::present(Compositor& compositor, Layer& root, const Compositor::Frame& frame) {
     ++presented_;
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN) SDL_ShowWindow(window_);
     return compositor.renderToSurface(root, frame, surface_);
+}
+
+bool WindowHost::waitForEvents(double seconds) {
+    if (!startVideo()) return false;
+    const std::uint32_t wake = wakeEventType();
+    if (!(seconds > 0)) {
+        SDL_PumpEvents();
+    } else {
+        // Whole milliseconds, rounded up: a wait cut short by rounding would only spin.
+        const int ms = seconds >= 1e6 ? -1 : int(std::min(std::ceil(seconds * 1000), 1e6));
+        // A null event leaves what arrived in the queue for pollEvents.
+        if (ms < 0)
+            SDL_WaitEvent(nullptr);
+        else
+            SDL_WaitEventTimeout(nullptr, ms);
+    }
+    if (wake != std::uint32_t(-1)) SDL_FlushEvent(wake);
+    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+}
+
+void WindowHost::wakeEventWait() {
+    const std::uint32_t type = wakeEventType();
+    if (type == std::uint32_t(-1)) return;
+    SDL_Event e{};
+    e.type = type;
+    SDL_PushEvent(&e);
 }
 
 bool WindowHost::pollEvents(const std::vector<Window*>& windows) {

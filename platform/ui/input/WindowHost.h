@@ -39,6 +39,10 @@ public:
     // Reads the desktop's pending events and hands each to its window's translator; false when
     // the user asked to quit (closed a window).
     static bool pollEvents(const std::vector<Window*>& windows);
+    // Waits up to `seconds` (without limit when infinite) for the desktop's input, or until
+    // wakeEventWait is called from any thread; true when input waits to be read by pollEvents.
+    static bool waitForEvents(double seconds);
+    static void wakeEventWait();
 
 private:
     WindowHost() = default;

@@ -269,6 +269,8 @@ void Layer::insertAt(const std::shared_ptr<Layer>& layer, std::size_t index) {
     if (layer->superlayer_ == this) {
         auto it = std::find(sublayers_.begin(), sublayers_.end(), layer);
         const auto old = std::size_t(it - sublayers_.begin());
+        // Moved to where it already is, the layer changes nothing and marks nothing.
+        if (std::min(old < index ? index - 1 : index, sublayers_.size() - 1) == old) return;
         sublayers_.erase(it);
         if (old < index) --index;
     } else if (Layer* old = layer->superlayer_) {

@@ -109,6 +109,27 @@ void RenderServer::addWindow(Window* window) {
 
 void RenderServer::removeWindow(Window* window) {
     windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+    if (std::none_of(windows_.begin(), windows_.end(), [](Window* w) { return w->isOnDesktop(); }))
+        followDesktop(false);
+}
+
+void RenderServer::followDesktop(bool desktop) {
+    if (desktop == waitsForDesktop_ || !RunLoop::isMainThread()) return;
+    waitsForDesktop_ = desktop;
+    if (!desktop) {
+        RunLoop::main()->setExternalWait(nullptr, nullptr);
+        return;
+    }
+    RunLoop::main()->setExternalWait(
+        [this](double seconds) {
+            if (WindowHost::waitForEvents(seconds)) setInputPending();
+        },
+        [] { WindowHost::wakeEventWait(); });
+}
+
+void RenderServer::setInputPending() {
+    inputPending_ = true;
+    if (!inFrame_) ensureLink();
 }
 
 Result<Compositor*> RenderServer::compositor() {
@@ -146,6 +167,8 @@ void RenderServer::frame() {
     const double time = now();
     bool desktop = false;
     for (Window* w : windows_) desktop = desktop || w->isOnDesktop();
+    followDesktop(desktop);
+    inputPending_ = false;
     if (desktop) contained("event handling", [&] { pollDesktopEvents(); });
 
     // Animations first, so that completions run before the frame shows the end state.
@@ -178,11 +201,11 @@ void RenderServer::frame() {
         for (Window* w : windows)
             if (stillShown(w)) contained("drawing of a window", [&] { w->displayFrame(time); });
     inFrame_ = false;
-    // Keep going while something moves or asked for another frame; a desktop window also needs
-    // its events read.
-    if (!hasAnimations() && !needsFrame_ && !desktop) {
+    // Keep going while something moves or asked for another frame, or input came meanwhile. An
+    // idle desktop window needs no frames to read its input: the main run loop waits for it.
+    if (!hasAnimations() && !needsFrame_ && !inputPending_) {
         if (link_) link_->setPaused(true);
-    } else if (needsFrame_ || hasAnimations() || desktop) {
+    } else {
         ensureLink();
     }
 }

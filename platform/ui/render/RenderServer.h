@@ -18,7 +18,9 @@ class Window;
 // modes, so that frames go on while a touch is tracked) runs a frame whenever something visible
 // changed and for as long as animations run: animations whose time has come start and end (their
 // handlers are told), windows lay out, and windows shown on a display are drawn and presented.
-// With nothing to do the link pauses.
+// With nothing to do the link pauses; with a window on the desktop, the main run loop then waits
+// for the desktop's input too (besides its timers and performed blocks), and input that arrives
+// runs a frame that reads it.
 //
 // Time is the shared clock's (Clock::shared()): a test that installs a manual clock advances it
 // and runs the main run loop, and the frames, animations and completions follow without sleeping.
@@ -64,11 +66,16 @@ private:
     void followSharedClock();
     void frame();
     void pollDesktopEvents();
+    // While a window is on the desktop, the main run loop waits for its input as well.
+    void followDesktop(bool desktop);
+    void setInputPending();
 
     std::shared_ptr<DisplayLink> link_;
     std::shared_ptr<Clock> linkClock_;
     bool needsFrame_ = false;
     bool inFrame_ = false;
+    bool inputPending_ = false;
+    bool waitsForDesktop_ = false;
     std::vector<std::weak_ptr<Layer>> animating_;
     std::vector<std::weak_ptr<Layer>> pendingDisplay_;
     std::vector<Window*> windows_;

@@ -342,6 +342,8 @@ void View::insertAt(const std::shared_ptr<View>& view, std::size_t index) {
         // A move among siblings: no hierarchy notifications.
         auto it = std::find(subviews_.begin(), subviews_.end(), view);
         const auto old = std::size_t(it - subviews_.begin());
+        // Moved to where it already is, the view changes nothing and marks nothing.
+        if (std::min(old < index ? index - 1 : index, subviews_.size() - 1) == old) return;
         subviews_.erase(it);
         if (old < index) --index;
     } else {

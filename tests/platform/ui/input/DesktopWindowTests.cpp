@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
 #include "platform/graphics/GLDisplay.h"
 #include "platform/ui/input/PinchGestureRecognizer.h"
 #include "platform/ui/input/SDLEventTranslator.h"
@@ -98,7 +103,7 @@ TEST_F(DesktopWindowTest, WindowOpensOnTheDesktopDrawsFramesAndTakesMouseInput) 
         }
         EXPECT_GE(shown, expected) << "the pad's colour is not on the X screen";
     }
-    EXPECT_TRUE(pf::RenderServer::shared().isFrameScheduled()) << "a desktop window keeps reading its input";
+    EXPECT_TRUE(pf::RunLoop::main()->hasExternalWait()) << "the main run loop waits for the desktop's input";
     window->setHidden(true);
 }
 
@@ -149,7 +154,8 @@ TEST_F(DesktopWindowTest, WheelAndKeyUpArriveThroughTheEventQueue) {
     window->setHidden(true);
 }
 
-// An idle window presents nothing, yet reads its input; a change is drawn in the next frame.
+// An idle window presents nothing and runs no frames, yet reads its input; a change is drawn in
+// the next frame.
 TEST_F(DesktopWindowTest, AnIdleWindowPresentsNothingButStillReadsInput) {
     if (!pf::WindowHost::isAvailable()) GTEST_SKIP() << "no window system (DISPLAY unset or EGL_PLATFORM=surfaceless)";
     struct Pad : pf::View {
@@ -157,6 +163,8 @@ TEST_F(DesktopWindowTest, AnIdleWindowPresentsNothingButStillReadsInput) {
         int began = 0;
         void touchesBegan(const pf::TouchList&, pf::Event*) override { ++began; }
     };
+    // Real time: the run loop waits as the application's does.
+    pf::SharedClockScope realTime{std::make_shared<pf::MonotonicClock>()};
     auto window = pf::Window::make();
     auto pad = std::make_shared<Pad>(window->bounds());
     pad->setBackgroundColor(pf::Color::rgba(0.8, 0.4, 0.2));
@@ -171,16 +179,18 @@ TEST_F(DesktopWindowTest, AnIdleWindowPresentsNothingButStillReadsInput) {
     ASSERT_GT(settled, 0u);
     for (int i = 0; i < 10; ++i) server.renderFrame();
     EXPECT_EQ(window->host()->presentedFrames(), settled) << "nothing changed, nothing was drawn";
-    EXPECT_TRUE(server.isFrameScheduled()) << "the window keeps reading its input";
+    EXPECT_FALSE(server.isFrameScheduled()) << "an idle window runs no frames";
+    EXPECT_TRUE(pf::RunLoop::main()->hasExternalWait()) << "the main run loop waits for the desktop's input";
 
+    // Input that arrives while the loop waits is read by the frame it wakes.
     SDL_Event down{};
     down.type = SDL_MOUSEBUTTONDOWN;
     down.button.windowID = window->host()->windowID();
     down.button.button = SDL_BUTTON_LEFT;
     down.button.x = down.button.y = 40;
     ASSERT_EQ(SDL_PushEvent(&down), 1);
-    server.renderFrame();
-    EXPECT_EQ(pad->began, 1);
+    EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return pad->began == 1; }, 10.0));
+    EXPECT_EQ(window->host()->presentedFrames(), settled) << "reading input draws nothing";
     pad->setBackgroundColor(pf::Color::rgba(0.2, 0.4, 0.8));
     server.renderFrame();
     EXPECT_EQ(window->host()->presentedFrames(), settled + 1) << "the change was drawn once";
@@ -190,6 +200,75 @@ TEST_F(DesktopWindowTest, AnIdleWindowPresentsNothingButStillReadsInput) {
     up.type = SDL_MOUSEBUTTONUP;
     SDL_PushEvent(&up);
     server.renderFrame();
+    window->setHidden(true);
+}
+
+}  // namespace
+
+namespace {
+
+// While the main run loop waits for the desktop's input, blocks performed from another thread,
+// timers and the display link still run when they are due: nothing waits for input to arrive.
+// Each step runs the loop without a condition to poll, until what it waits for stops it.
+TEST_F(DesktopWindowTest, AWaitForInputStillRunsPerformedBlocksTimersAndFrames) {
+    if (!pf::WindowHost::isAvailable()) GTEST_SKIP() << "no window system (DISPLAY unset or EGL_PLATFORM=surfaceless)";
+    pf::SharedClockScope realTime{std::make_shared<pf::MonotonicClock>()};
+    auto window = pf::Window::make();
+    auto pad = std::make_shared<pf::View>(window->bounds());
+    window->addSubview(pad);
+    window->makeKeyAndVisible();
+    ASSERT_NE(window->host(), nullptr);
+    auto& server = pf::RenderServer::shared();
+    auto loop = pf::RunLoop::main();
+    ASSERT_TRUE(loop->runUntil([&] { return !server.isFrameScheduled(); }, 10.0)) << "the window never went idle";
+    ASSERT_TRUE(loop->hasExternalWait());
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+    // Runs the loop until it is stopped; a watchdog stops it from its own thread after a while
+    // (stop() wakes the wait as well): true when something else stopped it first.
+    auto runUntilStopped = [&] {
+        std::mutex m;
+        std::condition_variable done;
+        bool finished = false, timedOut = false;
+        std::thread watchdog([&] {
+            std::unique_lock lock(m);
+            if (!done.wait_for(lock, std::chrono::seconds(20), [&] { return finished; })) {
+                timedOut = true;
+                loop->stop();
+            }
+        });
+        loop->run();
+        {
+            std::lock_guard lock(m);
+            finished = true;
+        }
+        done.notify_all();
+        watchdog.join();
+        return !timedOut;
+    };
+
+    // A block performed from another thread ends the wait.
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        loop->perform([&] { loop->stop(); });
+    });
+    EXPECT_TRUE(runUntilStopped()) << "a block performed from another thread waited";
+    poster.join();
+
+    // A timer fires while nothing else happens.
+    auto timer = pf::Timer::make(0.05, false, [&](pf::Timer&) { loop->stop(); });
+    loop->addTimer(timer);
+    EXPECT_TRUE(runUntilStopped()) << "the timer waited";
+
+    // A change made while idle is drawn: the display link runs again.
+    const auto presented = window->host()->presentedFrames();
+    pad->setBackgroundColor(pf::Color::rgba(0.1, 0.7, 0.3));
+    auto watch = pf::Timer::make(0.01, true, [&](pf::Timer&) {
+        if (window->host()->presentedFrames() > presented) loop->stop();
+    });
+    loop->addTimer(watch);
+    EXPECT_TRUE(runUntilStopped()) << "the change was never drawn";
+    watch->invalidate();
     window->setHidden(true);
 }
 

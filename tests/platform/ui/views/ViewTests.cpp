@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/ui/containers/TableViewCell.h"
+#include "platform/ui/widgets/Label.h"
+#include "platform/ui/render/Layer.h"
 #include "platform/ui/render/Transaction.h"
 #include "platform/ui/views/View.h"
 #include "platform/ui/views/Window.h"
@@ -295,6 +299,112 @@ TEST_F(ViewTest, AViewAddedWhileWaitingForLayoutIsLaidOutByItsAncestors) {
     parent->addSubview(late);
     late->layoutIfNeeded();
     EXPECT_EQ(late->layouts, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Moving a subview to the place it already has changes nothing: no layout is marked, neither on
+// the view nor on its layer, and the order of views and layers stays. A real move still reorders
+// both and marks the layout.
+TEST_F(ViewTest, MovingASubviewToWhereItAlreadyIsChangesNothing) {
+    struct Move {
+        const char* name;
+        std::size_t which;  // 0, 1 or 2 of the three subviews
+        std::function<void(View&, const std::shared_ptr<View>&, const std::vector<std::shared_ptr<View>>&)> apply;
+        bool moves;
+    };
+    using Subs = std::vector<std::shared_ptr<View>>;
+    const Move moves[] = {
+        {"bring the front one to the front", 2, [](View& p, auto& v, const Subs&) { p.bringSubviewToFront(v.get()); },
+         false},
+        {"send the back one to the back", 0, [](View& p, auto& v, const Subs&) { p.sendSubviewToBack(v.get()); },
+         false},
+        {"add the front one again", 2, [](View& p, auto& v, const Subs&) { p.addSubview(v); }, false},
+        {"insert the middle one at its index", 1, [](View& p, auto& v, const Subs&) { p.insertSubview(v, 1); }, false},
+        {"insert the middle one past the end", 2, [](View& p, auto& v, const Subs&) { p.insertSubview(v, 9); }, false},
+        {"insert the middle one above the back one", 1,
+         [](View& p, auto& v, const Subs& s) { p.insertSubviewAbove(v, s[0].get()); }, false},
+        {"insert the middle one below the front one", 1,
+         [](View& p, auto& v, const Subs& s) { p.insertSubviewBelow(v, s[2].get()); }, false},
+        {"bring the back one to the front", 0, [](View& p, auto& v, const Subs&) { p.bringSubviewToFront(v.get()); },
+         true},
+        {"send the middle one to the back", 1, [](View& p, auto& v, const Subs&) { p.sendSubviewToBack(v.get()); },
+         true},
+        {"insert the back one before the front one", 0, [](View& p, auto& v, const Subs&) { p.insertSubview(v, 2); }, true},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.name);
+        auto parent = std::make_shared<CountingLayoutView>();
+        parent->setFrame(Rect::make(0, 0, 100, 100));
+        Subs subs;
+        for (int i = 0; i < 3; ++i) {
+            subs.push_back(View::make(Rect::make(0, 0, 10, 10)));
+            parent->addSubview(subs.back());
+        }
+        parent->layoutIfNeeded();
+        ASSERT_FALSE(parent->layer()->needsLayout());
+        const int before = parent->layouts;
+        m.apply(*parent, subs[m.which], subs);
+        EXPECT_EQ(parent->layer()->needsLayout(), m.moves);
+        parent->layoutIfNeeded();
+        EXPECT_EQ(parent->layouts, before + (m.moves ? 1 : 0));
+        // Views and their layers stay in the same order.
+        const auto& views = parent->subviews();
+        const auto& layers = parent->layer()->sublayers();
+        ASSERT_EQ(views.size(), 3u);
+        ASSERT_EQ(layers.size(), 3u);
+        bool same = true;
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(layers[i], views[i]->layer()) << i;
+            same = same && views[i] == subs[i];
+        }
+        EXPECT_EQ(same, !m.moves);
+    }
+    // The same holds for layers moved among their siblings directly.
+    auto root = pf::Layer::make();
+    std::vector<std::shared_ptr<pf::Layer>> layers;
+    for (int i = 0; i < 3; ++i) {
+        layers.push_back(pf::Layer::make());
+        root->addSublayer(layers.back());
+    }
+    root->layoutIfNeeded();
+    root->addSublayer(layers[2]);
+    root->insertSublayer(layers[0], 0);
+    root->insertSublayerAbove(layers[1], layers[0].get());
+    root->insertSublayerBelow(layers[1], layers[2].get());
+    EXPECT_FALSE(root->needsLayout());
+    EXPECT_EQ(root->sublayers(), layers);
+    root->insertSublayerAbove(layers[0], layers[2].get());
+    EXPECT_TRUE(root->needsLayout());
+    EXPECT_EQ(root->sublayers().back(), layers[0]);
+}
+
+// A table cell brings its separator to the front in every layout: once laid out, it settles.
+TEST_F(ViewTest, ATableCellsLayoutSettles) {
+    struct Cell : pf::TableViewCell {
+        using TableViewCell::TableViewCell;
+        int layouts = 0;
+        void layoutSubviews() override {
+            ++layouts;
+            TableViewCell::layoutSubviews();
+        }
+    };
+    auto cell = std::make_shared<Cell>(Rect::make(0, 0, 320, 44));
+    cell->textLabel()->setText("Clarity");
+    cell->setSeparatorVisible(true);
+    auto extra = View::make(Rect::make(0, 0, 4, 4));
+    cell->addSubview(extra);  // above the separator until the next layout
+    cell->layoutIfNeeded();
+    const int first = cell->layouts;
+    EXPECT_GE(first, 1);
+    EXPECT_EQ(cell->subviews().back()->frame().height(), 0.5) << "the separator is in front";
+    for (int pass = 0; pass < 5; ++pass) {
+        cell->layoutIfNeeded();
+        EXPECT_FALSE(cell->layer()->needsLayout()) << "pass " << pass;
+    }
+    EXPECT_EQ(cell->layouts, first);
 }
 
 }  // namespace
