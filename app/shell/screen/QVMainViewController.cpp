@@ -658,6 +658,25 @@ void QVMainViewController::selectAndScrollToCurrentPhoto(bool scroll) {
 
 // --- Unsaved sessions.
 
+namespace {
+
+// A message with one "Got it" button, which runs `completion`.
+std::shared_ptr<QVAlertViewController> gotItAlert(std::string key, std::string message,
+                                                  std::function<void()> completion) {
+    auto model = QVAlertModel::make();
+    model->setKey(std::move(key));
+    model->setMessage(std::move(message));
+    model->setButtonsText({{QVAlertButtonTop, mainScreenLocalizedText("Got it")}});
+    model->setCategory(QVCategory(QVCategoryMain));
+    auto alert = QVAlertViewController::make(model);
+    alert->setHandler([completion = std::move(completion)](std::uint64_t) {
+        if (completion) completion();
+    });
+    return alert;
+}
+
+}  // namespace
+
 void QVMainViewController::showUnsavedSessionsMessageIfNeeded() {
     if (!unsavedProjects_) return;
     const std::uint64_t count = unsavedProjects_->assets().size();
@@ -699,35 +718,9 @@ void QVMainViewController::showStorageNoticeIfNeeded() {
     }
     if (message.empty()) return;
     storageNoticeShown_ = true;
-    auto model = QVAlertModel::make();
-    model->setKey("store notice");
-    model->setMessage(std::move(message));
-    model->setButtonsText({{QVAlertButtonTop, mainScreenLocalizedText("Got it")}});
-    model->setCategory(QVCategory(QVCategoryMain));
-    auto alert = QVAlertViewController::make(model);
-    alert->setHandler([completion = std::move(completion)](std::uint64_t) {
-        if (completion) completion();
-    });
-    presentAlert(alert);
+    presentAlert(gotItAlert("store notice", std::move(message), std::move(completion)));
 }
 
-namespace {
-
-std::shared_ptr<QVAlertViewController> unsavedSessionsAlert(std::string key, std::string message,
-                                                            std::function<void()> completion) {
-    auto model = QVAlertModel::make();
-    model->setKey(std::move(key));
-    model->setMessage(std::move(message));
-    model->setButtonsText({{QVAlertButtonTop, mainScreenLocalizedText("Got it")}});
-    model->setCategory(QVCategory(QVCategoryMain));
-    auto alert = QVAlertViewController::make(model);
-    alert->setHandler([completion = std::move(completion)](std::uint64_t) {
-        if (completion) completion();
-    });
-    return alert;
-}
-
-}  // namespace
 
 void QVMainViewController::showUnsavedSessionsIntroMessageWithCompletion(std::function<void()> completion) {
     const std::uint64_t capacity = unsavedProjects_ ? unsavedProjects_->capacity() : kUnlimitedUnsavedProjects;
@@ -740,7 +733,7 @@ void QVMainViewController::showUnsavedSessionsIntroMessageWithCompletion(std::fu
                   mainScreenLocalizedText("Quarvel keeps your last %lu unsaved sessions. Use the Share menu to save a "
                                           "session. The number of sessions can be changed in the Settings menu."),
                   {capacity});
-    presentAlert(unsavedSessionsAlert("unsaved sessions intro", std::move(message), std::move(completion)));
+    presentAlert(gotItAlert("unsaved sessions intro", std::move(message), std::move(completion)));
 }
 
 void QVMainViewController::showUnsavedSessionsReminderMessageWithCompletion(std::function<void()> completion) {
@@ -751,7 +744,7 @@ void QVMainViewController::showUnsavedSessionsReminderMessageWithCompletion(std:
                                 "Share menu to save your favorite sessions. The number of sessions can be changed in "
                                 "the Settings menu."),
         {capacity, count});
-    presentAlert(unsavedSessionsAlert("unsaved sessions reminder", std::move(message), std::move(completion)));
+    presentAlert(gotItAlert("unsaved sessions reminder", std::move(message), std::move(completion)));
 }
 
 // --- The session action sheet.
