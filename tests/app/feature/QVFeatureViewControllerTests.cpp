@@ -459,6 +459,19 @@ TEST_F(QVFeatureViewControllerTest, TheScreenLaysOutInBothSizeClasses) {
             EXPECT_DOUBLE_EQ(slider.maxX(), bars.minX()) << layout;
             EXPECT_DOUBLE_EQ(slider.minY(), 0) << layout;
         }
+        // The first category's bar opens at its start: its first cell whole, none scrolled away.
+        auto bar = screen->toolbarsViewController()->visibleBar();
+        ASSERT_TRUE(bar) << layout;
+        EXPECT_DOUBLE_EQ(bar->contentOffset().x, 0) << layout;
+        EXPECT_DOUBLE_EQ(bar->contentOffset().y, 0) << layout;
+        ASSERT_FALSE(bar->indexPathsForVisibleItems().empty()) << layout;
+        auto first = bar->cellForItemAtIndexPath(pf::IndexPath{0, 0});
+        ASSERT_TRUE(first) << layout;
+        const pf::Rect cell = frameOf(first), shown = frameOf(bar);
+        EXPECT_GE(cell.minX(), shown.minX()) << layout;
+        EXPECT_GE(cell.minY(), shown.minY()) << layout;
+        EXPECT_LE(cell.maxX(), shown.maxX()) << layout;
+        EXPECT_LE(cell.maxY(), shown.maxY()) << layout;
         window->setRootViewController(nullptr);
         screen.reset();
     }
