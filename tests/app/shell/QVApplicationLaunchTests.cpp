@@ -37,6 +37,10 @@
 #include "app/shell/root/QVRootViewController.h"
 #include "app/shell/root/QVWindow.h"
 #include "app/shell/screen/QVMainViewController.h"
+#include "app/toolbars/cells/QVLargeImageCell.h"
+#include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "app/toolbars/selector/QVSelectorView.h"
+#include "app/feature/items/QVFeatureItem.h"
 #include "app/storage/database/QVStorageKeys.h"
 #include "app/storage/database/QVStorageManager.h"
 #include "app/storage/projects/QVPresetNamingStrategy.h"
@@ -195,6 +199,36 @@ protected:
         return (*shot)->mat().clone();
     }
 
+    // Every visible cell of the bottom toolbar shows its item's icon, drawn in light strokes over the
+    // dark bar, and its item's title.
+    void expectToolbarCellsShowTheirImagesAndTitles(const cv::Mat& shot) {
+        ASSERT_FALSE(shot.empty());
+        auto bar = main()->toolbarsViewController()->visibleBar();
+        ASSERT_TRUE(bar);
+        const auto paths = bar->indexPathsForVisibleItems();
+        ASSERT_GE(paths.size(), 3u);
+        const auto window = delegate->window();
+        const double scale = shot.cols / window->bounds().width();
+        cv::Mat gray;
+        cv::cvtColor(shot, gray, shot.channels() == 4 ? cv::COLOR_RGBA2GRAY : cv::COLOR_RGB2GRAY);
+        const cv::Rect whole(0, 0, gray.cols, gray.rows);
+        for (const auto& path : paths) {
+            auto cell = std::dynamic_pointer_cast<QVLargeImageCell>(bar->cellForItemAtIndexPath(path));
+            ASSERT_TRUE(cell) << path.description();
+            SCOPED_TRACE(cell->featureItem() ? cell->featureItem()->keyPath() : std::string("(no item)"));
+            EXPECT_TRUE(cell->thumbnailImage()) << "the item's image is found";
+            EXPECT_FALSE(cell->isTitleHidden());
+            EXPECT_FALSE(cell->titleLabel()->text().empty());
+            const pf::Rect frame = cell->convertRectToView(cell->bounds(), nullptr);
+            const cv::Rect area = cv::Rect(int(frame.minX() * scale), int(frame.minY() * scale),
+                                           int(frame.width() * scale), int(frame.height() * scale)) &
+                                  whole;
+            ASSERT_GT(area.area(), 0);
+            const double bright = cv::countNonZero(gray(area) > 160) / double(area.area());
+            EXPECT_GT(bright, 0.03) << "the icon's strokes are seen in the cell";
+        }
+    }
+
     // Runs until the root presents a controller of the class and its transition has ended.
     template <class T>
     std::shared_ptr<T> presented() {
@@ -249,7 +283,8 @@ TEST_F(QVApplicationLaunchTest, LaunchShowsTheMainScreenWithADemoPhotoInBothSize
             EXPECT_NEAR(canvas.origin.x, bar.origin.x + bar.size.width, 0.5);
         else
             EXPECT_NEAR(canvas.origin.y, bar.origin.y + bar.size.height, 0.5);
-        screenshot(compact ? "QVMainScreen-compact" : "QVMainScreen-regular");
+        const cv::Mat shot = screenshot(compact ? "QVMainScreen-compact" : "QVMainScreen-regular");
+        expectToolbarCellsShowTheirImagesAndTitles(shot);
         quit();
     }
 }
