@@ -283,6 +283,25 @@ TEST_F(QVApplicationLaunchTest, LaunchShowsTheMainScreenWithADemoPhotoInBothSize
             EXPECT_NEAR(canvas.origin.x, bar.origin.x + bar.size.width, 0.5);
         else
             EXPECT_NEAR(canvas.origin.y, bar.origin.y + bar.size.height, 0.5);
+        // The features pane: a column down the right of the canvas under the top bar, or, in the
+        // compact height, a column 140 points wide over the whole height beside the top bar.
+        const pf::Rect window = delegate->window()->bounds();
+        const pf::Rect pane = main()->mainMenu()->convertRectToView(main()->mainMenu()->bounds(), nullptr);
+        if (compact) {
+            EXPECT_NEAR(pane.width(), 140, 0.5);
+            EXPECT_NEAR(pane.minY(), 0, 0.5);
+            EXPECT_NEAR(pane.height(), window.height(), 0.5);
+        } else {
+            EXPECT_NEAR(pane.width(), 120, 0.5);
+            EXPECT_NEAR(pane.minY(), bar.maxY(), 0.5);
+            EXPECT_NEAR(pane.maxY(), canvas.maxY(), 0.5);
+        }
+        // Its list fills it.
+        auto list = main()->mainMenu()->containerView();
+        const pf::Rect shown = list->convertRectToView(list->bounds(), nullptr);
+        EXPECT_NEAR(shown.width(), pane.width(), 0.5);
+        EXPECT_NEAR(shown.minY(), pane.minY(), 0.5);
+        EXPECT_NEAR(shown.height(), pane.height(), 0.5);
         const cv::Mat shot = screenshot(compact ? "QVMainScreen-compact" : "QVMainScreen-regular");
         expectToolbarCellsShowTheirImagesAndTitles(shot);
         quit();
