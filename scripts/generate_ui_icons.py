@@ -176,6 +176,22 @@ ICONS = {
     "PhotoDrawerIconEmptyAlbum": ((40, 40), lambda: ([rect_outline(6, 9, 28, 22, 2), ring(14, 16, 2.5, 1.5)] +
                                                       mountain(7, 19, 26, 11, 2), [])),
     "OverlayIconAdd": ((24, 24), lambda: (plus_icon(24, 2.5), [])),
+    # The main screen's feature items, drawn larger than the bar buttons: they fill a toolbar cell.
+    "FeatureCrop": ((44, 44), lambda: ([line([(12, 5), (12, 32), (39, 32)], 2.5),
+                                        line([(5, 12), (32, 12), (32, 39)], 2.5)], [])),
+    "FeatureSkew": ((44, 44), lambda: ([closed([(15, 10), (38, 10), (29, 34), (6, 34)], 2.5)] +
+                                       [line([(22, 22), (31, 22)], 1.5)], [])),
+    "FeatureRefit": ((44, 44), lambda: ([rect_outline(13, 13, 18, 18, 2.5),
+                                         line([(4, 4), (10, 10)], 2), line([(40, 4), (34, 10)], 2),
+                                         line([(4, 40), (10, 34)], 2), line([(40, 40), (34, 34)], 2)] +
+                                        arrow_head((4, 4), (-1, -1), 5, 2) + arrow_head((40, 4), (1, -1), 5, 2) +
+                                        arrow_head((4, 40), (-1, 1), 5, 2) + arrow_head((40, 40), (1, 1), 5, 2), [])),
+    "FeatureAdjust": ((44, 44), lambda: ([line([(6, 12), (38, 12)], 2), line([(6, 22), (38, 22)], 2),
+                                          line([(6, 32), (38, 32)], 2),
+                                          disc(14, 12, 4), disc(29, 22, 4), disc(19, 32, 4)], [])),
+    "FeatureClarity": ((44, 44), lambda: ([closed([(22, 4), (38, 22), (22, 40), (6, 22)], 2.5),
+                                           polygon([(22, 4), (38, 22), (22, 40)])], [])),
+    "FeatureTarget": ((44, 44), lambda: ([ring(22, 22, 15, 2.5), ring(22, 22, 7, 2.5), disc(22, 22, 2.5)], [])),
 }
 
 

@@ -74,8 +74,12 @@ pf::Status QVFeatureItemCollection::didReadDictionary(QVFeatureReadContext& cont
 }
 
 void QVFeatureItemCollection::replaceItemsArray(std::vector<QVFeatureItemPtr> items) {
-    changeValue("items", [&] { items_ = std::move(items); });
-    setOwnershipForItems(items_);
+    // Observers of "items" (the bars' data sources) choose each new item's cell by its container:
+    // the items belong to this collection before they hear of them.
+    changeValue("items", [&] {
+        items_ = std::move(items);
+        setOwnershipForItems(items_);
+    });
 }
 
 void QVFeatureItemCollection::setItems(std::vector<QVFeatureItemPtr> items) {

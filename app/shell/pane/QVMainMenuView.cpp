@@ -194,6 +194,11 @@ void QVMainMenuView::mainMenuContainer(QVMainMenuContainerView&, QVFeatureType f
 
 void QVMainMenuView::layoutSubviews() {
     QVTransparentView::layoutSubviews();
+    // The pane's list is as large as the pane; only its centre moves as it opens and closes. The
+    // margins of its resizing mask would otherwise share out a change of the pane's size (as when
+    // the screen turns to the compact height) between the list and the space around it.
+    const pf::Rect inner = containerView_->bounds();
+    if (inner.size != bounds().size) containerView_->setBounds(pf::Rect{inner.origin, bounds().size});
     if (!currentlyPanning_ && (!animator_ || animator_->behaviors().empty())) containerView_->setCenter(targetPoint());
 }
 

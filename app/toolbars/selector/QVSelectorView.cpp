@@ -1,6 +1,7 @@
 #include "app/toolbars/selector/QVSelectorView.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
@@ -208,8 +209,8 @@ void QVSelectorView::layoutSubviews() {
     if (indexPathToScrollToOnLayout_) {
         // The collection view must have its new size before it can scroll to an item.
         collectionView_->layoutIfNeeded();
-        scrollItemAtIndexPath(indexPathToScrollToOnLayout_, false, scrollingPositionOnLayout_);
-        indexPathToScrollToOnLayout_.reset();
+        const std::optional<pf::IndexPath> path = std::exchange(indexPathToScrollToOnLayout_, std::nullopt);
+        scrollItemAtIndexPath(path, false, scrollingPositionOnLayout_);
     }
 }
 
@@ -547,6 +548,14 @@ void QVSelectorView::scrollToTop() {
 void QVSelectorView::scrollItemAtIndexPath(std::optional<pf::IndexPath> path, bool animated,
                                            QVSelectorViewScrollPosition position) {
     if (!path || position == QVSelectorViewScrollPositionNone) return;
+    // A bar without its length yet would scroll by the item's own offset from a zero-length
+    // window onto it and keep that offset once it is laid out: it scrolls in its next layout pass.
+    if (boundsLengthAlongBar() <= 0) {
+        indexPathToScrollToOnLayout_ = path;
+        scrollingPositionOnLayout_ = position;
+        setNeedsLayout();
+        return;
+    }
     if (position == QVSelectorViewScrollPositionAuto) {
         autoScrollItemAtIndexPath(*path, animated);
         return;

@@ -33,10 +33,13 @@
 #include "app/storage/projects/QVSession.h"
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
 #include "app/toolbars/bars/QVStateBarHidingBehavior.h"
+#include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "app/toolbars/selector/QVSelectorView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Screen.h"
 #include "platform/runtime/Injector.h"
+#include "platform/ui/containers/CollectionViewCell.h"
 #include "platform/ui/render/Compositor.h"
 #include "platform/ui/views/Window.h"
 #include "tests/platform/ui/UITestSupport.h"
@@ -459,6 +462,19 @@ TEST_F(QVFeatureViewControllerTest, TheScreenLaysOutInBothSizeClasses) {
             EXPECT_DOUBLE_EQ(slider.maxX(), bars.minX()) << layout;
             EXPECT_DOUBLE_EQ(slider.minY(), 0) << layout;
         }
+        // The first category's bar opens at its start: its first cell whole, none scrolled away.
+        auto bar = screen->toolbarsViewController()->visibleBar();
+        ASSERT_TRUE(bar) << layout;
+        EXPECT_DOUBLE_EQ(bar->contentOffset().x, 0) << layout;
+        EXPECT_DOUBLE_EQ(bar->contentOffset().y, 0) << layout;
+        ASSERT_FALSE(bar->indexPathsForVisibleItems().empty()) << layout;
+        auto first = bar->cellForItemAtIndexPath(pf::IndexPath{0, 0});
+        ASSERT_TRUE(first) << layout;
+        const pf::Rect cell = frameOf(first), shown = frameOf(bar);
+        EXPECT_GE(cell.minX(), shown.minX()) << layout;
+        EXPECT_GE(cell.minY(), shown.minY()) << layout;
+        EXPECT_LE(cell.maxX(), shown.maxX()) << layout;
+        EXPECT_LE(cell.maxY(), shown.maxY()) << layout;
         window->setRootViewController(nullptr);
         screen.reset();
     }

@@ -40,6 +40,10 @@
 #include "app/shell/root/QVRootViewController.h"
 #include "app/shell/root/QVWindow.h"
 #include "app/shell/screen/QVMainViewController.h"
+#include "app/toolbars/cells/QVLargeImageCell.h"
+#include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "app/toolbars/selector/QVSelectorView.h"
+#include "app/feature/items/QVFeatureItem.h"
 #include "app/storage/database/QVStorageKeys.h"
 #include "app/storage/database/QVStorageManager.h"
 #include "app/storage/database/QVStorageModule.h"
@@ -200,6 +204,36 @@ protected:
         return (*shot)->mat().clone();
     }
 
+    // Every visible cell of the bottom toolbar shows its item's icon, drawn in light strokes over the
+    // dark bar, and its item's title.
+    void expectToolbarCellsShowTheirImagesAndTitles(const cv::Mat& shot) {
+        ASSERT_FALSE(shot.empty());
+        auto bar = main()->toolbarsViewController()->visibleBar();
+        ASSERT_TRUE(bar);
+        const auto paths = bar->indexPathsForVisibleItems();
+        ASSERT_GE(paths.size(), 3u);
+        const auto window = delegate->window();
+        const double scale = shot.cols / window->bounds().width();
+        cv::Mat gray;
+        cv::cvtColor(shot, gray, shot.channels() == 4 ? cv::COLOR_RGBA2GRAY : cv::COLOR_RGB2GRAY);
+        const cv::Rect whole(0, 0, gray.cols, gray.rows);
+        for (const auto& path : paths) {
+            auto cell = std::dynamic_pointer_cast<QVLargeImageCell>(bar->cellForItemAtIndexPath(path));
+            ASSERT_TRUE(cell) << path.description();
+            SCOPED_TRACE(cell->featureItem() ? cell->featureItem()->keyPath() : std::string("(no item)"));
+            EXPECT_TRUE(cell->thumbnailImage()) << "the item's image is found";
+            EXPECT_FALSE(cell->isTitleHidden());
+            EXPECT_FALSE(cell->titleLabel()->text().empty());
+            const pf::Rect frame = cell->convertRectToView(cell->bounds(), nullptr);
+            const cv::Rect area = cv::Rect(int(frame.minX() * scale), int(frame.minY() * scale),
+                                           int(frame.width() * scale), int(frame.height() * scale)) &
+                                  whole;
+            ASSERT_GT(area.area(), 0);
+            const double bright = cv::countNonZero(gray(area) > 160) / double(area.area());
+            EXPECT_GT(bright, 0.03) << "the icon's strokes are seen in the cell";
+        }
+    }
+
     // Runs until the root presents a controller of the class and its transition has ended.
     template <class T>
     std::shared_ptr<T> presented() {
@@ -254,7 +288,27 @@ TEST_F(QVApplicationLaunchTest, LaunchShowsTheMainScreenWithADemoPhotoInBothSize
             EXPECT_NEAR(canvas.origin.x, bar.origin.x + bar.size.width, 0.5);
         else
             EXPECT_NEAR(canvas.origin.y, bar.origin.y + bar.size.height, 0.5);
-        screenshot(compact ? "QVMainScreen-compact" : "QVMainScreen-regular");
+        // The features pane: a column down the right of the canvas under the top bar, or, in the
+        // compact height, a column 140 points wide over the whole height beside the top bar.
+        const pf::Rect window = delegate->window()->bounds();
+        const pf::Rect pane = main()->mainMenu()->convertRectToView(main()->mainMenu()->bounds(), nullptr);
+        if (compact) {
+            EXPECT_NEAR(pane.width(), 140, 0.5);
+            EXPECT_NEAR(pane.minY(), 0, 0.5);
+            EXPECT_NEAR(pane.height(), window.height(), 0.5);
+        } else {
+            EXPECT_NEAR(pane.width(), 120, 0.5);
+            EXPECT_NEAR(pane.minY(), bar.maxY(), 0.5);
+            EXPECT_NEAR(pane.maxY(), canvas.maxY(), 0.5);
+        }
+        // Its list fills it.
+        auto list = main()->mainMenu()->containerView();
+        const pf::Rect shown = list->convertRectToView(list->bounds(), nullptr);
+        EXPECT_NEAR(shown.width(), pane.width(), 0.5);
+        EXPECT_NEAR(shown.minY(), pane.minY(), 0.5);
+        EXPECT_NEAR(shown.height(), pane.height(), 0.5);
+        const cv::Mat shot = screenshot(compact ? "QVMainScreen-compact" : "QVMainScreen-regular");
+        expectToolbarCellsShowTheirImagesAndTitles(shot);
         quit();
     }
 }

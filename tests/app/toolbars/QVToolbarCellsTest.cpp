@@ -3,6 +3,7 @@
 #include <chrono>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -356,6 +357,7 @@ protected:
         ASSERT_GE(presetItems.size(), 3u);
         for (const auto& preset : presetItems) preset->setThumbnailRenderer(renderer);
         window = pf::Window::make();
+        window->makeKeyAndVisible();
     }
     void TearDown() override {
         drain();
@@ -424,9 +426,29 @@ TEST_F(QVPresetCellTest, ThumbnailsFadeInOnceRenderedAndShowAtOnceFromTheCache) 
     ASSERT_TRUE(cell->thumbnailImage());
     EXPECT_GT(cv::norm(cell->thumbnailImage()->mat(), second->thumbnailImage()->mat(), cv::NORM_L1), 0);
 
+    // The window shows each cell's thumbnail where its image view lies, once the fade is over; the
+    // lower half is compared, as the title band covers the top.
+    advance(1.0);
     auto image = window->renderImage();
     ASSERT_TRUE(image.ok());
-    qvtest::saveScreenshot((*image)->mat(), "preset-cells-adjust");
+    const cv::Mat shot = (*image)->mat();
+    qvtest::saveScreenshot(shot, "preset-cells-adjust");
+    const double scale = shot.cols / window->bounds().width();
+    for (const auto& shown : {cell, second}) {
+        const pf::Rect frame = shown->thumbnailImageView()->convertRectToView(shown->thumbnailImageView()->bounds(), nullptr);
+        const cv::Rect area = cv::Rect(int(std::ceil(frame.minX() * scale)), int(std::ceil(frame.midY() * scale)),
+                                       int(frame.width() * scale) - 1, int(frame.height() * scale / 2) - 1) &
+                              cv::Rect(0, 0, shot.cols, shot.rows);
+        ASSERT_GT(area.area(), 0);
+        const cv::Mat source = shown->thumbnailImage()->mat();
+        const cv::Scalar drawn = cv::mean(shot(area)),
+                         thumbnail = cv::mean(source(cv::Rect(0, source.rows / 2, source.cols, source.rows / 2)));
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(drawn[c], thumbnail[c], 12) << "channel " << c;
+    }
+    EXPECT_GT(cv::norm(shot(cv::Rect(0, 0, int(60 * scale), int(60 * scale))),
+                       shot(cv::Rect(int(70 * scale), 0, int(60 * scale), int(60 * scale))), cv::NORM_L1),
+              0)
+        << "two presets, two different thumbnails on the screen";
 }
 
 TEST_F(QVPresetCellTest, ARenderForAPreviousPresetIsDropped) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <opencv2/imgproc.hpp>
 
 #include "MVKit/MVException.h"
 #include "app/feature/items/QVFeatureItem.h"
@@ -288,6 +289,7 @@ protected:
     void SetUp() override {
         view = QVSavingProgressView::make(pf::Rect::make(0, 0, 375, 300));
         window->addSubview(view);
+        window->makeKeyAndVisible();
         window->layoutIfNeeded();
     }
     double bandTop() const { return view->progressBackgroundView()->frame().minY(); }
@@ -326,7 +328,30 @@ TEST_F(QVSavingProgressViewTest, ShowSaveAndHideReturnToTheResetState) {
 
     auto image = window->renderImage();
     ASSERT_TRUE(image.ok());
-    qvtest::saveScreenshot((*image)->mat(), "saving-progress-all-saved");
+    const cv::Mat shot = (*image)->mat();
+    qvtest::saveScreenshot(shot, "saving-progress-all-saved");
+    {
+        // The band shows at the bottom with its "saved" text: light glyph pixels over the band's
+        // colour, while the view above the band stays as clear as the window behind it.
+        const double scale = shot.cols / window->bounds().width();
+        const pf::Rect band = view->progressBackgroundView()->convertRectToView(
+            view->progressBackgroundView()->bounds(), nullptr);
+        const cv::Rect bandArea = cv::Rect(int(band.minX() * scale), int(band.minY() * scale),
+                                           int(band.width() * scale), int(band.height() * scale)) &
+                                  cv::Rect(0, 0, shot.cols, shot.rows);
+        ASSERT_GT(bandArea.area(), 0);
+        cv::Mat gray, above;
+        cv::cvtColor(shot, gray, shot.channels() == 4 ? cv::COLOR_RGBA2GRAY : cv::COLOR_RGB2GRAY);
+        const cv::Mat bandPixels = gray(bandArea);
+        double darkest = 0, lightest = 0;
+        cv::minMaxLoc(bandPixels, &darkest, &lightest);
+        EXPECT_GT(lightest - darkest, 100) << "the text stands out of the band";
+        const int glyphs = cv::countNonZero(bandPixels > (darkest + lightest) / 2);
+        EXPECT_GT(glyphs, 20);
+        EXPECT_LT(glyphs, bandArea.area() / 2);
+        const cv::Mat top = gray(cv::Rect(0, 0, gray.cols, std::max(1, bandArea.y - 1)));
+        EXPECT_NE(cv::mean(top)[0], cv::mean(bandPixels)[0]) << "the band differs from what lies above it";
+    }
 
     int hidden = 0;
     view->hideProgressViewAnimatedWithCompletion([&hidden] { ++hidden; });

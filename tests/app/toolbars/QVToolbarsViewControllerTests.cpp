@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "MVKit/MVException.h"
+#include "app/feature/items/QVFeaturePresetItem.h"
 #include "app/feature/collections/QVFeaturePresetsCategory.h"
 #include "app/feature/collections/QVFeatureUserPresetCollection.h"
 #include "app/feature/model/QVFeature.h"
@@ -559,6 +560,29 @@ TEST_F(QVToolbarsViewControllerTest, UserPresetsAreLongPressedIntoEditModeAndDel
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "content Presets"), 2) << "one report per deletion";
     EXPECT_EQ(calls.back(), "select " + warm);
     EXPECT_EQ(selectedIn("Presets"), warm);
+}
+
+// The "New" item that appears in the user presets while the bar is shown gets a preset cell like
+// the presets around it, not a plain option cell.
+TEST_F(QVToolbarsViewControllerTest, TheNewPresetItemShowsInAPresetCell) {
+    auto model = adjustModel();
+    auto presets = std::dynamic_pointer_cast<QVFeaturePresetsCategory>(model->itemForKeyPath("Presets"));
+    ASSERT_TRUE(presets && presets->userCollection());
+    show(model);
+    tapCategory("Presets");
+    pf::Dictionary state;
+    state.set(pf::Value("brightness"), pf::Value(0.25));
+    presets->createBaseItemForUserPresetsWithInputModel(state);
+    advance(0.5);
+    auto user = presets->userCollection();
+    ASSERT_FALSE(user->items().empty());
+    auto item = std::dynamic_pointer_cast<QVFeaturePresetItem>(user->items().front());
+    ASSERT_TRUE(item && item->isBaseForNewPresets());
+    auto cell = cellOf(item->keyPath());
+    ASSERT_TRUE(cell) << item->keyPath();
+    auto preset = std::dynamic_pointer_cast<QVPresetCell>(cell);
+    ASSERT_TRUE(preset) << "a " << cell->className() << " instead";
+    EXPECT_EQ(preset->featureItem(), user->items().front());
 }
 
 TEST_F(QVToolbarsViewControllerTest, EditModeStartsOnlyInACategorysBarAndNotOnDisabledItems) {
