@@ -28,6 +28,16 @@ constexpr Chromaticities AdobeRGB{0.640, 0.330, 0.210, 0.710, 0.150, 0.060};
 constexpr Chromaticities SRGB{0.640, 0.330, 0.300, 0.600, 0.150, 0.060};
 constexpr double WhiteX = 0.3127, WhiteY = 0.3290;
 
+// The bytes of an ICC profile made here; the profile is closed.
+pf::Data savedAndClosed(cmsHPROFILE profile) {
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    pf::Data bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
 // An RGB profile with D65 white, the given primaries and the tone curve y = x^gamma (or the sRGB
 // curve for gamma 0), as colour-managed applications embed them.
 pf::Data profileWith(const Chromaticities& c, double gamma) {
@@ -38,12 +48,7 @@ pf::Data profileWith(const Chromaticities& c, double gamma) {
     cmsToneCurve* curves[3] = {curve, curve, curve};
     cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
     cmsFreeToneCurve(curve);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    pf::Data bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
+    return savedAndClosed(profile);
 }
 
 // RGB to XYZ of linear light from the primaries and white point (the usual derivation).
@@ -111,12 +116,7 @@ pf::Data grayProfileWith(double gamma) {
     cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
     cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
     cmsFreeToneCurve(curve);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    pf::Data bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
+    return savedAndClosed(profile);
 }
 
 void appendChunk(pf::Data& png, const char* type, const pf::Data& data) {
