@@ -198,6 +198,38 @@ TEST_F(QVMainScreenPhotoOpeningTest, ATranslucentPhotoShowsOverTheCanvasColour) 
     }
 }
 
+// An edit of a translucent photo is stored with its alpha: the texture an edit makes after the
+// photo's (as a feature's output is made) and reads back from the session's history, through undo
+// and redo, is the pushed one, byte for byte, not its premultiplied colour made opaque.
+TEST_F(QVMainScreenPhotoOpeningTest, AnEditOfATranslucentPhotoIsStoredWithItsAlpha) {
+    launchAndSettle();
+    const auto file = writeTranslucentPhoto(home.path() / "translucent.png", {333, 251}, 0.3, CV_8U);
+    auto opened = QVHeadlessRun::openPhoto(*delegate, file);
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
+    auto session = main()->session();
+    ASSERT_TRUE(session);
+    const cv::Mat original = session->mainScreenTexture()->image();
+    // An edit that darkens the colour and keeps the alpha.
+    cv::Mat edit = original.clone();
+    edit.forEach<cv::Vec4b>([](cv::Vec4b& p, const int*) {
+        for (int ch = 0; ch < 3; ++ch) p[ch] = std::uint8_t(p[ch] / 2);
+    });
+    auto output = MVTexture::textureWithPropertiesOf(*session->mainScreenTexture());
+    output->mappedImageForWriting([&](cv::Mat* mapped, bool) { edit.copyTo(*mapped); });
+    pf::Status pushed = session->pushEdit(output, "Half");
+    ASSERT_TRUE(pushed.ok()) << pushed.error().debugDescription();
+
+    ASSERT_TRUE(session->undoEdit().ok());
+    ASSERT_TRUE(session->redoEdit().ok());
+    const cv::Mat restored = session->mainScreenTexture()->image();
+    ASSERT_EQ(restored.size(), edit.size());
+    ASSERT_EQ(restored.type(), edit.type());
+    EXPECT_EQ(cv::norm(restored, edit, cv::NORM_INF), 0) << "the stored edit differs from the pushed one";
+    ASSERT_TRUE(session->undoEdit().ok());
+    EXPECT_EQ(cv::norm(session->mainScreenTexture()->image(), original, cv::NORM_INF), 0);
+}
+
 // A photo of the library whose file breaks off part way loads with progress and then fails: the
 // alert says so, the screen stays dimmed over the photo shown before, and the bar under the top
 // bar shows no progress, neither the stored fraction nor on screen.
