@@ -131,7 +131,7 @@ cv::Mat compositedOver(const std::filesystem::path& file, const pf::Color& under
 // A translucent photo opened on the main screen: the texture holds its colour premultiplied once,
 // and the window shows it as the file's straight colour composited over the canvas colour (OpenCV
 // reads and composites the file). Seen in the window itself, after the compositor, at 3×3 patches
-// of the part the features pane leaves uncovered.
+// of the part the features pane leaves uncovered; the program's screenshot holds the same pixels.
 TEST_F(QVMainScreenPhotoOpeningTest, ATranslucentPhotoShowsOverTheCanvasColour) {
     launchAndSettle();
     struct Case {
@@ -195,6 +195,15 @@ TEST_F(QVMainScreenPhotoOpeningTest, ATranslucentPhotoShowsOverTheCanvasColour) 
             }
         // Rounding of the premultiplied bytes, the resampling on screen and the compositor's bytes.
         EXPECT_LE(worst, 4) << "largest channel difference of a patch mean";
+
+        // The program's screenshot of it (--screenshot) is what the window shows, read back by OpenCV.
+        const auto written = home.path() / "screenshot.png";
+        ASSERT_TRUE(QVHeadlessRun::writeScreenshot(*delegate->window(), written).ok());
+        const cv::Mat saved = cv::imread(written.string(), cv::IMREAD_UNCHANGED);
+        ASSERT_EQ(saved.type(), CV_8UC4);
+        cv::Mat savedRGBA;
+        cv::cvtColor(saved, savedRGBA, cv::COLOR_BGRA2RGBA);
+        EXPECT_EQ(cv::norm(savedRGBA, shown, cv::NORM_INF), 0);
     }
 }
 
