@@ -19,6 +19,7 @@
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/library/assets/QVPhotosAsset.h"
 #include "app/library/assets/QVPhotosAssetCache.h"
+#include "app/library/requests/QVImageRequestSizeConstrainedParameters.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
 #include "app/shell/pane/QVMainMenuView.h"
@@ -57,6 +58,7 @@ protected:
         p.scale = p.nativeScale = 2;
         p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
         p.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
+        p.physicalMemory = 512ull << 20;  // the smallest pixel budget of a load
         pf::DeviceProfile::setCurrent(p);
     }
     void TearDown() override {
@@ -139,7 +141,11 @@ TEST_F(QVMainScreenPhotoOpeningTest, ATranslucentPhotoShowsOverTheCanvasColour) 
         cv::Size size;
         int depth;
     };
-    for (const Case& c : {Case{"8-bit RGBA", {601, 413}, CV_8U}, Case{"16-bit RGBA", {597, 419}, CV_16U}}) {
+    // The last is larger than the pixel budget of a load for the profile's memory: it arrives
+    // reduced, through the thumbnail path of the decoder.
+    ASSERT_EQ(qv_maxPixelCount(), 5242880u);
+    for (const Case& c : {Case{"8-bit RGBA", {601, 413}, CV_8U}, Case{"16-bit RGBA", {597, 419}, CV_16U},
+                          Case{"8-bit RGBA over the pixel budget", {2901, 2001}, CV_8U}}) {
         SCOPED_TRACE(c.name);
         const double alpha = 0.3;
         const auto file = writeTranslucentPhoto(home.path() / (std::string(c.name) + ".png"), c.size, alpha, c.depth);
@@ -152,29 +158,36 @@ TEST_F(QVMainScreenPhotoOpeningTest, ATranslucentPhotoShowsOverTheCanvasColour) 
         const pf::Color under = *canvas->backgroundColor();
 
         // The texture: premultiplied once, so the alpha is the file's and the colour is the file's
-        // colour times it (over black, that is).
+        // colour times it (over black, that is), at the size the load gave.
         const cv::Mat texture = main()->session()->mainScreenTexture()->image();
-        ASSERT_EQ(texture.size(), c.size);
-        const cv::Mat overBlack = compositedOver(file, pf::Color::rgba(0, 0, 0));
-        for (cv::Point at : {cv::Point(c.size.width / 4, c.size.height / 3), cv::Point(c.size.width / 2, c.size.height / 2),
-                             cv::Point(c.size.width - 3, c.size.height - 2)}) {
-            const cv::Vec4b t = texture.at<cv::Vec4b>(at);
-            const cv::Vec3f r = overBlack.at<cv::Vec3f>(at) * 255.f;
+        const bool reduced = std::uint64_t(c.size.area()) > qv_maxPixelCount();
+        if (reduced)
+            EXPECT_LT(texture.total(), c.size.area());
+        else
+            ASSERT_EQ(texture.size(), c.size);
+        cv::Mat overBlack;
+        cv::resize(compositedOver(file, pf::Color::rgba(0, 0, 0)) * 255, overBlack, texture.size(), 0, 0,
+                   cv::INTER_AREA);
+        for (cv::Point at : {cv::Point(texture.cols / 4, texture.rows / 3), cv::Point(texture.cols / 2, texture.rows / 2),
+                             cv::Point(texture.cols - 4, texture.rows - 4)}) {
+            const cv::Rect patch(at.x - 2, at.y - 2, 5, 5);
+            const cv::Scalar t = cv::mean(texture(patch)), r = cv::mean(overBlack(patch));
             EXPECT_NEAR(t[3], alpha * 255, 1) << at;
-            for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(t[ch], r[ch], 1.5) << at << " channel " << ch;
+            for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(t[ch], r[ch], reduced ? 2 : 1) << at << " channel " << ch;
         }
 
         // The window.
         auto shot = delegate->window()->renderImage();
         ASSERT_TRUE(shot.ok());
         const cv::Mat shown = (*shot)->mat();
-        qvtest::saveScreenshot(shown, std::string("QVMainScreen-translucent-") + (c.depth == CV_16U ? "16" : "8"));
+        qvtest::saveScreenshot(shown, std::string("QVMainScreen-translucent-") + (c.depth == CV_16U ? "16" : "8") +
+                                          (reduced ? "-reduced" : ""));
         const double windowScale = shown.cols / delegate->window()->bounds().width();
         const double toWindow = windowScale / canvas->contentScaleFactor();
         const pf::Rect frame = canvas->convertRectToView(canvas->bounds(), nullptr);
         const pf::AffineTransform toFramebuffer = canvas->transformForVisibleContentRect(canvas->visibleContentRect());
-        const cv::Size displayed(int(std::lround(c.size.width * toFramebuffer.a * toWindow)),
-                                 int(std::lround(c.size.height * toFramebuffer.d * toWindow)));
+        const cv::Size displayed(int(std::lround(texture.cols * toFramebuffer.a * toWindow)),
+                                 int(std::lround(texture.rows * toFramebuffer.d * toWindow)));
         const cv::Point origin(int(std::lround(frame.minX() * windowScale + toFramebuffer.tx * toWindow)),
                                int(std::lround(frame.minY() * windowScale + toFramebuffer.ty * toWindow)));
         cv::Mat expected;
