@@ -63,7 +63,11 @@ pf::Result<pf::Data> MVTextureContentsFileArchiver::archiveTexture(const std::sh
 
 pf::Status MVTextureContentsFileArchiver::archiveBytePrecisionMat(const cv::Mat& mat, bool usingAlphaChannel) {
     auto image = MVImage::imageWithMat(mat, false);
-    if (!usingAlphaChannel || image->depth() != MVImageDepthRGBA) return image->writeToPath(filePath_);
+    // Textures made after another one do not all carry its flag (an edit of a photo with alpha), so
+    // alpha that is not opaque counts as in use too: JPEG would keep the premultiplied colour alone,
+    // the photo as if over black and opaque.
+    const bool alphaInUse = usingAlphaChannel || (mat.channels() == 4 && !MVAllPixelsOpaque(mat));
+    if (!alphaInUse || image->depth() != MVImageDepthRGBA) return image->writeToPath(filePath_);
     // JPEG would drop the alpha that is in use: PNG keeps the texture's bytes exactly.
     auto bytes = MVImageDestination::encode(mat, pf::ImageOrientation::Up, MVUTTypePNG, pf::Value());
     if (!bytes) return mv_errorWithCodePathUnderlyingError(MVErrorCodeFileWriteFailed, filePath_, bytes.error());

@@ -370,7 +370,11 @@ void QVFeatureViewController::buildToolbarsViewController() {
 
 void QVFeatureViewController::buildMVView() {
     setMvView(MVView::make(pf::Rect::zero()));
-    mvView_->setContentTransparency(displaysTransparentContent());
+    // The canvas is opaque: without a background drawn under it, a photo with alpha would show its
+    // premultiplied colour as if over black. It shows over the canvas colour, as on the main screen,
+    // or over a checkerboard on screens whose results are meant to be transparent.
+    mvView_->setContentTransparency(true);
+    mvView_->setCheckerboardPattern(displaysTransparentContent());
     mvView_->setBackgroundColor(qv_mvViewBackgroundColor());
     mvView_->setNavigationDelegate(self<MVViewNavigationDelegate>());
     featureScreenUsesConstraints(*mvView_);

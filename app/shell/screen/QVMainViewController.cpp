@@ -13,6 +13,7 @@
 #include "app/controls/alerts/QVAlertViewController.h"
 #include "app/storage/database/QVStorageModule.h"
 #include "app/feature/behaviors/QVProgressAnimationBehavior.h"
+#include "app/feature/views/QVProgressAnimationView.h"
 #include "app/feature/behaviors/QVViewContainerBehavior.h"
 #include "app/feature/collections/QVFeatureItemCollection.h"
 #include "app/feature/model/QVFeature.h"
@@ -216,7 +217,10 @@ void QVMainViewController::buildTopBar() {
 
 void QVMainViewController::buildMVView() {
     mvView_ = MVView::make(pf::Rect::zero());
-    mvView_->setContentTransparency(false);
+    // The canvas is opaque: a photo that is partly transparent (a PNG with alpha) would otherwise show
+    // its premultiplied colour as if over black. With the background drawn under the content it shows
+    // over the canvas colour, as the photo composited over it.
+    mvView_->setContentTransparency(true);
     mvView_->setBackgroundColor(qv_mvViewBackgroundColor());
     mvView_->setNavigationDelegate(self<MVViewNavigationDelegate>());
     mvView_->setDrawDelegate(self<MVViewDrawDelegate>());
@@ -571,6 +575,12 @@ void QVMainViewController::loadFailed(const std::shared_ptr<pf::Object>& asset, 
     if (asset != activeAsset_) return;
     setDisableMainScreenInteraction(true);
     if (error.domain() == QVErrorDomain && error.code() == QVErrorCodeCancelled) return;
+    // The screen stays dimmed, but the bar would otherwise stay at the fraction the load had reached,
+    // a stub that reads as a load still running. A next load starts it from 0 again.
+    if (progressOverlay_) {
+        progressOverlay_->progressView()->removeProgressAnimation();
+        progressOverlay_->progressAnimationBehavior()->setProgress(0, false);
+    }
     MVLogError("Image loading failed: %s (%s)", qv_errorCauseDescription(error).c_str(), error.debugDescription().c_str());
     lastFailedAsset_ = asset;
     lastLoadError_ = error;

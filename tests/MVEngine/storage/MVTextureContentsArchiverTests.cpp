@@ -71,6 +71,8 @@ TEST_F(MVTextureContentsArchiverTest, ByteTexturesAreImagesJPEGOrPNGWhenAlphaIsI
         {"rgba", photo(24, 32), false, false},
         {"gray", photo(24, 32, CV_8UC1), false, false},
         {"alpha", randomImage(CV_8UC4, cv::Size(32, 24)), true, true},
+        // Not flagged, as an edit of a photo with alpha is: its alpha is kept all the same.
+        {"alpha, not flagged", randomImage(CV_8UC4, cv::Size(31, 23), 11), false, true},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,7 +87,7 @@ TEST_F(MVTextureContentsArchiverTest, ByteTexturesAreImagesJPEGOrPNGWhenAlphaIsI
         auto restored = MVTextureContentsFileArchiver::createFromFilePath(contents);
         ASSERT_TRUE(restored) << restored.error().debugDescription();
         EXPECT_EQ((*restored)->pixelFormat(), texture->pixelFormat());
-        EXPECT_EQ((*restored)->usingAlphaChannel(), c.usingAlpha);
+        EXPECT_EQ((*restored)->usingAlphaChannel(), c.lossless);
         cv::Mat expected = c.pixels.clone();
         if (c.pixels.channels() == 4 && !c.lossless) {
             std::vector<cv::Mat> planes;

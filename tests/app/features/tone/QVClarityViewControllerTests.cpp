@@ -7,6 +7,8 @@
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVMMTexture.h"
+#include "MVEngine/storage/MVImage.h"
+#include "MVEngine/view/MVView.h"
 #include "MVEngine/view/MVAnimation.h"
 #include "app/feature/collections/QVFeatureMaskCategory.h"
 #include "app/feature/model/QVFeature.h"
@@ -15,6 +17,7 @@
 #include "app/feature/model/QVNavigationState.h"
 #include "app/features/tone/QVClarityProcessor.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
+#include "app/foundation/appearance/QVPalette.h"
 #include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVSession.h"
 #include "platform/runtime/ClassRegistry.h"
@@ -99,6 +102,51 @@ TEST_F(QVClarityViewControllerTest, TheScreenRendersThroughAFullStrengthMaskWith
     const cv::Mat shown = screen->featureTexture()->image();
     EXPECT_LE(qvtest::largestDifference(shown, output->image()), 1);
     EXPECT_GT(qvtest::largestDifference(shown, photo), 10) << "the values change the photo";
+}
+
+// A photo with alpha shows on the feature's canvas as its straight colour composited over the
+// canvas colour, the way the main screen shows it, and not as its premultiplied colour over black:
+// the canvas itself is opaque. Patch means at 3×3 points against the composite made here.
+TEST_F(QVClarityViewControllerTest, ATranslucentPhotoShowsOverTheCanvasColour) {
+    constexpr int kAlpha = 77;  // 30 %
+    cv::Mat premultiplied(photo.size(), CV_8UC4);
+    cv::Mat expectedFull(photo.size(), CV_32FC3);
+    // The colour the canvas is given.
+    const pf::Color under = qv_mvViewBackgroundColor();
+    const float a = kAlpha / 255.f;
+    photo.forEach<cv::Vec4b>([&](const cv::Vec4b& p, const int* at) {
+        cv::Vec4b& out = premultiplied.at<cv::Vec4b>(at[0], at[1]);
+        for (int ch = 0; ch < 3; ++ch) out[ch] = cv::saturate_cast<uchar>(p[ch] * a);
+        out[3] = kAlpha;
+        expectedFull.at<cv::Vec3f>(at[0], at[1]) =
+            cv::Vec3f(p[0] * a + float(under.red * 255) * (1 - a), p[1] * a + float(under.green * 255) * (1 - a),
+                      p[2] * a + float(under.blue * 255) * (1 - a));
+    });
+    session = qvtest::sessionWithPhoto(premultiplied);
+    screen = std::make_shared<QVClarityViewController>(session);
+    open();
+    auto canvas = screen->mvView();
+    ASSERT_TRUE(canvas->backgroundColor());
+    EXPECT_EQ(*canvas->backgroundColor(), under);
+    auto snapshot = canvas->snapshotView();
+    ASSERT_TRUE(snapshot);
+    const cv::Mat shown = snapshot->mat();
+    const pf::AffineTransform toFramebuffer = canvas->transformForVisibleContentRect(canvas->visibleContentRect());
+    const cv::Size displayed(int(std::lround(photo.cols * toFramebuffer.a)), int(std::lround(photo.rows * toFramebuffer.d)));
+    const cv::Point origin(int(std::lround(toFramebuffer.tx)), int(std::lround(toFramebuffer.ty)));
+    cv::Mat expected;
+    cv::resize(expectedFull, expected, displayed, 0, 0, cv::INTER_AREA);
+    double worst = 0;
+    for (double fy : {0.25, 0.5, 0.75})
+        for (double fx : {0.25, 0.5, 0.75}) {
+            const cv::Rect inPhoto(int(fx * displayed.width) - 5, int(fy * displayed.height) - 5, 11, 11);
+            const cv::Rect inFramebuffer = inPhoto + origin;
+            ASSERT_EQ(inFramebuffer & cv::Rect(0, 0, shown.cols, shown.rows), inFramebuffer);
+            const cv::Scalar got = cv::mean(shown(inFramebuffer)), want = cv::mean(expected(inPhoto));
+            for (int ch = 0; ch < 3; ++ch) worst = std::max(worst, std::abs(got[ch] - want[ch]));
+            EXPECT_NEAR(got[3], 255, 0.5) << "the canvas is drawn opaque";
+        }
+    EXPECT_LE(worst, 4) << "largest channel difference of a patch mean";
 }
 
 }  // namespace QVClarityViewControllerTests_
