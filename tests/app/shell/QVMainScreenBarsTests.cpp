@@ -16,6 +16,12 @@
 #include "app/shell/launch/QVHeadlessRun.h"
 #include "app/shell/root/QVRootViewController.h"
 #include "app/shell/root/QVWindow.h"
+#include "app/feature/collections/QVFeatureItemCollection.h"
+#include "app/feature/model/QVFeature.h"
+#include "app/library/drawer/QVDrawerView.h"
+#include "app/library/drawer/QVPhotoDrawerBehavior.h"
+#include "app/library/drawer/QVPhotoDrawerViewController.h"
+#include "app/toolbars/bars/QVCategoryBarView.h"
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/feature/collections/QVCategory.h"
 #include "app/feature/items/QVFeatureItem.h"
@@ -260,6 +266,40 @@ TEST_F(QVMainScreenBarsTest, ATappedItemIsTintedUnderItsTitle) {
         << "the band is the tint";
     EXPECT_GT(count(bandPixels, [&](const cv::Vec3b& p) { return near(p, active, 40); }), bandPixels.area() / 100)
         << "the title is written on it";
+}
+
+// The photo drawer's handle lies over the top of the pane: it shows with the photos category and
+// hides with the others. The camera button brings the photos category and opens the camera.
+TEST_F(QVMainScreenBarsTest, ThePhotoDrawerShowsWithThePhotosCategory) {
+    launch(false);
+    auto toolbars = main()->toolbarsViewController();
+    auto behavior = main()->photoDrawerBehavior();
+    ASSERT_TRUE(behavior && behavior->photoDrawerViewController());
+    auto drawer = behavior->photoDrawerViewController();
+    auto handle = drawer->handleView();
+    ASSERT_TRUE(handle);
+    auto canvas = std::dynamic_pointer_cast<QVFeatureItemCollection>(main()->model()->itemForKeyPath("Canvas"));
+    auto photos = std::dynamic_pointer_cast<QVFeatureItemCollection>(main()->model()->itemForKeyPath("Photos"));
+    ASSERT_TRUE(canvas && photos);
+    ASSERT_EQ(toolbars->categoryBar()->selectedCategory().get(), canvas.get())
+        << "the main screen opens on its first category";
+    EXPECT_TRUE(handle->isHidden());
+    EXPECT_TRUE(drawer->view()->isHidden());
+
+    toolbars->selectItem(photos, false, true);
+    EXPECT_FALSE(handle->isHidden());
+    EXPECT_FALSE(drawer->view()->isHidden());
+    toolbars->selectItem(canvas, false, true);
+    EXPECT_TRUE(handle->isHidden());
+
+    auto camera = main()->topBarView()->buttons().at(QVMainTopBarButtonCamera);
+    const pf::Rect r = camera->convertRectToView(camera->bounds(), nullptr);
+    pf::TouchSynthesizer touches(delegate->window());
+    touches.tap({r.midX(), r.midY()});
+    EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return drawer->drawerView()->isOpen(); }, 30));
+    EXPECT_EQ(toolbars->categoryBar()->selectedCategory().get(), photos.get()) << "the photos category is selected";
+    EXPECT_FALSE(handle->isHidden());
+    EXPECT_EQ(drawer->currentSection(), QVPhotoDrawerSectionCamera);
 }
 
 // Turning the phone to landscape and back refuses no constraint, and in landscape the top bar is
