@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "MVEngine/gpu/MVGLContext.h"
+#include "MVKit/MVLogger.h"
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/shell/launch/QVAppDelegate.h"
@@ -68,6 +70,39 @@ public:
 
 private:
     pf::LogSinkFunction previous_;
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+// The application's log lines, kept for the whole run (a target cannot be removed); a test
+// counts those it is about from the moment it starts.
+class ApplicationLog : public MVLoggerTarget {
+public:
+    static ApplicationLog& shared() {
+        static const std::shared_ptr<ApplicationLog> target = [] {
+            auto made = std::make_shared<ApplicationLog>();
+            MVLogger::sharedLogger().registerTarget(made);
+            return made;
+        }();
+        return *target;
+    }
+    void outputString(const std::string& line) override {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(line);
+    }
+    std::size_t size() {
+        std::lock_guard lock(mutex_);
+        return lines_.size();
+    }
+    std::vector<std::string> linesContaining(const std::string& text, std::size_t from) {
+        std::lock_guard lock(mutex_);
+        std::vector<std::string> found;
+        for (std::size_t i = from; i < lines_.size(); ++i)
+            if (lines_[i].find(text) != std::string::npos) found.push_back(lines_[i]);
+        return found;
+    }
+
+private:
     std::mutex mutex_;
     std::vector<std::string> lines_;
 };
@@ -307,6 +342,8 @@ TEST_F(QVMainScreenBarsTest, ThePhotoDrawerShowsWithThePhotosCategory) {
 TEST_F(QVMainScreenBarsTest, TurningRefusesNoConstraintAndKeepsTheFourTopBarButtons) {
     launch(false);
     PlatformLog log;
+    ApplicationLog& applicationLog = ApplicationLog::shared();
+    const std::size_t linesBefore = applicationLog.size();
     const std::pair<QVMainTopBarButton, const char*> keys[] = {{QVMainTopBarButtonProduct, "product"},
                                                                {QVMainTopBarButtonCamera, "camera"},
                                                                {QVMainTopBarButtonShare, "share"},
@@ -315,6 +352,7 @@ TEST_F(QVMainScreenBarsTest, TurningRefusesNoConstraintAndKeepsTheFourTopBarButt
         SCOPED_TRACE(landscape ? "turned to landscape" : "turned to portrait");
         turn(landscape);
         EXPECT_EQ(log.linesContaining("constraint was refused"), std::vector<std::string>{});
+        EXPECT_EQ(applicationLog.linesContaining("cannot hold", linesBefore), std::vector<std::string>{});
         auto bar = main()->topBarView();
         const pf::Rect barInWindow = bar->convertRectToView(bar->bounds(), nullptr);
         const pf::Rect window = delegate->window()->bounds();
