@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <opencv2/core.hpp>
@@ -12,25 +12,25 @@
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVKit/MVLogger.h"
+#include "app/feature/collections/QVCategory.h"
+#include "app/feature/collections/QVFeatureItemCollection.h"
+#include "app/feature/items/QVFeatureItem.h"
+#include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
+#include "app/foundation/appearance/QVPalette.h"
+#include "app/library/drawer/QVDrawerView.h"
+#include "app/library/drawer/QVPhotoDrawerBehavior.h"
+#include "app/library/drawer/QVPhotoDrawerViewController.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
 #include "app/shell/root/QVRootViewController.h"
 #include "app/shell/root/QVWindow.h"
-#include "app/feature/collections/QVFeatureItemCollection.h"
-#include "app/feature/model/QVFeature.h"
-#include "app/library/drawer/QVDrawerView.h"
-#include "app/library/drawer/QVPhotoDrawerBehavior.h"
-#include "app/library/drawer/QVPhotoDrawerViewController.h"
-#include "app/toolbars/bars/QVCategoryBarView.h"
-#include "app/foundation/appearance/QVPalette.h"
-#include "app/feature/collections/QVCategory.h"
-#include "app/feature/items/QVFeatureItem.h"
+#include "app/shell/screen/QVMainViewController.h"
 #include "app/toolbars/bars/QVBadgedTopBarButton.h"
+#include "app/toolbars/bars/QVCategoryBarView.h"
 #include "app/toolbars/bars/QVMainTopBarView.h"
 #include "app/toolbars/cells/QVLargeImageCell.h"
-#include "app/shell/screen/QVMainViewController.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
 #include "app/toolbars/selector/QVSelectorView.h"
 #include "platform/foundation/AppFolders.h"
