@@ -176,7 +176,7 @@ ICONS = {
     "PhotoDrawerIconEmptyAlbum": ((40, 40), lambda: ([rect_outline(6, 9, 28, 22, 2), ring(14, 16, 2.5, 1.5)] +
                                                       mountain(7, 19, 26, 11, 2), [])),
     "OverlayIconAdd": ((24, 24), lambda: (plus_icon(24, 2.5), [])),
-    # The main screen's feature items, drawn larger than the bar buttons: they fill a toolbar cell.
+    # The main screen's feature items, as 44-point icons; written as thumbnails (see below).
     "FeatureCrop": ((44, 44), lambda: ([line([(12, 5), (12, 32), (39, 32)], 2.5),
                                         line([(5, 12), (32, 12), (32, 39)], 2.5)], [])),
     "FeatureSkew": ((44, 44), lambda: ([closed([(15, 10), (38, 10), (29, 34), (6, 34)], 2.5)] +
@@ -193,6 +193,30 @@ ICONS = {
                                            polygon([(22, 4), (38, 22), (22, 40)])], [])),
     "FeatureTarget": ((44, 44), lambda: ([ring(22, 22, 15, 2.5), ring(22, 22, 7, 2.5), disc(22, 22, 2.5)], [])),
 }
+
+# The main screen's feature items show in large-image cells: a square thumbnail, filled by the
+# image, with the item's title in a band along its top. Their images are thumbnails of that square
+# (93 points on the 667-point screen, at two pixels a point) with the icon at its own 44 points,
+# centred under the band; on other screens the square scales the whole thumbnail.
+THUMBNAIL_SIDE, THUMBNAIL_SCALE, THUMBNAIL_BAND, THUMBNAIL_ICON = 93, 2, 24, 44
+FEATURE_THUMBNAILS = ("FeatureCrop", "FeatureSkew", "FeatureRefit", "FeatureAdjust", "FeatureClarity",
+                      "FeatureTarget")
+
+
+def thumbnail(icon):
+    def shapes():
+        add, remove = icon()
+        ox = (THUMBNAIL_SIDE - THUMBNAIL_ICON) / 2.0
+        oy = THUMBNAIL_BAND + (THUMBNAIL_SIDE - THUMBNAIL_BAND - THUMBNAIL_ICON) / 2.0
+
+        def moved(test):
+            return lambda x, y: test(x / THUMBNAIL_SCALE - ox, y / THUMBNAIL_SCALE - oy)
+        return [moved(t) for t in add], [moved(t) for t in remove]
+    return shapes
+
+
+for _name in FEATURE_THUMBNAILS:
+    ICONS[_name] = ((THUMBNAIL_SIDE * THUMBNAIL_SCALE,) * 2, thumbnail(ICONS[_name][1]))
 
 
 def main():

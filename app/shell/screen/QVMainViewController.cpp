@@ -39,6 +39,7 @@
 #include "app/library/assets/QVFilePath.h"
 #include "app/library/drawer/QVPhotoDrawerBehavior.h"
 #include "app/library/items/QVFeaturePhotoItem.h"
+#include "app/library/items/QVFeaturePhotosCategory.h"
 #include "app/library/requests/QVImageRequestOperation.h"
 #include "app/shell/screen/QVMainProgressOverlay.h"
 #include "app/storage/database/QVStorageKeys.h"
@@ -62,6 +63,17 @@
 #include "platform/ui/widgets/Label.h"
 
 namespace {
+
+// The photos category the photo drawer is built for: the class itself, as the drawer finds it.
+bool isMainScreenPhotosCategory(const QVFeatureItemCollectionPtr& category) {
+    return category && &category->objectClass() == &QVFeaturePhotosCategory::staticClass();
+}
+
+QVFeatureItemCollectionPtr mainScreenPhotosCategory(const QVFeature& model) {
+    for (const auto& category : model.categories())
+        if (isMainScreenPhotosCategory(category)) return category;
+    return nullptr;
+}
 
 void mainScreenUsesConstraints(pf::View& view) {
     if (pf::Status s = view.setTranslatesAutoresizingMaskIntoConstraints(false); !s)
@@ -813,7 +825,13 @@ void QVMainViewController::mainTopBarView(QVMainTopBarView&, QVMainTopBarButton 
             break;
         case QVMainTopBarButtonCamera:
             QVEventBus::post(QVButtonPressedEvent::buttonSelected("Camera"));
-            if (photoDrawerBehavior_) photoDrawerBehavior_->openCamera();
+            if (photoDrawerBehavior_) {
+                // The camera is a section of the drawer, which shows with the photos category.
+                if (photoDrawerBehavior_->isHidden())
+                    if (auto photos = mainScreenPhotosCategory(*model_))
+                        toolbarsViewController_->selectItem(photos, false, true);
+                photoDrawerBehavior_->openCamera();
+            }
             break;
         case QVMainTopBarButtonShare:
             QVEventBus::post(QVButtonPressedEvent::buttonSelected("Share"));
@@ -832,6 +850,20 @@ void QVMainViewController::toolbarViewControllerDidSelectItem(QVToolbarsViewCont
     if (!photo || !photo->assetFront()) return;
     loadAsset(photo->assetFront(), true);
     showUnsavedSessionsMessageIfNeeded();
+}
+
+void QVMainViewController::toolbarViewControllerWillDeselectCategory(QVToolbarsViewController&,
+                                                                    const QVFeatureItemCollectionPtr& category) {
+    if (photoDrawerBehavior_ && isMainScreenPhotosCategory(category)) photoDrawerBehavior_->hidePhotoDrawer();
+}
+
+void QVMainViewController::toolbarViewControllerDidSelectCategory(QVToolbarsViewController&,
+                                                                 const QVFeatureItemCollectionPtr& category) {
+    if (!photoDrawerBehavior_) return;
+    if (isMainScreenPhotosCategory(category))
+        photoDrawerBehavior_->showPhotoDrawer();
+    else
+        photoDrawerBehavior_->hidePhotoDrawer();
 }
 
 void QVMainViewController::toolbarViewControllerDidLongPressItem(QVToolbarsViewController&,

@@ -174,6 +174,12 @@ public:
     // QVToolbarsViewControllerDelegate.
     void toolbarViewControllerDidSelectItem(QVToolbarsViewController& controller,
                                             const QVFeatureItemPtr& item) override;
+    // The photo drawer belongs to the photo strip: its handle lies over the top of the pane, so
+    // it shows only while the photos category is selected (as on feature screens).
+    void toolbarViewControllerWillDeselectCategory(QVToolbarsViewController& controller,
+                                                   const QVFeatureItemCollectionPtr& category) override;
+    void toolbarViewControllerDidSelectCategory(QVToolbarsViewController& controller,
+                                                const QVFeatureItemCollectionPtr& category) override;
     void toolbarViewControllerDidLongPressItem(QVToolbarsViewController& controller,
                                                const QVFeatureItemPtr& item) override;
     void toolbarViewControllerDidChangeItemCollectionContent(QVToolbarsViewController& controller,

@@ -14,6 +14,16 @@
 
 namespace {
 constexpr double kQVMainTopBarProductButtonSide = 44;
+
+// The product button's side across the bar: the button is pinned to both long edges of the bar,
+// which is as thick as the button, so this size holds at rest. It is not required, because a turn
+// swaps the bar's own constraints (in its superview) before the button's: for that moment the bar
+// already has its new shape while the button still has the old set, and a required size across
+// the bar would be refused and stay out for good, leaving the bar's length unset.
+std::shared_ptr<pf::LayoutConstraint> qvMainTopBarSideAcrossBar(std::shared_ptr<pf::LayoutConstraint> constraint) {
+    (void)constraint->setPriority(pf::LayoutPriorityRequired - 1);
+    return constraint;
+}
 }  // namespace
 
 std::shared_ptr<QVMainTopBarView> QVMainTopBarView::make(const pf::Rect& frame) {
@@ -97,13 +107,15 @@ void QVMainTopBarView::createTopBarView() {
             make.add(button->leftAnchor().constraintEqualTo(leftAnchor()));
             make.add(button->bottomAnchor().constraintEqualTo(bottomAnchor()));
             make.add(button->widthAnchor().constraintEqualToConstant(kQVMainTopBarProductButtonSide));
-            make.add(button->heightAnchor().constraintEqualToConstant(kQVMainTopBarProductButtonSide));
+            make.add(qvMainTopBarSideAcrossBar(
+                button->heightAnchor().constraintEqualToConstant(kQVMainTopBarProductButtonSide)));
         },
         [this, button](QVConstraintMaker& make) {
             make.add(button->leftAnchor().constraintEqualTo(leftAnchor()));
             make.add(button->bottomAnchor().constraintEqualTo(bottomAnchor()));
             make.add(button->rightAnchor().constraintEqualTo(rightAnchor()));
-            make.add(button->widthAnchor().constraintEqualToConstant(kQVMainTopBarProductButtonSide));
+            make.add(qvMainTopBarSideAcrossBar(
+                button->widthAnchor().constraintEqualToConstant(kQVMainTopBarProductButtonSide)));
             make.add(button->heightAnchor().constraintEqualToConstant(kQVMainTopBarProductButtonSide));
         }));
 }

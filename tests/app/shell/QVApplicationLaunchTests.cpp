@@ -229,8 +229,10 @@ protected:
                                            int(frame.width() * scale), int(frame.height() * scale)) &
                                   whole;
             ASSERT_GT(area.area(), 0);
+            // The strokes of a 44-point icon cover about 2.5 % of a 93 × 94-point cell; a cell
+            // without its icon has none.
             const double bright = cv::countNonZero(gray(area) > 160) / double(area.area());
-            EXPECT_GT(bright, 0.03) << "the icon's strokes are seen in the cell";
+            EXPECT_GT(bright, 0.015) << "the icon's strokes are seen in the cell";
         }
     }
 
