@@ -208,5 +208,22 @@ TEST_F(QVProjectImageRequestEditingTest, ARequestGivesTheStepCurrentWhenItWasMad
     EXPECT_TRUE(made->error);
 }
 
+TEST_F(QVProjectImageRequestEditingTest, ARequestKeepsWhatItReadsAfterTheProjectIsLetGo) {
+    pushStep();
+    pushStep();
+    // The main thread watches the project, then lets go of it and of its requests while they run:
+    // the last hold on the project may be a request's, released on the asset queue.
+    std::vector<pf::Observation> watching;
+    watching.push_back(project->observe("version", pf::ObservingOptions::New, [](const pf::KeyValueChange&) {}));
+    std::vector<std::shared_ptr<Request>> requests;
+    for (int i = 0; i < 8; ++i) requests.push_back(request(i % 2 == 0, 1));
+    std::weak_ptr<QVProject> released = project;
+    project.reset();
+    for (auto& made : requests) made->operation.reset();
+    EXPECT_EQ(expectAnswered(requests), static_cast<int>(requests.size()));
+    EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return released.expired(); }, 60));
+    watching.clear();
+}
+
 }  // namespace QVProjectImageRequestEditingTests
 }  // namespace
