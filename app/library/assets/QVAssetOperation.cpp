@@ -42,11 +42,13 @@ namespace {
 struct QVAssetNetworkThread {
     std::shared_ptr<pf::RunLoop> loop;
     std::thread thread;
+    // The start's hand-over lives as long as the thread: the thread may still be signalling when
+    // the starting thread has seen the loop and gone on.
+    std::mutex mutex;
+    std::condition_variable ready;
 
     QVAssetNetworkThread() {
-        std::mutex mutex;
-        std::condition_variable ready;
-        thread = std::thread([&] {
+        thread = std::thread([this] {
             // The system keeps 15 characters of a thread's name.
             pthread_setname_np(pthread_self(), "AssetNetwork");
             auto current = pf::RunLoop::current();

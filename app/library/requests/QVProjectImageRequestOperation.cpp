@@ -18,6 +18,21 @@ QVProjectImageRequestOperation::QVProjectImageRequestOperation(
     auto injector = pf::Injector::defaultInjector();
     imageLoader_ = injector->get<MVImageLoader>();
     thumbnailGenerator_ = injector->get<QVThumbnailGenerator>();
+    if (!project_) return;
+    // The project and its undo stack belong to the thread that edits them; the work on the asset
+    // queue only ever reads what is taken here.
+    hasEdits_ = project_->hasEdits();
+    sourceAsset_ = project_->sourceAsset();
+    if (!hasEdits_) return;
+    auto url = project_->editedImageURL();
+    if (url)
+        editedImageURL_ = std::move(url).value();
+    else
+        editedImageError_ = url.error();
+    // The edited image is stored upright.
+    auto metadata = QVMutableImageMetadata::metadataWithMetadataDictionary(project_->metadata());
+    metadata->setOrientation(std::nullopt);
+    editedImageMetadata_ = metadata->copyMetadata();
 }
 
 std::shared_ptr<QVImageRequestOperation> QVProjectImageRequestOperation::internalOperation() const {
@@ -39,12 +54,12 @@ void QVProjectImageRequestOperation::startAssetOperation() {
 }
 
 void QVProjectImageRequestOperation::fetchThumbnail() {
-    if (project_->hasEdits()) {
+    if (hasEdits_) {
         fetchFromUndoStackAndAspectFill(true);
         return;
     }
     const auto* thumbnail = dynamic_cast<const QVImageRequestThumbnailParameters*>(parameters_.get());
-    const auto* source = dynamic_cast<const QVAsset*>(project_->sourceAsset().get());
+    const auto* source = dynamic_cast<const QVAsset*>(sourceAsset_.get());
     if (!thumbnail || !source) {
         setError(qv_errorWithCode(QVErrorCodeInvalidType, "Requested thumbnail but given invalid parameter class"));
         finish();
@@ -54,12 +69,12 @@ void QVProjectImageRequestOperation::fetchThumbnail() {
 }
 
 void QVProjectImageRequestOperation::fetchImage() {
-    if (project_->hasEdits()) {
+    if (hasEdits_) {
         fetchFromUndoStackAndAspectFill(false);
         return;
     }
     const auto* constrained = dynamic_cast<const QVImageRequestSizeConstrainedParameters*>(parameters_.get());
-    const auto* source = dynamic_cast<const QVAsset*>(project_->sourceAsset().get());
+    const auto* source = dynamic_cast<const QVAsset*>(sourceAsset_.get());
     if (!constrained || !source) {
         setError(qv_errorWithCode(QVErrorCodeInvalidType, "Requested image but given invalid parameter class"));
         finish();
@@ -109,9 +124,8 @@ QVImageRequestFailureBlock QVProjectImageRequestOperation::internalFailure() {
 }
 
 void QVProjectImageRequestOperation::fetchFromUndoStackAndAspectFill(bool fill) {
-    auto url = project_->editedImageURL();
-    if (!url) {
-        setError(url.error());
+    if (!editedImageURL_) {
+        setError(editedImageError_);
         finish();
         return;
     }
@@ -119,17 +133,11 @@ void QVProjectImageRequestOperation::fetchFromUndoStackAndAspectFill(bool fill) 
         finish();
         return;
     }
-    auto parsed = pf::Url::fromString(*url);
-    const std::string path = parsed && parsed->scheme() == "file" ? parsed->path() : *url;
-    // The edited image is stored upright.
-    auto metadata = QVMutableImageMetadata::metadataWithMetadataDictionary(project_->metadata());
-    metadata->setOrientation(std::nullopt);
-    setMetadata(metadata->copyMetadata());
-    if (isCancelled()) {
-        finish();
-        return;
-    }
-    const pf::Size size = metadata->size();
+    const std::string& url = *editedImageURL_;
+    auto parsed = pf::Url::fromString(url);
+    const std::string path = parsed && parsed->scheme() == "file" ? parsed->path() : url;
+    setMetadata(editedImageMetadata_);
+    const pf::Size size = editedImageMetadata_->size();
     if (std::isfinite(size.width) && std::isfinite(size.height) && size.width >= 1 && size.height >= 1) {
         auto output = parameters_->outputSizeForImageSize(cv::Size2d(size.width, size.height));
         if (!output) {

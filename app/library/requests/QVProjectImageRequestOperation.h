@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/library/requests/QVImageRequestOperation.h"
 
@@ -15,6 +17,12 @@ class QVThumbnailGenerator;
 // reduction is needed or the step records no size. A project without edits asks its source asset
 // (the internal request), which needs thumbnail parameters for a thumbnail and size-constrained
 // parameters for a full image; other parameters fail with code 6.
+//
+// The request reads the project once, when it is made, on the thread that owns the project (the
+// one that pushes, undoes and redoes): whether it has edits, its source asset, the current step's
+// file and metadata. Its work on the asset queue never touches the project or its undo stack, so
+// it gives the step that was current when it was made; a step whose file is deleted before the
+// work reads it fails with a loading error.
 //
 // Cancelling cancels the internal request; the request then finishes through the internal
 // request's failure, or on the undo-stack path at its next check.
@@ -51,4 +59,11 @@ private:
     std::shared_ptr<MVImageLoader> imageLoader_;
     std::shared_ptr<QVThumbnailGenerator> thumbnailGenerator_;
     std::shared_ptr<QVImageRequestOperation> internalOperation_;  // under the operation's lock
+
+    // Taken from the project when the request is made.
+    bool hasEdits_ = false;
+    std::shared_ptr<pf::Object> sourceAsset_;
+    std::optional<std::string> editedImageURL_;
+    std::optional<pf::Error> editedImageError_;
+    std::shared_ptr<const QVImageMetadata> editedImageMetadata_;
 };

@@ -205,8 +205,11 @@ TEST(QVAssetOperationTest, NetworkOperationsRunOnTheOneNetworkThreadAndOthersOnT
     };
     second->work = [&](BlockAssetOperation& self) {
         secondLoop = pf::RunLoop::current();
-        // Finished later, from another thread, as a network reply would.
-        std::thread([&self] { self.finish(); }).detach();
+        // Finished later, from another thread, as a network reply would; that thread holds the
+        // operation, which it still uses after the waiting test has seen it finish.
+        std::thread([held = self.shared_from_this()] {
+            std::static_pointer_cast<BlockAssetOperation>(held)->finish();
+        }).detach();
     };
     ordinary->work = [&](BlockAssetOperation& self) {
         ordinaryLoop = pf::RunLoop::current();
