@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <map>
 #include <set>
-#include <opencv2/core.hpp>
 #include <string>
 #include <vector>
 
@@ -632,8 +632,8 @@ TEST_F(PhotoDrawerTest, ScreenshotsOfBothLayoutsShowEachPhotosThumbnail) {
                 EXPECT_FALSE(bgr.empty()) << path;
                 const int side = std::min(bgr.cols, bgr.rows);
                 cv::Mat square;
-                cv::resize(bgr(cv::Rect((bgr.cols - side) / 2, (bgr.rows - side) / 2, side, side)), square,
-                           area.size(), 0, 0, cv::INTER_AREA);
+                cv::resize(bgr(cv::Rect((bgr.cols - side) / 2, (bgr.rows - side) / 2, side, side)), square, area.size(),
+                           0, 0, cv::INTER_AREA);
                 cv::Mat diff;
                 cv::absdiff(square(inner), shown, diff);
                 const cv::Scalar m = cv::mean(diff);
