@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <opencv2/imgcodecs.hpp>
@@ -639,10 +640,16 @@ TEST_F(QVFeatureViewControllerTest, ANewUserPresetShowsItsThumbnailOnceRendered)
     auto store = std::make_shared<StoreModule>();
     store->storage = *QVSQLiteStorageManager::storageWithDatabase((dir.path() / "Quarvel.db").string(), connections);
     pf::Injector::defaultInjector()->addModule(store);
-    struct Remove {
-        std::shared_ptr<StoreModule> module;
-        ~Remove() { pf::Injector::defaultInjector()->removeModule(module); }
-    } remove{store};
+    // The screen goes before the store and its connections, however the test ends.
+    struct Guard {
+        std::function<void()> atExit;
+        ~Guard() { atExit(); }
+    } closeScreen{[this, store] {
+        if (window) window->setRootViewController(nullptr);
+        screen.reset();
+        window.reset();
+        pf::Injector::defaultInjector()->removeModule(store);
+    }};
     screen = std::make_shared<ClarityScreen>(session);
     open();
     pf::TouchSynthesizer touches(window);
