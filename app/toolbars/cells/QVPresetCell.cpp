@@ -120,13 +120,23 @@ void QVPresetCell::updateThumbnail() {
     // The item may change or the cell may move on while the render runs: the result is kept only
     // for a preset equal to the one asked for.
     std::shared_ptr<QVFeaturePresetItem> requested = preset->copyAs<QVFeaturePresetItem>();
+    std::weak_ptr<QVFeaturePresetItem> asked = preset;
     std::weak_ptr<QVPresetCell> weak = weakCell<QVPresetCell>();
-    renderer->renderThumbnailForPresetItem(preset, [weak, requested](std::shared_ptr<pf::Image> image, bool fromCache) {
+    auto show = [weak, requested, asked](std::shared_ptr<pf::Image> image, bool fromCache) {
         auto self = weak.lock();
         if (!self) return;
         auto current = self->presetItem();
-        if (current && requested->isEqual(*current)) self->setThumbnailImage(std::move(image), !fromCache);
-    });
+        if (!current) return;
+        if (requested->isEqual(*current)) {
+            self->setThumbnailImage(std::move(image), !fromCache);
+            return;
+        }
+        // The cell still shows the preset it asked for, which changed while it was drawn (its
+        // intensity, say, as the user left it): it is asked for again as it is now instead of
+        // leaving the cell without a picture. A cell reused for another preset drops the result.
+        if (current == asked.lock()) self->updateThumbnail();
+    };
+    renderer->renderThumbnailForPresetItem(preset, std::move(show));
 }
 
 void QVPresetCell::setThumbnailImage(std::shared_ptr<pf::Image> image, bool animated) {

@@ -14,8 +14,9 @@ class LayoutConstraint;
 
 // A preset shown by a thumbnail of the user's photo with the preset applied, rendered by the
 // item's thumbnail renderer (again whenever the renderer changes). A render that arrives after
-// the cell moved on to another preset is dropped; a cached thumbnail shows at once, a freshly
-// rendered one fades in. The base item for new presets always shows highlighted, with the add
+// the cell moved on to another preset is dropped; one for the cell's own preset that changed
+// meanwhile is asked for again; a cached thumbnail shows at once, a freshly rendered one fades
+// in. The base item for new presets always shows highlighted, with the add
 // icon. In the selector's edit mode presets that cannot be edited are darkened, and deletable
 // presets slide their thumbnail down to uncover a deletion band in the category's colour, which
 // waits just above the cell's clipped bounds in selection mode.

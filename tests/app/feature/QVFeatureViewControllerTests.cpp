@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
 
 #include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/view/MVAnimation.h"
 #include "MVKit/MVException.h"
@@ -27,19 +31,25 @@
 #include "app/foundation/events/QVButtonPressedEvent.h"
 #include "app/foundation/events/QVGestureEvent.h"
 #include "app/foundation/views/QVViewUtilities.h"
+#include "app/storage/database/QVSQLiteConnectionManager.h"
+#include "app/storage/database/QVSQLiteStorageManager.h"
 #include "app/storage/playback/QVPlaybackDescriptionView.h"
 #include "app/storage/projects/QVPresetNamingStrategy.h"
 #include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVSession.h"
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
 #include "app/toolbars/bars/QVStateBarHidingBehavior.h"
+#include "app/toolbars/cells/QVPresetCell.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
 #include "app/toolbars/selector/QVSelectorView.h"
+#include "app/toolbars/selector/QVSelectorViewSelection.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Screen.h"
 #include "platform/runtime/Injector.h"
+#include "platform/runtime/InjectorModule.h"
 #include "platform/ui/containers/CollectionViewCell.h"
+#include "platform/ui/input/TouchSynthesizer.h"
 #include "platform/ui/render/Compositor.h"
 #include "platform/ui/views/Window.h"
 #include "tests/platform/ui/UITestSupport.h"
@@ -611,6 +621,149 @@ TEST_F(QVFeatureViewControllerTest, ToolbarTapsDrivePresetsCategoriesAndTheValue
     EXPECT_EQ(screen->selectedItem(), nullptr);
     EXPECT_EQ(events->log, (std::vector<std::string>{"clarityDeselected"}));
     frame();
+}
+
+// The key/value store the presets keep the user's presets in.
+class StoreModule : public pf::InjectorModule {
+public:
+    std::shared_ptr<QVSQLiteStorageManager> storage;
+    void configure() override { bind<QVStorageManager>(storage); }
+};
+
+// "New" on the real screen: once a value is changed by hand the presets bar offers it, a tap saves
+// the processor's state as a user preset, and that preset's cell shows its thumbnail as soon as
+// it is rendered, without the screen being opened again: the photo with the preset applied.
+TEST_F(QVFeatureViewControllerTest, ANewUserPresetShowsItsThumbnailOnceRendered) {
+    // User presets live in the store, as in the application.
+    qvtest::TemporaryDirectory dir{"quarvel-new-preset"};
+    QVSQLiteConnectionManager connections;
+    auto store = std::make_shared<StoreModule>();
+    store->storage = *QVSQLiteStorageManager::storageWithDatabase((dir.path() / "Quarvel.db").string(), connections);
+    pf::Injector::defaultInjector()->addModule(store);
+    // The screen goes before the store and its connections, however the test ends.
+    struct Guard {
+        std::function<void()> atExit;
+        ~Guard() { atExit(); }
+    } closeScreen{[this, store] {
+        if (window) window->setRootViewController(nullptr);
+        screen.reset();
+        window.reset();
+        pf::Injector::defaultInjector()->removeModule(store);
+    }};
+    screen = std::make_shared<ClarityScreen>(session);
+    open();
+    pf::TouchSynthesizer touches(window);
+    auto& toolbars = *screen->toolbarsViewController();
+    auto presets = screen->presetBehavior()->presetsCategory();
+    ASSERT_TRUE(presets && presets->userCollection());
+    auto bar = toolbars.barForKey("Presets");
+    ASSERT_TRUE(bar);
+    auto cellFor = [&](const QVFeatureItemPtr& item) -> std::shared_ptr<QVPresetCell> {
+        auto path = qv_indexPathForItem(*bar, item);
+        return path ? std::dynamic_pointer_cast<QVPresetCell>(bar->cellForItemAtIndexPath(*path)) : nullptr;
+    };
+    auto tap = [&](const pf::View& view) {
+        const pf::Rect r = view.convertRectToView(view.bounds(), nullptr);
+        touches.tap({r.midX(), r.midY()});
+        advance(0.5);
+    };
+
+    // A drag of the clarity value leaves the preset; back in the presets, "New" is offered.
+    toolbars.selectItem(screen->model()->itemForKeyPath("Adjust"), true, true);
+    toolbars.selectItem(screen->model()->itemForKeyPath("Adjust.Clarity"), true, true);
+    auto& drag = *screen->adjustBehavior();
+    drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
+    drag.mvViewPanned(pf::GestureRecognizerState::Changed, {80, 0});
+    drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
+    advance(0.5);
+    toolbars.selectItem(presets, true, true);
+    advance(0.5);
+    auto base = presets->baseItemForUserPresets();
+    ASSERT_TRUE(base) << "a value changed by hand offers \"New\"";
+    auto baseCell = cellFor(base);
+    ASSERT_TRUE(baseCell);
+    // The GPU queue is held while the user saves the preset, sets its intensity and moves on to
+    // another preset: the new preset changes (its intensity is kept) while its picture is drawn.
+    auto gpu = pf::Injector::defaultInjector()->get<MVGPUQueue>();
+    ASSERT_TRUE(gpu);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    gpu->runAsync([released] { released.wait_for(std::chrono::seconds(10)); });
+    struct Release {
+        std::promise<void>& promise;
+        bool done = false;
+        void operator()() {
+            if (!done) promise.set_value();
+            done = true;
+        }
+        ~Release() { (*this)(); }
+    } releaseGPU{release};
+    tap(*baseCell);
+
+    auto user = presets->userCollection();
+    ASSERT_FALSE(user->items().empty());
+    auto made = std::dynamic_pointer_cast<QVFeaturePresetItem>(user->items().front());
+    ASSERT_TRUE(made && !made->isBaseForNewPresets());
+    EXPECT_EQ(screen->presetBehavior()->activePresetItem(), made);
+    EXPECT_GT(made->inputModel().get("clarity").doubleValue(), 0);
+    const pf::Value saved =
+        store->storage->objectForKeyedSubscript("Presets.UserCollections." + screen->model()->key() + ".User");
+    EXPECT_EQ(saved.size(), 1u) << "the new preset is stored";
+    screen->presetBehavior()->setPresetIntensity(0.5);
+    auto crisp = findFeatureItem(*presets, "Crisp");
+    ASSERT_TRUE(crisp && cellFor(crisp));
+    tap(*cellFor(crisp));
+    ASSERT_EQ(screen->presetBehavior()->activePresetItem(), crisp);
+    EXPECT_EQ(made->intensity(), 0.5);
+    releaseGPU();
+
+    std::shared_ptr<QVPresetCell> cell;
+    // The render runs on the GPU queue in real time; the main queue and the clock move meanwhile.
+    const bool shown = pf::RunLoop::main()->runUntil(
+        [&] {
+            clock->advance(1.0 / 60);
+            window->layoutIfNeeded();
+            cell = cellFor(made);
+            return cell && cell->presetItem() == made && cell->thumbnailImage() && !cell->isThumbnailImageHidden();
+        },
+        20);
+    ASSERT_TRUE(shown) << (cell ? "the cell shows no thumbnail" : "the new preset has no cell");
+
+    // The picture is the photo, aspect-filled into the square, with the preset applied: it follows
+    // the photo's structure and differs from the neutral preset's picture.
+    const cv::Mat thumb = cell->thumbnailImage()->mat().clone();
+    ASSERT_EQ(thumb.type(), CV_8UC4);
+    const int side = std::min(photo.cols, photo.rows);
+    cv::Mat photoSmall;
+    cv::resize(photo(cv::Rect((photo.cols - side) / 2, (photo.rows - side) / 2, side, side)), photoSmall, thumb.size(),
+               0, 0, cv::INTER_AREA);
+    cv::Mat thumbGrey, photoGrey, correlation;
+    cv::cvtColor(thumb, thumbGrey, cv::COLOR_RGBA2GRAY);
+    cv::cvtColor(photoSmall, photoGrey, cv::COLOR_RGBA2GRAY);
+    cv::matchTemplate(thumbGrey, photoGrey, correlation, cv::TM_CCOEFF_NORMED);
+    EXPECT_GT(correlation.at<float>(0, 0), 0.8) << "the thumbnail is not the photo";
+    auto neutral = cellFor(screen->model()->itemForKeyPath("Presets.Neutral.Neutral"));
+    ASSERT_TRUE(neutral && neutral->thumbnailImage());
+    EXPECT_GT(maxDifference(thumb, neutral->thumbnailImage()->mat()), 10) << "the preset is not applied";
+
+    // Another preset chosen, the new one's cell shows that picture on screen.
+    advance(0.2);
+    const cv::Mat shot = screenshot("feature_screen_new_user_preset");
+    const pf::Rect r = cell->thumbnailImageView()->convertRectToView(cell->thumbnailImageView()->bounds(), nullptr);
+    const double scale = double(shot.cols) / window->bounds().size.width;
+    // Inside the image view, clear of the cell's title band at its top.
+    const cv::Rect area = cv::Rect(int(r.origin.x * scale), int(r.origin.y * scale), int(r.size.width * scale),
+                                   int(r.size.height * scale));
+    const cv::Rect inner(area.x + area.width / 4, area.y + area.height / 2, area.width / 2, area.height / 3);
+    ASSERT_EQ(inner & cv::Rect(0, 0, shot.cols, shot.rows), inner);
+    cv::Mat expected, shownPixels, diff;
+    cv::resize(thumb, expected, area.size(), 0, 0, cv::INTER_AREA);
+    cv::cvtColor(shot(inner), shownPixels, cv::COLOR_RGBA2RGB);
+    cv::cvtColor(expected(cv::Rect(inner.x - area.x, inner.y - area.y, inner.width, inner.height)), expected,
+                 cv::COLOR_RGBA2RGB);
+    cv::absdiff(shownPixels, expected, diff);
+    EXPECT_LT(cv::mean(diff)[0] + cv::mean(diff)[1] + cv::mean(diff)[2], 3 * 12.0)
+        << "the cell on screen does not show the new preset's picture";
 }
 
 // A long press resets the item's value to the processor's default and posts the reset event; a

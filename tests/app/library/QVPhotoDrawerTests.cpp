@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +44,7 @@
 #include "app/library/grid/QVPhotoDrawerPhotosViewController.h"
 #include "app/library/items/QVFeaturePhotoItem.h"
 #include "app/library/items/QVFeaturePhotosCategory.h"
+#include "app/library/requests/QVImageRequestOperation.h"
 #include "app/storage/database/QVSQLiteConnectionManager.h"
 #include "app/storage/database/QVSQLiteStorageManager.h"
 #include "app/storage/projects/QVKeyProjects.h"
@@ -52,6 +57,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Screen.h"
+#include "platform/photos/PhotoAsset.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/runtime/Injector.h"
 #include "platform/runtime/InjectorModule.h"
@@ -563,19 +569,87 @@ TEST_F(PhotoDrawerTest, AFailingProviderLeavesTheOtherAlbumsInTheList) {
     EXPECT_FALSE(cell->titleLabel()->text().empty());
 }
 
-// Both layouts open, for a person to look at; a few pixels show where the drawer's bar stands.
-TEST_F(PhotoDrawerTest, ScreenshotsOfBothLayouts) {
+// Both layouts open, for a person to look at. The thumbnails load on the asset queues in real
+// time: the screenshot waits (bounded) until every visible cell has its own, then each cell on
+// screen must show its own photo, aspect-filled, and not the background or another cell's photo.
+// A few pixels show where the drawer's bar stands.
+TEST_F(PhotoDrawerTest, ScreenshotsOfBothLayoutsShowEachPhotosThumbnail) {
     for (bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "compact" : "regular");
         setProfile(compact);
         auto host = show(model());
         auto drawer = host->behavior->photoDrawerViewController();
         drawer->openPhotoDrawerAnimated(false);
         settle(0.5);
         EXPECT_EQ(drawer->drawerView()->layout(), compact ? QVDrawerViewLayoutRight : QVDrawerViewLayoutBottom);
+        auto grid = std::dynamic_pointer_cast<QVPhotosViewController>(
+            drawer->photosNavigationController()->topViewController());
+        ASSERT_TRUE(grid);
+        std::vector<std::shared_ptr<QVPhotoCell>> cells;
+        const bool loaded = waitFor([&] {
+            cells.clear();
+            for (const auto& c : grid->selectorView()->collectionView()->visibleCells())
+                if (auto cell = std::dynamic_pointer_cast<QVPhotoCell>(c)) cells.push_back(cell);
+            return cells.size() == 5 && std::all_of(cells.begin(), cells.end(), [](const auto& cell) {
+                       return cell->asset() && cell->imageView()->image() &&
+                              !(cell->imageOperation() && cell->imageOperation()->isExecuting());
+                   });
+        });
+        ASSERT_TRUE(loaded) << cells.size() << " cells, not all with their final thumbnails";
+        settle(0.1);
+
         auto image = window->renderImage();
         ASSERT_TRUE(image.ok());
-        qvtest::saveScreenshot((*image)->mat(), compact ? "photo-drawer-compact" : "photo-drawer-regular");
-        const double scale = (*image)->mat().cols / window->bounds().size.width;
+        const cv::Mat& shot = (*image)->mat();
+        qvtest::saveScreenshot(shot, compact ? "photo-drawer-compact" : "photo-drawer-regular");
+        const double scale = shot.cols / window->bounds().size.width;
+
+        // Each cell against its own photo file and against the other photos: its own is nearest,
+        // and near enough to be that photo resized.
+        // The fixture each file of the roll was copied from (see SetUp).
+        const std::map<std::string, std::string> copiedFrom = {{"building.jpg", "building.jpg"},
+                                                               {"fruits.jpg", "fruits.jpg"},
+                                                               {"leuven.jpg", "leuvenA.jpg"},
+                                                               {"market.jpg", "fruits.jpg"},
+                                                               {"hall.jpg", "building.jpg"}};
+        std::set<std::string> files;
+        for (const auto& cell : cells) {
+            auto photo = QVPhotosAssetCache::sharedCache()->assetForLocalIdentifier(
+                std::dynamic_pointer_cast<QVPhotosAsset>(cell->asset()->sourceAsset())->localIdentifier());
+            ASSERT_TRUE(photo);
+            const fs::path file = library.path() / photo->record().relativePath;
+            files.insert(file.filename().string());
+            const pf::Rect r = cell->convertRectToView(cell->bounds(), nullptr);
+            const cv::Rect area(int(std::lround(r.origin.x * scale)), int(std::lround(r.origin.y * scale)),
+                                int(std::lround(r.size.width * scale)), int(std::lround(r.size.height * scale)));
+            ASSERT_EQ(area & cv::Rect(0, 0, shot.cols, shot.rows), area) << file;
+            // Clear of the edges, where the spacing and a selection look may lie.
+            const cv::Rect inner(area.width / 8, area.height / 8, area.width * 3 / 4, area.height * 3 / 4);
+            cv::Mat shown;
+            cv::cvtColor(shot(area)(inner), shown, cv::COLOR_RGBA2BGR);
+            auto distanceTo = [&](const fs::path& path) {
+                const cv::Mat bgr = cv::imread(path.string(), cv::IMREAD_COLOR);
+                EXPECT_FALSE(bgr.empty()) << path;
+                const int side = std::min(bgr.cols, bgr.rows);
+                cv::Mat square;
+                cv::resize(bgr(cv::Rect((bgr.cols - side) / 2, (bgr.rows - side) / 2, side, side)), square, area.size(),
+                           0, 0, cv::INTER_AREA);
+                cv::Mat diff;
+                cv::absdiff(square(inner), shown, diff);
+                const cv::Scalar m = cv::mean(diff);
+                return (m[0] + m[1] + m[2]) / 3;
+            };
+            const double own = distanceTo(file);
+            EXPECT_LT(own, 12) << file << " does not show its photo";
+            const std::string source = copiedFrom.at(file.filename().string());
+            for (const char* other : {"building.jpg", "fruits.jpg", "leuvenA.jpg"}) {
+                if (source == other) continue;
+                EXPECT_GT(distanceTo(qvtest::fixturePath(std::string("photos/") + other)), own + 10)
+                    << file << " looks like " << other;
+            }
+        }
+        EXPECT_EQ(files.size(), 5u) << "each cell shows another photo of the roll";
+
         auto at = [&](Point p) { return qvtest::pixel(**image, int(p.x * scale), int(p.y * scale)); };
         const pf::Color bg = qv_backgroundColor();
         const cv::Vec4b barColor(cv::saturate_cast<uchar>(bg.red * 255), cv::saturate_cast<uchar>(bg.green * 255),

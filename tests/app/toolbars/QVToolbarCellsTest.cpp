@@ -460,12 +460,15 @@ TEST_F(QVPresetCellTest, ARenderForAPreviousPresetIsDropped) {
     ASSERT_TRUE(cell->thumbnailImage());
     EXPECT_EQ(cell->thumbnailImage(), renderer->presetKeyPathToImage().at(preset(1)->keyPath()));
     EXPECT_NE(cell->thumbnailImage(), renderer->presetKeyPathToImage().at(preset(0)->keyPath()));
-    // A change of the preset's values while its render runs drops that render too.
+    // The cell's own preset changing while its render runs (its intensity left at another value)
+    // does not leave the cell blank: the preset is asked for again as it is now.
     cell->prepareForReuse();
     cell->setFeatureItem(preset(2));
     preset(2)->setIntensity(0.5);
     drain();
-    EXPECT_FALSE(cell->thumbnailImage());
+    ASSERT_TRUE(cell->thumbnailImage());
+    EXPECT_EQ(cell->thumbnailImage(), renderer->presetKeyPathToImage().at(preset(2)->keyPath()));
+    EXPECT_FALSE(cell->isThumbnailImageHidden());
 }
 
 TEST_F(QVPresetCellTest, TheBaseItemIsAlwaysHighlightedAndDarkenedInEditModeWhenNotEditable) {
