@@ -7,6 +7,7 @@
 #include "app/interaction/events/QVObjectTranslationEvent.h"
 #include "app/interaction/movement/QVObjectMovementBehavior.h"
 #include "app/interaction/objects/QVTransformableCopying.h"
+#include "app/foundation/utilities/QVObjectUtilities.h"
 
 std::shared_ptr<QVObjectTransformationBehavior> QVObjectTransformationBehavior::make(
     const std::shared_ptr<MVView>& mvView) {
@@ -23,10 +24,21 @@ void QVObjectTransformationBehavior::createMovementBehaviorWithMVView(const std:
     movementBehavior_ = QVObjectMovementBehavior::make(mvView, QVObjectMovementBehaviorGestureAll);
     movementBehavior_->setDelegate(std::static_pointer_cast<QVObjectTransformationBehavior>(shared_from_this()));
     movementBehavior_->setDisableNavigationWhileActive(true);
+    // A screen that changes the movement behaviour's navigation flag has the switch apply it.
+    std::weak_ptr<QVObjectTransformationBehavior> weak =
+        std::static_pointer_cast<QVObjectTransformationBehavior>(shared_from_this());
+    interaction_ = movementBehavior_->interaction();
+    movementInteractionObservation_ =
+        qv_observe(*movementBehavior_, "interaction", [weak](const pf::Value&, const pf::Value& interaction) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->changeValue("interaction",
+                              [&] { self->interaction_ = interaction.objectAs<QVFeatureInteraction>(); });
+        });
 }
 
 std::shared_ptr<QVFeatureInteraction> QVObjectTransformationBehavior::interaction() const {
-    return movementBehavior_ ? movementBehavior_->interaction() : nullptr;
+    return interaction_;
 }
 
 void QVObjectTransformationBehavior::cancelActiveTransformations() {

@@ -7,6 +7,7 @@
 #include "app/interaction/movement/QVObjectMovementDelegate.h"
 #include "app/interaction/objects/QVProcessorObjectsProvider.h"
 #include "app/interaction/transformation/QVObjectTransformationInputData.h"
+#include "platform/runtime/Observation.h"
 
 class MVView;
 class QVObjectMovementBehavior;
@@ -54,7 +55,7 @@ public:
     // Ends the running gestures through their ordinary ended calls; nothing when none runs.
     void cancelActiveTransformations();
 
-    // The movement behaviour's.
+    // The movement behaviour's; its changes reach the observers of this behaviour's "interaction".
     std::shared_ptr<QVFeatureInteraction> interaction() const override;
     void resignInteraction() override;
 
@@ -81,4 +82,7 @@ private:
     std::weak_ptr<QVObjectTransformationBehaviorDelegate> delegate_;
     std::weak_ptr<QVProcessorObjectsProvider> objectsProvider_;
     unsigned currentMovements_ = 0;
+    // The movement behaviour's interaction as last notified.
+    std::shared_ptr<QVFeatureInteraction> interaction_;
+    pf::Observation movementInteractionObservation_;
 };

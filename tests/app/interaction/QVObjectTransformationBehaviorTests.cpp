@@ -175,6 +175,11 @@ TEST_F(QVObjectTransformationBehaviorTest, CancellingEndsOnlyTransformingGesture
     touches.touchUp(1);
     frame();
     EXPECT_EQ(delegate->phases().back(), "E translation e") << "nothing after the end";
+
+    // A screen that lets the canvas navigate again has the switch apply it at once.
+    behavior->movementBehavior()->setDisableNavigationWhileActive(false);
+    EXPECT_EQ(canvas->navigationMode(), 3u);
+    EXPECT_EQ(behavior->interaction(), behavior->movementBehavior()->interaction());
 }
 
 // The road a user walks: on a feature screen whose interaction switch installs the behaviour, a
