@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/interaction/movement/QVObjectMovementDelegate.h"
+#include "app/interaction/objects/QVTransformableCopying.h"
+
+// An object that moves itself: its movement-delegate calls transform it (a translated call moves it
+// by the increment, a rotated call turns it by the increment about the location, a scaled call
+// scales it by the factor about the location), and its began and ended calls keep its own
+// per-gesture state. The transformation behaviour sends these calls to transformable copies only.
+class QVTransformableObject : public QVObjectMovementDelegate, public QVTransformableCopying {
+public:
+    virtual void translate(pf::Point translation) = 0;
+    virtual void scale(double factor, pf::Point aroundPoint) = 0;
+    // Radians, clockwise on screen positive (content coordinates are y down).
+    virtual void rotateByAngle(double angle, pf::Point aroundPoint) = 0;
+};
