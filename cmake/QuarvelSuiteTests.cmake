@@ -1,15 +1,20 @@
 # Read by CTest before it runs (the include file of a test binary sets QV_SUITE_* first): registers
-# one CTest test per GoogleTest suite of the binary, run as `<binary> --gtest_filter=<Suite>.*`.
-# A suite's tests share one process: starting a test binary (it loads well over a hundred shared
-# libraries) costs more than most single tests, so one process per test would spend most of the
-# run on start-ups. The list is read again whenever the binary is newer than the cached one.
-# Each suite keeps the application's folders under its own root: suites run side by side, and the
-# application clears some of its folders when it starts using them (the in-feature history's).
+# the binary's GoogleTest suites as CTest tests, a few suites to a test, run as
+# `<binary> --gtest_filter=<Suite>.*:<Suite>.*`. Starting a test binary (it loads well over a hundred
+# shared libraries, and under AddressSanitizer registers every global and scans for leaks at exit)
+# costs one to two CPU-seconds, more than most suites, so consecutive suites share a process until
+# it holds about QV_SUITE_GROUP_TESTS tests; a suite with more runs alone. A CTest test is named
+# after its suites ("SuiteA+SuiteB"), so `ctest -R SuiteB` still finds it. The list is read again
+# whenever the binary (or this file) is newer than the cached one.
+# Each CTest test keeps the application's folders under its own root: tests run side by side, and
+# the application clears some of its folders when it starts using them (the in-feature history's).
+set(QV_SUITE_GROUP_TESTS 40)
 if(NOT EXISTS "${QV_SUITE_BINARY}")
   add_test("${QV_SUITE_TARGET}_NOT_BUILT" "${QV_SUITE_BINARY}")
   return()
 endif()
-if(NOT EXISTS "${QV_SUITE_CACHE}" OR "${QV_SUITE_BINARY}" IS_NEWER_THAN "${QV_SUITE_CACHE}")
+if(NOT EXISTS "${QV_SUITE_CACHE}" OR "${QV_SUITE_BINARY}" IS_NEWER_THAN "${QV_SUITE_CACHE}"
+   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${QV_SUITE_CACHE}")
   execute_process(COMMAND "${QV_SUITE_BINARY}" --gtest_list_tests
     OUTPUT_VARIABLE listing ERROR_VARIABLE listing_error RESULT_VARIABLE listing_status TIMEOUT 120)
   if(NOT listing_status EQUAL 0)
@@ -19,17 +24,54 @@ if(NOT EXISTS "${QV_SUITE_CACHE}" OR "${QV_SUITE_BINARY}" IS_NEWER_THAN "${QV_SU
       "set_tests_properties(\"${QV_SUITE_TARGET}_LISTING_FAILED\" PROPERTIES LABELS \"${QV_SUITE_LABEL}\")\n")
   else()
     # Suite lines start in the first column and end their name with a dot; test lines are indented.
-    string(REGEX MATCHALL "(^|\n)[^ \n#][^ \n]*\\." suites "${listing}")
+    # Comments (a parameter's value) go first, and a semicolon would split CMake's list.
+    string(REGEX REPLACE "[ ]+#[^\n]*" "" listing "${listing}")
+    string(REPLACE ";" "_" listing "${listing}")
+    string(REGEX MATCHALL "[^\n]+" lines "${listing}")
     set(script "")
-    foreach(suite IN LISTS suites)
-      string(STRIP "${suite}" suite)
-      string(REGEX REPLACE "\\.$" "" suite "${suite}")
-      string(APPEND script
-        "add_test(\"${suite}\" \"${QV_SUITE_BINARY}\" \"--gtest_filter=${suite}.*\")\n"
-        "set_tests_properties(\"${suite}\" PROPERTIES LABELS \"${QV_SUITE_LABEL}\" "
-        "ENVIRONMENT \"${QV_SUITE_ENV};QUARVEL_ROOT=${QV_SUITE_WORKDIR}/app-roots/${suite}\" "
-        "WORKING_DIRECTORY \"${QV_SUITE_WORKDIR}\")\n")
+    set(group "")
+    set(filter "")
+    set(count 0)
+    set(index 0)
+    macro(qv_flush_group)
+      if(NOT group STREQUAL "")
+        string(APPEND script
+          "add_test(\"${group}\" \"${QV_SUITE_BINARY}\" \"--gtest_filter=${filter}\")\n"
+          "set_tests_properties(\"${group}\" PROPERTIES LABELS \"${QV_SUITE_LABEL}\" "
+          "ENVIRONMENT \"${QV_SUITE_ENV};QUARVEL_ROOT=${QV_SUITE_WORKDIR}/app-roots/${QV_SUITE_TARGET}-${index}\" "
+          "WORKING_DIRECTORY \"${QV_SUITE_WORKDIR}\")\n")
+        math(EXPR index "${index} + 1")
+      endif()
+      set(group "")
+      set(filter "")
+      set(count 0)
+    endmacro()
+    # Counts the tests of each suite first, then packs consecutive suites.
+    set(suites "")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^[^ ].*\\.$")
+        string(REGEX REPLACE "\\.$" "" suite "${line}")
+        list(APPEND suites "${suite}")
+        set(tests_${suite} 0)
+      elseif(line MATCHES "^ +[^ ]" AND DEFINED suite)
+        math(EXPR tests_${suite} "${tests_${suite}} + 1")
+      endif()
     endforeach()
+    foreach(suite IN LISTS suites)
+      math(EXPR after "${count} + ${tests_${suite}}")
+      if(after GREATER QV_SUITE_GROUP_TESTS)
+        qv_flush_group()
+      endif()
+      if(group STREQUAL "")
+        set(group "${suite}")
+        set(filter "${suite}.*")
+      else()
+        string(APPEND group "+${suite}")
+        string(APPEND filter ":${suite}.*")
+      endif()
+      math(EXPR count "${count} + ${tests_${suite}}")
+    endforeach()
+    qv_flush_group()
     file(WRITE "${QV_SUITE_CACHE}" "${script}")
   endif()
 endif()
