@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "app/foundation/localization/QVError.h"
+#include "app/vg/loading/QVVGObjectLoader.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/runtime/JsonModelAdapter.h"
+#include "platform/ui/render/ShapeLayer.h"
+
+namespace {
+
+std::shared_ptr<QVVGObjectModel> decalModel(const std::string& identifier, QVVGObjectType type) {
+    QVVGRegisterClasses();
+    auto properties = std::make_shared<QVVGShapePropertiesModel>();
+    properties->setShadowOffsetX(3);
+    properties->setShadowOffsetY(-2);
+    properties->setShadowBlurRadius(1);
+    properties->setStrokeWidth(2);
+    properties->setStrokeOpacity(0.5);
+    properties->setOpacity(0.75);
+    properties->setFillColor(MVVector3{0, 1, 0});
+    properties->setShadowColor(MVVector3{0.25f, 0, 0});
+    properties->setStrokeColor(MVVector3{0, 0, 0.5f});
+    properties->setShadowOpacity(0.5);
+    auto quad = std::make_shared<QVQuadModel>(
+        MVQuadCorners{pf::Point{100, 100}, pf::Point{300, 100}, pf::Point{300, 300}, pf::Point{100, 300}});
+    return std::make_shared<QVVGObjectModel>(std::make_shared<QVVGShapeImportModel>(identifier, type), properties,
+                                             quad);
+}
+
+struct LoadOutcome {
+    std::shared_ptr<QVVGObject> object;
+    std::optional<pf::Error> error;
+    int calls = 0;
+    bool onMainThread = false;
+};
+
+std::shared_ptr<LoadOutcome> attach(QVVGObjectRequestOperation& operation) {
+    auto outcome = std::make_shared<LoadOutcome>();
+    operation.setCompletionBlockWithSuccess(
+        [outcome](std::shared_ptr<QVVGObject> object) {
+            outcome->object = std::move(object);
+            outcome->onMainThread = pf::RunLoop::isMainThread();
+            ++outcome->calls;
+        },
+        [outcome](pf::Error error) {
+            outcome->error = std::move(error);
+            outcome->onMainThread = pf::RunLoop::isMainThread();
+            ++outcome->calls;
+        });
+    return outcome;
+}
+
+bool waitFor(const std::shared_ptr<LoadOutcome>& outcome) {
+    const bool answered = pf::RunLoop::main()->runUntil([&] { return outcome->calls > 0; }, 30);
+    pf::RunLoop::main()->runUntil([] { return false; }, 0.05);
+    return answered;
+}
+
+// An operation whose work waits, once begun, until the test lets it go on.
+class HeldOperation : public QVVGObjectRequestOperation {
+public:
+    using QVVGObjectRequestOperation::QVVGObjectRequestOperation;
+    std::promise<void> began;
+    std::promise<void> go;
+
+protected:
+    void startAssetOperation() override {
+        began.set_value();
+        go.get_future().wait();
+        QVVGObjectRequestOperation::startAssetOperation();
+    }
+};
+
+}  // namespace
+
+TEST(QVVGObjectLoaderTest, LoadsADecalWithItsAppearanceAndPlaceThroughTheCache) {
+    auto cache = std::make_shared<QVVGShapeLayerCache>();
+    QVVGObjectLoader loader(cache);
+    auto model = decalModel("DecalHeart", QVVGObjectType(QVVGObjectTypeMutableShape));
+    auto loaded = loader.vgObjectFromModel(*model);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().debugDescription();
+    auto shape = std::dynamic_pointer_cast<QVVGMutableShape>(loaded.value());
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->importModel(), model->importModel());
+    EXPECT_EQ(shape->shadowOffsetY(), -2);
+    EXPECT_EQ(shape->strokeOpacity(), 0.5);
+    EXPECT_EQ(shape->fillColor(), (MVVector3{0, 1, 0}));
+    EXPECT_TRUE(shape->quad()->isEqual(MVQuad(model->spatialModel()->corners())));
+    // What the object saves is what it was loaded from.
+    EXPECT_TRUE(shape->model()->isEqual(*model)) << shape->model()->description() << "\n" << model->description();
+    // The tree is cached under the identifier; the plain kind of the same file comes from there.
+    QVVGShapeImportModel plain("DecalHeart", QVVGObjectType(QVVGObjectTypeShape));
+    ASSERT_TRUE(cache->layersForImportModel(plain));
+    auto second = loader.vgShapeFromImportModel(plain);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(std::dynamic_pointer_cast<QVVGMutableShape>(second));
+    EXPECT_NE(second->frontLayer(), shape->frontLayer());
+}
+
+TEST(QVVGObjectLoaderTest, ModelsThatGiveNoObjectAreErrorsNamingTheImportModel) {
+    QVVGObjectLoader loader(std::make_shared<QVVGShapeLayerCache>());
+    std::vector<std::shared_ptr<QVVGObjectModel>> models;
+    for (const char* identifier : {"NoSuchDecal", "../resources/DecalHeart", "en.lproj/Localizable", ".."})
+        models.push_back(decalModel(identifier, QVVGObjectType(QVVGObjectTypeShape)));
+    auto outOfRange = decalModel("DecalHeart", QVVGObjectType(QVVGObjectTypeShape));
+    outOfRange->propertiesModel()->setStrokeWidth(50);
+    models.push_back(outOfRange);
+    auto noQuad = decalModel("DecalHeart", QVVGObjectType(QVVGObjectTypeShape));
+    noQuad->setSpatialModel(std::make_shared<QVQuadModel>());
+    models.push_back(noQuad);
+    models.push_back(std::make_shared<QVVGObjectModel>(
+        std::make_shared<QVVGTextImportModel>("Arial", std::string("text")), nullptr, nullptr));
+    for (const auto& model : models) {
+        auto loaded = loader.vgObjectFromModel(*model);
+        ASSERT_FALSE(loaded.ok()) << model->description();
+        EXPECT_EQ(loaded.error().domain(), QVErrorDomain);
+        EXPECT_EQ(loaded.error().code(), 1);
+        EXPECT_EQ(loaded.error().userInfo()[QVFailingItemKey].asObject(), model->importModel());
+    }
+}
+
+TEST(QVVGObjectLoaderTest, RequestOperationsLoadOffTheMainThreadAndReportOnTheMainQueue) {
+    auto cache = std::make_shared<QVVGShapeLayerCache>();
+    auto model = decalModel("DecalRing", QVVGObjectType(QVVGObjectTypeShape));
+    auto operation = std::make_shared<QVVGObjectRequestOperation>(model, cache);
+    auto outcome = attach(*operation);
+    operation->start();
+    ASSERT_TRUE(waitFor(outcome));
+    EXPECT_EQ(outcome->calls, 1);
+    EXPECT_TRUE(outcome->onMainThread);
+    ASSERT_TRUE(outcome->object) << (outcome->error ? outcome->error->debugDescription() : "");
+    EXPECT_TRUE(outcome->object->model()->isEqual(*model));
+
+    auto missing = std::make_shared<QVVGObjectRequestOperation>(
+        decalModel("NoSuchDecal", QVVGObjectType(QVVGObjectTypeShape)), cache);
+    auto failed = attach(*missing);
+    missing->start();
+    ASSERT_TRUE(waitFor(failed));
+    ASSERT_TRUE(failed->error);
+    EXPECT_EQ(failed->error->code(), 1);
+    EXPECT_FALSE(failed->object);
+}
+
+TEST(QVVGObjectLoaderTest, CancelledRequestsEndWithCodeZeroBeforeAndAfterTheirStart) {
+    auto model = decalModel("DecalHeart", QVVGObjectType(QVVGObjectTypeShape));
+    {
+        auto operation = std::make_shared<QVVGObjectRequestOperation>(model, nullptr);
+        auto outcome = attach(*operation);
+        operation->cancel();
+        operation->start();
+        ASSERT_TRUE(waitFor(outcome));
+        ASSERT_TRUE(outcome->error);
+        EXPECT_EQ(outcome->error->code(), 0);
+        EXPECT_FALSE(operation->vgObject());
+    }
+    {
+        // Cancelled once its work has been taken up by the queue: it fails as cancelled.
+        auto operation = std::make_shared<HeldOperation>(model, nullptr);
+        auto outcome = attach(*operation);
+        auto began = operation->began.get_future();
+        operation->start();
+        ASSERT_EQ(began.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        operation->cancel();
+        operation->go.set_value();
+        ASSERT_TRUE(waitFor(outcome));
+        EXPECT_EQ(outcome->calls, 1);
+        ASSERT_TRUE(outcome->error);
+        EXPECT_EQ(outcome->error->code(), 0);
+    }
+    {
+        // A cancellation after the finish changes nothing.
+        auto operation = std::make_shared<QVVGObjectRequestOperation>(model, nullptr);
+        auto outcome = attach(*operation);
+        operation->start();
+        ASSERT_TRUE(waitFor(outcome));
+        operation->cancel();
+        EXPECT_FALSE(operation->error());
+        EXPECT_TRUE(outcome->object);
+    }
+}
