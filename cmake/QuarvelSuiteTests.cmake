@@ -4,7 +4,8 @@
 # shared libraries, and under AddressSanitizer registers every global and scans for leaks at exit)
 # costs one to two CPU-seconds, more than most suites, so consecutive suites share a process until
 # it holds about QV_SUITE_GROUP_TESTS tests; a suite with more runs alone. A CTest test is named
-# after its suites ("SuiteA+SuiteB"), so `ctest -R SuiteB` still finds it. The list is read again
+# after its first suite and the number of others ("SuiteA+3"); `ctest -N -V` shows each test's
+# filter, and `<binary> --gtest_filter=SuiteB.*` runs one suite. The list is read again
 # whenever the binary (or this file) is newer than the cached one.
 # Each CTest test keeps the application's folders under its own root: tests run side by side, and
 # the application clears some of its folders when it starts using them (the in-feature history's).
@@ -33,8 +34,12 @@ if(NOT EXISTS "${QV_SUITE_CACHE}" OR "${QV_SUITE_BINARY}" IS_NEWER_THAN "${QV_SU
     set(filter "")
     set(count 0)
     set(index 0)
+    set(others 0)
     macro(qv_flush_group)
       if(NOT group STREQUAL "")
+        if(others GREATER 0)
+          string(APPEND group "+${others}")
+        endif()
         string(APPEND script
           "add_test(\"${group}\" \"${QV_SUITE_BINARY}\" \"--gtest_filter=${filter}\")\n"
           "set_tests_properties(\"${group}\" PROPERTIES LABELS \"${QV_SUITE_LABEL}\" "
@@ -45,6 +50,7 @@ if(NOT EXISTS "${QV_SUITE_CACHE}" OR "${QV_SUITE_BINARY}" IS_NEWER_THAN "${QV_SU
       set(group "")
       set(filter "")
       set(count 0)
+      set(others 0)
     endmacro()
     # Counts the tests of each suite first, then packs consecutive suites.
     set(suites "")
@@ -66,7 +72,7 @@ if(NOT EXISTS "${QV_SUITE_CACHE}" OR "${QV_SUITE_BINARY}" IS_NEWER_THAN "${QV_SU
         set(group "${suite}")
         set(filter "${suite}.*")
       else()
-        string(APPEND group "+${suite}")
+        math(EXPR others "${others} + 1")
         string(APPEND filter ":${suite}.*")
       endif()
       math(EXPR count "${count} + ${tests_${suite}}")
