@@ -7,10 +7,11 @@
 #include <mutex>
 #include <string>
 
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Operation.h"
 
 namespace pf {
-class DispatchQueue;
 class RunLoop;
 }  // namespace pf
 
@@ -60,6 +61,29 @@ public:
     void finish() { setState(Finished); }
 
 protected:
+    // Sets the completion block of an operation of class Op that has a callbackQueue() and an
+    // error(): once it has finished, and only while it still exists, `failure` gets the error or
+    // else the call that `result` makes of the finished operation (none when it gives an empty
+    // function) runs; either goes to the callback queue, the main queue when none is set.
+    template <class Op>
+    void setCompletionDelivery(std::function<std::function<void()>(Op&)> result,
+                               std::function<void(const pf::Error&)> failure) {
+        lockAndExecute([&] {
+            std::weak_ptr<Op> weakSelf = std::static_pointer_cast<Op>(shared_from_this());
+            setCompletionBlock([weakSelf, result = std::move(result), failure = std::move(failure)] {
+                auto self = weakSelf.lock();
+                if (!self || !self->isFinished()) return;
+                auto queue = self->callbackQueue();
+                if (!queue) queue = pf::DispatchQueue::main();
+                if (auto error = self->error()) {
+                    if (failure) queue->async([failure, error = *error] { failure(error); });
+                } else if (auto call = result(*self)) {
+                    queue->async(std::move(call));
+                }
+            });
+        });
+    }
+
     // The subclass's work: runs once per started operation, off the caller's thread and without
     // the lock held, and ends (now or later, on any thread) with finish().
     virtual void startAssetOperation();

@@ -5,21 +5,12 @@
 #include "platform/runtime/Object.h"
 
 void QVAssetCollectionOperation::setCompletionBlockWithSuccess(SuccessBlock success, FailureBlock failure) {
-    lockAndExecute([&] {
-        std::weak_ptr<QVAssetCollectionOperation> weakSelf =
-            std::static_pointer_cast<QVAssetCollectionOperation>(shared_from_this());
-        setCompletionBlock([weakSelf, success = std::move(success), failure = std::move(failure)] {
-            auto self = weakSelf.lock();
-            if (!self || !self->isFinished()) return;
-            auto queue = self->callbackQueue();
-            if (!queue) queue = pf::DispatchQueue::main();
-            if (auto error = self->error()) {
-                if (failure) queue->async([failure, error = *error] { failure(error); });
-            } else if (success) {
-                queue->async([success, collection = self->assetCollection()] { success(collection); });
-            }
-        });
-    });
+    setCompletionDelivery<QVAssetCollectionOperation>(
+        [success = std::move(success)](QVAssetCollectionOperation& op) -> std::function<void()> {
+            if (!success) return {};
+            return [success, collection = op.assetCollection()] { success(collection); };
+        },
+        std::move(failure));
 }
 
 void QVAssetCollectionOperation::cancel() {

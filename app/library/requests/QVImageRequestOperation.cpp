@@ -6,20 +6,12 @@
 #include "platform/graphics/Image.h"
 
 void QVImageRequestOperation::setCompletionBlockWithSuccess(SuccessBlock success, FailureBlock failure) {
-    lockAndExecute([&] {
-        std::weak_ptr<QVImageRequestOperation> weakSelf =
-            std::static_pointer_cast<QVImageRequestOperation>(shared_from_this());
-        setCompletionBlock([weakSelf, success = std::move(success), failure = std::move(failure)] {
-            auto self = weakSelf.lock();
-            if (!self || !self->isFinished()) return;
-            if (auto error = self->error()) {
-                if (failure) self->deliveryQueue()->async([failure, error = *error] { failure(error); });
-            } else if (success) {
-                self->deliveryQueue()->async(
-                    [success, image = self->image(), metadata = self->metadata()] { success(image, metadata); });
-            }
-        });
-    });
+    setCompletionDelivery<QVImageRequestOperation>(
+        [success = std::move(success)](QVImageRequestOperation& op) -> std::function<void()> {
+            if (!success) return {};
+            return [success, image = op.image(), metadata = op.metadata()] { success(image, metadata); };
+        },
+        std::move(failure));
 }
 
 void QVImageRequestOperation::setProgressBlock(ProgressBlock progress) {

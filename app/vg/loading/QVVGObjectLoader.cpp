@@ -61,21 +61,12 @@ QVVGObjectRequestOperation::QVVGObjectRequestOperation(std::shared_ptr<const QVV
     : model_(std::move(model)), loader_(std::move(cache)) {}
 
 void QVVGObjectRequestOperation::setCompletionBlockWithSuccess(SuccessBlock success, FailureBlock failure) {
-    lockAndExecute([&] {
-        std::weak_ptr<QVVGObjectRequestOperation> weakSelf =
-            std::static_pointer_cast<QVVGObjectRequestOperation>(shared_from_this());
-        setCompletionBlock([weakSelf, success = std::move(success), failure = std::move(failure)] {
-            auto self = weakSelf.lock();
-            if (!self || !self->isFinished()) return;
-            auto queue = self->callbackQueue();
-            if (!queue) queue = pf::DispatchQueue::main();
-            if (auto error = self->error()) {
-                if (failure) queue->async([failure, error = *error] { failure(error); });
-            } else if (success) {
-                queue->async([success, object = self->vgObject()] { success(object); });
-            }
-        });
-    });
+    setCompletionDelivery<QVVGObjectRequestOperation>(
+        [success = std::move(success)](QVVGObjectRequestOperation& op) -> std::function<void()> {
+            if (!success) return {};
+            return [success, object = op.vgObject()] { success(object); };
+        },
+        std::move(failure));
 }
 
 void QVVGObjectRequestOperation::cancel() {
