@@ -66,6 +66,7 @@
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "platform/ui/views/Application.h"
 #include "platform/ui/widgets/Label.h"
+#include "tests/app/shell/ShellTestSupport.h"
 #include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -169,16 +170,7 @@ protected:
     // The end of a run, as at the process's end: nothing of it stays in the process.
     void quit() {
         if (!delegate) return;
-        delegate->applicationWillTerminate();
-        if (auto window = delegate->window()) {
-            if (auto root = window->rootViewController(); root && root->presentedViewController())
-                root->dismissViewController(false);
-            pf::RunLoop::main()->runUntilIdle();
-            window->setRootViewController(nullptr);
-            window->setHidden(true);
-        }
-        delegate.reset();
-        pf::RunLoop::main()->runUntilIdle();
+        qvtest::endApplicationRun(delegate);
         pf::Injector::setDefaultInjector(previousInjector);
         MVGLContext::setCurrentContext(nullptr);
     }

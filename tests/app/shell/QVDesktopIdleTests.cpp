@@ -22,6 +22,7 @@
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "platform/ui/input/WindowHost.h"
 #include "platform/ui/render/RenderServer.h"
+#include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -57,16 +58,7 @@ protected:
     }
     void TearDown() override {
         if (!started) return;
-        if (delegate) {
-            delegate->applicationWillTerminate();
-            if (auto window = delegate->window()) {
-                pf::RunLoop::main()->runUntilIdle();
-                window->setRootViewController(nullptr);
-                window->setHidden(true);
-            }
-            delegate.reset();
-            pf::RunLoop::main()->runUntilIdle();
-        }
+        qvtest::endApplicationRun(delegate);
         pf::Injector::setDefaultInjector(previousInjector);
         pf::AppFolders::setRootOverride(std::nullopt);
         pf::DeviceProfile::setCurrent(savedProfile);

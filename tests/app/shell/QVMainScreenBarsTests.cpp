@@ -42,6 +42,7 @@
 #include "platform/graphics/Screen.h"
 #include "platform/runtime/Injector.h"
 #include "platform/ui/input/TouchSynthesizer.h"
+#include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -124,16 +125,7 @@ protected:
         pf::AppFolders::setRootOverride(home.path());
     }
     void TearDown() override {
-        if (delegate) {
-            delegate->applicationWillTerminate();
-            if (auto window = delegate->window()) {
-                pf::RunLoop::main()->runUntilIdle();
-                window->setRootViewController(nullptr);
-                window->setHidden(true);
-            }
-            delegate.reset();
-            pf::RunLoop::main()->runUntilIdle();
-        }
+        qvtest::endApplicationRun(delegate);
         pf::Injector::setDefaultInjector(previousInjector);
         MVGLContext::setCurrentContext(nullptr);
         pf::AppFolders::setRootOverride(std::nullopt);

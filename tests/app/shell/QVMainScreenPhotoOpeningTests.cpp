@@ -35,6 +35,7 @@
 #include "platform/photos/PhotoFetchResult.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/runtime/Injector.h"
+#include "tests/app/shell/ShellTestSupport.h"
 #include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -62,18 +63,7 @@ protected:
         pf::DeviceProfile::setCurrent(p);
     }
     void TearDown() override {
-        if (delegate) {
-            delegate->applicationWillTerminate();
-            if (auto window = delegate->window()) {
-                if (auto root = window->rootViewController(); root && root->presentedViewController())
-                    root->dismissViewController(false);
-                pf::RunLoop::main()->runUntilIdle();
-                window->setRootViewController(nullptr);
-                window->setHidden(true);
-            }
-            delegate.reset();
-            pf::RunLoop::main()->runUntilIdle();
-        }
+        qvtest::endApplicationRun(delegate);
         pf::Injector::setDefaultInjector(previousInjector);
         MVGLContext::setCurrentContext(nullptr);
         QVPhotosAssetCache::setSharedCache(nullptr);
