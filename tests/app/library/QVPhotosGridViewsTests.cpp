@@ -303,7 +303,11 @@ TEST_F(PhotosGridViewsTest, ReuseOrANewAlbumCancelsTheRunningRequestAndDropsItsA
     cell->setAssetCollectionProvider(album("One", {photos[2]}));
     EXPECT_TRUE(replaced->isCancelled());
     auto current = cell->metadataOperation();
-    ASSERT_TRUE(waitFor([&] { return replaced->isFinished() && current->isFinished(); }));
+    // A finished operation hands its answer to the main queue afterwards: wait for the row to show
+    // the answer, then let anything the replaced request still sends arrive before looking.
+    ASSERT_TRUE(waitFor([&] {
+        return replaced->isFinished() && current->isFinished() && cell->assetCount().has_value() && cell->thumbnail();
+    }));
     runLoop();
     EXPECT_EQ(cell->titleLabel()->text(), "One");
     EXPECT_EQ(cell->assetCountLabel()->text(), "1 photo");
