@@ -9,6 +9,8 @@
 #include "app/vg/text/QVVGText.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/runtime/KeyedArchiver.h"
+#include "platform/runtime/KeyedUnarchiver.h"
 #include "platform/runtime/JsonModelAdapter.h"
 #include "platform/ui/render/ShapeLayer.h"
 
@@ -252,6 +254,16 @@ TEST(QVVGObjectLoaderTest, TextsLoadBothWaysAndSaveTheModelTheyCameFrom) {
     EXPECT_TRUE(again.value()->model()->isEqual(*model));
     EXPECT_EQ(std::dynamic_pointer_cast<QVVGText>(again.value())->lines()->attributedString(),
               text->lines()->attributedString());
+
+    // Kept as a keyed archive (the store's and the in-feature history's form), likewise.
+    auto archive = pf::KeyedArchiver::archivedData(pf::Value(std::static_pointer_cast<pf::Object>(text->model())));
+    ASSERT_TRUE(archive.ok()) << archive.error().debugDescription();
+    auto unarchived = pf::KeyedUnarchiver::unarchiveObject<QVVGObjectModel>(archive.value());
+    ASSERT_TRUE(unarchived.ok()) << unarchived.error().debugDescription();
+    ASSERT_TRUE(std::dynamic_pointer_cast<QVVGTextImportModel>(unarchived.value()->importModel()));
+    auto fromArchive = loader.vgObjectFromModel(*unarchived.value());
+    ASSERT_TRUE(fromArchive.ok()) << fromArchive.error().debugDescription();
+    EXPECT_TRUE(fromArchive.value()->model()->isEqual(*model));
 
     // Only the import model: the text's defaults, the model's spacing, no quad.
     auto bare = loader.vgObjectFromModel(QVVGObjectModel(model->importModel(), nullptr, nullptr));
