@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <string>
 
+#include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/vg/MVVGTypesetter.h"
 #include "MVKit/MVCGPath.h"
 #include "MVKit/MVException.h"
 #include "app/vg/models/QVVGObjectModels.h"
 #include "app/vg/text/QVVGText.h"
 #include "platform/ui/render/ShapeLayer.h"
+#include "tests/MVEngine/gpu/GPUTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace vgtexttest {
 
@@ -276,4 +282,58 @@ TEST(QVVGTextTest, TheTextCarriesTheAppearanceToANewTextAndCopiesKeepEverything)
     EXPECT_EQ(copy->lines(), text->lines());
     EXPECT_EQ(copy->importModel(), text->importModel());
     EXPECT_NEAR(shapeOf(*copy).fillColor()->alpha, 0.4, 1e-6);
+}
+
+namespace vgtexttest {
+
+// hb-view's rendering of the text (HarfBuzz shaping, Cairo drawing FreeType's outlines) as an
+// 8-bit coverage mask; empty when the tool is not installed.
+cv::Mat hbViewCoverage(const pf::Font& font, const std::string& text, const qvtest::TemporaryDirectory& folder) {
+    const auto png = folder.path() / "hb-view.png";
+    const std::string command = "hb-view --font-size=" + std::to_string(font.pointSize()) +
+                                " --margin=0 --background=#00000000 --foreground=#000000ff --features=-liga,-clig -o '" +
+                                png.string() + "' '" + font.filePath() + "' '" + text + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return {};
+    cv::Mat bgra = cv::imread(png.string(), cv::IMREAD_UNCHANGED);
+    if (bgra.empty() || bgra.channels() != 4) return {};
+    cv::Mat alpha;
+    cv::extractChannel(bgra, alpha, 3);
+    return alpha;
+}
+
+}  // namespace vgtexttest
+
+class QVVGTextRenderTest : public gputest::GPUTest3 {};
+
+// A placed text drawn into a texture through its quad against hb-view drawing the same string
+// in the same face: the quad takes the reference's ink box, and the glyphs must cover the same
+// pixels (rasterisers and the ink box's rounding differ by a pixel at the edges).
+TEST_F(QVVGTextRenderTest, APlacedTextDrawsItsGlyphsWhereHarfBuzzsViewerDoes) {
+    qvtest::TemporaryDirectory folder("quarvel-vg-hbview");
+    const std::string characters = "Quarvel types";
+    const cv::Mat reference = hbViewCoverage(pf::Font::withName("Arial", 96), characters, folder);
+    if (reference.empty()) GTEST_SKIP() << "hb-view (libharfbuzz-bin) is not installed";
+    cv::Mat ink;
+    cv::threshold(reference, ink, 127, 255, cv::THRESH_BINARY);
+    const cv::Rect box = cv::boundingRect(ink);
+    ASSERT_GT(box.width, 300);
+
+    auto text = textOf(characters, 0, 0, 0);
+    text->setFillColor(MVVector3{0, 0, 0});
+    // The reference's ink box has the text's proportions (to the pixel rounding of its edges).
+    EXPECT_NEAR(text->aspectRatio(), static_cast<double>(box.width) / box.height, 0.05 * text->aspectRatio());
+    text->setQuad(MVQuad::quadFromRect(pf::Rect::make(box.x, box.y, box.width, box.height)));
+    auto texture = MVTexture::byteRGBATextureWithSize(cv::Size2d(reference.cols, reference.rows));
+    texture->clearWithColor(MVVector4{0, 0, 0, 0});
+    text->renderIntoTexture(*texture, text->quad(), 1);
+    cv::Mat drawnAlpha;
+    cv::extractChannel(texture->image(), drawnAlpha, 3);
+    cv::Mat drawnInk;
+    cv::threshold(drawnAlpha, drawnInk, 127, 255, cv::THRESH_BINARY);
+    const double both = cv::countNonZero(drawnInk & ink), either = cv::countNonZero(drawnInk | ink);
+    EXPECT_GT(both / either, 0.9) << both << " of " << either;
+    // No glyph drawn mirrored or off its place: the mismatches are edge pixels only.
+    cv::Mat mismatch = drawnInk ^ ink, eroded;
+    cv::erode(mismatch, eroded, cv::Mat::ones(3, 3, CV_8U));
+    EXPECT_LT(cv::countNonZero(eroded), 0.01 * either);
 }
