@@ -33,7 +33,10 @@ pf::Path MVVGLines::pathWithLeadingFactor(double leadingFactor, double trackingF
 }
 
 pf::AffineTransform MVVGLines::transformationForPath(const pf::Path& path, pf::TextAlignment alignment) {
-    const double width = path.isEmpty() ? 0 : path.boundingBox().width();
+    // The box of every stored point, control points included, as for fitting a path into a
+    // rectangle (MVCGPathCreateCopyFittingRect); glyph outlines have points at their extremes, so
+    // it is the outline's own box, found without solving for curve extremes.
+    const double width = path.isEmpty() ? 0 : path.controlPointBoundingBox().width();
     switch (alignment) {
         case pf::TextAlignment::Center:
             return pf::AffineTransform::makeTranslation(-0.5 * width, 0);

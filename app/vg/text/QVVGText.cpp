@@ -254,7 +254,9 @@ std::shared_ptr<pf::ShapeLayer> QVVGText::shapeLayerFromLines(const MVVGLines& l
                                                               double trackingFactor) {
     if (numberOfNonWhitespaceCharactersInString(lines.attributedString().string()) == 0) return pathlessShapeLayer();
     const pf::Path path = lines.pathWithLeadingFactor(leadingFactor, trackingFactor);
-    const pf::Rect box = path.isEmpty() ? pf::Rect::make(0, 0, 0, 0) : path.boundingBox();
+    // The box the fitting below maps onto the unit square (control points included), so that the
+    // frame's proportions are the fitted path's.
+    const pf::Rect box = path.isEmpty() ? pf::Rect::make(0, 0, 0, 0) : path.controlPointBoundingBox();
     const double w = box.width(), h = box.height();
     if (!(std::min(w, h) > 0) || !std::isfinite(w) || !std::isfinite(h)) return pathlessShapeLayer();
     auto layer = pf::ShapeLayer::make();
