@@ -32,11 +32,18 @@ double MVVGLine::lineHeightFromRuns() const {
 }
 
 pf::Path MVVGLine::pathWithTrackingFactor(double trackingFactor) const {
+    // Each run's path with the offset of the runs before it, glyph by glyph: the same as adding
+    // the runs' own paths, without copying every outline twice.
     pf::Path path;
     double offset = 0;
     for (const MVVGGlyphRun& run : glyphRuns_) {
-        path.addPath(run.pathWithTrackingFactor(trackingFactor), pf::AffineTransform::makeTranslation(offset, 0));
-        offset += static_cast<double>(run.glyphs().size()) * trackingFactor * run.font().pointSize();
+        const double size = run.font().pointSize();
+        const auto& glyphs = run.glyphs();
+        for (std::size_t k = 0; k < glyphs.size(); ++k) {
+            const double dx = offset + (static_cast<double>(k) * trackingFactor) * size;
+            path.addPath(glyphs[k].path(), pf::AffineTransform::makeTranslation(dx, 0));
+        }
+        offset += static_cast<double>(glyphs.size()) * trackingFactor * size;
     }
     return path;
 }
