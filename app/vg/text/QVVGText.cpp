@@ -34,8 +34,8 @@ std::u16string vgTextUTF16(const std::string& utf8) {
     int32_t length = 0;
     UErrorCode status = U_ZERO_ERROR;
     // Stored texts are outside data: a malformed sequence counts as one replacement character.
-    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &length,
-                         utf8.data(), static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
+    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &length, utf8.data(),
+                         static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
     MVAssert(U_SUCCESS(status), "u_strFromUTF8WithSub: %s", u_errorName(status));
     out.resize(static_cast<std::size_t>(length));
     return out;
@@ -67,8 +67,8 @@ const URegularExpression& vgCompiledPattern(const VGTextPattern& pattern) {
         if (p == &pattern) return *r;
     UErrorCode status = U_ZERO_ERROR;
     UParseError where{};
-    URegularExpression* r = uregex_open(reinterpret_cast<const UChar*>(pattern.source), -1, pattern.flags, &where,
-                                        &status);
+    URegularExpression* r =
+        uregex_open(reinterpret_cast<const UChar*>(pattern.source), -1, pattern.flags, &where, &status);
     MVAssert(U_SUCCESS(status), "The pattern does not compile: %s", u_errorName(status));
     // Kept for the process: the compiled patterns are only cloned from.
     compiled.emplace_back(&pattern, r);
@@ -145,15 +145,16 @@ pf::Result<std::shared_ptr<QVVGText>> QVVGText::textFromStoredImportModel(
     if (!QVVGTextImportModel::fontExists(importModel->identifier()))
         return qv_errorWithCode(1, "No existing font with the given name: " + importModel->identifier());
     if (auto status = validateTextAlignment(importModel->defaultTextAlignment()); !status)
-        return qv_errorWithCode(1, "A text's import model has the alignment " +
-                                       std::to_string(importModel->defaultTextAlignment()) + ".");
-    auto lines = std::make_shared<const MVVGLines>(MVVGTypesetter::linesFromAttributedString(
-        vgTextStringOfImportModel(*importModel)));
+        return qv_errorWithCode(
+            1, "A text's import model has the alignment " + std::to_string(importModel->defaultTextAlignment()) + ".");
+    auto lines = std::make_shared<const MVVGLines>(
+        MVVGTypesetter::linesFromAttributedString(vgTextStringOfImportModel(*importModel)));
     // The ranges are the text's own: a text without spacing answers whether it takes the stored
     // spacing before a text is made with it.
     const auto probe = std::make_shared<QVVGText>(lines, 0, 0);
-    for (const auto& [key, value] : {std::pair<const char*, double>{"advancementFactor", importModel->defaultCharacterSpacing()},
-                                     std::pair<const char*, double>{"lineHeightFactor", importModel->defaultLineSpacing()}})
+    for (const auto& [key, value] :
+         {std::pair<const char*, double>{"advancementFactor", importModel->defaultCharacterSpacing()},
+          std::pair<const char*, double>{"lineHeightFactor", importModel->defaultLineSpacing()}})
         if (auto status = probe->validateValueForKey(pf::Value(value), key); !status)
             return qv_errorWithCode(1, "A text's import model has the " + std::string(key) + " " +
                                            std::to_string(value) + " out of its range.");
@@ -232,8 +233,8 @@ pf::AttributedString QVVGText::text() const {
     const std::vector<pf::AttributedString::Run> runs = string.runs();
     for (const auto& run : runs) {
         pf::TextAttributes a = run.attributes;
-        a.shadow = pf::TextShadow{vgTextColor(shadowColor(), shadowOpacity()), pf::Size{shadowOffsetX(), shadowOffsetY()},
-                                  shadowBlurRadius()};
+        a.shadow = pf::TextShadow{vgTextColor(shadowColor(), shadowOpacity()),
+                                  pf::Size{shadowOffsetX(), shadowOffsetY()}, shadowBlurRadius()};
         a.color = vgTextColor(fillColor(), fillColorOpacity());
         a.strokeColor = vgTextColor(strokeColor(), 1);
         a.strokeWidth = static_cast<float>(strokeWidth());

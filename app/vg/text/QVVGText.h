@@ -5,9 +5,9 @@
 #include <string>
 
 #include "MVEngine/vg/MVVGLines.h"
-#include "platform/foundation/Result.h"
 #include "app/vg/objects/QVVGObject.h"
 #include "app/vg/text/QVVGTextPropertiesProvider.h"
+#include "platform/foundation/Result.h"
 
 namespace pf {
 class ShapeLayer;

@@ -9,13 +9,13 @@ class QVVGTextPropertiesProvider {
 public:
     virtual ~QVVGTextPropertiesProvider() = default;
 
-#define QV_VG_TEXT_PROVIDER_VALUE(name, Name)  \
-    virtual double name() const = 0;           \
-    virtual void set##Name(double value) = 0;  \
-    virtual bool name##IsSet() const = 0;      \
-    virtual void set##Name##IsSet(bool) = 0;   \
-    virtual double min##Name() const = 0;      \
-    virtual double max##Name() const = 0;      \
+#define QV_VG_TEXT_PROVIDER_VALUE(name, Name) \
+    virtual double name() const = 0;          \
+    virtual void set##Name(double value) = 0; \
+    virtual bool name##IsSet() const = 0;     \
+    virtual void set##Name##IsSet(bool) = 0;  \
+    virtual double min##Name() const = 0;     \
+    virtual double max##Name() const = 0;     \
     virtual double default##Name() const = 0;
 
     QV_VG_TEXT_PROVIDER_VALUE(fillColorOpacity, FillColorOpacity)

@@ -55,7 +55,8 @@ std::optional<std::vector<ShapedGlyph>> hbShape(const pf::Font& font, const std:
 
 std::vector<MVVGGlyph> glyphsOfLine(const MVVGLine& line) {
     std::vector<MVVGGlyph> glyphs;
-    for (const MVVGGlyphRun& run : line.glyphRuns()) glyphs.insert(glyphs.end(), run.glyphs().begin(), run.glyphs().end());
+    for (const MVVGGlyphRun& run : line.glyphRuns())
+        glyphs.insert(glyphs.end(), run.glyphs().begin(), run.glyphs().end());
     return glyphs;
 }
 
@@ -99,8 +100,8 @@ TEST(MVVGTypesetterTest, GlyphsAndPositionsMatchHarfBuzzsShaperForTheSameFontAnd
         ASSERT_FALSE(font.isFallback());
         auto reference = hbShape(font, c.text, c.ligatures);
         if (!reference) GTEST_SKIP() << "hb-shape (libharfbuzz-bin) is not installed";
-        const MVVGLines lines =
-            MVVGTypesetter::linesFromAttributedString(pf::AttributedString(c.text, attributes(c.font, c.size, c.ligatures)));
+        const MVVGLines lines = MVVGTypesetter::linesFromAttributedString(
+            pf::AttributedString(c.text, attributes(c.font, c.size, c.ligatures)));
         ASSERT_EQ(lines.lines().size(), 1u);
         const auto glyphs = glyphsOfLine(lines.lines()[0]);
         ASSERT_EQ(glyphs.size(), reference->size());
@@ -112,8 +113,8 @@ TEST(MVVGTypesetterTest, GlyphsAndPositionsMatchHarfBuzzsShaperForTheSameFontAnd
             EXPECT_NEAR(glyphs[i].baselineOrigin().x, (pen + r.dx) * scale, 1e-9) << i;
             EXPECT_EQ(glyphs[i].baselineOrigin().y, 0) << i;
             // The outline sits where the shaper puts the glyph, raised or lowered by its offset.
-            const pf::Path expected = font.pathForGlyph(
-                r.glyph, pf::AffineTransform{1, 0, 0, -1, (pen + r.dx) * scale, -r.dy * scale});
+            const pf::Path expected =
+                font.pathForGlyph(r.glyph, pf::AffineTransform{1, 0, 0, -1, (pen + r.dx) * scale, -r.dy * scale});
             EXPECT_EQ(glyphs[i].path(), expected) << i;
             pen += r.ax;
         }
@@ -200,7 +201,8 @@ TEST(MVVGTypesetterTest, LeadingMovesEachLineByTheFactorTimesTheHeightsAbove) {
 
 TEST(MVVGTypesetterTest, AlignmentPlacesEveryLineByItsOwnWidth) {
     const auto attrs = [](pf::TextAlignment a) { return attributes("Arial", 10, true, a); };
-    const MVVGLines wide = MVVGTypesetter::linesFromAttributedString(pf::AttributedString("WWWW", attrs(pf::TextAlignment::Left)));
+    const MVVGLines wide =
+        MVVGTypesetter::linesFromAttributedString(pf::AttributedString("WWWW", attrs(pf::TextAlignment::Left)));
     const pf::Rect left = box(wide.pathWithLeadingFactor(0, 0, pf::TextAlignment::Left));
     const double w = left.width();
     struct Case {
@@ -220,8 +222,8 @@ TEST(MVVGTypesetterTest, AlignmentPlacesEveryLineByItsOwnWidth) {
     }
     // Lines of different widths, centred: each is centred on x = 0 on its own, up to its first
     // glyph's side bearing (the narrow line lies within the wide one).
-    const MVVGLines two = MVVGTypesetter::linesFromAttributedString(
-        pf::AttributedString("WWWW\nii", attrs(pf::TextAlignment::Center)));
+    const MVVGLines two =
+        MVVGTypesetter::linesFromAttributedString(pf::AttributedString("WWWW\nii", attrs(pf::TextAlignment::Center)));
     const pf::Rect both = box(two.pathWithLeadingFactor(0, 0));
     EXPECT_NEAR(both.minX(), left.minX() - w / 2, 1e-9);
     EXPECT_NEAR(both.maxX(), left.minX() + w / 2, 1e-9);
@@ -285,6 +287,7 @@ TEST(MVVGTypesetterTest, TypesettingOnWorkerThreadsGivesTheSameLines) {
     const MVVGLines here = MVVGTypesetter::linesFromAttributedString(text);
     std::vector<std::future<MVVGLines>> results;
     for (int i = 0; i < 4; ++i)
-        results.push_back(std::async(std::launch::async, [&] { return MVVGTypesetter::linesFromAttributedString(text); }));
+        results.push_back(
+            std::async(std::launch::async, [&] { return MVVGTypesetter::linesFromAttributedString(text); }));
     for (auto& r : results) EXPECT_EQ(r.get(), here);
 }

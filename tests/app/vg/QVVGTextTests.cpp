@@ -70,8 +70,12 @@ TEST(QVVGTextTest, StringTestsCountAndClassifyLinesAsTheTypeScreensNeed) {
         // No-break space is white space; the line separator ends a line for the count, but the
         // patterns' blank class (\p{Z}) takes it in like a space, as the platform's do; a face
         // outside the basic plane counts two UTF-16 units.
-        {"a\xc2\xa0" "b", 2, 1, false, true},
-        {"a\xe2\x80\xa8" "b", 2, 2, false, true},
+        {"a\xc2\xa0"
+         "b",
+         2, 1, false, true},
+        {"a\xe2\x80\xa8"
+         "b",
+         2, 2, false, true},
         {"\xf0\x9f\x98\x80", 2, 1, true, true},
     };
     for (const Case& c : cases) {
@@ -145,8 +149,8 @@ TEST(QVVGTextTest, SpacingIsOfferedByTheLinesVisibleCharacters) {
         const char* characters;
         bool characterSpacing, lineSpacing;
     };
-    for (const Case& c : {Case{"A", false, false}, Case{"A\nB", false, true}, Case{"AB", true, false},
-                          Case{"AB\nCD", true, true}}) {
+    for (const Case& c :
+         {Case{"A", false, false}, Case{"A\nB", false, true}, Case{"AB", true, false}, Case{"AB\nCD", true, true}}) {
         SCOPED_TRACE(c.characters);
         auto text = textOf(std::string(c.characters));
         EXPECT_EQ(text->supportsCharacterSpacing(), c.characterSpacing);
@@ -201,8 +205,8 @@ TEST(QVVGTextTest, ARefitThatWouldCrossItsQuadLeavesTheTextAsItWas) {
     auto text = textOf(std::string("Quar\nvel"));
     // A strong perspective: the sides meet just below the bottom edge, so growing the text down
     // along the quad's own axes passes the vanishing line.
-    auto quad = std::make_shared<MVQuad>(MVQuadCorners{pf::Point{0, 0}, pf::Point{100, 0}, pf::Point{51, 10},
-                                                       pf::Point{49, 10}});
+    auto quad = std::make_shared<MVQuad>(
+        MVQuadCorners{pf::Point{0, 0}, pf::Point{100, 0}, pf::Point{51, 10}, pf::Point{49, 10}});
     text->setQuad(quad);
     const auto path = shapeOf(*text).path();
     const pf::Rect frame = text->frontLayer()->frame();
@@ -290,9 +294,10 @@ namespace vgtexttest {
 // 8-bit coverage mask; empty when the tool is not installed.
 cv::Mat hbViewCoverage(const pf::Font& font, const std::string& text, const qvtest::TemporaryDirectory& folder) {
     const auto png = folder.path() / "hb-view.png";
-    const std::string command = "hb-view --font-size=" + std::to_string(font.pointSize()) +
-                                " --margin=0 --background=#00000000 --foreground=#000000ff --features=-liga,-clig -o '" +
-                                png.string() + "' '" + font.filePath() + "' '" + text + "' 2>/dev/null";
+    const std::string command =
+        "hb-view --font-size=" + std::to_string(font.pointSize()) +
+        " --margin=0 --background=#00000000 --foreground=#000000ff --features=-liga,-clig -o '" + png.string() + "' '" +
+        font.filePath() + "' '" + text + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0) return {};
     cv::Mat bgra = cv::imread(png.string(), cv::IMREAD_UNCHANGED);
     if (bgra.empty() || bgra.channels() != 4) return {};
