@@ -87,6 +87,33 @@ TEST(QVVGTextTest, StringTestsCountAndClassifyLinesAsTheTypeScreensNeed) {
     }
 }
 
+TEST(QVVGTextTest, StringsAreCompletedWithTheDefaultStrokeAndShadowTheyLack) {
+    pf::TextAttributes plain;
+    plain.font = pf::Font::withName("Arial", 1);
+    pf::AttributedString string("ab", plain);
+    pf::TextAttributes shadowed = plain;
+    shadowed.shadow = pf::TextShadow{pf::Color::rgba(1, 0, 0, 0.5), pf::Size{2, 3}, 1};
+    string.append("cd", shadowed);
+    const pf::AttributedString completed = QVVGText::attributedStringWithDefaultValues(string);
+    // Only the first character decides: it has no shadow, so the whole string gets the default.
+    for (const auto& run : completed.runs()) {
+        EXPECT_EQ(run.attributes.strokeWidth, std::optional<double>(0));
+        EXPECT_EQ(run.attributes.strokeColor, std::optional<pf::Color>(pf::Color::black()));
+        EXPECT_EQ(run.attributes.shadow, QVVGText::defaultAttributes().shadow);
+    }
+    EXPECT_EQ(completed.string(), "abcd");
+    const pf::AttributedString empty("", plain);
+    EXPECT_EQ(QVVGText::attributedStringWithDefaultValues(empty), empty);
+
+    // A text made from a string without its appearance is a programming error.
+    auto bare = std::make_shared<const MVVGLines>(MVVGTypesetter::linesFromAttributedString(string));
+    EXPECT_THROW(QVVGText(bare, 0, 0), MVInternalInconsistencyException);
+    EXPECT_THROW(QVVGText(nullptr, 0, 0), MVInvalidArgumentException);
+    auto complete = std::make_shared<const MVVGLines>(MVVGTypesetter::linesFromAttributedString(completed));
+    EXPECT_THROW(QVVGText(complete, 1.5, 0), MVInvalidArgumentException);
+    EXPECT_THROW(QVVGText(complete, 0, -0.3), MVInvalidArgumentException);
+}
+
 TEST(QVVGTextTest, ANewTextHasTheDefaultTextAppearanceAndTheModelsLayout) {
     auto text = textOf(std::nullopt, 0.1, 0.2, 2);
     EXPECT_EQ(text->lines()->attributedString().string(), "Long press to edit");
