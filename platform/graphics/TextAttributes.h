@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/Size.h"
 
 namespace pf {
 
@@ -17,6 +20,15 @@ struct ParagraphStyle {
     bool operator==(const ParagraphStyle&) const = default;
 };
 
+// A shadow kept with a run of text: its colour (with alpha), offset and blur radius in points.
+struct TextShadow {
+    Color color = Color::clear();
+    Size offset;
+    double blurRadius = 0;
+
+    bool operator==(const TextShadow&) const = default;
+};
+
 // What a run of text looks like.
 struct TextAttributes {
     Font font;
@@ -26,6 +38,11 @@ struct TextAttributes {
     // Whether the face may join letters into ligatures (fi, fl, ...).
     bool ligatures = true;
     ParagraphStyle paragraphStyle;
+    // Kept with the text for owners that draw its outlines themselves (vector text objects);
+    // TextLayout neither reads nor draws them. Absent until an owner sets them.
+    std::optional<Color> strokeColor;
+    std::optional<double> strokeWidth;
+    std::optional<TextShadow> shadow;
 
     bool operator==(const TextAttributes&) const = default;
 };

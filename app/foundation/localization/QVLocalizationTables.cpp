@@ -1,5 +1,7 @@
 #include "app/foundation/localization/QVLocalizationTables.h"
 
+#include <mutex>
+
 #include "platform/runtime/Injector.h"
 #include "platform/ui/widgets/TextCase.h"
 
@@ -9,6 +11,10 @@ void QVLocalizationTables::describe(pf::ClassDescription<QVLocalizationTables>&)
 
 std::shared_ptr<QVLocalizationTable>& QVLocalizationTables::made(std::shared_ptr<QVLocalizationTable>& slot,
                                                                  const char* name) {
+    // Worker threads read the tables too (texts loaded off the main thread take their default
+    // text from here): a table is made once, under a lock, and only read afterwards.
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
     if (!slot) slot = std::make_shared<QVLocalizationTable>(pf::Bundle::main(), name);
     return slot;
 }

@@ -1,6 +1,7 @@
 #include "app/vg/loading/QVVGObjectLoader.h"
 
 #include "app/foundation/localization/QVError.h"
+#include "app/vg/text/QVVGText.h"
 #include "platform/foundation/DispatchQueue.h"
 
 QVVGObjectLoader::QVVGObjectLoader(std::shared_ptr<QVVGShapeLayerCache> cache, std::optional<pf::Bundle> bundle)
@@ -38,6 +39,14 @@ pf::Result<std::shared_ptr<QVVGObject>> QVVGObjectLoader::vgObjectFromModel(cons
             if (!object)
                 return noObjectError(importModel, "No vector file with a drawing for \"" + importModel->identifier() +
                                                       "\".");
+            break;
+        }
+        case QVVGObjectTypeText: {
+            auto textModel = std::dynamic_pointer_cast<QVVGTextImportModel>(importModel);
+            if (!textModel) return noObjectError(importModel, "A text's import model is not a text import model.");
+            auto text = QVVGText::textFromStoredImportModel(textModel);
+            if (!text) return noObjectError(importModel, text.error().localizedDescription());
+            object = std::move(text).value();
             break;
         }
         default:

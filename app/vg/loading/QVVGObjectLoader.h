@@ -17,12 +17,13 @@ class DispatchQueue;
 }
 
 // Turns saved vector-object models back into live objects: a decal from its vector file in the
-// bundle (through the shape layer cache when there is one), then the model's appearance and quad.
+// bundle (through the shape layer cache when there is one), or a text typeset from its font and
+// characters, then the model's appearance and quad.
 // Every model that gives no object (a decal identifier that names no vector file of the bundle or
 // is no plain name, a file without a drawing, values out of the object's ranges, corners that
-// make no quad) is an error of the application's domain with code 1 and the import model under
-// "FailingItem"; stored models never reach an assertion. Text objects are not made by this loader
-// yet: a text model is such an error too.
+// make no quad, a font the machine lacks, an import model of another kind than it names, an
+// unknown kind) is an error of the application's domain with code 1 and the import model under
+// "FailingItem"; stored models never reach an assertion.
 //
 // A loader may run on any thread; objects it makes belong to no window until a caller shows them.
 class QVVGObjectLoader {

@@ -6,7 +6,11 @@
 
 #include "app/foundation/localization/QVError.h"
 #include "app/vg/loading/QVVGObjectLoader.h"
+#include "app/vg/text/QVVGText.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/runtime/KeyedArchiver.h"
+#include "platform/runtime/KeyedUnarchiver.h"
 #include "platform/runtime/JsonModelAdapter.h"
 #include "platform/ui/render/ShapeLayer.h"
 
@@ -29,6 +33,28 @@ std::shared_ptr<QVVGObjectModel> decalModel(const std::string& identifier, QVVGO
         MVQuadCorners{pf::Point{100, 100}, pf::Point{300, 100}, pf::Point{300, 300}, pf::Point{100, 300}});
     return std::make_shared<QVVGObjectModel>(std::make_shared<QVVGShapeImportModel>(identifier, type), properties,
                                              quad);
+}
+
+std::shared_ptr<QVVGObjectModel> textModel(const std::string& characters) {
+    QVVGRegisterClasses();
+    auto properties = std::make_shared<QVVGTextPropertiesModel>();
+    properties->setShadowOffsetX(3);
+    properties->setShadowOffsetY(-2);
+    properties->setShadowBlurRadius(1);
+    properties->setShadowColor(MVVector3{0.25f, 0, 0});
+    properties->setShadowOpacity(0.5);
+    properties->setFillColor(MVVector3{0, 1, 0});
+    properties->setStrokeColor(MVVector3{0, 0, 0.5f});
+    properties->setStrokeWidth(1.5);
+    properties->setOpacity(0.75);
+    properties->setFillColorOpacity(0.8);
+    properties->setAdvancementFactor(0.1);
+    properties->setLineHeightFactor(-0.25);
+    properties->setTextAlignment(2);
+    auto quad = std::make_shared<QVQuadModel>(
+        MVQuadCorners{pf::Point{100, 100}, pf::Point{400, 100}, pf::Point{400, 200}, pf::Point{100, 200}});
+    return std::make_shared<QVVGObjectModel>(
+        std::make_shared<QVVGTextImportModel>("Arial", characters, 0.05, 0.1, 1), properties, quad);
 }
 
 struct LoadOutcome {
@@ -112,8 +138,24 @@ TEST(QVVGObjectLoaderTest, ModelsThatGiveNoObjectAreErrorsNamingTheImportModel) 
     auto noQuad = decalModel("DecalHeart", QVVGObjectType(QVVGObjectTypeShape));
     noQuad->setSpatialModel(std::make_shared<QVQuadModel>());
     models.push_back(noQuad);
-    models.push_back(std::make_shared<QVVGObjectModel>(
-        std::make_shared<QVVGTextImportModel>("Arial", std::string("text")), nullptr, nullptr));
+    // Texts: a font the machine lacks, an import model of the base class naming the text kind,
+    // stored spacing out of the text's range, and an alignment the platform does not have.
+    auto noFont = std::make_shared<QVVGTextImportModel>();
+    noFont->setIdentifier("No Such Font Family Qv");
+    models.push_back(std::make_shared<QVVGObjectModel>(noFont, nullptr, nullptr));
+    auto baseText = std::make_shared<QVVGObjectImportModel>();
+    baseText->setIdentifier("Arial");
+    baseText->setType(QVVGObjectType(QVVGObjectTypeText));
+    models.push_back(std::make_shared<QVVGObjectModel>(baseText, nullptr, nullptr));
+    for (const char* stored : {R"js({"identifier": "Arial", "text": "ab", "defaultCharacterSpacing": 3})js",
+                               R"js({"identifier": "Arial", "text": "a\nb", "defaultLineSpacing": -2})js"}) {
+        auto read = pf::JsonModelAdapter::modelFromJson<QVVGTextImportModel>(pf::Json::parse(stored).value());
+        ASSERT_TRUE(read.ok()) << stored;
+        models.push_back(std::make_shared<QVVGObjectModel>(read.value(), nullptr, nullptr));
+    }
+    auto badAlignment = textModel("Quarvel");
+    std::static_pointer_cast<QVVGTextPropertiesModel>(badAlignment->propertiesModel())->setTextAlignment(9);
+    models.push_back(badAlignment);
     for (const auto& model : models) {
         auto loaded = loader.vgObjectFromModel(*model);
         ASSERT_FALSE(loaded.ok()) << model->description();
@@ -181,4 +223,93 @@ TEST(QVVGObjectLoaderTest, CancelledRequestsEndWithCodeZeroBeforeAndAfterTheirSt
         EXPECT_FALSE(operation->error());
         EXPECT_TRUE(outcome->object);
     }
+}
+
+TEST(QVVGObjectLoaderTest, TextsLoadBothWaysAndSaveTheModelTheyCameFrom) {
+    const auto model = textModel("Two\nlines");
+    QVVGObjectLoader loader;
+    auto loaded = loader.vgObjectFromModel(*model);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().debugDescription();
+    auto text = std::dynamic_pointer_cast<QVVGText>(loaded.value());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->importModel(), model->importModel());
+    EXPECT_EQ(text->lines()->attributedString().string(), "Two\nlines");
+    EXPECT_EQ(text->textAlignment(), 2);
+    EXPECT_DOUBLE_EQ(text->advancementFactor(), 0.1);
+    EXPECT_DOUBLE_EQ(text->lineHeightFactor(), -0.25);
+    EXPECT_DOUBLE_EQ(text->fillColorOpacity(), 0.8);
+    EXPECT_EQ(text->fillColor(), (MVVector3{0, 1, 0}));
+    EXPECT_TRUE(text->quad()->isEqual(MVQuad(model->spatialModel()->corners())));
+    EXPECT_TRUE(text->model()->isEqual(*model)) << text->model()->description() << "\n" << model->description();
+
+    // Saved as JSON and read back (as a store or the playback steps keep it), the model keeps
+    // the text's characters and spacing defaults and loads into an equal text.
+    auto json = text->model()->JSONValue();
+    ASSERT_TRUE(json.ok());
+    auto read = QVVGObjectModel::modelFromJSON(json.value());
+    ASSERT_TRUE(read.ok()) << read.error().debugDescription();
+    EXPECT_TRUE(read.value()->isEqual(*model));
+    auto again = loader.vgObjectFromModel(*read.value());
+    ASSERT_TRUE(again.ok()) << again.error().debugDescription();
+    EXPECT_TRUE(again.value()->model()->isEqual(*model));
+    EXPECT_EQ(std::dynamic_pointer_cast<QVVGText>(again.value())->lines()->attributedString(),
+              text->lines()->attributedString());
+
+    // Kept as a keyed archive (the store's and the in-feature history's form), likewise.
+    auto archive = pf::KeyedArchiver::archivedData(pf::Value(std::static_pointer_cast<pf::Object>(text->model())));
+    ASSERT_TRUE(archive.ok()) << archive.error().debugDescription();
+    auto unarchived = pf::KeyedUnarchiver::unarchiveObject<QVVGObjectModel>(archive.value());
+    ASSERT_TRUE(unarchived.ok()) << unarchived.error().debugDescription();
+    ASSERT_TRUE(std::dynamic_pointer_cast<QVVGTextImportModel>(unarchived.value()->importModel()));
+    auto fromArchive = loader.vgObjectFromModel(*unarchived.value());
+    ASSERT_TRUE(fromArchive.ok()) << fromArchive.error().debugDescription();
+    EXPECT_TRUE(fromArchive.value()->model()->isEqual(*model));
+
+    // Only the import model: the text's defaults, the model's spacing, no quad.
+    auto bare = loader.vgObjectFromModel(QVVGObjectModel(model->importModel(), nullptr, nullptr));
+    ASSERT_TRUE(bare.ok());
+    auto bareText = std::dynamic_pointer_cast<QVVGText>(bare.value());
+    EXPECT_FALSE(bareText->quad());
+    EXPECT_DOUBLE_EQ(bareText->advancementFactor(), 0.05);
+    EXPECT_EQ(bareText->textAlignment(), 1);
+
+    // Through a request operation, off the main thread, reported on the main queue.
+    auto operation = std::make_shared<QVVGObjectRequestOperation>(model, nullptr);
+    auto outcome = attach(*operation);
+    operation->start();
+    ASSERT_TRUE(waitFor(outcome));
+    EXPECT_TRUE(outcome->onMainThread);
+    ASSERT_TRUE(outcome->object) << (outcome->error ? outcome->error->debugDescription() : "");
+    EXPECT_TRUE(outcome->object->model()->isEqual(*model));
+
+    auto cancelled = std::make_shared<QVVGObjectRequestOperation>(model, nullptr);
+    auto cancelledOutcome = attach(*cancelled);
+    cancelled->cancel();
+    cancelled->start();
+    ASSERT_TRUE(waitFor(cancelledOutcome));
+    ASSERT_TRUE(cancelledOutcome->error);
+    EXPECT_EQ(cancelledOutcome->error->code(), 0);
+
+    // Cancelled once its work has been taken up: it fails as cancelled, object loaded or not.
+    auto held = std::make_shared<HeldOperation>(model, nullptr);
+    auto heldOutcome = attach(*held);
+    auto began = held->began.get_future();
+    held->start();
+    ASSERT_EQ(began.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    held->cancel();
+    held->go.set_value();
+    ASSERT_TRUE(waitFor(heldOutcome));
+    ASSERT_TRUE(heldOutcome->error);
+    EXPECT_EQ(heldOutcome->error->code(), 0);
+
+    auto missingFont = std::make_shared<QVVGTextImportModel>();
+    missingFont->setIdentifier("No Such Font Family Qv");
+    auto failing = std::make_shared<QVVGObjectRequestOperation>(
+        std::make_shared<QVVGObjectModel>(missingFont, nullptr, nullptr), nullptr);
+    auto failed = attach(*failing);
+    failing->start();
+    ASSERT_TRUE(waitFor(failed));
+    ASSERT_TRUE(failed->error);
+    EXPECT_EQ(failed->error->code(), 1);
+    EXPECT_EQ(failed->error->userInfo()[QVFailingItemKey].asObject(), missingFont);
 }
