@@ -2,7 +2,9 @@ precision highp float;
 
 // One layer of a decorative frame over the source. What each uniform does is written in the
 // holder, app/features/common/frames/QVImageFrameFsh.h; the CPU reference of the tests follows
-// the same text.
+// the same text. A pass may be compiled with QV_FRAME_TYPE_<n> (only that type's mask read) and
+// QV_NO_BASE (a layer without a base image or base mask: the frame colour alone); the program
+// without defines computes every type and chooses by frameType.
 
 uniform highp sampler2D sourceTexture;
 uniform highp sampler2D baseTexture;
@@ -45,7 +47,17 @@ highp float frameMaskValue(highp vec2 uv, highp vec2 p, highp vec2 halfExtent) {
     highp float shape = texture2D(frameMaskTexture, clamp(p / widthFactor + 0.5, 0.0, 1.0)).r;
     // 3: a mask of the output's proportions, laid one to one.
     highp float whole = texture2D(frameMaskTexture, uv).r;
+#if defined(QV_FRAME_TYPE_0)
+    return band;
+#elif defined(QV_FRAME_TYPE_1)
+    return corner;
+#elif defined(QV_FRAME_TYPE_2)
+    return shape;
+#elif defined(QV_FRAME_TYPE_3)
+    return whole;
+#else
     return frameType < 0.5 ? band : frameType < 1.5 ? corner : frameType < 2.5 ? shape : whole;
+#endif
 }
 
 // Where the base image and its mask are read.
@@ -62,11 +74,15 @@ void main() {
     highp vec2 p = (uv - 0.5) * extent;
     highp float coverage = clamp(frameMaskValue(uv, p, 0.5 * extent), 0.0, 1.0) * globalFrameMaskAlpha;
 
+#if defined(QV_NO_BASE)
+    highp vec4 layer = vec4(frameColor, 1.0);
+#else
     highp vec2 t = baseCoordinate(uv);
     highp vec4 base = texture2D(baseTexture, t);
     highp float baseCoverage = texture2D(baseMaskTexture, t).r * globalBaseMaskAlpha;
     // The base image (premultiplied) under its mask, over the opaque frame colour.
     highp vec4 layer = vec4(frameColor, 1.0) * (1.0 - baseCoverage * base.a) + base * baseCoverage;
+#endif
 
     highp vec4 under = texture2D(sourceTexture, uv);
     // Drawn in place, the colour under the layer is what earlier passes left in the output;

@@ -56,10 +56,12 @@ QVImageFrame::QVImageFrame(std::shared_ptr<MVTexture> baseTexture, std::shared_p
 }
 
 void QVImageFrame::setBaseTexture(std::shared_ptr<MVTexture> texture) {
+    hasBaseTexture_ = texture != nullptr;
     baseTexture_ = texture ? std::move(texture) : defaultBaseTexture();
 }
 
 void QVImageFrame::setBaseMask(std::shared_ptr<MVTexture> texture) {
+    hasBaseMask_ = texture != nullptr;
     baseMask_ = texture ? std::move(texture) : defaultBaseMask();
 }
 

@@ -74,6 +74,9 @@ public:
     unsigned frameType() const { return frameType_; }
     void setFrameType(unsigned frameType) { frameType_ = frameType; }
     bool mapBaseToFullImageSize() const { return mapBaseToFullImageSize_; }
+    // Whether the base can show: both a base texture and a base mask were given (with either at
+    // its default the layer is its colour alone).
+    bool drawsBase() const { return hasBaseTexture_ && hasBaseMask_; }
 
     static std::shared_ptr<MVTexture> defaultBaseTexture();
     static std::shared_ptr<MVTexture> defaultBaseMask();
@@ -85,4 +88,6 @@ private:
     std::shared_ptr<MVTexture> frameMask_;
     unsigned frameType_ = 0;
     bool mapBaseToFullImageSize_ = false;
+    bool hasBaseTexture_ = false;
+    bool hasBaseMask_ = false;
 };

@@ -49,6 +49,9 @@
 //
 // The layer's colour is L = (frameColor, 1) * (1 - b * base.a) + base * b, and the result
 // L * c + source * (1 - c).
+//
+// Variants: compiled with QV_FRAME_TYPE_<n> the pass reads the mask for type n only; with
+// QV_NO_BASE (a frame without its own base image or base mask) L is the frame colour alone.
 MV_SHADER_HOLDER(QVImageFrameFsh, sourceTexture, baseTexture, baseMaskTexture, frameMaskTexture, frameType,
                  mapBaseToFullImageSize, aspectRatio, repetitionFactor, frameWidthFactor, frameColor,
                  globalBaseMaskAlpha, globalFrameMaskAlpha, isTileable, readColorFromOutput, rotation, scaling,

@@ -1,5 +1,6 @@
 #include "app/features/common/frames/QVImageFrameProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "MVEngine/drawers/MVPassthroughShaderVsh.h"
@@ -24,6 +25,18 @@ QVImageFrameProcessor::QVImageFrameProcessor(std::shared_ptr<MVTexture> input, s
     setAspectRatioUniforms();
     writeUniform(QVImageFrameFsh::isTileable(), pf::Value(false));
     writeUniform(QVImageFrameFsh::readColorFromOutput(), pf::Value(readsColorFromOutput()));
+}
+
+std::vector<std::string> QVImageFrameProcessor::programDefinesForCurrentFrame() const {
+    const unsigned type = std::min(imageFrame_->frameType(), 3u);
+    std::vector<std::string> defines = {"QV_FRAME_TYPE_" + std::to_string(type)};
+    if (!imageFrame_->drawsBase() || globalBaseMaskAlpha() == 0) defines.push_back("QV_NO_BASE");
+    return defines;
+}
+
+void QVImageFrameProcessor::preprocess() {
+    MVOneShotImageProcessor::preprocess();
+    setProgramDefines(programDefinesForCurrentFrame());
 }
 
 void QVImageFrameProcessor::copyParametersOf(const QVImageFrameProcessor& other) {

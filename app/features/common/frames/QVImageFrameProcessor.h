@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "MVEngine/processors/framework/MVOneShotImageProcessor.h"
 #include "MVKit/MVBoundedProperty.h"
@@ -61,6 +63,10 @@ public:
     static double repetitionFactorForSize(cv::Size2d size);
     // Whether the pass draws in place (input and output the same texture).
     bool readsColorFromOutput() const;
+    // The program variant for the current frame and parameters: only the frame type's own mask
+    // read, and no base reads where the base cannot show.
+    std::vector<std::string> programDefinesForCurrentFrame() const;
+    void preprocess() override;
 
 protected:
     void writeUniform(const char* name, const pf::Value& value) { setObjectForKeyedSubscript(value, name); }

@@ -80,6 +80,36 @@ TEST_F(QVImageFrameProcessorTest, EveryFrameTypeDrawsAsItsDefinitionSays) {
     }
 }
 
+// Each pass runs the program variant of its frame type (and without base reads where the base
+// cannot show), which draws what the full program draws.
+TEST_F(QVImageFrameProcessorTest, SpecialisedProgramsDrawWhatTheFullProgramDraws) {
+    const cv::Size size(120, 90);
+    const cv::Mat source = frametest::photo(size, "photos/fruits.jpg");
+    auto base = texture(frametest::smoothField({16, 16}, 4, 31, 0.5));
+    auto baseMask = texture(frametest::smoothField({16, 16}, 1, 32));
+    for (unsigned type = 0; type <= 4; ++type)
+        for (bool withBase : {true, false}) {
+            auto mask = texture(frametest::smoothField(type == 3 ? size : cv::Size(32, 32), 1, 33 + type));
+            auto frame = std::make_shared<QVImageFrame>(withBase ? base : nullptr, baseMask, mask, type);
+            auto specialisedOutput = rgba(size), fullOutput = rgba(size);
+            QVImageFrameProcessor specialised(texture(source), specialisedOutput), full(texture(source), fullOutput);
+            full.setSpecializesProgram(false);
+            for (QVImageFrameProcessor* p : {&specialised, &full}) {
+                p->setImageFrame(frame);
+                p->setColor({0.7f, 0.2f, 0.5f});
+                p->setWidthFactor(1.2);
+                p->process();
+            }
+            const std::vector<std::string> expectedDefines =
+                withBase ? std::vector<std::string>{"QV_FRAME_TYPE_" + std::to_string(std::min(type, 3u))}
+                         : std::vector<std::string>{"QV_FRAME_TYPE_" + std::to_string(std::min(type, 3u)), "QV_NO_BASE"};
+            EXPECT_EQ(specialised.programDefines(), expectedDefines);
+            EXPECT_EQ(specialised.programVariantCount(), 1u);
+            const auto d = proctest::difference(specialisedOutput->image(), fullOutput->image());
+            EXPECT_LE(d.max, 1) << "type " << type << (withBase ? " with base" : "") << ": " << d;
+        }
+}
+
 // A plain tinted layer (no base) is the frame colour laid over the photo through the mask, which
 // OpenCV's alpha compositing gives independently.
 TEST_F(QVImageFrameProcessorTest, PlainTintedFrameIsTheMaskCompositedOverThePhoto) {
