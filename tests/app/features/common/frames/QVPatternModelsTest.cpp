@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <atomic>
 #include <map>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,6 +141,34 @@ TEST_F(QVPatternModelsTest, EntriesHoldTheirDefaultsFromLoadingAndNeverChange) {
     EXPECT_EQ(solid->dictionaryValue(), before);
     EXPECT_EQ(model->suggestedColor().y, 1.f);
     EXPECT_EQ(catalogue.entryNamed("Grey")->suggestedColor().y, 0.5f);
+}
+
+// Lookups from several threads at once, each with a GL context of its own (a preset thumbnail on
+// the GPU queue beside the main thread): each gets its own textures of the same pixels, and the
+// shared entries read the same throughout.
+TEST_F(QVPatternModelsTest, ThreadsLookPatternsUpTogether) {
+    const QVPatternModels catalogue(*pf::Bundle::atPath(qvtest::sourceDir() / "resources"));
+    const cv::Mat dots = catalogue.modelNamed("QVFramePatternDots")->baseTexture()->image();
+    const cv::Mat grain = catalogue.modelNamed("QVFramePatternPaperGrain")->baseMaskTexture()->image();
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            auto threadContext = gputest::makeContext(3);
+            MVGLContext::setCurrentContext(threadContext);
+            for (int i = 0; i < 15; ++i) {
+                auto a = catalogue.modelNamed("QVFramePatternDots");
+                auto b = catalogue.storedModelNamed("QVFramePatternPaperGrain");
+                const MVVector3 colour = catalogue.entryNamed("QVFramePatternDots")->suggestedColor();
+                if (!gputest::sameImages(a->baseTexture()->image(), dots) ||
+                    !gputest::sameImages(b->baseMaskTexture()->image(), grain) || colour.x != 0.16f)
+                    ++mismatches;
+            }
+            MVGLContext::setCurrentContext(nullptr);
+        });
+    for (int i = 0; i < 15; ++i) catalogue.modelNamed("QVFramePatternStripes");
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 // What an entry's images give: neither makes a full 1 x 1 mask and no base; one alone leaves the
