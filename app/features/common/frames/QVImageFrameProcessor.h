@@ -27,6 +27,8 @@
 class QVImageFrameProcessor : public MVOneShotImageProcessor {
     PF_CLASS(QVImageFrameProcessor, MVOneShotImageProcessor)
     MV_INPUT_MODEL_PROPERTY_KEYS("widthFactor", "color", "globalBaseMaskAlpha", "globalFrameMaskAlpha")
+    // The default frame covers the whole input in black.
+    MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
 
 public:
     QVImageFrameProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output,

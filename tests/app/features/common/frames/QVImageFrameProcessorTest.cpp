@@ -234,7 +234,14 @@ TEST_F(QVImageFrameProcessorTest, ImageFramesAreCheckedBeforeTheyAreStored) {
 
 // Bounds are inclusive; a refused value changes nothing and reaches no uniform.
 TEST_F(QVImageFrameProcessorTest, ParametersAreRangeCheckedAndSentAtOnce) {
-    QVImageFrameProcessor processor(rgba({16, 16}), rgba({16, 16}));
+    auto defaultOutput = rgba({16, 16});
+    QVImageFrameProcessor processor(MVTexture::textureWithImage(frametest::photo({16, 16})), defaultOutput);
+    // The defaults cover everything in black: not a passthrough.
+    EXPECT_FALSE(processor.classIsPassthroughForDefaultInputModel());
+    processor.process();
+    EXPECT_EQ(cv::countNonZero(defaultOutput->image().reshape(1) != cv::Mat(defaultOutput->image().size(), CV_8UC4,
+                                                                            cv::Scalar(0, 0, 0, 255)).reshape(1)),
+              0);
     EXPECT_EQ(processor.widthFactor(), 1.0);
     EXPECT_EQ(processor.color().x, 0.f);
     EXPECT_EQ(processor.globalBaseMaskAlpha(), 1.0);

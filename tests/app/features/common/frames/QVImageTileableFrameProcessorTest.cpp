@@ -124,6 +124,41 @@ TEST_F(QVImageTileableFrameProcessorTest, TiledLayerDrawsAsItsDefinitionSays) {
     EXPECT_LE(screen.max, 2) << screen;
 }
 
+// Blending, a scissor box and a colour mask left on around a run change nothing of what the
+// layer draws, and are still there after it.
+TEST_F(QVImageTileableFrameProcessorTest, AmbientGLStateDoesNotReachTheLayer) {
+    const cv::Size size(96, 64);
+    auto pattern = QVPatternModels::modelForPatternName("QVFramePatternDots");
+    auto input = MVTexture::textureWithImage(frametest::photo(size));
+    auto run = [&](bool hostile) {
+        auto output = rgba(size);
+        output->clearWithColor({0.2f, 0.9f, 0.1f, 1});
+        QVImageTileableFrameProcessor processor(input, output);
+        processor.setImageFrame(std::make_shared<QVImageFrame>(pattern->baseTexture(), pattern->baseMaskTexture(),
+                                                               nullptr, 0),
+                                pattern->angle(), pattern->translation());
+        processor.setColor({0.5f, 0.5f, 0.5f});
+        if (hostile) {
+            context->setBlendEnabled(true);
+            context->setBlendFunc({1, 1, 1, 1});  // GL_ONE everywhere: adds to what is there
+            context->setScissorTestEnabled(true);
+            context->setScissorBox({0, 0, 8, 8});
+            context->setColorMask({true, false, true, false});
+        }
+        processor.process();
+        if (hostile) {
+            EXPECT_TRUE(context->blendEnabled());
+            EXPECT_TRUE(context->scissorTestEnabled());
+            context->setBlendEnabled(false);
+            context->setScissorTestEnabled(false);
+            context->setColorMask({true, true, true, true});
+        }
+        return output->image();
+    };
+    const cv::Mat clean = run(false), hostile = run(true);
+    EXPECT_TRUE(gputest::sameImages(clean, hostile));
+}
+
 // The rotation uniform is glm's rotation about z by angle + additiveAngle in single precision.
 TEST_F(QVImageTileableFrameProcessorTest, RotationIsGlmsRotationByBothAngles) {
     QVImageTileableFrameProcessor processor(rgba({32, 32}), rgba({32, 32}));
