@@ -111,7 +111,8 @@ void screenLayer(benchmark::State& state, Processor Fixture::*layer) {
             [&] { processor.processToFramebufferWithSize(cv::Size2d(kFrameScreen), kFrameVisibleRect); });
         screenWait();
     };
-    frameBesideReference(state, [&] { draw(f.*layer); }, [&] { draw(f.copy); }, "copy");
+    frameBesideReference(
+        state, [&] { draw(f.*layer); }, [&] { draw(f.copy); }, "copy");
 }
 
 void BM_FrameLayerWholeBesideCopy(benchmark::State& state) {

@@ -83,9 +83,10 @@ void QVImageFrameProcessor::assertImageFrameCorrectness(const QVImageFrame& imag
 
 void QVImageFrameProcessor::assertBaseCorrectnessForImageFrame(const QVImageFrame& imageFrame) const {
     if (!imageFrameTextureIsSquare(imageFrame.baseTexture()) || !imageFrameTextureIsSquare(imageFrame.baseMask()))
-        MVRaiseParameterAssertion("(imageFrame.baseTexture.size.width == imageFrame.baseTexture.size.height) && "
-                                  "(imageFrame.baseMask.size.width == imageFrame.baseMask.size.height)",
-                                  __PRETTY_FUNCTION__, __FILE__, __LINE__, {});
+        MVRaiseParameterAssertion(
+            "(imageFrame.baseTexture.size.width == imageFrame.baseTexture.size.height) && "
+            "(imageFrame.baseMask.size.width == imageFrame.baseMask.size.height)",
+            __PRETTY_FUNCTION__, __FILE__, __LINE__, {});
 }
 
 void QVImageFrameProcessor::assertFrameMaskCorrectnessForImageFrame(const QVImageFrame& imageFrame) const {

@@ -36,9 +36,10 @@ bool QVImageTileableFrameProcessor::isPowerOfTwo(cv::Size2d size) {
 
 void QVImageTileableFrameProcessor::assertBaseCorrectnessForImageFrame(const QVImageFrame& imageFrame) const {
     if (!isPowerOfTwo(imageFrame.baseTexture()->size()) || !isPowerOfTwo(imageFrame.baseMask()->size()))
-        MVRaiseParameterAssertion("MVIsPowerOfTwo(imageFrame.baseTexture.size) && "
-                                  "MVIsPowerOfTwo(imageFrame.baseMask.size)",
-                                  __PRETTY_FUNCTION__, __FILE__, __LINE__, {});
+        MVRaiseParameterAssertion(
+            "MVIsPowerOfTwo(imageFrame.baseTexture.size) && "
+            "MVIsPowerOfTwo(imageFrame.baseMask.size)",
+            __PRETTY_FUNCTION__, __FILE__, __LINE__, {});
 }
 
 void QVImageTileableFrameProcessor::setImageFrame(std::shared_ptr<QVImageFrame> imageFrame) {
@@ -56,8 +57,7 @@ void QVImageTileableFrameProcessor::setImageFrame(std::shared_ptr<QVImageFrame> 
 MVVector2 QVImageTileableFrameProcessor::scaling() const {
     const cv::Size2d size = outputSize();
     const double s = defaultTileScaling;
-    if (size.width > size.height)
-        return {static_cast<float>(s), static_cast<float>(s * size.height / size.width)};
+    if (size.width > size.height) return {static_cast<float>(s), static_cast<float>(s * size.height / size.width)};
     return {static_cast<float>(s * size.width / size.height), static_cast<float>(s)};
 }
 

@@ -16,6 +16,12 @@ pf::Status QVPatternModelLight::didLoad() {
     return {};
 }
 
+const MVKeySet& QVPatternModelLight::serializableKeyPaths() {
+    static const MVKeySet keys = {"baseTextureName", "baseMaskTextureName", "mapBaseToFullImageSize", "isTileable",
+                                  "angle",           "translation",         "suggestedColor"};
+    return keys;
+}
+
 void QVPatternModelLight::describe(pf::ClassDescription<QVPatternModelLight>& d) {
     d.jsonTransformer("suggestedColor", MVTransformers::MVVector3Transformer());
     d.jsonTransformer("translation", MVTransformers::MVVector2Transformer());

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "MVKit/MVBoundedProperty.h"
+#include "MVKit/MVJSONSerializing.h"
 #include "MVKit/MVVector.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/runtime/Model.h"
@@ -40,7 +41,7 @@ class Image;
 //     (parameter assertion); a name from stored state goes through modelForStoredPatternName(),
 //     which falls back to the solid pattern with a logged error;
 //   - an image name that the bundle lacks is logged and the pattern drawn without that image.
-class QVPatternModelLight : public pf::Model {
+class QVPatternModelLight : public pf::Model, public MVJSONSerializing {
     PF_CLASS(QVPatternModelLight, pf::Model)
     MV_BOUNDED_CHECKS_RAISE_PARAMETER_ASSERTIONS
 
@@ -57,6 +58,9 @@ public:
     PF_BOUNDED_PROPERTY(MVVector3, suggestedColor, SuggestedColor, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}),
                         (MVVector3{1, 1, 1}))
 
+    // Every field, under its own name.
+    static const MVKeySet& serializableKeyPaths();
+    const MVKeySet& classSerializableKeyPaths() const override { return serializableKeyPaths(); }
     // Fills in the defaults of unset bounded fields, so that reading them never writes.
     pf::Status didLoad() override;
     static void describe(pf::ClassDescription<QVPatternModelLight>& d);

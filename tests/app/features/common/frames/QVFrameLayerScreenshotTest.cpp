@@ -67,8 +67,9 @@ TEST_F(QVFrameLayerScreenshotTest, PhotoWithPlainPatternedAndTiledFrameLayers) {
     tiled.setColor(stripes->suggestedColor());
     tiled.process();
 
-    const std::pair<const char*, std::shared_ptr<MVTexture>> shots[] = {
-        {"frame-layer-plain", plainOutput}, {"frame-layer-patterned", patternedOutput}, {"frame-layer-tiled", tiledOutput}};
+    const std::pair<const char*, std::shared_ptr<MVTexture>> shots[] = {{"frame-layer-plain", plainOutput},
+                                                                        {"frame-layer-patterned", patternedOutput},
+                                                                        {"frame-layer-tiled", tiledOutput}};
     const cv::Rect middle(size.width / 2 - 40, size.height / 2 - 30, 80, 60);
     for (const auto& [name, output] : shots) {
         const cv::Mat image = output->image();

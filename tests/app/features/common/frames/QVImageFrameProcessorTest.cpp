@@ -22,7 +22,9 @@ protected:
     static std::shared_ptr<MVTexture> redTexture(cv::Size size) {
         return MVTexture::byteRedTextureWithSize(cv::Size2d(size));
     }
-    static std::shared_ptr<MVTexture> rgba(cv::Size size) { return MVTexture::byteRGBATextureWithSize(cv::Size2d(size)); }
+    static std::shared_ptr<MVTexture> rgba(cv::Size size) {
+        return MVTexture::byteRGBATextureWithSize(cv::Size2d(size));
+    }
 
     // Runs one layer with these textures and parameters over `source` and compares it with the
     // written definition.
@@ -37,10 +39,9 @@ protected:
         processor.setGlobalBaseMaskAlpha(p.globalBaseMaskAlpha);
         processor.setGlobalFrameMaskAlpha(p.globalFrameMaskAlpha);
         processor.process();
-        const cv::Mat expected =
-            frametest::referenceLayer(frametest::unitFloats(source), frametest::unitFloats(frameMask),
-                                      frametest::unitFloats(base), frametest::unitFloats(baseMask), p,
-                                      processor.repetitionFactor());
+        const cv::Mat expected = frametest::referenceLayer(
+            frametest::unitFloats(source), frametest::unitFloats(frameMask), frametest::unitFloats(base),
+            frametest::unitFloats(baseMask), p, processor.repetitionFactor());
         const auto d = frametest::levelDifference(output->image(), expected, 3);
         // Hard steps of the definition (the corner squares' edges, the repeated base's seams) may
         // fall on either side of a pixel centre on the GPU: a thin line of pixels may differ.
@@ -60,7 +61,7 @@ TEST_F(QVImageFrameProcessorTest, EveryFrameTypeDrawsAsItsDefinitionSays) {
         cv::Size output;
     };
     const Case cases[] = {
-        {0, 1.0, false, {150, 100}}, {0, 1.4, true, {90, 160}}, {1, 1.0, true, {150, 100}},
+        {0, 1.0, false, {150, 100}}, {0, 1.4, true, {90, 160}},  {1, 1.0, true, {150, 100}},
         {1, 0.9, false, {100, 100}}, {2, 1.2, false, {160, 90}}, {2, 0.85, true, {100, 150}},
         {3, 1.0, false, {150, 100}}, {3, 1.5, true, {100, 150}},
     };
@@ -101,8 +102,9 @@ TEST_F(QVImageFrameProcessorTest, SpecialisedProgramsDrawWhatTheFullProgramDraws
                 p->process();
             }
             const std::vector<std::string> expectedDefines =
-                withBase ? std::vector<std::string>{"QV_FRAME_TYPE_" + std::to_string(std::min(type, 3u))}
-                         : std::vector<std::string>{"QV_FRAME_TYPE_" + std::to_string(std::min(type, 3u)), "QV_NO_BASE"};
+                withBase
+                    ? std::vector<std::string>{"QV_FRAME_TYPE_" + std::to_string(std::min(type, 3u))}
+                    : std::vector<std::string>{"QV_FRAME_TYPE_" + std::to_string(std::min(type, 3u)), "QV_NO_BASE"};
             EXPECT_EQ(specialised.programDefines(), expectedDefines);
             EXPECT_EQ(specialised.programVariantCount(), 1u);
             const auto d = proctest::difference(specialisedOutput->image(), fullOutput->image());
@@ -180,7 +182,7 @@ TEST_F(QVImageFrameProcessorTest, ScreenPassesAndLayersDrawnInPlaceAgreeWithTheW
 // The repetition factor follows the input's proportions, either way round.
 TEST_F(QVImageFrameProcessorTest, RepetitionFactorFollowsTheInputsProportions) {
     const std::pair<cv::Size, double> cases[] = {
-        {{300, 300}, 1}, {{400, 300}, 2}, {{300, 400}, 2}, {{300, 200}, 3},
+        {{300, 300}, 1}, {{400, 300}, 2},  {{300, 400}, 2}, {{300, 200}, 3},
         {{200, 300}, 3}, {{1600, 900}, 3}, {{400, 200}, 4}, {{100, 400}, 10},
     };
     for (const auto& [size, factor] : cases) {
@@ -212,7 +214,8 @@ TEST_F(QVImageFrameProcessorTest, ImageFramesAreCheckedBeforeTheyAreStored) {
         {{4, 4}, {4, 4}, {800, 600}, 3, "outputTextureSizeRatio == frameMaskSizeRatio"},
     };
     for (const Case& c : cases) {
-        auto frame = std::make_shared<QVImageFrame>(rgba(c.base), redTexture(c.baseMask), redTexture(c.frameMask), c.type);
+        auto frame =
+            std::make_shared<QVImageFrame>(rgba(c.base), redTexture(c.baseMask), redTexture(c.frameMask), c.type);
         if (!c.failure) {
             EXPECT_NO_THROW(processor.setImageFrame(frame)) << c.frameMask;
             continue;
@@ -225,11 +228,11 @@ TEST_F(QVImageFrameProcessorTest, ImageFramesAreCheckedBeforeTheyAreStored) {
     }
     // Type 3 compares proportions exactly: one row more is refused.
     QVImageFrameProcessor taller(rgba({1200, 1601}), rgba({1200, 1601}));
-    EXPECT_CONTAINS(gputest::reasonOf<MVInvalidArgumentException>([&] {
-                        taller.setImageFrame(
-                            std::make_shared<QVImageFrame>(nullptr, nullptr, redTexture({600, 800}), 3));
-                    }),
-                    "outputTextureSizeRatio == frameMaskSizeRatio");
+    EXPECT_CONTAINS(
+        gputest::reasonOf<MVInvalidArgumentException>([&] {
+            taller.setImageFrame(std::make_shared<QVImageFrame>(nullptr, nullptr, redTexture({600, 800}), 3));
+        }),
+        "outputTextureSizeRatio == frameMaskSizeRatio");
 }
 
 // Bounds are inclusive; a refused value changes nothing and reaches no uniform.
@@ -239,8 +242,8 @@ TEST_F(QVImageFrameProcessorTest, ParametersAreRangeCheckedAndSentAtOnce) {
     // The defaults cover everything in black: not a passthrough.
     EXPECT_FALSE(processor.classIsPassthroughForDefaultInputModel());
     processor.process();
-    EXPECT_EQ(cv::countNonZero(defaultOutput->image().reshape(1) != cv::Mat(defaultOutput->image().size(), CV_8UC4,
-                                                                            cv::Scalar(0, 0, 0, 255)).reshape(1)),
+    EXPECT_EQ(cv::countNonZero(defaultOutput->image().reshape(1) !=
+                               cv::Mat(defaultOutput->image().size(), CV_8UC4, cv::Scalar(0, 0, 0, 255)).reshape(1)),
               0);
     EXPECT_EQ(processor.widthFactor(), 1.0);
     EXPECT_EQ(processor.color().x, 0.f);
@@ -259,8 +262,14 @@ TEST_F(QVImageFrameProcessorTest, ParametersAreRangeCheckedAndSentAtOnce) {
     const Case cases[] = {
         {[&] { processor.setWidthFactor(1.51); }, "widthFactor <= self.maxWidthFactor"},
         {[&] { processor.setWidthFactor(0.84); }, "widthFactor >= self.minWidthFactor"},
-        {[&] { processor.setColor({0, 1.1f, 0}); }, "color <= self.maxColor"},
-        {[&] { processor.setColor({0, 0, -0.1f}); }, "color >= self.minColor"},
+        {[&] {
+             processor.setColor({0, 1.1f, 0});
+         },
+         "color <= self.maxColor"},
+        {[&] {
+             processor.setColor({0, 0, -0.1f});
+         },
+         "color >= self.minColor"},
         {[&] { processor.setGlobalBaseMaskAlpha(1.01); }, "globalBaseMaskAlpha <= self.maxGlobalBaseMaskAlpha"},
         {[&] { processor.setGlobalFrameMaskAlpha(-0.01); }, "globalFrameMaskAlpha >= self.minGlobalFrameMaskAlpha"},
     };

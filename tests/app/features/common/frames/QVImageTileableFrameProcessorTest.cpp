@@ -21,13 +21,16 @@ constexpr unsigned kTileTestRepeat = 0x2901;  // GL_REPEAT
 
 class QVImageTileableFrameProcessorTest : public gputest::GPUTest3 {
 protected:
-    static std::shared_ptr<MVTexture> rgba(cv::Size size) { return MVTexture::byteRGBATextureWithSize(cv::Size2d(size)); }
+    static std::shared_ptr<MVTexture> rgba(cv::Size size) {
+        return MVTexture::byteRGBATextureWithSize(cv::Size2d(size));
+    }
     static std::shared_ptr<MVTexture> fullMask() {
         return MVTexture::textureWithImage(cv::Mat(1, 1, CV_8UC1, cv::Scalar(255)));
     }
     // The bundle's stripes as RGBA, decoded by OpenCV.
     static cv::Mat stripes() {
-        cv::Mat bgra = cv::imread((qvtest::sourceDir() / "resources/PatternStripes.png").string(), cv::IMREAD_UNCHANGED),
+        cv::Mat bgra =
+                    cv::imread((qvtest::sourceDir() / "resources/PatternStripes.png").string(), cv::IMREAD_UNCHANGED),
                 rgbaImage;
         EXPECT_EQ(bgra.type(), CV_8UC4);
         cv::cvtColor(bgra, rgbaImage, cv::COLOR_BGRA2RGBA);
@@ -56,8 +59,8 @@ TEST_F(QVImageTileableFrameProcessorTest, TilesMatchOpenCVsWrappedAffineWarp) {
         const cv::Mat photo = frametest::photo(c.output);
         auto input = MVTexture::textureWithImage(photo), output = rgba(c.output);
         QVImageTileableFrameProcessor processor(input, output);
-        processor.setImageFrame(std::make_shared<QVImageFrame>(pattern->baseTexture(), fullMask(), nullptr, 0),
-                                c.angle, c.translation);
+        processor.setImageFrame(std::make_shared<QVImageFrame>(pattern->baseTexture(), fullMask(), nullptr, 0), c.angle,
+                                c.translation);
         processor.setAdditiveAngle(c.additiveAngle);
         processor.setScalingFactor(c.scalingFactor);
         processor.process();
@@ -83,14 +86,15 @@ TEST_F(QVImageTileableFrameProcessorTest, TilesMatchOpenCVsWrappedAffineWarp) {
 TEST_F(QVImageTileableFrameProcessorTest, TiledLayerDrawsAsItsDefinitionSays) {
     const cv::Size size(150, 100);
     const cv::Mat source = frametest::withTranslucentThird(frametest::photo(size), 0.6);
-    const cv::Mat base = frametest::smoothField({32, 16}, 4, 21, 0.5), baseMask = frametest::smoothField({8, 16}, 1, 22);
+    const cv::Mat base = frametest::smoothField({32, 16}, 4, 21, 0.5),
+                  baseMask = frametest::smoothField({8, 16}, 1, 22);
     const cv::Mat frameMask = frametest::smoothField({64, 64}, 1, 23);
     auto output = rgba(size);
     QVImageTileableFrameProcessor processor(MVTexture::textureWithImage(source), output);
-    processor.setImageFrame(std::make_shared<QVImageFrame>(MVTexture::textureWithImage(base),
-                                                           MVTexture::textureWithImage(baseMask),
-                                                           MVTexture::textureWithImage(frameMask), 0),
-                            0.7, {0.2f, -0.1f});
+    processor.setImageFrame(
+        std::make_shared<QVImageFrame>(MVTexture::textureWithImage(base), MVTexture::textureWithImage(baseMask),
+                                       MVTexture::textureWithImage(frameMask), 0),
+        0.7, {0.2f, -0.1f});
     processor.setAdditiveAngle(-std::numbers::pi / 2);
     processor.setScalingFactor(1.4);
     processor.setColor({0.3f, 0.3f, 0.9f});
@@ -134,9 +138,9 @@ TEST_F(QVImageTileableFrameProcessorTest, AmbientGLStateDoesNotReachTheLayer) {
         auto output = rgba(size);
         output->clearWithColor({0.2f, 0.9f, 0.1f, 1});
         QVImageTileableFrameProcessor processor(input, output);
-        processor.setImageFrame(std::make_shared<QVImageFrame>(pattern->baseTexture(), pattern->baseMaskTexture(),
-                                                               nullptr, 0),
-                                pattern->angle(), pattern->translation());
+        processor.setImageFrame(
+            std::make_shared<QVImageFrame>(pattern->baseTexture(), pattern->baseMaskTexture(), nullptr, 0),
+            pattern->angle(), pattern->translation());
         processor.setColor({0.5f, 0.5f, 0.5f});
         if (hostile) {
             context->setBlendEnabled(true);
@@ -163,8 +167,12 @@ TEST_F(QVImageTileableFrameProcessorTest, AmbientGLStateDoesNotReachTheLayer) {
 TEST_F(QVImageTileableFrameProcessorTest, RotationIsGlmsRotationByBothAngles) {
     QVImageTileableFrameProcessor processor(rgba({32, 32}), rgba({32, 32}));
     const std::pair<double, double> cases[] = {
-        {0, 0}, {0.3, 0}, {std::numbers::pi, 0}, {-std::numbers::pi, -std::numbers::pi / 4},
-        {1.1, -3 * std::numbers::pi / 4}, {-0.2, 40 * std::numbers::pi},
+        {0, 0},
+        {0.3, 0},
+        {std::numbers::pi, 0},
+        {-std::numbers::pi, -std::numbers::pi / 4},
+        {1.1, -3 * std::numbers::pi / 4},
+        {-0.2, 40 * std::numbers::pi},
     };
     for (const auto& [angle, additive] : cases) {
         processor.setAngle(angle);
@@ -220,8 +228,7 @@ TEST_F(QVImageTileableFrameProcessorTest, RepeatIsSetForTheRunOnlyOnTheSharedTex
     EXPECT_EQ(base->wrap(), baseWrap);
     EXPECT_EQ(mask->wrap(), maskWrap);
     EXPECT_EQ(mask->magFilterInterpolation(), MVTextureInterpolationNearest);
-    EXPECT_THROW(processor.setTexturesToRepeatAndExecute([] { throw std::runtime_error("stop"); }),
-                 std::runtime_error);
+    EXPECT_THROW(processor.setTexturesToRepeatAndExecute([] { throw std::runtime_error("stop"); }), std::runtime_error);
     EXPECT_EQ(base->wrap(), baseWrap);
     EXPECT_EQ(mask->wrap(), maskWrap);
     EXPECT_CONTAINS(gputest::reasonOf<MVInvalidArgumentException>([&] { processor.setTexturesToRepeatAndExecute({}); }),
@@ -233,12 +240,12 @@ TEST_F(QVImageTileableFrameProcessorTest, BasesNeedPowerOfTwoSidesAndParametersT
     QVImageTileableFrameProcessor processor(rgba({64, 48}), rgba({64, 48}));
     EXPECT_TRUE(pf::Value(true) == processor.objectForKeyedSubscript("isTileable"));
     const std::tuple<cv::Size, cv::Size, bool> frames[] = {
-        {{512, 256}, {1, 1}, true},  {{1, 1}, {16, 64}, true},   {{300, 256}, {4, 4}, false},
+        {{512, 256}, {1, 1}, true},  {{1, 1}, {16, 64}, true},    {{300, 256}, {4, 4}, false},
         {{64, 64}, {64, 48}, false}, {{256, 256}, {3, 3}, false},
     };
     for (const auto& [base, mask, accepted] : frames) {
-        auto frame = std::make_shared<QVImageFrame>(rgba(base), MVTexture::byteRedTextureWithSize(cv::Size2d(mask)),
-                                                    nullptr, 0);
+        auto frame =
+            std::make_shared<QVImageFrame>(rgba(base), MVTexture::byteRedTextureWithSize(cv::Size2d(mask)), nullptr, 0);
         if (accepted)
             EXPECT_NO_THROW(processor.setImageFrame(frame)) << base << mask;
         else

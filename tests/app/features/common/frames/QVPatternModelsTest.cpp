@@ -2,20 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <atomic>
 #include <map>
-#include <thread>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVException.h"
 #include "MVKit/MVTransformers.h"
 #include "app/features/common/frames/QVImageTileableFrameProcessor.h"
+#include "platform/runtime/JsonModelAdapter.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -141,6 +142,14 @@ TEST_F(QVPatternModelsTest, EntriesHoldTheirDefaultsFromLoadingAndNeverChange) {
     EXPECT_EQ(solid->dictionaryValue(), before);
     EXPECT_EQ(model->suggestedColor().y, 1.f);
     EXPECT_EQ(catalogue.entryNamed("Grey")->suggestedColor().y, 0.5f);
+    // An entry's JSON form reads back as an equal entry.
+    auto json = pf::JsonModelAdapter::jsonFromModel(*catalogue.entryNamed("Grey"));
+    ASSERT_TRUE(json.ok());
+    auto back = pf::JsonModelAdapter::modelFromJson<QVPatternModelLight>(*json);
+    ASSERT_TRUE(back.ok());
+    EXPECT_TRUE((*back)->isEqual(*catalogue.entryNamed("Grey")));
+    EXPECT_EQ(QVPatternModelLight::serializableKeyPaths().size(),
+              pf::Model::propertyKeys(QVPatternModelLight::staticClass()).size());
 }
 
 // Lookups from several threads at once, each with a GL context of its own (a preset thumbnail on
@@ -219,8 +228,9 @@ TEST_F(QVPatternModelsTest, LookupsMakeTexturesOfTheirOwnFromTheEntrysImages) {
     EXPECT_EQ(tiled->translation().y, -0.5f);
     auto input = MVTexture::byteRGBATextureWithSize({8, 8});
     QVImageTileableFrameProcessor processor(input, input);
-    EXPECT_CONTAINS(gputest::reasonOf<MVInvalidArgumentException>(
-                        [&] { processor.setImageFrame(std::make_shared<QVImageFrame>(), tiled->angle(), {0, 0}); }),
+    EXPECT_CONTAINS(gputest::reasonOf<MVInvalidArgumentException>([&] {
+                        processor.setImageFrame(std::make_shared<QVImageFrame>(), tiled->angle(), {0, 0});
+                    }),
                     "angle <= self.maxAngle");
 }
 
@@ -251,7 +261,8 @@ TEST_F(QVPatternModelsTest, DamagedCataloguesFailToLoadWithTheirReason) {
         {nullptr, "Pattern models cannot be found"},
         {"{\"QVFramePatternSolid\": {", "Error while deserializing data"},
         {"[{}]", "Root object must be a dictionary"},
-        {R"J({"QVFramePatternSolid": {}, "Hot": {"suggestedColor": "(1.5, 0, 0)"}})J", "Error while deserializing data"},
+        {R"J({"QVFramePatternSolid": {}, "Hot": {"suggestedColor": "(1.5, 0, 0)"}})J",
+         "Error while deserializing data"},
         {R"J({"QVFramePatternSolid": {}, "Odd": {"isTileable": "yes"}})J", "Error while deserializing data"},
         {R"J({"QVFramePatternSolid": {}, "Odd": {"baseTextureName": 7}})J", "Error while deserializing data"},
         {R"J({"Dots": {}})J", "QVFramePatternSolid"},
@@ -268,9 +279,9 @@ TEST_F(QVPatternModelsTest, DamagedCataloguesFailToLoadWithTheirReason) {
 // sscanf(" ( %f , %f , %f ) ") takes whole, and a text that does not scan gives black.
 TEST_F(QVPatternModelsTest, ColourTextsReadAsSscanfReadsThem) {
     const std::vector<std::string> texts = {
-        "(1, 0.5, 0)",  "( 0.25 ,0.5,1 )", "(1e-1, 2E-1, .3)", "(0,0,0)",     "  (0.5, 0.5, 0.5)", "(+0.5, 0.25, 1)",
-        "(1, 2)",       "1, 2, 3",          "(1, 2, 3",         "(1, 2, 3)x",  "(a, b, c)",         "",
-        "(1; 2; 3)",    "(1, 2, 3, 4)",     "((1, 2, 3))",      "(0.5,,0.5)", "(0.5, 0.5, 0.5) )",
+        "(1, 0.5, 0)", "( 0.25 ,0.5,1 )", "(1e-1, 2E-1, .3)", "(0,0,0)",    "  (0.5, 0.5, 0.5)", "(+0.5, 0.25, 1)",
+        "(1, 2)",      "1, 2, 3",         "(1, 2, 3",         "(1, 2, 3)x", "(a, b, c)",         "",
+        "(1; 2; 3)",   "(1, 2, 3, 4)",    "((1, 2, 3))",      "(0.5,,0.5)", "(0.5, 0.5, 0.5) )",
     };
     for (const std::string& text : texts) {
         float r = 0, g = 0, b = 0;
@@ -292,9 +303,13 @@ TEST_F(QVPatternModelsTest, ColourTextsReadAsSscanfReadsThem) {
 // Entries are read-only once loaded: a bounded colour set out of range raises and changes nothing.
 TEST_F(QVPatternModelsTest, SuggestedColourIsRangeChecked) {
     QVPatternModelLight entry;
-    EXPECT_CONTAINS(gputest::reasonOf<MVInvalidArgumentException>([&] { entry.setSuggestedColor({0, 1.01f, 0}); }),
+    EXPECT_CONTAINS(gputest::reasonOf<MVInvalidArgumentException>([&] {
+                        entry.setSuggestedColor({0, 1.01f, 0});
+                    }),
                     "suggestedColor <= self.maxSuggestedColor");
-    EXPECT_CONTAINS(gputest::reasonOf<MVInvalidArgumentException>([&] { entry.setSuggestedColor({-0.01f, 0, 0}); }),
+    EXPECT_CONTAINS(gputest::reasonOf<MVInvalidArgumentException>([&] {
+                        entry.setSuggestedColor({-0.01f, 0, 0});
+                    }),
                     "suggestedColor >= self.minSuggestedColor");
     EXPECT_FALSE(entry.suggestedColorIsSet());
     entry.setSuggestedColor({0, 1, 0.5f});
