@@ -7,7 +7,8 @@
 // by the increment, a rotated call turns it by the increment about the location, a scaled call
 // scales it by the factor about the location), and its began and ended calls keep its own
 // per-gesture state. The transformation behaviour sends these calls to transformable copies only.
-class QVTransformableObject : public QVObjectMovementDelegate, public QVTransformableCopying {
+// (Copying is a virtual base: snappable objects reach it through two protocols.)
+class QVTransformableObject : public QVObjectMovementDelegate, public virtual QVTransformableCopying {
 public:
     virtual void translate(pf::Point translation) = 0;
     virtual void scale(double factor, pf::Point aroundPoint) = 0;

@@ -6,7 +6,7 @@
 #include "app/interaction/events/QVObjectScalingEvent.h"
 #include "app/interaction/events/QVObjectTranslationEvent.h"
 #include "app/interaction/movement/QVObjectMovementBehavior.h"
-#include "app/interaction/objects/QVTransformableCopying.h"
+#include "app/interaction/objects/QVObjectProtocols.h"
 #include "app/foundation/utilities/QVObjectUtilities.h"
 
 std::shared_ptr<QVObjectTransformationBehavior> QVObjectTransformationBehavior::make(
@@ -58,10 +58,10 @@ void QVObjectTransformationBehavior::objectTransformation(
     // Kept alive through the step: the delegate may replace the provider's objects meanwhile.
     const auto objects = provider->objects();
     for (const auto& object : objects) {
-        auto* copying = dynamic_cast<QVTransformableCopying*>(object.get());
-        MVParameterAssert(copying, "Objects to transform must make transformable copies");
-        std::shared_ptr<pf::Object> copy = copying->transformableCopy();
-        MVAssert(copy, "A transformable copy must exist");
+        MVParameterAssert(object, "Objects to transform must exist");
+        // Plain quads make transformable quads.
+        std::shared_ptr<pf::Object> copy = qv_transformableCopyOfObject(*object);
+        MVParameterAssert(copy, "Objects to transform must make transformable copies");
         action(dynamic_cast<QVObjectMovementDelegate*>(copy.get()));
         const unsigned after = currentMovements_;
         QVObjectTransformationEventState state(QVObjectTransformationEventStateActive);

@@ -35,6 +35,7 @@
 #include "app/feature/screen/objects/QVObjectInteractionFactory.h"
 #include "app/feature/screen/objects/QVObjectSnapIndicationView.h"
 #include "app/feature/screen/objects/QVProcessorObjectInteraction.h"
+#include "app/interaction/objects/QVBasicProcessorObjectsHandler.h"
 #include "app/feature/views/MVViewCoordinates.h"
 #include "app/features/tone/QVClarityProcessor.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
@@ -65,21 +66,17 @@ namespace QVFeatureViewControllerCapabilitiesTests_ {
 
 using Log = std::vector<std::string>;
 
-class ObjectsHandler : public QVProcessorObjectsHandler {
-    PF_CLASS(ObjectsHandler, pf::Object)
+class ObjectsHandler : public QVBasicProcessorObjectsHandler {
+    PF_CLASS(ObjectsHandler, QVBasicProcessorObjectsHandler)
 public:
     void useAsActiveObject(const std::shared_ptr<pf::Object>& object) override {
-        if (object) {
-            auto it = std::find(objects.begin(), objects.end(), object);
-            if (it == objects.end()) throw std::invalid_argument("not one of the handler's objects");
-            objects.erase(it);
-            objects.push_back(object);
-        }
-        active = object;
+        QVBasicProcessorObjectsHandler::useAsActiveObject(object);
         if (log) log->push_back(object ? "active " + object->objectClass().name() : "no active object");
     }
-    std::vector<std::shared_ptr<pf::Object>> objects;
-    std::shared_ptr<pf::Object> active;
+    void setList(const std::vector<std::shared_ptr<pf::Object>>& list) {
+        removeAllObjects();
+        for (const auto& object : list) addObject(object);
+    }
     Log* log = nullptr;
 };
 
@@ -188,6 +185,12 @@ public:
     bool hasSelectedObjects() const override { return selected != nullptr; }
     bool selectAddedObjects() const override { return selectAdded; }
     void setSelectAddedObjects(bool s) override { selectAdded = s; }
+    std::uint64_t longPressMode() const override { return mode; }
+    void setLongPressMode(std::uint64_t m) override { mode = m; }
+    bool recognizeLongPressAndPanSimultaneously() const override { return simultaneous; }
+    void setRecognizeLongPressAndPanSimultaneously(bool s) override { simultaneous = s; }
+    bool ignoreUserGestures() const override { return ignoring; }
+    void setIgnoreUserGestures(bool i) override { ignoring = i; }
 
     // A gesture on a selected object.
     void transform() {
@@ -206,6 +209,8 @@ public:
     std::shared_ptr<pf::Object> selected;
     std::vector<std::shared_ptr<pf::Object>> snappers;
     bool selectAdded = false;
+    std::uint64_t mode = 0;
+    bool simultaneous = false, ignoring = false;
 };
 
 class ObjectFactory : public QVObjectInteractionFactory {
@@ -701,7 +706,7 @@ TEST_F(QVFeatureViewControllerCapabilitiesTest, SnappersAreFetchedWhenAnInteract
     open();
     auto& behavior = *objectFactory->behavior;
     auto decal = std::make_shared<Decal>();
-    processor().handler->objects = {decal};
+    processor().handler->setList({decal});
     behavior.selectObject(decal);
     behavior.transform();
     std::vector<std::string> kinds;
@@ -782,7 +787,7 @@ TEST_F(QVFeatureViewControllerCapabilitiesTest, CompareAndSelectionDriveTheObjec
 
         const bool trashHidden = bar.isItemHidden(QVStateBarItemTrash);
         auto decal = std::make_shared<Decal>();
-        processor().handler->objects = {decal};
+        processor().handler->setList({decal});
         behavior.selectObject(decal);
         EXPECT_EQ(bar.isItemHidden(QVStateBarItemTrash), toggles ? false : trashHidden);
         behavior.deselectAllObjects();
@@ -801,12 +806,12 @@ TEST_F(QVFeatureViewControllerCapabilitiesTest, SelectionAndTransformationAreUnd
     auto& handler = *processor().handler;
     handler.log = &screen->log;
     auto first = std::make_shared<Decal>(), second = std::make_shared<Decal>();
-    handler.objects = {first, second};
+    handler.setList({first, second});
 
     behavior.selectObject(first);
     EXPECT_EQ(screen->log, (Log{"begin " + qv_objectZOrderChange(), "active Decal", "end " + qv_objectZOrderChange()}));
-    EXPECT_EQ(handler.active, first);
-    EXPECT_EQ(handler.objects, (std::vector<std::shared_ptr<pf::Object>>{second, first}));
+    EXPECT_EQ(handler.activeObject(), first);
+    EXPECT_EQ(handler.objects(), (std::vector<std::shared_ptr<pf::Object>>{second, first}));
 
     screen->log.clear();
     behavior.transform();
@@ -815,7 +820,7 @@ TEST_F(QVFeatureViewControllerCapabilitiesTest, SelectionAndTransformationAreUnd
     screen->log.clear();
     behavior.deselectAllObjects();
     EXPECT_EQ(screen->log, (Log{"no active object"}));
-    EXPECT_EQ(handler.active, nullptr);
+    EXPECT_EQ(handler.activeObject(), nullptr);
     handler.log = nullptr;
 }
 
@@ -1216,7 +1221,7 @@ TEST_F(QVFeatureViewControllerCapabilitiesTest, AScreenWithBothCapabilitiesIsRel
     screen->setBrushControlTargetObject(target);
     open();
     auto decal = std::make_shared<Decal>();
-    processor().handler->objects = {decal};
+    processor().handler->setList({decal});
     objectFactory->behavior->selectObject(decal);
     performBrushHandler(*screen, "brushSizeSelected");
     frame();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -9,11 +10,23 @@ class QVObjectHighlightingView;
 class QVObjectTransformationValidation;
 class QVProcessorObjectsHandler;
 
+// Which objects a long press on the canvas looks for.
+enum QVObjectSelectionLongPressMode : std::uint64_t {
+    QVObjectSelectionLongPressModeNone = 0,                  // none: the callbacks name no object
+    QVObjectSelectionLongPressModeSelected = 1,              // the selected objects
+    QVObjectSelectionLongPressModeDeselected = 2,            // the objects that are not selected
+    QVObjectSelectionLongPressModeSelectedThenDeselected = 3,
+    QVObjectSelectionLongPressModeDeselectedThenSelected = 4,
+    QVObjectSelectionLongPressModeAll = 5,                   // any other value acts as None
+};
+
 // Selecting objects on the canvas.
 class QVObjectSelection {
 public:
     virtual ~QVObjectSelection() = default;
+    // Nothing when the object is already selected.
     virtual void selectObject(const std::shared_ptr<pf::Object>& object) = 0;
+    // Nothing when the object is not selected.
     virtual void deselectObject(const std::shared_ptr<pf::Object>& object) = 0;
     virtual void deselectAllObjects() = 0;
     virtual bool isSelectedObject(const std::shared_ptr<pf::Object>& object) const = 0;
@@ -21,6 +34,15 @@ public:
     virtual bool selectAddedObjects() const = 0;
     // Objects added to the objects handler become selected.
     virtual void setSelectAddedObjects(bool select) = 0;
+    // A QVObjectSelectionLongPressMode.
+    virtual std::uint64_t longPressMode() const = 0;
+    virtual void setLongPressMode(std::uint64_t mode) = 0;
+    // The long press runs together with a pan (the canvas's or another's).
+    virtual bool recognizeLongPressAndPanSimultaneously() const = 0;
+    virtual void setRecognizeLongPressAndPanSimultaneously(bool simultaneously) = 0;
+    // Taps and long presses change and report nothing; the calls above still work.
+    virtual bool ignoreUserGestures() const = 0;
+    virtual void setIgnoreUserGestures(bool ignore) = 0;
 };
 
 // Told about selection changes and transformation gestures. Each call comes only after the
