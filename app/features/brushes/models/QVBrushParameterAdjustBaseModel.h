@@ -1,9 +1,14 @@
 #pragma once
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "MVKit/MVJSONSerializing.h"
+#include "app/features/brushes/models/QVBrushParameterAdjustment.h"
 #include "app/features/brushes/models/QVBrushParameterAdjustModelType.h"
 #include "app/features/brushes/models/QVBrushParameterAdjustModelUseCase.h"
 #include "platform/runtime/Model.h"
@@ -18,6 +23,13 @@
 // missing or unknown kind is an error of the application's domain, as is any value of the wrong
 // type; nothing is raised for what a file holds. Each concrete class answers its own kind,
 // whatever the dictionary it was built from held.
+//
+// Slider fractions become new brush models through the adjustments of the class's table: one per
+// brush key path it adjusts ("scale" for every kind, "flow" for regular and edge-avoiding models,
+// "sigma" for edge-avoiding ones). Brush models are any value models with those properties.
+using QVBrushParameterAdjustments =
+    std::map<std::string, std::shared_ptr<const QVBrushParameterAdjustment>, std::less<>>;
+
 class QVBrushParameterAdjustBaseModel : public pf::Model, public MVJSONSerializing {
     PF_CLASS(QVBrushParameterAdjustBaseModel, pf::Model)
 public:
@@ -27,6 +39,23 @@ public:
                          QVBrushParameterAdjustModelUseCaseDefault)
 
     virtual QVBrushParameterAdjustModelType type() const = 0;
+    // The class's table, built once.
+    virtual const QVBrushParameterAdjustments& adjustments() const = 0;
+
+    bool adjustsValuesForKeyPath(std::string_view keyPath) const;
+    // A new brush model with each key path of `fractions` adjusted to its fraction, in order;
+    // none without a model. Every key must be a string naming a property of the model, every
+    // fraction a number in [0, 1] (parameter assertions). A model the new values do not fit is an
+    // error.
+    pf::Result<std::shared_ptr<pf::Model>> modelForModel(const std::shared_ptr<pf::Model>& model,
+                                                         const pf::Dictionary& fractions) const;
+    // The key path must be adjusted (parameter assertion).
+    pf::Result<std::shared_ptr<pf::Model>> modelForBrushModel(const pf::Model& model, double fraction,
+                                                              std::string_view keyPath) const;
+    // The slider fraction of a brush value: the adjustment's own mapping when it has one, else the
+    // value's place in this model's range for the key path (within 0 and 1, 0 for an empty range).
+    // The key path must be adjusted (parameter assertion).
+    double fractionForValue(double value, std::string_view keyPath) const;
 
     // The class a JSON dictionary is read as (the chooser of the JSON mapping).
     static pf::Result<const pf::Class*> classForParsingJSONDictionary(const pf::Dictionary& json);

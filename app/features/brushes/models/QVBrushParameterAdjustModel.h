@@ -18,6 +18,7 @@ public:
     QVBrushParameterAdjustModelType type() const override {
         return QVBrushParameterAdjustModelType(QVBrushParameterAdjustModelTypeRegular);
     }
+    const QVBrushParameterAdjustments& adjustments() const override;
     static const MVKeySet& serializableKeyPaths() {
         static const MVKeySet keys = [] {
             MVKeySet k = QVBrushParameterAdjustBaseModel::serializableKeyPaths();

@@ -13,6 +13,7 @@ public:
     QVBrushParameterAdjustModelType type() const override {
         return QVBrushParameterAdjustModelType(QVBrushParameterAdjustModelTypeEdgeAvoiding);
     }
+    const QVBrushParameterAdjustments& adjustments() const override;
     static const MVKeySet& serializableKeyPaths() {
         static const MVKeySet keys = [] {
             MVKeySet k = QVBrushParameterAdjustModel::serializableKeyPaths();

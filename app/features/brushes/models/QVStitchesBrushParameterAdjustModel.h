@@ -15,6 +15,7 @@ public:
     QVBrushParameterAdjustModelType type() const override {
         return QVBrushParameterAdjustModelType(QVBrushParameterAdjustModelTypeStitches);
     }
+    const QVBrushParameterAdjustments& adjustments() const override;
     static const MVKeySet& serializableKeyPaths() {
         static const MVKeySet keys = [] {
             MVKeySet k = QVBrushParameterAdjustModel::serializableKeyPaths();
