@@ -1,5 +1,7 @@
 #include "app/features/brushes/canvas/QVCanvasStroke.h"
 
+#include <unordered_set>
+
 #include "MVKit/MVAssert.h"
 
 QVCanvasStroke::QVCanvasStroke(pf::Uuid uuid, QVUserInteractionState state, Elements elements,
@@ -16,13 +18,20 @@ std::shared_ptr<QVCanvasStroke> QVCanvasStroke::beginStrokeWithView(std::shared_
 std::shared_ptr<QVCanvasStroke> QVCanvasStroke::continueStroke(const QVCanvasStroke& stroke,
                                                                const std::vector<std::shared_ptr<MVRotatedRect>>& rotatedRects) {
     MVParameterAssert(stroke.state() != QVUserInteractionStateEnded, "Can not continue a stroke after it was ended");
+    // A batch can hold thousands of dabs: equal ones are found by hash.
+    struct ByValue {
+        std::size_t operator()(const QVCanvasStrokeElement* e) const { return e->hash(); }
+        bool operator()(const QVCanvasStrokeElement* a, const QVCanvasStrokeElement* b) const {
+            return a->isEqualToCanvasStrokeElement(*b);
+        }
+    };
+    std::unordered_set<const QVCanvasStrokeElement*, ByValue, ByValue> seen;
     Elements elements;
+    elements.reserve(rotatedRects.size());
     for (const auto& rect : rotatedRects) {
         MVParameterAssert(rect);
         auto element = std::make_shared<QVCanvasStrokeElement>(*rect, stroke.mvView());
-        bool seen = false;
-        for (const auto& earlier : elements) seen = seen || earlier->isEqualToCanvasStrokeElement(*element);
-        if (!seen) elements.push_back(std::move(element));
+        if (seen.insert(element.get()).second) elements.push_back(std::move(element));
     }
     return std::make_shared<QVCanvasStroke>(stroke.uuid(), QVUserInteractionStateChanged, std::move(elements),
                                             stroke.mvView());

@@ -68,6 +68,13 @@ TEST_F(QVCanvasStrokeTests, OneStrokesRecordsShareItsIdentifierAndCarryOnlyTheir
         EXPECT_EQ(records[i]->mvView(), canvas);
     }
     EXPECT_NE(QVCanvasStroke::beginStrokeWithView(canvas)->uuid(), began->uuid());
+    // A long batch, every dab twice: each area once, in the order first given.
+    std::vector<std::shared_ptr<MVRotatedRect>> many;
+    for (int i = 0; i < 3000; ++i) many.push_back(MVRotatedRect::squareWithCenter({i / 3000.0, 0.5}, 0.01, 0));
+    for (int i = 0; i < 3000; ++i) many.push_back(MVRotatedRect::squareWithCenter({i / 3000.0, 0.5}, 0.01, 0));
+    auto longBatch = QVCanvasStroke::continueStroke(*began, many);
+    ASSERT_EQ(longBatch->canvasStrokeElements().size(), 3000u);
+    EXPECT_EQ(longBatch->canvasStrokeElements()[1234]->rotatedRect()->center().x, 1234 / 3000.0);
     // An earlier record stays as it was handed out.
     EXPECT_EQ(records[1]->state(), QVUserInteractionStateChanged);
     EXPECT_EQ(records[1]->elements()[0]->view(), canvas);
