@@ -115,6 +115,14 @@ TEST_F(QVBrushEffectModelTests, AnEmptyModelGivesABrushWithoutTheEffectOneWithEn
     EXPECT_EQ(brush->scatterEffect()->count(), 1u);
     EXPECT_EQ(brush->scatterEffect()->scatter(), 0);
     EXPECT_EQ(brush->scatterEffect()->countJitter(), 0);
+    // The new effect draws from a generator of its own, which the brush's random state covers, so
+    // strokes with it replay.
+    ASSERT_TRUE(brush->scatterEffect()->random());
+    EXPECT_NE(brush->scatterEffect()->random(), brush->random());
+    EXPECT_TRUE(brush->randomState()->stateForKeyPath("scatterEffect.random"));
+    auto other = MVBrush::make(MVRandom::randomWithSeed(3));
+    ASSERT_TRUE((*model)->applyToBrush(*other).ok());
+    EXPECT_NE(other->scatterEffect()->random(), brush->scatterEffect()->random());
     // The brush keeps that effect when a later model is applied to it.
     auto effect = brush->scatterEffect();
     auto next = read<QVBrushScatterEffectModel>(R"j({"count": 3.9})j");
