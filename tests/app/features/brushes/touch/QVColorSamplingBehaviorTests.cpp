@@ -17,8 +17,8 @@
 namespace colorsamplingtest {
 
 // Every delegate call and the bus's colour-sample gestures, in order.
-class SamplingRecorder : public pf::Object, public QVColorSamplingBehaviorDelegate {
-    PF_CLASS(SamplingRecorder, pf::Object)
+class ColorSamplingRecorder : public pf::Object, public QVColorSamplingBehaviorDelegate {
+    PF_CLASS(ColorSamplingRecorder, pf::Object)
 public:
     struct Sample {
         MVVector4 color;
@@ -34,17 +34,17 @@ public:
         if (e->gesture() != QVGestureEvent::ColorSample) return;
         log.push_back(e->state() == QVGestureEvent::Began ? "bus began" : "bus ended");
     }
-    ~SamplingRecorder() override { QVEventBus::instance()->removeObserverForClass(this, nullptr); }
+    ~ColorSamplingRecorder() override { QVEventBus::instance()->removeObserverForClass(this, nullptr); }
 
     std::vector<std::string> log;
     std::vector<Sample> samples;
 };
 
-class IdleInteraction : public pf::Object, public QVFeatureInteractionProvider {
-    PF_CLASS(IdleInteraction, pf::Object)
+class ColorSamplingIdleInteraction : public pf::Object, public QVFeatureInteractionProvider {
+    PF_CLASS(ColorSamplingIdleInteraction, pf::Object)
 public:
     std::shared_ptr<QVFeatureInteraction> interaction() const override { return current; }
-    static void describe(pf::ClassDescription<IdleInteraction>& d) { qv_describeInteraction(d); }
+    static void describe(pf::ClassDescription<ColorSamplingIdleInteraction>& d) { qv_describeInteraction(d); }
     std::shared_ptr<QVFeatureInteraction> current = QVFeatureInteraction::make(0);
 };
 
@@ -73,7 +73,7 @@ protected:
         behavior = QVColorSamplingBehavior::make(texture);
         behavior->setDelegate(recorder);
         QVEventBus::instance()->observeClass(&QVGestureEvent::staticClass(), recorder, "onGesture:",
-                                             &SamplingRecorder::onGesture);
+                                             &ColorSamplingRecorder::onGesture);
         switcher = QVInteractionBehavior::make(canvas, idle);
         switcher->setActiveBehavior(behavior);
         frame();
@@ -103,8 +103,8 @@ protected:
     std::shared_ptr<MVView> canvas;
     std::shared_ptr<MVTexture> texture;
     std::shared_ptr<QVColorSamplingBehavior> behavior;
-    std::shared_ptr<SamplingRecorder> recorder = std::make_shared<SamplingRecorder>();
-    std::shared_ptr<IdleInteraction> idle = std::make_shared<IdleInteraction>();
+    std::shared_ptr<ColorSamplingRecorder> recorder = std::make_shared<ColorSamplingRecorder>();
+    std::shared_ptr<ColorSamplingIdleInteraction> idle = std::make_shared<ColorSamplingIdleInteraction>();
     std::shared_ptr<QVInteractionBehavior> switcher;
     pf::TouchSynthesizer touches{window};
 };
