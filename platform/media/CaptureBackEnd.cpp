@@ -1,8 +1,11 @@
 #include "platform/media/CaptureBackEnd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <opencv2/imgproc.hpp>
+#include <vector>
 
 #include "platform/foundation/Clock.h"
 
@@ -38,26 +41,25 @@ cv::Mat CaptureBackEnd::syntheticFrame(cv::Size size, double time, CaptureDevice
                                       {0, 0, 255, 255},     {32, 32, 32, 255}};
     cv::Mat frame(size, CV_8UC4);
     const int shift = int(std::floor(std::fmod(time / 8.0, 1.0) * size.width));
-    const double angle = time / 4.0 * 2 * 3.14159265358979323846;
-    const double cx = size.width / 2.0 + std::cos(angle) * size.width / 4.0;
-    const double cy = size.height / 2.0 + std::sin(angle) * size.height / 4.0;
-    const double r2 = std::pow(size.height / 10.0, 2);
+    std::vector<cv::Vec4b> barRow(std::size_t(size.width));
+    for (int x = 0; x < size.width; ++x) {
+        int bar = ((x + shift) % size.width) * 8 / size.width;
+        if (position == CaptureDevicePosition::Front) bar = 7 - bar;
+        barRow[std::size_t(x)] = bars[bar];
+    }
     for (int y = 0; y < size.height; ++y) {
-        const double shade = 0.55 + 0.45 * (1.0 - double(y) / size.height);
+        // The shade in 1/256ths, so that a row is a multiply and a shift per channel.
+        const int shade = int((0.55 + 0.45 * (1.0 - double(y) / size.height)) * 256 + 0.5);
         cv::Vec4b* row = frame.ptr<cv::Vec4b>(y);
         for (int x = 0; x < size.width; ++x) {
-            int bar = ((x + shift) % size.width) * 8 / size.width;
-            if (position == CaptureDevicePosition::Front) bar = 7 - bar;
-            const cv::Vec4b c = bars[bar];
-            const double dx = x - cx, dy = y - cy;
-            if (dx * dx + dy * dy <= r2) {
-                row[x] = {255, 255, 255, 255};
-            } else {
-                row[x] = {cv::saturate_cast<uchar>(c[0] * shade), cv::saturate_cast<uchar>(c[1] * shade),
-                          cv::saturate_cast<uchar>(c[2] * shade), 255};
-            }
+            const cv::Vec4b& c = barRow[std::size_t(x)];
+            row[x] = {uchar((c[0] * shade) >> 8), uchar((c[1] * shade) >> 8), uchar((c[2] * shade) >> 8), 255};
         }
     }
+    const double angle = time / 4.0 * 2 * 3.14159265358979323846;
+    const cv::Point centre(int(std::lround(size.width / 2.0 + std::cos(angle) * size.width / 4.0)),
+                           int(std::lround(size.height / 2.0 + std::sin(angle) * size.height / 4.0)));
+    cv::circle(frame, centre, std::max(1, size.height / 10), cv::Scalar(255, 255, 255, 255), cv::FILLED, cv::LINE_8);
     return frame;
 }
 
