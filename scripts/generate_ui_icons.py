@@ -145,6 +145,11 @@ def mountain(x, y, w, h, width):
                   (x + w * 0.78, y + h * 0.5), (x + w, y + h)], width)]
 
 
+def flash_bolt(dx=0):
+    # A lightning bolt filling most of a 30-point square, moved dx points sideways.
+    return [polygon([(17 + dx, 4), (9 + dx, 16.5), (14.5 + dx, 16.5), (12 + dx, 26), (21 + dx, 12.5), (15.5 + dx, 12.5)])]
+
+
 ICONS = {
     "StateBarButtonUndo": ((28, 28), lambda: (undo_icon(False), [])),
     "StateBarButtonRedo": ((28, 28), lambda: (undo_icon(True), [])),
@@ -176,6 +181,15 @@ ICONS = {
     "PhotoDrawerIconEmptyAlbum": ((40, 40), lambda: ([rect_outline(6, 9, 28, 22, 2), ring(14, 16, 2.5, 1.5)] +
                                                       mountain(7, 19, 26, 11, 2), [])),
     "OverlayIconAdd": ((24, 24), lambda: (plus_icon(24, 2.5), [])),
+    # The camera toolbar's lens-flip and flash-mode buttons (30 points, the buttons' own size).
+    "CameraIconFlip": ((30, 30), lambda: ([
+        closed([(5, 11), (9, 11), (11, 8), (19, 8), (21, 11), (25, 11), (25, 23), (5, 23)], 1.5)] +
+        [line(arc_points(15, 17, 4, 200, 340, 16), 1.5), line(arc_points(15, 17, 4, 20, 160, 16), 1.5)] +
+        arrow_head((18.8, 15.6), (0.3, 1), 2.5, 1.5) + arrow_head((11.2, 18.4), (-0.3, -1), 2.5, 1.5), [])),
+    "CameraIconFlashOff": ((30, 30), lambda: (flash_bolt() + [line([(7, 6), (23, 24)], 1.5)], [line([(8.5, 4.5), (24.5, 22.5)], 1.5)])),
+    "CameraIconFlashOn": ((30, 30), lambda: (flash_bolt(), [])),
+    "CameraIconFlashAuto": ((30, 30), lambda: (flash_bolt(-4) + [
+        line([(19, 20), (22, 11), (25, 20)], 1.5), line([(20.2, 17), (23.8, 17)], 1.5)], [])),
     # The main screen's feature items, as 44-point icons; written as thumbnails (see below).
     "FeatureCrop": ((44, 44), lambda: ([line([(12, 5), (12, 32), (39, 32)], 2.5),
                                         line([(5, 12), (32, 12), (32, 39)], 2.5)], [])),

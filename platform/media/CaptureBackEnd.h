@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/media/CaptureDevice.h"
+
+namespace pf {
+
+// Where the camera's pictures come from, chosen once per process at the first use and logged
+// once. The synthetic camera is the only back-end of this build: a deterministic moving test
+// pattern stepped by the shared clock, with a back camera that has a flash and zooms to 6x and a
+// front camera with neither. QUARVEL_CAMERA=synthetic asks for it explicitly.
+class CaptureBackEnd {
+public:
+    static CaptureBackEnd& shared();
+
+    const std::string& name() const { return name_; }
+    std::vector<std::shared_ptr<CaptureDevice>> devices() const { return devices_; }
+
+    // The synthetic pattern at a moment of the shared clock (straight RGBA), for tests that
+    // compare a photo with what the camera saw.
+    static cv::Mat syntheticFrame(cv::Size size, double time, CaptureDevicePosition position);
+
+private:
+    CaptureBackEnd();
+    std::string name_;
+    std::vector<std::shared_ptr<CaptureDevice>> devices_;
+};
+
+// The synthetic camera of one position.
+class SyntheticCaptureDevice : public CaptureDevice {
+public:
+    static constexpr double MaxZoomBack = 6.0;
+    SyntheticCaptureDevice(CaptureDevicePosition position);
+    cv::Size frameSize() const override { return {640, 480}; }
+
+protected:
+    Result<cv::Mat> readFrame() override;
+};
+
+}  // namespace pf
