@@ -63,6 +63,20 @@ pf::Result<std::shared_ptr<QVVGObject>> QVVGObjectLoader::vgObjectFromModel(cons
     return object;
 }
 
+const pf::Class& QVVGObjectTypeClassOfVGObject(QVVGObjectType type) {
+    switch (type.value()) {
+        case QVVGObjectTypeShape:
+            return QVVGShape::staticClass();
+        case QVVGObjectTypeMutableShape:
+            return QVVGMutableShape::staticClass();
+        case QVVGObjectTypeText:
+            return QVVGText::staticClass();
+    }
+    MVParameterAssert(false, "Field %llu does not exist in the enum QVVGObjectType",
+                      static_cast<unsigned long long>(type.value()));
+    return QVVGObject::staticClass();
+}
+
 // --- Request operation
 
 QVVGObjectRequestOperation::QVVGObjectRequestOperation(std::shared_ptr<const QVVGObjectModel> model,

@@ -47,6 +47,11 @@ private:
     pf::Bundle bundle_;
 };
 
+// The class of object the loader makes for a kind: QVVGShape, QVVGMutableShape or QVVGText (the
+// kinds' third class table, beside the two of properties models in QVVGObjectModels.h). An
+// unknown kind is a parameter assertion.
+const pf::Class& QVVGObjectTypeClassOfVGObject(QVVGObjectType type);
+
 // Loads one model on the asset operations' shared concurrent queue. Cancelling before the
 // operation finishes ends it with the error of code 0 (also when the object was already loaded);
 // a model that gives no object ends with the loader's error of code 1. The completion blocks run

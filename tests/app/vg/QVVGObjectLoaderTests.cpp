@@ -127,6 +127,32 @@ TEST(QVVGObjectLoaderTest, LoadsADecalWithItsAppearanceAndPlaceThroughTheCache) 
     EXPECT_NE(second->frontLayer(), shape->frontLayer());
 }
 
+// Each kind's object, and the properties model an object of it saves, are of its table's classes.
+TEST(QVVGObjectLoaderTest, EachKindLoadsAsItsTablesClasses) {
+    QVVGObjectLoader loader;
+    const std::shared_ptr<QVVGObjectModel> models[] = {decalModel("DecalHeart", QVVGObjectType(QVVGObjectTypeShape)),
+                                                       decalModel("DecalHeart", QVVGObjectType(QVVGObjectTypeMutableShape)),
+                                                       textModel("Hello")};
+    const pf::Class* objectClasses[] = {&QVVGShape::staticClass(), &QVVGMutableShape::staticClass(),
+                                        &QVVGText::staticClass()};
+    const pf::Class* propertiesClasses[] = {&QVVGShapePropertiesModel::staticClass(),
+                                            &QVVGShapePropertiesModel::staticClass(),
+                                            &QVVGTextPropertiesModel::staticClass()};
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        const QVVGObjectType type = models[kind]->importModel()->type();
+        ASSERT_EQ(type.value(), static_cast<std::uint64_t>(kind));
+        EXPECT_EQ(&QVVGObjectTypeClassOfVGObject(type), objectClasses[kind]);
+        auto loaded = loader.vgObjectFromModel(*models[kind]);
+        ASSERT_TRUE(loaded.ok()) << loaded.error().debugDescription();
+        EXPECT_EQ(&loaded.value()->objectClass(), &QVVGObjectTypeClassOfVGObject(type));
+        ASSERT_TRUE(loaded.value()->model()->propertiesModel());
+        EXPECT_EQ(&loaded.value()->model()->propertiesModel()->objectClass(),
+                  &QVVGObjectTypeClassOfVGObjectPropertiesModel(type));
+        EXPECT_EQ(&QVVGObjectTypeClassOfVGObjectPropertiesModel(type), propertiesClasses[kind]);
+    }
+}
+
 TEST(QVVGObjectLoaderTest, ModelsThatGiveNoObjectAreErrorsNamingTheImportModel) {
     QVVGObjectLoader loader(std::make_shared<QVVGShapeLayerCache>());
     std::vector<std::shared_ptr<QVVGObjectModel>> models;
