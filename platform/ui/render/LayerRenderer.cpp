@@ -180,6 +180,59 @@ void drawShadow(Layer& l, BitmapContext& ctx) {
     cairo_surface_destroy(mask);
 }
 
+// A whole tree's shadow: the alpha of what the layer and its sublayers drew (the group `drawn`,
+// lined up with the context's current user space), blurred in device space, shifted, and painted
+// in the shadow colour under that drawing.
+void drawTreeShadow(const Layer& l, BitmapContext& ctx, cairo_pattern_t* drawn) {
+    const AffineTransform ctm = ctx.ctm();
+    const double det = std::fabs(ctm.determinant());
+    if (det == 0 || !std::isfinite(det)) return;
+    const int w = ctx.width(), h = ctx.height();
+    if (w <= 0 || h <= 0) return;
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(mask);
+        return;
+    }
+    cairo_t* m = cairo_create(mask);
+    cairo_matrix_t matrix;
+    cairo_get_matrix(ctx.cairo(), &matrix);
+    cairo_set_matrix(m, &matrix);
+    cairo_set_source(m, drawn);
+    cairo_paint(m);
+    cairo_destroy(m);
+    cairo_surface_flush(mask);
+
+    cv::Mat alpha(h, w, CV_8UC1, cairo_image_surface_get_data(mask), std::size_t(cairo_image_surface_get_stride(mask)));
+    const cv::Rect drawnRect = cv::boundingRect(alpha);
+    if (drawnRect.empty()) {
+        cairo_surface_destroy(mask);
+        return;
+    }
+    const double sigma = l.shadowRadius() / 2 * std::sqrt(det);
+    if (sigma > 0) {
+        // Only around what was drawn; the rest of the mask stays clear.
+        const int margin = int(std::ceil(3 * sigma)) + 1;
+        const cv::Rect area = cv::Rect(drawnRect.x - margin, drawnRect.y - margin, drawnRect.width + 2 * margin,
+                                       drawnRect.height + 2 * margin) &
+                              cv::Rect(0, 0, w, h);
+        cv::Mat part = alpha(area);
+        cv::GaussianBlur(part, part, cv::Size(0, 0), sigma, sigma, cv::BORDER_CONSTANT);
+    }
+    cairo_surface_mark_dirty(mask);
+
+    const Size offset = ctm.applyToSize(l.shadowOffset());
+    cairo_t* cr = ctx.cairo();
+    const Color& c = l.shadowColor();
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * l.shadowOpacity());
+    cairo_mask_surface(cr, mask, offset.width, offset.height);
+    cairo_restore(cr);
+    cairo_surface_destroy(mask);
+}
+
 }  // namespace
 
 Path LayerRenderer::roundedBounds(const Layer& l) {
@@ -359,7 +412,15 @@ void LayerRenderer::renderInContext(Layer& root, BitmapContext& ctx) {
             cairo_t* cr = ctx.cairo();
             const auto mask = l.mask();
             if (mask) cairo_push_group(cr);
-            drawContent(l, ctx, Part::Below);
+            // A shadow is cast by everything the layer shows, its sublayers included (unless a
+            // shadow path says otherwise): the tree is drawn as a group first, its shadow under it.
+            const bool treeShadow = hasShadow(l) && !l.shadowPath() && !l.sublayers().empty();
+            if (treeShadow) {
+                cairo_push_group(cr);
+                drawBody(l, ctx);
+            } else {
+                drawContent(l, ctx, Part::Below);
+            }
             if (!l.sublayers().empty()) {
                 ctx.saveGState();
                 if (l.masksToBounds()) ctx.clip(roundedBounds(l));
@@ -368,6 +429,16 @@ void LayerRenderer::renderInContext(Layer& root, BitmapContext& ctx) {
                 ctx.restoreGState();
             }
             drawContent(l, ctx, Part::Border);
+            if (treeShadow) {
+                cairo_pattern_t* drawn = cairo_pop_group(cr);
+                drawTreeShadow(l, ctx, drawn);
+                cairo_save(cr);
+                cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+                cairo_set_source(cr, drawn);
+                cairo_paint(cr);
+                cairo_restore(cr);
+                cairo_pattern_destroy(drawn);
+            }
             if (mask) {
                 cairo_pattern_t* drawn = cairo_pop_group(cr);
                 cairo_push_group(cr);

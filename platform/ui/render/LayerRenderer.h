@@ -58,7 +58,9 @@ public:
 
     // Draws the layer and its sublayers, as their model values stand, into the context; the
     // layer's bounds coordinates are the context's user space. Hidden layers are skipped;
-    // opacity applies to each layer and its sublayers as a group. GL drawables are not drawn.
+    // opacity applies to each layer and its sublayers as a group. GL drawables are not drawn. A
+    // layer's shadow is cast by everything it shows, its sublayers included (a shadow path, when
+    // set, instead); the compositor's own bitmaps cast it from the layer's own content only.
     static void renderInContext(Layer& layer, BitmapContext& context);
 
     // The layer's bounds, rounded by its corner radius.

@@ -205,3 +205,44 @@ TEST_F(QVVGShapeRenderTest, RingDecalKeepsItsHole) {
     EXPECT_GT(hole, 800);
     EXPECT_EQ(wrong, 0);
 }
+
+// The object's shadow is cast by its drawing (the decal's layers under its root layer): the ring,
+// shifted by the offset, shows in the shadow colour where the ring itself does not cover it.
+TEST_F(QVVGShapeRenderTest, ADecalCastsItsShadowAtTheOffset) {
+    auto shape = QVVGShape::loadVGShapeOfType(QVVGObjectType(QVVGObjectTypeShape), decal("DecalRing"));
+    ASSERT_TRUE(shape);
+    shape->setShadowOpacity(1);
+    shape->setShadowColor(MVVector3{0, 0, 1});
+    shape->setShadowBlurRadius(0);
+    shape->setShadowOffsetX(10);
+    shape->setShadowOffsetY(10);
+    auto texture = MVTexture::byteRGBATextureWithSize(cv::Size2d(120, 120));
+    texture->clearWithColor(MVVector4{0, 0, 0, 0});
+    shape->renderIntoTexture(*texture, MVQuad::quadFromRect(pf::Rect::make(10, 10, 80, 80)), 1);
+    const cv::Mat drawn = texture->image();
+    cv::Mat ring = cv::Mat::zeros(120, 120, CV_8UC1);
+    cv::circle(ring, {800, 800}, 640, 255, cv::FILLED, cv::LINE_8, 4);
+    cv::circle(ring, {800, 800}, 320, 0, cv::FILLED, cv::LINE_8, 4);
+    cv::Mat shadow;
+    const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, 10, 0, 1, 10);
+    cv::warpAffine(ring, shadow, shift, ring.size());
+    // Two pixels around either outline are left out (edges are smoothed).
+    cv::Mat outlines, shadowOutlines;
+    cv::Canny(ring, outlines, 50, 150);
+    cv::Canny(shadow, shadowOutlines, 50, 150);
+    cv::dilate(outlines | shadowOutlines, outlines, cv::Mat(), {-1, -1}, 2);
+    int shaded = 0, wrong = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x) {
+            if (outlines.at<std::uint8_t>(y, x) || ring.at<std::uint8_t>(y, x)) continue;
+            const cv::Vec4b px = drawn.at<cv::Vec4b>(y, x);
+            if (shadow.at<std::uint8_t>(y, x)) {
+                ++shaded;
+                if (cv::norm(px, cv::Vec4b(0, 0, 255, 255), cv::NORM_INF) > 2) ++wrong;
+            } else if (px[3] > 2) {
+                ++wrong;
+            }
+        }
+    EXPECT_GT(shaded, 500);
+    EXPECT_EQ(wrong, 0);
+}

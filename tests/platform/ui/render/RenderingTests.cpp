@@ -361,6 +361,60 @@ TEST_F(RenderingTest, LayersCanBeBuiltAndDrawnOnAnotherThread) {
     EXPECT_FALSE(pf::RenderServer::shared().isFrameScheduled()) << "work off the main thread schedules no frame";
 }
 
+// A layer that draws nothing itself still casts the shadow of its sublayers, as one group: the
+// shadow of two overlapping squares is their union, blurred (OpenCV from the drawn squares).
+TEST_F(RenderingTest, ATreeCastsTheShadowOfItsSublayers) {
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        auto r = root(80, 60, Color::rgba(0, 0, 0, 0));
+        auto parent = Layer::make();
+        parent->setFrame(Rect::make(0, 0, 80, 60));
+        parent->setShadowColor(Color::rgba(0, 0, 1));
+        parent->setShadowOpacity(0.5);
+        parent->setShadowOffset(pf::Size{6, 4});
+        parent->setShadowRadius(3);
+        const Rect squares[] = {Rect::make(10, 10, 20, 20), Rect::make(20, 15, 20, 20)};
+        for (const Rect& frame : squares) {
+            auto square = Layer::make();
+            square->setFrame(frame);
+            square->setBackgroundColor(Color::rgba(1, 0, 0));
+            parent->addSublayer(square);
+        }
+        r->addSublayer(parent);
+        const cv::Mat shot = renderWithCairo(*r, scale);
+
+        cv::Mat drawn = cv::Mat::zeros(shot.size(), CV_32F);
+        for (const Rect& frame : squares)
+            drawn(cv::Rect(int(frame.minX() * scale), int(frame.minY() * scale), int(frame.width() * scale),
+                           int(frame.height() * scale)))
+                .setTo(1.0f);
+        cv::Mat shadow;
+        const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, 6 * scale, 0, 1, 4 * scale);
+        cv::warpAffine(drawn, shadow, shift, drawn.size(), cv::INTER_NEAREST, cv::BORDER_CONSTANT, 0);
+        cv::GaussianBlur(shadow, shadow, cv::Size(0, 0), 1.5 * scale, 1.5 * scale, cv::BORDER_CONSTANT);
+
+        int compared = 0;
+        for (int y = 0; y < shot.rows; ++y) {
+            for (int x = 0; x < shot.cols; ++x) {
+                if (drawn.at<float>(y, x) > 0) continue;  // under the squares: red
+                const cv::Vec4b px = shot.at<cv::Vec4b>(y, x);  // R, G, B, A
+                const double expected = 0.5 * 255 * shadow.at<float>(y, x);
+                ASSERT_NEAR(px[3], expected, 4) << "alpha at " << x << "," << y;
+                if (px[3] > 20) {
+                    ASSERT_EQ(px, cv::Vec4b(0, 0, 255, px[3])) << "colour at " << x << "," << y;
+                }
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, 1000);
+        // The squares themselves, over their own shadow.
+        EXPECT_EQ(shot.at<cv::Vec4b>(int(20 * scale), int(35 * scale)), cv::Vec4b(255, 0, 0, 255));
+        // Far below and right of the squares' shadow's core there is shadow: (44, 36) lies in the
+        // second square's shifted shadow, outside both squares.
+        EXPECT_GT(shot.at<cv::Vec4b>(int(36 * scale), int(44 * scale))[3], 100);
+    }
+}
+
 TEST_F(RenderingTest, UnchangedLayersAreNotDrawnAgain) {
     auto r = root(100, 100);
     auto a = Layer::make();
