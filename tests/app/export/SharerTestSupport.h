@@ -116,13 +116,15 @@ class SharerServicesModule : public pf::InjectorModule {
 public:
     SharerServicesModule(std::shared_ptr<QVExportSettings> settings, std::shared_ptr<pf::PhotoLibrary> library,
                          std::shared_ptr<QVKeyProjects> keyProjects, std::shared_ptr<QVSavedProjects> saved,
-                         std::shared_ptr<QVUnsavedProjects> unsaved)
-        : settings_(std::move(settings)),
+                         std::shared_ptr<QVUnsavedProjects> unsaved, std::shared_ptr<QVEventBus> bus)
+        : bus_(std::move(bus)),
+          settings_(std::move(settings)),
           library_(std::move(library)),
           keyProjects_(std::move(keyProjects)),
           saved_(std::move(saved)),
           unsaved_(std::move(unsaved)) {}
     void configure() override {
+        bind<QVEventBus>(bus_);
         bind<QVKeyProjects>(keyProjects_);
         bind<QVSavedProjects>(saved_);
         bind<QVUnsavedProjects>(unsaved_);
@@ -133,6 +135,7 @@ public:
     }
 
 private:
+    std::shared_ptr<QVEventBus> bus_;
     std::shared_ptr<QVExportSettings> settings_;
     std::shared_ptr<pf::PhotoLibrary> library_;
     std::shared_ptr<QVKeyProjects> keyProjects_;
@@ -160,7 +163,7 @@ protected:
         unsaved = QVUnsavedProjects::make(manager, std::make_shared<QVSessionsSettings>());
         previousInjector = pf::Injector::defaultInjector();
         injector = std::make_shared<pf::Injector>();
-        injector->addModule(std::make_shared<SharerServicesModule>(settings, library, keyProjects, saved, unsaved));
+        injector->addModule(std::make_shared<SharerServicesModule>(settings, library, keyProjects, saved, unsaved, bus));
         pf::Injector::setDefaultInjector(injector);
     }
     void TearDown() override {
