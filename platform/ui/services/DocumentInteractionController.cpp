@@ -75,12 +75,12 @@ bool DocumentInteractionController::presentOpenInMenuFromRect(const Rect&, const
     for (const std::string& target : availableTargets())
         menu_->addAction(AlertAction::make(target, AlertActionStyle::Default, [weakSelf, target](AlertAction&) {
             if (auto self = weakSelf.lock()) {
-                self->menu_.reset();
+                self->dismissMenuAnimated(false);
                 (void)self->sendToTarget(target);
             }
         }));
     menu_->addAction(AlertAction::make("Cancel", AlertActionStyle::Cancel, [weakSelf](AlertAction&) {
-        if (auto self = weakSelf.lock()) self->menu_.reset();
+        if (auto self = weakSelf.lock()) self->dismissMenuAnimated(false);
     }));
     presenter->presentViewController(menu_, animated);
     return true;

@@ -11,7 +11,10 @@
 #include "app/export/sharers/QVSocialSharer.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/URLOpener.h"
+#include "platform/ui/controllers/AlertAction.h"
 #include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/views/Window.h"
 #include "platform/ui/services/ComposeViewControllers.h"
 #include "platform/ui/services/DocumentInteractionController.h"
 #include "tests/app/export/SharerTestSupport.h"
@@ -71,6 +74,11 @@ TEST_F(QVHandOffSharerTest, TheHandOffFileHoldsThePhotoInTheChosenFormat) {
             EXPECT_GT(cv::PSNR(written, delivered), 35.0);
         else
             EXPECT_EQ(cv::norm(written, delivered, cv::NORM_INF), 0.0);
+        if (sharertest::toolExists("exiftool")) {
+            const std::string exif = sharertest::commandOutput("exiftool -s -s -s -GPSLatitudeRef -Make '" +
+                                                               controller->URL().string() + "'");
+            EXPECT_EQ(exif, c.level == QVExportQualityLevelPNG ? "" : "North\nApple\n");
+        }
         // Nothing ends before the user picks a target.
         EXPECT_TRUE(outcomes.calls.empty());
         ASSERT_TRUE(controller->sendToTarget(pf::DocumentInteractionController::PicturesTarget));
@@ -125,13 +133,30 @@ TEST_F(QVHandOffSharerTest, AMenuThatCannotShowFailsAndAClosedMenuEndsNothing) {
     EXPECT_FALSE(outcomes.calls[0].first);
     EXPECT_FALSE(outcomes.calls[0].second);
 
-    // A menu closed without a choice ends nothing.
+    // A menu shown in a window and closed without a choice ends nothing; a target picked then does.
     auto second = std::make_shared<RecordingSharerDelegate>();
     Outcomes quiet;
     auto kept = startHandOff<QVOtherAppsSharer>(second, quiet);
-    second->documentControllers[0]->dismissMenuAnimated(false);
-    pf::RunLoop::main()->runUntil([] { return false; }, 0.1);
+    auto window = pf::Window::make();
+    window->makeKeyAndVisible();
+    auto root = pf::ViewController::make();
+    window->setRootViewController(root);
+    auto menuOwner = second->documentControllers[0];
+    ASSERT_TRUE(menuOwner->presentOpenInMenuFromRect(pf::Rect{{0, 0}, {40, 40}}, root->view(), false));
+    ASSERT_TRUE(menuOwner->isMenuVisible());
+    auto shown = [&] { return root->presentedViewController() && !root->presentedViewController()->isBeingPresented(); };
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(shown, 10));
+    const auto& actions = menuOwner->menu()->actions();
+    ASSERT_EQ(actions.size(), pf::DocumentInteractionController::availableTargets().size() + 1);
+    actions.back()->perform();  // Cancel
+    EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return !root->presentedViewController(); }, 10));
+    EXPECT_FALSE(menuOwner->isMenuVisible());
     EXPECT_TRUE(quiet.calls.empty());
+    ASSERT_TRUE(menuOwner->presentOpenInMenuFromRect(pf::Rect{{0, 0}, {40, 40}}, root->view(), false));
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(shown, 10));
+    menuOwner->menu()->actions().front()->perform();  // Pictures
+    ASSERT_EQ(quiet.calls.size(), 1u);
+    EXPECT_TRUE(quiet.calls[0].first);
 }
 
 TEST_F(QVHandOffSharerTest, AMessageCarriesNumberedAttachmentsIntoTheOutbox) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "app/export/sharers/QVPrintEventAdapter.h"
 #include "app/export/sharers/QVPrintSharer.h"
@@ -101,7 +104,8 @@ TEST_F(QVPrintSharerTest, AnOrderWritesItsRecordAndTheFlowEndsWithSuccessAndNoFi
     bus->observeClass(&QVPrintEvent::staticClass(), recorder, "printed:", &PrintEventRecorder::printed);
     auto delegate = std::make_shared<RecordingSharerDelegate>();
     Outcomes outcomes;
-    auto sharer = QVSharer::initWithAssets<QVPrintSharer>({photo("fruits.jpg"), photo("building.jpg")});
+    auto sharer =
+        QVSharer::initWithAssets<sharertest::Capturing<QVPrintSharer>>({photo("fruits.jpg"), photo("building.jpg")});
     sharer->shareWithCompletion(outcomes.handler(), delegate);
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !delegate->presented.empty(); }, 30));
     auto order = orderControllerOf(*delegate);
@@ -118,7 +122,16 @@ TEST_F(QVPrintSharerTest, AnOrderWritesItsRecordAndTheFlowEndsWithSuccessAndNoFi
     EXPECT_EQ((*record)["product"].description(), pf::Value(order->products()[0].name).description());
     EXPECT_EQ((*record)["photos"].asArray()->size(), 2u);
     EXPECT_TRUE(fs::exists(*folder / "1-Quarvel1.png"));
-    EXPECT_TRUE(fs::exists(*folder / "2-Quarvel2.png"));
+    // The ordered files hold exactly the pictures the requests delivered.
+    for (std::size_t i = 0; i < 2; ++i) {
+        const cv::Mat ordered =
+            cv::imread((*folder / (std::to_string(i + 1) + "-Quarvel" + std::to_string(i + 1) + ".png")).string());
+        ASSERT_FALSE(ordered.empty());
+        cv::Mat delivered;
+        cv::cvtColor(sharer->images[i]->uprightMat(), delivered, cv::COLOR_RGBA2BGR);
+        ASSERT_EQ(ordered.size(), delivered.size());
+        EXPECT_EQ(cv::norm(ordered, delivered, cv::NORM_INF), 0.0);
+    }
     ASSERT_EQ(recorder->events.size(), 2u);
     EXPECT_EQ(recorder->events[0]->eventName(), "Payment Screen Viewed");
     EXPECT_EQ(recorder->events[1]->eventName(), "Payment Completed");
