@@ -1,11 +1,34 @@
 #include "platform/foundation/URLOpener.h"
 
 #include <cctype>
+#include <cstdlib>
+#include <sstream>
 
 namespace pf {
 
+namespace {
+
+std::string urlShellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
 URLOpener& URLOpener::shared() {
-    static URLOpener* opener = new URLOpener;  // used until the process ends
+    static URLOpener* opener = [] {
+        auto* made = new URLOpener;  // used until the process ends
+        if (const char* configured = std::getenv("QUARVEL_URL_SCHEMES")) {
+            std::stringstream list(configured);
+            for (std::string scheme; std::getline(list, scheme, ',');)
+                if (!scheme.empty())
+                    made->registerHandler(scheme, [](const std::string& url) {
+                        return std::system(("xdg-open " + urlShellQuoted(url) + " > /dev/null 2>&1 &").c_str()) == 0;
+                    });
+        }
+        return made;
+    }();
     return *opener;
 }
 

@@ -8,8 +8,9 @@
 namespace pf {
 
 // Opening URLs in other applications, kept local: a table of handlers by URL scheme, empty unless
-// a test or the configuration registers one. A URL whose scheme has no handler cannot be opened.
-// Thread-safe.
+// a test or the configuration registers one. The configuration is QUARVEL_URL_SCHEMES, a
+// comma-separated list of schemes whose URLs are handed to xdg-open. A URL whose scheme has no
+// handler cannot be opened. Thread-safe.
 class URLOpener {
 public:
     using Handler = std::function<bool(const std::string& url)>;

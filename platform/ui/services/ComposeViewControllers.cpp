@@ -11,6 +11,9 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/views/View.h"
+#include "platform/ui/widgets/Button.h"
+#include "platform/ui/widgets/Label.h"
 
 namespace fs = std::filesystem;
 
@@ -51,6 +54,40 @@ std::optional<Data> pngOfPixels(const cv::Mat& pixels) {
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return out;
+}
+
+// Lays out a composer's lines and its two buttons; the buttons call back the controller weakly.
+template <class C>
+void buildComposerScreen(C& controller, const std::vector<std::string>& lines, const std::string& confirmTitle,
+                         std::shared_ptr<Button>& confirm, std::shared_ptr<Button>& cancel,
+                         std::vector<std::shared_ptr<Label>>& labels, void (*onConfirm)(C&)) {
+    auto root = controller.view();
+    root->setBackgroundColor(Color::white());
+    double y = 40;
+    for (const std::string& text : lines) {
+        auto label = Label::make(Rect{{20, y}, {root->bounds().size.width - 40, 24}});
+        label->setText(text);
+        root->addSubview(label);
+        labels.push_back(label);
+        y += 28;
+    }
+    std::weak_ptr<C> weak = std::static_pointer_cast<C>(controller.shared_from_this());
+    confirm = Button::make(ButtonType::System, Rect{{20, y + 12}, {120, 44}});
+    confirm->setTitle(confirmTitle, ControlStateNormal);
+    confirm->addAction(
+        [weak, onConfirm](Control&, Event*) {
+            if (auto self = weak.lock()) onConfirm(*self);
+        },
+        ControlEventTouchUpInside);
+    cancel = Button::make(ButtonType::System, Rect{{160, y + 12}, {120, 44}});
+    cancel->setTitle(std::string("Cancel"), ControlStateNormal);
+    cancel->addAction(
+        [weak](Control&, Event*) {
+            if (auto self = weak.lock()) self->cancel();
+        },
+        ControlEventTouchUpInside);
+    root->addSubview(confirm);
+    root->addSubview(cancel);
 }
 
 bool isPlainFileName(const std::string& name) {
@@ -128,6 +165,14 @@ Result<fs::path> MessageComposeViewController::send() {
     return written;
 }
 
+void MessageComposeViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    std::vector<std::string> lines{subject_, body_};
+    for (const auto& attachment : attachments_) lines.push_back(attachment.fileName);
+    buildComposerScreen<MessageComposeViewController>(*this, lines, "Send", sendButton_, cancelButton_, labels_,
+                                                      [](MessageComposeViewController& c) { (void)c.send(); });
+}
+
 void MessageComposeViewController::cancel() {
     if (auto delegate = delegate_.lock())
         delegate->messageComposeViewControllerDidFinishWithResult(*this, MessageComposeResult::Cancelled);
@@ -183,6 +228,14 @@ Result<fs::path> SocialComposeViewController::post() {
                                  files);
     if (completion_) completion_(written ? SocialComposeResult::Done : SocialComposeResult::Cancelled);
     return written;
+}
+
+void SocialComposeViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    std::vector<std::string> lines{serviceType_, text_};
+    for (std::size_t i = 0; i < images_.size(); ++i) lines.push_back("image" + std::to_string(i + 1) + ".png");
+    buildComposerScreen<SocialComposeViewController>(*this, lines, "Post", postButton_, cancelButton_, labels_,
+                                                     [](SocialComposeViewController& c) { (void)c.post(); });
 }
 
 void SocialComposeViewController::cancel() {

@@ -15,7 +15,9 @@
 
 namespace pf {
 
+class Button;
 class Image;
+class Label;
 class MessageComposeViewController;
 
 // The message and social composers, kept local. They are unavailable unless the configuration
@@ -62,7 +64,14 @@ public:
     Result<std::filesystem::path> send();
     void cancel();
 
+    // The screen: the text, one line per attachment, Send and Cancel.
+    void viewDidLoad() override;
+    const std::shared_ptr<Button>& sendButton() const { return sendButton_; }
+    const std::shared_ptr<Button>& cancelButton() const { return cancelButton_; }
+
 private:
+    std::shared_ptr<Button> sendButton_, cancelButton_;
+    std::vector<std::shared_ptr<Label>> labels_;
     struct Attachment {
         Data data;
         std::string typeIdentifier, fileName;
@@ -95,7 +104,14 @@ public:
     Result<std::filesystem::path> post();
     void cancel();
 
+    // The screen: the text, one line per image, Post and Cancel.
+    void viewDidLoad() override;
+    const std::shared_ptr<Button>& postButton() const { return postButton_; }
+    const std::shared_ptr<Button>& cancelButton() const { return cancelButton_; }
+
 private:
+    std::shared_ptr<Button> postButton_, cancelButton_;
+    std::vector<std::shared_ptr<Label>> labels_;
     std::string serviceType_, text_;
     std::vector<std::shared_ptr<Image>> images_;
     CompletionHandler completion_;

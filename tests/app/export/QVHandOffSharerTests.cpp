@@ -15,6 +15,7 @@
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/views/Window.h"
+#include "platform/ui/widgets/Button.h"
 #include "platform/ui/services/ComposeViewControllers.h"
 #include "platform/ui/services/DocumentInteractionController.h"
 #include "tests/app/export/SharerTestSupport.h"
@@ -174,9 +175,15 @@ TEST_F(QVHandOffSharerTest, AMessageCarriesNumberedAttachmentsIntoTheOutbox) {
     ASSERT_TRUE(composer);
     EXPECT_EQ(composer->body(), "#Quarvel ");
     EXPECT_EQ(composer->attachmentCount(), 3u);
-    auto folder = composer->send();
-    ASSERT_TRUE(folder);
+    // The user taps Send on the composer's screen.
+    composer->view();
+    ASSERT_TRUE(composer->sendButton());
+    composer->sendButton()->sendActionsForControlEvents(pf::ControlEventTouchUpInside);
     ASSERT_EQ(outcomes.calls.size(), 1u);
+    std::vector<fs::path> outbox;
+    for (const auto& entry : fs::directory_iterator(pf::Outbox::directory())) outbox.push_back(entry.path());
+    ASSERT_EQ(outbox.size(), 1u);
+    const std::optional<fs::path> folder = outbox[0];
     EXPECT_TRUE(outcomes.calls[0].first);
     EXPECT_EQ(delegate->calls.back(), "dismiss");
     auto record = pf::Json::readFile(*folder / "message.json");
@@ -230,7 +237,8 @@ TEST_F(QVHandOffSharerTest, ASocialShareSucceedsWhenShownAndThenWithTheUsersResu
             ASSERT_TRUE(folder);
             EXPECT_TRUE(fs::exists(*folder / "image2.png"));
         } else {
-            composer->cancel();
+            composer->view();
+            composer->cancelButton()->sendActionsForControlEvents(pf::ControlEventTouchUpInside);
         }
         ASSERT_EQ(outcomes.calls.size(), 2u);
         EXPECT_EQ(outcomes.calls[1].first, post);
