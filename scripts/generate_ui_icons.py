@@ -140,6 +140,10 @@ def plus_icon(s, width):
     return [line([(c - arm, c), (c + arm, c)], width), line([(c, c - arm), (c, c + arm)], width)]
 
 
+def plus_icon_at(cx, cy, arm, width):
+    return [line([(cx - arm, cy), (cx + arm, cy)], width), line([(cx, cy - arm), (cx, cy + arm)], width)]
+
+
 def mountain(x, y, w, h, width):
     return [line([(x, y + h), (x + w * 0.38, y + h * 0.35), (x + w * 0.62, y + h * 0.7),
                   (x + w * 0.78, y + h * 0.5), (x + w, y + h)], width)]
@@ -206,6 +210,24 @@ ICONS = {
     "FeatureClarity": ((44, 44), lambda: ([closed([(22, 4), (38, 22), (22, 40), (6, 22)], 2.5),
                                            polygon([(22, 4), (38, 22), (22, 40)])], [])),
     "FeatureTarget": ((44, 44), lambda: ([ring(22, 22, 15, 2.5), ring(22, 22, 7, 2.5), disc(22, 22, 2.5)], [])),
+    # The sharing destinations of the share screen's strip, drawn white and tinted by their cells.
+    "ShareIconCameraRoll": ((32, 32), lambda: ([rect_outline(4, 8, 24, 18, 2), ring(16, 17, 5, 2),
+                                                box(10, 5, 16, 8)], [])),
+    "ShareIconProject": ((32, 32), lambda: ([closed([(6, 5), (21, 5), (26, 10), (26, 27), (6, 27)], 2),
+                                             rect_outline(10, 17, 12, 10, 2), box(10, 5, 19, 11)], [])),
+    "ShareIconOtherApps": ((32, 32), lambda: ([rect_outline(4, 4, 10, 10, 2), rect_outline(18, 4, 10, 10, 2),
+                                               rect_outline(4, 18, 10, 10, 2)] + plus_icon_at(23, 23, 5, 2), [])),
+    "ShareIconInstagram": ((32, 32), lambda: ([ring(16, 16, 12, 2), ring(16, 16, 5, 2), disc(23, 9, 1.5)], [])),
+    "ShareIconWhatsApp": ((32, 32), lambda: ([ring(16, 15, 11, 2), line([(9, 24), (6, 28), (12, 26)], 2)], [])),
+    "ShareIconMessage": ((32, 32), lambda: ([closed([(4, 6), (28, 6), (28, 22), (13, 22), (7, 27), (8, 22), (4, 22)], 2)], [])),
+    "ShareIconTwitter": ((32, 32), lambda: ([line([(5, 24), (12, 22), (20, 14), (25, 9), (28, 8)], 2.5),
+                                             ring(22, 10, 3.5, 2)], [])),
+    "ShareIconFacebook": ((32, 32), lambda: ([line([(18, 28), (18, 11), (19, 7), (23, 5), (26, 5)], 3),
+                                              line([(12, 15), (24, 15)], 3)], [])),
+    "ShareIconPrint": ((32, 32), lambda: ([rect_outline(4, 12, 24, 11, 2), rect_outline(9, 4, 14, 8, 2),
+                                           rect_outline(9, 19, 14, 9, 2)], [])),
+    "ShareIconAdvanced": ((30, 30), lambda: ([rect_outline(4, 8, 16, 16, 2), line([(8, 4), (26, 4), (26, 20)], 2)] +
+                                             plus_icon_at(12, 16, 4, 2), [])),
 }
 
 # The main screen's feature items show in large-image cells: a square thumbnail, filled by the

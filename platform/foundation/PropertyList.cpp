@@ -28,10 +28,10 @@ struct MallocFree {
 template <class T>
 using Malloced = std::unique_ptr<T, MallocFree>;
 
-Error corrupt(const std::string& why) {
+Error plistCorrupt(const std::string& why) {
     return foundationError(FoundationErrorCode::PropertyListCorrupt, "Malformed property list: " + why);
 }
-Error unsupported(const std::string& why) {
+Error plistUnsupported(const std::string& why) {
     return foundationError(FoundationErrorCode::PropertyListUnsupportedValue, "Cannot write a property list: " + why);
 }
 
@@ -89,7 +89,7 @@ Result<Value> dateValue(plist_t node) {
     std::int32_t seconds = 0, microseconds = 0;
     plist_get_date_val(node, &seconds, &microseconds);
     // libplist reports every date it cannot hold as this value.
-    if (seconds == std::numeric_limits<std::int32_t>::min()) return corrupt("date out of range");
+    if (seconds == std::numeric_limits<std::int32_t>::min()) return plistCorrupt("date out of range");
     // Before 2001 libplist gives the whole seconds rounded toward zero and the fraction unsigned.
     double fraction = std::abs(microseconds) / 1e6;
     double sinceReference = seconds < 0 ? seconds - fraction : seconds + fraction;
@@ -129,7 +129,7 @@ Result<Value> toValue(plist_t node, std::size_t depth) {
             return Value(bytes ? Data(bytes, bytes + length) : Data());
         }
         case PLIST_ARRAY: {
-            if (depth + 1 > PropertyList::MaxDepth) return corrupt("nested too deeply");
+            if (depth + 1 > PropertyList::MaxDepth) return plistCorrupt("nested too deeply");
             Array array;
             array.reserve(plist_array_get_size(node));
             plist_array_iter rawIter = nullptr;
@@ -146,7 +146,7 @@ Result<Value> toValue(plist_t node, std::size_t depth) {
             return Value(std::move(array));
         }
         case PLIST_DICT: {
-            if (depth + 1 > PropertyList::MaxDepth) return corrupt("nested too deeply");
+            if (depth + 1 > PropertyList::MaxDepth) return plistCorrupt("nested too deeply");
             Dictionary dictionary;
             plist_dict_iter rawIter = nullptr;
             plist_dict_new_iter(node, &rawIter);
@@ -164,17 +164,17 @@ Result<Value> toValue(plist_t node, std::size_t depth) {
             return Value(std::move(dictionary));
         }
         case PLIST_UID:
-            return corrupt("keyed-archive references are not supported");
+            return plistCorrupt("keyed-archive references are not supported");
         default:
-            return corrupt("unknown node type");
+            return plistCorrupt("unknown node type");
     }
 }
 
 // --- writing ---
 
 Result<Node> stringNode(const std::string& s, const char* what) {
-    if (s.find('\0') != std::string::npos) return unsupported(std::string(what) + " holds a NUL character");
-    if (!isValidUtf8(s)) return unsupported(std::string(what) + " is not valid UTF-8");
+    if (s.find('\0') != std::string::npos) return plistUnsupported(std::string(what) + " holds a NUL character");
+    if (!isValidUtf8(s)) return plistUnsupported(std::string(what) + " is not valid UTF-8");
     return Node(plist_new_string(s.c_str()));
 }
 
@@ -192,7 +192,7 @@ Result<Node> dateNode(Date date, PropertyList::Format format) {
     double sinceReference = date.secondsSince1970 - Date::ReferenceDateOffset;
     if (!std::isfinite(sinceReference) || sinceReference < static_cast<double>(MinDateSeconds) ||
         sinceReference >= static_cast<double>(MaxDateSeconds) + 1.0)
-        return unsupported("date outside the range of a property list (1932-12-13 to 2069-01-19)");
+        return plistUnsupported("date outside the range of a property list (1932-12-13 to 2069-01-19)");
     if (format == PropertyList::Format::Xml)
         return Node(plist_new_date(static_cast<std::int32_t>(std::floor(sinceReference)), 0));
     // Binary lists store sec + usec / 1e6, so the two carry the same sign.
@@ -204,7 +204,7 @@ Result<Node> dateNode(Date date, PropertyList::Format format) {
         micro %= 1000000;
     }
     if (seconds > MaxDateSeconds || seconds < MinDateSeconds)
-        return unsupported("date outside the range of a property list (1932-12-13 to 2069-01-19)");
+        return plistUnsupported("date outside the range of a property list (1932-12-13 to 2069-01-19)");
     return Node(plist_new_date(static_cast<std::int32_t>(seconds), static_cast<std::int32_t>(micro)));
 }
 
@@ -219,7 +219,7 @@ Result<Node> toNode(const Value& value, PropertyList::Format format, std::size_t
             if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
                 return Node(plist_new_uint(u));
             Node node = unsignedNode(u);
-            if (!node) return unsupported("libplist refused an unsigned integer");
+            if (!node) return plistUnsupported("libplist refused an unsigned integer");
             return node;
         }
         case Value::Type::Float:
@@ -234,7 +234,7 @@ Result<Node> toNode(const Value& value, PropertyList::Format format, std::size_t
             return Node(plist_new_data(reinterpret_cast<const char*>(data.data()), data.size()));
         }
         case Value::Type::Array: {
-            if (depth + 1 > PropertyList::MaxDepth) return unsupported("nested too deeply");
+            if (depth + 1 > PropertyList::MaxDepth) return plistUnsupported("nested too deeply");
             Node array(plist_new_array());
             for (const auto& item : value.array()) {
                 auto child = toNode(item, format, depth + 1);
@@ -244,10 +244,10 @@ Result<Node> toNode(const Value& value, PropertyList::Format format, std::size_t
             return array;
         }
         case Value::Type::Dictionary: {
-            if (depth + 1 > PropertyList::MaxDepth) return unsupported("nested too deeply");
+            if (depth + 1 > PropertyList::MaxDepth) return plistUnsupported("nested too deeply");
             Node dictionary(plist_new_dict());
             for (const auto& [key, item] : value.dictionary()) {
-                if (!key.isString()) return unsupported("a dictionary key is not a string (" + key.description() + ")");
+                if (!key.isString()) return plistUnsupported("a dictionary key is not a string (" + key.description() + ")");
                 auto checkedKey = stringNode(key.string(), "a dictionary key");
                 if (!checkedKey) return checkedKey.error();
                 auto child = toNode(item, format, depth + 1);
@@ -264,7 +264,7 @@ Result<Node> toNode(const Value& value, PropertyList::Format format, std::size_t
         case Value::Type::Set:
             break;
     }
-    return unsupported(std::string("a property list cannot hold a ") + Value::typeName(value.type()) + " value");
+    return plistUnsupported(std::string("a property list cannot hold a ") + Value::typeName(value.type()) + " value");
 }
 
 }  // namespace
@@ -274,13 +274,13 @@ Result<Value> PropertyList::read(std::string_view bytes) {
 }
 
 Result<Value> PropertyList::read(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) return corrupt("larger than 4 GiB");
+    if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) return plistCorrupt("larger than 4 GiB");
     const char* text = reinterpret_cast<const char*>(bytes.data());
     const auto length = static_cast<std::uint32_t>(bytes.size());
     bool binary = bytes.size() >= 6 && std::memcmp(text, "bplist", 6) == 0;
     auto problem =
         binary ? PropertyListValidator::checkBinary(bytes, MaxDepth) : PropertyListValidator::checkXml(bytes, MaxDepth);
-    if (problem) return corrupt(*problem);
+    if (problem) return plistCorrupt(*problem);
     plist_t root = nullptr;
     if (binary) {
         plist_from_bin(text, length, &root);
@@ -288,7 +288,7 @@ Result<Value> PropertyList::read(std::span<const std::uint8_t> bytes) {
         plist_from_xml(text, length, &root);
     }
     Node owner(root);
-    if (!root) return corrupt(binary ? "libplist cannot read the binary data" : "libplist cannot read the XML");
+    if (!root) return plistCorrupt(binary ? "libplist cannot read the binary data" : "libplist cannot read the XML");
     return toValue(root, 0);
 }
 
@@ -305,7 +305,7 @@ Result<Value> PropertyList::readFile(const std::filesystem::path& path) {
 
 Result<Data> PropertyList::write(const Value& value, Format format) {
     if (format == Format::Binary && !value.isArray() && !value.isDictionary())
-        return unsupported("a binary property list needs an array or a dictionary at its root");
+        return plistUnsupported("a binary property list needs an array or a dictionary at its root");
     auto root = toNode(value, format, 0);
     if (!root) return root.error();
     char* out = nullptr;
@@ -315,7 +315,7 @@ Result<Data> PropertyList::write(const Value& value, Format format) {
     } else {
         plist_to_bin(static_cast<plist_t>(root->get()), &out, &length);
     }
-    if (!out) return unsupported("libplist produced no output");
+    if (!out) return plistUnsupported("libplist produced no output");
     Data data(reinterpret_cast<const std::uint8_t*>(out), reinterpret_cast<const std::uint8_t*>(out) + length);
     if (format == Format::Xml) {
         plist_to_xml_free(out);

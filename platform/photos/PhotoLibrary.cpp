@@ -32,7 +32,7 @@ std::string lowercase(std::string s) {
 
 std::optional<PhotoAssetMediaType> mediaTypeOfFile(const fs::path& path) {
     const std::string ext = lowercase(path.extension().string());
-    if (ext == ".jpg" || ext == ".jpeg" || ext == ".png") return PhotoAssetMediaType::Image;
+    if (ext == ".jpg" || ext == ".jpeg" || ext == ".png" || ext == ".tif" || ext == ".tiff") return PhotoAssetMediaType::Image;
     if (ext == ".mp4" || ext == ".mov" || ext == ".m4v") return PhotoAssetMediaType::Video;
     return std::nullopt;
 }

@@ -24,7 +24,7 @@ namespace pf {
 enum class PhotoAuthorizationStatus : std::int64_t { NotDetermined = 0, Restricted = 1, Denied = 2, Authorized = 3 };
 
 // The device's photo library, as a folder tree: the direct subfolders of the root are albums, and
-// their image (JPEG, PNG) and video (MP4, MOV, M4V) files are the library's assets; a subfolder that
+// their image (JPEG, PNG, TIFF) and video (MP4, MOV, M4V) files are the library's assets; a subfolder that
 // holds folders is a folder of albums, and the folder "Camera Roll" (or the root itself) holds
 // photos that are in no album. Every asset is in the camera roll. An index file at the root keeps
 // the identifiers and dates (PhotoLibraryIndex); it is rewritten, atomically, whenever the library

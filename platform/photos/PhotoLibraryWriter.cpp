@@ -77,27 +77,59 @@ Result<std::string> addFile(PhotoLibrary& library, const std::string& relative, 
 
 }  // namespace
 
+namespace {
+
+// The extension of an encoded image the library takes: JPEG and PNG (checked by their headers),
+// and TIFF (by its byte-order mark), which the export's lossless level writes.
+std::optional<std::string> imageExtensionOfData(const Data& encoded) {
+    if (encoded.size() >= 8 && ((encoded[0] == 'I' && encoded[1] == 'I' && encoded[2] == 42 && encoded[3] == 0) ||
+                                (encoded[0] == 'M' && encoded[1] == 'M' && encoded[2] == 0 && encoded[3] == 42)))
+        return std::string(".tiff");
+    if (!PhotoImageDecoder::probeData(encoded.data(), encoded.size())) return std::nullopt;
+    return std::string(encoded.size() > 1 && encoded[0] == 0x89 ? ".png" : ".jpg");
+}
+
+Result<std::string> addImageData(PhotoLibrary& library, const Data& encoded,
+                                 const std::optional<std::string>& albumIdentifier,
+                                 const std::optional<Date>& creationDate) {
+    if (library.authorizationStatus() != PhotoAuthorizationStatus::Authorized)
+        return Error(PhotoLibraryErrorDomain, PhotoLibraryErrorNotAuthorized, "No access to the photo library");
+    auto extension = imageExtensionOfData(encoded);
+    if (!extension) return writeError("The data are not a JPEG, PNG or TIFF image");
+    auto folder = folderFor(library, albumIdentifier);
+    if (!folder) return folder.error();
+    const fs::path dir = library.rootDirectory() / *folder;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const std::string name = freeName(dir, "IMG_", *extension);
+    auto written = FileIO::writeAtomically(dir / name, std::span<const std::uint8_t>(encoded));
+    if (!written) return writeError("Cannot write the photo: " + written.error().localizedDescription());
+    auto added = addFile(library, *folder + "/" + name, 1, creationDate.value_or(Date::now()));
+    if (!added) fs::remove(dir / name, ec);
+    return added;
+}
+
+}  // namespace
+
 void PhotoLibraryWriter::writeImageData(Data encoded, std::optional<std::string> albumIdentifier,
                                         std::optional<Date> creationDate, IdentifierCompletion completion) {
     submit([library = library_, encoded = std::move(encoded), albumIdentifier, creationDate,
             completion = std::move(completion)]() mutable {
+        auto result = addImageData(*library, encoded, albumIdentifier, creationDate);
+        DispatchQueue::main()->async([completion = std::move(completion), result = std::move(result)]() mutable {
+            if (completion) completion(std::move(result));
+        });
+    });
+}
+
+void PhotoLibraryWriter::writeImageAtURL(fs::path url, std::optional<std::string> albumIdentifier,
+                                         IdentifierCompletion completion) {
+    submit([library = library_, url = std::move(url), albumIdentifier, completion = std::move(completion)]() mutable {
         auto result = [&]() -> Result<std::string> {
-            if (library->authorizationStatus() != PhotoAuthorizationStatus::Authorized)
-                return Error(PhotoLibraryErrorDomain, PhotoLibraryErrorNotAuthorized, "No access to the photo library");
-            auto probe = PhotoImageDecoder::probeData(encoded.data(), encoded.size());
-            if (!probe) return writeError("The data are not a JPEG or PNG image");
-            const bool png = encoded.size() > 1 && encoded[0] == 0x89;
-            auto folder = folderFor(*library, albumIdentifier);
-            if (!folder) return folder.error();
-            const fs::path dir = library->rootDirectory() / *folder;
-            std::error_code ec;
-            fs::create_directories(dir, ec);
-            const std::string name = freeName(dir, "IMG_", png ? ".png" : ".jpg");
-            auto written = FileIO::writeAtomically(dir / name, std::span<const std::uint8_t>(encoded));
-            if (!written) return writeError("Cannot write the photo: " + written.error().localizedDescription());
-            auto added = addFile(*library, *folder + "/" + name, 1, creationDate.value_or(Date::now()));
-            if (!added) fs::remove(dir / name, ec);
-            return added;
+            auto bytes = FileIO::read(url);
+            if (!bytes) return writeError("Cannot read the photo at " + url.string() + ": " +
+                                          bytes.error().localizedDescription());
+            return addImageData(*library, *bytes, albumIdentifier, std::nullopt);
         }();
         DispatchQueue::main()->async([completion = std::move(completion), result = std::move(result)]() mutable {
             if (completion) completion(std::move(result));

@@ -27,9 +27,13 @@ public:
 
     // An encoded image (its metadata inside, as the encoder wrote it) as a new photo, in the
     // album with that identifier when one is given (else the camera roll only). The file type
-    // comes from the bytes (JPEG or PNG); the creation date is now unless given.
+    // comes from the bytes (JPEG, PNG or TIFF); the creation date is now unless given.
     void writeImageData(Data encoded, std::optional<std::string> albumIdentifier, std::optional<Date> creationDate,
                         IdentifierCompletion completion);
+    // The image file at `url` (JPEG, PNG or TIFF, as its bytes say) copied in as a new photo,
+    // created now; the file itself is left where it is.
+    void writeImageAtURL(std::filesystem::path url, std::optional<std::string> albumIdentifier,
+                         IdentifierCompletion completion);
     // A video file copied into the library.
     void writeVideoAtURL(std::filesystem::path url, std::optional<std::string> albumIdentifier,
                          IdentifierCompletion completion);

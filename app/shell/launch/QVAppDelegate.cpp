@@ -12,6 +12,7 @@
 #include "app/foundation/deeplinks/QVDeepLinkEntry.h"
 #include "app/foundation/deeplinks/QVDeepLinkHandler.h"
 #include "app/foundation/deeplinks/QVDeepLinkHandlerRouter.h"
+#include "app/export/sharers/QVSharersSetup.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/foundation/events/QVAppLifecycleEvent.h"
 #include "app/foundation/localization/QVError.h"
@@ -36,6 +37,7 @@ pf::Status QVAppDelegate::applicationDidFinishLaunching(std::shared_ptr<pf::Scre
     if (pf::Status s = setupOpenGL(); !s) return s;
     setupInjector();
     setupAudioSession();
+    setupSharers();
     upgradeIfNeeded();
     setupDeepLinks();
     displayMainScreen(std::move(screen));
@@ -82,6 +84,10 @@ void QVAppDelegate::setupInjector() {
 
 void QVAppDelegate::setupAudioSession() {
     QVAudioSession().enableAmbientPlayback();
+}
+
+void QVAppDelegate::setupSharers() {
+    QVSharersSetup::setupSharers();
 }
 
 void QVAppDelegate::upgradeIfNeeded() {

@@ -61,6 +61,8 @@ public:
     static pf::Status checkResources();
     void setupInjector();
     void setupAudioSession();
+    // The sharing destinations' one-time set-up.
+    void setupSharers();
     void upgradeIfNeeded();
     void setupDeepLinks();
     void displayMainScreen(std::shared_ptr<pf::Screen> screen);

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "app/export/sharers/QVPrintSharer.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/storage/MVImage.h"
@@ -270,6 +271,9 @@ TEST_F(QVApplicationLaunchTest, LaunchShowsTheMainScreenWithADemoPhotoInBothSize
         EXPECT_EQ(root->activeViewController(), main());
         EXPECT_TRUE(main()->areModulesInInjector());
         EXPECT_TRUE(pf::Injector::defaultInjector()->get<QVPresetNamingStrategy>() != nullptr);
+        // The sharers were set up: their kinds are known and the print service has its key.
+        EXPECT_TRUE(QVSharer::sharerClassForClass(QVPrintSharer::staticClass()) != nullptr);
+        EXPECT_TRUE(pf::PrintOrderKit::apiKey().has_value());
         ASSERT_TRUE(main()->session());
         EXPECT_FALSE(main()->disableMainScreenInteraction());
         EXPECT_TRUE(main()->noPhotoMessageLabel()->isHidden());

@@ -1,0 +1,113 @@
+#include "app/export/sharers/QVCameraRollSharer.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "MVKit/MVAssert.h"
+#include "MVKit/MVFileManager.h"
+#include "MVKit/MVLogger.h"
+#include "app/controls/alerts/QVAlertViewController.h"
+#include "app/export/sharers/QVSharerDelegate.h"
+#include "app/foundation/localization/QVError.h"
+#include "app/library/assets/QVFilePath.h"
+#include "app/library/assets/QVPhotosFetchingAdapter.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/PhotoLibraryWriter.h"
+
+void QVCameraRollSharer::describe(pf::ClassDescription<QVCameraRollSharer>& d) {
+    d.inject("fetchingAdapter", &QVCameraRollSharer::fetchingAdapter_);
+    d.inject("fileManager", &QVCameraRollSharer::fileManager_);
+    d.inject("photoLibrary", &QVCameraRollSharer::photoLibrary_);
+}
+
+void QVCameraRollSharer::sharerDidInitialize() {
+    if (!fileManager_) fileManager_ = pf::FileManager::defaultManager();
+    if (!fetchingAdapter_) fetchingAdapter_ = std::make_shared<QVPhotosFetchingAdapter>(photoLibrary_);
+}
+
+std::shared_ptr<pf::PhotoLibraryWriter> QVCameraRollSharer::libraryWriter() {
+    if (!writer_) {
+        // The library whose authorization was checked is the one written to.
+        auto library = fetchingAdapter_ ? fetchingAdapter_->photoLibrary() : photoLibrary_;
+        if (!library) library = pf::PhotoLibrary::sharedPhotoLibrary();
+        writer_ = std::make_shared<pf::PhotoLibraryWriter>(library);
+    }
+    return writer_;
+}
+
+void QVCameraRollSharer::shareWithCompletion(QVSharerCompletion completion,
+                                             const std::shared_ptr<QVSharerDelegate>& delegate) {
+    MVParameterAssert(completion, "completion");
+    MVParameterAssert(delegate, "delegate");
+    const auto status = fetchingAdapter_ ? fetchingAdapter_->authorizationStatus()
+                                         : pf::PhotoAuthorizationStatus::NotDetermined;
+    if (status == pf::PhotoAuthorizationStatus::Authorized)
+        QVSharer::shareWithCompletion(std::move(completion), delegate);
+    else
+        handleUnauthorizedAssetsLibraryWithCompletion(completion, delegate);
+}
+
+void QVCameraRollSharer::handleUnauthorizedAssetsLibraryWithCompletion(
+    const QVSharerCompletion& completion, const std::shared_ptr<QVSharerDelegate>& delegate) {
+    const bool restricted =
+        fetchingAdapter_ && fetchingAdapter_->authorizationStatus() == pf::PhotoAuthorizationStatus::Restricted;
+    delegate->presentSharerAlert(restricted ? QVAlertViewController::photoLibraryRestrictedAlert()
+                                            : QVAlertViewController::photoLibraryNoPermissionsAlert());
+    pf::Error error(QVErrorDomain, QVErrorCodeSavingFailed, pf::Value(pf::Dictionary{{"camera roll", pf::Value("no authorization")}}));
+    error_ = error;
+    completion(false, error);
+}
+
+void QVCameraRollSharer::recordError(pf::Error error) {
+    if (!error_) error_ = std::move(error);
+}
+
+void QVCameraRollSharer::handleLoadedImage(std::shared_ptr<pf::Image> image, const pf::Value& metadata,
+                                           std::size_t index, std::function<void()> completion) {
+    auto filePath = QVFilePath::filePathWithPrefixPathType(QVFilePath::Temporary, uniqueFileNameForSharedImage());
+    const std::optional<std::string> path = filePath->path();
+    // Data that could not be encoded is written as nothing, which fails without an error of its own.
+    std::optional<pf::Data> data = image ? dataFromImage(image, metadata) : std::nullopt;
+    std::optional<pf::Error> writeError;
+    if (data && path) {
+        if (auto written = mv_writeData(*fileManager_, *data, *path, pf::FileManager::DataWritingAtomic); !written)
+            writeError = written.error();
+    }
+    if (!data || !path || writeError) {
+        recordError(writeError ? *writeError : qv_errorWithCode(QVErrorCodeSavingFailed, "Failed to write file to disk"));
+        handleLoadedImageCompletion(std::move(completion), index);
+        return;
+    }
+
+    std::weak_ptr<QVCameraRollSharer> weakSelf = std::static_pointer_cast<QVCameraRollSharer>(shared_from_this());
+    libraryWriter()->writeImageAtURL(
+        *path, std::nullopt,
+        [weakSelf, path = *path, fileManager = fileManager_, completion = std::move(completion),
+         index](pf::Result<std::string> saved) mutable {
+            auto self = weakSelf.lock();
+            if (!saved && self) self->recordError(saved.error());
+            std::error_code ec;
+            if (std::filesystem::exists(path, ec) && !std::filesystem::remove(path, ec))
+                MVLogError("Error while trying to remove temporary file when saving to camera roll: %s",
+                           ec.message().c_str());
+            if (self) self->handleLoadedImageCompletion(std::move(completion), index);
+        });
+}
+
+void QVCameraRollSharer::handleLoadedImageCompletion(std::function<void()> completion, std::size_t index) {
+    std::weak_ptr<QVCameraRollSharer> weakSelf = std::static_pointer_cast<QVCameraRollSharer>(shared_from_this());
+    pf::DispatchQueue::main()->async([weakSelf, completion = std::move(completion), index] {
+        completion();
+        auto self = weakSelf.lock();
+        if (self && index + 1 >= self->assets().size()) self->savedAllToCameraRoll();
+    });
+}
+
+void QVCameraRollSharer::savedAllToCameraRoll() {
+    if (error_)
+        callCompletion(false, error_);
+    else
+        callCompletion(true, std::nullopt);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "app/export/sharers/QVSharer.h"
+
+namespace pf {
+class FileManager;
+class PhotoLibrary;
+class PhotoLibraryWriter;
+}  // namespace pf
+class QVPhotosFetchingAdapter;
+
+// Saves every photo of the share, encoded with the export settings (with its metadata where the
+// level keeps it), as a new photo of the photo library. Each photo goes through a temporary file
+// "Quarvel<n>.<extension>", removed once the library has answered. A photo that fails is recorded
+// (the first error wins) and the others are still saved; the completion comes once, after the
+// last photo, with that error. Without access to the library it alerts, fails with the code-9
+// "no authorization" error and loads nothing.
+class QVCameraRollSharer : public QVSharer {
+    PF_CLASS(QVCameraRollSharer, QVSharer)
+public:
+    using QVSharer::QVSharer;
+
+    static std::string name() { return "Camera roll"; }
+    static bool isAvailable() { return true; }
+
+    void shareWithCompletion(QVSharerCompletion completion, const std::shared_ptr<QVSharerDelegate>& delegate) override;
+
+    const std::shared_ptr<QVPhotosFetchingAdapter>& fetchingAdapter() const { return fetchingAdapter_; }
+    const std::optional<pf::Error>& error() const { return error_; }
+
+    static void describe(pf::ClassDescription<QVCameraRollSharer>& d);
+
+protected:
+    void handleLoadedImage(std::shared_ptr<pf::Image> image, const pf::Value& metadata, std::size_t index,
+                           std::function<void()> completion) override;
+    // The completion comes from savedAllToCameraRoll instead.
+    void share() override {}
+    void handleLoadedImageCompletion(std::function<void()> completion, std::size_t index);
+    void savedAllToCameraRoll();
+    void handleUnauthorizedAssetsLibraryWithCompletion(const QVSharerCompletion& completion,
+                                                       const std::shared_ptr<QVSharerDelegate>& delegate);
+    void recordError(pf::Error error);
+    void sharerDidInitialize() override;
+
+private:
+    std::shared_ptr<pf::PhotoLibraryWriter> libraryWriter();
+
+    std::shared_ptr<QVPhotosFetchingAdapter> fetchingAdapter_;
+    std::shared_ptr<pf::FileManager> fileManager_;
+    std::shared_ptr<pf::PhotoLibrary> photoLibrary_;
+    std::shared_ptr<pf::PhotoLibraryWriter> writer_;
+    std::optional<pf::Error> error_;
+};

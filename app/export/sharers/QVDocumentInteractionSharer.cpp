@@ -1,0 +1,87 @@
+#include "app/export/sharers/QVDocumentInteractionSharer.h"
+
+#include <filesystem>
+
+#include "MVKit/MVAssert.h"
+#include "MVKit/MVFileManager.h"
+#include "app/export/QVExportSettings.h"
+#include "app/export/sharers/QVSharerDelegate.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/URLOpener.h"
+
+void QVDocumentInteractionSharer::describe(pf::ClassDescription<QVDocumentInteractionSharer>& d) {
+    d.inject("fileManager", &QVDocumentInteractionSharer::fileManager_);
+}
+
+void QVDocumentInteractionSharer::sharerDidInitialize() {
+    if (!fileManager_) fileManager_ = pf::FileManager::defaultManager();
+}
+
+void QVDocumentInteractionSharer::handleLoadedImage(std::shared_ptr<pf::Image> image, const pf::Value& metadata,
+                                                    std::size_t, std::function<void()> completion) {
+    imageToShare_ = std::move(image);
+    metadata_ = metadata;
+    completion();
+}
+
+std::string QVDocumentInteractionSharer::appendPathToFilename(const std::string& fileName) {
+    return (std::filesystem::path(mv_documentsDirectory()) / fileName).string();
+}
+
+std::optional<std::string> QVDocumentInteractionSharer::saveAndMakeUrlFromImageWithFilename(const std::string& fileName) {
+    if (!imageToShare_) return std::nullopt;
+    auto data = dataFromImage(imageToShare_, metadata_);
+    if (!data) return std::nullopt;
+    const std::string path = appendPathToFilename(fileName);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    if (!mv_writeData(*fileManager_, *data, path, pf::FileManager::DataWritingAtomic)) return std::nullopt;
+    return path;
+}
+
+void QVDocumentInteractionSharer::exportImageWithFilename(const std::string& fileName, const std::string& UTI,
+                                                          const pf::Value& annotation) {
+    auto url = saveAndMakeUrlFromImageWithFilename(fileName);
+    if (!url) {
+        callCompletion(false, std::nullopt);
+        return;
+    }
+    interactionController_ = pf::DocumentInteractionController::interactionControllerWithURL(*url);
+    interactionController_->setDelegate(std::static_pointer_cast<QVDocumentInteractionSharer>(shared_from_this()));
+    interactionController_->setUTI(UTI);
+    interactionController_->setAnnotation(annotation);
+    std::weak_ptr<QVDocumentInteractionSharer> weakSelf =
+        std::static_pointer_cast<QVDocumentInteractionSharer>(shared_from_this());
+    auto delegate = this->delegate();
+    if (!delegate) return;
+    delegate->presentDocumentInteractionController(interactionController_, [weakSelf](const pf::Error&) {
+        if (auto self = weakSelf.lock()) self->callCompletion(false, std::nullopt);
+    });
+}
+
+void QVDocumentInteractionSharer::documentInteractionControllerDidEndSendingToApplication(
+    pf::DocumentInteractionController&, const std::string&) {
+    callCompletion(true, std::nullopt);
+}
+
+bool QVInstagramSharer::isAvailable() {
+    return QVDocumentInteractionSharer::isAvailable() && pf::URLOpener::shared().canOpenURL("instagram://app");
+}
+
+void QVInstagramSharer::share() {
+    exportImageWithFilename("Quarvel.igo", "com.instagram.exclusivegram",
+                            pf::Value(pf::Dictionary{{"InstagramCaption", pf::Value(titleText())}}));
+}
+
+bool QVWhatsAppSharer::isAvailable() {
+    return QVDocumentInteractionSharer::isAvailable() && pf::URLOpener::shared().canOpenURL("whatsapp://");
+}
+
+void QVWhatsAppSharer::share() {
+    exportImageWithFilename("Quarvel.wai", "net.whatsapp.image", pf::Value());
+}
+
+void QVOtherAppsSharer::share() {
+    const QVExportCompressionType type = settings()->qualityLevel().compressionType();
+    exportImageWithFilename("Quarvel." + type.fileExtention(), type.UTI(), pf::Value());
+}

@@ -1,0 +1,193 @@
+#include "app/export/sharers/QVSharer.h"
+
+#include <map>
+#include <mutex>
+
+#include "MVEngine/storage/MVImage.h"
+#include "MVEngine/storage/MVImageCompression.h"
+#include "MVKit/MVAssert.h"
+#include "MVKit/MVLogger.h"
+#include "app/export/QVExportSettings.h"
+#include "app/export/QVImageCompressorFactory.h"
+#include "app/export/QVImageMetadata.h"
+#include "app/export/sharers/QVSharerDelegate.h"
+#include "app/foundation/localization/QVError.h"
+#include "app/library/assets/QVAssetFront.h"
+#include "app/library/requests/QVImageRequestOperation.h"
+#include "app/library/requests/QVImageRequestSizeConstrainedParameters.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Image.h"
+#include "platform/runtime/ClassRegistry.h"
+#include "platform/runtime/Injector.h"
+
+namespace {
+
+struct SharerClassTable {
+    std::mutex mutex;
+    std::map<const pf::Class*, std::unique_ptr<QVSharerClass>> classes;
+};
+
+SharerClassTable& sharerClassTable() {
+    static SharerClassTable* table = new SharerClassTable;  // outlives every static user
+    return *table;
+}
+
+}  // namespace
+
+void QVSharer::describe(pf::ClassDescription<QVSharer>& d) {
+    d.inject("settings", &QVSharer::setSettings);
+}
+
+QVSharer::QVSharer(QVSharerAssets assets) : assets_(std::move(assets)) {
+    imageCompressorFactory_ = std::make_shared<QVImageCompressorFactory>();
+}
+
+QVSharer::~QVSharer() {
+    if (imageRequestOperation_) imageRequestOperation_->cancel();
+}
+
+bool QVSharer::isAvailable() {
+    MVMethodNotImplemented();
+}
+
+const QVSharerClass& QVSharer::enterSharerClass(QVSharerClass sharerClass) {
+    auto& table = sharerClassTable();
+    std::lock_guard lock(table.mutex);
+    auto& entry = table.classes[sharerClass.objectClass];
+    if (!entry) entry = std::make_unique<QVSharerClass>(std::move(sharerClass));
+    return *entry;
+}
+
+const QVSharerClass* QVSharer::sharerClassForClass(const pf::Class& cls) {
+    auto& table = sharerClassTable();
+    std::lock_guard lock(table.mutex);
+    auto it = table.classes.find(&cls);
+    return it == table.classes.end() ? nullptr : it->second.get();
+}
+
+pf::Result<const QVSharerClass*> QVSharer::sharerClassNamed(std::string_view name) {
+    auto cls = pf::ClassRegistry::lookup(name, QVSharer::staticClass());
+    if (!cls) return cls.error();
+    if (const QVSharerClass* sharerClass = sharerClassForClass(**cls)) return sharerClass;
+    return qv_errorWithCode(QVErrorCodeInvalidType, "The class " + std::string(name) + " is not a registered sharer");
+}
+
+void QVSharer::setSettings(std::shared_ptr<QVExportSettings> settings) {
+    settings_ = settings;
+    imageCompressorFactory_ = std::make_shared<QVImageCompressorFactory>(std::move(settings));
+}
+
+void QVSharer::injectFromDefaultInjector() {
+    if (auto injector = pf::Injector::defaultInjector()) injector->injectDependencies(*this);
+}
+
+void QVSharer::beginShare(QVSharerCompletion completion, const std::shared_ptr<QVSharerDelegate>& delegate) {
+    MVParameterAssert(completion, "completion");
+    MVParameterAssert(delegate, "delegate");
+    MVAssert(!isStarted(), "!self.completion && !self.delegate");
+    completion_ = std::move(completion);
+    delegate_ = delegate;
+    hasDelegate_ = true;
+}
+
+void QVSharer::shareWithCompletion(QVSharerCompletion completion, const std::shared_ptr<QVSharerDelegate>& delegate) {
+    beginShare(std::move(completion), delegate);
+    std::weak_ptr<QVSharer> weakSelf = std::static_pointer_cast<QVSharer>(shared_from_this());
+    loadAndHandleImageAtIndex(0, [weakSelf](bool success, const std::optional<pf::Error>& error) {
+        auto self = weakSelf.lock();
+        if (success) {
+            if (self)
+                self->share();
+            else
+                MVLogError("Error while sharing assets. Object deallocated.");
+            return;
+        }
+        MVLogError("Error while sharing assets: %s", error ? error->debugDescription().c_str() : "(null)");
+        // Whoever waits for the share learns that it failed, and why, rather than waiting on.
+        if (self) self->callCompletion(false, error);
+    });
+}
+
+void QVSharer::loadAndHandleImageAtIndex(std::size_t index, LoadCompletion completion) {
+    if (index >= assets_.size()) {
+        completion(true, std::nullopt);
+        return;
+    }
+    MVAssert(!imageRequestOperation_, "!self.imageRequestOperation");
+    const double maximalDimension = static_cast<double>(qv_currentMaximalTextureSide());
+    const std::uint64_t maximalPixelCount = settings_ ? settings_->maxSize().maxResolution() : 0;
+
+    std::weak_ptr<QVSharer> weakSelf = std::static_pointer_cast<QVSharer>(shared_from_this());
+    auto shared = std::make_shared<LoadCompletion>(std::move(completion));
+    imageRequestOperation_ = assets_[index]->imageWithMaximalDimension(
+        maximalDimension, maximalPixelCount,
+        [weakSelf, shared, index](std::shared_ptr<pf::Image> image, std::shared_ptr<const QVImageMetadata> metadata) {
+            auto self = weakSelf.lock();
+            if (!self) {
+                (*shared)(false, qv_errorWithCode(QVErrorCodeProcessingFailed, std::nullopt));
+                return;
+            }
+            self->imageRequestOperation_.reset();
+            pf::Value handedMetadata = pf::Value::null();
+            if (self->settings_ && self->settings_->qualityLevel().supportsMetadata()) {
+                if (metadata) handedMetadata = metadata->metadataDictionary();
+            } else if (!self->assets_[index]->hasEdits() && image) {
+                // An unedited photo goes through the engine's CPU image, which leaves every
+                // property of the source file behind.
+                image = MVImage::imageWithImage(image)->UIImage();
+            }
+            self->handleLoadedImage(std::move(image), handedMetadata, index, [weakSelf, shared, index] {
+                auto self = weakSelf.lock();
+                if (!self) return;
+                self->loadAndHandleImageAtIndex(index + 1, *shared);
+                if (auto delegate = self->delegate(); delegate && delegate->respondsToAssetProcessed())
+                    delegate->assetProcessed(index);
+            });
+        },
+        [weakSelf, shared](const pf::Error& error) {
+            (*shared)(false, error);
+            if (auto self = weakSelf.lock()) self->imageRequestOperation_.reset();
+        });
+    if (imageRequestOperation_) imageRequestOperation_->start();
+}
+
+void QVSharer::handleLoadedImage(std::shared_ptr<pf::Image>, const pf::Value&, std::size_t, std::function<void()>) {
+    MVMethodNotImplemented();
+}
+
+void QVSharer::share() {
+    MVMethodNotImplemented();
+}
+
+void QVSharer::callCompletion(bool success, const std::optional<pf::Error>& error) const {
+    if (completion_) completion_(success, error);
+}
+
+std::string QVSharer::uniqueFileNameForSharedImage() {
+    ++uniqueSharedAssetCount_;
+    const std::string extension = settings_ ? settings_->qualityLevel().compressionType().fileExtention() : "jpg";
+    return "Quarvel" + std::to_string(uniqueSharedAssetCount_) + "." + extension;
+}
+
+std::string QVSharer::mimeType() const {
+    return settings_ ? settings_->qualityLevel().compressionType().mimeType() : std::string();
+}
+
+pf::Result<pf::Data> QVSharer::encodedDataFromImage(const std::shared_ptr<pf::Image>& image, const pf::Value& metadata) {
+    MVParameterAssert(image, "image");
+    auto compressor = imageCompressorFactory_ ? imageCompressorFactory_->imageCompressor() : nullptr;
+    if (!compressor) {
+        pf::Error error = qv_errorWithCode(QVErrorCodeSavingFailed, "No encoder for the chosen export format");
+        MVLogError("Failed compressing image: %s", error.debugDescription().c_str());
+        return error;
+    }
+    auto data = compressor->compressImage(image, metadata);
+    if (!data) MVLogError("Failed compressing image: %s", data.error().debugDescription().c_str());
+    return data;
+}
+
+std::optional<pf::Data> QVSharer::dataFromImage(const std::shared_ptr<pf::Image>& image, const pf::Value& metadata) {
+    auto data = encodedDataFromImage(image, metadata);
+    if (!data) return std::nullopt;
+    return std::move(data).value();
+}

@@ -1,0 +1,278 @@
+// The sharers' encoding paths on twelve-megapixel photos, beside references measured in the same
+// run:
+//   - three 4000 x 3000 photos saved to the photo library by the camera-roll sharer at the JPEG
+//     high level (quality 0.95: each loaded, encoded with its metadata, written to a temporary
+//     file and copied into the library), beside libjpeg-turbo encoding the same three pictures
+//     alone at quality 95;
+//   - one such picture encoded by the TIFF level's encoder (LZW), beside libtiff writing the same
+//     pixels directly with LZW.
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+#include <tiffio.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include "MVEngine/storage/MVImageCompression.h"
+#include "app/export/QVExportSettings.h"
+#include "app/export/QVImageCompressorFactory.h"
+#include "app/export/sharers/QVCameraRollSharer.h"
+#include "app/export/sharers/QVSharerClasses.h"
+#include "app/export/sharers/QVSharerDelegate.h"
+#include "app/foundation/bus/QVEventBus.h"
+#include "app/library/assets/QVAssetFront.h"
+#include "app/library/assets/QVFileAsset.h"
+#include "app/library/assets/QVPhotosFetchingAdapter.h"
+#include "bench/GpuBenchSupport.h"
+#include "bench/RatioReporter.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Image.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/runtime/Injector.h"
+#include "platform/runtime/InjectorModule.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+namespace bench_app_sharers {
+
+constexpr int photoWidth = 4000, photoHeight = 3000, photoCount = 3;
+
+class SharerBenchDelegate : public QVSharerDelegate {
+public:
+    void presentViewController(std::shared_ptr<pf::ViewController>, std::function<void()> completion) override {
+        if (completion) completion();
+    }
+    void presentDocumentInteractionController(std::shared_ptr<pf::DocumentInteractionController>,
+                                              std::function<void(const pf::Error&)>) override {}
+    void dismissSharerViewControllerWithCompletion(std::function<void()> completion) override {
+        if (completion) completion();
+    }
+    void presentSharerAlert(std::shared_ptr<QVAlertViewController>) override {}
+};
+
+class SharerBenchModule : public pf::InjectorModule {
+public:
+    SharerBenchModule(std::shared_ptr<QVExportSettings> settings, std::shared_ptr<pf::PhotoLibrary> library)
+        : settings_(std::move(settings)), library_(std::move(library)) {}
+    void configure() override {
+        bind<QVExportSettings>(settings_);
+        bind<pf::PhotoLibrary>(library_);
+        bind<QVPhotosFetchingAdapter>(std::make_shared<QVPhotosFetchingAdapter>(library_));
+        bind<pf::FileManager>(pf::FileManager::defaultManager());
+        bind<QVEventBus>(std::make_shared<QVEventBus>());
+    }
+
+private:
+    std::shared_ptr<QVExportSettings> settings_;
+    std::shared_ptr<pf::PhotoLibrary> library_;
+};
+
+// A smooth, photo-like picture: noise blurred into soft gradients with some fine grain on top.
+cv::Mat photoLikePixels(int seed) {
+    cv::RNG random(static_cast<std::uint64_t>(seed));
+    cv::Mat coarse(photoHeight / 40, photoWidth / 40, CV_8UC3), pixels, grain(photoHeight, photoWidth, CV_8UC3);
+    random.fill(coarse, cv::RNG::UNIFORM, 0, 256);
+    cv::resize(coarse, pixels, cv::Size(photoWidth, photoHeight), 0, 0, cv::INTER_CUBIC);
+    random.fill(grain, cv::RNG::NORMAL, 0, 6);
+    pixels += grain;
+    return pixels;
+}
+
+struct Fixture {
+    fs::path root;
+    std::shared_ptr<pf::PhotoLibrary> library;
+    std::shared_ptr<QVExportSettings> settings;
+    std::shared_ptr<pf::Injector> injector;
+    std::vector<std::shared_ptr<QVAssetFront>> assets;
+    std::vector<cv::Mat> pictures;  // BGR, as the files hold them
+    std::shared_ptr<pf::Image> rgbaPicture;
+    bool ok = false;
+
+    Fixture() {
+        gpubench::makeContextCurrent();
+        root = fs::temp_directory_path() / ("bench-sharers-" + std::to_string(::getpid()));
+        fs::create_directories(root / "photos");
+        pf::AppFolders::setRootOverride(root / "app");
+        auto opened = pf::PhotoLibrary::libraryWithRootDirectory(root / "Photo Library");
+        if (!opened) return;
+        library = *opened;
+        settings = QVExportSettings::make();
+        settings->setQualityLevel(QVExportQualityLevel(QVExportQualityLevelJPEGHigh));
+        injector = std::make_shared<pf::Injector>();
+        injector->addModule(std::make_shared<SharerBenchModule>(settings, library));
+        pf::Injector::setDefaultInjector(injector);
+        QVSharersRegisterClasses();
+        for (int i = 0; i < photoCount; ++i) {
+            pictures.push_back(photoLikePixels(i + 1));
+            const fs::path file = root / "photos" / ("photo" + std::to_string(i) + ".png");
+            if (!cv::imwrite(file.string(), pictures.back())) return;
+            auto asset = QVFileAsset::assetWithFilePath(QVFilePath::filePathWithPath(file.string()));
+            assets.push_back(QVAssetFront::frontWithSourceAsset(asset, nullptr, nullptr, std::make_shared<QVEventBus>()));
+        }
+        cv::Mat rgba;
+        cv::cvtColor(pictures[0], rgba, cv::COLOR_BGR2RGBA);
+        auto image = pf::Image::withMat(rgba);
+        if (!image) return;
+        rgbaPicture = *image;
+        ok = true;
+    }
+    ~Fixture() {
+        pf::Injector::setDefaultInjector(nullptr);
+        pf::AppFolders::setRootOverride(std::nullopt);
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+std::unique_ptr<Fixture>& fixtureSlot() {
+    static std::unique_ptr<Fixture> fixture;
+    return fixture;
+}
+
+Fixture& fixture() {
+    auto& slot = fixtureSlot();
+    if (!slot) slot = std::make_unique<Fixture>();
+    return *slot;
+}
+
+void BM_SaveThree12MPPhotosToLibrary_JPEG95(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.ok) {
+        state.SkipWithError("the photos could not be made");
+        return;
+    }
+    auto delegate = std::make_shared<SharerBenchDelegate>();
+    for (auto _ : state) {
+        auto sharer = QVSharer::initWithAssets<QVCameraRollSharer>(f.assets);
+        bool finished = false, succeeded = false;
+        sharer->shareWithCompletion(
+            [&](bool success, const std::optional<pf::Error>&) {
+                finished = true;
+                succeeded = success;
+            },
+            delegate);
+        pf::RunLoop::main()->runUntil([&] { return finished; }, 600);
+        if (!succeeded) {
+            state.SkipWithError("the photos were not saved");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_SaveThree12MPPhotosToLibrary_JPEG95)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+std::vector<unsigned char> encodeWithLibjpeg(const cv::Mat& bgr, int quality) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(bgr.cols);
+    info.image_height = static_cast<JDIMENSION>(bgr.rows);
+    info.input_components = 3;
+    info.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(bgr.ptr<unsigned char>(static_cast<int>(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<unsigned char> out(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return out;
+}
+
+void BM_Libjpeg95_SameThreePictures(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.ok) {
+        state.SkipWithError("the photos could not be made");
+        return;
+    }
+    for (auto _ : state)
+        for (const cv::Mat& picture : f.pictures) benchmark::DoNotOptimize(encodeWithLibjpeg(picture, 95).data());
+}
+BENCHMARK(BM_Libjpeg95_SameThreePictures)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TIFFLevel_12MP(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.ok) {
+        state.SkipWithError("the photos could not be made");
+        return;
+    }
+    f.settings->setQualityLevel(QVExportQualityLevel(QVExportQualityLevelTIFF));
+    QVImageCompressorFactory factory(f.settings);
+    for (auto _ : state) {
+        auto data = factory.imageCompressor()->compressImage(f.rgbaPicture, pf::Value());
+        if (!data) {
+            state.SkipWithError("the TIFF level failed");
+            break;
+        }
+        benchmark::DoNotOptimize(data->data());
+    }
+    f.settings->setQualityLevel(QVExportQualityLevel(QVExportQualityLevelJPEGHigh));
+}
+BENCHMARK(BM_TIFFLevel_12MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same RGBA pixels written by libtiff with LZW, into a file of the temporary folder.
+void BM_LibtiffLZW_SamePixels(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.ok) {
+        state.SkipWithError("the photos could not be made");
+        return;
+    }
+    const cv::Mat& rgba = f.rgbaPicture->mat();
+    const std::string path = (f.root / "reference.tiff").string();
+    for (auto _ : state) {
+        TIFF* tiff = TIFFOpen(path.c_str(), "w");
+        if (!tiff) {
+            state.SkipWithError("libtiff could not open its file");
+            break;
+        }
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(rgba.cols));
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(rgba.rows));
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+        for (int y = 0; y < rgba.rows; ++y) TIFFWriteScanline(tiff, const_cast<unsigned char*>(rgba.ptr<unsigned char>(y)), static_cast<std::uint32_t>(y), 0);
+        TIFFClose(tiff);
+    }
+}
+BENCHMARK(BM_LibtiffLZW_SamePixels)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void reportAppSharers(benchsupport::RatioReporter& r) {
+    auto& t = r.times;
+    r.heading("\nSharers, ratio to the reference of the same run:\n");
+    auto ratio = [&](const std::string& what, const std::string& of) {
+        if (!t.count(what) || !t.count(of) || t[of] <= 0) return;
+        r.line("%-40s %9.1f ms = %6.2f x %s (%.1f ms)\n", what.c_str(), t[what], t[what] / t[of], of.c_str(), t[of]);
+    };
+    ratio("BM_SaveThree12MPPhotosToLibrary_JPEG95", "BM_Libjpeg95_SameThreePictures");
+    ratio("BM_TIFFLevel_12MP", "BM_LibtiffLZW_SamePixels");
+}
+
+const bool appSharersHooks = benchsupport::addFileHooks({
+    .report = reportAppSharers,
+    .finish = [] { fixtureSlot().reset(); },
+});
+
+}  // namespace bench_app_sharers
+}  // namespace

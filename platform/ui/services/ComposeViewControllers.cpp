@@ -1,0 +1,245 @@
+#include "platform/ui/services/ComposeViewControllers.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <png.h>
+#include <sstream>
+#include <system_error>
+
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/FileIO.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Uuid.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/views/View.h"
+#include "platform/ui/widgets/Button.h"
+#include "platform/ui/widgets/Label.h"
+
+namespace fs = std::filesystem;
+
+namespace pf {
+
+namespace {
+
+std::mutex composerMutex;
+std::optional<bool> messageAvailableOverride;
+std::optional<std::set<std::string>> socialServicesOverride;
+
+Error outboxError(const std::string& message) {
+    return Error("Outbox", 1, message);
+}
+
+// PNG bytes of 8-bit RGBA or grey pixels; none when libpng fails.
+std::optional<Data> pngOfPixels(const cv::Mat& pixels) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return std::nullopt;
+    png_infop info = png_create_info_struct(png);
+    Data out;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return std::nullopt;
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep bytes, png_size_t length) {
+            auto* data = static_cast<Data*>(png_get_io_ptr(p));
+            data->insert(data->end(), bytes, bytes + length);
+        },
+        nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(pixels.cols), static_cast<png_uint_32>(pixels.rows), 8,
+                 pixels.channels() == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < pixels.rows; ++y) png_write_row(png, pixels.ptr<png_byte>(y));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// Lays out a composer's lines and its two buttons; the buttons call back the controller weakly.
+template <class C>
+void buildComposerScreen(C& controller, const std::vector<std::string>& lines, const std::string& confirmTitle,
+                         std::shared_ptr<Button>& confirm, std::shared_ptr<Button>& cancel,
+                         std::vector<std::shared_ptr<Label>>& labels, void (*onConfirm)(C&)) {
+    auto root = controller.view();
+    root->setBackgroundColor(Color::white());
+    double y = 40;
+    for (const std::string& text : lines) {
+        auto label = Label::make(Rect{{20, y}, {root->bounds().size.width - 40, 24}});
+        label->setText(text);
+        root->addSubview(label);
+        labels.push_back(label);
+        y += 28;
+    }
+    std::weak_ptr<C> weak = std::static_pointer_cast<C>(controller.shared_from_this());
+    confirm = Button::make(ButtonType::System, Rect{{20, y + 12}, {120, 44}});
+    confirm->setTitle(confirmTitle, ControlStateNormal);
+    confirm->addAction(
+        [weak, onConfirm](Control&, Event*) {
+            if (auto self = weak.lock()) onConfirm(*self);
+        },
+        ControlEventTouchUpInside);
+    cancel = Button::make(ButtonType::System, Rect{{160, y + 12}, {120, 44}});
+    cancel->setTitle(std::string("Cancel"), ControlStateNormal);
+    cancel->addAction(
+        [weak](Control&, Event*) {
+            if (auto self = weak.lock()) self->cancel();
+        },
+        ControlEventTouchUpInside);
+    root->addSubview(confirm);
+    root->addSubview(cancel);
+}
+
+bool isPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// A new folder of the outbox with the record and the files; nothing is left of a failed write.
+Result<fs::path> writeToOutbox(const Dictionary& record, const std::vector<std::pair<std::string, Data>>& files) {
+    const fs::path folder = Outbox::directory() / Uuid().string();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return outboxError("Cannot make " + folder.string() + ": " + ec.message());
+    for (const auto& [name, data] : files) {
+        if (auto written = FileIO::writeAtomically(folder / name, std::span<const std::uint8_t>(data)); !written) {
+            fs::remove_all(folder, ec);
+            return written.error();
+        }
+    }
+    if (auto written = Json::writeFile(Value(record), folder / "message.json"); !written) {
+        fs::remove_all(folder, ec);
+        return written.error();
+    }
+    return folder;
+}
+
+}  // namespace
+
+fs::path Outbox::directory() {
+    return AppFolders::documentsDirectory() / "Outbox";
+}
+
+void MessageComposeViewController::setAvailableForTesting(std::optional<bool> available) {
+    std::lock_guard lock(composerMutex);
+    messageAvailableOverride = available;
+}
+
+bool MessageComposeViewController::canSendText() {
+    std::lock_guard lock(composerMutex);
+    if (messageAvailableOverride) return *messageAvailableOverride;
+    const char* configured = std::getenv("QUARVEL_MESSAGE_COMPOSER");
+    return configured && std::string(configured) == "1";
+}
+
+bool MessageComposeViewController::canSendSubject() {
+    return canSendText();
+}
+
+bool MessageComposeViewController::canSendAttachments() {
+    return canSendText();
+}
+
+bool MessageComposeViewController::addAttachmentData(const Data& data, const std::string& typeIdentifier,
+                                                     const std::string& fileName) {
+    if (data.empty() || !isPlainFileName(fileName)) return false;
+    attachments_.push_back(Attachment{data, typeIdentifier, fileName});
+    return true;
+}
+
+Result<fs::path> MessageComposeViewController::send() {
+    Array attachments;
+    std::vector<std::pair<std::string, Data>> files;
+    for (const auto& attachment : attachments_) {
+        attachments.push_back(Value(Dictionary{{"fileName", Value(attachment.fileName)},
+                                               {"typeIdentifier", Value(attachment.typeIdentifier)}}));
+        files.emplace_back(attachment.fileName, attachment.data);
+    }
+    auto written = writeToOutbox(Dictionary{{"kind", Value("message")},
+                                            {"subject", Value(subject_)},
+                                            {"text", Value(body_)},
+                                            {"attachments", Value(std::move(attachments))}},
+                                 files);
+    if (auto delegate = delegate_.lock())
+        delegate->messageComposeViewControllerDidFinishWithResult(
+            *this, written ? MessageComposeResult::Sent : MessageComposeResult::Failed);
+    return written;
+}
+
+void MessageComposeViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    std::vector<std::string> lines{subject_, body_};
+    for (const auto& attachment : attachments_) lines.push_back(attachment.fileName);
+    buildComposerScreen<MessageComposeViewController>(*this, lines, "Send", sendButton_, cancelButton_, labels_,
+                                                      [](MessageComposeViewController& c) { (void)c.send(); });
+}
+
+void MessageComposeViewController::cancel() {
+    if (auto delegate = delegate_.lock())
+        delegate->messageComposeViewControllerDidFinishWithResult(*this, MessageComposeResult::Cancelled);
+}
+
+void SocialComposeViewController::setAvailableServiceTypesForTesting(std::optional<std::set<std::string>> serviceTypes) {
+    std::lock_guard lock(composerMutex);
+    socialServicesOverride = std::move(serviceTypes);
+}
+
+bool SocialComposeViewController::isAvailableForServiceType(const std::string& serviceType) {
+    std::lock_guard lock(composerMutex);
+    if (socialServicesOverride) return socialServicesOverride->count(serviceType) > 0;
+    const char* configured = std::getenv("QUARVEL_SOCIAL_SERVICES");
+    if (!configured) return false;
+    std::stringstream list(configured);
+    for (std::string item; std::getline(list, item, ',');)
+        if (item == serviceType) return true;
+    return false;
+}
+
+std::shared_ptr<SocialComposeViewController> SocialComposeViewController::composeViewControllerForServiceType(
+    std::string serviceType) {
+    if (!isAvailableForServiceType(serviceType)) return nullptr;
+    return std::make_shared<SocialComposeViewController>(std::move(serviceType));
+}
+
+bool SocialComposeViewController::setInitialText(std::string text) {
+    text_ = std::move(text);
+    return true;
+}
+
+bool SocialComposeViewController::addImage(const std::shared_ptr<Image>& image) {
+    if (!image) return false;
+    images_.push_back(image);
+    return true;
+}
+
+Result<fs::path> SocialComposeViewController::post() {
+    std::vector<std::pair<std::string, Data>> files;
+    Array names;
+    for (std::size_t i = 0; i < images_.size(); ++i) {
+        auto png = pngOfPixels(images_[i]->uprightMat());
+        if (!png) return outboxError("Cannot encode image " + std::to_string(i + 1));
+        const std::string name = "image" + std::to_string(i + 1) + ".png";
+        files.emplace_back(name, std::move(*png));
+        names.push_back(Value(name));
+    }
+    auto written = writeToOutbox(Dictionary{{"kind", Value("social")},
+                                            {"service", Value(serviceType_)},
+                                            {"text", Value(text_)},
+                                            {"images", Value(std::move(names))}},
+                                 files);
+    if (completion_) completion_(written ? SocialComposeResult::Done : SocialComposeResult::Cancelled);
+    return written;
+}
+
+void SocialComposeViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    std::vector<std::string> lines{serviceType_, text_};
+    for (std::size_t i = 0; i < images_.size(); ++i) lines.push_back("image" + std::to_string(i + 1) + ".png");
+    buildComposerScreen<SocialComposeViewController>(*this, lines, "Post", postButton_, cancelButton_, labels_,
+                                                     [](SocialComposeViewController& c) { (void)c.post(); });
+}
+
+void SocialComposeViewController::cancel() {
+    if (completion_) completion_(SocialComposeResult::Cancelled);
+}
+
+}  // namespace pf

@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "MVKit/MVException.h"
+#include "app/export/sharers/QVCameraRollSharer.h"
+#include "app/export/sharers/QVProjectSharer.h"
+#include "app/export/sharers/QVSharerViewModels.h"
+#include "app/foundation/localization/QVError.h"
+#include "app/foundation/models/QVMTLLoader.h"
+#include "app/library/requests/QVImageRequestOperation.h"
+#include "tests/app/export/SharerTestSupport.h"
+#include "tests/support/ReferenceTools.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+namespace QVSharerTests {
+
+using sharertest::Capturing;
+using sharertest::Outcomes;
+using sharertest::RecordingSharerDelegate;
+
+// A sharer that keeps each image and finishes at once; share() ends the share with success.
+class KeepingSharer : public QVSharer {
+    PF_CLASS(KeepingSharer, QVSharer)
+public:
+    using QVSharer::QVSharer;
+    static std::string name() { return "Keeping"; }
+    static bool isAvailable() { return true; }
+    std::vector<std::string> fileNames;
+
+protected:
+    void handleLoadedImage(std::shared_ptr<pf::Image>, const pf::Value&, std::size_t,
+                           std::function<void()> completion) override {
+        fileNames.push_back(uniqueFileNameForSharedImage());
+        completion();
+    }
+    void share() override { callCompletion(true, std::nullopt); }
+};
+
+cv::Mat bgrOf(const pf::Image& image) {
+    cv::Mat bgr;
+    cv::cvtColor(image.uprightMat(), bgr, cv::COLOR_RGBA2BGR);
+    return bgr;
+}
+
+class QVSharerTest : public sharertest::SharerTest {};
+
+TEST_F(QVSharerTest, ImagesArriveInOrderAndProgressFollowsTheNextRequest) {
+    settings->setQualityLevel(QVExportQualityLevel(QVExportQualityLevelPNG));
+    auto sharer = QVSharer::initWithAssets<Capturing<KeepingSharer>>(
+        {photo("fruits.jpg"), photo("building.jpg"), photo("leuvenA.jpg")});
+    auto delegate = std::make_shared<RecordingSharerDelegate>();
+    Outcomes outcomes;
+    sharer->shareWithCompletion(outcomes.handler(), delegate);
+    ASSERT_TRUE(outcomes.waitForCalls(1));
+    ASSERT_EQ(outcomes.calls.size(), 1u);
+    EXPECT_TRUE(outcomes.calls[0].first);
+    EXPECT_EQ(sharer->indexes, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(delegate->processed, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(sharer->shareCalls, 1u);
+    EXPECT_EQ(sharer->fileNames, (std::vector<std::string>{"Quarvel1.png", "Quarvel2.png", "Quarvel3.png"}));
+    EXPECT_EQ(sharer->images[1]->pixelWidth(), 868);
+    EXPECT_FALSE(sharer->imageRequestOperation());
+
+    // Each sharer counts its own names.
+    auto next = QVSharer::initWithAssets<KeepingSharer>({photo("fruits.jpg")});
+    EXPECT_EQ(next->uniqueFileNameForSharedImage(), "Quarvel1.png");
+    settings->setQualityLevel(QVExportQualityLevel(QVExportQualityLevelTIFF));
+    EXPECT_EQ(next->uniqueFileNameForSharedImage(), "Quarvel2.tiff");
+    EXPECT_EQ(next->mimeType(), "image/tiff");
+    EXPECT_EQ(next->titleText(), "#Quarvel ");
+    EXPECT_EQ(next->messageBodyText(), "#Quarvel ");
+}
+
+TEST_F(QVSharerTest, MetadataTravelsOnlyWhereTheLevelKeepsIt) {
+    struct Case {
+        std::uint64_t level;
+        bool keepsGPS;
+    };
+    for (const Case& c : {Case{QVExportQualityLevelJPEGHigh, true}, Case{QVExportQualityLevelTIFF, true},
+                          Case{QVExportQualityLevelPNG, false}}) {
+        SCOPED_TRACE(QVExportQualityLevel(c.level).singleWordDescription());
+        settings->setQualityLevel(QVExportQualityLevel(c.level));
+        auto sharer = QVSharer::initWithAssets<Capturing<KeepingSharer>>({photo("leuvenA.jpg")});
+        Outcomes outcomes;
+        sharer->shareWithCompletion(outcomes.handler(), std::make_shared<RecordingSharerDelegate>());
+        ASSERT_TRUE(outcomes.waitForCalls(1));
+        ASSERT_EQ(sharer->metadata.size(), 1u);
+        const pf::Value& metadata = sharer->metadata[0];
+        if (c.keepsGPS) {
+            ASSERT_TRUE(metadata.isDictionary());
+            const pf::Value gps = metadata["{GPS}"];
+            ASSERT_TRUE(gps.isDictionary());
+            EXPECT_FALSE(gps.asDictionary()->empty());
+        } else {
+            EXPECT_FALSE(metadata.isDictionary());
+        }
+    }
+}
+
+TEST_F(QVSharerTest, TheLoadedImageStaysWithinTheTextureSideAndTheSizeLimit) {
+    context->setMaxTextureSize(400);
+    auto sharer = QVSharer::initWithAssets<Capturing<KeepingSharer>>({photo("building.jpg")});
+    Outcomes outcomes;
+    sharer->shareWithCompletion(outcomes.handler(), std::make_shared<RecordingSharerDelegate>());
+    ASSERT_TRUE(outcomes.waitForCalls(1));
+    ASSERT_EQ(sharer->images.size(), 1u);
+    EXPECT_EQ(sharer->images[0]->pixelWidth(), 400);  // 868 x 600 within a side of 400
+    EXPECT_EQ(sharer->images[0]->pixelHeight(), 276);
+    context->setMaxTextureSize(0);
+}
+
+TEST_F(QVSharerTest, AFailedLoadEndsTheShareWithItsError) {
+    auto sharer = QVSharer::initWithAssets<Capturing<KeepingSharer>>({photo("fruits.jpg"), missingPhoto(),
+                                                                      photo("building.jpg")});
+    auto delegate = std::make_shared<RecordingSharerDelegate>();
+    Outcomes outcomes;
+    sharer->shareWithCompletion(outcomes.handler(), delegate);
+    ASSERT_TRUE(outcomes.waitForCalls(1));
+    ASSERT_EQ(outcomes.calls.size(), 1u);
+    EXPECT_FALSE(outcomes.calls[0].first);
+    ASSERT_TRUE(outcomes.calls[0].second);
+    EXPECT_NE(outcomes.calls[0].second->code(), 0);
+    EXPECT_EQ(sharer->indexes, (std::vector<std::size_t>{0}));
+    EXPECT_EQ(sharer->shareCalls, 0u);
+    EXPECT_EQ(delegate->processed, (std::vector<std::size_t>{0}));
+}
+
+TEST_F(QVSharerTest, ArgumentsAndASecondStartAreProgrammingErrors) {
+    auto sharer = QVSharer::initWithAssets<Capturing<KeepingSharer>>({});
+    EXPECT_FALSE(KeepingSharer::isEnabledForAssets({}));
+    EXPECT_TRUE(KeepingSharer::isEnabledForAssets({photo("fruits.jpg")}));
+    auto delegate = std::make_shared<RecordingSharerDelegate>();
+    EXPECT_THROW(sharer->shareWithCompletion({}, delegate), MVInvalidArgumentException);
+    EXPECT_THROW(sharer->shareWithCompletion([](bool, const std::optional<pf::Error>&) {}, nullptr),
+                 MVInvalidArgumentException);
+    Outcomes outcomes;
+    // No assets: share() runs at once, without a request.
+    sharer->shareWithCompletion(outcomes.handler(), delegate);
+    EXPECT_EQ(sharer->shareCalls, 1u);
+    EXPECT_EQ(outcomes.calls.size(), 1u);
+    EXPECT_THROW(sharer->shareWithCompletion(outcomes.handler(), delegate), MVInternalInconsistencyException);
+    EXPECT_THROW(QVSharer::isAvailable(), MVException);
+}
+
+TEST_F(QVSharerTest, ReleasingTheSharerCancelsItsRequest) {
+    auto sharer = QVSharer::initWithAssets<KeepingSharer>({photo("leuvenA.jpg")});
+    Outcomes outcomes;
+    sharer->shareWithCompletion(outcomes.handler(), std::make_shared<RecordingSharerDelegate>());
+    auto request = sharer->imageRequestOperation();
+    ASSERT_TRUE(request);
+    sharer.reset();
+    EXPECT_TRUE(request->isCancelled());
+    pf::RunLoop::main()->runUntil([] { return false; }, 0.3);
+    EXPECT_TRUE(outcomes.calls.empty());
+}
+
+// ---- the sharer list ----
+
+TEST_F(QVSharerTest, TheBundleListNamesRegisteredSharersInOrder) {
+    auto models = QVSharerViewModels::bundleSharerViewModels();
+    ASSERT_TRUE(models);
+    ASSERT_FALSE(models->models().empty());
+    const auto classes = models->sharerClasses();
+    ASSERT_EQ(classes.size(), models->models().size());
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+        EXPECT_EQ(classes[i], models->models()[i]->sharerClass());
+        EXPECT_FALSE(models->models()[i]->enabled());
+    }
+    EXPECT_EQ(classes.front()->name(), "Camera roll");
+    // An independent reader agrees with the file.
+    const std::string python = sharertest::commandOutput(
+        "python3 -c 'import json,sys; print(\",\".join(m[\"sharerClass\"] for m in json.load(open(sys.argv[1]))[\"models\"]))' '" +
+        (qvtest::sourceDir() / "resources" / "QVSharers.json").string() + "'");
+    std::string ours;
+    for (const auto* c : classes) ours += (ours.empty() ? "" : ",") + c->objectClass->name();
+    EXPECT_EQ(python, ours + "\n");
+}
+
+TEST_F(QVSharerTest, AnUnknownSharerClassIsSkippedAndTheRestOpens) {
+    const pf::Value dictionary(pf::Dictionary{
+        {"models", pf::Value(pf::Array{
+                       pf::Value(pf::Dictionary{{"sharerClass", pf::Value("QVCameraRollSharer")},
+                                                {"name", pf::Value("Camera roll")},
+                                                {"iconName", pf::Value("ShareIconCameraRoll")},
+                                                {"enabled", pf::Value(true)}}),
+                       pf::Value(pf::Dictionary{{"sharerClass", pf::Value("QVNoSuchSharer")},
+                                                {"name", pf::Value("Nothing")},
+                                                {"iconName", pf::Value("ShareIconNothing")}}),
+                       // A registered class that is no sharer.
+                       pf::Value(pf::Dictionary{{"sharerClass", pf::Value("QVExportSettings")},
+                                                {"name", pf::Value("Settings")},
+                                                {"iconName", pf::Value("ShareIconNothing")}}),
+                       pf::Value(pf::Dictionary{{"sharerClass", pf::Value("QVProjectSharer")},
+                                                {"name", pf::Value("Save project")},
+                                                {"iconName", pf::Value("ShareIconProject")}})})}});
+    auto models = std::static_pointer_cast<QVSharerViewModels>(
+        QVMTLLoader().modelFromDictionary(dictionary, QVSharerViewModels::staticClass()));
+    ASSERT_TRUE(models);
+    ASSERT_EQ(models->models().size(), 2u);
+    const auto classes = models->sharerClasses();
+    ASSERT_EQ(classes.size(), 2u);
+    EXPECT_EQ(classes[0]->name(), "Camera roll");
+    EXPECT_EQ(classes[1]->name(), "Save project");
+    EXPECT_TRUE(models->models()[0]->enabled());
+    EXPECT_EQ(models->models()[1]->iconName(), "ShareIconProject");
+}
+
+// ---- saving to the photo library ----
+
+class QVCameraRollSharerTest : public sharertest::SharerTest {
+protected:
+    // Shares the photos to the library and returns the images the requests delivered.
+    std::shared_ptr<Capturing<QVCameraRollSharer>> shareToLibrary(const QVSharerAssets& assets, Outcomes& outcomes,
+                                                                  std::shared_ptr<RecordingSharerDelegate> delegate) {
+        auto sharer = QVSharer::initWithAssets<Capturing<QVCameraRollSharer>>(assets);
+        sharer->shareWithCompletion(outcomes.handler(), delegate);
+        EXPECT_TRUE(outcomes.waitForCalls(1));
+        return sharer;
+    }
+};
+
+TEST_F(QVCameraRollSharerTest, SavedPhotosMatchTheDeliveredImagesWithTheirMetadata) {
+    const bool tools = sharertest::toolExists("exiftool") && sharertest::toolExists("identify") &&
+                       sharertest::toolExists("tiffinfo");
+    if (!tools) QV_SKIP_WITHOUT_REFERENCE_TOOL("exiftool, identify or tiffinfo is not installed");
+    struct Case {
+        std::uint64_t level;
+        const char* extension;
+        const char* format;
+        bool exact;
+        bool metadata;
+    };
+    std::vector<fs::path> seen;
+    for (const Case& c : {Case{QVExportQualityLevelJPEGHigh, ".jpg", "JPEG", false, true},
+                          Case{QVExportQualityLevelPNG, ".png", "PNG", true, false},
+                          Case{QVExportQualityLevelTIFF, ".tiff", "TIFF", true, true}}) {
+        SCOPED_TRACE(c.format);
+        settings->setQualityLevel(QVExportQualityLevel(c.level));
+        auto delegate = std::make_shared<RecordingSharerDelegate>();
+        Outcomes outcomes;
+        auto sharer = shareToLibrary({photo("leuvenA.jpg"), photo("building.jpg")}, outcomes, delegate);
+        ASSERT_EQ(outcomes.calls.size(), 1u);
+        EXPECT_TRUE(outcomes.calls[0].first) << (outcomes.calls[0].second ? outcomes.calls[0].second->debugDescription() : "");
+        EXPECT_EQ(delegate->processed, (std::vector<std::size_t>{0, 1}));
+        // The temporary files are gone once the library has answered.
+        EXPECT_TRUE(temporaryFileNames().empty());
+
+        std::vector<fs::path> files;
+        for (const auto& file : libraryFiles())
+            if (std::find(seen.begin(), seen.end(), file) == seen.end()) files.push_back(file);
+        ASSERT_EQ(files.size(), 2u);
+        seen.insert(seen.end(), files.begin(), files.end());
+        for (std::size_t i = 0; i < 2; ++i) {
+            const fs::path file = files[i];
+            EXPECT_EQ(file.extension().string(), c.extension) << file;
+            const cv::Mat decoded = cv::imread(file.string(), cv::IMREAD_COLOR);
+            ASSERT_FALSE(decoded.empty());
+            const cv::Mat delivered = bgrOf(*sharer->images[i]);
+            ASSERT_EQ(decoded.size(), delivered.size());
+            if (c.exact)
+                EXPECT_EQ(cv::norm(decoded, delivered, cv::NORM_INF), 0.0);
+            else
+                EXPECT_GT(cv::PSNR(decoded, delivered), 35.0);
+            const std::string identified =
+                sharertest::commandOutput("identify -format '%m %w %h' '" + file.string() + "'");
+            EXPECT_EQ(identified, std::string(c.format) + " " + std::to_string(delivered.cols) + " " +
+                                      std::to_string(delivered.rows));
+        }
+        const std::string exif = sharertest::commandOutput("exiftool -s -s -s -GPSLatitudeRef -Make '" +
+                                                           files[0].string() + "'");
+        if (c.metadata)
+            EXPECT_EQ(exif, "North\nApple\n");
+        else
+            EXPECT_EQ(exif, "");
+        if (c.level == QVExportQualityLevelTIFF) {
+            const std::string info = sharertest::commandOutput("tiffinfo '" + files[0].string() + "' 2>/dev/null");
+            EXPECT_NE(info.find("Compression Scheme: LZW"), std::string::npos) << info;
+        }
+    }
+}
+
+TEST_F(QVCameraRollSharerTest, AFailedWriteIsReportedAtTheEndAndTheOthersAreSaved) {
+    settings->setQualityLevel(QVExportQualityLevel(QVExportQualityLevelPNG));
+    // A folder where the second temporary file would go makes its write fail.
+    fs::create_directories(pf::AppFolders::temporaryDirectory() / "Quarvel2.png" / "blocker");
+    auto delegate = std::make_shared<RecordingSharerDelegate>();
+    Outcomes outcomes;
+    auto sharer = shareToLibrary({photo("fruits.jpg"), photo("building.jpg"), photo("leuvenA.jpg")}, outcomes, delegate);
+    ASSERT_EQ(outcomes.calls.size(), 1u);
+    EXPECT_FALSE(outcomes.calls[0].first);
+    ASSERT_TRUE(outcomes.calls[0].second);
+    EXPECT_EQ(libraryFiles().size(), 2u);
+    EXPECT_EQ(temporaryFileNames(), (std::vector<std::string>{"Quarvel2.png"}));
+    EXPECT_EQ(delegate->processed, (std::vector<std::size_t>{0, 1, 2}));
+}
+
+TEST_F(QVCameraRollSharerTest, WithoutAccessItAlertsAndFailsWithoutLoading) {
+    struct Case {
+        pf::PhotoAuthorizationStatus status;
+        const char* alertKey;
+    };
+    for (const Case& c : {Case{pf::PhotoAuthorizationStatus::NotDetermined, "photos permissions"},
+                          Case{pf::PhotoAuthorizationStatus::Denied, "photos permissions"},
+                          Case{pf::PhotoAuthorizationStatus::Restricted, "photos restricted"}}) {
+        library->setAuthorizationStatus(c.status);
+        auto delegate = std::make_shared<RecordingSharerDelegate>();
+        Outcomes outcomes;
+        auto sharer = QVSharer::initWithAssets<Capturing<QVCameraRollSharer>>({photo("fruits.jpg")});
+        sharer->shareWithCompletion(outcomes.handler(), delegate);
+        ASSERT_EQ(outcomes.calls.size(), 1u);
+        EXPECT_FALSE(outcomes.calls[0].first);
+        ASSERT_TRUE(outcomes.calls[0].second);
+        EXPECT_EQ(outcomes.calls[0].second->domain(), QVErrorDomain);
+        EXPECT_EQ(outcomes.calls[0].second->code(), QVErrorCodeSavingFailed);
+        const pf::Value reason = outcomes.calls[0].second->userInfo()["camera roll"];
+        EXPECT_EQ(reason.asString() ? *reason.asString() : "", "no authorization");
+        ASSERT_EQ(delegate->alerts.size(), 1u);
+        EXPECT_EQ(delegate->alerts[0]->model()->key(), c.alertKey);
+        EXPECT_FALSE(sharer->imageRequestOperation());
+        pf::RunLoop::main()->runUntil([] { return false; }, 0.1);
+        EXPECT_TRUE(sharer->images.empty());
+    }
+    EXPECT_TRUE(libraryFiles().empty());
+}
+
+// ---- saving projects ----
+
+class QVProjectSharerTest : public sharertest::SharerTest {
+protected:
+    std::shared_ptr<QVProject> editedProject(const std::string& name) {
+        auto project = QVProject::initWithSourceAsset(photoAsset(name));
+        auto texture = MVTexture::textureWithSize(cv::Size2d(4, 4), MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), true);
+        texture->load(cv::Mat(4, 4, CV_8UC4, cv::Scalar(9, 9, 9, 255)));
+        // The first step is the photo itself; the second one is an edit.
+        EXPECT_TRUE(project->pushEdit(texture, std::string("Original")).ok());
+        EXPECT_TRUE(project->pushEdit(texture, std::string("Edit")).ok());
+        EXPECT_TRUE(unsaved->pushProject(project).ok());
+        keyProjects->setKeyProject(project, photoAsset(name));
+        return project;
+    }
+};
+
+TEST_F(QVProjectSharerTest, MovesEditedProjectsToTheSavedOnes) {
+    auto first = editedProject("fruits.jpg");
+    auto second = editedProject("building.jpg");
+    const QVSharerAssets assets{photo("fruits.jpg"), photo("building.jpg")};
+    ASSERT_TRUE(assets[0]->hasEdits());
+    EXPECT_TRUE(QVProjectSharer::isEnabledForAssets(assets));
+    EXPECT_FALSE(QVProjectSharer::isEnabledForAssets({photo("fruits.jpg"), photo("leuvenA.jpg")}));
+    EXPECT_FALSE(QVProjectSharer::isEnabledForAssets({}));
+
+    auto delegate = std::make_shared<RecordingSharerDelegate>();
+    Outcomes outcomes;
+    auto sharer = QVSharer::initWithAssets<QVProjectSharer>(assets);
+    sharer->shareWithCompletion(outcomes.handler(), delegate);
+    ASSERT_EQ(outcomes.calls.size(), 1u);
+    EXPECT_TRUE(outcomes.calls[0].first);
+    EXPECT_EQ(delegate->processed, (std::vector<std::size_t>{0, 1}));
+    EXPECT_TRUE(saved->contains(*first));
+    EXPECT_TRUE(saved->contains(*second));
+    EXPECT_TRUE(unsaved->projects().empty());
+    // Saved already: no longer offered.
+    EXPECT_FALSE(QVProjectSharer::isEnabledForAssets({photo("fruits.jpg")}));
+
+    auto unedited = QVSharer::initWithAssets<QVProjectSharer>({photo("leuvenA.jpg")});
+    EXPECT_THROW(unedited->shareWithCompletion(outcomes.handler(), delegate), MVInvalidArgumentException);
+}
+
+}  // namespace QVSharerTests
+}  // namespace
