@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "app/foundation/localization/QVError.h"
+#include "platform/foundation/Value.h"
 
 namespace {
 
