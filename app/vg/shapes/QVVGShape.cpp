@@ -6,6 +6,7 @@
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVColorVector.h"
 #include "app/foundation/views/QVViewUtilities.h"
+#include "app/vg/models/QVVGObjectModels.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/SVGReader.h"
 #include "platform/ui/render/ShapeLayer.h"
