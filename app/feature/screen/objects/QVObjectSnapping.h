@@ -37,9 +37,17 @@ public:
     virtual void setDelegate(const std::shared_ptr<QVSnapModuleDelegate>& delegate) = 0;
 };
 
+class QVSnapModule;
+
+// Told when a snap module's value snaps to a target and when it is let go again; the module named
+// is the one that snapped (a compound relays its member's call, then makes its own).
 class QVSnapModuleDelegate {
 public:
     virtual ~QVSnapModuleDelegate() = default;
+    virtual void snapModuleInputValueHasBeenSnappedToValue(const std::shared_ptr<QVSnapModule>& snapModule,
+                                                           const pf::Value& value) = 0;
+    virtual void snapModuleInputValueHasBeenReleasedFromValue(const std::shared_ptr<QVSnapModule>& snapModule,
+                                                              const pf::Value& value) = 0;
 };
 
 // A feature's rule for where its objects may go.
