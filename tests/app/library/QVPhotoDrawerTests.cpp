@@ -459,9 +459,9 @@ TEST_F(PhotoDrawerTest, BrowsingARealLibraryAndPickingAPhotoSelectsItsToolbarIte
     EXPECT_TRUE(log->selected.empty());
 }
 
-// The camera entry is there: it shows the stand-in that says no camera is available, and any
-// close returns to the photos without it.
-TEST_F(PhotoDrawerTest, CameraEntryReportsNoCameraAndEveryCloseReturnsToPhotos) {
+// The camera entry shows the camera screen with its live preview, and any close returns to the
+// photos without it.
+TEST_F(PhotoDrawerTest, CameraEntryShowsTheCameraAndEveryCloseReturnsToPhotos) {
     auto host = show(model());
     auto& behavior = *host->behavior;
     auto drawer = behavior.photoDrawerViewController();
@@ -472,8 +472,11 @@ TEST_F(PhotoDrawerTest, CameraEntryReportsNoCameraAndEveryCloseReturnsToPhotos) 
     EXPECT_EQ(drawer->currentSection(), QVPhotoDrawerSectionCamera);
     EXPECT_EQ(behavior.currentSection(), QVPhotoDrawerSectionCamera);
     ASSERT_TRUE(drawer->cameraViewController());
-    EXPECT_FALSE(QVCameraViewController::isCameraAvailable());
-    EXPECT_EQ(drawer->cameraViewController()->unavailableLabel()->text(), "No camera available");
+    ASSERT_TRUE(drawer->cameraViewController()->isViewLoaded());
+    ASSERT_TRUE(drawer->cameraViewController()->previewViewController());
+    EXPECT_TRUE(drawer->cameraViewController()->previewViewController()->view()->isDescendantOfView(
+        drawer->cameraViewController()->view().get()));
+    ASSERT_TRUE(drawer->cameraViewController()->session());
     EXPECT_DOUBLE_EQ(drawer->cameraViewController()->view()->alpha(), 1);
     EXPECT_DOUBLE_EQ(drawer->photosNavigationController()->view()->alpha(), 0);
     EXPECT_NEAR(drawer->handleView()->alpha(), QVPhotoDrawerViewController::CameraHandleAlpha, 1e-9);
