@@ -1,6 +1,8 @@
 #include "app/menu/model/QVMenuModel.h"
 
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "MVKit/MVException.h"
 #include "app/foundation/localization/QVError.h"
@@ -15,6 +17,7 @@
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/runtime/Injector.h"
 #include "tests/app/foundation/appearance/DeviceProfileFixture.h"
+#include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -304,6 +307,118 @@ TEST_F(QVMenuModelTest, BoundTargetOfAnotherKindFailsTheLoad) {
     } catch (const MVInvalidArgumentException& e) {
         EXPECT_NE(e.reason().find("cannot show unsavedSessionsCapacity"), std::string::npos) << e.reason();
     }
+}
+
+// Reads every menu file with Python's json module, checks it against the file format (root,
+// section and item keys, type names, colour, font, number and boolean encodings), and prints for
+// each file its name and the number of rows each section holds once loaded: n rows, n - 1
+// separators, a header when headerHeight is not 0 and a footer when footerHeight is not 0.
+constexpr const char* MenuFileScript = R"PY(
+import json, os, re, sys
+ITEM_TYPES = {
+    "QVMenuSeparatorItem", "QVMenuFlexibleItem", "QVMenuSectionHeaderItem", "QVMenuSliderItem",
+    "QVMenuSwitchItem", "QVMenuLabelItem", "QVMenuDescriptionItem", "QVMenuAboutItem",
+    "QVMenuMainLogoItem", "QVMenuNavigationItem", "QVMenuFeedbackItem",
+    "QVMenuExportQualitySliderItem", "QVMenuExportMaxSizeSliderItem",
+    "QVMenuAnimatedSessionStepDurationSliderItem",
+    "QVMenuAnimatedSessionBackgroundSelectionOptionItem", "QVMenuImageItem", "QVMenuActionItem",
+    "QVMenuSelectionOptionItem", "QVMenuSocialIconsItem", "QVMenuSelectionItem",
+    "QVMenuCategoryItem", "QVMenuCapacitySelectionOptionItem", "QVMenuRateItem",
+    "QVMenuTutorialsItem", "QVMenuIntroItem",
+    # the test files' own bound row
+    "QVMenuTestSwitchItem",
+}
+ROOT = {"title": str, "sections": list, "backgroundImageName": str, "horizontalPadding": (int, float),
+        "verticalPadding": (int, float), "defaultItemKey": str}
+SECTION = {"type": str, "key": str, "title": str, "items": list, "font": "font", "fontSize": (int, float),
+           "separatorColor": "colour", "separatorHeight": (int, float), "headerForegroundColor": "colour",
+           "headerBackgroundColor": "colour", "headerHeight": (int, float), "footerColor": "colour",
+           "footerHeight": (int, float)}
+ITEM = {"type": str, "key": str, "backgroundColor": "colour", "foregroundColor": "colour", "font": "font",
+        "fontSize": (int, float), "height": (int, float), "enabled": bool, "targetObjectKeyPath": str,
+        "targetValueKeyPath": str}
+FONTS = {"QVQuarvelMenuFontStandard", "QVQuarvelMenuFontBold", "QVQuarvelMenuFontLight",
+         "QVQuarvelMenuFontLightItalic"}
+errors = []
+def check(where, obj, table, closed):
+    for key, value in obj.items():
+        kind = table.get(key)
+        if kind is None:
+            if closed: errors.append("%s: unknown key %s" % (where, key))
+            continue
+        if kind == "colour":
+            # A value of another JSON type gives no colour; strings must be hex.
+            if isinstance(value, str) and not re.fullmatch(r"#?([0-9A-Fa-f]{3,4}|[0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})", value):
+                errors.append("%s: %s is no colour: %r" % (where, key, value))
+        elif kind == "font":
+            if value not in FONTS: errors.append("%s: %s is no menu font: %r" % (where, key, value))
+        elif kind in ((int, float),):
+            if isinstance(value, bool) or not isinstance(value, (int, float)):
+                errors.append("%s: %s is no number" % (where, key))
+        elif not isinstance(value, kind):
+            errors.append("%s: %s has the wrong type" % (where, key))
+for folder in sys.argv[1:]:
+    for name in sorted(os.listdir(folder)):
+        if not (name.startswith("QVMenu") and name.endswith(".json")): continue
+        with open(os.path.join(folder, name)) as f: root = json.load(f)
+        stem = name[:-5]
+        if not isinstance(root, dict) or "type" in root:
+            errors.append(stem + ": the root is a dictionary without type"); continue
+        check(stem, root, ROOT, True)
+        counts = []
+        for i, section in enumerate(root.get("sections", [])):
+            where = "%s.sections[%d]" % (stem, i)
+            check(where, section, SECTION, True)
+            if section.get("type", "QVMenuSection") != "QVMenuSection": errors.append(where + ": not a section")
+            items = section.get("items", [])
+            for j, item in enumerate(items):
+                check("%s.items[%d]" % (where, j), item, ITEM, False)
+                if "type" in item and item["type"] not in ITEM_TYPES:
+                    errors.append("%s.items[%d]: unknown type %s" % (where, j, item["type"]))
+            n = len(items)
+            counts.append(n + max(n - 1, 0) + (1 if section.get("headerHeight", 0) else 0)
+                          + (1 if section.get("footerHeight", 0) else 0))
+        print(os.path.join(folder, stem), *counts)
+for e in errors: print("ERROR", e)
+sys.exit(1 if errors else 0)
+)PY";
+
+TEST_F(QVMenuModelTest, MenuFilesAgreeWithPythonsReading) {
+    qvtest::TemporaryDirectory dir("quarvel-menu-files");
+    std::ofstream(dir.path() / "check.py") << MenuFileScript;
+    const auto fixtures = qvtest::fixturePath("menus");
+    const auto resources = qvtest::sourceDir() / "resources";
+    const std::string command = "python3 '" + (dir.path() / "check.py").string() + "' '" + fixtures.string() +
+                                "' '" + resources.string() + "' 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    if (status != 0 && out.find("python3") != std::string::npos &&
+        out.find("No such file or directory") != std::string::npos)
+        QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not installed");
+    ASSERT_EQ(status, 0) << out;
+
+    std::istringstream lines(out);
+    int files = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string path;
+        words >> path;
+        std::vector<std::size_t> expected;
+        for (std::size_t count; words >> count;) expected.push_back(count);
+        const std::filesystem::path file(path);
+        QVMTLLoader loader(pf::Bundle::atPath(file.parent_path()));
+        auto model = loader.modelNamed<QVMenuTestScreenModel>(file.filename().string());
+        ASSERT_TRUE(model) << path;
+        std::vector<std::size_t> loaded;
+        for (const auto& section : model->sections()) loaded.push_back(section->items().size());
+        EXPECT_EQ(loaded, expected) << path;
+        ++files;
+    }
+    EXPECT_GE(files, 1);
 }
 
 }  // namespace
