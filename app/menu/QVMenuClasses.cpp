@@ -4,9 +4,11 @@
 
 #include "MVKit/MVTransformers.h"
 #include "app/menu/model/QVMenuFlexibleItem.h"
+#include "app/menu/model/QVMenuLabelItem.h"
 #include "app/menu/model/QVMenuModel.h"
 #include "app/menu/model/QVMenuSectionHeaderItem.h"
 #include "app/menu/model/QVMenuSeparatorItem.h"
+#include "app/menu/model/QVMenuSwitchItem.h"
 #include "platform/runtime/ClassRegistry.h"
 
 void QVMenuRegisterClasses() {
@@ -15,6 +17,6 @@ void QVMenuRegisterClasses() {
         static_cast<void>(QVQuarvelMenuFont(0));
         MVTransformers::registerTransformers();
         pf::registerClasses<QVMenuModel, QVMenuSection, QVMenuItem, QVMenuSeparatorItem, QVMenuFlexibleItem,
-                            QVMenuSectionHeaderItem>();
+                            QVMenuSectionHeaderItem, QVMenuSwitchItem, QVMenuLabelItem>();
     });
 }

@@ -12,6 +12,8 @@
 #include "app/menu/QVMenuClasses.h"
 #include "app/menu/appearance/QVMenuPalette.h"
 #include "app/menu/model/QVMenuFlexibleItem.h"
+#include "app/menu/model/QVMenuLabelItem.h"
+#include "app/menu/model/QVMenuSwitchItem.h"
 #include "app/menu/model/QVMenuSectionHeaderItem.h"
 #include "app/menu/model/QVMenuSeparatorItem.h"
 #include "platform/runtime/ClassRegistry.h"
@@ -117,8 +119,9 @@ TEST_F(QVMenuModelTest, SectionsGenerateSeparatorsHeaderAndFooter) {
     const auto& sessions = *model->sections()[0];
     EXPECT_EQ(classNames(sessions),
               (std::vector<std::string>{"QVMenuSectionHeaderItem", "QVMenuTestSwitchItem", "QVMenuSeparatorItem",
-                                        "QVMenuTestSwitchItem", "QVMenuSeparatorItem", "QVMenuTestSwitchItem",
-                                        "QVMenuSeparatorItem"}));
+                                        "QVMenuTestSwitchItem", "QVMenuSeparatorItem", "QVMenuSwitchItem",
+                                        "QVMenuSeparatorItem", "QVMenuLabelItem", "QVMenuSeparatorItem",
+                                        "QVMenuTestSwitchItem", "QVMenuSeparatorItem"}));
     EXPECT_EQ(sessions.items().front(), sessions.headerItem());
     EXPECT_EQ(sessions.items().back(), sessions.footerItem());
     // One device pixel at scale 2, in the section's separator colour.
@@ -204,7 +207,7 @@ TEST_F(QVMenuModelTest, ItemsAreAttachedAndFoundByKey) {
         ++valued;
         stop = valued == 2;
     });
-    EXPECT_EQ(visited, 7u + 1u + 5u);
+    EXPECT_EQ(visited, 11u + 1u + 5u);
     EXPECT_EQ(valued, 2u);
     EXPECT_ANY_THROW(model->enumerateItems(nullptr));
 }
@@ -263,7 +266,7 @@ TEST_F(QVMenuModelTest, BoundItemsFollowTheirTargetBothWaysWithoutEcho) {
     EXPECT_TRUE(bound->value());
     EXPECT_TRUE(unbound->value());
     EXPECT_TRUE(missing->value()) << "a target path that reaches nothing leaves the row unbound";
-    EXPECT_EQ(model->bindingObservationCount(), 2u);
+    EXPECT_EQ(model->bindingObservationCount(), 6u) << "two per bound row";
 
     int targetWrites = 0;
     auto counting = settings->observe("storeSessions", pf::ObservingOptions::New,
@@ -279,6 +282,37 @@ TEST_F(QVMenuModelTest, BoundItemsFollowTheirTargetBothWaysWithoutEcho) {
     EXPECT_EQ(targetWrites, 2);
     EXPECT_EQ(bound->writes, itemWrites) << "the target's change does not come back to the row";
     EXPECT_FALSE(unbound->valueForKey("targetObjectKeyPath").value().asString());
+}
+
+TEST_F(QVMenuModelTest, SwitchAndLabelRowsBindToTheSettings) {
+    auto settings = QVMenuTestScreenModel::settings();
+    settings->setUnsavedSessionsCapacity(4);
+    auto model = loadFixture();
+    auto keep = std::dynamic_pointer_cast<QVMenuSwitchItem>(model->itemWithKey("keepSessions"));
+    auto capacity = std::dynamic_pointer_cast<QVMenuLabelItem>(model->itemWithKey("capacity"));
+    ASSERT_TRUE(keep && capacity);
+    EXPECT_EQ(keep->title(), "Keep sessions");
+    EXPECT_EQ(keep->cellClassName(), "QVMenuSwitchCell");
+    EXPECT_EQ(capacity->cellClassName(), "QVMenuLabelCell");
+
+    EXPECT_TRUE(keep->value());
+    keep->setValue(false);
+    EXPECT_FALSE(settings->storeSessions());
+    settings->setStoreSessions(true);
+    EXPECT_TRUE(keep->value());
+
+    // The label follows a derived property of the target and never writes it.
+    EXPECT_EQ(capacity->value(), "4");
+    settings->setUnsavedSessionsCapacity(QVSessionsSettings::unlimitedCapacity);
+    EXPECT_EQ(capacity->value(), settings->presentableCapacity());
+    EXPECT_NE(capacity->value(), "2147483647");
+
+    // Values of another kind are refused and change nothing.
+    EXPECT_FALSE(keep->setItemValue(pf::Value("yes")).ok());
+    EXPECT_FALSE(capacity->setItemValue(pf::Value(3)).ok());
+    EXPECT_TRUE(keep->value());
+    EXPECT_TRUE(keep->setItemValue(pf::Value(0)).ok());
+    EXPECT_FALSE(settings->storeSessions());
 }
 
 TEST_F(QVMenuModelTest, ClosingTheScreenEndsItsBindings) {
