@@ -8,6 +8,7 @@
 #include "app/menu/model/QVMenuModel.h"
 #include "app/menu/model/QVMenuSectionHeaderItem.h"
 #include "app/menu/model/QVMenuSeparatorItem.h"
+#include "app/menu/model/QVMenuSliderItem.h"
 #include "app/menu/model/QVMenuSwitchItem.h"
 #include "platform/runtime/ClassRegistry.h"
 
@@ -17,6 +18,7 @@ void QVMenuRegisterClasses() {
         static_cast<void>(QVQuarvelMenuFont(0));
         MVTransformers::registerTransformers();
         pf::registerClasses<QVMenuModel, QVMenuSection, QVMenuItem, QVMenuSeparatorItem, QVMenuFlexibleItem,
-                            QVMenuSectionHeaderItem, QVMenuSwitchItem, QVMenuLabelItem>();
+                            QVMenuSectionHeaderItem, QVMenuSwitchItem, QVMenuLabelItem,
+                            QVMenuSliderItem>();
     });
 }

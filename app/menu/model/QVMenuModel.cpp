@@ -3,9 +3,20 @@
 #include <set>
 
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVException.h"
 #include "MVKit/MVLogger.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/foundation/utilities/QVObjectUtilities.h"
+
+std::shared_ptr<QVMenuModel> QVMenuModel::modelNamed(const QVMTLLoader& loader, std::string_view name,
+                                                     const pf::Class& modelClass) {
+    MVParameterAssert(modelClass.isSubclassOf(QVMenuModel::staticClass()));
+    try {
+        return std::static_pointer_cast<QVMenuModel>(loader.modelNamed(name, modelClass));
+    } catch (const MVInvalidArgumentException& e) {
+        throw MVInvalidArgumentException(e.reason() + " (menu file " + std::string(name) + ")");
+    }
+}
 
 pf::Status QVMenuModel::didLoad() {
     if (auto status = attachItems(); !status) return status;

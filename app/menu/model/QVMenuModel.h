@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/foundation/models/QVMTLLoader.h"
 #include "app/menu/model/QVMenuItemWithValue.h"
 #include "app/menu/model/QVMenuSection.h"
 #include "platform/runtime/Model.h"
@@ -40,6 +41,11 @@ public:
     using ItemBlock = std::function<void(const std::shared_ptr<QVMenuItem>& item, bool& stop)>;
 
     pf::Status didLoad() override;
+
+    // Loads the screen file `name` onto `modelClass` (QVMenuModel or a class derived from it) with
+    // the loader; a failure raises the loader's assertion with the file's name added.
+    static std::shared_ptr<QVMenuModel> modelNamed(const QVMTLLoader& loader, std::string_view name,
+                                                   const pf::Class& modelClass);
 
     // The first row, in enumeration order, whose key is exactly `key`; null when none has it.
     std::shared_ptr<QVMenuItem> itemWithKey(std::string_view key) const;

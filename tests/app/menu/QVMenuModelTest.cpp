@@ -13,6 +13,7 @@
 #include "app/menu/appearance/QVMenuPalette.h"
 #include "app/menu/model/QVMenuFlexibleItem.h"
 #include "app/menu/model/QVMenuLabelItem.h"
+#include "app/menu/model/QVMenuSliderItem.h"
 #include "app/menu/model/QVMenuSwitchItem.h"
 #include "app/menu/model/QVMenuSectionHeaderItem.h"
 #include "app/menu/model/QVMenuSeparatorItem.h"
@@ -313,6 +314,46 @@ TEST_F(QVMenuModelTest, SwitchAndLabelRowsBindToTheSettings) {
     EXPECT_TRUE(keep->value());
     EXPECT_TRUE(keep->setItemValue(pf::Value(0)).ok());
     EXPECT_FALSE(settings->storeSessions());
+}
+
+// A discrete slider with fewer than two captions, or a slider with equal ends, would divide by
+// zero when its stops or captions are computed: such a file is refused when it loads.
+TEST_F(QVMenuModelTest, SlidersWithoutRangeOrStopsAreRefusedNamingFileAndKey) {
+    struct Case {
+        const char* item;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"type": "QVMenuSliderItem", "key": "quality", "discrete": true, "captions": ["Low"]})",
+         "The discrete slider quality needs at least two captions"},
+        {R"({"type": "QVMenuSliderItem", "key": "quality", "discrete": true})",
+         "The discrete slider quality needs at least two captions"},
+        {R"({"type": "QVMenuSliderItem", "key": "size", "minValue": 3, "maxValue": 3})",
+         "The slider size has equal ends"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        std::ofstream(bundle_.path() / "Sliders.json") << std::string(R"({"sections": [{"items": [)") + c.item + "]}]}";
+        try {
+            QVMenuModel::modelNamed(QVMTLLoader(pf::Bundle::atPath(bundle_.path())), "Sliders",
+                                    QVMenuModel::staticClass());
+            ADD_FAILURE() << "loaded";
+        } catch (const MVInvalidArgumentException& e) {
+            EXPECT_NE(e.reason().find(c.message), std::string::npos) << e.reason();
+            EXPECT_NE(e.reason().find("(menu file Sliders)"), std::string::npos) << e.reason();
+        }
+    }
+    std::ofstream(bundle_.path() / "Sliders.json") << R"({"sections": [{"items": [
+        {"type": "QVMenuSliderItem", "key": "quality", "discrete": true, "captions": ["Low", "High"], "value": 0.5},
+        {"type": "QVMenuSliderItem", "key": "size", "minValue": -1, "maxValue": 3}]}]})";
+    auto model = QVMenuModel::modelNamed(QVMTLLoader(pf::Bundle::atPath(bundle_.path())), "Sliders",
+                                         QVMenuModel::staticClass());
+    auto quality = std::dynamic_pointer_cast<QVMenuSliderItem>(model->itemWithKey("quality"));
+    ASSERT_TRUE(quality);
+    EXPECT_EQ(quality->captions(), (std::vector<std::string>{"Low", "High"}));
+    EXPECT_EQ(quality->height(), 0);
+    EXPECT_EQ(quality->itemValue(), pf::Value(0.5));
+    EXPECT_FALSE(quality->setItemValue(pf::Value("high")).ok());
 }
 
 TEST_F(QVMenuModelTest, ClosingTheScreenEndsItsBindings) {
