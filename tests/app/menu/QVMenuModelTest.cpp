@@ -11,6 +11,7 @@
 #include "app/foundation/settings/QVSessionsSettings.h"
 #include "app/menu/QVMenuClasses.h"
 #include "app/menu/appearance/QVMenuPalette.h"
+#include "app/menu/model/QVMenuDescriptionItem.h"
 #include "app/menu/model/QVMenuFlexibleItem.h"
 #include "app/menu/model/QVMenuLabelItem.h"
 #include "app/menu/model/QVMenuSliderItem.h"
@@ -354,6 +355,31 @@ TEST_F(QVMenuModelTest, SlidersWithoutRangeOrStopsAreRefusedNamingFileAndKey) {
     EXPECT_EQ(quality->height(), 0);
     EXPECT_EQ(quality->itemValue(), pf::Value(0.5));
     EXPECT_FALSE(quality->setItemValue(pf::Value("high")).ok());
+}
+
+TEST_F(QVMenuModelTest, DescriptionRowsFollowTheScreen) {
+    struct Case {
+        double screenHeight;
+        double fontSize, lineHeight;
+    };
+    for (const Case& c : {Case{667, 14, 17}, Case{1024, 16, 17}, Case{1366, 18, 24}}) {
+        SCOPED_TRACE(c.screenHeight);
+        use(profile(c.screenHeight));
+        QVMenuDescriptionItem item;
+        EXPECT_EQ(item.fontSize(), c.fontSize);
+        EXPECT_EQ(item.lineHeight(), c.lineHeight);
+        EXPECT_EQ(item.height(), 0);
+        EXPECT_EQ(item.backgroundColor(), qv_quarvelMenuDescriptionBackgroundColor());
+        EXPECT_EQ(item.foregroundColor(), qv_quarvelMenuDescriptionTextColor());
+    }
+    auto model = loadText(R"({"sections": [{"items": [{"type": "QVMenuDescriptionItem", "key": "d", "text": "About"}]}]})");
+    auto item = std::dynamic_pointer_cast<QVMenuDescriptionItem>(model->itemWithKey("d"));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->itemValue(), pf::Value("About"));
+    EXPECT_TRUE(item->setItemValue(pf::Value("Other")).ok());
+    EXPECT_EQ(item->text(), "Other");
+    EXPECT_FALSE(item->setItemValue(pf::Value(2.0)).ok());
+    EXPECT_EQ(item->text(), "Other");
 }
 
 TEST_F(QVMenuModelTest, ClosingTheScreenEndsItsBindings) {
