@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "MVKit/MVTransformers.h"
+#include "app/menu/model/QVMenuActionItem.h"
 #include "app/menu/model/QVMenuDescriptionItem.h"
 #include "app/menu/model/QVMenuFlexibleItem.h"
 #include "app/menu/model/QVMenuLabelItem.h"
@@ -20,6 +21,6 @@ void QVMenuRegisterClasses() {
         MVTransformers::registerTransformers();
         pf::registerClasses<QVMenuModel, QVMenuSection, QVMenuItem, QVMenuSeparatorItem, QVMenuFlexibleItem,
                             QVMenuSectionHeaderItem, QVMenuSwitchItem, QVMenuLabelItem,
-                            QVMenuSliderItem, QVMenuDescriptionItem>();
+                            QVMenuSliderItem, QVMenuDescriptionItem, QVMenuActionItem>();
     });
 }

@@ -7,6 +7,7 @@
 #include "MVKit/MVLogger.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/foundation/utilities/QVObjectUtilities.h"
+#include "app/menu/model/QVMenuActionItem.h"
 
 std::shared_ptr<QVMenuModel> QVMenuModel::modelNamed(const QVMTLLoader& loader, std::string_view name,
                                                      const pf::Class& modelClass) {
@@ -37,10 +38,18 @@ pf::Status QVMenuModel::attachItems() {
             }
             item->setMenuModel(self);
             item->setParentSection(section);
+            if (auto action = std::dynamic_pointer_cast<QVMenuActionItem>(item)) {
+                auto handler = action->actionHandlerName();
+                if (!handler || !objectClass().hasHandler(*handler))
+                    return pf::Error(QVErrorDomain, QVErrorCodeInvalidData,
+                                     "Menu must implement action action handler for item: " +
+                                         action->key().value_or("(no key)"));
+            }
         }
     }
     return {};
 }
+
 
 std::shared_ptr<QVMenuItem> QVMenuModel::itemWithKey(std::string_view key) const {
     std::shared_ptr<QVMenuItem> found;

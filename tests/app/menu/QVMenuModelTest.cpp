@@ -11,6 +11,7 @@
 #include "app/foundation/settings/QVSessionsSettings.h"
 #include "app/menu/QVMenuClasses.h"
 #include "app/menu/appearance/QVMenuPalette.h"
+#include "app/menu/model/QVMenuActionItem.h"
 #include "app/menu/model/QVMenuDescriptionItem.h"
 #include "app/menu/model/QVMenuFlexibleItem.h"
 #include "app/menu/model/QVMenuLabelItem.h"
@@ -59,8 +60,10 @@ public:
         static std::shared_ptr<QVSessionsSettings> s;
         return s;
     }
+    int resets = 0;
     static void describe(pf::ClassDescription<QVMenuTestScreenModel>& d) {
         d.property("sessionsSettings", [](const QVMenuTestScreenModel&) { return settings(); });
+        d.handler("resetSessionsActionTriggered", [](QVMenuTestScreenModel& model) { ++model.resets; });
     }
 };
 
@@ -380,6 +383,32 @@ TEST_F(QVMenuModelTest, DescriptionRowsFollowTheScreen) {
     EXPECT_EQ(item->text(), "Other");
     EXPECT_FALSE(item->setItemValue(pf::Value(2.0)).ok());
     EXPECT_EQ(item->text(), "Other");
+}
+
+// An action row whose handler the screen's model lacks is found when the file loads, not when the
+// command runs after the user confirmed it.
+TEST_F(QVMenuModelTest, ActionRowsAreCheckedAgainstTheirModelAtLoad) {
+    std::ofstream(bundle_.path() / "Actions.json") << R"({"sections": [{"items": [
+        {"type": "QVMenuActionItem", "key": "Reset Sessions", "title": "Reset"}]}]})";
+    QVMTLLoader loader(pf::Bundle::atPath(bundle_.path()));
+    auto model = std::static_pointer_cast<QVMenuTestScreenModel>(
+        QVMenuModel::modelNamed(loader, "Actions", QVMenuTestScreenModel::staticClass()));
+    auto action = std::dynamic_pointer_cast<QVMenuActionItem>(model->itemWithKey("Reset Sessions"));
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->actionHandlerName(), "resetSessionsActionTriggered");
+    EXPECT_EQ(action->foregroundColor(), qv_quarvelMenuSettingsActionTextColor());
+    EXPECT_TRUE(action->performAction().ok());
+    EXPECT_EQ(model->resets, 1);
+
+    // The plain model has no such handler: the file is refused.
+    try {
+        QVMenuModel::modelNamed(loader, "Actions", QVMenuModel::staticClass());
+        ADD_FAILURE() << "loaded";
+    } catch (const MVInvalidArgumentException& e) {
+        EXPECT_NE(e.reason().find("Menu must implement action action handler for item: Reset Sessions"),
+                  std::string::npos)
+            << e.reason();
+    }
 }
 
 TEST_F(QVMenuModelTest, ClosingTheScreenEndsItsBindings) {
