@@ -1,0 +1,26 @@
+#include "app/menu/QVMenuClasses.h"
+
+#include <mutex>
+
+#include "MVKit/MVTransformers.h"
+#include "app/menu/model/QVMenuActionItem.h"
+#include "app/menu/model/QVMenuDescriptionItem.h"
+#include "app/menu/model/QVMenuFlexibleItem.h"
+#include "app/menu/model/QVMenuLabelItem.h"
+#include "app/menu/model/QVMenuModel.h"
+#include "app/menu/model/QVMenuSectionHeaderItem.h"
+#include "app/menu/model/QVMenuSeparatorItem.h"
+#include "app/menu/model/QVMenuSliderItem.h"
+#include "app/menu/model/QVMenuSwitchItem.h"
+#include "platform/runtime/ClassRegistry.h"
+
+void QVMenuRegisterClasses() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        static_cast<void>(QVQuarvelMenuFont(0));
+        MVTransformers::registerTransformers();
+        pf::registerClasses<QVMenuModel, QVMenuSection, QVMenuItem, QVMenuSeparatorItem, QVMenuFlexibleItem,
+                            QVMenuSectionHeaderItem, QVMenuSwitchItem, QVMenuLabelItem,
+                            QVMenuSliderItem, QVMenuDescriptionItem, QVMenuActionItem>();
+    });
+}
