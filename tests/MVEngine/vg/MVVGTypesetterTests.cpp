@@ -9,6 +9,7 @@
 #include "MVEngine/vg/MVVGTypesetter.h"
 #include "MVKit/MVException.h"
 #include "platform/foundation/Json.h"
+#include "tests/support/ReferenceTools.h"
 
 namespace vgtypesettest {
 
@@ -99,7 +100,7 @@ TEST(MVVGTypesetterTest, GlyphsAndPositionsMatchHarfBuzzsShaperForTheSameFontAnd
         const pf::Font font = pf::Font::withName(c.font, c.size);
         ASSERT_FALSE(font.isFallback());
         auto reference = hbShape(font, c.text, c.ligatures);
-        if (!reference) GTEST_SKIP() << "hb-shape (libharfbuzz-bin) is not installed";
+        if (!reference) QV_SKIP_WITHOUT_REFERENCE_TOOL("hb-shape (libharfbuzz-bin) is not installed");
         const MVVGLines lines = MVVGTypesetter::linesFromAttributedString(
             pf::AttributedString(c.text, attributes(c.font, c.size, c.ligatures)));
         ASSERT_EQ(lines.lines().size(), 1u);

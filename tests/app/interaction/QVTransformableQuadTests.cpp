@@ -11,6 +11,7 @@
 #include "MVKit/MVException.h"
 #include "app/feature/views/MVViewCoordinates.h"
 #include "tests/app/interaction/InteractionTestSupport.h"
+#include "tests/support/ReferenceTools.h"
 
 namespace {
 namespace transformable_quad_tests {
@@ -295,7 +296,7 @@ TEST(QVTransformableQuadOffsetTest, TheSquareExamples) {
 // corners (shapely starts and turns its ring its own way, so each corner is matched to the nearest).
 TEST(QVTransformableQuadOffsetTest, AgreesWithAMitredBuffer) {
     const auto python = shapelyPython();
-    if (!python) GTEST_SKIP() << "python3 with shapely is not installed";
+    if (!python) QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 with shapely is not installed");
     struct Case {
         MVQuadCorners corners;
         double offset;

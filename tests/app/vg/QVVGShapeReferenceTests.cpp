@@ -11,6 +11,7 @@
 #include "platform/graphics/SVGReader.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ReferenceTools.h"
 
 namespace vgshapereferencetest {
 
@@ -64,7 +65,7 @@ TEST_F(QVVGShapeReferenceTest, NormalisedDecalsDrawAsLibrsvgRastersTheirFiles) {
         auto file = QVVGShape::vectorFilePathForIdentifier(pf::Bundle::main(), identifier);
         ASSERT_TRUE(file);
         const cv::Mat reference = rsvgRendering(*file, scale, folder);
-        if (reference.empty()) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
+        if (reference.empty()) QV_SKIP_WITHOUT_REFERENCE_TOOL("rsvg-convert (librsvg2-bin) is not installed");
 
         auto shape = QVVGShape::loadVGShapeOfType(QVVGObjectType(QVVGObjectTypeShape), *file);
         ASSERT_TRUE(shape);

@@ -15,6 +15,7 @@
 #include "platform/ui/render/ShapeLayer.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ReferenceTools.h"
 
 namespace vgtexttest {
 
@@ -344,7 +345,7 @@ TEST_F(QVVGTextRenderTest, APlacedTextDrawsItsGlyphsWhereHarfBuzzsViewerDoes) {
     qvtest::TemporaryDirectory folder("quarvel-vg-hbview");
     const std::string characters = "Quarvel types";
     const cv::Mat reference = hbViewCoverage(pf::Font::withName("Arial", 96), characters, folder);
-    if (reference.empty()) GTEST_SKIP() << "hb-view (libharfbuzz-bin) is not installed";
+    if (reference.empty()) QV_SKIP_WITHOUT_REFERENCE_TOOL("hb-view (libharfbuzz-bin) is not installed");
     cv::Mat ink;
     cv::threshold(reference, ink, 127, 255, cv::THRESH_BINARY);
     const cv::Rect box = cv::boundingRect(ink);

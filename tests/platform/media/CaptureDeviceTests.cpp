@@ -20,6 +20,7 @@
 #include "platform/media/CaptureDevice.h"
 #include "platform/media/CaptureSession.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ReferenceTools.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ TEST(CaptureSessionTest, StillPhotoIsTheFrameAsJPEGWithTheRequestedOrientation) 
         const auto file = folder.path() / ("photo" + std::to_string(orientation) + ".jpg");
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()), jpeg->size());
         const std::string exif = exifTag(file, "Orientation");
-        if (exif.empty()) GTEST_SKIP() << "exiftool is not installed";
+        if (exif.empty()) QV_SKIP_WITHOUT_REFERENCE_TOOL("exiftool is not installed");
         EXPECT_EQ(exif, std::to_string(pf::CaptureStillImageOutput::exifOrientationForVideoOrientation(orientation)));
     }
     EXPECT_FALSE(output->capturingStillImage());
