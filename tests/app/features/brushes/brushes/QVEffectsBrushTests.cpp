@@ -329,4 +329,30 @@ TEST_F(QVEffectsBrushTests, ReplayFromTheSavedRandomStatePaintsTheSamePixels) {
     EXPECT_EQ(maximalDifference(live, paint()), 0);
 }
 
+// Devices without OpenGL ES 3 run the same stage: the fetch extension serves GLSL ES 1.00 on both.
+class QVEffectsBrushVersionTests : public gputest::GPUTest {};
+
+TEST_P(QVEffectsBrushVersionTests, BlendsOverTheTargetOnEveryVersion) {
+    auto brush = MVBrush::make<QVEffectsBrush>(MVRandom::randomWithSeed(7));
+    const cv::Mat backdrop = premultipliedNoise(kSize, 81, true);
+    const cv::Mat tip = premultipliedNoise(kSize, 82, true);
+    brush->setSingleTexture(MVTexture::textureWithImage(tip));
+    Canvas drawnTip(cv::Mat(kSize, CV_8UC4, cv::Scalar::all(0)));
+    drawDab(*brush, drawnTip, {8, 8}, 16);
+    const cv::Mat source = drawnTip.image();
+    for (int mode : {QVBrushBlendModeMultiply, QVBrushBlendModeColorBurn}) {
+        brush->setBlendMode(QVBrushBlendMode(mode));
+        Canvas canvas(backdrop);
+        drawDab(*brush, canvas, {8, 8}, 16);
+        const cv::Mat painted = canvas.image();
+        for (int y = 0; y < kSize.height; ++y)
+            for (int x = 0; x < kSize.width; ++x) {
+                const cv::Vec4d expected = w3c::composite(mode, backdrop.at<cv::Vec4b>(y, x), source.at<cv::Vec4b>(y, x));
+                for (int c = 0; c < 4; ++c) ASSERT_NEAR(painted.at<cv::Vec4b>(y, x)[c], expected[c], 1.0) << mode;
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, QVEffectsBrushVersionTests, ::testing::Values(2u, 3u), gputest::versionName);
+
 }  // namespace
