@@ -7,9 +7,10 @@
 // The multi-texture brush of the effects features: every dab, one of several RGBA tips picked at
 // random, is combined with the colour already on the target by one of the eleven blend modes, and
 // can be painted in one tint colour instead of the tip's own. The target's colour is read in the
-// fragment stage through framebuffer fetch (GL_EXT_shader_framebuffer_fetch), so the brush never
-// samples the texture it draws into and each dab sees the dabs before it; the dab's result is
-// written as it is, whatever blending the context holds. Tips hold premultiplied colour, as every
+// fragment stage through framebuffer fetch (GL_EXT_shader_framebuffer_fetch); on a context
+// without it, from a working copy of the target refreshed under each dab before the dab is drawn.
+// Either way the brush never samples the texture it draws into, each dab sees the dabs before it,
+// and the dab's result is written as it is, whatever blending the context holds. Tips hold premultiplied colour, as every
 // texture does (premultipliedAlpha has no effect on this brush). Like every multi-texture brush it
 // draws one number per dab from its generator, so replays from a saved state paint the same.
 class QVEffectsBrush : public MVMultiTextureBrush, public QVBrushWithBlendMode, public QVBrushWithTintColor {
@@ -23,8 +24,14 @@ public:
     PF_BOUNDED_PROPERTY(MVVector3, tintColor, TintColor, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}),
                         (MVVector3{1, 1, 1}), updateProgramForCurrentProperties())
 
-    // The engine's construction; the context must offer framebuffer fetch (assertion otherwise).
+    // The program reading the target through framebuffer fetch where the current context offers
+    // it, else through the working copy.
     std::shared_ptr<MVProgram> createProgram() override;
+    // The multi-texture brush's dab drawing; without framebuffer fetch each dab's box of the
+    // target is copied first (the target must then be a texture: assertion).
+    void drawRects(const MVRotatedRects& targetRects, const std::shared_ptr<MVFbo>& fbo,
+                   const MVRotatedRects& sourceRects) override;
+    bool readsTargetThroughFetch() const { return readsTargetThroughFetch_; }
     // "flow", "opacity", "intensity", "blendMode", "tintColor", "useTintColor", in that order.
     void updateProgramForCurrentProperties() override;
     // The fragment stage composites the dab itself: blending off.
@@ -48,4 +55,9 @@ protected:
 private:
     QVBrushBlendMode blendMode_{QVBrushBlendModeNormal};
     bool tinted_ = false;
+    bool readsTargetThroughFetch_ = true;
+    // The working copy of the target and what fills it, made for the target's size and format.
+    std::shared_ptr<MVTexture> workingCopy_;
+    std::shared_ptr<MVFbo> workingCopyFbo_;
+    std::shared_ptr<MVRectDrawer> copyDrawer_;
 };

@@ -9,3 +9,9 @@
 // coverage as white paint.
 MV_SHADER_HOLDER_WITH_LIBRARY(QVEffectsBrushFsh, MVBlendModeShaderLibrary, blendMode, singleChannelTarget,
                               useTintColor, sourceTexture, opacity, flow, tintColor, intensity);
+
+// The same stage for contexts without framebuffer fetch: the target's colour is read from
+// "targetTexture", a copy of the target ("targetSize" pixels) taken just before each dab.
+MV_SHADER_HOLDER_WITH_LIBRARY(QVEffectsBrushWorkingCopyFsh, MVBlendModeShaderLibrary, blendMode, singleChannelTarget,
+                              useTintColor, sourceTexture, opacity, flow, tintColor, intensity, targetTexture,
+                              targetSize);

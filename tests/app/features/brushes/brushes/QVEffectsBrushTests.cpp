@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
 #include <opencv2/imgproc.hpp>
 
 #include "MVEngine/gpu/MVProgram.h"
@@ -327,6 +328,41 @@ TEST_F(QVEffectsBrushTests, ReplayFromTheSavedRandomStatePaintsTheSamePixels) {
     EXPECT_GT(maximalDifference(live, otherTips), 0) << "the generator moved on: other tips";
     ASSERT_TRUE(brush->setRandomState(*state));
     EXPECT_EQ(maximalDifference(live, paint()), 0);
+}
+
+// A context without framebuffer fetch: the brush reads a working copy of the target, refreshed
+// under each dab, and paints the pixels the fetching brush paints: overlapping, rotated dabs, one
+// reaching past the target's edge, on colour and on a mask.
+TEST_F(QVEffectsBrushTests, WithoutFramebufferFetchAWorkingCopyPaintsTheSame) {
+    std::set<std::string> extensions = context->supportedExtensions();
+    ASSERT_TRUE(extensions.erase(QVEffectsBrush::kFramebufferFetchExtension));
+    context->setSupportedExtensions(extensions);
+    auto copying = MVBrush::make<QVEffectsBrush>(MVRandom::randomWithSeed(7));
+    context->setSupportedExtensions(std::nullopt);
+    EXPECT_FALSE(copying->readsTargetThroughFetch());
+    EXPECT_TRUE(brush->readsTargetThroughFetch());
+
+    std::vector<std::shared_ptr<MVTexture>> tips = {MVTexture::textureWithImage(premultipliedNoise({8, 8}, 91)),
+                                                    MVTexture::textureWithImage(premultipliedNoise({8, 8}, 92))};
+    MVRotatedRects dabs;
+    for (int i = 0; i < 12; ++i) dabs.push_back(MVRotatedRect::squareWithCenter({4.0 + 3.1 * i, 6.0 + 2.2 * i}, 11, 0.4 * i));
+    for (const QVBrushBlendMode& mode : QVBrushBlendMode::fields()) {
+        for (bool mask : {false, true}) {
+            cv::Mat images[2];
+            int k = 0;
+            for (const auto& kind : {brush, copying}) {
+                kind->setTextures(tips);
+                kind->setBlendMode(mode);
+                ASSERT_TRUE(kind->setRandomState(*MVBrushRandomState::randomStateWithSeed(5, *kind)));
+                const cv::Mat backdrop = mask ? cv::Mat(cv::Size(40, 36), CV_8UC1, cv::Scalar(90))
+                                              : premultipliedNoise({40, 36}, 93, false);
+                Canvas canvas(backdrop);
+                kind->drawRects(dabs, canvas.fbo, kind->sourceRectsWithCount(dabs.size()));
+                images[k++] = canvas.image();
+            }
+            EXPECT_LE(maximalDifference(images[0], images[1]), 0) << *mode.name() << (mask ? " mask" : "");
+        }
+    }
 }
 
 // Devices without OpenGL ES 3 run the same stage: the fetch extension serves GLSL ES 1.00 on both.
