@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "MVKit/MVException.h"
 #include "app/features/brushes/brushes/QVStitchesBrush.h"
 #include "tests/MVEngine/drawers/DrawerTestSupport.h"
@@ -97,6 +99,41 @@ TEST_F(QVStitchesBrushTests, WithoutSpacingItPaintsTheRoundBrushsLineAndReportsE
     Canvas c(cv::Mat(16, 200, CV_8UC4, cv::Scalar::all(0)));
     EXPECT_EQ(brush->applyEffectsAndDrawRects(row(0, 40, 4, 10), c.fbo).size(), 40u);
     EXPECT_LT(cv::countNonZero(c.image().reshape(1) > 0), cv::countNonZero(a.image().reshape(1) > 0));
+}
+
+}  // namespace
+
+#include "MVEngine/painting/MVPainter.h"
+#include "MVEngine/painting/MVPainterStroke.h"
+#include "app/features/brushes/brushes/QVResizingBrush.h"
+
+namespace {
+
+class QVRoundBrushKindsReplayTests : public gputest::GPUTest3 {};
+
+// A recorded stroke painted again with the same brush paints the same pixels: the per-stroke
+// state (the stitch phase and scale factor, the resizing scale) starts over with every stroke.
+TEST_F(QVRoundBrushKindsReplayTests, ARecordedStrokeReplaysToTheSamePixels) {
+    auto stitches = MVBrush::make<QVStitchesBrush>(MVRandom::randomWithSeed(4));
+    stitches->setStitchLength(1);
+    stitches->setStitchSpacing(1);
+    auto resizing = MVBrush::make<QVResizingBrush>(MVRandom::randomWithSeed(4));
+    for (const std::shared_ptr<MVBrush>& brush : {std::shared_ptr<MVBrush>(stitches), std::shared_ptr<MVBrush>(resizing)}) {
+        brush->setBaseDiameter(12);
+        brush->setSpacing(0.1);
+        auto stroke = MVPainterStroke::stroke(std::make_shared<MVCatmullRomInterpolantFactory>(), painttest::pointAt(10, 60));
+        for (int i = 1; i <= 12; ++i) (void)stroke->addSegmentTo(painttest::pointAt(10 + 6.0 * i * (1 + i / 4.0), 60 + 25 * std::sin(i)));
+        cv::Mat images[2];
+        for (auto& image : images) {
+            Canvas canvas(cv::Mat(120, 400, CV_8UC4, cv::Scalar::all(0)));
+            auto painter = MVPainter::painterWithMode(1, canvas.texture);
+            painter->setBrush(brush);
+            ASSERT_TRUE(painter->paintStroke(stroke).ok());
+            image = canvas.image();
+        }
+        EXPECT_GT(cv::countNonZero(images[0].reshape(1)), 0);
+        EXPECT_EQ(qvbrushtest::maximalDifference(images[0], images[1]), 0) << brush->className();
+    }
 }
 
 }  // namespace
