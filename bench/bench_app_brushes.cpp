@@ -1,5 +1,6 @@
 // The application's multi-texture brushes on a 4000 × 3000 canvas: dabs per second of the effects
-// brush (normal and soft light, the target read through framebuffer fetch) and of the fading
+// brush (normal and soft light with the target read through framebuffer fetch, soft light with a
+// working copy of the target as on a context without it) and of the fading
 // brush along one long segment, beside the same dabs drawn as plain textured quads of the same
 // tip, one draw call each. Ratios are printed at the end (times in milliseconds).
 #include <benchmark/benchmark.h>
@@ -76,6 +77,19 @@ const std::vector<Kind>& kinds() {
         {"EffectsSoftLight",
          [] {
              auto brush = MVBrush::make<QVEffectsBrush>(MVRandom::randomWithSeed(1));
+             brush->setTextures({tip(0), tip(80), tip(160)});
+             brush->setBlendMode(QVBrushBlendMode(QVBrushBlendModeSoftLight));
+             return std::static_pointer_cast<MVMultiTextureBrush>(brush);
+         }},
+        {"EffectsSoftLightWorkingCopy",
+         [] {
+             // As on a context without framebuffer fetch: the target is copied under each dab.
+             auto context = MVGLContext::currentContext();
+             auto extensions = context->supportedExtensions();
+             extensions.erase(QVEffectsBrush::kFramebufferFetchExtension);
+             context->setSupportedExtensions(extensions);
+             auto brush = MVBrush::make<QVEffectsBrush>(MVRandom::randomWithSeed(1));
+             context->setSupportedExtensions(std::nullopt);
              brush->setTextures({tip(0), tip(80), tip(160)});
              brush->setBlendMode(QVBrushBlendMode(QVBrushBlendModeSoftLight));
              return std::static_pointer_cast<MVMultiTextureBrush>(brush);
