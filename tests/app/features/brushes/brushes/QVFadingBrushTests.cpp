@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MVEngine/gpu/MVProgram.h"
+#include "MVEngine/painting/MVBrushScatterEffect.h"
 #include "MVKit/MVException.h"
 #include "app/features/brushes/brushes/QVFadingBrush.h"
 #include "tests/MVEngine/drawers/DrawerTestSupport.h"
@@ -97,6 +98,23 @@ TEST_F(QVFadingBrushTests, DabsArePaintedWithTheFadedFlowAcrossCallsAndStrokes) 
     (void)brush->drawPoint(*painttest::pointAt(4, 4), lone.fbo);
     EXPECT_EQ(lone.image().at<cv::Vec4b>(4, 4)[3], 255);
     EXPECT_EQ(brush->drawnPoints(), 1u);
+}
+
+// The scatter effect's copies are dabs of the stroke too: three copies per position count three.
+TEST_F(QVFadingBrushTests, ScatteredCopiesCountAsDabs) {
+    auto scatter = std::make_shared<MVBrushScatterEffect>(MVRandom::randomWithSeed(8));
+    scatter->setCount(3);
+    scatter->setScatter(0.5);
+    brush->setScatterEffect(scatter);
+    brush->setFadeStart(0);
+    brush->setFadeDuration(6);
+    brush->setTargetFlow(0);
+    brush->startNewStrokeAtPoint(painttest::pointAt(4, 4));
+    Canvas canvas(cv::Mat(16, 64, CV_8UC4, cv::Scalar::all(0)));
+    MVRotatedRects positions;
+    for (int i = 0; i < 4; ++i) positions.push_back(MVRotatedRect::squareWithCenter({8.0 + 14 * i, 8}, 6, 0));
+    EXPECT_EQ(brush->applyEffectsAndDrawRects(positions, canvas.fbo).size(), 12u);
+    EXPECT_EQ(brush->drawnPoints(), 12u);
 }
 
 // The flow is set between the dab's colour and its tip: the tips drawn are those of the plain
