@@ -37,6 +37,7 @@ class MVImageProcessor;
 class MVTexture;
 class QVBrushControlBehavior;
 class QVBrushControlFactory;
+class QVBrushOverlayBackgroundModel;
 class QVBrushOverlayDrawer;
 class QVBrushOverlayLayoutModel;
 class QVBrushOverlayModel;
@@ -764,8 +765,8 @@ private:
     std::shared_ptr<pf::Object> brushOverlayModelProvider_;
     std::shared_ptr<QVBrushControlBehavior> brushControlBehavior_;
     std::shared_ptr<QVBrushOverlayDrawer> brushOverlayDrawer_;
-    // The background the drawer was built for.
-    pf::Value backgroundModel_;
+    // The background the drawer was built for; an equal model keeps the drawer.
+    std::shared_ptr<QVBrushOverlayBackgroundModel> backgroundModel_;
     bool shouldDrawBrushOverlay_ = false;
     std::shared_ptr<MVAnimation> brushOverlayAnimation_;
     bool registeredForEvents_ = false;

@@ -18,8 +18,8 @@
 #include "app/feature/screen/brushes/QVBrushControlFactory.h"
 #include "app/feature/screen/brushes/QVBrushControlProvider.h"
 #include "app/feature/screen/brushes/QVBrushOverlayDrawer.h"
-#include "app/feature/screen/brushes/QVBrushOverlayModel.h"
 #include "app/feature/screen/objects/QVObjectHighlightingView.h"
+#include "app/features/brushes/overlay/QVBrushOverlayModel.h"
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/foundation/appearance/QVScreenMetrics.h"
 #include "app/foundation/bus/QVEventBus.h"
@@ -203,7 +203,7 @@ void QVFeatureViewController::brushControlMVViewFramebufferChangeEvent(const std
     auto* adjustProvider = dynamic_cast<QVBrushParameterAdjustModelProvider*>(brushParameterAdjustModelProvider_.get());
     useBrushParameterAdjustModels(adjustProvider ? adjustProvider->brushParameterAdjustmentModels() : pf::Value());
     // The panel is as wide as the framebuffer: a new drawer for the new size.
-    backgroundModel_ = pf::Value();
+    backgroundModel_ = nullptr;
     auto* overlayProvider = dynamic_cast<QVBrushOverlayModelProvider*>(brushOverlayModelProvider_.get());
     applyBrushOverlayModel(overlayProvider ? overlayProvider->brushOverlayModel() : nullptr);
 }
@@ -232,9 +232,9 @@ void QVFeatureViewController::createBrushOverlayDrawerFromModelIfRequired(
     const std::shared_ptr<QVBrushOverlayModel>& model) {
     MVAssert(model, "model");
     auto layout = layoutModelFromModel(*model);
-    const pf::Value background = layout->backgroundModel();
-    MVAssert(!brushControlValueAbsent(background), "backgroundModel");
-    if (brushOverlayDrawer_ && background == backgroundModel_) return;
+    const std::shared_ptr<QVBrushOverlayBackgroundModel>& background = layout->backgroundModel();
+    MVAssert(background, "backgroundModel");
+    if (brushOverlayDrawer_ && backgroundModel_ && background->isEqual(*backgroundModel_)) return;
     const cv::Size2d framebuffer = mvView_->framebufferSize();
     const double sliderHeight = qv_valueSliderHeight(brushOverlayMetricsScreen(*mvView_));
     const cv::Size size(int(std::ceil(framebuffer.width)),
@@ -266,14 +266,15 @@ std::shared_ptr<QVBrushOverlayLayoutModel> QVFeatureViewController::layoutModelF
 }
 
 void QVFeatureViewController::verifyValidityOfModel(const QVBrushOverlayLayoutModel& model) const {
-    const pf::Value keyFrames = model.keyFrames(), seeds = model.brushRandomStateSeeds(),
-                    samplePoints = model.numberOfSamplePoints();
-    MVAssert(!brushControlValueAbsent(keyFrames), "model.keyFrames");
-    MVAssert(!brushControlValueAbsent(seeds), "model.brushRandomStateSeeds");
-    MVAssert(keyFrames.size() == seeds.size(), "model.keyFrames.count == model.brushRandomStateSeeds.count");
-    MVAssert(brushControlValueAbsent(samplePoints) || keyFrames.size() == 2,
+    const auto& keyFrames = model.keyFrames();
+    const auto& seeds = model.brushRandomStateSeeds();
+    const auto& samplePoints = model.numberOfSamplePoints();
+    MVAssert(keyFrames.has_value(), "model.keyFrames");
+    MVAssert(seeds.has_value(), "model.brushRandomStateSeeds");
+    MVAssert(keyFrames->size() == seeds->size(), "model.keyFrames.count == model.brushRandomStateSeeds.count");
+    MVAssert(!samplePoints || keyFrames->size() == 2,
              "Limiting number of sample points but key frames do not specify a linear segment.");
-    MVAssert(brushControlValueAbsent(samplePoints) || samplePoints.size() == seeds.size(),
+    MVAssert(!samplePoints || samplePoints->size() == seeds->size(),
              "!model.numberOfSamplePoints || model.numberOfSamplePoints.count == model.brushRandomStateSeeds.count");
 }
 

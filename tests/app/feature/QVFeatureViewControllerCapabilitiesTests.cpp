@@ -1,5 +1,7 @@
 // The object interaction and brush control capabilities of a feature screen, over the clarity
-// feature with test stand-ins for the object interaction and brush subsystems.
+// feature with test stand-ins for the object interaction subsystem and for the parts of the brush
+// subsystem the screen only hands data to (control behaviour, overlay data creator and drawer); the
+// overlay models are the brush subsystem's own.
 
 #include <gtest/gtest.h>
 
@@ -30,13 +32,12 @@
 #include "app/feature/screen/brushes/QVBrushControlFactory.h"
 #include "app/feature/screen/brushes/QVBrushControlProvider.h"
 #include "app/feature/screen/brushes/QVBrushOverlayDrawer.h"
-#include "app/feature/screen/brushes/QVBrushOverlayModel.h"
 #include "app/feature/screen/objects/QVObjectHighlightingView.h"
 #include "app/feature/screen/objects/QVObjectInteractionFactory.h"
 #include "app/feature/screen/objects/QVObjectSnapIndicationView.h"
 #include "app/feature/screen/objects/QVProcessorObjectInteraction.h"
-#include "app/interaction/objects/QVBasicProcessorObjectsHandler.h"
 #include "app/feature/views/MVViewCoordinates.h"
+#include "app/features/brushes/overlay/QVBrushOverlayModel.h"
 #include "app/features/tone/QVClarityProcessor.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/foundation/appearance/QVPalette.h"
@@ -45,6 +46,7 @@
 #include "app/foundation/events/QVFrameBufferSizeChangeEvent.h"
 #include "app/foundation/utilities/QVObjectUtilities.h"
 #include "app/foundation/views/QVViewUtilities.h"
+#include "app/interaction/objects/QVBasicProcessorObjectsHandler.h"
 #include "app/storage/playback/QVPlaybackDescriptions.h"
 #include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVSession.h"
@@ -259,7 +261,8 @@ public:
     double min, max;
 };
 
-// A painting target in all four roles, as the mask behaviour is, over one engine brush.
+// A painting target in all four roles, as the mask behaviour is, over one engine brush; it keeps
+// its overlay model in the brush subsystem's provider.
 class BrushTarget : public pf::Object,
                     public QVBrushControlProvider,
                     public QVVisualizableBrushProvider,
@@ -274,16 +277,14 @@ public:
     }
     std::shared_ptr<MVBrush> visualizableBrush() const override { return brush; }
     pf::Value brushParameterAdjustmentModels() const override { return models; }
-    std::shared_ptr<QVBrushOverlayModel> brushOverlayModel() const override { return overlay; }
     void setModels(pf::Value m) {
         changeValue("brushParameterAdjustmentModels", [&] { models = std::move(m); });
     }
     void setOverlay(std::shared_ptr<QVBrushOverlayModel> o) {
-        changeValue("brushOverlayModel", [&] { overlay = std::move(o); });
+        changeValue("brushOverlayModel", [&] { setBrushOverlayModel(std::move(o)); });
     }
     std::shared_ptr<MVBrush> brush;
     pf::Value models;
-    std::shared_ptr<QVBrushOverlayModel> overlay;
 };
 
 // Writes slider values to the target's brush through the adjust model of each parameter; a
@@ -357,41 +358,32 @@ private:
     }
 };
 
-class OverlayLayout : public QVBrushOverlayLayoutModel {
-    PF_CLASS(OverlayLayout, pf::Object)
-public:
-    pf::Value keyFrames() const override { return frames; }
-    pf::Value brushRandomStateSeeds() const override { return seeds; }
-    pf::Value numberOfSamplePoints() const override { return samplePoints; }
-    double brushOverlayHeight() const override { return height; }
-    pf::Value backgroundModel() const override { return background; }
-    pf::Value frames = pf::Array{pf::Value(1), pf::Value(2)};
-    pf::Value seeds = pf::Array{pf::Value(7), pf::Value(8)};
-    pf::Value samplePoints;
-    double height = 60;
-    pf::Value background = pf::Value("band");
-};
+// A real overlay layout for the ratios: two strokes of two key frames with the seeds 7 and 8, and a
+// background of one polygon in the colour.
+std::shared_ptr<QVBrushOverlayLayoutModel> overlayLayout(std::vector<double> ratios, double height, pf::Color color) {
+    auto layout = std::make_shared<QVBrushOverlayLayoutModel>();
+    layout->setApplicableAspectRatios(std::move(ratios));
+    layout->setBrushOverlayHeight(height);
+    layout->setKeyFrames(std::vector<std::vector<MVVector2>>{{{0, 0.5f}, {1, 0.5f}}, {{0, 1}, {1, 0}}});
+    layout->setBrushRandomStateSeeds(std::vector<std::uint64_t>{7, 8});
+    layout->setBoxModel(std::make_shared<QVBrushOverlayStrokeBoxModel>());
+    auto polygon = std::make_shared<QVBrushOverlayBackgroundPolygonModel>();
+    polygon->setVertices({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    polygon->setColor(color);
+    auto background = std::make_shared<QVBrushOverlayBackgroundModel>();
+    background->setPolygonModels({polygon});
+    layout->setBackgroundModel(background);
+    return layout;
+}
 
-// Layouts by aspect ratio; the nearest one answers.
-class OverlayModel : public QVBrushOverlayModel {
-    PF_CLASS(OverlayModel, pf::Object)
-public:
-    std::shared_ptr<QVBrushOverlayLayoutModel> layoutModelForAspectRatio(double ratio) const override {
-        askedRatios.push_back(ratio);
-        std::shared_ptr<OverlayLayout> best;
-        double distance = 1e9;
-        for (const auto& [r, layout] : layouts)
-            if (std::abs(r - ratio) < distance) {
-                distance = std::abs(r - ratio);
-                best = layout;
-            }
-        return best;
-    }
-    QVBrushBlendMode blendMode() const override { return 2; }
-    bool tinted() const override { return true; }
-    std::vector<std::pair<double, std::shared_ptr<OverlayLayout>>> layouts;
-    mutable std::vector<double> askedRatios;
-};
+std::shared_ptr<QVBrushOverlayModel> overlayModel(std::vector<std::shared_ptr<QVBrushOverlayLayoutModel>> layouts,
+                                                  std::optional<QVBrushBlendMode> blendMode) {
+    auto model = std::make_shared<QVBrushOverlayModel>();
+    EXPECT_TRUE(QVBrushOverlayModel::validateLayoutModels(layouts).ok());
+    model->setLayoutModels(std::move(layouts));
+    model->setBlendMode(blendMode);
+    return model;
+}
 
 // The panel: its background texture drawn into the rectangle of the bound framebuffer.
 class OverlayDrawer : public QVBrushOverlayDrawer {
@@ -403,8 +395,11 @@ public:
     void setOpacity(double o) override { opacity_ = o; }
     pf::Value strokes() const override { return strokes_; }
     void setStrokes(const pf::Value& s) override { strokes_ = s; }
-    void setBrushRandomStateSeeds(const pf::Value& s) override { seeds = s; }
-    void setBlendMode(QVBrushBlendMode m) override { blendMode = m; }
+    void setBrushRandomStateSeeds(const std::optional<std::vector<std::uint64_t>>& s) override { seeds = s; }
+    void setBlendMode(std::optional<QVBrushBlendMode> m) override {
+        blendMode = m;
+        blendModeSet = true;
+    }
     void setTinted(bool t) override { tinted = t; }
     void setTintColor(MVVector3 c) override { tint = c; }
     cv::Size2d overlaySize() const override { return background->size(); }
@@ -416,8 +411,9 @@ public:
             ->drawRectInFramebufferWithSize(rect, framebufferSize, cv::Rect2d(cv::Point2d(0, 0), background->size()));
     }
     std::shared_ptr<MVTexture> background;
-    pf::Value seeds;
-    QVBrushBlendMode blendMode = 0;
+    std::optional<std::vector<std::uint64_t>> seeds;
+    std::optional<QVBrushBlendMode> blendMode;
+    bool blendModeSet = false;
     bool tinted = false;
     std::optional<MVVector3> tint;
     std::optional<bool> scissorWhileDrawing;
@@ -429,13 +425,20 @@ private:
     pf::Value strokes_;
 };
 
+// Records the layouts and placements it is given; a stroke is the number of its key frames.
 class OverlayDataCreator : public QVBrushOverlayDataCreator {
 public:
-    explicit OverlayDataCreator(std::vector<QVBrushOverlayConversionData>* placements) : placements(placements) {}
+    OverlayDataCreator(std::vector<QVBrushOverlayConversionData>* placements,
+                       std::vector<const QVBrushOverlayLayoutModel*>* layouts)
+        : placements(placements), layouts(layouts) {}
     pf::Value strokesFromModel(const QVBrushOverlayLayoutModel& layout,
                                const QVBrushOverlayConversionData& data) override {
         placements->push_back(data);
-        return layout.keyFrames();
+        layouts->push_back(&layout);
+        if (!layout.keyFrames()) return pf::Value();
+        pf::Array strokes;
+        for (const auto& frames : *layout.keyFrames()) strokes.push_back(pf::Value(frames.size()));
+        return strokes;
     }
     // An opaque magenta band.
     std::shared_ptr<MVTexture> backgroundTextureWithSize(cv::Size size, const QVBrushOverlayLayoutModel&) override {
@@ -444,6 +447,7 @@ public:
         return texture;
     }
     std::vector<QVBrushOverlayConversionData>* placements;
+    std::vector<const QVBrushOverlayLayoutModel*>* layouts;
 };
 
 class BrushFactory : public QVBrushControlFactory {
@@ -453,7 +457,7 @@ public:
         return behaviors.back();
     }
     std::shared_ptr<QVBrushOverlayDataCreator> makeBrushOverlayDataCreator() override {
-        return std::make_shared<OverlayDataCreator>(&placements);
+        return std::make_shared<OverlayDataCreator>(&placements, &layouts);
     }
     std::shared_ptr<QVBrushOverlayDrawer> makeBrushOverlayDrawer(const std::shared_ptr<MVTexture>& texture) override {
         drawers.push_back(std::make_shared<OverlayDrawer>(texture));
@@ -462,6 +466,7 @@ public:
     std::vector<std::shared_ptr<BrushBehavior>> behaviors;
     std::vector<std::shared_ptr<OverlayDrawer>> drawers;
     std::vector<QVBrushOverlayConversionData> placements;
+    std::vector<const QVBrushOverlayLayoutModel*> layouts;
 };
 
 class BrushFactoryModule : public pf::InjectorModule {
@@ -828,21 +833,20 @@ TEST_F(QVFeatureViewControllerCapabilitiesTest, SelectionAndTransformationAreUnd
 
 const char* const kBrushKeys = "<key>hasBrushControls</key><true/><key>hasBrushControlOverlay</key><true/>";
 
+const pf::Color kWideBackground = pf::Color::rgba(0.2, 0.4, 0.6, 1);
+const pf::Color kTallBackground = pf::Color::rgba(0.6, 0.4, 0.2, 1);
+
 // A target over a round brush with adjust models for size, flow and hardness, and an overlay model
-// with a wide and a tall layout.
+// that multiplies, with a wide layout 60 points high and a tall one 80 points high.
 std::shared_ptr<BrushTarget> makeBrushTarget() {
     auto target = std::make_shared<BrushTarget>();
     target->brush = MVBrush::make<MVRoundBrush>();
     target->models = pf::Array{pf::Value(std::make_shared<AdjustModel>("brushSize", "scale", 0.01, 10.0)),
                                pf::Value(std::make_shared<AdjustModel>("brushFlow", "flow", 0.01, 1.0)),
                                pf::Value(std::make_shared<AdjustModel>("brushHardness", "hardness", 0.0, 1.0))};
-    auto overlay = std::make_shared<OverlayModel>();
-    auto wide = std::make_shared<OverlayLayout>(), tall = std::make_shared<OverlayLayout>();
-    wide->background = pf::Value("wide");
-    tall->background = pf::Value("tall");
-    tall->height = 80;
-    overlay->layouts = {{1.5, wide}, {0.6, tall}};
-    target->overlay = overlay;
+    target->setBrushOverlayModel(overlayModel(
+        {overlayLayout({1.5, 4.0 / 3}, 60, kWideBackground), overlayLayout({0.6, 0.75}, 80, kTallBackground)},
+        QVBrushBlendMode(QVBrushBlendModeMultiply)));
     return target;
 }
 
@@ -997,17 +1001,21 @@ TEST_F(QVFeatureViewControllerCapabilitiesTest, TheSampleStrokePanelFadesWithThe
     const double slider = qv_valueSliderHeight(*window->screen());
     EXPECT_EQ(drawer->overlaySize(), cv::Size2d(std::ceil(framebuffer.width), std::ceil((80 + slider) * scale)))
         << "the tall layout for a portrait canvas";
-    auto& overlay = dynamic_cast<OverlayModel&>(*target->overlay);
-    ASSERT_FALSE(overlay.askedRatios.empty());
-    EXPECT_DOUBLE_EQ(overlay.askedRatios.back(), canvas.frame().size.width / canvas.frame().size.height);
+    const double canvasRatio = canvas.frame().size.width / canvas.frame().size.height;
+    ASSERT_LT(canvasRatio, 1) << "a portrait canvas";
+    const auto tall = target->brushOverlayModel()->layoutModels().at(1);
+    ASSERT_FALSE(brushFactory->layouts.empty());
+    EXPECT_EQ(brushFactory->layouts.back(), tall.get());
+    EXPECT_EQ(target->brushOverlayModel()->layoutModelForAspectRatio(canvasRatio), tall);
     ASSERT_FALSE(brushFactory->placements.empty());
     const QVBrushOverlayConversionData placed = brushFactory->placements.back();
     EXPECT_DOUBLE_EQ(placed.scale, framebuffer.width / drawer->overlaySize().width);
     EXPECT_TRUE(rectNear(placed.rect, pf::Rect{{0, slider * scale},
                                                {framebuffer.width, drawer->overlaySize().height - slider * scale}}));
-    EXPECT_EQ(drawer->strokes(), target->overlay->layoutModelForAspectRatio(0.6)->keyFrames());
-    EXPECT_EQ(drawer->seeds, (pf::Value(pf::Array{pf::Value(7), pf::Value(8)})));
-    EXPECT_EQ(drawer->blendMode, 2u);
+    EXPECT_EQ(drawer->strokes(), (pf::Value(pf::Array{pf::Value(2), pf::Value(2)}))) << "the creator's strokes";
+    EXPECT_EQ(drawer->seeds, (std::vector<std::uint64_t>{7, 8}));
+    ASSERT_TRUE(drawer->blendMode);
+    EXPECT_EQ(drawer->blendMode->value(), std::uint64_t(QVBrushBlendModeMultiply));
     EXPECT_TRUE(drawer->tinted);
     const MVVector4 category = mv_mvVector(*qv_colorForCategory(screen->model()->featureCategory()));
     ASSERT_TRUE(drawer->tint);
@@ -1079,13 +1087,24 @@ TEST_F(QVFeatureViewControllerCapabilitiesTest, AFramebufferChangeRebuildsThePan
     EXPECT_EQ(second->brush(), target->brush);
     EXPECT_FALSE(second->strokes().isNull());
 
-    // Another overlay model with the same background keeps the drawer.
-    auto same = std::make_shared<OverlayModel>();
-    auto layout = std::make_shared<OverlayLayout>();
-    layout->background = pf::Value("tall");
-    same->layouts = {{1, layout}};
+    // Another overlay model whose layout has an equal background (another object) keeps the drawer
+    // and hands it the new model's settings: no blend mode.
+    auto same = overlayModel({overlayLayout({1}, 80, kTallBackground)}, std::nullopt);
+    ASSERT_NE(same->layoutModels()[0]->backgroundModel(),
+              target->brushOverlayModel()->layoutModels()[1]->backgroundModel());
+    auto secondDrawer = std::dynamic_pointer_cast<OverlayDrawer>(second);
+    ASSERT_NE(secondDrawer, nullptr);
+    secondDrawer->blendModeSet = false;
     target->setOverlay(same);
     EXPECT_EQ(screen->brushOverlayDrawer(), second);
+    EXPECT_TRUE(secondDrawer->blendModeSet);
+    EXPECT_FALSE(secondDrawer->blendMode);
+    // Another background makes a new drawer, which keeps the panel as it was.
+    target->setOverlay(overlayModel({overlayLayout({1}, 80, kWideBackground)}, std::nullopt));
+    auto third = screen->brushOverlayDrawer();
+    EXPECT_NE(third, second);
+    EXPECT_DOUBLE_EQ(third->opacity(), 1);
+    EXPECT_EQ(third->brush(), target->brush);
 }
 
 // The panel is drawn into the bound framebuffer at the top, over the whole width, with the
@@ -1165,30 +1184,37 @@ TEST_F(QVFeatureViewControllerCapabilitiesTest, ThePanelIsDrawnIntoTheBoundFrame
 TEST_F(QVFeatureViewControllerCapabilitiesTest, OverlayLayoutsAreChecked) {
     screen = makeScreen(kBrushKeys, "QVClarityProcessor");
     open();
-    const pf::Value two = pf::Array{pf::Value(1), pf::Value(2)};
-    const pf::Value three = pf::Array{pf::Value(1), pf::Value(2), pf::Value(3)};
+    using Frames = std::optional<std::vector<std::vector<MVVector2>>>;
+    using Counts = std::optional<std::vector<std::uint64_t>>;
+    const std::vector<MVVector2> segment{{0, 0}, {1, 1}};
+    const Frames twoStrokes = std::vector<std::vector<MVVector2>>{segment, segment};
+    const Frames threeStrokes = std::vector<std::vector<MVVector2>>{segment, segment, segment};
+    const Counts two = std::vector<std::uint64_t>{1, 2}, three = std::vector<std::uint64_t>{1, 2, 3};
     struct Case {
         const char* name;
-        pf::Value frames, seeds, samplePoints;
+        Frames frames;
+        Counts seeds, samplePoints;
         const char* message;
     };
     const Case cases[] = {
-        {"valid", two, two, pf::Value(), nullptr},
-        {"valid with sample points", two, two, two, nullptr},
-        {"no key frames", pf::Value(), two, pf::Value(), "model.keyFrames"},
-        {"no seeds", two, pf::Value(), pf::Value(), "model.brushRandomStateSeeds"},
-        {"seed count", three, two, pf::Value(), "model.keyFrames.count == model.brushRandomStateSeeds.count"},
-        {"sample points on three key frames", three, three, three,
+        {"valid", twoStrokes, two, std::nullopt, nullptr},
+        {"valid with sample points", twoStrokes, two, two, nullptr},
+        {"no key frames", std::nullopt, two, std::nullopt, "model.keyFrames"},
+        {"no seeds", twoStrokes, std::nullopt, std::nullopt, "model.brushRandomStateSeeds"},
+        {"seed count", threeStrokes, two, std::nullopt, "model.keyFrames.count == model.brushRandomStateSeeds.count"},
+        {"empty seeds", twoStrokes, std::vector<std::uint64_t>{}, std::nullopt,
+         "model.keyFrames.count == model.brushRandomStateSeeds.count"},
+        {"sample points on three key frames", threeStrokes, three, three,
          "Limiting number of sample points but key frames do not specify a linear segment."},
-        {"sample point count", two, two, three,
+        {"sample point count", twoStrokes, two, three,
          "model.numberOfSamplePoints.count == model.brushRandomStateSeeds.count"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OverlayLayout layout;
-        layout.frames = c.frames;
-        layout.seeds = c.seeds;
-        layout.samplePoints = c.samplePoints;
+        QVBrushOverlayLayoutModel layout;
+        layout.setKeyFrames(c.frames);
+        layout.setBrushRandomStateSeeds(c.seeds);
+        layout.setNumberOfSamplePoints(c.samplePoints);
         if (!c.message) {
             EXPECT_NO_THROW(screen->verifyValidityOfModel(layout));
             continue;
@@ -1202,11 +1228,9 @@ TEST_F(QVFeatureViewControllerCapabilitiesTest, OverlayLayoutsAreChecked) {
     }
 
     auto target = makeBrushTarget();
-    auto overlay = std::make_shared<OverlayModel>();
-    auto bare = std::make_shared<OverlayLayout>();
-    bare->background = pf::Value();
-    overlay->layouts = {{1, bare}};
-    target->overlay = overlay;
+    auto bare = overlayLayout({1}, 60, kWideBackground);
+    bare->setBackgroundModel(nullptr);
+    target->setBrushOverlayModel(overlayModel({bare}, std::nullopt));
     EXPECT_THROW(screen->setBrushOverlayModelProvider(target), MVInternalInconsistencyException);
 }
 

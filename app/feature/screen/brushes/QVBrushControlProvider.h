@@ -2,11 +2,11 @@
 
 #include <memory>
 
+#include "app/features/brushes/overlay/QVBrushOverlayModel.h"
 #include "platform/foundation/Value.h"
 #include "platform/runtime/ClassDescription.h"
 
 class MVBrush;
-class QVBrushOverlayModel;
 
 // The four roles an object whose brush the brush items drive can take (the mask behaviour takes
 // all four). What the brush control behaviour reads and writes of its target is between the two:
@@ -33,13 +33,9 @@ public:
     virtual pf::Value brushParameterAdjustmentModels() const = 0;
 };
 
-// Gives the model of the sample-stroke panel. Adopters declare the observable key
-// "brushOverlayModel" (qv_describeBrushOverlayModelProvider).
-class QVBrushOverlayModelProvider {
-public:
-    virtual ~QVBrushOverlayModelProvider() = default;
-    virtual std::shared_ptr<QVBrushOverlayModel> brushOverlayModel() const = 0;
-};
+// The fourth role, giving the model of the sample-stroke panel, is the brushes subsystem's
+// QVBrushOverlayModelProvider. Objects that the screen observes through it declare the observable
+// key "brushOverlayModel" (qv_describeBrushOverlayModelProvider) and change it inside changeValue.
 
 template <class T>
 void qv_describeVisualizableBrushProvider(pf::ClassDescription<T>& d) {

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <opencv2/core/types.hpp>
 
 #include "MVKit/MVVector.h"
-#include "app/feature/screen/brushes/QVBrushOverlayModel.h"
+#include "app/features/brushes/models/QVBrushBlendMode.h"
+#include "platform/foundation/Value.h"
 
 class MVBrush;
 
@@ -22,9 +26,10 @@ public:
     // Null until set.
     virtual pf::Value strokes() const = 0;
     virtual void setStrokes(const pf::Value& strokes) = 0;
-    // One seed per stroke.
-    virtual void setBrushRandomStateSeeds(const pf::Value& seeds) = 0;
-    virtual void setBlendMode(QVBrushBlendMode mode) = 0;
+    // One seed per stroke, or none.
+    virtual void setBrushRandomStateSeeds(const std::optional<std::vector<std::uint64_t>>& seeds) = 0;
+    // None leaves the brush's own mode.
+    virtual void setBlendMode(std::optional<QVBrushBlendMode> mode) = 0;
     virtual void setTinted(bool tinted) = 0;
     virtual void setTintColor(MVVector3 color) = 0;
     // Pixels.
