@@ -92,10 +92,11 @@ for name, entry in sorted(models.items()):
     print(name, int(tileable), entry.get('angle', 0.0), *rgb)
 print('ok')
 )PY";
-    const auto scriptPath = std::filesystem::temp_directory_path() / "quarvel-pattern-catalogue-check.py";
+    // A folder of this run's own: test programs run side by side.
+    qvtest::TemporaryDirectory folder("quarvel-pattern-catalogue");
+    const auto scriptPath = folder.path() / "check.py";
     std::ofstream(scriptPath) << script;
     const std::string output = runCommand("python3 " + scriptPath.string() + " " + resources.string() + " 2>&1");
-    std::filesystem::remove(scriptPath);
     ASSERT_NE(output.find("\nok\n"), std::string::npos) << output;
 
     QVPatternModels catalogue(*pf::Bundle::atPath(resources));
