@@ -764,9 +764,16 @@ TEST_F(DuoScreenTest, ThePhotoDrawerOpensByDragAndPicksAPhotoWhileThePickerWaits
         for (const auto& visible : cameraRoll->selectorView()->collectionView()->visibleCells())
             if (auto c = std::dynamic_pointer_cast<QVPhotoCell>(visible); c && c->asset()) cell = c;
         if (!cell || photos->items().empty()) return false;
-        auto album = std::dynamic_pointer_cast<QVFeatureItemCollection>(photos->items()[0]);
-        return album && !album->items().empty();
-    })) << "no photo in the drawer";
+        // The screen can select the pick only once the photos category lists that photo: its
+        // items arrive from the library's queue apart from the drawer's cells.
+        const auto front = QVAssetFront::frontWithSourceAsset(cell->asset());
+        bool listed = false;
+        photos->enumerateItemsWithBlock([&](const QVFeatureItemPtr& item, bool& stop) {
+            auto photo = std::dynamic_pointer_cast<QVFeaturePhotoItem>(item);
+            listed = stop = photo && photo->assetFront() && photo->assetFront()->isEqual(*front);
+        });
+        return listed;
+    })) << "no photo in the drawer that the photos category lists";
     auto picked = cell->asset();
     touches->tap(centerOf(*cell));
     settle(1.0);

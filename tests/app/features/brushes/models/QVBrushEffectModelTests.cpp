@@ -172,7 +172,7 @@ TEST_F(QVBrushEffectModelTests, ARefusedModelLeavesTheBrushAsItWas) {
 
 TEST_F(QVBrushEffectModelTests, SecondaryColorIsAppliedOnlyWhenPresentAndBaseColorNever) {
     auto effect = std::make_shared<MVBrushColorDynamicsEffect>(MVRandom::randomWithSeed(1));
-    effect->setSecondaryColor(pf::Color(0.1, 0.2, 0.3, 1));
+    effect->setSecondaryColor(pf::Color{0.1, 0.2, 0.3, 1});
     brush->setColorDynamicsEffect(effect);
 
     auto absent = read<QVBrushColorDynamicsEffectModel>(
@@ -211,7 +211,7 @@ TEST(QVBrushEffectModelReadingTests, AModelReadFromAnEffectHoldsItsPresentValues
 
     auto color = std::make_shared<MVBrushColorDynamicsEffect>(MVRandom::randomWithSeed(1));
     color->setSaturationJitter(0.75);
-    color->setSecondaryColor(pf::Color(1, 0, 0, 1));
+    color->setSecondaryColor(pf::Color{1, 0, 0, 1});
     auto colorModel =
         std::dynamic_pointer_cast<QVBrushColorDynamicsEffectModel>(QVBrushEffectModel::modelFromBrushEffect(color));
     ASSERT_TRUE(colorModel);
