@@ -17,7 +17,9 @@ TEST(QVBrushSplineTypeTests, EachTypeMakesFreshFactoriesOfItsClassThatReadBackAs
         auto second = QVBrushSplineType::createInterpolationRoutineFactoryForType(type);
         ASSERT_TRUE(first && second);
         EXPECT_NE(first, second);
-        EXPECT_EQ(typeid(*first), typeid(*second));
+        const auto& firstFactory = *first;
+        const auto& secondFactory = *second;
+        EXPECT_EQ(typeid(firstFactory), typeid(secondFactory));
         EXPECT_EQ(QVBrushSplineType::typeOfFactory(first.get()), type);
     }
     EXPECT_EQ(QVBrushSplineType::typeOfFactory(std::make_shared<MVCatmullRomInterpolantFactory>().get()).value(), 1u);

@@ -134,7 +134,7 @@ TEST_F(QVBrushOverlayModelTests, MismatchedMergesAreErrors) {
         R"j({"layoutModels": [{"applicableAspectRatios": [0.5, 0.75]}]})j",
     };
     for (const char* json : mismatched) EXPECT_FALSE(QVBrushOverlayModel::modelFromModel(*base, *model(json)).ok()) << json;
-    EXPECT_THROW(QVBrushOverlayModel::modelFromModel(*base, QVDerivedBrushOverlayModel()), MVInvalidArgumentException);
+    EXPECT_THROW((void)QVBrushOverlayModel::modelFromModel(*base, QVDerivedBrushOverlayModel()), MVInvalidArgumentException);
 }
 
 TEST_F(QVBrushOverlayModelTests, TheNearestRatioPicksTheLayout) {
