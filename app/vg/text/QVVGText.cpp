@@ -59,42 +59,20 @@ struct VGRegexCloser {
 };
 using VGRegex = std::unique_ptr<URegularExpression, VGRegexCloser>;
 
-const URegularExpression& vgCompiledPattern(const VGTextPattern& pattern) {
-    static std::mutex mutex;
-    static std::vector<std::pair<const VGTextPattern*, URegularExpression*>> compiled;
-    std::lock_guard lock(mutex);
-    for (const auto& [p, r] : compiled)
-        if (p == &pattern) return *r;
+std::size_t vgNumberOfMatches(const VGTextPattern& pattern, const std::u16string& text) {
+    // Each call compiles its own pattern and closes it when it returns: a compiled pattern matches
+    // on one thread at a time, and worker threads may outlive anything kept per thread.
     UErrorCode status = U_ZERO_ERROR;
     UParseError where{};
-    URegularExpression* r =
+    URegularExpression* regex =
         uregex_open(reinterpret_cast<const UChar*>(pattern.source), -1, pattern.flags, &where, &status);
     MVAssert(U_SUCCESS(status), "The pattern does not compile: %s", u_errorName(status));
-    // Kept for the process: the compiled patterns are only cloned from.
-    compiled.emplace_back(&pattern, r);
-    return *r;
-}
-
-std::size_t vgNumberOfMatches(const VGTextPattern& pattern, const std::u16string& text) {
-    // A compiled pattern matches on one thread at a time: each thread matches with its own clone.
-    thread_local std::vector<std::pair<const VGTextPattern*, VGRegex>> clones;
-    URegularExpression* regex = nullptr;
-    for (auto& [p, r] : clones)
-        if (p == &pattern) regex = r.get();
-    UErrorCode status = U_ZERO_ERROR;
-    if (!regex) {
-        regex = uregex_clone(&vgCompiledPattern(pattern), &status);
-        MVAssert(U_SUCCESS(status), "uregex_clone: %s", u_errorName(status));
-        clones.emplace_back(&pattern, VGRegex(regex));
-    }
+    const VGRegex owned(regex);
     uregex_setText(regex, reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()), &status);
     uregex_useAnchoringBounds(regex, false, &status);
     std::size_t count = 0;
     while (uregex_findNext(regex, &status) && U_SUCCESS(status)) ++count;
     MVAssert(U_SUCCESS(status), "uregex_findNext: %s", u_errorName(status));
-    // The clone must not keep pointing into this text.
-    static const UChar none[1] = {0};
-    uregex_setText(regex, none, 0, &status);
     return count;
 }
 
