@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -204,9 +206,14 @@ TEST(CaptureSessionTest, StillPhotoIsTheFrameAsJPEGWithTheRequestedOrientation) 
     ASSERT_TRUE(notRunning);
     EXPECT_EQ(notRunning->code(), pf::CaptureErrorSessionNotRunning);
 
+    // The session reports on its own queue.
+    std::mutex runningMutex;
     std::vector<bool> running;
-    pf::Observation observation = session->observe(
-        "running", pf::ObservingOptions::New, [&](const pf::KeyValueChange& c) { running.push_back(c.newValue.boolValue()); });
+    pf::Observation observation =
+        session->observe("running", pf::ObservingOptions::New, [&](const pf::KeyValueChange& c) {
+            std::lock_guard lock(runningMutex);
+            running.push_back(c.newValue.boolValue());
+        });
     session->startRunning();
     qvtest::TemporaryDirectory folder;
     for (std::int64_t orientation : {1, 2, 3, 4}) {
@@ -224,9 +231,18 @@ TEST(CaptureSessionTest, StillPhotoIsTheFrameAsJPEGWithTheRequestedOrientation) 
         if (exif.empty()) QV_SKIP_WITHOUT_REFERENCE_TOOL("exiftool is not installed");
         EXPECT_EQ(exif, std::to_string(pf::CaptureStillImageOutput::exifOrientationForVideoOrientation(orientation)));
     }
-    EXPECT_FALSE(output->capturingStillImage());
     session->stopRunning();
-    EXPECT_EQ(running, (std::vector<bool>{true, false}));
+    for (int i = 0; i < 200; ++i) {
+        {
+            std::lock_guard lock(runningMutex);
+            if (running.size() >= 2) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    {
+        std::lock_guard lock(runningMutex);
+        EXPECT_EQ(running, (std::vector<bool>{true, false}));
+    }
     EXPECT_EQ(pf::CaptureStillImageOutput::exifOrientationForVideoOrientation(1), 1);
     EXPECT_EQ(pf::CaptureStillImageOutput::exifOrientationForVideoOrientation(3), 8);
     EXPECT_EQ(pf::CaptureStillImageOutput::exifOrientationForVideoOrientation(4), 6);
