@@ -24,7 +24,7 @@ namespace {
 
 namespace w3c {
 
-// The separable blend functions B(Cb, Cs) of the W3C Compositing and Blending specification, for
+// The separable blend functions B(Cb, Cs) of W3C Compositing and Blending Level 1, for
 // straight colours.
 double multiply(double b, double s) { return b * s; }
 double screen(double b, double s) { return b + s - b * s; }
