@@ -2,12 +2,18 @@
 
 #include <png.h>
 
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
 #include "app/feature/behaviors/QVProgressAnimationBehavior.h"
+#include "app/feature/model/QVFeatureType.h"
+#include "app/feature/screen/QVFeatureViewController.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/library/assets/QVFileAsset.h"
 #include "app/library/assets/QVFilePath.h"
@@ -69,6 +75,50 @@ pf::Status QVHeadlessRun::waitUntilSettled(const QVAppDelegate& delegate, double
     if (!settled)
         return qv_errorWithCode(QVErrorCodeUnknownFailure,
                                 "The main screen did not settle within " + std::to_string(timeoutSeconds) + " s");
+    server.renderFrame();
+    return {};
+}
+
+namespace {
+
+std::string lowercased(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+pf::Status QVHeadlessRun::openFeature(const QVAppDelegate& delegate, const std::string& name, double timeoutSeconds) {
+    auto main = mainScreen(delegate);
+    if (!main) return qv_errorWithCode(QVErrorCodeNotFound, std::string("The application has not been launched"));
+    std::optional<QVFeatureType> found;
+    std::string known;
+    for (std::int64_t value = 0;; ++value) {
+        const QVFeatureType type(value);
+        auto shortName = type.shortName();
+        if (!shortName) break;
+        if (lowercased(*shortName) == lowercased(name)) found = type;
+        known += (known.empty() ? "" : ", ") + *shortName;
+    }
+    if (!found) return qv_errorWithCode(QVErrorCodeNotFound, "No feature is named \"" + name + "\" (" + known + ")");
+    if (!found->featureViewControllerClass())
+        return qv_errorWithCode(QVErrorCodeNotFound, "The feature " + *found->shortName() + " has no screen yet");
+    if (!main->session())
+        return qv_errorWithCode(QVErrorCodeNotFound, std::string("No photo is open to edit"));
+    main->presentFeature(*found);
+    auto root = delegate.rootViewController();
+    auto& server = pf::RenderServer::shared();
+    const bool settled = pf::RunLoop::main()->runUntil(
+        [&] {
+            auto screen = main->featureViewController();
+            if (!screen || root->presentedViewController() != screen || screen->isBeingPresented()) return false;
+            return !server.hasAnimations() && !server.isFrameScheduled();
+        },
+        timeoutSeconds);
+    if (!settled || !main->featureViewController())
+        return qv_errorWithCode(QVErrorCodeUnknownFailure,
+                                "The " + *found->shortName() + " screen did not come up within " +
+                                    std::to_string(timeoutSeconds) + " s");
     server.renderFrame();
     return {};
 }

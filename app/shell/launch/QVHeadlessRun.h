@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "platform/foundation/Result.h"
 
@@ -32,6 +33,12 @@ public:
     // empty main screen (no photo could be opened) and the time running out.
     static pf::Status waitUntilSettled(const QVAppDelegate& delegate, double timeoutSeconds,
                                        const std::shared_ptr<pf::Object>& expectedAsset = nullptr);
+
+    // Opens the feature of that short name ("Clarity", "TiltShift"; letter case ignored) over the
+    // settled main screen, as a press in the features pane does, and runs the main run loop until
+    // its screen is up and nothing on screen moves any more. An unknown name, a feature whose
+    // screen is not in the program and a presentation that does not come up are errors.
+    static pf::Status openFeature(const QVAppDelegate& delegate, const std::string& name, double timeoutSeconds);
 
     // The window as it shows now, written as a PNG (RGBA).
     static pf::Status writeScreenshot(pf::Window& window, const std::filesystem::path& path);

@@ -3,7 +3,9 @@
 // offscreen, so a screenshot is the way to see it.
 //
 //   quarvel                                  run on the desktop
-//   quarvel --screenshot FILE [--open PHOTO] write the first settled frame as a PNG and exit
+//   quarvel --screenshot FILE [--open PHOTO] [--feature NAME]
+//                                            write the first settled frame as a PNG and exit; with
+//                                            a feature ("Clarity"), its screen over the photo
 //   quarvel --open PHOTO                     start with that photo instead of the remembered one
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +42,7 @@ public:
 
 int usage(const char* program, const char* problem) {
     if (problem) std::fprintf(stderr, "quarvel: %s\n", problem);
-    std::fprintf(stderr, "usage: %s [--screenshot FILE] [--open PHOTO]\n", program);
+    std::fprintf(stderr, "usage: %s [--screenshot FILE] [--open PHOTO] [--feature NAME]\n", program);
     return 2;
 }
 
@@ -51,8 +53,12 @@ int fail(const std::string& what, const pf::Error& error) {
 
 int run(int argc, char** argv) {
     std::optional<std::filesystem::path> screenshot, photo;
+    std::optional<std::string> feature;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--screenshot") || !std::strcmp(argv[i], "--open")) {
+        if (!std::strcmp(argv[i], "--feature")) {
+            if (i + 1 >= argc) return usage(argv[0], "--feature is missing its name");
+            feature = argv[++i];
+        } else if (!std::strcmp(argv[i], "--screenshot") || !std::strcmp(argv[i], "--open")) {
             if (i + 1 >= argc) return usage(argv[0], "an option is missing its file");
             auto& target = !std::strcmp(argv[i], "--screenshot") ? screenshot : photo;
             target = std::filesystem::path(argv[i + 1]);
@@ -64,6 +70,7 @@ int run(int argc, char** argv) {
             return usage(argv[0], (std::string("unknown argument ") + argv[i]).c_str());
         }
     }
+    if (feature && !screenshot) return usage(argv[0], "--feature goes with --screenshot");
 
     MVLogger::sharedLogger().registerTarget(std::make_shared<StandardErrorLogTarget>());
 #ifdef QV_SOURCE_RESOURCES
@@ -108,6 +115,10 @@ int run(int argc, char** argv) {
         if (pf::Status settled = QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, asset); !settled)
             return fail(photo ? "cannot show " + photo->string() : std::string("cannot show the main screen"),
                         settled.error());
+        if (feature) {
+            if (pf::Status opened = QVHeadlessRun::openFeature(*delegate, *feature, kSettleSeconds); !opened)
+                return fail("cannot open the feature " + *feature, opened.error());
+        }
         if (pf::Status written = QVHeadlessRun::writeScreenshot(*delegate->window(), *screenshot); !written)
             return fail("cannot write the screenshot", written.error());
         std::printf("quarvel: screenshot written to %s\n", std::filesystem::absolute(*screenshot).string().c_str());

@@ -508,6 +508,33 @@ TEST_F(QVApplicationLaunchTest, TheMainModuleComesBackOnEveryWayOutOfAFeature) {
     EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
 }
 
+// The screenshot mode's feature option: a feature is found by its short name in any letter case
+// and its screen comes up over the photo; an unknown name and a feature without a screen are
+// errors that name the problem, and leave the main screen as it was.
+TEST_F(QVApplicationLaunchTest, AFeatureOpensByNameForTheScreenshot) {
+    launch();
+    settle();
+    auto root = delegate->rootViewController();
+
+    auto unknown = QVHeadlessRun::openFeature(*delegate, "Sharpen", kSettleSeconds);
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_NE(qv_errorCauseDescription(unknown.error()).find("Sharpen"), std::string::npos) << qv_errorCauseDescription(unknown.error());
+    EXPECT_NE(qv_errorCauseDescription(unknown.error()).find("TiltShift"), std::string::npos) << "the known names are listed";
+    auto withoutScreen = QVHeadlessRun::openFeature(*delegate, "Meme", kSettleSeconds);
+    ASSERT_FALSE(withoutScreen.ok());
+    EXPECT_NE(qv_errorCauseDescription(withoutScreen.error()).find("Meme"), std::string::npos);
+    EXPECT_FALSE(root->presentedViewController());
+    EXPECT_TRUE(main()->areModulesInInjector());
+
+    ASSERT_TRUE(QVHeadlessRun::openFeature(*delegate, "cLaRiTy", kSettleSeconds).ok());
+    auto screen = std::dynamic_pointer_cast<QVClarityViewController>(root->presentedViewController());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(main()->featureViewController(), screen);
+    EXPECT_FALSE(screen->isBeingPresented());
+    screen->featureTopBarDidRejectChanges(*screen->topBar());
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !root->presentedViewController(); }, kSettleSeconds));
+}
+
 // The clarity road on the launched application, by touches where the user touches: the Clarity
 // row of the features pane brings the clarity screen up through the transition, a value drag
 // changes the photo, the top bar's accept makes it one edit of the session named "Clarity" whose
