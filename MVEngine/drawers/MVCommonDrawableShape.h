@@ -65,16 +65,8 @@ class MVCommonDrawableShape : public pf::Object, public MVDrawableShape {
     MV_BOUNDED_CHECKS_RAISE_PARAMETER_ASSERTIONS
 
 public:
-    // The shape interface's opacity; the drawer overwrites it with its own before each draw. The
-    // property macro declares the accessors the interface asks for, without `override`.
-#if defined(__clang__)
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Winconsistent-missing-override"
-#endif
+    // The shape interface's opacity; the drawer overwrites it with its own before each draw.
     PF_BOUNDED_PROPERTY(double, opacity, Opacity, 0.0, 1.0, 1.0)
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#endif
 
     template <class Shape, class... Arguments>
     static std::shared_ptr<Shape> make(const std::shared_ptr<MVShapeDrawerParams>& params, Arguments&&... arguments) {

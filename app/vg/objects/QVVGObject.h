@@ -48,12 +48,6 @@ public:
     // It becomes the front layer itself, under a new root layer; the values get their defaults.
     explicit QVVGObject(std::shared_ptr<pf::Layer> layer);
 
-    // The property macros declare the provider's members without `override`; clang would flag
-    // every one of them beside the members below that say it.
-#if defined(__clang__)
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Winconsistent-missing-override"
-#endif
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, shadowOffsetX, ShadowOffsetX, -10.0, 10.0, 10.0)
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, shadowOffsetY, ShadowOffsetY, -10.0, 10.0, 10.0)
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, shadowBlurRadius, ShadowBlurRadius, 0.0, 10.0, 5.0)
@@ -68,9 +62,6 @@ public:
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, opacity, Opacity, 0.0, 1.0, 1.0)
     // Stored only, without range or set flag.
     PF_PROPERTY(QVVGObjectBlendMode, blendMode, BlendMode, QVVGObjectBlendModeNormal)
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#endif
     QVVGObjectBlendMode defaultBlendMode() const override { return QVVGObjectBlendMode(QVVGObjectBlendModeNormal); }
 
     // Marks the object as complex; every object that is asked becomes complex.

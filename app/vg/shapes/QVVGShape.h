@@ -37,15 +37,7 @@ class QVVGShape : public QVVGObject, public QVVGShapePropertiesProvider {
 public:
     explicit QVVGShape(std::shared_ptr<pf::Layer> layer);
 
-    // The property macro declares the provider's members without `override` (see QVVGObject).
-#if defined(__clang__)
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Winconsistent-missing-override"
-#endif
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, strokeOpacity, StrokeOpacity, 0.0, 1.0, 1.0)
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#endif
     void setStrokeColor(MVVector3 value) override;
     void setStrokeWidth(double value) override;
 

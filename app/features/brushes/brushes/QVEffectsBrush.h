@@ -21,16 +21,8 @@ public:
     }
 
     // Tested against [0, 1] per component; setting it refreshes the uniforms.
-    // The property macro declares the tint interface's members without `override`.
-#if defined(__clang__)
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Winconsistent-missing-override"
-#endif
     PF_BOUNDED_PROPERTY(MVVector3, tintColor, TintColor, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}),
                         (MVVector3{1, 1, 1}), updateProgramForCurrentProperties())
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#endif
 
     // The program reading the target through framebuffer fetch where the current context offers
     // it, else through the working copy.
