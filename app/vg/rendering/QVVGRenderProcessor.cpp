@@ -45,6 +45,14 @@ void QVVGRenderProcessor::finishCreation(const std::shared_ptr<QVVGRenderProcess
     objectsHandler_ = QVVGProcessorObjectsHandler::make(std::move(objects));
     objectsHandler_->setVgObjectsRerenderDelegate(
         std::dynamic_pointer_cast<QVVGRenderProcessor>(shared_from_this()));
+    // Observers of "activeVGObject", and of the keys derived from it, hear of every change of the
+    // handler's active object.
+    std::weak_ptr<pf::Object> weakSelf = shared_from_this();
+    activeObjectObservation_ = std::make_unique<pf::Observation>(
+        objectsHandler_->observe("activeObject", pf::ObservingOptions::None, [weakSelf](const pf::KeyValueChange&) {
+            if (const auto self = std::dynamic_pointer_cast<QVVGRenderProcessor>(weakSelf.lock()))
+                self->changeValue("activeVGObject", [] {});
+        }));
     resetInputModel();
     useRelevantPartsOfImportModelOfProcessor(previous.get());
     setNeedsRerendingAllObjects();
@@ -73,7 +81,9 @@ void QVVGRenderProcessor::describe(pf::ClassDescription<QVVGRenderProcessor>& d)
             "globalBlendMode", [](const QVVGRenderProcessor& p) { return p.globalBlendMode().value(); },
             [](QVVGRenderProcessor& p, std::uint64_t mode) { p.setGlobalBlendMode(QVVGObjectBlendMode(mode)); })
         .property("defaultGlobalBlendMode",
-                  [](const QVVGRenderProcessor& p) { return p.defaultGlobalBlendMode().value(); });
+                  [](const QVVGRenderProcessor& p) { return p.defaultGlobalBlendMode().value(); })
+        .property("objectsHandler", [](const QVVGRenderProcessor& p) { return p.objectsHandler(); })
+        .property("activeVGObject", [](const QVVGRenderProcessor& p) { return p.activeVGObject(); });
 }
 
 // --- Processing.

@@ -9,6 +9,7 @@
 #include "MVEngine/processors/framework/MVImageProcessor.h"
 #include "MVEngine/processors/framework/MVScreenProcessing.h"
 #include "MVKit/MVQuad.h"
+#include "platform/runtime/Observation.h"
 #include "app/feature/screen/objects/QVProcessorObjectInteraction.h"
 #include "app/features/common/QVMaskOverlayDrawing.h"
 #include "app/vg/control/QVVGObjectProvider.h"
@@ -130,6 +131,7 @@ public:
     const std::shared_ptr<QVVGProcessorObjectsHandler>& vgObjectsHandler() const { return objectsHandler_; }
     const Providers& vgObjectProviders() const { return providers_; }
     std::shared_ptr<QVVGControlObject> activeObject() const;
+    // Observable: announced whenever the handler's active object changes.
     std::shared_ptr<QVVGObject> activeVGObject() const;
     // The last entry of the permutation; npos without an active object.
     std::size_t indexOfActiveVGObject() const;
@@ -216,6 +218,7 @@ private:
     std::weak_ptr<QVVGVisibleContentRectProvider> rectProvider_;
     QVVGObjectBlendMode globalBlendMode_{QVVGObjectBlendModeNormal};
     std::shared_ptr<QVVGProcessorObjectsHandler> objectsHandler_;
+    std::unique_ptr<pf::Observation> activeObjectObservation_;
     std::shared_ptr<MVMaskOverlayProcessor> overlayProcessor_;
     std::shared_ptr<MVTexture> inactiveContentResTexture_, screenResFront_;
     std::shared_ptr<QVVGBaseProcessor> contentResMixer_, screenResMixer_;
