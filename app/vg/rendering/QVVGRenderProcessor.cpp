@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "MVEngine/gpu/MVRenderState.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/masks/MVMaskOverlayProcessor.h"
 #include "MVKit/MVAssert.h"
@@ -15,9 +16,15 @@
 
 namespace {
 
+// Cleared under a state of its own: a clear writes through the context's colour mask, which the
+// owner of the context may have left narrowed.
+void qvClearToTransparent(MVTexture& texture) {
+    MVRenderState::replace().executeInScope([&] { texture.clearWithColor(MVVector4{0, 0, 0, 0}); });
+}
+
 std::shared_ptr<MVTexture> clearedRGBATexture(cv::Size2d size) {
     auto texture = MVTexture::byteRGBATextureWithSize(size);
-    texture->clearWithColor(MVVector4{0, 0, 0, 0});
+    qvClearToTransparent(*texture);
     return texture;
 }
 
@@ -137,18 +144,17 @@ void QVVGRenderProcessor::preprocessUsingRenderMode(QVVGRenderMode mode) {
 }
 
 void QVVGRenderProcessor::clearTexturesUsedInRenderMode(QVVGRenderMode mode) {
-    const MVVector4 clear{0, 0, 0, 0};
-    if (rerenderInactive_) inactiveContentResTexture_->clearWithColor(clear);
+    if (rerenderInactive_) qvClearToTransparent(*inactiveContentResTexture_);
     switch (mode) {
         case QVVGRenderModeContent:
-            output_->clearWithColor(clear);
+            qvClearToTransparent(*output_);
             break;
         case QVVGRenderModeScreenSimple:
         case QVVGRenderModeScreenComplexNoPreview:
-            screenResFront_->clearWithColor(clear);
+            qvClearToTransparent(*screenResFront_);
             break;
         case QVVGRenderModeScreenComplex:
-            if (rerenderActive_) screenResFront_->clearWithColor(clear);
+            if (rerenderActive_) qvClearToTransparent(*screenResFront_);
             break;
     }
 }

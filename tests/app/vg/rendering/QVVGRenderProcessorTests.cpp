@@ -11,6 +11,7 @@
 #include "app/vg/control/QVVGProcessorObjectsHandler.h"
 #include "app/vg/models/QVVGObjectModels.h"
 #include "app/vg/rendering/QVVGBaseProcessor.h"
+#include "tests/MVEngine/drawers/DrawerTestSupport.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
 #include "tests/app/vg/QVVGTestSupport.h"
@@ -328,6 +329,35 @@ TEST_F(QVVGRenderProcessorTest, ANewProcessorTakesOverTheResourcesOfThePreviousO
     EXPECT_EQ(second->screenResMixerProcessor()->opacity(), 0.7);
     EXPECT_TRUE(second->rerenderActiveVGObject());
     EXPECT_THROW(second->setMvViewFramebufferSize({0, 100}), MVInvalidArgumentException);
+}
+
+// The GL state an owner leaves around the processor changes nothing of what it draws: the content
+// output and a screen frame are the same under every hostile ambient state.
+TEST_F(QVVGRenderProcessorTest, TheAmbientGLStateChangesNothing) {
+    Scene s = scene();
+    auto canvas = std::make_shared<Canvas>();
+    canvas->visible = cv::Rect2d(0, 0, 160, 120);
+    canvas->framebuffer = cv::Size2d(320, 240);
+    auto processor = QVVGRenderProcessor::make(s.back, s.mask, s.output, s.providers, {320, 240});
+    processor->setVisibleContentRectProvider(canvas);
+    processor->vgObjectsHandler()->useAsActiveObject(processor->vgObjectsHandler()->objects()[1]);
+    processor->setGlobalBlendMode(QVVGObjectBlendMode(QVVGObjectBlendModeOverlay));
+    processor->process();
+    const cv::Mat content = s.output->image();
+    const cv::Mat cache = processor->inactiveContentResTexture()->image();
+    const cv::Mat screen = proctest::drawnOnScreen(*processor, cv::Size(320, 240), canvas->visible);
+    for (const auto& ambient : drawertest::hostileAmbientStates()) {
+        SCOPED_TRACE(ambient.name);
+        ambient.set(*context);
+        processor->setNeedsRerendingAllObjects();
+        processor->process();
+        EXPECT_EQ(imageDifference(processor->inactiveContentResTexture()->image(), cache, 0).pixelsAbove, 0);
+        EXPECT_EQ(imageDifference(s.output->image(), content, 0).pixelsAbove, 0);
+        processor->setNeedsRerendingAllObjects();
+        EXPECT_EQ(imageDifference(proctest::drawnOnScreen(*processor, cv::Size(320, 240), canvas->visible), screen, 0)
+                      .pixelsAbove,
+                  0);
+    }
 }
 
 }  // namespace vg_render_processor_tests
