@@ -127,7 +127,15 @@ void MVFbo::setContextWithRenderingToScreen(bool renderingToScreen, const std::f
 void MVFbo::clearWithColor(MVVector4 color) {
     bindAndExecute([&] {
         auto context = MVGLContext::currentContext();
-        auto clear = [&] { context->clearWithColor(color); };
+        // A clear writes every channel, whatever colour mask the caller left on: a masked clear
+        // would leave the old values in the other channels while the attachment records the
+        // colour as its fill.
+        auto clear = [&] {
+            const MVGLContextColorMask ambient = context->colorMask();
+            context->setColorMask({true, true, true, true});
+            context->clearWithColor(color);
+            context->setColorMask(ambient);
+        };
         // A clear inside a scissor box changes only the pixels in the box: it is a write like any
         // draw, and says nothing about the colour of the whole attachment.
         if (context->scissorTestEnabled())

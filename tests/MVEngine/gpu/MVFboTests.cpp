@@ -191,6 +191,23 @@ TEST_P(MVFboTest, ClearingRecordsTheColourOnTexturesAndRenderbuffers) {
     EXPECT_CONTAINS(reason, "Renderbuffer storage creation failed for drawable <TestDrawable>");
 }
 
+// A clear is a clear of every channel under an ambient colour mask, which it leaves as it was.
+TEST_P(MVFboTest, ClearingWritesEveryChannelUnderAnAmbientColourMask) {
+    auto texture = MVMMTexture::make({4, 4}, MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm));
+    auto fbo = MVFboPool::currentPool()->fboWithTexture(texture);
+    fbo->clearWithColor({1, 1, 1, 1});
+    auto context = MVGLContext::currentContext();
+    context->setColorMask({true, false, false, false});
+    fbo->clearWithColor({0, 0, 0, 0});
+    EXPECT_EQ(context->colorMask(), (MVGLContextColorMask{true, false, false, false}));
+    GLboolean mask[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_TRUE(mask[0] && !mask[1] && !mask[2] && !mask[3]);
+    context->setColorMask({true, true, true, true});
+    EXPECT_EQ(fbo->fillColor(), (MVVector4{0, 0, 0, 0}));
+    EXPECT_TRUE(sameImages(texture->image(), cv::Mat(4, 4, CV_8UC4, cv::Scalar(0, 0, 0, 0))));
+}
+
 // Rectangles cleared to zero, through the direct texture clear where the context has it and
 // through scissored clears where it is hidden: the same pixels, parts outside the attachment
 // ignored, the rest untouched, in 8-bit and half-float textures, under an ambient scissor box that
