@@ -3,6 +3,10 @@
 #include <mutex>
 
 #include "MVKit/MVTransformers.h"
+#include "app/menu/cells/QVMenuCell.h"
+#include "app/menu/cells/QVMenuDescriptionCell.h"
+#include "app/menu/cells/QVMenuLabelCell.h"
+#include "app/menu/cells/QVMenuSectionHeaderCell.h"
 #include "app/menu/model/QVMenuActionItem.h"
 #include "app/menu/model/QVMenuDescriptionItem.h"
 #include "app/menu/model/QVMenuFlexibleItem.h"
@@ -21,6 +25,7 @@ void QVMenuRegisterClasses() {
         MVTransformers::registerTransformers();
         pf::registerClasses<QVMenuModel, QVMenuSection, QVMenuItem, QVMenuSeparatorItem, QVMenuFlexibleItem,
                             QVMenuSectionHeaderItem, QVMenuSwitchItem, QVMenuLabelItem,
-                            QVMenuSliderItem, QVMenuDescriptionItem, QVMenuActionItem>();
+                            QVMenuSliderItem, QVMenuDescriptionItem, QVMenuActionItem, QVMenuCell,
+                            QVMenuLabelCell, QVMenuDescriptionCell, QVMenuSectionHeaderCell>();
     });
 }

@@ -1,0 +1,403 @@
+#include "app/menu/cells/QVMenuCell.h"
+
+#include <cmath>
+
+#include <fstream>
+
+#include "MVKit/MVException.h"
+#include "app/foundation/models/QVJSONModule.h"
+#include "app/foundation/models/QVMTLLoader.h"
+#include "app/menu/QVMenuClasses.h"
+#include "app/menu/appearance/QVMenuPalette.h"
+#include "app/menu/cells/QVMenuDescriptionCell.h"
+#include "app/menu/cells/QVMenuLabelCell.h"
+#include "app/menu/cells/QVMenuSectionHeaderCell.h"
+#include "app/menu/model/QVMenuSectionHeaderItem.h"
+#include "app/menu/model/QVMenuSeparatorItem.h"
+#include "platform/ui/widgets/Label.h"
+#include "app/menu/screen/QVMenuDataSource.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/runtime/ClassRegistry.h"
+#include "platform/runtime/Injector.h"
+#include "platform/ui/layout/LayoutConstraint.h"
+#include "platform/ui/views/Window.h"
+#include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// A plain row drawn by the base cell, with a height the file chooses.
+class QVMenuTestPlainItem : public QVMenuItem {
+    PF_CLASS(QVMenuTestPlainItem, QVMenuItem)
+public:
+    std::string cellClassName() const override { return "QVMenuCell"; }
+};
+
+// A row that names a class that is no menu cell.
+class QVMenuTestStrayItem : public QVMenuItem {
+    PF_CLASS(QVMenuTestStrayItem, QVMenuItem)
+public:
+    std::string cellClassName() const override { return "QVMenuTestPlainItem"; }
+};
+
+// Counts what cells ask of their screen.
+struct QVMenuTestCellDelegate : QVMenuCellDelegate {
+    void menuCellShouldPresentViewController(QVMenuCell&, const std::shared_ptr<pf::ViewController>&) override {}
+    void menuCellShouldDismissViewController(QVMenuCell&) override {}
+    void menuCellDidInvalidateLayout(QVMenuCell& cell) override { invalidated.push_back(cell.item()); }
+    void menuCellShouldBeSelected(QVMenuCell&, bool) override {}
+    std::vector<std::shared_ptr<QVMenuItem>> invalidated;
+};
+
+class QVMenuCellTest : public qvtest::UITest {
+protected:
+    void SetUp() override {
+        saved_ = *pf::DeviceProfile::current();
+        QVMenuRegisterClasses();
+        pf::registerClasses<QVMenuTestPlainItem, QVMenuTestStrayItem>();
+        previousInjector_ = pf::Injector::defaultInjector();
+        pf::Injector::setDefaultInjector(std::make_shared<pf::Injector>(
+            std::vector<std::shared_ptr<pf::InjectorModule>>{std::make_shared<QVJSONModule>()}));
+    }
+    void TearDown() override {
+        window_.reset();
+        pf::Injector::setDefaultInjector(previousInjector_);
+        qvtest::UITest::TearDown();
+        pf::DeviceProfile::setCurrent(saved_);
+    }
+
+    // A portrait screen of that height and a key window of `widthShare` of its width.
+    void useScreen(double height, double widthShare = 1) {
+        pf::DeviceProfile p = saved_;
+        const bool pad = height >= 1024;
+        p.idiom = pad ? pf::UserInterfaceIdiom::Pad : pf::UserInterfaceIdiom::Phone;
+        p.screenSize = {pad ? height * 0.75 : height * 0.5625, height};
+        pf::DeviceProfile::setCurrent(p);
+        window_ = pf::Window::make();
+        window_->makeKeyAndVisible();
+        window_->setFrame(pf::Rect::make(0, 0, p.screenSize.width * widthShare, height));
+    }
+
+    std::shared_ptr<QVMenuModel> load(const std::string& text) {
+        std::ofstream(bundle_.path() / "Screen.json") << text;
+        return QVMTLLoader(pf::Bundle::atPath(bundle_.path())).modelNamed<QVMenuModel>("Screen");
+    }
+
+    static std::shared_ptr<QVMenuTestPlainItem> plainItem(double height) {
+        auto item = std::make_shared<QVMenuTestPlainItem>();
+        item->setHeight(height);
+        return item;
+    }
+
+    static std::size_t heightConstraints(const QVMenuCell& cell) {
+        std::size_t n = 0;
+        for (const auto& c : cell.contentView()->constraints())
+            if (c->firstItem() == cell.contentView().get() && c->firstAttribute() == pf::LayoutAttribute::Height &&
+                !c->secondItem())
+                ++n;
+        return n;
+    }
+
+    std::shared_ptr<pf::Window> window_;
+    pf::DeviceProfile saved_;
+    std::shared_ptr<pf::Injector> previousInjector_;
+    qvtest::TemporaryDirectory bundle_{"quarvel-menu-cells"};
+};
+
+TEST_F(QVMenuCellTest, SidePaddingsFollowTheScreenAndTheSplitScreenMode) {
+    struct Case {
+        double height, widthShare, left, right;
+    };
+    // Every phone 15/15; pads 20/19 in full screen and the wide splits, 16/15 in the narrow ones.
+    for (const Case& c : {Case{568, 1, 15, 15}, Case{736, 1, 15, 15}, Case{1024, 1, 20, 19}, Case{1024, 0.7, 20, 19},
+                          Case{1024, 0.5, 20, 19}, Case{1024, 0.4, 16, 15}, Case{1024, 0.3, 16, 15},
+                          Case{1366, 1, 20, 19}, Case{1366, 0.3, 16, 15}}) {
+        SCOPED_TRACE(testing::Message() << c.height << " at " << c.widthShare);
+        useScreen(c.height, c.widthShare);
+        auto cell = std::make_shared<QVMenuCell>(pf::Rect::make(0, 0, 300, 44));
+        EXPECT_EQ(cell->contentInsets(), (pf::EdgeInsets{0, c.left, 0, c.right}));
+        cell->layoutIfNeeded();
+        EXPECT_EQ(cell->containerView()->frame(), pf::Rect::make(c.left, 0, 300 - c.left - c.right, 44));
+    }
+}
+
+TEST_F(QVMenuCellTest, HeightConstraintFollowsTheItemAndSelfSizingRowsHaveNone) {
+    useScreen(667);
+    auto cell = std::make_shared<QVMenuCell>(pf::Rect::make(0, 0, 320, 10));
+    auto selfSizing = plainItem(0), fixed = plainItem(44);
+    cell->setItem(selfSizing);
+    EXPECT_EQ(cell->cellHeightConstraint(), nullptr);
+    EXPECT_EQ(heightConstraints(*cell), 0u);
+    cell->setItem(fixed);
+    ASSERT_NE(cell->cellHeightConstraint(), nullptr);
+    EXPECT_EQ(heightConstraints(*cell), 1u);
+    EXPECT_EQ(cell->systemLayoutSizeFittingSize({320, 0}, pf::LayoutPriorityRequired, pf::LayoutPriorityFittingSizeLevel)
+                  .height,
+              44);
+    // The same item again adds nothing.
+    cell->setItem(fixed);
+    EXPECT_EQ(heightConstraints(*cell), 1u);
+    cell->setItem(plainItem(30));
+    EXPECT_EQ(heightConstraints(*cell), 1u);
+    EXPECT_EQ(cell->cellHeightConstraint()->constant(), 30);
+    cell->setItem(selfSizing);
+    EXPECT_EQ(heightConstraints(*cell), 0u);
+}
+
+TEST_F(QVMenuCellTest, DisabledItemDimsAndStopsTouchesAndReuseDropsEverything) {
+    useScreen(667);
+    auto cell = std::make_shared<QVMenuCell>(pf::Rect::make(0, 0, 320, 44));
+    auto item = plainItem(44);
+    item->setBackgroundColor(pf::Color::rgba(1, 0, 0, 0.5));
+    cell->setItem(item);
+    EXPECT_EQ(cell->contentView()->backgroundColor(), pf::Color::rgba(1, 0, 0, 0.5));
+    EXPECT_EQ(cell->containerView()->alpha(), 1);
+    item->setEnabled(false);
+    EXPECT_DOUBLE_EQ(cell->containerView()->alpha(), 0.5);
+    EXPECT_FALSE(cell->containerView()->isUserInteractionEnabled());
+    EXPECT_FALSE(cell->isUserInteractionEnabled());
+    item->setEnabled(true);
+    EXPECT_EQ(cell->containerView()->alpha(), 1);
+    EXPECT_TRUE(cell->isUserInteractionEnabled());
+
+    // An item disabled before it is shown dims at once.
+    auto disabled = plainItem(44);
+    disabled->setEnabled(false);
+    cell->setItem(disabled);
+    EXPECT_DOUBLE_EQ(cell->containerView()->alpha(), 0.5);
+    // The former item no longer reaches the cell.
+    item->setEnabled(false);
+    disabled->setEnabled(true);
+    EXPECT_EQ(cell->containerView()->alpha(), 1);
+    item->setEnabled(true);
+    disabled->setEnabled(false);
+    EXPECT_DOUBLE_EQ(cell->containerView()->alpha(), 0.5);
+
+    struct NoDelegate : QVMenuCellDelegate {
+        void menuCellShouldPresentViewController(QVMenuCell&, const std::shared_ptr<pf::ViewController>&) override {}
+        void menuCellShouldDismissViewController(QVMenuCell&) override {}
+        void menuCellDidInvalidateLayout(QVMenuCell&) override {}
+        void menuCellShouldBeSelected(QVMenuCell&, bool) override {}
+    };
+    auto delegate = std::make_shared<NoDelegate>();
+    cell->setDelegate(delegate);
+    cell->prepareForReuse();
+    EXPECT_EQ(cell->delegate(), nullptr);
+    EXPECT_EQ(cell->item(), nullptr);
+    EXPECT_EQ(cell->cellHeightConstraint(), nullptr);
+    EXPECT_EQ(heightConstraints(*cell), 0u);
+    EXPECT_FALSE(cell->contentView()->backgroundColor().has_value());
+    EXPECT_FALSE(cell->observesEnabled());
+    disabled->setEnabled(true);
+    disabled->setEnabled(false);
+    EXPECT_EQ(cell->containerView()->alpha(), 1);
+}
+
+TEST_F(QVMenuCellTest, DataSourceRowsAreTheSectionsItemsWithTheGeneratedOnes) {
+    useScreen(667);
+    auto model = load(R"({"sections": [
+        {"key": "a", "headerHeight": 20, "footerHeight": 8, "items": [
+            {"type": "QVMenuTestPlainItem", "key": "one"}, {"type": "QVMenuTestPlainItem", "key": "two"},
+            {"type": "QVMenuTestPlainItem", "key": "three"}]},
+        {"key": "empty", "items": []},
+        {"key": "b", "items": [{"type": "QVMenuTestPlainItem", "key": "four", "height": 0}]}]})");
+    QVMenuDataSource source(model);
+    pf::TableView& table = *pf::TableView::make();
+    EXPECT_EQ(source.numberOfSections(table), 3);
+    // Header, item, separator, item, separator, item, footer.
+    EXPECT_EQ(source.numberOfRowsInSection(table, 0), 7);
+    EXPECT_EQ(source.numberOfRowsInSection(table, 1), 0);
+    EXPECT_EQ(source.numberOfRowsInSection(table, 2), 1);
+    EXPECT_EQ(source.itemAtIndexPath({0, 1})->key(), "one");
+    EXPECT_EQ(source.itemAtIndexPath({0, 5})->key(), "three");
+    EXPECT_EQ(source.itemAtIndexPath({2, 0})->key(), "four");
+
+    // Every row's item leads back to the same row.
+    for (long s = 0; s < 3; ++s)
+        for (long r = 0; r < source.numberOfRowsInSection(table, s); ++r)
+            EXPECT_EQ(source.indexPathForItem(*source.itemAtIndexPath({s, r})), (pf::IndexPath{s, r}));
+    // An equal item that is another object, or an item of another screen, has no row.
+    auto other = load(R"({"sections": [{"key": "a", "items": [{"type": "QVMenuTestPlainItem", "key": "one"}]}]})");
+    EXPECT_FALSE(source.indexPathForItem(*other->itemWithKey("one")));
+
+    // Paths outside the model fail.
+    EXPECT_THROW(source.itemAtIndexPath({3, 0}), MVInvalidArgumentException);
+    EXPECT_THROW(source.itemAtIndexPath({1, 0}), MVInvalidArgumentException);
+    EXPECT_THROW(source.itemAtIndexPath({0, 7}), MVInvalidArgumentException);
+    EXPECT_THROW(source.itemAtIndexPath({0, -1}), MVInvalidArgumentException);
+    EXPECT_THROW(QVMenuDataSource(nullptr), MVInvalidArgumentException);
+}
+
+TEST_F(QVMenuCellTest, DataSourceCellClassesAreEachReportedOnceAndMustBeMenuCells) {
+    useScreen(667);
+    auto model = load(R"({"sections": [
+        {"key": "a", "items": [{"type": "QVMenuTestPlainItem", "key": "one"}, {"type": "QVMenuTestPlainItem"}]},
+        {"key": "b", "items": [{"type": "QVMenuSeparatorItem"}]}]})");
+    auto classes = QVMenuDataSource(model).cellClassesForModel();
+    ASSERT_TRUE(classes) << classes.error().debugDescription();
+    ASSERT_EQ(classes->size(), 1u);
+    EXPECT_EQ(classes->front(), &QVMenuCell::staticClass());
+
+    auto stray = load(R"({"sections": [{"key": "a", "items": [
+        {"type": "QVMenuTestPlainItem"}, {"type": "QVMenuTestStrayItem", "key": "odd"}]}]})");
+    auto refused = QVMenuDataSource(stray).cellClassesForModel();
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().localizedDescription().find("Given cell class must be a subclass of QVMenuCell"),
+              std::string::npos);
+    EXPECT_NE(refused.error().localizedDescription().find("a.odd"), std::string::npos);
+
+    // A row of the abstract item base has no cell class at all.
+    auto abstract = load(R"({"sections": [{"key": "a", "items": [{"key": "plain"}]}]})");
+    EXPECT_THROW(static_cast<void>(QVMenuDataSource(abstract).cellClassesForModel()), MVException);
+}
+
+TEST_F(QVMenuCellTest, TableShowsEachRowInItsMenuCellAtTheItemsHeight) {
+    useScreen(667);
+    auto model = load(R"({"sections": [
+        {"key": "a", "separatorHeight": 2, "items": [
+            {"type": "QVMenuTestPlainItem", "key": "one", "height": 60},
+            {"type": "QVMenuTestPlainItem", "key": "two", "height": 30, "enabled": false}]}]})");
+    auto source = std::make_shared<QVMenuDataSource>(model);
+    auto root = pf::View::make();
+    window_->setRootView(root);
+    auto table = pf::TableView::make(pf::Rect::make(0, 0, 375, 667));
+    ASSERT_TRUE(source->registerCellClasses(*table));
+    table->setDataSource(source);
+    root->addSubview(table);
+    table->layoutIfNeeded();
+
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}), pf::Rect::make(0, 0, 375, 60));
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}), pf::Rect::make(0, 60, 375, 2));
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 2}), pf::Rect::make(0, 62, 375, 30));
+    for (long r = 0; r < 3; ++r) {
+        auto cell = std::dynamic_pointer_cast<QVMenuCell>(table->cellForRowAtIndexPath({0, r}));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->item(), source->itemAtIndexPath({0, r}));
+        EXPECT_EQ(cell->selectionStyle(), pf::TableViewCellSelectionStyle::None);
+    }
+    auto disabled = std::dynamic_pointer_cast<QVMenuCell>(table->cellForRowAtIndexPath({0, 2}));
+    EXPECT_DOUBLE_EQ(disabled->containerView()->alpha(), 0.5);
+    window_->layoutIfNeeded();
+    EXPECT_EQ(disabled->containerView()->frame(), pf::Rect::make(15, 0, 345, 30));
+}
+
+TEST_F(QVMenuCellTest, LabelRowFollowsItsValueAndKeepsTitleClearOfIt) {
+    useScreen(667);
+    auto item = std::make_shared<QVMenuLabelItem>();
+    item->setTitle("Free space");
+    item->setValue("12 MB");
+    item->setForegroundColor(pf::Color::rgba(0.2, 0.4, 0.6));
+    auto cell = std::make_shared<QVMenuLabelCell>(pf::Rect::make(0, 0, 320, 44));
+    auto delegate = std::make_shared<QVMenuTestCellDelegate>();
+    cell->setDelegate(delegate);
+    cell->setItem(item);
+    EXPECT_EQ(cell->titleLabel()->text(), "Free space");
+    EXPECT_EQ(cell->valueLabel()->text(), "12 MB");
+    EXPECT_EQ(cell->valueLabel()->textColor(), pf::Color::rgba(0.2, 0.4, 0.6));
+    EXPECT_EQ(cell->titleLabel()->font(), item->font().fontWithSize(item->fontSize()));
+
+    item->setValue("3 MB");
+    EXPECT_EQ(cell->valueLabel()->text(), "3 MB");
+    EXPECT_TRUE(delegate->invalidated.empty()) << "a new value needs no new row";
+    // Giving the same item again keeps one observation that still works.
+    cell->setItem(item);
+    item->setValue("4 MB");
+    EXPECT_EQ(cell->valueLabel()->text(), "4 MB");
+
+    // Long texts: the title stops where the value begins.
+    item->setTitle("A title long enough to run across the whole row of a phone screen");
+    cell->setItem(item);
+    item->setValue("a value that is quite long too");
+    cell->layoutIfNeeded();
+    const pf::Rect title = cell->titleLabel()->frame(), value = cell->valueLabel()->frame();
+    EXPECT_GT(value.width(), 0);
+    EXPECT_LE(title.maxX(), value.minX() + 1e-6);
+    EXPECT_LE(value.maxX(), cell->containerView()->bounds().width() + 1e-6);
+
+    // A reused cell no longer follows the item.
+    cell->prepareForReuse();
+    item->setValue("5 MB");
+    EXPECT_EQ(cell->valueLabel()->text(), "");
+}
+
+TEST_F(QVMenuCellTest, DescriptionLineSpacingIsLineHeightOverTextSizeNeverNegative) {
+    useScreen(667);
+    struct Case {
+        double lineHeight, fontSize, spacing;
+    };
+    auto cell = std::make_shared<QVMenuDescriptionCell>(pf::Rect::make(0, 0, 320, 44));
+    for (const Case& c : {Case{24, 18, 6}, Case{14, 16, 0}, Case{17, 17, 0}, Case{17, 14, 3}}) {
+        auto item = std::make_shared<QVMenuDescriptionItem>();
+        item->setText("Some words");
+        item->setLineHeight(c.lineHeight);
+        item->setFontSize(c.fontSize);
+        cell->setItem(item);
+        auto text = cell->attributedDescription();
+        ASSERT_TRUE(text);
+        const auto attributes = text->attributesAt(0);
+        EXPECT_EQ(attributes.paragraphStyle.lineSpacing, c.spacing) << c.lineHeight << " over " << c.fontSize;
+        EXPECT_EQ(attributes.paragraphStyle.alignment, pf::TextAlignment::Left);
+        EXPECT_EQ(attributes.font, item->font().fontWithSize(c.fontSize));
+        EXPECT_EQ(attributes.color, qv_quarvelMenuDescriptionTextColor());
+    }
+    auto empty = std::make_shared<QVMenuDescriptionItem>();
+    empty->setText(std::string());
+    cell->setItem(empty);
+    EXPECT_FALSE(cell->attributedDescription());
+}
+
+TEST_F(QVMenuCellTest, DescriptionRowGrowsWithItsTextAndAsksForOneReloadPerChange) {
+    useScreen(667);
+    auto item = std::make_shared<QVMenuDescriptionItem>();
+    item->setText("Short.");
+    auto cell = std::make_shared<QVMenuDescriptionCell>(pf::Rect::make(0, 0, 320, 44));
+    auto delegate = std::make_shared<QVMenuTestCellDelegate>();
+    cell->setDelegate(delegate);
+    cell->setItem(item);
+    EXPECT_TRUE(delegate->invalidated.empty()) << "the first display is measured by the table";
+    const auto fit = [&] {
+        return cell->systemLayoutSizeFittingSize({320, 0}, pf::LayoutPriorityRequired, pf::LayoutPriorityFittingSizeLevel)
+            .height;
+    };
+    const double shortHeight = fit();
+    const double line = cell->descriptionView()->sizeThatFits({320 - 30, 1e6}).height;
+    EXPECT_NEAR(shortHeight, line + QVMenuDescriptionCell::TopInset + QVMenuDescriptionCell::BottomInset, 1);
+
+    item->setText("A much longer explanation that needs several lines on a phone, so that the row has to grow "
+                  "to show all of it without cutting anything off at its end.");
+    ASSERT_EQ(delegate->invalidated.size(), 1u);
+    EXPECT_EQ(delegate->invalidated.front(), item);
+    const double longHeight = fit();
+    const double lines = cell->descriptionView()->sizeThatFits({320 - 30, 1e6}).height;
+    EXPECT_GT(lines, 2 * line);
+    EXPECT_NEAR(longHeight, lines + QVMenuDescriptionCell::TopInset + QVMenuDescriptionCell::BottomInset, 1);
+
+    // Off screen there is no delegate to ask; the text still changes.
+    cell->setDelegate(nullptr);
+    item->setText("Again.");
+    EXPECT_EQ(delegate->invalidated.size(), 1u);
+    EXPECT_EQ(cell->descriptionView()->attributedText().string(), "Again.");
+}
+
+TEST_F(QVMenuCellTest, SectionHeaderShowsTheTitleUpperCasedAndSpacedBelowTheMiddle) {
+    useScreen(667);
+    auto model = load(R"({"sections": [{"key": "export", "title": "Export", "headerHeight": 25,
+        "items": [{"type": "QVMenuTestPlainItem"}]}]})");
+    auto header = model->sections().front()->headerItem();
+    ASSERT_TRUE(header);
+    EXPECT_FALSE(header->enabled());
+    auto cell = std::make_shared<QVMenuSectionHeaderCell>(pf::Rect::make(0, 0, 320, 25));
+    cell->setItem(header);
+    const auto text = cell->titleView()->attributedText();
+    EXPECT_EQ(text.string(), "EXPORT");
+    EXPECT_EQ(text.attributesAt(0).kerning, 0.5);
+    EXPECT_EQ(text.attributesAt(0).color, *header->foregroundColor());
+    // Not enabled, yet shown at full strength.
+    EXPECT_EQ(cell->containerView()->alpha(), 1);
+    cell->layoutIfNeeded();
+    EXPECT_NEAR(cell->titleView()->frame().midY(), cell->containerView()->bounds().midY() + 1, 1e-6);
+    EXPECT_EQ(cell->titleView()->frame().minX(), 0);
+    EXPECT_FALSE(QVMenuSectionHeaderCell::attributedTextForItem(nullptr));
+}
+
+}  // namespace
