@@ -5,8 +5,10 @@
 #include "MVKit/MVTransformers.h"
 #include "app/menu/cells/QVMenuCell.h"
 #include "app/menu/cells/QVMenuDescriptionCell.h"
+#include "app/menu/cells/QVMenuFlexibleCell.h"
 #include "app/menu/cells/QVMenuLabelCell.h"
 #include "app/menu/cells/QVMenuSectionHeaderCell.h"
+#include "app/menu/cells/QVMenuSwitchCell.h"
 #include "app/menu/model/QVMenuActionItem.h"
 #include "app/menu/model/QVMenuDescriptionItem.h"
 #include "app/menu/model/QVMenuFlexibleItem.h"
@@ -26,6 +28,7 @@ void QVMenuRegisterClasses() {
         pf::registerClasses<QVMenuModel, QVMenuSection, QVMenuItem, QVMenuSeparatorItem, QVMenuFlexibleItem,
                             QVMenuSectionHeaderItem, QVMenuSwitchItem, QVMenuLabelItem,
                             QVMenuSliderItem, QVMenuDescriptionItem, QVMenuActionItem, QVMenuCell,
-                            QVMenuLabelCell, QVMenuDescriptionCell, QVMenuSectionHeaderCell>();
+                            QVMenuLabelCell, QVMenuDescriptionCell, QVMenuSectionHeaderCell,
+                            QVMenuSwitchCell, QVMenuFlexibleCell>();
     });
 }

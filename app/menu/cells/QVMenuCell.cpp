@@ -94,16 +94,7 @@ void QVMenuCell::setItem(const std::shared_ptr<QVMenuItem>& item) {
     if (item == item_) return;
     item_ = item;
 
-    if (cellHeightConstraint_) {
-        static_cast<void>(cellHeightConstraint_->setActive(false));
-        cellHeightConstraint_.reset();
-    }
-    if (item_ && item_->height() != 0) {
-        cellHeightConstraint_ = contentView()->heightAnchor().constraintEqualToConstant(item_->height());
-        if (pf::Status s = cellHeightConstraint_->setPriority(QVMenuCellHeightPriority); !s)
-            MVLogError("Menu cell layout: %s", s.error().debugDescription().c_str());
-        qvMenuCellActivate({cellHeightConstraint_});
-    }
+    setFixedHeight(item_ && item_->height() != 0 ? std::optional<double>(item_->height()) : std::nullopt);
 
     if (item_) {
         std::weak_ptr<QVMenuCell> weakSelf = std::static_pointer_cast<QVMenuCell>(shared_from_this());
@@ -116,6 +107,18 @@ void QVMenuCell::setItem(const std::shared_ptr<QVMenuItem>& item) {
     }
 
     contentView()->setBackgroundColor(item_ ? item_->backgroundColor() : std::nullopt);
+}
+
+void QVMenuCell::setFixedHeight(std::optional<double> height) {
+    if (cellHeightConstraint_) {
+        static_cast<void>(cellHeightConstraint_->setActive(false));
+        cellHeightConstraint_.reset();
+    }
+    if (!height) return;
+    cellHeightConstraint_ = contentView()->heightAnchor().constraintEqualToConstant(*height);
+    if (pf::Status s = cellHeightConstraint_->setPriority(QVMenuCellHeightPriority); !s)
+        MVLogError("Menu cell layout: %s", s.error().debugDescription().c_str());
+    qvMenuCellActivate({cellHeightConstraint_});
 }
 
 void QVMenuCell::applyEnabled(bool enabled) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/menu/cells/QVMenuCellDelegate.h"
@@ -62,6 +63,8 @@ protected:
     // logged.
     static void activate(const std::vector<std::shared_ptr<pf::LayoutConstraint>>& constraints);
     static void useConstraints(pf::View& view);
+    // Replaces the height constraint of the row: the content view held at `height`, or none.
+    void setFixedHeight(std::optional<double> height);
     // The item's menu face at the item's size; the standard face without an item.
     static pf::Font fontForItem(const QVMenuItem* item);
 

@@ -9,7 +9,14 @@
 #include "app/foundation/models/QVMTLLoader.h"
 #include "app/menu/QVMenuClasses.h"
 #include "app/menu/appearance/QVMenuPalette.h"
+#include "app/controls/QVSwitch.h"
+#include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/events/QVButtonPressedEvent.h"
 #include "app/menu/cells/QVMenuDescriptionCell.h"
+#include "app/menu/cells/QVMenuFlexibleCell.h"
+#include "app/menu/cells/QVMenuSwitchCell.h"
+#include "app/menu/model/QVMenuFlexibleItem.h"
+#include "platform/ui/input/TouchSynthesizer.h"
 #include "app/menu/cells/QVMenuLabelCell.h"
 #include "app/menu/cells/QVMenuSectionHeaderCell.h"
 #include "app/menu/model/QVMenuSectionHeaderItem.h"
@@ -47,6 +54,17 @@ struct QVMenuTestCellDelegate : QVMenuCellDelegate {
     void menuCellDidInvalidateLayout(QVMenuCell& cell) override { invalidated.push_back(cell.item()); }
     void menuCellShouldBeSelected(QVMenuCell&, bool) override {}
     std::vector<std::shared_ptr<QVMenuItem>> invalidated;
+};
+
+// Records the button events with the value of the watched switch item when each arrives.
+class QVMenuTestBusRecorder : public pf::Object {
+    PF_CLASS(QVMenuTestBusRecorder, pf::Object)
+public:
+    std::shared_ptr<QVMenuSwitchItem> watched;
+    std::vector<std::pair<std::string, bool>> events;
+    void onButton(const std::shared_ptr<QVButtonPressedEvent>& e) {
+        events.emplace_back(e->keyPath(), watched && watched->value());
+    }
 };
 
 class QVMenuCellTest : public qvtest::UITest {
@@ -398,6 +416,87 @@ TEST_F(QVMenuCellTest, SectionHeaderShowsTheTitleUpperCasedAndSpacedBelowTheMidd
     EXPECT_NEAR(cell->titleView()->frame().midY(), cell->containerView()->bounds().midY() + 1, 1e-6);
     EXPECT_EQ(cell->titleView()->frame().minX(), 0);
     EXPECT_FALSE(QVMenuSectionHeaderCell::attributedTextForItem(nullptr));
+}
+
+TEST_F(QVMenuCellTest, SwitchRowFollowsItsItemAndAFlipPostsTheEventBeforeTheValueChanges) {
+    useScreen(667);
+    auto model = load(R"({"sections": [{"key": "camera", "items": [
+        {"type": "QVMenuSwitchItem", "key": "saveLocation", "title": "Save location", "value": true},
+        {"type": "QVMenuSwitchItem", "key": "grid", "title": "Grid"}]}]})");
+    auto source = std::make_shared<QVMenuDataSource>(model);
+    auto root = pf::View::make();
+    window_->setRootView(root);
+    auto table = pf::TableView::make(pf::Rect::make(0, 0, 375, 667));
+    ASSERT_TRUE(source->registerCellClasses(*table));
+    table->setDataSource(source);
+    root->addSubview(table);
+    window_->layoutIfNeeded();
+
+    auto item = std::dynamic_pointer_cast<QVMenuSwitchItem>(model->itemWithKey("saveLocation"));
+    auto cell = std::dynamic_pointer_cast<QVMenuSwitchCell>(table->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(item && cell);
+    EXPECT_EQ(cell->titleLabel()->text(), "Save location");
+    EXPECT_TRUE(cell->valueSwitch()->isOn()) << "shown as it is";
+    EXPECT_EQ(cell->valueSwitch()->onColor(), qv_quarvelMenuSwitchOnColor());
+    item->setValue(false);
+    EXPECT_FALSE(cell->valueSwitch()->isOn());
+
+    auto recorder = std::make_shared<QVMenuTestBusRecorder>();
+    recorder->watched = item;
+    QVEventBus::instance()->observeClass(&QVButtonPressedEvent::staticClass(), recorder, "onButton:",
+                                         &QVMenuTestBusRecorder::onButton);
+    pf::TouchSynthesizer touches{window_};
+    const auto tapSwitch = [&] {
+        const pf::Rect r = cell->valueSwitch()->convertRectToView(cell->valueSwitch()->bounds(), window_.get());
+        touches.tap({r.midX(), r.midY()});
+        runLoop();
+    };
+    tapSwitch();
+    tapSwitch();
+    QVEventBus::instance()->removeObserverForClass(recorder.get(), nullptr);
+    // Each event went out while the item still held the former value.
+    EXPECT_EQ(recorder->events, (std::vector<std::pair<std::string, bool>>{{"camera.saveLocation.On", false},
+                                                                          {"camera.saveLocation.Off", true}}));
+    EXPECT_FALSE(item->value());
+
+    // A reused cell leaves its former item alone, and the item no longer moves it.
+    auto grid = std::dynamic_pointer_cast<QVMenuSwitchItem>(model->itemWithKey("grid"));
+    cell->prepareForReuse();
+    cell->setItem(grid);
+    EXPECT_FALSE(cell->valueSwitch()->isOn());
+    item->setValue(true);
+    EXPECT_FALSE(cell->valueSwitch()->isOn());
+    grid->setValue(true);
+    EXPECT_TRUE(cell->valueSwitch()->isOn());
+}
+
+TEST_F(QVMenuCellTest, FlexibleRowTakesItsHeightAndAsksForAReloadOnlyWhenItChanges) {
+    useScreen(667);
+    auto item = std::make_shared<QVMenuFlexibleItem>();
+    EXPECT_EQ(item->height(), 0);
+    auto cell = std::make_shared<QVMenuFlexibleCell>(pf::Rect::make(0, 0, 320, 0));
+    auto delegate = std::make_shared<QVMenuTestCellDelegate>();
+    cell->setDelegate(delegate);
+    cell->setItem(item);
+    ASSERT_TRUE(cell->cellHeightConstraint());
+    EXPECT_EQ(cell->cellHeightConstraint()->constant(), 0);
+    EXPECT_TRUE(delegate->invalidated.empty());
+
+    item->setHeight(120);
+    EXPECT_EQ(cell->cellHeightConstraint()->constant(), 120);
+    EXPECT_EQ(delegate->invalidated.size(), 1u);
+    EXPECT_EQ(heightConstraints(*cell), 1u);
+    item->setHeight(120);
+    EXPECT_EQ(delegate->invalidated.size(), 1u) << "the same height again asks nothing";
+    item->setHeight(80);
+    EXPECT_EQ(delegate->invalidated.size(), 2u);
+    EXPECT_EQ(cell->systemLayoutSizeFittingSize({320, 0}, pf::LayoutPriorityRequired, pf::LayoutPriorityFittingSizeLevel)
+                  .height,
+              80);
+    cell->prepareForReuse();
+    item->setHeight(50);
+    EXPECT_EQ(delegate->invalidated.size(), 2u);
+    EXPECT_FALSE(cell->cellHeightConstraint());
 }
 
 }  // namespace
