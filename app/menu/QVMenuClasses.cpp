@@ -8,6 +8,7 @@
 #include "app/menu/cells/QVMenuFlexibleCell.h"
 #include "app/menu/cells/QVMenuLabelCell.h"
 #include "app/menu/cells/QVMenuSectionHeaderCell.h"
+#include "app/menu/cells/QVMenuSliderCell.h"
 #include "app/menu/cells/QVMenuSwitchCell.h"
 #include "app/menu/model/QVMenuActionItem.h"
 #include "app/menu/model/QVMenuDescriptionItem.h"
@@ -29,6 +30,6 @@ void QVMenuRegisterClasses() {
                             QVMenuSectionHeaderItem, QVMenuSwitchItem, QVMenuLabelItem,
                             QVMenuSliderItem, QVMenuDescriptionItem, QVMenuActionItem, QVMenuCell,
                             QVMenuLabelCell, QVMenuDescriptionCell, QVMenuSectionHeaderCell,
-                            QVMenuSwitchCell, QVMenuFlexibleCell>();
+                            QVMenuSwitchCell, QVMenuFlexibleCell, QVMenuSliderCell>();
     });
 }

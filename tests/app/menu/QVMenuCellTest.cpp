@@ -14,7 +14,9 @@
 #include "app/foundation/events/QVButtonPressedEvent.h"
 #include "app/menu/cells/QVMenuDescriptionCell.h"
 #include "app/menu/cells/QVMenuFlexibleCell.h"
+#include "app/menu/cells/QVMenuSliderCell.h"
 #include "app/menu/cells/QVMenuSwitchCell.h"
+#include "app/controls/QVSlider.h"
 #include "app/menu/model/QVMenuFlexibleItem.h"
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "app/menu/cells/QVMenuLabelCell.h"
@@ -67,12 +69,31 @@ public:
     }
 };
 
+// Records the key paths of the button events.
+class QVMenuTestKeyPathRecorder : public pf::Object {
+    PF_CLASS(QVMenuTestKeyPathRecorder, pf::Object)
+public:
+    std::vector<std::string> keyPaths;
+    void onButton(const std::shared_ptr<QVButtonPressedEvent>& e) { keyPaths.push_back(e->keyPath()); }
+};
+
+// A screen whose "size" slider has captions of its own, except near the low end.
+class QVMenuTestSliderScreenModel : public QVMenuModel {
+    PF_CLASS(QVMenuTestSliderScreenModel, QVMenuModel)
+public:
+    static void describe(pf::ClassDescription<QVMenuTestSliderScreenModel>& d) {
+        d.handler("sizePresentableValue:", [](QVMenuTestSliderScreenModel&, double x) {
+            return x < 0.1 ? pf::Value() : pf::Value(x < 0.5 ? std::string("Small") : std::string("Large"));
+        });
+    }
+};
+
 class QVMenuCellTest : public qvtest::UITest {
 protected:
     void SetUp() override {
         saved_ = *pf::DeviceProfile::current();
         QVMenuRegisterClasses();
-        pf::registerClasses<QVMenuTestPlainItem, QVMenuTestStrayItem>();
+        pf::registerClasses<QVMenuTestPlainItem, QVMenuTestStrayItem, QVMenuTestSliderScreenModel>();
         previousInjector_ = pf::Injector::defaultInjector();
         pf::Injector::setDefaultInjector(std::make_shared<pf::Injector>(
             std::vector<std::shared_ptr<pf::InjectorModule>>{std::make_shared<QVJSONModule>()}));
@@ -96,10 +117,24 @@ protected:
         window_->setFrame(pf::Rect::make(0, 0, p.screenSize.width * widthShare, height));
     }
 
-    std::shared_ptr<QVMenuModel> load(const std::string& text) {
+    template <class Model = QVMenuModel>
+    std::shared_ptr<Model> load(const std::string& text) {
         std::ofstream(bundle_.path() / "Screen.json") << text;
-        return QVMTLLoader(pf::Bundle::atPath(bundle_.path())).modelNamed<QVMenuModel>("Screen");
+        return QVMTLLoader(pf::Bundle::atPath(bundle_.path())).modelNamed<Model>("Screen");
     }
+    // The model's rows in a phone-wide table filling the window, laid out.
+    std::shared_ptr<pf::TableView> show(const std::shared_ptr<QVMenuModel>& model) {
+        source_ = std::make_shared<QVMenuDataSource>(model);
+        auto root = pf::View::make();
+        window_->setRootView(root);
+        auto table = pf::TableView::make(pf::Rect::make(0, 0, 375, 667));
+        EXPECT_TRUE(source_->registerCellClasses(*table));
+        table->setDataSource(source_);
+        root->addSubview(table);
+        window_->layoutIfNeeded();
+        return table;
+    }
+    std::shared_ptr<QVMenuDataSource> source_;
 
     static std::shared_ptr<QVMenuTestPlainItem> plainItem(double height) {
         auto item = std::make_shared<QVMenuTestPlainItem>();
@@ -497,6 +532,116 @@ TEST_F(QVMenuCellTest, FlexibleRowTakesItsHeightAndAsksForAReloadOnlyWhenItChang
     item->setHeight(50);
     EXPECT_EQ(delegate->invalidated.size(), 2u);
     EXPECT_FALSE(cell->cellHeightConstraint());
+}
+
+TEST_F(QVMenuCellTest, SliderStopsAndPercentageCaptionsFollowTheCaseTables) {
+    useScreen(667);
+    auto model = load<QVMenuTestSliderScreenModel>(R"({"sections": [{"key": "menu", "items": [
+        {"type": "QVMenuSliderItem", "key": "five", "discrete": true, "minValue": 0, "maxValue": 100, "value": 0,
+         "captions": ["a", "b", "c", "d", "e"]},
+        {"type": "QVMenuSliderItem", "key": "signed", "discrete": true, "minValue": -10, "maxValue": 10, "value": 0,
+         "captions": ["a", "b", "c"]},
+        {"type": "QVMenuSliderItem", "key": "plain", "minValue": 0, "maxValue": 1},
+        {"type": "QVMenuSliderItem", "key": "size", "minValue": 0, "maxValue": 1}]}]})");
+    auto slider = [&](const char* key) { return std::dynamic_pointer_cast<QVMenuSliderItem>(model->itemWithKey(key)); };
+    struct Stop {
+        const char* key;
+        double x, stop;
+    };
+    // Evenly spread stops from end to end; halves go away from zero.
+    for (const Stop& c : {Stop{"five", 0, 0}, Stop{"five", 12.4, 0}, Stop{"five", 12.5, 25}, Stop{"five", 37.5, 50},
+                          Stop{"five", 99, 100}, Stop{"signed", -5, 0}, Stop{"signed", -5.1, -10},
+                          Stop{"signed", 5, 10}})
+        EXPECT_DOUBLE_EQ(slider(c.key)->valueRoundedToNearestDiscrete(c.x), c.stop) << c.key << " at " << c.x;
+    EXPECT_THROW(static_cast<void>(slider("plain")->valueRoundedToNearestDiscrete(0.5)), MVInvalidArgumentException);
+
+    struct Caption {
+        const char* key;
+        double x;
+        const char* text;
+    };
+    // The en_US percent style at no fraction digits (its rounding is half-even), of the nearest stop
+    // on discrete sliders.
+    for (const Caption& c : {Caption{"plain", 0.5, "50%"}, Caption{"plain", 0, "0%"}, Caption{"plain", 1, "100%"},
+                             Caption{"plain", 0.125, "12%"}, Caption{"plain", 0.135, "14%"},
+                             Caption{"plain", 0.3333, "33%"}, Caption{"five", 30, "25%"}, Caption{"five", 37.5, "50%"},
+                             Caption{"signed", 4, "50%"}, Caption{"signed", 6, "100%"}})
+        EXPECT_EQ(slider(c.key)->percentageCaptionForValue(c.x).string(), c.text) << c.key << " at " << c.x;
+
+    // The screen's own caption comes first; where it gives none the percentage stands in.
+    EXPECT_EQ(slider("size")->selectedCaptionForValue(0.7).string(), "Large");
+    EXPECT_EQ(slider("size")->selectedCaptionForValue(0.2).string(), "Small");
+    EXPECT_EQ(slider("size")->selectedCaptionForValue(0.05).string(), "5%");
+    EXPECT_EQ(slider("plain")->selectedCaptionForValue(0.7).string(), "70%");
+}
+
+TEST_F(QVMenuCellTest, SliderRowFollowsItsItemAndWritesItOnlyWhenTheDragEnds) {
+    useScreen(667);
+    auto model = load(R"({"sections": [{"key": "menu", "items": [
+        {"type": "QVMenuSliderItem", "key": "size", "minValue": 0, "maxValue": 1, "value": 0.3,
+         "hasShortDescription": true, "primaryColorRatio": 0.5},
+        {"type": "QVMenuSliderItem", "key": "steps", "discrete": true, "value": 0.25,
+         "captions": ["1", "2", "3", "4", "5"]}]}]})");
+    auto table = show(model);
+    auto item = std::dynamic_pointer_cast<QVMenuSliderItem>(model->itemWithKey("size"));
+    auto cell = std::dynamic_pointer_cast<QVMenuSliderCell>(table->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(item && cell);
+    auto& control = *cell->slider();
+    EXPECT_DOUBLE_EQ(control.value(), 0.3);
+    EXPECT_DOUBLE_EQ(control.primaryColorRatio(), 0.5);
+    EXPECT_TRUE(control.hasSelectedCaption());
+    ASSERT_TRUE(control.selectedCaption());
+    EXPECT_EQ(control.selectedCaption()->string(), "30%");
+    // The row is as tall as the control with its caption.
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).height(), QVSlider::kHeightWithSelectedCaption);
+
+    item->setValue(0.7);
+    EXPECT_EQ(control.selectedCaption()->string(), "70%");
+    advance(1);
+    EXPECT_DOUBLE_EQ(control.value(), 0.7);
+
+    auto steps = std::dynamic_pointer_cast<QVMenuSliderCell>(table->cellForRowAtIndexPath({0, 2}));
+    ASSERT_TRUE(steps);
+    EXPECT_EQ(steps->slider()->discreteValues(), 5u);
+    EXPECT_EQ(steps->slider()->captions(), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    EXPECT_FALSE(steps->slider()->hasSelectedCaption());
+    EXPECT_FALSE(steps->slider()->selectedCaption());
+
+    // A drag from 0.2 to 0.8: every movement reports the value from before the drag.
+    item->setValue(0.2);
+    advance(1);
+    window_->layoutIfNeeded();
+    auto recorder = std::make_shared<QVMenuTestKeyPathRecorder>();
+    QVEventBus::instance()->observeClass(&QVButtonPressedEvent::staticClass(), recorder, "onButton:",
+                                         &QVMenuTestKeyPathRecorder::onButton);
+    pf::TouchSynthesizer touches{window_};
+    const auto at = [&](double x) {
+        return control.convertPointToView({x, control.trackTop() + QVSlider::kTrackHeight / 2}, window_.get());
+    };
+    const double width = control.bounds().width();
+    touches.touchDown(1, at(control.thumbCenter().x));
+    // A finger that rests first reaches the control, not the table's scrolling.
+    advance(pf::ScrollView::ContentTouchDelay + 0.05);
+    touches.touchMove(1, at(width * 0.5));
+    touches.touchMove(1, at(width * 0.8));
+    EXPECT_DOUBLE_EQ(item->value(), 0.2) << "written only when the drag ends";
+    EXPECT_EQ(control.selectedCaption()->string(), "80%") << "the caption follows the finger";
+    touches.touchUp(1);
+    advance(0.5);
+    QVEventBus::instance()->removeObserverForClass(recorder.get(), nullptr);
+    ASSERT_GE(recorder->keyPaths.size(), 2u);
+    for (const auto& path : recorder->keyPaths) EXPECT_EQ(path, "menu.size.0.2");
+    EXPECT_NEAR(item->value(), 0.8, 1e-9);
+
+    // Reused for another item: the first no longer moves the control, which starts neutral.
+    cell->prepareForReuse();
+    EXPECT_DOUBLE_EQ(control.value(), 0.5);
+    EXPECT_DOUBLE_EQ(control.primaryColorRatio(), 1.0);
+    EXPECT_TRUE(control.captions().empty());
+    item->setValue(0.1);
+    item->setPrimaryColorRatio(0.2);
+    EXPECT_DOUBLE_EQ(control.value(), 0.5);
+    EXPECT_DOUBLE_EQ(control.primaryColorRatio(), 1.0);
 }
 
 }  // namespace
