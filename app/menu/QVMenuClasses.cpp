@@ -6,6 +6,7 @@
 #include "app/menu/cells/QVMenuCell.h"
 #include "app/menu/cells/QVMenuDescriptionCell.h"
 #include "app/menu/cells/QVMenuFlexibleCell.h"
+#include "app/menu/cells/QVMenuImageCell.h"
 #include "app/menu/cells/QVMenuLabelCell.h"
 #include "app/menu/cells/QVMenuSectionHeaderCell.h"
 #include "app/menu/cells/QVMenuSliderCell.h"
@@ -13,6 +14,7 @@
 #include "app/menu/model/QVMenuActionItem.h"
 #include "app/menu/model/QVMenuDescriptionItem.h"
 #include "app/menu/model/QVMenuFlexibleItem.h"
+#include "app/menu/model/QVMenuImageItem.h"
 #include "app/menu/model/QVMenuLabelItem.h"
 #include "app/menu/model/QVMenuModel.h"
 #include "app/menu/model/QVMenuSectionHeaderItem.h"
@@ -30,6 +32,7 @@ void QVMenuRegisterClasses() {
                             QVMenuSectionHeaderItem, QVMenuSwitchItem, QVMenuLabelItem,
                             QVMenuSliderItem, QVMenuDescriptionItem, QVMenuActionItem, QVMenuCell,
                             QVMenuLabelCell, QVMenuDescriptionCell, QVMenuSectionHeaderCell,
-                            QVMenuSwitchCell, QVMenuFlexibleCell, QVMenuSliderCell>();
+                            QVMenuSwitchCell, QVMenuFlexibleCell, QVMenuSliderCell, QVMenuImageItem,
+                            QVMenuImageCell>();
     });
 }

@@ -14,6 +14,9 @@
 #include "app/foundation/events/QVButtonPressedEvent.h"
 #include "app/menu/cells/QVMenuDescriptionCell.h"
 #include "app/menu/cells/QVMenuFlexibleCell.h"
+#include "app/menu/cells/QVMenuImageCell.h"
+#include "MVEngine/storage/MVImageLoader.h"
+#include "platform/ui/widgets/ImageView.h"
 #include "app/menu/cells/QVMenuSliderCell.h"
 #include "app/menu/cells/QVMenuSwitchCell.h"
 #include "app/menu/cells/QVMenuTableViewButton.h"
@@ -706,6 +709,66 @@ TEST_F(QVMenuTableViewButtonTest, DurationMustNotBeNegativeAndZeroEndsOnTheNextT
     advance(0.01);
     EXPECT_FALSE(button->isHighlighted());
     EXPECT_FALSE(button->timer());
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures 80 points tall (twice as wide) for every name but "Missing".
+class QVMenuTestPictureLoader : public MVImageLoader {
+public:
+    std::shared_ptr<pf::Image> imageNamed(const std::string& name) const override {
+        if (name == "Missing") return nullptr;
+        auto image = pf::Image::withMat(cv::Mat(80, 160, CV_8UC4, cv::Scalar(255, 255, 255, 255)), 1);
+        return image.ok() ? *image : nullptr;
+    }
+};
+
+class QVMenuTestPictureModule : public pf::InjectorModule {
+public:
+    void configure() override {
+        bind<MVImageLoader>(std::static_pointer_cast<MVImageLoader>(std::make_shared<QVMenuTestPictureLoader>()));
+    }
+};
+
+TEST_F(QVMenuCellTest, ImageRowIsAsTallAsThePictureWithItsPaddingAndNeverWiderThanTheRow) {
+    useScreen(667);
+    pf::Injector::setDefaultInjector(std::make_shared<pf::Injector>(std::vector<std::shared_ptr<pf::InjectorModule>>{
+        std::make_shared<QVJSONModule>(), std::make_shared<QVMenuTestPictureModule>()}));
+    auto model = load(R"({"sections": [{"key": "top", "items": [
+        {"type": "QVMenuImageItem", "key": "logo", "imageName": "Logo", "verticalPadding": 12},
+        {"type": "QVMenuImageItem", "key": "gone", "imageName": "Missing"}]}]})");
+    auto logo = std::dynamic_pointer_cast<QVMenuImageItem>(model->itemWithKey("logo"));
+    ASSERT_TRUE(logo);
+    EXPECT_EQ(logo->height(), 0);
+    EXPECT_EQ(logo->verticalPadding(), 12);
+    auto table = show(model);
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).height(), 104);
+    auto cell = std::dynamic_pointer_cast<QVMenuImageCell>(table->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(cell && cell->cellImageView()->image());
+    window_->layoutIfNeeded();
+    const pf::Rect picture = cell->cellImageView()->frame();
+    EXPECT_EQ(picture.height(), 80);
+    EXPECT_NEAR(picture.midX(), cell->containerView()->bounds().midX(), 1e-6);
+
+    // A missing picture leaves the row empty; reuse keeps the picture until the next item.
+    auto gone = std::make_shared<QVMenuImageCell>(pf::Rect::make(0, 0, 320, 44));
+    gone->setItem(model->itemWithKey("gone"));
+    EXPECT_FALSE(gone->cellImageView()->image());
+    const auto shown = cell->cellImageView()->image();
+    cell->prepareForReuse();
+    EXPECT_EQ(cell->cellImageView()->image(), shown);
+
+    // A picture wider than the row is fitted into it.
+    auto narrow = std::make_shared<QVMenuImageCell>(pf::Rect::make(0, 0, 100, 10));
+    narrow->setItem(logo);
+    const double height = narrow->systemLayoutSizeFittingSize({100, 0}, pf::LayoutPriorityRequired,
+                                                              pf::LayoutPriorityFittingSizeLevel).height;
+    EXPECT_GE(height, 24);
+    narrow->setFrame(pf::Rect::make(0, 0, 100, height));
+    narrow->layoutIfNeeded();
+    EXPECT_LE(narrow->cellImageView()->frame().width(), narrow->containerView()->bounds().width() + 1e-6);
 }
 
 }  // namespace
