@@ -3,9 +3,18 @@
 #include <mutex>
 
 #include "MVKit/MVTransformers.h"
+#include "app/menu/cells/QVMenuCell.h"
+#include "app/menu/cells/QVMenuDescriptionCell.h"
+#include "app/menu/cells/QVMenuFlexibleCell.h"
+#include "app/menu/cells/QVMenuImageCell.h"
+#include "app/menu/cells/QVMenuLabelCell.h"
+#include "app/menu/cells/QVMenuSectionHeaderCell.h"
+#include "app/menu/cells/QVMenuSliderCell.h"
+#include "app/menu/cells/QVMenuSwitchCell.h"
 #include "app/menu/model/QVMenuActionItem.h"
 #include "app/menu/model/QVMenuDescriptionItem.h"
 #include "app/menu/model/QVMenuFlexibleItem.h"
+#include "app/menu/model/QVMenuImageItem.h"
 #include "app/menu/model/QVMenuLabelItem.h"
 #include "app/menu/model/QVMenuModel.h"
 #include "app/menu/model/QVMenuSectionHeaderItem.h"
@@ -21,6 +30,9 @@ void QVMenuRegisterClasses() {
         MVTransformers::registerTransformers();
         pf::registerClasses<QVMenuModel, QVMenuSection, QVMenuItem, QVMenuSeparatorItem, QVMenuFlexibleItem,
                             QVMenuSectionHeaderItem, QVMenuSwitchItem, QVMenuLabelItem,
-                            QVMenuSliderItem, QVMenuDescriptionItem, QVMenuActionItem>();
+                            QVMenuSliderItem, QVMenuDescriptionItem, QVMenuActionItem, QVMenuCell,
+                            QVMenuLabelCell, QVMenuDescriptionCell, QVMenuSectionHeaderCell,
+                            QVMenuSwitchCell, QVMenuFlexibleCell, QVMenuSliderCell, QVMenuImageItem,
+                            QVMenuImageCell>();
     });
 }

@@ -7,6 +7,7 @@
 #include "app/foundation/localization/QVError.h"
 #include "app/menu/model/QVMenuItem.h"
 #include "app/menu/model/QVMenuItemWithValue.h"
+#include "platform/graphics/AttributedString.h"
 
 // A slider row between `minValue` and `maxValue`. A discrete slider stops only at its caption
 // steps, so it needs at least two captions; and the two ends must differ. A row that breaks
@@ -46,6 +47,17 @@ public:
         return {};
     }
     std::string cellClassName() const override { return "QVMenuSliderCell"; }
+
+    // The caption of the selected position x: the text the screen's model gives for it through
+    // its handler "<key>PresentableValue:" (taking x as a number) when it has one and it answers a
+    // string, else the percentage caption.
+    pf::AttributedString selectedCaptionForValue(double x) const;
+    // x as a whole percentage of the range (of its nearest stop on a discrete slider), formatted
+    // as in United States English whatever the device's language ("50%").
+    pf::AttributedString percentageCaptionForValue(double x) const;
+    // The stop nearest to x among the evenly spread stops, one per caption, halves away from zero.
+    // Only a discrete slider has stops; asking another fails a parameter assertion.
+    double valueRoundedToNearestDiscrete(double x) const;
 
     pf::Status didLoad() override {
         const std::string name = key().value_or("(no key)");
