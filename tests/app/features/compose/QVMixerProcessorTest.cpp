@@ -12,6 +12,7 @@
 #include <opencv2/photo.hpp>
 #endif
 
+#include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/masks/MVQuadMixerProcessor.h"
 #include "MVEngine/processors/retouch/MVPatchProcessor.h"
@@ -449,6 +450,41 @@ TEST_F(QVMixerProcessorTest, OnlyTheCurrentLoadActs) {
         EXPECT_FALSE(calls.calls[0].success);
         EXPECT_EQ(calls.calls[0].error->code(), 7);
     }
+}
+
+// Straight into a screen framebuffer: the blended front as the output shows it, the clone through
+// the output, and after a removal the back alone, though the output still holds the old front.
+// Observers of "quad" hear of every change of the objects handler's list.
+TEST_F(QVMixerProcessorTest, ScreenPassesShowWhatTheOutputWouldHold) {
+    int quadChanges = 0;
+    auto observation = processor_->observe("quad", pf::ObservingOptions::None, [&](const pf::KeyValueChange& change) {
+        if (!change.isPrior) ++quadChanges;
+    });
+    loadFront(flat({100, 60}, {30, 160, 220, 255}));
+    EXPECT_GE(quadChanges, 1);
+    const int before = quadChanges;
+    processor_->setQuad(processor_->quad()->copyWithTranslation({5, 5}));
+    EXPECT_GT(quadChanges, before);
+
+    auto screen = MVTexture::byteRGBATextureWithSize(cv::Size2d(kSize));
+    auto fbo = MVFbo::fboWithTexture(screen);
+    auto drawToScreen = [&] {
+        fbo->bindAndDrawOnScreen([&] {
+            processor_->processToFramebufferWithSize(cv::Size2d(kSize), cv::Rect2d(0, 0, kSize.width, kSize.height));
+        });
+        cv::Mat shown;
+        cv::flip(screen->image(), shown, 0);  // the screen's first row is the framebuffer's last
+        return shown;
+    };
+    for (std::uint64_t mode : {std::uint64_t{QVMixerBlendModeScreen}, std::uint64_t{QVMixerBlendModeSeamless}}) {
+        SCOPED_TRACE(mode);
+        processor_->setBlendMode(QVMixerBlendMode(mode));
+        const cv::Mat onScreen = drawToScreen();
+        processor_->process();
+        EXPECT_LE(largestDifference(onScreen, output_->image()), 1);
+    }
+    processor_->removeFrontAsset();
+    EXPECT_LE(largestDifference(drawToScreen(), backImage_), 1);
 }
 
 // The front asset travels in the input model by its identity: archived and read back it is an
