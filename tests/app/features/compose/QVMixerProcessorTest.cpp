@@ -352,6 +352,9 @@ TEST_F(QVMixerProcessorTest, SeamlessMeetsTheBackAlongItsEdgeLikeOpenCVsClone) {
     RecordProperty("seamlessClone", std::to_string(openCVError));
     EXPECT_LT(openCVError, pasteError);
     EXPECT_LT(oursError, pasteError / 2) << "OpenCV's clone: " << openCVError;
+    cv::Mat bgra;
+    cv::cvtColor(ours, bgra, cv::COLOR_RGBA2BGRA);
+    cv::imwrite(frametest::screenshotPath("MixerQVMixerBlendModeSeamless").string(), bgra);
 }
 #endif
 
@@ -485,6 +488,33 @@ TEST_F(QVMixerProcessorTest, ScreenPassesShowWhatTheOutputWouldHold) {
     }
     processor_->removeFrontAsset();
     EXPECT_LE(largestDifference(drawToScreen(), backImage_), 1);
+}
+
+// An undo step within one front: its input model brings back mode, opacity and place, keeps the
+// loaded front and loads nothing.
+TEST_F(QVMixerProcessorTest, AnInputModelRestoresTheStateOfTheSameFront) {
+    loadFront(flat({100, 60}, {200, 100, 50, 255}));
+    processor_->setBlendMode(QVMixerBlendMode(QVMixerBlendModeOverlay));
+    processor_->setFrontOpacity(0.6);
+    const pf::Dictionary step = processor_->inputModel();
+    const auto quad = processor_->quad();
+    const auto front = processor_->frontTexture();
+
+    processor_->setBlendMode(QVMixerBlendMode(QVMixerBlendModeSeamless));
+    processor_->setFrontOpacity(0.2);
+    processor_->setQuad(quad->copyWithTranslation({20, 10}));
+    processor_->setInputModel(step);
+    EXPECT_EQ(processor_->blendMode(), QVMixerBlendMode(QVMixerBlendModeOverlay));
+    EXPECT_EQ(processor_->mixerProcessor()->blendMode(), std::uint64_t{QVMixerBlendModeOverlay});
+    EXPECT_EQ(processor_->frontOpacity(), 0.6);
+    EXPECT_EQ(processor_->mixerProcessor()->frontOpacity(), 0.6);
+    EXPECT_EQ(processor_->patchProcessor()->sourceOpacity(), 0.6);
+    ASSERT_TRUE(processor_->quad());
+    EXPECT_TRUE(processor_->quad()->isEqual(*quad));
+    EXPECT_TRUE(processor_->mixerProcessor()->frontQuad()->isEqual(*processor_->renderQuad()));
+    EXPECT_EQ(processor_->frontTexture(), front);
+    EXPECT_EQ(processor_->imageRequestOperation(), nullptr);
+    EXPECT_EQ(processor_->inputModel(), step);
 }
 
 // The front asset travels in the input model by its identity: archived and read back it is an
