@@ -10,9 +10,13 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <string>
+
+#include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/processors/framework/MVPassthroughProcessor.h"
+#include "MVEngine/processors/framework/MVScreenProcessing.h"
 
 namespace procbench {
 
@@ -82,5 +86,66 @@ void compareWithOpenCV(benchmark::State& state, GPUJob gpu, OpenCVJob opencv) {
     state.counters["opencv_ms"] = 1000 * opencvSeconds / iterations;
     state.counters["gpu/opencv"] = gpuSeconds / opencvSeconds;
 }
+
+// Runs a job and its reference alternately in every iteration; the iteration time is the job's,
+// and the counters give both times ("ms", "<reference>_ms") and their ratio.
+template <class Job, class Reference>
+void jobBesideReference(benchmark::State& state, Job job, Reference reference, const std::string& referenceName) {
+    using Clock = std::chrono::steady_clock;
+    double jobSeconds = 0, referenceSeconds = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        job();
+        auto middle = Clock::now();
+        reference();
+        auto end = Clock::now();
+        const double jobTime = std::chrono::duration<double>(middle - start).count();
+        state.SetIterationTime(jobTime);
+        jobSeconds += jobTime;
+        referenceSeconds += std::chrono::duration<double>(end - middle).count();
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["ms"] = 1000 * jobSeconds / iterations;
+    state.counters[referenceName + "_ms"] = 1000 * referenceSeconds / iterations;
+    state.counters["ratio"] = jobSeconds / referenceSeconds;
+}
+
+// A copy pass of a texture into another of its size: the reference of the processor benchmarks.
+struct CopyPass {
+    explicit CopyPass(const std::shared_ptr<MVTexture>& input)
+        : output(MVMMTexture::makeWithPropertiesOf(*input)), copy(input, output), wait(output) {
+        (*this)();
+    }
+    void operator()() {
+        copy.process();
+        wait();
+    }
+    std::shared_ptr<MVTexture> output;
+    MVPassthroughProcessor copy;
+    GPUWait wait;
+};
+
+// A screen framebuffer of a size that a screen-processing pass draws the visible rectangle into,
+// waiting for the GPU.
+class ScreenPass {
+public:
+    ScreenPass(cv::Size size, cv::Rect2d visibleRect)
+        : size_(size),
+          visibleRect_(visibleRect),
+          screen_(MVMMTexture::make(cv::Size2d(size), MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm))),
+          fbo_(MVFbo::fboWithTexture(screen_)),
+          wait_(screen_) {}
+    void operator()(MVScreenProcessing& processor) {
+        fbo_->bindAndDrawOnScreen([&] { processor.processToFramebufferWithSize(cv::Size2d(size_), visibleRect_); });
+        wait_();
+    }
+
+private:
+    cv::Size size_;
+    cv::Rect2d visibleRect_;
+    std::shared_ptr<MVTexture> screen_;
+    std::shared_ptr<MVFbo> fbo_;
+    GPUWait wait_;
+};
 
 }  // namespace procbench

@@ -3,11 +3,8 @@
 // the chain's cost in copies): whole, and as a 1920 × 1080 screen pass of a visible rectangle;
 // and a bundle change (the rebuild of the chain and its first run) beside decoding the new
 // bundle's mask with OpenCV's imread.
-#include <chrono>
 #include <opencv2/imgcodecs.hpp>
 
-#include "MVEngine/gpu/MVFbo.h"
-#include "MVEngine/processors/framework/MVPassthroughProcessor.h"
 #include "app/features/common/frames/QVFrameBaseProcessor.h"
 #include "bench/ProcessorBenchSupport.h"
 #include "platform/foundation/Bundle.h"
@@ -22,73 +19,37 @@ const cv::Size kChainScreen(1920, 1080);
 struct ChainFixture {
     std::shared_ptr<MVTexture> input = MVMMTexture::makeWithImage(photoSizedImage());
     std::shared_ptr<MVTexture> output = MVMMTexture::makeWithPropertiesOf(*input);
-    std::shared_ptr<MVTexture> copyOutput = MVMMTexture::makeWithPropertiesOf(*input);
     QVFrameBaseProcessor frame{input, output};
-    MVPassthroughProcessor copy{input, copyOutput};
-    GPUWait wait{output}, copyWait{copyOutput};
+    GPUWait wait{output};
+    CopyPass copy{input};
 
     ChainFixture() {
         frame.setPatternModelName("QVFramePatternStripes");
         frame.setPatternRotations(1);
         frame.process();
-        copy.process();
         wait();
-        copyWait();
     }
 };
-
-template <class Job, class Reference>
-void chainBesideReference(benchmark::State& state, Job job, Reference reference, const char* referenceName) {
-    using Clock = std::chrono::steady_clock;
-    double jobSeconds = 0, referenceSeconds = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        job();
-        auto middle = Clock::now();
-        reference();
-        auto end = Clock::now();
-        const double jobTime = std::chrono::duration<double>(middle - start).count();
-        state.SetIterationTime(jobTime);
-        jobSeconds += jobTime;
-        referenceSeconds += std::chrono::duration<double>(end - middle).count();
-    }
-    const auto iterations = static_cast<double>(state.iterations());
-    state.counters["ms"] = 1000 * jobSeconds / iterations;
-    state.counters[std::string(referenceName) + "_ms"] = 1000 * referenceSeconds / iterations;
-    state.counters["ratio"] = jobSeconds / referenceSeconds;
-}
 
 void BM_FrameChainWholeBesideCopy(benchmark::State& state) {
     makeContextCurrent();
     ChainFixture f;
-    chainBesideReference(
+    jobBesideReference(
         state,
         [&] {
             f.frame.process();
             f.wait();
         },
-        [&] {
-            f.copy.process();
-            f.copyWait();
-        },
-        "copy");
+        [&] { f.copy(); }, "copy");
 }
 BENCHMARK(BM_FrameChainWholeBesideCopy)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_FrameChainScreenBesideCopy(benchmark::State& state) {
     makeContextCurrent();
     ChainFixture f;
-    auto screen = MVMMTexture::make(cv::Size2d(kChainScreen), MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm));
-    auto fbo = MVFbo::fboWithTexture(screen);
-    GPUWait screenWait{screen};
-    auto draw = [&](MVScreenProcessing& processor) {
-        fbo->bindAndDrawOnScreen([&] {
-            processor.processToFramebufferWithSize(cv::Size2d(kChainScreen), cv::Rect2d(0, 0, 1920, 1080));
-        });
-        screenWait();
-    };
-    chainBesideReference(
-        state, [&] { draw(f.frame); }, [&] { draw(f.copy); }, "copy");
+    ScreenPass draw(kChainScreen, cv::Rect2d(0, 0, 1920, 1080));
+    jobBesideReference(
+        state, [&] { draw(f.frame); }, [&] { draw(f.copy.copy); }, "copy");
 }
 BENCHMARK(BM_FrameChainScreenBesideCopy)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -101,7 +62,7 @@ void BM_FrameBundleChangeBesideImread(benchmark::State& state) {
         return;
     }
     bool heart = false;
-    chainBesideReference(
+    jobBesideReference(
         state,
         [&] {
             heart = !heart;

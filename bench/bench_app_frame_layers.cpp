@@ -5,12 +5,9 @@
 //   - the same two drawn as a 1920 × 1080 screen pass of a visible rectangle;
 // and a lookup of a pattern in the catalogue (its entry, and two new textures from its decoded
 // images) beside decoding its two image files with OpenCV's imread.
-#include <chrono>
 #include <numbers>
 #include <opencv2/imgcodecs.hpp>
 
-#include "MVEngine/gpu/MVFbo.h"
-#include "MVEngine/processors/framework/MVPassthroughProcessor.h"
 #include "app/features/common/frames/QVImageTileableFrameProcessor.h"
 #include "app/features/common/frames/QVPatternModels.h"
 #include "bench/ProcessorBenchSupport.h"
@@ -37,12 +34,11 @@ cv::Mat bandMask() {
 struct Fixture {
     std::shared_ptr<MVTexture> input = MVMMTexture::makeWithImage(photoSizedImage());
     std::shared_ptr<MVTexture> output = MVMMTexture::makeWithPropertiesOf(*input);
-    std::shared_ptr<MVTexture> copyOutput = MVMMTexture::makeWithPropertiesOf(*input);
     std::shared_ptr<MVTexture> band = MVMMTexture::makeWithImage(bandMask());
     QVImageFrameProcessor plain{input, output};
     QVImageTileableFrameProcessor tiled{input, output};
-    MVPassthroughProcessor copy{input, copyOutput};
-    GPUWait wait{output}, copyWait{copyOutput};
+    GPUWait wait{output};
+    CopyPass copy{input};
 
     Fixture() {
         auto marble = QVPatternModels::modelForPatternName("QVFramePatternMarble");
@@ -55,64 +51,30 @@ struct Fixture {
         tiled.setColor(stripes->suggestedColor());
         plain.process();
         tiled.process();
-        copy.process();
         wait();
-        copyWait();
     }
 };
-
-template <class Job, class Reference>
-void frameBesideReference(benchmark::State& state, Job job, Reference reference, const char* referenceName) {
-    using Clock = std::chrono::steady_clock;
-    double jobSeconds = 0, referenceSeconds = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        job();
-        auto middle = Clock::now();
-        reference();
-        auto end = Clock::now();
-        const double jobTime = std::chrono::duration<double>(middle - start).count();
-        state.SetIterationTime(jobTime);
-        jobSeconds += jobTime;
-        referenceSeconds += std::chrono::duration<double>(end - middle).count();
-    }
-    const auto iterations = static_cast<double>(state.iterations());
-    state.counters["ms"] = 1000 * jobSeconds / iterations;
-    state.counters[std::string(referenceName) + "_ms"] = 1000 * referenceSeconds / iterations;
-    state.counters["ratio"] = jobSeconds / referenceSeconds;
-}
 
 template <class Processor>
 void wholeLayer(benchmark::State& state, Processor Fixture::*layer) {
     makeContextCurrent();
     Fixture f;
-    frameBesideReference(
+    jobBesideReference(
         state,
         [&] {
             (f.*layer).process();
             f.wait();
         },
-        [&] {
-            f.copy.process();
-            f.copyWait();
-        },
-        "copy");
+        [&] { f.copy(); }, "copy");
 }
 
 template <class Processor>
 void screenLayer(benchmark::State& state, Processor Fixture::*layer) {
     makeContextCurrent();
     Fixture f;
-    auto screen = MVMMTexture::make(cv::Size2d(kFrameScreen), MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm));
-    auto fbo = MVFbo::fboWithTexture(screen);
-    GPUWait screenWait{screen};
-    auto draw = [&](MVScreenProcessing& processor) {
-        fbo->bindAndDrawOnScreen(
-            [&] { processor.processToFramebufferWithSize(cv::Size2d(kFrameScreen), kFrameVisibleRect); });
-        screenWait();
-    };
-    frameBesideReference(
-        state, [&] { draw(f.*layer); }, [&] { draw(f.copy); }, "copy");
+    ScreenPass draw(kFrameScreen, kFrameVisibleRect);
+    jobBesideReference(
+        state, [&] { draw(f.*layer); }, [&] { draw(f.copy.copy); }, "copy");
 }
 
 void BM_FrameLayerWholeBesideCopy(benchmark::State& state) {
@@ -145,7 +107,7 @@ void BM_PatternLookupBesideImread(benchmark::State& state) {
         return;
     }
     QVPatternModels::modelForPatternName("QVFramePatternMarble");
-    frameBesideReference(
+    jobBesideReference(
         state,
         [&] {
             auto model = QVPatternModels::modelForPatternName("QVFramePatternMarble");
