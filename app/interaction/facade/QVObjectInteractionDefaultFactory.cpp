@@ -6,24 +6,10 @@
 #include "app/interaction/indication/QVObjectSnapIndicationOverlay.h"
 #include "app/interaction/snapping/QVObjectSnapperFactory.h"
 
-namespace {
-
-// The overlay holds its provider weakly: the adapter over the canvas lives as long as the overlay.
-class QVOwningSnapIndicationOverlay : public QVObjectSnapIndicationOverlay {
-public:
-    QVOwningSnapIndicationOverlay(const pf::Rect& frame, std::shared_ptr<MVViewCoordinateSystemInfoProvider> provider)
-        : QVObjectSnapIndicationOverlay(frame, provider), provider_(std::move(provider)) {}
-
-private:
-    std::shared_ptr<MVViewCoordinateSystemInfoProvider> provider_;
-};
-
-}  // namespace
-
 std::shared_ptr<QVObjectSnapIndicationView> QVObjectInteractionDefaultFactory::makeSnapIndicationView(
     const pf::Rect& frame, const std::shared_ptr<MVView>& mvView) {
     MVParameterAssert(mvView, "mvView");
-    return std::make_shared<QVOwningSnapIndicationOverlay>(frame, qv_coordinateSystemInfoOfMVView(mvView));
+    return QVObjectSnapIndicationOverlay::make(frame, qv_coordinateSystemInfoOfMVView(mvView));
 }
 
 std::shared_ptr<QVObjectInteractionBehavior> QVObjectInteractionDefaultFactory::makeObjectInteractionBehavior(

@@ -145,7 +145,7 @@ void QVObjectSnapIndicationOverlay::setVisualPropertiesOfShapeLayer(pf::ShapeLay
 }
 
 pf::Rect QVObjectSnapIndicationOverlay::visibleContentRect() const {
-    auto provider = provider_.lock();
+    const auto& provider = provider_;
     if (!provider) return pf::Rect::zero();
     const pf::Size size = provider->contentSize();
     const pf::Rect content = pf::Rect::make(0, 0, size.width, size.height);
@@ -160,7 +160,7 @@ std::vector<pf::Point> QVObjectSnapIndicationOverlay::visibleContentRectPolyLine
 }
 
 std::vector<pf::Point> QVObjectSnapIndicationOverlay::pointsForPoint(pf::Point point, pf::Point secondPoint) const {
-    auto provider = provider_.lock();
+    const auto& provider = provider_;
     if (!provider) return {};
     const auto corners = visibleContentRectPolyLine();
     std::vector<pf::Point> crossings;

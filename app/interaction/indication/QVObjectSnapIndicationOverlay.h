@@ -26,7 +26,8 @@ public:
     virtual pf::Point convertPointFromContentToView(pf::Point point) const = 0;
 };
 
-// The geometry of a canvas view, which it holds weakly; a canvas that has gone has no size.
+// The geometry of a canvas view, which it holds weakly (the overlay keeps the adapter, never the
+// canvas); a canvas that has gone has no size.
 std::shared_ptr<MVViewCoordinateSystemInfoProvider> qv_coordinateSystemInfoOfMVView(const std::shared_ptr<MVView>& view);
 
 // The snap indication view of the object interaction subsystem: while a dragged object is held on
@@ -41,7 +42,8 @@ std::shared_ptr<MVViewCoordinateSystemInfoProvider> qv_coordinateSystemInfoOfMVV
 // assertions. Main thread only.
 class QVObjectSnapIndicationOverlay : public QVObjectSnapIndicationView {
 public:
-    // The provider must be given (parameter assertion); it is held weakly.
+    // The provider must be given (parameter assertion); it is kept (over a canvas, an adapter that
+    // holds the canvas weakly).
     QVObjectSnapIndicationOverlay(const pf::Rect& frame,
                                   const std::shared_ptr<MVViewCoordinateSystemInfoProvider>& provider);
     static std::shared_ptr<QVObjectSnapIndicationOverlay> make(
@@ -76,7 +78,7 @@ private:
     std::optional<pf::Path> pathForCompoundPointToLineSnapModule(const QVCompoundPointToLineSnapModule& module) const;
     static void setVisualPropertiesOfShapeLayer(pf::ShapeLayer& layer);
 
-    std::weak_ptr<MVViewCoordinateSystemInfoProvider> provider_;
+    std::shared_ptr<MVViewCoordinateSystemInfoProvider> provider_;
     std::vector<std::shared_ptr<QVSnapModule>> snapModules_;
     std::vector<std::shared_ptr<pf::ShapeLayer>> shapeLayers_;
 };
