@@ -209,9 +209,18 @@ TEST_F(QVObjectInteractionFacadeTest, SnapsTheWrittenObjectUnlessItsSnappingIsOf
     handler->addObject(quad);
     facade->selectObject(quad);
     (void)facade->interaction();
-    translate({{10, 0}, {5, 0}});  // centre 190, then 195: within 0.015 × 400 = 6 of the line
+    // Centre 190, then 195: within 0.015 × 400 = 6 of the vertical line, which shows its ticks.
+    auto& t = *facade->transformationBehavior();
+    t.objectTranslationBeganAtLocation({0, 0});
+    t.objectTranslated({10, 0}, {0, 0});
+    EXPECT_TRUE(snapView->snapModules().empty());
+    t.objectTranslated({5, 0}, {0, 0});
     EXPECT_EQ(current()->center().x, 200);
+    ASSERT_EQ(snapView->shapeLayers().size(), 1u) << "the held line's ticks";
+    EXPECT_TRUE(snapView->shapeLayers()[0]->path().has_value());
+    t.objectTranslationEndedAtLocation({0, 0});
     EXPECT_TRUE(snapView->snapModules().empty()) << "the reset after the gesture releases every mark";
+    EXPECT_EQ(snapView->layer()->sublayers().size(), 0u);
 
     // A single corner dragged in perspective mode is not snapped.
     auto perspective = std::dynamic_pointer_cast<QVTransformableQuad>(current()->transformableCopy());
