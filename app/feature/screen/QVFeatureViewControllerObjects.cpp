@@ -11,6 +11,7 @@
 #include "app/feature/screen/objects/QVObjectHighlightingView.h"
 #include "app/feature/screen/objects/QVObjectInteractionFactory.h"
 #include "app/feature/screen/objects/QVObjectSnapIndicationView.h"
+#include "app/feature/screen/objects/QVObjectSnapperFactory.h"
 #include "app/feature/screen/objects/QVProcessorObjectInteraction.h"
 #include "app/feature/views/MVViewCoordinates.h"
 #include "app/foundation/appearance/QVPalette.h"
@@ -177,7 +178,7 @@ void QVFeatureViewController::validateAndAddDefaultSnappersTo(
     if (types.empty()) return;
     MVAssert(snapperFactory_);
     for (QVObjectDefaultSnapperType type : types) {
-        MVAssert(type <= QVObjectDefaultSnapperTypeAspect);
+        MVAssert(type.value() <= QVObjectDefaultSnapperTypeAspect);
         auto snapper = snapperFactory_->defaultObjectSnapperOfType(type);
         MVAssert(snapper);
         addObjectSnapperOnce(snappers, std::move(snapper));

@@ -2,6 +2,7 @@
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGPUQueue.h"
+#include "app/interaction/facade/QVObjectInteractionDefaultFactory.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
@@ -24,4 +25,5 @@ void QVDefaultModule::configure() {
     bindBlock<MVGLContext>([](pf::Injector&) { return MVGLContext::currentContext(); });
     bindBlock<MVGPUQueue>([](pf::Injector&) { return std::make_shared<MVGPUQueue>(MVGLContext::currentContext()); },
                           pf::InjectorScope::Singleton);
+    bind<QVObjectInteractionFactory>(std::make_shared<QVObjectInteractionDefaultFactory>());
 }

@@ -28,13 +28,3 @@ std::shared_ptr<pf::Object> QVObjectAngleSnapper::snappedObjectForObject(const s
     if (snapped != angle) copy->rotateByAngle(angle - snapped, event->currentAnchorPoint());
     return result;
 }
-
-void QVObjectAngleSnapper::snapModuleInputValueHasBeenSnappedToValue(const std::shared_ptr<QVSnapModule>& snapModule,
-                                                                     const pf::Value& value) {
-    if (auto d = delegate()) d->snapModuleInputValueHasBeenSnappedToValue(snapModule, value);
-}
-
-void QVObjectAngleSnapper::snapModuleInputValueHasBeenReleasedFromValue(
-    const std::shared_ptr<QVSnapModule>& snapModule, const pf::Value& value) {
-    if (auto d = delegate()) d->snapModuleInputValueHasBeenReleasedFromValue(snapModule, value);
-}

@@ -3,16 +3,14 @@
 #include <memory>
 
 #include "app/interaction/snapping/QVAngleSnapModule.h"
+#include "app/interaction/snapping/QVObjectSnapperSupport.h"
 
 // Turns a rotated object's snappable angle onto the angles of its module: only Active rotation
 // steps are snapped, by turning a snappable copy about the gesture's anchor point, and they are
 // answered with that copy, turned or not; every other step is answered with the very object given,
 // and the module is not consulted. The module's calls pass to the delegate unchanged.
-class QVObjectAngleSnapper : public pf::Object,
-                               public QVObjectSnapping,
-                               public QVSnapModuleDelegateProvider,
-                               public QVSnapModuleDelegate {
-    PF_CLASS(QVObjectAngleSnapper, pf::Object)
+class QVObjectAngleSnapper : public QVObjectModuleSnapper {
+    PF_CLASS(QVObjectAngleSnapper, QVObjectModuleSnapper)
 public:
     explicit QVObjectAngleSnapper(const std::shared_ptr<QVAngleSnapModule>& snapModule);
     // The module must be given (parameter assertion); the snapper becomes its delegate.
@@ -24,15 +22,7 @@ public:
     void resetState() override { snapModule_->resetState(); }
 
     const std::shared_ptr<QVAngleSnapModule>& snapModule() const { return snapModule_; }
-    std::shared_ptr<QVSnapModuleDelegate> delegate() const override { return delegate_.lock(); }
-    void setDelegate(const std::shared_ptr<QVSnapModuleDelegate>& delegate) override { delegate_ = delegate; }
-
-    void snapModuleInputValueHasBeenSnappedToValue(const std::shared_ptr<QVSnapModule>& snapModule,
-                                                   const pf::Value& value) override;
-    void snapModuleInputValueHasBeenReleasedFromValue(const std::shared_ptr<QVSnapModule>& snapModule,
-                                                      const pf::Value& value) override;
 
 private:
     std::shared_ptr<QVAngleSnapModule> snapModule_;
-    std::weak_ptr<QVSnapModuleDelegate> delegate_;
 };

@@ -35,6 +35,7 @@
 #include "app/feature/screen/objects/QVObjectHighlightingView.h"
 #include "app/feature/screen/objects/QVObjectInteractionFactory.h"
 #include "app/feature/screen/objects/QVObjectSnapIndicationView.h"
+#include "app/feature/screen/objects/QVObjectSnapperFactory.h"
 #include "app/feature/screen/objects/QVProcessorObjectInteraction.h"
 #include "app/feature/views/MVViewCoordinates.h"
 #include "app/features/brushes/overlay/QVBrushOverlayModel.h"
@@ -105,6 +106,9 @@ public:
 
 class SnapIndicationView : public QVObjectSnapIndicationView {
 public:
+    void addSnapModule(const std::shared_ptr<QVSnapModule>&) override {}
+    void removeSnapModule(const std::shared_ptr<QVSnapModule>&) override {}
+    void removeAllSnapModules() override {}
     void refreshSnapIndicatorVisualization() override { ++refreshes; }
     int refreshes = 0;
 };
@@ -140,10 +144,10 @@ public:
 
 class SnapperFactory : public QVObjectSnapperFactory {
 public:
-    explicit SnapperFactory(std::shared_ptr<MVView> view) : view(std::move(view)) {}
+    explicit SnapperFactory(std::shared_ptr<MVView> view) : QVObjectSnapperFactory(view), view(std::move(view)) {}
     std::shared_ptr<pf::Object> defaultObjectSnapperOfType(QVObjectDefaultSnapperType type) override {
         auto snapper = std::make_shared<Snapper>();
-        snapper->kind = "default " + std::to_string(type);
+        snapper->kind = "default " + std::to_string(type.value());
         snapper->canvasFrame = view->frame();
         ++made;
         return snapper;
@@ -519,7 +523,8 @@ public:
     using QVFeatureViewController::verifyValidityOfModel;
     std::vector<std::shared_ptr<pf::Object>> customSnappers() const override { return custom; }
     std::vector<QVObjectDefaultSnapperType> defaultSnappers() const override {
-        return {QVObjectDefaultSnapperTypeCenter, QVObjectDefaultSnapperTypeAngle90};
+        return {QVObjectDefaultSnapperType(QVObjectDefaultSnapperTypeCenter),
+                QVObjectDefaultSnapperType(QVObjectDefaultSnapperTypeAngle90)};
     }
     using QVFeatureViewController::QVUndoTransactionBoundary;
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/graphics/Point.h"
 #include "platform/runtime/ClassDescription.h"
 
 class QVObjectHighlightingView;
@@ -45,15 +46,23 @@ public:
     virtual void setIgnoreUserGestures(bool ignore) = 0;
 };
 
-// Told about selection changes and transformation gestures. Each call comes only after the
-// change; a selection change first cancels any transformation in progress.
+// Told about selection changes and transformation gestures; every call is optional. Selected and
+// deselected come only after the change, the will-calls before it; a selection change first
+// cancels any transformation in progress. A gesture that moves, scales or rotates an object is
+// announced before its first step is written (will begin: the objects handler still holds the
+// state before it), then after each written step (began, transformed, ended).
 class QVObjectInteractionDelegate {
 public:
     virtual ~QVObjectInteractionDelegate() = default;
+    virtual void objectWillBeSelected(const std::shared_ptr<pf::Object>&) {}
     virtual void objectSelected(const std::shared_ptr<pf::Object>&) {}
+    virtual void objectWillBeDeselected(const std::shared_ptr<pf::Object>&) {}
     virtual void objectDeselected(const std::shared_ptr<pf::Object>&) {}
-    // Around each gesture that moves, scales or rotates an object.
+    virtual void objectLongPressBegan(const std::shared_ptr<pf::Object>&, pf::Point /*location*/) {}
+    virtual void objectLongPressEnded(const std::shared_ptr<pf::Object>&, pf::Point /*location*/) {}
     virtual void objectTransformationWillBegin() {}
+    virtual void objectTransformationBegan() {}
+    virtual void objectTransformed() {}
     virtual void objectTransformationEnded() {}
 };
 

@@ -3,19 +3,17 @@
 #include <cstdint>
 #include <memory>
 
+#include "MVKit/MVEnum.h"
 #include "platform/foundation/Value.h"
 
 namespace pf {
 class Object;
 }
 
-// The snappers every canvas with objects can have without a feature writing its own.
-enum QVObjectDefaultSnapperType : std::uint64_t {
-    QVObjectDefaultSnapperTypeCenter = 0,
-    QVObjectDefaultSnapperTypeAngle90 = 1,
-    QVObjectDefaultSnapperTypeAngle45 = 2,
-    QVObjectDefaultSnapperTypeAspect = 3,
-};
+// The snappers every canvas with objects can have without a feature writing its own: the content's
+// centre lines, quarter turns, eighth turns, and the content's height or width.
+MV_ENUM(QVObjectDefaultSnapperType, QVObjectDefaultSnapperTypeCenter, QVObjectDefaultSnapperTypeAngle90,
+        QVObjectDefaultSnapperTypeAngle45, QVObjectDefaultSnapperTypeAspect);
 
 class QVSnapModuleDelegate;
 
@@ -59,12 +57,6 @@ public:
                                                                           const pf::Value& inputData) = 0;
 };
 
-// Makes the default snappers over one canvas. The snapper works on the canvas geometry at the time
-// it is made, so it is asked for only once the canvas has been laid out.
-class QVObjectSnapperFactory {
-public:
-    virtual ~QVObjectSnapperFactory() = default;
-    // A new snapper of the type over the canvas's visible content; it adopts QVObjectSnapping and
-    // QVSnapModuleDelegateProvider.
-    virtual std::shared_ptr<pf::Object> defaultObjectSnapperOfType(QVObjectDefaultSnapperType type) = 0;
-};
+// Makes the default snappers over one canvas (QVObjectSnapperFactory, from the object interaction
+// subsystem: app/feature/screen/objects/QVObjectSnapperFactory.h).
+class QVObjectSnapperFactory;

@@ -26,6 +26,7 @@
 #include "app/foundation/settings/QVSessionsSettings.h"
 #include "app/foundation/settings/QVSettings.h"
 #include "app/icons/QVFeatureIconsLoader.h"
+#include "app/interaction/facade/QVObjectInteractionDefaultFactory.h"
 #include "app/icons/QVMainMenuIconsLoader.h"
 #include "app/library/assets/QVPhotosFetchingAdapter.h"
 #include "app/storage/database/QVStorageManager.h"
@@ -113,6 +114,10 @@ TEST_F(QVInjectorModulesTest, DefaultModuleBindsThePlatformAndTheGPU) {
     EXPECT_EQ(injector->get<MVGPUQueue>(), queue);
     EXPECT_EQ(queue->context()->sharegroup(), context->sharegroup());
     EXPECT_NE(queue->context(), context);
+
+    // Feature screens whose model asks for object interaction find the subsystem's factory.
+    EXPECT_NE(std::dynamic_pointer_cast<QVObjectInteractionDefaultFactory>(injector->get<QVObjectInteractionFactory>()),
+              nullptr);
 }
 
 // The library is bound by two modules, to one object; the adapter is a singleton.
