@@ -100,6 +100,14 @@ public:
     PF_PROPERTY(std::shared_ptr<MVBrushScatterEffect>, scatterEffect, ScatterEffect)
     PF_PROPERTY(std::shared_ptr<MVBrushShapeDynamicsEffect>, shapeDynamicsEffect, ShapeDynamicsEffect)
     PF_PROPERTY(std::shared_ptr<MVBrushColorDynamicsEffect>, colorDynamicsEffect, ColorDynamicsEffect)
+    // The name of the stored brush description the brush shows, by which screens remember each
+    // brush's state and match slider settings to it; the engine does not read it.
+    PF_PROPERTY(std::optional<std::string>, identifier, Identifier)
+
+    // The stored description the brush was built from, kept for the code that built it (the
+    // application keeps its brush model here, as its own copy); the engine never reads it.
+    const std::shared_ptr<pf::Object>& sourceModel() const { return sourceModel_; }
+    void setSourceModel(std::shared_ptr<pf::Object> model) { sourceModel_ = std::move(model); }
 
     // The factory the painter makes this brush's strokes with; the brush does not use it.
     const std::shared_ptr<MVPolynomialInterpolantFactory>& splineFactory() const { return splineFactory_; }
@@ -181,4 +189,5 @@ private:
     std::shared_ptr<MVProgram> program_;
     std::shared_ptr<MVRectDrawer> drawer_;
     std::shared_ptr<MVPainterPoint> pointForConsistentScale_;
+    std::shared_ptr<pf::Object> sourceModel_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "MVEngine/painting/brushes/MVTextureBrush.h"
@@ -24,6 +25,9 @@ public:
     // checked before anything is stored); the first becomes the brush's texture.
     void setTextures(std::vector<std::shared_ptr<MVTexture>> textures);
     void setSingleTexture(std::shared_ptr<MVTexture> texture) override;
+    // The names of the tip images the textures were made from, in texture order, for the stored
+    // description of the brush (empty while none is known); the brush itself does not read them.
+    PF_PROPERTY(std::vector<std::string>, tipNames, TipNames)
     void drawRects(const MVRotatedRects& targetRects, const std::shared_ptr<MVFbo>& fbo,
                    const MVRotatedRects& sourceRects) override;
 

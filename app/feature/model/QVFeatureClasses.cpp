@@ -22,6 +22,7 @@
 #include "app/library/items/QVFeatureModelPhotosProvider.h"
 #include "app/library/items/QVFeaturePhotoCollection.h"
 #include "app/library/items/QVFeaturePhotoItem.h"
+#include "app/features/brushes/models/QVBrushWrapperModel.h"
 #include "app/library/items/QVFeaturePhotosCategory.h"
 #include "app/storage/projects/QVFeatureModelStorageProvider.h"
 #include "platform/runtime/Injector.h"
@@ -42,6 +43,8 @@ void QVFeatureRegisterClasses() {
                             QVFeatureModelPresetsProvider, QVFeatureModelStorageProvider, QVFeaturePhotoItem,
                             QVFeaturePhotoCollection, QVFeaturePhotosCategory, QVFeatureModelPhotosProvider,
                             QVFeatureModelPhotoCollectionsProvider>();
+        // Brush items hold brush wrapper and brush models, read by class name.
+        QVBrushWrapperModel::registerClasses();
     });
 }
 

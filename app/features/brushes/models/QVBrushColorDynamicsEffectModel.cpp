@@ -73,3 +73,7 @@ pf::Status QVBrushColorDynamicsEffectModel::applyToBrush(MVBrush& brush) const {
 std::shared_ptr<MVBrushEffect> QVBrushColorDynamicsEffectModel::makeEffectForChecking() const {
     return std::make_shared<MVBrushColorDynamicsEffect>(MVRandom::randomWithSeed(0));
 }
+
+std::shared_ptr<MVBrushEffect> QVBrushColorDynamicsEffectModel::effectOfBrush(const MVBrush& brush) const {
+    return brush.colorDynamicsEffect();
+}

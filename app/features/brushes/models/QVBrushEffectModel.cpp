@@ -71,6 +71,11 @@ pf::Status QVBrushEffectModel::validateForEffect(const MVBrushEffect& effect) co
     return {};
 }
 
+pf::Status QVBrushEffectModel::validateForBrush(const MVBrush& brush) const {
+    const auto current = effectOfBrush(brush);
+    return validateForEffect(current ? *current : *makeEffectForChecking());
+}
+
 pf::Status QVBrushEffectModel::applyToEffect(MVBrushEffect& effect) const {
     if (auto status = validateForEffect(effect); !status) return status;
     for (const auto& [field, key] : propertyMap()) {
@@ -98,6 +103,6 @@ pf::Status QVBrushEffectModel::didLoad() {
 
 pf::Error QVBrushEffectModel::refusedValueError(const std::string& field, const pf::Value& value,
                                                 const std::string& reason) const {
-    return qv_errorWithCode(QVErrorCodeInvalidData, "The " + objectClass().name() + " value " + value.description() +
+    return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, "The " + objectClass().name() + " value " + value.description() +
                                                         " of " + field + " cannot be used: " + reason);
 }

@@ -48,6 +48,9 @@ public:
     virtual pf::Status applyToEffect(MVBrushEffect& effect) const;
     // Whether the effect would take every present value, changing nothing.
     virtual pf::Status validateForEffect(const MVBrushEffect& effect) const;
+    // Whether applyToBrush would succeed on the brush: the values checked against the brush's
+    // effect of this kind, or against a new one when it has none. Changes nothing.
+    pf::Status validateForBrush(const MVBrush& brush) const;
 
     // Checks the values against a new engine effect's ranges.
     pf::Status didLoad() override;
@@ -57,6 +60,8 @@ protected:
     // A new engine effect of the kind the model describes, with a generator of a fixed seed: for
     // checks only.
     virtual std::shared_ptr<MVBrushEffect> makeEffectForChecking() const = 0;
+    // The brush's effect of the kind the model describes, or none.
+    virtual std::shared_ptr<MVBrushEffect> effectOfBrush(const MVBrush& brush) const = 0;
     // The error of a model value the effect refuses.
     pf::Error refusedValueError(const std::string& field, const pf::Value& value, const std::string& reason) const;
     // applyToBrush for one kind: the brush's current effect of the kind, or one `make` gives,

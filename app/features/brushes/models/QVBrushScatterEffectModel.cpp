@@ -24,3 +24,7 @@ pf::Status QVBrushScatterEffectModel::applyToBrush(MVBrush& brush) const {
 std::shared_ptr<MVBrushEffect> QVBrushScatterEffectModel::makeEffectForChecking() const {
     return std::make_shared<MVBrushScatterEffect>(MVRandom::randomWithSeed(0));
 }
+
+std::shared_ptr<MVBrushEffect> QVBrushScatterEffectModel::effectOfBrush(const MVBrush& brush) const {
+    return brush.scatterEffect();
+}

@@ -23,4 +23,5 @@ public:
 
 protected:
     std::shared_ptr<MVBrushEffect> makeEffectForChecking() const override;
+    std::shared_ptr<MVBrushEffect> effectOfBrush(const MVBrush& brush) const override;
 };

@@ -28,3 +28,7 @@ pf::Status QVBrushShapeDynamicsEffectModel::applyToBrush(MVBrush& brush) const {
 std::shared_ptr<MVBrushEffect> QVBrushShapeDynamicsEffectModel::makeEffectForChecking() const {
     return std::make_shared<MVBrushShapeDynamicsEffect>(MVRandom::randomWithSeed(0));
 }
+
+std::shared_ptr<MVBrushEffect> QVBrushShapeDynamicsEffectModel::effectOfBrush(const MVBrush& brush) const {
+    return brush.shapeDynamicsEffect();
+}

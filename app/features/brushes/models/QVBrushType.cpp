@@ -14,6 +14,16 @@
 #include "app/features/brushes/brushes/QVHistoryBrush.h"
 #include "app/features/brushes/brushes/QVResizingBrush.h"
 #include "app/features/brushes/brushes/QVStitchesBrush.h"
+#include "app/features/brushes/models/QVBristleBrushModel.h"
+#include "app/features/brushes/models/QVBrushModel.h"
+#include "app/features/brushes/models/QVEdgeAvoidingBrushModel.h"
+#include "app/features/brushes/models/QVEffectsBrushModel.h"
+#include "app/features/brushes/models/QVFadingBrushModel.h"
+#include "app/features/brushes/models/QVHistoryBrushModel.h"
+#include "app/features/brushes/models/QVResizingBrushModel.h"
+#include "app/features/brushes/models/QVRoundBrushModel.h"
+#include "app/features/brushes/models/QVSingleTextureBrushModel.h"
+#include "app/features/brushes/models/QVStitchesBrushModel.h"
 
 // Models store the engine's numbers: the two enumerations must not drift from them.
 static_assert(unsigned(QVRoundBrushModePaint) == unsigned(MVRoundBrushModePaint) &&
@@ -31,30 +41,39 @@ namespace {
 
 struct QVBrushTypeEntry {
     const pf::Class* brushClass;
+    const pf::Class* modelClass;
     std::function<std::shared_ptr<MVBrush>(std::shared_ptr<MVRandom>)> make;
+    std::function<std::shared_ptr<MVBrush>()> makeForChecking;
 };
 
-template <class Kind>
+template <class Kind, class Model>
 QVBrushTypeEntry brushTypeEntry() {
-    return {&Kind::staticClass(), [](std::shared_ptr<MVRandom> random) -> std::shared_ptr<MVBrush> {
+    return {&Kind::staticClass(), &Model::staticClass(),
+            [](std::shared_ptr<MVRandom> random) -> std::shared_ptr<MVBrush> {
                 return MVBrush::make<Kind>(std::move(random));
+            },
+            []() -> std::shared_ptr<MVBrush> {
+                // The kind's constructors are protected: a class of its own reaches them, without
+                // the set-up that make() runs.
+                struct Unset final : Kind {};
+                return std::make_shared<Unset>();
             }};
 }
 
 // In value order; read-only once built.
 const std::vector<QVBrushTypeEntry>& brushTypeTable() {
     static const std::vector<QVBrushTypeEntry> table = {
-        brushTypeEntry<MVBrush>(),
-        brushTypeEntry<MVRoundBrush>(),
-        brushTypeEntry<MVEdgeAvoidingBrush>(),
-        brushTypeEntry<MVSingleTextureBrush>(),
-        brushTypeEntry<MVMultiTextureBrush>(),
-        brushTypeEntry<MVBristleBrush>(),
-        brushTypeEntry<QVEffectsBrush>(),
-        brushTypeEntry<QVHistoryBrush>(),
-        brushTypeEntry<QVResizingBrush>(),
-        brushTypeEntry<QVFadingBrush>(),
-        brushTypeEntry<QVStitchesBrush>(),
+        brushTypeEntry<MVBrush, QVBrushModel>(),
+        brushTypeEntry<MVRoundBrush, QVRoundBrushModel>(),
+        brushTypeEntry<MVEdgeAvoidingBrush, QVEdgeAvoidingBrushModel>(),
+        brushTypeEntry<MVSingleTextureBrush, QVSingleTextureBrushModel>(),
+        brushTypeEntry<MVMultiTextureBrush, QVMultiTextureBrushModel>(),
+        brushTypeEntry<MVBristleBrush, QVBristleBrushModel>(),
+        brushTypeEntry<QVEffectsBrush, QVEffectsBrushModel>(),
+        brushTypeEntry<QVHistoryBrush, QVHistoryBrushModel>(),
+        brushTypeEntry<QVResizingBrush, QVResizingBrushModel>(),
+        brushTypeEntry<QVFadingBrush, QVFadingBrushModel>(),
+        brushTypeEntry<QVStitchesBrush, QVStitchesBrushModel>(),
     };
     return table;
 }
@@ -73,6 +92,14 @@ const pf::Class& QVBrushType::brushClass() const {
 
 std::shared_ptr<MVBrush> QVBrushType::brushForType(const QVBrushType& type, std::shared_ptr<MVRandom> random) {
     return brushTypeEntryOf(type).make(std::move(random));
+}
+
+const pf::Class& QVBrushType::modelClass() const {
+    return *brushTypeEntryOf(*this).modelClass;
+}
+
+std::shared_ptr<MVBrush> QVBrushType::brushForCheckingValues(const QVBrushType& type) {
+    return brushTypeEntryOf(type).makeForChecking();
 }
 
 std::shared_ptr<MVBrush> QVBrushType::createBrushWithRandom(std::shared_ptr<MVRandom> random) const {

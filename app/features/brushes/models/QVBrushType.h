@@ -22,6 +22,12 @@ const pf::Class& brushClass() const;
 // assertion "type"; a missing generator the brush's own.
 static std::shared_ptr<MVBrush> brushForType(const QVBrushType& type, std::shared_ptr<MVRandom> random);
 std::shared_ptr<MVBrush> createBrushWithRandom(std::shared_ptr<MVRandom> random) const;
+// The brush model class of the type (QVBrushModel or a subclass); a value outside the table
+// fails the parameter assertion "type".
+const pf::Class& modelClass() const;
+// A brush of the type's class that is not set up (no generator, texture, program or drawer, and
+// so no GL objects): good only for asking which values its properties accept. Any thread.
+static std::shared_ptr<MVBrush> brushForCheckingValues(const QVBrushType& type);
 // The type whose brush class is exactly the brush's class; any other brush fails the parameter
 // assertion "index != NSNotFound".
 static QVBrushType typeOfBrush(const MVBrush& brush);
