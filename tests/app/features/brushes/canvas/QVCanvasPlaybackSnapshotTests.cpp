@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -11,6 +14,9 @@
 #include "app/features/brushes/canvas/QVCanvasSolidColorPlaybackSnapshot.h"
 #include "app/features/brushes/canvas/QVCanvasTextureCopyPlaybackSnapshot.h"
 #include "app/foundation/localization/QVLocalizationTables.h"
+#include "app/library/assets/QVFilePath.h"
+#include "app/storage/playback/QVPlaybackSnapshotStorage.h"
+#include "platform/foundation/AppFolders.h"
 #include "app/storage/playback/QVProcessorInputModelPlaybackStep.h"
 #include "platform/runtime/Injector.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
@@ -123,4 +129,67 @@ TEST_F(QVCanvasPlaybackSnapshotTest, SnapshotsRefuseTheNullColourAndAMissingText
         pf::Dictionary{{"solidColor", valueWithMVVector4(MVVector4::null())}});
     ASSERT_FALSE(colorless.ok());
     EXPECT_CONTAINS(colorless.error().debugDescription(), "no colour");
+}
+
+TEST_F(QVCanvasPlaybackSnapshotTest, AStoredTextureCopyIsWrittenWithoutHoldingUpThePush) {
+    qvtest::TemporaryDirectory root;
+    pf::AppFolders::setRootOverride(root.path());
+    auto made = QVPlaybackSnapshotStorage::initWithMaxSnapshots(
+        5, QVFilePath::filePathWithPrefixPathType(QVFilePath::Documents, "Canvas/snapshots"), true, true);
+    ASSERT_TRUE(made.ok());
+    auto storage = *made;
+    const std::filesystem::path folder = *storage->folderPath()->path();
+    cv::Mat pixels(300, 400, CV_8UC4);
+    cv::randu(pixels, cv::Scalar::all(0), cv::Scalar::all(256));
+    for (int y = 0; y < pixels.rows; ++y)
+        for (int x = 0; x < pixels.cols; ++x) {
+            cv::Vec4b& p = pixels.at<cv::Vec4b>(y, x);
+            for (int c = 0; c < 3; ++c) p[c] = std::min(p[c], p[3]);
+        }
+    auto texture = MVMMTexture::makeWithImage(pixels);
+    texture->setUsingAlphaChannel(true);
+    // Where the writer writes is a pipe nobody reads yet: the file cannot be finished before the
+    // test reads it, so a push that waited for it would never return.
+    const std::filesystem::path file = folder / "snapshot_4_texture.jpg";
+    const std::string partial = file.string() + ".partial";
+    ASSERT_EQ(::mkfifo(partial.c_str(), 0644), 0);
+    struct Release {
+        std::string pipe;
+        std::shared_ptr<QVPlaybackSnapshotStorage> storage;
+        ~Release() {
+            const int fd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+            storage->waitForWrites();
+            if (fd >= 0) ::close(fd);
+        }
+    };
+    {
+        Release release{partial, storage};
+        ASSERT_TRUE(storage
+                        ->pushSnapshot(QVPlaybackSnapshotWithIndex::snapshotWithIndex(
+                            QVCanvasTextureCopyPlaybackSnapshot::initWithTexture(texture->clone()), 4))
+                        .ok());
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_TRUE(std::filesystem::is_fifo(partial));
+    }
+    // The pipe took no pixels; the next snapshot's file is written in full and reads back exactly.
+    ASSERT_TRUE(storage
+                    ->pushSnapshot(QVPlaybackSnapshotWithIndex::snapshotWithIndex(
+                        QVCanvasTextureCopyPlaybackSnapshot::initWithTexture(texture->clone()), 5))
+                    .ok());
+    ASSERT_TRUE(storage->pushSnapshot(QVPlaybackSnapshotWithIndex::snapshotWithIndex(
+                                          QVCanvasSolidColorPlaybackSnapshot::initWithSolidColor({1, 1, 1, 1}), 6))
+                    .ok());
+    storage->waitForWrites();
+    EXPECT_TRUE(std::filesystem::exists(folder / "snapshot_5_texture.jpg"));
+    auto solid = storage->popSnapshot();
+    ASSERT_TRUE(solid.ok() && *solid);
+    EXPECT_TRUE(std::dynamic_pointer_cast<QVCanvasSolidColorPlaybackSnapshot>((*solid)->snapshot()));
+    auto popped = storage->popSnapshot();
+    ASSERT_TRUE(popped.ok() && *popped) << (popped.ok() ? "" : popped.error().debugDescription());
+    auto copy = std::dynamic_pointer_cast<QVCanvasTextureCopyPlaybackSnapshot>((*popped)->snapshot());
+    ASSERT_TRUE(copy && copy->texture());
+    EXPECT_TRUE(copy->texture()->usingAlphaChannel());
+    EXPECT_TRUE(gputest::sameImages(copy->texture()->image(), pixels));
+    storage.reset();
+    pf::AppFolders::setRootOverride(std::nullopt);
 }
