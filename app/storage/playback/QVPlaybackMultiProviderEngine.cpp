@@ -132,7 +132,7 @@ pf::Status QVPlaybackMultiProviderEngine::verifyStep(const std::shared_ptr<QVPla
     auto provider = found == providers_.end() ? nullptr : found->second.lock();
     if (!provider)
         return pf::Error(QVErrorDomain, QVErrorCodeInvalidData,
-                                "No playback provider named \"" + wrapper->providerName() + "\" plays this step");
+                         "No playback provider named \"" + wrapper->providerName() + "\" plays this step");
     return provider->verifyStep(wrapper->step());
 }
 

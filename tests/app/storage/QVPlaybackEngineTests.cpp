@@ -111,7 +111,8 @@ public:
     pf::Status verifyStep(const std::shared_ptr<QVPlaybackStep>& step) override {
         auto list = std::dynamic_pointer_cast<ListStep>(step);
         if (list && refused.count(list->number()))
-            return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, "step " + std::to_string(list->number()) + " refused");
+            return pf::Error(QVErrorDomain, QVErrorCodeInvalidData,
+                             "step " + std::to_string(list->number()) + " refused");
         return {};
     }
     std::optional<std::string> playbackProviderName() const override { return name_; }

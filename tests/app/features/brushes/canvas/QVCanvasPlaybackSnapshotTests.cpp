@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,8 +16,8 @@
 #include "app/foundation/localization/QVLocalizationTables.h"
 #include "app/library/assets/QVFilePath.h"
 #include "app/storage/playback/QVPlaybackSnapshotStorage.h"
-#include "platform/foundation/AppFolders.h"
 #include "app/storage/playback/QVProcessorInputModelPlaybackStep.h"
+#include "platform/foundation/AppFolders.h"
 #include "platform/runtime/Injector.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/MVEngine/painting/PaintingTestSupport.h"
@@ -176,8 +176,9 @@ TEST_F(QVCanvasPlaybackSnapshotTest, AStoredTextureCopyIsWrittenWithoutHoldingUp
                     ->pushSnapshot(QVPlaybackSnapshotWithIndex::snapshotWithIndex(
                         QVCanvasTextureCopyPlaybackSnapshot::initWithTexture(texture->clone()), 5))
                     .ok());
-    ASSERT_TRUE(storage->pushSnapshot(QVPlaybackSnapshotWithIndex::snapshotWithIndex(
-                                          QVCanvasSolidColorPlaybackSnapshot::initWithSolidColor({1, 1, 1, 1}), 6))
+    ASSERT_TRUE(storage
+                    ->pushSnapshot(QVPlaybackSnapshotWithIndex::snapshotWithIndex(
+                        QVCanvasSolidColorPlaybackSnapshot::initWithSolidColor({1, 1, 1, 1}), 6))
                     .ok());
     storage->waitForWrites();
     EXPECT_TRUE(std::filesystem::exists(folder / "snapshot_5_texture.jpg"));
