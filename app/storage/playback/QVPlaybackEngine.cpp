@@ -195,9 +195,18 @@ pf::Status QVPlaybackEngine::pushStep(const std::shared_ptr<QVPlaybackStep>& ste
     return stored;
 }
 
+pf::Result<std::shared_ptr<QVPlaybackStep>> QVPlaybackEngine::loadPlayableStep(std::uint64_t index) const {
+    auto step = steps_->fullStepWithIndex(index);
+    if (!step) return step.error();
+    auto provider = provider_.lock();
+    if (!provider) return qv_errorWithCode(QVErrorCodeUnknownFailure, "The playback provider is gone");
+    if (auto playable = provider->verifyStep(*step); !playable) return playable.error();
+    return step;
+}
+
 pf::Status QVPlaybackEngine::playStepWithIndex(std::uint64_t index) {
     MVParameterAssert(index != QVPlaybackNotFound);
-    auto step = steps_->fullStepWithIndex(index);
+    auto step = loadPlayableStep(index);
     if (!step) return step.error();
     auto provider = provider_.lock();
     if (!provider) return qv_errorWithCode(QVErrorCodeUnknownFailure, "The playback provider is gone");
@@ -210,7 +219,7 @@ pf::Result<std::vector<std::shared_ptr<QVPlaybackStep>>> QVPlaybackEngine::loadF
     std::vector<std::shared_ptr<QVPlaybackStep>> loaded;
     loaded.reserve(indexes.size());
     for (std::uint64_t index : indexes) {
-        auto step = steps_->fullStepWithIndex(index);
+        auto step = loadPlayableStep(index);
         if (!step) return step.error();
         loaded.push_back(std::move(step).value());
     }
@@ -381,7 +390,7 @@ pf::Status QVPlaybackEngine::regeneratePreviousSnapshots(std::uint64_t targetInd
     }
     for (const auto& segment : segments)
         for (std::uint64_t index : segment)
-            if (auto readable = steps_->fullStepWithIndex(index); !readable) {
+            if (auto readable = loadPlayableStep(index); !readable) {
                 MVLogError("Could not regenerate previous snapshots due to error: %s",
                            readable.error().debugDescription().c_str());
                 return readable.error();

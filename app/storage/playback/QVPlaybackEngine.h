@@ -19,7 +19,8 @@
 // is asked for a snapshot (only the newest lives in memory, up to five older ones on disk). Undo
 // plays the previous step alone where that step allows it, else restores the nearest snapshot and
 // replays the steps after it that later steps do not make unnecessary; with no snapshot left it
-// rebuilds snapshots from the initial state. Redo plays the next step.
+// rebuilds snapshots from the initial state. Redo plays the next step. Every step a replay plays
+// is read back and accepted by the provider before the provider is touched.
 //
 // `canUndo`, `canRedo`, `maxStepIndex`, `lastStepIndex` and `nextStepIndex` are observable.
 class QVPlaybackEngine : public pf::Object, public QVPlaybackEngineProtocol {
@@ -80,6 +81,8 @@ private:
     pf::Status replayFromLastSnapshot();
     pf::Status replayFromIndex(std::uint64_t startIndex, std::uint64_t endIndex);
     void incrementLastStepIndex();
+    // The step read back with its images and accepted by the provider (verifyStep).
+    pf::Result<std::shared_ptr<QVPlaybackStep>> loadPlayableStep(std::uint64_t index) const;
     pf::Status playStepWithIndex(std::uint64_t index);
     void takeSnapshotIfNecessary();
     // Rebuilds the snapshots below `targetIndex` from the initial state; the provider then stands

@@ -1,6 +1,7 @@
 #include "app/storage/playback/QVPlaybackMultiProviderEngine.h"
 
 #include "MVKit/MVAssert.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/storage/playback/QVPlaybackMultiProviderSnapshot.h"
 #include "app/storage/playback/QVPlaybackMultiProviderStep.h"
 
@@ -122,6 +123,17 @@ void QVPlaybackMultiProviderEngine::playStep(const std::shared_ptr<QVPlaybackSte
     auto provider = found == providers_.end() ? nullptr : found->second.lock();
     MVAssert(provider, "Invalid provider for playing step");
     provider->playStep(wrapper->step());
+}
+
+pf::Status QVPlaybackMultiProviderEngine::verifyStep(const std::shared_ptr<QVPlaybackStep>& step) {
+    auto wrapper = std::dynamic_pointer_cast<QVPlaybackMultiProviderStep>(step);
+    if (!wrapper) return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, "A playback step has no provider name");
+    auto found = providers_.find(wrapper->providerName());
+    auto provider = found == providers_.end() ? nullptr : found->second.lock();
+    if (!provider)
+        return pf::Error(QVErrorDomain, QVErrorCodeInvalidData,
+                         "No playback provider named \"" + wrapper->providerName() + "\" plays this step");
+    return provider->verifyStep(wrapper->step());
 }
 
 void QVPlaybackMultiProviderEngine::playbackEngineWillUndoWithDescription(

@@ -62,6 +62,9 @@ public:
     std::shared_ptr<QVPlaybackSnapshot> takeSnapshot() override;
     void restoreSnapshot(const std::shared_ptr<QVPlaybackSnapshot>& snapshot) override;
     void playStep(const std::shared_ptr<QVPlaybackStep>& step) override;
+    // Asks the provider that pushed the step; a step of a provider that is no longer registered
+    // is refused.
+    pf::Status verifyStep(const std::shared_ptr<QVPlaybackStep>& step) override;
     std::string playbackProviderClassName() const override { return objectClass().name(); }
 
     // The delegate side: passed on with this engine as the engine.

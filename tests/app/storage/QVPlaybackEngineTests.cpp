@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 
 #include "MVKit/MVException.h"
@@ -105,6 +108,13 @@ public:
         log.push_back("play:" + std::to_string(list->number()));
         applied.push_back(list->number());
     }
+    pf::Status verifyStep(const std::shared_ptr<QVPlaybackStep>& step) override {
+        auto list = std::dynamic_pointer_cast<ListStep>(step);
+        if (list && refused.count(list->number()))
+            return pf::Error(QVErrorDomain, QVErrorCodeInvalidData,
+                             "step " + std::to_string(list->number()) + " refused");
+        return {};
+    }
     std::optional<std::string> playbackProviderName() const override { return name_; }
     std::string playbackProviderClassName() const override { return "ListProvider"; }
     void pushCustomStep(const std::shared_ptr<QVPlaybackStep>&) override {}
@@ -119,6 +129,8 @@ public:
 
     std::vector<std::int64_t> applied;
     std::vector<std::string> log;
+    // Numbers of steps the provider refuses to play.
+    std::set<std::int64_t> refused;
 
 private:
     std::optional<std::string> name_;
@@ -425,6 +437,43 @@ TEST_F(QVPlaybackMultiProviderTest, StepsReplayOnlyInTheirProviderAndSnapshotsRe
     EXPECT_EQ(a->log.back(), "restore:-");
     EXPECT_EQ(b->log.back(), "restore:-");
     EXPECT_EQ(multi->lastStepIndex(), QVPlaybackNotFound);
+}
+
+TEST_F(QVPlaybackMultiProviderTest, AStepItsProviderRefusesFailsTheReplayBeforeAnythingMoves) {
+    for (std::int64_t n = 0; n < 4; ++n) ASSERT_TRUE((n % 2 ? b : a)->edit(*multi, listStep(n, 0.1)).ok());
+    a->refused = {2};
+    a->log.clear();
+    b->log.clear();
+    // Undo restores the start and replays steps 0 to 2: step 2 is refused before anyone moves.
+    auto undone = multi->undo();
+    ASSERT_FALSE(undone.ok());
+    EXPECT_NE(undone.error().debugDescription().find("step 2 refused"), std::string::npos);
+    EXPECT_TRUE(a->log.empty());
+    EXPECT_TRUE(b->log.empty());
+    EXPECT_EQ(a->applied, (std::vector<std::int64_t>{0, 2}));
+    EXPECT_EQ(multi->lastStepIndex(), 3u);
+    EXPECT_EQ(delegate->events.back(), "inconsistent");
+
+    // Redo of a refused step moves nothing either.
+    a->refused.clear();
+    ASSERT_TRUE(multi->undo().ok());
+    ASSERT_TRUE(multi->undo().ok());
+    EXPECT_EQ(multi->lastStepIndex(), 1u);
+    a->refused = {2};
+    a->log.clear();
+    auto redone = multi->redo();
+    ASSERT_FALSE(redone.ok());
+    EXPECT_TRUE(a->log.empty());
+    EXPECT_EQ(multi->lastStepIndex(), 1u);
+    a->refused.clear();
+    ASSERT_TRUE(multi->redo().ok());
+    EXPECT_EQ(a->log, std::vector<std::string>{"play:2"});
+
+    // A step whose provider has left the engine is refused too.
+    multi->unregisterProvider(*b);
+    auto orphaned = multi->undo();
+    ASSERT_FALSE(orphaned.ok());
+    EXPECT_NE(orphaned.error().debugDescription().find("No playback provider named \"B\""), std::string::npos);
 }
 
 TEST_F(QVPlaybackMultiProviderTest, RegistrationIsByUniqueName) {

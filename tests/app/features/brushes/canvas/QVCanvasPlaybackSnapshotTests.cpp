@@ -1,0 +1,196 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "MVEngine/gpu/MVMMTexture.h"
+#include "MVKit/MVException.h"
+#include "app/features/brushes/canvas/QVCanvasClearPlaybackStep.h"
+#include "app/features/brushes/canvas/QVCanvasSolidColorPlaybackSnapshot.h"
+#include "app/features/brushes/canvas/QVCanvasTextureCopyPlaybackSnapshot.h"
+#include "app/foundation/localization/QVLocalizationTables.h"
+#include "app/library/assets/QVFilePath.h"
+#include "app/storage/playback/QVPlaybackSnapshotStorage.h"
+#include "app/storage/playback/QVProcessorInputModelPlaybackStep.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/runtime/Injector.h"
+#include "tests/MVEngine/gpu/GPUTestSupport.h"
+#include "tests/MVEngine/painting/PaintingTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace canvasplaybacktest {
+
+// The mask's fill: a clear step of another colour, as a subclass answers it.
+class FillStep : public QVCanvasClearPlaybackStep {
+    PF_CLASS(FillStep, QVCanvasClearPlaybackStep)
+public:
+    MVVector4 clearColor() const override { return {1, 1, 1, 1}; }
+};
+
+// A step of the canvas's stroke class, as the class registry names it.
+class QVCanvasStrokePlaybackStep : public QVPlaybackStep {
+    PF_CLASS(QVCanvasStrokePlaybackStep, QVPlaybackStep)
+};
+
+}  // namespace canvasplaybacktest
+
+using namespace canvasplaybacktest;
+
+TEST(QVCanvasPlaybackStepTest, AClearReplacesEveryCanvasStepAndNothingElse) {
+    auto clear = QVCanvasClearPlaybackStep::initWithColor({0.2f, 0.4f, 0.6f, 0.8f});
+    auto fill = std::make_shared<FillStep>();
+    auto stroke = std::make_shared<QVCanvasStrokePlaybackStep>();
+    auto processor = std::make_shared<QVProcessorInputModelPlaybackStep>();
+    struct Case {
+        const char* name;
+        std::shared_ptr<QVPlaybackStep> asked, other;
+        bool replaces;
+    };
+    const Case cases[] = {
+        {"clear of a clear", clear, QVCanvasClearPlaybackStep::initWithColor({0, 0, 0, 1}), true},
+        {"clear of a fill", clear, fill, true},
+        {"clear of a stroke", clear, stroke, true},
+        {"fill of a clear", fill, clear, true},
+        {"clear of a processor step", clear, processor, false},
+        {"processor step of a clear", processor, clear, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.asked->shouldReplaceStepGoingForward(*c.other), c.replaces) << c.name;
+        EXPECT_EQ(c.asked->shouldReplaceStepGoingBackward(*c.other), c.replaces) << c.name;
+    }
+}
+
+TEST(QVCanvasPlaybackStepTest, AClearCostsNothingAndDescribesItselfInTheLanguageOfTheMoment) {
+    auto plain = std::make_shared<QVCanvasClearPlaybackStep>();
+    EXPECT_EQ(plain->color().x, 0);
+    EXPECT_EQ(plain->color().y, 0);
+    EXPECT_EQ(plain->color().z, 0);
+    EXPECT_EQ(plain->color().w, 0);
+    EXPECT_EQ(plain->playbackCost(), 0);
+    auto colored = QVCanvasClearPlaybackStep::initWithColor({0.25f, 0.5f, 0.75f, 1});
+    EXPECT_EQ(colored->clearColor().y, 0.5f);
+    EXPECT_EQ(std::make_shared<FillStep>()->clearColor().x, 1);
+    EXPECT_EQ(colored->playbackCost(), 0);
+    EXPECT_EQ(colored->playbackUndoDescription(), std::optional<std::string>("Undo: Clear"));
+    EXPECT_EQ(colored->playbackRedoDescription(), std::optional<std::string>("Redo: Clear"));
+
+    qvtest::TemporaryDirectory dir;
+    std::filesystem::create_directories(dir.path() / "en.lproj");
+    std::ofstream(dir.path() / "en.lproj" / "LocalizableFeatures.strings") << "\"Quarvel.Clear\" = \"Leeren\";\n";
+    auto tables = pf::Injector::defaultInjector()->get<QVLocalizationTables>();
+    auto previous = tables->featuresTable();
+    tables->setFeaturesTable(
+        std::make_shared<QVLocalizationTable>(*pf::Bundle::atPath(dir.path()), "LocalizableFeatures"));
+    // Asked again, not stored: a stored description does not win either.
+    colored->setUndoDescription(std::string("Undo: stale"));
+    EXPECT_EQ(colored->playbackUndoDescription(), std::optional<std::string>("Undo: Leeren"));
+    EXPECT_EQ(colored->playbackRedoDescription(), std::optional<std::string>("Redo: Leeren"));
+    tables->setFeaturesTable(previous);
+    EXPECT_EQ(colored->playbackUndoDescription(), std::optional<std::string>("Undo: Clear"));
+}
+
+class QVCanvasPlaybackSnapshotTest : public gputest::GPUTest3 {};
+
+TEST_F(QVCanvasPlaybackSnapshotTest, SnapshotsRefuseTheNullColourAndAMissingTextureWhenMadeAndWhenRead) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(QVCanvasSolidColorPlaybackSnapshot::initWithSolidColor({0, 0, 0, 0})->solidColor().w, 0);
+    auto partial = QVCanvasSolidColorPlaybackSnapshot::initWithSolidColor({nan, 0.5f, nan, nan});
+    EXPECT_EQ(partial->solidColor().y, 0.5f);
+    EXPECT_TRUE(std::isnan(partial->solidColor().x));
+    EXPECT_CONTAINS(painttest::reasonOf<MVInvalidArgumentException>(
+                        [&] { QVCanvasSolidColorPlaybackSnapshot::initWithSolidColor(MVVector4::null()); }),
+                    "isNull");
+    EXPECT_CONTAINS(painttest::reasonOf<MVInvalidArgumentException>(
+                        [] { QVCanvasTextureCopyPlaybackSnapshot::initWithTexture(nullptr); }),
+                    "texture");
+
+    // Stored forms: whole ones come back as they were, damaged ones are errors.
+    auto texture = MVMMTexture::makeWithImage(cv::Mat(3, 4, CV_8UC4, cv::Scalar(10, 20, 30, 40)));
+    auto copy = QVCanvasTextureCopyPlaybackSnapshot::initWithTexture(texture);
+    auto read = qv_playbackObjectWithStoredDictionary<QVPlaybackSnapshot>(
+        QVCanvasTextureCopyPlaybackSnapshot::staticClass(), copy->storedDictionary());
+    ASSERT_TRUE(read.ok()) << read.error().debugDescription();
+    EXPECT_EQ(std::dynamic_pointer_cast<QVCanvasTextureCopyPlaybackSnapshot>(*read)->texture(), texture);
+    auto textureless = qv_playbackObjectWithStoredDictionary<QVPlaybackSnapshot>(
+        QVCanvasTextureCopyPlaybackSnapshot::staticClass(), pf::Dictionary{});
+    ASSERT_FALSE(textureless.ok());
+    EXPECT_CONTAINS(textureless.error().debugDescription(), "no texture");
+    auto solid = qv_playbackObjectWithStoredDictionary<QVPlaybackSnapshot>(
+        QVCanvasSolidColorPlaybackSnapshot::staticClass(), partial->storedDictionary());
+    ASSERT_TRUE(solid.ok()) << solid.error().debugDescription();
+    EXPECT_EQ(std::dynamic_pointer_cast<QVCanvasSolidColorPlaybackSnapshot>(*solid)->solidColor().y, 0.5f);
+    auto colorless = qv_playbackObjectWithStoredDictionary<QVPlaybackSnapshot>(
+        QVCanvasSolidColorPlaybackSnapshot::staticClass(),
+        pf::Dictionary{{"solidColor", valueWithMVVector4(MVVector4::null())}});
+    ASSERT_FALSE(colorless.ok());
+    EXPECT_CONTAINS(colorless.error().debugDescription(), "no colour");
+}
+
+TEST_F(QVCanvasPlaybackSnapshotTest, AStoredTextureCopyIsWrittenWithoutHoldingUpThePush) {
+    qvtest::TemporaryDirectory root;
+    pf::AppFolders::setRootOverride(root.path());
+    auto made = QVPlaybackSnapshotStorage::initWithMaxSnapshots(
+        5, QVFilePath::filePathWithPrefixPathType(QVFilePath::Documents, "Canvas/snapshots"), true, true);
+    ASSERT_TRUE(made.ok());
+    auto storage = *made;
+    const std::filesystem::path folder = *storage->folderPath()->path();
+    cv::Mat pixels(300, 400, CV_8UC4);
+    cv::randu(pixels, cv::Scalar::all(0), cv::Scalar::all(256));
+    for (int y = 0; y < pixels.rows; ++y)
+        for (int x = 0; x < pixels.cols; ++x) {
+            cv::Vec4b& p = pixels.at<cv::Vec4b>(y, x);
+            for (int c = 0; c < 3; ++c) p[c] = std::min(p[c], p[3]);
+        }
+    auto texture = MVMMTexture::makeWithImage(pixels);
+    texture->setUsingAlphaChannel(true);
+    // Where the writer writes is a pipe nobody reads yet: the file cannot be finished before the
+    // test reads it, so a push that waited for it would never return.
+    const std::filesystem::path file = folder / "snapshot_4_texture.jpg";
+    const std::string partial = file.string() + ".partial";
+    ASSERT_EQ(::mkfifo(partial.c_str(), 0644), 0);
+    struct Release {
+        std::string pipe;
+        std::shared_ptr<QVPlaybackSnapshotStorage> storage;
+        ~Release() {
+            const int fd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+            storage->waitForWrites();
+            if (fd >= 0) ::close(fd);
+        }
+    };
+    {
+        Release release{partial, storage};
+        ASSERT_TRUE(storage
+                        ->pushSnapshot(QVPlaybackSnapshotWithIndex::snapshotWithIndex(
+                            QVCanvasTextureCopyPlaybackSnapshot::initWithTexture(texture->clone()), 4))
+                        .ok());
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_TRUE(std::filesystem::is_fifo(partial));
+    }
+    // The pipe took no pixels; the next snapshot's file is written in full and reads back exactly.
+    ASSERT_TRUE(storage
+                    ->pushSnapshot(QVPlaybackSnapshotWithIndex::snapshotWithIndex(
+                        QVCanvasTextureCopyPlaybackSnapshot::initWithTexture(texture->clone()), 5))
+                    .ok());
+    ASSERT_TRUE(storage
+                    ->pushSnapshot(QVPlaybackSnapshotWithIndex::snapshotWithIndex(
+                        QVCanvasSolidColorPlaybackSnapshot::initWithSolidColor({1, 1, 1, 1}), 6))
+                    .ok());
+    storage->waitForWrites();
+    EXPECT_TRUE(std::filesystem::exists(folder / "snapshot_5_texture.jpg"));
+    auto solid = storage->popSnapshot();
+    ASSERT_TRUE(solid.ok() && *solid);
+    EXPECT_TRUE(std::dynamic_pointer_cast<QVCanvasSolidColorPlaybackSnapshot>((*solid)->snapshot()));
+    auto popped = storage->popSnapshot();
+    ASSERT_TRUE(popped.ok() && *popped) << (popped.ok() ? "" : popped.error().debugDescription());
+    auto copy = std::dynamic_pointer_cast<QVCanvasTextureCopyPlaybackSnapshot>((*popped)->snapshot());
+    ASSERT_TRUE(copy && copy->texture());
+    EXPECT_TRUE(copy->texture()->usingAlphaChannel());
+    EXPECT_TRUE(gputest::sameImages(copy->texture()->image(), pixels));
+    storage.reset();
+    pf::AppFolders::setRootOverride(std::nullopt);
+}
