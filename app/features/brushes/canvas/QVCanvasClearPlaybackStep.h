@@ -5,10 +5,10 @@
 #include <string>
 
 #include "MVKit/MVVector.h"
+#include "app/features/brushes/canvas/QVCanvasStrokePlaybackStep.h"
 #include "app/foundation/localization/QVLocalizationTables.h"
 #include "app/storage/playback/QVPlaybackDescriptions.h"
 #include "app/storage/playback/QVPlaybackStep.h"
-#include "platform/runtime/ClassRegistry.h"
 #include "platform/runtime/Injector.h"
 
 // A canvas filled with one colour, as an undoable step of a canvas behaviour. Filling the canvas
@@ -24,9 +24,6 @@ class QVCanvasClearPlaybackStep : public QVPlaybackStep {
 public:
     // (0, 0, 0, 0) for a step made with the plain initialiser.
     PF_READONLY_PROPERTY(MVVector4, color, Color, 0, 0, 0, 0)
-
-    // The class name of the canvas's stroke steps, which a clear replaces as well.
-    static constexpr const char* strokeStepClassName = "QVCanvasStrokePlaybackStep";
 
     QVCanvasClearPlaybackStep() = default;
     static std::shared_ptr<QVCanvasClearPlaybackStep> initWithColor(MVVector4 color) {
@@ -55,14 +52,10 @@ public:
         return qv_redoDescriptionForAction(localizedActionName());
     }
 
-    // A clear or stroke step of a canvas, or of a subclass of either. The stroke step's class is
-    // found by name: a stroke step exists only once its class has entered the registry.
+    // A clear or stroke step of a canvas, or of a subclass of either.
     static bool isCanvasStep(const QVPlaybackStep& step) {
-        if (dynamic_cast<const QVCanvasClearPlaybackStep*>(&step)) return true;
-        // Asking the step for its class enters that class first.
-        const pf::Class& cls = step.objectClass();
-        const pf::Class* stroke = pf::ClassRegistry::find(strokeStepClassName);
-        return stroke && cls.isSubclassOf(*stroke);
+        return dynamic_cast<const QVCanvasClearPlaybackStep*>(&step) ||
+               dynamic_cast<const QVCanvasStrokePlaybackStep*>(&step);
     }
 
 protected:

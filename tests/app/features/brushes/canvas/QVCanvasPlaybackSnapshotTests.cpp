@@ -11,6 +11,7 @@
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVKit/MVException.h"
 #include "app/features/brushes/canvas/QVCanvasClearPlaybackStep.h"
+#include "app/features/brushes/canvas/QVCanvasStrokePlaybackStep.h"
 #include "app/features/brushes/canvas/QVCanvasSolidColorPlaybackSnapshot.h"
 #include "app/features/brushes/canvas/QVCanvasTextureCopyPlaybackSnapshot.h"
 #include "app/foundation/localization/QVLocalizationTables.h"
@@ -30,11 +31,6 @@ class FillStep : public QVCanvasClearPlaybackStep {
     PF_CLASS(FillStep, QVCanvasClearPlaybackStep)
 public:
     MVVector4 clearColor() const override { return {1, 1, 1, 1}; }
-};
-
-// A step of the canvas's stroke class, as the class registry names it.
-class QVCanvasStrokePlaybackStep : public QVPlaybackStep {
-    PF_CLASS(QVCanvasStrokePlaybackStep, QVPlaybackStep)
 };
 
 }  // namespace canvasplaybacktest

@@ -1,0 +1,544 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "MVEngine/gpu/MVMMTexture.h"
+#include "MVEngine/painting/MVBrush.h"
+#include "MVEngine/painting/MVPainterPoint.h"
+#include "MVEngine/painting/MVPolynomialInterpolantFactory.h"
+#include "MVEngine/painting/brushes/MVEdgeAvoidingBrush.h"
+#include "MVEngine/storage/MVImageLoader.h"
+#include "MVEngine/view/MVView.h"
+#include "MVKit/MVException.h"
+#include "MVKit/MVRandom.h"
+#include "MVKit/MVRotatedRect.h"
+#include "app/features/brushes/brushes/QVHistoryBrush.h"
+#include "app/features/brushes/canvas/QVCanvasBehavior.h"
+#include "app/features/brushes/canvas/QVCanvasClearPlaybackStep.h"
+#include "app/features/brushes/canvas/QVCanvasSolidColorPlaybackSnapshot.h"
+#include "app/features/brushes/canvas/QVCanvasStroke.h"
+#include "app/features/brushes/canvas/QVCanvasStrokePlaybackStep.h"
+#include "app/features/brushes/canvas/QVCanvasTextureCopyPlaybackSnapshot.h"
+#include "app/features/brushes/models/QVBrushModel.h"
+#include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/events/QVGestureEvent.h"
+#include "app/storage/playback/QVPlaybackMultiProviderSnapshot.h"
+#include "app/storage/playback/QVPlaybackMultiProviderStep.h"
+#include "app/storage/undo/QVFeatureUndoBehavior.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/Json.h"
+#include "platform/runtime/JsonModelAdapter.h"
+#include "tests/MVEngine/gpu/GPUTestSupport.h"
+#include "tests/MVEngine/painting/PaintingTestSupport.h"
+#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/support/FeatureScreenTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace canvasbehaviortest {
+
+constexpr int kWidth = 160, kHeight = 120;
+
+// Tips of one size, a different pattern for every name.
+class TipLoader : public MVImageLoader {
+public:
+    std::shared_ptr<pf::Image> imageNamed(const std::string& name) const override {
+        if (name == "missing") return nullptr;
+        const int phase = static_cast<int>(std::hash<std::string>()(name) % 97);
+        cv::Mat tip(16, 16, CV_8UC4);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const double r = std::hypot(x - 7.5, y - 7.5) / 8;
+                const int alpha = r >= 1 ? 0 : static_cast<int>(255 * (1 - r));
+                tip.at<cv::Vec4b>(y, x) = cv::Vec4b(uchar((x * 16 + phase * 3) % 256), uchar((y * 12 + phase) % 256),
+                                                    uchar(phase * 2), uchar(alpha));
+            }
+        auto image = pf::Image::withMat(tip, 1);
+        return image.ok() ? *image : nullptr;
+    }
+};
+
+class TipModule : public pf::InjectorModule {
+public:
+    void configure() override {
+        bind<MVImageLoader>(std::static_pointer_cast<MVImageLoader>(std::make_shared<TipLoader>()));
+    }
+};
+
+std::shared_ptr<QVBrushModel> modelFromJson(const std::string& json) {
+    auto value = pf::Json::parse(json);
+    EXPECT_TRUE(value.ok()) << json;
+    if (!value.ok()) return nullptr;
+    auto model = pf::JsonModelAdapter::modelFromJson<QVBrushModel>(*value);
+    EXPECT_TRUE(model.ok()) << json << ": " << (model.ok() ? "" : model.error().debugDescription());
+    return model.ok() ? *model : nullptr;
+}
+
+// The owner of the canvas as a screen would be: it builds brushes from models (with what a model
+// does not hold: the edge-avoiding brush's photo, the history brush's history), resets the canvas
+// to a colour and writes down what it is told.
+class Owner : public pf::Object, public QVCanvasBehaviorDelegate {
+    PF_CLASS(Owner, pf::Object)
+public:
+    std::shared_ptr<MVBrush> currentBrush() override { return brush; }
+    pf::Result<std::shared_ptr<MVBrush>> brushWithModel(const std::shared_ptr<QVBrushModel>& model) override {
+        ++built;
+        if (refuse) return pf::Error("com.quarvel.test", 1, std::string("The owner refuses this brush"));
+        auto made = qv_brushWithRandom(MVRandom::randomWithSeed(seedOfRebuilt++), model);
+        if (made.ok()) dress(**made);
+        return made;
+    }
+    void canvasBehaviorResetToInitialState(QVCanvasBehavior& behavior) override {
+        log.push_back("reset");
+        behavior.clearWithColor(resetColor, false);
+    }
+    void canvasBehaviorStrokeStarted(QVCanvasBehavior&) override { log.push_back("started"); }
+    void canvasBehaviorStrokeChangedRotatedRects(QVCanvasBehavior&,
+                                                 const std::vector<std::shared_ptr<MVRotatedRect>>& rects) override {
+        log.push_back("changed");
+        painted.insert(painted.end(), rects.begin(), rects.end());
+    }
+    void canvasBehaviorStrokeEnded(QVCanvasBehavior&) override { log.push_back("ended"); }
+    std::optional<std::string> currentBrushDescription() override { return description; }
+    std::shared_ptr<MVRotatedRect> canvasRectInContentCoordinates() override { return canvasRect; }
+    std::optional<double> canvasZoomScale() override { return zoom; }
+
+    void dress(MVBrush& made) const {
+        if (auto edges = dynamic_cast<MVEdgeAvoidingBrush*>(&made)) edges->setInputTexture(photo);
+        if (auto history = dynamic_cast<QVHistoryBrush*>(&made)) history->setHistoryTexture(photo);
+    }
+    void onGesture(const std::shared_ptr<QVGestureEvent>& e) {
+        if (e->gesture() != QVGestureEvent::CanvasStroke) return;
+        log.push_back(e->state() == QVGestureEvent::Began ? "bus began" : "bus ended");
+    }
+    ~Owner() override { QVEventBus::instance()->removeObserverForClass(this, nullptr); }
+
+    std::shared_ptr<MVBrush> brush;
+    std::shared_ptr<MVTexture> photo;
+    MVVector4 resetColor{1, 1, 1, 1};
+    std::optional<std::string> description;
+    std::shared_ptr<MVRotatedRect> canvasRect;
+    std::optional<double> zoom;
+    bool refuse = false;
+    int built = 0;
+    std::uint64_t seedOfRebuilt = 1000;
+    std::vector<std::string> log;
+    std::vector<std::shared_ptr<MVRotatedRect>> painted;
+};
+
+// A custom step the owner handles.
+class OwnerStep : public QVPlaybackStep {
+    PF_CLASS(OwnerStep, QVPlaybackStep)
+};
+
+class Listener : public QVUserInteractionListener {
+public:
+    void handleUserInteraction(const QVUserInteraction& interaction, QVUserInteractionProvider&) override {
+        states.push_back(interaction.state());
+        uuids.push_back(interaction.uuid());
+        elements += interaction.elements().size();
+    }
+    void didAttachToProvider(QVUserInteractionProvider&) override { ++attached; }
+    void didDetachFromProvider(QVUserInteractionProvider&) override { ++detached; }
+    std::vector<std::uint64_t> states;
+    std::vector<pf::Uuid> uuids;
+    std::size_t elements = 0;
+    int attached = 0, detached = 0;
+};
+
+// A canvas view over a photograph of kWidth × kHeight in a window; the behaviour paints a texture
+// of the content's size unless a test makes its own.
+class QVCanvasBehaviorTests : public qvtest::UITest {
+protected:
+    void SetUp() override {
+        context = qvtest::makeCurrentScreenContext();
+        ASSERT_TRUE(context);
+        QVBrushModel::registerClasses();
+        pf::registerClasses<QVCanvasStrokePlaybackStep, QVCanvasClearPlaybackStep, QVCanvasTextureCopyPlaybackSnapshot,
+                            QVCanvasSolidColorPlaybackSnapshot, QVPlaybackMultiProviderStep,
+                            QVPlaybackMultiProviderSnapshot, OwnerStep>();
+        pf::AppFolders::setRootOverride(root.path());
+        pf::Injector::defaultInjector()->addModule(tips);
+        window->makeKeyAndVisible();
+        view = MVView::make(window->bounds());
+        window->addSubview(view);
+        photoImage = qvtest::fixturePhotoRGBA("photos/building.jpg", {kWidth, kHeight});
+        view->setupWithContext(context, MVMMTexture::makeWithImage(photoImage));
+        owner->photo = MVMMTexture::makeWithImage(photoImage);
+        QVEventBus::instance()->observeClass(&QVGestureEvent::staticClass(), owner, "onGesture:", &Owner::onGesture);
+        advance(1.0 / 60);
+    }
+    void TearDown() override {
+        behavior.reset();
+        undo.reset();
+        view->removeFromSuperview();
+        view.reset();
+        pf::Injector::defaultInjector()->removeModule(tips);
+        qvtest::UITest::TearDown();
+        pf::AppFolders::setRootOverride(std::nullopt);
+        MVGLContext::setCurrentContext(nullptr);
+    }
+
+    std::shared_ptr<MVTexture> rgbaCanvas(cv::Size size = {kWidth, kHeight}) {
+        return MVMMTexture::make(cv::Size2d(size), MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm));
+    }
+    void makeBehavior(std::shared_ptr<MVTexture> canvas, double factor = 1) {
+        behavior = QVCanvasBehavior::initWithCanvas(std::move(canvas), factor, view, owner);
+    }
+    // The feature's undo with the behaviour registered, as a screen wires it.
+    void recordInUndo() {
+        undo = QVFeatureUndoBehavior::make();
+        behavior->setPlaybackProviderName(std::string("Canvas"));
+        undo->registerProvider(behavior);
+    }
+    static std::shared_ptr<MVPainterPoint> touchPoint(pf::Point content) {
+        auto point = MVPainterPoint::point();
+        point->setContentPosition(content);
+        point->setZoomScale(1);
+        return point;
+    }
+    // A stroke as the touch collector reports one, through content positions.
+    void stroke(const std::vector<pf::Point>& points) {
+        auto painter = behavior->painter();
+        auto collector = painter->touchDelegateForMVView();
+        painter->mvTouchCollectorStartedStrokeAt(*collector, touchPoint(points.front()));
+        for (std::size_t i = 1; i < points.size(); ++i)
+            painter->mvTouchCollectorCollectedStrokeTouch(*collector, touchPoint(points[i]));
+        painter->mvTouchCollectorFinishedStroke(*collector, false);
+    }
+    // The n-th of a family of strokes across the canvas.
+    void strokeNumber(int n) {
+        const double y = 15 + (n * 23) % 90;
+        stroke({{10.0 + n * 3, y}, {50, y + 20 - n % 3 * 10}, {95, y + 5}, {150.0 - n * 2, y - 8}});
+    }
+    cv::Mat canvasImage() { return behavior->canvasTexture()->image().clone(); }
+
+    qvtest::TemporaryDirectory root;
+    std::shared_ptr<TipModule> tips = std::make_shared<TipModule>();
+    std::shared_ptr<MVGLContext> context;
+    std::shared_ptr<pf::Window> window = pf::Window::make();
+    std::shared_ptr<MVView> view;
+    cv::Mat photoImage;
+    std::shared_ptr<Owner> owner = std::make_shared<Owner>();
+    std::shared_ptr<QVCanvasBehavior> behavior;
+    std::shared_ptr<QVFeatureUndoBehavior> undo;
+};
+
+bool isSolid(MVVector4 color, MVVector4 expected) {
+    return color.x == expected.x && color.y == expected.y && color.z == expected.z && color.w == expected.w;
+}
+
+}  // namespace canvasbehaviortest
+
+using namespace canvasbehaviortest;
+
+TEST_F(QVCanvasBehaviorTests, EveryBrushTypeReplaysItsLivePixelsAcrossSnapshotsAndClears) {
+    // Every random effect is at work, so a replay that did not put the generators back would show.
+    const std::string effects =
+        R"js("scatterEffect": {"scatter": 0.6, "count": 2, "countJitter": 0.5},
+           "shapeDynamicsEffect": {"sizeJitter": 0.5, "angleJitter": 0.7},
+           "colorDynamicsEffect": {"hueJitter": 0.4, "brightnessJitter": 0.3},
+           "randomAnglePerStroke": true, "baseDiameter": 14, "spacing": 0.3, "intensity": "(0.9, 0.3, 0.2, 1)")js";
+    const std::vector<std::pair<std::string, std::string>> types = {
+        {"simple", R"js("brushType": "QVBrushTypeSimple")js"},
+        {"round", R"js("brushType": "QVBrushTypeRound", "hardness": 0.4, "mode": "QVRoundBrushModePaint")js"},
+        {"edge avoiding", R"js("brushType": "QVBrushTypeEdgeAvoiding", "sigma": 0.3, "scale": 1.5)js"},
+        {"single texture", R"js("brushType": "QVBrushTypeSingleTexture", "tipName": "dot")js"},
+        {"multi texture", R"js("brushType": "QVBrushTypeMultiTexture", "tipNames": ["a", "b", "c"])js"},
+        {"bristle", R"js("brushType": "QVBrushTypeBristle", "bristles": 8, "thickness": 1.5, "shape": "QVBristleBrushShapeRoundFan")js"},
+        {"effects", R"js("brushType": "QVBrushTypeEffects", "tipNames": ["a", "d"], "blendMode": "QVBrushBlendModeMultiply")js"},
+        {"history", R"js("brushType": "QVBrushTypeHistory", "hardness": 0.7)js"},
+        {"resizing", R"js("brushType": "QVBrushTypeResizing")js"},
+        {"fading", R"js("brushType": "QVBrushTypeFading", "tipNames": ["e"], "fadeStart": 20, "fadeDuration": 60, "targetFlow": 0.2)js"},
+        {"stitches", R"js("brushType": "QVBrushTypeStitches", "stitchLength": 6, "stitchSpacing": 4)js"},
+    };
+    for (const auto& [name, fields] : types) {
+        SCOPED_TRACE(name);
+        auto model = modelFromJson("{" + fields + ", " + effects + "}");
+        ASSERT_TRUE(model);
+        auto live = qv_brushWithRandom(MVRandom::randomWithSeed(7), model);
+        ASSERT_TRUE(live.ok()) << live.error().debugDescription();
+        owner->dress(**live);
+        owner->brush = *live;
+        owner->resetColor = {0.1f, 0.2f, 0.3f, 1};
+        makeBehavior(rgbaCanvas());
+        recordInUndo();
+
+        // Nine strokes with an undoable clear after the second: the clear makes the strokes
+        // before it unnecessary, and the fifth stroke after it brings a snapshot.
+        std::vector<cv::Mat> states = {canvasImage()};
+        for (int n = 0; n < 10; ++n) {
+            if (n == 2)
+                behavior->clearWithColor({0.5f, 0.4f, 0.3f, 1}, true);
+            else
+                strokeNumber(n);
+            states.push_back(canvasImage());
+        }
+        EXPECT_FALSE(gputest::sameImages(states[1], states[0])) << "the first stroke painted nothing";
+        EXPECT_FALSE(gputest::sameImages(states.back(), states[states.size() - 2])) << "the last stroke painted nothing";
+        EXPECT_NE(undo->playbackEngine()->playbackEngine()->lastSnapshotIndex(), QVPlaybackNotFound);
+
+        for (std::size_t i = states.size() - 1; i-- > 0;) {
+            ASSERT_TRUE(undo->undo().ok()) << i;
+            EXPECT_TRUE(gputest::sameImages(canvasImage(), states[i])) << "after undo to " << i;
+        }
+        for (std::size_t i = 1; i < states.size(); ++i) {
+            ASSERT_TRUE(undo->redo().ok()) << i;
+            EXPECT_TRUE(gputest::sameImages(canvasImage(), states[i])) << "after redo to " << i;
+        }
+        // Back by three from the end: the snapshot of the fifth stroke and the strokes after it.
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(undo->undo().ok());
+        EXPECT_TRUE(gputest::sameImages(canvasImage(), states[states.size() - 4]));
+        behavior.reset();
+        undo.reset();
+    }
+}
+
+TEST_F(QVCanvasBehaviorTests, TheCanvasColourAndItsSnapshotsFollowStrokesClearsAndRestores) {
+    owner->brush = *qv_brushWithRandom(MVRandom::randomWithSeed(3), modelFromJson(R"js({"brushType": "QVBrushTypeRound",
+        "baseDiameter": 12, "intensity": "(0, 0, 1, 1)"})js"));
+    makeBehavior(rgbaCanvas());
+    EXPECT_EQ(owner->log, (std::vector<std::string>{"reset"}));
+    EXPECT_TRUE(isSolid(behavior->canvasSolidColor(), {1, 1, 1, 1}));
+    auto solid = std::dynamic_pointer_cast<QVCanvasSolidColorPlaybackSnapshot>(behavior->takeSnapshot());
+    ASSERT_TRUE(solid);
+    EXPECT_TRUE(isSolid(solid->solidColor(), {1, 1, 1, 1}));
+
+    std::vector<MVVector4> observed;
+    auto observation = behavior->observe("canvasSolidColor", pf::ObservingOptions::New,
+                                         [&](const pf::KeyValueChange& change) {
+                                             observed.push_back(MVVector4Value(change.newValue));
+                                         });
+    strokeNumber(0);
+    EXPECT_TRUE(behavior->canvasSolidColor().isNull());
+    const cv::Mat painted = canvasImage();
+    auto copy = std::dynamic_pointer_cast<QVCanvasTextureCopyPlaybackSnapshot>(behavior->takeSnapshot());
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy->texture(), behavior->canvasTexture());
+    EXPECT_TRUE(gputest::sameImages(copy->texture()->image(), painted));
+
+    behavior->clearWithColor({0, 1, 0, 1}, true);
+    EXPECT_TRUE(isSolid(behavior->canvasSolidColor(), {0, 1, 0, 1}));
+    ASSERT_EQ(observed.size(), 2u);
+    EXPECT_TRUE(observed[0].isNull());
+    EXPECT_TRUE(isSolid(observed[1], {0, 1, 0, 1}));
+
+    behavior->restoreSnapshot(copy);
+    EXPECT_TRUE(behavior->canvasSolidColor().isNull());
+    EXPECT_TRUE(gputest::sameImages(canvasImage(), painted));
+    behavior->restoreSnapshot(nullptr);
+    EXPECT_TRUE(isSolid(behavior->canvasSolidColor(), {1, 1, 1, 1}));
+    EXPECT_EQ(canvasImage().at<cv::Vec4b>(60, 80), cv::Vec4b(255, 255, 255, 255));
+    behavior->restoreSnapshot(QVCanvasSolidColorPlaybackSnapshot::initWithSolidColor({0, 0, 0, 0}));
+    EXPECT_TRUE(isSolid(behavior->canvasSolidColor(), {0, 0, 0, 0}));
+    EXPECT_EQ(canvasImage().at<cv::Vec4b>(60, 80), cv::Vec4b(0, 0, 0, 0));
+
+    EXPECT_CONTAINS(painttest::reasonOf<MVInternalInconsistencyException>(
+                        [&] { behavior->restoreSnapshot(std::make_shared<QVPlaybackSnapshot>()); }),
+                    "Invalid snapshot class: QVPlaybackSnapshot");
+    auto small = QVCanvasTextureCopyPlaybackSnapshot::initWithTexture(rgbaCanvas({10, 10}));
+    EXPECT_THROW(behavior->restoreSnapshot(small), MVInvalidArgumentException);
+
+    // Undoing a clear whose earlier state is a texture copy brings that copy back.
+    recordInUndo();
+    strokeNumber(1);
+    strokeNumber(2);
+    undo->playbackEngine()->setCostBetweenSnapshots(0.3);
+    strokeNumber(3);
+    const cv::Mat beforeClear = canvasImage();
+    behavior->clearWithColor({1, 0, 0, 1}, true);
+    ASSERT_TRUE(undo->undo().ok());
+    EXPECT_TRUE(behavior->canvasSolidColor().isNull());
+    EXPECT_TRUE(gputest::sameImages(canvasImage(), beforeClear));
+}
+
+TEST_F(QVCanvasBehaviorTests, LiveStrokesReachOwnerListenersAndTheBusAndReplaysTellNobody) {
+    owner->brush = *qv_brushWithRandom(MVRandom::randomWithSeed(3), modelFromJson(R"js({"brushType": "QVBrushTypeRound",
+        "baseDiameter": 10, "spacing": 0.5})js"));
+    makeBehavior(rgbaCanvas());
+    auto listener = std::make_shared<Listener>();
+    behavior->attachListener(listener);
+    behavior->attachListener(listener);
+    EXPECT_EQ(listener->attached, 2);
+    EXPECT_EQ(behavior->listeners().size(), 1u);
+    auto released = std::make_shared<Listener>();
+    behavior->attachListener(released);
+    std::weak_ptr<Listener> gone = released;
+    released.reset();
+    owner->log.clear();
+
+    // No engine: everything is told and painted, nothing recorded.
+    strokeNumber(0);
+    ASSERT_GE(listener->states.size(), 3u);
+    EXPECT_EQ(listener->states.front(), QVUserInteractionStateBegan);
+    EXPECT_EQ(listener->states.back(), QVUserInteractionStateEnded);
+    for (std::size_t i = 1; i + 1 < listener->states.size(); ++i)
+        EXPECT_EQ(listener->states[i], QVUserInteractionStateChanged) << i;
+    for (const auto& uuid : listener->uuids) EXPECT_EQ(uuid, listener->uuids.front());
+    EXPECT_GT(listener->elements, 0u);
+    EXPECT_EQ(behavior->currentStroke()->state(), QVUserInteractionStateEnded);
+    EXPECT_TRUE(gone.expired());
+    ASSERT_GE(owner->log.size(), 5u);
+    EXPECT_EQ(owner->log[0], "started");
+    EXPECT_EQ(owner->log[1], "bus began");
+    EXPECT_EQ(owner->log[owner->log.size() - 2], "ended");
+    EXPECT_EQ(owner->log.back(), "bus ended");
+    for (std::size_t i = 2; i + 2 < owner->log.size(); ++i) EXPECT_EQ(owner->log[i], "changed") << i;
+    for (const auto& rect : owner->painted) {
+        EXPECT_GT(rect->center().x, 0);
+        EXPECT_LT(rect->center().x, 1);
+    }
+
+    // With an engine: the steps carry the stroke's action name and cost; a replay tells nobody.
+    recordInUndo();
+    strokeNumber(1);
+    owner->description = std::string("Smudge");
+    strokeNumber(2);
+    const auto& steps = undo->playbackEngine()->playbackEngine()->steps();
+    ASSERT_EQ(steps->count(), 2u);
+    auto first = steps->partialStepWithIndex(0);
+    auto second = steps->partialStepWithIndex(1);
+    ASSERT_TRUE(first.ok() && second.ok());
+    EXPECT_EQ((*first)->playbackUndoDescription(), std::optional<std::string>("Undo: Paint stroke"));
+    EXPECT_EQ((*second)->playbackRedoDescription(), std::optional<std::string>("Redo: Smudge"));
+    EXPECT_DOUBLE_EQ((*second)->playbackCost(), 0.2);
+    const auto heard = listener->states.size();
+    owner->log.clear();
+    ASSERT_TRUE(undo->undo().ok());
+    ASSERT_TRUE(undo->redo().ok());
+    EXPECT_EQ(listener->states.size(), heard);
+    EXPECT_EQ(owner->log, (std::vector<std::string>{"reset"}));
+
+    behavior->detachListener(listener);
+    EXPECT_EQ(listener->detached, 1);
+    strokeNumber(3);
+    EXPECT_EQ(listener->states.size(), heard);
+}
+
+TEST_F(QVCanvasBehaviorTests, TouchesReachTheCanvasByItsFactorItsRectAndTheZoom) {
+    owner->brush = *qv_brushWithRandom(MVRandom::randomWithSeed(3), modelFromJson(R"js({"brushType": "QVBrushTypeRound",
+        "baseDiameter": 6, "intensity": "(1, 0, 0, 1)"})js"));
+    owner->resetColor = {0, 0, 0, 0};
+    // A canvas of half the content's size.
+    makeBehavior(rgbaCanvas({kWidth / 2, kHeight / 2}), 2);
+    EXPECT_EQ(behavior->contentToCanvasTransform(), pf::AffineTransform::makeScale(0.5, 0.5));
+    EXPECT_DOUBLE_EQ(*behavior->alternativeZoomScale(), view->zoomScale() * 2);
+    owner->zoom = 0;
+    EXPECT_DOUBLE_EQ(*behavior->alternativeZoomScale(), view->zoomScale() * 2);
+    owner->zoom = 3;
+    EXPECT_DOUBLE_EQ(*behavior->alternativeZoomScale(), view->zoomScale() * 6);
+    owner->zoom.reset();
+
+    // A tap at content (100, 60) paints at canvas (50, 30).
+    stroke({{100, 60}});
+    const cv::Mat tapped = canvasImage();
+    EXPECT_GT(tapped.at<cv::Vec4b>(30, 50)[3], 200);
+    EXPECT_EQ(tapped.at<cv::Vec4b>(30, 60)[3], 0);
+    EXPECT_EQ(tapped.at<cv::Vec4b>(40, 50)[3], 0);
+
+    // A canvas over a rotated part of the content: its corners go to the canvas's corners.
+    owner->canvasRect = MVRotatedRect::rectWithCenter({80, 60}, {40, 20}, M_PI / 2);
+    auto transform = behavior->alternativeCoordinateSystemTransform();
+    ASSERT_TRUE(transform);
+    const pf::Point corners[] = {owner->canvasRect->v0(), owner->canvasRect->v1(), owner->canvasRect->v2()};
+    const pf::Point expected[] = {{0, 0}, {80, 0}, {80, 60}};
+    for (int i = 0; i < 3; ++i) {
+        const pf::Point p = corners[i];
+        EXPECT_NEAR(transform->a * p.x + transform->c * p.y + transform->tx, expected[i].x, 1e-3) << i;
+        EXPECT_NEAR(transform->b * p.x + transform->d * p.y + transform->ty, expected[i].y, 1e-3) << i;
+    }
+    // The centre of the rect is the centre of the canvas.
+    EXPECT_NEAR(transform->a * 80 + transform->c * 60 + transform->tx, 40, 1e-3);
+    EXPECT_NEAR(transform->b * 80 + transform->d * 60 + transform->ty, 30, 1e-3);
+}
+
+TEST_F(QVCanvasBehaviorTests, AStepWhoseBrushIsRefusedFailsItsUndoWithAMessageAndPaintsNothing) {
+    auto model = modelFromJson(R"js({"brushType": "QVBrushTypeEdgeAvoiding", "baseDiameter": 12})js");
+    owner->brush = *qv_brushWithRandom(MVRandom::randomWithSeed(3), model);
+    owner->dress(*owner->brush);
+    makeBehavior(rgbaCanvas());
+    recordInUndo();
+    strokeNumber(0);
+    strokeNumber(1);
+    strokeNumber(2);
+    const cv::Mat painted = canvasImage();
+
+    // The owner refuses the model: the undo fails with its message before anything is painted.
+    owner->refuse = true;
+    pf::Status undone;
+    EXPECT_NO_THROW(undone = undo->undo());
+    ASSERT_FALSE(undone.ok());
+    EXPECT_CONTAINS(undone.error().debugDescription(), "The owner refuses this brush");
+    EXPECT_TRUE(gputest::sameImages(canvasImage(), painted));
+    EXPECT_FALSE(undo->enabled());
+
+    // A recorded model whose tip has no image and a custom step nobody plays are refused the same
+    // way, in a new history.
+    owner->refuse = false;
+    undo = nullptr;
+    makeBehavior(rgbaCanvas());
+    recordInUndo();
+    strokeNumber(0);
+    auto wrong = modelFromJson(R"js({"brushType": "QVBrushTypeSingleTexture", "tipName": "missing"})js");
+    ASSERT_TRUE(wrong);
+    auto line = MVPainterStroke::stroke(std::make_shared<MVLinearInterpolantFactory>(), touchPoint({20, 20}));
+    (void)line->addSegmentTo(touchPoint({60, 40}));
+    auto recorded = QVCanvasStrokePlaybackStep::initWithBrushModel(wrong, line, owner->brush->randomState());
+    behavior->pushCustomStep(recorded);
+    strokeNumber(1);
+    const cv::Mat before = canvasImage();
+    auto failed = undo->undo();
+    ASSERT_FALSE(failed.ok());
+    EXPECT_CONTAINS(failed.error().debugDescription(), "missing");
+    EXPECT_TRUE(gputest::sameImages(canvasImage(), before));
+
+    undo = nullptr;
+    makeBehavior(rgbaCanvas());
+    recordInUndo();
+    strokeNumber(0);
+    behavior->pushCustomStep(std::make_shared<OwnerStep>());
+    strokeNumber(1);
+    auto unplayable = undo->undo();
+    ASSERT_FALSE(unplayable.ok());
+    EXPECT_CONTAINS(unplayable.error().debugDescription(),
+                    "Delegate does not implement method to handle custom step: OwnerStep");
+}
+
+TEST_F(QVCanvasBehaviorTests, TheStrokeThatStoresASnapshotDoesNotWaitForItsFile) {
+    owner->brush = *qv_brushWithRandom(MVRandom::randomWithSeed(3), modelFromJson(R"js({"brushType": "QVBrushTypeRound",
+        "baseDiameter": 12, "intensity": "(0, 0.5, 1, 1)"})js"));
+    makeBehavior(rgbaCanvas());
+    recordInUndo();
+    auto engine = undo->playbackEngine()->playbackEngine();
+    int n = 0;
+    while (engine->lastSnapshotIndex() == QVPlaybackNotFound) strokeNumber(n++);
+    // The next snapshot sends this one to the disk. Its file is held up: a pipe nobody reads
+    // where the writer writes, so the write cannot finish before the test reads the pipe.
+    const std::string file = QVPlaybackSnapshotStorage::snapshotIdentifierForIndex(engine->lastSnapshotIndex()) + "_" +
+                             QVPlaybackMultiProviderSnapshot::flatKeyForProviderName("Canvas", "texture") + ".jpg";
+    const fs::path folder = *engine->snapshots()->folderPath()->path();
+    const fs::path partial = folder / (file + ".partial");
+    ASSERT_EQ(::mkfifo(partial.c_str(), 0644), 0);
+    // However the test ends, the pipe is read, so the writer gets past it.
+    struct Release {
+        fs::path pipe;
+        std::shared_ptr<QVPlaybackEngine> engine;
+        ~Release() {
+            const int fd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+            engine->snapshots()->waitForWrites();
+            if (fd >= 0) ::close(fd);
+        }
+    } release{partial, engine};
+    const std::uint64_t snapshotIndex = engine->lastSnapshotIndex();
+    while (engine->lastSnapshotIndex() == snapshotIndex) strokeNumber(n++);
+    ASSERT_EQ(engine->snapshots()->count(), 1u);
+    // The stroke is over; the file is not written.
+    EXPECT_FALSE(fs::exists(folder / file));
+    EXPECT_TRUE(fs::is_fifo(partial));
+}
