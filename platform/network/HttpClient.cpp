@@ -247,6 +247,8 @@ private:
         const auto& cache = transfer->configuration.cache;
         if (status == 304 && transfer->stored && cache) {
             cache->refresh(url.absoluteString(), transfer->cacheControl, transfer->expires, httpNowSeconds());
+            // The stored response stands for the server's.
+            transfer->task->statusCode_ = 200;
             transfer->body = std::move(transfer->stored->body);
             const auto size = static_cast<std::int64_t>(transfer->body.size());
             transfer->task->updateCounters(size, size);

@@ -58,7 +58,8 @@ public:
     // Stops the request; a request that has not finished yet then fails with Cancelled.
     void cancel();
     bool isCancelled() const { return cancelled_.load(); }
-    // The HTTP status once a response has come (200 for a file read), else 0.
+    // The HTTP status once a response has come (200 for a file read and for a stored response the
+    // server confirmed with 304), else 0.
     long statusCode() const { return statusCode_.load(); }
 
     void setCountersHandler(std::function<void()> handler);
