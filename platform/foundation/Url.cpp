@@ -166,6 +166,82 @@ Url Url::removingLastPathComponent() const {
     return url;
 }
 
+std::string Url::removingDotSegments(std::string_view input) {
+    std::string output;
+    std::string_view in = input;
+    while (!in.empty()) {
+        if (in.substr(0, 3) == "../") {
+            in.remove_prefix(3);
+        } else if (in.substr(0, 2) == "./") {
+            in.remove_prefix(2);
+        } else if (in.substr(0, 3) == "/./") {
+            in.remove_prefix(2);
+        } else if (in == "/.") {
+            in = "/";
+        } else if (in.substr(0, 4) == "/../" || in == "/..") {
+            in = in.size() == 3 ? std::string_view("/") : in.substr(3);
+            const auto slash = output.rfind('/');
+            output.erase(slash == std::string::npos ? 0 : slash);
+        } else if (in == "." || in == "..") {
+            in = {};
+        } else {
+            // The first segment, with its leading "/" if any, up to the next "/".
+            const auto next = in.find('/', in.front() == '/' ? 1 : 0);
+            output.append(in.substr(0, next));
+            in = next == std::string_view::npos ? std::string_view() : in.substr(next);
+        }
+    }
+    return output;
+}
+
+Url Url::resolvedAgainst(const Url& base) const {
+    Url target;
+    if (!scheme_.empty()) {
+        target.scheme_ = scheme_;
+        target.authority_ = authority_;
+        target.host_ = host_;
+        target.port_ = port_;
+        target.path_ = removingDotSegments(path_);
+        target.query_ = query_;
+    } else {
+        target.scheme_ = base.scheme_;
+        if (authority_) {
+            target.authority_ = authority_;
+            target.host_ = host_;
+            target.port_ = port_;
+            target.path_ = removingDotSegments(path_);
+            target.query_ = query_;
+        } else {
+            target.authority_ = base.authority_;
+            target.host_ = base.host_;
+            target.port_ = base.port_;
+            if (path_.empty()) {
+                target.path_ = base.path_;
+                target.query_ = query_ ? query_ : base.query_;
+            } else {
+                if (path_.front() == '/') {
+                    target.path_ = removingDotSegments(path_);
+                } else {
+                    // Merge (section 5.2.3): the base path up to its last "/", or "/" for a base
+                    // with an authority and an empty path.
+                    std::string merged;
+                    if (base.authority_ && base.path_.empty()) {
+                        merged = "/" + path_;
+                    } else {
+                        const auto slash = base.path_.rfind('/');
+                        merged = (slash == std::string::npos ? std::string() : base.path_.substr(0, slash + 1)) + path_;
+                    }
+                    target.path_ = removingDotSegments(merged);
+                }
+                target.query_ = query_;
+            }
+        }
+    }
+    target.fragment_ = fragment_;
+    target.rebuildText();
+    return target;
+}
+
 void Url::rebuildText() {
     std::string text;
     if (!scheme_.empty()) text += scheme_ + ":";

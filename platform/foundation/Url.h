@@ -40,6 +40,16 @@ public:
     // The URL with the last component of its path removed (the root stays the root).
     Url removingLastPathComponent() const;
 
+    // Whether the URL has an authority ("//" after the scheme), which may be empty.
+    bool hasAuthority() const { return authority_.has_value(); }
+
+    // This reference resolved against an absolute base URL by RFC 3986 section 5.2 (strict): an
+    // absolute reference stays as it is, with its dot segments removed; a relative one takes the
+    // base's scheme, authority, path and query as far as it does not give its own.
+    Url resolvedAgainst(const Url& base) const;
+    // Removes the "." and ".." segments of a path (RFC 3986 section 5.2.4).
+    static std::string removingDotSegments(std::string_view path);
+
     bool operator==(const Url& other) const { return text_ == other.text_; }
 
 private:

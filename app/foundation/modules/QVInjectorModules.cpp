@@ -6,6 +6,7 @@
 #include "app/foundation/modules/QVImportModule.h"
 #include "app/foundation/modules/QVPushNotificationModule.h"
 #include "app/foundation/modules/QVSettingsModule.h"
+#include "app/help/QVHelpModule.h"
 #include "app/storage/database/QVStorageModule.h"
 #include "platform/runtime/Injector.h"
 
@@ -29,5 +30,6 @@ std::vector<std::shared_ptr<pf::InjectorModule>> qv_defaultInjectorModules() {
     return {std::make_shared<QVDefaultModule>(),     std::make_shared<QVImportModule>(),
             std::make_shared<QVStorageModule>(),     std::make_shared<QVSettingsModule>(),
             std::make_shared<QVSessionsModule>(),    std::make_shared<QVJSONModule>(),
-            std::make_shared<QVDeepLinkingModule>(), std::make_shared<QVPushNotificationModule>()};
+            std::make_shared<QVDeepLinkingModule>(), std::make_shared<QVHelpModule>(),
+            std::make_shared<QVPushNotificationModule>()};
 }

@@ -1,9 +1,13 @@
 #include "app/shell/root/QVRootViewController.h"
 
+#include <chrono>
+
 #include "MVKit/MVLogger.h"
 #include "app/foundation/deeplinks/QVApplicationContext.h"
 #include "app/foundation/views/QVViewUtilities.h"
+#include "app/help/resources/QVHelpRemoteResourcesPrefetcher.h"
 #include "app/shell/screen/QVMainViewController.h"
+#include "app/storage/database/QVStorageKeys.h"
 #include "app/storage/database/QVStorageManager.h"
 #include "platform/runtime/Injector.h"
 #include "platform/ui/layout/LayoutConstraint.h"
@@ -14,12 +18,35 @@ QVRootViewController::QVRootViewController() {
 
 void QVRootViewController::describe(pf::ClassDescription<QVRootViewController>& d) {
     d.inject("storage", &QVRootViewController::storage_);
+    d.inject("prefetcher", &QVRootViewController::prefetcher_);
 }
 
 void QVRootViewController::viewDidLoad() {
     QVViewController::viewDidLoad();
     loadMain();
+    prefetchHelpResourcesIfNeeded();
     presentMain();
+}
+
+bool QVRootViewController::shouldPrefetchHelpResources() const {
+    return !storage_ || !storage_->objectForKeyedSubscript(qv_keyForPrefetchedHelpResources()).boolValue();
+}
+
+void QVRootViewController::prefetchHelpResourcesIfNeeded() {
+    if (!shouldPrefetchHelpResources() || !prefetcher_ || !storage_) return;
+    const auto start = std::chrono::steady_clock::now();
+    auto storage = storage_;
+    prefetcher_->prefetchHelpResourcesForAllFeaturesWithCompletion(
+        [storage, start](bool success, const std::optional<pf::Error>& error) {
+            if (error || !success) {
+                MVLogWarning("Could not prefetch help resources: %s", error ? error->debugDescription().c_str() : "");
+                return;
+            }
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            MVLogInfo("Successfully prefetched all help resources, took %g seconds", seconds);
+            if (auto status = storage->setObject(pf::Value(true), qv_keyForPrefetchedHelpResources()); !status)
+                MVLogWarning("Could not prefetch help resources: %s", status.error().debugDescription().c_str());
+        });
 }
 
 void QVRootViewController::loadMain() {

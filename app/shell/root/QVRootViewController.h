@@ -8,6 +8,7 @@
 class QVApplicationContext;
 class QVMainViewController;
 class QVStorageManager;
+class QVHelpRemoteResourcesPrefetcher;
 
 // The window's root controller. It makes the main screen once, when its own view loads (so that
 // the main screen builds itself and starts loading its first photo at once), keeps it for the
@@ -15,9 +16,11 @@ class QVStorageManager;
 // over the previous in kChildSwapDuration. It answers orientation questions from the child shown
 // and gives deep-link and push handlers the application context of the controller on top.
 //
-// The first-start intro and the prefetch of the help media are not part of the application: the
-// main screen is always the first child, and neither "IntroScreen" nor
-// "PrefetchedHelpResources" is read or written.
+// At every launch until one whole run has succeeded ("PrefetchedHelpResources" is YES in the
+// store) it starts the injected prefetcher of the help media, which runs in the background and
+// never holds up the main thread; a failed run is logged and tried again at the next launch. The
+// first-start intro is not part of the application: the main screen is always the first child and
+// "IntroScreen" is neither read nor written.
 //
 // Made with std::make_shared; main thread only.
 class QVRootViewController : public QVViewController {
@@ -35,6 +38,8 @@ public:
     const std::shared_ptr<QVStorageManager>& storage() const { return storage_; }
 
     void loadMain();
+    bool shouldPrefetchHelpResources() const;
+    void prefetchHelpResourcesIfNeeded();
     void presentMain();
     // The intro does not exist yet, so there is never one to present.
     bool shouldPresentIntro() const { return false; }
@@ -53,4 +58,5 @@ private:
     std::shared_ptr<pf::ViewController> activeViewController_;
     std::shared_ptr<QVMainViewController> mainViewController_;
     std::shared_ptr<QVStorageManager> storage_;
+    std::shared_ptr<QVHelpRemoteResourcesPrefetcher> prefetcher_;
 };

@@ -1,6 +1,12 @@
 #include "platform/foundation/Url.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
 
 namespace {
 namespace UrlTests_ {
@@ -83,3 +89,107 @@ TEST(UrlTests, PathComponentsAndRemovingTheLast) {
 
 }  // namespace UrlTests_
 }  // namespace
+
+namespace UrlResolutionTests_ {
+
+std::string resolve(const std::string& base, const std::string& reference) {
+    const auto b = pf::Url::fromString(base);
+    const auto r = pf::Url::fromString(reference);
+    if (!b || !r) return "<unparsed>";
+    return r->resolvedAgainst(*b).absoluteString();
+}
+
+// The normal and abnormal examples of RFC 3986, sections 5.4.1 and 5.4.2 (strict parser).
+TEST(UrlResolutionTests, MatchesTheExamplesOfRfc3986) {
+    const char* base = "http://a/b/c/d;p?q";
+    const std::pair<const char*, const char*> table[] = {
+        {"g:h", "g:h"},
+        {"g", "http://a/b/c/g"},
+        {"./g", "http://a/b/c/g"},
+        {"g/", "http://a/b/c/g/"},
+        {"/g", "http://a/g"},
+        {"//g", "http://g"},
+        {"?y", "http://a/b/c/d;p?y"},
+        {"g?y", "http://a/b/c/g?y"},
+        {"#s", "http://a/b/c/d;p?q#s"},
+        {"g#s", "http://a/b/c/g#s"},
+        {"g?y#s", "http://a/b/c/g?y#s"},
+        {";x", "http://a/b/c/;x"},
+        {"g;x", "http://a/b/c/g;x"},
+        {"g;x?y#s", "http://a/b/c/g;x?y#s"},
+        {"", "http://a/b/c/d;p?q"},
+        {".", "http://a/b/c/"},
+        {"./", "http://a/b/c/"},
+        {"..", "http://a/b/"},
+        {"../", "http://a/b/"},
+        {"../g", "http://a/b/g"},
+        {"../..", "http://a/"},
+        {"../../", "http://a/"},
+        {"../../g", "http://a/g"},
+        // Abnormal examples.
+        {"../../../g", "http://a/g"},
+        {"../../../../g", "http://a/g"},
+        {"/./g", "http://a/g"},
+        {"/../g", "http://a/g"},
+        {"g.", "http://a/b/c/g."},
+        {".g", "http://a/b/c/.g"},
+        {"g..", "http://a/b/c/g.."},
+        {"..g", "http://a/b/c/..g"},
+        {"./../g", "http://a/b/g"},
+        {"./g/.", "http://a/b/c/g/"},
+        {"g/./h", "http://a/b/c/g/h"},
+        {"g/../h", "http://a/b/c/h"},
+        {"g;x=1/./y", "http://a/b/c/g;x=1/y"},
+        {"g;x=1/../y", "http://a/b/c/y"},
+        {"g?y/./x", "http://a/b/c/g?y/./x"},
+        {"g?y/../x", "http://a/b/c/g?y/../x"},
+        {"g#s/./x", "http://a/b/c/g#s/./x"},
+        {"g#s/../x", "http://a/b/c/g#s/../x"},
+        {"http:g", "http:g"},
+    };
+    for (const auto& [reference, expected] : table) {
+        SCOPED_TRACE(reference);
+        EXPECT_EQ(resolve(base, reference), expected);
+    }
+}
+
+// Relative resource names of the kind help documents use, against server paths with and without
+// a port, a file URL and a base without a trailing "/", compared with Python's urljoin.
+TEST(UrlResolutionTests, MatchesPythonsUrljoinForResourceNames) {
+    const std::vector<std::string> bases = {"https://help.example.com/help/v1.2.5/",
+                                            "http://127.0.0.1:8123/help/v1.2.5/",
+                                            "file:///opt/quarvel/resources/help/v1.2.5/",
+                                            "https://help.example.com/help/v1.2.5",
+                                            "https://help.example.com"};
+    const std::vector<std::string> names = {"clarity/overview.png", "clarity/drag.mp4", "common/mask-1.jpg",
+                                            "./clarity/a.png", "crop/../common/b.png", "x%20y.png",
+                                            "clarity/slides/3.jpg?v=2", "/absolute/c.png"};
+    std::string script = "import urllib.parse\n";
+    for (const auto& b : bases)
+        for (const auto& n : names) script += "print(urllib.parse.urljoin('" + b + "', '" + n + "'))\n";
+    const auto scriptPath = std::filesystem::temp_directory_path() / ("qv-urljoin-" + std::to_string(::getpid()) + ".py");
+    {
+        std::ofstream out(scriptPath);
+        out << script;
+    }
+    FILE* pipe = ::popen(("python3 " + scriptPath.string()).c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::string> expected;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        expected.push_back(text);
+    }
+    ASSERT_EQ(::pclose(pipe), 0);
+    std::filesystem::remove(scriptPath);
+    ASSERT_EQ(expected.size(), bases.size() * names.size());
+    std::size_t i = 0;
+    for (const auto& b : bases)
+        for (const auto& n : names) {
+            SCOPED_TRACE(b + " + " + n);
+            EXPECT_EQ(resolve(b, n), expected[i++]);
+        }
+}
+
+}  // namespace UrlResolutionTests_

@@ -20,6 +20,7 @@
 #include "app/foundation/modules/QVImportModule.h"
 #include "app/foundation/modules/QVPushNotificationModule.h"
 #include "app/foundation/modules/QVSettingsModule.h"
+#include "app/help/QVHelpModule.h"
 #include "app/foundation/settings/QVAnimatedSessionSettings.h"
 #include "app/foundation/settings/QVCameraSettings.h"
 #include "app/foundation/settings/QVPresetsSettings.h"
@@ -81,7 +82,7 @@ TEST_F(QVInjectorModulesTest, ModulesComeInTheirFixedOrder) {
     const std::vector<std::string> expected{
         typeid(QVDefaultModule).name(),     typeid(QVImportModule).name(),          typeid(QVStorageModule).name(),
         typeid(QVSettingsModule).name(),    typeid(QVSessionsModule).name(),        typeid(QVJSONModule).name(),
-        typeid(QVDeepLinkingModule).name(), typeid(QVPushNotificationModule).name()};
+        typeid(QVDeepLinkingModule).name(), typeid(QVHelpModule).name(),       typeid(QVPushNotificationModule).name()};
     std::vector<std::string> actual;
     for (const auto& module : modules) {
         const pf::InjectorModule& made = *module;

@@ -1,0 +1,206 @@
+#include "app/help/resources/QVRemoteResourcesProvider.h"
+
+#include <filesystem>
+#include <mutex>
+
+#include "MVEngine/storage/MVImageLoader.h"
+#include "MVEngine/storage/MVImageSource.h"
+#include "MVKit/MVLogger.h"
+#include "app/foundation/localization/QVError.h"
+#include "app/help/resources/QVURLSessionTaskFetchReceiptAdapter.h"
+#include "app/library/assets/QVFilePath.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/FileIO.h"
+#include "platform/foundation/Uuid.h"
+#include "platform/network/HttpResponseCache.h"
+#include "platform/runtime/Injector.h"
+
+namespace {
+
+std::string remoteResourcesPathExtension(const pf::Url& url) {
+    const std::string last = url.lastPathComponent();
+    const auto dot = last.rfind('.');
+    return dot == std::string::npos || dot == 0 ? std::string() : last.substr(dot + 1);
+}
+
+}  // namespace
+
+QVRemoteResourcesProvider::QVRemoteResourcesProvider(std::string identifier, const pf::Url& serverURL)
+    : identifier_(std::move(identifier)), serverURL_(serverURL) {
+    auto injector = pf::Injector::defaultInjector();
+    imageLoader_ = injector ? injector->get<MVImageLoader>() : nullptr;
+    if (!imageLoader_) imageLoader_ = MVImageLoader::sharedInstance();
+}
+
+void QVRemoteResourcesProvider::setTimeouts(double connectSeconds, double stallSeconds) {
+    connectTimeout_ = connectSeconds;
+    stallTimeout_ = stallSeconds;
+}
+
+pf::HttpSessionConfiguration QVRemoteResourcesProvider::sessionConfiguration(std::uint64_t maximumBodyBytes) const {
+    pf::HttpSessionConfiguration configuration;
+    configuration.connectTimeout = connectTimeout_;
+    configuration.stallTimeout = stallTimeout_;
+    configuration.maximumBodyBytes = maximumBodyBytes;
+    configuration.cache = pf::HttpResponseCache::sharedNamed(identifier_);
+    return configuration;
+}
+
+std::shared_ptr<pf::Image> QVRemoteResourcesProvider::decodeImage(const pf::Data& data, const MVImageLoader& loader) {
+    const auto size = MVImageSource::pixelSizeWithData(data.data(), data.size());
+    if (!size) return nullptr;
+    const auto [width, height] = *size;
+    if (width == 0 || height == 0 || width > MaximalImageSide || height > MaximalImageSide ||
+        static_cast<std::uint64_t>(width) * height > MaximalImagePixels)
+        return nullptr;
+    return loader.imageWithData(data);
+}
+
+std::shared_ptr<QVResourcesFetchReceipt> QVRemoteResourcesProvider::fetchResources(const std::vector<pf::Url>& urls,
+                                                                                   QVResourcesDataCompletion completion) {
+    return fetch(urls, MaximalDataBytes, std::move(completion));
+}
+
+std::shared_ptr<QVResourcesFetchReceipt> QVRemoteResourcesProvider::fetch(const std::vector<pf::Url>& urls,
+                                                                          std::uint64_t maximumBodyBytes,
+                                                                          QVResourcesDataCompletion completion) {
+    MVParameterAssert(completion, "completion");
+    struct Join {
+        std::mutex lock;
+        std::size_t pending = 0;
+        QVResourcesMap<pf::Data> bodies;
+        // In completion order, as the downloads end.
+        std::vector<pf::Error> errors;
+        std::weak_ptr<QVURLSessionTaskFetchReceiptAdapter> receipt;
+        QVResourcesDataCompletion completion;
+    };
+    auto join = std::make_shared<Join>();
+    join->pending = urls.size();
+    join->completion = std::move(completion);
+    auto finish = [join] {
+        std::vector<pf::Error> errors;
+        QVResourcesMap<pf::Data> bodies;
+        {
+            std::lock_guard guard(join->lock);
+            errors = join->errors;
+            bodies = std::move(join->bodies);
+        }
+        if (auto receipt = join->receipt.lock()) receipt->markCompleted();
+        auto completion = std::move(join->completion);
+        if (errors.empty()) {
+            completion(std::move(bodies));
+            return;
+        }
+        bool cancelled = false;
+        for (const auto& error : errors)
+            cancelled = cancelled || (error.domain() == pf::URLErrorDomain && error.code() == pf::URLErrorCancelled);
+        completion(qv_errorWithCodeUnderlyingErrors(cancelled ? QVErrorCodeCancelled : QVErrorCodeLoadingFailed, errors));
+    };
+    if (urls.empty()) {
+        auto receipt = QVURLSessionTaskFetchReceiptAdapter::make({});
+        pf::DispatchQueue::main()->async(finish);
+        return receipt;
+    }
+    pf::HttpSession session(serverURL_, sessionConfiguration(maximumBodyBytes));
+    std::vector<std::shared_ptr<pf::HttpTask>> tasks;
+    tasks.reserve(urls.size());
+    for (const auto& url : urls) {
+        const std::string key = url.absoluteString();
+        // Every callback of the client runs on the main queue; the last one joins the results.
+        auto leave = [join, finish] {
+            bool last = false;
+            {
+                std::lock_guard guard(join->lock);
+                last = --join->pending == 0;
+            }
+            if (last) finish();
+        };
+        tasks.push_back(session.get(
+            key,
+            [join, key, leave](const std::shared_ptr<pf::HttpTask>&, pf::Data body) {
+                {
+                    std::lock_guard guard(join->lock);
+                    join->bodies[key] = std::move(body);
+                }
+                leave();
+            },
+            [join, leave](const std::shared_ptr<pf::HttpTask>&, const pf::Error& error) {
+                {
+                    std::lock_guard guard(join->lock);
+                    join->errors.push_back(error);
+                }
+                leave();
+            }));
+    }
+    auto receipt = QVURLSessionTaskFetchReceiptAdapter::make(std::move(tasks));
+    join->receipt = receipt;
+    return receipt;
+}
+
+std::shared_ptr<QVResourcesFetchReceipt> QVRemoteResourcesProvider::fetchImages(const std::vector<pf::Url>& urls,
+                                                                                QVResourcesImagesCompletion completion) {
+    MVParameterAssert(completion, "completion");
+    auto loader = imageLoader_;
+    return fetch(urls, MaximalImageBytes,
+                 [loader, completion = std::move(completion)](pf::Result<QVResourcesMap<pf::Data>> result) {
+                     if (!result) {
+                         completion(result.error());
+                         return;
+                     }
+                     QVResourcesMap<std::shared_ptr<pf::Image>> images;
+                     for (const auto& [key, body] : *result) {
+                         auto image = decodeImage(body, *loader);
+                         if (!image) {
+                             completion(qv_errorWithCode(QVErrorCodeInvalidData,
+                                                         "Invalid image data retrieved from '" + key + "'"));
+                             return;
+                         }
+                         images[key] = std::move(image);
+                     }
+                     completion(std::move(images));
+                 });
+}
+
+std::shared_ptr<QVResourcesFetchReceipt> QVRemoteResourcesProvider::fetchResourcesAndStoreTemporarily(
+    const std::vector<pf::Url>& urls, QVResourcesFilesCompletion completion) {
+    MVParameterAssert(completion, "completion");
+    return fetch(urls, MaximalTemporaryFileBytes,
+                 [completion = std::move(completion)](pf::Result<QVResourcesMap<pf::Data>> result) {
+                     if (!result) {
+                         completion(result.error());
+                         return;
+                     }
+                     QVResourcesMap<std::shared_ptr<QVFilePath>> files;
+                     std::vector<std::string> written;
+                     std::optional<pf::Error> failure;
+                     for (const auto& [key, body] : *result) {
+                         const auto url = pf::Url::fromString(key);
+                         std::string name = pf::Uuid().string();
+                         if (const auto extension = url ? remoteResourcesPathExtension(*url) : std::string();
+                             !extension.empty())
+                             name += "." + extension;
+                         auto filePath = QVFilePath::filePathWithPrefixPathType(QVFilePath::Temporary, name);
+                         const auto path = filePath->path();
+                         std::error_code ec;
+                         if (path) std::filesystem::create_directories(std::filesystem::path(*path).parent_path(), ec);
+                         if (!path ||
+                             !pf::FileIO::writeAtomically(*path, std::span<const std::uint8_t>(body.data(), body.size()))) {
+                             failure = qv_errorWithCode(QVErrorCodeSavingFailed, "Could not temporarily store '" + key + "'");
+                             break;
+                         }
+                         written.push_back(*path);
+                         files[key] = std::move(filePath);
+                     }
+                     if (failure) {
+                         completion(*failure);
+                     } else {
+                         completion(std::move(files));
+                     }
+                     for (const auto& path : written) {
+                         std::error_code ec;
+                         if (!std::filesystem::remove(path, ec) && ec)
+                             MVLogWarning("Could not remove temporarily stored file '%s': %s", path.c_str(),
+                                          ec.message().c_str());
+                     }
+                 });
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/help/resources/QVResourcesProvider.h"
+#include "platform/foundation/Url.h"
+#include "platform/network/HttpClient.h"
+
+class MVImageLoader;
+
+// Fetches remote resources over HTTP relative to a server URL, with no copies of its own beyond
+// the HTTP response cache named by its identifier (under Caches). Every download of a fetch runs
+// at once; the results are joined on the main queue (see QVResourcesProvider for the contract).
+//
+// Downloads are bounded: a connection must come within the session's connect time-out, a server
+// that sends nothing for the stall time-out fails the download, and a body larger than the cap of
+// its fetch kind fails it too (each as code 1 with the client's error underneath). Image bodies
+// are checked for their declared pixel size before they are decoded.
+class QVRemoteResourcesProvider : public QVResourcesProvider {
+public:
+    // Body caps per fetch kind.
+    static constexpr std::uint64_t MaximalDataBytes = 32ull << 20;
+    static constexpr std::uint64_t MaximalImageBytes = 32ull << 20;
+    static constexpr std::uint64_t MaximalTemporaryFileBytes = 128ull << 20;
+    // Images whose header declares a larger side or more pixels are refused without decoding.
+    static constexpr std::uint32_t MaximalImageSide = 8192;
+    static constexpr std::uint64_t MaximalImagePixels = 32ull << 20;
+
+    QVRemoteResourcesProvider(std::string identifier, const pf::Url& serverURL);
+
+    const std::string& identifier() const { return identifier_; }
+    // The server URL as given; requests resolve against it with a "/" added to a non-empty path.
+    const pf::Url& serverURL() const { return serverURL_; }
+
+    std::shared_ptr<QVResourcesFetchReceipt> fetchResources(const std::vector<pf::Url>& urls,
+                                                            QVResourcesDataCompletion completion) override;
+    std::shared_ptr<QVResourcesFetchReceipt> fetchImages(const std::vector<pf::Url>& urls,
+                                                         QVResourcesImagesCompletion completion) override;
+    std::shared_ptr<QVResourcesFetchReceipt> fetchResourcesAndStoreTemporarily(
+        const std::vector<pf::Url>& urls, QVResourcesFilesCompletion completion) override;
+
+    // Time-outs of the HTTP session, in seconds (tests shorten them).
+    void setTimeouts(double connectSeconds, double stallSeconds);
+
+    // The image decoded from a downloaded body, or none when it is no image or its header declares
+    // more pixels than the caps above.
+    static std::shared_ptr<pf::Image> decodeImage(const pf::Data& data, const MVImageLoader& loader);
+
+private:
+    std::shared_ptr<QVResourcesFetchReceipt> fetch(const std::vector<pf::Url>& urls, std::uint64_t maximumBodyBytes,
+                                                   QVResourcesDataCompletion completion);
+    pf::HttpSessionConfiguration sessionConfiguration(std::uint64_t maximumBodyBytes) const;
+
+    std::string identifier_;
+    pf::Url serverURL_;
+    std::shared_ptr<MVImageLoader> imageLoader_;
+    double connectTimeout_ = 15;
+    double stallTimeout_ = 20;
+};
