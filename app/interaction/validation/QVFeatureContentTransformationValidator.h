@@ -4,6 +4,7 @@
 
 #include "app/feature/screen/objects/QVObjectSnapping.h"
 #include "MVKit/MVQuad.h"
+#include "platform/runtime/ClassDescription.h"
 #include "platform/runtime/Object.h"
 
 class QVFeatureContentDimensionsProvider;
