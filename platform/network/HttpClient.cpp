@@ -323,7 +323,10 @@ void HttpTask::setCountersHandler(std::function<void()> handler) {
 }
 
 void HttpTask::updateCounters(std::int64_t received, std::int64_t expected) {
-    const bool changed = (bytesReceived_.exchange(received) != received) | (bytesExpected_.exchange(expected) != expected);
+    // Both counters are stored, whichever of them changed.
+    const bool receivedChanged = bytesReceived_.exchange(received) != received;
+    const bool expectedChanged = bytesExpected_.exchange(expected) != expected;
+    const bool changed = receivedChanged || expectedChanged;
     if (!changed || countersReportPending_.exchange(true)) return;
     DispatchQueue::main()->async([weak = self_] {
         auto task = weak.lock();
