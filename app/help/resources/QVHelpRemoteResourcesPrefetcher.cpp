@@ -109,14 +109,14 @@ void QVHelpRemoteResourcesPrefetcher::prefetchHelpResourcesForHelpDocumentNamed(
             if (auto status = storage->setObject(pf::Value(std::move(names)), qv_keyForPrefetchedHelpResourcesOfDocuments());
                 !status) {
                 MVLogWarning("Could not prefetch resources for help document '%s': %s", name.c_str(),
-                             status.error().debugDescription().c_str());
+                             qv_errorCauseDescription(status.error()).c_str());
                 return std::optional<pf::Error>(status.error());
             }
             MVLogDebug("Prefetched help resources for help document: %s", name.c_str());
             return std::optional<pf::Error>();
         }
         MVLogWarning("Could not prefetch resources for help document '%s': %s", name.c_str(),
-                     error->debugDescription().c_str());
+                     qv_errorCauseDescription(*error).c_str());
         QVEventBus::post(QVHelpRemoteResourcesPrefetchEvent::prefetchedResources(resources, name, *error));
         return error;
     };

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "MVKit/MVLogger.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/foundation/deeplinks/QVApplicationContext.h"
 #include "app/foundation/views/QVViewUtilities.h"
 #include "app/help/resources/QVHelpRemoteResourcesPrefetcher.h"
@@ -39,13 +40,13 @@ void QVRootViewController::prefetchHelpResourcesIfNeeded() {
     prefetcher_->prefetchHelpResourcesForAllFeaturesWithCompletion(
         [storage, start](bool success, const std::optional<pf::Error>& error) {
             if (error || !success) {
-                MVLogWarning("Could not prefetch help resources: %s", error ? error->debugDescription().c_str() : "");
+                MVLogWarning("Could not prefetch help resources: %s", error ? qv_errorCauseDescription(*error).c_str() : "");
                 return;
             }
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             MVLogInfo("Successfully prefetched all help resources, took %g seconds", seconds);
             if (auto status = storage->setObject(pf::Value(true), qv_keyForPrefetchedHelpResources()); !status)
-                MVLogWarning("Could not prefetch help resources: %s", status.error().debugDescription().c_str());
+                MVLogWarning("Could not prefetch help resources: %s", qv_errorCauseDescription(status.error()).c_str());
         });
 }
 
