@@ -118,17 +118,25 @@ void QVMixerProcessor::loadFrontAsset(const std::shared_ptr<pf::Object>& asset, 
     isAssetLoaded_ = false;
 
     std::weak_ptr<QVMixerProcessor> weakSelf = std::static_pointer_cast<QVMixerProcessor>(shared_from_this());
+    // The request's blocks hold the asset weakly: an asset may keep its requests (and so these
+    // blocks) for as long as it lives. While the load is current, the processor holds the asset.
+    std::weak_ptr<pf::Object> weakAsset = asset;
     auto operation = qv_loadDeviceCompliantAsset(
         *source,
-        [weakSelf, load, asset, completion](std::shared_ptr<pf::Image> image, std::shared_ptr<const QVImageMetadata>) {
-            if (auto self = weakSelf.lock()) self->loadSucceeded(load, asset, image, completion);
-        },
-        [weakSelf, load, asset, completion](const pf::Error& error) {
-            if (auto self = weakSelf.lock()) self->loadFailed(load, asset, error, completion);
-        },
-        [weakSelf, load, asset, progress](double fraction) {
+        [weakSelf, load, weakAsset, completion](std::shared_ptr<pf::Image> image, std::shared_ptr<const QVImageMetadata>) {
             auto self = weakSelf.lock();
-            if (self && progress && self->isCurrentLoad(load, asset)) progress(fraction);
+            auto loaded = weakAsset.lock();
+            if (self && loaded) self->loadSucceeded(load, loaded, image, completion);
+        },
+        [weakSelf, load, weakAsset, completion](const pf::Error& error) {
+            auto self = weakSelf.lock();
+            auto loaded = weakAsset.lock();
+            if (self && loaded) self->loadFailed(load, loaded, error, completion);
+        },
+        [weakSelf, load, weakAsset, progress](double fraction) {
+            auto self = weakSelf.lock();
+            auto loaded = weakAsset.lock();
+            if (self && loaded && progress && self->isCurrentLoad(load, loaded)) progress(fraction);
         });
     if (!operation) {
         loadFailed(load, asset, qv_errorWithCode(QVErrorCodeLoadingFailed, "The asset gave no image request"),
