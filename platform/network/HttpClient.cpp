@@ -219,10 +219,12 @@ private:
             return;
         }
         if (transfer->bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-            finish(std::move(transfer), urlError(URLErrorDataLengthExceedsMaximum,
-                                                 "the body is larger than " +
-                                                     std::to_string(transfer->configuration.maximumBodyBytes) + " bytes",
-                                                 url));
+            // The error is made before the transfer is handed on: argument order is unspecified.
+            Error tooLarge = urlError(URLErrorDataLengthExceedsMaximum,
+                                      "the body is larger than " +
+                                          std::to_string(transfer->configuration.maximumBodyBytes) + " bytes",
+                                      url);
+            finish(std::move(transfer), std::move(tooLarge));
             return;
         }
         if (code != CURLE_OK) {

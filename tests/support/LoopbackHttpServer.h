@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,8 +28,13 @@ public:
         if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
         const std::string script = (sourceDir() / "tests/support/loopback_http_server.py").string();
         const std::string rootText = root.string();
+        const pid_t parent = ::getpid();
         pid_ = ::fork();
         if (pid_ == 0) {
+            // The server ends with the test program, however that ends (an abort skips the
+            // destructor): an orphan would hold the test runner's output pipe open for good.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent) ::_exit(0);
             ::dup2(fds[1], STDOUT_FILENO);
             ::close(fds[0]);
             ::close(fds[1]);
