@@ -112,7 +112,7 @@ pf::Point MVPointOnLineClosestToPoint(pf::Point pointOnLine, pf::Point anotherPo
 
 double MVDistanceFromLine(pf::Point pointOnLine, pf::Point anotherPointOnLine, pf::Point point) {
     const MVVector2 v = MVVectorFromPointToClosestPointOnLine(point, pointOnLine, anotherPointOnLine);
-    return length({v.x, v.y});
+    return length(MVVector2{v.x, v.y});
 }
 
 pf::Point MVPointOnEdgeClosestToPoint(pf::Point p0, pf::Point p1, pf::Point point) {

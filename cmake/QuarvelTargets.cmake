@@ -2,7 +2,8 @@
 # so adding a file to an area needs no edit here.
 
 # qv_area_library(NAME DIR [EXCLUDE_DIRS d...] [DEPS t...]): a static library of every .cpp below
-# DIR (the repository root is the include root: #include "platform/foundation/Value.h").
+# DIR (the repository root is the include root: #include "platform/foundation/Value.h"); a shared
+# one with QV_SHARED_LIBS.
 function(qv_area_library name dir)
   cmake_parse_arguments(ARG "" "" "EXCLUDE_DIRS;DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
@@ -10,7 +11,11 @@ function(qv_area_library name dir)
     list(FILTER sources EXCLUDE REGEX "^${dir}/${ex}/")
   endforeach()
   if(sources)
-    add_library(${name} STATIC ${sources})
+    if(QV_SHARED_LIBS)
+      add_library(${name} SHARED ${sources})
+    else()
+      add_library(${name} STATIC ${sources})
+    endif()
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     target_compile_options(${name} PRIVATE ${QV_FUZZ_COVERAGE})

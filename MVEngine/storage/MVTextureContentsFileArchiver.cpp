@@ -18,7 +18,7 @@
 
 namespace {
 
-pf::Error readFailed(const std::string& path, const std::string& description) {
+pf::Error textureReadFailed(const std::string& path, const std::string& description) {
     pf::Dictionary info{{pf::Value(MVFilePathErrorKey), pf::Value(path)},
                         {pf::Value(MVErrorDescriptionKey), pf::Value(description)}};
     return mv_errorWithCode(MVErrorCodeFileReadFailed, pf::Value(std::move(info)));
@@ -95,7 +95,7 @@ pf::Status MVTextureContentsFileArchiver::loadImageFileToTexture(const std::stri
     if (!image) return mv_errorWithCodePathUnderlyingError(MVErrorCodeFileReadFailed, path, image.error());
     const cv::Mat pixels = image.value()->uprightMat();
     if (pixels.cols != texture.width() || pixels.rows != texture.height() || pixels.type() != texture.matType())
-        return readFailed(path, MVStringWithFormat("Stored image of %dx%d pixels of type %d does not fit a texture of "
+        return textureReadFailed(path, MVStringWithFormat("Stored image of %dx%d pixels of type %d does not fit a texture of "
                                                    "%dx%d pixels of type %d",
                                                    pixels.cols, pixels.rows, pixels.type(), texture.width(),
                                                    texture.height(), texture.matType()));
@@ -110,7 +110,7 @@ pf::Status MVTextureContentsFileArchiver::unarchiveToNonByteTexture(MVTexture& t
     const std::size_t expected = static_cast<std::size_t>(texture.width()) *
                                  static_cast<std::size_t>(texture.height()) * texture.pixelFormat().bytesPerPixel();
     if (data->size() != expected)
-        return readFailed(filePath_,
+        return textureReadFailed(filePath_,
                           MVStringWithFormat("Stored contents of %zu bytes do not fit a texture of %zu bytes",
                                              data->size(), expected));
     texture.mappedImageForWriting([&](cv::Mat* mapped, bool) {
@@ -163,7 +163,7 @@ pf::Result<std::shared_ptr<MVTexture>> MVTextureContentsFileArchiver::createFrom
     if (std::filesystem::exists(metadataPath, ec)) {
         auto metadata = pf::PropertyList::readFile(metadataPath);
         if (!metadata || !metadata->isDictionary())
-            return readFailed(metadataPath, "The texture metadata is not a property-list dictionary");
+            return textureReadFailed(metadataPath, "The texture metadata is not a property-list dictionary");
         const pf::Value& width = (*metadata)["width"];
         const pf::Value& height = (*metadata)["height"];
         auto format = MVTextureMetadata::pixelFormatJSONTransformerReverse((*metadata)["pixelFormat"]);
@@ -173,7 +173,7 @@ pf::Result<std::shared_ptr<MVTexture>> MVTextureContentsFileArchiver::createFrom
                    std::floor(v) == v;
         };
         if (!format || !validSide(width) || !validSide(height))
-            return readFailed(metadataPath, "The texture metadata has no valid size and pixel format");
+            return textureReadFailed(metadataPath, "The texture metadata has no valid size and pixel format");
         auto texture = MVTexture::textureWithSize(cv::Size2d(width.doubleValue(), height.doubleValue()), *format, true);
         auto status = MVTextureContentsFileArchiver(path).unarchiveData(pf::Data(), texture);
         if (!status) return status.error();

@@ -8,19 +8,19 @@
 namespace pf {
 
 namespace {
-struct Registry {
+struct TransformerRegistry {
     std::shared_mutex mutex;
     std::map<std::string, std::shared_ptr<const ValueTransformer>, std::less<>> transformers;
 };
-Registry& registry() {
+TransformerRegistry& transformerRegistry() {
     // Never destroyed: models may be read or written until the very end of the process.
-    static Registry* r = new Registry;
+    static TransformerRegistry* r = new TransformerRegistry;
     return *r;
 }
 }  // namespace
 
 void ValueTransformerRegistry::set(std::string name, std::shared_ptr<const ValueTransformer> transformer) {
-    auto& r = registry();
+    auto& r = transformerRegistry();
     std::unique_lock lock(r.mutex);
     if (transformer)
         r.transformers.insert_or_assign(std::move(name), std::move(transformer));
@@ -29,13 +29,13 @@ void ValueTransformerRegistry::set(std::string name, std::shared_ptr<const Value
 }
 
 void ValueTransformerRegistry::remove(std::string_view name) {
-    auto& r = registry();
+    auto& r = transformerRegistry();
     std::unique_lock lock(r.mutex);
     if (auto it = r.transformers.find(name); it != r.transformers.end()) r.transformers.erase(it);
 }
 
 std::shared_ptr<const ValueTransformer> ValueTransformerRegistry::find(std::string_view name) {
-    auto& r = registry();
+    auto& r = transformerRegistry();
     std::shared_lock lock(r.mutex);
     auto it = r.transformers.find(name);
     return it == r.transformers.end() ? nullptr : it->second;

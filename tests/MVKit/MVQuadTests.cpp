@@ -18,7 +18,7 @@ using pf::Point;
 using pf::Rect;
 using std::numbers::pi;
 
-void expectPoint(Point actual, Point expected, double tolerance = 1e-9) {
+void expectQuadPoint(Point actual, Point expected, double tolerance = 1e-9) {
     EXPECT_NEAR(actual.x, expected.x, tolerance) << "y " << actual.y << " vs " << expected.y;
     EXPECT_NEAR(actual.y, expected.y, tolerance) << "x " << actual.x << " vs " << expected.x;
 }
@@ -58,7 +58,7 @@ TEST(MVQuad, FromRectangles) {
     EXPECT_EQ(quad->v2(), (Point{10, 20}));
     EXPECT_EQ(quad->v3(), (Point{0, 20}));
     EXPECT_EQ(quad->boundingRect(), Rect::make(0, 0, 10, 20));
-    expectPoint(quad->center(), {5, 10});
+    expectQuadPoint(quad->center(), {5, 10});
     EXPECT_EQ(quad->description(), "v0 = (0, 0), v1 = (10, 0), v2 = (10, 20), v3 = (0, 20)");
     EXPECT_EQ(quad->minimalEdgeLength(), 10);
     EXPECT_EQ(quad->maximalEdgeLength(), 20);
@@ -68,7 +68,7 @@ TEST(MVQuad, FromRectangles) {
 
     auto rotated = MVQuad::quadFromRotatedRect(MVRotatedRect::rect(Rect::make(0, 0, 10, 10), pi / 2));
     ASSERT_TRUE(rotated);
-    expectPoint(rotated->v0(), {10, 0});
+    expectQuadPoint(rotated->v0(), {10, 0});
     expectRaise<MVInvalidArgumentException>([] { MVQuad::quadFromRotatedRect(nullptr); }, "rotatedRect");
     expectRaise<MVInvalidArgumentException>([] { MVQuad::quadWithVerticesOfQuad(nullptr); }, "quad");
 }
@@ -279,7 +279,7 @@ TEST(MVQuad, TransformMatchesOpenCVsPerspectiveTransform) {
         // The unit square's corners land on the quad's corners.
         auto same = MVQuad::quadFromRect(Rect::make(0, 0, 1, 1), std::make_shared<MVQuad>(corners));
         ASSERT_TRUE(same);
-        for (int k = 0; k < 4; ++k) expectPoint(same->corners()[k], corners[k], 1e-2);
+        for (int k = 0; k < 4; ++k) expectQuadPoint(same->corners()[k], corners[k], 1e-2);
     }
     // The unit square's own transform is the identity.
     const glm::mat3 identity = MVQuad::quadFromRect(Rect::make(0, 0, 1, 1))->transform();
@@ -291,7 +291,7 @@ TEST(MVQuad, CentreOfTheUnitSquareMapsToTheDiagonalsCrossing) {
     auto middle = MVQuad::quadFromRect(Rect::make(0.5, 0.5, 0.25, 0.25), quad);
     ASSERT_TRUE(middle);
     const Point crossing = MVCrossingPointOfEdges(quad->v0(), quad->v2(), quad->v1(), quad->v3());
-    expectPoint(middle->v0(), crossing, 1e-3);
+    expectQuadPoint(middle->v0(), crossing, 1e-3);
     // Through the matrix laid out for GL: M · (x, y, 1), then the division.
     const glm::mat3 gl = MVGLKMatrix3FromQuadTransform(quad.get());
     const glm::vec3 mapped = gl * glm::vec3(0.5f, 0.5f, 1.0f);
@@ -317,7 +317,7 @@ TEST(MVQuad, Copies) {
     EXPECT_TRUE(turned->isSimilarTo(*quad, 1e-9));
     auto quarter = quad->copyWithRotation(pi / 2, {0, 0});
     ASSERT_TRUE(quarter);
-    expectPoint(quarter->v1(), {0, 10});  // clockwise on screen
+    expectQuadPoint(quarter->v1(), {0, 10});  // clockwise on screen
     auto moved = quad->copyWithTranslation({3, 4}, MVQuadCornerRegionV1 | MVQuadCornerRegionV2);
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->v0(), (Point{0, 0}));
@@ -351,12 +351,12 @@ TEST(MVQuad, NearestPointsOfOutlines) {
     auto a = MVQuad::quadFromRect(Rect::make(0, 0, 10, 10));
     auto overlapping = MVQuad::quadFromRect(Rect::make(5, 5, 10, 10));
     auto [p, q] = a->nearestPoints(*overlapping);
-    expectPoint(p, {10, 5});
-    expectPoint(q, {10, 5});
+    expectQuadPoint(p, {10, 5});
+    expectQuadPoint(q, {10, 5});
     auto apart = MVQuad::quadFromRect(Rect::make(20, 0, 10, 10));
     std::tie(p, q) = a->nearestPoints(*apart);
-    expectPoint(p, {10, 0});
-    expectPoint(q, {20, 0});
+    expectQuadPoint(p, {10, 0});
+    expectQuadPoint(q, {20, 0});
     // Skewed quads apart: the distance of the pair is the least distance between the outlines.
     auto skewed = std::make_shared<MVQuad>(MVQuadCorners{Point{30, 3}, Point{40, 0}, Point{45, 12}, Point{25, 20}});
     std::tie(p, q) = a->nearestPoints(*skewed);
@@ -368,8 +368,8 @@ TEST(MVQuad, NearestPointsOfOutlines) {
             least = std::min(least, MVDistanceFromEdge(skewed->v3(), skewed->v0(), s));
         }
     EXPECT_NEAR(pf::distance(p, q), least, 1e-3);
-    expectPoint(a->pointOnEdgeClosestToPoint({15, 4}), {10, 4}, 1e-6);
-    expectPoint(a->pointOnEdgeClosestToPoint({-3, -3}), {0, 0}, 1e-6);
+    expectQuadPoint(a->pointOnEdgeClosestToPoint({15, 4}), {10, 4}, 1e-6);
+    expectQuadPoint(a->pointOnEdgeClosestToPoint({-3, -3}), {0, 0}, 1e-6);
 }
 
 TEST(MVQuad, TransformabilityFindsTranslationRotationAndScaling) {
@@ -378,7 +378,7 @@ TEST(MVQuad, TransformabilityFindsTranslationRotationAndScaling) {
     Point translation;
     double rotation = 0, scaling = 0;
     ASSERT_TRUE(quad->isTransformableToQuad(other, 0.001, &translation, &rotation, &scaling));
-    expectPoint(translation, {100, 50}, 1e-9);
+    expectQuadPoint(translation, {100, 50}, 1e-9);
     EXPECT_EQ(rotation, static_cast<double>(static_cast<float>(pi / 2)));
     EXPECT_NEAR(scaling, 2, 1e-6);
 

@@ -112,7 +112,10 @@ bool VisualEffectView::displayLayer(Layer& layer) {
     const cv::Scalar tintPixel(tint.red * 255, tint.green * 255, tint.blue * 255, 255);
     cv::Mat veil(inside.size(), inside.type(), tintPixel);
     cv::addWeighted(inside, 1 - tint.alpha, veil, tint.alpha, 0, inside);
-    inside.forEach<cv::Vec4b>([](cv::Vec4b& p, const int*) { p[3] = 255; });
+    // The backdrop is opaque: its alpha channel is set in one pass.
+    const cv::Mat opaque(inside.size(), CV_8UC1, cv::Scalar(255));
+    const int alphaChannel[] = {0, 3};
+    cv::mixChannels(&opaque, 1, &inside, 1, alphaChannel, 1);
     auto image = Image::withMat(inside, scale);
     if (!image) {
         showVeil();

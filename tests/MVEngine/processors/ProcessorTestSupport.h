@@ -63,10 +63,17 @@ struct Difference {
     double mean = 0;
 };
 inline Difference difference(const cv::Mat& a, const cv::Mat& b) {
-    cv::Mat fa, fb, diff;
-    a.convertTo(fa, CV_32F);
-    b.convertTo(fb, CV_32F);
-    cv::absdiff(fa.reshape(1), fb.reshape(1), diff);
+    cv::Mat diff;
+    const int depth = a.depth();
+    if (depth == b.depth() && (depth == CV_8U || depth == CV_16U || depth == CV_32F)) {
+        // The absolute difference is exact in these depths: no float copies of two photos.
+        cv::absdiff(a.reshape(1), b.reshape(1), diff);
+    } else {
+        cv::Mat fa, fb;
+        a.convertTo(fa, CV_32F);
+        b.convertTo(fb, CV_32F);
+        cv::absdiff(fa.reshape(1), fb.reshape(1), diff);
+    }
     Difference d;
     cv::minMaxLoc(diff, nullptr, &d.max);
     d.mean = cv::mean(diff)[0];

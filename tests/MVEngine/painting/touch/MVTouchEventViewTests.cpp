@@ -19,7 +19,7 @@ struct Delivery {
     MVTouchEventSequenceState state;
 };
 
-class Recorder : public MVTouchEventDelegate {
+class TouchViewRecorder : public MVTouchEventDelegate {
 public:
     void receivedTouchEvents(const MVTouchEvents& events, const MVTouchEvents& predicted,
                              MVTouchEventSequenceState state) override {
@@ -54,7 +54,7 @@ protected:
         qvtest::UITest::TearDown();
     }
     std::shared_ptr<pf::Window> window = pf::Window::make();
-    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::shared_ptr<TouchViewRecorder> recorder = std::make_shared<TouchViewRecorder>();
     std::shared_ptr<RecordingPlatformView> view;
     pf::TouchSynthesizer touches{window};
 };

@@ -48,16 +48,16 @@ Log& log() {
     return *target;
 }
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 64;
+constexpr int kStripWidth = 160;
+constexpr int kStripHeight = 64;
 
 // An opaque band with a hard vertical edge in the middle, so an edge-avoiding brush has something
 // to follow, and a gradient so that a flipped copy would show.
 cv::Mat backgroundImage() {
-    cv::Mat image(kHeight, kWidth, CV_8UC4);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            image.at<cv::Vec4b>(y, x) = x < kWidth / 2 ? cv::Vec4b(40, std::uint8_t(y * 3), 90, 255)
+    cv::Mat image(kStripHeight, kStripWidth, CV_8UC4);
+    for (int y = 0; y < kStripHeight; ++y)
+        for (int x = 0; x < kStripWidth; ++x)
+            image.at<cv::Vec4b>(y, x) = x < kStripWidth / 2 ? cv::Vec4b(40, std::uint8_t(y * 3), 90, 255)
                                                        : cv::Vec4b(220, std::uint8_t(255 - y * 3), 30, 255);
     return image;
 }
@@ -71,7 +71,7 @@ pf::Value sampleStrokes() {
     layout.setKeyFrames(
         std::vector<std::vector<MVVector2>>{{{0, 0.2f}, {0.3f, 0.8f}, {0.6f, 0.2f}, {1, 0.8f}}, {{0, 1}, {1, 0}}});
     return QVBrushOverlayDataCreatorImpl().strokesFromModel(
-        layout, QVBrushOverlayConversionData{1, pf::Rect{{0, 8}, {double(kWidth), kHeight - 8.0}}});
+        layout, QVBrushOverlayConversionData{1, pf::Rect{{0, 8}, {double(kStripWidth), kStripHeight - 8.0}}});
 }
 
 std::shared_ptr<MVRoundBrush> scatteringRoundBrush() {
@@ -173,7 +173,7 @@ protected:
 using namespace overlaydrawertest;
 
 TEST_F(QVBrushOverlayDrawerTests, MadeOverABackgroundWithDefaultsAndRangeChecks) {
-    EXPECT_EQ(drawer->overlaySize(), cv::Size2d(kWidth, kHeight));
+    EXPECT_EQ(drawer->overlaySize(), cv::Size2d(kStripWidth, kStripHeight));
     EXPECT_EQ(drawer->overlayTexture()->pixelFormat(), MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm));
     EXPECT_NE(drawer->overlayTexture(), background);
     EXPECT_EQ(drawer->painter()->mode(), 1u);
@@ -222,9 +222,9 @@ TEST_F(QVBrushOverlayDrawerTests, DrawsTheBackgroundAloneAtItsOpacityWithoutStro
         }
         for (double opacity : {1.0, 0.5}) {
             drawer->setOpacity(opacity);
-            drawertest::Target target(cv::Size(kWidth, kHeight), MVVector4{0.2f, 0.2f, 0.2f, 1});
+            drawertest::Target target(cv::Size(kStripWidth, kStripHeight), MVVector4{0.2f, 0.2f, 0.2f, 1});
             target.fbo->bindAndDrawOnScreen([&] {
-                drawer->drawInRect(cv::Rect2d(0, 0, kWidth, kHeight), cv::Size2d(kWidth, kHeight));
+                drawer->drawInRect(cv::Rect2d(0, 0, kStripWidth, kStripHeight), cv::Size2d(kStripWidth, kStripHeight));
             });
             EXPECT_EQ(drawertest::maximalDifference(drawer->overlayTexture()->image(), expectedBackground), 0);
             cv::Mat expected;
@@ -363,9 +363,9 @@ TEST_F(QVBrushOverlayDrawerTests, UnsuitableEdgeAvoidingBrushIsLoggedAndShowsThe
         EXPECT_EQ(drawer->brush(), brush);
         drawer->setStrokes(sampleStrokes());
         drawer->setBrushRandomStateSeeds(std::vector<std::uint64_t>{1, 2});
-        drawertest::Target target(cv::Size(kWidth, kHeight));
+        drawertest::Target target(cv::Size(kStripWidth, kStripHeight));
         EXPECT_NO_THROW(target.fbo->bindAndDraw(
-            [&] { drawer->drawInRect(cv::Rect2d(0, 0, kWidth, kHeight), cv::Size2d(kWidth, kHeight)); }));
+            [&] { drawer->drawInRect(cv::Rect2d(0, 0, kStripWidth, kStripHeight), cv::Size2d(kStripWidth, kStripHeight)); }));
         EXPECT_TRUE(brush->seen.empty());
         EXPECT_EQ(drawertest::maximalDifference(drawer->overlayTexture()->image(), backgroundImage()), 0);
         EXPECT_EQ(brush->mode(), mode);
