@@ -4,7 +4,6 @@
 //   - a clarity step, then the whole output (the decomposition is current);
 //   - a clarity step, then a 1920 × 1080 visible rectangle drawn into a screen framebuffer (what
 //     a value drag redraws).
-#include <chrono>
 
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/processors/effects/MVClarityProcessor.h"
@@ -54,31 +53,10 @@ struct Fixture {
     }
 };
 
-template <class Job, class Reference>
-void clarityBesideEngine(benchmark::State& state, Job job, Reference reference) {
-    using Clock = std::chrono::steady_clock;
-    double jobSeconds = 0, referenceSeconds = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        job();
-        auto middle = Clock::now();
-        reference();
-        auto end = Clock::now();
-        const double jobTime = std::chrono::duration<double>(middle - start).count();
-        state.SetIterationTime(jobTime);
-        jobSeconds += jobTime;
-        referenceSeconds += std::chrono::duration<double>(end - middle).count();
-    }
-    const auto iterations = static_cast<double>(state.iterations());
-    state.counters["ms"] = 1000 * jobSeconds / iterations;
-    state.counters["engine_ms"] = 1000 * referenceSeconds / iterations;
-    state.counters["ratio"] = jobSeconds / referenceSeconds;
-}
-
 void BM_ClarityFeatureWholeImageBesideEngine(benchmark::State& state) {
     makeContextCurrent();
     Fixture f;
-    clarityBesideEngine(
+    jobBesideReference(
         state,
         [&] {
             f.nudge();
@@ -88,7 +66,8 @@ void BM_ClarityFeatureWholeImageBesideEngine(benchmark::State& state) {
         [&] {
             f.engine.process();
             f.engineWait();
-        });
+        },
+        "engine");
 }
 BENCHMARK(BM_ClarityFeatureWholeImageBesideEngine)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -103,13 +82,13 @@ void BM_ClarityFeatureVisibleRectBesideEngine(benchmark::State& state) {
             [&] { processor.processToFramebufferWithSize(cv::Size2d(kClarityScreen), kClarityVisibleRect); });
         screenWait();
     };
-    clarityBesideEngine(
+    jobBesideReference(
         state,
         [&] {
             f.nudge();
             draw(*f.feature);
         },
-        [&] { draw(f.engine); });
+        [&] { draw(f.engine); }, "engine");
 }
 BENCHMARK(BM_ClarityFeatureVisibleRectBesideEngine)->Unit(benchmark::kMillisecond)->UseManualTime();
 

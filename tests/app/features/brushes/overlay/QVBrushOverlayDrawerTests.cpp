@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,34 +17,16 @@
 #include "app/features/brushes/overlay/QVBrushOverlayDrawerImpl.h"
 #include "app/features/brushes/overlay/QVBrushOverlayLayoutModel.h"
 #include "tests/MVEngine/drawers/DrawerTestSupport.h"
+#include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/MVEngine/painting/PaintingTestSupport.h"
 #include "tests/app/features/brushes/brushes/BrushTestSupport.h"
 
 namespace overlaydrawertest {
 
-class Log : public MVLoggerTarget {
-public:
-    void outputString(const std::string& line) override {
-        std::lock_guard lock(mutex);
-        lines.push_back(line);
-    }
-    std::size_t countContaining(const std::string& text) {
-        std::lock_guard lock(mutex);
-        std::size_t n = 0;
-        for (const auto& line : lines) n += line.find(text) != std::string::npos;
-        return n;
-    }
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
-
-Log& log() {
-    static const auto target = [] {
-        auto made = std::make_shared<Log>();
-        MVLogger::sharedLogger().registerTarget(made);
-        return made;
-    }();
-    return *target;
+std::size_t countContaining(CapturingLogTarget& log, const std::string& text) {
+    std::size_t n = 0;
+    for (const auto& line : log.lines()) n += line.find(text) != std::string::npos;
+    return n;
 }
 
 constexpr int kStripWidth = 160;
@@ -353,13 +334,13 @@ TEST_F(QVBrushOverlayDrawerTests, EdgeAvoidingBrushFollowsTheBackgroundAndGetsIt
 // it is set, and every draw shows the background alone, without raising in the draw pass.
 TEST_F(QVBrushOverlayDrawerTests, UnsuitableEdgeAvoidingBrushIsLoggedAndShowsTheBackgroundAlone) {
     const std::string message = "an edge-avoiding brush paints its sample only in the blend mode";
-    log();
+    auto& log = CapturingLogTarget::shared();
     for (unsigned mode : {unsigned(MVRoundBrushModePaint), unsigned(MVRoundBrushModeEraseDirect),
                           unsigned(MVRoundBrushModeEraseIndirect)}) {
         auto brush = recordingEdgeBrush(mode, nullptr);
-        const std::size_t logged = log().countContaining(message);
+        const std::size_t logged = countContaining(log, message);
         drawer->setBrush(brush);
-        EXPECT_EQ(log().countContaining(message), logged + 1) << "mode " << mode;
+        EXPECT_EQ(countContaining(log, message), logged + 1) << "mode " << mode;
         EXPECT_EQ(drawer->brush(), brush);
         drawer->setStrokes(sampleStrokes());
         drawer->setBrushRandomStateSeeds(std::vector<std::uint64_t>{1, 2});
@@ -370,8 +351,8 @@ TEST_F(QVBrushOverlayDrawerTests, UnsuitableEdgeAvoidingBrushIsLoggedAndShowsThe
         EXPECT_EQ(drawertest::maximalDifference(drawer->overlayTexture()->image(), backgroundImage()), 0);
         EXPECT_EQ(brush->mode(), mode);
     }
-    const std::size_t logged = log().countContaining(message);
+    const std::size_t logged = countContaining(log, message);
     drawer->setBrush(recordingEdgeBrush(MVRoundBrushModeBlend, nullptr));
-    EXPECT_EQ(log().countContaining(message), logged);
+    EXPECT_EQ(countContaining(log, message), logged);
     EXPECT_GT(drawertest::maximalDifference(painted(), backgroundImage()), 0);
 }
