@@ -26,6 +26,7 @@
 #include "app/features/brushes/canvas/QVCanvasStrokePlaybackStep.h"
 #include "app/features/brushes/canvas/QVCanvasTextureCopyPlaybackSnapshot.h"
 #include "app/features/brushes/models/QVBrushModel.h"
+#include "app/features/brushes/models/QVMaskBehaviorBrushModelProvider.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVGestureEvent.h"
 #include "app/storage/playback/QVPlaybackMultiProviderSnapshot.h"
@@ -219,6 +220,52 @@ protected:
     }
     cv::Mat canvasImage() { return behavior->canvasTexture()->image().clone(); }
 
+    // Paints twenty-two strokes live with a brush built from the model, with an undoable clear
+    // after the second, then undoes every step and redoes them all: each state must come back
+    // to the pixel. The clear makes the strokes before it unnecessary, and every sixth stroke
+    // after it brings a snapshot, so the replays start from the initial colour, from the clear,
+    // from the snapshot in memory and from older ones handed to the storage, whose files are all
+    // written before the undoing starts.
+    void expectExactReplay(const std::shared_ptr<QVBrushModel>& model, std::shared_ptr<MVTexture> canvas,
+                           double factor) {
+        auto live = qv_brushWithRandom(MVRandom::randomWithSeed(7), model);
+        ASSERT_TRUE(live.ok()) << live.error().debugDescription();
+        owner->dress(**live);
+        owner->brush = *live;
+        owner->resetColor = {0.1f, 0.2f, 0.3f, 1};
+        makeBehavior(std::move(canvas), factor);
+        recordInUndo();
+        auto engine = undo->playbackEngine()->playbackEngine();
+
+        std::vector<cv::Mat> states = {canvasImage()};
+        for (int n = 0; n < 23; ++n) {
+            if (n == 2)
+                behavior->clearWithColor({0.5f, 0.4f, 0.3f, 1}, true);
+            else
+                strokeNumber(n);
+            states.push_back(canvasImage());
+        }
+        EXPECT_FALSE(gputest::sameImages(states[1], states[0])) << "the first stroke painted nothing";
+        EXPECT_FALSE(gputest::sameImages(states.back(), states[states.size() - 2])) << "the last stroke painted nothing";
+        ASSERT_NE(engine->lastSnapshotIndex(), QVPlaybackNotFound);
+        EXPECT_EQ(engine->snapshots()->count(), 2u) << "older snapshots are stored";
+        engine->snapshots()->waitForWrites();
+
+        for (std::size_t i = states.size() - 1; i-- > 0;) {
+            ASSERT_TRUE(undo->undo().ok()) << i;
+            EXPECT_TRUE(gputest::sameImages(canvasImage(), states[i])) << "after undo to " << i;
+        }
+        for (std::size_t i = 1; i < states.size(); ++i) {
+            ASSERT_TRUE(undo->redo().ok()) << i;
+            EXPECT_TRUE(gputest::sameImages(canvasImage(), states[i])) << "after redo to " << i;
+        }
+        // Back by three from the end, from the newest snapshot.
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(undo->undo().ok());
+        EXPECT_TRUE(gputest::sameImages(canvasImage(), states[states.size() - 4]));
+        behavior.reset();
+        undo.reset();
+    }
+
     qvtest::TemporaryDirectory root;
     std::shared_ptr<TipModule> tips = std::make_shared<TipModule>();
     std::shared_ptr<MVGLContext> context;
@@ -239,11 +286,13 @@ bool isSolid(MVVector4 color, MVVector4 expected) {
 using namespace canvasbehaviortest;
 
 TEST_F(QVCanvasBehaviorTests, EveryBrushTypeReplaysItsLivePixelsAcrossSnapshotsAndClears) {
-    // Every random effect is at work, so a replay that did not put the generators back would show.
+    // Every random effect is at work, the secondary colour among them, so a replay that did not
+    // put the generators back, or drew from them otherwise, would show.
     const std::string effects =
         R"js("scatterEffect": {"scatter": 0.6, "count": 2, "countJitter": 0.5},
            "shapeDynamicsEffect": {"sizeJitter": 0.5, "angleJitter": 0.7},
-           "colorDynamicsEffect": {"hueJitter": 0.4, "brightnessJitter": 0.3},
+           "colorDynamicsEffect": {"hueJitter": 0.4, "brightnessJitter": 0.3, "secondaryColorJitter": 0.9,
+                                   "secondaryColor": "(0.1, 0.8, 0.5, 1)"},
            "randomAnglePerStroke": true, "baseDiameter": 14, "spacing": 0.3, "intensity": "(0.9, 0.3, 0.2, 1)")js";
     const std::vector<std::pair<std::string, std::string>> types = {
         {"simple", R"js("brushType": "QVBrushTypeSimple")js"},
@@ -258,45 +307,29 @@ TEST_F(QVCanvasBehaviorTests, EveryBrushTypeReplaysItsLivePixelsAcrossSnapshotsA
         {"fading", R"js("brushType": "QVBrushTypeFading", "tipNames": ["e"], "fadeStart": 20, "fadeDuration": 60, "targetFlow": 0.2)js"},
         {"stitches", R"js("brushType": "QVBrushTypeStitches", "stitchLength": 6, "stitchSpacing": 4)js"},
     };
+    ASSERT_EQ(types.size(), QVBrushType::fields().size());
     for (const auto& [name, fields] : types) {
         SCOPED_TRACE(name);
         auto model = modelFromJson("{" + fields + ", " + effects + "}");
         ASSERT_TRUE(model);
-        auto live = qv_brushWithRandom(MVRandom::randomWithSeed(7), model);
-        ASSERT_TRUE(live.ok()) << live.error().debugDescription();
-        owner->dress(**live);
-        owner->brush = *live;
-        owner->resetColor = {0.1f, 0.2f, 0.3f, 1};
-        makeBehavior(rgbaCanvas());
-        recordInUndo();
+        expectExactReplay(model, rgbaCanvas(), 1);
+    }
+}
 
-        // Nine strokes with an undoable clear after the second: the clear makes the strokes
-        // before it unnecessary, and the fifth stroke after it brings a snapshot.
-        std::vector<cv::Mat> states = {canvasImage()};
-        for (int n = 0; n < 10; ++n) {
-            if (n == 2)
-                behavior->clearWithColor({0.5f, 0.4f, 0.3f, 1}, true);
-            else
-                strokeNumber(n);
-            states.push_back(canvasImage());
-        }
-        EXPECT_FALSE(gputest::sameImages(states[1], states[0])) << "the first stroke painted nothing";
-        EXPECT_FALSE(gputest::sameImages(states.back(), states[states.size() - 2])) << "the last stroke painted nothing";
-        EXPECT_NE(undo->playbackEngine()->playbackEngine()->lastSnapshotIndex(), QVPlaybackNotFound);
-
-        for (std::size_t i = states.size() - 1; i-- > 0;) {
-            ASSERT_TRUE(undo->undo().ok()) << i;
-            EXPECT_TRUE(gputest::sameImages(canvasImage(), states[i])) << "after undo to " << i;
-        }
-        for (std::size_t i = 1; i < states.size(); ++i) {
-            ASSERT_TRUE(undo->redo().ok()) << i;
-            EXPECT_TRUE(gputest::sameImages(canvasImage(), states[i])) << "after redo to " << i;
-        }
-        // Back by three from the end: the snapshot of the fifth stroke and the strokes after it.
-        for (int i = 0; i < 3; ++i) ASSERT_TRUE(undo->undo().ok());
-        EXPECT_TRUE(gputest::sameImages(canvasImage(), states[states.size() - 4]));
-        behavior.reset();
-        undo.reset();
+TEST_F(QVCanvasBehaviorTests, TheFourMaskBrushesReplayTheirLivePixelsOnAHalfSizeMask) {
+    // The mask as a feature screen makes it: one channel, half the content's size.
+    const QVMaskBehaviorBrushModelProvider provider;
+    const std::vector<std::pair<std::string, std::shared_ptr<QVBrushModel>>> brushes = {
+        {"painting", provider.modelOfPaintingBrush()},
+        {"edge-avoiding painting", provider.modelOfEdgeAvoidingPaintingBrush()},
+        {"erasing", provider.modelOfErasingBrush()},
+        {"edge-avoiding erasing", provider.modelOfEdgeAvoidingErasingBrush()},
+    };
+    for (const auto& [name, model] : brushes) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(model);
+        expectExactReplay(model, MVMMTexture::make(cv::Size2d(kWidth / 2, kHeight / 2), MVGLPixelFormat(MVGLPixelFormatR8Unorm)),
+                          2);
     }
 }
 
