@@ -138,6 +138,54 @@ class OwnerStep : public QVPlaybackStep {
     PF_CLASS(OwnerStep, QVPlaybackStep)
 };
 
+// Another provider of the same history, as a feature's processor is beside its mask: each step
+// sets a value and costs enough that every second one brings a snapshot.
+class SliderStep : public QVPlaybackStep {
+    PF_CLASS(SliderStep, QVPlaybackStep)
+public:
+    PF_PROPERTY(std::int64_t, value, Value, 0)
+};
+
+class SliderSnapshot : public QVPlaybackSnapshot {
+    PF_CLASS(SliderSnapshot, QVPlaybackSnapshot)
+public:
+    PF_PROPERTY(std::int64_t, value, Value, 0)
+};
+
+class Slider : public QVUndoProvider {
+public:
+    void move(std::int64_t to) {
+        value = to;
+        auto step = std::make_shared<SliderStep>();
+        step->setValue(to);
+        step->setCost(0.6);
+        auto engine = engine_.lock();
+        ASSERT_TRUE(engine);
+        EXPECT_TRUE(engine->pushStep(step, *this).ok());
+    }
+    std::shared_ptr<QVPlaybackSnapshot> takeSnapshot() override {
+        auto snapshot = std::make_shared<SliderSnapshot>();
+        snapshot->setValue(value);
+        return snapshot;
+    }
+    void restoreSnapshot(const std::shared_ptr<QVPlaybackSnapshot>& snapshot) override {
+        value = snapshot ? std::dynamic_pointer_cast<SliderSnapshot>(snapshot)->value() : 0;
+    }
+    void playStep(const std::shared_ptr<QVPlaybackStep>& step) override {
+        value = std::dynamic_pointer_cast<SliderStep>(step)->value();
+    }
+    std::optional<std::string> playbackProviderName() const override { return std::string("Slider"); }
+    std::string playbackProviderClassName() const override { return "Slider"; }
+    void pushCustomStep(const std::shared_ptr<QVPlaybackStep>&) override {}
+    std::shared_ptr<QVPlaybackEngineProtocol> playbackEngine() const override { return engine_.lock(); }
+    void setPlaybackEngine(const std::shared_ptr<QVPlaybackEngineProtocol>& engine) override { engine_ = engine; }
+
+    std::int64_t value = 0;
+
+private:
+    std::weak_ptr<QVPlaybackEngineProtocol> engine_;
+};
+
 class Listener : public QVUserInteractionListener {
 public:
     void handleUserInteraction(const QVUserInteraction& interaction, QVUserInteractionProvider&) override {
@@ -163,7 +211,7 @@ protected:
         QVBrushModel::registerClasses();
         pf::registerClasses<QVCanvasStrokePlaybackStep, QVCanvasClearPlaybackStep, QVCanvasTextureCopyPlaybackSnapshot,
                             QVCanvasSolidColorPlaybackSnapshot, QVPlaybackMultiProviderStep,
-                            QVPlaybackMultiProviderSnapshot, OwnerStep>();
+                            QVPlaybackMultiProviderSnapshot, OwnerStep, SliderStep, SliderSnapshot>();
         pf::AppFolders::setRootOverride(root.path());
         pf::Injector::defaultInjector()->addModule(tips);
         window->makeKeyAndVisible();
@@ -389,6 +437,69 @@ TEST_F(QVCanvasBehaviorTests, TheCanvasColourAndItsSnapshotsFollowStrokesClearsA
     ASSERT_TRUE(undo->undo().ok());
     EXPECT_TRUE(behavior->canvasSolidColor().isNull());
     EXPECT_TRUE(gputest::sameImages(canvasImage(), beforeClear));
+}
+
+TEST_F(QVCanvasBehaviorTests, AOneColourCanvasBesideAnotherProviderIsSnapshottedAsItsColourWithoutPixels) {
+    owner->brush = *qv_brushWithRandom(MVRandom::randomWithSeed(3), modelFromJson(R"js({"brushType": "QVBrushTypeRound",
+        "baseDiameter": 12, "intensity": "(0, 0, 1, 1)"})js"));
+    makeBehavior(MVMMTexture::make(cv::Size2d(kWidth / 2, kHeight / 2), MVGLPixelFormat(MVGLPixelFormatR8Unorm)), 2);
+    recordInUndo();
+    auto slider = std::make_shared<Slider>();
+    undo->registerProvider(slider);
+    auto engine = undo->playbackEngine()->playbackEngine();
+    const fs::path folder = *engine->snapshots()->folderPath()->path();
+    auto canvasFiles = [&] {
+        std::size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().find("Canvas") != std::string::npos) ++files;
+        return files;
+    };
+
+    // Slider moves over the one-colour mask: snapshots, two of them stored, and no mask pixels.
+    std::vector<cv::Mat> canvases = {canvasImage()};
+    std::vector<std::int64_t> values = {0};
+    for (std::int64_t v = 1; v <= 6; ++v) {
+        slider->move(v);
+        canvases.push_back(canvasImage());
+        values.push_back(v);
+    }
+    ASSERT_EQ(engine->snapshots()->count(), 2u);
+    engine->snapshots()->waitForWrites();
+    EXPECT_EQ(canvasFiles(), 0u) << "a one-colour canvas is stored as its colour";
+
+    // A stroke, a clear to another colour and more moves; the snapshots after the stroke hold
+    // the mask's pixels, the one after the clear its colour again.
+    strokeNumber(0);
+    canvases.push_back(canvasImage());
+    values.push_back(6);
+    for (std::int64_t v = 7; v <= 8; ++v) {
+        slider->move(v);
+        canvases.push_back(canvasImage());
+        values.push_back(v);
+    }
+    behavior->clearWithColor({0.25f, 0.25f, 0.25f, 1}, true);
+    canvases.push_back(canvasImage());
+    values.push_back(8);
+    for (std::int64_t v = 9; v <= 12; ++v) {
+        slider->move(v);
+        canvases.push_back(canvasImage());
+        values.push_back(v);
+    }
+    engine->snapshots()->waitForWrites();
+    EXPECT_EQ(canvasFiles(), 1u) << "only the snapshot of the painted mask holds pixels";
+
+    for (std::size_t i = canvases.size() - 1; i-- > 0;) {
+        ASSERT_TRUE(undo->undo().ok()) << i;
+        EXPECT_TRUE(gputest::sameImages(canvasImage(), canvases[i])) << "after undo to " << i;
+        EXPECT_EQ(slider->value, values[i]) << i;
+    }
+    EXPECT_TRUE(isSolid(behavior->canvasSolidColor(), {1, 1, 1, 1}));
+    for (std::size_t i = 1; i < canvases.size(); ++i) {
+        ASSERT_TRUE(undo->redo().ok()) << i;
+        EXPECT_TRUE(gputest::sameImages(canvasImage(), canvases[i])) << "after redo to " << i;
+        EXPECT_EQ(slider->value, values[i]) << i;
+    }
+    EXPECT_TRUE(isSolid(behavior->canvasSolidColor(), {0.25f, 0.25f, 0.25f, 1}));
 }
 
 TEST_F(QVCanvasBehaviorTests, LiveStrokesReachOwnerListenersAndTheBusAndReplaysTellNobody) {
