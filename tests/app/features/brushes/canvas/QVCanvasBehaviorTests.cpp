@@ -246,10 +246,13 @@ protected:
         behavior->setPlaybackProviderName(std::string("Canvas"));
         undo->registerProvider(behavior);
     }
+    // A finger's touch: its contact radius changes along the stroke, as a device reports it.
     static std::shared_ptr<MVPainterPoint> touchPoint(pf::Point content) {
         auto point = MVPainterPoint::point();
         point->setContentPosition(content);
         point->setZoomScale(1);
+        point->setTouchRadius(16 + static_cast<int>(content.x) % 9);
+        point->setTouchRadiusTolerance(4);
         return point;
     }
     // A stroke as the touch collector reports one, through content positions.
@@ -335,12 +338,14 @@ using namespace canvasbehaviortest;
 
 TEST_F(QVCanvasBehaviorTests, EveryBrushTypeReplaysItsLivePixelsAcrossSnapshotsAndClears) {
     // Every random effect is at work, the secondary colour among them, so a replay that did not
-    // put the generators back, or drew from them otherwise, would show.
+    // put the generators back, or drew from them otherwise, would show; the dabs follow the
+    // touches' contact radii.
     const std::string effects =
         R"js("scatterEffect": {"scatter": 0.6, "count": 2, "countJitter": 0.5},
            "shapeDynamicsEffect": {"sizeJitter": 0.5, "angleJitter": 0.7},
            "colorDynamicsEffect": {"hueJitter": 0.4, "brightnessJitter": 0.3, "secondaryColorJitter": 0.9,
                                    "secondaryColor": "(0.1, 0.8, 0.5, 1)"},
+           "touchRadiusMapperType": "QVBrushTouchRadiusMapperTypeLinear",
            "randomAnglePerStroke": true, "baseDiameter": 14, "spacing": 0.3, "intensity": "(0.9, 0.3, 0.2, 1)")js";
     const std::vector<std::pair<std::string, std::string>> types = {
         {"simple", R"js("brushType": "QVBrushTypeSimple")js"},
