@@ -256,23 +256,24 @@ protected:
         return point;
     }
     // A stroke as the touch collector reports one, through content positions.
-    void stroke(const std::vector<pf::Point>& points) {
+    // A cancelled one (a second finger came down) ends without its closing stretch.
+    void stroke(const std::vector<pf::Point>& points, bool cancelled = false) {
         auto painter = behavior->painter();
         auto collector = painter->touchDelegateForMVView();
         painter->mvTouchCollectorStartedStrokeAt(*collector, touchPoint(points.front()));
         for (std::size_t i = 1; i < points.size(); ++i)
             painter->mvTouchCollectorCollectedStrokeTouch(*collector, touchPoint(points[i]));
-        painter->mvTouchCollectorFinishedStroke(*collector, false);
+        painter->mvTouchCollectorFinishedStroke(*collector, cancelled);
     }
     // The n-th of a family of strokes across the canvas.
-    void strokeNumber(int n) {
+    void strokeNumber(int n, bool cancelled = false) {
         const double y = 15 + (n * 23) % 90;
-        stroke({{10.0 + n * 3, y}, {50, y + 20 - n % 3 * 10}, {95, y + 5}, {150.0 - n * 2, y - 8}});
+        stroke({{10.0 + n * 3, y}, {50, y + 20 - n % 3 * 10}, {95, y + 5}, {150.0 - n * 2, y - 8}}, cancelled);
     }
     cv::Mat canvasImage() { return behavior->canvasTexture()->image().clone(); }
 
-    // Paints twenty-two strokes live with a brush built from the model, with an undoable clear
-    // after the second, then undoes every step and redoes them all: each state must come back
+    // Paints twenty-two strokes live with a brush built from the model (one of them cancelled),
+    // with an undoable clear after the second, then undoes every step and redoes them all: each state must come back
     // to the pixel. The clear makes the strokes before it unnecessary, and every sixth stroke
     // after it brings a snapshot, so the replays start from the initial colour, from the clear,
     // from the snapshot in memory and from older ones handed to the storage, whose files are all
@@ -293,7 +294,7 @@ protected:
             if (n == 2)
                 behavior->clearWithColor({0.5f, 0.4f, 0.3f, 1}, true);
             else
-                strokeNumber(n);
+                strokeNumber(n, n == 9);
             states.push_back(canvasImage());
         }
         EXPECT_FALSE(gputest::sameImages(states[1], states[0])) << "the first stroke painted nothing";
@@ -349,10 +350,12 @@ TEST_F(QVCanvasBehaviorTests, EveryBrushTypeReplaysItsLivePixelsAcrossSnapshotsA
            "randomAnglePerStroke": true, "baseDiameter": 14, "spacing": 0.3, "intensity": "(0.9, 0.3, 0.2, 1)")js";
     const std::vector<std::pair<std::string, std::string>> types = {
         {"simple", R"js("brushType": "QVBrushTypeSimple")js"},
-        {"round", R"js("brushType": "QVBrushTypeRound", "hardness": 0.4, "mode": "QVRoundBrushModePaint")js"},
+        {"round", R"js("brushType": "QVBrushTypeRound", "hardness": 0.4, "mode": "QVRoundBrushModePaint",
+                       "splineType": "QVBrushSplineTypeCatmullRom")js"},
         {"edge avoiding", R"js("brushType": "QVBrushTypeEdgeAvoiding", "sigma": 0.3, "scale": 1.5)js"},
         {"single texture", R"js("brushType": "QVBrushTypeSingleTexture", "tipName": "dot")js"},
-        {"multi texture", R"js("brushType": "QVBrushTypeMultiTexture", "tipNames": ["a", "b", "c"])js"},
+        {"multi texture", R"js("brushType": "QVBrushTypeMultiTexture", "tipNames": ["a", "b", "c"],
+                             "splineType": "QVBrushSplineTypeCatmullRom")js"},
         {"bristle", R"js("brushType": "QVBrushTypeBristle", "bristles": 8, "thickness": 1.5, "shape": "QVBristleBrushShapeRoundFan")js"},
         {"effects", R"js("brushType": "QVBrushTypeEffects", "tipNames": ["a", "d"], "blendMode": "QVBrushBlendModeMultiply")js"},
         {"history", R"js("brushType": "QVBrushTypeHistory", "hardness": 0.7)js"},
