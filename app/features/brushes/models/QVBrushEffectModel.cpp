@@ -4,6 +4,7 @@
 
 #include "MVEngine/painting/MVBrush.h"
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVColorVector.h"
 #include "app/features/brushes/models/QVBrushColorDynamicsEffectModel.h"
 #include "app/features/brushes/models/QVBrushScatterEffectModel.h"
 #include "app/features/brushes/models/QVBrushShapeDynamicsEffectModel.h"
@@ -53,6 +54,10 @@ std::shared_ptr<QVBrushEffectModel> QVBrushEffectModel::modelFromBrushEffect(
         MVAssert(value.ok() && !value->isNil(), "The effect %s has no value for %s", cls.name().c_str(), key.c_str());
         values.set(pf::Value(field), *value);
     }
+    // The secondary colour is held by the colour dynamics and decides which random numbers each
+    // dab draws: a model without it would not replay the effect's strokes.
+    if (const auto* colors = dynamic_cast<const MVBrushColorDynamicsEffect*>(effect.get()))
+        if (colors->secondaryColor()) values.set(pf::Value("secondaryColor"), pf::Value::fromStruct(mv_mvVector(*colors->secondaryColor())));
     auto model = pf::Model::withDictionary(cls, values);
     MVAssert(model.ok(), "%s", model ? "" : model.error().debugDescription().c_str());
     return std::static_pointer_cast<QVBrushEffectModel>(std::move(model).value());

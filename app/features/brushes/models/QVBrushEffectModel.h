@@ -35,8 +35,8 @@ public:
     // The model class for the effect's exact class; an effect class without a model fails the
     // assertion "result".
     static const pf::Class& classForEffect(const MVBrushEffect& effect);
-    // A model of the effect's present values (every mapped field set). The effect must be given
-    // (parameter assertion "effect").
+    // A model of the effect's present values (every mapped field set, and the colour dynamics'
+    // secondary colour when it has one). The effect must be given (parameter assertion "effect").
     static std::shared_ptr<QVBrushEffectModel> modelFromBrushEffect(const std::shared_ptr<MVBrushEffect>& effect);
 
     // Gives the brush the model's effect: the brush's effect of this kind, or a new one (with a

@@ -26,6 +26,7 @@
 #include "app/features/brushes/canvas/QVCanvasStrokePlaybackStep.h"
 #include "app/features/brushes/canvas/QVCanvasTextureCopyPlaybackSnapshot.h"
 #include "app/features/brushes/models/QVBrushModel.h"
+#include "app/features/brushes/models/QVMaskBehaviorBrushModelProvider.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVGestureEvent.h"
 #include "app/storage/playback/QVPlaybackMultiProviderSnapshot.h"
@@ -137,6 +138,54 @@ class OwnerStep : public QVPlaybackStep {
     PF_CLASS(OwnerStep, QVPlaybackStep)
 };
 
+// Another provider of the same history, as a feature's processor is beside its mask: each step
+// sets a value and costs enough that every second one brings a snapshot.
+class SliderStep : public QVPlaybackStep {
+    PF_CLASS(SliderStep, QVPlaybackStep)
+public:
+    PF_PROPERTY(std::int64_t, value, Value, 0)
+};
+
+class SliderSnapshot : public QVPlaybackSnapshot {
+    PF_CLASS(SliderSnapshot, QVPlaybackSnapshot)
+public:
+    PF_PROPERTY(std::int64_t, value, Value, 0)
+};
+
+class Slider : public QVUndoProvider {
+public:
+    void move(std::int64_t to) {
+        value = to;
+        auto step = std::make_shared<SliderStep>();
+        step->setValue(to);
+        step->setCost(0.6);
+        auto engine = engine_.lock();
+        ASSERT_TRUE(engine);
+        EXPECT_TRUE(engine->pushStep(step, *this).ok());
+    }
+    std::shared_ptr<QVPlaybackSnapshot> takeSnapshot() override {
+        auto snapshot = std::make_shared<SliderSnapshot>();
+        snapshot->setValue(value);
+        return snapshot;
+    }
+    void restoreSnapshot(const std::shared_ptr<QVPlaybackSnapshot>& snapshot) override {
+        value = snapshot ? std::dynamic_pointer_cast<SliderSnapshot>(snapshot)->value() : 0;
+    }
+    void playStep(const std::shared_ptr<QVPlaybackStep>& step) override {
+        value = std::dynamic_pointer_cast<SliderStep>(step)->value();
+    }
+    std::optional<std::string> playbackProviderName() const override { return std::string("Slider"); }
+    std::string playbackProviderClassName() const override { return "Slider"; }
+    void pushCustomStep(const std::shared_ptr<QVPlaybackStep>&) override {}
+    std::shared_ptr<QVPlaybackEngineProtocol> playbackEngine() const override { return engine_.lock(); }
+    void setPlaybackEngine(const std::shared_ptr<QVPlaybackEngineProtocol>& engine) override { engine_ = engine; }
+
+    std::int64_t value = 0;
+
+private:
+    std::weak_ptr<QVPlaybackEngineProtocol> engine_;
+};
+
 class Listener : public QVUserInteractionListener {
 public:
     void handleUserInteraction(const QVUserInteraction& interaction, QVUserInteractionProvider&) override {
@@ -162,7 +211,7 @@ protected:
         QVBrushModel::registerClasses();
         pf::registerClasses<QVCanvasStrokePlaybackStep, QVCanvasClearPlaybackStep, QVCanvasTextureCopyPlaybackSnapshot,
                             QVCanvasSolidColorPlaybackSnapshot, QVPlaybackMultiProviderStep,
-                            QVPlaybackMultiProviderSnapshot, OwnerStep>();
+                            QVPlaybackMultiProviderSnapshot, OwnerStep, SliderStep, SliderSnapshot>();
         pf::AppFolders::setRootOverride(root.path());
         pf::Injector::defaultInjector()->addModule(tips);
         window->makeKeyAndVisible();
@@ -197,27 +246,77 @@ protected:
         behavior->setPlaybackProviderName(std::string("Canvas"));
         undo->registerProvider(behavior);
     }
+    // A finger's touch: its contact radius changes along the stroke, as a device reports it.
     static std::shared_ptr<MVPainterPoint> touchPoint(pf::Point content) {
         auto point = MVPainterPoint::point();
         point->setContentPosition(content);
         point->setZoomScale(1);
+        point->setTouchRadius(16 + static_cast<int>(content.x) % 9);
+        point->setTouchRadiusTolerance(4);
         return point;
     }
     // A stroke as the touch collector reports one, through content positions.
-    void stroke(const std::vector<pf::Point>& points) {
+    // A cancelled one (a second finger came down) ends without its closing stretch.
+    void stroke(const std::vector<pf::Point>& points, bool cancelled = false) {
         auto painter = behavior->painter();
         auto collector = painter->touchDelegateForMVView();
         painter->mvTouchCollectorStartedStrokeAt(*collector, touchPoint(points.front()));
         for (std::size_t i = 1; i < points.size(); ++i)
             painter->mvTouchCollectorCollectedStrokeTouch(*collector, touchPoint(points[i]));
-        painter->mvTouchCollectorFinishedStroke(*collector, false);
+        painter->mvTouchCollectorFinishedStroke(*collector, cancelled);
     }
     // The n-th of a family of strokes across the canvas.
-    void strokeNumber(int n) {
+    void strokeNumber(int n, bool cancelled = false) {
         const double y = 15 + (n * 23) % 90;
-        stroke({{10.0 + n * 3, y}, {50, y + 20 - n % 3 * 10}, {95, y + 5}, {150.0 - n * 2, y - 8}});
+        stroke({{10.0 + n * 3, y}, {50, y + 20 - n % 3 * 10}, {95, y + 5}, {150.0 - n * 2, y - 8}}, cancelled);
     }
     cv::Mat canvasImage() { return behavior->canvasTexture()->image().clone(); }
+
+    // Paints twenty-two strokes live with a brush built from the model (one of them cancelled),
+    // with an undoable clear after the second, then undoes every step and redoes them all: each state must come back
+    // to the pixel. The clear makes the strokes before it unnecessary, and every sixth stroke
+    // after it brings a snapshot, so the replays start from the initial colour, from the clear,
+    // from the snapshot in memory and from older ones handed to the storage, whose files are all
+    // written before the undoing starts.
+    void expectExactReplay(const std::shared_ptr<QVBrushModel>& model, std::shared_ptr<MVTexture> canvas,
+                           double factor) {
+        auto live = qv_brushWithRandom(MVRandom::randomWithSeed(7), model);
+        ASSERT_TRUE(live.ok()) << live.error().debugDescription();
+        owner->dress(**live);
+        owner->brush = *live;
+        owner->resetColor = {0.1f, 0.2f, 0.3f, 1};
+        makeBehavior(std::move(canvas), factor);
+        recordInUndo();
+        auto engine = undo->playbackEngine()->playbackEngine();
+
+        std::vector<cv::Mat> states = {canvasImage()};
+        for (int n = 0; n < 23; ++n) {
+            if (n == 2)
+                behavior->clearWithColor({0.5f, 0.4f, 0.3f, 1}, true);
+            else
+                strokeNumber(n, n == 9);
+            states.push_back(canvasImage());
+        }
+        EXPECT_FALSE(gputest::sameImages(states[1], states[0])) << "the first stroke painted nothing";
+        EXPECT_FALSE(gputest::sameImages(states.back(), states[states.size() - 2])) << "the last stroke painted nothing";
+        ASSERT_NE(engine->lastSnapshotIndex(), QVPlaybackNotFound);
+        EXPECT_EQ(engine->snapshots()->count(), 2u) << "older snapshots are stored";
+        engine->snapshots()->waitForWrites();
+
+        for (std::size_t i = states.size() - 1; i-- > 0;) {
+            ASSERT_TRUE(undo->undo().ok()) << i;
+            EXPECT_TRUE(gputest::sameImages(canvasImage(), states[i])) << "after undo to " << i;
+        }
+        for (std::size_t i = 1; i < states.size(); ++i) {
+            ASSERT_TRUE(undo->redo().ok()) << i;
+            EXPECT_TRUE(gputest::sameImages(canvasImage(), states[i])) << "after redo to " << i;
+        }
+        // Back by three from the end, from the newest snapshot.
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(undo->undo().ok());
+        EXPECT_TRUE(gputest::sameImages(canvasImage(), states[states.size() - 4]));
+        behavior.reset();
+        undo.reset();
+    }
 
     qvtest::TemporaryDirectory root;
     std::shared_ptr<TipModule> tips = std::make_shared<TipModule>();
@@ -239,18 +338,24 @@ bool isSolid(MVVector4 color, MVVector4 expected) {
 using namespace canvasbehaviortest;
 
 TEST_F(QVCanvasBehaviorTests, EveryBrushTypeReplaysItsLivePixelsAcrossSnapshotsAndClears) {
-    // Every random effect is at work, so a replay that did not put the generators back would show.
+    // Every random effect is at work, the secondary colour among them, so a replay that did not
+    // put the generators back, or drew from them otherwise, would show; the dabs follow the
+    // touches' contact radii.
     const std::string effects =
         R"js("scatterEffect": {"scatter": 0.6, "count": 2, "countJitter": 0.5},
            "shapeDynamicsEffect": {"sizeJitter": 0.5, "angleJitter": 0.7},
-           "colorDynamicsEffect": {"hueJitter": 0.4, "brightnessJitter": 0.3},
+           "colorDynamicsEffect": {"hueJitter": 0.4, "brightnessJitter": 0.3, "secondaryColorJitter": 0.9,
+                                   "secondaryColor": "(0.1, 0.8, 0.5, 1)"},
+           "touchRadiusMapperType": "QVBrushTouchRadiusMapperTypeLinear",
            "randomAnglePerStroke": true, "baseDiameter": 14, "spacing": 0.3, "intensity": "(0.9, 0.3, 0.2, 1)")js";
     const std::vector<std::pair<std::string, std::string>> types = {
         {"simple", R"js("brushType": "QVBrushTypeSimple")js"},
-        {"round", R"js("brushType": "QVBrushTypeRound", "hardness": 0.4, "mode": "QVRoundBrushModePaint")js"},
+        {"round", R"js("brushType": "QVBrushTypeRound", "hardness": 0.4, "mode": "QVRoundBrushModePaint",
+                       "splineType": "QVBrushSplineTypeCatmullRom")js"},
         {"edge avoiding", R"js("brushType": "QVBrushTypeEdgeAvoiding", "sigma": 0.3, "scale": 1.5)js"},
         {"single texture", R"js("brushType": "QVBrushTypeSingleTexture", "tipName": "dot")js"},
-        {"multi texture", R"js("brushType": "QVBrushTypeMultiTexture", "tipNames": ["a", "b", "c"])js"},
+        {"multi texture", R"js("brushType": "QVBrushTypeMultiTexture", "tipNames": ["a", "b", "c"],
+                             "splineType": "QVBrushSplineTypeCatmullRom")js"},
         {"bristle", R"js("brushType": "QVBrushTypeBristle", "bristles": 8, "thickness": 1.5, "shape": "QVBristleBrushShapeRoundFan")js"},
         {"effects", R"js("brushType": "QVBrushTypeEffects", "tipNames": ["a", "d"], "blendMode": "QVBrushBlendModeMultiply")js"},
         {"history", R"js("brushType": "QVBrushTypeHistory", "hardness": 0.7)js"},
@@ -258,45 +363,29 @@ TEST_F(QVCanvasBehaviorTests, EveryBrushTypeReplaysItsLivePixelsAcrossSnapshotsA
         {"fading", R"js("brushType": "QVBrushTypeFading", "tipNames": ["e"], "fadeStart": 20, "fadeDuration": 60, "targetFlow": 0.2)js"},
         {"stitches", R"js("brushType": "QVBrushTypeStitches", "stitchLength": 6, "stitchSpacing": 4)js"},
     };
+    ASSERT_EQ(types.size(), QVBrushType::fields().size());
     for (const auto& [name, fields] : types) {
         SCOPED_TRACE(name);
         auto model = modelFromJson("{" + fields + ", " + effects + "}");
         ASSERT_TRUE(model);
-        auto live = qv_brushWithRandom(MVRandom::randomWithSeed(7), model);
-        ASSERT_TRUE(live.ok()) << live.error().debugDescription();
-        owner->dress(**live);
-        owner->brush = *live;
-        owner->resetColor = {0.1f, 0.2f, 0.3f, 1};
-        makeBehavior(rgbaCanvas());
-        recordInUndo();
+        expectExactReplay(model, rgbaCanvas(), 1);
+    }
+}
 
-        // Nine strokes with an undoable clear after the second: the clear makes the strokes
-        // before it unnecessary, and the fifth stroke after it brings a snapshot.
-        std::vector<cv::Mat> states = {canvasImage()};
-        for (int n = 0; n < 10; ++n) {
-            if (n == 2)
-                behavior->clearWithColor({0.5f, 0.4f, 0.3f, 1}, true);
-            else
-                strokeNumber(n);
-            states.push_back(canvasImage());
-        }
-        EXPECT_FALSE(gputest::sameImages(states[1], states[0])) << "the first stroke painted nothing";
-        EXPECT_FALSE(gputest::sameImages(states.back(), states[states.size() - 2])) << "the last stroke painted nothing";
-        EXPECT_NE(undo->playbackEngine()->playbackEngine()->lastSnapshotIndex(), QVPlaybackNotFound);
-
-        for (std::size_t i = states.size() - 1; i-- > 0;) {
-            ASSERT_TRUE(undo->undo().ok()) << i;
-            EXPECT_TRUE(gputest::sameImages(canvasImage(), states[i])) << "after undo to " << i;
-        }
-        for (std::size_t i = 1; i < states.size(); ++i) {
-            ASSERT_TRUE(undo->redo().ok()) << i;
-            EXPECT_TRUE(gputest::sameImages(canvasImage(), states[i])) << "after redo to " << i;
-        }
-        // Back by three from the end: the snapshot of the fifth stroke and the strokes after it.
-        for (int i = 0; i < 3; ++i) ASSERT_TRUE(undo->undo().ok());
-        EXPECT_TRUE(gputest::sameImages(canvasImage(), states[states.size() - 4]));
-        behavior.reset();
-        undo.reset();
+TEST_F(QVCanvasBehaviorTests, TheFourMaskBrushesReplayTheirLivePixelsOnAHalfSizeMask) {
+    // The mask as a feature screen makes it: one channel, half the content's size.
+    const QVMaskBehaviorBrushModelProvider provider;
+    const std::vector<std::pair<std::string, std::shared_ptr<QVBrushModel>>> brushes = {
+        {"painting", provider.modelOfPaintingBrush()},
+        {"edge-avoiding painting", provider.modelOfEdgeAvoidingPaintingBrush()},
+        {"erasing", provider.modelOfErasingBrush()},
+        {"edge-avoiding erasing", provider.modelOfEdgeAvoidingErasingBrush()},
+    };
+    for (const auto& [name, model] : brushes) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(model);
+        expectExactReplay(model, MVMMTexture::make(cv::Size2d(kWidth / 2, kHeight / 2), MVGLPixelFormat(MVGLPixelFormatR8Unorm)),
+                          2);
     }
 }
 
@@ -356,6 +445,69 @@ TEST_F(QVCanvasBehaviorTests, TheCanvasColourAndItsSnapshotsFollowStrokesClearsA
     ASSERT_TRUE(undo->undo().ok());
     EXPECT_TRUE(behavior->canvasSolidColor().isNull());
     EXPECT_TRUE(gputest::sameImages(canvasImage(), beforeClear));
+}
+
+TEST_F(QVCanvasBehaviorTests, AOneColourCanvasBesideAnotherProviderIsSnapshottedAsItsColourWithoutPixels) {
+    owner->brush = *qv_brushWithRandom(MVRandom::randomWithSeed(3), modelFromJson(R"js({"brushType": "QVBrushTypeRound",
+        "baseDiameter": 12, "intensity": "(0, 0, 1, 1)"})js"));
+    makeBehavior(MVMMTexture::make(cv::Size2d(kWidth / 2, kHeight / 2), MVGLPixelFormat(MVGLPixelFormatR8Unorm)), 2);
+    recordInUndo();
+    auto slider = std::make_shared<Slider>();
+    undo->registerProvider(slider);
+    auto engine = undo->playbackEngine()->playbackEngine();
+    const fs::path folder = *engine->snapshots()->folderPath()->path();
+    auto canvasFiles = [&] {
+        std::size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().find("Canvas") != std::string::npos) ++files;
+        return files;
+    };
+
+    // Slider moves over the one-colour mask: snapshots, two of them stored, and no mask pixels.
+    std::vector<cv::Mat> canvases = {canvasImage()};
+    std::vector<std::int64_t> values = {0};
+    for (std::int64_t v = 1; v <= 6; ++v) {
+        slider->move(v);
+        canvases.push_back(canvasImage());
+        values.push_back(v);
+    }
+    ASSERT_EQ(engine->snapshots()->count(), 2u);
+    engine->snapshots()->waitForWrites();
+    EXPECT_EQ(canvasFiles(), 0u) << "a one-colour canvas is stored as its colour";
+
+    // A stroke, a clear to another colour and more moves; the snapshots after the stroke hold
+    // the mask's pixels, the one after the clear its colour again.
+    strokeNumber(0);
+    canvases.push_back(canvasImage());
+    values.push_back(6);
+    for (std::int64_t v = 7; v <= 8; ++v) {
+        slider->move(v);
+        canvases.push_back(canvasImage());
+        values.push_back(v);
+    }
+    behavior->clearWithColor({0.25f, 0.25f, 0.25f, 1}, true);
+    canvases.push_back(canvasImage());
+    values.push_back(8);
+    for (std::int64_t v = 9; v <= 12; ++v) {
+        slider->move(v);
+        canvases.push_back(canvasImage());
+        values.push_back(v);
+    }
+    engine->snapshots()->waitForWrites();
+    EXPECT_EQ(canvasFiles(), 1u) << "only the snapshot of the painted mask holds pixels";
+
+    for (std::size_t i = canvases.size() - 1; i-- > 0;) {
+        ASSERT_TRUE(undo->undo().ok()) << i;
+        EXPECT_TRUE(gputest::sameImages(canvasImage(), canvases[i])) << "after undo to " << i;
+        EXPECT_EQ(slider->value, values[i]) << i;
+    }
+    EXPECT_TRUE(isSolid(behavior->canvasSolidColor(), {1, 1, 1, 1}));
+    for (std::size_t i = 1; i < canvases.size(); ++i) {
+        ASSERT_TRUE(undo->redo().ok()) << i;
+        EXPECT_TRUE(gputest::sameImages(canvasImage(), canvases[i])) << "after redo to " << i;
+        EXPECT_EQ(slider->value, values[i]) << i;
+    }
+    EXPECT_TRUE(isSolid(behavior->canvasSolidColor(), {0.25f, 0.25f, 0.25f, 1}));
 }
 
 TEST_F(QVCanvasBehaviorTests, LiveStrokesReachOwnerListenersAndTheBusAndReplaysTellNobody) {

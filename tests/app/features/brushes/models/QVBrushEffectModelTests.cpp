@@ -216,8 +216,14 @@ TEST(QVBrushEffectModelReadingTests, AModelReadFromAnEffectHoldsItsPresentValues
         std::dynamic_pointer_cast<QVBrushColorDynamicsEffectModel>(QVBrushEffectModel::modelFromBrushEffect(color));
     ASSERT_TRUE(colorModel);
     EXPECT_EQ(colorModel->saturationJitter(), 0.75);
-    EXPECT_FALSE(colorModel->hasSecondaryColor());
+    // The secondary colour is the effect's, which replays need; the base colour is not the effect's.
+    EXPECT_EQ(colorModel->secondaryColor(), (MVVector4{1, 0, 0, 1}));
     EXPECT_FALSE(colorModel->baseColor().has_value());
+    color->setSecondaryColor(std::nullopt);
+    auto without =
+        std::dynamic_pointer_cast<QVBrushColorDynamicsEffectModel>(QVBrushEffectModel::modelFromBrushEffect(color));
+    ASSERT_TRUE(without);
+    EXPECT_FALSE(without->hasSecondaryColor());
 }
 
 TEST(QVBrushEffectModelReadingTests, MisuseIsAnAssertion) {

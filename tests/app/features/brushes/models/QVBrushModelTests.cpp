@@ -413,7 +413,7 @@ TEST_F(QVBrushModelTests, BrushesKeepACopyOfTheirModel) {
 }
 
 // Read back, a brush gives its model's eraser flag and base colour, every mapped value from the
-// brush itself (its defaults where the model said nothing) and no secondary colour.
+// brush itself (its defaults where the model said nothing) and its effects' secondary colour.
 TEST_F(QVBrushModelTests, AModelReadFromABrushDescribesItsPresentState) {
     auto brush = build(R"j({"brushType": "QVBrushTypeRound", "isEraser": true, "mode": "QVRoundBrushModeEraseDirect",
         "colorDynamicsEffect": {"hueJitter": 0.25, "secondaryColor": "(1, 0, 0, 1)",
@@ -436,7 +436,7 @@ TEST_F(QVBrushModelTests, AModelReadFromABrushDescribesItsPresentState) {
     EXPECT_EQ(round->colorDynamicsEffect()->hueJitter(), 0.25);
     EXPECT_EQ(round->colorDynamicsEffect()->baseColor(),
               QVBrushColorDynamicsEffectBaseColor(QVBrushColorDynamicsEffectBaseColorFromCurrentTexture));
-    EXPECT_FALSE(round->colorDynamicsEffect()->hasSecondaryColor());
+    EXPECT_EQ(round->colorDynamicsEffect()->secondaryColor(), (MVVector4{1, 0, 0, 1}));
     EXPECT_FALSE(round->scatterEffect());
 
     // Applied to a new brush, the read model gives the same model back.
