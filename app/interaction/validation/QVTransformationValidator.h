@@ -4,19 +4,12 @@
 #include <memory>
 
 #include "app/feature/screen/objects/QVObjectSnapping.h"
+#include "app/interaction/objects/QVTransformableQuadHolding.h"
 #include "MVKit/MVQuad.h"
 #include "platform/runtime/Object.h"
 
 class MVViewContentDimensionProvider;
 class QVObjectTransformationInputData;
-
-// An object placed on the canvas by a quad it holds (a vector control object): the quad validator
-// reads the quad through it, and corrects the object through its transformable copy.
-class QVTransformableQuadHolding {
-public:
-    virtual ~QVTransformableQuadHolding() = default;
-    virtual std::shared_ptr<const MVQuad> quad() const = 0;
-};
 
 // Why a quad's edges cannot be rendered.
 enum QVQuadEdgeValidity : std::uint64_t {

@@ -14,6 +14,8 @@
 #include "app/foundation/deeplinks/QVDeepLinkHandlerRouter.h"
 #include "app/export/sharers/QVSharersSetup.h"
 #include "app/feature/model/QVFeature.h"
+#include "app/feature/model/QVFeatureClasses.h"
+#include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/foundation/events/QVAppLifecycleEvent.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/foundation/modules/QVInjectorModules.h"
@@ -22,6 +24,7 @@
 #include "app/foundation/utilities/QVVersionUpgrader.h"
 #include "app/shell/root/QVRootViewController.h"
 #include "app/shell/root/QVWindow.h"
+#include "app/vg/undo/QVVGUndoBehavior.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationEntryPoint.h"
 #include "platform/foundation/UserDefaults.h"
@@ -33,6 +36,7 @@ void QVAppDelegate::describe(pf::ClassDescription<QVAppDelegate>& d) {
 }
 
 pf::Status QVAppDelegate::applicationDidFinishLaunching(std::shared_ptr<pf::Screen> screen) {
+    registerClasses();
     if (pf::Status s = checkResources(); !s) return s;
     if (pf::Status s = setupOpenGL(); !s) return s;
     setupInjector();
@@ -43,6 +47,13 @@ pf::Status QVAppDelegate::applicationDidFinishLaunching(std::shared_ptr<pf::Scre
     displayMainScreen(std::move(screen));
     QVEventBus::post(QVAppLifecycleEvent::event(QVAppLifecycleEvent::DidFinishLaunching));
     return {};
+}
+
+void QVAppDelegate::registerClasses() {
+    QVFeatureRegisterClasses();
+    QVToneFeaturesRegisterClasses();
+    // The vector objects' in-feature steps and snapshots are rebuilt from the store by class name.
+    QVVGRegisterUndoClasses();
 }
 
 // The injector's GL-context and GPU-queue bindings read the context current now, so it comes

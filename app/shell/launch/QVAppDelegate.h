@@ -17,11 +17,12 @@ class QVWindow;
 
 // The start of the process: the launch sequence and the application's life-cycle callbacks.
 //
-// The launch makes the shared GL context current on the main thread, installs the default
-// injector with the application's modules in their fixed order (so that later bindings win),
-// turns on ambient audio, records the running version, and shows the window with the root
-// controller, whose view brings up the main screen with its first photo; then it posts "Did finish
-// launching". The window is key and visible before its root controller is set.
+// The launch registers the classes that stored data names, makes the shared GL context current on
+// the main thread, installs the default injector with the application's modules in their fixed
+// order (so that later bindings win), turns on ambient audio, records the running version, and
+// shows the window with the root controller, whose view brings up the main screen with its first
+// photo; then it posts "Did finish launching". The window is key and visible before its root
+// controller is set.
 //
 // Analytics, the in-memory log, sharing destinations, help, tutorials and the camera are not part
 // of the application: their modules are not installed and their launch steps are skipped, never
@@ -53,6 +54,11 @@ public:
     const std::shared_ptr<MVGLContext>& glContext() const { return glContext_; }
     const std::shared_ptr<MVGPUQueue>& gpuQueue() const { return gpuQueue_; }
     std::shared_ptr<QVRootViewController> rootViewController() const;
+
+    // Enters the classes that stored data names into the class registry (feature models and
+    // screens, the features' processors, in-feature undo steps and snapshots), so that a fresh
+    // process reads back what an earlier one stored. Runs before anything is read; idempotent.
+    static void registerClasses();
 
     // The launch's steps, in order.
     pf::Status setupOpenGL();

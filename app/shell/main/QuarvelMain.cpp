@@ -17,8 +17,6 @@
 #include <string>
 
 #include "MVKit/MVLogger.h"
-#include "app/feature/model/QVFeatureClasses.h"
-#include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
@@ -96,8 +94,7 @@ int run(int argc, char** argv) {
     }
 
     pf::RunLoop::declareMainThread();
-    QVFeatureRegisterClasses();
-    QVToneFeaturesRegisterClasses();
+    QVAppDelegate::registerClasses();
 
     auto delegate = std::make_shared<QVAppDelegate>();
     if (pf::Status launched = delegate->applicationDidFinishLaunching(); !launched)

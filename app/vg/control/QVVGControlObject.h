@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/interaction/objects/QVObjectProtocols.h"
+#include "app/interaction/objects/QVTransformableQuadHolding.h"
 #include "app/vg/control/QVVGObjectProvider.h"
 #include "platform/runtime/ClassDescription.h"
 
@@ -22,6 +23,7 @@ class QVVGObject;
 class QVVGControlObject : public pf::Object,
                           public QVSelectableObject,
                           public QVSnappableObject,
+                          public QVTransformableQuadHolding,
                           public QVVGObjectProvider {
     PF_CLASS(QVVGControlObject, pf::Object)
 public:
@@ -39,8 +41,8 @@ public:
     void setVgObject(std::shared_ptr<QVVGObject> object) { vgObject_ = std::move(object); }
     const std::shared_ptr<QVTransformableQuad>& transformableQuad() const { return transformableQuad_; }
     void setTransformableQuad(std::shared_ptr<QVTransformableQuad> quad) { transformableQuad_ = std::move(quad); }
-    // The transformable quad itself.
-    std::shared_ptr<MVQuad> quad() const;
+    // The transformable quad itself, which the quad validator reads.
+    std::shared_ptr<MVQuad> quad() const override;
     bool perspectiveTransform() const;
     void setPerspectiveTransform(bool perspective);
 

@@ -42,7 +42,7 @@ class QuadHolder : public pf::Object, public QVTransformableObject, public QVTra
     PF_CLASS(QuadHolder, pf::Object)
 public:
     explicit QuadHolder(std::shared_ptr<QVTransformableQuad> q) : held(std::move(q)) {}
-    std::shared_ptr<const MVQuad> quad() const override { return held; }
+    std::shared_ptr<MVQuad> quad() const override { return held; }
     std::shared_ptr<pf::Object> transformableCopy() const override {
         return std::make_shared<QuadHolder>(std::dynamic_pointer_cast<QVTransformableQuad>(held->transformableCopy()));
     }
