@@ -6,11 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "MVKit/MVLogger.h"
 #include "app/feature/items/QVFeatureItem.h"
 #include "app/feature/collections/QVFeatureItemCollection.h"
 #include "app/feature/model/QVFeature.h"
@@ -26,42 +24,18 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/RunLoop.h"
+#include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 namespace QVShippedHelpDocumentsTests_ {
 
-class CapturedLog : public MVLoggerTarget {
-public:
-    void outputString(const std::string& line) override {
-        std::lock_guard lock(mutex_);
-        lines_.push_back(line);
-    }
-    std::size_t size() {
-        std::lock_guard lock(mutex_);
-        return lines_.size();
-    }
-    // The lines logged since `from` that hold `text`.
-    std::vector<std::string> linesWith(std::string_view text, std::size_t from) {
-        std::lock_guard lock(mutex_);
-        std::vector<std::string> found;
-        for (std::size_t i = from; i < lines_.size(); ++i)
-            if (lines_[i].find(text) != std::string::npos) found.push_back(lines_[i]);
-        return found;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
-
-CapturedLog& capturedLog() {
-    static const auto target = [] {
-        auto made = std::make_shared<CapturedLog>();
-        MVLogger::sharedLogger().registerTarget(made);
-        return made;
-    }();
-    return *target;
+// The lines of the capturing log target that hold `text`.
+std::vector<std::string> linesWith(CapturingLogTarget& log, std::string_view text) {
+    std::vector<std::string> found;
+    for (const auto& line : log.lines())
+        if (line.find(text) != std::string::npos) found.push_back(line);
+    return found;
 }
 
 std::filesystem::path shippedMedia() { return pf::Bundle::main().path() / "help" / "v1.2.5"; }
@@ -159,8 +133,7 @@ TEST(QVShippedHelpDocumentsTests, APrefetchFromTheShippedFolderRecordsEveryDocum
     QVSQLiteConnectionManager connections;
     auto storage = *QVSQLiteStorageManager::storageWithDatabase(
         (pf::AppFolders::documentsDirectory() / "Quarvel.db").string(), connections);
-    auto& log = capturedLog();
-    const std::size_t from = log.size();
+    auto& log = CapturingLogTarget::shared();
     auto prefetcher = std::make_shared<QVHelpRemoteResourcesPrefetcher>(nullptr, storage);
     bool done = false, success = false;
     std::optional<pf::Error> error;
@@ -171,8 +144,8 @@ TEST(QVShippedHelpDocumentsTests, APrefetchFromTheShippedFolderRecordsEveryDocum
     });
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return done; }, 120));
     EXPECT_TRUE(success) << (error ? error->debugDescription() : "");
-    EXPECT_TRUE(log.linesWith("cannot be found", from).empty()) << log.linesWith("cannot be found", from).front();
-    EXPECT_TRUE(log.linesWith("Could not prefetch", from).empty()) << log.linesWith("Could not prefetch", from).front();
+    for (const auto& line : linesWith(log, "cannot be found")) ADD_FAILURE() << line;
+    for (const auto& line : linesWith(log, "Could not prefetch")) ADD_FAILURE() << line;
     for (const auto& name : documentNames()) EXPECT_TRUE(prefetcher->didPrefetchHelpResourcesForHelpDocumentNamed(name)) << name;
 
     QVHelpRemoteResourcesProvider provider(QVHelpRemoteResourcesProvider::defaultServerURL(), storage);
