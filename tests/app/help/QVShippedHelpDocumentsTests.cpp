@@ -1,6 +1,10 @@
 // The help documents and media that ship in resources/: each feature's document loads through the
 // application's reader and its prefetch succeeds from the shipped media folder, and Python's own
 // JSON reader agrees on their structure, topics, texts and media.
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <opencv2/imgcodecs.hpp>
 
 #include "app/feature/items/QVFeatureItem.h"
 #include "app/feature/collections/QVFeatureItemCollection.h"
@@ -122,6 +128,43 @@ TEST(QVShippedHelpDocumentsTests, PythonsReaderFindsNoProblemInTheShippedDocumen
     const int status = ::pclose(pipe);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("25 documents"), std::string::npos) << output;
+}
+
+// The shipped media are what the documents promise, read by independent decoders: pictures that
+// OpenCV decodes at the screen's point size or less, and clips that libavformat finds to be H.264
+// in an MP4 container with one video stream and no sound, a second or more long.
+TEST(QVShippedHelpDocumentsTests, TheShippedMediaAreSmallPicturesAndSilentH264Clips) {
+    std::size_t pictures = 0, clips = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(shippedMedia())) {
+        if (!entry.is_regular_file()) continue;
+        const auto path = entry.path();
+        SCOPED_TRACE(path.string());
+        EXPECT_LT(entry.file_size(), 200u * 1024) << "small";
+        if (path.extension() == ".jpg" || path.extension() == ".png") {
+            const cv::Mat picture = cv::imread(path.string(), cv::IMREAD_UNCHANGED);
+            ASSERT_FALSE(picture.empty());
+            EXPECT_LE(picture.cols, 375);
+            EXPECT_LE(picture.rows, 667);
+            ++pictures;
+        } else {
+            ASSERT_EQ(path.extension(), ".mp4");
+            AVFormatContext* format = nullptr;
+            ASSERT_EQ(avformat_open_input(&format, path.c_str(), nullptr, nullptr), 0);
+            ASSERT_GE(avformat_find_stream_info(format, nullptr), 0);
+            EXPECT_NE(std::string(format->iformat->name).find("mp4"), std::string::npos) << format->iformat->name;
+            ASSERT_EQ(format->nb_streams, 1u) << "one video stream, no sound";
+            const AVCodecParameters* codec = format->streams[0]->codecpar;
+            EXPECT_EQ(codec->codec_type, AVMEDIA_TYPE_VIDEO);
+            EXPECT_EQ(codec->codec_id, AV_CODEC_ID_H264);
+            EXPECT_LE(codec->width, 375);
+            EXPECT_LE(codec->height, 667);
+            EXPECT_GE(format->duration, AV_TIME_BASE);
+            avformat_close_input(&format);
+            ++clips;
+        }
+    }
+    EXPECT_GE(pictures, 7u);
+    EXPECT_GE(clips, 1u);
 }
 
 // A prefetch run over the shipped documents from the shipped media folder (the default server, a
