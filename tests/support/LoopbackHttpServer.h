@@ -23,10 +23,13 @@ namespace qvtest {
 
 class LoopbackHttpServer {
 public:
-    explicit LoopbackHttpServer(const std::filesystem::path& root) {
+    explicit LoopbackHttpServer(const std::filesystem::path& root)
+        : LoopbackHttpServer(root, sourceDir() / "tests/support/loopback_http_server.py") {}
+    // With the server script named (programs without the test support, such as the benchmarks).
+    LoopbackHttpServer(const std::filesystem::path& root, const std::filesystem::path& scriptPath) {
         int fds[2];
         if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
-        const std::string script = (sourceDir() / "tests/support/loopback_http_server.py").string();
+        const std::string script = scriptPath.string();
         const std::string rootText = root.string();
         const pid_t parent = ::getpid();
         pid_ = ::fork();

@@ -50,7 +50,7 @@ void QVValueAdjustBehavior::setupGestureRecognizersForMVView() {
     mvView_->addGestureRecognizer(pan_);
 }
 
-QVHelpTopic QVValueAdjustBehavior::helpTopic() const {
+std::optional<QVHelpTopic> QVValueAdjustBehavior::helpTopic() const {
     return QVHelpTopic(QVHelpTopicTool);
 }
 

@@ -5,6 +5,7 @@
 #include "app/feature/behaviors/QVFeatureInteractionProvider.h"
 #include "app/feature/behaviors/QVFeatureItemObjectProvider.h"
 #include "app/feature/model/QVHelpTopic.h"
+#include "app/help/topics/QVHelpTopicProvider.h"
 #include "platform/graphics/Point.h"
 #include "platform/ui/input/GestureRecognizer.h"
 
@@ -28,8 +29,8 @@ public:
 // Every increment of the drag becomes a step of the item's target value: a horizontal drag across
 // the whole canvas width moves it through its whole range, a vertical drag across the whole
 // height through a tenth of it (upward raises), and oblique increments blend the two smoothly by
-// their angle. Main thread only.
-class QVValueAdjustBehavior : public pf::Object, public QVFeatureInteractionProvider {
+// their angle. As the active behaviour of a screen it names the tool help topic. Main thread only.
+class QVValueAdjustBehavior : public pf::Object, public QVFeatureInteractionProvider, public QVHelpTopicProvider {
     PF_CLASS(QVValueAdjustBehavior, pf::Object)
 public:
     // The pan recognizer is made disabled and added to the canvas; the interaction switch enables
@@ -45,7 +46,8 @@ public:
     const std::shared_ptr<pf::View>& mvView() const { return mvView_; }
     const std::shared_ptr<pf::PanGestureRecognizer>& panGestureRecognizer() const { return pan_; }
     const std::shared_ptr<QVFeatureItem>& affectedItem() const { return affectedItem_; }
-    QVHelpTopic helpTopic() const;
+    // While the behaviour owns the canvas, help explains the tools.
+    std::optional<QVHelpTopic> helpTopic() const override;
 
     // Made on first use and the same afterwards: navigation mode 3 (the canvas keeps its
     // two-finger pan and pinch) with the behaviour's pan recognizer as its only recognizer.

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/feature/behaviors/QVValueAdjustBehavior.h"
+#include "app/feature/collections/QVFeatureItemCollection.h"
 #include "app/feature/items/QVFeatureItem.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
+#include "platform/ui/views/View.h"
 
 namespace {
 namespace QVFeatureHelpTopicProviderTests_ {
@@ -57,6 +60,38 @@ TEST(QVFeatureHelpTopicProviderTests, ItemOutranksBehaviourWhichOutranksCategory
     provider.setSelectedCategoy(nullptr);
     tool.reset();
     EXPECT_FALSE(provider.helpTopic());
+}
+
+// The screen's value-adjust behaviour, as the active behaviour, names the tool topic: it outranks
+// the selected category's and gives way to the selected item's.
+TEST(QVFeatureHelpTopicProviderTests, TheValueAdjustBehaviourNamesTheToolTopic) {
+    QVFeatureRegisterClasses();
+    auto feature = QVFeature::loadFeatureNamed("QVClarityFeatureModel");
+    ASSERT_TRUE(feature.ok()) << feature.error().debugDescription();
+    auto mask = (*feature)->itemForKeyPath("Mask");
+    // A preset sits in a section of the presets category.
+    std::shared_ptr<QVFeatureItem> soft;
+    std::vector<std::shared_ptr<QVFeatureItem>> items{(*feature)->itemForKeyPath("Presets")};
+    for (std::size_t i = 0; i < items.size() && items[i] && !soft; ++i) {
+        if (items[i]->key() == "Soft") soft = items[i];
+        if (auto collection = std::dynamic_pointer_cast<QVFeatureItemCollection>(items[i]))
+            items.insert(items.end(), collection->items().begin(), collection->items().end());
+    }
+    ASSERT_TRUE(mask && soft);
+    auto adjust = QVValueAdjustBehavior::make(pf::View::make(pf::Rect::make(0, 0, 200, 100)));
+
+    QVFeatureHelpTopicProvider provider;
+    provider.setSelectedCategoy(mask);
+    provider.setActiveBehavior(adjust);
+    EXPECT_EQ(provider.activeBehavior(), adjust);
+    EXPECT_EQ(value(provider.helpTopicFromBehavior()), QVHelpTopicTool);
+    EXPECT_EQ(value(provider.helpTopic()), QVHelpTopicTool);
+    provider.setSelectedItem(soft);
+    EXPECT_EQ(value(provider.helpTopic()), QVHelpTopicPreset);
+    // Once the behaviour is gone the category speaks again.
+    provider.setSelectedItem(nullptr);
+    adjust.reset();
+    EXPECT_EQ(value(provider.helpTopic()), QVHelpTopicMask);
 }
 
 }  // namespace QVFeatureHelpTopicProviderTests_
