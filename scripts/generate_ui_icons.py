@@ -179,6 +179,9 @@ ICONS = {
     "MainTopbarIconPhotos": ((28, 28), lambda: ([rect_outline(5, 8, 16, 13, 2), line([(8, 5), (24, 5), (24, 17)], 1.5)] +
                                                  mountain(6, 13, 14, 7, 1.5), [])),
     "QuarvelMenuBackArrow": ((12, 20), lambda: ([line([(9, 2), (2, 10), (9, 18)], 2)], [])),
+    # The settings menu's navigation rows: the next arrow, and the arrow of a row while it is selected.
+    "QuarvelMenuNextArrow": ((8, 14), lambda: ([line([(1.5, 1.5), (6.5, 7), (1.5, 12.5)], 1.5)], [])),
+    "QuarvelMenuSelectedArrow": ((8, 14), lambda: ([polygon([(1, 1), (7.5, 7), (1, 13)])], [])),
     "PhotoDrawerIconSave": ((28, 28), lambda: ([line([(14, 4), (14, 17)], 2), line([(5, 16), (5, 23), (23, 23), (23, 16)], 2)] +
                                                 arrow_head((14, 17), (0, 1), 5, 2), [])),
     "PhotoDrawerIconDelete": ((28, 28), lambda: (trash_icon(28), [])),

@@ -8,6 +8,8 @@
 #include "app/menu/cells/QVMenuFlexibleCell.h"
 #include "app/menu/cells/QVMenuImageCell.h"
 #include "app/menu/cells/QVMenuLabelCell.h"
+#include "app/menu/cells/QVMenuNavigationCell.h"
+#include "app/menu/cells/QVMenuSelectionCell.h"
 #include "app/menu/cells/QVMenuSectionHeaderCell.h"
 #include "app/menu/cells/QVMenuSliderCell.h"
 #include "app/menu/cells/QVMenuSwitchCell.h"
@@ -17,6 +19,11 @@
 #include "app/menu/model/QVMenuImageItem.h"
 #include "app/menu/model/QVMenuLabelItem.h"
 #include "app/menu/model/QVMenuModel.h"
+#include "app/menu/model/QVMenuNavigationItem.h"
+#include "app/menu/model/QVMenuSelectionItem.h"
+#include "app/menu/model/QVMenuUnsavedSessionsCapacityModel.h"
+#include "app/menu/screen/QVMenuBackButton.h"
+#include "app/menu/screen/QVMenuViewController.h"
 #include "app/menu/model/QVMenuSectionHeaderItem.h"
 #include "app/menu/model/QVMenuSeparatorItem.h"
 #include "app/menu/model/QVMenuSliderItem.h"
@@ -27,12 +34,18 @@ void QVMenuRegisterClasses() {
     static std::once_flag once;
     std::call_once(once, [] {
         static_cast<void>(QVQuarvelMenuFont(0));
+        static_cast<void>(QVMenuNavigationArrowMode(0));
+        static_cast<void>(QVMenuActionItemStyle(0));
         MVTransformers::registerTransformers();
         pf::registerClasses<QVMenuModel, QVMenuSection, QVMenuItem, QVMenuSeparatorItem, QVMenuFlexibleItem,
                             QVMenuSectionHeaderItem, QVMenuSwitchItem, QVMenuLabelItem,
                             QVMenuSliderItem, QVMenuDescriptionItem, QVMenuActionItem, QVMenuCell,
                             QVMenuLabelCell, QVMenuDescriptionCell, QVMenuSectionHeaderCell,
                             QVMenuSwitchCell, QVMenuFlexibleCell, QVMenuSliderCell, QVMenuImageItem,
-                            QVMenuImageCell>();
+                            QVMenuImageCell, QVMenuNavigationItem, QVMenuCategoryItem, QVMenuSelectionItem,
+                            QVMenuSelectionOptionItem, QVMenuCapacitySelectionOptionItem,
+                            QVMenuUnsavedSessionsCapacityModel, QVMenuNavigationCell, QVMenuCategoryCell,
+                            QVMenuSelectionCell, QVMenuSelectionOptionCell, QVMenuActionCell, QVMenuBackButton,
+                            QVMenuViewController>();
     });
 }

@@ -22,6 +22,7 @@
 #include "app/foundation/settings/QVSettings.h"
 #include "app/foundation/utilities/QVAudioSession.h"
 #include "app/foundation/utilities/QVVersionUpgrader.h"
+#include "app/menu/QVMenuClasses.h"
 #include "app/shell/root/QVRootViewController.h"
 #include "app/shell/root/QVWindow.h"
 #include "app/vg/undo/QVVGUndoBehavior.h"
@@ -52,6 +53,7 @@ pf::Status QVAppDelegate::applicationDidFinishLaunching(std::shared_ptr<pf::Scre
 void QVAppDelegate::registerClasses() {
     QVFeatureRegisterClasses();
     QVToneFeaturesRegisterClasses();
+    QVMenuRegisterClasses();
     // The vector objects' in-feature steps and snapshots are rebuilt from the store by class name.
     QVVGRegisterUndoClasses();
 }

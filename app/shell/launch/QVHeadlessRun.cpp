@@ -15,7 +15,10 @@
 #include "app/feature/model/QVFeatureType.h"
 #include "app/feature/screen/QVFeatureViewController.h"
 #include "app/foundation/localization/QVError.h"
+#include "app/foundation/models/QVMTLLoader.h"
 #include "app/library/assets/QVFileAsset.h"
+#include "app/menu/screen/QVMenuViewController.h"
+#include "app/menu/model/QVMenuNavigationItem.h"
 #include "app/library/assets/QVFilePath.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/root/QVRootViewController.h"
@@ -26,6 +29,7 @@
 #include "app/storage/projects/QVSession.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/containers/NavigationController.h"
 #include "platform/ui/render/RenderServer.h"
 #include "platform/ui/widgets/Label.h"
 
@@ -119,6 +123,31 @@ pf::Status QVHeadlessRun::openFeature(const QVAppDelegate& delegate, const std::
         return qv_errorWithCode(QVErrorCodeUnknownFailure,
                                 "The " + *found->shortName() + " screen did not come up within " +
                                     std::to_string(timeoutSeconds) + " s");
+    server.renderFrame();
+    return {};
+}
+
+pf::Status QVHeadlessRun::openMenu(const QVAppDelegate& delegate, const std::string& name, double timeoutSeconds) {
+    auto root = delegate.rootViewController();
+    if (!root || !mainScreen(delegate))
+        return qv_errorWithCode(QVErrorCodeNotFound, std::string("The application has not been launched"));
+    // The menu file is opened as a navigation row naming it would open it.
+    auto row = std::make_shared<QVMenuNavigationItem>();
+    row->setTarget(name);
+    auto screen = row->targetViewController();
+    if (!screen) return screen.error();
+    auto navigation = pf::NavigationController::make(*screen);
+    root->presentViewController(navigation, false);
+    auto& server = pf::RenderServer::shared();
+    const bool settled = pf::RunLoop::main()->runUntil(
+        [&] {
+            if (root->presentedViewController() != navigation || navigation->isBeingPresented()) return false;
+            return !server.hasAnimations() && !server.isFrameScheduled();
+        },
+        timeoutSeconds);
+    if (!settled)
+        return qv_errorWithCode(QVErrorCodeUnknownFailure, "The menu " + name + " did not come up within " +
+                                                               std::to_string(timeoutSeconds) + " s");
     server.renderFrame();
     return {};
 }

@@ -40,6 +40,12 @@ public:
     // screen is not in the program and a presentation that does not come up are errors.
     static pf::Status openFeature(const QVAppDelegate& delegate, const std::string& name, double timeoutSeconds);
 
+    // Opens the settings-menu screen of the menu file of that name ("QVMenuUnsavedSessionsCapacity")
+    // over the settled main screen, in a navigation controller presented without animation, and
+    // runs the main run loop until nothing on screen moves any more. A file that is missing or
+    // cannot be read as a menu screen is an error.
+    static pf::Status openMenu(const QVAppDelegate& delegate, const std::string& name, double timeoutSeconds);
+
     // The window as it shows now, written as a PNG (RGBA).
     static pf::Status writeScreenshot(pf::Window& window, const std::filesystem::path& path);
 };

@@ -6,6 +6,8 @@
 //   quarvel --screenshot FILE [--open PHOTO] [--feature NAME]
 //                                            write the first settled frame as a PNG and exit; with
 //                                            a feature ("Clarity"), its screen over the photo
+//   quarvel --screenshot FILE --menu NAME    the same with the settings-menu screen of that menu
+//                                            file ("QVMenuUnsavedSessionsCapacity") over the photo
 //   quarvel --open PHOTO                     start with that photo instead of the remembered one
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +42,7 @@ public:
 
 int usage(const char* program, const char* problem) {
     if (problem) std::fprintf(stderr, "quarvel: %s\n", problem);
-    std::fprintf(stderr, "usage: %s [--screenshot FILE] [--open PHOTO] [--feature NAME]\n", program);
+    std::fprintf(stderr, "usage: %s [--screenshot FILE] [--open PHOTO] [--feature NAME | --menu NAME]\n", program);
     return 2;
 }
 
@@ -51,11 +53,14 @@ int fail(const std::string& what, const pf::Error& error) {
 
 int run(int argc, char** argv) {
     std::optional<std::filesystem::path> screenshot, photo;
-    std::optional<std::string> feature;
+    std::optional<std::string> feature, menu;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--feature")) {
             if (i + 1 >= argc) return usage(argv[0], "--feature is missing its name");
             feature = argv[++i];
+        } else if (!std::strcmp(argv[i], "--menu")) {
+            if (i + 1 >= argc) return usage(argv[0], "--menu is missing its name");
+            menu = argv[++i];
         } else if (!std::strcmp(argv[i], "--screenshot") || !std::strcmp(argv[i], "--open")) {
             if (i + 1 >= argc) return usage(argv[0], "an option is missing its file");
             auto& target = !std::strcmp(argv[i], "--screenshot") ? screenshot : photo;
@@ -69,6 +74,8 @@ int run(int argc, char** argv) {
         }
     }
     if (feature && !screenshot) return usage(argv[0], "--feature goes with --screenshot");
+    if (menu && !screenshot) return usage(argv[0], "--menu goes with --screenshot");
+    if (menu && feature) return usage(argv[0], "--menu and --feature cannot go together");
 
     MVLogger::sharedLogger().registerTarget(std::make_shared<StandardErrorLogTarget>());
 #ifdef QV_SOURCE_RESOURCES
@@ -115,6 +122,10 @@ int run(int argc, char** argv) {
         if (feature) {
             if (pf::Status opened = QVHeadlessRun::openFeature(*delegate, *feature, kSettleSeconds); !opened)
                 return fail("cannot open the feature " + *feature, opened.error());
+        }
+        if (menu) {
+            if (pf::Status opened = QVHeadlessRun::openMenu(*delegate, *menu, kSettleSeconds); !opened)
+                return fail("cannot open the menu " + *menu, opened.error());
         }
         if (pf::Status written = QVHeadlessRun::writeScreenshot(*delegate->window(), *screenshot); !written)
             return fail("cannot write the screenshot", written.error());

@@ -541,14 +541,17 @@ TEST_F(QVMenuModelTest, MenuFilesAgreeWithPythonsReading) {
         for (std::size_t count; words >> count;) expected.push_back(count);
         const std::filesystem::path file(path);
         QVMTLLoader loader(pf::Bundle::atPath(file.parent_path()));
-        auto model = loader.modelNamed<QVMenuTestScreenModel>(file.filename().string());
+        // A file with a screen model class of its own loads into it, the others into the test screen's.
+        const pf::Class* own = pf::ClassRegistry::find(file.filename().string() + "Model");
+        auto model = QVMenuModel::modelNamed(loader, file.filename().string(),
+                                             own ? *own : QVMenuTestScreenModel::staticClass());
         ASSERT_TRUE(model) << path;
         std::vector<std::size_t> loaded;
         for (const auto& section : model->sections()) loaded.push_back(section->items().size());
         EXPECT_EQ(loaded, expected) << path;
         ++files;
     }
-    EXPECT_GE(files, 1);
+    EXPECT_GE(files, 4);
 }
 
 }  // namespace

@@ -820,6 +820,32 @@ TEST_F(QVApplicationLaunchTest, TheProgramWritesTheFirstSettledFrameAsAPng) {
     EXPECT_NE(std::system(broken.c_str()), 0);
 }
 
+// The program shows any menu file as a menu screen over the photo: the menu's classes are
+// registered at launch. A menu file that is not there is said so.
+TEST_F(QVApplicationLaunchTest, TheProgramShowsAMenuScreen) {
+    const auto photo = qvtest::fixturePath("photos/building.jpg");
+    const auto png = home.path() / "menu.png";
+    const std::string start = "QUARVEL_ROOT='" + (home.path() / "run").string() + "' '" + QV_QUARVEL_EXECUTABLE +
+                              "' --screenshot '" + png.string() + "' --open '" + photo.string() + "' --menu ";
+    const std::string command = start + "QVMenuUnsavedSessionsCapacity 2>/dev/null >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    cv::Mat written = cv::imread(png.string(), cv::IMREAD_COLOR);
+    ASSERT_FALSE(written.empty());
+    // Near the bottom the flexible row lets the screen's plain background (2F2F33) show.
+    const cv::Vec3b bottom = written.at<cv::Vec3b>(written.rows - 20, written.cols / 2);
+    EXPECT_NEAR(bottom[2], 0x2F, 2);
+    EXPECT_NEAR(bottom[1], 0x2F, 2);
+    EXPECT_NEAR(bottom[0], 0x33, 2);
+
+    std::string output;
+    FILE* pipe = popen((start + "QVMenuNoSuchScreen 2>&1 >/dev/null").c_str(), "r");
+    ASSERT_TRUE(pipe);
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    EXPECT_NE(pclose(pipe), 0);
+    EXPECT_NE(output.find("cannot open the menu QVMenuNoSuchScreen"), std::string::npos) << output;
+}
+
 // Each failure of the command line says what went wrong in words, not as a code.
 TEST_F(QVApplicationLaunchTest, TheProgramSaysWhyItFailed) {
     const auto photo = qvtest::fixturePath("photos/building.jpg");
