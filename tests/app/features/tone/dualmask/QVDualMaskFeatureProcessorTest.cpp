@@ -352,6 +352,64 @@ TEST_F(QVDuoProcessorTest, OwnDefaultsReachTheEngine) {
     EXPECT_EQ(p.processor()->opacity(), 1);
 }
 
+// The W3C compositing formulas of the separable blend modes, backdrop b and source s per channel,
+// in the order of the duo blend modes; plus-lighter and plus-darker as the compositing spec adds
+// them.
+double w3cBlend(std::uint64_t mode, double b, double s) {
+    auto multiply = [](double b, double s) { return b * s; };
+    auto screen = [](double b, double s) { return b + s - b * s; };
+    auto hardLight = [&](double b, double s) { return s <= 0.5 ? multiply(b, 2 * s) : screen(b, 2 * s - 1); };
+    switch (mode) {
+        case QVDuoBlendModeNormal: return s;
+        case QVDuoBlendModeDarken: return std::min(b, s);
+        case QVDuoBlendModeMultiply: return multiply(b, s);
+        case QVDuoBlendModeHardLight: return hardLight(b, s);
+        case QVDuoBlendModeSoftLight: {
+            if (s <= 0.5) return b - (1 - 2 * s) * b * (1 - b);
+            const double d = b <= 0.25 ? ((16 * b - 12) * b + 4) * b : std::sqrt(b);
+            return b + (2 * s - 1) * (d - b);
+        }
+        case QVDuoBlendModeLighten: return std::max(b, s);
+        case QVDuoBlendModeScreen: return screen(b, s);
+        case QVDuoBlendModeColorBurn:
+            if (b >= 1) return 1;
+            if (s <= 0) return 0;
+            return 1 - std::min(1.0, (1 - b) / s);
+        case QVDuoBlendModeOverlay: return hardLight(s, b);
+        case QVDuoBlendModePlusLighter: return std::min(1.0, b + s);
+        case QVDuoBlendModePlusDarker: return std::max(0.0, b + s - 1);
+    }
+    return s;
+}
+
+// Over a real photograph under the constant mask at full opacity, each pixel is its tint (the
+// two colours mixed by the pixel's luma) blended onto it by the W3C formula of the mode.
+TEST_F(QVDuoProcessorTest, BlendModesFollowTheW3CFormulas) {
+    auto& p = *processor;
+    p.setMaskType(QVDualMaskType(QVDualMaskTypeConstant));
+    const MVVector4 blue{0.1f, 0.3f, 0.8f, 1}, red{0.9f, 0.6f, 0.2f, 1};
+    p.setBlueColor(blue);
+    p.setRedColor(red);
+    for (const QVDuoBlendMode& mode : QVDuoBlendMode::fields()) {
+        p.setBlendMode(mode);
+        const cv::Mat out = rendered();
+        cv::Mat expected(photo.size(), CV_8UC4);
+        for (int y = 0; y < photo.rows; ++y)
+            for (int x = 0; x < photo.cols; ++x) {
+                const cv::Vec4b px = photo.at<cv::Vec4b>(y, x);
+                const double c[3] = {px[0] / 255.0, px[1] / 255.0, px[2] / 255.0};
+                const double luma = 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
+                const double tint[3] = {blue.x + (red.x - blue.x) * luma, blue.y + (red.y - blue.y) * luma,
+                                        blue.z + (red.z - blue.z) * luma};
+                cv::Vec4b& e = expected.at<cv::Vec4b>(y, x);
+                for (int i = 0; i < 3; ++i)
+                    e[i] = cv::saturate_cast<uchar>(255 * std::clamp(w3cBlend(mode.value(), c[i], tint[i]), 0.0, 1.0));
+                e[3] = 255;
+            }
+        EXPECT_LE(difference(out, expected).max, 2) << *mode.name();
+    }
+}
+
 class QVTiltShiftProcessorTest : public QVDualMaskFeatureProcessorTest<QVTiltShiftProcessor> {};
 
 TEST_F(QVTiltShiftProcessorTest, StrengthIsItsOwnAndInversionTheEngines) {
