@@ -2,10 +2,18 @@
 
 #include "app/features/tone/QVClarityProcessor.h"
 #include "app/features/tone/QVClarityViewController.h"
+#include "app/features/tone/duo/QVDuoProcessor.h"
+#include "app/features/tone/target/QVTargetProcessor.h"
+#include "app/features/tone/tiltshift/QVTiltShiftProcessor.h"
 
 void QVToneFeaturesRegisterClasses() {
     // Describing a class registers it; each description runs once, under the static's guard.
     QVClarityInternalProcessor::staticClass();
     QVClarityProcessor::staticClass();
     QVClarityViewController::staticClass();
+    QVTargetInternalProcessor::staticClass();
+    QVTargetProcessor::staticClass();
+    QVDuoInternalProcessor::staticClass();
+    QVDuoProcessor::staticClass();
+    QVTiltShiftProcessor::staticClass();
 }
