@@ -2,10 +2,20 @@
 
 #include "app/features/tone/QVClarityProcessor.h"
 #include "app/features/tone/QVClarityViewController.h"
+#include "app/features/tone/QVBWProcessor.h"
+#include "app/features/tone/QVAnalogProcessor.h"
+#include "app/features/tone/QVAnalogViewController.h"
+#include "app/features/tone/QVBWViewController.h"
 
 void QVToneFeaturesRegisterClasses() {
     // Describing a class registers it; each description runs once, under the static's guard.
     QVClarityInternalProcessor::staticClass();
     QVClarityProcessor::staticClass();
     QVClarityViewController::staticClass();
+    QVBWInternalProcessor::staticClass();
+    QVBWProcessor::staticClass();
+    QVAnalogInternalProcessor::staticClass();
+    QVAnalogProcessor::staticClass();
+    QVBWViewController::staticClass();
+    QVAnalogViewController::staticClass();
 }
