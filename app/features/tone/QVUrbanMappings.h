@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <glm/mat2x2.hpp>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <vector>
 
 #include "MVKit/MVEnum.h"
 #include "MVKit/MVVector.h"
@@ -90,4 +92,16 @@ inline cv::Size2d qv_urbanLuminanceSize(cv::Size2d inputSize) {
     const double height = std::round(inputSize.height * s);
     if (inputSize.height > height) return {std::round(inputSize.width * s), height};
     return inputSize;
+}
+
+// The smooth texture's contents from the luminance (one byte channel), written over mapped RGBA
+// memory of the same size: red the luminance blurred by a 5 × 5 Gaussian of sigma 1 with
+// reflect-101 borders, green the same blur of red; blue and alpha keep what they held.
+inline void qv_urbanWriteSmoothChannels(const cv::Mat& luminance, cv::Mat& rgba) {
+    CV_Assert(luminance.type() == CV_8UC1 && rgba.type() == CV_8UC4 && luminance.size() == rgba.size());
+    std::vector<cv::Mat> channels;
+    cv::split(rgba, channels);
+    cv::GaussianBlur(luminance, channels[0], cv::Size(5, 5), 1.0, 1.0, cv::BORDER_REFLECT_101);
+    cv::GaussianBlur(channels[0], channels[1], cv::Size(5, 5), 1.0, 1.0, cv::BORDER_REFLECT_101);
+    cv::merge(channels, rgba);
 }

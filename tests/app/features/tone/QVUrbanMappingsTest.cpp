@@ -68,5 +68,58 @@ TEST(QVUrbanMappingsTest, RotationAspectDetailsAndPresetThreshold) {
         EXPECT_NEAR(qv_urbanThresholdForPresetIntensity(0, t), threshold, 1e-12) << t;
 }
 
+// A direct 5 × 5 Gaussian convolution (sigma 1, weights normalised, reflect-101 borders), written
+// here as the reference of the smooth texture's blur.
+cv::Mat directGaussian(const cv::Mat& source) {
+    double weights[5], sum = 0;
+    for (int i = 0; i < 5; ++i) sum += weights[i] = std::exp(-(i - 2) * (i - 2) / 2.0);
+    for (double& w : weights) w /= sum;
+    auto reflect = [](int p, int n) {
+        if (n == 1) return 0;
+        while (p < 0 || p >= n) p = p < 0 ? -p : 2 * n - 2 - p;
+        return p;
+    };
+    cv::Mat out(source.size(), CV_8U);
+    for (int y = 0; y < source.rows; ++y)
+        for (int x = 0; x < source.cols; ++x) {
+            double v = 0;
+            for (int j = 0; j < 5; ++j)
+                for (int i = 0; i < 5; ++i)
+                    v += weights[j] * weights[i] *
+                         source.at<uchar>(reflect(y + j - 2, source.rows), reflect(x + i - 2, source.cols));
+            out.at<uchar>(y, x) = cv::saturate_cast<uchar>(v);
+        }
+    return out;
+}
+
+TEST(QVUrbanMappingsTest, SmoothChannelsAreTheGaussianAndItsRepeat) {
+    for (cv::Size size : {cv::Size(1, 1), cv::Size(3, 7), cv::Size(37, 23)}) {
+        cv::Mat luminance(size, CV_8U);
+        cv::randu(luminance, 0, 256);
+        cv::Mat rgba(size, CV_8UC4, cv::Scalar(11, 22, 33, 44));
+        qv_urbanWriteSmoothChannels(luminance, rgba);
+        std::vector<cv::Mat> channels;
+        cv::split(rgba, channels);
+        // OpenCV blurs bytes with a fixed-point kernel: a level or two from the exact convolution,
+        // rarely more than one.
+        for (const auto& [got, reference] : {std::pair{channels[0], directGaussian(luminance)},
+                                            std::pair{channels[1], directGaussian(channels[0])}}) {
+            cv::Mat difference;
+            cv::absdiff(got, reference, difference);
+            double worst = 0;
+            cv::minMaxLoc(difference, nullptr, &worst);
+            EXPECT_LE(worst, 2) << size;
+            EXPECT_LT(cv::mean(difference)[0], 0.6) << size;
+        }
+        EXPECT_EQ(cv::countNonZero(channels[2] != 33), 0);
+        EXPECT_EQ(cv::countNonZero(channels[3] != 44), 0);
+        if (size.area() > 1) {
+            double lo, hi;
+            cv::minMaxLoc(channels[0], &lo, &hi);
+            EXPECT_LT(hi - lo, 255) << "the blur smooths";
+        }
+    }
+}
+
 }  // namespace QVUrbanMappingsTest_
 }  // namespace
