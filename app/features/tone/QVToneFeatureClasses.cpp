@@ -5,6 +5,10 @@
 #include "app/features/tone/duo/QVDuoProcessor.h"
 #include "app/features/tone/target/QVTargetProcessor.h"
 #include "app/features/tone/tiltshift/QVTiltShiftProcessor.h"
+#include "app/features/tone/QVBWProcessor.h"
+#include "app/features/tone/QVAnalogProcessor.h"
+#include "app/features/tone/QVAnalogViewController.h"
+#include "app/features/tone/QVBWViewController.h"
 
 void QVToneFeaturesRegisterClasses() {
     // Describing a class registers it; each description runs once, under the static's guard.
@@ -16,4 +20,10 @@ void QVToneFeaturesRegisterClasses() {
     QVDuoInternalProcessor::staticClass();
     QVDuoProcessor::staticClass();
     QVTiltShiftProcessor::staticClass();
+    QVBWInternalProcessor::staticClass();
+    QVBWProcessor::staticClass();
+    QVAnalogInternalProcessor::staticClass();
+    QVAnalogProcessor::staticClass();
+    QVBWViewController::staticClass();
+    QVAnalogViewController::staticClass();
 }

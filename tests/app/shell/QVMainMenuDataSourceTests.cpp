@@ -105,13 +105,15 @@ TEST_F(QVMainMenuDataSourceTest, TheCatalogueListsEveryFeatureOnceUnderItsCatego
 
 TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen) {
     auto source = QVMainMenuDataSource::make();
-    // Of the screens, the program has clarity's so far (registered with the tone features): its
-    // row is the one enabled.
+    // Of the screens, the program has clarity's, black-and-white's and analog's so far (registered
+    // with the tone features): their rows are the ones enabled.
     QVToneFeaturesRegisterClasses();
     for (long s = 0; s < source->numberOfCategories(); ++s)
         for (long row = 0; row < source->numberOfFeaturesInSection(s); ++row) {
             const QVFeatureType type = *source->featureTypeForIndexPath({s, row});
-            const bool hasScreen = type == QVFeatureType(QVFeatureTypeClarity);
+            const bool hasScreen = type == QVFeatureType(QVFeatureTypeClarity) ||
+                                   type == QVFeatureType(QVFeatureTypeBW) ||
+                                   type == QVFeatureType(QVFeatureTypeAnalog);
             EXPECT_EQ(QVMainMenuDataSource::featureHasScreen(type), hasScreen);
             EXPECT_EQ(source->isItemDisabledAtIndexPath({s, row}), !hasScreen) << s << "," << row;
         }

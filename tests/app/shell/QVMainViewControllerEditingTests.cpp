@@ -21,6 +21,12 @@
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/features/tone/QVClarityProcessor.h"
 #include "app/features/tone/QVClarityViewController.h"
+#include "app/features/tone/QVAnalogProcessor.h"
+#include "app/features/tone/QVAnalogViewController.h"
+#include "app/features/tone/QVBWProcessor.h"
+#include "app/features/tone/QVBWViewController.h"
+#include "app/shell/pane/QVMainMenuDataSource.h"
+#include "app/toolbars/controller/QVToolbarsViewController.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVGestureEvent.h"
@@ -424,6 +430,55 @@ TEST_F(QVMainViewControllerEditingTest, CanvasTapsAndEdgeDragsDriveThePane) {
     EXPECT_EQ(main->topBarMenuPanRecognizer(), nullptr);
     for (const auto& recognizer : main->topBar->gestureRecognizers())
         EXPECT_FALSE(std::dynamic_pointer_cast<pf::PanGestureRecognizer>(recognizer)) << "the top bar's drag is gone";
+}
+
+// The black-and-white and analog roads: each opens from the Filters category of the pane, a
+// choice made on its toolbar (a colour filter, a light leak) changes the picture, and accepting
+// makes it one edit of the session named after the feature, which undo and redo step through.
+TEST_F(QVMainViewControllerEditingTest, TheBlackAndWhiteAndAnalogRoadsEndInOneSessionEditEach) {
+    constexpr long kFiltersSection = 2;  // B&W, Analog, Duo, Urban, …
+    open();
+    const cv::Mat original = mainScreenImage();
+    const struct {
+        long row;
+        const char* category;
+        const char* choice;
+        const char* description;
+    } roads[] = {{0, "Filter", "Filter.Filter.Red", "B&W"}, {1, "Leak", "Leak.LightLeak.Warm", "Analog"}};
+    unsigned steps = 1;
+    cv::Mat previous = original;
+    for (const auto& road : roads) {
+        // The pane reports the pressed row's feature, as a tap on the Filters row does.
+        const auto type =
+            main->pane->containerView()->dataSource()->featureTypeForIndexPath({kFiltersSection, road.row});
+        ASSERT_TRUE(type);
+        ASSERT_TRUE(QVMainMenuDataSource::featureHasScreen(*type)) << road.description << ": the row is enabled";
+        main->mainMenu(*main->pane, *type);
+        settle();
+        auto screen = main->featureViewController();
+        ASSERT_NE(screen, nullptr) << road.description;
+        auto& toolbars = *screen->toolbarsViewController();
+        toolbars.selectItem(screen->model()->itemForKeyPath(road.category), true, true);
+        toolbars.selectItem(screen->model()->itemForKeyPath(road.choice), true, true);
+        settle();
+        const cv::Mat edited = screen->featureTexture()->image();
+        ASSERT_GT(qvtest::largestDifference(edited, previous), 10) << road.description;
+
+        main->featureViewControllerAcceptedChanges(*screen, screen->featureTexture(), true);
+        ++steps;
+        EXPECT_EQ(session->project()->editingSteps(), steps);
+        EXPECT_EQ(session->project()->descriptionOfEditingStepAtIndex(steps - 1),
+                  std::optional<std::string>(road.description));
+        EXPECT_LE(qvtest::largestDifference(mainScreenImage(), edited), 0);
+        settle();
+        EXPECT_EQ(main->featureViewController(), nullptr);
+
+        main->stateBarViewItemPressed(*main->stateBar, QVStateBarItemUndo);
+        EXPECT_LE(qvtest::largestDifference(mainScreenImage(), previous), 8) << road.description;
+        main->stateBarViewItemPressed(*main->stateBar, QVStateBarItemRedo);
+        EXPECT_LE(qvtest::largestDifference(mainScreenImage(), edited), 8) << road.description;
+        previous = mainScreenImage();
+    }
 }
 
 }  // namespace main_editing_tests

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "MVEngine/processors/effects/MVAnalogFilmProcessor.h"
+#include "app/features/common/QVFeatureProcessor.h"
+
+// The engine's analog-film effect under the user's mask. Its shader does not keep the input
+// colour in a variable, so the mask mixes with the input sampled from "_input".
+QV_FEATURE_INTERNAL_PROCESSOR(QVAnalogInternalProcessor, MVAnalogFilmProcessor, std::nullopt);

@@ -1,0 +1,220 @@
+#include "app/features/tone/QVAnalogProcessor.h"
+
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/processors/effects/MVColorGradient.h"
+#include "MVEngine/storage/MVImageLoader.h"
+#include "MVKit/MVAssert.h"
+#include "MVKit/MVLogger.h"
+#include "app/export/QVPresetThumbnailRenderer.h"
+#include "app/foundation/localization/QVError.h"
+#include "app/features/tone/QVBWProcessor.h"
+#include "app/features/tone/QVFilmLookMappings.h"
+#include "app/features/tone/QVToneImageAssets.h"
+
+namespace {
+// The HSV values of the two tint stops.
+constexpr float kAnalogDarksValue = 0.69f;
+constexpr float kAnalogLightsValue = 0.38f;
+// The asset's alpha where there is no frame, and its colour where there is no light leak.
+const MVVector4 kAnalogNeutralAsset{0, 0, 0, 0.5f};
+const MVVector4 kAnalogNeutralFrame{0.5f, 0.5f, 0.5f, 0.5f};
+
+const char* const kAnalogGrainImageName = "TonalGrain";
+
+pf::Error analogImageError(const std::string& message) {
+    return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, message);
+}
+
+pf::Status analogCheckImage(const pf::Image& image, int side, pf::BitmapFormat format, const char* kind) {
+    if (image.format() != format) return analogImageError(std::string("The image is not a ") + kind + " image");
+    if (image.pixelWidth() != side || image.pixelHeight() != side)
+        return analogImageError(MVStringWithFormat("The image is %d x %d pixels, not %d x %d", image.pixelWidth(),
+                                                   image.pixelHeight(), side, side));
+    return {};
+}
+}  // namespace
+
+QVAnalogProcessor::QVAnalogProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> mask,
+                                     std::shared_ptr<MVTexture> output, bool inPresetRenderingMode)
+    : inPresetRenderingMode_(inPresetRenderingMode) {
+    processor_ = std::make_shared<QVAnalogInternalProcessor>(std::move(input), std::move(mask), std::move(output));
+    imageLoader_ = qv_toneImageLoader();
+    createGrainTexture();
+    createAssetTexture();
+    resetInputModel();
+}
+
+std::shared_ptr<QVAnalogProcessor> QVAnalogProcessor::processorForPresetRendering(std::shared_ptr<MVTexture> input,
+                                                                                  std::shared_ptr<MVTexture> output) {
+    return std::make_shared<QVAnalogProcessor>(std::move(input), qv_fullStrengthMaskTexture(), std::move(output),
+                                               true);
+}
+
+void QVAnalogProcessor::createGrainTexture() {
+    auto image = MVImageLoader::sharedInstance()->imageNamed(kAnalogGrainImageName);
+    if (!image) {
+        MVLogError("Analog: no grain image \"%s\"; grain is off", kAnalogGrainImageName);
+        return;
+    }
+    auto grain = MVTexture::textureWithUIImage(image);
+    grain->setWrap(MVFilmProcessor::kRepeatWrap);
+    processor_->setGrainTexture(std::move(grain));
+}
+
+void QVAnalogProcessor::createAssetTexture() {
+    assetTexture_ = MVTexture::byteRGBATextureWithSize(cv::Size2d(assetSide(), assetSide()));
+    assetTexture_->clearWithColor(kAnalogNeutralAsset);
+    processor_->setAssetTexture(assetTexture_);
+}
+
+void QVAnalogProcessor::applyGrainIntensity() {
+    processor()->setGrainChannelMixer(qv_grainChannelMixerFromGrainIntensity(grainIntensity()));
+    processor()->setGrainAmplitude(qv_grainAmplitudeFromGrainIntensity(grainIntensity()));
+}
+
+void QVAnalogProcessor::applyVignetteCorner() {
+    processor()->setVignetteCorner(qv_vignetteCornerForValue(vignetteCorner(), processor()->minVignetteCorner(),
+                                                             processor()->maxVignetteCorner()));
+}
+
+MVVector3 QVAnalogProcessor::hsvToRgb(MVVector3 hsv) { return qv_hsvToRgb(hsv); }
+
+void QVAnalogProcessor::updateColorGradient() {
+    const float s = static_cast<float>(1 - colorFade());
+    const MVVector3 darks = hsvToRgb({static_cast<float>(darksHue()), s, kAnalogDarksValue});
+    const MVVector3 lights = hsvToRgb({static_cast<float>(lightsHue()), s, kAnalogLightsValue});
+    processor()->setColorGradient(std::make_shared<MVColorGradient>(
+        MVColorGradient::ControlPoints{MVColorGradientControlPoint::controlPointWithPosition(0, darks),
+                                       MVColorGradientControlPoint::controlPointWithPosition(1, lights)}));
+}
+
+std::string QVAnalogProcessor::presentableDarksHue() const { return qv_presentableHue(darksHue()); }
+std::string QVAnalogProcessor::presentableLightsHue() const { return qv_presentableHue(lightsHue()); }
+
+std::string QVAnalogProcessor::lightLeakFilename(const std::string& name) const {
+    return inPresetRenderingMode_ ? qv_presetImageFilename(name) : name;
+}
+
+std::string QVAnalogProcessor::frameFilename(const std::string& name) const {
+    return inPresetRenderingMode_ ? qv_presetImageFilename(name) : name;
+}
+
+pf::Status QVAnalogProcessor::checkLightLeakImage(const pf::Image& image) const {
+    return analogCheckImage(image, assetSide(), pf::BitmapFormat::RGBA8, "colour");
+}
+
+pf::Status QVAnalogProcessor::checkFrameImage(const pf::Image& image) const {
+    return analogCheckImage(image, assetSide(), pf::BitmapFormat::Gray8, "grey");
+}
+
+std::shared_ptr<pf::Image> QVAnalogProcessor::checkedImage(
+    const std::string& what, const std::string& name,
+    pf::Status (QVAnalogProcessor::*check)(const pf::Image&) const) const {
+    auto image = qv_loadToneImage(imageLoader_, name);
+    pf::Status status = image ? (this->*check)(**image) : pf::Status(image.error());
+    if (!status) {
+        MVLogError("Analog: %s \"%s\" refused: %s", what.c_str(), name.c_str(),
+                   status.error().localizedDescription().c_str());
+        return nullptr;
+    }
+    return *image;
+}
+
+void QVAnalogProcessor::setLightLeakTextureName(std::optional<std::string> name) {
+    std::shared_ptr<pf::Image> image;
+    if (name && !(image = checkedImage("light leak", lightLeakFilename(*name), &QVAnalogProcessor::checkLightLeakImage)))
+        return;
+    changeValue("lightLeakTextureName", [&] {
+        lightLeakTextureName_ = std::move(name);
+        if (image) {
+            const cv::Mat leak = image->uprightMat();
+            assetTexture_->mappedImageForWriting([&](cv::Mat* rgba, bool) { leak.copyTo(*rgba); });
+        } else {
+            assetTexture_->clearWithColor(kAnalogNeutralAsset);
+        }
+        updateTexture();
+    });
+}
+
+void QVAnalogProcessor::setLightLeakRotation(QVLightLeakRotation rotation) {
+    changeValue("lightLeakRotation", [&] {
+        lightLeakRotation_ = rotation;
+        processor()->setLightLeakRotation(rotation.value());
+    });
+}
+
+void QVAnalogProcessor::setFrameTextureName(std::optional<std::string> name) {
+    std::shared_ptr<MVTexture> frame;
+    if (name) {
+        auto image = checkedImage("frame", frameFilename(*name), &QVAnalogProcessor::checkFrameImage);
+        if (!image) return;
+        frame = MVTexture::textureWithUIImage(image);
+    } else {
+        frame = MVTexture::byteRedTextureWithSize(cv::Size2d(assetSide(), assetSide()));
+        frame->clearWithColor(kAnalogNeutralFrame);
+    }
+    changeValue("frameTextureName", [&] {
+        frameTextureName_ = std::move(name);
+        frameTexture_ = std::move(frame);
+        updateTexture();
+    });
+}
+
+void QVAnalogProcessor::updateTexture() {
+    if (!frameTexture_ || !assetTexture_) return;
+    assetTexture_->mappedImageForWriting([&](cv::Mat* rgba, bool) {
+        frameTexture_->mappedImageForReading([&](const cv::Mat& alpha, bool) { copyAlpha(alpha, *rgba); });
+    });
+}
+
+void QVAnalogProcessor::copyAlpha(const cv::Mat& alpha, cv::Mat& rgba) {
+    MVParameterAssert(alpha.size() == rgba.size(), "Source and target matrices must be of the same size");
+    MVParameterAssert(alpha.isContinuous() && rgba.isContinuous(), "Both matrices must be continuous");
+    MVParameterAssert(alpha.type() == CV_8UC1 && rgba.type() == CV_8UC4, "One-channel and four-channel bytes expected");
+    copyAlphaChannel(alpha.ptr<std::uint8_t>(), rgba.ptr<std::uint8_t>(),
+                     static_cast<long>(alpha.rows) * static_cast<long>(alpha.cols));
+}
+
+void QVAnalogProcessor::copyAlphaChannel(const std::uint8_t* source, std::uint8_t* target, long count) {
+    for (long i = 0; i < count; ++i) target[4 * i + 3] = source[i];
+}
+
+void QVAnalogProcessor::setInputModel(const pf::Dictionary& model) {
+    QVAnalogFeatureProcessorBase::setInputModel(qv_inputModelInKeyOrder(model, *inputModelPropertyKeys()));
+}
+
+const MVKeySet& QVAnalogProcessor::adjustablePresetPropertyKeys() const {
+    static const MVKeySet keys = MVCheckedKeySet({"brightness", "contrast", "offset", "structure", "saturation",
+                                                  "grainIntensity", "hueIntensity", "fade", "colorFade",
+                                                  "vignetteSpread", "vignetteCorner", "vignetteIntensity",
+                                                  "lightLeakIntensity"});
+    return keys;
+}
+
+QVPresetRenderingClass QVAnalogProcessor::presetRenderingClass() const {
+    return qv_presetRenderingClass(staticClass(),
+                                   [](std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output) {
+                                       return processorForPresetRendering(std::move(input), std::move(output));
+                                   });
+}
+
+void QVAnalogProcessor::describe(pf::ClassDescription<QVAnalogProcessor>& d) {
+    d.field("lightLeakTextureName", &QVAnalogProcessor::lightLeakTextureName,
+            &QVAnalogProcessor::setLightLeakTextureName)
+        .property("defaultLightLeakTextureName", &QVAnalogProcessor::defaultLightLeakTextureName)
+        .field("lightLeakRotation", &QVAnalogProcessor::lightLeakRotation, &QVAnalogProcessor::setLightLeakRotation)
+        .property("defaultLightLeakRotation", &QVAnalogProcessor::defaultLightLeakRotation)
+        .field("frameTextureName", &QVAnalogProcessor::frameTextureName, &QVAnalogProcessor::setFrameTextureName)
+        .property("defaultFrameTextureName", &QVAnalogProcessor::defaultFrameTextureName)
+        .property("presentableDarksHue", &QVAnalogProcessor::presentableDarksHue)
+        .property("presentableLightsHue", &QVAnalogProcessor::presentableLightsHue);
+    // Stored names are checked before anything is set: their form and their file in the bundle.
+    d.template validator<std::optional<std::string>>(
+        "lightLeakTextureName", [](const QVAnalogProcessor& p, const std::optional<std::string>& name) -> pf::Status {
+            return name ? qv_checkToneImageName(p.lightLeakFilename(*name)) : pf::Status();
+        });
+    d.template validator<std::optional<std::string>>(
+        "frameTextureName", [](const QVAnalogProcessor& p, const std::optional<std::string>& name) -> pf::Status {
+            return name ? qv_checkToneImageName(p.frameFilename(*name)) : pf::Status();
+        });
+}

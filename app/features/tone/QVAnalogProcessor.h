@@ -1,0 +1,140 @@
+#pragma once
+
+#include <memory>
+#include <opencv2/core.hpp>
+#include <optional>
+#include <string>
+
+#include "app/feature/model/QVPresetAdjusting.h"
+#include "app/feature/model/QVPresetRendering.h"
+#include "app/feature/model/QVProcessorPresets.h"
+#include "app/features/common/QVFeatureProcessor.h"
+#include "app/features/tone/QVAnalogInternalProcessor.h"
+#include "app/features/tone/QVLightLeakRotation.h"
+#include "platform/graphics/Image.h"
+
+class MVImageLoader;
+
+using QVAnalogFeatureProcessorBase = QVFeatureProcessor<QVAnalogInternalProcessor>;
+
+// The analog feature's processor: the engine's analog-film effect under the user's mask. The user's
+// controls map onto the engine as the black-and-white feature's do (grain mix and amplitude,
+// vignette spread, corner and intensity), with a two-stop tint from a darks and a lights hue (HSV
+// values 0.69 and 0.38, saturation 1 - colour fade), and a light leak and a frame chosen by bundle
+// image name.
+//
+// The engine takes the light leak and the frame in one square RGBA "asset" texture, which this
+// processor composes on the CPU inside the texture's write mapping: the light-leak image in red,
+// green and blue (black without one), the frame mask in alpha (128 without one). It is a data
+// texture, not a colour: its alpha does not premultiply its colour. The asset is 2048² (128² for
+// preset thumbnails, which load the images' "Preset" variants) and is made once; light-leak and
+// frame changes rewrite its channels in place.
+//
+// Names come from stored models too: a name that is not a plain bundle image name, whose image is
+// missing, or whose image has not exactly the asset's size and kind (colour light leaks, grey frame
+// masks) is refused with a logged error before anything is stored; the previous name and image
+// stay. Exposure passes to the engine but is not part of the input model, so the feature offers no
+// control for it.
+class QVAnalogProcessor : public QVAnalogFeatureProcessorBase, public QVPresetAdjusting, public QVPresetRendering {
+    PF_CLASS(QVAnalogProcessor, QVAnalogFeatureProcessorBase)
+    MV_INPUT_MODEL_PROPERTY_KEYS("brightness", "contrast", "offset", "structure", "saturation", "grainIntensity",
+                                 "darksHue", "lightsHue", "hueIntensity", "fade", "colorFade", "vignetteSpread",
+                                 "vignetteCorner", "vignetteIntensity", "vignetteTransition", "frameTextureName",
+                                 "frameWidth", "lightLeakTextureName", "lightLeakRotation", "lightLeakIntensity")
+    QV_PROCESSOR_PRESET_KEYS
+
+public:
+    static constexpr int kAssetSide = 2048;
+    static constexpr int kPresetAssetSide = 128;
+
+    QVAnalogProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> mask,
+                      std::shared_ptr<MVTexture> output, bool inPresetRenderingMode = false);
+    static std::shared_ptr<QVAnalogProcessor> processorForPresetRendering(std::shared_ptr<MVTexture> input,
+                                                                          std::shared_ptr<MVTexture> output);
+
+    QV_FORWARDED_BOUNDED_PROPERTY(double, brightness, Brightness)
+    QV_FORWARDED_BOUNDED_PROPERTY(double, contrast, Contrast)
+    QV_FORWARDED_BOUNDED_PROPERTY(double, exposure, Exposure)
+    QV_FORWARDED_BOUNDED_PROPERTY(double, offset, Offset)
+    QV_FORWARDED_BOUNDED_PROPERTY(double, structure, Structure)
+    QV_FORWARDED_BOUNDED_PROPERTY(double, saturation, Saturation)
+    QV_FORWARDED_BOUNDED_PROPERTY(double, vignetteTransition, VignetteTransition)
+    QV_FORWARDED_BOUNDED_PROPERTY(double, lightLeakIntensity, LightLeakIntensity)
+    QV_FORWARDED_BOUNDED_PROPERTY(double, frameWidth, FrameWidth)
+
+    PF_BOUNDED_PROPERTY(double, grainIntensity, GrainIntensity, 0.0, 1.0, 0.0, applyGrainIntensity())
+    PF_BOUNDED_PROPERTY(double, darksHue, DarksHue, 0.0, 1.0, 0.2, updateColorGradient())
+    PF_BOUNDED_PROPERTY(double, lightsHue, LightsHue, 0.0, 1.0, 0.1, updateColorGradient())
+    PF_BOUNDED_PROPERTY(double, hueIntensity, HueIntensity, 0.0, 1.0, 0.0,
+                        processor()->setColorGradientIntensity(hueIntensity()))
+    PF_BOUNDED_PROPERTY(double, fade, Fade, 0.0, 1.0, 0.0, processor()->setColorGradientFade(fade()))
+    PF_BOUNDED_PROPERTY(double, colorFade, ColorFade, 0.0, 1.0, 0.0, updateColorGradient())
+    PF_BOUNDED_PROPERTY(double, vignetteSpread, VignetteSpread, 0.0, 1.0, 0.5,
+                        processor()->setVignetteSpread(100 * vignetteSpread()))
+    PF_BOUNDED_PROPERTY(double, vignetteCorner, VignetteCorner, 0.0, 1.0, 0.0, applyVignetteCorner())
+    PF_BOUNDED_PROPERTY(double, vignetteIntensity, VignetteIntensity, -1.0, 1.0, 0.0,
+                        processor()->setVignetteIntensity(-vignetteIntensity()))
+
+    const std::optional<std::string>& lightLeakTextureName() const { return lightLeakTextureName_; }
+    // A name whose image cannot be used is refused (logged) and the previous light leak stays.
+    void setLightLeakTextureName(std::optional<std::string> name);
+    std::optional<std::string> defaultLightLeakTextureName() const { return std::nullopt; }
+    QVLightLeakRotation lightLeakRotation() const { return lightLeakRotation_; }
+    void setLightLeakRotation(QVLightLeakRotation rotation);
+    QVLightLeakRotation defaultLightLeakRotation() const { return QVLightLeakRotation(QVLightLeakRotation0); }
+    const std::optional<std::string>& frameTextureName() const { return frameTextureName_; }
+    // A name whose image cannot be used is refused (logged) and the previous frame stays.
+    void setFrameTextureName(std::optional<std::string> name);
+    std::optional<std::string> defaultFrameTextureName() const { return std::nullopt; }
+
+    std::string lightLeakFilename(const std::string& name) const;
+    std::string frameFilename(const std::string& name) const;
+    // The checks of a light leak or frame image against the asset: exact size, colour or grey.
+    pf::Status checkLightLeakImage(const pf::Image& image) const;
+    pf::Status checkFrameImage(const pf::Image& image) const;
+
+    // The current frame mask: one channel of the asset's size.
+    const std::shared_ptr<MVTexture>& frameTexture() const { return frameTexture_; }
+    const std::shared_ptr<MVTexture>& assetTexture() const { return assetTexture_; }
+    bool inPresetRenderingMode() const { return inPresetRenderingMode_; }
+    int assetSide() const { return inPresetRenderingMode_ ? kPresetAssetSide : kAssetSide; }
+
+    // RGB of an HSV colour, each component in [0, 1].
+    static MVVector3 hsvToRgb(MVVector3 hsv);
+    // Rebuilds the darks-to-lights tint and hands it to the engine.
+    void updateColorGradient();
+    std::string presentableDarksHue() const;
+    std::string presentableLightsHue() const;
+
+    // Writes the frame mask into the asset's alpha.
+    void updateTexture();
+    // Copies the one-channel `alpha` into the fourth channel of `rgba`: both continuous and of one
+    // size (parameter assertion otherwise).
+    static void copyAlpha(const cv::Mat& alpha, cv::Mat& rgba);
+    // Source byte i to target byte 4i + 3, for i below `count`; nothing for a count of 0 or less.
+    static void copyAlphaChannel(const std::uint8_t* source, std::uint8_t* target, long count);
+
+    // Applies a whole model in the declared key order, whatever order the dictionary has.
+    void setInputModel(const pf::Dictionary& model) override;
+    const MVKeySet& adjustablePresetPropertyKeys() const override;
+    QVPresetRenderingClass presetRenderingClass() const override;
+
+private:
+    void createGrainTexture();
+    void createAssetTexture();
+    void applyGrainIntensity();
+    void applyVignetteCorner();
+    // The image of a name, checked; logs and answers none when it is refused.
+    std::shared_ptr<pf::Image> checkedImage(const std::string& what, const std::string& name,
+                                            pf::Status (QVAnalogProcessor::*check)(const pf::Image&) const) const;
+
+    bool inPresetRenderingMode_ = false;
+    std::shared_ptr<MVImageLoader> imageLoader_;
+    std::shared_ptr<MVTexture> assetTexture_;
+    std::shared_ptr<MVTexture> frameTexture_;
+    std::optional<std::string> lightLeakTextureName_;
+    std::optional<std::string> frameTextureName_;
+    QVLightLeakRotation lightLeakRotation_;
+
+    static void describe(pf::ClassDescription<QVAnalogProcessor>& d);
+};

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/feature/model/QVPresetAdjusting.h"
+#include "app/feature/model/QVPresetRendering.h"
+#include "app/feature/model/QVProcessorPresets.h"
+#include "app/features/common/QVFeatureProcessor.h"
+#include "app/features/tone/QVBWInternalProcessor.h"
+#include "app/features/tone/QVBWProcessorColorFilter.h"
+
+class MVColorGradient;
+class MVImageLoader;
+
+using QVBWFeatureProcessorBase = QVFeatureProcessor<QVBWInternalProcessor>;
+
+// The black-and-white feature's processor: the engine's black-and-white effect under the user's
+// mask, driven by a few plain controls that it maps onto the engine's richer parameters:
+//  - a named colour filter with an intensity: the engine filter moves from its luma weighting D
+//    towards the filter colour normalised to sum 1, by weight 2i below i = 0.5 and i + 0.5 above;
+//  - one grain amount: a grain channel mix and an amplitude of 0.8 √x over the bundle's
+//    "TonalGrain" texture;
+//  - one hue: a black, hue (HSV: saturation 1, value 0.6), white tint ramp; tint strength and fade
+//    reach the engine at a quarter and a half of the user's value;
+//  - vignette spread ×100, a corner remapped into the lower part of the engine's range, and a
+//    negated intensity;
+//  - a frame chosen by bundle image name, with the "Preset" variants in preset rendering mode.
+// Brightness, contrast, exposure, structure, offset and the vignette transition pass through.
+//
+// Frame names come from stored models too: a name that is not a plain bundle image name, or whose
+// image is missing, is refused with a logged error and the previous frame stays. The filter colour
+// starts at the Gray filter's colour, so an intensity applied before any filter never divides by a
+// zero sum, and whole input models are applied in the declared key order (the filter before its
+// intensity).
+class QVBWProcessor : public QVBWFeatureProcessorBase, public QVPresetAdjusting, public QVPresetRendering {
+    PF_CLASS(QVBWProcessor, QVBWFeatureProcessorBase)
+    MV_INPUT_MODEL_PROPERTY_KEYS("brightness", "contrast", "exposure", "structure", "offset", "colorFilter",
+                                 "colorFilterIntensity", "grainIntensity", "hue", "hueIntensity", "fade",
+                                 "vignetteSpread", "vignetteCorner", "vignetteTransition", "vignetteIntensity",
+                                 "frameTextureName", "frameWidth")
+    MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
+    QV_PROCESSOR_PRESET_KEYS
+
+public:
+    // Renders `input` into `output` where `mask`'s red channel is 1. In preset rendering mode the
+    // frames load from their small "Preset" variants.
+    QVBWProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> mask, std::shared_ptr<MVTexture> output,
+                  bool inPresetRenderingMode = false);
+    // A processor for preset thumbnails: the mask is full strength everywhere, preset rendering mode.
+    static std::shared_ptr<QVBWProcessor> processorForPresetRendering(std::shared_ptr<MVTexture> input,
+                                                                      std::shared_ptr<MVTexture> output);
+
+    QV_FORWARDED_BOUNDED_PROPERTY(double, brightness, Brightness)
+    QV_FORWARDED_BOUNDED_PROPERTY(double, contrast, Contrast)
+    QV_FORWARDED_BOUNDED_PROPERTY(double, exposure, Exposure)
+    QV_FORWARDED_BOUNDED_PROPERTY(double, structure, Structure)
+    QV_FORWARDED_BOUNDED_PROPERTY(double, offset, Offset)
+    QV_FORWARDED_BOUNDED_PROPERTY(double, vignetteTransition, VignetteTransition)
+
+    PF_BOUNDED_PROPERTY(double, colorFilterIntensity, ColorFilterIntensity, 0.0, 1.0, 0.0, updateInternalColorFilter())
+    PF_BOUNDED_PROPERTY(double, grainIntensity, GrainIntensity, 0.0, 1.0, 0.0, applyGrainIntensity())
+    PF_BOUNDED_PROPERTY(double, hue, Hue, 0.0, 1.0, 0.05, applyHue())
+    PF_BOUNDED_PROPERTY(double, hueIntensity, HueIntensity, 0.0, 1.0, 0.0,
+                        processor()->setColorGradientIntensity(kHueIntensityScale * hueIntensity()))
+    PF_BOUNDED_PROPERTY(double, fade, Fade, 0.0, 1.0, 0.0, processor()->setColorGradientFade(kFadeScale * fade()))
+    PF_BOUNDED_PROPERTY(double, vignetteSpread, VignetteSpread, 0.0, 1.0, 0.5,
+                        processor()->setVignetteSpread(kVignetteSpreadScale * vignetteSpread()))
+    PF_BOUNDED_PROPERTY(double, vignetteCorner, VignetteCorner, 0.0, 1.0, 0.0, applyVignetteCorner())
+    PF_BOUNDED_PROPERTY(double, vignetteIntensity, VignetteIntensity, -1.0, 1.0, 0.0,
+                        processor()->setVignetteIntensity(-vignetteIntensity()))
+    PF_BOUNDED_PROPERTY(double, frameWidth, FrameWidth, -1.0, 1.0, 0.0, processor()->setFrameWidth(frameWidth()))
+
+    QVBWProcessorColorFilter colorFilter() const { return colorFilter_; }
+    void setColorFilter(QVBWProcessorColorFilter colorFilter);
+    QVBWProcessorColorFilter defaultColorFilter() const { return QVBWProcessorColorFilter(QVBWProcessorColorFilterGray); }
+    // The filter colour of the current filter; the setter pushes the effective filter to the engine.
+    MVVector3 colorFilterColor() const { return colorFilterColor_; }
+    void setColorFilterColor(MVVector3 color);
+    // D + (n - D) w with n the filter colour normalised to sum 1 and w the intensity's weight.
+    void updateInternalColorFilter();
+
+    const std::optional<std::string>& frameTextureName() const { return frameTextureName_; }
+    // A name whose image cannot be used is refused (logged) and the previous frame stays.
+    void setFrameTextureName(std::optional<std::string> name);
+    std::optional<std::string> defaultFrameTextureName() const { return std::nullopt; }
+    // The file the frame of `name` loads from: the name, or its "Preset" variant.
+    std::string frameFilename(const std::string& name) const;
+
+    bool inPresetRenderingMode() const { return inPresetRenderingMode_; }
+    const std::shared_ptr<MVImageLoader>& imageLoader() const { return imageLoader_; }
+
+    // The mid colour of the tint ramp for a hue: HSV (hue, 1, 0.6).
+    static MVVector3 hueToRGB(double hue);
+    // Black at 0, `midPoint` at 0.5, white at 1.
+    static std::shared_ptr<MVColorGradient> colorGradientTextureWithMidPoint(MVVector3 midPoint);
+    std::string presentableHue() const;
+
+    // Applies a whole model in the declared key order, whatever order the dictionary has.
+    void setInputModel(const pf::Dictionary& model) override;
+
+    const MVKeySet& adjustablePresetPropertyKeys() const override;
+    QVPresetRenderingClass presetRenderingClass() const override;
+
+    static constexpr double kHueIntensityScale = 0.25;
+    static constexpr double kFadeScale = 0.5;
+    static constexpr double kVignetteSpreadScale = 100;
+
+private:
+    void createGrainTexture();
+    void applyGrainIntensity();
+    void applyHue();
+    void applyVignetteCorner();
+
+    bool inPresetRenderingMode_ = false;
+    std::shared_ptr<MVImageLoader> imageLoader_;
+    QVBWProcessorColorFilter colorFilter_;
+    MVVector3 colorFilterColor_;
+    std::optional<std::string> frameTextureName_;
+
+    static void describe(pf::ClassDescription<QVBWProcessor>& d);
+};
+
+// An input model's entries in the order of `keys`, the entries of other keys after them.
+pf::Dictionary qv_inputModelInKeyOrder(const pf::Dictionary& model, const MVKeySet& keys);

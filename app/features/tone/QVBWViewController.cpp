@@ -1,0 +1,60 @@
+#include "app/features/tone/QVBWViewController.h"
+
+#include "MVEngine/view/MVView.h"
+#include "app/feature/items/QVFeatureSelectableItem.h"
+#include "app/feature/model/QVNavigationState.h"
+#include "app/features/tone/QVBWProcessor.h"
+#include "app/features/tone/QVFilmLookScreens.h"
+#include "app/storage/projects/QVSession.h"
+#include "platform/foundation/Bundle.h"
+
+QVBWViewController::QVBWViewController(std::shared_ptr<QVSession> session,
+                                       std::shared_ptr<QVNavigationState> initialNavigationState)
+    : QVFeatureViewController(std::move(session), std::move(initialNavigationState)) {}
+
+std::filesystem::path QVBWViewController::modelPlistPath() const {
+    return pf::Bundle::main().pathForResource("QVBWFeatureModel", "plist").value_or("");
+}
+
+std::shared_ptr<MVImageProcessor> QVBWViewController::createImageProcessor() {
+    return std::make_shared<QVBWProcessor>(imageProcessorInputTexture(), maskTexture(), featureTexture());
+}
+
+std::shared_ptr<QVBWProcessor> QVBWViewController::featureProcessor() const {
+    return std::dynamic_pointer_cast<QVBWProcessor>(imageProcessor());
+}
+
+void QVBWViewController::filterItemSelected(const QVFeatureItemPtr& item) {
+    auto processor = featureProcessor();
+    auto selectable = std::dynamic_pointer_cast<QVFeatureSelectableItem>(item);
+    if (!processor || !selectable) return;
+    auto filter = pf::Boxing<QVBWProcessorColorFilter>::unbox(selectable->value());
+    if (!filter || processor->colorFilter() == *filter) return;
+    processor->setColorFilter(*filter);
+    processor->setColorFilterIntensity(1);
+    mvView()->setNeedsDisplayContent();
+}
+
+void QVBWViewController::borderItemSelected(const QVFeatureItemPtr& item) {
+    auto processor = featureProcessor();
+    if (!processor) return;
+    const std::optional<std::string> name = qv_itemImageName(item);
+    // No frame never counts as the frame in use: choosing it again applies it again.
+    if (processor->frameTextureName() && processor->frameTextureName() == name) return;
+    processor->setFrameTextureName(name);
+    processor->setFrameWidth(processor->defaultFrameWidth());
+    mvView()->setNeedsDisplayContent();
+}
+
+void QVBWViewController::describe(pf::ClassDescription<QVBWViewController>& d) {
+    d.initializer(
+        [](const std::shared_ptr<QVSession>& session, const std::shared_ptr<QVNavigationState>& navigationState) {
+            return std::make_shared<QVBWViewController>(session, navigationState);
+        });
+    d.handler("filterItemSelected:", [](QVBWViewController& c, const std::shared_ptr<pf::Object>& item) {
+        c.filterItemSelected(std::dynamic_pointer_cast<QVFeatureItem>(item));
+    });
+    d.handler("borderItemSelected:", [](QVBWViewController& c, const std::shared_ptr<pf::Object>& item) {
+        c.borderItemSelected(std::dynamic_pointer_cast<QVFeatureItem>(item));
+    });
+}

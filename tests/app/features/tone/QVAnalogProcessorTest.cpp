@@ -1,0 +1,298 @@
+#include "app/features/tone/QVAnalogProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+
+#include "MVEngine/gpu/MVMMTexture.h"
+#include "MVEngine/processors/effects/MVColorGradient.h"
+#include "MVEngine/storage/MVImageLoader.h"
+#include "MVKit/MVException.h"
+#include "app/feature/items/QVFeaturePresetItem.h"
+#include "app/feature/model/QVProcessorPresets.h"
+#include "app/features/tone/QVToneFeatureClasses.h"
+#include "tests/MVEngine/gpu/GPUTestSupport.h"
+#include "tests/MVEngine/processors/ProcessorTestSupport.h"
+#include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/app/features/tone/QVFilmLookTestSupport.h"
+#include "tests/support/ReferenceTools.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+namespace QVAnalogProcessorTest_ {
+
+using filmtest::expectNear;
+
+bool analogLogged(CapturingLogTarget& log, const std::string& part) {
+    for (const std::string& line : log.lines())
+        if (line.find(part) != std::string::npos) return true;
+    return false;
+}
+
+std::pair<MVVector3, MVVector3> gradientStops(const QVAnalogProcessor& p) {
+    const auto& points = p.processor()->colorGradient()->controlPoints();
+    EXPECT_EQ(points.size(), 2u);
+    const MVVector4 a = points.at(0)->color(), b = points.at(1)->color();
+    return {{a.x, a.y, a.z}, {b.x, b.y, b.z}};
+}
+
+cv::Mat assetPixels(const QVAnalogProcessor& p) { return p.assetTexture()->image(); }
+
+cv::Mat bundleImage(const std::string& name, int flags) {
+    return cv::imread(pf::Bundle::main().pathForResource(name).value_or("").string(), flags);
+}
+
+class QVAnalogProcessorTest : public gputest::GPUTest3 {
+protected:
+    void SetUp() override {
+        GPUTest3::SetUp();
+        QVToneFeaturesRegisterClasses();
+        input = MVMMTexture::makeWithImage(cv::Mat(16, 16, CV_8UC4, cv::Scalar(90, 120, 150, 255)));
+        output = MVMMTexture::makeWithPropertiesOf(*input);
+        mask = MVTexture::textureWithImage(cv::Mat(16, 16, CV_8U, cv::Scalar(255)));
+        processor = std::make_shared<QVAnalogProcessor>(input, mask, output);
+    }
+
+    std::shared_ptr<MVTexture> input, output, mask;
+    std::shared_ptr<QVAnalogProcessor> processor;
+};
+
+TEST_F(QVAnalogProcessorTest, NewProcessorHoldsTheDefaultsAndANeutralAsset) {
+    EXPECT_EQ(processor->inputModel(), processor->defaultInputModel());
+    EXPECT_EQ(QVAnalogProcessor::inputModelPropertyKeys()->size(), 20u);
+    EXPECT_EQ(processor->adjustablePresetPropertyKeys().size(), 13u);
+    EXPECT_TRUE(QVAnalogProcessor::isPassthroughForDefaultInputModel());
+    EXPECT_EQ(processor->valueForKey("presentableDarksHue").value(), pf::Value("72°"));
+    EXPECT_EQ(processor->valueForKey("presentableLightsHue").value(), pf::Value("36°"));
+    const auto [darks, lights] = gradientStops(*processor);
+    expectNear(darks, {0.552f, 0.69f, 0}, 1e-5, "darks");
+    expectNear(lights, {0.38f, 0.228f, 0}, 1e-5, "lights");
+    EXPECT_DOUBLE_EQ(processor->processor()->colorGradientIntensity(), 0);
+    EXPECT_EQ(processor->lightLeakRotation().value(), QVLightLeakRotation0);
+    const cv::Mat asset = assetPixels(*processor);
+    ASSERT_EQ(asset.size(), cv::Size(2048, 2048));
+    EXPECT_EQ(processor->processor()->assetTexture(), processor->assetTexture());
+    std::vector<cv::Mat> channels;
+    cv::split(asset, channels);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(cv::countNonZero(channels[c]), 0);
+    double lo, hi;
+    cv::minMaxLoc(channels[3], &lo, &hi);
+    EXPECT_NEAR(lo, 128, 1);
+    EXPECT_EQ(lo, hi);
+}
+
+// The tint stops at colour fade 0, 0.5 and 1, against the worked numbers and Python's colorsys.
+TEST_F(QVAnalogProcessorTest, TintGradientStopsFollowHuesAndColourFade) {
+    const struct {
+        double fade;
+        MVVector3 darks, lights;
+    } cases[] = {{0, {0.552f, 0.69f, 0}, {0.38f, 0.228f, 0}},
+                 {0.5, {0.621f, 0.69f, 0.345f}, {0.38f, 0.304f, 0.19f}},
+                 {1, {0.69f, 0.69f, 0.69f}, {0.38f, 0.38f, 0.38f}}};
+    for (const auto& c : cases) {
+        processor->setColorFade(c.fade);
+        const auto [darks, lights] = gradientStops(*processor);
+        expectNear(darks, c.darks, 1e-5, "darks at fade " + std::to_string(c.fade));
+        expectNear(lights, c.lights, 1e-5, "lights at fade " + std::to_string(c.fade));
+    }
+    std::vector<MVVector3> asked = {{0.2f, 0.5f, 0.69f}, {0.1f, 0.5f, 0.38f}, {0.65f, 0.3f, 0.69f},
+                                    {0.95f, 1, 0.38f},   {0, 0, 0.5f},        {1, 1, 1}};
+    const auto reference = filmtest::colorsysHsvToRgb(asked);
+    if (reference.empty()) QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not installed");
+    ASSERT_EQ(reference.size(), asked.size());
+    for (std::size_t i = 0; i < asked.size(); ++i)
+        expectNear(QVAnalogProcessor::hsvToRgb(asked[i]), reference[i], 2e-6, "hsv " + std::to_string(i));
+    processor->setHueIntensity(0.7);
+    processor->setFade(0.4);
+    EXPECT_DOUBLE_EQ(processor->processor()->colorGradientIntensity(), 0.7);
+    EXPECT_DOUBLE_EQ(processor->processor()->colorGradientFade(), 0.4);
+}
+
+// The alpha copy against OpenCV's channel merge, over odd sizes, and its checks.
+TEST_F(QVAnalogProcessorTest, AlphaCopyMatchesAChannelMerge) {
+    for (cv::Size size : {cv::Size(1, 1), cv::Size(7, 3), cv::Size(129, 65)}) {
+        const cv::Mat rgba = gputest::randomImage(CV_8UC4, size, 3);
+        const cv::Mat alpha = gputest::randomImage(CV_8UC1, size, 5);
+        cv::Mat copied = rgba.clone();
+        QVAnalogProcessor::copyAlpha(alpha, copied);
+        std::vector<cv::Mat> channels;
+        cv::split(rgba, channels);
+        channels[3] = alpha;
+        cv::Mat merged;
+        cv::merge(channels, merged);
+        EXPECT_TRUE(gputest::sameImages(copied, merged)) << size;
+    }
+    cv::Mat rgba(4, 4, CV_8UC4, cv::Scalar::all(9));
+    EXPECT_CONTAINS(gputest::reasonOf<MVInvalidArgumentException>(
+                        [&] { QVAnalogProcessor::copyAlpha(cv::Mat(4, 5, CV_8U), rgba); }),
+                    "Source and target matrices must be of the same size");
+    cv::Mat wide(4, 8, CV_8U, cv::Scalar(1));
+    EXPECT_CONTAINS(gputest::reasonOf<MVInvalidArgumentException>(
+                        [&] { QVAnalogProcessor::copyAlpha(wide(cv::Rect(0, 0, 4, 4)), rgba); }),
+                    "Both matrices must be continuous");
+    QVAnalogProcessor::copyAlphaChannel(nullptr, nullptr, 0);
+    QVAnalogProcessor::copyAlphaChannel(nullptr, nullptr, -3);
+}
+
+// Light leak in the colour, frame in the alpha, in either order; clearing one keeps the other.
+TEST_F(QVAnalogProcessorTest, AssetComposesLightLeakAndFrameInEitherOrder) {
+    const cv::Mat leakBGR = bundleImage("AnalogLightLeakWarm.png", cv::IMREAD_COLOR);
+    const cv::Mat frame = bundleImage("AnalogFrameRough.png", cv::IMREAD_GRAYSCALE);
+    ASSERT_FALSE(leakBGR.empty());
+    ASSERT_FALSE(frame.empty());
+    cv::Mat leak;
+    cv::cvtColor(leakBGR, leak, cv::COLOR_BGR2RGB);
+    std::vector<cv::Mat> expectedChannels;
+    cv::split(leak, expectedChannels);
+    expectedChannels.push_back(frame);
+    cv::Mat expected;
+    cv::merge(expectedChannels, expected);
+
+    processor->setLightLeakTextureName("AnalogLightLeakWarm.png");
+    processor->setFrameTextureName("AnalogFrameRough.png");
+    const cv::Mat leakFirst = assetPixels(*processor);
+    EXPECT_TRUE(gputest::sameImages(leakFirst, expected));
+
+    auto other = std::make_shared<QVAnalogProcessor>(input, mask, output);
+    other->setFrameTextureName("AnalogFrameRough.png");
+    other->setLightLeakTextureName("AnalogLightLeakWarm.png");
+    EXPECT_TRUE(gputest::sameImages(assetPixels(*other), leakFirst));
+
+    // No light leak: black colour, the frame stays in alpha.
+    other->setLightLeakTextureName(std::nullopt);
+    std::vector<cv::Mat> channels;
+    cv::split(assetPixels(*other), channels);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(cv::countNonZero(channels[c]), 0);
+    EXPECT_TRUE(gputest::sameImages(channels[3], frame));
+
+    // No frame: neutral alpha, the light leak's colours stay.
+    processor->setFrameTextureName(std::nullopt);
+    cv::split(assetPixels(*processor), channels);
+    EXPECT_TRUE(gputest::sameImages(channels[0], expectedChannels[0]));
+    double lo, hi;
+    cv::minMaxLoc(channels[3], &lo, &hi);
+    EXPECT_NEAR(lo, 128, 1);
+    EXPECT_EQ(lo, hi);
+}
+
+// Names from stored models: wrong form, missing image, wrong size or kind are refused with a log
+// line before anything is stored; the previous name and asset stay.
+TEST_F(QVAnalogProcessorTest, BadNamesAndImagesAreRefusedKeepingThePreviousOnes) {
+    processor->setLightLeakTextureName("AnalogLightLeakEdge.png");
+    processor->setFrameTextureName("AnalogFrameWhite.png");
+    const cv::Mat before = assetPixels(*processor);
+    const struct {
+        const char* name;
+        bool lightLeak;
+        const char* reason;
+    } cases[] = {
+        {"../resources/AnalogLightLeakWarm.png", true, "not the name"},
+        {"NoSuchLeak.png", true, "no image"},
+        {"AnalogFrameRough.png", true, "not a colour image"},      // grey where colour is needed
+        {"AnalogLightLeakWarmPreset.png", true, "not 2048 x 2048"},  // the small variant
+        {"AnalogLightLeakWarm.png", false, "not a grey image"},     // colour where grey is needed
+        {"BWFramePaper.png", false, "not 2048 x 2048"},
+        {"a/b.png", false, "not the name"},
+    };
+    for (const auto& c : cases) {
+        CapturingLogTarget& log = CapturingLogTarget::shared();
+        if (c.lightLeak)
+            processor->setLightLeakTextureName(std::string(c.name));
+        else
+            processor->setFrameTextureName(std::string(c.name));
+        EXPECT_TRUE(analogLogged(log, c.reason)) << c.name;
+        EXPECT_EQ(processor->lightLeakTextureName(), "AnalogLightLeakEdge.png") << c.name;
+        EXPECT_EQ(processor->frameTextureName(), "AnalogFrameWhite.png") << c.name;
+        EXPECT_TRUE(gputest::sameImages(assetPixels(*processor), before)) << c.name;
+    }
+    EXPECT_FALSE(processor->validateValueForKey(pf::Value("../x.png"), "lightLeakTextureName").ok());
+    EXPECT_FALSE(processor->validateValueForKey(pf::Value("Missing.png"), "frameTextureName").ok());
+    EXPECT_TRUE(processor->validateValueForKey(pf::Value("AnalogFrameRough.png"), "frameTextureName").ok());
+    // A whole stored model with a bad name is refused before any of its keys is set.
+    pf::Dictionary stored = processor->inputModel();
+    stored.set(pf::Value("brightness"), pf::Value(0.5));
+    stored.set(pf::Value("lightLeakTextureName"), pf::Value("../../etc/passwd"));
+    EXPECT_THROW(processor->setInputModel(stored), MVInvalidArgumentException);
+    EXPECT_DOUBLE_EQ(processor->brightness(), 0);
+    EXPECT_EQ(processor->lightLeakTextureName(), "AnalogLightLeakEdge.png");
+}
+
+TEST_F(QVAnalogProcessorTest, PresetRenderingUsesTheSmallAssetAndVariants) {
+    auto thumbnail = QVAnalogProcessor::processorForPresetRendering(input, MVMMTexture::makeWithPropertiesOf(*input));
+    EXPECT_EQ(thumbnail->assetTexture()->size(), cv::Size2d(128, 128));
+    EXPECT_EQ(thumbnail->lightLeakFilename("Leak.png"), "LeakPreset.png");
+    EXPECT_EQ(thumbnail->frameFilename("Film.png"), "FilmPreset.png");
+    EXPECT_EQ(processor->lightLeakFilename("Leak.png"), "Leak.png");
+    thumbnail->setLightLeakTextureName("AnalogLightLeakWarm.png");
+    thumbnail->setFrameTextureName("AnalogFrameRough.png");
+    EXPECT_EQ(thumbnail->lightLeakTextureName(), "AnalogLightLeakWarm.png");
+    EXPECT_EQ(thumbnail->frameTextureName(), "AnalogFrameRough.png");
+    std::vector<cv::Mat> channels;
+    cv::split(assetPixels(*thumbnail), channels);
+    EXPECT_TRUE(gputest::sameImages(channels[3], bundleImage("AnalogFrameRoughPreset.png", cv::IMREAD_GRAYSCALE)));
+}
+
+TEST_F(QVAnalogProcessorTest, RotationGrainVignetteAndExposure) {
+    processor->setLightLeakRotation(QVLightLeakRotation(QVLightLeakRotation270));
+    EXPECT_EQ(processor->processor()->lightLeakRotation(), 3u);
+    processor->setGrainIntensity(0.7);
+    expectNear(processor->processor()->grainChannelMixer(), {0, 0.5f, 0.5f}, 1e-6, "grain");
+    EXPECT_NEAR(processor->processor()->grainAmplitude(), 0.66933, 1e-5);
+    processor->setVignetteCorner(1);
+    processor->setVignetteSpread(0.2);
+    processor->setVignetteIntensity(0.3);
+    EXPECT_NEAR(processor->processor()->vignetteCorner(), 7.6, 1e-6);
+    EXPECT_DOUBLE_EQ(processor->processor()->vignetteSpread(), 20);
+    EXPECT_DOUBLE_EQ(processor->processor()->vignetteIntensity(), -0.3);
+    // Exposure reaches the engine but is no part of what undo and presets carry.
+    const pf::Dictionary model = processor->inputModel();
+    processor->setExposure(0.4);
+    EXPECT_DOUBLE_EQ(processor->processor()->exposure(), 0.4);
+    EXPECT_EQ(processor->inputModel(), model);
+    EXPECT_FALSE(model.contains(pf::Value("exposure")));
+}
+
+// Whole models apply in the declared order; a stored model round-trips through a new processor.
+TEST_F(QVAnalogProcessorTest, InputModelRoundTripsInAnyDictionaryOrder) {
+    processor->setLightLeakTextureName("AnalogLightLeakEdge.png");
+    processor->setLightLeakIntensity(0.6);
+    processor->setLightLeakRotation(QVLightLeakRotation(QVLightLeakRotation90));
+    processor->setFrameTextureName("AnalogFrameWhite.png");
+    processor->setDarksHue(0.6);
+    const pf::Dictionary saved = processor->inputModel();
+    pf::Dictionary reversed;
+    const auto keys = saved.keys();
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it) reversed.set(*it, saved.get(*it));
+    auto restored = std::make_shared<QVAnalogProcessor>(input, mask, output);
+    restored->setInputModel(reversed);
+    EXPECT_EQ(restored->inputModel(), saved);
+    EXPECT_TRUE(gputest::sameImages(assetPixels(*restored), assetPixels(*processor)));
+}
+
+// Pixels: a strong light leak under a half mask brightens the masked half of a real photograph and
+// leaves the other half as it was.
+class QVAnalogProcessorPixelsTest : public gputest::GPUTest {};
+INSTANTIATE_GPU_TEST(QVAnalogProcessorPixelsTest);
+
+TEST_P(QVAnalogProcessorPixelsTest, LightLeakShowsOnlyUnderTheMask) {
+    QVToneFeaturesRegisterClasses();
+    const cv::Size size(192, 128);
+    const cv::Mat photo = filmtest::photograph("building.jpg", size);
+    auto input = MVMMTexture::makeWithImage(photo);
+    cv::Mat maskMat = cv::Mat::zeros(size, CV_8U);
+    const cv::Rect left(0, 0, 96, 128);
+    maskMat(left).setTo(255);
+    QVAnalogProcessor analog(input, MVTexture::textureWithImage(maskMat), proctest::rgbaTexture(size));
+    analog.process();
+    EXPECT_LE(proctest::difference(analog.processor()->outputTexture()->image(), photo).max, 1);
+    analog.setLightLeakTextureName("AnalogLightLeakWarm.png");
+    analog.setLightLeakIntensity(1);
+    analog.process();
+    const cv::Mat result = analog.processor()->outputTexture()->image();
+    const cv::Rect outside(97, 0, 95, 128), corner(0, 0, 24, 24);
+    EXPECT_LE(proctest::difference(result(outside), photo(outside)).max, 1);
+    EXPECT_GT(cv::mean(result(corner))[0], cv::mean(photo(corner))[0] + 10);
+}
+
+}  // namespace QVAnalogProcessorTest_
+}  // namespace
