@@ -18,6 +18,7 @@
 
 #include "MVKit/MVLogger.h"
 #include "app/feature/model/QVFeatureClasses.h"
+#include "app/features/geometry/QVGeometryFeatureClasses.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/shell/launch/QVAppDelegate.h"
@@ -98,6 +99,7 @@ int run(int argc, char** argv) {
     pf::RunLoop::declareMainThread();
     QVFeatureRegisterClasses();
     QVToneFeaturesRegisterClasses();
+    QVGeometryFeaturesRegisterClasses();
 
     auto delegate = std::make_shared<QVAppDelegate>();
     if (pf::Status launched = delegate->applicationDidFinishLaunching(); !launched)
