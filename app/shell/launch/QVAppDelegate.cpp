@@ -15,6 +15,7 @@
 #include "app/export/sharers/QVSharersSetup.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
+#include "app/features/geometry/QVGeometryFeatureClasses.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/foundation/events/QVAppLifecycleEvent.h"
 #include "app/foundation/localization/QVError.h"
@@ -53,6 +54,7 @@ pf::Status QVAppDelegate::applicationDidFinishLaunching(std::shared_ptr<pf::Scre
 void QVAppDelegate::registerClasses() {
     QVFeatureRegisterClasses();
     QVToneFeaturesRegisterClasses();
+    QVGeometryFeaturesRegisterClasses();
     QVMenuRegisterClasses();
     // The vector objects' in-feature steps and snapshots are rebuilt from the store by class name.
     QVVGRegisterUndoClasses();

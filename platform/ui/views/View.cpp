@@ -291,8 +291,10 @@ std::shared_ptr<View> View::superview() const {
 std::shared_ptr<Window> View::window() const {
     const View* v = this;
     while (v->superview_) v = v->superview_;
+    // A window that is being destroyed (its views leave it from their owners' destructors) is
+    // no longer anyone's window.
     if (auto* w = dynamic_cast<const Window*>(v))
-        return std::static_pointer_cast<Window>(std::const_pointer_cast<Object>(w->shared_from_this()));
+        return std::static_pointer_cast<Window>(std::const_pointer_cast<Object>(w->weak_from_this().lock()));
     return nullptr;
 }
 

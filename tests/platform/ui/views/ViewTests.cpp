@@ -9,6 +9,7 @@
 #include "platform/ui/widgets/Label.h"
 #include "platform/ui/render/Layer.h"
 #include "platform/ui/render/Transaction.h"
+#include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/views/View.h"
 #include "platform/ui/views/Window.h"
 #include "tests/platform/ui/UITestSupport.h"
@@ -408,3 +409,33 @@ TEST_F(ViewTest, ATableCellsLayoutSettles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A controller that takes a view of its own out of the tree when it goes, as owners of overlay
+// views do in their destructors.
+class OverlayOwningController : public pf::ViewController {
+public:
+    ~OverlayOwningController() override {
+        if (overlay) overlay->removeFromSuperview();
+    }
+    std::shared_ptr<View> overlay;
+};
+
+}  // namespace
+
+TEST_F(ViewTest, AViewLeavingAWindowThatIsBeingDestroyedHasNoWindow) {
+    auto overlay = View::make();
+    {
+        auto window = Window::make();
+        auto controller = std::make_shared<OverlayOwningController>();
+        controller->overlay = overlay;
+        window->setRootViewController(controller);
+        controller->view()->addSubview(overlay);
+        EXPECT_EQ(overlay->window(), window);
+        // The window is the last owner of its root controller: the controller's destructor runs
+        // while the window itself is going.
+    }
+    EXPECT_EQ(overlay->superview(), nullptr);
+    EXPECT_EQ(overlay->window(), nullptr);
+}
