@@ -15,9 +15,11 @@
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/view/MVAnimation.h"
 #include "app/feature/model/QVFeatureClasses.h"
+#include "app/features/brushes/controls/QVBrushControlFactoryImpl.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVSession.h"
+#include "platform/runtime/Injector.h"
 #include "platform/ui/render/Compositor.h"
 #include "platform/ui/views/Window.h"
 #include "tests/platform/ui/UITestSupport.h"
@@ -62,6 +64,23 @@ inline std::shared_ptr<QVSession> sessionWithPhoto(const cv::Mat& rgba) {
                                       nullptr, nullptr, nullptr);
 }
 
+// The brushes subsystem's brush controls bound in the default injector, as the application binds
+// them, while the object lives: screens with a mask or brush items find their controls.
+class BrushControlsInstalled {
+public:
+    BrushControlsInstalled() { pf::Injector::defaultInjector()->addModule(module_); }
+    ~BrushControlsInstalled() { pf::Injector::defaultInjector()->removeModule(module_); }
+    BrushControlsInstalled(const BrushControlsInstalled&) = delete;
+    BrushControlsInstalled& operator=(const BrushControlsInstalled&) = delete;
+
+private:
+    class Module : public pf::InjectorModule {
+    public:
+        void configure() override { bind<QVBrushControlFactory>(std::make_shared<QVBrushControlFactoryImpl>()); }
+    };
+    std::shared_ptr<Module> module_ = std::make_shared<Module>();
+};
+
 // A feature screen of the given class over a real photograph: the feature classes registered,
 // the toolkit's GL context current and a session over the photograph; the screen leaves its
 // window before either goes.
@@ -76,11 +95,13 @@ protected:
         ASSERT_TRUE(context);
         photo = fixturePhotoRGBA("photos/building.jpg", photoSize());
         session = sessionWithPhoto(photo);
+        brushControls = std::make_unique<BrushControlsInstalled>();
     }
     void TearDown() override {
         if (window) window->setRootViewController(nullptr);
         screen.reset();
         window.reset();
+        brushControls.reset();
         UITest::TearDown();
         MVAnimation::reset();
         MVGLContext::setCurrentContext(nullptr);
@@ -93,6 +114,7 @@ protected:
     std::shared_ptr<QVSession> session;
     std::shared_ptr<Screen> screen;
     cv::Mat photo;
+    std::unique_ptr<BrushControlsInstalled> brushControls;
 };
 
 }  // namespace qvtest

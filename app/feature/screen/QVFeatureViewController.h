@@ -631,8 +631,10 @@ protected:
     virtual void itemReset(const QVFeatureItemPtr& item);
     virtual void reactOnSelectionOfItem(const QVFeatureItemPtr& item);
     virtual void reactOnDeselectionOfItem(const QVFeatureItemPtr& item);
-    virtual void categorySelected(const QVFeatureItemCollectionPtr&) {}
-    virtual void categoryDeselected(const QVFeatureItemCollectionPtr&) {}
+    // A mask category makes the mask behaviour the brush controls' target and the provider of
+    // their adjust and overlay models; leaving it clears all three.
+    virtual void categorySelected(const QVFeatureItemCollectionPtr& category);
+    virtual void categoryDeselected(const QVFeatureItemCollectionPtr& category);
     virtual void visibleCollectionChangedTo(const QVFeatureItemCollectionPtr&) {}
     virtual void presetSet(const QVFeaturePresetItemPtr&) {}
     virtual void presetUnset(const QVFeaturePresetItemPtr&) {}

@@ -109,11 +109,10 @@ std::shared_ptr<QVBrushControlFactory> QVFeatureViewController::brushControlFact
 
 void QVFeatureViewController::addBrushControlCapabilitiesIfNeeded() {
     if (!model_->hasBrushControls() && !model_->hasMaskMode()) return;
-    if (!brushControlFactory()) {
-        // A mask feature still works without its brushes: the mask stays at full strength.
-        MVLogWarning("%s: no brush controls, the brushes subsystem has bound no factory", model_->key().c_str());
-        return;
-    }
+    // The brush items of the model (the mask category's sliders among them) edit the behaviour the
+    // factory makes: a screen without it could not bind them. The application binds it.
+    MVAssert(brushControlFactory(), "%s needs brush controls, and the brushes subsystem has bound no factory",
+             model_->key().c_str());
     addBrushControlCapabilities();
 }
 

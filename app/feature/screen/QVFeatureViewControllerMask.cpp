@@ -31,6 +31,8 @@ void QVFeatureViewController::createMaskBehaviorIfNeeded() {
     // Previews paint the mask in the feature category's colour.
     if (auto color = qv_colorForCategory(model_->featureCategory()))
         maskBehavior_->visualizableBrush()->setIntensity(mv_mvVector(*color));
+    // Strokes, fills and clears are steps of the feature's own history.
+    if (featureUndoBehavior_) featureUndoBehavior_->registerProvider(maskBehavior_->undoProvider());
     listenForMaskEdgeAvoidingTextureChanges();
     listenForMaskEnablePropertyChanges();
 }
@@ -86,6 +88,21 @@ void QVFeatureViewController::clearSelected() {
     if (!maskBehavior_) return;
     maskBehavior_->clearMask();
     mvView_->setNeedsDisplayContent();
+}
+
+void QVFeatureViewController::categorySelected(const QVFeatureItemCollectionPtr& category) {
+    if (!std::dynamic_pointer_cast<QVFeatureMaskCategory>(category) || !maskBehavior_) return;
+    // The brush items and the sample-stroke panel act on the mask's brushes.
+    setBrushControlTargetObject(maskBehavior_);
+    setBrushParameterAdjustModelProvider(maskBehavior_);
+    setBrushOverlayModelProvider(maskBehavior_);
+}
+
+void QVFeatureViewController::categoryDeselected(const QVFeatureItemCollectionPtr& category) {
+    if (!std::dynamic_pointer_cast<QVFeatureMaskCategory>(category) || !maskBehavior_) return;
+    setBrushControlTargetObject(nullptr);
+    setBrushParameterAdjustModelProvider(nullptr);
+    setBrushOverlayModelProvider(nullptr);
 }
 
 void QVFeatureViewController::maskItemSelected(const QVFeatureItemPtr& item) {

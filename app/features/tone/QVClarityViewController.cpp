@@ -1,6 +1,5 @@
 #include "app/features/tone/QVClarityViewController.h"
 
-#include "app/feature/collections/QVFeatureMaskCategory.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVNavigationState.h"
 #include "app/features/tone/QVClarityProcessor.h"
@@ -21,13 +20,6 @@ std::shared_ptr<MVImageProcessor> QVClarityViewController::createImageProcessor(
 
 std::shared_ptr<QVClarityProcessor> QVClarityViewController::featureProcessor() const {
     return std::dynamic_pointer_cast<QVClarityProcessor>(imageProcessor());
-}
-
-void QVClarityViewController::createMaskBehaviorIfNeeded() {
-    // The base cleared the mask to full strength; with no brushes to paint it, it stays so, and
-    // the mask tools are offered disabled rather than doing nothing when tapped.
-    for (const QVFeatureItemCollectionPtr& category : model()->categories())
-        if (std::dynamic_pointer_cast<QVFeatureMaskCategory>(category)) category->setIsDisabled(true);
 }
 
 void QVClarityViewController::describe(pf::ClassDescription<QVClarityViewController>& d) {

@@ -8,11 +8,8 @@ class QVClarityProcessor;
 
 // The clarity feature's screen: a plain feature screen over the clarity processor, driven by the
 // bundle's "QVClarityFeatureModel". Items, sliders, presets, undo, accept and reject come from the
-// feature screen base.
-//
-// Painting the mask needs the brush tools, which the application does not have yet: until then the
-// mask stays at full strength (the effect covers the whole photo) and the mask category with its
-// items is shown disabled.
+// feature screen base, and so does the mask the user paints (Apply and Wipe strokes, Fill, Clear
+// and the brush sliders of the mask category), through which the processor mixes the effect.
 class QVClarityViewController : public QVFeatureViewController {
     PF_CLASS(QVClarityViewController, QVFeatureViewController)
 public:
@@ -25,7 +22,4 @@ public:
     std::shared_ptr<QVClarityProcessor> featureProcessor() const;
 
     static void describe(pf::ClassDescription<QVClarityViewController>& d);
-
-protected:
-    void createMaskBehaviorIfNeeded() override;
 };

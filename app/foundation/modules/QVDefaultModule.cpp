@@ -2,6 +2,7 @@
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGPUQueue.h"
+#include "app/features/brushes/controls/QVBrushControlFactoryImpl.h"
 #include "app/interaction/facade/QVObjectInteractionDefaultFactory.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileManager.h"
@@ -26,4 +27,7 @@ void QVDefaultModule::configure() {
     bindBlock<MVGPUQueue>([](pf::Injector&) { return std::make_shared<MVGPUQueue>(MVGLContext::currentContext()); },
                           pf::InjectorScope::Singleton);
     bind<QVObjectInteractionFactory>(std::make_shared<QVObjectInteractionDefaultFactory>());
+    // Feature screens with brush items or a mask get their brush controls and sample-stroke panel
+    // from the brushes subsystem.
+    bind<QVBrushControlFactory>(std::make_shared<QVBrushControlFactoryImpl>());
 }

@@ -59,6 +59,7 @@
 #include "platform/runtime/InjectorModule.h"
 #include "platform/ui/render/Compositor.h"
 #include "platform/ui/views/Window.h"
+#include "tests/MVEngine/painting/PaintingTestSupport.h"
 #include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -317,6 +318,29 @@ public:
     BRUSH_BEHAVIOR_PARAMETER(brushFeather, BrushFeather, 0.5)
     BRUSH_BEHAVIOR_PARAMETER(brushEdgeAvoidance, BrushEdgeAvoidance, 0.5)
 #undef BRUSH_BEHAVIOR_PARAMETER
+    // Brush items of a model (the shared mask category's sliders) reach the values by key.
+    static void describe(pf::ClassDescription<BrushBehavior>& d) {
+        struct Key {
+            const char* name;
+            double (BrushBehavior::*get)() const;
+            void (BrushBehavior::*set)(double);
+        };
+        static const Key keys[] = {{"brushSize", &BrushBehavior::brushSize, &BrushBehavior::setBrushSize},
+                                   {"brushSpacing", &BrushBehavior::brushSpacing, &BrushBehavior::setBrushSpacing},
+                                   {"brushFlow", &BrushBehavior::brushFlow, &BrushBehavior::setBrushFlow},
+                                   {"brushHardness", &BrushBehavior::brushHardness, &BrushBehavior::setBrushHardness},
+                                   {"brushFeather", &BrushBehavior::brushFeather, &BrushBehavior::setBrushFeather},
+                                   {"brushEdgeAvoidance", &BrushBehavior::brushEdgeAvoidance,
+                                    &BrushBehavior::setBrushEdgeAvoidance}};
+        for (const Key& key : keys) {
+            std::string capitalized = key.name;
+            capitalized[0] = char(capitalized[0] - 'a' + 'A');
+            d.property(key.name, [get = key.get](const BrushBehavior& b) { return (b.*get)(); },
+                       [set = key.set](BrushBehavior& b, double v) { (b.*set)(v); });
+            d.property("min" + capitalized, [](const BrushBehavior&) { return 0.0; });
+            d.property("max" + capitalized, [](const BrushBehavior&) { return 1.0; });
+        }
+    }
 
     pf::Value models;
     std::shared_ptr<pf::Object> target;
@@ -499,6 +523,11 @@ std::filesystem::path writeCapabilitiesModel(const std::filesystem::path& folder
         const std::size_t m = text.find(mask);
         EXPECT_NE(m, std::string::npos);
         text.replace(m, mask.size(), "<key>hasMaskMode</key>\n\t<false/>");
+        // Without a mask there is no mask category: its sliders edit the mask behaviour.
+        const std::string category = "<dict>\n\t\t\t<key>type</key>\n\t\t\t<string>QVFeatureMaskCategory</string>\n\t\t</dict>";
+        const std::size_t c = text.find(category);
+        EXPECT_NE(c, std::string::npos);
+        if (c != std::string::npos) text.erase(c, category.size());
     }
     const std::size_t category = text.find("<key>featureCategory</key>");
     text.insert(category, extraKeys);
@@ -872,7 +901,6 @@ TEST_F(QVFeatureViewControllerCapabilitiesTest, BrushControlsAreAddedOnlyWhenThe
         {"brush controls", kBrushKeys, false, true, true},
         {"mask mode", "", true, true, true},
         {"neither", "", false, true, false},
-        {"mask mode without the brushes subsystem", "", true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -889,6 +917,14 @@ TEST_F(QVFeatureViewControllerCapabilitiesTest, BrushControlsAreAddedOnlyWhenThe
         screen.reset();
         if (!c.bound) pf::Injector::defaultInjector()->addModule(brushModule);
     }
+    // A mask's sliders edit the brush controls: without the brushes subsystem the screen cannot
+    // be built, and says why.
+    pf::Injector::defaultInjector()->removeModule(brushModule);
+    screen = makeScreen("", "QVClarityProcessor", true);
+    EXPECT_CONTAINS(painttest::reasonOf<MVInternalInconsistencyException>([&] { (void)screen->view(); }),
+                    "the brushes subsystem has bound no factory");
+    screen.reset();
+    pf::Injector::defaultInjector()->addModule(brushModule);
 }
 
 // A provider's adjust models rebuild the behaviour, which keeps the target set before; the brush

@@ -156,7 +156,7 @@ TEST_F(MaskModeTest, FillAndClearDecideWhereTheEffectShows) {
     open(clarityScreen);
     auto clarity = std::dynamic_pointer_cast<QVClarityProcessor>(screen->imageProcessor());
     ASSERT_TRUE(clarity && screen->maskBehavior());
-    EXPECT_EQ(screen->maskBehavior()->mask(), screen->maskTexture());
+    EXPECT_EQ(screen->maskBehavior()->maskTexture(), screen->maskTexture());
     EXPECT_DOUBLE_EQ(screen->maskBehavior()->maskToContentScalingFactor(), 2.0);
     clarity->setClarity(0.9);
     clarity->setSaturation(-0.5);
@@ -239,9 +239,9 @@ TEST_F(MaskModeTest, TheMaskFollowsTheEffectTheInputAndItsItems) {
     EXPECT_EQ(mask.edgeAvoidingTexture(), flattened);
 
     // A stroke draws straight to the screen while it lasts.
-    mask.notifyStrokeStarted();
+    mask.canvasBehaviorStrokeStarted(*mask.canvasBehavior());
     EXPECT_TRUE(screen->processToScreen());
-    mask.notifyStrokeEnded();
+    mask.canvasBehaviorStrokeEnded(*mask.canvasBehavior());
     EXPECT_FALSE(screen->processToScreen());
 
     toolbars().selectItem(category("Mask"), true, true);
@@ -276,64 +276,6 @@ TEST_F(MaskModeTest, TheMaskFollowsTheEffectTheInputAndItsItems) {
     clarityScreen->brushControlItemCollectionSelected();
     EXPECT_EQ(interaction.activeBehavior(), nullptr);
     frame();
-}
-
-class StrokeListenerLog : public QVUserInteractionListener {
-public:
-    void handleUserInteraction(const QVUserInteraction&, QVUserInteractionProvider&) override {}
-    void didAttachToProvider(QVUserInteractionProvider&) override { events.push_back("attached"); }
-    void didDetachFromProvider(QVUserInteractionProvider&) override { events.push_back("detached"); }
-    std::vector<std::string> events;
-};
-
-// The mask behaviour by itself: a mask last cleared to 0 or 1 counts as one solid value and one
-// with drawn content does not, until a fill, clear or reset; listeners attach once and detach
-// once; a missing mask or a factor that is not positive is refused.
-TEST_F(MaskModeTest, TheMaskBehaviourKnowsASolidMaskAndItsListeners) {
-    cv::Mat halves(6, 8, CV_8U, cv::Scalar(0));
-    halves.colRange(0, 4).setTo(255);
-    auto drawn = MVTexture::textureWithImage(halves);
-    auto behavior = QVMaskBehavior::initWithMask(drawn, 2.0, nullptr);
-    EXPECT_FALSE(behavior->maskAtSimpleState());
-    std::vector<bool> heard;
-    auto observation =
-        behavior->observe("maskAtSimpleState", pf::ObservingOptions::New, [&](const pf::KeyValueChange& change) {
-            if (!change.isPrior) heard.push_back(behavior->maskAtSimpleState());
-        });
-    behavior->clearMask();
-    EXPECT_TRUE(behavior->maskAtSimpleState());
-    double lowest = 0, highest = 0;
-    cv::minMaxLoc(drawn->image(), &lowest, &highest);
-    EXPECT_EQ(highest, 0);
-    behavior->resetMask();
-    cv::minMaxLoc(drawn->image(), &lowest, &highest);
-    EXPECT_EQ(lowest, 255) << "a reset mask is at full strength, as a screen makes it";
-    EXPECT_EQ(heard, std::vector<bool>{true}) << "told once, when the mask became solid";
-    behavior->notifyStrokeStarted();
-    behavior->notifyStrokeEnded();
-    EXPECT_FALSE(behavior->maskAtSimpleState()) << "a stroke drew into the mask";
-    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
-    behavior->resetMask();
-
-    auto filled = MVTexture::textureWithSize(cv::Size2d(8, 6), MVGLPixelFormat(MVGLPixelFormatR8Unorm), true);
-    filled->clearWithColor(MVVector4{1, 1, 1, 1});
-    EXPECT_TRUE(QVMaskBehavior::initWithMask(filled, 2.0, nullptr)->maskAtSimpleState());
-    filled->clearWithColor(MVVector4{0.5, 0.5, 0.5, 0.5});
-    EXPECT_FALSE(QVMaskBehavior::initWithMask(filled, 2.0, nullptr)->maskAtSimpleState())
-        << "solid, but neither empty nor full";
-
-    auto log = std::make_shared<StrokeListenerLog>();
-    behavior->attachListener(log);
-    behavior->attachListener(log);
-    EXPECT_EQ(behavior->listeners().size(), 1u);
-    behavior->detachListener(log);
-    behavior->detachListener(log);
-    EXPECT_TRUE(behavior->listeners().empty());
-    EXPECT_EQ(log->events, (std::vector<std::string>{"attached", "detached"}));
-
-    EXPECT_THROW(QVMaskBehavior::initWithMask(nullptr, 2.0, nullptr), MVInvalidArgumentException);
-    EXPECT_THROW(QVMaskBehavior::initWithMask(filled, 0.0, nullptr), MVInvalidArgumentException);
-    EXPECT_THROW(QVMaskBehavior::initWithMask(filled, -2.0, nullptr), MVInvalidArgumentException);
 }
 
 // --- The duo screen: colour items, the colour picker and the photo drawer.

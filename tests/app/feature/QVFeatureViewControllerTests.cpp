@@ -53,6 +53,7 @@
 #include "platform/ui/render/Compositor.h"
 #include "platform/ui/views/Window.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -146,6 +147,8 @@ bool namingBound() {
 
 class QVFeatureViewControllerTest : public qvtest::UITest {
 protected:
+    // Mask screens find their brush controls, as in the application.
+    qvtest::BrushControlsInstalled brushControls;
     void SetUp() override {
         QVFeatureRegisterClasses();
         QVToneFeaturesRegisterClasses();

@@ -212,16 +212,18 @@ TEST_F(QVFeatureScreenUndoTest, ADragIsOneStepThatUndoAndRedoWalk) {
     EXPECT_FALSE(enabled(QVStateBarItemRedo));
     EXPECT_FALSE(hidden(QVStateBarItemCompare));
     // Clarity flattens only once its mask has been painted as well: while the mask is one solid
-    // value, Flatten stays hidden; a stroke into the mask brings it.
+    // value, Flatten stays hidden; a mask that is neither empty nor full brings it (set here
+    // without a step of its own, so that the history below holds only the drags).
     EXPECT_TRUE(hidden(QVStateBarItemFlatten));
     ASSERT_TRUE(screen->maskBehavior());
-    screen->maskBehavior()->notifyStrokeStarted();
-    screen->maskBehavior()->notifyStrokeEnded();
+    auto& maskCanvas = *screen->maskBehavior()->canvasBehavior();
+    maskCanvas.clearWithColor(MVVector4{0.5, 0.5, 0.5, 0.5}, false);
     EXPECT_FALSE(hidden(QVStateBarItemFlatten));
-    screen->maskBehavior()->fillMask();
+    screen->maskBehavior()->resetMask();
     EXPECT_TRUE(hidden(QVStateBarItemFlatten));
-    screen->maskBehavior()->notifyStrokeEnded();
+    maskCanvas.clearWithColor(MVVector4{0.5, 0.5, 0.5, 0.5}, false);
     EXPECT_FALSE(hidden(QVStateBarItemFlatten));
+    screen->maskBehavior()->resetMask();
     const cv::Mat edited = renderAtClarity(end);
     EXPECT_LE(qvtest::largestDifference(screen->featureTexture()->image(), edited), 1);
 

@@ -19,7 +19,13 @@
 #include "MVEngine/view/MVView.h"
 #include "app/controls/alerts/QVAlertModel.h"
 #include "app/controls/alerts/QVAlertViewController.h"
+#include "MVEngine/painting/brushes/MVEdgeAvoidingBrush.h"
+#include "app/feature/behaviors/QVInteractionBehavior.h"
 #include "app/feature/behaviors/QVValueAdjustBehavior.h"
+#include "app/feature/screen/brushes/QVBrushControlBehavior.h"
+#include "app/feature/screen/brushes/QVBrushOverlayDrawer.h"
+#include "app/features/brushes/QVMaskBehavior.h"
+#include "app/storage/undo/QVFeatureUndoBehavior.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/features/tone/QVClarityProcessor.h"
@@ -30,6 +36,7 @@
 #include "app/foundation/events/QVWindowLifecycleEvent.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/foundation/modules/QVFeatureModule.h"
+#include "app/foundation/utilities/QVObjectUtilities.h"
 #include "app/library/assets/QVAssetFront.h"
 #include "app/library/assets/QVFileAsset.h"
 #include "app/library/assets/QVFilePath.h"
@@ -643,6 +650,186 @@ TEST_F(QVApplicationLaunchTest, TheClarityRoadFromThePaneToAKeptEdit) {
     ASSERT_TRUE(main()->session());
     EXPECT_EQ(main()->session()->project()->editingSteps(), 2u);
     EXPECT_EQ(main()->session()->project()->descriptionOfEditingStepAtIndex(1), std::optional<std::string>("Clarity"));
+    EXPECT_LE(qvtest::largestDifference(main()->session()->mainScreenTexture()->image(), expected), 8);
+}
+
+// The clarity road with the mask, on the launched application: a drag leaves the passthrough
+// state, the mask category's Wipe takes a finger stroke off the effect and Apply paints part of it
+// back, Fill and Clear set the whole mask; the size slider shows the sample-stroke panel and
+// changes the mask brushes while it moves; the state bar's undo and redo step through the mask
+// inside the feature; accepting gives one session edit whose pixels are the clarity output and the
+// photo mixed by the painted mask (upsampled on the CPU), and the next launch shows that edit.
+TEST_F(QVApplicationLaunchTest, TheClarityMaskRoadFromStrokesToAKeptEdit) {
+    const auto photo = qvtest::fixturePath("photos/building.jpg");
+    launch();
+    auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
+    auto session = main()->session();
+    ASSERT_TRUE(session);
+    const cv::Mat original = session->mainScreenTexture()->image();
+    auto root = delegate->rootViewController();
+    pf::TouchSynthesizer touches(delegate->window());
+    auto pause = [](double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); };
+    auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
+        const pf::Rect r = view.convertRectToView(rect, nullptr);
+        touches.tap({r.midX(), r.midY()});
+        pause(0.4);
+    };
+    auto waitFor = [](const std::function<bool()>& condition) {
+        return pf::RunLoop::main()->runUntil(condition, kSettleSeconds);
+    };
+
+    auto pane = main()->mainMenu();
+    auto table = pane->containerView()->tableView();
+    tapView(*table, table->rectForHeaderInSection(kImageSection));
+    tapView(*table, table->rectForRowAtIndexPath({kImageSection, 1}));
+    auto screen = presented<QVClarityViewController>();
+    ASSERT_TRUE(screen) << "the Clarity row opens the clarity screen";
+    auto& toolbars = *screen->toolbarsViewController();
+    auto select = [&](const char* keyPath) {
+        auto item = screen->model()->itemForKeyPath(keyPath);
+        ASSERT_TRUE(item) << keyPath;
+        toolbars.selectItem(item, true, true);
+        pause(0.2);
+    };
+    auto canvasRect = [&] {
+        auto canvas = screen->mvView();
+        return canvas->convertRectToView(canvas->bounds(), nullptr);
+    };
+    // A finger drawn across the canvas, in fractions of the canvas's window rectangle.
+    auto drawFinger = [&](const std::vector<pf::Point>& fractions) {
+        const pf::Rect r = canvasRect();
+        auto at = [&](pf::Point f) { return pf::Point{r.minX() + f.x * r.width(), r.minY() + f.y * r.height()}; };
+        touches.touchDown(0, at(fractions.front()));
+        pause(1.0 / 30);
+        for (std::size_t i = 1; i < fractions.size(); ++i) {
+            touches.touchMove(0, at(fractions[i]));
+            pause(1.0 / 30);
+        }
+        touches.touchUp(0);
+        pause(0.2);
+    };
+    auto maskImage = [&] {
+        cv::Mat mask = screen->maskTexture()->image();
+        if (mask.channels() > 1) cv::extractChannel(mask, mask, 0);
+        return mask.clone();
+    };
+    auto lowest = [](const cv::Mat& m) {
+        double low = 0;
+        cv::minMaxLoc(m, &low, nullptr);
+        return low;
+    };
+    auto highest = [](const cv::Mat& m) {
+        double high = 0;
+        cv::minMaxLoc(m, nullptr, &high);
+        return high;
+    };
+    auto pressState = [&](std::uint64_t item) {
+        screen->stateBarViewItemPressed(*screen->stateBar(), item);
+        pause(0.1);
+    };
+
+    // A value drag leaves the passthrough state, which enables the mask.
+    select("Adjust");
+    select("Adjust.Clarity");
+    drawFinger({{0.3, 0.5}, {0.4, 0.5}, {0.5, 0.5}, {0.6, 0.5}, {0.7, 0.5}});
+    ASSERT_TRUE(waitFor([&] { return screen->featureProcessor()->clarity() > 0.2; }));
+    ASSERT_TRUE(screen->maskBehavior()->isEnabled());
+
+    // Wipe a stroke across the middle, then apply one back across its centre.
+    select("Mask");
+    select("Mask.Wipe");
+    EXPECT_EQ(screen->interactionBehavior()->activeBehavior(), screen->maskBehavior());
+    drawFinger({{0.15, 0.5}, {0.35, 0.48}, {0.55, 0.52}, {0.85, 0.5}});
+    const cv::Mat wiped = maskImage();
+    ASSERT_LT(lowest(wiped), 60) << "the wipe took the mask away under the finger";
+    ASSERT_EQ(highest(wiped), 255) << "and left it elsewhere";
+    select("Mask.Apply");
+    drawFinger({{0.5, 0.3}, {0.5, 0.5}, {0.5, 0.7}});
+    const cv::Mat painted = maskImage();
+    ASSERT_FALSE(qvtest::largestDifference(painted, wiped) == 0) << "the apply stroke painted";
+    ASSERT_TRUE(screen->featureUndoBehavior()->canUndo());
+
+    select("Mask.Fill");
+    EXPECT_EQ(lowest(maskImage()), 255);
+    select("Mask.Clear");
+    EXPECT_EQ(highest(maskImage()), 0);
+
+    // The size slider, through the handlers its item reaches by name: the sample-stroke panel fades
+    // in with the mask's preview brush, a value change reaches the mask brushes and repaints the
+    // preview, and leaving the item hides the panel.
+    select("Mask.Brush");
+    qv_safePerformSelector(*screen, "brushSizeSelected");
+    pause(0.2);
+    EXPECT_TRUE(screen->shouldDrawBrushOverlay()) << "the panel shows while a brush item is selected";
+    ASSERT_TRUE(screen->brushOverlayDrawer());
+    EXPECT_GT(screen->brushOverlayDrawer()->opacity(), 0.99);
+    EXPECT_EQ(screen->brushOverlayDrawer()->brush(), screen->maskBehavior()->visualizableBrush());
+    ASSERT_TRUE(screen->brushControlBehavior());
+    EXPECT_EQ(screen->brushControlTargetObject(), screen->maskBehavior());
+    screen->brushControlBehavior()->setBrushSize(0.2);
+    qv_safePerformSelector(*screen, "brushSizeValueChanged:", pf::Value(0.2));
+    pause(0.1);
+    EXPECT_NEAR(screen->brushControlBehavior()->brushSize(), 0.2, 1e-9);
+    EXPECT_DOUBLE_EQ(screen->maskBehavior()->edgeAvoidingErasingBrush()->scale(), screen->maskBehavior()->brushSize());
+    EXPECT_LT(screen->maskBehavior()->brushSize(), 0.75) << "a small size on the adjust model's scale range";
+    screenshot("QVClarityScreen-mask-brush-size");
+    qv_safePerformSelector(*screen, "brushSizeDeselected");
+    pause(0.2);
+    EXPECT_FALSE(screen->shouldDrawBrushOverlay()) << "leaving the brush item hides the panel";
+    EXPECT_EQ(highest(maskImage()), 0) << "the slider painted nothing";
+
+    // Undo the clear and the fill, redo the fill, undo it again: back to the painted mask.
+    pressState(QVStateBarItemUndo);
+    EXPECT_EQ(lowest(maskImage()), 255);
+    pressState(QVStateBarItemUndo);
+    EXPECT_EQ(qvtest::largestDifference(maskImage(), painted), 0);
+    pressState(QVStateBarItemRedo);
+    EXPECT_EQ(lowest(maskImage()), 255);
+    pressState(QVStateBarItemUndo);
+    ASSERT_EQ(qvtest::largestDifference(maskImage(), painted), 0);
+    screen->mvView()->setNeedsDisplayContent();
+    pause(0.3);
+    const pf::Dictionary settings = screen->featureProcessor()->inputModel();
+
+    auto accept = screen->topBar()->acceptButton();
+    tapView(*accept, accept->bounds());
+    ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }));
+    ASSERT_EQ(session->project()->editingSteps(), 2u);
+    EXPECT_EQ(session->project()->descriptionOfEditingStepAtIndex(1), std::optional<std::string>("Clarity"));
+
+    // The clarity output and the photo, mixed by the painted mask upsampled to the photo.
+    auto input = MVTexture::textureWithImage(original);
+    auto output = MVTexture::textureWithPropertiesOf(*input);
+    auto full = MVTexture::textureWithImage(cv::Mat(painted.size(), CV_8U, cv::Scalar(255)));
+    QVClarityProcessor reference(input, full, output);
+    reference.setInputModel(settings);
+    reference.process();
+    cv::Mat weight, effect, photoF, expected;
+    cv::resize(painted, weight, original.size(), 0, 0, cv::INTER_LINEAR);
+    weight.convertTo(weight, CV_32F, 1 / 255.0);
+    cv::merge(std::vector<cv::Mat>(original.channels(), weight), weight);
+    output->image().convertTo(effect, CV_32F);
+    original.convertTo(photoF, CV_32F);
+    expected = photoF + (effect - photoF).mul(weight);
+    expected.convertTo(expected, original.type());
+    const cv::Mat edited = session->mainScreenTexture()->image();
+    EXPECT_LE(qvtest::largestDifference(edited, expected), 2);
+    EXPECT_GT(qvtest::largestDifference(edited, output->image()), 10) << "the wiped stroke shows the photo";
+    EXPECT_GT(qvtest::largestDifference(edited, original), 10) << "the rest shows the effect";
+    const std::string project = session->project()->identifier();
+    session.reset();
+    screen.reset();
+    quit();
+
+    launch();
+    settle();
+    auto reopened = std::dynamic_pointer_cast<QVProject>(main()->activeAsset());
+    ASSERT_TRUE(reopened) << "the remembered project is opened";
+    EXPECT_EQ(reopened->identifier(), project);
+    ASSERT_TRUE(main()->session());
+    EXPECT_EQ(main()->session()->project()->editingSteps(), 2u);
     EXPECT_LE(qvtest::largestDifference(main()->session()->mainScreenTexture()->image(), expected), 8);
 }
 

@@ -69,6 +69,8 @@ pf::AffineTransform presentedTransform(const std::shared_ptr<pf::View>& view) {
 
 class QVMainToFeatureTransitionTest : public qvtest::UITest {
 protected:
+    // Mask screens find their brush controls, as in the application.
+    qvtest::BrushControlsInstalled brushControls;
     void SetUp() override {
         QVFeatureRegisterClasses();
         QVToneFeaturesRegisterClasses();

@@ -80,6 +80,8 @@ public:
 
 class QVMainViewControllerEditingTest : public qvtest::UITest {
 protected:
+    // Mask screens find their brush controls, as in the application.
+    qvtest::BrushControlsInstalled brushControls;
     void SetUp() override {
         QVFeatureRegisterClasses();
         QVToneFeaturesRegisterClasses();

@@ -206,6 +206,9 @@ void QVBrushControlBehaviorImpl::describe(pf::ClassDescription<QVBrushControlBeh
         d.property("default" + capitalized, [get = control.defaultValue](const Self& s) { return (s.*get)(); });
         d.property("presentable" + capitalized,
                    [get = control.get](const Self& s) { return presentableValue((s.*get)()); });
+        // The slider items find their texts by name (qv_presentableValueForKeyPath).
+        d.handler("presentable" + capitalized,
+                  [get = control.get](Self& s) { return presentableValue((s.*get)()); });
         // The runtime derives keys from keys of the same object only: a new target is announced,
         // a new brush model of the same target is not.
         d.dependentKey(key, {control.dependsOn ? std::string(control.dependsOn) : "targetObject"});

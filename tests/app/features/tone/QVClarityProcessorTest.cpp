@@ -233,8 +233,8 @@ TEST_F(QVClarityProcessorTest, PresetIntensityBlendsAllFiveKeys) {
     EXPECT_NEAR(engine.mediumContrast, -0.35 * 0.45 / 0.75, 1e-12);
 }
 
-// The bundle's feature model: its processor class is this one, every value item edits one of the
-// processor's keys and each key has an item, and every built-in preset applies cleanly.
+// The bundle's feature model: its processor class is this one, every value item of the processor
+// edits one of its keys and each key has an item, and every built-in preset applies cleanly.
 TEST_F(QVClarityProcessorTest, FeatureModelBindsTheProcessorsKeys) {
     QVFeatureRegisterClasses();
     QVToneFeaturesRegisterClasses();
@@ -248,7 +248,8 @@ TEST_F(QVClarityProcessorTest, FeatureModelBindsTheProcessorsKeys) {
     std::set<std::string> bound;
     std::vector<QVFeaturePresetItemPtr> presets;
     feature->enumerateItemsWithBlock([&](const QVFeatureItemPtr& item, bool&) {
-        if (std::dynamic_pointer_cast<QVFeatureValueItem>(item)) {
+        // The mask category's brush sliders edit the brush controls and the mask, not the processor.
+        if (std::dynamic_pointer_cast<QVFeatureValueItem>(item) && !item->targetObjectKeyPath()) {
             ASSERT_TRUE(item->targetObjectValueKeyPath()) << item->key();
             bound.insert(*item->targetObjectValueKeyPath());
         }

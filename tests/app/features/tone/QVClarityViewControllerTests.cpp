@@ -10,11 +10,14 @@
 #include "MVEngine/storage/MVImage.h"
 #include "MVEngine/view/MVView.h"
 #include "MVEngine/view/MVAnimation.h"
+#include "app/feature/collections/QVFeatureBrushControlItemCollection.h"
 #include "app/feature/collections/QVFeatureMaskCategory.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/feature/model/QVFeatureType.h"
 #include "app/feature/model/QVNavigationState.h"
+#include "MVEngine/painting/MVPainterPoint.h"
+#include "app/features/brushes/QVMaskBehavior.h"
 #include "app/features/tone/QVClarityProcessor.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/foundation/appearance/QVPalette.h"
@@ -62,9 +65,10 @@ TEST_F(QVClarityViewControllerTest, TheFeatureTypeMakesTheScreenByName) {
     EXPECT_FALSE(cls->makeWithArguments(pf::Array{pf::Value(3.0), pf::Value()}).ok());
 }
 
-// The screen renders the whole photo through the clarity processor: with no brushes to paint the
-// mask, the mask is full strength everywhere and the mask tools are disabled.
-TEST_F(QVClarityViewControllerTest, TheScreenRendersThroughAFullStrengthMaskWithTheMaskToolsDisabled) {
+// The screen renders the whole photo through the clarity processor under its mask, which starts
+// at full strength everywhere; the mask category offers Apply, Wipe, Fill, Clear and the brush
+// controls, all enabled.
+TEST_F(QVClarityViewControllerTest, TheScreenRendersThroughAFullStrengthMaskWithTheMaskToolsEnabled) {
     screen = std::make_shared<QVClarityViewController>(session);
     open();
     auto processor = screen->featureProcessor();
@@ -81,11 +85,17 @@ TEST_F(QVClarityViewControllerTest, TheScreenRendersThroughAFullStrengthMaskWith
     for (const auto& category : screen->model()->categories())
         if (std::dynamic_pointer_cast<QVFeatureMaskCategory>(category)) maskCategory = category;
     ASSERT_NE(maskCategory, nullptr);
-    EXPECT_TRUE(maskCategory->isDisabled());
-    ASSERT_FALSE(maskCategory->items().empty());
-    for (const auto& item : maskCategory->items()) EXPECT_TRUE(item->isDisabled()) << item->keyPath();
-    // The other categories stay usable.
-    EXPECT_FALSE(screen->model()->itemForKeyPath("Adjust")->isDisabled());
+    EXPECT_FALSE(maskCategory->isDisabled());
+    std::vector<std::string> keys;
+    for (const auto& item : maskCategory->items()) {
+        keys.push_back(item->key());
+        EXPECT_FALSE(item->isDisabled()) << item->keyPath();
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"Apply", "Wipe", "Fill", "Clear", "Brush"}));
+    EXPECT_NE(std::dynamic_pointer_cast<QVFeatureBrushControlItemCollection>(screen->model()->itemForKeyPath("Mask.Brush")),
+              nullptr);
+    ASSERT_TRUE(screen->maskBehavior());
+    EXPECT_EQ(screen->maskBehavior()->maskTexture(), screen->maskTexture());
     EXPECT_FALSE(screen->model()->itemForKeyPath("Adjust.Clarity")->isDisabled());
 
     processor->setClarity(0.7);
@@ -147,6 +157,73 @@ TEST_F(QVClarityViewControllerTest, ATranslucentPhotoShowsOverTheCanvasColour) {
             EXPECT_NEAR(got[3], 255, 0.5) << "the canvas is drawn opaque";
         }
     EXPECT_LE(worst, 4) << "largest channel difference of a patch mean";
+}
+
+// Masked clarity: a stroke wiped across the full mask and one applied back inside it leave the
+// effect where the mask holds 1 and the photograph where it holds 0. Every pixel is the clarity
+// output and the photograph mixed by the half-size mask upsampled to the photo (OpenCV, bilinear
+// with pixel centres, as the GPU samples it), within two levels.
+TEST_F(QVClarityViewControllerTest, APaintedMaskMixesTheEffectAndThePhotoByTheUpsampledMask) {
+    screen = std::make_shared<QVClarityViewController>(session);
+    open();
+    auto processor = screen->featureProcessor();
+    processor->setClarity(0.8);
+    processor->setSaturation(-0.5);
+    processor->setSharpen(0.3);
+    auto& mask = *screen->maskBehavior();
+    ASSERT_TRUE(mask.isEnabled()) << "the values leave the passthrough state";
+    auto painter = mask.canvasBehavior()->painter();
+    auto collector = painter->touchDelegateForMVView();
+    auto at = [](double x, double y) {
+        auto point = MVPainterPoint::point();
+        point->setContentPosition({x, y});
+        point->setZoomScale(1);
+        return point;
+    };
+    auto stroke = [&](std::uint64_t mode, const std::vector<pf::Point>& points) {
+        mask.setBrushMode(mode);
+        painter->mvTouchCollectorStartedStrokeAt(*collector, at(points.front().x, points.front().y));
+        for (std::size_t i = 1; i < points.size(); ++i)
+            painter->mvTouchCollectorCollectedStrokeTouch(*collector, at(points[i].x, points[i].y));
+        painter->mvTouchCollectorFinishedStroke(*collector, false);
+    };
+    stroke(QVMaskBehavior::WipeBrushMode, {{10, 70}, {70, 60}, {130, 80}, {195, 65}});
+    stroke(3, {{20, 20}, {100, 30}, {180, 25}});
+    stroke(1, {{90, 40}, {110, 100}});
+    screen->mvView()->setNeedsDisplayContent();
+    advance(1.0 / 60);
+
+    cv::Mat painted = screen->maskTexture()->image();
+    if (painted.channels() > 1) cv::extractChannel(painted, painted, 0);
+    double lowest = 0, highest = 0;
+    cv::minMaxLoc(painted, &lowest, &highest);
+    ASSERT_LT(lowest, 10) << "the wipes emptied part of the mask";
+    ASSERT_EQ(highest, 255);
+    ASSERT_GT(cv::countNonZero((painted > 0) & (painted < 255)), 20) << "with soft edges";
+
+    auto input = MVMMTexture::makeWithImage(photo);
+    auto output = MVTexture::textureWithPropertiesOf(*input);
+    auto fullMask = MVTexture::textureWithImage(cv::Mat(painted.size(), CV_8U, cv::Scalar(255)));
+    QVClarityProcessor direct(input, fullMask, output);
+    direct.setInputModel(processor->inputModel());
+    direct.process();
+    const cv::Mat effect = output->image();
+    ASSERT_GT(qvtest::largestDifference(effect, photo), 20);
+
+    cv::Mat weight;
+    cv::resize(painted, weight, photo.size(), 0, 0, cv::INTER_LINEAR);
+    weight.convertTo(weight, CV_32F, 1 / 255.0);
+    cv::Mat weight4;
+    cv::merge(std::vector<cv::Mat>(4, weight), weight4);
+    cv::Mat effectF, photoF, expected;
+    effect.convertTo(effectF, CV_32FC4);
+    photo.convertTo(photoF, CV_32FC4);
+    expected = photoF + (effectF - photoF).mul(weight4);
+    expected.convertTo(expected, CV_8UC4);
+    const cv::Mat shown = screen->featureTexture()->image();
+    EXPECT_LE(qvtest::largestDifference(shown, expected), 2);
+    EXPECT_GT(qvtest::largestDifference(shown, effect), 20) << "the wipe shows the photograph";
+    EXPECT_GT(qvtest::largestDifference(shown, photo), 20) << "the rest keeps the effect";
 }
 
 }  // namespace QVClarityViewControllerTests_

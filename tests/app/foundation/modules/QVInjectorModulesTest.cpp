@@ -15,6 +15,7 @@
 #include "app/foundation/models/QVJSONModule.h"
 #include "app/foundation/models/QVJSONProcessor.h"
 #include "app/foundation/modules/QVDeepLinkingModule.h"
+#include "app/features/brushes/controls/QVBrushControlFactoryImpl.h"
 #include "app/foundation/modules/QVDefaultModule.h"
 #include "app/foundation/modules/QVFeatureModule.h"
 #include "app/foundation/modules/QVImportModule.h"
@@ -119,6 +120,8 @@ TEST_F(QVInjectorModulesTest, DefaultModuleBindsThePlatformAndTheGPU) {
     // Feature screens whose model asks for object interaction find the subsystem's factory.
     EXPECT_NE(std::dynamic_pointer_cast<QVObjectInteractionDefaultFactory>(injector->get<QVObjectInteractionFactory>()),
               nullptr);
+    // Screens with brush items or a mask find the brushes subsystem's controls and panel.
+    EXPECT_NE(std::dynamic_pointer_cast<QVBrushControlFactoryImpl>(injector->get<QVBrushControlFactory>()), nullptr);
 }
 
 // The library is bound by two modules, to one object; the adapter is a singleton.

@@ -131,6 +131,8 @@ TEST(QVBrushControlBehaviorTests, WithoutAnAdjustModelSlidersMapLinearlyOntoTheT
         behavior->setBrushSize(1);
         EXPECT_EQ(target->brushSize(), 10);
         EXPECT_EQ(textAt(*behavior, "presentableBrushSize"), "100");
+        // The slider item's text, as the feature screen asks for it.
+        EXPECT_EQ(qv_presentableValueForKeyPath(*behavior, "brushSize"), "100");
         EXPECT_EQ(target->applied, 0);
 
         // Hardness 0.25 shows a feather of 0.75; a feather of 0.9 is hardness 0.1.
