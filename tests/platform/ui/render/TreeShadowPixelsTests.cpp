@@ -110,7 +110,7 @@ TEST(TreeShadowPixels, BoundedScratchImagesDrawTheWholeTargetPixels) {
         double worst = 0;
         cv::minMaxLoc(flat, nullptr, &worst);
         EXPECT_EQ(cv::countNonZero(flat), 0) << "largest difference " << worst;
-        // The shadow itself shows: some pixels are shadow only, neither clear nor opaque.
+        // The comparison is not of two clear images: the tree and its shadow cover a good part.
         EXPECT_GT(cv::countNonZero(drawn.reshape(1, int(drawn.total())).col(3)), 1000);
     }
 }
