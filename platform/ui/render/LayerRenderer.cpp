@@ -180,15 +180,50 @@ void drawShadow(Layer& l, BitmapContext& ctx) {
     cairo_surface_destroy(mask);
 }
 
+// Device pixels that the layer and its sublayers can touch when drawn with `ctm` as the layer's
+// user space: their own content, their shadows grown by the blur's reach, and a margin for
+// anti-aliasing and filtering. Null when nothing shows.
+Rect treeDeviceReach(const Layer& l, const AffineTransform& ctm) {
+    if (l.isHidden() || l.opacity() <= 0) return Rect::null();
+    Rect r = Rect::null();
+    const Rect own = LayerRenderer::extent(l, LayerRenderer::Part::All);
+    if (!own.isNull()) r = ctm.applyToRect(own);
+    if (hasShadow(l)) {
+        const Rect caster = shadowCaster(l);
+        if (!caster.isNull()) {
+            const double det = std::fabs(ctm.determinant());
+            const double sigma = l.shadowRadius() / 2 * std::sqrt(det);
+            const double reach = std::ceil(3 * sigma) + 2;
+            const Size offset = ctm.applyToSize(l.shadowOffset());
+            r = r.unionWith(ctm.applyToRect(caster).offsetBy(offset.width, offset.height).insetBy(-reach, -reach));
+        }
+    }
+    Rect below = Rect::null();
+    for (const auto& child : l.sublayers())
+        below = below.unionWith(treeDeviceReach(*child, child->transformToSuperlayer().concatenating(ctm)));
+    if (!below.isNull() && l.masksToBounds()) below = below.intersection(ctm.applyToRect(l.bounds()).insetBy(-2, -2));
+    r = r.unionWith(below);
+    return r.isNull() ? r : r.insetBy(-2, -2);
+}
+
 // A whole tree's shadow: the alpha of what the layer and its sublayers drew (the group `drawn`,
 // lined up with the context's current user space), blurred in device space, shifted, and painted
-// in the shadow colour under that drawing.
-void drawTreeShadow(const Layer& l, BitmapContext& ctx, cairo_pattern_t* drawn) {
+// in the shadow colour under that drawing. The group holds nothing outside `groupArea` (device
+// pixels, within the target), so the mask covers that area grown by the blur's reach only.
+void drawTreeShadow(const Layer& l, BitmapContext& ctx, cairo_pattern_t* drawn, const cv::Rect& groupArea) {
     const AffineTransform ctm = ctx.ctm();
     const double det = std::fabs(ctm.determinant());
     if (det == 0 || !std::isfinite(det)) return;
-    const int w = ctx.width(), h = ctx.height();
-    if (w <= 0 || h <= 0) return;
+    const cv::Rect target(0, 0, ctx.width(), ctx.height());
+    if (target.empty() || groupArea.empty()) return;
+    const double sigma = l.shadowRadius() / 2 * std::sqrt(det);
+    const int margin = sigma > 0 ? int(std::ceil(3 * sigma)) + 1 : 0;
+    const cv::Rect maskArea =
+        cv::Rect(groupArea.x - margin, groupArea.y - margin, groupArea.width + 2 * margin,
+                 groupArea.height + 2 * margin) &
+        target;
+    if (maskArea.empty()) return;
+    const int w = maskArea.width, h = maskArea.height;
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
     if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(mask);
@@ -197,7 +232,8 @@ void drawTreeShadow(const Layer& l, BitmapContext& ctx, cairo_pattern_t* drawn) 
     cairo_t* m = cairo_create(mask);
     cairo_matrix_t matrix;
     cairo_get_matrix(ctx.cairo(), &matrix);
-    cairo_set_matrix(m, &matrix);
+    cairo_translate(m, -maskArea.x, -maskArea.y);
+    cairo_transform(m, &matrix);
     cairo_set_source(m, drawn);
     cairo_paint(m);
     cairo_destroy(m);
@@ -209,13 +245,13 @@ void drawTreeShadow(const Layer& l, BitmapContext& ctx, cairo_pattern_t* drawn) 
         cairo_surface_destroy(mask);
         return;
     }
-    const double sigma = l.shadowRadius() / 2 * std::sqrt(det);
     if (sigma > 0) {
-        // Only around what was drawn; the rest of the mask stays clear.
-        const int margin = int(std::ceil(3 * sigma)) + 1;
-        const cv::Rect area = cv::Rect(drawnRect.x - margin, drawnRect.y - margin, drawnRect.width + 2 * margin,
-                                       drawnRect.height + 2 * margin) &
-                              cv::Rect(0, 0, w, h);
+        // Only around what was drawn, as far as the target reaches; the rest of the mask stays
+        // clear, and the target's edges blur as if clear beyond them.
+        const cv::Rect area = (cv::Rect(drawnRect.x + maskArea.x - margin, drawnRect.y + maskArea.y - margin,
+                                        drawnRect.width + 2 * margin, drawnRect.height + 2 * margin) &
+                               target) -
+                              maskArea.tl();
         cv::Mat part = alpha(area);
         cv::GaussianBlur(part, part, cv::Size(0, 0), sigma, sigma, cv::BORDER_CONSTANT);
     }
@@ -228,7 +264,7 @@ void drawTreeShadow(const Layer& l, BitmapContext& ctx, cairo_pattern_t* drawn) 
     cairo_identity_matrix(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * l.shadowOpacity());
-    cairo_mask_surface(cr, mask, offset.width, offset.height);
+    cairo_mask_surface(cr, mask, maskArea.x + offset.width, maskArea.y + offset.height);
     cairo_restore(cr);
     cairo_surface_destroy(mask);
 }
@@ -415,7 +451,29 @@ void LayerRenderer::renderInContext(Layer& root, BitmapContext& ctx) {
             // A shadow is cast by everything the layer shows, its sublayers included (unless a
             // shadow path says otherwise): the tree is drawn as a group first, its shadow under it.
             const bool treeShadow = hasShadow(l) && !l.shadowPath() && !l.sublayers().empty();
+            // The group and the shadow's mask cover only the pixels the tree can reach.
+            cv::Rect groupArea;
             if (treeShadow) {
+                const cv::Rect target(0, 0, ctx.width(), ctx.height());
+                const Rect reach = treeDeviceReach(l, ctx.ctm());
+                const Rect limit = Rect::make(-1, -1, target.width + 2, target.height + 2);
+                const Rect area = reach.isNull() ? reach : reach.intersection(limit).integral();
+                const bool finite = std::isfinite(area.minX()) && std::isfinite(area.maxX()) &&
+                                    std::isfinite(area.minY()) && std::isfinite(area.maxY());
+                if (area.isNull() || area.isEmpty())
+                    groupArea = cv::Rect();
+                else if (!finite)
+                    groupArea = target;
+                else
+                    groupArea = cv::Rect(int(area.minX()), int(area.minY()), int(area.width()), int(area.height())) &
+                                target;
+                // Undone once the group is drawn.
+                cairo_save(cr);
+                cairo_save(cr);
+                cairo_identity_matrix(cr);
+                cairo_rectangle(cr, groupArea.x, groupArea.y, groupArea.width, groupArea.height);
+                cairo_restore(cr);
+                cairo_clip(cr);
                 cairo_push_group(cr);
                 drawBody(l, ctx);
             } else {
@@ -431,7 +489,8 @@ void LayerRenderer::renderInContext(Layer& root, BitmapContext& ctx) {
             drawContent(l, ctx, Part::Border);
             if (treeShadow) {
                 cairo_pattern_t* drawn = cairo_pop_group(cr);
-                drawTreeShadow(l, ctx, drawn);
+                cairo_restore(cr);
+                drawTreeShadow(l, ctx, drawn, groupArea);
                 cairo_save(cr);
                 cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
                 cairo_set_source(cr, drawn);
