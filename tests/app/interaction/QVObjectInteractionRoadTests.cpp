@@ -64,6 +64,10 @@ std::filesystem::path writeRoadModel(const std::filesystem::path& folder) {
     const std::string mask = "<key>hasMaskMode</key>\n\t<true/>";
     if (const std::size_t m = text.find(mask); m != std::string::npos)
         text.replace(m, mask.size(), "<key>hasMaskMode</key>\n\t<false/>");
+    // Without a mask mode the screen offers no mask category either.
+    const std::string maskCategory = "<dict>\n\t\t\t<key>type</key>\n\t\t\t<string>QVFeatureMaskCategory</string>\n\t\t</dict>";
+    if (const std::size_t c = text.find(maskCategory); c != std::string::npos) text.erase(c, maskCategory.size());
+    EXPECT_EQ(text.find("QVFeatureMaskCategory"), std::string::npos);
     text.insert(text.find("<key>featureCategory</key>"),
                 "<key>hasObjectInteraction</key><true/><key>selectAddedObjects</key><true/>");
     const auto path = folder / "QVObjectsRoadFeatureModel.plist";

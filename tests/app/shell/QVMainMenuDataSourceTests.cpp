@@ -9,6 +9,7 @@
 #include <set>
 
 #include "MVKit/MVException.h"
+#include "app/features/geometry/QVGeometryFeatureClasses.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/foundation/localization/QVLocalizationTable.h"
@@ -105,15 +106,17 @@ TEST_F(QVMainMenuDataSourceTest, TheCatalogueListsEveryFeatureOnceUnderItsCatego
 
 TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen) {
     auto source = QVMainMenuDataSource::make();
-    // Of the screens, the program has clarity's, black-and-white's and analog's so far (registered
-    // with the tone features): their rows are the ones enabled.
+    // Of the screens, the program has clarity's, black-and-white's, analog's and vavezido's so far
+    // (registered with the tone and geometry features): their rows are the ones enabled.
     QVToneFeaturesRegisterClasses();
+    QVGeometryFeaturesRegisterClasses();
     for (long s = 0; s < source->numberOfCategories(); ++s)
         for (long row = 0; row < source->numberOfFeaturesInSection(s); ++row) {
             const QVFeatureType type = *source->featureTypeForIndexPath({s, row});
             const bool hasScreen = type == QVFeatureType(QVFeatureTypeClarity) ||
                                    type == QVFeatureType(QVFeatureTypeBW) ||
-                                   type == QVFeatureType(QVFeatureTypeAnalog);
+                                   type == QVFeatureType(QVFeatureTypeAnalog) ||
+                                   type == QVFeatureType(QVFeatureTypeVavezido);
             EXPECT_EQ(QVMainMenuDataSource::featureHasScreen(type), hasScreen);
             EXPECT_EQ(source->isItemDisabledAtIndexPath({s, row}), !hasScreen) << s << "," << row;
         }

@@ -100,6 +100,14 @@ public:
 // A category of two collection items (each opens a top bar) and a plain item, where Crop selects
 // its first item from the start and holds a collection that gets no bar of its own; a plain
 // category; and a category with action items.
+constexpr std::string_view PaintModel = R"({"key": "QVPaintTestModel", "featureCategory": "QVCategoryImage",
+  "categories": [
+    {"key": "Mask", "title": "Mask", "type": "QVFeatureItemCollection", "isOneOfManyCollection": true, "items": [
+        {"key": "Apply", "title": "Apply", "imageName": "MaskApply", "type": "QVFeatureSelectableItem"},
+        {"key": "Wipe", "title": "Wipe", "imageName": "MaskWipe", "type": "QVFeatureSelectableItem"},
+        {"key": "EdgeAware", "title": "Edge", "imageName": "MaskApply", "type": "QVFeatureToggleItem"},
+        {"key": "Fill", "title": "Fill", "imageName": "MaskFill", "type": "QVFeatureActionItem"}]}]})";
+
 constexpr std::string_view ToolsModel = R"({"key": "QVToolsTestModel", "featureCategory": "QVCategoryCanvas",
   "categories": [
     {"key": "Tools", "items": [
@@ -137,6 +145,12 @@ protected:
         auto loaded = QVFeature::loadFeatureNamed("QVAdjustFeatureModel");
         EXPECT_TRUE(loaded.ok()) << (loaded.ok() ? "" : loaded.error().debugDescription());
         return loaded.ok() ? *loaded : nullptr;
+    }
+    // A one-of-many bar with two plain items, a toggle and an action, as a masked screen's bar.
+    std::shared_ptr<QVFeature> paintModel() {
+        auto made = QVFeature::featureFromDictionary(*pf::Json::parse(PaintModel), "Paint.plist");
+        EXPECT_TRUE(made.ok()) << (made.ok() ? "" : made.error().debugDescription());
+        return made.ok() ? *made : nullptr;
     }
     std::shared_ptr<QVFeature> toolsModel() {
         auto made = QVFeature::featureFromDictionary(*pf::Json::parse(ToolsModel), "Test.plist");
@@ -375,7 +389,7 @@ TEST_F(QVToolbarsViewControllerTest, CategoriesAndItemsAreSelectedByTouchAndReme
 
 // Mask: a one-of-many bar with plain, toggle and action items.
 TEST_F(QVToolbarsViewControllerTest, OneOfManyBarsKeepOneItemAndToggleAndActionItemsBehave) {
-    show(adjustModel());
+    show(paintModel());
     tapCategory("Mask");
     ASSERT_TRUE(controller->barForKey("Mask")->isInManualSingleSelectionMode());
     tapItem("Mask.Apply");

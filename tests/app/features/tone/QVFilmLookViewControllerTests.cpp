@@ -191,6 +191,8 @@ TEST_F(QVAnalogViewControllerTest, FrameChoiceAndTheModelOffersNoControlOutsideT
     // Every value item edits a key that undo, presets and projects carry.
     const MVKeySet& keys = *QVAnalogProcessor::inputModelPropertyKeys();
     screen->model()->enumerateItemsWithBlock([&](const QVFeatureItemPtr& it, bool&) {
+        // The mask category's brush sliders edit the brush controls and the mask, not the processor.
+        if (it->targetObjectKeyPath()) return;
         if (auto path = it->targetObjectValueKeyPath(); path && path->rfind("qv_", 0) != 0) {
             EXPECT_NE(std::find(keys.begin(), keys.end(), *path), keys.end()) << it->keyPath();
         }
