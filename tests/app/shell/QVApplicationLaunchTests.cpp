@@ -28,6 +28,8 @@
 #include "app/storage/undo/QVFeatureUndoBehavior.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
+#include "app/features/geometry/QVVavezidoProcessor.h"
+#include "app/features/geometry/QVVavezidoViewController.h"
 #include "app/features/tone/QVClarityProcessor.h"
 #include "app/features/tone/QVClarityViewController.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
@@ -1156,6 +1158,102 @@ TEST_F(QVApplicationLaunchTest, APhotoThatCannotBeOpenedIsSaidSoAndTheShownOneSt
     EXPECT_TRUE(main()->noPhotoMessageLabel()->isHidden());
     EXPECT_LE(canvasDistanceToPhoto(*main()->mvView(), shown), 8);
     dismissPresented();
+}
+
+// The Vavezido road on the launched application: its row in the features pane's Canvas category
+// brings the screen up, the 16:9 ratio puts the photo on a canvas of another ratio than the
+// photo's, and the top bar's accept makes that canvas one edit of the session. The main screen
+// then shows a picture of the canvas's size with the processor's pixels, its undo brings the
+// photo back at the photo's size and redo the canvas again, and the next launch reopens the
+// project with the edit at its own size.
+TEST_F(QVApplicationLaunchTest, TheVavezidoRoadChangesThePictureSizeAndKeepsIt) {
+    constexpr long kCanvasSection = 0;  // Crop, Skew, Refit, Vavezido
+    const auto photo = qvtest::fixturePath("photos/building.jpg");
+    launch();
+    auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
+    auto session = main()->session();
+    ASSERT_TRUE(session);
+    const cv::Mat original = session->mainScreenTexture()->image();
+    auto root = delegate->rootViewController();
+    pf::TouchSynthesizer touches(delegate->window());
+    auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
+        const pf::Rect r = view.convertRectToView(rect, nullptr);
+        touches.tap({r.midX(), r.midY()});
+        (void)pf::RunLoop::main()->runUntil([] { return false; }, 0.4);
+    };
+    auto waitFor = [](const std::function<bool()>& condition) {
+        return pf::RunLoop::main()->runUntil(condition, kSettleSeconds);
+    };
+
+    auto pane = main()->mainMenu();
+    ASSERT_NE(pane->state(), QVMainMenuViewStateClosed);
+    auto table = pane->containerView()->tableView();
+    tapView(*table, table->rectForHeaderInSection(kCanvasSection));
+    tapView(*table, table->rectForRowAtIndexPath({kCanvasSection, 3}));
+    auto screen = presented<QVVavezidoViewController>();
+    ASSERT_TRUE(screen) << "the Vavezido row opens the Vavezido screen";
+    EXPECT_EQ(screen->session(), session);
+    auto processor = screen->featureProcessor();
+    ASSERT_TRUE(processor);
+
+    // The 16:9 ratio, as the toolbars select it when tapped.
+    screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("ratio"), true, true);
+    screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("ratio.16x9"), true, true);
+    (void)pf::RunLoop::main()->runUntil([] { return false; }, 0.3);
+    ASSERT_EQ(processor->outputSize(), (pf::Size{720, 1280}));
+    const cv::Mat expected = processor->output()->image();
+    ASSERT_EQ(expected.size(), cv::Size(720, 1280));
+
+    auto accept = screen->topBar()->acceptButton();
+    tapView(*accept, accept->bounds());
+    ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }))
+        << "the accepted screen goes away";
+    EXPECT_TRUE(main()->areModulesInInjector());
+    EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
+    ASSERT_EQ(session->project()->editingSteps(), 2u) << "the original and one edit";
+    EXPECT_EQ(session->project()->descriptionOfEditingStepAtIndex(1), std::optional<std::string>("Vavezido"));
+
+    // The main screen shows the canvas at its own size, with the processor's pixels.
+    const cv::Mat edited = session->mainScreenTexture()->image();
+    ASSERT_EQ(edited.size(), expected.size());
+    EXPECT_LE(qvtest::largestDifference(edited, expected), 1);
+    EXPECT_EQ(main()->mvView()->contentSize(), cv::Size2d(720, 1280));
+
+    // Undo brings the photo back at its size; redo the canvas at its own.
+    auto bar = main()->stateBar();
+    ASSERT_FALSE(bar->isItemHidden(QVStateBarItemUndo));
+    main()->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    ASSERT_EQ(session->mainScreenTexture()->image().size(), original.size());
+    EXPECT_LE(qvtest::largestDifference(session->mainScreenTexture()->image(), original), 8);
+    EXPECT_EQ(main()->mvView()->contentSize(), cv::Size2d(original.cols, original.rows));
+    EXPECT_LE(canvasDistanceToPhoto(*main()->mvView(), photo), 8)
+        << "the canvas shows the original";
+    main()->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    ASSERT_EQ(session->mainScreenTexture()->image().size(), expected.size());
+    EXPECT_LE(qvtest::largestDifference(session->mainScreenTexture()->image(), expected), 8);
+    EXPECT_EQ(main()->mvView()->contentSize(), cv::Size2d(720, 1280));
+    screenshot("QVMainScreen-vavezido-accepted");
+    const std::string project = session->project()->identifier();
+    session.reset();
+    processor.reset();
+    screen.reset();
+    quit();
+
+    launch();
+    settle();
+    auto reopened = std::dynamic_pointer_cast<QVProject>(main()->activeAsset());
+    ASSERT_TRUE(reopened) << "the remembered project is opened";
+    EXPECT_EQ(reopened->identifier(), project);
+    ASSERT_TRUE(main()->session());
+    EXPECT_EQ(main()->session()->project()->editingSteps(), 2u);
+    EXPECT_EQ(main()->session()->project()->descriptionOfEditingStepAtIndex(1),
+              std::optional<std::string>("Vavezido"));
+    const cv::Mat kept = main()->session()->mainScreenTexture()->image();
+    ASSERT_EQ(kept.size(), expected.size());
+    EXPECT_LE(qvtest::largestDifference(kept, expected), 8);
+    EXPECT_EQ(main()->mvView()->contentSize(), cv::Size2d(720, 1280));
 }
 
 }  // namespace QVApplicationLaunchTests_
