@@ -38,6 +38,10 @@ const std::vector<std::string> kFeatureIconNames = {
     "MemeIconBasic",         "FeatureIconBubble",     "FeatureIconTroll",      "FeatureIconStick",
     "FeatureIconLighting",   "FeatureIconFit",        "FeatureIconVary",       "FeatureIconTopText",
     "FeatureIconBottomText", "FeatureIconSetBrush",   "FeatureIconHatching",   "FeatureIconPosition",
+    // The shared mask category's items and its brush controls.
+    "MaskApply",             "MaskWipe",              "MaskFill",              "MaskClear",
+    "MaskBrush",             "BrushSize",             "BrushFeather",          "BrushEdgeAvoidance",
+    "BrushStrength",
 };
 
 std::vector<std::string> toolIconNames() {
@@ -185,7 +189,7 @@ TEST(QVIconSetsTest, ContactSheetOfAllIcons) {
     const cv::Mat back = cv::imread(file.string(), cv::IMREAD_UNCHANGED);
     ASSERT_FALSE(back.empty());
     EXPECT_EQ(back.cols, columns * cell);
-    EXPECT_EQ(back.rows, 11 * cell);  // 68 feature icons in 6 rows, 30 tool icons in 3, one row each for the rest
+    EXPECT_EQ(back.rows, 12 * cell);  // 77 feature icons in 7 rows, 30 tool icons in 3, one row each for the rest
 }
 
 }  // namespace

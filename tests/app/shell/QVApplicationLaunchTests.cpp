@@ -24,6 +24,7 @@
 #include "app/feature/behaviors/QVValueAdjustBehavior.h"
 #include "app/feature/screen/brushes/QVBrushControlBehavior.h"
 #include "app/feature/screen/brushes/QVBrushOverlayDrawer.h"
+#include "app/toolbars/selector/QVSelectorViewSelection.h"
 #include "app/features/brushes/QVMaskBehavior.h"
 #include "app/storage/undo/QVFeatureUndoBehavior.h"
 #include "app/feature/model/QVFeature.h"
@@ -758,12 +759,26 @@ TEST_F(QVApplicationLaunchTest, TheClarityMaskRoadFromStrokesToAKeptEdit) {
     select("Mask.Clear");
     EXPECT_EQ(highest(maskImage()), 0);
 
-    // The size slider, through the handlers its item reaches by name: the sample-stroke panel fades
-    // in with the mask's preview brush, a value change reaches the mask brushes and repaints the
-    // preview, and leaving the item hides the panel.
+    // The size slider, picked from the toolbar as a user does: the item stays selected, the
+    // sample-stroke panel fades in with the mask's preview brush, a value change reaches the mask
+    // brushes and repaints the preview, and leaving the item hides the panel.
     select("Mask.Brush");
-    qv_safePerformSelector(*screen, "brushSizeSelected");
-    pause(0.2);
+    // A tap on the size item's cell in the brush bar, once the bar has slid in.
+    auto tapBrushSizeItem = [&] {
+        auto item = screen->model()->itemForKeyPath("Mask.Brush.BrushSize");
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(waitFor([&] { return !toolbars.collectionTransitionAnimationInProgress(); }));
+        auto bar = toolbars.barContainingItem(*item);
+        ASSERT_TRUE(bar);
+        const auto path = qv_indexPathForItem(*bar, item);
+        ASSERT_TRUE(path);
+        auto cell = bar->cellForItemAtIndexPath(*path);
+        ASSERT_TRUE(cell) << "the size item's cell is on screen";
+        tapView(*cell, cell->bounds());
+    };
+    tapBrushSizeItem();
+    ASSERT_TRUE(screen->selectedItem()) << "the size item stays selected";
+    EXPECT_EQ(screen->selectedItem()->keyPath(), "Mask.Brush.BrushSize");
     EXPECT_TRUE(screen->shouldDrawBrushOverlay()) << "the panel shows while a brush item is selected";
     ASSERT_TRUE(screen->brushOverlayDrawer());
     EXPECT_GT(screen->brushOverlayDrawer()->opacity(), 0.99);
@@ -777,8 +792,8 @@ TEST_F(QVApplicationLaunchTest, TheClarityMaskRoadFromStrokesToAKeptEdit) {
     EXPECT_DOUBLE_EQ(screen->maskBehavior()->edgeAvoidingErasingBrush()->scale(), screen->maskBehavior()->brushSize());
     EXPECT_LT(screen->maskBehavior()->brushSize(), 0.75) << "a small size on the adjust model's scale range";
     screenshot("QVClarityScreen-mask-brush-size");
-    qv_safePerformSelector(*screen, "brushSizeDeselected");
-    pause(0.2);
+    tapBrushSizeItem();
+    EXPECT_FALSE(screen->selectedItem()) << "a second tap leaves the size item";
     EXPECT_FALSE(screen->shouldDrawBrushOverlay()) << "leaving the brush item hides the panel";
     EXPECT_EQ(highest(maskImage()), 0) << "the slider painted nothing";
 
