@@ -6,13 +6,9 @@
 
 #include "MVKit/MVException.h"
 #include "MVKit/MVLogger.h"
+#include "app/features/geometry/QVVavezidoViewController.h"
 #include "platform/runtime/ClassDescription.h"
 
-// The screen of one feature, standing in for the real one until its subsystem exists: the lookup
-// only needs a registered class of that name.
-class QVVavezidoViewController : public pf::Object {
-    PF_CLASS(QVVavezidoViewController, pf::Object)
-};
 
 namespace {
 namespace QVFeatureTypeTest {
