@@ -14,4 +14,16 @@ Error valueMismatch(const Object& object, std::string_view key, const Value& val
                                                             std::string(key) + "\" of class " + object.className());
 }
 
+std::function<Value(const Object&)> memberGetter(MemberGetter get, MemberBytes member) {
+    return [get, member](const Object& object) { return get(member, object); };
+}
+
+std::function<Status(Object&, const Value&)> memberSetter(MemberSetter set, MemberBytes member, std::string key) {
+    return [set, member, key = std::move(key)](Object& object, const Value& value) { return set(member, key, object, value); };
+}
+
+std::function<Status(const Object&, const Value&)> valueCheck(ValueCheck check, std::string key) {
+    return [check, key = std::move(key)](const Object& object, const Value& value) { return check(key, object, value); };
+}
+
 } // namespace pf::detail

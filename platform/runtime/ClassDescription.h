@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -159,6 +160,48 @@ Result<Value> callWithValues(const Array& arguments, const std::string& what, Ca
 #endif
 
 Error valueMismatch(const Object& object, std::string_view key, const Value& value);
+
+// A pointer to a member function or data member, kept as plain bytes. Properties over members then
+// share one callable type: per member type there is only a small function that reads the pointer
+// back, instead of a callable object (and its type-erasure code) per property.
+struct MemberBytes {
+    unsigned char bytes[2 * sizeof(void*)];
+};
+template <class M>
+MemberBytes packMember(M member) {
+    static_assert(std::is_member_pointer_v<M> && std::is_trivially_copyable_v<M> && sizeof(M) <= sizeof(MemberBytes));
+    MemberBytes packed{};
+    std::memcpy(packed.bytes, &member, sizeof(M));
+    return packed;
+}
+template <class M>
+M unpackMember(const MemberBytes& packed) {
+    M member;
+    std::memcpy(&member, packed.bytes, sizeof(M));
+    return member;
+}
+
+using MemberGetter = Value (*)(const MemberBytes& member, const Object& object);
+using MemberSetter = Status (*)(const MemberBytes& member, const std::string& key, Object& object, const Value& value);
+using ValueCheck = Status (*)(const std::string& key, const Object& object, const Value& value);
+
+// The accessors of a Property over members (defined out of line, so that their callable types are
+// made once for the whole program).
+std::function<Value(const Object&)> memberGetter(MemberGetter get, MemberBytes member);
+std::function<Status(Object&, const Value&)> memberSetter(MemberSetter set, MemberBytes member, std::string key);
+std::function<Status(const Object&, const Value&)> valueCheck(ValueCheck check, std::string key);
+
+// Whether `value` unboxes as V (what a property's validate checks before its own range, if any).
+template <class V>
+Status checkValue(const std::string& key, const Object& object, const Value& value) {
+    if (!Boxing<V>::unbox(value)) return valueMismatch(object, key, value);
+    return {};
+}
+
+template <class T>
+std::shared_ptr<Object> makeDefaultObject() {
+    return std::make_shared<T>();
+}
 
 } // namespace detail
 
@@ -331,18 +374,17 @@ private:
     // Unboxes the value for a property of type V and hands it to `setter` as a notifying change.
     template <class V, class S>
     static std::function<Status(Object&, const Value&)> makeSetter(std::string name, S setter) {
-        return [setter, name](Object& o, const Value& v) -> Status {
-            auto t = Boxing<V>::unbox(v);
-            if (!t) return detail::valueMismatch(o, name, v);
-            T& self = static_cast<T&>(o);
-            self.changeValue(name, [&] {
-                if constexpr (std::is_member_object_pointer_v<S>)
-                    self.*setter = std::move(*t);
-                else
-                    std::invoke(setter, self, std::move(*t));
-            });
-            return {};
-        };
+        if constexpr (std::is_member_pointer_v<S>) {
+            return detail::memberSetter(&setMember<V, S>, detail::packMember(setter), std::move(name));
+        } else {
+            return [setter, name](Object& o, const Value& v) -> Status {
+                auto t = Boxing<V>::unbox(v);
+                if (!t) return detail::valueMismatch(o, name, v);
+                T& self = static_cast<T&>(o);
+                self.changeValue(name, [&] { std::invoke(setter, self, std::move(*t)); });
+                return {};
+            };
+        }
     }
 
     template <class G, class S>
@@ -352,15 +394,35 @@ private:
         Property p;
         p.name = name;
         p.type = PropertyTypeOf<V>::value();
-        p.get = [getter](const Object& o) { return Boxing<V>::box(std::invoke(getter, static_cast<const T&>(o))); };
+        if constexpr (std::is_member_pointer_v<G>)
+            p.get = detail::memberGetter(&getMember<G, V>, detail::packMember(getter));
+        else
+            p.get = [getter](const Object& o) { return Boxing<V>::box(std::invoke(getter, static_cast<const T&>(o))); };
         if constexpr (!std::is_same_v<S, std::nullptr_t>) {
             p.set = makeSetter<V>(name, std::move(setter));
-            p.validate = [name](const Object& o, const Value& v) -> Status {
-                if (!Boxing<V>::unbox(v)) return detail::valueMismatch(o, name, v);
-                return {};
-            };
+            p.validate = detail::valueCheck(&detail::checkValue<V>, std::move(name));
         }
         return p;
+    }
+
+    template <class G, class V>
+    static Value getMember(const detail::MemberBytes& member, const Object& o) {
+        return Boxing<V>::box(std::invoke(detail::unpackMember<G>(member), static_cast<const T&>(o)));
+    }
+
+    template <class V, class S>
+    static Status setMember(const detail::MemberBytes& member, const std::string& name, Object& o, const Value& v) {
+        auto t = Boxing<V>::unbox(v);
+        if (!t) return detail::valueMismatch(o, name, v);
+        T& self = static_cast<T&>(o);
+        const S setter = detail::unpackMember<S>(member);
+        self.changeValue(name, [&] {
+            if constexpr (std::is_member_object_pointer_v<S>)
+                self.*setter = std::move(*t);
+            else
+                std::invoke(setter, self, std::move(*t));
+        });
+        return {};
     }
 
     Class& cls_;
@@ -372,7 +434,7 @@ const Class& Class::define(const char* name) {
     static_assert(std::is_base_of_v<typename T::pfSuper, T>, "PF_CLASS must name a base of the class");
     auto cls = std::make_unique<Class>(name, &T::pfSuper::staticClass());
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
-        cls->setFactory([]() -> std::shared_ptr<Object> { return std::make_shared<T>(); });
+        cls->setFactory(&detail::makeDefaultObject<T>);
     ClassDescription<T> d(*cls);
     detail::ClassAccess::describe<T>(d);
     cls->finish();
