@@ -15,6 +15,7 @@
 #include "app/export/sharers/QVSharersSetup.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
+#include "app/features/artistic/QVArtisticFeatureClasses.h"
 #include "app/features/geometry/QVGeometryFeatureClasses.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/foundation/events/QVAppLifecycleEvent.h"
@@ -55,6 +56,7 @@ void QVAppDelegate::registerClasses() {
     QVFeatureRegisterClasses();
     QVToneFeaturesRegisterClasses();
     QVGeometryFeaturesRegisterClasses();
+    QVArtisticFeaturesRegisterClasses();
     QVMenuRegisterClasses();
     // The vector objects' in-feature steps and snapshots are rebuilt from the store by class name.
     QVVGRegisterUndoClasses();

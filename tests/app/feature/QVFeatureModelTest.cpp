@@ -11,6 +11,7 @@
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/items/QVFeatureActionItem.h"
 #include "app/feature/model/QVFeatureClasses.h"
+#include "app/features/artistic/QVArtisticFeatureClasses.h"
 #include "app/feature/items/QVFeatureColorItem.h"
 #include "app/feature/collections/QVFeatureItemMultiCollection.h"
 #include "app/feature/collections/QVFeatureMaskCategory.h"
@@ -85,6 +86,8 @@ Log& log() {
 
 void setUp() {
     QVFeatureRegisterClasses();
+    // The painting model's items hold painting models, read by class name.
+    QVArtisticFeaturesRegisterClasses();
     pf::registerClasses<QVTestItemProvider, QVTestDeletingCollection, QVLocalizationTables, MVAdjustProcessor>();
     log();
 }

@@ -1,0 +1,13 @@
+#include "app/features/artistic/QVArtisticFeatureClasses.h"
+
+#include "app/features/artistic/QVPaintingProcessor.h"
+#include "app/features/artistic/QVPaintingViewController.h"
+
+void QVArtisticFeaturesRegisterClasses() {
+    // Describing a class registers it; each description runs once, under the static's guard.
+    QVPaintingStylizationModel::staticClass();
+    QVPaintingCanvasModel::staticClass();
+    QVPaintingSamplingTransform::fieldNames();
+    QVPaintingProcessor::staticClass();
+    QVPaintingViewController::staticClass();
+}

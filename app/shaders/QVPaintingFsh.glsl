@@ -1,0 +1,67 @@
+precision highp float;
+
+// The photo as an oil painting. What each uniform does, and the whole computation, is written in
+// the holder, app/features/artistic/QVPaintingFsh.h; the tests' CPU reference follows that text.
+// The masking factory mixes the result with the input colour kept in `color`.
+
+uniform highp sampler2D sourceTexture;
+uniform highp sampler2D oilTexture;
+uniform highp sampler2D smoothTexture;
+uniform highp sampler2D noiseTexture;
+uniform highp sampler2D samplingTexture;
+uniform highp sampler2D normalTexture;
+uniform highp vec2 xScaling;
+uniform highp vec2 yScaling;
+uniform highp float samplingIntensity;
+uniform highp float samplingIntensityScaling;
+uniform highp float colorVariation;
+uniform highp float balance;
+uniform highp float realism;
+uniform highp float shininess;
+uniform highp float depth;
+uniform highp float brightness;
+uniform highp vec3 lightDirection;
+uniform highp vec3 canvasColor;
+uniform highp mat4 tonalTransform;
+
+varying highp vec2 vTexcoord;
+varying highp vec2 vCanvasTexcoord;
+varying highp vec2 vNoiseTexcoord;
+
+const highp float kStrokeRepeats = 2.0;
+const highp float kStrokeReach = 0.0078125;
+const highp float kNoiseStrength = 0.5;
+const highp float kCanvasShowThrough = 0.5;
+const highp float kBrightnessLight = 0.25;
+
+highp vec3 paintingStraight(highp vec4 c) {
+    return c.a > 0.0 ? c.rgb / c.a : vec3(0.0);
+}
+
+void main() {
+    highp vec4 color = texture2D(sourceTexture, vTexcoord);
+
+    highp vec2 window = vec2(xScaling.y - xScaling.x, yScaling.y - yScaling.x);
+    highp vec2 strokeCoord = (vTexcoord - vec2(xScaling.x, yScaling.x)) / window * kStrokeRepeats;
+    highp vec2 direction = (texture2D(samplingTexture, strokeCoord).rg - 0.5) * 2.0;
+    highp vec2 paintCoord = vTexcoord + direction * (samplingIntensity * samplingIntensityScaling * kStrokeReach);
+
+    highp vec3 oil = paintingStraight(texture2D(oilTexture, paintCoord));
+    highp vec3 smoothPaint = paintingStraight(texture2D(smoothTexture, paintCoord));
+    highp vec3 paint = mix(smoothPaint, oil, balance);
+    paint += (texture2D(noiseTexture, vNoiseTexcoord).rgb - 0.5) * (colorVariation * kNoiseStrength);
+
+    highp float gap = 1.0 - clamp(length(direction), 0.0, 1.0);
+    highp vec3 surface = mix(paint, canvasColor, gap * depth * kCanvasShowThrough);
+
+    highp vec3 relief = texture2D(normalTexture, vCanvasTexcoord).rgb * 2.0 - 1.0;
+    highp vec3 normal = normalize(mix(vec3(0.0, 0.0, 1.0), relief, depth));
+    highp float diffuse = max(dot(normal, lightDirection), 0.0) / lightDirection.z;
+    highp vec3 halfway = normalize(lightDirection + vec3(0.0, 0.0, 1.0));
+    highp float specular = pow(max(dot(normal, halfway), 0.0), 4.0 + 60.0 * shininess) * shininess * depth;
+    highp vec3 lit = surface * diffuse * (1.0 + kBrightnessLight * brightness) + vec3(specular);
+
+    highp vec3 painting = mix(lit, paintingStraight(color), realism);
+    highp vec3 toned = clamp((tonalTransform * vec4(painting, 1.0)).rgb, 0.0, 1.0);
+    gl_FragColor = vec4(toned * color.a, color.a);
+}
