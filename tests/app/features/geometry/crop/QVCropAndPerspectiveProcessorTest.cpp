@@ -216,6 +216,28 @@ TEST_F(QVCropAndPerspectiveProcessorTest, FinalPassMatchesOpenCVAndRespectsTheLa
     EXPECT_EQ(std::max(limited.intermediateTexture()->size().width, limited.intermediateTexture()->size().height), 100);
 }
 
+// An accept whose full-size texture the context cannot make is an error that leaves the editing
+// state (rectangle, working output, applyCrop off) as it was, with nothing partial handed out.
+TEST_F(QVCropAndPerspectiveProcessorTest, AcceptThatCannotMakeItsTextureFailsAndKeepsEditing) {
+    // A thin strip turned in fit mode shrinks a lot, so its final pass is far larger than the
+    // context makes once the size limit that would scale it down is lifted.
+    QVCropAndPerspectiveProcessor processor(MVTexture::byteRGBATextureWithSize({4000, 2}), 0);
+    processor.setRotationAngle(0.3);
+    processor.process();
+    const MVRect rect = processor.cropRectangle();
+    const cv::Size2d editingSize = processor.outputTexture()->size();
+    context->setMaxTextureSize(1 << 20);
+    ASSERT_GT(processor.finalPassSize(1 << 20).width, 16384);
+    const pf::Status status = processor.finishCrop();
+    ASSERT_FALSE(status.ok());
+    EXPECT_CONTAINS(status.error().localizedDescription(), "The cropped photo could not be made");
+    EXPECT_FALSE(processor.applyCrop());
+    ASSERT_TRUE(processor.outputTexture());
+    EXPECT_EQ(processor.outputTexture(), processor.intermediateTexture());
+    EXPECT_EQ(processor.outputTexture()->size(), editingSize);
+    EXPECT_EQ(processor.cropRectangle(), rect);
+}
+
 // A stored rectangle from before a turn (landscape, now out of the portrait bounds) falls back to
 // the default; one that fits is restored exactly.
 TEST_F(QVCropAndPerspectiveProcessorTest, RestoringTheModelReprocessesBeforeTheRectangle) {
