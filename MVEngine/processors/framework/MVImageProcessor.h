@@ -69,7 +69,9 @@ public:
     // Set keys to their defaults through their setters (checks and reactions run), in key-set
     // order; keys in `exceptKeys` keep their values.
     void resetInputModel() { resetInputModelExceptKeys({}); }
-    void resetInputModelExceptKeys(const std::vector<std::string>& exceptKeys);
+    // Virtual for processors whose keys depend on each other (a rectangle within a size that the
+    // other keys set).
+    virtual void resetInputModelExceptKeys(const std::vector<std::string>& exceptKeys);
     void resetValueForKey(std::string_view key);
 };
 
