@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/feature/screen/objects/QVObjectSnapping.h"
+#include "platform/runtime/ClassDescription.h"
 #include "platform/runtime/Object.h"
 
 class QVObjectSnapIndicationView;

@@ -6,6 +6,7 @@
 #include "app/feature/screen/objects/QVObjectSnapping.h"
 #include "app/interaction/objects/QVTransformableQuadHolding.h"
 #include "MVKit/MVQuad.h"
+#include "platform/runtime/ClassDescription.h"
 #include "platform/runtime/Object.h"
 
 class MVViewContentDimensionProvider;
