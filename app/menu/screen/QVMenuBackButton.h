@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/runtime/ClassDescription.h"
 #include "platform/ui/widgets/Button.h"
 
 class MVImageLoader;
