@@ -258,6 +258,7 @@ void QVExportViewController::presentViewController(std::shared_ptr<pf::ViewContr
                                                    std::function<void()> completion) {
     MVAssert(pf::RunLoop::isMainThread(), "[NSThread isMainThread]");
     MVParameterAssert(viewController != nullptr, "viewController");
+    sharerPresentedViewController_ = viewController;
     pf::ViewController::presentViewController(viewController, true, std::move(completion));
 }
 
@@ -281,11 +282,14 @@ void QVExportViewController::presentDocumentInteractionController(
 
 void QVExportViewController::dismissSharerViewControllerWithCompletion(std::function<void()> completion) {
     MVAssert(pf::RunLoop::isMainThread(), "[NSThread isMainThread]");
-    if (!presentedViewController()) {
+    // The screen's topmost ancestor presented it: it goes from there.
+    auto presented = sharerPresentedViewController_.lock();
+    sharerPresentedViewController_.reset();
+    if (!presented || !presented->presentingViewController()) {
         if (completion) completion();
         return;
     }
-    dismissViewController(true, std::move(completion));
+    presented->dismissViewController(true, std::move(completion));
 }
 
 void QVExportViewController::presentSharerAlert(std::shared_ptr<QVAlertViewController> alert) {

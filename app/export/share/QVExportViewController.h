@@ -218,6 +218,8 @@ private:
     std::shared_ptr<QVAvailableSharerClassesCollection> availableSharerClassesCollection_;
     std::shared_ptr<QVSharersDataSource> dataSource_;
     std::shared_ptr<QVSharer> sharer_;
+    // What the sharer asked the screen to present, until it asks to dismiss it.
+    std::weak_ptr<pf::ViewController> sharerPresentedViewController_;
 
     std::shared_ptr<QVFeatureTopBarView> shareTopBarView_;
     std::shared_ptr<QVView> visibleContainerView_;

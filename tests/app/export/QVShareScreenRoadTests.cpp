@@ -46,6 +46,9 @@
 #include "platform/ui/containers/CollectionViewCell.h"
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "platform/ui/render/RenderServer.h"
+#include "platform/ui/services/ComposeViewControllers.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/widgets/Button.h"
 #include "platform/ui/views/Window.h"
 #include "platform/ui/widgets/Label.h"
 #include "platform/ui/widgets/ProgressView.h"
@@ -370,6 +373,54 @@ TEST_F(QVShareScreenRoadTest, SavingSeveralPhotosShowsProgressAndGivesTheCellsBa
         pf::Injector::setDefaultInjector(previousInjector);
         MVGLContext::setCurrentContext(nullptr);
         for (const auto& file : cameraRoll()) std::filesystem::remove(file);
+    }
+}
+
+// Mail with two photos: the share screen presents the composer; Send leaves one message in the
+// outbox and posts the end; a cancelled mail leaves nothing and posts no end.
+TEST_F(QVShareScreenRoadTest, MailWithTwoPhotosIsSentFromTheComposerTheScreenPresents) {
+    const auto outbox = home.path() / "Mail Out";
+    launchWithPhoto(qvtest::fixturePath("photos/building.jpg"));
+    pf::UserDefaults::standard()->set(pf::MailComposeViewController::OutboxDefaultsKey, pf::Value(outbox.string()));
+    auto mailFiles = [&] {
+        std::size_t n = 0;
+        std::error_code ec;
+        if (std::filesystem::exists(outbox, ec))
+            for (const auto& entry : std::filesystem::directory_iterator(outbox))
+                n += entry.path().extension() == ".eml";
+        return n;
+    };
+    auto root = delegate->rootViewController();
+    for (bool send : {true, false}) {
+        SCOPED_TRACE(send ? "sent" : "cancelled");
+        log->events.clear();
+        auto screen = pressShare();
+        ASSERT_TRUE(screen);
+        tapView(*screen->multipleImageSharingButton());
+        ASSERT_TRUE(waitFor([&] { return settled(); }));
+        for (const char* name : {"photos/fruits.jpg", "photos/leuvenA.jpg"})
+            screen->photosViewControllerDidSelectAsset(
+                *screen->photosViewController(),
+                QVFileAsset::assetWithFilePath(QVFilePath::filePathWithPath(qvtest::fixturePath(name).string())));
+        ASSERT_EQ(screen->assetsToShare().size(), 2u);
+        auto cell = cellOf(*screen, "Mail");
+        ASSERT_TRUE(cell) << "mail is offered while its outbox can be written";
+        tapView(*cell);
+        std::shared_ptr<pf::MailComposeViewController> composer;
+        ASSERT_TRUE(waitFor([&] {
+            composer = std::dynamic_pointer_cast<pf::MailComposeViewController>(root->presentedViewController());
+            return composer && !composer->transitionCoordinator() && settled();
+        })) << "the share screen presents the composer";
+        EXPECT_EQ(composer->attachmentCount(), 2u);
+        tapView(send ? *composer->sendButton() : *composer->cancelButton());
+        ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && settled(); })) << "the composer goes";
+        EXPECT_TRUE(main()->exportViewController()) << "the share screen stays";
+        EXPECT_EQ(mailFiles(), 1u);
+        const std::vector<std::string> expected =
+            send ? std::vector<std::string>{"started Mail 2", "ended Mail 2"} : std::vector<std::string>{"started Mail 2"};
+        EXPECT_EQ(log->events, expected);
+        tapView(*screen->shareTopBarView()->rejectButton());
+        ASSERT_TRUE(waitFor([&] { return !main()->exportViewController() && settled(); })) << "reject closes";
     }
 }
 
