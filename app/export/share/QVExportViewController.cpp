@@ -748,7 +748,9 @@ void QVExportViewController::moveSelectorViewInwardWithCompletion(Completion com
     sharersSelectorView_->setHidden(false);
     separatorView_->setHidden(false);
     sharersSelectorBackgroundView_->setHidden(false);
-    photosViewController_->view()->setHidden(false);
+    // The grid waits out of sight until the multiple-photo look: its "No photos" line is placed
+    // from the top of the window and would show through the strip.
+    if (sharingMultipleImages_) photosViewController_->view()->setHidden(false);
     multipleImageSharingButton_->setHidden(false);
     animateSelectorViewWithCompletion(std::move(completion), 1, qv_mainMenuAnimationDuration());
 }
@@ -772,6 +774,7 @@ void QVExportViewController::closeWithCompletion(Completion completion) {
 
 void QVExportViewController::showMultipleImageSharing() {
     sharingMultipleImages_ = true;
+    photosViewController_->view()->setHidden(false);
     animateSelectorViewWithCompletion({}, 1, animationLongDelay());
     std::vector<std::shared_ptr<pf::Object>> selected;
     for (const auto& front : assetsToShare_)

@@ -217,6 +217,7 @@ TEST_F(QVShareScreenRoadTest, ShareOpensTheStripBelowTheTopBarAndATapOnThePhotoC
         }
         EXPECT_DOUBLE_EQ(screen->imageOverlayView()->alpha(), 1);
         EXPECT_DOUBLE_EQ(screen->shareTopBarView()->alpha(), 0) << "the main top bar stays visible";
+        EXPECT_TRUE(screen->photosViewController()->view()->isHidden()) << "no part of the grid shows yet";
         auto cameraRollCell = cellOf(*screen, "Camera roll");
         ASSERT_TRUE(cameraRollCell) << "the camera roll has a cell";
         EXPECT_TRUE(inWindow(*cameraRollCell).intersects(strip));
@@ -318,6 +319,7 @@ TEST_F(QVShareScreenRoadTest, SavingSeveralPhotosShowsProgressAndGivesTheCellsBa
         ASSERT_TRUE(waitFor([&] { return settled(); }));
         EXPECT_TRUE(screen->sharingMultipleImages());
         EXPECT_DOUBLE_EQ(screen->shareTopBarView()->alpha(), 1);
+        EXPECT_FALSE(screen->photosViewController()->view()->isHidden());
         const pf::Rect strip = inWindow(*screen->sharersSelectorBackgroundView());
         EXPECT_DOUBLE_EQ(strip.maxY(), delegate->window()->bounds().height()) << "the strip sits at the bottom";
         // The shown photo is unedited and not in the grid: the button took it out of the share.
