@@ -223,6 +223,7 @@ ICONS = {
     "ShareIconInstagram": ((32, 32), lambda: ([ring(16, 16, 12, 2), ring(16, 16, 5, 2), disc(23, 9, 1.5)], [])),
     "ShareIconWhatsApp": ((32, 32), lambda: ([ring(16, 15, 11, 2), line([(9, 24), (6, 28), (12, 26)], 2)], [])),
     "ShareIconMessage": ((32, 32), lambda: ([closed([(4, 6), (28, 6), (28, 22), (13, 22), (7, 27), (8, 22), (4, 22)], 2)], [])),
+    "ShareIconMail": ((32, 32), lambda: ([rect_outline(4, 8, 24, 17, 2), line([(5, 9), (16, 18), (27, 9)], 2)], [])),
     "ShareIconTwitter": ((32, 32), lambda: ([line([(5, 24), (12, 22), (20, 14), (25, 9), (28, 8)], 2.5),
                                              ring(22, 10, 3.5, 2)], [])),
     "ShareIconFacebook": ((32, 32), lambda: ([line([(18, 28), (18, 11), (19, 7), (23, 5), (26, 5)], 3),

@@ -19,6 +19,10 @@ std::string qv_exportTitleSaving() {
     return qvExportTitleFromDefaultTable("Saving…");
 }
 
+std::string qv_exportTitleSaved() {
+    return qvExportTitleFromDefaultTable("Saved");
+}
+
 std::string qv_exportTitleAllSaved() {
     return qvExportTitleFromDefaultTable("All saved!");
 }

@@ -5,6 +5,8 @@
 // Texts of the export screens, from the default string table.
 // "Saving…" while photos or a video are being saved.
 std::string qv_exportTitleSaving();
+// "Saved" once one photo is saved.
+std::string qv_exportTitleSaved();
 // "All saved!" once everything is saved.
 std::string qv_exportTitleAllSaved();
 // Titles of the session toolbar's buttons: "Save All" and "Delete All" with nothing selected,

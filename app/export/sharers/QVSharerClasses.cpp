@@ -2,6 +2,7 @@
 
 #include "app/export/sharers/QVCameraRollSharer.h"
 #include "app/export/sharers/QVDocumentInteractionSharer.h"
+#include "app/export/sharers/QVMailSharer.h"
 #include "app/export/sharers/QVMessageSharer.h"
 #include "app/export/sharers/QVPrintSharer.h"
 #include "app/export/sharers/QVProjectSharer.h"
@@ -22,4 +23,5 @@ void QVSharersRegisterClasses() {
     QVSharer::registerSharerClass<QVTwitterSharer>();
     QVSharer::registerSharerClass<QVFacebookSharer>();
     QVSharer::registerSharerClass<QVPrintSharer>();
+    QVSharer::registerSharerClass<QVMailSharer>();
 }

@@ -152,6 +152,26 @@ pf::Status QVHeadlessRun::openMenu(const QVAppDelegate& delegate, const std::str
     return {};
 }
 
+pf::Status QVHeadlessRun::openShare(const QVAppDelegate& delegate, double timeoutSeconds) {
+    auto main = mainScreen(delegate);
+    if (!main) return qv_errorWithCode(QVErrorCodeNotFound, std::string("The application has not been launched"));
+    if (!main->session()) return qv_errorWithCode(QVErrorCodeNotFound, std::string("No photo is open to share"));
+    if (!main->exportViewController()) main->mainTopBarView(*main->topBarView(), QVMainTopBarButtonShare);
+    auto& server = pf::RenderServer::shared();
+    const bool settled = pf::RunLoop::main()->runUntil(
+        [&] {
+            auto screen = main->exportViewController();
+            if (!screen || !screen->sharingVisible()) return false;
+            return !server.hasAnimations() && !server.isFrameScheduled();
+        },
+        timeoutSeconds);
+    if (!settled)
+        return qv_errorWithCode(QVErrorCodeUnknownFailure,
+                                "The share screen did not come up within " + std::to_string(timeoutSeconds) + " s");
+    server.renderFrame();
+    return {};
+}
+
 namespace {
 
 // Writes 8-bit RGBA rows as a PNG with libpng; false (and a partial file) on a failure.

@@ -46,6 +46,11 @@ public:
     // cannot be read as a menu screen is an error.
     static pf::Status openMenu(const QVAppDelegate& delegate, const std::string& name, double timeoutSeconds);
 
+    // Opens the share screen over the settled main screen, as a press on the top bar's share
+    // button does, and runs the main run loop until its strip has come in and nothing on screen
+    // moves any more. No open photo, or a screen that does not come up in time, is an error.
+    static pf::Status openShare(const QVAppDelegate& delegate, double timeoutSeconds);
+
     // The window as it shows now, written as a PNG (RGBA).
     static pf::Status writeScreenshot(pf::Window& window, const std::filesystem::path& path);
 };

@@ -8,6 +8,7 @@
 //                                            a feature ("Clarity"), its screen over the photo
 //   quarvel --screenshot FILE --menu NAME    the same with the settings-menu screen of that menu
 //                                            file ("QVMenuUnsavedSessionsCapacity") over the photo
+//   quarvel --screenshot FILE --share        the same with the share screen open over the photo
 //   quarvel --open PHOTO                     start with that photo instead of the remembered one
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +43,7 @@ public:
 
 int usage(const char* program, const char* problem) {
     if (problem) std::fprintf(stderr, "quarvel: %s\n", problem);
-    std::fprintf(stderr, "usage: %s [--screenshot FILE] [--open PHOTO] [--feature NAME | --menu NAME]\n", program);
+    std::fprintf(stderr, "usage: %s [--screenshot FILE] [--open PHOTO] [--feature NAME | --menu NAME | --share]\n", program);
     return 2;
 }
 
@@ -54,6 +55,7 @@ int fail(const std::string& what, const pf::Error& error) {
 int run(int argc, char** argv) {
     std::optional<std::filesystem::path> screenshot, photo;
     std::optional<std::string> feature, menu;
+    bool share = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--feature")) {
             if (i + 1 >= argc) return usage(argv[0], "--feature is missing its name");
@@ -61,6 +63,8 @@ int run(int argc, char** argv) {
         } else if (!std::strcmp(argv[i], "--menu")) {
             if (i + 1 >= argc) return usage(argv[0], "--menu is missing its name");
             menu = argv[++i];
+        } else if (!std::strcmp(argv[i], "--share")) {
+            share = true;
         } else if (!std::strcmp(argv[i], "--screenshot") || !std::strcmp(argv[i], "--open")) {
             if (i + 1 >= argc) return usage(argv[0], "an option is missing its file");
             auto& target = !std::strcmp(argv[i], "--screenshot") ? screenshot : photo;
@@ -76,6 +80,8 @@ int run(int argc, char** argv) {
     if (feature && !screenshot) return usage(argv[0], "--feature goes with --screenshot");
     if (menu && !screenshot) return usage(argv[0], "--menu goes with --screenshot");
     if (menu && feature) return usage(argv[0], "--menu and --feature cannot go together");
+    if (share && !screenshot) return usage(argv[0], "--share goes with --screenshot");
+    if (share && (menu || feature)) return usage(argv[0], "--share goes with neither --menu nor --feature");
 
     MVLogger::sharedLogger().registerTarget(std::make_shared<StandardErrorLogTarget>());
 #ifdef QV_SOURCE_RESOURCES
@@ -126,6 +132,10 @@ int run(int argc, char** argv) {
         if (menu) {
             if (pf::Status opened = QVHeadlessRun::openMenu(*delegate, *menu, kSettleSeconds); !opened)
                 return fail("cannot open the menu " + *menu, opened.error());
+        }
+        if (share) {
+            if (pf::Status opened = QVHeadlessRun::openShare(*delegate, kSettleSeconds); !opened)
+                return fail("cannot open the share screen", opened.error());
         }
         if (pf::Status written = QVHeadlessRun::writeScreenshot(*delegate->window(), *screenshot); !written)
             return fail("cannot write the screenshot", written.error());

@@ -206,9 +206,8 @@ void QVMainViewController::buildTopBar() {
     topBarView_->setDelegate(self<QVMainTopBarViewDelegate>());
     qv_addSubview(topBarView_, kTopBarContainer);
     mainScreenUsesConstraints(*topBarView_);
-    // Settings and sharing are not part of the application: their buttons stay disabled.
+    // The settings menu is not part of the application: its button stays disabled.
     topBarView_->disableButton(QVMainTopBarButtonProduct);
-    topBarView_->disableButton(QVMainTopBarButtonShare);
     pf::View* bar = topBarView_.get();
     std::shared_ptr<pf::View> root = view();
     (void)qv_makeDefaultConstraints(
@@ -643,12 +642,13 @@ void QVMainViewController::setDisableMainScreenInteraction(bool disable) {
 
 void QVMainViewController::setTopBarButtonsEnabled(bool enabled) {
     if (!topBarView_) return;
-    // The share button has no screen behind it yet: it is never enabled.
-    topBarView_->disableButton(QVMainTopBarButtonShare);
-    if (enabled)
+    if (enabled) {
         topBarView_->enableButton(QVMainTopBarButtonMenu);
-    else
+        topBarView_->enableButton(QVMainTopBarButtonShare);
+    } else {
         topBarView_->disableButton(QVMainTopBarButtonMenu);
+        topBarView_->disableButton(QVMainTopBarButtonShare);
+    }
 }
 
 void QVMainViewController::updateMVViewWithMainScreenTexture() {
@@ -821,9 +821,11 @@ void QVMainViewController::mainTopBarView(QVMainTopBarView&, QVMainTopBarButton 
     switch (buttonPressed) {
         case QVMainTopBarButtonProduct:
             // The settings menu is not part of the application; its button is disabled.
+            closeExportViewController();
             QVEventBus::post(QVButtonPressedEvent::buttonSelected("Quarvel"));
             break;
         case QVMainTopBarButtonCamera:
+            closeExportViewController();
             QVEventBus::post(QVButtonPressedEvent::buttonSelected("Camera"));
             if (photoDrawerBehavior_) {
                 // The camera is a section of the drawer, which shows with the photos category.
@@ -835,14 +837,74 @@ void QVMainViewController::mainTopBarView(QVMainTopBarView&, QVMainTopBarButton 
             break;
         case QVMainTopBarButtonShare:
             QVEventBus::post(QVButtonPressedEvent::buttonSelected("Share"));
+            toggleQuarvelExport();
             break;
         case QVMainTopBarButtonMenu:
             QVEventBus::post(QVButtonPressedEvent::buttonSelected("Menu"));
-            mainMenu_->toggleStateWithCompletion();
+            if (exportViewController_)
+                closeExportViewController();
+            else
+                mainMenu_->toggleStateWithCompletion();
             break;
         default:
+            closeExportViewController();
             break;
     }
+}
+
+// --- The share screen.
+
+void QVMainViewController::toggleQuarvelExport() {
+    if (exportViewController_) {
+        closeExportViewController();
+        return;
+    }
+    // There is nothing to share before a photo is open.
+    if (!activeAsset_ || !session()) return;
+    buildExportViewController();
+    std::weak_ptr<QVMainViewController> weakSelf = self();
+    mainMenu_->closeMenuAndSaveStateWithCompletion([weakSelf](bool) {
+        if (auto strong = weakSelf.lock()) strong->showExportViewController();
+    });
+}
+
+void QVMainViewController::buildExportViewController() {
+    exportViewController_ = QVExportViewController::initWithTopBarView(topBarView_);
+    exportViewController_->setDelegate(self<QVExportViewControllerDelegate>());
+    exportViewController_->setAssetToShare(QVAssetFront::frontWithSourceAsset(activeAsset_));
+    const auto& shareView = exportViewController_->view();
+    mainScreenUsesConstraints(*shareView);
+    qv_addChildViewController(exportViewController_, kTopBarContainer);
+    const auto& root = view();
+    for (auto& constraint : {shareView->leftAnchor().constraintEqualTo(root->leftAnchor()),
+                             shareView->rightAnchor().constraintEqualTo(root->rightAnchor()),
+                             shareView->topAnchor().constraintEqualTo(root->topAnchor()),
+                             shareView->bottomAnchor().constraintEqualTo(root->bottomAnchor())})
+        if (pf::Status s = constraint->setActive(true); !s)
+            MVLogError("Share screen layout: %s", s.error().debugDescription().c_str());
+}
+
+void QVMainViewController::showExportViewController() {
+    if (exportViewController_) exportViewController_->openWithCompletion({});
+}
+
+void QVMainViewController::closeExportViewController() {
+    if (!exportViewController_ || exportViewControllerClosing_) return;
+    exportViewControllerClosing_ = true;
+    std::weak_ptr<QVMainViewController> weakSelf = self();
+    std::shared_ptr<QVExportViewController> closing = exportViewController_;
+    closing->closeWithCompletion([weakSelf, closing] {
+        auto strong = weakSelf.lock();
+        if (!strong) return;
+        qv_removeChildViewController(closing);
+        if (strong->exportViewController_ == closing) strong->exportViewController_.reset();
+        strong->exportViewControllerClosing_ = false;
+        strong->mainMenu_->restoreLastState();
+    });
+}
+
+void QVMainViewController::exportViewControllerDidClose(QVExportViewController& controller) {
+    if (exportViewController_.get() == &controller) closeExportViewController();
 }
 
 void QVMainViewController::toolbarViewControllerDidSelectItem(QVToolbarsViewController&, const QVFeatureItemPtr& item) {

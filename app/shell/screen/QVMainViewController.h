@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MVEngine/view/MVView.h"
+#include "app/export/share/QVExportViewController.h"
 #include "app/feature/screen/QVFeatureViewController.h"
 #include "app/feature/views/QVContainerViewController.h"
 #include "app/foundation/views/QVViewController.h"
@@ -51,9 +52,11 @@ class QVViewContainerBehavior;
 // the main screen is the screen in use: it leaves before a feature screen is made and comes back
 // on every way out of it, including a presentation that could not run.
 //
-// Services that are not part of the application (sharing, the settings menu, tutorials, tool
-// tips, the first-use overlay and the permission prompts) are left out: the top bar's product and
-// share buttons stay disabled and nothing waits for them.
+// The top bar's share button toggles the share screen, which lies over the canvas and bars in the
+// top bar's container while the features pane is closed; closing it brings the pane back as it
+// was. Services that are not part of the application (the settings menu, tutorials, tool tips,
+// the first-use overlay and the permission prompts) are left out: the top bar's product button
+// stays disabled and nothing waits for it.
 //
 // Created once with std::make_shared (behaviours and callbacks hold it weakly) and kept for the
 // run. Main thread only, with the application's shared GL context current.
@@ -61,7 +64,8 @@ class QVMainViewController : public QVViewController,
                              public QVContainerViewController,
                              public QVMainTopBarViewDelegate,
                              public QVToolbarsViewControllerDelegate,
-                             public QVMainViewControllerEditing {
+                             public QVMainViewControllerEditing,
+                             public QVExportViewControllerDelegate {
     PF_CLASS(QVMainViewController, pf::Object)
 public:
     static constexpr std::size_t kContainerCount = 11;
@@ -171,6 +175,16 @@ public:
     // QVMainTopBarViewDelegate.
     void mainTopBarView(QVMainTopBarView& view, QVMainTopBarButton buttonPressed) override;
 
+    // The share screen: the share button opens it over the open photo (nothing happens without
+    // one) or closes the open one; closing removes it once its animation has ended, and the
+    // features pane returns to the state it had.
+    const std::shared_ptr<QVExportViewController>& exportViewController() const { return exportViewController_; }
+    void toggleQuarvelExport();
+    void buildExportViewController();
+    void showExportViewController();
+    void closeExportViewController();
+    void exportViewControllerDidClose(QVExportViewController& controller) override;
+
     // QVToolbarsViewControllerDelegate.
     void toolbarViewControllerDidSelectItem(QVToolbarsViewController& controller,
                                             const QVFeatureItemPtr& item) override;
@@ -227,6 +241,9 @@ private:
     void setTopBarButtonsEnabled(bool enabled);
 
     bool needsIntroOverlay_ = false;
+    std::shared_ptr<QVExportViewController> exportViewController_;
+    // The share screen is running its close animation: a second request waits for that one.
+    bool exportViewControllerClosing_ = false;
     std::vector<std::shared_ptr<pf::InjectorModule>> injectorModules_;
     bool modulesInInjector_ = false;
     bool storageNoticeShown_ = false;

@@ -1,6 +1,8 @@
 #include "platform/ui/services/ComposeViewControllers.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <png.h>
 #include <sstream>
@@ -10,6 +12,8 @@
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Uuid.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/services/DocumentInteractionController.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/views/View.h"
 #include "platform/ui/widgets/Button.h"
@@ -60,7 +64,9 @@ std::optional<Data> pngOfPixels(const cv::Mat& pixels) {
 template <class C>
 void buildComposerScreen(C& controller, const std::vector<std::string>& lines, const std::string& confirmTitle,
                          std::shared_ptr<Button>& confirm, std::shared_ptr<Button>& cancel,
-                         std::vector<std::shared_ptr<Label>>& labels, void (*onConfirm)(C&)) {
+                         std::vector<std::shared_ptr<Label>>& labels, void (*onConfirm)(C&),
+                         std::shared_ptr<Button>* extra = nullptr, const std::string& extraTitle = {},
+                         void (*onExtra)(C&) = nullptr) {
     auto root = controller.view();
     root->setBackgroundColor(Color::white());
     double y = 40;
@@ -79,7 +85,19 @@ void buildComposerScreen(C& controller, const std::vector<std::string>& lines, c
             if (auto self = weak.lock()) onConfirm(*self);
         },
         ControlEventTouchUpInside);
-    cancel = Button::make(ButtonType::System, Rect{{160, y + 12}, {120, 44}});
+    double x = 160;
+    if (extra && onExtra) {
+        *extra = Button::make(ButtonType::System, Rect{{x, y + 12}, {120, 44}});
+        (*extra)->setTitle(extraTitle, ControlStateNormal);
+        (*extra)->addAction(
+            [weak, onExtra](Control&, Event*) {
+                if (auto self = weak.lock()) onExtra(*self);
+            },
+            ControlEventTouchUpInside);
+        root->addSubview(*extra);
+        x += 140;
+    }
+    cancel = Button::make(ButtonType::System, Rect{{x, y + 12}, {120, 44}});
     cancel->setTitle(std::string("Cancel"), ControlStateNormal);
     cancel->addAction(
         [weak](Control&, Event*) {
@@ -113,7 +131,175 @@ Result<fs::path> writeToOutbox(const Dictionary& record, const std::vector<std::
     return folder;
 }
 
+std::string base64Lines(const Data& data) {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < data.size(); i += 3) {
+        const std::uint32_t n = (std::uint32_t(data[i]) << 16) | (i + 1 < data.size() ? std::uint32_t(data[i + 1]) << 8 : 0) |
+                                (i + 2 < data.size() ? std::uint32_t(data[i + 2]) : 0);
+        out += alphabet[(n >> 18) & 63];
+        out += alphabet[(n >> 12) & 63];
+        out += i + 1 < data.size() ? alphabet[(n >> 6) & 63] : '=';
+        out += i + 2 < data.size() ? alphabet[n & 63] : '=';
+        // 76 characters to a line at most.
+        if ((column += 4) == 76) {
+            out += "\r\n";
+            column = 0;
+        }
+    }
+    if (column) out += "\r\n";
+    return out;
+}
+
+bool isMimeType(const std::string& type) {
+    const auto slash = type.find('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == type.size()) return false;
+    for (char c : type)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '.' || c == '+' || c == '-'))
+            return false;
+    return true;
+}
+
+// A header value without line breaks; non-ASCII text as an RFC 2047 encoded word.
+std::string headerText(const std::string& text) {
+    std::string clean;
+    bool ascii = true;
+    for (char c : text) {
+        if (c == '\r' || c == '\n') continue;
+        if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+        clean += c;
+    }
+    if (ascii) return clean;
+    std::string encoded = base64Lines(Data(clean.begin(), clean.end()));
+    std::erase(encoded, '\r');
+    std::erase(encoded, '\n');
+    return "=?UTF-8?B?" + encoded + "?=";
+}
+
+std::string mailDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buffer[64];
+    std::strftime(buffer, sizeof buffer, "%a, %d %b %Y %H:%M:%S +0000", &tm);
+    return buffer;
+}
+
+fs::path configuredMailOutbox() {
+    if (const char* named = std::getenv(MailComposeViewController::OutboxEnvironmentVariable); named && *named)
+        return named;
+    const Value stored = UserDefaults::standard()->object(MailComposeViewController::OutboxDefaultsKey);
+    if (const std::string* path = stored.asString(); path && !path->empty()) return *path;
+    return DocumentInteractionController::picturesDirectory() / "Quarvel Mail";
+}
+
 }  // namespace
+
+fs::path MailComposeViewController::outboxDirectory() {
+    return configuredMailOutbox();
+}
+
+fs::path MailComposeViewController::draftsDirectory() {
+    fs::path outbox = outboxDirectory();
+    if (!outbox.has_filename()) outbox = outbox.parent_path();
+    return outbox.parent_path() / (outbox.filename().string() + " Drafts");
+}
+
+bool MailComposeViewController::canSendMail() {
+    const fs::path outbox = outboxDirectory();
+    std::error_code ec;
+    fs::create_directories(outbox, ec);
+    if (ec || !fs::is_directory(outbox, ec)) return false;
+    const fs::path probe = outbox / (".probe-" + Uuid().string());
+    if (!FileIO::writeAtomically(probe, std::string_view("probe"))) return false;
+    fs::remove(probe, ec);
+    return true;
+}
+
+bool MailComposeViewController::addAttachmentData(const Data& data, const std::string& mimeType,
+                                                  const std::string& fileName) {
+    if (data.empty() || !isPlainFileName(fileName) || !isMimeType(mimeType)) return false;
+    if (fileName.find_first_of("\"\r\n") != std::string::npos) return false;
+    attachments_.push_back({data, mimeType, fileName});
+    return true;
+}
+
+std::string MailComposeViewController::messageText() const {
+    const std::string boundary = "Quarvel-" + Uuid().string();
+    std::string to;
+    for (const auto& recipient : recipients_) to += (to.empty() ? "" : ", ") + headerText(recipient);
+    std::string out;
+    out += "From: Quarvel <quarvel@localhost>\r\n";
+    if (!to.empty()) out += "To: " + to + "\r\n";
+    out += "Subject: " + headerText(subject_) + "\r\n";
+    out += "Date: " + mailDate() + "\r\n";
+    out += "Message-ID: <" + Uuid().string() + "@localhost>\r\n";
+    out += "MIME-Version: 1.0\r\n";
+    out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+    out += "--" + boundary + "\r\n";
+    out += "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    out += base64Lines(Data(body_.begin(), body_.end()));
+    for (const auto& attachment : attachments_) {
+        out += "--" + boundary + "\r\n";
+        out += "Content-Type: " + attachment.mimeType + "; name=\"" + attachment.fileName + "\"\r\n";
+        out += "Content-Transfer-Encoding: base64\r\n";
+        out += "Content-Disposition: attachment; filename=\"" + attachment.fileName + "\"\r\n\r\n";
+        out += base64Lines(attachment.data);
+    }
+    out += "--" + boundary + "--\r\n";
+    return out;
+}
+
+Result<fs::path> MailComposeViewController::writeMessage(const fs::path& folder, MailComposeResult result) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    Result<fs::path> written = fs::path();
+    if (ec) {
+        written = Error("Mail", 1, "Cannot make " + folder.string() + ": " + ec.message());
+    } else {
+        const fs::path file = folder / ("Quarvel " + Uuid().string() + ".eml");
+        if (auto status = FileIO::writeAtomically(file, std::string_view(messageText())); !status)
+            written = Error("Mail", 2, "Cannot write " + file.string() + ": " + status.error().localizedDescription());
+        else
+            written = file;
+    }
+    if (written)
+        finish(result, std::nullopt);
+    else
+        finish(MailComposeResult::Failed, written.error());
+    return written;
+}
+
+Result<fs::path> MailComposeViewController::send() {
+    return writeMessage(outboxDirectory(), MailComposeResult::Sent);
+}
+
+Result<fs::path> MailComposeViewController::saveDraft() {
+    return writeMessage(draftsDirectory(), MailComposeResult::Saved);
+}
+
+void MailComposeViewController::cancel() {
+    finish(MailComposeResult::Cancelled, std::nullopt);
+}
+
+void MailComposeViewController::finish(MailComposeResult result, const std::optional<Error>& error) {
+    if (finished_) return;
+    finished_ = true;
+    if (auto delegate = mailComposeDelegate()) delegate->mailComposeControllerDidFinishWithResult(*this, result, error);
+}
+
+void MailComposeViewController::viewDidLoad() {
+    std::string to;
+    for (const auto& recipient : recipients_) to += (to.empty() ? "" : ", ") + recipient;
+    std::vector<std::string> lines{"To: " + to, "Subject: " + subject_, body_};
+    for (const auto& attachment : attachments_)
+        lines.push_back(attachment.fileName + " (" + attachment.mimeType + ", " + std::to_string(attachment.data.size()) +
+                        " bytes)");
+    buildComposerScreen<MailComposeViewController>(
+        *this, lines, "Send", sendButton_, cancelButton_, labels_, [](MailComposeViewController& c) { (void)c.send(); },
+        &saveDraftButton_, "Save Draft", [](MailComposeViewController& c) { (void)c.saveDraft(); });
+}
 
 fs::path Outbox::directory() {
     return AppFolders::documentsDirectory() / "Outbox";

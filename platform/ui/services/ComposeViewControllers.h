@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Result.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/controllers/ViewController.h"
@@ -79,6 +80,83 @@ private:
     std::string body_, subject_;
     std::vector<Attachment> attachments_;
     std::weak_ptr<MessageComposeViewControllerDelegate> delegate_;
+};
+
+// The mail composer: nothing leaves the machine. It can send when its outbox folder can be made
+// and written: the folder named by the user default "QuarvelMailOutbox" (QUARVEL_MAIL_OUTBOX sets
+// it too, and wins), else "Quarvel Mail" in the user's Pictures folder. Send writes the mail as
+// one RFC 5322 message (multipart MIME, each attachment base64 with its file name and type) into
+// the outbox and reports sent; Save Draft writes it into the drafts folder beside the outbox
+// ("<outbox> Drafts") and reports saved; Cancel writes nothing; a write that fails reports failed
+// with its error. Its screen shows what it was given, like the message composer's.
+enum class MailComposeResult : long { Cancelled = 0, Saved = 1, Sent = 2, Failed = 3 };
+
+class MailComposeViewController;
+
+class MailComposeViewControllerDelegate {
+public:
+    virtual ~MailComposeViewControllerDelegate() = default;
+    virtual void mailComposeControllerDidFinishWithResult(MailComposeViewController& controller,
+                                                          MailComposeResult result,
+                                                          const std::optional<Error>& error) = 0;
+};
+
+class MailComposeViewController : public ViewController {
+public:
+    static constexpr const char* OutboxDefaultsKey = "QuarvelMailOutbox";
+    static constexpr const char* OutboxEnvironmentVariable = "QUARVEL_MAIL_OUTBOX";
+
+    static std::filesystem::path outboxDirectory();
+    static std::filesystem::path draftsDirectory();
+    // The outbox folder can be made and a file written in it.
+    static bool canSendMail();
+
+    const std::vector<std::string>& toRecipients() const { return recipients_; }
+    void setToRecipients(std::vector<std::string> recipients) { recipients_ = std::move(recipients); }
+    const std::string& subject() const { return subject_; }
+    void setSubject(std::string subject) { subject_ = std::move(subject); }
+    const std::string& messageBody() const { return body_; }
+    void setMessageBody(std::string body) { body_ = std::move(body); }
+    // False (nothing attached) for empty data, a name that is no plain file name or a MIME type
+    // that is not type/subtype.
+    bool addAttachmentData(const Data& data, const std::string& mimeType, const std::string& fileName);
+    std::size_t attachmentCount() const { return attachments_.size(); }
+
+    std::shared_ptr<MailComposeViewControllerDelegate> mailComposeDelegate() const { return delegate_.lock(); }
+    void setMailComposeDelegate(std::weak_ptr<MailComposeViewControllerDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
+
+    // The message as it would be sent, CRLF line ends.
+    std::string messageText() const;
+
+    // The user's choices; each reports to the delegate once and answers the file written.
+    Result<std::filesystem::path> send();
+    Result<std::filesystem::path> saveDraft();
+    void cancel();
+
+    // The screen: the recipients, subject, text, one line per attachment, Send, Save Draft and
+    // Cancel.
+    void viewDidLoad() override;
+    const std::shared_ptr<Button>& sendButton() const { return sendButton_; }
+    const std::shared_ptr<Button>& saveDraftButton() const { return saveDraftButton_; }
+    const std::shared_ptr<Button>& cancelButton() const { return cancelButton_; }
+
+private:
+    Result<std::filesystem::path> writeMessage(const std::filesystem::path& folder, MailComposeResult result);
+    void finish(MailComposeResult result, const std::optional<Error>& error);
+
+    std::shared_ptr<Button> sendButton_, saveDraftButton_, cancelButton_;
+    std::vector<std::shared_ptr<Label>> labels_;
+    struct Attachment {
+        Data data;
+        std::string mimeType, fileName;
+    };
+    std::vector<std::string> recipients_;
+    std::string subject_, body_;
+    std::vector<Attachment> attachments_;
+    std::weak_ptr<MailComposeViewControllerDelegate> delegate_;
+    bool finished_ = false;
 };
 
 enum class SocialComposeResult : long { Cancelled = 0, Done = 1 };

@@ -1,0 +1,430 @@
+// The share screen on the launched application, driven by synthetic touches in its offscreen
+// window: opening from the top bar, closing on the dimmed photo, saving to the camera roll (the
+// photo library stand-in of a temporary folder) with its banner, a save that fails, and saving
+// several photos behind the progress view.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
+
+#include "MVEngine/gpu/MVGLContext.h"
+#include "app/controls/alerts/QVAlertModel.h"
+#include "app/controls/alerts/QVAlertViewController.h"
+#include "app/export/share/QVExportViewController.h"
+#include "app/export/sharers/QVCameraRollSharer.h"
+#include "app/export/sharers/QVMultipleImageSharingButton.h"
+#include "app/export/sharers/QVSharerViewModel.h"
+#include "app/export/sharers/QVSharerViewModels.h"
+#include "app/export/sharers/QVSharersDataSource.h"
+#include "app/feature/model/QVFeatureClasses.h"
+#include "app/features/tone/QVToneFeatureClasses.h"
+#include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/events/QVShareEvent.h"
+#include "app/library/assets/QVFileAsset.h"
+#include "app/library/assets/QVFilePath.h"
+#include "app/shell/launch/QVAppDelegate.h"
+#include "app/shell/launch/QVHeadlessRun.h"
+#include "app/shell/pane/QVMainMenuView.h"
+#include "app/shell/root/QVRootViewController.h"
+#include "app/shell/root/QVWindow.h"
+#include "app/shell/screen/QVMainViewController.h"
+#include "app/toolbars/bars/QVBadgedTopBarButton.h"
+#include "app/toolbars/bars/QVMainTopBarView.h"
+#include "app/toolbars/bars/QVSavingProgressView.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/runtime/Injector.h"
+#include "platform/ui/containers/CollectionViewCell.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/render/RenderServer.h"
+#include "platform/ui/services/ComposeViewControllers.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/widgets/Button.h"
+#include "platform/ui/views/Window.h"
+#include "platform/ui/widgets/Label.h"
+#include "platform/ui/widgets/ProgressView.h"
+#include "platform/ui/widgets/VisualEffectView.h"
+#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+namespace QVShareScreenRoadTests_ {
+
+constexpr double kSettleSeconds = 30;
+
+class ShareEventLog : public pf::Object {
+    PF_CLASS(ShareEventLog, pf::Object)
+public:
+    void onEvent(const std::shared_ptr<pf::Object>& event) {
+        if (auto e = std::dynamic_pointer_cast<QVShareEvent>(event))
+            events.push_back((e->action() == 0 ? "started " : "ended ") + e->sharerName() + " " +
+                             std::to_string(e->numberOfSharedImages()));
+    }
+    std::vector<std::string> events;
+    static void describe(pf::ClassDescription<ShareEventLog>& d) { d.handler("onEvent:", &ShareEventLog::onEvent); }
+};
+
+class QVShareScreenRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QVFeatureRegisterClasses();
+        QVToneFeaturesRegisterClasses();
+        savedProfile = *pf::DeviceProfile::current();
+        previousInjector = pf::Injector::defaultInjector();
+        pf::AppFolders::setRootOverride(home.path());
+        library = *pf::PhotoLibrary::libraryWithRootDirectory(home.path() / "Photo Library");
+        pf::PhotoLibrary::setSharedPhotoLibrary(library);
+        setProfile(false);
+    }
+    void TearDown() override {
+        if (delegate) {
+            qvtest::endApplicationRun(delegate);
+            pf::Injector::setDefaultInjector(previousInjector);
+            MVGLContext::setCurrentContext(nullptr);
+        }
+        pf::PhotoLibrary::setSharedPhotoLibrary(nullptr);
+        pf::AppFolders::setRootOverride(std::nullopt);
+        pf::DeviceProfile::setCurrent(savedProfile);
+    }
+    static void setProfile(bool verticalCompact) {
+        pf::DeviceProfile p;
+        p.idiom = pf::UserInterfaceIdiom::Phone;
+        p.screenSize = verticalCompact ? pf::Size{667, 375} : pf::Size{375, 667};
+        p.scale = p.nativeScale = 2;
+        p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
+        p.verticalSizeClass =
+            verticalCompact ? pf::UserInterfaceSizeClass::Compact : pf::UserInterfaceSizeClass::Regular;
+        pf::DeviceProfile::setCurrent(p);
+    }
+    // Launches on the photo at the path and waits for it to show.
+    void launchWithPhoto(const std::filesystem::path& photo) {
+        delegate = std::make_shared<QVAppDelegate>();
+        pf::Status launched = delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(launched.ok()) << launched.error().debugDescription();
+        auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
+        ASSERT_TRUE(opened.ok());
+        ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
+        touches = std::make_unique<pf::TouchSynthesizer>(delegate->window());
+        log = std::make_shared<ShareEventLog>();
+        QVEventBus::instance()->observeClass(&QVShareEvent::staticClass(), log, "onEvent:", &ShareEventLog::onEvent);
+    }
+    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
+    void tapAt(pf::Point point) {
+        touches->tap(point);
+        (void)pf::RunLoop::main()->runUntil([] { return false; }, 0.1);
+    }
+    void tapView(const pf::View& view) {
+        const pf::Rect r = view.convertRectToView(view.bounds(), nullptr);
+        tapAt({r.midX(), r.midY()});
+    }
+    static bool waitFor(const std::function<bool()>& condition) {
+        return pf::RunLoop::main()->runUntil(condition, kSettleSeconds);
+    }
+    static bool settled() {
+        auto& server = pf::RenderServer::shared();
+        return !server.hasAnimations() && !server.isFrameScheduled();
+    }
+    // A tap on the top bar's share button; the open screen once its strip has come in.
+    std::shared_ptr<QVExportViewController> pressShare() {
+        tapView(*main()->topBarView()->buttons().at(QVMainTopBarButtonShare));
+        std::shared_ptr<QVExportViewController> screen;
+        EXPECT_TRUE(waitFor([&] {
+            screen = main()->exportViewController();
+            return screen && screen->sharingVisible() && settled();
+        })) << "the share button opens the share screen";
+        return screen;
+    }
+    static pf::Rect inWindow(const pf::View& view) { return view.convertRectToView(view.bounds(), nullptr); }
+    std::shared_ptr<pf::CollectionViewCell> cellOf(QVExportViewController& screen, const std::string& sharerName) {
+        for (const auto& model : screen.sharerViewModels()->models())
+            if (model->sharerClass() && model->sharerClass()->name() == sharerName)
+                if (auto path = screen.dataSource()->indexPathForSharerClass(model->sharerClass()))
+                    return screen.sharersSelectorView()->cellForItemAtIndexPath(*path);
+        return nullptr;
+    }
+    std::vector<std::filesystem::path> cameraRoll() const {
+        std::vector<std::filesystem::path> files;
+        const auto folder = library->rootDirectory() / pf::PhotoLibrary::CameraRollFolderName;
+        std::error_code ec;
+        if (!std::filesystem::exists(folder, ec)) return files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+    cv::Mat screenshot(const std::string& name) {
+        auto shot = delegate->window()->renderImage();
+        EXPECT_TRUE(shot.ok());
+        if (!shot.ok()) return {};
+        qvtest::saveScreenshot((*shot)->mat(), name);
+        return (*shot)->mat().clone();
+    }
+
+    qvtest::TemporaryDirectory home{"quarvel-share"};
+    pf::DeviceProfile savedProfile;
+    std::shared_ptr<pf::Injector> previousInjector;
+    std::shared_ptr<pf::PhotoLibrary> library;
+    std::shared_ptr<QVAppDelegate> delegate;
+    std::unique_ptr<pf::TouchSynthesizer> touches;
+    std::shared_ptr<ShareEventLog> log;
+};
+
+// The share button opens the strip right below the main top bar, with the button under it over
+// the dimmed photo, while the features pane is closed; a tap on the dimmed photo closes the screen
+// and the pane comes back as it was. In landscape the strip is a column right of the top bar.
+TEST_F(QVShareScreenRoadTest, ShareOpensTheStripBelowTheTopBarAndATapOnThePhotoClosesIt) {
+    for (bool landscape : {false, true}) {
+        SCOPED_TRACE(landscape ? "landscape" : "portrait");
+        setProfile(landscape);
+        launchWithPhoto(qvtest::fixturePath("photos/building.jpg"));
+        const QVMainMenuViewState paneBefore = main()->mainMenu()->state();
+        auto screen = pressShare();
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(main()->mainMenu()->state(), QVMainMenuViewStateClosed) << "the pane closes first";
+        EXPECT_TRUE(screen->view()->isDescendantOfView(main()->qv_containerView(QVMainViewController::kTopBarContainer).get()));
+
+        const pf::Rect bar = inWindow(*main()->topBarView());
+        const pf::Rect strip = inWindow(*screen->sharersSelectorBackgroundView());
+        const pf::Rect button = inWindow(*screen->multipleImageSharingButton());
+        const pf::Rect window = delegate->window()->bounds();
+        if (!landscape) {
+            // 667 points high: items of 69 × 85.
+            EXPECT_DOUBLE_EQ(strip.minY(), bar.maxY());
+            EXPECT_DOUBLE_EQ(strip.height(), 85);
+            EXPECT_DOUBLE_EQ(strip.width(), window.width());
+            EXPECT_DOUBLE_EQ(button.minY(), strip.maxY());
+            EXPECT_DOUBLE_EQ(button.height(), 44);
+            EXPECT_DOUBLE_EQ(inWindow(*screen->imageOverlayView()).minY(), button.maxY());
+            EXPECT_FALSE(screen->sharersSelectorView()->scrollsVertically());
+        } else {
+            // A column of items 87 × 70 right of the top bar's column, the button right of it.
+            EXPECT_DOUBLE_EQ(strip.minX(), bar.maxX());
+            EXPECT_DOUBLE_EQ(strip.width(), 87);
+            EXPECT_DOUBLE_EQ(strip.height(), window.height());
+            EXPECT_DOUBLE_EQ(button.minX(), strip.maxX());
+            EXPECT_DOUBLE_EQ(button.width(), 44);
+            EXPECT_DOUBLE_EQ(inWindow(*screen->imageOverlayView()).minX(), button.maxX());
+            EXPECT_TRUE(screen->sharersSelectorView()->scrollsVertically());
+        }
+        EXPECT_DOUBLE_EQ(screen->imageOverlayView()->alpha(), 1);
+        EXPECT_DOUBLE_EQ(screen->shareTopBarView()->alpha(), 0) << "the main top bar stays visible";
+        EXPECT_TRUE(screen->photosViewController()->view()->isHidden()) << "no part of the grid shows yet";
+        auto cameraRollCell = cellOf(*screen, "Camera roll");
+        ASSERT_TRUE(cameraRollCell) << "the camera roll has a cell";
+        EXPECT_TRUE(inWindow(*cameraRollCell).intersects(strip));
+        screenshot(landscape ? "QVShareScreen-open-landscape" : "QVShareScreen-open");
+
+        // A tap on the dimmed photo, away from the strip and the button.
+        const pf::Rect overlay = inWindow(*screen->imageOverlayView()).intersection(window);
+        tapAt({overlay.midX(), overlay.midY()});
+        ASSERT_TRUE(waitFor([&] { return !main()->exportViewController() && settled(); })) << "the tap closes it";
+        EXPECT_FALSE(screen->view()->superview()) << "the screen is taken out";
+        EXPECT_FALSE(screen->parentViewController());
+        EXPECT_DOUBLE_EQ(screen->imageOverlayView()->alpha(), 0);
+        const pf::Rect gone = inWindow(*screen->sharersSelectorBackgroundView());
+        if (landscape)
+            EXPECT_LE(gone.maxX(), bar.maxX()) << "the strip leaves to the left";
+        else
+            EXPECT_LE(gone.maxY(), bar.maxY()) << "the strip leaves upward";
+        EXPECT_EQ(main()->mainMenu()->state(), paneBefore) << "the pane returns as it was";
+        EXPECT_TRUE(log->events.empty());
+
+        // The share button toggles: a second press closes an open screen.
+        ASSERT_TRUE(pressShare());
+        tapView(*main()->topBarView()->buttons().at(QVMainTopBarButtonShare));
+        EXPECT_TRUE(waitFor([&] { return !main()->exportViewController() && settled(); }));
+        qvtest::endApplicationRun(delegate);
+        pf::Injector::setDefaultInjector(previousInjector);
+        MVGLContext::setCurrentContext(nullptr);
+    }
+}
+
+// Camera roll: "Saving…" comes down, the photo is saved as a real JPEG in the library's camera
+// roll, the banner reads "Saved" as it fades, the screen goes, and the share's start and end were
+// posted.
+TEST_F(QVShareScreenRoadTest, CameraRollSavesThePhotoBehindTheBannerAndCloses) {
+    const auto photo = qvtest::fixturePath("photos/building.jpg");
+    launchWithPhoto(photo);
+    auto screen = pressShare();
+    ASSERT_TRUE(screen);
+    auto cell = cellOf(*screen, "Camera roll");
+    ASSERT_TRUE(cell);
+    tapView(*cell);
+    std::vector<std::string> texts;
+    ASSERT_TRUE(waitFor([&] {
+        const std::string& text = screen->saveLabel()->text();
+        if (!screen->saveLabel()->isHidden() && (texts.empty() || texts.back() != text)) texts.push_back(text);
+        return !main()->exportViewController() && settled();
+    })) << "the save closes the screen";
+    EXPECT_EQ(texts, (std::vector<std::string>{"Saving…", "Saved"}));
+    EXPECT_FALSE(delegate->rootViewController()->presentedViewController()) << "no alert";
+    EXPECT_EQ(log->events, (std::vector<std::string>{"started Camera roll 1", "ended Camera roll 1"}));
+
+    const auto saved = cameraRoll();
+    ASSERT_EQ(saved.size(), 1u);
+    const cv::Mat written = cv::imread(saved[0].string(), cv::IMREAD_COLOR);
+    const cv::Mat original = cv::imread(photo.string(), cv::IMREAD_COLOR);
+    ASSERT_FALSE(written.empty()) << saved[0];
+    ASSERT_EQ(written.size(), original.size());
+    cv::Mat difference;
+    cv::absdiff(written, original, difference);
+    EXPECT_LT(cv::mean(difference)[0], 6) << "the saved photo is the shown one";
+}
+
+// A save whose photo cannot be loaded never says "Saved": the error shows in the application's
+// alert, the screen closes, nothing is written and no end is posted.
+TEST_F(QVShareScreenRoadTest, AFailedSaveShowsTheErrorInsteadOfSaved) {
+    const auto photo = home.path() / "vanishing.jpg";
+    std::filesystem::copy_file(qvtest::fixturePath("photos/building.jpg"), photo);
+    launchWithPhoto(photo);
+    auto screen = pressShare();
+    ASSERT_TRUE(screen);
+    std::filesystem::remove(photo);
+    auto cell = cellOf(*screen, "Camera roll");
+    ASSERT_TRUE(cell);
+    tapView(*cell);
+    std::vector<std::string> texts;
+    ASSERT_TRUE(waitFor([&] {
+        const std::string& text = screen->saveLabel()->text();
+        if (!screen->saveLabel()->isHidden() && (texts.empty() || texts.back() != text)) texts.push_back(text);
+        return !main()->exportViewController() && settled();
+    })) << "the failed save closes the screen too";
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "Saved"), texts.end()) << "a failure is not reported as saved";
+    auto alert = std::dynamic_pointer_cast<QVAlertViewController>(delegate->rootViewController()->presentedViewController());
+    ASSERT_TRUE(alert) << "the failure shows in the application's alert";
+    EXPECT_FALSE(alert->model()->message().empty());
+    EXPECT_TRUE(cameraRoll().empty());
+    EXPECT_EQ(log->events, (std::vector<std::string>{"started Camera roll 1"}));
+}
+
+// Several photos: the progress grows in thirds while every cell is disabled and no cell can be
+// chosen, then each cell's state comes back for the photos. A photo that fails to load on the way
+// ends the saving state the same way and shows the error.
+TEST_F(QVShareScreenRoadTest, SavingSeveralPhotosShowsProgressAndGivesTheCellsBack) {
+    for (bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "a photo fails" : "all saved");
+        launchWithPhoto(qvtest::fixturePath("photos/building.jpg"));
+        auto screen = pressShare();
+        ASSERT_TRUE(screen);
+        tapView(*screen->multipleImageSharingButton());
+        ASSERT_TRUE(waitFor([&] { return settled(); }));
+        EXPECT_TRUE(screen->sharingMultipleImages());
+        EXPECT_DOUBLE_EQ(screen->shareTopBarView()->alpha(), 1);
+        EXPECT_FALSE(screen->photosViewController()->view()->isHidden());
+        const pf::Rect strip = inWindow(*screen->sharersSelectorBackgroundView());
+        EXPECT_DOUBLE_EQ(strip.maxY(), delegate->window()->bounds().height()) << "the strip sits at the bottom";
+        // The shown photo is unedited and not in the grid: the button took it out of the share.
+        EXPECT_TRUE(screen->assetsToShare().empty());
+        // Three photos, as the grid reports them chosen.
+        auto grid = screen->photosViewController();
+        const std::string second = failing ? "/nonexistent/quarvel/missing.jpg"
+                                           : qvtest::fixturePath("photos/fruits.jpg").string();
+        for (const std::string& path : {qvtest::fixturePath("photos/building.jpg").string(), second,
+                                        qvtest::fixturePath("photos/leuvenA.jpg").string()})
+            screen->photosViewControllerDidSelectAsset(
+                *grid, QVFileAsset::assetWithFilePath(QVFilePath::filePathWithPath(path)));
+        ASSERT_EQ(screen->assetsToShare().size(), 3u);
+
+        auto cell = cellOf(*screen, "Camera roll");
+        ASSERT_TRUE(cell);
+        tapView(*cell);
+        std::vector<double> progress;
+        bool cellsDisabledWhileSaving = true;
+        ASSERT_TRUE(waitFor([&] {
+            if (screen->savingMultipleImages()) {
+                const double p = screen->savingProgressView()->progressView()->progress();
+                if (progress.empty() || progress.back() != p) progress.push_back(p);
+                // Once the photos are being saved every cell is drawn disabled.
+                if (p > 0)
+                    for (const auto& model : screen->sharerViewModels()->models())
+                        if (model->enabled()) cellsDisabledWhileSaving = false;
+                if (screen->selectorViewShouldSelectItemAtIndexPath(*screen->sharersSelectorView(), {0, 0}).value_or(true))
+                    cellsDisabledWhileSaving = false;
+            }
+            return progress.size() > 1 && !screen->savingMultipleImages() && settled();
+        })) << "the save ends its saving state";
+        EXPECT_TRUE(cellsDisabledWhileSaving);
+        EXPECT_TRUE(main()->exportViewController()) << "the screen stays open";
+        EXPECT_TRUE(screen->sharerViewModels()->models().front()->enabled()) << "the cells come back";
+        EXPECT_TRUE(screen->selectorViewShouldSelectItemAtIndexPath(*screen->sharersSelectorView(), {0, 0}).value_or(false));
+        if (!failing) {
+            EXPECT_NEAR(progress.back(), 1.0, 1e-9);
+            for (double p : progress) EXPECT_NEAR(p * 3, std::round(p * 3), 1e-6) << "steps of thirds";
+            EXPECT_EQ(cameraRoll().size(), 3u);
+            EXPECT_EQ(log->events, (std::vector<std::string>{"started Camera roll 3", "ended Camera roll 3"}));
+            EXPECT_FALSE(delegate->rootViewController()->presentedViewController());
+        } else {
+            EXPECT_LT(progress.back(), 0.99);
+            auto alert =
+                std::dynamic_pointer_cast<QVAlertViewController>(delegate->rootViewController()->presentedViewController());
+            ASSERT_TRUE(alert) << "the failure is shown";
+            EXPECT_FALSE(alert->model()->message().empty());
+            EXPECT_EQ(log->events, (std::vector<std::string>{"started Camera roll 3"}));
+        }
+        screenshot(failing ? "QVShareScreen-multiple-failed" : "QVShareScreen-multiple-saved");
+        qvtest::endApplicationRun(delegate);
+        pf::Injector::setDefaultInjector(previousInjector);
+        MVGLContext::setCurrentContext(nullptr);
+        for (const auto& file : cameraRoll()) std::filesystem::remove(file);
+    }
+}
+
+// Mail with two photos: the share screen presents the composer; Send leaves one message in the
+// outbox and posts the end; a cancelled mail leaves nothing and posts no end.
+TEST_F(QVShareScreenRoadTest, MailWithTwoPhotosIsSentFromTheComposerTheScreenPresents) {
+    const auto outbox = home.path() / "Mail Out";
+    launchWithPhoto(qvtest::fixturePath("photos/building.jpg"));
+    pf::UserDefaults::standard()->set(pf::MailComposeViewController::OutboxDefaultsKey, pf::Value(outbox.string()));
+    auto mailFiles = [&] {
+        std::size_t n = 0;
+        std::error_code ec;
+        if (std::filesystem::exists(outbox, ec))
+            for (const auto& entry : std::filesystem::directory_iterator(outbox))
+                n += entry.path().extension() == ".eml";
+        return n;
+    };
+    auto root = delegate->rootViewController();
+    for (bool send : {true, false}) {
+        SCOPED_TRACE(send ? "sent" : "cancelled");
+        log->events.clear();
+        auto screen = pressShare();
+        ASSERT_TRUE(screen);
+        tapView(*screen->multipleImageSharingButton());
+        ASSERT_TRUE(waitFor([&] { return settled(); }));
+        for (const char* name : {"photos/fruits.jpg", "photos/leuvenA.jpg"})
+            screen->photosViewControllerDidSelectAsset(
+                *screen->photosViewController(),
+                QVFileAsset::assetWithFilePath(QVFilePath::filePathWithPath(qvtest::fixturePath(name).string())));
+        ASSERT_EQ(screen->assetsToShare().size(), 2u);
+        auto cell = cellOf(*screen, "Mail");
+        ASSERT_TRUE(cell) << "mail is offered while its outbox can be written";
+        tapView(*cell);
+        std::shared_ptr<pf::MailComposeViewController> composer;
+        ASSERT_TRUE(waitFor([&] {
+            composer = std::dynamic_pointer_cast<pf::MailComposeViewController>(root->presentedViewController());
+            return composer && !composer->transitionCoordinator() && settled();
+        })) << "the share screen presents the composer";
+        EXPECT_EQ(composer->attachmentCount(), 2u);
+        tapView(send ? *composer->sendButton() : *composer->cancelButton());
+        ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && settled(); })) << "the composer goes";
+        EXPECT_TRUE(main()->exportViewController()) << "the share screen stays";
+        EXPECT_EQ(mailFiles(), 1u);
+        const std::vector<std::string> expected =
+            send ? std::vector<std::string>{"started Mail 2", "ended Mail 2"} : std::vector<std::string>{"started Mail 2"};
+        EXPECT_EQ(log->events, expected);
+        tapView(*screen->shareTopBarView()->rejectButton());
+        ASSERT_TRUE(waitFor([&] { return !main()->exportViewController() && settled(); })) << "reject closes";
+    }
+}
+
+}  // namespace QVShareScreenRoadTests_
+}  // namespace
