@@ -9,6 +9,9 @@
 #include "app/features/tone/QVAnalogProcessor.h"
 #include "app/features/tone/QVAnalogViewController.h"
 #include "app/features/tone/QVBWViewController.h"
+#include "app/features/tone/adjust/QVAdjustProcessor.h"
+#include "app/features/tone/adjust/QVAdjustViewController.h"
+#include "app/features/tone/adjust/QVCurvesControlPoints.h"
 
 void QVToneFeaturesRegisterClasses() {
     // Describing a class registers it; each description runs once, under the static's guard.
@@ -26,4 +29,8 @@ void QVToneFeaturesRegisterClasses() {
     QVAnalogProcessor::staticClass();
     QVBWViewController::staticClass();
     QVAnalogViewController::staticClass();
+    QVCurvesControlPoints::staticClass();
+    QVAdjustInternalProcessor::staticClass();
+    QVAdjustProcessor::staticClass();
+    QVAdjustViewController::staticClass();
 }

@@ -107,16 +107,17 @@ TEST_F(QVMainMenuDataSourceTest, TheCatalogueListsEveryFeatureOnceUnderItsCatego
 
 TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen) {
     auto source = QVMainMenuDataSource::make();
-    // Of the screens, the program has clarity's, black-and-white's, analog's, vavezido's and
-    // painting's so far (registered with the tone, geometry and artistic features): their rows are
-    // the ones enabled.
+    // Of the screens, the program has adjust's, clarity's, black-and-white's, analog's, vavezido's
+    // and painting's so far (registered with the tone, geometry and artistic features): their rows
+    // are the ones enabled.
     QVToneFeaturesRegisterClasses();
     QVGeometryFeaturesRegisterClasses();
     QVArtisticFeaturesRegisterClasses();
     for (long s = 0; s < source->numberOfCategories(); ++s)
         for (long row = 0; row < source->numberOfFeaturesInSection(s); ++row) {
             const QVFeatureType type = *source->featureTypeForIndexPath({s, row});
-            const bool hasScreen = type == QVFeatureType(QVFeatureTypeClarity) ||
+            const bool hasScreen = type == QVFeatureType(QVFeatureTypeAdjust) ||
+                                   type == QVFeatureType(QVFeatureTypeClarity) ||
                                    type == QVFeatureType(QVFeatureTypeBW) ||
                                    type == QVFeatureType(QVFeatureTypeAnalog) ||
                                    type == QVFeatureType(QVFeatureTypeVavezido) ||

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/view/MVView.h"
+#include "app/feature/behaviors/QVInteractionBehavior.h"
+#include "app/feature/behaviors/QVValueAdjustBehavior.h"
+#include "app/feature/model/QVFeature.h"
+#include "app/feature/model/QVFeatureClasses.h"
+#include "app/features/tone/QVToneFeatureClasses.h"
+#include "app/features/tone/adjust/QVAdjustProcessor.h"
+#include "app/features/tone/adjust/QVAdjustViewController.h"
+#include "app/shell/launch/QVAppDelegate.h"
+#include "app/shell/launch/QVHeadlessRun.h"
+#include "app/shell/pane/QVMainMenuContainerView.h"
+#include "app/shell/pane/QVMainMenuTableView.h"
+#include "app/shell/root/QVRootViewController.h"
+#include "app/shell/root/QVWindow.h"
+#include "app/shell/screen/QVMainViewController.h"
+#include "app/storage/projects/QVProject.h"
+#include "app/storage/projects/QVSession.h"
+#include "app/storage/undo/QVProcessorUndoBehavior.h"
+#include "app/toolbars/bars/QVFeatureTopBarView.h"
+#include "app/toolbars/bars/QVStateBarButtonModel.h"
+#include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/runtime/Injector.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/views/Application.h"
+#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+namespace QVAdjustRoadTest_ {
+
+constexpr double kAdjustSettleSeconds = 30;
+constexpr long kAdjustImageSection = 1;  // the features pane's Adjust, Clarity, Target
+
+// The road a user walks on the launched application: Adjust from the features pane, a slider
+// dragged, a grey picked on the photo, each undone and redone inside the feature, the result
+// accepted as one session edit, and the edit found again after a restart.
+class QVAdjustRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QVFeatureRegisterClasses();
+        QVToneFeaturesRegisterClasses();
+        savedProfile = *pf::DeviceProfile::current();
+        previousInjector = pf::Injector::defaultInjector();
+        pf::AppFolders::setRootOverride(home.path());
+        pf::DeviceProfile p;
+        p.idiom = pf::UserInterfaceIdiom::Phone;
+        p.screenSize = pf::Size{375, 667};
+        p.scale = p.nativeScale = 2;
+        p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
+        p.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
+        pf::DeviceProfile::setCurrent(p);
+    }
+    void TearDown() override {
+        quit();
+        pf::AppFolders::setRootOverride(std::nullopt);
+        pf::DeviceProfile::setCurrent(savedProfile);
+    }
+    void launch() {
+        delegate = std::make_shared<QVAppDelegate>();
+        pf::Status launched = delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(launched.ok()) << launched.error().debugDescription();
+    }
+    void quit() {
+        if (!delegate) return;
+        qvtest::endApplicationRun(delegate);
+        delegate.reset();
+        pf::Injector::setDefaultInjector(previousInjector);
+        MVGLContext::setCurrentContext(nullptr);
+    }
+    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
+    static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
+
+    qvtest::TemporaryDirectory home{"quarvel-adjust-road"};
+    pf::DeviceProfile savedProfile;
+    std::shared_ptr<pf::Injector> previousInjector;
+    std::shared_ptr<QVAppDelegate> delegate;
+};
+
+TEST_F(QVAdjustRoadTest, AdjustOpensEditsUndoesAcceptsAndSurvivesARestart) {
+    const auto photo = qvtest::fixturePath("photos/building.jpg");
+    launch();
+    auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kAdjustSettleSeconds, *opened).ok());
+    auto session = main()->session();
+    ASSERT_TRUE(session);
+    pf::TouchSynthesizer touches(delegate->window());
+    auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
+        const pf::Rect r = view.convertRectToView(rect, nullptr);
+        touches.tap({r.midX(), r.midY()});
+        wait(0.4);
+    };
+
+    auto table = main()->mainMenu()->containerView()->tableView();
+    tapView(*table, table->rectForHeaderInSection(kAdjustImageSection));
+    tapView(*table, table->rectForRowAtIndexPath({kAdjustImageSection, 0}));
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] { return std::dynamic_pointer_cast<QVAdjustViewController>(main()->featureViewController()) != nullptr; },
+        kAdjustSettleSeconds));
+    auto screen = std::dynamic_pointer_cast<QVAdjustViewController>(main()->featureViewController());
+    ASSERT_TRUE(screen) << "the Adjust row opens the adjust screen";
+    auto processor = screen->featureProcessor();
+    ASSERT_TRUE(processor);
+    wait(0.5);
+    const cv::Mat original = screen->featureTexture()->image();
+
+    // A slider drag: the brightness rises, in one step.
+    auto toolbars = screen->toolbarsViewController();
+    toolbars->selectItem(screen->model()->itemForKeyPath("Light"), true, true);
+    toolbars->selectItem(screen->model()->itemForKeyPath("Light.Brightness"), true, true);
+    auto& drag = *screen->adjustBehavior();
+    drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
+    for (int step = 0; step < 3; ++step) {
+        drag.mvViewPanned(pf::GestureRecognizerState::Changed, {60, 0});
+        wait(1.0 / 30);
+    }
+    drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
+    wait(0.3);
+    const double brightness = processor->brightness();
+    ASSERT_GT(brightness, 0.1);
+
+    // Pick gray: one finger over the photo sets temperature and tint from the unadjusted pixel.
+    toolbars->selectItem(screen->model()->itemForKeyPath("Tools"), true, true);
+    toolbars->selectItem(screen->model()->itemForKeyPath("Tools.PickGray"), true, true);
+    EXPECT_EQ(screen->interactionBehavior()->activeBehavior(), screen->colorSamplingBehavior());
+    const pf::Rect canvas = screen->mvView()->convertRectToView(screen->mvView()->bounds(), nullptr);
+    touches.touchDown(0, {canvas.midX() - 40, canvas.midY() - 60});
+    wait(0.1);
+    touches.touchMove(0, {canvas.midX() - 20, canvas.midY() - 50});
+    wait(0.1);
+    touches.touchUp(0);
+    wait(0.5);
+    const double temperature = processor->temperature(), tint = processor->tint();
+    EXPECT_TRUE(temperature != 0 || tint != 0) << "the sample of the building is not a neutral grey";
+    EXPECT_DOUBLE_EQ(processor->brightness(), brightness);
+
+    // Undo takes back the pick (one step for the whole touch), then the slider; redo brings both.
+    auto bar = screen->stateBar();
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    EXPECT_DOUBLE_EQ(processor->temperature(), 0);
+    EXPECT_DOUBLE_EQ(processor->tint(), 0);
+    EXPECT_DOUBLE_EQ(processor->brightness(), brightness);
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    EXPECT_DOUBLE_EQ(processor->brightness(), 0);
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    EXPECT_DOUBLE_EQ(processor->brightness(), brightness);
+    EXPECT_DOUBLE_EQ(processor->temperature(), temperature);
+    EXPECT_DOUBLE_EQ(processor->tint(), tint);
+    wait(0.5);
+    processor->process();
+    const cv::Mat expected = screen->featureTexture()->image();
+    ASSERT_GT(qvtest::largestDifference(expected, original), 10);
+
+    auto accept = screen->topBar()->acceptButton();
+    tapView(*accept, accept->bounds());
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); },
+        kAdjustSettleSeconds));
+    ASSERT_EQ(session->project()->editingSteps(), 2u) << "the original and one edit";
+    EXPECT_EQ(session->project()->descriptionOfEditingStepAtIndex(1), std::optional<std::string>("Adjust"));
+    EXPECT_LE(qvtest::largestDifference(session->mainScreenTexture()->image(), expected), 8);
+    const std::string project = session->project()->identifier();
+    session.reset();
+    processor.reset();
+    screen.reset();
+    quit();
+
+    launch();
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kAdjustSettleSeconds).ok());
+    auto reopened = std::dynamic_pointer_cast<QVProject>(main()->activeAsset());
+    ASSERT_TRUE(reopened) << "the remembered project is opened";
+    EXPECT_EQ(reopened->identifier(), project);
+    ASSERT_TRUE(main()->session());
+    EXPECT_EQ(main()->session()->project()->editingSteps(), 2u);
+    EXPECT_LE(qvtest::largestDifference(main()->session()->mainScreenTexture()->image(), expected), 8);
+}
+
+}  // namespace QVAdjustRoadTest_
+}  // namespace
