@@ -16,6 +16,7 @@
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/features/geometry/QVGeometryFeatureClasses.h"
+#include "app/features/objects/QVObjectsFeatureClasses.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/foundation/events/QVAppLifecycleEvent.h"
 #include "app/foundation/localization/QVError.h"
@@ -55,6 +56,7 @@ void QVAppDelegate::registerClasses() {
     QVFeatureRegisterClasses();
     QVToneFeaturesRegisterClasses();
     QVGeometryFeaturesRegisterClasses();
+    QVObjectsFeaturesRegisterClasses();
     QVMenuRegisterClasses();
     // The vector objects' in-feature steps and snapshots are rebuilt from the store by class name.
     QVVGRegisterUndoClasses();

@@ -10,6 +10,7 @@
 
 #include "MVKit/MVException.h"
 #include "app/features/geometry/QVGeometryFeatureClasses.h"
+#include "app/features/objects/QVObjectsFeatureClasses.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/foundation/localization/QVLocalizationTable.h"
@@ -106,17 +107,20 @@ TEST_F(QVMainMenuDataSourceTest, TheCatalogueListsEveryFeatureOnceUnderItsCatego
 
 TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen) {
     auto source = QVMainMenuDataSource::make();
-    // Of the screens, the program has clarity's, black-and-white's, analog's and vavezido's so far
-    // (registered with the tone and geometry features): their rows are the ones enabled.
+    // Of the screens, the program has clarity's, black-and-white's, analog's, vavezido's and
+    // decals' so far (registered with the tone, geometry and object features): their rows are the
+    // ones enabled.
     QVToneFeaturesRegisterClasses();
     QVGeometryFeaturesRegisterClasses();
+    QVObjectsFeaturesRegisterClasses();
     for (long s = 0; s < source->numberOfCategories(); ++s)
         for (long row = 0; row < source->numberOfFeaturesInSection(s); ++row) {
             const QVFeatureType type = *source->featureTypeForIndexPath({s, row});
             const bool hasScreen = type == QVFeatureType(QVFeatureTypeClarity) ||
                                    type == QVFeatureType(QVFeatureTypeBW) ||
                                    type == QVFeatureType(QVFeatureTypeAnalog) ||
-                                   type == QVFeatureType(QVFeatureTypeVavezido);
+                                   type == QVFeatureType(QVFeatureTypeVavezido) ||
+                                   type == QVFeatureType(QVFeatureTypeDecals);
             EXPECT_EQ(QVMainMenuDataSource::featureHasScreen(type), hasScreen);
             EXPECT_EQ(source->isItemDisabledAtIndexPath({s, row}), !hasScreen) << s << "," << row;
         }

@@ -52,7 +52,7 @@ struct Screen : QVVGUndoBehaviorDelegate {
         calls.push_back("replace");
         models.at(index) = model;
     }
-    void cloneVGObjectAtIndex(std::uint64_t index) override {
+    void cloneVGObjectAtIndex(std::uint64_t index, std::optional<pf::Point>) override {
         calls.push_back("clone");
         models.push_back(models.at(index));
     }
