@@ -206,13 +206,15 @@ TEST_F(QVDecalsScreenTest, OfQuickPicksOnlyTheLastLands) {
         const std::size_t landedBefore = identifiers().size();
         pick("Tall");
         ASSERT_TRUE(settle());
-        const auto names = identifiers();
-        ASSERT_EQ(names.size(), landedBefore + 1) << "only the last of the quick picks is added";
-        EXPECT_EQ(names.back(), "DecalTall");
+        // A second pick that landed first is selected, so the third replaces it: one object either
+        // way, and one step per pick that landed.
+        ASSERT_EQ(identifiers(), std::vector<std::string>{"DecalTall"});
         // Start again from an empty screen.
-        while (screen->featureUndoBehavior()->canUndo()) ASSERT_TRUE(screen->featureUndoBehavior()->undo().ok());
+        std::size_t steps = 0;
+        for (; screen->featureUndoBehavior()->canUndo(); ++steps) ASSERT_TRUE(screen->featureUndoBehavior()->undo().ok());
         frame();
         ASSERT_TRUE(models().empty());
+        EXPECT_EQ(steps, landedBefore + 1) << "only the last of the quick picks is added";
     }
 }
 
