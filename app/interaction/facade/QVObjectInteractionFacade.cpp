@@ -77,7 +77,12 @@ void QVObjectInteractionFacade::observeBehaviors() {
     selectionObservation_ = qv_observe(*selectionBehavior_, "hasSelectedObjects", [weak](const pf::Value&, const pf::Value&) {
         auto self = weak.lock();
         if (!self) return;
-        self->changeValue("interaction", [&] { self->changeValue("hasSelectedObjects", [] {}); });
+        // The answer changes inside the announcement: observers compare the value before with the
+        // value after, and the selection behaviour has already changed when it tells.
+        self->changeValue("interaction", [&] {
+            self->changeValue("hasSelectedObjects",
+                              [&] { self->hasSelectedObjects_ = self->selectionBehavior_->hasSelectedObjects(); });
+        });
     });
     transformationObservation_ =
         qv_observe(*transformationBehavior_, "interaction", [weak](const pf::Value&, const pf::Value&) {

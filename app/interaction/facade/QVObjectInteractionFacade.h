@@ -77,7 +77,8 @@ public:
     bool isSelectedObject(const std::shared_ptr<pf::Object>& object) const override {
         return selectionBehavior_->isSelectedObject(object);
     }
-    bool hasSelectedObjects() const override { return selectionBehavior_->hasSelectedObjects(); }
+    // As the selection behaviour last announced it.
+    bool hasSelectedObjects() const override { return hasSelectedObjects_; }
     bool selectAddedObjects() const override { return selectionBehavior_->selectAddedObjects(); }
     void setSelectAddedObjects(bool s) override { selectionBehavior_->setSelectAddedObjects(s); }
     std::uint64_t longPressMode() const override { return selectionBehavior_->longPressMode(); }
@@ -130,6 +131,7 @@ public:
     static void describe(pf::ClassDescription<QVObjectInteractionFacade>& d);
 
 private:
+    bool hasSelectedObjects_ = false;
     void createBehaviors(const std::shared_ptr<MVView>& mvView, std::size_t selectionLimit);
     void createHighlightingView(const std::shared_ptr<MVView>& mvView, const std::shared_ptr<pf::View>& parentView);
     void setupGestureRecognizers();

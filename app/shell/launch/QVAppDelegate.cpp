@@ -17,6 +17,7 @@
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/features/artistic/QVArtisticFeatureClasses.h"
 #include "app/features/geometry/QVGeometryFeatureClasses.h"
+#include "app/features/objects/QVObjectsFeatureClasses.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/foundation/events/QVAppLifecycleEvent.h"
 #include "app/foundation/localization/QVError.h"
@@ -57,6 +58,7 @@ void QVAppDelegate::registerClasses() {
     QVToneFeaturesRegisterClasses();
     QVGeometryFeaturesRegisterClasses();
     QVArtisticFeaturesRegisterClasses();
+    QVObjectsFeaturesRegisterClasses();
     QVMenuRegisterClasses();
     // The vector objects' in-feature steps and snapshots are rebuilt from the store by class name.
     QVVGRegisterUndoClasses();

@@ -1,5 +1,7 @@
 #include "app/vg/undo/QVVGUndoBehavior.h"
 
+#include <cmath>
+
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
 #include "app/storage/playback/QVPlaybackDescriptions.h"
@@ -70,6 +72,15 @@ QVVGPlaybackStep::QVVGPlaybackStep(QVVGPlaybackStepType type, std::shared_ptr<QV
     setCost(0.05);
 }
 
+std::shared_ptr<QVVGPlaybackStep> QVVGPlaybackStep::cloneStep(std::uint64_t index, pf::Point offset,
+                                                             std::shared_ptr<QVVGPlaybackInformation> information) {
+    MVParameterAssert(std::isfinite(offset.x) && std::isfinite(offset.y), "offset");
+    auto step = std::make_shared<QVVGPlaybackStep>(QVVGPlaybackStepType(QVVGPlaybackStepTypeClone), nullptr, index,
+                                                   std::move(information));
+    step->cloneOffset_ = offset;
+    return step;
+}
+
 namespace {
 
 bool qvIsReplaceStepOfIndex(const QVPlaybackStep& step, std::uint64_t index) {
@@ -103,6 +114,10 @@ pf::Dictionary QVVGPlaybackStep::storedDictionary() const {
         auto json = model_->JSONValue();
         if (json) values.set("model", *json);
     }
+    if (cloneOffset_) {
+        values.set("offsetX", pf::Value(cloneOffset_->x));
+        values.set("offsetY", pf::Value(cloneOffset_->y));
+    }
     if (information_) {
         values.set("undoDescription", pf::Value(information_->undoDescription()));
         values.set("redoDescription", pf::Value(information_->redoDescription()));
@@ -130,6 +145,17 @@ pf::Status QVVGPlaybackStep::loadStoredDictionary(const pf::Dictionary& values) 
     } else if (storedModel) {
         return qvStoredVGPlaybackError("Stored vector clone or delete step holds a model");
     }
+    const pf::Value* offsetX = values.find("offsetX");
+    const pf::Value* offsetY = values.find("offsetY");
+    std::optional<pf::Point> offset;
+    if (offsetX || offsetY) {
+        if (stepType.value() != QVVGPlaybackStepTypeClone)
+            return qvStoredVGPlaybackError("Stored vector step other than a clone holds an offset");
+        if (!offsetX || !offsetY || !offsetX->isNumber() || !offsetY->isNumber() ||
+            !std::isfinite(offsetX->doubleValue()) || !std::isfinite(offsetY->doubleValue()))
+            return qvStoredVGPlaybackError("Stored vector clone step has no valid offset");
+        offset = pf::Point{offsetX->doubleValue(), offsetY->doubleValue()};
+    }
     const pf::Value* undo = values.find("undoDescription");
     const pf::Value* redo = values.find("redoDescription");
     std::shared_ptr<QVVGPlaybackInformation> information;
@@ -144,6 +170,7 @@ pf::Status QVVGPlaybackStep::loadStoredDictionary(const pf::Dictionary& values) 
     index_ = index->uintValue();
     model_ = std::move(model);
     information_ = std::move(information);
+    cloneOffset_ = offset;
     setCost(0.05);
     return pf::Status();
 }
@@ -194,7 +221,12 @@ void QVVGUndoBehavior::vgObjectReplacedAtIndex(std::uint64_t index, const std::s
 }
 
 void QVVGUndoBehavior::vgObjectClonedAtIndex(std::uint64_t index,
-                                             const std::shared_ptr<QVVGPlaybackInformation>& information) {
+                                             const std::shared_ptr<QVVGPlaybackInformation>& information,
+                                             std::optional<pf::Point> offset) {
+    if (offset) {
+        pushVGPlaybackStep(QVVGPlaybackStep::cloneStep(index, *offset, information));
+        return;
+    }
     pushVGPlaybackStep(std::make_shared<QVVGPlaybackStep>(QVVGPlaybackStepType(QVVGPlaybackStepTypeClone), nullptr,
                                                           index, information));
 }
@@ -279,7 +311,7 @@ void QVVGUndoBehavior::playVGPlaybackStep(const QVVGPlaybackStep& step) {
             screen->replaceVGObjectAtIndex(step.index(), step.model());
             break;
         case QVVGPlaybackStepTypeClone:
-            screen->cloneVGObjectAtIndex(step.index());
+            screen->cloneVGObjectAtIndex(step.index(), step.cloneOffset());
             break;
         case QVVGPlaybackStepTypeDelete:
             screen->deleteVGObjectAtIndex(step.index());

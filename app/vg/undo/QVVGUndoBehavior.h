@@ -10,6 +10,7 @@
 #include "app/storage/playback/QVPlaybackProvider.h"
 #include "app/storage/playback/QVPlaybackSnapshot.h"
 #include "app/storage/playback/QVPlaybackStep.h"
+#include "platform/graphics/Point.h"
 #include "platform/runtime/ClassDescription.h"
 #include "platform/runtime/Model.h"
 
@@ -36,6 +37,9 @@ public:
 
 // One add, replace, clone or delete of a vector object. Add and Replace hold the complete model of
 // the object they put in place, Clone and Delete none; the index is the reporter's own (0 for Add).
+// A Clone keeps the offset of the copy from its original in content pixels, as measured when the
+// copy was first made, so that a replay puts it in the same place at any zoom; clones stored
+// without one have none.
 // Every step costs 0.05. A Replace makes another Replace of the same index unnecessary in both
 // directions; nothing else replaces anything. Stored as plain values (the model as its JSON form)
 // and checked when read back: a stored step of an unknown type, with a missing, incomplete or
@@ -48,11 +52,15 @@ public:
     // the type's default texts.
     QVVGPlaybackStep(QVVGPlaybackStepType type, std::shared_ptr<QVVGObjectModel> model, std::uint64_t index,
                      std::shared_ptr<QVVGPlaybackInformation> information);
+    // A Clone with its offset (parameter assertion for a finite offset).
+    static std::shared_ptr<QVVGPlaybackStep> cloneStep(std::uint64_t index, pf::Point offset,
+                                                       std::shared_ptr<QVVGPlaybackInformation> information);
 
     const QVVGPlaybackStepType& type() const { return type_; }
     const std::shared_ptr<QVVGObjectModel>& model() const { return model_; }
     std::uint64_t index() const { return index_; }
     const std::shared_ptr<QVVGPlaybackInformation>& playbackInformation() const { return information_; }
+    const std::optional<pf::Point>& cloneOffset() const { return cloneOffset_; }
 
     bool shouldReplaceStepGoingBackward(const QVPlaybackStep& step) const override;
     bool shouldReplaceStepGoingForward(const QVPlaybackStep& step) const override;
@@ -69,6 +77,7 @@ private:
     std::shared_ptr<QVVGObjectModel> model_;
     std::uint64_t index_ = 0;
     std::shared_ptr<QVVGPlaybackInformation> information_;
+    std::optional<pf::Point> cloneOffset_;
 };
 
 // The complete models of all objects, in the reporter's order. Read back only when every entry is
@@ -95,8 +104,9 @@ public:
                                         const std::shared_ptr<QVVGPlaybackInformation>& information) = 0;
     virtual void vgObjectReplacedAtIndex(std::uint64_t index, const std::shared_ptr<QVVGObjectModel>& model,
                                          const std::shared_ptr<QVVGPlaybackInformation>& information) = 0;
-    virtual void vgObjectClonedAtIndex(std::uint64_t index,
-                                       const std::shared_ptr<QVVGPlaybackInformation>& information) = 0;
+    // The offset, when given, is the copy's from its original in content pixels.
+    virtual void vgObjectClonedAtIndex(std::uint64_t index, const std::shared_ptr<QVVGPlaybackInformation>& information,
+                                       std::optional<pf::Point> offset = std::nullopt) = 0;
     virtual void vgObjectDeletedAtIndex(std::uint64_t index,
                                         const std::shared_ptr<QVVGPlaybackInformation>& information) = 0;
 };
@@ -107,7 +117,8 @@ public:
     virtual ~QVVGObjectActions() = default;
     virtual void addVGObjectWithModel(const std::shared_ptr<QVVGObjectModel>& model) = 0;
     virtual void replaceVGObjectAtIndex(std::uint64_t index, const std::shared_ptr<QVVGObjectModel>& model) = 0;
-    virtual void cloneVGObjectAtIndex(std::uint64_t index) = 0;
+    // The offset the step kept; none for steps stored without one.
+    virtual void cloneVGObjectAtIndex(std::uint64_t index, std::optional<pf::Point> offset) = 0;
     virtual void deleteVGObjectAtIndex(std::uint64_t index) = 0;
 };
 
@@ -134,8 +145,8 @@ public:
                                 const std::shared_ptr<QVVGPlaybackInformation>& information) override;
     void vgObjectReplacedAtIndex(std::uint64_t index, const std::shared_ptr<QVVGObjectModel>& model,
                                  const std::shared_ptr<QVVGPlaybackInformation>& information) override;
-    void vgObjectClonedAtIndex(std::uint64_t index,
-                               const std::shared_ptr<QVVGPlaybackInformation>& information) override;
+    void vgObjectClonedAtIndex(std::uint64_t index, const std::shared_ptr<QVVGPlaybackInformation>& information,
+                               std::optional<pf::Point> offset = std::nullopt) override;
     void vgObjectDeletedAtIndex(std::uint64_t index,
                                 const std::shared_ptr<QVVGPlaybackInformation>& information) override;
 

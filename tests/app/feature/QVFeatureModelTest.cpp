@@ -7,6 +7,7 @@
 #include "MVKit/MVException.h"
 #include "MVKit/MVLogger.h"
 #include "MVEngine/processors/effects/MVAdjustProcessor.h"
+#include "app/vg/models/QVVGObjectModels.h"
 #include "app/feature/collections/QVEditableFeatureItemCollection.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/items/QVFeatureActionItem.h"
@@ -88,6 +89,8 @@ void setUp() {
     QVFeatureRegisterClasses();
     // The painting model's items hold painting models, read by class name.
     QVArtisticFeaturesRegisterClasses();
+    // The Decals model's sticker items hold vector-object import models.
+    QVVGRegisterClasses();
     pf::registerClasses<QVTestItemProvider, QVTestDeletingCollection, QVLocalizationTables, MVAdjustProcessor>();
     log();
 }
@@ -653,7 +656,8 @@ for name in sorted(os.listdir(res)):
     check_enums(root, name)
     out = []
     for n, c in enumerate(root.get('categories', [])): walk(c, '', True, out, name + ':categories[%d]' % n)
-    print(name[:-len('.plist')] + ' ' + ' '.join(out))
+    # Keys may hold spaces ("Stroke Width"): the fields are separated by tabs.
+    print(name[:-len('.plist')] + '\t' + '\t'.join(out))
 )PY";
 
 TEST(QVFeatureModelTest, AuthoredPropertyListsAgreeWithPython) {
@@ -678,11 +682,11 @@ TEST(QVFeatureModelTest, AuthoredPropertyListsAgreeWithPython) {
     std::string line;
     int files = 0;
     while (std::getline(lines, line)) {
-        std::istringstream words(line);
+        std::istringstream fields(line);
         std::string name;
-        words >> name;
+        std::getline(fields, name, '\t');
         std::vector<std::string> expected;
-        for (std::string path; words >> path;) expected.push_back(path);
+        for (std::string path; std::getline(fields, path, '\t');) expected.push_back(path);
         auto model = QVFeature::loadFeatureFromPlist(resources / (name + ".plist"));
         ASSERT_TRUE(model.ok()) << model.error().localizedDescription();
         EXPECT_EQ(keyPathsOf(**model), expected) << name;

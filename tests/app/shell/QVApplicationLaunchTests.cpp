@@ -34,6 +34,7 @@
 #include "app/features/artistic/QVPaintingViewController.h"
 #include "app/features/geometry/QVVavezidoProcessor.h"
 #include "app/features/geometry/QVVavezidoViewController.h"
+#include "app/features/objects/QVDecalsViewController.h"
 #include "app/features/tone/QVClarityProcessor.h"
 #include "app/features/tone/QVClarityViewController.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
@@ -1272,6 +1273,69 @@ TEST_F(QVApplicationLaunchTest, TheVavezidoRoadChangesThePictureSizeAndKeepsIt) 
     ASSERT_EQ(kept.size(), expected.size());
     EXPECT_LE(qvtest::largestDifference(kept, expected), 8);
     EXPECT_EQ(main()->mvView()->contentSize(), cv::Size2d(720, 1280));
+}
+
+// The Decals road on the launched application: its row in the features pane's Text category
+// brings the screen up, a picked sticker lands selected, Add clones it, undo takes the clone back,
+// and the top bar's accept makes the photo with the sticker one edit of the session, kept by the
+// next launch.
+TEST_F(QVApplicationLaunchTest, TheDecalsRoadPlacesAStickerAndKeepsIt) {
+    constexpr long kTextSection = 6;  // Type, Decals, Meme
+    const auto photo = qvtest::fixturePath("photos/building.jpg");
+    launch();
+    auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
+    auto session = main()->session();
+    ASSERT_TRUE(session);
+    const cv::Mat original = session->mainScreenTexture()->image();
+    auto root = delegate->rootViewController();
+    pf::TouchSynthesizer touches(delegate->window());
+    auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
+        const pf::Rect r = view.convertRectToView(rect, nullptr);
+        touches.tap({r.midX(), r.midY()});
+        (void)pf::RunLoop::main()->runUntil([] { return false; }, 0.4);
+    };
+    auto waitFor = [](const std::function<bool()>& condition) {
+        return pf::RunLoop::main()->runUntil(condition, kSettleSeconds);
+    };
+
+    auto pane = main()->mainMenu();
+    auto table = pane->containerView()->tableView();
+    tapView(*table, table->rectForHeaderInSection(kTextSection));
+    tapView(*table, table->rectForRowAtIndexPath({kTextSection, 1}));
+    auto screen = presented<QVDecalsViewController>();
+    ASSERT_TRUE(screen) << "the Decals row opens the Decals screen";
+
+    screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("Decals"), true, true);
+    screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("Decals.Heart"), true, true);
+    ASSERT_TRUE(waitFor([&] { return screen->selectedVGObject() != nullptr; })) << "the sticker lands";
+    screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemAdd);
+    ASSERT_EQ(screen->objectModels().size(), 2u) << "Add clones the sticker";
+    ASSERT_TRUE(screen->featureUndoBehavior()->undo().ok());
+    ASSERT_EQ(screen->objectModels().size(), 1u);
+
+    auto accept = screen->topBar()->acceptButton();
+    tapView(*accept, accept->bounds());
+    ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }))
+        << "the accepted screen goes away";
+    ASSERT_EQ(session->project()->editingSteps(), 2u) << "the original and one edit";
+    const cv::Mat edited = session->mainScreenTexture()->image();
+    ASSERT_EQ(edited.size(), original.size());
+    EXPECT_GT(qvtest::largestDifference(edited, original), 64) << "the sticker is on the photo";
+    const std::string project = session->project()->identifier();
+    session.reset();
+    screen.reset();
+    quit();
+
+    launch();
+    settle();
+    auto reopened = std::dynamic_pointer_cast<QVProject>(main()->activeAsset());
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->identifier(), project);
+    ASSERT_TRUE(main()->session());
+    EXPECT_EQ(main()->session()->project()->editingSteps(), 2u);
+    EXPECT_LE(qvtest::largestDifference(main()->session()->mainScreenTexture()->image(), edited), 8);
 }
 
 TEST_F(QVApplicationLaunchTest, ThePaintingRoadFromThePaneToAKeptEdit) {

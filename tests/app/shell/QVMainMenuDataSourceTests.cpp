@@ -11,6 +11,7 @@
 #include "MVKit/MVException.h"
 #include "app/features/artistic/QVArtisticFeatureClasses.h"
 #include "app/features/geometry/QVGeometryFeatureClasses.h"
+#include "app/features/objects/QVObjectsFeatureClasses.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/foundation/localization/QVLocalizationTable.h"
@@ -107,12 +108,13 @@ TEST_F(QVMainMenuDataSourceTest, TheCatalogueListsEveryFeatureOnceUnderItsCatego
 
 TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen) {
     auto source = QVMainMenuDataSource::make();
-    // Of the screens, the program has adjust's, clarity's, black-and-white's, analog's, vavezido's
-    // and painting's so far (registered with the tone, geometry and artistic features): their rows
-    // are the ones enabled.
+    // Of the screens, the program has adjust's, clarity's, black-and-white's, analog's, vavezido's,
+    // painting's and decals' so far (registered with the tone, geometry, artistic and object
+    // features): their rows are the ones enabled.
     QVToneFeaturesRegisterClasses();
     QVGeometryFeaturesRegisterClasses();
     QVArtisticFeaturesRegisterClasses();
+    QVObjectsFeaturesRegisterClasses();
     for (long s = 0; s < source->numberOfCategories(); ++s)
         for (long row = 0; row < source->numberOfFeaturesInSection(s); ++row) {
             const QVFeatureType type = *source->featureTypeForIndexPath({s, row});
@@ -121,7 +123,8 @@ TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen
                                    type == QVFeatureType(QVFeatureTypeBW) ||
                                    type == QVFeatureType(QVFeatureTypeAnalog) ||
                                    type == QVFeatureType(QVFeatureTypeVavezido) ||
-                                   type == QVFeatureType(QVFeatureTypePainting);
+                                   type == QVFeatureType(QVFeatureTypePainting) ||
+                                   type == QVFeatureType(QVFeatureTypeDecals);
             EXPECT_EQ(QVMainMenuDataSource::featureHasScreen(type), hasScreen);
             EXPECT_EQ(source->isItemDisabledAtIndexPath({s, row}), !hasScreen) << s << "," << row;
         }

@@ -56,7 +56,7 @@ public:
         models.at(index) = model;
         rebuild(models);
     }
-    void cloneVGObjectAtIndex(std::uint64_t index) override {
+    void cloneVGObjectAtIndex(std::uint64_t index, std::optional<pf::Point>) override {
         auto models = objectModels();
         auto object = loader_.vgObjectFromModel(*models.at(index));
         ASSERT_TRUE(object.ok());
@@ -177,7 +177,7 @@ TEST_F(QVVGVectorRoadTest, ADecalAndATextAreAddedEditedClonedDeletedUndoneAndAcc
     proctest::drawnOnScreen(*screen->processor, cv::Size(320, 240), cv::Rect2d(0, 0, 200, 150));
 
     // Clone the text, delete the decal.
-    screen->cloneVGObjectAtIndex(1);
+    screen->cloneVGObjectAtIndex(1, std::nullopt);
     behavior->vgObjectClonedAtIndex(1, nullptr);
     states.push_back(screen->identifiers());
     screen->deleteVGObjectAtIndex(0);

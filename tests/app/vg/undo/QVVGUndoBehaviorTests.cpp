@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,6 +40,7 @@ std::vector<std::string> signatures(const std::vector<std::shared_ptr<QVVGObject
 struct Screen : QVVGUndoBehaviorDelegate {
     std::vector<std::shared_ptr<QVVGObjectModel>> initial, models;
     std::vector<std::string> calls;
+    std::vector<std::optional<pf::Point>> cloneOffsets;
 
     std::vector<std::shared_ptr<QVVGObjectModel>> objectModels() override { return models; }
     void useObjectModels(const std::optional<std::vector<std::shared_ptr<QVVGObjectModel>>>& given) override {
@@ -52,8 +55,9 @@ struct Screen : QVVGUndoBehaviorDelegate {
         calls.push_back("replace");
         models.at(index) = model;
     }
-    void cloneVGObjectAtIndex(std::uint64_t index) override {
+    void cloneVGObjectAtIndex(std::uint64_t index, std::optional<pf::Point> offset) override {
         calls.push_back("clone");
+        cloneOffsets.push_back(offset);
         models.push_back(models.at(index));
     }
     void deleteVGObjectAtIndex(std::uint64_t index) override {
@@ -186,6 +190,50 @@ TEST_F(QVVGUndoBehaviorTest, StepsCarryTheirTextsAndModelsAreRequiredExactlyForA
 
 // Stored steps and snapshots are checked where they are read, and what reaches the player is
 // checked before the screen sees it: refused with a logged error, never an assertion.
+// A clone keeps the offset measured when it was made, through the store, and replays with it; a
+// clone stored before clones kept one replays with none; an offset is refused where it does not
+// belong or is not a pair of finite numbers.
+TEST_F(QVVGUndoBehaviorTest, AClonesOffsetIsStoredAndReplayed) {
+    const pf::Dictionary stored = QVVGPlaybackStep::cloneStep(0, {7.5, -2.25}, nullptr)->storedDictionary();
+    QVVGPlaybackStep read;
+    ASSERT_TRUE(read.loadStoredDictionary(stored).ok());
+    ASSERT_TRUE(read.cloneOffset());
+    EXPECT_EQ(read.cloneOffset()->x, 7.5);
+    EXPECT_EQ(read.cloneOffset()->y, -2.25);
+    screen->calls.clear();
+    behavior->playVGPlaybackStep(read);
+    ASSERT_EQ(screen->cloneOffsets.size(), 1u);
+    ASSERT_TRUE(screen->cloneOffsets[0]);
+    EXPECT_EQ(screen->cloneOffsets[0]->x, 7.5);
+
+    pf::Dictionary older = stored;
+    older.remove("offsetX");
+    older.remove("offsetY");
+    QVVGPlaybackStep legacy;
+    ASSERT_TRUE(legacy.loadStoredDictionary(older).ok());
+    EXPECT_FALSE(legacy.cloneOffset());
+    behavior->playVGPlaybackStep(legacy);
+    ASSERT_EQ(screen->cloneOffsets.size(), 2u);
+    EXPECT_FALSE(screen->cloneOffsets[1]);
+
+    struct Case {
+        const char* what;
+        std::function<void(pf::Dictionary&)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"one coordinate", [](pf::Dictionary& d) { d.remove("offsetY"); }},
+        {"text", [](pf::Dictionary& d) { d.set("offsetX", pf::Value("5")); }},
+        {"not finite", [](pf::Dictionary& d) { d.set("offsetX", pf::Value(std::nan(""))); }},
+        {"on a delete", [](pf::Dictionary& d) { d.set("type", pf::Value(3)); }},
+    };
+    for (const Case& c : cases) {
+        pf::Dictionary damaged = stored;
+        c.damage(damaged);
+        QVVGPlaybackStep step;
+        EXPECT_FALSE(step.loadStoredDictionary(damaged).ok()) << c.what;
+    }
+}
+
 TEST_F(QVVGUndoBehaviorTest, DamagedStoredStepsAndSnapshotsAreRefused) {
     const pf::Dictionary good =
         QVVGPlaybackStep(QVVGPlaybackStepType(QVVGPlaybackStepTypeReplace), modelAt(1), 1, nullptr).storedDictionary();

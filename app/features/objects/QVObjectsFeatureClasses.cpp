@@ -1,0 +1,15 @@
+#include "app/features/objects/QVObjectsFeatureClasses.h"
+
+#include "app/features/objects/QVDecalsViewController.h"
+#include "app/vg/models/QVVGObjectModels.h"
+#include "app/vg/rendering/QVVGFeatureProcessor.h"
+#include "app/vg/undo/QVVGUndoBehavior.h"
+
+void QVObjectsFeaturesRegisterClasses() {
+    // The stickers' import models are read from the model by class name.
+    QVVGRegisterClasses();
+    QVVGRegisterUndoClasses();
+    QVVGFeatureProcessor::staticClass();
+    QVVGBaseViewController::staticClass();
+    QVDecalsViewController::staticClass();
+}
