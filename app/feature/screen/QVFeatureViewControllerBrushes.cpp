@@ -191,9 +191,12 @@ void QVFeatureViewController::useBrushParameterAdjustModels(const pf::Value& mod
     // The target outlives the behaviour: a target set before the models change keeps its brush
     // items.
     auto target = brushControlTargetObject();
-    brushControlBehavior_ = factory->makeBrushControlBehavior(models);
-    MVAssert(brushControlBehavior_);
-    brushControlBehavior_->setTargetObject(target);
+    auto behavior = factory->makeBrushControlBehavior(models);
+    MVAssert(behavior);
+    behavior->setTargetObject(target);
+    // Announced: the brush items read their values through "brushControlBehavior" and would stay
+    // bound to the behaviour they were attached to, which no longer reaches the brushes.
+    changeValue("brushControlBehavior", [&] { brushControlBehavior_ = std::move(behavior); });
 }
 
 void QVFeatureViewController::brushControlMVViewFramebufferChangeEvent(const std::shared_ptr<pf::Object>& event) {

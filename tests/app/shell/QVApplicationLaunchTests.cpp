@@ -26,6 +26,7 @@
 #include "app/feature/screen/brushes/QVBrushOverlayDrawer.h"
 #include "app/toolbars/selector/QVSelectorViewSelection.h"
 #include "app/features/brushes/QVMaskBehavior.h"
+#include "app/feature/items/QVPropertyRange.h"
 #include "app/storage/undo/QVFeatureUndoBehavior.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
@@ -789,12 +790,22 @@ TEST_F(QVApplicationLaunchTest, TheClarityMaskRoadFromStrokesToAKeptEdit) {
     EXPECT_EQ(screen->brushOverlayDrawer()->brush(), screen->maskBehavior()->visualizableBrush());
     ASSERT_TRUE(screen->brushControlBehavior());
     EXPECT_EQ(screen->brushControlTargetObject(), screen->maskBehavior());
-    screen->brushControlBehavior()->setBrushSize(0.2);
+    // The items show the behaviour that drives the mask: the provider's hardness 0.2 is feather 80,
+    // its sigma 0.04 on the adjust model's sigma range [0.01, 0.21] is edge avoidance 85.
+    auto itemText = [&](const char* keyPath) {
+        auto item = screen->model()->itemForKeyPath(keyPath);
+        return item ? item->presentableValue().value_or("") : std::string("no item");
+    };
+    EXPECT_EQ(itemText("Mask.Brush.BrushFeather"), "80");
+    EXPECT_EQ(itemText("Mask.Brush.BrushEdgeAvoidance"), "85");
+    // As the slider sets it: by key on the item's target, which announces the change.
+    ASSERT_TRUE(screen->brushControlBehavior()->setValueForKeyPath(pf::Value(0.2), "brushSize").ok());
     qv_safePerformSelector(*screen, "brushSizeValueChanged:", pf::Value(0.2));
     pause(0.1);
     EXPECT_NEAR(screen->brushControlBehavior()->brushSize(), 0.2, 1e-9);
     EXPECT_DOUBLE_EQ(screen->maskBehavior()->edgeAvoidingErasingBrush()->scale(), screen->maskBehavior()->brushSize());
     EXPECT_LT(screen->maskBehavior()->brushSize(), 0.75) << "a small size on the adjust model's scale range";
+    EXPECT_EQ(itemText("Mask.Brush.BrushSize"), "20");
     screenshot("QVClarityScreen-mask-brush-size");
     tapBrushSizeItem();
     EXPECT_FALSE(screen->selectedItem()) << "a second tap leaves the size item";
