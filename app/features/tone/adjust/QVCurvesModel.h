@@ -8,6 +8,7 @@
 
 #include "app/features/tone/adjust/QVCurvesInterpolator.h"
 #include "platform/graphics/Point.h"
+#include "platform/runtime/ClassDescription.h"
 #include "platform/runtime/Object.h"
 
 // The editing state behind the tone-curve widget: the points of the one curve being edited, the

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/feature/model/QVPresetRendering.h"
+#include "app/feature/model/QVProcessorPresets.h"
 #include "app/features/tone/dualmask/QVDualMaskFeatureProcessor.h"
 #include "app/features/tone/duo/QVDuoBlendMode.h"
 #include "app/features/tone/duo/QVDuoInternalProcessor.h"
