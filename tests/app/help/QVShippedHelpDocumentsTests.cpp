@@ -24,6 +24,7 @@ extern "C" {
 #include "app/help/documents/QVHelpDocument.h"
 #include "app/help/resources/QVHelpRemoteResourcesPrefetcher.h"
 #include "app/help/resources/QVHelpRemoteResourcesProvider.h"
+#include "app/shell/launch/QVAppDelegate.h"
 #include "app/storage/database/QVSQLiteConnectionManager.h"
 #include "app/storage/database/QVSQLiteStorageManager.h"
 #include "platform/foundation/AppFolders.h"
@@ -87,7 +88,9 @@ TEST(QVShippedHelpDocumentsTests, EveryFeatureDocumentLoadsWithItsTopicsAndMedia
 // Every topic that an item of a shipped feature model shows help for (its own or inherited, and
 // the value, preset and colour defaults) has its section in the feature's document.
 TEST(QVShippedHelpDocumentsTests, TheTopicsOfEveryShippedFeatureModelHaveTheirSections) {
-    QVFeatureRegisterClasses();
+    // Feature models hold the features' own models, read by class name: register what the
+    // application registers at launch.
+    QVAppDelegate::registerClasses();
     std::size_t models = 0;
     for (const auto& type : QVFeatureType::fields()) {
         const auto model = type.modelPlistName();

@@ -135,7 +135,7 @@ TEST_F(QVFeatureItemDataSourceTest, SectionsComeFromTheMultiCollectionOrTheOneCo
 
     auto light = attach(collection("Light"));
     EXPECT_EQ(light->numberOfSections(), 1u);
-    EXPECT_EQ(light->numberOfItemsInSection(0), 7u);
+    EXPECT_EQ(light->numberOfItemsInSection(0), 9u);
     EXPECT_EQ(light->multiCollection(), nullptr);
     EXPECT_EQ(light->itemAtIndexPath(IndexPath::make(2, 0)), feature->itemForKeyPath("Light.Exposure"));
     EXPECT_EQ(light->indexPathForItem(feature->itemForKeyPath("Light.Shadows")), IndexPath::make(4, 0));
