@@ -11,7 +11,7 @@
 
 namespace adjusttest {
 
-// What a Python script prints, or none when python3 (or a module it imports) cannot run it.
+// What a Python script prints, or none when no python3 (with the modules it imports) can run it.
 inline std::optional<std::string> runPython(const std::string& script) {
     qvtest::TemporaryDirectory dir("quarvel-adjust-reference");
     const auto path = dir.path() / "reference.py";
@@ -19,13 +19,17 @@ inline std::optional<std::string> runPython(const std::string& script) {
     if (!file) return std::nullopt;
     std::fputs(script.c_str(), file);
     std::fclose(file);
-    FILE* pipe = ::popen(("python3 '" + path.string() + "' 2>/dev/null").c_str(), "r");
-    if (!pipe) return std::nullopt;
-    std::string out;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    if (::pclose(pipe) != 0) return std::nullopt;
-    return out;
+    // The python3 first on the path may be a private one without the system's packages: the
+    // system's own is tried next.
+    for (const char* python : {"python3", "/usr/bin/python3"}) {
+        FILE* pipe = ::popen((std::string(python) + " '" + path.string() + "' 2>/dev/null").c_str(), "r");
+        if (!pipe) continue;
+        std::string out;
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+        if (::pclose(pipe) == 0) return out;
+    }
+    return std::nullopt;
 }
 
 inline std::vector<double> numbersIn(const std::string& text) {
