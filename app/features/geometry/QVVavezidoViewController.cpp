@@ -13,6 +13,7 @@
 #include "app/storage/projects/QVSession.h"
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DispatchQueue.h"
 
 namespace {
 // No zoom and no pan: the canvas always shows the whole output.
@@ -47,15 +48,33 @@ void QVVavezidoViewController::viewDidLoad() {
     auto objectInteraction = std::dynamic_pointer_cast<QVFeatureInteractionProvider>(objectInteractionBehavior());
     if (interactionBehavior() && objectInteraction)
         interactionBehavior()->setDefaultInteractionProvider(objectInteraction);
+    // The photo stays selected: undo, redo and a new ratio replace the content quad, which takes
+    // the selection with it, and nothing else could select the new one. Once the replacement has
+    // settled, the new quad is selected again.
+    if (auto behavior = objectInteractionBehavior()) {
+        std::weak_ptr<QVVavezidoViewController> weak =
+            std::static_pointer_cast<QVVavezidoViewController>(shared_from_this());
+        selectionObservation_ =
+            qv_observe(*behavior, "hasSelectedObjects", [weak](const pf::Value&, const pf::Value& selected) {
+                if (selected.boolValue()) return;
+                pf::DispatchQueue::main()->async([weak] {
+                    if (auto screen = weak.lock()) screen->selectContentQuadIfNeeded();
+                });
+            });
+    }
+}
+
+void QVVavezidoViewController::selectContentQuadIfNeeded() {
+    auto selection = objectSelectionHandler();
+    auto processor = featureProcessor();
+    if (!selection || !processor || selection->hasSelectedObjects() || !isViewLoaded()) return;
+    auto objects = processor->objectsHandler()->objects();
+    if (!objects.empty()) selection->selectObject(objects.front());
 }
 
 void QVVavezidoViewController::viewDidAppear(bool animated) {
     QVFeatureViewController::viewDidAppear(animated);
-    auto selection = objectSelectionHandler();
-    auto processor = featureProcessor();
-    if (!selection || !processor || selection->hasSelectedObjects()) return;
-    auto objects = processor->objectsHandler()->objects();
-    if (!objects.empty()) selection->selectObject(objects.front());
+    selectContentQuadIfNeeded();
 }
 
 std::vector<std::uint64_t> QVVavezidoViewController::hiddenStateBarItems() const {

@@ -35,6 +35,9 @@ public:
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    // Selects the content quad when nothing is selected (on appearance, and after the quad was
+    // replaced).
+    void selectContentQuadIfNeeded();
     std::vector<std::uint64_t> hiddenStateBarItems() const override;
 
     std::shared_ptr<QVObjectTransformationValidation> objectTransformationValidator() const override;
@@ -82,4 +85,5 @@ private:
     std::shared_ptr<QVFeatureContentTransformationValidator> validator_;
     std::shared_ptr<MVTexture> canvasTexture_;
     pf::Observation outputObservation_;
+    pf::Observation selectionObservation_;
 };

@@ -175,7 +175,9 @@ void QVObjectInteractionFacade::transformedObject(const std::shared_ptr<pf::Obje
     if (snapper_) {
         auto snappable = std::dynamic_pointer_cast<QVSnappableCopying>(result);
         MVParameterAssert(snappable, "result conforms to QVSnappableCopying");
-        MVParameterAssert(std::dynamic_pointer_cast<QVSnappableCopying>(inputData->originalObject()),
+        // The original may still be the plain quad a processor started with: the first step of
+        // its first gesture hands on a transformable copy of it.
+        MVParameterAssert(inputData->originalObject() && qv_isSnappableCopying(*inputData->originalObject()),
                           "originalObject conforms to QVSnappableCopying");
         if (snappable->snappingAllowed()) result = snapper_->snappedObjectForObject(result, data);
     }

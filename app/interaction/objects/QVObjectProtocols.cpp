@@ -22,6 +22,10 @@ bool qv_noAutomaticSelectionUponInsertion(const pf::Object& object) {
     return selectable && selectable->noAutomaticSelectionUponInsertion();
 }
 
+bool qv_isSnappableCopying(const pf::Object& object) {
+    return dynamic_cast<const QVSnappableCopying*>(&object) || dynamic_cast<const MVQuad*>(&object);
+}
+
 std::shared_ptr<pf::Object> qv_transformableCopyOfObject(const pf::Object& object) {
     if (const auto* copying = dynamic_cast<const QVTransformableCopying*>(&object)) return copying->transformableCopy();
     if (const auto* quad = dynamic_cast<const MVQuad*>(&object))

@@ -49,3 +49,6 @@ bool qv_isSelectableObject(const pf::Object& object);
 bool qv_objectContainsPoint(const pf::Object& object, pf::Point point);
 bool qv_noAutomaticSelectionUponInsertion(const pf::Object& object);
 std::shared_ptr<pf::Object> qv_transformableCopyOfObject(const pf::Object& object);
+// Whether a snapper may work on copies of the object: it adopts QVSnappableCopying, or it is a
+// plain MVQuad, whose snappable copies are QVTransformableQuads.
+bool qv_isSnappableCopying(const pf::Object& object);

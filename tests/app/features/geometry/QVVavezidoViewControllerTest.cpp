@@ -26,6 +26,11 @@
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 
+#include <cmath>
+#include <numbers>
+
+#include "app/interaction/objects/QVTransformableQuad.h"
+
 namespace {
 namespace QVVavezidoViewControllerTest_ {
 
@@ -64,6 +69,9 @@ protected:
         screen = std::make_shared<QVVavezidoViewController>(session);
         window = pf::Window::make(pf::Screen::withProfile(std::make_shared<const pf::DeviceProfile>()));
         window->setRootViewController(screen);
+        // Laid out before it appears, as a presented screen is: the snappers are made for the
+        // canvas's frame when the quad is selected on appearance.
+        window->layoutIfNeeded();
         window->makeKeyAndVisible();
         window->layoutIfNeeded();
         frame();
@@ -86,7 +94,31 @@ protected:
         return screen->mvView()->convertPointToView(convertPointFromContentToView(*screen->mvView(), content),
                                                     nullptr);
     }
+    std::shared_ptr<QVTransformableQuad> photoQuad() const {
+        return std::dynamic_pointer_cast<QVTransformableQuad>(processor()->objects().at(0));
+    }
+    // Two fingers at equal distances about a window point, turned by an angle (degrees) and spread
+    // by a factor at the end, one frame per step.
+    void twoFingerGesture(pf::Point pivot, double radius, double degrees, double spread, int steps = 16) {
+        pf::TouchSynthesizer touches{window};
+        touches.touchesDown({{1, pivot + pf::Point{-radius, 0}}, {2, pivot + pf::Point{radius, 0}}});
+        frame();
+        for (int i = 1; i <= steps; ++i) {
+            const double t = double(i) / steps;
+            const double a = degrees * t * std::numbers::pi / 180, r = radius * (1 + (spread - 1) * t);
+            const pf::Point arm{r * std::cos(a), r * std::sin(a)};
+            touches.touchesMove({{1, pivot - arm}, {2, pivot + arm}});
+            frame();
+        }
+        touches.touchesUp({1, 2});
+        frame();
+    }
 };
+
+double quarterTurnDeviation(double angle) {
+    const double quarter = std::numbers::pi / 2;
+    return std::abs(angle - std::round(angle / quarter) * quarter);
+}
 
 TEST_F(QVVavezidoScreenTest, OpensOnASquareCanvasWithTheQuadSelectedAndNoNavigation) {
     open();
@@ -243,6 +275,101 @@ TEST_F(QVVavezidoScreenTest, DraggingTheQuadMovesItAsOneUndoStep) {
     EXPECT_FALSE(screen->featureUndoBehavior()->canUndo());
     press(QVStateBarItemRedo);
     EXPECT_EQ(quad(), after);
+}
+
+// Two fingers on the photo: a small spread keeps it exactly as wide as the canvas (the aspect
+// snap), a larger one lets go, and a turn of about 87 degrees lands on the quarter turn; each
+// gesture is one undo step, undo walks back to the quad as it opened and redo forward again, and
+// the photo still answers the fingers afterwards.
+TEST_F(QVVavezidoScreenTest, TurnsAndPinchesSnapToQuarterTurnsAndTheCanvasWidthEachOneUndoStep) {
+    open();
+    const double side = processor()->output()->size().width;
+    ASSERT_EQ(side, 1280);
+    auto photo = [&] { return processor()->objects().at(0); };
+    const pf::Point centre{side / 2, side / 2};
+    ASSERT_NEAR(photo()->center().x, centre.x, 1e-6);
+    ASSERT_NEAR(quad().size.width, side, 1e-3) << "the photo opens as wide as the square canvas";
+    const MVQuadCorners opened = photo()->corners();
+    auto undo = screen->featureUndoBehavior();
+    ASSERT_FALSE(undo->canUndo());
+
+    // A spread by 6 % stays inside the snap zone of the canvas's width: the width does not change.
+    twoFingerGesture(windowPoint(centre), 60, 0, 1.06);
+    EXPECT_NEAR(quad().size.width, side, 1e-3) << "held at the canvas's width";
+    EXPECT_NEAR(photo()->center().x, centre.x, 1e-3);
+    EXPECT_FALSE(undo->canUndo()) << "a gesture that changed nothing is no step";
+
+    // A spread by 45 % leaves the release zone: the photo grows past the canvas.
+    twoFingerGesture(windowPoint(centre), 60, 0, 1.45);
+    const double grown = quad().size.width;
+    EXPECT_GT(grown, side * 1.3);
+
+    // A turn of 87 degrees lands on the quarter turn.
+    twoFingerGesture(windowPoint(photo()->center()), 60, 87, 1.0);
+    ASSERT_TRUE(photoQuad()) << "a transformed photo is a transformable quad";
+    const double angle = photoQuad()->snappableAngle();
+    EXPECT_LT(quarterTurnDeviation(angle), 1e-5) << angle;
+    EXPECT_GT(std::abs(angle), 1) << "a quarter turn, not the start";
+    const MVQuadCorners turned = photo()->corners();
+
+    // Undo walks back one gesture at a time to the quad as it opened.
+    press(QVStateBarItemUndo);
+    EXPECT_NEAR(quad().size.width, grown, 1e-3) << "the turn undone";
+    press(QVStateBarItemUndo);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(photo()->corners()[i].x, opened[i].x, 1e-3) << "corner " << i;
+        EXPECT_NEAR(photo()->corners()[i].y, opened[i].y, 1e-3) << "corner " << i;
+    }
+    EXPECT_FALSE(undo->canUndo()) << "two changing gestures, two steps";
+    for (int i = 0; i < 2; ++i) press(QVStateBarItemRedo);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(photo()->corners()[i].x, turned[i].x, 1e-3) << "corner " << i;
+        EXPECT_NEAR(photo()->corners()[i].y, turned[i].y, 1e-3) << "corner " << i;
+    }
+
+    // After undo and redo replaced the quad, the photo is still selected and follows a drag, as
+    // one more step.
+    ASSERT_TRUE(screen->objectSelectionHandler()->hasSelectedObjects());
+    pf::TouchSynthesizer touches{window};
+    const pf::Point from = windowPoint(photo()->center()), to = windowPoint(photo()->center() + pf::Point{150, 0});
+    touches.touchDown(1, from);
+    frame();
+    for (int i = 1; i <= 12; ++i) {
+        touches.touchMove(1, from + (to - from) * (double(i) / 12));
+        frame();
+    }
+    touches.touchUp(1);
+    frame();
+    EXPECT_GT(photo()->center().x, centre.x + 100);
+    press(QVStateBarItemUndo);
+    EXPECT_NEAR(photo()->center().x, centre.x, 1e-3);
+}
+
+// A drag that ends a few pixels off the centre is pulled back onto both centre lines; one that
+// ends far off is not.
+TEST_F(QVVavezidoScreenTest, ADragEndingNearTheCentreSnapsOntoIt) {
+    open();
+    const double side = processor()->output()->size().width;
+    const pf::Point centre{side / 2, side / 2};
+    auto drag = [&](pf::Point fromContent, pf::Point toContent) {
+        pf::TouchSynthesizer touches{window};
+        const pf::Point from = windowPoint(fromContent), to = windowPoint(toContent);
+        touches.touchDown(1, from);
+        frame();
+        for (int i = 1; i <= 24; ++i) {
+            touches.touchMove(1, from + (to - from) * (double(i) / 24));
+            frame();
+        }
+        touches.touchUp(1);
+        frame();
+    };
+    drag(centre, centre + pf::Point{200, 150});
+    auto photo = [&] { return processor()->objects().at(0); };
+    EXPECT_GT(photo()->center().x, centre.x + 100);
+    // Back to within a few content pixels of the centre: the snap takes it exactly there.
+    drag(photo()->center(), centre + pf::Point{6, -5});
+    EXPECT_NEAR(photo()->center().x, centre.x, 1e-3);
+    EXPECT_NEAR(photo()->center().y, centre.y, 1e-3);
 }
 
 }  // namespace QVVavezidoViewControllerTest_
