@@ -9,6 +9,8 @@
 #include "app/features/tone/QVAnalogProcessor.h"
 #include "app/features/tone/QVAnalogViewController.h"
 #include "app/features/tone/QVBWViewController.h"
+#include "app/features/tone/QVUrbanProcessor.h"
+#include "app/features/tone/QVUrbanViewController.h"
 #include "app/features/tone/adjust/QVAdjustProcessor.h"
 #include "app/features/tone/adjust/QVAdjustViewController.h"
 #include "app/features/tone/adjust/QVCurvesControlPoints.h"
@@ -29,6 +31,8 @@ void QVToneFeaturesRegisterClasses() {
     QVAnalogProcessor::staticClass();
     QVBWViewController::staticClass();
     QVAnalogViewController::staticClass();
+    QVUrbanProcessor::staticClass();
+    QVUrbanViewController::staticClass();
     QVCurvesControlPoints::staticClass();
     QVAdjustInternalProcessor::staticClass();
     QVAdjustProcessor::staticClass();

@@ -108,7 +108,7 @@ TEST_F(QVMainMenuDataSourceTest, TheCatalogueListsEveryFeatureOnceUnderItsCatego
 
 TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen) {
     auto source = QVMainMenuDataSource::make();
-    // Of the screens, the program has adjust's, clarity's, black-and-white's, analog's, vavezido's,
+    // Of the screens, the program has adjust's, clarity's, black-and-white's, analog's, urban's, vavezido's,
     // painting's and decals' so far (registered with the tone, geometry, artistic and object
     // features): their rows are the ones enabled.
     QVToneFeaturesRegisterClasses();
@@ -122,6 +122,7 @@ TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen
                                    type == QVFeatureType(QVFeatureTypeClarity) ||
                                    type == QVFeatureType(QVFeatureTypeBW) ||
                                    type == QVFeatureType(QVFeatureTypeAnalog) ||
+                                   type == QVFeatureType(QVFeatureTypeUrban) ||
                                    type == QVFeatureType(QVFeatureTypeVavezido) ||
                                    type == QVFeatureType(QVFeatureTypePainting) ||
                                    type == QVFeatureType(QVFeatureTypeDecals);
