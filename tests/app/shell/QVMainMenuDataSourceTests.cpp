@@ -108,8 +108,8 @@ TEST_F(QVMainMenuDataSourceTest, TheCatalogueListsEveryFeatureOnceUnderItsCatego
 
 TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen) {
     auto source = QVMainMenuDataSource::make();
-    // Of the screens, the program has adjust's, clarity's, black-and-white's, analog's, vavezido's,
-    // painting's and decals' so far (registered with the tone, geometry, artistic and object
+    // Of the screens, the program has adjust's, clarity's, black-and-white's, analog's, crop's,
+    // skew's, vavezido's, painting's and decals' so far (registered with the tone, geometry, artistic and object
     // features): their rows are the ones enabled.
     QVToneFeaturesRegisterClasses();
     QVGeometryFeaturesRegisterClasses();
@@ -122,6 +122,8 @@ TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen
                                    type == QVFeatureType(QVFeatureTypeClarity) ||
                                    type == QVFeatureType(QVFeatureTypeBW) ||
                                    type == QVFeatureType(QVFeatureTypeAnalog) ||
+                                   type == QVFeatureType(QVFeatureTypeCrop) ||
+                                   type == QVFeatureType(QVFeatureTypeSkew) ||
                                    type == QVFeatureType(QVFeatureTypeVavezido) ||
                                    type == QVFeatureType(QVFeatureTypePainting) ||
                                    type == QVFeatureType(QVFeatureTypeDecals);
