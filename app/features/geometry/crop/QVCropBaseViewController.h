@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "app/feature/screen/QVFeatureViewController.h"
 #include "app/interaction/movement/QVObjectMovementDelegate.h"

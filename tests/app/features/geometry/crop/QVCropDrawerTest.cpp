@@ -58,6 +58,9 @@ TEST_F(QVCropDrawerTest, GridLinesFollowTheTable) {
     drawer.setGridColumns(1);
     EXPECT_TRUE(drawer.gridSegmentsForCropRectangle(QVCropDrawerRect::fromRect({0, 0, 9, 9}), t).empty());
     EXPECT_EQ(QVCropDrawer::mapPoint({10.5, -10.5}, identity), (pf::Point{11, -11}));
+    drawer.shapeDrawer()->drawingParameters()->setLineWidth(1);
+    EXPECT_EQ(drawer.translationForCurrentLineRadius(), (pf::Point{0.5, 0.5}));
+    drawer.shapeDrawer()->drawingParameters()->setLineWidth(QVCropDrawer::kLineWidth);
     EXPECT_EQ(drawer.translationForCurrentLineRadius(), (pf::Point{0, 0}));
 }
 
@@ -98,7 +101,7 @@ TEST_F(QVCropDrawerTest, HandleRectanglesLieInsideTheCornersTurnedByQuarterTurns
         SCOPED_TRACE(i);
         EXPECT_EQ(rects[i]->center(), table[i].center);
         EXPECT_DOUBLE_EQ(rects[i]->angle(), table[i].angle);
-        EXPECT_EQ(rects[i]->rect().size(), (pf::Size{h.width, h.height}));
+        EXPECT_EQ(rects[i]->rect().size, (pf::Size{h.width, h.height}));
     }
     for (const auto& source : drawer.handleSourceRects()) {
         EXPECT_EQ(source->rect(), (pf::Rect{0, 0, h.width, h.height}));
@@ -140,9 +143,10 @@ TEST_F(QVCropDrawerTest, GridPixelsUnderAHostileAmbientState) {
                 const cv::Vec4b v = pixels.at<cv::Vec4b>(q.y, q.x);
                 if (v[3] > strongest[3]) strongest = v;
             }
-            EXPECT_NEAR(strongest[3], 255 * opacity, 3) << probe.point;
-            // White premultiplied: colour equals alpha.
-            EXPECT_NEAR(strongest[0], strongest[3], 2) << probe.point;
+            // White at the drawer's opacity (premultiplied), over its own dark shadow, which adds
+            // only alpha.
+            EXPECT_NEAR(strongest[0], 255 * opacity, 3) << probe.point;
+            EXPECT_GE(strongest[3], strongest[0]) << probe.point;
         }
         // No outline, and cells stay untouched away from the lines and their shadow.
         for (const cv::Point p : {cv::Point(0, 45), cv::Point(119, 45), cv::Point(20, 0), cv::Point(20, 89),

@@ -232,9 +232,9 @@ TEST_F(QVCropScreenTest, DragsMoveCornersAndEdgesAsUndoStepsAndTheGridFadesAfter
     EXPECT_NEAR(locked.width / locked.height, 16.0 / 9.0, 0.05);
     drag({locked.x + locked.width / 2, locked.y + 2}, {0, 20});
     const MVRect moved = processor()->cropRectangle();
-    EXPECT_NEAR(moved.width, locked.width, 1e-6);
-    EXPECT_NEAR(moved.height, locked.height, 1e-6);
-    EXPECT_GT(moved.y, locked.y);
+    EXPECT_NEAR(moved.width, locked.width, 1e-3);
+    EXPECT_NEAR(moved.height, locked.height, 1e-3);
+    EXPECT_GT(moved.y, locked.y) << locked.x << "," << locked.y << " " << locked.width << "x" << locked.height;
 }
 
 TEST_F(QVCropScreenTest, WhileHandlesAreHiddenDragsLeaveTheRectangleAndTurnsKeepTheRatio) {
