@@ -155,6 +155,8 @@ public:
     const std::shared_ptr<QVSession>& session() const { return session_; }
     const std::shared_ptr<QVNavigationState>& initialNavigationState() const { return initialNavigationState_; }
     const std::shared_ptr<MVTexture>& featureTexture() const { return featureTexture_; }
+    // The screen's result, when a subclass's processor renders into a texture of its own.
+    void setFeatureTexture(std::shared_ptr<MVTexture> texture) { featureTexture_ = std::move(texture); }
     const std::shared_ptr<MVTexture>& flattenedTexture() const { return flattenedTexture_; }
     const std::shared_ptr<MVTexture>& maskTexture() const { return maskTexture_; }
     const std::shared_ptr<MVImageProcessor>& imageProcessor() const { return imageProcessor_; }

@@ -4,7 +4,11 @@
 #include "app/features/geometry/QVVavezidoProcessor.h"
 #include "app/features/geometry/QVVavezidoViewController.h"
 #include "app/features/geometry/crop/QVCropAndPerspectiveProcessor.h"
+#include "app/features/geometry/crop/QVCropBaseViewController.h"
 #include "app/features/geometry/crop/QVCropDarkOverlayProcessor.h"
+#include "app/features/geometry/crop/QVCropDrawer.h"
+#include "app/features/geometry/crop/QVCropViewController.h"
+#include "app/features/geometry/crop/QVSkewViewController.h"
 #include "app/features/geometry/crop/QVTransparencyFlatteningProcessor.h"
 
 void QVGeometryFeaturesRegisterClasses() {
@@ -16,4 +20,8 @@ void QVGeometryFeaturesRegisterClasses() {
     QVCropAndPerspectiveProcessor::staticClass();
     QVCropDarkOverlayProcessor::staticClass();
     QVTransparencyFlatteningProcessor::staticClass();
+    QVCropDrawer::staticClass();
+    QVCropBaseViewController::staticClass();
+    QVCropViewController::staticClass();
+    QVSkewViewController::staticClass();
 }

@@ -108,9 +108,8 @@ TEST_F(QVMainMenuDataSourceTest, TheCatalogueListsEveryFeatureOnceUnderItsCatego
 
 TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen) {
     auto source = QVMainMenuDataSource::make();
-    // Of the screens, the program has adjust's, clarity's, black-and-white's, analog's, urban's, vavezido's,
-    // painting's and decals' so far (registered with the tone, geometry, artistic and object
-    // features): their rows are the ones enabled.
+    // The features whose screens the program has so far (registered with the tone, geometry,
+    // artistic and object features): their rows are the ones enabled.
     QVToneFeaturesRegisterClasses();
     QVGeometryFeaturesRegisterClasses();
     QVArtisticFeaturesRegisterClasses();
@@ -123,6 +122,8 @@ TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen
                                    type == QVFeatureType(QVFeatureTypeBW) ||
                                    type == QVFeatureType(QVFeatureTypeAnalog) ||
                                    type == QVFeatureType(QVFeatureTypeUrban) ||
+                                   type == QVFeatureType(QVFeatureTypeCrop) ||
+                                   type == QVFeatureType(QVFeatureTypeSkew) ||
                                    type == QVFeatureType(QVFeatureTypeVavezido) ||
                                    type == QVFeatureType(QVFeatureTypePainting) ||
                                    type == QVFeatureType(QVFeatureTypeDecals);

@@ -165,6 +165,7 @@ pf::Status QVCropAndPerspectiveProcessor::finishCrop() {
 
 void QVCropAndPerspectiveProcessor::processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) {
     perspectiveProcessor_->processToFramebufferWithSize(size, outputRect);
+    if (transparencyProcessor_) transparencyProcessor_->processToFramebufferWithSize(size, outputRect);
 }
 
 // ---- Flips and turns ----

@@ -6,7 +6,11 @@
 #include "MVEngine/processors/framework/MVOneShotImageProcessor.h"
 #include "MVKit/MVVector.h"
 
-MV_SHADER_HOLDER(QVTransparencyFlatteningProcessorFsh, sourceTexture, color, premultipliedInput);
+// sourceTexture: the picture. color: the opaque colour under it. premultipliedInput: whether the
+// picture's colour is already multiplied by its alpha. colorUnderFramebuffer: the picture is in the
+// target already; the pass gives the colour alone, which the draw blends under the target.
+MV_SHADER_HOLDER(QVTransparencyFlatteningProcessorFsh, sourceTexture, color, premultipliedInput,
+                 colorUnderFramebuffer);
 
 // Flattens the transparent parts of an RGBA picture onto an opaque colour: every output pixel is
 // the input composited "over" `color`, with alpha 1. One GPU pass.
@@ -30,6 +34,11 @@ public:
 
     bool premultipliedInput() const { return premultipliedInput_; }
     void setPremultipliedInput(bool premultipliedInput);
+    // The screen pass flattens what the bound framebuffer holds (a picture drawn there before):
+    // the colour is blended under it ("destination over"), so nothing is sampled from the target
+    // and the input texture is not read.
+    void processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) override;
+
     // Whether the input and the output were the same texture at creation.
     bool inplace() const { return inplace_; }
 

@@ -1,0 +1,328 @@
+// The road a user walks on the launched application: Crop from the features pane (16:9, a corner
+// drag, a pinch, a clockwise turn, about 10° of straightening, undo, redo, accept), then Skew
+// (vertical perspective, accept), each checked against OpenCV's rotation, warp and crop of the
+// photo; after a restart the project holds both edits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/processors/retouch/MVPerspectiveProcessor.h"
+#include "MVEngine/view/MVView.h"
+#include "app/feature/behaviors/QVValueAdjustBehavior.h"
+#include "app/feature/model/QVFeature.h"
+#include "app/feature/model/QVFeatureClasses.h"
+#include "app/feature/views/MVViewCoordinates.h"
+#include "app/features/geometry/QVGeometryFeatureClasses.h"
+#include "app/features/geometry/crop/QVCropAndPerspectiveProcessor.h"
+#include "app/features/geometry/crop/QVCropViewController.h"
+#include "app/features/geometry/crop/QVSkewViewController.h"
+#include "app/shell/launch/QVAppDelegate.h"
+#include "app/shell/launch/QVHeadlessRun.h"
+#include "app/shell/pane/QVMainMenuContainerView.h"
+#include "app/shell/pane/QVMainMenuTableView.h"
+#include "app/shell/root/QVRootViewController.h"
+#include "app/shell/root/QVWindow.h"
+#include "app/shell/screen/QVMainViewController.h"
+#include "app/storage/projects/QVProject.h"
+#include "app/storage/projects/QVSession.h"
+#include "app/toolbars/bars/QVFeatureTopBarView.h"
+#include "app/toolbars/bars/QVStateBarButtonModel.h"
+#include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/runtime/Injector.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+namespace QVCropRoadTest_ {
+
+constexpr double kCropSettleSeconds = 30;
+constexpr long kCanvasSection = 0;  // the features pane's Crop, Skew, Refit, Vavezido
+
+// The editing picture turned by the processor's quarter turns, warped by OpenCV onto the perspective
+// processor's corners at its (final) output size, and cut to the editing rectangle scaled as the
+// final pass scales it; transparent areas over `under`.
+cv::Mat expectedCrop(const cv::Mat& photo, const QVCropAndPerspectiveProcessor& processor, const cv::Scalar& under) {
+    cv::Mat turned = photo;
+    for (std::int64_t i = 0; i < ((processor.rotations() % 4) + 4) % 4; ++i) cv::rotate(turned, turned, cv::ROTATE_90_CLOCKWISE);
+    const cv::Size size(processor.intermediateTexture()->size());
+    const auto& p = *processor.perspectiveProcessor();
+    const float w = turned.cols, h = turned.rows;
+    const cv::Point2f source[] = {{-0.5f, -0.5f}, {w - 0.5f, -0.5f}, {-0.5f, h - 0.5f}, {w - 0.5f, h - 0.5f}};
+    const MVVector2 corners[] = {p.topLeft(), p.topRight(), p.bottomLeft(), p.bottomRight()};
+    cv::Point2f target[4];
+    for (int i = 0; i < 4; ++i) target[i] = {corners[i].x * size.width - 0.5f, corners[i].y * size.height - 0.5f};
+    cv::Mat warped;
+    cv::warpPerspective(turned, warped, cv::getPerspectiveTransform(source, target), size, cv::INTER_LINEAR,
+                        cv::BORDER_CONSTANT, under);
+    const double k = (size.width / w + size.height / h) / 2;
+    const MVRect r = processor.cropRectangle();
+    const cv::Rect region(std::lround(r.x * k), std::lround(r.y * k),
+                          std::lround((r.x + r.width) * k) - std::lround(r.x * k),
+                          std::lround((r.y + r.height) * k) - std::lround(r.y * k));
+    return warped(region & cv::Rect(0, 0, size.width, size.height)).clone();
+}
+
+// The largest and mean colour difference away from the edges of the picture.
+std::pair<int, double> interiorDifference(const cv::Mat& a, const cv::Mat& b) {
+    EXPECT_EQ(a.size(), b.size());
+    if (a.size() != b.size()) return {255, 255};
+    cv::Mat inner = cv::Mat::zeros(a.size(), CV_8U);
+    inner(cv::Rect(3, 3, a.cols - 6, a.rows - 6)).setTo(255);
+    cv::Mat diff;
+    cv::absdiff(a, b, diff);
+    int largest = 0;
+    double sum = 0;
+    long count = 0;
+    for (int y = 0; y < a.rows; ++y)
+        for (int x = 0; x < a.cols; ++x) {
+            if (!inner.at<uchar>(y, x)) continue;
+            const cv::Vec4b d = diff.at<cv::Vec4b>(y, x);
+            for (int c = 0; c < 3; ++c) {
+                largest = std::max<int>(largest, d[c]);
+                sum += d[c];
+            }
+            ++count;
+        }
+    return {largest, count ? sum / (3.0 * count) : 0};
+}
+
+class QVCropRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QVFeatureRegisterClasses();
+        QVGeometryFeaturesRegisterClasses();
+        savedProfile = *pf::DeviceProfile::current();
+        previousInjector = pf::Injector::defaultInjector();
+        pf::AppFolders::setRootOverride(home.path());
+        pf::DeviceProfile p;
+        p.idiom = pf::UserInterfaceIdiom::Phone;
+        p.screenSize = pf::Size{375, 667};
+        p.scale = p.nativeScale = 2;
+        p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
+        p.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
+        pf::DeviceProfile::setCurrent(p);
+    }
+    void TearDown() override {
+        quit();
+        pf::AppFolders::setRootOverride(std::nullopt);
+        pf::DeviceProfile::setCurrent(savedProfile);
+    }
+    void launch() {
+        delegate = std::make_shared<QVAppDelegate>();
+        pf::Status launched = delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(launched.ok()) << launched.error().debugDescription();
+    }
+    void quit() {
+        if (!delegate) return;
+        qvtest::endApplicationRun(delegate);
+        delegate.reset();
+        pf::Injector::setDefaultInjector(previousInjector);
+        MVGLContext::setCurrentContext(nullptr);
+    }
+    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
+    static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
+    void tapView(pf::TouchSynthesizer& touches, const pf::View& view, const pf::Rect& rect) {
+        const pf::Rect r = view.convertRectToView(rect, nullptr);
+        touches.tap({r.midX(), r.midY()});
+        wait(0.4);
+    }
+    template <class Screen>
+    std::shared_ptr<Screen> openFeatureRow(pf::TouchSynthesizer& touches, long row) {
+        auto table = main()->mainMenu()->containerView()->tableView();
+        tapView(touches, *table, table->rectForHeaderInSection(kCanvasSection));
+        tapView(touches, *table, table->rectForRowAtIndexPath({kCanvasSection, row}));
+        EXPECT_TRUE(pf::RunLoop::main()->runUntil(
+            [&] { return std::dynamic_pointer_cast<Screen>(main()->featureViewController()) != nullptr; },
+            kCropSettleSeconds));
+        wait(0.5);
+        return std::dynamic_pointer_cast<Screen>(main()->featureViewController());
+    }
+    void accept(pf::TouchSynthesizer& touches, QVFeatureViewController& screen) {
+        auto button = screen.topBar()->acceptButton();
+        tapView(touches, *button, button->bounds());
+        ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+            [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); },
+            kCropSettleSeconds));
+    }
+    static pf::Point windowPoint(const MVView& canvas, pf::Point content) {
+        return canvas.convertPointToView(convertPointFromContentToView(canvas, content), nullptr);
+    }
+
+    qvtest::TemporaryDirectory home{"quarvel-crop-road"};
+    pf::DeviceProfile savedProfile;
+    std::shared_ptr<pf::Injector> previousInjector;
+    std::shared_ptr<QVAppDelegate> delegate;
+};
+
+TEST_F(QVCropRoadTest, CropAndSkewOpenEditUndoAcceptAndSurviveARestart) {
+    const auto photo = qvtest::fixturePath("photos/building.jpg");
+    launch();
+    auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kCropSettleSeconds, *opened).ok());
+    auto session = main()->session();
+    ASSERT_TRUE(session);
+    pf::TouchSynthesizer touches(delegate->window());
+
+    // ---- Crop ----
+    auto crop = openFeatureRow<QVCropViewController>(touches, 0);
+    ASSERT_TRUE(crop) << "the Crop row opens the crop screen";
+    auto processor = crop->cropProcessor();
+    ASSERT_TRUE(processor);
+    const cv::Mat original = session->mainScreenTexture()->image();
+    auto toolbars = crop->toolbarsViewController();
+    auto select = [&](const std::string& category, const std::string& item) {
+        toolbars->selectItem(crop->model()->itemForKeyPath(category), true, true);
+        toolbars->selectItem(crop->model()->itemForKeyPath(category + "." + item), true, true);
+        wait(0.1);
+    };
+    select("FixedRatios", "16x9");
+    ASSERT_EQ(processor->ratioPreset(), QVCropRatio(QVCropRatio16x9));
+    MVRect r = processor->cropRectangle();
+    EXPECT_NEAR(r.width / r.height, 16.0 / 9.0, 0.05);
+
+    // A corner dragged inwards by a finger.
+    const auto& canvas = *crop->mvView();
+    const pf::Point corner{r.x + r.width - 4, r.y + r.height - 4};
+    touches.touchDown(0, windowPoint(canvas, corner));
+    wait(0.05);
+    for (int i = 1; i <= 8; ++i) {
+        touches.touchMove(0, windowPoint(canvas, {corner.x - r.width * 0.25 * i / 8, corner.y - r.height * 0.25 * i / 8}));
+        wait(1.0 / 30);
+    }
+    touches.touchUp(0);
+    wait(0.2);
+    const MVRect dragged = processor->cropRectangle();
+    EXPECT_LT(dragged.width, r.width * 0.9);
+    EXPECT_NEAR(dragged.width / dragged.height, 16.0 / 9.0, 0.05);
+
+    // A pinch: two fingers come together over the rectangle, which shrinks about its centre.
+    const pf::Point c{dragged.x + dragged.width / 2, dragged.y + dragged.height / 2};
+    const double spread = dragged.width / 4;
+    touches.touchesDown({{0, windowPoint(canvas, {c.x - spread, c.y})}, {1, windowPoint(canvas, {c.x + spread, c.y})}});
+    wait(0.05);
+    for (int i = 1; i <= 6; ++i) {
+        const double s = spread * (1 - 0.3 * i / 6);
+        touches.touchesMove({{0, windowPoint(canvas, {c.x - s, c.y})}, {1, windowPoint(canvas, {c.x + s, c.y})}});
+        wait(1.0 / 30);
+    }
+    touches.touchesUp({0, 1});
+    wait(0.2);
+    const MVRect pinched = processor->cropRectangle();
+    EXPECT_LT(pinched.width, dragged.width * 0.95);
+    EXPECT_NEAR(pinched.width / pinched.height, 16.0 / 9.0, 0.05);
+
+    // A clockwise quarter turn: the rectangle turns with the picture and stays at 9:16.
+    const pf::Size before = processor->size();
+    select("Tools", "Rotate");
+    EXPECT_EQ(processor->rotations(), 1);
+    EXPECT_EQ(processor->size(), (pf::Size{before.height, before.width}));
+    r = processor->cropRectangle();
+    EXPECT_NEAR(r.width / r.height, 9.0 / 16.0, 0.05);
+
+    // Straightening: the slider dragged until about 10°.
+    select("Tools", "Straighten");
+    auto& drag = *crop->adjustBehavior();
+    drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
+    for (int step = 0; step < 400 && processor->rotationAngle() < 10 * M_PI / 180; ++step) {
+        drag.mvViewPanned(pf::GestureRecognizerState::Changed, {2, 0});
+        if (step % 10 == 0) wait(1.0 / 60);
+    }
+    drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
+    wait(0.3);
+    const double angle = processor->rotationAngle();
+    EXPECT_NEAR(angle, 10 * M_PI / 180, 1.5 * M_PI / 180);
+
+    // Undo takes back the straightening, then the turn; redo brings both back.
+    auto bar = crop->stateBar();
+    crop->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    EXPECT_DOUBLE_EQ(processor->rotationAngle(), 0);
+    EXPECT_EQ(processor->rotations(), 1);
+    crop->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    EXPECT_EQ(processor->rotations(), 0);
+    EXPECT_EQ(processor->cropRectangle(), pinched);
+    crop->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    crop->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    EXPECT_EQ(processor->rotations(), 1);
+    EXPECT_DOUBLE_EQ(processor->rotationAngle(), angle);
+    const MVRect chosen = processor->cropRectangle();
+    wait(0.3);
+
+    accept(touches, *crop);
+    ASSERT_EQ(session->project()->editingSteps(), 2u) << "the original and the crop";
+    EXPECT_EQ(session->project()->descriptionOfEditingStepAtIndex(1), std::optional<std::string>("Crop"));
+    EXPECT_EQ(processor->cropRectangle(), chosen);
+    const cv::Mat cropped = session->mainScreenTexture()->image();
+    const cv::Mat expected = expectedCrop(original, *processor, cv::Scalar(0, 0, 0, 0));
+    ASSERT_EQ(cropped.size(), expected.size());
+    {
+        const auto [largest, mean] = interiorDifference(cropped, expected);
+        EXPECT_LE(largest, 32);
+        EXPECT_LE(mean, 2.0);
+    }
+    crop.reset();
+    processor.reset();
+
+    // ---- Skew ----
+    auto skew = openFeatureRow<QVSkewViewController>(touches, 1);
+    ASSERT_TRUE(skew) << "the Skew row opens the skew screen";
+    auto skewProcessor = skew->cropProcessor();
+    ASSERT_TRUE(skewProcessor);
+    toolbars = skew->toolbarsViewController();
+    toolbars->selectItem(skew->model()->itemForKeyPath("Perspective"), true, true);
+    toolbars->selectItem(skew->model()->itemForKeyPath("Perspective.Vertical"), true, true);
+    auto& tilt = *skew->adjustBehavior();
+    tilt.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
+    for (int step = 0; step < 4; ++step) {
+        tilt.mvViewPanned(pf::GestureRecognizerState::Changed, {50, 0});
+        wait(1.0 / 30);
+    }
+    tilt.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
+    wait(0.4);
+    EXPECT_GT(std::abs(skewProcessor->perspectiveVertical()), 0.02);
+    const MVRect skewRect = skewProcessor->cropRectangle();
+    EXPECT_LT(skewRect.width * skewRect.height, skewProcessor->size().width * skewProcessor->size().height);
+
+    accept(touches, *skew);
+    ASSERT_EQ(session->project()->editingSteps(), 3u);
+    const cv::Mat skewed = session->mainScreenTexture()->image();
+    // Flattened: not a pixel is transparent.
+    cv::Mat alpha;
+    cv::extractChannel(skewed, alpha, 3);
+    double lowest = 0;
+    cv::minMaxLoc(alpha, &lowest);
+    EXPECT_EQ(lowest, 255);
+    const cv::Mat skewExpected = expectedCrop(cropped, *skewProcessor, cv::Scalar(0, 0, 0, 255));
+    ASSERT_EQ(skewed.size(), skewExpected.size());
+    {
+        const auto [largest, mean] = interiorDifference(skewed, skewExpected);
+        EXPECT_LE(largest, 40);
+        EXPECT_LE(mean, 2.5);
+    }
+    const std::string project = session->project()->identifier();
+    skew.reset();
+    skewProcessor.reset();
+    session.reset();
+    quit();
+
+    // ---- Restart ----
+    launch();
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kCropSettleSeconds).ok());
+    auto reopened = std::dynamic_pointer_cast<QVProject>(main()->activeAsset());
+    ASSERT_TRUE(reopened) << "the remembered project is opened";
+    EXPECT_EQ(reopened->identifier(), project);
+    ASSERT_TRUE(main()->session());
+    EXPECT_EQ(main()->session()->project()->editingSteps(), 3u);
+    EXPECT_LE(qvtest::largestDifference(main()->session()->mainScreenTexture()->image(), skewed), 8);
+}
+
+}  // namespace QVCropRoadTest_
+}  // namespace
