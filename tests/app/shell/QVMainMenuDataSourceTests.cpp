@@ -109,7 +109,7 @@ TEST_F(QVMainMenuDataSourceTest, TheCatalogueListsEveryFeatureOnceUnderItsCatego
 TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen) {
     auto source = QVMainMenuDataSource::make();
     // Of the screens, the program has adjust's, clarity's, black-and-white's, analog's, vavezido's,
-    // painting's and decals' so far (registered with the tone, geometry, artistic and object
+    // painting's, decals' and type's so far (registered with the tone, geometry, artistic and object
     // features): their rows are the ones enabled.
     QVToneFeaturesRegisterClasses();
     QVGeometryFeaturesRegisterClasses();
@@ -124,7 +124,8 @@ TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen
                                    type == QVFeatureType(QVFeatureTypeAnalog) ||
                                    type == QVFeatureType(QVFeatureTypeVavezido) ||
                                    type == QVFeatureType(QVFeatureTypePainting) ||
-                                   type == QVFeatureType(QVFeatureTypeDecals);
+                                   type == QVFeatureType(QVFeatureTypeDecals) ||
+                                   type == QVFeatureType(QVFeatureTypeType);
             EXPECT_EQ(QVMainMenuDataSource::featureHasScreen(type), hasScreen);
             EXPECT_EQ(source->isItemDisabledAtIndexPath({s, row}), !hasScreen) << s << "," << row;
         }
