@@ -154,6 +154,24 @@ def flash_bolt(dx=0):
     return [polygon([(17 + dx, 4), (9 + dx, 16.5), (14.5 + dx, 16.5), (12 + dx, 26), (21 + dx, 12.5), (15.5 + dx, 12.5)])]
 
 
+def align_lines(alignment):
+    # Four lines of a paragraph set flush left, centred or flush right in a 30-point square.
+    widths = (18, 12, 18, 10)
+    lines = []
+    for n, w in enumerate(widths):
+        y = 9 + 4 * n
+        x0 = {"Left": 6, "Center": 15 - w / 2.0, "Right": 24 - w}[alignment]
+        lines.append(line([(x0, y), (x0 + w, y)], 2))
+    return lines
+
+
+def align_icon(alignment, highlighted):
+    # The highlighted look: the lines cut out of a filled square.
+    if highlighted:
+        return [box(2, 2, 28, 28)], align_lines(alignment)
+    return align_lines(alignment), []
+
+
 ICONS = {
     "StateBarButtonUndo": ((28, 28), lambda: (undo_icon(False), [])),
     "StateBarButtonRedo": ((28, 28), lambda: (undo_icon(True), [])),
@@ -230,6 +248,13 @@ ICONS = {
                                               line([(12, 15), (24, 15)], 3)], [])),
     "ShareIconPrint": ((32, 32), lambda: ([rect_outline(4, 12, 24, 11, 2), rect_outline(9, 4, 14, 8, 2),
                                            rect_outline(9, 19, 14, 9, 2)], [])),
+    # The type editor's keyboard toolbar: the alignment buttons at rest, and selected or pressed.
+    "KeyboardIconLeftAlign": ((30, 30), lambda: align_icon("Left", False)),
+    "KeyboardIconLeftAlignHighlighted": ((30, 30), lambda: align_icon("Left", True)),
+    "KeyboardIconCenterAlign": ((30, 30), lambda: align_icon("Center", False)),
+    "KeyboardIconCenterAlignHighlighted": ((30, 30), lambda: align_icon("Center", True)),
+    "KeyboardIconRightAlign": ((30, 30), lambda: align_icon("Right", False)),
+    "KeyboardIconRightAlignHighlighted": ((30, 30), lambda: align_icon("Right", True)),
     "ShareIconAdvanced": ((30, 30), lambda: ([rect_outline(4, 8, 16, 16, 2), line([(8, 4), (26, 4), (26, 20)], 2)] +
                                              plus_icon_at(12, 16, 4, 2), [])),
 }

@@ -1,6 +1,8 @@
 #include "app/features/objects/QVObjectsFeatureClasses.h"
 
 #include "app/features/objects/QVDecalsViewController.h"
+#include "app/features/objects/QVTypeViewController.h"
+#include "app/features/objects/text/QVTextEditBehavior.h"
 #include "app/vg/models/QVVGObjectModels.h"
 #include "app/vg/rendering/QVVGFeatureProcessor.h"
 #include "app/vg/undo/QVVGUndoBehavior.h"
@@ -12,4 +14,7 @@ void QVObjectsFeaturesRegisterClasses() {
     QVVGFeatureProcessor::staticClass();
     QVVGBaseViewController::staticClass();
     QVDecalsViewController::staticClass();
+    QVTextEditBehavior::staticClass();
+    QVVGTextEditBehavior::staticClass();
+    QVTypeViewController::staticClass();
 }

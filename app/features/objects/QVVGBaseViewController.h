@@ -124,8 +124,8 @@ public:
     void categoryDeselected(const QVFeatureItemCollectionPtr& category) override;
 
     // Mode 0 hides the highlighting frame; any other mode greys its border.
-    void simulateDeselectionState(std::uint64_t mode);
-    void stopSimulatingDeselectionState(std::uint64_t mode);
+    virtual void simulateDeselectionState(std::uint64_t mode);
+    virtual void stopSimulatingDeselectionState(std::uint64_t mode);
     // The simulation mode of an item key, when it has one.
     static std::optional<std::uint64_t> selectionStateSimulationModeForItemKey(const std::string& key);
 

@@ -152,6 +152,10 @@ void QVVGFeatureProcessor::describe(pf::ClassDescription<QVVGFeatureProcessor>& 
         .property("presentableLineHeightFactor", &QVVGFeatureProcessor::presentableLineHeightFactor)
         .property("importModelOfActiveObject", &QVVGFeatureProcessor::importModelOfActiveObject)
         .property("defaultImportModelOfActiveObject", &QVVGFeatureProcessor::defaultImportModelOfActiveObject);
+    // The sliders' labels ask for their texts by name: the spacing ranges are not symmetric, so
+    // the framework's default percentage does not apply to them.
+    d.handler("presentableAdvancementFactor", [](QVVGFeatureProcessor& p) { return p.presentableAdvancementFactor(); });
+    d.handler("presentableLineHeightFactor", [](QVVGFeatureProcessor& p) { return p.presentableLineHeightFactor(); });
     const char* const activeObject = "activeVGObject";
     for (const char* key : {"importModelOfActiveObject", "shadowOffsetX", "shadowOffsetY", "shadowBlurRadius",
                             "fillColor", "blendMode", "opacity", "strokeOpacity", "fillColorOpacity",

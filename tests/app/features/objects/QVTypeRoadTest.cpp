@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/view/MVView.h"
+#include "app/feature/model/QVFeature.h"
+#include "app/feature/model/QVFeatureClasses.h"
+#include "app/feature/views/MVViewCoordinates.h"
+#include "app/features/objects/QVObjectsFeatureClasses.h"
+#include "app/features/objects/QVTypeViewController.h"
+#include "app/features/objects/text/QVTextEditBehavior.h"
+#include "app/features/objects/text/QVTypeTextView.h"
+#include "app/shell/launch/QVAppDelegate.h"
+#include "app/shell/launch/QVHeadlessRun.h"
+#include "app/shell/pane/QVMainMenuContainerView.h"
+#include "app/shell/pane/QVMainMenuTableView.h"
+#include "app/shell/root/QVRootViewController.h"
+#include "app/shell/root/QVWindow.h"
+#include "app/shell/screen/QVMainViewController.h"
+#include "app/storage/projects/QVProject.h"
+#include "app/storage/projects/QVSession.h"
+#include "app/storage/undo/QVFeatureUndoBehavior.h"
+#include "app/toolbars/bars/QVFeatureTopBarView.h"
+#include "app/toolbars/bars/QVStateBarButtonModel.h"
+#include "app/toolbars/bars/QVStateBarView.h"
+#include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "app/vg/control/QVVGProcessorObjectsHandler.h"
+#include "app/vg/models/QVVGObjectModels.h"
+#include "app/vg/objects/QVVGObject.h"
+#include "app/vg/rendering/QVVGFeatureProcessor.h"
+#include "app/vg/text/QVVGText.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/runtime/Injector.h"
+#include "platform/ui/input/Keyboard.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/FeatureScreenTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+namespace QVTypeRoadTest_ {
+
+constexpr double kTypeSettleSeconds = 30;
+constexpr long kTypeTextSection = 6;  // the features pane's Type, Decals, Meme
+
+// The road a user walks on the launched application: Type from the features pane with its initial
+// text, a long press on it, two typed lines aligned right and confirmed, another font, a second
+// text from Add deleted again by confirming it empty, that deletion undone, the result accepted as
+// one session edit, and the edit found again after a restart.
+class QVTypeRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QVFeatureRegisterClasses();
+        QVObjectsFeaturesRegisterClasses();
+        savedProfile = *pf::DeviceProfile::current();
+        previousInjector = pf::Injector::defaultInjector();
+        pf::AppFolders::setRootOverride(home.path());
+        pf::DeviceProfile p;
+        p.idiom = pf::UserInterfaceIdiom::Phone;
+        p.screenSize = pf::Size{375, 667};
+        p.scale = p.nativeScale = 2;
+        p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
+        p.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
+        pf::DeviceProfile::setCurrent(p);
+    }
+    void TearDown() override {
+        quit();
+        pf::AppFolders::setRootOverride(std::nullopt);
+        pf::DeviceProfile::setCurrent(savedProfile);
+    }
+    void launch() {
+        delegate = std::make_shared<QVAppDelegate>();
+        pf::Status launched = delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(launched.ok()) << launched.error().debugDescription();
+    }
+    void quit() {
+        if (!delegate) return;
+        qvtest::endApplicationRun(delegate);
+        delegate.reset();
+        pf::Injector::setDefaultInjector(previousInjector);
+        MVGLContext::setCurrentContext(nullptr);
+    }
+    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
+    static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
+    static bool waitFor(const std::function<bool()>& condition) {
+        return pf::RunLoop::main()->runUntil(condition, kTypeSettleSeconds);
+    }
+
+    qvtest::TemporaryDirectory home{"quarvel-type-road"};
+    pf::DeviceProfile savedProfile;
+    std::shared_ptr<pf::Injector> previousInjector;
+    std::shared_ptr<QVAppDelegate> delegate;
+};
+
+TEST_F(QVTypeRoadTest, TypeOpensEditsUndoesAcceptsAndSurvivesARestart) {
+    const auto photo = qvtest::fixturePath("photos/building.jpg");
+    launch();
+    auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kTypeSettleSeconds, *opened).ok());
+    auto session = main()->session();
+    ASSERT_TRUE(session);
+    const cv::Mat original = session->mainScreenTexture()->image();
+    pf::TouchSynthesizer touches(delegate->window());
+    auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
+        const pf::Rect r = view.convertRectToView(rect, nullptr);
+        touches.tap({r.midX(), r.midY()});
+        wait(0.4);
+    };
+
+    auto table = main()->mainMenu()->containerView()->tableView();
+    tapView(*table, table->rectForHeaderInSection(kTypeTextSection));
+    tapView(*table, table->rectForRowAtIndexPath({kTypeTextSection, 0}));
+    auto root = delegate->rootViewController();
+    ASSERT_TRUE(waitFor([&] {
+        auto found = std::dynamic_pointer_cast<QVTypeViewController>(root->presentedViewController());
+        return found && !found->transitionCoordinator() && found->initialSpatialModel();
+    }));
+    auto screen = std::dynamic_pointer_cast<QVTypeViewController>(root->presentedViewController());
+    ASSERT_TRUE(screen) << "the Type row opens the type screen";
+    auto text = [&] { return std::dynamic_pointer_cast<QVVGText>(screen->selectedVGObject()); };
+    ASSERT_EQ(screen->objectModels().size(), 1u);
+    ASSERT_TRUE(text());
+    EXPECT_EQ(text()->text().string(), "Long press to edit");
+
+    // A finger held on the selected text opens the editor.
+    auto longPressOn = [&](const QVVGObject& object) {
+        const auto corners = object.quad()->corners();
+        const pf::Point centre{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
+        const pf::Point inView = convertPointFromContentToView(*screen->mvView(), centre);
+        const pf::Point inWindow = screen->mvView()->convertPointToView(inView, nullptr);
+        touches.touchDown(0, inWindow);
+        wait(1.0);
+        touches.touchUp(0);
+        wait(0.5);
+    };
+    longPressOn(*text());
+    auto view = screen->textView();
+    ASSERT_TRUE(view->isFirstResponder()) << "the long press opens the editor";
+    ASSERT_FALSE(view->isHidden());
+    EXPECT_TRUE(pf::Keyboard::shared().isVisible());
+    EXPECT_EQ(view->text(), "");
+
+    // Two lines typed, aligned right with the toolbar's button, confirmed with its Done.
+    view->insertText("Quarvel");
+    view->insertText("\n");
+    view->insertText("Type road");
+    auto toolbar = view->keyboardToolbar();
+    ASSERT_TRUE(toolbar->rightAlignButton()->isEnabled());
+    tapView(*toolbar->rightAlignButton(), toolbar->rightAlignButton()->bounds());
+    EXPECT_TRUE(toolbar->rightAlignButton()->isSelected());
+    tapView(*toolbar->confirmButton(), toolbar->confirmButton()->bounds());
+    ASSERT_TRUE(waitFor([&] { return text() && text()->text().string() == "Quarvel\nType road"; }));
+    EXPECT_EQ(text()->textAlignment(), 2);
+    EXPECT_TRUE(view->isHidden());
+
+    // Another font from the toolbars.
+    auto& toolbars = *screen->toolbarsViewController();
+    toolbars.selectItem(screen->model()->itemForKeyPath("Fonts"), true, true);
+    toolbars.selectItem(screen->model()->itemForKeyPath("Fonts.Serif"), true, true);
+    ASSERT_TRUE(waitFor([&] { return screen->objectModels().at(0)->importModel()->identifier() == "LiberationSerif"; }));
+    ASSERT_TRUE(text());
+    EXPECT_EQ(text()->text().string(), "Quarvel\nType road") << "a new font keeps the text";
+    EXPECT_EQ(text()->textAlignment(), 2);
+
+    // Add, then the new text confirmed empty: deleted.
+    auto bar = screen->stateBar();
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemAdd);
+    ASSERT_TRUE(waitFor([&] { return screen->objectModels().size() == 2u && text(); }));
+    EXPECT_EQ(text()->text().string(), "Long press to edit");
+    longPressOn(*text());
+    ASSERT_TRUE(view->isFirstResponder());
+    view->setText("");
+    tapView(*toolbar->confirmButton(), toolbar->confirmButton()->bounds());
+    ASSERT_TRUE(waitFor([&] { return screen->objectModels().size() == 1u; }));
+
+    // Undo brings the deleted text back, redo deletes it again, undo once more keeps it.
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    ASSERT_EQ(screen->objectModels().size(), 2u);
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    ASSERT_EQ(screen->objectModels().size(), 1u);
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    ASSERT_EQ(screen->objectModels().size(), 2u);
+    wait(0.5);
+
+    auto accept = screen->topBar()->acceptButton();
+    tapView(*accept, accept->bounds());
+    ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }))
+        << "the accepted screen goes away";
+    ASSERT_EQ(session->project()->editingSteps(), 2u) << "the original and one edit";
+    EXPECT_EQ(session->project()->descriptionOfEditingStepAtIndex(1), std::optional<std::string>("Type"));
+    const cv::Mat edited = session->mainScreenTexture()->image();
+    ASSERT_EQ(edited.size(), original.size());
+    EXPECT_GT(qvtest::largestDifference(edited, original), 64) << "the texts are on the photo";
+    const std::string project = session->project()->identifier();
+    session.reset();
+    view.reset();
+    screen.reset();
+    quit();
+
+    launch();
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kTypeSettleSeconds).ok());
+    auto reopened = std::dynamic_pointer_cast<QVProject>(main()->activeAsset());
+    ASSERT_TRUE(reopened) << "the remembered project is opened";
+    EXPECT_EQ(reopened->identifier(), project);
+    ASSERT_TRUE(main()->session());
+    EXPECT_EQ(main()->session()->project()->editingSteps(), 2u);
+    EXPECT_LE(qvtest::largestDifference(main()->session()->mainScreenTexture()->image(), edited), 8);
+}
+
+}  // namespace QVTypeRoadTest_
+}  // namespace
