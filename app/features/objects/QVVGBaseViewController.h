@@ -10,6 +10,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/runtime/Observation.h"
 
+class MVQuad;
 class QVObjectInsertionRegionProvider;
 class QVTransformationValidator;
 class QVVGControlObject;
