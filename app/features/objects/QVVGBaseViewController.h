@@ -11,6 +11,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/runtime/Observation.h"
 
+class MVQuad;
 class QVObjectInsertionRegionProvider;
 class QVTransformationValidator;
 class QVVGControlObject;

@@ -10,6 +10,7 @@
 
 #include "MVKit/MVException.h"
 #include "app/features/artistic/QVArtisticFeatureClasses.h"
+#include "app/features/brushes/screens/QVBrushScreensFeatureClasses.h"
 #include "app/features/geometry/QVGeometryFeatureClasses.h"
 #include "app/features/objects/QVObjectsFeatureClasses.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
@@ -114,6 +115,7 @@ TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen
     QVGeometryFeaturesRegisterClasses();
     QVArtisticFeaturesRegisterClasses();
     QVObjectsFeaturesRegisterClasses();
+    QVBrushScreensFeaturesRegisterClasses();
     for (long s = 0; s < source->numberOfCategories(); ++s)
         for (long row = 0; row < source->numberOfFeaturesInSection(s); ++row) {
             const QVFeatureType type = *source->featureTypeForIndexPath({s, row});
@@ -128,6 +130,8 @@ TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen
                                    type == QVFeatureType(QVFeatureTypePainting) ||
                                    type == QVFeatureType(QVFeatureTypeDecals) ||
                                    type == QVFeatureType(QVFeatureTypeType);
+                                   type == QVFeatureType(QVFeatureTypeDoodle) ||
+                                   type == QVFeatureType(QVFeatureTypeEffects);
             EXPECT_EQ(QVMainMenuDataSource::featureHasScreen(type), hasScreen);
             EXPECT_EQ(source->isItemDisabledAtIndexPath({s, row}), !hasScreen) << s << "," << row;
         }

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/painting/MVBrush.h"
+#include "MVEngine/view/MVView.h"
+#include "app/feature/model/QVFeature.h"
+#include "app/feature/model/QVFeatureClasses.h"
+#include "app/features/brushes/models/QVBrushModel.h"
+#include "app/features/brushes/processors/QVDirectPaintingProcessor.h"
+#include "app/features/brushes/screens/QVDoodleViewController.h"
+#include "app/features/brushes/screens/QVEffectsViewController.h"
+#include "app/shell/launch/QVAppDelegate.h"
+#include "app/shell/launch/QVHeadlessRun.h"
+#include "app/shell/pane/QVMainMenuContainerView.h"
+#include "app/shell/pane/QVMainMenuTableView.h"
+#include "app/shell/root/QVRootViewController.h"
+#include "app/shell/root/QVWindow.h"
+#include "app/shell/screen/QVMainViewController.h"
+#include "app/storage/projects/QVProject.h"
+#include "app/storage/projects/QVSession.h"
+#include "app/toolbars/bars/QVFeatureTopBarView.h"
+#include "app/toolbars/bars/QVStateBarButtonModel.h"
+#include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Color.h"
+#include "platform/runtime/Injector.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/views/Application.h"
+#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+namespace QVBrushScreensRoadTest_ {
+
+constexpr double kBrushRoadSettleSeconds = 30;
+constexpr long kBrushRoadFiltersSection = 2;  // Effects is the sixth filter
+constexpr long kBrushRoadEffectsRow = 5;
+constexpr long kBrushRoadBrushesSection = 5;  // Doodle
+
+// The roads a user walks on the launched application through the brush screens: Doodle and
+// Effects from the features pane, painted with synthetic touches, undone and redone inside the
+// feature, accepted as one session edit and found again after a restart.
+class QVBrushScreensRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QVFeatureRegisterClasses();
+        savedProfile = *pf::DeviceProfile::current();
+        previousInjector = pf::Injector::defaultInjector();
+        pf::AppFolders::setRootOverride(home.path());
+        pf::DeviceProfile p;
+        p.idiom = pf::UserInterfaceIdiom::Phone;
+        p.screenSize = pf::Size{375, 667};
+        p.scale = p.nativeScale = 2;
+        p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
+        p.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
+        pf::DeviceProfile::setCurrent(p);
+    }
+    void TearDown() override {
+        quit();
+        pf::AppFolders::setRootOverride(std::nullopt);
+        pf::DeviceProfile::setCurrent(savedProfile);
+    }
+    void launch() {
+        delegate = std::make_shared<QVAppDelegate>();
+        pf::Status launched = delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(launched.ok()) << launched.error().debugDescription();
+    }
+    void quit() {
+        if (!delegate) return;
+        qvtest::endApplicationRun(delegate);
+        delegate.reset();
+        pf::Injector::setDefaultInjector(previousInjector);
+        MVGLContext::setCurrentContext(nullptr);
+    }
+    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
+    static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
+
+    void tapView(pf::TouchSynthesizer& touches, const pf::View& view, const pf::Rect& rect) {
+        const pf::Rect r = view.convertRectToView(rect, nullptr);
+        touches.tap({r.midX(), r.midY()});
+        wait(0.4);
+    }
+    // Opens the photograph, then the feature of the features pane's row.
+    template <class Screen>
+    std::shared_ptr<Screen> openFeature(pf::TouchSynthesizer& touches, long section, long row) {
+        auto table = main()->mainMenu()->containerView()->tableView();
+        tapView(touches, *table, table->rectForHeaderInSection(section));
+        tapView(touches, *table, table->rectForRowAtIndexPath({section, row}));
+        EXPECT_TRUE(pf::RunLoop::main()->runUntil(
+            [&] { return std::dynamic_pointer_cast<Screen>(main()->featureViewController()) != nullptr; },
+            kBrushRoadSettleSeconds));
+        auto screen = std::dynamic_pointer_cast<Screen>(main()->featureViewController());
+        wait(0.5);
+        return screen;
+    }
+    // One finger across the canvas, in fractions of its frame.
+    static void paint(pf::TouchSynthesizer& touches, const QVFeatureViewController& screen,
+                      const std::vector<pf::Point>& fractions) {
+        const pf::Rect canvas = screen.mvView()->convertRectToView(screen.mvView()->bounds(), nullptr);
+        auto at = [&](pf::Point f) { return pf::Point{canvas.origin.x + f.x * canvas.size.width,
+                                                      canvas.origin.y + f.y * canvas.size.height}; };
+        touches.touchDown(0, at(fractions.front()));
+        wait(0.05);
+        for (std::size_t i = 1; i < fractions.size(); ++i) {
+            touches.touchMove(0, at(fractions[i]));
+            wait(0.05);
+        }
+        touches.touchUp(0);
+        wait(0.3);
+    }
+    void select(const QVFeatureViewController& screen, const std::string& keyPath) {
+        auto item = screen.model()->itemForKeyPath(keyPath);
+        ASSERT_TRUE(item) << keyPath;
+        screen.toolbarsViewController()->selectItem(item, true, true);
+        wait(0.2);
+    }
+    // Accepts and checks the session holds one edit close to the expected image; restarts and
+    // finds it again.
+    void acceptAndRestart(pf::TouchSynthesizer& touches, std::shared_ptr<QVFeatureViewController> screen,
+                          const cv::Mat& expected, const char* description) {
+        auto session = main()->session();
+        ASSERT_TRUE(session);
+        auto accept = screen->topBar()->acceptButton();
+        screen.reset();
+        tapView(touches, *accept, accept->bounds());
+        ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+            [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); },
+            kBrushRoadSettleSeconds));
+        ASSERT_EQ(session->project()->editingSteps(), 2u) << "the original and one edit";
+        EXPECT_EQ(session->project()->descriptionOfEditingStepAtIndex(1), std::optional<std::string>(description));
+        EXPECT_LE(qvtest::largestDifference(session->mainScreenTexture()->image(), expected), 8);
+        const std::string project = session->project()->identifier();
+        session.reset();
+        quit();
+
+        launch();
+        ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kBrushRoadSettleSeconds).ok());
+        auto reopened = std::dynamic_pointer_cast<QVProject>(main()->activeAsset());
+        ASSERT_TRUE(reopened) << "the remembered project is opened";
+        EXPECT_EQ(reopened->identifier(), project);
+        ASSERT_TRUE(main()->session());
+        EXPECT_EQ(main()->session()->project()->editingSteps(), 2u);
+        EXPECT_LE(qvtest::largestDifference(main()->session()->mainScreenTexture()->image(), expected), 8);
+    }
+    void openPhoto() {
+        auto opened = QVHeadlessRun::openPhoto(*delegate, qvtest::fixturePath("photos/building.jpg"));
+        ASSERT_TRUE(opened.ok());
+        ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kBrushRoadSettleSeconds, *opened).ok());
+    }
+
+    qvtest::TemporaryDirectory home{"quarvel-brush-road"};
+    pf::DeviceProfile savedProfile;
+    std::shared_ptr<pf::Injector> previousInjector;
+    std::shared_ptr<QVAppDelegate> delegate;
+};
+
+TEST_F(QVBrushScreensRoadTest, DoodlePaintsErasesUndoesAcceptsAndSurvivesARestart) {
+    launch();
+    openPhoto();
+    pf::TouchSynthesizer touches(delegate->window());
+    auto screen = openFeature<QVDoodleViewController>(touches, kBrushRoadBrushesSection, 0);
+    ASSERT_TRUE(screen) << "the Doodle row opens the doodle screen";
+    auto processor = screen->directPaintingProcessor();
+    ASSERT_TRUE(processor);
+    const cv::Mat original = screen->featureTexture()->image().clone();
+
+    // A brush from the strip, a stroke in black.
+    select(*screen, "Brushes");
+    select(*screen, "Brushes.Marker");
+    paint(touches, *screen, {{0.2, 0.38}, {0.4, 0.4}, {0.6, 0.42}, {0.8, 0.44}});
+    const cv::Mat black = screen->featureTexture()->image().clone();
+    ASSERT_GT(qvtest::largestDifference(black, original), 40) << "the marker painted";
+
+    // A colour, then another brush in that colour.
+    select(*screen, "Tools");
+    select(*screen, "Tools.Color");
+    EXPECT_FALSE(screen->colorPicker()->hidden()) << "the colour item shows the picker";
+    screen->colorPickerColorChangeBegan(*screen->colorPicker());
+    screen->colorPickerColorChanged(*screen->colorPicker(), pf::Color::rgba(0.9, 0.1, 0.1));
+    screen->colorPickerColorChangeEnded(*screen->colorPicker());
+    select(*screen, "Brushes");
+    select(*screen, "Brushes.Pen");
+    EXPECT_EQ(processor->brush()->intensity(), (MVVector4{0.9f, 0.1f, 0.1f, 1}));
+    paint(touches, *screen, {{0.2, 0.58}, {0.5, 0.6}, {0.8, 0.62}});
+    const cv::Mat red = screen->featureTexture()->image().clone();
+    ASSERT_GT(qvtest::largestDifference(red, black), 40) << "the pen painted";
+
+    // The eraser takes part of the first stroke away.
+    select(*screen, "Tools");
+    select(*screen, "Tools.Erase");
+    EXPECT_EQ(screen->mode(), QVBrushesBaseViewController::kModeEraser);
+    paint(touches, *screen, {{0.2, 0.38}, {0.4, 0.4}});
+    const cv::Mat erased = screen->featureTexture()->image().clone();
+    ASSERT_GT(qvtest::largestDifference(erased, red), 40) << "the eraser restored some of the photo";
+
+    // The brush controls: a slider shows the preview over the canvas.
+    select(*screen, "Tools.Brush");
+    auto& toolbars = *screen->toolbarsViewController();
+    auto controls = screen->model()->itemForKeyPath("Tools.BrushControls");
+    auto size = screen->model()->itemForKeyPath("Tools.BrushControls.BrushSize");
+    ASSERT_TRUE(controls && size);
+    // The toolbars' calls for opening the controls and touching the size slider.
+    screen->toolbarViewControllerDidSelectItem(toolbars, controls);
+    screen->toolbarViewControllerDidSelectItem(toolbars, size);
+    EXPECT_EQ(screen->brushControlTargetObject(), processor);
+    wait(0.3);
+    EXPECT_TRUE(screen->shouldDrawBrushOverlay()) << "the sample strokes show";
+    ASSERT_TRUE(screen->brushOverlayDrawer());
+    EXPECT_GT(screen->brushOverlayDrawer()->opacity(), 0.9);
+    screen->toolbarViewControllerWillDeselectItem(toolbars, size);
+    screen->toolbarViewControllerWillDeselectItem(toolbars, controls);
+    wait(0.3);
+    EXPECT_EQ(screen->mode(), QVBrushesBaseViewController::kModeBrush) << "closing the controls goes back to the brush";
+
+    // Undo the eraser and the pen; redo both.
+    auto bar = screen->stateBar();
+    std::size_t undone = 0;
+    while (qvtest::largestDifference(screen->featureTexture()->image(), black) != 0 && undone < 6) {
+        screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+        wait(0.2);
+        ++undone;
+    }
+    EXPECT_EQ(qvtest::largestDifference(screen->featureTexture()->image(), black), 0)
+        << "undo brings back the first stroke alone";
+    for (std::size_t i = 0; i < undone; ++i) {
+        screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+        wait(0.2);
+    }
+    EXPECT_EQ(qvtest::largestDifference(screen->featureTexture()->image(), erased), 0) << "redo replays exactly";
+
+    processor.reset();
+    acceptAndRestart(touches, std::move(screen), erased, "Doodle");
+}
+
+TEST_F(QVBrushScreensRoadTest, EffectsPaintsTwoBlendModesUndoesAcceptsAndSurvivesARestart) {
+    launch();
+    openPhoto();
+    pf::TouchSynthesizer touches(delegate->window());
+    auto screen = openFeature<QVEffectsViewController>(touches, kBrushRoadFiltersSection, kBrushRoadEffectsRow);
+    ASSERT_TRUE(screen) << "the Effects row opens the effects screen";
+    const cv::Mat original = screen->featureTexture()->image().clone();
+
+    select(*screen, "Brushes");
+    select(*screen, "Brushes.Lighten");
+    paint(touches, *screen, {{0.2, 0.4}, {0.5, 0.4}, {0.8, 0.4}});
+    const cv::Mat lightened = screen->featureTexture()->image().clone();
+    cv::Mat brighter;
+    cv::compare(lightened, original, brighter, cv::CMP_GT);
+    EXPECT_GT(cv::countNonZero(brighter.reshape(1)), 100) << "screen blending brightens";
+
+    select(*screen, "Brushes.Darken");
+    paint(touches, *screen, {{0.2, 0.6}, {0.5, 0.6}, {0.8, 0.6}});
+    const cv::Mat darkened = screen->featureTexture()->image().clone();
+    cv::Mat darker;
+    cv::compare(darkened, lightened, darker, cv::CMP_LT);
+    EXPECT_GT(cv::countNonZero(darker.reshape(1)), 100) << "multiply blending darkens";
+
+    auto bar = screen->stateBar();
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    wait(0.2);
+    EXPECT_EQ(qvtest::largestDifference(screen->featureTexture()->image(), lightened), 0);
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    wait(0.2);
+    EXPECT_EQ(qvtest::largestDifference(screen->featureTexture()->image(), darkened), 0);
+
+    acceptAndRestart(touches, std::move(screen), darkened, "Effects");
+}
+
+}  // namespace QVBrushScreensRoadTest_
+}  // namespace
