@@ -16,6 +16,7 @@
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/features/artistic/QVArtisticFeatureClasses.h"
+#include "app/features/compose/QVComposeFeatureClasses.h"
 #include "app/features/geometry/QVGeometryFeatureClasses.h"
 #include "app/features/objects/QVObjectsFeatureClasses.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
@@ -59,6 +60,7 @@ void QVAppDelegate::registerClasses() {
     QVGeometryFeaturesRegisterClasses();
     QVArtisticFeaturesRegisterClasses();
     QVObjectsFeaturesRegisterClasses();
+    QVComposeFeaturesRegisterClasses();
     QVMenuRegisterClasses();
     // The vector objects' in-feature steps and snapshots are rebuilt from the store by class name.
     QVVGRegisterUndoClasses();

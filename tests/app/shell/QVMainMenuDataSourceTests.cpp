@@ -10,6 +10,7 @@
 
 #include "MVKit/MVException.h"
 #include "app/features/artistic/QVArtisticFeatureClasses.h"
+#include "app/features/compose/QVComposeFeatureClasses.h"
 #include "app/features/geometry/QVGeometryFeatureClasses.h"
 #include "app/features/objects/QVObjectsFeatureClasses.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
@@ -109,12 +110,13 @@ TEST_F(QVMainMenuDataSourceTest, TheCatalogueListsEveryFeatureOnceUnderItsCatego
 TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen) {
     auto source = QVMainMenuDataSource::make();
     // Of the screens, the program has adjust's, clarity's, black-and-white's, analog's, vavezido's,
-    // painting's and decals' so far (registered with the tone, geometry, artistic and object
-    // features): their rows are the ones enabled.
+    // painting's, decals', collage's and mixer's so far (registered with the tone, geometry,
+    // artistic, object and compose features): their rows are the ones enabled.
     QVToneFeaturesRegisterClasses();
     QVGeometryFeaturesRegisterClasses();
     QVArtisticFeaturesRegisterClasses();
     QVObjectsFeaturesRegisterClasses();
+    QVComposeFeaturesRegisterClasses();
     for (long s = 0; s < source->numberOfCategories(); ++s)
         for (long row = 0; row < source->numberOfFeaturesInSection(s); ++row) {
             const QVFeatureType type = *source->featureTypeForIndexPath({s, row});
@@ -124,7 +126,9 @@ TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen
                                    type == QVFeatureType(QVFeatureTypeAnalog) ||
                                    type == QVFeatureType(QVFeatureTypeVavezido) ||
                                    type == QVFeatureType(QVFeatureTypePainting) ||
-                                   type == QVFeatureType(QVFeatureTypeDecals);
+                                   type == QVFeatureType(QVFeatureTypeDecals) ||
+                                   type == QVFeatureType(QVFeatureTypeCollage) ||
+                                   type == QVFeatureType(QVFeatureTypeMixer);
             EXPECT_EQ(QVMainMenuDataSource::featureHasScreen(type), hasScreen);
             EXPECT_EQ(source->isItemDisabledAtIndexPath({s, row}), !hasScreen) << s << "," << row;
         }
