@@ -230,7 +230,7 @@ void QVMixerViewController::useTransformableQuad() {
 
 void QVMixerViewController::showLoadFailedError() {
     const QVCategory category =
-        model() && model()->featureCategory() ? *model()->featureCategory() : QVCategory(QVCategoryCanvas);
+        model() && model()->featureCategory() ? *model()->featureCategory() : QVCategory(QVCategoryTools);
     presentViewController(QVAlertViewController::imageLoadingFailedAlertWithFeatureCategory(category), true);
 }
 

@@ -453,7 +453,7 @@ void QVCollageViewController::setSelectedImageFromAsset(const std::shared_ptr<pf
             MVLogError("Image loading failed: %s", error ? error->localizedDescription().c_str() : "(no error)");
             const QVCategory category =
                 screen->model() && screen->model()->featureCategory() ? *screen->model()->featureCategory()
-                                                                      : QVCategory(QVCategoryCanvas);
+                                                                      : QVCategory(QVCategoryFinalize);
             screen->presentViewController(QVAlertViewController::imageLoadingFailedAlertWithFeatureCategory(category),
                                           true);
         });
