@@ -564,15 +564,19 @@ void QVCollageProcessor::createCollageMaskProcessorWithSize(pf::Size size) {
 void QVCollageProcessor::updateCollageImageMaskBlankImages() {
     double opacity = isInSwitchingPositionsState_ ? kBlankCellOpacity : 1.0;
     if (shouldShowBlankCells_ && !shouldRenderFullResImages_ && !isRenderingFinalOutput_) opacity = kBlankCellOpacity;
-    collageMaskProcessor_->setBlankOpacity(opacity);
+    // Setting a value marks the separator mask for drawing: only a change does.
+    if (collageMaskProcessor_->blankOpacity() != opacity) collageMaskProcessor_->setBlankOpacity(opacity);
     const auto current = cells();
     for (std::size_t i = 0; i < current.size(); ++i) collageMaskProcessor_->setImageQuadAsBlank(current[i]->isBlank(), i);
 }
 
 void QVCollageProcessor::processCollageMaskProcessor() {
     updateCollageImageMaskBlankImages();
-    collageMaskProcessor_->setSeparatorCornerRoundness(separatorCornerRoundness());
-    collageMaskProcessor_->setSeparatorWidth(separatorWidth() * collageSeparatorWidthFactor());
+    // A drag frame changes none of these, so it draws neither mask.
+    if (collageMaskProcessor_->separatorCornerRoundness() != separatorCornerRoundness())
+        collageMaskProcessor_->setSeparatorCornerRoundness(separatorCornerRoundness());
+    const double width = separatorWidth() * collageSeparatorWidthFactor();
+    if (collageMaskProcessor_->separatorWidth() != width) collageMaskProcessor_->setSeparatorWidth(width);
     collageMaskProcessor_->process();
 }
 

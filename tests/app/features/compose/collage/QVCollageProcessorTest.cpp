@@ -343,6 +343,34 @@ TEST_F(QVCollageProcessorTest, ASingleCellMatchesWarpAffineMaskedByTheCellMap) {
     EXPECT_EQ(actual.at<cv::Vec4b>(128, 192), cv::Vec4b(0, 0, 255, 255));
 }
 
+// The masks are drawn again only when the cells, the blank flags or the separators change: drag
+// frames and placement steps draw neither.
+TEST_F(QVCollageProcessorTest, MasksAreRedrawnOnlyWhenTheyChange) {
+    fill(0, {80, 60});
+    processor->process();
+    const auto masks = processor->collageMaskProcessor();
+    const std::size_t separators = masks->separatorMaskDrawCount(), map = masks->cellMapDrawCount();
+    processor->beginSwitchingPositionOfImage(cell(0), {64, 128});
+    processor->process();
+    const std::size_t dragging = masks->separatorMaskDrawCount();
+    EXPECT_EQ(dragging, separators + 1) << "blank cells turn grey while a photo is dragged";
+    for (int step = 1; step <= 3; ++step) {
+        processor->setSelectedImageTranslationFromCenter({5.0 * step, 2.0 * step});
+        processor->process();
+    }
+    EXPECT_EQ(masks->separatorMaskDrawCount(), dragging);
+    processor->abortSwitchingPositionOfImage();
+    processor->process();
+    const auto rebuilt = processor->collageMaskProcessor();
+    processor->setSelectedImageRotation(0.5);
+    processor->process();
+    const std::size_t afterRotation = rebuilt->separatorMaskDrawCount();
+    processor->setSeparatorWidth(0.5);
+    processor->process();
+    EXPECT_EQ(rebuilt->separatorMaskDrawCount(), afterRotation + 1);
+    EXPECT_EQ(rebuilt->cellMapDrawCount(), map);
+}
+
 // Selection and the next cell: a blank cell after wrapping around, none when all are filled.
 TEST_F(QVCollageProcessorTest, TheNextCellAndSelectionChecks) {
     processor->setGrid(gridOf(1, 3));
