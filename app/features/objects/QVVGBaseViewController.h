@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "MVKit/MVQuad.h"
 #include "app/feature/screen/QVFeatureViewController.h"
 #include "app/vg/undo/QVVGUndoBehavior.h"
 #include "platform/graphics/Color.h"
