@@ -27,6 +27,7 @@
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/DispatchQueue.h"
 
 namespace {
 
@@ -123,10 +124,15 @@ void QVCollageViewController::setupImageProcessorObservers() {
     std::weak_ptr<QVCollageViewController> weakSelf = self<QVCollageViewController>();
     outputTextureObservation_ =
         qv_observeWithInitial(*processor, "outputTexture", [weakSelf](const pf::Value&, const pf::Value& value) {
-            auto screen = weakSelf.lock();
-            if (!screen) return;
             auto texture = value.isNull() ? nullptr : value.objectAs<MVTexture>();
-            screen->replaceCanvasTextureWith(texture);
+            // A new output is made while the canvas draws its content (into the old output's
+            // framebuffer): the canvas takes the new one after that draw has ended.
+            pf::DispatchQueue::main()->async([weakSelf, texture] {
+                auto screen = weakSelf.lock();
+                auto processor = screen ? screen->featureProcessor() : nullptr;
+                if (!processor || processor->outputTexture() != texture || screen->duringAccept()) return;
+                screen->replaceCanvasTextureWith(texture);
+            });
         });
     selectedAssetObservation_ =
         qv_observeWithInitial(*processor, "selectedImageAsset", [weakSelf](const pf::Value&, const pf::Value& value) {
