@@ -50,6 +50,18 @@ QVCollageProcessor::~QVCollageProcessor() {
 
 void QVCollageProcessor::describe(pf::ClassDescription<QVCollageProcessor>&) {}
 
+void QVCollageProcessor::bindReplacementDelegate() const {
+    if (objectsHandler_->imageModelReplacementDelegate()) return;
+    auto self = std::const_pointer_cast<pf::Object>(weak_from_this().lock());
+    if (auto delegate = std::dynamic_pointer_cast<QVCollageImageModelReplacementDelegate>(self))
+        objectsHandler_->setImageModelReplacementDelegate(delegate);
+}
+
+std::shared_ptr<QVProcessorObjectsHandler> QVCollageProcessor::objectsHandler() const {
+    bindReplacementDelegate();
+    return objectsHandler_;
+}
+
 // ---- Input model ----
 
 void QVCollageProcessor::setSelectedImageAsset(std::shared_ptr<pf::Object> asset) {
@@ -198,6 +210,7 @@ void QVCollageProcessor::resetImageModelsToGrid() {
 void QVCollageProcessor::handleDecreasedNumberOfGridImages(std::size_t count) {
     const std::size_t c = numberOfCollageImages();
     if (count >= c) return;
+    bindReplacementDelegate();
     const std::size_t h = numberOfBlankCollageImagesInPool();
     for (std::size_t i = 0; i < objectsPool_.size(); ++i) {
         if (!objectsPool_[i]->isBlank() || objectsPool_.size() - i <= h) continue;

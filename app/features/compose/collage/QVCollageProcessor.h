@@ -205,7 +205,9 @@ public:
                            const std::shared_ptr<QVCollageImageModel>& updatedImageModel) override;
 
     // QVProcessorObjectInteraction.
-    std::shared_ptr<QVProcessorObjectsHandler> objectsHandler() const override { return objectsHandler_; }
+    // The handler tells the processor of every replaced cell (bound on first use: the processor
+    // must be owned by a shared pointer by then).
+    std::shared_ptr<QVProcessorObjectsHandler> objectsHandler() const override;
 
     // ---- Rendering ----
 
@@ -235,6 +237,7 @@ public:
     static void describe(pf::ClassDescription<QVCollageProcessor>& d);
 
 private:
+    void bindReplacementDelegate() const;
     void setIsReady(bool ready);
     void setOutputTexture(std::shared_ptr<MVTexture> texture);
     void createImageModelsPool();

@@ -333,6 +333,13 @@ TEST_F(QVCollageProcessorTest, ASingleCellMatchesWarpAffineMaskedByTheCellMap) {
     cv::inRange(separators, cv::Scalar(0), cv::Scalar(0), photoArea);
     cv::Mat compared = inCell & photoArea;
     cv::erode(compared, compared, cv::Mat(), {-1, -1}, 3);
+    // Away from the photo's own outline, where both sides antialias differently.
+    cv::Mat outline = cv::Mat::zeros(actual.size(), CV_8UC1);
+    std::vector<cv::Point> corners{{int(rect->v0().x), int(rect->v0().y)}, {int(rect->v1().x), int(rect->v1().y)},
+                                   {int(rect->v2().x), int(rect->v2().y)}, {int(rect->v3().x), int(rect->v3().y)}};
+    cv::polylines(outline, std::vector<std::vector<cv::Point>>{corners}, true, cv::Scalar(255), 1);
+    cv::dilate(outline, outline, cv::Mat(), {-1, -1}, 2);
+    compared.setTo(0, outline);
     ASSERT_GT(cv::countNonZero(compared), 10000);
     cv::Mat diff;
     cv::absdiff(actual, placed, diff);
