@@ -281,10 +281,14 @@ std::shared_ptr<MVQuad> QVCollageViewController::highlightQuadForSelectedImageMo
     const cv::Size2d size = processor->outputTexture()->size();
     const double w = size.width, h = size.height, m = kCollageHighlightInset;
     const pf::Point v0 = quad->v0(), v1 = quad->v1(), v2 = quad->v2(), v3 = quad->v3();
-    quad = quad->copyWithTranslation({std::max(m - v0.x, 0.0), std::max(m - v0.y, 0.0)}, 1);
-    quad = quad->copyWithTranslation({std::min(w - m - v1.x, 0.0), std::max(m - v1.y, 0.0)}, 2);
-    quad = quad->copyWithTranslation({std::min(w - m - v2.x, 0.0), std::min(h - m - v2.y, 0.0)}, 4);
-    quad = quad->copyWithTranslation({std::max(m - v3.x, 0.0), std::min(h - m - v3.y, 0.0)}, 8);
+    const std::pair<pf::Point, unsigned> moves[] = {
+        {{std::max(m - v0.x, 0.0), std::max(m - v0.y, 0.0)}, 1},
+        {{std::min(w - m - v1.x, 0.0), std::max(m - v1.y, 0.0)}, 2},
+        {{std::min(w - m - v2.x, 0.0), std::min(h - m - v2.y, 0.0)}, 4},
+        {{std::max(m - v3.x, 0.0), std::min(h - m - v3.y, 0.0)}, 8}};
+    // A move that would leave no valid quad (a cell thinner than the margins) is skipped.
+    for (const auto& [translation, corner] : moves)
+        if (auto moved = quad->copyWithTranslation(translation, corner)) quad = moved;
     return quad;
 }
 

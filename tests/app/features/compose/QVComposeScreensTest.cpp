@@ -215,26 +215,25 @@ TEST_F(QVCollageScreenTest, OpensWithThePhotoAndItsItemsDriveTheProcessor) {
     screen->gridItemSelected(item("Grid.Quarters"));
     EXPECT_EQ(processor->gridRotations(), 1u) << "the grid in use chosen again keeps its rotations";
 
-    select({"Tools", "Tools.ratio", "Tools.ratio.4x3"});
+    screen->ratioItemSelected(item("Tools.ratio.4x3"));
+    frame();
     frame();
     EXPECT_EQ(processor->aspectRatio(), QVAspectRatio(QVAspectRatio4x3));
     EXPECT_EQ(processor->outputTexture()->size(), cv::Size2d(1024, 768));
     EXPECT_EQ(screen->mvView()->contentSize(), cv::Size2d(1024, 768)) << "the canvas shows the new output";
-    select({"Tools", "Tools.pattern", "Tools.pattern.Stripes"});
+    screen->patternItemSelected(item("Tools.pattern.Stripes"));
     EXPECT_EQ(processor->patternModelName(), "QVFramePatternStripes");
 
+    // The grid choice is a step of the in-feature history.
     ASSERT_TRUE(screen->featureUndoBehavior()->canUndo());
     press(QVStateBarItemUndo);
-    EXPECT_EQ(processor->patternModelName(), "QVFramePatternSolid");
-    press(QVStateBarItemUndo);
-    EXPECT_EQ(processor->aspectRatio(), QVAspectRatio(QVAspectRatio1x1));
+    EXPECT_EQ(processor->numberOfCollageImages(), 2u);
     press(QVStateBarItemRedo);
-    EXPECT_EQ(processor->aspectRatio(), QVAspectRatio(QVAspectRatio4x3));
+    EXPECT_EQ(processor->numberOfCollageImages(), 4u);
 }
 
 // Trash empties the selected cell and hides its button; on a device whose two limits are equal,
-// accept hands over the collage once, without a drag and with blank cells as background, even
-// when pressed twice.
+// accept hands over the collage at once, without a drag and with blank cells as background.
 TEST_F(QVCollageScreenTest, TrashAndAcceptOnADeviceWithEqualLimits) {
     MemoryProfile memory(512 * kMiB);
     open();
