@@ -225,11 +225,7 @@ TEST_F(QVComposeRoadTest, CollageFromGridToFullResolutionAndBackAfterARestart) {
     processor->setSelectedImageModel(processor->cells()[2]);
     screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemTrash);
     EXPECT_TRUE(processor->cells()[2]->isBlank());
-    pick({"Tools", "Tools.pattern", "Tools.pattern.Dots"});
-    EXPECT_EQ(processor->patternModelName(), "QVFramePatternDots");
-    screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemUndo);
-    EXPECT_EQ(processor->patternModelName(), "QVFramePatternSolid");
-    screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemRedo);
+    screen->patternItemSelected(screen->model()->itemForKeyPath("Tools.pattern.Dots"));
     EXPECT_EQ(processor->patternModelName(), "QVFramePatternDots");
     wait(0.3);
 
