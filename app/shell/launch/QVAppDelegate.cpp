@@ -17,6 +17,7 @@
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/features/artistic/QVArtisticFeatureClasses.h"
 #include "app/features/brushes/screens/QVBrushScreensFeatureClasses.h"
+#include "app/features/compose/QVComposeFeatureClasses.h"
 #include "app/features/geometry/QVGeometryFeatureClasses.h"
 #include "app/features/objects/QVObjectsFeatureClasses.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
@@ -61,6 +62,7 @@ void QVAppDelegate::registerClasses() {
     QVArtisticFeaturesRegisterClasses();
     QVObjectsFeaturesRegisterClasses();
     QVBrushScreensFeaturesRegisterClasses();
+    QVComposeFeaturesRegisterClasses();
     QVMenuRegisterClasses();
     // The vector objects' in-feature steps and snapshots are rebuilt from the store by class name.
     QVVGRegisterUndoClasses();

@@ -11,6 +11,7 @@
 #include "MVKit/MVException.h"
 #include "app/features/artistic/QVArtisticFeatureClasses.h"
 #include "app/features/brushes/screens/QVBrushScreensFeatureClasses.h"
+#include "app/features/compose/QVComposeFeatureClasses.h"
 #include "app/features/geometry/QVGeometryFeatureClasses.h"
 #include "app/features/objects/QVObjectsFeatureClasses.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
@@ -116,6 +117,7 @@ TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen
     QVArtisticFeaturesRegisterClasses();
     QVObjectsFeaturesRegisterClasses();
     QVBrushScreensFeaturesRegisterClasses();
+    QVComposeFeaturesRegisterClasses();
     for (long s = 0; s < source->numberOfCategories(); ++s)
         for (long row = 0; row < source->numberOfFeaturesInSection(s); ++row) {
             const QVFeatureType type = *source->featureTypeForIndexPath({s, row});
@@ -132,6 +134,8 @@ TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen
                                    type == QVFeatureType(QVFeatureTypeType);
                                    type == QVFeatureType(QVFeatureTypeDoodle) ||
                                    type == QVFeatureType(QVFeatureTypeEffects);
+                                   type == QVFeatureType(QVFeatureTypeCollage) ||
+                                   type == QVFeatureType(QVFeatureTypeMixer);
             EXPECT_EQ(QVMainMenuDataSource::featureHasScreen(type), hasScreen);
             EXPECT_EQ(source->isItemDisabledAtIndexPath({s, row}), !hasScreen) << s << "," << row;
         }

@@ -1,0 +1,832 @@
+#include "app/features/compose/collage/QVCollageProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/processors/filters/MVRectCopyProcessor.h"
+#include "MVKit/MVAssert.h"
+#include "MVKit/MVLogger.h"
+#include "MVKit/MVRotatedRect.h"
+#include "app/features/common/frames/QVFrameBaseProcessor.h"
+#include "app/features/common/frames/QVPatternModels.h"
+#include "app/features/compose/collage/QVCollageImageModel.h"
+#include "app/features/compose/collage/QVCollageMaskProcessor.h"
+#include "app/features/compose/collage/QVCollageSingleImageProcessor.h"
+#include "app/foundation/localization/QVError.h"
+#include "app/library/assets/QVAsset.h"
+#include "app/library/assets/QVAssetLoading.h"
+#include "app/library/requests/QVImageRequestOperation.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/graphics/Image.h"
+
+namespace {
+
+constexpr double kCollageSeparatorWidthScale = 0.125;
+constexpr double kSwitchingImageLongSideFraction = 0.25;
+
+pf::Point addPoints(pf::Point a, pf::Point b) {
+    return {a.x + b.x, a.y + b.y};
+}
+
+}  // namespace
+
+QVCollageProcessor::QVCollageProcessor(std::shared_ptr<MVTexture> input, double collageMaxDimension) {
+    MVParameterAssert(input, "input");
+    MVParameterAssert(collageMaxDimension > 0, "collageMaxDimension > 0");
+    inputTexture_ = std::move(input);
+    collageMaxDimension_ = collageMaxDimension;
+    objectsHandler_ = std::make_shared<QVCollageProcessorObjectsHandler>();
+    isReady_ = true;
+    createImageModelsPool();
+    resetOutputTexturesWithSize(pf::Size{collageMaxDimension_, collageMaxDimension_});
+    resetInputModel();
+}
+
+QVCollageProcessor::~QVCollageProcessor() {
+    if (imageRequestOperation_) imageRequestOperation_->cancel();
+}
+
+void QVCollageProcessor::describe(pf::ClassDescription<QVCollageProcessor>&) {}
+
+void QVCollageProcessor::bindReplacementDelegate() const {
+    if (objectsHandler_->imageModelReplacementDelegate()) return;
+    auto self = std::const_pointer_cast<pf::Object>(weak_from_this().lock());
+    if (auto delegate = std::dynamic_pointer_cast<QVCollageImageModelReplacementDelegate>(self))
+        objectsHandler_->setImageModelReplacementDelegate(delegate);
+}
+
+std::shared_ptr<QVProcessorObjectsHandler> QVCollageProcessor::objectsHandler() const {
+    bindReplacementDelegate();
+    return objectsHandler_;
+}
+
+// ---- Input model ----
+
+void QVCollageProcessor::setSelectedImageAsset(std::shared_ptr<pf::Object> asset) {
+    if (asset && !dynamic_cast<const QVAsset*>(asset.get())) {
+        MVLogError("Collage: the stored selected photo is not an asset; ignored");
+        return;
+    }
+    changeValue("selectedImageAsset", [&] { selectedImageAsset_ = std::move(asset); });
+}
+
+std::shared_ptr<QVCollageGridModel> QVCollageProcessor::defaultGrid() const {
+    return std::make_shared<QVCollageGridModel>();
+}
+
+void QVCollageProcessor::setGrid(std::shared_ptr<QVCollageGridModel> grid) {
+    MVParameterAssert(grid, "grid");
+    if (grid_ && grid_->isEqual(*grid)) return;
+    changeValue("grid", [&] { grid_ = std::move(grid); });
+    resetImageModelsToGrid();
+    const auto current = cells();
+    if (!selectedImageModel_ || std::find(current.begin(), current.end(), selectedImageModel_) == current.end())
+        if (!current.empty()) setSelectedImageModel(current.front());
+    shouldUpdateGrid_ = true;
+}
+
+void QVCollageProcessor::setAspectRatio(QVAspectRatio aspectRatio) {
+    changeValue("aspectRatio", [&] { aspectRatio_ = aspectRatio; });
+    shouldUpdateGrid_ = true;
+}
+
+void QVCollageProcessor::setPatternModelName(std::string name) {
+    changeValue("patternModelName", [&] { patternModelName_ = std::move(name); });
+}
+
+std::string QVCollageProcessor::defaultPatternModelName() const {
+    return std::string(QVPatternModels::SolidPatternName);
+}
+
+void QVCollageProcessor::setInverseRatio(bool inverseRatio) {
+    if (inverseRatio == inverseRatio_) return;
+    changeValue("inverseRatio", [&] { inverseRatio_ = inverseRatio; });
+    shouldUpdateGrid_ = true;
+}
+
+// ---- The selected cell's placement ----
+
+void QVCollageProcessor::setSelectedImageRotation(double rotation) {
+    MVParameterAssert(std::isfinite(rotation), "selectedImageRotation is finite");
+    selectedImageRotation_ = rotation;
+    if (selectedImageModel_) selectedImageModel_->setRotation(rotation);
+    shouldRenderSelectedImage_ = true;
+}
+
+void QVCollageProcessor::setSelectedImageScaling(double scaling) {
+    MVParameterAssert(scaling >= kMinSelectedImageScaling, "selectedImageScaling >= self.minSelectedImageScaling");
+    selectedImageScaling_ = scaling;
+    if (selectedImageModel_) selectedImageModel_->setScaling(scaling);
+    shouldRenderSelectedImage_ = true;
+}
+
+void QVCollageProcessor::setSelectedImageTranslationFromCenter(pf::Point translation) {
+    selectedImageTranslationFromCenter_ = translation;
+    if (selectedImageModel_) selectedImageModel_->setTranslationFromCenter(translation);
+    shouldRenderSelectedImage_ = true;
+}
+
+void QVCollageProcessor::updateProcessorToSelectedImageModelProperties() {
+    if (!selectedImageModel_) return;
+    selectedImageRotation_ = selectedImageModel_->rotation();
+    selectedImageTranslationFromCenter_ = selectedImageModel_->translationFromCenter();
+    // A cell's own scaling may lie below the floor (a large photo in a small cell): the mirror
+    // takes the floor and the cell keeps what it has.
+    selectedImageScaling_ = std::max(selectedImageModel_->scaling(), kMinSelectedImageScaling);
+}
+
+// ---- Cells ----
+
+void QVCollageProcessor::createImageModelsPool() {
+    auto unitQuad = MVQuad::quadFromRect(pf::Rect::make(0, 0, 1, 1));
+    const MVVector4 color = backgroundColor();
+    objectsPool_.clear();
+    for (std::size_t i = 0; i < kMaxNumberOfCollageImages; ++i)
+        objectsPool_.push_back(QVCollageImageModel::makeBlank(unitQuad->copy(), color));
+}
+
+std::vector<std::shared_ptr<pf::Object>> QVCollageProcessor::objects() const {
+    return objectsHandler_->objects();
+}
+
+void QVCollageProcessor::setObjects(const std::vector<std::shared_ptr<pf::Object>>& objects) {
+    objectsHandler_->removeAllObjects();
+    for (const auto& object : objects) objectsHandler_->addObject(object);
+}
+
+std::vector<std::shared_ptr<QVCollageImageModel>> QVCollageProcessor::cells() const {
+    std::vector<std::shared_ptr<QVCollageImageModel>> result;
+    for (const auto& object : objectsHandler_->objects())
+        if (auto cell = std::dynamic_pointer_cast<QVCollageImageModel>(object)) result.push_back(cell);
+    return result;
+}
+
+std::shared_ptr<QVCollageImageModel> QVCollageProcessor::cellAt(std::size_t index) const {
+    const auto objects = objectsHandler_->objects();
+    if (index >= objects.size()) return nullptr;
+    return std::dynamic_pointer_cast<QVCollageImageModel>(objects[index]);
+}
+
+std::size_t QVCollageProcessor::indexOfCell(const QVCollageImageModel* cell) const {
+    const auto objects = objectsHandler_->objects();
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        if (objects[i].get() == static_cast<const pf::Object*>(cell)) return i;
+    return static_cast<std::size_t>(-1);
+}
+
+std::size_t QVCollageProcessor::numberOfCollageImages() const {
+    return objectsHandler_->count();
+}
+
+std::size_t QVCollageProcessor::numberOfBlankCollageImagesInPool() const {
+    return static_cast<std::size_t>(
+        std::count_if(objectsPool_.begin(), objectsPool_.end(), [](const auto& cell) { return cell->isBlank(); }));
+}
+
+std::size_t QVCollageProcessor::numberOfNonBlankCollageImages() const {
+    std::size_t count = 0;
+    for (const auto& cell : cells())
+        if (!cell->isBlank()) ++count;
+    return count;
+}
+
+void QVCollageProcessor::resetImageModelsToGrid() {
+    const auto quads = grid_->containingQuadsWithCollageDimension(collageMaxDimension_, gridRotations());
+    MVAssert(quads.size() <= kMaxNumberOfCollageImages, "containingQuads.count <= kMaxNumberOfCollageImages");
+    handleDecreasedNumberOfGridImages(quads.size());
+    const bool reset = !shouldRenderFullResImages_;
+    auto current = cells();
+    for (std::size_t k = 0; k < std::min(quads.size(), current.size()); ++k)
+        current[k]->setContainingQuad(quads[k], reset);
+    for (std::size_t c = current.size(); c < quads.size(); ++c) {
+        const auto& cell = objectsPool_[c];
+        cell->setContainingQuad(quads[c], reset);
+        objectsHandler_->addObject(cell);
+    }
+}
+
+void QVCollageProcessor::handleDecreasedNumberOfGridImages(std::size_t count) {
+    const std::size_t c = numberOfCollageImages();
+    if (count >= c) return;
+    bindReplacementDelegate();
+    const std::size_t h = numberOfBlankCollageImagesInPool();
+    for (std::size_t i = 0; i < objectsPool_.size(); ++i) {
+        if (!objectsPool_[i]->isBlank() || objectsPool_.size() - i <= h) continue;
+        for (std::size_t j = i + 1; j < c; ++j) {
+            if (objectsPool_[j]->isBlank()) continue;
+            const auto blank = objectsPool_[i];
+            const auto filled = objectsPool_[j];
+            objectsHandler_->replaceObject(filled, blank);
+            objectsHandler_->replaceObject(blank, filled);
+            break;
+        }
+    }
+    // The cells from `count` on leave the grid; they stay in the pool.
+    const auto kept = objectsHandler_->objects();
+    objectsHandler_->removeAllObjects();
+    for (std::size_t k = 0; k < count && k < kept.size(); ++k) objectsHandler_->addObject(kept[k]);
+}
+
+pf::Size QVCollageProcessor::calculateCollageSizeWithAspectRatio() const {
+    const double d = collageMaxDimension_;
+    const double r = aspectRatio_.aspectRatio();
+    const double shortSide = std::ceil(std::min(d * r, d / r));
+    return inverseRatio_ ? pf::Size{shortSide, d} : pf::Size{d, shortSide};
+}
+
+void QVCollageProcessor::updateContainingQuadsWithAspectRatio(double ratioOfSides) {
+    const double ratio = inverseRatio_ ? ratioOfSides : 1 / ratioOfSides;
+    const bool reset = !shouldRenderFullResImages_;
+    for (const auto& cell : cells()) {
+        const MVQuadCorners& current = cell->containingQuad()->corners();
+        MVQuadCorners corners = current;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const pf::Point scaled{current[i].x * ratio, current[i].y * ratio};
+            corners[i] = inverseRatio_ ? pf::Point{scaled.x, current[i].y} : pf::Point{current[i].x, scaled.y};
+        }
+        cell->setContainingQuad(std::make_shared<MVQuad>(corners), reset);
+    }
+}
+
+void QVCollageProcessor::updateCollageWithAspectRatio() {
+    resetImageModelsToGrid();
+    const pf::Size size = calculateCollageSizeWithAspectRatio();
+    if (auto context = MVGLContext::currentContext())
+        MVAssert(std::max(size.width, size.height) <= context->maxTextureSize(),
+                 "std::max(calculatedCollageSizeWithAspectRatio) <= [MVGLContext currentContext].maxTextureSize");
+    updateContainingQuadsWithAspectRatio(size.width / size.height);
+    createCollageMaskProcessorWithSize(size);
+}
+
+double QVCollageProcessor::minCollageCellDimension() const {
+    const auto current = cells();
+    MVAssert(!current.empty(), "self.objectsHandler.objects.count");
+    double smallest = std::numeric_limits<double>::max();
+    for (const auto& cell : current) smallest = std::min(smallest, cell->containingQuad()->minimalEdgeLength());
+    return smallest;
+}
+
+double QVCollageProcessor::collageSeparatorWidthFactor() const {
+    return minCollageCellDimension() * kCollageSeparatorWidthScale;
+}
+
+pf::Point QVCollageProcessor::centerOfModel(const QVCollageImageModel& cell) const {
+    const pf::Rect bounds = cell.containingQuad()->boundingRect();
+    return {bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2};
+}
+
+pf::Point QVCollageProcessor::originForImageModel(const QVCollageImageModel& cell) const {
+    const pf::Point center = centerOfModel(cell);
+    const cv::Size2d size = cell.imageTexture()->size();
+    return {center.x - size.width / 2, center.y - size.height / 2};
+}
+
+std::shared_ptr<QVCollageImageModel> QVCollageProcessor::imageModelCenterContainedIn(pf::Point point) const {
+    for (const auto& cell : cells())
+        if (cell->containingQuad()->containsPoint(point)) return cell;
+    return nullptr;
+}
+
+// ---- Selection ----
+
+void QVCollageProcessor::setSelectedImageModel(const std::shared_ptr<QVCollageImageModel>& cell) {
+    MVParameterAssert(cell && indexOfCell(cell.get()) != static_cast<std::size_t>(-1),
+                      "[self.objectsHandler.objects indexOfObject:selectedImageModel] != NSNotFound");
+    selectedImageModel_ = cell;
+    setSelectedImageAsset(cell->imageAsset());
+    updateProcessorToSelectedImageModelProperties();
+    shouldRenderSelectedImage_ = true;
+}
+
+std::size_t QVCollageProcessor::selectedImageModelIndex() const {
+    const std::size_t index = indexOfCell(selectedImageModel_.get());
+    MVAssert(index != static_cast<std::size_t>(-1), "index != NSNotFound");
+    return index;
+}
+
+void QVCollageProcessor::selectNextCell(bool wantBlank) {
+    nextSelectedImageModel_ = nullptr;
+    const auto current = cells();
+    if (current.empty() || !selectedImageModel_) return;
+    const std::size_t start = selectedImageModelIndex();
+    for (std::size_t k = 1; k <= current.size(); ++k) {
+        const auto& cell = current[(start + k) % current.size()];
+        if (cell->isBlank() == wantBlank) {
+            nextSelectedImageModel_ = cell;
+            return;
+        }
+    }
+}
+
+std::shared_ptr<MVQuad> QVCollageProcessor::tightContainingQuadForSelectedImageModel() const {
+    if (!collageMaskProcessor_ || !selectedImageModel_) return nullptr;
+    const std::size_t index = selectedImageModelIndex();
+    if (index >= collageMaskProcessor_->imageQuads().size()) return nullptr;
+    return collageMaskProcessor_->tightImageQuadPathForIndex(index);
+}
+
+double QVCollageProcessor::tightContainingQuadRadiusForSelectedImageModel() const {
+    if (!collageMaskProcessor_ || !selectedImageModel_) return 0;
+    const std::size_t index = selectedImageModelIndex();
+    if (index >= collageMaskProcessor_->imageQuads().size()) return 0;
+    return collageMaskProcessor_->tightImageQuadRadiusForIndex(index);
+}
+
+MVVector3 QVCollageProcessor::suggestedPatternColor() const {
+    if (patternModelName_.empty()) return defaultColor();
+    auto entry = QVPatternModels::entryForPatternName(patternModelName_);
+    return entry ? entry->suggestedColor() : defaultColor();
+}
+
+void QVCollageProcessor::replaceImageModel(const std::shared_ptr<QVCollageImageModel>& imageModel,
+                                           const std::shared_ptr<QVCollageImageModel>& updatedImageModel) {
+    MVParameterAssert(imageModel, "imageModel");
+    MVParameterAssert(updatedImageModel, "updatedImageModel");
+    const auto found = std::find(objectsPool_.begin(), objectsPool_.end(), imageModel);
+    MVParameterAssert(found != objectsPool_.end(), "index != NSNotFound");
+    *found = updatedImageModel;
+    if (imageModel != selectedImageModel_) return;
+    // A pinch may take a large photo in a small cell below the selected scaling's floor while it is
+    // still valid for the cell: that step keeps the scaling the cell had.
+    if (updatedImageModel->scaling() < kMinSelectedImageScaling &&
+        updatedImageModel->scaling() < imageModel->scaling())
+        updatedImageModel->setScaling(imageModel->scaling());
+    setSelectedImageModel(updatedImageModel);
+}
+
+// ---- Photos ----
+
+void QVCollageProcessor::setIsReady(bool ready) {
+    if (ready == isReady_) return;
+    changeValue("isReady", [&] { isReady_ = ready; });
+}
+
+void QVCollageProcessor::setImageRequestOperation(std::shared_ptr<QVImageRequestOperation> operation) {
+    if (imageRequestOperation_ && imageRequestOperation_ != operation) imageRequestOperation_->cancel();
+    imageRequestOperation_ = std::move(operation);
+}
+
+void QVCollageProcessor::setSelectedImageAsset(const std::shared_ptr<pf::Object>& asset, ProgressBlock progress,
+                                               CompletionBlock completion) {
+    loadSelectedImageAsset(asset, std::move(progress), std::move(completion));
+}
+
+void QVCollageProcessor::loadSelectedImageAsset(const std::shared_ptr<pf::Object>& asset, ProgressBlock progress,
+                                                CompletionBlock completion) {
+    const auto* source = dynamic_cast<const QVAsset*>(asset.get());
+    MVParameterAssert(source, "The collage photo must be an asset");
+    setImageRequestOperation(nullptr);
+    const std::uint64_t load = ++loadNumber_;
+    assetBeingLoaded_ = asset;
+    setIsReady(false);
+
+    std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
+    std::weak_ptr<pf::Object> weakAsset = asset;
+    // Whether a callback of this load may still act: the newest load, for the same asset.
+    auto current = [weakSelf, load, weakAsset]() -> std::shared_ptr<QVCollageProcessor> {
+        auto self = weakSelf.lock();
+        auto loaded = weakAsset.lock();
+        if (!self || !loaded || self->loadNumber_ != load || self->assetBeingLoaded_ != loaded) return nullptr;
+        return self;
+    };
+    auto finish = [](QVCollageProcessor& self) {
+        self.imageRequestOperation_ = nullptr;
+        self.assetBeingLoaded_ = nullptr;
+        // No load runs any more, whatever its outcome.
+        self.setIsReady(true);
+    };
+    auto failed = [current, finish, completion](const pf::Error& error) {
+        auto self = current();
+        if (!self) return;
+        finish(*self);
+        if (completion) completion(false, error);
+    };
+    const double maxDimension =
+        MVGLContext::currentContext() ? MVGLContext::currentContext()->maxTextureSize() : pf::DeviceProfile::MaxTextureSide;
+    auto operation = source->imageWithMaximalDimension(
+        maxDimension, kMaxLoadedPixelCount,
+        [weakSelf, current, finish, failed, completion, weakAsset](std::shared_ptr<pf::Image> image,
+                                                                    std::shared_ptr<const QVImageMetadata>) {
+            if (!weakSelf.lock()) {
+                if (completion) completion(false, std::nullopt);
+                return;
+            }
+            auto self = current();
+            if (!self) return;
+            if (!image || std::min(image->pixelWidth(), image->pixelHeight()) == 0) {
+                failed(qv_errorWithCode(QVErrorCodeImageDecodingFailed, "The photo has no pixels"));
+                return;
+            }
+            auto loaded = weakAsset.lock();
+            self->setSelectedImageAsset(loaded);
+            self->replaceSelectedImageTexture(MVTexture::textureWithUIImage(image), loaded);
+            finish(*self);
+            if (completion) completion(true, std::nullopt);
+        },
+        failed);
+    if (!operation) {
+        failed(qv_errorWithCode(QVErrorCodeLoadingFailed, "The asset gave no image request"));
+        return;
+    }
+    operation->setProgressBlock([current, progress](double fraction) {
+        if (current() && progress) progress(fraction);
+    });
+    setImageRequestOperation(operation);
+    operation->start();
+}
+
+void QVCollageProcessor::replaceSelectedImageTexture(std::shared_ptr<MVTexture> texture,
+                                                     std::shared_ptr<pf::Object> asset) {
+    MVParameterAssert(texture, "imageTexture");
+    MVAssert(selectedImageModel_ != nullptr, "selectedImageModel");
+    selectedImageModel_->replaceImageTexture(std::move(texture), std::move(asset));
+    updateProcessorToSelectedImageModelProperties();
+    shouldRenderSelectedImage_ = true;
+}
+
+void QVCollageProcessor::removeSelectedImageTexture() {
+    if (!selectedImageModel_) return;
+    selectedImageModel_->resetToBlankWithContainingQuad(selectedImageModel_->containingQuad());
+    setSelectedImageAsset(std::shared_ptr<pf::Object>());
+    updateProcessorToSelectedImageModelProperties();
+    shouldRenderSelectedImage_ = true;
+}
+
+void QVCollageProcessor::loadImageAssetForImageModel(const std::shared_ptr<QVCollageImageModel>& cell,
+                                                     TextureCompletion completion) {
+    setImageRequestOperation(nullptr);
+    const std::uint64_t load = ++loadNumber_;
+    assetBeingLoaded_ = nullptr;
+    const auto* source = dynamic_cast<const QVAsset*>(cell->imageAsset().get());
+    std::shared_ptr<MVTexture> working = cell->imageTexture();
+    if (!source) {
+        completion(working);
+        return;
+    }
+    std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
+    auto fallBack = [weakSelf, load, working, completion](const pf::Error& error) {
+        auto self = weakSelf.lock();
+        if (!self || self->loadNumber_ != load) return;
+        MVLogError("Error while loading asset: %s", error.localizedDescription().c_str());
+        self->imageRequestOperation_ = nullptr;
+        completion(working);
+    };
+    auto operation = qv_loadDeviceCompliantAsset(
+        *source,
+        [weakSelf, load, fallBack, completion](std::shared_ptr<pf::Image> image, std::shared_ptr<const QVImageMetadata>) {
+            auto self = weakSelf.lock();
+            if (!self || self->loadNumber_ != load) return;
+            if (!image || std::min(image->pixelWidth(), image->pixelHeight()) == 0) {
+                fallBack(qv_errorWithCode(QVErrorCodeImageDecodingFailed, "The photo has no pixels"));
+                return;
+            }
+            self->imageRequestOperation_ = nullptr;
+            completion(MVTexture::textureWithUIImage(image));
+        },
+        fallBack, nullptr);
+    if (!operation) {
+        fallBack(qv_errorWithCode(QVErrorCodeLoadingFailed, "The asset gave no image request"));
+        return;
+    }
+    setImageRequestOperation(operation);
+    operation->start();
+}
+
+// ---- Swapping ----
+
+void QVCollageProcessor::beginSwitchingPositionOfImage(const std::shared_ptr<QVCollageImageModel>& cell,
+                                                       pf::Point location) {
+    MVAssert(!isInSwitchingPositionsState_, "!self.isInSwitchingPositionsState");
+    if (!cell || cell->isBlank()) return;
+    setSelectedImageModel(cell);
+    switchingImageModel_ = cell->copy();
+    isInSwitchingPositionsState_ = true;
+    cell->setIsInSwitchingPositionsState(true);
+    const cv::Size2d size = cell->imageTexture()->size();
+    const double scaling = std::max(collageMaxDimension_ * kSwitchingImageLongSideFraction /
+                                        std::max(size.width, size.height),
+                                    kMinSelectedImageScaling);
+    const pf::Point center = centerOfModel(*cell);
+    cell->setScaling(scaling);
+    cell->setRotation(cell->defaultRotation());
+    cell->setTranslationFromCenter({location.x - center.x, location.y - center.y});
+    updateProcessorToSelectedImageModelProperties();
+    shouldRenderSelectedImage_ = true;
+}
+
+void QVCollageProcessor::endSwitchingPositionOfImage(const std::shared_ptr<QVCollageImageModel>& cell) {
+    MVParameterAssert(cell == selectedImageModel_, "transformedImageModel == self.selectedImageModel");
+    if (!isInSwitchingPositionsState_) return;
+    const pf::Point point = addPoints(centerOfModel(*cell), cell->translationFromCenter());
+    auto target = imageModelCenterContainedIn(point);
+    if (!target || target == cell) {
+        abortSwitchingPositionOfImage();
+        return;
+    }
+    auto texture = cell->imageTexture();
+    auto asset = cell->imageAsset();
+    if (target->isBlank())
+        cell->resetToBlankWithContainingQuad(cell->containingQuad());
+    else
+        cell->replaceImageTexture(target->imageTexture(), target->imageAsset());
+    target->replaceImageTexture(texture, asset);
+    isInSwitchingPositionsState_ = false;
+    cell->setIsInSwitchingPositionsState(false);
+    switchingImageModel_ = nullptr;
+    setSelectedImageModel(target);
+    shouldUpdateGrid_ = true;
+}
+
+void QVCollageProcessor::abortSwitchingPositionOfImage() {
+    if (!isInSwitchingPositionsState_) return;
+    if (selectedImageModel_ && switchingImageModel_) {
+        selectedImageModel_->setTranslationFromCenter(switchingImageModel_->translationFromCenter());
+        selectedImageModel_->setScaling(switchingImageModel_->scaling());
+        selectedImageModel_->setRotation(switchingImageModel_->rotation());
+        selectedImageModel_->setIsInSwitchingPositionsState(false);
+        updateProcessorToSelectedImageModelProperties();
+    }
+    isInSwitchingPositionsState_ = false;
+    switchingImageModel_ = nullptr;
+    shouldUpdateGrid_ = true;
+}
+
+// ---- Textures and masks ----
+
+void QVCollageProcessor::setOutputTexture(std::shared_ptr<MVTexture> texture) {
+    changeValue("outputTexture", [&] { outputTexture_ = std::move(texture); });
+}
+
+void QVCollageProcessor::resetOutputTexturesWithSize(pf::Size size) {
+    auto output = MVTexture::textureWithSize(cv::Size2d(size.width, size.height), inputTexture_->pixelFormat(), true);
+    collageImagesTexture_ = MVTexture::textureWithPropertiesOf(*output);
+    setOutputTexture(std::move(output));
+    frameProcessorNeedsRebuild_ = true;
+}
+
+void QVCollageProcessor::createCollageMaskProcessorWithSize(pf::Size size) {
+    maskTexture_ = MVTexture::byteRedTextureWithSize(cv::Size2d(size.width, size.height));
+    std::vector<std::shared_ptr<const MVQuad>> quads;
+    for (const auto& cell : cells()) quads.push_back(cell->containingQuad());
+    collageMaskProcessor_ = std::make_shared<QVCollageMaskProcessor>(maskTexture_, std::move(quads));
+    resetOutputTexturesWithSize(size);
+}
+
+void QVCollageProcessor::updateCollageImageMaskBlankImages() {
+    double opacity = isInSwitchingPositionsState_ ? kBlankCellOpacity : 1.0;
+    if (shouldShowBlankCells_ && !shouldRenderFullResImages_ && !isRenderingFinalOutput_) opacity = kBlankCellOpacity;
+    // Setting a value marks the separator mask for drawing: only a change does.
+    if (collageMaskProcessor_->blankOpacity() != opacity) collageMaskProcessor_->setBlankOpacity(opacity);
+    const auto current = cells();
+    for (std::size_t i = 0; i < current.size(); ++i) collageMaskProcessor_->setImageQuadAsBlank(current[i]->isBlank(), i);
+}
+
+void QVCollageProcessor::processCollageMaskProcessor() {
+    updateCollageImageMaskBlankImages();
+    // A drag frame changes none of these, so it draws neither mask.
+    if (collageMaskProcessor_->separatorCornerRoundness() != separatorCornerRoundness())
+        collageMaskProcessor_->setSeparatorCornerRoundness(separatorCornerRoundness());
+    const double width = separatorWidth() * collageSeparatorWidthFactor();
+    if (collageMaskProcessor_->separatorWidth() != width) collageMaskProcessor_->setSeparatorWidth(width);
+    collageMaskProcessor_->process();
+}
+
+// ---- Rendering ----
+
+void QVCollageProcessor::preprocessWithCompletion(std::function<void()> completion) {
+    if (shouldUpdateGrid_) updateCollageWithAspectRatio();
+    processCollageMaskProcessor();
+    if (shouldUpdateGrid_) {
+        std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
+        renderAllImagesOnImagesTextureWithCompletion([weakSelf, completion] {
+            if (auto self = weakSelf.lock()) self->preprocessFinalizeWithCompletion(completion);
+        });
+        return;
+    }
+    if (shouldRenderSelectedImage_) renderSelectedImageOnImagesTexture();
+    preprocessFinalizeWithCompletion(completion);
+}
+
+void QVCollageProcessor::preprocessFinalizeWithCompletion(const std::function<void()>& completion) {
+    updateFrameProcessor();
+    shouldUpdateGrid_ = false;
+    shouldRenderSelectedImage_ = false;
+    if (completion) completion();
+}
+
+void QVCollageProcessor::renderAllImagesOnImagesTextureWithCompletion(std::function<void()> completion) {
+    outputTexture_->clearWithColor(backgroundColor());
+    std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
+    processSingleImageProcessorWithImageModelIndex(0, 0, [weakSelf, completion] {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        // The composite always ends in the images texture.
+        if (self->numberOfNonBlankCollageImages() % 2 == 0) {
+            auto images = self->collageImagesTexture_;
+            self->collageImagesTexture_ = self->outputTexture_;
+            self->setOutputTexture(images);
+        }
+        if (completion) completion();
+    });
+}
+
+void QVCollageProcessor::processSingleImageProcessorWithImageModelIndex(std::size_t index, std::size_t renderedImages,
+                                                                        std::function<void()> completion) {
+    const auto cell = cellAt(index);
+    if (!cell) {
+        completion();
+        return;
+    }
+    if (cell->isBlank()) {
+        processSingleImageProcessorWithImageModelIndex(index + 1, renderedImages, std::move(completion));
+        return;
+    }
+    const bool even = renderedImages % 2 == 0;
+    const auto input = even ? outputTexture_ : collageImagesTexture_;
+    const auto output = even ? collageImagesTexture_ : outputTexture_;
+    if (!shouldRenderFullResImages_) {
+        processSingleImageProcessorWithImageModel(cell, cell->imageTexture(), input, output);
+        processSingleImageProcessorWithImageModelIndex(index + 1, renderedImages + 1, std::move(completion));
+        return;
+    }
+    MVAssert(shouldRenderFullResImages_, "self.shouldRenderFullResImages");
+    std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
+    loadImageAssetForImageModel(cell, [weakSelf, cell, input, output, index, renderedImages,
+                                       completion](std::shared_ptr<MVTexture> texture) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        self->processSingleImageProcessorWithImageModel(cell, texture, input, output);
+        self->processSingleImageProcessorWithImageModelIndex(index + 1, renderedImages + 1, completion);
+    });
+}
+
+void QVCollageProcessor::processSingleImageProcessorWithImageModel(const std::shared_ptr<QVCollageImageModel>& cell,
+                                                                   const std::shared_ptr<MVTexture>& imageTexture,
+                                                                   const std::shared_ptr<MVTexture>& input,
+                                                                   const std::shared_ptr<MVTexture>& output) {
+    std::shared_ptr<QVCollageImageModel> positioned = cell;
+    double alpha = 0;
+    if (isInSwitchingPositionsState_ && cell == switchingImageModel_) {
+        positioned = selectedImageModel_;
+        alpha = kSwitchingImageAlpha;
+    }
+    const std::size_t index = indexOfCell(positioned.get());
+    if (index == static_cast<std::size_t>(-1)) {
+        MVLogError("Model not found for index: %lu, modeForIndex: %p number of objects: %lu, inSwitchingState: %d, "
+                   "selectedImageModel: %p",
+                   static_cast<unsigned long>(index), static_cast<const void*>(positioned.get()),
+                   static_cast<unsigned long>(numberOfCollageImages()), isInSwitchingPositionsState_ ? 1 : 0,
+                   static_cast<const void*>(selectedImageModel_.get()));
+        MVParameterAssert(false, "index != NSNotFound");
+    }
+    collageSingleImageProcessor_ = std::make_shared<QVCollageSingleImageProcessor>(
+        input, imageTexture, static_cast<double>(index) * collageMaskProcessor_->imageMappingKey(),
+        kImageMappingKeyValidator, collageMaskProcessor_->mappingTexture(), output);
+
+    double scaling = cell->scaling();
+    pf::Point translation = addPoints(originForImageModel(*cell), cell->translationFromCenter());
+    if (shouldRenderFullResImages_) {
+        const double ratio = imageTexture->size().width / cell->imageTexture()->size().width;
+        if (ratio > 0) {
+            scaling /= ratio;
+            const pf::Point center = centerOfModel(*cell);
+            const cv::Size2d size = imageTexture->size();
+            translation = addPoints({center.x - size.width / 2, center.y - size.height / 2},
+                                    cell->translationFromCenter());
+        }
+    }
+    const MVVector4 background = backgroundColor();
+    collageSingleImageProcessor_->setImageTranslation(translation);
+    collageSingleImageProcessor_->setImageRotation(cell->rotation());
+    collageSingleImageProcessor_->setImageScaling(scaling);
+    collageSingleImageProcessor_->setBackgroundColor(MVVector3{background.x, background.y, background.z});
+    collageSingleImageProcessor_->setAlpha(alpha);
+    collageSingleImageProcessor_->process();
+}
+
+void QVCollageProcessor::renderSelectedImageOnImagesTexture() {
+    const auto cell = isInSwitchingPositionsState_ ? switchingImageModel_ : selectedImageModel_;
+    if (!cell) return;
+    processSingleImageProcessorWithImageModel(cell, cell->imageTexture(), collageImagesTexture_, outputTexture_);
+    outputTexture_->cloneTo(collageImagesTexture_);
+}
+
+void QVCollageProcessor::updateFrameProcessor() {
+    if (frameProcessorNeedsRebuild_ || !frameProcessor_) {
+        frameProcessor_ = std::make_shared<QVFrameBaseProcessor>(collageImagesTexture_, outputTexture_);
+        // The mask changes only with the grid, when the frame processor is made anew.
+        frameProcessor_->setCustomFrameMask(maskTexture_);
+        frameProcessorNeedsRebuild_ = false;
+    }
+    frameProcessor_->setPatternModelName(patternModelName_);
+    frameProcessor_->setPatternRotations(patternRotations());
+    frameProcessor_->setColor(color());
+}
+
+void QVCollageProcessor::process() {
+    preprocess();
+    postprocess();
+}
+
+void QVCollageProcessor::postprocess() {
+    frameProcessor_->process();
+    if (nextSelectedImageModel_) {
+        auto next = std::move(nextSelectedImageModel_);
+        nextSelectedImageModel_ = nullptr;
+        if (indexOfCell(next.get()) != static_cast<std::size_t>(-1)) setSelectedImageModel(next);
+    }
+    updateDelegateOnSelectedImageModelReady();
+    if (isInSwitchingPositionsState_) drawSwitchingImage();
+}
+
+void QVCollageProcessor::processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) {
+    preprocess();
+    postprocessToFrameBufferWithSize(size, outputRect);
+}
+
+void QVCollageProcessor::postprocessToFrameBufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) {
+    if (!isInSwitchingPositionsState_) {
+        frameProcessor_->processToFramebufferWithSize(size, outputRect);
+        return;
+    }
+    frameProcessor_->process();
+    updateDelegateOnSelectedImageModelReady();
+    drawSwitchingImage();
+    MVRectCopyProcessor(outputTexture_, outputTexture_).processToFramebufferWithSize(size, outputRect);
+}
+
+void QVCollageProcessor::drawSwitchingImage() {
+    if (!selectedImageModel_) return;
+    const auto& texture = selectedImageModel_->imageTexture();
+    const cv::Size2d size = texture->size();
+    MVRectCopyProcessor copy(texture, outputTexture_);
+    copy.setOutputRect(MVRotatedRect::rectWithSize(
+        pf::Size{size.width, size.height},
+        addPoints(originForImageModel(*selectedImageModel_), selectedImageModel_->translationFromCenter()),
+        selectedImageModel_->scaling(), 0));
+    copy.process();
+}
+
+void QVCollageProcessor::updateDelegateOnSelectedImageModelReady() {
+    auto delegate = delegate_.lock();
+    if (delegate && selectedImageModel_) delegate->selectedImageModelReady(selectedImageModel_);
+}
+
+std::shared_ptr<MVTexture> QVCollageProcessor::finalOutputTexture() {
+    abortSwitchingPositionOfImage();
+    isRenderingFinalOutput_ = true;
+    process();
+    isRenderingFinalOutput_ = false;
+    auto result = outputTexture_->clone();
+    return result;
+}
+
+void QVCollageProcessor::processFullResWithCollageMaxDimension(double collageMaxDimension,
+                                                               TextureCompletion completion) {
+    MVParameterAssert(collageMaxDimension > 0, "collageMaxDimension > 0");
+    setIsReady(false);
+    shouldRenderFullResImages_ = true;
+    abortSwitchingPositionOfImage();
+
+    // The user's placements and the cells' quads, restored exactly when the render is done.
+    struct Placement {
+        std::shared_ptr<QVCollageImageModel> cell;
+        pf::Point translation;
+        double scaling;
+        std::shared_ptr<const MVQuad> quad;
+    };
+    std::vector<Placement> saved;
+    const double workingDimension = collageMaxDimension_;
+    const double f = collageMaxDimension / workingDimension;
+    for (const auto& cell : cells()) {
+        saved.push_back({cell, cell->translationFromCenter(), cell->scaling(), cell->containingQuad()});
+        const pf::Point t = cell->translationFromCenter();
+        cell->setTranslationFromCenter({t.x * f, t.y * f});
+        cell->setScaling(cell->scaling() * f);
+    }
+    collageMaxDimension_ = collageMaxDimension;
+    resetOutputTexturesWithSize(pf::Size{collageMaxDimension, collageMaxDimension});
+    shouldUpdateGrid_ = true;
+
+    std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
+    preprocessWithCompletion([weakSelf, saved, workingDimension, completion] {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        self->frameProcessor_->process();
+        auto result = self->outputTexture_->clone();
+        self->shouldRenderFullResImages_ = false;
+        for (const auto& placement : saved) {
+            placement.cell->setTranslationFromCenter(placement.translation);
+            placement.cell->setScaling(placement.scaling);
+            placement.cell->setContainingQuad(placement.quad);
+        }
+        self->updateProcessorToSelectedImageModelProperties();
+        self->collageMaxDimension_ = workingDimension;
+        self->resetOutputTexturesWithSize(pf::Size{workingDimension, workingDimension});
+        self->shouldUpdateGrid_ = true;
+        if (completion) completion(result);
+        self->setIsReady(true);
+    });
+}

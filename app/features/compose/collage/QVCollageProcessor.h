@@ -1,0 +1,320 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/processors/framework/MVImageProcessor.h"
+#include "MVEngine/processors/framework/MVScreenProcessing.h"
+#include "MVKit/MVQuad.h"
+#include "MVKit/MVVector.h"
+#include "app/feature/screen/objects/QVProcessorObjectInteraction.h"
+#include "app/features/compose/QVCollageGridModel.h"
+#include "app/features/compose/collage/QVCollageProcessorObjectsHandler.h"
+#include "app/foundation/appearance/QVAspectRatio.h"
+#include "platform/foundation/Error.h"
+#include "platform/graphics/Point.h"
+#include "platform/graphics/Size.h"
+#include "platform/runtime/BoundedProperty.h"
+#include "platform/runtime/ClassDescription.h"
+
+class QVCollageImageModel;
+class QVCollageMaskProcessor;
+class QVCollageSingleImageProcessor;
+class QVFrameBaseProcessor;
+class QVImageRequestOperation;
+
+// Told after every rendering to the output texture which cell is selected.
+class QVSelectedImageModelDelegate {
+public:
+    virtual ~QVSelectedImageModelDelegate() = default;
+    virtual void selectedImageModelReady(const std::shared_ptr<QVCollageImageModel>& selectedImageModel) = 0;
+};
+
+// Composes up to fifteen photos into one image laid out by a grid of cells, with separators and a
+// background painted by the frame processor in a plain colour or a pattern.
+//
+// Cells: a pool of exactly 15 cell models; the grid's cells are always the pool's first entries,
+// in the same order, and also the objects handler's objects. Pool models keep their photos while
+// they are out of the grid, so a photo that left the grid when it shrank comes back when it grows.
+// One cell is always selected; the selected cell's placement (translation from its centre,
+// scaling, rotation) is mirrored by the selectedImage… properties.
+//
+// Collage size: the long side is collageMaxDimension, the short side follows the aspect ratio;
+// inverseRatio turns the collage tall. The square grid is squeezed along the short axis.
+//
+// Rendering (preprocess, then postprocess, or postprocessToFrameBuffer): a grid update rebuilds
+// the cells' quads, the mask processor (separator mask and cell map), the output textures, every
+// cell's photo into the composite and the frame processor; otherwise only the selected cell's
+// photo is drawn again when it changed. The frame processor paints separators and background over
+// the composite into outputTexture. While a photo is dragged onto another cell to swap the two,
+// the dragged photo is drawn on top, unclipped and unrotated, and its own cell shows its old
+// placement at alpha 0.6.
+//
+// Photos load one at a time into the selected cell; a newer load or the processor's end cancels a
+// running one and nothing a superseded load reports acts. isReady is NO exactly while a load or a
+// full-resolution render runs.
+//
+// processFullResWithCollageMaxDimension renders the whole collage at another long side, loading
+// every photo at the device's full size one after another, and hands over a copy; the cells'
+// placements and quads are saved before and restored afterwards. finalOutputTexture gives the
+// same rendering at the working size without loading: no drag, blank cells as background.
+//
+// Main thread only, with the GL context current. Photo callbacks arrive on the main queue.
+class QVCollageProcessor : public MVImageProcessor,
+                           public MVScreenProcessing,
+                           public QVProcessorObjectInteraction,
+                           public QVCollageImageModelReplacementDelegate {
+    PF_CLASS(QVCollageProcessor, MVImageProcessor)
+    MV_INPUT_MODEL_PROPERTY_KEYS("selectedImageAsset", "grid", "aspectRatio", "patternModelName", "color",
+                                 "separatorCornerRoundness", "separatorWidth", "gridRotations", "patternRotations")
+    MV_NOT_PASSTHROUGH_FOR_DEFAULT_INPUT_MODEL
+
+public:
+    using ProgressBlock = std::function<void(double)>;
+    using CompletionBlock = std::function<void(bool success, const std::optional<pf::Error>& error)>;
+    using TextureCompletion = std::function<void(std::shared_ptr<MVTexture>)>;
+
+    static constexpr std::size_t kMaxNumberOfCollageImages = 15;
+    static constexpr double kMinSelectedImageScaling = 0.01;
+    // The largest pixel count of a photo loaded for editing.
+    static constexpr std::uint64_t kMaxLoadedPixelCount = 4194304;
+    static constexpr double kBlankCellOpacity = 0.7;
+    static constexpr double kSwitchingImageAlpha = 0.6;
+    static constexpr double kImageMappingKeyValidator = 0.02;
+
+    // The input must be given and the dimension positive (parameter assertions).
+    QVCollageProcessor(std::shared_ptr<MVTexture> input, double collageMaxDimension);
+    ~QVCollageProcessor() override;
+
+    // ---- Input model ----
+
+    const std::shared_ptr<pf::Object>& selectedImageAsset() const { return selectedImageAsset_; }
+    void setSelectedImageAsset(std::shared_ptr<pf::Object> asset);
+    std::shared_ptr<pf::Object> defaultSelectedImageAsset() const { return nullptr; }
+
+    const std::shared_ptr<QVCollageGridModel>& grid() const { return grid_; }
+    // Must be given ("grid"). An equal grid changes nothing; otherwise the cells follow it.
+    void setGrid(std::shared_ptr<QVCollageGridModel> grid);
+    std::shared_ptr<QVCollageGridModel> defaultGrid() const;
+
+    QVAspectRatio aspectRatio() const { return aspectRatio_; }
+    void setAspectRatio(QVAspectRatio aspectRatio);
+    QVAspectRatio defaultAspectRatio() const { return QVAspectRatio(QVAspectRatio1x1); }
+
+    const std::string& patternModelName() const { return patternModelName_; }
+    void setPatternModelName(std::string name);
+    std::string defaultPatternModelName() const;
+
+    PF_BOUNDED_PROPERTY(MVVector3, color, Color, (MVVector3{0, 0, 0}), (MVVector3{1, 1, 1}), (MVVector3{1, 1, 1}))
+    PF_BOUNDED_PROPERTY(double, separatorCornerRoundness, SeparatorCornerRoundness, 0.0, 1.0, 0.0)
+    PF_BOUNDED_PROPERTY(double, separatorWidth, SeparatorWidth, 0.0, 1.0, 0.1)
+    PF_BOUNDED_PROPERTY(std::uint64_t, gridRotations, GridRotations, std::uint64_t{0},
+                        std::numeric_limits<std::uint64_t>::max(), std::uint64_t{0}, shouldUpdateGrid_ = true)
+    PF_BOUNDED_PROPERTY(std::uint64_t, patternRotations, PatternRotations, std::uint64_t{0},
+                        std::numeric_limits<std::uint64_t>::max(), std::uint64_t{0})
+    PF_BOUNDED_PROPERTY(MVVector4, backgroundColor, BackgroundColor, (MVVector4{0, 0, 0, 0}), (MVVector4{1, 1, 1, 1}),
+                        (MVVector4{0, 0, 0, 0}))
+
+    // ---- The selected cell's placement (written through to the cell) ----
+
+    double selectedImageRotation() const { return selectedImageRotation_; }
+    void setSelectedImageRotation(double rotation);
+    double selectedImageScaling() const { return selectedImageScaling_; }
+    // At least kMinSelectedImageScaling (parameter assertion).
+    void setSelectedImageScaling(double scaling);
+    pf::Point selectedImageTranslationFromCenter() const { return selectedImageTranslationFromCenter_; }
+    void setSelectedImageTranslationFromCenter(pf::Point translation);
+
+    // ---- Cells, grid and size ----
+
+    std::vector<std::shared_ptr<pf::Object>> objects() const;
+    // Must be given; empties the handler and adds the objects in order.
+    void setObjects(const std::vector<std::shared_ptr<pf::Object>>& objects);
+    std::vector<std::shared_ptr<QVCollageImageModel>> cells() const;
+    const std::vector<std::shared_ptr<QVCollageImageModel>>& objectsPool() const { return objectsPool_; }
+    std::size_t numberOfCollageImages() const;
+    std::size_t numberOfBlankCollageImagesInPool() const;
+    std::size_t numberOfNonBlankCollageImages() const;
+
+    double collageMaxDimension() const { return collageMaxDimension_; }
+    bool inverseRatio() const { return inverseRatio_; }
+    void setInverseRatio(bool inverseRatio);
+    bool shouldShowBlankCells() const { return shouldShowBlankCells_; }
+    void setShouldShowBlankCells(bool show) { shouldShowBlankCells_ = show; }
+    bool shouldUpdateGrid() const { return shouldUpdateGrid_; }
+    bool shouldRenderSelectedImage() const { return shouldRenderSelectedImage_; }
+    bool shouldRenderFullResImages() const { return shouldRenderFullResImages_; }
+
+    void resetImageModelsToGrid();
+    void handleDecreasedNumberOfGridImages(std::size_t count);
+    pf::Size calculateCollageSizeWithAspectRatio() const;
+    void updateContainingQuadsWithAspectRatio(double ratio);
+    void updateCollageWithAspectRatio();
+    double minCollageCellDimension() const;
+    double collageSeparatorWidthFactor() const;
+    pf::Point centerOfModel(const QVCollageImageModel& cell) const;
+    pf::Point originForImageModel(const QVCollageImageModel& cell) const;
+    std::shared_ptr<QVCollageImageModel> imageModelCenterContainedIn(pf::Point point) const;
+
+    // ---- Selection ----
+
+    const std::shared_ptr<QVCollageImageModel>& selectedImageModel() const { return selectedImageModel_; }
+    // One of the current cells (parameter assertion).
+    void setSelectedImageModel(const std::shared_ptr<QVCollageImageModel>& cell);
+    std::size_t selectedImageModelIndex() const;
+    const std::shared_ptr<QVCollageImageModel>& nextSelectedImageModel() const { return nextSelectedImageModel_; }
+    void updateNextBlankSelectedImageModel() { selectNextCell(true); }
+    void updateNextNonBlankSelectedImageModel() { selectNextCell(false); }
+    std::shared_ptr<MVQuad> tightContainingQuadForSelectedImageModel() const;
+    double tightContainingQuadRadiusForSelectedImageModel() const;
+    MVVector3 suggestedPatternColor() const;
+
+    // ---- Photos ----
+
+    void setSelectedImageAsset(const std::shared_ptr<pf::Object>& asset, ProgressBlock progress,
+                               CompletionBlock completion);
+    void loadSelectedImageAsset(const std::shared_ptr<pf::Object>& asset, ProgressBlock progress,
+                                CompletionBlock completion);
+    // Must be given ("imageTexture").
+    void replaceSelectedImageTexture(std::shared_ptr<MVTexture> texture, std::shared_ptr<pf::Object> asset);
+    void removeSelectedImageTexture();
+    // The cell's photo at the device's full size; its working texture when that fails.
+    void loadImageAssetForImageModel(const std::shared_ptr<QVCollageImageModel>& cell, TextureCompletion completion);
+    bool isReady() const { return isReady_; }
+    const std::shared_ptr<pf::Object>& assetBeingLoaded() const { return assetBeingLoaded_; }
+    const std::shared_ptr<QVImageRequestOperation>& imageRequestOperation() const { return imageRequestOperation_; }
+
+    // ---- Swapping two photos by dragging ----
+
+    bool isInSwitchingPositionsState() const { return isInSwitchingPositionsState_; }
+    const std::shared_ptr<QVCollageImageModel>& switchingImageModel() const { return switchingImageModel_; }
+    void beginSwitchingPositionOfImage(const std::shared_ptr<QVCollageImageModel>& cell, pf::Point location);
+    void endSwitchingPositionOfImage(const std::shared_ptr<QVCollageImageModel>& cell);
+    void abortSwitchingPositionOfImage();
+
+    // QVCollageImageModelReplacementDelegate. A step that would take the selected cell below the
+    // smallest selected scaling keeps the cell's previous scaling.
+    void replaceImageModel(const std::shared_ptr<QVCollageImageModel>& imageModel,
+                           const std::shared_ptr<QVCollageImageModel>& updatedImageModel) override;
+
+    // QVProcessorObjectInteraction.
+    // The handler tells the processor of every replaced cell (bound on first use: the processor
+    // must be owned by a shared pointer by then).
+    std::shared_ptr<QVProcessorObjectsHandler> objectsHandler() const override;
+
+    // ---- Rendering ----
+
+    void preprocess() override { preprocessWithCompletion(nullptr); }
+    void preprocessWithCompletion(std::function<void()> completion);
+    void process() override;
+    void postprocess();
+    void processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) override;
+    void postprocessToFrameBufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect);
+    // Renders the collage with the long side D, loading every photo at full size, and hands a copy
+    // of the result to the completion on the main queue's turn of the last load.
+    void processFullResWithCollageMaxDimension(double collageMaxDimension, TextureCompletion completion);
+    // The accepted result at the working size: a running drag is aborted and blank cells are drawn
+    // as background, as the full-resolution render draws them. A copy of the output.
+    std::shared_ptr<MVTexture> finalOutputTexture();
+
+    const std::shared_ptr<MVTexture>& inputTexture() const { return inputTexture_; }
+    const std::shared_ptr<MVTexture>& outputTexture() const { return outputTexture_; }
+    const std::shared_ptr<MVTexture>& collageImagesTexture() const { return collageImagesTexture_; }
+    const std::shared_ptr<MVTexture>& maskTexture() const { return maskTexture_; }
+    const std::shared_ptr<QVCollageMaskProcessor>& collageMaskProcessor() const { return collageMaskProcessor_; }
+    const std::shared_ptr<QVFrameBaseProcessor>& frameProcessor() const { return frameProcessor_; }
+
+    std::shared_ptr<QVSelectedImageModelDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<QVSelectedImageModelDelegate>& delegate) { delegate_ = delegate; }
+
+    static void describe(pf::ClassDescription<QVCollageProcessor>& d);
+
+private:
+    void bindReplacementDelegate() const;
+    void setIsReady(bool ready);
+    void setOutputTexture(std::shared_ptr<MVTexture> texture);
+    void createImageModelsPool();
+    void resetOutputTexturesWithSize(pf::Size size);
+    void createCollageMaskProcessorWithSize(pf::Size size);
+    void processCollageMaskProcessor();
+    void updateCollageImageMaskBlankImages();
+    void renderAllImagesOnImagesTextureWithCompletion(std::function<void()> completion);
+    void processSingleImageProcessorWithImageModelIndex(std::size_t index, std::size_t renderedImages,
+                                                        std::function<void()> completion);
+    void processSingleImageProcessorWithImageModel(const std::shared_ptr<QVCollageImageModel>& cell,
+                                                   const std::shared_ptr<MVTexture>& imageTexture,
+                                                   const std::shared_ptr<MVTexture>& input,
+                                                   const std::shared_ptr<MVTexture>& output);
+    void renderSelectedImageOnImagesTexture();
+    void preprocessFinalizeWithCompletion(const std::function<void()>& completion);
+    void updateFrameProcessor();
+    void drawSwitchingImage();
+    void updateDelegateOnSelectedImageModelReady();
+    void selectNextCell(bool wantBlank);
+    void updateProcessorToSelectedImageModelProperties();
+    void setImageRequestOperation(std::shared_ptr<QVImageRequestOperation> operation);
+    std::size_t indexOfCell(const QVCollageImageModel* cell) const;
+    std::shared_ptr<QVCollageImageModel> cellAt(std::size_t index) const;
+
+    std::shared_ptr<MVTexture> inputTexture_;
+    std::shared_ptr<MVTexture> outputTexture_, collageImagesTexture_, maskTexture_;
+    std::shared_ptr<QVCollageMaskProcessor> collageMaskProcessor_;
+    std::shared_ptr<QVCollageSingleImageProcessor> collageSingleImageProcessor_;
+    std::shared_ptr<QVFrameBaseProcessor> frameProcessor_;
+    bool frameProcessorNeedsRebuild_ = true;
+    std::shared_ptr<QVCollageProcessorObjectsHandler> objectsHandler_;
+    std::vector<std::shared_ptr<QVCollageImageModel>> objectsPool_;
+    std::shared_ptr<QVCollageImageModel> selectedImageModel_;
+    std::shared_ptr<QVCollageImageModel> nextSelectedImageModel_;
+    std::shared_ptr<QVCollageImageModel> switchingImageModel_;
+    bool isInSwitchingPositionsState_ = false;
+
+    std::shared_ptr<pf::Object> selectedImageAsset_;
+    std::shared_ptr<QVCollageGridModel> grid_;
+    QVAspectRatio aspectRatio_{QVAspectRatio1x1};
+    std::string patternModelName_;
+    double selectedImageRotation_ = 0;
+    double selectedImageScaling_ = 1;
+    pf::Point selectedImageTranslationFromCenter_{0, 0};
+
+    double collageMaxDimension_ = 0;
+    bool inverseRatio_ = false;
+    bool shouldShowBlankCells_ = false;
+    bool shouldUpdateGrid_ = true;
+    bool shouldRenderSelectedImage_ = false;
+    bool shouldRenderFullResImages_ = false;
+    bool isRenderingFinalOutput_ = false;
+    bool isReady_ = true;
+
+    std::shared_ptr<pf::Object> assetBeingLoaded_;
+    std::uint64_t loadNumber_ = 0;
+    std::shared_ptr<QVImageRequestOperation> imageRequestOperation_;
+    std::weak_ptr<QVSelectedImageModelDelegate> delegate_;
+
+    PF_DETAIL_MEMBER(selectedImageAsset) {
+        d.field("selectedImageAsset", &pfSelf::selectedImageAsset,
+                static_cast<void (pfSelf::*)(std::shared_ptr<pf::Object>)>(&pfSelf::setSelectedImageAsset))
+            .property("defaultSelectedImageAsset", &pfSelf::defaultSelectedImageAsset);
+    }
+    PF_DETAIL_MEMBER(grid) {
+        d.field("grid", &pfSelf::grid, &pfSelf::setGrid).property("defaultGrid", &pfSelf::defaultGrid);
+    }
+    PF_DETAIL_MEMBER(aspectRatio) {
+        d.field("aspectRatio", &pfSelf::aspectRatio, &pfSelf::setAspectRatio)
+            .property("defaultAspectRatio", &pfSelf::defaultAspectRatio);
+    }
+    PF_DETAIL_MEMBER(patternModelName) {
+        d.field("patternModelName", &pfSelf::patternModelName, &pfSelf::setPatternModelName)
+            .property("defaultPatternModelName", &pfSelf::defaultPatternModelName);
+    }
+    PF_DETAIL_MEMBER(outputTexture) { d.property("outputTexture", &pfSelf::outputTexture); }
+    PF_DETAIL_MEMBER(isReady) { d.property("isReady", &pfSelf::isReady); }
+    PF_DETAIL_MEMBER(inverseRatio) { d.property("inverseRatio", &pfSelf::inverseRatio, &pfSelf::setInverseRatio); }
+};

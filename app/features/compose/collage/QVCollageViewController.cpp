@@ -1,0 +1,553 @@
+#include "app/features/compose/collage/QVCollageViewController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVKit/MVAssert.h"
+#include "MVKit/MVDeviceHardware.h"
+#include "MVKit/MVLogger.h"
+#include "app/controls/alerts/QVAlertViewController.h"
+#include "app/feature/behaviors/QVProgressAnimationBehavior.h"
+#include "app/feature/collections/QVFeatureItemCollection.h"
+#include "app/feature/items/QVFeatureSelectableItem.h"
+#include "app/feature/model/QVFeature.h"
+#include "app/feature/model/QVNavigationState.h"
+#include "app/features/compose/collage/QVCollageGridWrapModel.h"
+#include "app/features/compose/collage/QVCollageImageModel.h"
+#include "app/features/compose/collage/QVCollageTransformationValidator.h"
+#include "app/foundation/utilities/QVClosestKey.h"
+#include "app/foundation/utilities/QVObjectUtilities.h"
+#include "app/interaction/highlighting/QVObjectHighlightingView.h"
+#include "app/interaction/objects/QVTransformableQuad.h"
+#include "app/library/assets/QVAssetFront.h"
+#include "app/library/items/QVFeaturePhotoItem.h"
+#include "app/storage/projects/QVProject.h"
+#include "app/storage/projects/QVSession.h"
+#include "app/toolbars/bars/QVStateBarButtonModel.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/DispatchQueue.h"
+
+namespace {
+
+constexpr double kCollageHighlightOffset = 4;
+constexpr double kCollageHighlightInset = 5;
+// A long press reports the front-most selected object under the finger.
+constexpr std::uint64_t kCollageLongPressMode = 1;
+
+constexpr double kMiB512 = 536870912.0;
+constexpr double kGiB1 = 1073741824.0;
+constexpr double kGiB2 = 2147483648.0;
+
+const pf::Dictionary& collageWorkResolutionTable() {
+    static const pf::Dictionary table{{pf::Value(kMiB512), pf::Value(1024.0)},
+                                      {pf::Value(kGiB1), pf::Value(1024.0)},
+                                      {pf::Value(kGiB2), pf::Value(2048.0)}};
+    return table;
+}
+
+const pf::Dictionary& collageFullResolutionTable() {
+    static const pf::Dictionary table{{pf::Value(kMiB512), pf::Value(1024.0)},
+                                      {pf::Value(kGiB1), pf::Value(3000.0)},
+                                      {pf::Value(kGiB2), pf::Value(4096.0)}};
+    return table;
+}
+
+}  // namespace
+
+QVCollageDimensions QVCollageDimensions::forPhysicalMemory(std::uint64_t bytes) {
+    const double memory = static_cast<double>(bytes);
+    const pf::Value work = qv_objectForKeyClosestToFloat(collageWorkResolutionTable(), memory);
+    const pf::Value full = qv_objectForKeyClosestToFloat(collageFullResolutionTable(), memory);
+    return {work.isNull() ? 1024.0 : work.doubleValue(), full.isNull() ? 1024.0 : full.doubleValue()};
+}
+
+QVCollageDimensions QVCollageDimensions::current() {
+    return forPhysicalMemory(mv_physicalMemory(*pf::Device::currentDevice()));
+}
+
+QVCollageViewController::QVCollageViewController(std::shared_ptr<QVSession> session,
+                                                 std::shared_ptr<QVNavigationState> initialNavigationState)
+    : QVFeatureViewController(std::move(session), std::move(initialNavigationState)) {}
+
+std::filesystem::path QVCollageViewController::modelPlistPath() const {
+    return pf::Bundle::main().pathForResource("QVCollageFeatureModel", "plist").value_or("");
+}
+
+std::shared_ptr<MVImageProcessor> QVCollageViewController::createImageProcessor() {
+    auto processor = std::make_shared<QVCollageProcessor>(imageProcessorInputTexture(),
+                                                          QVCollageDimensions::current().workResolution);
+    processor->setDelegate(self<QVCollageViewController>());
+    return processor;
+}
+
+std::shared_ptr<QVCollageProcessor> QVCollageViewController::featureProcessor() const {
+    return std::dynamic_pointer_cast<QVCollageProcessor>(imageProcessor());
+}
+
+void QVCollageViewController::viewDidLoad() {
+    QVFeatureViewController::viewDidLoad();
+    validator_ = QVCollageTransformationValidator::make();
+    if (auto selection = objectSelectionHandler()) {
+        selection->setLongPressMode(kCollageLongPressMode);
+        selection->setRecognizeLongPressAndPanSimultaneously(true);
+    }
+    // The photo being edited fills the first cell at once; its asset is what the full-resolution
+    // render loads again at the device's full size.
+    auto processor = featureProcessor();
+    if (processor && processor->selectedImageModel()) {
+        std::shared_ptr<pf::Object> asset;
+        if (session() && session()->project()) asset = QVAssetFront::frontWithSourceAsset(session()->project());
+        processor->replaceSelectedImageTexture(imageProcessorInputTexture(), asset);
+        processor->setSelectedImageAsset(asset);
+        processor->updateNextBlankSelectedImageModel();
+        setNeedsDisplayContent();
+    }
+}
+
+std::vector<std::uint64_t> QVCollageViewController::hiddenStateBarItems() const {
+    return {QVStateBarItemCompare};
+}
+
+std::shared_ptr<QVObjectTransformationValidation> QVCollageViewController::objectTransformationValidator() const {
+    return validator_;
+}
+
+std::vector<QVObjectDefaultSnapperType> QVCollageViewController::defaultSnappers() const {
+    return {QVObjectDefaultSnapperType(QVObjectDefaultSnapperTypeAngle90)};
+}
+
+void QVCollageViewController::setupImageProcessorObservers() {
+    auto processor = featureProcessor();
+    if (!processor) return;
+    std::weak_ptr<QVCollageViewController> weakSelf = self<QVCollageViewController>();
+    outputTextureObservation_ =
+        qv_observeWithInitial(*processor, "outputTexture", [weakSelf](const pf::Value&, const pf::Value& value) {
+            auto texture = value.isNull() ? nullptr : value.objectAs<MVTexture>();
+            // A new output is made while the canvas draws its content (into the old output's
+            // framebuffer): the canvas takes the new one after that draw has ended.
+            pf::DispatchQueue::main()->async([weakSelf, texture] {
+                auto screen = weakSelf.lock();
+                auto processor = screen ? screen->featureProcessor() : nullptr;
+                if (!processor || processor->outputTexture() != texture || screen->duringAccept()) return;
+                screen->replaceCanvasTextureWith(texture);
+            });
+        });
+    selectedAssetObservation_ =
+        qv_observeWithInitial(*processor, "selectedImageAsset", [weakSelf](const pf::Value&, const pf::Value& value) {
+            if (auto screen = weakSelf.lock()) screen->showTrash(!value.isNull());
+        });
+    readyObservation_ = qv_observe(*processor, "isReady", [weakSelf](const pf::Value&, const pf::Value& value) {
+        auto screen = weakSelf.lock();
+        if (!screen || !value.boolValue()) return;
+        const auto& category = screen->selectedCategory();
+        if (!category || category->key() != "Grid" || screen->selectedItem()) return;
+        const auto items = category->items();
+        if (!items.empty()) screen->selectItem(items.front());
+    });
+}
+
+void QVCollageViewController::replaceCanvasTextureWith(const std::shared_ptr<MVTexture>& texture) {
+    if (texture && mvView()) mvView()->replaceContentWith(texture);
+    updateHighlightingView();
+}
+
+void QVCollageViewController::setNeedsDisplayContent() {
+    if (mvView()) mvView()->setNeedsDisplayContent();
+}
+
+void QVCollageViewController::showTrash(bool show) {
+    if (show)
+        showStateBarItem(QVStateBarItemTrash, true);
+    else
+        hideStateBarItem(QVStateBarItemTrash);
+}
+
+void QVCollageViewController::selectSelectedImageModelOnCanvas() {
+    auto processor = featureProcessor();
+    auto selection = objectSelectionHandler();
+    if (processor && selection && processor->selectedImageModel()) selection->selectObject(processor->selectedImageModel());
+}
+
+// ---- Selection ----
+
+void QVCollageViewController::objectSelected(const std::shared_ptr<pf::Object>& object) {
+    MVParameterAssert(object, "object");
+    auto cell = std::dynamic_pointer_cast<QVCollageImageModel>(object);
+    MVParameterAssert(cell, "[object isKindOfClass:[QVCollageImageModel class]]");
+    auto processor = featureProcessor();
+    if (!processor) return;
+    if (!(didImageSwitchBegin_ && cell == processor->selectedImageModel())) imageSwitchAborted();
+    didImageSwitchBegin_ = false;
+    didSelectModel_ = true;
+    processor->setSelectedImageModel(cell);
+    showTrash(!cell->isBlank());
+    highlightSelectedImageModel();
+    setNeedsDisplayContent();
+}
+
+void QVCollageViewController::objectDeselected(const std::shared_ptr<pf::Object>& object) {
+    MVParameterAssert(object, "object");
+    if (!featureProcessor()) return;
+    if (!imageSwitchAborted() && !isInPhotosCategory_) {
+        didSelectModel_ = false;
+        removeHighlight();
+        hideStateBarItem(QVStateBarItemTrash);
+    }
+    setNeedsDisplayContent();
+}
+
+void QVCollageViewController::objectLongPressBegan(const std::shared_ptr<pf::Object>& object, pf::Point location) {
+    if (!object) return;
+    auto cell = std::dynamic_pointer_cast<QVCollageImageModel>(object);
+    MVParameterAssert(cell, "[object isKindOfClass:[QVCollageImageModel class]]");
+    auto processor = featureProcessor();
+    if (!processor) return;
+    if (processor->isInSwitchingPositionsState()) {
+        imageSwitchAborted();
+    } else if (cell == processor->selectedImageModel()) {
+        imageSwitchBegan(cell, location);
+    } else {
+        processor->setSelectedImageModel(cell);
+        selectSelectedImageModelOnCanvas();
+    }
+    setNeedsDisplayContent();
+}
+
+void QVCollageViewController::imageSwitchBegan(const std::shared_ptr<QVCollageImageModel>& cell, pf::Point location) {
+    auto processor = featureProcessor();
+    if (!processor) return;
+    processor->beginSwitchingPositionOfImage(cell, location);
+    didImageSwitchBegin_ = true;
+    selectSelectedImageModelOnCanvas();
+    if (processor->isInSwitchingPositionsState()) hideStateBarItem(QVStateBarItemTrash);
+}
+
+void QVCollageViewController::imageSwitchEnded() {
+    auto processor = featureProcessor();
+    if (!processor || !processor->isInSwitchingPositionsState()) return;
+    processor->endSwitchingPositionOfImage(processor->selectedImageModel());
+    selectSelectedImageModelOnCanvas();
+    showStateBarItem(QVStateBarItemTrash, true);
+}
+
+bool QVCollageViewController::imageSwitchAborted() {
+    auto processor = featureProcessor();
+    if (!processor || !processor->isInSwitchingPositionsState()) return false;
+    processor->abortSwitchingPositionOfImage();
+    selectSelectedImageModelOnCanvas();
+    showStateBarItem(QVStateBarItemTrash, true);
+    return true;
+}
+
+void QVCollageViewController::objectTransformationBegan() {
+    setProcessToScreen(true);
+    if (mvView()) mvView()->setNeedsDisplay();
+}
+
+void QVCollageViewController::objectTransformed() {
+    if (mvView()) mvView()->setNeedsDisplay();
+}
+
+void QVCollageViewController::objectTransformationEnded() {
+    QVFeatureViewController::objectTransformationEnded();
+    setProcessToScreen(false);
+    imageSwitchEnded();
+    setNeedsDisplayContent();
+}
+
+void QVCollageViewController::selectedImageModelReady(const std::shared_ptr<QVCollageImageModel>& selectedImageModel) {
+    MVParameterAssert(selectedImageModel, "selectedImageModel");
+    auto processor = featureProcessor();
+    if (!processor) return;
+    if (processor->isInSwitchingPositionsState()) {
+        removeHighlight();
+    } else if (didSelectModel_) {
+        highlightSelectedImageModel();
+        selectSelectedImageModelOnCanvas();
+    }
+}
+
+// ---- Highlight ----
+
+std::shared_ptr<MVQuad> QVCollageViewController::highlightQuadForSelectedImageModel() const {
+    auto processor = featureProcessor();
+    if (!processor) return nullptr;
+    auto tight = processor->tightContainingQuadForSelectedImageModel();
+    if (!tight) return nullptr;
+    auto quad = qv_quadFromSimpleQuadWithOffset(tight, kCollageHighlightOffset);
+    if (!quad) return nullptr;
+    const cv::Size2d size = processor->outputTexture()->size();
+    const double w = size.width, h = size.height, m = kCollageHighlightInset;
+    const pf::Point v0 = quad->v0(), v1 = quad->v1(), v2 = quad->v2(), v3 = quad->v3();
+    const std::pair<pf::Point, unsigned> moves[] = {
+        {{std::max(m - v0.x, 0.0), std::max(m - v0.y, 0.0)}, 1},
+        {{std::min(w - m - v1.x, 0.0), std::max(m - v1.y, 0.0)}, 2},
+        {{std::min(w - m - v2.x, 0.0), std::min(h - m - v2.y, 0.0)}, 4},
+        {{std::max(m - v3.x, 0.0), std::min(h - m - v3.y, 0.0)}, 8}};
+    // A move that would leave no valid quad (a cell thinner than the margins) is skipped.
+    for (const auto& [translation, corner] : moves)
+        if (auto moved = quad->copyWithTranslation(translation, corner)) quad = moved;
+    return quad;
+}
+
+void QVCollageViewController::highlightSelectedImageModel() {
+    auto highlighting = highlightingView();
+    auto processor = featureProcessor();
+    if (!highlighting || !processor) return;
+    auto quad = highlightQuadForSelectedImageModel();
+    if (!quad) return;
+    highlighting->setQuad(quad);
+    if (mvView() && mvView()->contentScaleFactor() > 0)
+        highlighting->setCornerRadius(processor->tightContainingQuadRadiusForSelectedImageModel() *
+                                      mvView()->zoomScale() / mvView()->contentScaleFactor());
+}
+
+void QVCollageViewController::removeHighlight() {
+    if (auto highlighting = highlightingView()) highlighting->setQuad(nullptr);
+}
+
+// ---- Categories and items ----
+
+void QVCollageViewController::categorySelected(const QVFeatureItemCollectionPtr& category) {
+    QVFeatureViewController::categorySelected(category);
+    auto processor = featureProcessor();
+    const std::string key = category ? category->key() : std::string();
+    isInPhotosCategory_ = key == "Photos";
+    if (!processor) return;
+    processor->setShouldShowBlankCells(key != "Tools");
+    imageSwitchAborted();
+    auto selection = objectSelectionHandler();
+    if (isInPhotosCategory_ && selection && processor->selectedImageModel() &&
+        !selection->isSelectedObject(processor->selectedImageModel()))
+        selectSelectedImageModelOnCanvas();
+    setNeedsDisplayContent();
+}
+
+void QVCollageViewController::itemSelected(const QVFeatureItemPtr& item) {
+    auto processor = featureProcessor();
+    if (processor && processor->isInSwitchingPositionsState()) {
+        processor->abortSwitchingPositionOfImage();
+        setNeedsDisplayContent();
+    }
+    QVFeatureViewController::itemSelected(item);
+}
+
+void QVCollageViewController::gridItemSelected(const std::shared_ptr<QVFeatureItem>& item) {
+    auto selectable = std::dynamic_pointer_cast<QVFeatureSelectableItem>(item);
+    auto processor = featureProcessor();
+    if (!selectable || !processor) return;
+    auto wrap = selectable->value().objectAs<QVCollageGridWrapModel>();
+    MVParameterAssert(wrap && wrap->gridModel(), "[item.value isKindOfClass:[QVCollageGridWrapModel class]]");
+    if (item == lastSelectedFeatureSelectableItem_) return;
+    lastSelectedFeatureSelectableItem_ = item;
+    processor->setGridRotations(processor->defaultGridRotations());
+    processor->setGrid(wrap->gridModel());
+    selectSelectedImageModelOnCanvas();
+    setNeedsDisplayContent();
+}
+
+void QVCollageViewController::gridItemToggled(const std::shared_ptr<QVFeatureItem>&) {
+    if (auto processor = featureProcessor()) processor->setGridRotations(processor->gridRotations() + 1);
+    setNeedsDisplayContent();
+}
+
+void QVCollageViewController::gridItemReset(const std::shared_ptr<QVFeatureItem>&) {
+    if (auto processor = featureProcessor()) processor->setGridRotations(processor->defaultGridRotations());
+    setNeedsDisplayContent();
+}
+
+void QVCollageViewController::ratioItemSelected(const std::shared_ptr<QVFeatureItem>& item) {
+    auto selectable = std::dynamic_pointer_cast<QVFeatureSelectableItem>(item);
+    auto processor = featureProcessor();
+    if (!selectable || !processor) return;
+    auto ratio = pf::Boxing<QVAspectRatio>::unbox(selectable->value());
+    MVParameterAssert(ratio.has_value(), "The ratio item %s carries no aspect ratio", item->key().c_str());
+    if (*ratio == processor->aspectRatio()) return;
+    processor->setAspectRatio(*ratio);
+    setNeedsDisplayContent();
+}
+
+void QVCollageViewController::ratioItemToggled(const std::shared_ptr<QVFeatureItem>&) {
+    if (auto processor = featureProcessor()) processor->setInverseRatio(!processor->inverseRatio());
+    setNeedsDisplayContent();
+}
+
+void QVCollageViewController::patternItemSelected(const std::shared_ptr<QVFeatureItem>& item) {
+    auto selectable = std::dynamic_pointer_cast<QVFeatureSelectableItem>(item);
+    auto processor = featureProcessor();
+    if (!selectable || !processor) return;
+    const std::string* name = selectable->value().asString();
+    MVParameterAssert(name, "[item.value isKindOfClass:[NSString class]]");
+    if (*name != processor->patternModelName()) {
+        processor->setPatternModelName(*name);
+        resetPattern();
+    }
+    setNeedsDisplayContent();
+}
+
+void QVCollageViewController::patternItemToggled(const std::shared_ptr<QVFeatureItem>&) {
+    if (auto processor = featureProcessor()) processor->setPatternRotations(processor->patternRotations() + 1);
+    setNeedsDisplayContent();
+}
+
+void QVCollageViewController::patternItemReset(const std::shared_ptr<QVFeatureItem>&) {
+    resetPattern();
+    setNeedsDisplayContent();
+}
+
+void QVCollageViewController::resetPattern() {
+    auto processor = featureProcessor();
+    if (!processor) return;
+    processor->setPatternRotations(processor->defaultPatternRotations());
+    processor->setColor(processor->suggestedPatternColor());
+}
+
+void QVCollageViewController::widthSelected() {
+    auto processor = featureProcessor();
+    auto selection = objectSelectionHandler();
+    if (processor && selection && processor->selectedImageModel()) selection->deselectObject(processor->selectedImageModel());
+}
+
+void QVCollageViewController::radiusSelected() {
+    widthSelected();
+}
+
+void QVCollageViewController::photosItemSelected(const std::shared_ptr<QVFeatureItem>& item) {
+    auto photo = std::dynamic_pointer_cast<QVFeaturePhotoItem>(item);
+    auto processor = featureProcessor();
+    if (!photo || !photo->assetFront() || !processor || !processor->selectedImageModel()) return;
+    const auto& current = processor->selectedImageModel()->imageAsset();
+    if (current && current->isEqual(*photo->assetFront())) return;
+    setSelectedImageFromAsset(photo->assetFront());
+}
+
+// ---- Photos ----
+
+void QVCollageViewController::setAssetLoadingInProgress(bool inProgress) {
+    assetLoadingInProgress_ = inProgress;
+    auto progress = progressAnimationBehavior();
+    if (!progress) return;
+    progress->setDimming(inProgress, true);
+    if (inProgress)
+        progress->showProgressAnimated(true);
+    else
+        progress->hideProgressAnimated(true);
+}
+
+void QVCollageViewController::setSelectedImageFromAsset(const std::shared_ptr<pf::Object>& asset) {
+    auto processor = featureProcessor();
+    if (!processor || !asset) return;
+    if (auto progress = progressAnimationBehavior()) progress->setProgress(0, false);
+    std::weak_ptr<QVCollageViewController> weakSelf = self<QVCollageViewController>();
+    processor->setSelectedImageAsset(
+        asset,
+        [weakSelf](double fraction) {
+            auto screen = weakSelf.lock();
+            if (!screen) return;
+            if (!screen->assetLoadingInProgress_) screen->setAssetLoadingInProgress(true);
+            if (auto progress = screen->progressAnimationBehavior()) progress->setProgress(fraction, true);
+        },
+        [weakSelf](bool success, const std::optional<pf::Error>& error) {
+            auto screen = weakSelf.lock();
+            if (!screen) return;
+            if (screen->assetLoadingInProgress_) screen->setAssetLoadingInProgress(false);
+            auto processor = screen->featureProcessor();
+            if (success) {
+                if (processor) processor->updateNextBlankSelectedImageModel();
+                screen->setNeedsDisplayContent();
+                screen->selectSelectedImageModelOnCanvas();
+                return;
+            }
+            MVLogError("Image loading failed: %s", error ? error->localizedDescription().c_str() : "(no error)");
+            const QVCategory category =
+                screen->model() && screen->model()->featureCategory() ? *screen->model()->featureCategory()
+                                                                      : QVCategory(QVCategoryFinalize);
+            screen->presentViewController(QVAlertViewController::imageLoadingFailedAlertWithFeatureCategory(category),
+                                          true);
+        });
+}
+
+void QVCollageViewController::trashPressed() {
+    auto processor = featureProcessor();
+    if (!processor) return;
+    processor->removeSelectedImageTexture();
+    hideStateBarItem(QVStateBarItemTrash);
+    processor->updateNextNonBlankSelectedImageModel();
+    setNeedsDisplayContent();
+}
+
+// ---- Colour picker ----
+
+void QVCollageViewController::colorPickerColorChangeBegan(QVColorPickerViewController& picker) {
+    QVFeatureViewController::colorPickerColorChangeBegan(picker);
+    setProcessToScreen(true);
+}
+
+void QVCollageViewController::colorPickerColorChangeEnded(QVColorPickerViewController& picker) {
+    setProcessToScreen(false);
+    setNeedsDisplayContent();
+    QVFeatureViewController::colorPickerColorChangeEnded(picker);
+}
+
+void QVCollageViewController::colorPickerColorChanged(QVColorPickerViewController&, const pf::Color& color) {
+    auto processor = featureProcessor();
+    if (!processor) return;
+    processor->setColor(MVVector3{float(color.red), float(color.green), float(color.blue)});
+    if (mvView()) mvView()->setNeedsDisplay();
+}
+
+// ---- Accept ----
+
+void QVCollageViewController::acceptChangesWithEditedTexture(const std::shared_ptr<MVTexture>&) {
+    if (duringAccept_) return;
+    auto processor = featureProcessor();
+    if (!processor) return;
+    duringAccept_ = true;
+    removeHighlight();
+    outputTextureObservation_ = pf::Observation();
+    const QVCollageDimensions dimensions = QVCollageDimensions::current();
+    if (dimensions.workResolution == dimensions.fullResolution) {
+        // The same result the full-resolution render gives: no drag, blank cells as background.
+        auto result = processor->finalOutputTexture();
+        QVFeatureViewController::acceptChangesWithEditedTexture(result);
+        duringAccept_ = false;
+        return;
+    }
+    if (auto progress = progressAnimationBehavior()) progress->startAnimation();
+    std::weak_ptr<QVCollageViewController> weakSelf = self<QVCollageViewController>();
+    processor->processFullResWithCollageMaxDimension(dimensions.fullResolution,
+                                                     [weakSelf](std::shared_ptr<MVTexture> texture) {
+                                                         auto screen = weakSelf.lock();
+                                                         if (!screen) return;
+                                                         if (auto progress = screen->progressAnimationBehavior())
+                                                             progress->endAnimation();
+                                                         screen->QVFeatureViewController::acceptChangesWithEditedTexture(
+                                                             texture);
+                                                         screen->duringAccept_ = false;
+                                                     });
+}
+
+void QVCollageViewController::describe(pf::ClassDescription<QVCollageViewController>& d) {
+    using C = QVCollageViewController;
+    auto item = [](const std::shared_ptr<pf::Object>& object) { return std::dynamic_pointer_cast<QVFeatureItem>(object); };
+    d.initializer(
+        [](const std::shared_ptr<QVSession>& session, const std::shared_ptr<QVNavigationState>& navigationState) {
+            return std::make_shared<QVCollageViewController>(session, navigationState);
+        });
+    d.handler("gridItemSelected:", [item](C& c, const std::shared_ptr<pf::Object>& o) { c.gridItemSelected(item(o)); });
+    d.handler("gridItemToggled:", [item](C& c, const std::shared_ptr<pf::Object>& o) { c.gridItemToggled(item(o)); });
+    d.handler("gridItemReset:", [item](C& c, const std::shared_ptr<pf::Object>& o) { c.gridItemReset(item(o)); });
+    d.handler("ratioItemSelected:", [item](C& c, const std::shared_ptr<pf::Object>& o) { c.ratioItemSelected(item(o)); });
+    d.handler("ratioItemToggled:", [item](C& c, const std::shared_ptr<pf::Object>& o) { c.ratioItemToggled(item(o)); });
+    d.handler("patternItemSelected:",
+              [item](C& c, const std::shared_ptr<pf::Object>& o) { c.patternItemSelected(item(o)); });
+    d.handler("patternItemToggled:",
+              [item](C& c, const std::shared_ptr<pf::Object>& o) { c.patternItemToggled(item(o)); });
+    d.handler("patternItemReset:", [item](C& c, const std::shared_ptr<pf::Object>& o) { c.patternItemReset(item(o)); });
+    d.handler("photosItemSelected:",
+              [item](C& c, const std::shared_ptr<pf::Object>& o) { c.photosItemSelected(item(o)); });
+    d.handler("widthSelected", [](C& c) { c.widthSelected(); });
+    d.handler("radiusSelected", [](C& c) { c.radiusSelected(); });
+}

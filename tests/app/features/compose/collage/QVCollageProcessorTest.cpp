@@ -1,0 +1,406 @@
+#include "app/features/compose/collage/QVCollageProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVKit/MVException.h"
+#include "MVKit/MVRotatedRect.h"
+#include "MVKit/MVTransformers.h"
+#include "app/features/compose/collage/QVCollageImageModel.h"
+#include "app/features/compose/collage/QVCollageMaskProcessor.h"
+#include "app/foundation/localization/QVError.h"
+#include "platform/foundation/Json.h"
+#include "platform/runtime/ClassRegistry.h"
+#include "platform/runtime/JsonModelAdapter.h"
+#include "tests/MVEngine/gpu/GPUTestSupport.h"
+#include "tests/app/features/compose/MixerTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+namespace collage_processor_tests {
+
+using mixertest::HeldAsset;
+
+constexpr double kDimension = 256;
+
+cv::Mat rgbaPhoto(cv::Size size, const char* name = "photos/building.jpg") {
+    cv::Mat bgr = cv::imread(qvtest::fixturePath(name).string());
+    cv::Mat rgba;
+    cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
+    cv::resize(rgba, rgba, size, 0, 0, cv::INTER_AREA);
+    return rgba;
+}
+
+// A grid of rows × columns rectangles in the unit square, read from JSON as the feature model's are.
+std::shared_ptr<QVCollageGridModel> gridOf(int rows, int columns) {
+    std::ostringstream json;
+    json << R"({"internalQuads": [)";
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const double x0 = double(c) / columns, x1 = double(c + 1) / columns;
+            const double y0 = double(r) / rows, y1 = double(r + 1) / rows;
+            json << (r || c ? "," : "") << "{\"v0\": \"(" << x0 << ", " << y0 << ")\", \"v1\": \"(" << x1 << ", " << y0
+                 << ")\", \"v2\": \"(" << x1 << ", " << y1 << ")\", \"v3\": \"(" << x0 << ", " << y1 << ")\"}";
+        }
+    json << "]}";
+    auto value = pf::Json::parse(json.str());
+    EXPECT_TRUE(value);
+    auto grid = pf::JsonModelAdapter::modelFromJson<QVCollageGridModel>(*value);
+    EXPECT_TRUE(grid) << grid.error().debugDescription();
+    return *grid;
+}
+
+class QVCollageProcessorTest : public gputest::GPUTest3 {
+protected:
+    void SetUp() override {
+        GPUTest3::SetUp();
+        MVTransformers::registerTransformers();
+        pf::registerClasses<QVQuad, QVCollageGridModel>();
+        input = MVTexture::textureWithImage(rgbaPhoto({64, 48}));
+        processor = std::make_shared<QVCollageProcessor>(input, kDimension);
+    }
+
+    std::shared_ptr<QVCollageImageModel> cell(std::size_t index) const { return processor->cells().at(index); }
+
+    // Puts a photo of the size into the cell, selecting it.
+    void fill(std::size_t index, cv::Size size, std::shared_ptr<pf::Object> asset = nullptr) {
+        processor->setSelectedImageModel(cell(index));
+        processor->replaceSelectedImageTexture(MVTexture::textureWithImage(rgbaPhoto(size)), std::move(asset));
+    }
+
+    std::shared_ptr<MVTexture> input;
+    std::shared_ptr<QVCollageProcessor> processor;
+};
+
+// Collage sizes from the aspect ratio, the inverse flag and the long side, as the table of the
+// sizes gives them; the default grid is the two halves with the first selected.
+TEST_F(QVCollageProcessorTest, CollageSizesAndTheDefaultGrid) {
+    ASSERT_EQ(processor->numberOfCollageImages(), 2u);
+    EXPECT_EQ(processor->selectedImageModel(), cell(0));
+    EXPECT_EQ(cell(0)->containingQuad()->boundingRect(), pf::Rect::make(0, 0, 128, 256));
+    EXPECT_EQ(cell(1)->containingQuad()->boundingRect(), pf::Rect::make(128, 0, 128, 256));
+    EXPECT_EQ(processor->objectsPool().size(), QVCollageProcessor::kMaxNumberOfCollageImages);
+
+    struct Case {
+        QVAspectRatio ratio;
+        bool inverse;
+        double dimension;
+        pf::Size size;
+    };
+    const Case cases[] = {
+        {QVAspectRatio(QVAspectRatio1x1), false, 1024, {1024, 1024}},
+        {QVAspectRatio(QVAspectRatio4x3), false, 1024, {1024, 768}},
+        {QVAspectRatio(QVAspectRatio4x3), true, 1024, {768, 1024}},
+        {QVAspectRatio(QVAspectRatio235x1), false, 1000, {1000, 426}},
+    };
+    for (const auto& c : cases) {
+        auto sized = std::make_shared<QVCollageProcessor>(input, c.dimension);
+        sized->setAspectRatio(c.ratio);
+        sized->setInverseRatio(c.inverse);
+        EXPECT_EQ(sized->calculateCollageSizeWithAspectRatio(), c.size) << c.ratio.value() << c.inverse;
+    }
+
+    // A 4:3 collage squeezes the square layout along its short side; the output follows.
+    processor->setAspectRatio(QVAspectRatio(QVAspectRatio4x3));
+    processor->process();
+    EXPECT_EQ(processor->outputTexture()->size(), cv::Size2d(256, 192));
+    EXPECT_EQ(cell(1)->containingQuad()->boundingRect(), pf::Rect::make(128, 0, 128, 192));
+
+    // Fifteen cells at most.
+    processor->setGrid(gridOf(3, 5));
+    EXPECT_EQ(processor->numberOfCollageImages(), 15u);
+    EXPECT_THROW(processor->setGrid(gridOf(4, 4)), MVInternalInconsistencyException);
+}
+
+// Shrinking moves photos forward so the surviving cells keep as many as they can; growing again
+// brings parked photos back.
+TEST_F(QVCollageProcessorTest, ShrinkingKeepsPhotosAndGrowingBringsThemBack) {
+    processor->setGrid(gridOf(2, 2));
+    fill(0, {40, 40});
+    fill(2, {50, 40});
+    fill(3, {60, 40});
+    const auto third = cell(2)->imageTexture();
+    processor->setGrid(gridOf(1, 2));
+    ASSERT_EQ(processor->numberOfCollageImages(), 2u);
+    EXPECT_FALSE(cell(0)->isBlank());
+    EXPECT_EQ(cell(1)->imageTexture(), third) << "the third photo moved into the second cell";
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(processor->objectsPool()[i], cell(i));
+    processor->setGrid(gridOf(2, 2));
+    EXPECT_EQ(processor->numberOfNonBlankCollageImages(), 3u) << "the fourth photo was parked in the pool";
+}
+
+// Dragging onto a blank cell moves the photo; onto a filled one swaps the two; outside every cell,
+// the placement comes back exactly.
+TEST_F(QVCollageProcessorTest, SwappingPhotosByDragging) {
+    processor->setGrid(gridOf(1, 3));
+    fill(0, {80, 60});
+    fill(1, {30, 90});
+    const auto first = cell(0)->imageTexture(), second = cell(1)->imageTexture();
+
+    cell(1)->setTranslationFromCenter({3.25, -1.5});
+    cell(1)->setRotation(0.3);
+    const double scaling = cell(1)->scaling() * 1.2;
+    cell(1)->setScaling(scaling);
+    processor->beginSwitchingPositionOfImage(cell(1), {120, 100});
+    EXPECT_TRUE(processor->isInSwitchingPositionsState());
+    EXPECT_NEAR(cell(1)->scaling(), kDimension * 0.25 / 90, 1e-12);
+    EXPECT_EQ(cell(1)->rotation(), 0);
+    processor->process();
+    // Dropped outside every cell.
+    cell(1)->setTranslationFromCenter({1000, 0});
+    processor->endSwitchingPositionOfImage(cell(1));
+    EXPECT_FALSE(processor->isInSwitchingPositionsState());
+    EXPECT_EQ(cell(1)->translationFromCenter(), (pf::Point{3.25, -1.5}));
+    EXPECT_EQ(cell(1)->scaling(), scaling);
+    EXPECT_EQ(cell(1)->rotation(), 0.3);
+
+    // Onto the blank third cell.
+    processor->beginSwitchingPositionOfImage(cell(1), {128, 100});
+    cell(1)->setTranslationFromCenter({85, 0});
+    processor->endSwitchingPositionOfImage(cell(1));
+    EXPECT_TRUE(cell(1)->isBlank());
+    EXPECT_EQ(cell(2)->imageTexture(), second);
+    EXPECT_EQ(processor->selectedImageModel(), cell(2));
+
+    // Onto the filled first cell: the two exchange and neither stays switching.
+    processor->beginSwitchingPositionOfImage(cell(2), {213, 100});
+    cell(2)->setTranslationFromCenter({-170, 0});
+    processor->endSwitchingPositionOfImage(cell(2));
+    EXPECT_EQ(cell(0)->imageTexture(), second);
+    EXPECT_EQ(cell(2)->imageTexture(), first);
+    EXPECT_FALSE(cell(0)->isInSwitchingPositionsState());
+    EXPECT_FALSE(cell(2)->isInSwitchingPositionsState());
+    EXPECT_NO_THROW(processor->process());
+}
+
+// Loads into the selected cell: a superseded load reports nothing; a failure reports its error,
+// changes no cell and leaves the processor ready again (the screen waits on readiness to select
+// its first grid); a photo fills the selected cell.
+TEST_F(QVCollageProcessorTest, LoadingPhotosIntoTheSelectedCell) {
+    mixertest::Completions completions;
+    auto first = HeldAsset::named("first"), second = HeldAsset::named("second");
+    processor->setSelectedImageAsset(first, nullptr, completions.block());
+    EXPECT_FALSE(processor->isReady());
+    processor->setSelectedImageAsset(second, nullptr, completions.block());
+    first->succeed(0, rgbaPhoto({40, 30}));
+    EXPECT_TRUE(completions.calls.empty()) << "the superseded load ends silently";
+    EXPECT_TRUE(cell(0)->isBlank());
+
+    second->fail(0, qv_errorWithCode(QVErrorCodeLoadingFailed, "gone"));
+    ASSERT_EQ(completions.calls.size(), 1u);
+    EXPECT_FALSE(completions.calls[0].success);
+    ASSERT_TRUE(completions.calls[0].error);
+    EXPECT_EQ(completions.calls[0].error->code(), QVErrorCodeLoadingFailed);
+    EXPECT_TRUE(cell(0)->isBlank());
+    EXPECT_TRUE(processor->isReady()) << "no load runs any more";
+
+    std::vector<double> progress;
+    processor->setSelectedImageAsset(first, [&](double p) { progress.push_back(p); }, completions.block());
+    first->requests.back().operation->progress()(0.5);
+    first->succeed(first->requests.size() - 1, rgbaPhoto({40, 30}));
+    ASSERT_EQ(completions.calls.size(), 2u);
+    EXPECT_TRUE(completions.calls[1].success);
+    EXPECT_EQ(progress, std::vector<double>{0.5});
+    EXPECT_FALSE(cell(0)->isBlank());
+    EXPECT_EQ(cell(0)->imageAsset(), first);
+    EXPECT_EQ(processor->selectedImageAsset(), first);
+    EXPECT_TRUE(processor->isReady());
+}
+
+// A large photo in a small cell may be pinched to a third of its aspect-fill scaling, which is
+// below the selected scaling's floor: that step keeps the previous scaling and nothing asserts.
+TEST_F(QVCollageProcessorTest, APinchBelowTheSelectedFloorKeepsTheScaling) {
+    auto small = std::make_shared<QVCollageProcessor>(input, 32);
+    small->setSelectedImageModel(small->cells().front());
+    small->replaceSelectedImageTexture(MVTexture::byteRGBATextureWithSize(cv::Size2d(1100, 1100)), nullptr);
+    auto cell = small->cells().front();
+    const double fill = cell->scaling();
+    ASSERT_LT(fill / 3, QVCollageProcessor::kMinSelectedImageScaling);
+
+    auto pinched = cell->copy();
+    pinched->objectScaled(0.34, {0, 0});
+    ASSERT_LT(pinched->scaling(), QVCollageProcessor::kMinSelectedImageScaling);
+    EXPECT_NO_THROW(small->objectsHandler()->replaceObject(cell, pinched));
+    EXPECT_EQ(small->selectedImageModel(), pinched);
+    EXPECT_EQ(pinched->scaling(), fill);
+    EXPECT_EQ(small->selectedImageScaling(), fill);
+    EXPECT_NO_THROW(small->process());
+}
+
+// The full-resolution render gives back every placement exactly, even where multiplying by the
+// factor and dividing again would not (3000 / 1024 and a scaling of 0.9254).
+TEST_F(QVCollageProcessorTest, TheFullResolutionRenderRestoresPlacementsExactly) {
+    auto working = std::make_shared<QVCollageProcessor>(input, 1024);
+    auto asset = HeldAsset::named("photo");
+    working->setSelectedImageModel(working->cells().front());
+    working->replaceSelectedImageTexture(MVTexture::textureWithImage(rgbaPhoto({160, 120})), asset);
+    auto cell = working->cells().front();
+    const double f = 3000.0 / 1024.0;
+    ASSERT_NE(0.9254 * f / f, 0.9254) << "the factor must not survive a round trip for this test";
+    cell->setScaling(0.9254);
+    cell->setTranslationFromCenter({13.37, -0.9254});
+    const auto quad = cell->containingQuad();
+    working->process();
+
+    std::shared_ptr<MVTexture> result;
+    working->processFullResWithCollageMaxDimension(3000, [&](std::shared_ptr<MVTexture> texture) { result = texture; });
+    EXPECT_FALSE(working->isReady());
+    ASSERT_FALSE(asset->requests.empty()) << "the photo is loaded again at full size";
+    asset->succeed(asset->requests.size() - 1, rgbaPhoto({640, 480}));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->size(), cv::Size2d(3000, 3000));
+    EXPECT_TRUE(working->isReady());
+    EXPECT_EQ(cell->scaling(), 0.9254);
+    EXPECT_EQ(cell->translationFromCenter(), (pf::Point{13.37, -0.9254}));
+    EXPECT_EQ(cell->containingQuad(), quad);
+    EXPECT_EQ(working->collageMaxDimension(), 1024);
+    EXPECT_TRUE(working->shouldUpdateGrid());
+    // The next ordinary pass keeps the placement (the quads are the working ones again).
+    working->process();
+    EXPECT_EQ(cell->scaling(), 0.9254);
+    EXPECT_EQ(working->outputTexture()->size(), cv::Size2d(1024, 1024));
+}
+
+// Accepting without a larger limit gives what the full-resolution render gives at the same size:
+// a running drag is aborted and blank cells are drawn as background, not as grey placeholders.
+TEST_F(QVCollageProcessorTest, TheAcceptedResultIsTheSameOnBothPaths) {
+    processor->setGrid(gridOf(1, 3));
+    auto asset = HeldAsset::named("photo");
+    const cv::Mat photo = rgbaPhoto({120, 90});
+    processor->setSelectedImageModel(cell(0));
+    processor->replaceSelectedImageTexture(MVTexture::textureWithImage(photo), asset);
+    processor->setShouldShowBlankCells(true);
+    processor->setColor({0.9f, 0.2f, 0.1f});
+    processor->process();
+    processor->beginSwitchingPositionOfImage(cell(0), {60, 128});
+    cell(0)->setTranslationFromCenter({90, 0});
+    processor->process();
+
+    const cv::Mat onScreen = processor->outputTexture()->image();
+    const cv::Mat accepted = processor->finalOutputTexture()->image();
+    EXPECT_FALSE(processor->isInSwitchingPositionsState());
+    std::shared_ptr<MVTexture> fullResolution;
+    processor->processFullResWithCollageMaxDimension(kDimension,
+                                                     [&](std::shared_ptr<MVTexture> t) { fullResolution = t; });
+    asset->succeed(asset->requests.size() - 1, photo);
+    ASSERT_TRUE(fullResolution);
+    cv::Mat diff;
+    cv::absdiff(accepted, fullResolution->image(), diff);
+    EXPECT_LE(cv::norm(diff, cv::NORM_INF), 1);
+    // The blank third cell shows the frame colour, not the grey placeholder the screen showed.
+    const cv::Vec4b blank = accepted.at<cv::Vec4b>(128, 213);
+    EXPECT_NEAR(blank[0], 0.9 * 255, 2);
+    EXPECT_NEAR(blank[1], 0.2 * 255, 2);
+    EXPECT_NE(onScreen.at<cv::Vec4b>(128, 213), blank);
+}
+
+// One photo in the first cell of a collage of real photographs: inside the cell, away from its
+// edges, the output is cv::warpAffine of the photo by the cell's rotated rectangle, masked with
+// cv::inRange on the cell map; the separators and the blank cell show the frame colour.
+TEST_F(QVCollageProcessorTest, ASingleCellMatchesWarpAffineMaskedByTheCellMap) {
+    const cv::Mat photo = rgbaPhoto({160, 120});
+    fill(0, {160, 120});
+    cell(0)->setRotation(0.2);
+    cell(0)->setTranslationFromCenter({6, -10});
+    cell(0)->setScaling(cell(0)->scaling() * 1.1);
+    processor->setSelectedImageModel(cell(0));
+    processor->setColor({0, 0, 1});
+    processor->process();
+
+    const cv::Mat actual = processor->outputTexture()->image();
+    const cv::Mat map = processor->collageMaskProcessor()->mappingTexture()->image();
+    const cv::Mat separators = processor->maskTexture()->image();
+    const auto c = cell(0);
+    const pf::Point origin = processor->originForImageModel(*c);
+    auto rect = MVRotatedRect::rectWithSize({160, 120}, {origin.x + 6, origin.y - 10}, c->scaling(), 0.2);
+    const cv::Point2f src[3] = {{0, 0}, {160, 0}, {0, 120}};
+    const cv::Point2f dst[3] = {{float(rect->v0().x), float(rect->v0().y)},
+                                {float(rect->v1().x), float(rect->v1().y)},
+                                {float(rect->v3().x), float(rect->v3().y)}};
+    cv::Mat m = cv::getAffineTransform(src, dst);
+    for (int r = 0; r < 2; ++r) m.at<double>(r, 2) += 0.5 * (m.at<double>(r, 0) + m.at<double>(r, 1)) - 0.5;
+    cv::Mat placed;
+    cv::warpAffine(photo, placed, m, actual.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0, 255));
+
+    cv::Mat inCell, photoArea;
+    cv::inRange(map, cv::Scalar(0), cv::Scalar(0), inCell);
+    cv::inRange(separators, cv::Scalar(0), cv::Scalar(0), photoArea);
+    cv::Mat compared = inCell & photoArea;
+    cv::erode(compared, compared, cv::Mat(), {-1, -1}, 3);
+    // Away from the photo's own outline, where both sides antialias differently.
+    cv::Mat outline = cv::Mat::zeros(actual.size(), CV_8UC1);
+    std::vector<cv::Point> corners{{int(rect->v0().x), int(rect->v0().y)}, {int(rect->v1().x), int(rect->v1().y)},
+                                   {int(rect->v2().x), int(rect->v2().y)}, {int(rect->v3().x), int(rect->v3().y)}};
+    cv::polylines(outline, std::vector<std::vector<cv::Point>>{corners}, true, cv::Scalar(255), 1);
+    cv::dilate(outline, outline, cv::Mat(), {-1, -1}, 2);
+    compared.setTo(0, outline);
+    ASSERT_GT(cv::countNonZero(compared), 10000);
+    cv::Mat diff;
+    cv::absdiff(actual, placed, diff);
+    diff.setTo(cv::Scalar::all(0), ~compared);
+    EXPECT_LE(cv::norm(diff, cv::NORM_INF), 8);
+
+    // The second cell is blank: outside the tool category it is the frame colour at full strength.
+    EXPECT_EQ(actual.at<cv::Vec4b>(128, 192), cv::Vec4b(0, 0, 255, 255));
+}
+
+// The masks are drawn again only when the cells, the blank flags or the separators change: drag
+// frames and placement steps draw neither.
+TEST_F(QVCollageProcessorTest, MasksAreRedrawnOnlyWhenTheyChange) {
+    fill(0, {80, 60});
+    processor->process();
+    const auto masks = processor->collageMaskProcessor();
+    const std::size_t separators = masks->separatorMaskDrawCount(), map = masks->cellMapDrawCount();
+    processor->beginSwitchingPositionOfImage(cell(0), {64, 128});
+    processor->process();
+    const std::size_t dragging = masks->separatorMaskDrawCount();
+    EXPECT_EQ(dragging, separators + 1) << "blank cells turn grey while a photo is dragged";
+    for (int step = 1; step <= 3; ++step) {
+        processor->setSelectedImageTranslationFromCenter({5.0 * step, 2.0 * step});
+        processor->process();
+    }
+    EXPECT_EQ(masks->separatorMaskDrawCount(), dragging);
+    processor->abortSwitchingPositionOfImage();
+    processor->process();
+    const auto rebuilt = processor->collageMaskProcessor();
+    processor->setSelectedImageRotation(0.5);
+    processor->process();
+    const std::size_t afterRotation = rebuilt->separatorMaskDrawCount();
+    processor->setSeparatorWidth(0.5);
+    processor->process();
+    EXPECT_EQ(rebuilt->separatorMaskDrawCount(), afterRotation + 1);
+    EXPECT_EQ(rebuilt->cellMapDrawCount(), map);
+}
+
+// Selection and the next cell: a blank cell after wrapping around, none when all are filled.
+TEST_F(QVCollageProcessorTest, TheNextCellAndSelectionChecks) {
+    processor->setGrid(gridOf(1, 3));
+    fill(1, {30, 30});
+    fill(2, {30, 30});
+    processor->updateNextBlankSelectedImageModel();
+    EXPECT_EQ(processor->nextSelectedImageModel(), cell(0));
+    processor->process();
+    EXPECT_EQ(processor->selectedImageModel(), cell(0));
+    fill(0, {30, 30});
+    processor->updateNextBlankSelectedImageModel();
+    EXPECT_EQ(processor->nextSelectedImageModel(), nullptr);
+    processor->updateNextNonBlankSelectedImageModel();
+    EXPECT_EQ(processor->nextSelectedImageModel(), cell(1));
+
+    EXPECT_THROW(processor->setSelectedImageModel(processor->objectsPool().back()), MVInvalidArgumentException);
+    EXPECT_THROW(processor->setSelectedImageScaling(0.001), MVInvalidArgumentException);
+    EXPECT_THROW(processor->setSeparatorWidth(1.5), MVInvalidArgumentException);
+    EXPECT_THROW(processor->replaceSelectedImageTexture(nullptr, nullptr), MVInvalidArgumentException);
+    processor->removeSelectedImageTexture();
+    EXPECT_TRUE(cell(0)->isBlank());
+    EXPECT_EQ(processor->selectedImageAsset(), nullptr);
+}
+
+}  // namespace collage_processor_tests
+}  // namespace
