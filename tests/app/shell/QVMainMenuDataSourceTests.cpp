@@ -108,8 +108,8 @@ TEST_F(QVMainMenuDataSourceTest, TheCatalogueListsEveryFeatureOnceUnderItsCatego
 
 TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen) {
     auto source = QVMainMenuDataSource::make();
-    // Of the screens, the program has adjust's, clarity's, black-and-white's, analog's, vavezido's,
-    // painting's and decals' so far (registered with the tone, geometry, artistic and object
+    // Of the screens, the program has adjust's, clarity's, target's, black-and-white's, analog's,
+    // duo's, tilt-shift's, vavezido's, painting's and decals' so far (registered with the tone, geometry, artistic and object
     // features): their rows are the ones enabled.
     QVToneFeaturesRegisterClasses();
     QVGeometryFeaturesRegisterClasses();
@@ -120,6 +120,9 @@ TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen
             const QVFeatureType type = *source->featureTypeForIndexPath({s, row});
             const bool hasScreen = type == QVFeatureType(QVFeatureTypeAdjust) ||
                                    type == QVFeatureType(QVFeatureTypeClarity) ||
+                                   type == QVFeatureType(QVFeatureTypeTarget) ||
+                                   type == QVFeatureType(QVFeatureTypeDuo) ||
+                                   type == QVFeatureType(QVFeatureTypeTiltShift) ||
                                    type == QVFeatureType(QVFeatureTypeBW) ||
                                    type == QVFeatureType(QVFeatureTypeAnalog) ||
                                    type == QVFeatureType(QVFeatureTypeVavezido) ||
