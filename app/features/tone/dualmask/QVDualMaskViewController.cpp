@@ -49,6 +49,14 @@ cv::Size2d QVDualMaskViewController::contentSize() const {
     return mvView() ? mvView()->contentSize() : cv::Size2d(0, 0);
 }
 
+// A canvas that has not been laid out yet shows nothing; it will show the whole photo.
+cv::Rect2d QVDualMaskViewController::visibleContentRectOrWholeContent() const {
+    const cv::Rect2d visible = mvView() ? mvView()->visibleContentRect() : cv::Rect2d();
+    if (visible.width > 0 && visible.height > 0) return visible;
+    const cv::Size2d size = contentSize();
+    return {0, 0, size.width, size.height};
+}
+
 // --- Set-up.
 
 void QVDualMaskViewController::viewDidCreateFeatureViews() {
@@ -185,7 +193,7 @@ void QVDualMaskViewController::mvViewDrawOverlayAboveContentWithTransform(MVView
 void QVDualMaskViewController::setInitialWidgetCenter() {
     auto* processor = dualMaskProcessor();
     if (!processor || !mvView()) return;
-    const cv::Rect2d visible = mvView()->visibleContentRect();
+    const cv::Rect2d visible = visibleContentRectOrWholeContent();
     processor->setCenter({static_cast<float>(visible.x + visible.width / 2),
                           static_cast<float>(visible.y + visible.height / 2)});
 }
@@ -194,7 +202,7 @@ void QVDualMaskViewController::setInitialWidgetDiameter() {
     auto* processor = dualMaskProcessor();
     if (!processor || !mvView()) return;
     const cv::Size2d size = contentSize();
-    const cv::Rect2d visible = mvView()->visibleContentRect();
+    const cv::Rect2d visible = visibleContentRectOrWholeContent();
     double zoom = 1;
     if (visible.width > 0 && visible.height > 0)
         zoom = std::max(size.width / visible.width, size.height / visible.height);

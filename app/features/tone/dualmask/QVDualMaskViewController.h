@@ -141,6 +141,7 @@ private:
     void updateProcessorState(const QVDualMaskState& state);
     void updateWidgetSpreadHandlesDirection();
     cv::Size2d contentSize() const;
+    cv::Rect2d visibleContentRectOrWholeContent() const;
 
     std::shared_ptr<QVDualMaskInteractionBehavior> widgetInteractionBehavior_;
     std::shared_ptr<QVDualMaskWidgetBehavior> widgetBehavior_;

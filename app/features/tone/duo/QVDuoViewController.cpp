@@ -98,7 +98,9 @@ void QVDuoViewController::colorPickerColorChangeBegan(QVColorPickerViewControlle
 }
 
 void QVDuoViewController::colorPickerColorChanged(QVColorPickerViewController&, const pf::Color& color) {
-    auto item = selectedColorItem();
+    // The colour item hands its selection back once the picker shows, so the item the picker
+    // shows counts as well.
+    auto item = selectedColorItem() ? selectedColorItem() : activeColorItem();
     auto processor = featureProcessor();
     if (!item || !processor) return;
     const auto& keyPath = item->targetObjectValueKeyPath();

@@ -204,9 +204,10 @@ protected:
 
     // A slider of the feature dragged to the right, in one step.
     static void dragSlider(QVFeatureViewController& screen, const std::vector<std::string>& keyPaths) {
-        for (const auto& keyPath : keyPaths)
+        for (const auto& keyPath : keyPaths) {
             screen.toolbarsViewController()->selectItem(screen.model()->itemForKeyPath(keyPath), true, true);
-        wait(0.3);
+            wait(0.3);
+        }
         auto& drag = *screen.adjustBehavior();
         drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
         for (int step = 0; step < 3; ++step) {
@@ -236,6 +237,7 @@ TEST_F(QVDualMaskRoadTest, TargetOpensEditsUndoesAcceptsAndSurvivesARestart) {
 TEST_F(QVDualMaskRoadTest, DuoOpensEditsUndoesAcceptsAndSurvivesARestart) {
     walk<QVDuoViewController>(kFiltersSection, 2, "Duo", [](QVDuoViewController& screen) {
         screen.toolbarsViewController()->selectItem(screen.model()->itemForKeyPath("Colors"), true, true);
+        wait(0.3);
         screen.toolbarsViewController()->selectItem(screen.model()->itemForKeyPath("Colors.Blue Color"), true, true);
         wait(0.3);
         auto& picker = *screen.colorPicker();

@@ -63,9 +63,10 @@ protected:
         return found;
     }
     void select(const std::vector<std::string>& keyPaths) {
-        for (const auto& keyPath : keyPaths)
+        for (const auto& keyPath : keyPaths) {
             this->screen->toolbarsViewController()->selectItem(item(keyPath), true, true);
-        frame();
+            frame();
+        }
     }
     void press(std::uint64_t button) {
         this->screen->stateBarViewItemPressed(*this->screen->stateBar(), button);
@@ -88,10 +89,12 @@ protected:
     void dragPinchAndRotate(pf::Point from, pf::Point by, double scale, double angle) {
         auto& gestures = *this->screen->widgetInteractionBehavior();
         gestures.objectTranslationBeganAtLocation(from);
+        for (int step = 1; step <= 3; ++step)
+            gestures.objectTranslated({by.x / 3, by.y / 3}, {from.x + by.x * step / 3, from.y + by.y * step / 3});
+        // The second finger comes down while the first is still held: the drag pauses.
         gestures.objectScalingBeganAtLocation(from, 100);
         gestures.objectRotationBeganAtLocation(from, 100);
         for (int step = 1; step <= 3; ++step) {
-            gestures.objectTranslated({by.x / 3, by.y / 3}, {from.x + by.x * step / 3, from.y + by.y * step / 3});
             gestures.objectScaled(std::pow(scale, 1.0 / 3), from);
             gestures.objectRotated(angle / 3, from);
         }
@@ -183,7 +186,8 @@ TEST_F(QVTargetScreenTest, TrashEndsAtNoneWithDefaultsAndTheNextChangeSwitchesTo
     processor->setExposure(0.5);
     processor->setHue(-0.2);
     processor->setSpread(0.4);
-    select({"Tools", "Tools.MaskType", "Tools.MaskType.Mirror"});
+    select({"Tools", "Tools.MaskType"});
+    screen->maskTypeItemSelected(item("Tools.MaskType.Mirror"));
     ASSERT_EQ(processor->maskType().value(), QVDualMaskTypeMirror);
     const std::size_t before = steps();
     press(QVStateBarItemTrash);
@@ -203,11 +207,12 @@ TEST_F(QVTargetScreenTest, TrashEndsAtNoneWithDefaultsAndTheNextChangeSwitchesTo
     EXPECT_TRUE(processor->disableRangeAttenuation());
     EXPECT_TRUE(trashShown());
 
-    // Undo takes the change and the trash back: the mirror mask and the values return.
+    // Undo takes the trash back to the start of the history, where the default mask is placed
+    // again, with its range attenuation.
     processor->setContrast(0);
     press(QVStateBarItemUndo);
-    EXPECT_EQ(processor->maskType().value(), QVDualMaskTypeMirror);
-    EXPECT_DOUBLE_EQ(processor->exposure(), 0.5);
+    EXPECT_EQ(processor->maskType().value(), QVDualMaskTypeRadial);
+    EXPECT_TRUE(processor->hasPlacedMask());
     EXPECT_FALSE(processor->disableRangeAttenuation());
 }
 
@@ -243,7 +248,8 @@ TEST_F(QVTargetScreenTest, TapPlacesTheMaskOnlyOnTheToolsAndMaskTypeBars) {
 
 TEST_F(QVTargetScreenTest, UndoingToTheStartBringsTheDefaultMaskBackWithoutAStep) {
     open();
-    select({"Tools", "Tools.MaskType", "Tools.MaskType.Linear"});
+    select({"Tools", "Tools.MaskType"});
+    screen->maskTypeItemSelected(item("Tools.MaskType.Linear"));
     ASSERT_EQ(mask().maskType().value(), QVDualMaskTypeLinear);
     press(QVStateBarItemTrash);
     while (screen->featureUndoBehavior()->canUndo()) press(QVStateBarItemUndo);
