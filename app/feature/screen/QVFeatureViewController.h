@@ -390,7 +390,7 @@ public:
     void hideStateBarItem(std::uint64_t item);
     void updateUndoRedoStateBarButtons();
     // A failure is logged and changes nothing.
-    void undoState();
+    virtual void undoState();
     void redoState();
     virtual void trashPressed() {}
     virtual void addPressed() {}

@@ -3,8 +3,11 @@
 #include "app/features/tone/QVClarityProcessor.h"
 #include "app/features/tone/QVClarityViewController.h"
 #include "app/features/tone/duo/QVDuoProcessor.h"
+#include "app/features/tone/duo/QVDuoViewController.h"
 #include "app/features/tone/target/QVTargetProcessor.h"
+#include "app/features/tone/target/QVTargetViewController.h"
 #include "app/features/tone/tiltshift/QVTiltShiftProcessor.h"
+#include "app/features/tone/tiltshift/QVTiltShiftViewController.h"
 #include "app/features/tone/QVBWProcessor.h"
 #include "app/features/tone/QVAnalogProcessor.h"
 #include "app/features/tone/QVAnalogViewController.h"
@@ -25,6 +28,9 @@ void QVToneFeaturesRegisterClasses() {
     QVDuoInternalProcessor::staticClass();
     QVDuoProcessor::staticClass();
     QVTiltShiftProcessor::staticClass();
+    QVTargetViewController::staticClass();
+    QVDuoViewController::staticClass();
+    QVTiltShiftViewController::staticClass();
     QVBWInternalProcessor::staticClass();
     QVBWProcessor::staticClass();
     QVAnalogInternalProcessor::staticClass();

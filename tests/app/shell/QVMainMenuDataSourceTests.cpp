@@ -123,6 +123,9 @@ TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen
             const QVFeatureType type = *source->featureTypeForIndexPath({s, row});
             const bool hasScreen = type == QVFeatureType(QVFeatureTypeAdjust) ||
                                    type == QVFeatureType(QVFeatureTypeClarity) ||
+                                   type == QVFeatureType(QVFeatureTypeTarget) ||
+                                   type == QVFeatureType(QVFeatureTypeDuo) ||
+                                   type == QVFeatureType(QVFeatureTypeTiltShift) ||
                                    type == QVFeatureType(QVFeatureTypeBW) ||
                                    type == QVFeatureType(QVFeatureTypeAnalog) ||
                                    type == QVFeatureType(QVFeatureTypeUrban) ||

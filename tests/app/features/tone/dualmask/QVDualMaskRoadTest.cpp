@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/view/MVView.h"
+#include "app/feature/behaviors/QVInteractionBehavior.h"
+#include "app/feature/behaviors/QVValueAdjustBehavior.h"
+#include "app/feature/model/QVFeature.h"
+#include "app/feature/model/QVFeatureClasses.h"
+#include "app/features/tone/QVToneFeatureClasses.h"
+#include "app/features/tone/dualmask/QVDualMaskViewController.h"
+#include "app/features/tone/duo/QVDuoProcessor.h"
+#include "app/features/tone/duo/QVDuoViewController.h"
+#include "app/features/tone/target/QVTargetProcessor.h"
+#include "app/features/tone/target/QVTargetViewController.h"
+#include "app/features/tone/tiltshift/QVTiltShiftProcessor.h"
+#include "app/features/tone/tiltshift/QVTiltShiftViewController.h"
+#include "app/shell/launch/QVAppDelegate.h"
+#include "app/shell/launch/QVHeadlessRun.h"
+#include "app/shell/pane/QVMainMenuContainerView.h"
+#include "app/shell/pane/QVMainMenuTableView.h"
+#include "app/shell/root/QVRootViewController.h"
+#include "app/shell/root/QVWindow.h"
+#include "app/shell/screen/QVMainViewController.h"
+#include "app/storage/projects/QVProject.h"
+#include "app/storage/projects/QVSession.h"
+#include "app/storage/undo/QVFeatureUndoBehavior.h"
+#include "app/toolbars/bars/QVFeatureTopBarView.h"
+#include "app/toolbars/bars/QVStateBarButtonModel.h"
+#include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/runtime/Injector.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/views/Application.h"
+#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/FeatureScreenTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+namespace QVDualMaskRoadTest_ {
+
+constexpr double kDualMaskSettleSeconds = 30;
+constexpr long kImageSection = 1;    // Adjust, Clarity, Target
+constexpr long kFiltersSection = 2;  // B&W, Analog, Duo, Urban, Tilt-shift, Effects
+
+// The road a user walks on the launched application for each dual-mask feature: the feature from
+// the features pane, the mask placed by a tap on the photo and its centre dragged with a finger,
+// a value of the feature changed, each undone and redone, the result accepted as one session
+// edit, and the edit found again after a restart.
+class QVDualMaskRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QVFeatureRegisterClasses();
+        QVToneFeaturesRegisterClasses();
+        savedProfile = *pf::DeviceProfile::current();
+        previousInjector = pf::Injector::defaultInjector();
+        pf::AppFolders::setRootOverride(home.path());
+        pf::DeviceProfile p;
+        p.idiom = pf::UserInterfaceIdiom::Phone;
+        p.screenSize = pf::Size{375, 667};
+        p.scale = p.nativeScale = 2;
+        p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
+        p.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
+        pf::DeviceProfile::setCurrent(p);
+    }
+    void TearDown() override {
+        quit();
+        pf::AppFolders::setRootOverride(std::nullopt);
+        pf::DeviceProfile::setCurrent(savedProfile);
+    }
+    void launch() {
+        delegate = std::make_shared<QVAppDelegate>();
+        pf::Status launched = delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(launched.ok()) << launched.error().debugDescription();
+    }
+    void quit() {
+        if (!delegate) return;
+        qvtest::endApplicationRun(delegate);
+        delegate.reset();
+        pf::Injector::setDefaultInjector(previousInjector);
+        MVGLContext::setCurrentContext(nullptr);
+    }
+    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
+    static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
+
+    // A point of the photo in window coordinates.
+    static pf::Point windowPointOfContent(const QVDualMaskViewController& screen, MVVector2 content) {
+        auto canvas = screen.mvView();
+        const double s = canvas->contentScaleFactor();
+        auto view = canvas->viewForContentCoordinates();
+        return view->convertPointToView({content.x / s, content.y / s}, nullptr);
+    }
+
+    // Opens the feature of the row, places the mask by a tap, drags its centre, runs `edit` (which
+    // changes the feature's own value and returns a check that it holds), undoes and redoes both,
+    // accepts and finds the edit after a restart.
+    template <class Screen>
+    void walk(long section, long row, const std::string& title,
+              const std::function<std::function<bool()>(Screen&)>& edit) {
+        const auto photo = qvtest::fixturePath("photos/building.jpg");
+        launch();
+        auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
+        ASSERT_TRUE(opened.ok());
+        ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kDualMaskSettleSeconds, *opened).ok());
+        auto session = main()->session();
+        ASSERT_TRUE(session);
+        pf::TouchSynthesizer touches(delegate->window());
+        auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
+            const pf::Rect r = view.convertRectToView(rect, nullptr);
+            touches.tap({r.midX(), r.midY()});
+            wait(0.4);
+        };
+
+        auto table = main()->mainMenu()->containerView()->tableView();
+        tapView(*table, table->rectForHeaderInSection(section));
+        tapView(*table, table->rectForRowAtIndexPath({section, row}));
+        ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+            [&] { return std::dynamic_pointer_cast<Screen>(main()->featureViewController()) != nullptr; },
+            kDualMaskSettleSeconds));
+        auto screen = std::dynamic_pointer_cast<Screen>(main()->featureViewController());
+        ASSERT_TRUE(screen) << "the row opens the " << title << " screen";
+        wait(0.5);
+        auto& mask = *screen->dualMaskProcessor();
+        const cv::Mat original = session->mainScreenTexture()->image();
+
+        // The Tools bar with nothing selected: the widget is off and a tap places the mask.
+        auto toolbars = screen->toolbarsViewController();
+        toolbars->selectItem(screen->model()->itemForKeyPath("Tools"), true, true);
+        wait(0.3);
+        if (screen->selectedItem()) screen->deselectSelectedItem();
+        wait(0.2);
+        ASSERT_FALSE(screen->isWidgetOn());
+        const cv::Size2d content = screen->mvView()->contentSize();
+        const MVVector2 target{static_cast<float>(content.width * 0.3), static_cast<float>(content.height * 0.4)};
+        const pf::Point tapAt = windowPointOfContent(*screen, target);
+        touches.tap(tapAt);
+        wait(0.5);
+        ASSERT_TRUE(mask.hasPlacedMask());
+        EXPECT_NEAR(mask.center().x, target.x, 4);
+        EXPECT_NEAR(mask.center().y, target.y, 4);
+        ASSERT_TRUE(screen->isWidgetOn()) << "the tap selects the widget";
+        EXPECT_EQ(screen->interactionBehavior()->activeInteraction(), screen->widgetInteractionBehavior()->interaction());
+        const MVVector2 placed = mask.center();
+
+        // One finger from the centre moves it, as one step.
+        const pf::Point from = windowPointOfContent(*screen, placed);
+        touches.touchDown(0, from);
+        wait(0.05);
+        for (int step = 1; step <= 5; ++step) {
+            touches.touchMove(0, {from.x + 8 * step, from.y + 5 * step});
+            wait(1.0 / 30);
+        }
+        touches.touchUp(0);
+        wait(0.5);
+        const MVVector2 dragged = mask.center();
+        EXPECT_GT(dragged.x, placed.x + 20) << "the centre follows the finger";
+        EXPECT_GT(dragged.y, placed.y + 10);
+        EXPECT_FALSE(screen->isWidgetBeingInteracted());
+
+        auto holds = edit(*screen);
+        ASSERT_TRUE(holds());
+
+        auto bar = screen->stateBar();
+        screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+        EXPECT_FALSE(holds());
+        screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+        EXPECT_FLOAT_EQ(mask.center().x, placed.x) << "the drag was one step";
+        screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+        screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+        EXPECT_FLOAT_EQ(mask.center().x, dragged.x);
+        EXPECT_TRUE(holds());
+        wait(0.5);
+        screen->imageProcessor()->process();
+        const cv::Mat expected = screen->featureTexture()->image();
+        ASSERT_GT(qvtest::largestDifference(expected, original), 10) << "the edit shows";
+
+        auto accept = screen->topBar()->acceptButton();
+        tapView(*accept, accept->bounds());
+        ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+            [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); },
+            kDualMaskSettleSeconds));
+        ASSERT_EQ(session->project()->editingSteps(), 2u) << "the original and one edit";
+        EXPECT_EQ(session->project()->descriptionOfEditingStepAtIndex(1), std::optional<std::string>(title));
+        EXPECT_LE(qvtest::largestDifference(session->mainScreenTexture()->image(), expected), 8);
+        const std::string project = session->project()->identifier();
+        session.reset();
+        screen.reset();
+        quit();
+
+        launch();
+        ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kDualMaskSettleSeconds).ok());
+        auto reopened = std::dynamic_pointer_cast<QVProject>(main()->activeAsset());
+        ASSERT_TRUE(reopened) << "the remembered project is opened";
+        EXPECT_EQ(reopened->identifier(), project);
+        ASSERT_TRUE(main()->session());
+        EXPECT_EQ(main()->session()->project()->editingSteps(), 2u);
+        EXPECT_LE(qvtest::largestDifference(main()->session()->mainScreenTexture()->image(), expected), 8);
+    }
+
+    // A slider of the feature dragged to the right, in one step.
+    static void dragSlider(QVFeatureViewController& screen, const std::vector<std::string>& keyPaths) {
+        for (const auto& keyPath : keyPaths) {
+            screen.toolbarsViewController()->selectItem(screen.model()->itemForKeyPath(keyPath), true, true);
+            wait(0.3);
+        }
+        auto& drag = *screen.adjustBehavior();
+        drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
+        for (int step = 0; step < 3; ++step) {
+            drag.mvViewPanned(pf::GestureRecognizerState::Changed, {60, 0});
+            wait(1.0 / 30);
+        }
+        drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
+        wait(0.3);
+    }
+
+    qvtest::TemporaryDirectory home{"quarvel-dualmask-road"};
+    pf::DeviceProfile savedProfile;
+    std::shared_ptr<pf::Injector> previousInjector;
+    std::shared_ptr<QVAppDelegate> delegate;
+};
+
+TEST_F(QVDualMaskRoadTest, TargetOpensEditsUndoesAcceptsAndSurvivesARestart) {
+    walk<QVTargetViewController>(kImageSection, 2, "Target", [](QVTargetViewController& screen) {
+        dragSlider(screen, {"Tools.Tone", "Tools.Tone.Exposure"});
+        auto processor = screen.featureProcessor();
+        const double exposure = processor->exposure();
+        EXPECT_GT(exposure, 0.1);
+        return std::function<bool()>([processor, exposure] { return processor->exposure() == exposure; });
+    });
+}
+
+TEST_F(QVDualMaskRoadTest, DuoOpensEditsUndoesAcceptsAndSurvivesARestart) {
+    walk<QVDuoViewController>(kFiltersSection, 2, "Duo", [](QVDuoViewController& screen) {
+        screen.toolbarsViewController()->selectItem(screen.model()->itemForKeyPath("Colors"), true, true);
+        wait(0.3);
+        screen.toolbarsViewController()->selectItem(screen.model()->itemForKeyPath("Colors.Blue Color"), true, true);
+        wait(0.3);
+        auto& picker = *screen.colorPicker();
+        screen.colorPickerColorChangeBegan(picker);
+        for (double green : {0.3, 0.6, 0.9}) screen.colorPickerColorChanged(picker, pf::Color::rgba(0.1, green, 0.2));
+        screen.colorPickerColorChangeEnded(picker);
+        wait(0.3);
+        auto processor = screen.featureProcessor();
+        return std::function<bool()>([processor] { return processor->blueColor().y == 0.9f; });
+    });
+}
+
+TEST_F(QVDualMaskRoadTest, TiltShiftOpensEditsUndoesAcceptsAndSurvivesARestart) {
+    walk<QVTiltShiftViewController>(kFiltersSection, 4, "Tilt-Shift", [](QVTiltShiftViewController& screen) {
+        auto processor = screen.featureProcessor();
+        EXPECT_DOUBLE_EQ(processor->intensity(), 0.5) << "it opens with a visible blur";
+        dragSlider(screen, {"Tools", "Tools.Strength"});
+        const double intensity = processor->intensity();
+        EXPECT_GT(intensity, 0.55);
+        return std::function<bool()>([processor, intensity] { return processor->intensity() == intensity; });
+    });
+}
+
+}  // namespace QVDualMaskRoadTest_
+}  // namespace
