@@ -304,7 +304,8 @@ pf::Point QVCurvesView::curvePathBoundsModelToView(pf::Point p) const {
 
 pf::Path QVCurvesView::circleWithCenter(pf::Point center, double radius) {
     pf::Path path;
-    path.addArc(center, radius, 0, 2 * std::numbers::pi, true);
+    // A whole turn with the angle growing: one full circle in view coordinates.
+    path.addArc(center, radius, 0, 2 * std::numbers::pi, false);
     return path;
 }
 

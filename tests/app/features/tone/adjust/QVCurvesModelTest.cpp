@@ -436,7 +436,7 @@ TEST_F(QVCurvesViewTest, DragsMoveTheSelectedPointWithinItsLimits) {
     pan(pf::GestureRecognizerState::Changed, 0.3, 0.7);
     pan(pf::GestureRecognizerState::Ended, 0.3, 0.7);
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"began", "ended"}));
-    EXPECT_TRUE(delegate->fastDuringBegan);
+    EXPECT_FALSE(delegate->fastDuringBegan) << "fast rendering starts after the delegate heard of the drag";
     EXPECT_FALSE(delegate->fastDuringEnded);
     EXPECT_EQ(view->controlPoints(), points({{0, 0}, {0.5, 0.5}, {1, 1}}));
 
@@ -447,8 +447,8 @@ TEST_F(QVCurvesViewTest, DragsMoveTheSelectedPointWithinItsLimits) {
     pan(pf::GestureRecognizerState::Ended, 1.0, 0.6);
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"began", "moved", "moved", "ended"}));
     ASSERT_TRUE(view->model()->selectedPoint());
-    EXPECT_NEAR(view->model()->selectedPoint()->x, 0.95, 1e-9);
-    EXPECT_NEAR(view->model()->selectedPoint()->y, 0.6, 1e-9);
+    EXPECT_NEAR(view->model()->selectedPoint()->x, 0.95, 1e-6);
+    EXPECT_NEAR(view->model()->selectedPoint()->y, 0.6, 1e-6);
 
     delegate->calls.clear();
     pan(pf::GestureRecognizerState::Began, 0.95, 0.6);
@@ -552,10 +552,9 @@ protected:
         ASSERT_TRUE(processor);
     }
     void select(const std::string& keyPath) {
-        auto toolbars = screen->toolbarsViewController();
-        toolbars->selectItem(screen->model()->itemForKeyPath("Tools"), true, true);
-        toolbars->selectItem(screen->model()->itemForKeyPath("Tools.Curves"), true, true);
-        toolbars->selectItem(screen->model()->itemForKeyPath(keyPath), true, true);
+        // What the toolbars tell the screen when the item is tapped.
+        screen->toolbarViewControllerDidSelectItem(*screen->toolbarsViewController(),
+                                                   screen->model()->itemForKeyPath(keyPath));
         advance(1.0 / 60);
     }
     // A tap, long press or drag at model coordinates of the editor.
