@@ -162,6 +162,7 @@ TEST_F(QVAdjustRoadTest, AdjustOpensEditsUndoesAcceptsAndSurvivesARestart) {
 
     // The red curve: its editor over the canvas, the middle point dragged up by a finger, one step.
     toolbars->selectItem(screen->model()->itemForKeyPath("Tools.Curves"), true, true);
+    wait(0.5);
     toolbars->selectItem(screen->model()->itemForKeyPath("Tools.Curves.Red"), true, true);
     wait(0.3);
     auto curves = screen->curvesView();
