@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/ui/animation/AnimatablePath.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Point.h"
 #include "platform/graphics/Rect.h"
@@ -56,7 +57,70 @@ Value AnimatableValue::compose(const Components& c) {
     return Value();
 }
 
+Value AnimatablePath::box(const std::optional<Path>& path) {
+    return path ? Value(std::make_shared<AnimatablePath>(*path)) : Value();
+}
+
+std::optional<Path> AnimatablePath::unbox(const Value& value) {
+    if (!value.isObject()) return std::nullopt;
+    auto box = value.objectAs<AnimatablePath>();
+    if (!box) return std::nullopt;
+    return box->path();
+}
+
+bool AnimatablePath::isEqual(const Object& other) const {
+    auto o = dynamic_cast<const AnimatablePath*>(&other);
+    return o && o->path_ == path_;
+}
+
+std::optional<Path> AnimatablePath::blend(const Path& from, const Path& to, double t) {
+    if (from.elementCount() != to.elementCount()) return std::nullopt;
+    struct Element {
+        PathElementType type;
+        std::vector<Point> points;
+    };
+    const auto elements = [](const Path& p) {
+        std::vector<Element> out;
+        out.reserve(p.elementCount());
+        p.forEachElement([&](const PathElement& e) { out.push_back({e.type, {e.points.begin(), e.points.end()}}); });
+        return out;
+    };
+    const std::vector<Element> a = elements(from), b = elements(to);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].type != b[i].type) return std::nullopt;
+    Path out;
+    std::vector<Point> q;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        q.resize(a[i].points.size());
+        for (std::size_t k = 0; k < q.size(); ++k)
+            q[k] = {a[i].points[k].x + (b[i].points[k].x - a[i].points[k].x) * t,
+                    a[i].points[k].y + (b[i].points[k].y - a[i].points[k].y) * t};
+        switch (a[i].type) {
+            case PathElementType::MoveToPoint:
+                out.moveTo(q[0]);
+                break;
+            case PathElementType::AddLineToPoint:
+                out.lineTo(q[0]);
+                break;
+            case PathElementType::AddQuadCurveToPoint:
+                out.quadCurveTo(q[0], q[1]);
+                break;
+            case PathElementType::AddCurveToPoint:
+                out.curveTo(q[0], q[1], q[2]);
+                break;
+            case PathElementType::CloseSubpath:
+                out.closeSubpath();
+                break;
+        }
+    }
+    return out;
+}
+
 Value AnimatableValue::interpolate(const Value& from, const Value& to, double t) {
+    if (auto pa = AnimatablePath::unbox(from)) {
+        if (auto pb = AnimatablePath::unbox(to))
+            if (auto blended = AnimatablePath::blend(*pa, *pb, t)) return AnimatablePath::box(*blended);
+    }
     auto a = decompose(from), b = decompose(to);
     // No colour at one end fades the other colour in or out.
     if (to.isNil() && t >= 1) return to;

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/ui/animation/AnimatablePath.h"
+
 namespace pf {
 
 namespace {
@@ -162,6 +164,17 @@ double pathLength(const Path& path) {
 }  // namespace
 
 const Layer::KeyEntry ShapeLayer::kShapeKeys[] = {
+    // A new path is shown at once; an explicit animation of "path" blends paths made alike.
+    {"path", false, true, [](const Layer& l) { return AnimatablePath::box(shape(l).path()); },
+     [](Layer& l, const Value& v) {
+         if (v.isNil()) {
+             static_cast<ShapeLayer&>(l).setPath(std::nullopt);
+             return true;
+         }
+         auto path = AnimatablePath::unbox(v);
+         if (path) static_cast<ShapeLayer&>(l).setPath(std::move(*path));
+         return path.has_value();
+     }},
     {"fillColor", true, true, [](const Layer& l) { return boxColor(shape(l).fillColor()); },
      [](Layer& l, const Value& v) { return unboxColor(v, &ShapeLayer::setFillColor, l); }},
     {"strokeColor", true, true, [](const Layer& l) { return boxColor(shape(l).strokeColor()); },

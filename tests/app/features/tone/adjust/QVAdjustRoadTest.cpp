@@ -12,6 +12,7 @@
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/features/tone/adjust/QVAdjustProcessor.h"
 #include "app/features/tone/adjust/QVAdjustViewController.h"
+#include "app/features/tone/adjust/QVCurvesView.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
 #include "app/shell/pane/QVMainMenuContainerView.h"
@@ -43,8 +44,9 @@ constexpr double kAdjustSettleSeconds = 30;
 constexpr long kAdjustImageSection = 1;  // the features pane's Adjust, Clarity, Target
 
 // The road a user walks on the launched application: Adjust from the features pane, a slider
-// dragged, a grey picked on the photo, each undone and redone inside the feature, the result
-// accepted as one session edit, and the edit found again after a restart.
+// dragged, a grey picked on the photo, the red curve's middle point dragged by a finger, each
+// undone and redone inside the feature, the result accepted as one session edit, and the edit
+// found again after a restart.
 class QVAdjustRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -158,6 +160,57 @@ TEST_F(QVAdjustRoadTest, AdjustOpensEditsUndoesAcceptsAndSurvivesARestart) {
     EXPECT_DOUBLE_EQ(processor->brightness(), brightness);
     EXPECT_DOUBLE_EQ(processor->temperature(), temperature);
     EXPECT_DOUBLE_EQ(processor->tint(), tint);
+
+    // The red curve: its editor over the canvas, the middle point dragged up by a finger, one step.
+    toolbars->selectItem(screen->model()->itemForKeyPath("Tools.Curves"), true, true);
+    wait(0.5);
+    toolbars->selectItem(screen->model()->itemForKeyPath("Tools.Curves.Red"), true, true);
+    wait(0.3);
+    auto curves = screen->curvesView();
+    ASSERT_TRUE(curves);
+    ASSERT_FALSE(curves->isHidden());
+    EXPECT_EQ(screen->activeCurve(), 2u);
+    processor->process();
+    const cv::Mat beforeCurve = screen->featureTexture()->image();
+    const pf::Dictionary redBefore = processor->controlPoints()->redControlPoints();
+    auto onCurves = [&](double x, double y) { return curves->convertPointToView(curves->modelToView({x, y}), nullptr); };
+    touches.touchDown(1, onCurves(0.5, 0.5));
+    wait(1.0 / 30);
+    for (int step = 1; step <= 5; ++step) {
+        touches.touchMove(1, onCurves(0.5, 0.5 + 0.05 * step));
+        wait(1.0 / 30);
+    }
+    touches.touchUp(1);
+    wait(0.5);
+    const pf::Dictionary redAfter = processor->controlPoints()->redControlPoints();
+    ASSERT_EQ(redAfter.size(), 3u);
+    EXPECT_GT(redAfter.get(pf::Value(0.5)).doubleValue(), 0.65) << "the middle of the red curve follows the finger up";
+    EXPECT_EQ(processor->controlPoints()->greyControlPoints(), redBefore) << "the other curves stay";
+    processor->process();
+    EXPECT_GT(qvtest::largestDifference(screen->featureTexture()->image(), beforeCurve), 10);
+
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    EXPECT_EQ(processor->controlPoints()->redControlPoints(), redBefore);
+    EXPECT_DOUBLE_EQ(processor->temperature(), temperature) << "one step for the whole drag";
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    EXPECT_EQ(processor->controlPoints()->redControlPoints(), redAfter);
+
+    // A tap on the curve adds a point, a long press on it removes it again: a step each.
+    ASSERT_EQ(curves->controlPoints(), redAfter);
+    const double sampleX = 40 / 255.0, sampleY = curves->model()->curveValues()(40);
+    touches.tap(onCurves(sampleX, sampleY));
+    wait(0.5);
+    ASSERT_EQ(processor->controlPoints()->redControlPoints().size(), 4u);
+    touches.touchDown(2, onCurves(sampleX, sampleY));
+    wait(0.7);
+    touches.touchUp(2);
+    wait(0.5);
+    EXPECT_EQ(processor->controlPoints()->redControlPoints(), redAfter);
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    EXPECT_EQ(processor->controlPoints()->redControlPoints().size(), 4u);
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    EXPECT_EQ(processor->controlPoints()->redControlPoints(), redAfter);
+
     wait(0.5);
     processor->process();
     const cv::Mat expected = screen->featureTexture()->image();
