@@ -111,7 +111,7 @@ TEST_F(QVMainMenuDataSourceTest, TheCatalogueListsEveryFeatureOnceUnderItsCatego
 TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen) {
     auto source = QVMainMenuDataSource::make();
     // The features whose screens the program has so far (registered with the tone, geometry,
-    // artistic and object features): their rows are the ones enabled.
+    // artistic, object, brush and compose features): their rows are the ones enabled.
     QVToneFeaturesRegisterClasses();
     QVGeometryFeaturesRegisterClasses();
     QVArtisticFeaturesRegisterClasses();
@@ -134,9 +134,9 @@ TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen
                                    type == QVFeatureType(QVFeatureTypeVavezido) ||
                                    type == QVFeatureType(QVFeatureTypePainting) ||
                                    type == QVFeatureType(QVFeatureTypeDecals) ||
-                                   type == QVFeatureType(QVFeatureTypeType);
+                                   type == QVFeatureType(QVFeatureTypeType) ||
                                    type == QVFeatureType(QVFeatureTypeDoodle) ||
-                                   type == QVFeatureType(QVFeatureTypeEffects);
+                                   type == QVFeatureType(QVFeatureTypeEffects) ||
                                    type == QVFeatureType(QVFeatureTypeCollage) ||
                                    type == QVFeatureType(QVFeatureTypeMixer);
             EXPECT_EQ(QVMainMenuDataSource::featureHasScreen(type), hasScreen);
