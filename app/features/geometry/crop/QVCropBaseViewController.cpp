@@ -224,7 +224,7 @@ QVCropSelection QVCropBaseViewController::selectionForPoint(pf::Point p, const p
 
 QVCropSelection QVCropBaseViewController::selectionForPoint(pf::Point point, const pf::Rect& cropRect) const {
     const cv::Rect2d v = mvView() ? mvView()->visibleContentRect() : cv::Rect2d();
-    return selectionForPoint(point, cropRect, pf::Rect{v.x, v.y, v.width, v.height});
+    return selectionForPoint(point, cropRect, pf::Rect::make(v.x, v.y, v.width, v.height));
 }
 
 // ---- Gestures ----
@@ -247,7 +247,7 @@ void QVCropBaseViewController::objectTranslationBeganAtLocation(pf::Point locati
     beginCropGesture();
     setGridState(QVCropOverlayStateShown, true, false);
     const MVRect r = processor->cropRectangle();
-    currentSelection_ = selectionForPoint(location, pf::Rect{r.x, r.y, r.width, r.height});
+    currentSelection_ = selectionForPoint(location, pf::Rect::make(r.x, r.y, r.width, r.height));
 }
 
 void QVCropBaseViewController::objectTranslated(pf::Point d, pf::Point) {
@@ -296,7 +296,7 @@ void QVCropBaseViewController::objectScaled(double s, pf::Point) {
         processor->moveTopLeftTowards({x, y});
         processor->moveBottomRightTowards({x + r.width * s, y + r.height * s});
     } else {
-        fixedRatioUpdateWithRect(pf::Rect{x, y, r.width * s, r.height * s});
+        fixedRatioUpdateWithRect(pf::Rect::make(x, y, r.width * s, r.height * s));
     }
     setGridState(QVCropOverlayStateShown, true, false);
     redraw();

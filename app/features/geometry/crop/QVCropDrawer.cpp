@@ -118,7 +118,7 @@ std::vector<std::shared_ptr<MVRotatedRect>> QVCropDrawer::handleTargetRectsForCr
 std::vector<std::shared_ptr<MVRotatedRect>> QVCropDrawer::handleSourceRects() const {
     const cv::Size2d s = handleTexture_->size();
     std::vector<std::shared_ptr<MVRotatedRect>> rects;
-    for (int i = 0; i < 4; ++i) rects.push_back(MVRotatedRect::rect(pf::Rect{0, 0, s.width, s.height}, 0));
+    for (int i = 0; i < 4; ++i) rects.push_back(MVRotatedRect::rect(pf::Rect::make(0, 0, s.width, s.height), 0));
     return rects;
 }
 
