@@ -1,5 +1,7 @@
 #include "app/features/tone/duo/QVDuoProcessor.h"
 
+#include "app/export/QVPresetThumbnailRenderer.h"
+
 QVDuoProcessor::QVDuoProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> mask,
                                std::shared_ptr<MVTexture> output) {
     makeDualMaskProcessors(std::make_shared<QVDuoInternalProcessor>(input, std::move(mask), output), input, output);
