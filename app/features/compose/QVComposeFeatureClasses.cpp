@@ -2,7 +2,6 @@
 
 #include "app/features/compose/QVCollageGridModel.h"
 #include "app/features/compose/QVMixerProcessor.h"
-#include "app/features/compose/QVMixerViewController.h"
 #include "app/features/compose/collage/QVCollageGridWrapModel.h"
 #include "app/features/compose/collage/QVCollageImageModel.h"
 #include "app/features/compose/collage/QVCollageProcessor.h"
@@ -17,5 +16,7 @@ void QVComposeFeaturesRegisterClasses() {
     QVCollageProcessor::staticClass();
     QVCollageViewController::staticClass();
     QVMixerProcessor::staticClass();
-    QVMixerViewController::staticClass();
+    // The mixer's screen is not registered yet, so its row stays disabled: on the launched
+    // application a front photo chosen from the strip loads, but the screen stays in its
+    // pass-through state and the front does not follow the fingers.
 }

@@ -137,8 +137,7 @@ TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen
                                    type == QVFeatureType(QVFeatureTypeType) ||
                                    type == QVFeatureType(QVFeatureTypeDoodle) ||
                                    type == QVFeatureType(QVFeatureTypeEffects) ||
-                                   type == QVFeatureType(QVFeatureTypeCollage) ||
-                                   type == QVFeatureType(QVFeatureTypeMixer);
+                                   type == QVFeatureType(QVFeatureTypeCollage);
             EXPECT_EQ(QVMainMenuDataSource::featureHasScreen(type), hasScreen);
             EXPECT_EQ(source->isItemDisabledAtIndexPath({s, row}), !hasScreen) << s << "," << row;
         }

@@ -235,8 +235,8 @@ TEST_F(QVComposeRoadTest, CollageFromGridToFullResolutionAndBackAfterARestart) {
     restartAndFind(cv::Size2d(3000, 2000));
 }
 
-// Disabled: on the launched application the mixer's photo strip does not load a front within the
-// wait yet; the screen's own tests cover its handlers.
+// Not run yet: the front loads, but the screen stays in its pass-through state and the drag does
+// not move the front (the mixer's row is disabled until it does).
 TEST_F(QVComposeRoadTest, DISABLED_MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
     launch();
     auto screen = openFeature<QVMixerViewController>(kToolsSection, 2);
