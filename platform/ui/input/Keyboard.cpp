@@ -11,8 +11,10 @@
 namespace pf {
 
 Keyboard& Keyboard::shared() {
-    static Keyboard keyboard;
-    return keyboard;
+    // Never destroyed: its views (an accessory view, the keys) would otherwise be released during
+    // the program's exit, after the layout solver's per-thread scratch space is gone.
+    static Keyboard* keyboard = new Keyboard;
+    return *keyboard;
 }
 
 double Keyboard::keysHeight(const Screen& screen) {

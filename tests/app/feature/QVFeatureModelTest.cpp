@@ -13,6 +13,7 @@
 #include "app/feature/items/QVFeatureActionItem.h"
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/features/artistic/QVArtisticFeatureClasses.h"
+#include "app/features/compose/QVComposeFeatureClasses.h"
 #include "app/feature/items/QVFeatureColorItem.h"
 #include "app/feature/collections/QVFeatureItemMultiCollection.h"
 #include "app/feature/collections/QVFeatureMaskCategory.h"
@@ -91,6 +92,8 @@ void setUp() {
     QVArtisticFeaturesRegisterClasses();
     // The Decals model's sticker items hold vector-object import models.
     QVVGRegisterClasses();
+    // The collage model's grid items hold wrapped grid models.
+    QVComposeFeaturesRegisterClasses();
     pf::registerClasses<QVTestItemProvider, QVTestDeletingCollection, QVLocalizationTables, MVAdjustProcessor>();
     log();
 }

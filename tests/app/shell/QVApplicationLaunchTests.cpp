@@ -486,7 +486,7 @@ TEST_F(QVApplicationLaunchTest, TheMainModuleComesBackOnEveryWayOutOfAFeature) {
     settle();
     auto root = delegate->rootViewController();
 
-    main()->presentFeature(QVFeatureType(QVFeatureTypeCrop));
+    main()->presentFeature(QVFeatureType(QVFeatureTypeHeal));
     EXPECT_TRUE(main()->areModulesInInjector()) << "a feature without a screen";
     EXPECT_TRUE(mainModuleBound());
     EXPECT_FALSE(root->presentedViewController());
