@@ -133,8 +133,10 @@ TEST_F(QVTypeRoadTest, TypeOpensEditsUndoesAcceptsAndSurvivesARestart) {
         const pf::Point centre{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
         const pf::Point inView = convertPointFromContentToView(*screen->mvView(), centre);
         const pf::Point inWindow = screen->mvView()->convertPointToView(inView, nullptr);
+        // Held as a user holds it: until the editor opens (a slow machine takes several frames).
         touches.touchDown(0, inWindow);
         wait(1.0);
+        waitFor([&] { return screen->textView() && screen->textView()->isFirstResponder(); });
         touches.touchUp(0);
         wait(0.5);
     };
