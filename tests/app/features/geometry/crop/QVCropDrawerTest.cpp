@@ -104,7 +104,7 @@ TEST_F(QVCropDrawerTest, HandleRectanglesLieInsideTheCornersTurnedByQuarterTurns
         EXPECT_EQ(rects[i]->rect().size, (pf::Size{h.width, h.height}));
     }
     for (const auto& source : drawer.handleSourceRects()) {
-        EXPECT_EQ(source->rect(), (pf::Rect{0, 0, h.width, h.height}));
+        EXPECT_EQ(source->rect(), (pf::Rect::make(0, 0, h.width, h.height)));
         EXPECT_EQ(source->angle(), 0);
     }
 }

@@ -89,8 +89,8 @@ TEST(QVCropFeatureModelsTest, ModelsReadAndNameTheirHandlersAndProcessorKeys) {
 // ---- Tables ----
 
 TEST(QVCropSelectionTest, RegionsPickTheNearestPartWithinTheVisibleRectangle) {
-    const pf::Rect crop{100, 100, 300, 150};   // inner third: x 200…300, y 150…200
-    const pf::Rect visible{0, 0, 500, 400};
+    const pf::Rect crop = pf::Rect::make(100, 100, 300, 150);   // inner third: x 200…300, y 150…200
+    const pf::Rect visible = pf::Rect::make(0, 0, 500, 400);
     struct Case {
         pf::Point point;
         QVCropSelection selection;
@@ -109,7 +109,7 @@ TEST(QVCropSelectionTest, RegionsPickTheNearestPartWithinTheVisibleRectangle) {
         EXPECT_EQ(QVCropBaseViewController::selectionForPoint(c.point, crop, visible), c.selection)
             << c.point.x << ", " << c.point.y;
     // A rectangle given with negative sizes selects the same.
-    EXPECT_EQ(QVCropBaseViewController::selectionForPoint({250, 175}, pf::Rect{400, 250, -300, -150}, visible),
+    EXPECT_EQ(QVCropBaseViewController::selectionForPoint({250, 175}, pf::Rect::make(400, 250, -300, -150), visible),
               QVCropSelectionCenter);
 }
 
