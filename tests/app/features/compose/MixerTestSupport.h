@@ -66,25 +66,12 @@ public:
     pf::Value assetIdentifier() const override { return pf::Value(name()); }
 
     // Delivers an RGBA image (straight colour) to the request's success handler.
-    // A delivered request lets go of its handlers, as a finished request does: what they hold (the
-    // caller's completions, cells and textures) is not kept alive by the asset.
     void succeed(std::size_t request, const cv::Mat& rgba) const {
-        auto success = release(request).first;
-        success(rgba.empty() ? nullptr : pf::Image::withMat(rgba.clone()).value(), nullptr);
+        requests.at(request).success(rgba.empty() ? nullptr : pf::Image::withMat(rgba.clone()).value(), nullptr);
     }
-    void fail(std::size_t request, const pf::Error& error) const { release(request).second(error); }
+    void fail(std::size_t request, const pf::Error& error) const { requests.at(request).failure(error); }
 
     mutable std::vector<Request> requests;
-
-private:
-    std::pair<QVImageRequestSuccessBlock, QVImageRequestFailureBlock> release(std::size_t request) const {
-        Request& r = requests.at(request);
-        std::pair<QVImageRequestSuccessBlock, QVImageRequestFailureBlock> handlers{std::move(r.success),
-                                                                                   std::move(r.failure)};
-        r.success = nullptr;
-        r.failure = nullptr;
-        return handlers;
-    }
 };
 
 // What completions reported, in order.

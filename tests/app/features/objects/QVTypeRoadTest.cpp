@@ -106,8 +106,16 @@ TEST_F(QVTypeRoadTest, TypeOpensEditsUndoesAcceptsAndSurvivesARestart) {
     ASSERT_TRUE(session);
     const cv::Mat original = session->mainScreenTexture()->image();
     pf::TouchSynthesizer touches(delegate->window());
+    // Taps the middle of a view's rectangle once the view has stopped moving (the keyboard and its
+    // toolbar slide in over several frames, more of them on a slow machine).
     auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
-        const pf::Rect r = view.convertRectToView(rect, nullptr);
+        pf::Rect r = view.convertRectToView(rect, nullptr);
+        for (int i = 0; i < 50; ++i) {
+            wait(0.1);
+            const pf::Rect now = view.convertRectToView(rect, nullptr);
+            if (now == r) break;
+            r = now;
+        }
         touches.tap({r.midX(), r.midY()});
         wait(0.4);
     };

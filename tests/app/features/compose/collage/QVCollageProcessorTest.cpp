@@ -265,6 +265,8 @@ TEST_F(QVCollageProcessorTest, TheFullResolutionRenderRestoresPlacementsExactly)
     working->process();
     EXPECT_EQ(cell->scaling(), 0.9254);
     EXPECT_EQ(working->outputTexture()->size(), cv::Size2d(1024, 1024));
+    // The held asset keeps its requests' handlers, which hold the render's cells and textures.
+    asset->requests.clear();
 }
 
 // Accepting without a larger limit gives what the full-resolution render gives at the same size:
@@ -298,6 +300,8 @@ TEST_F(QVCollageProcessorTest, TheAcceptedResultIsTheSameOnBothPaths) {
     EXPECT_NEAR(blank[0], 0.9 * 255, 2);
     EXPECT_NEAR(blank[1], 0.2 * 255, 2);
     EXPECT_NE(onScreen.at<cv::Vec4b>(128, 213), blank);
+    // The held asset keeps its requests' handlers, which hold the render's cells and textures.
+    asset->requests.clear();
 }
 
 // One photo in the first cell of a collage of real photographs: inside the cell, away from its
