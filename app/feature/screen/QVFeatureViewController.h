@@ -395,7 +395,7 @@ public:
     virtual void trashPressed() {}
     virtual void addPressed() {}
     // Flattens and records the flatten as a step of the history.
-    virtual void flattenPressed();
+    void flattenPressed();
     // The output becomes the processor's input; raises when the processor changes the size.
     void flatten();
     void resetFeature();

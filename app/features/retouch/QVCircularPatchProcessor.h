@@ -94,9 +94,7 @@ public:
 
     // Own bounded values (invalid-argument assertion outside the bounds, NaN included).
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, rotation, Rotation, -DBL_MAX, DBL_MAX, 0.0)
-    void setRotation(double rotation);
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, featheringAlpha, FeatheringAlpha, 0.0, 1.0, 0.0)
-    void setFeatheringAlpha(double featheringAlpha);
 
     // Copy (or restore) the input into the output.
     void preprocess() override;

@@ -380,8 +380,10 @@ void QVHealViewController::animateWidgetAppearanceWithCompletion(std::function<v
                 processor->setSourceCenter({(1 - u) * target.x + u * source.x, (1 - u) * target.y + u * source.y});
             screen->redrawContent();
             if (u < 1) return true;
+            // The animation may go with the reference; the completion runs from a copy.
+            const std::function<void()> done = completion;
             screen->widgetAnimation_ = nullptr;
-            if (completion) completion();
+            if (done) done();
             return false;
         });
 }
@@ -649,7 +651,14 @@ void QVHealViewController::applyTrash() {
     setModesRepresentativeItem(itemForCircularPatchMode(lastSelectedCircularPatchMode_));
 }
 
-void QVHealViewController::flattenPressed() {
+void QVHealViewController::stateBarViewItemPressed(QVStateBarView& bar, std::uint64_t item) {
+    if (item == QVStateBarItemFlatten)
+        flattenWithWidget();
+    else
+        QVFeatureViewController::stateBarViewItemPressed(bar, item);
+}
+
+void QVHealViewController::flattenWithWidget() {
     if (!hasWidgetForCurrentPatchMode()) {
         applyFlatten();
         return;

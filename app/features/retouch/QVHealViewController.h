@@ -81,7 +81,9 @@ public:
     // Screen hooks.
     std::shared_ptr<QVFeatureInteraction> defaultInteraction() const override;
     bool imageProcessorAtPassthroughState() const override;
-    void flattenPressed() override;
+    // Flatten and Trash hide the widget first.
+    void stateBarViewItemPressed(QVStateBarView& stateBar, std::uint64_t item) override;
+    void flattenWithWidget();
     void trashPressed() override;
     void mvViewDrawOverlayAboveContentWithTransform(MVView& view, const pf::AffineTransform& transform) override;
 
