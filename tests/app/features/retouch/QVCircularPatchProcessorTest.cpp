@@ -5,7 +5,10 @@
 #include <cmath>
 #include <numbers>
 #include <opencv2/imgproc.hpp>
+#ifdef QV_HAVE_OPENCV_PHOTO
 #include <opencv2/photo.hpp>
+#endif
+#include "tests/support/ReferenceTools.h"
 
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVKit/MVException.h"
@@ -17,6 +20,9 @@
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/platform/ui/UITestSupport.h"
+#include "platform/ui/views/Window.h"
+#include "platform/graphics/Screen.h"
 
 namespace {
 namespace QVCircularPatchProcessorTest_ {
@@ -215,22 +221,24 @@ TEST_F(QVCircularPatchProcessorTest, CloneMatchesAnAffineWarpAndHealAndPatchMeet
     const double patchError = rimError(render(), photo, target, radius * 0.9);
     place(QVCircularPatchModeHeal, source, target, radius);
     const double healError = rimError(render(), photo, target, radius * 0.9);
+    EXPECT_LT(patchError, cloneError);
+    EXPECT_LT(healError, cloneError);
 
+#ifdef QV_HAVE_OPENCV_PHOTO
     cv::Mat bgr, seamless;
     cv::cvtColor(photo, bgr, cv::COLOR_RGBA2BGR);
-    const cv::Mat srcMask = discMask(photo.size(), source, radius);
     cv::Mat shifted;
     const cv::Mat T = (cv::Mat_<double>(2, 3) << 1, 0, target.x - source.x, 0, 1, target.y - source.y);
     cv::warpAffine(bgr, shifted, T, bgr.size());
     cv::seamlessClone(shifted, bgr, discMask(photo.size(), target, radius), cv::Point(int(target.x), int(target.y)),
                       seamless, cv::NORMAL_CLONE);
-    (void)srcMask;
     cv::Mat seamlessRGBA;
     cv::cvtColor(seamless, seamlessRGBA, cv::COLOR_BGR2RGBA);
     const double seamlessError = rimError(seamlessRGBA, photo, target, radius * 0.9);
     EXPECT_LT(seamlessError, cloneError) << "the reference meets the rim better than a clone";
-    EXPECT_LT(patchError, cloneError);
-    EXPECT_LT(healError, cloneError);
+#else
+    QV_SKIP_WITHOUT_REFERENCE_TOOL("OpenCV's photo module is not installed");
+#endif
 }
 
 TEST_F(QVCircularPatchProcessorTest, TheInputModelKeepsTheNullPointThroughAKeyedArchive) {
@@ -389,6 +397,56 @@ TEST(QVCircularPatchOverlayViewTest, TheArrowAndTheGapOfTheWorkedExample) {
     EXPECT_TRUE(called) << "an unanimated change completes at once";
     EXPECT_DOUBLE_EQ(overlay->targetLayer()->opacity(), 0.4);
     EXPECT_DOUBLE_EQ(overlay->sourceLayer()->lineWidth(), 1.5);
+}
+
+
+// The widget drawn by the toolkit's compositor in an offscreen window: the arrow's tip and the
+// rim's gap fall on the pixels the worked example's numbers give, and a state change fades over
+// 0.1 s and then completes.
+class QVCircularPatchOverlayScreenshotTest : public qvtest::UITest {};
+
+TEST_F(QVCircularPatchOverlayScreenshotTest, TheTipAndTheGapLandWhereTheNumbersSay) {
+    auto window = pf::Window::make();
+    window->makeKeyAndVisible();
+    const double scale = window->screen()->scale();
+    auto overlay = QVCircularPatchOverlayView::make(std::make_shared<FixedOverlayCoordinates>(scale, 1));
+    overlay->setFrame(window->bounds());
+    window->addSubview(overlay);
+    overlay->setCircularPatchMode(QVCircularPatchMode(QVCircularPatchModePatch));
+    // Radius 20 points, the centres 100 points apart at zoom 1: the source at (60, 150) points.
+    const double r = 20 * scale;
+    overlay->setOverlayModel({{160 * scale, 150 * scale}, {60 * scale, 150 * scale}, r, 0});
+    overlay->updateWithTransform(pf::AffineTransform::identity());
+    bool done = false;
+    overlay->setSourceAndTargetState(QVCircularPatchOverlayStateActive, true, [&] { done = true; });
+    advance(0.05);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(overlay->sourceState(), QVCircularPatchOverlayStateActive);
+    advance(0.06);
+    advance(1.0 / 60);
+    EXPECT_TRUE(done) << "the fade ends after 0.1 s";
+
+    auto shot = window->renderImage();
+    ASSERT_TRUE(shot.ok()) << shot.error().debugDescription();
+    const cv::Mat& px = (*shot)->mat();
+    // The brightest pixel near a point in points (a 2-pixel neighbourhood).
+    auto brightness = [&](pf::Point p) {
+        int best = 0;
+        const int cx = static_cast<int>(std::lround(p.x * scale)), cy = static_cast<int>(std::lround(p.y * scale));
+        for (int y = cy - 2; y <= cy + 2; ++y)
+            for (int x = cx - 2; x <= cx + 2; ++x) {
+                const cv::Vec4b v = px.at<cv::Vec4b>(y, x);
+                best = std::max(best, (v[0] + v[1] + v[2]) / 3 * v[3] / 255);
+            }
+        return best;
+    };
+    EXPECT_GT(brightness({60 + 74.5, 150}), 150) << "the tip at 75 points";
+    EXPECT_LT(brightness({60 + 79, 150}), 60) << "nothing past the tip";
+    EXPECT_GT(brightness({60 - 20, 150}), 150) << "the rim opposite the arrow";
+    EXPECT_LT(brightness({60 + 20 * std::cos(0.17), 150 + 20 * std::sin(0.17)}), 60) << "the gap beside the arrow";
+    EXPECT_GT(brightness({60 + 20 * std::cos(0.4), 150 + 20 * std::sin(0.4)}), 150) << "the rim past the gap";
+    EXPECT_GT(brightness({60, 150 + 20}), 150) << "the rim below the centre";
+    EXPECT_GT(brightness({160, 150 - 20}), 150) << "the target circle";
 }
 
 }  // namespace QVCircularPatchProcessorTest_
