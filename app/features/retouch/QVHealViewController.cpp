@@ -30,6 +30,10 @@ QVHealViewController::QVHealViewController(std::shared_ptr<QVSession> session,
 
 void QVHealViewController::describe(pf::ClassDescription<QVHealViewController>& d) {
     using C = QVHealViewController;
+    d.initializer(
+        [](const std::shared_ptr<QVSession>& session, const std::shared_ptr<QVNavigationState>& navigationState) {
+            return std::make_shared<C>(session, navigationState);
+        });
     d.property("hasWidgetForCurrentPatchMode", &C::hasWidgetForCurrentPatchMode)
         .property("hasWidgetForCurrentPatchModeWithPatch", &C::hasWidgetForCurrentPatchModeWithPatch)
         .property("widgetState", [](const C& c) { return static_cast<std::uint64_t>(c.widgetState()); })

@@ -15,6 +15,7 @@
 #include "app/features/retouch/QVCircularPatchOverlayView.h"
 #include "app/features/retouch/QVCircularPatchPotentialSourcesGenerator.h"
 #include "app/features/retouch/QVRetouchFeatureClasses.h"
+#include "app/foundation/utilities/QVObjectUtilities.h"
 #include "platform/runtime/KeyedArchiver.h"
 #include "platform/runtime/KeyedUnarchiver.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
@@ -137,7 +138,7 @@ TEST_F(QVCircularPatchProcessorTest, RotationFollowsTheFlipAndFeatheringIsBounde
 TEST_F(QVCircularPatchProcessorTest, TheBestSourceIsObservedAndNoneStopsOnlyTheDrawing) {
     place(QVCircularPatchModePatch, {100, 100}, {250, 150}, 30);
     int heard = 0;
-    auto observation = processor->observe("sourceCenter", [&](const pf::Value&, const pf::Value&) { ++heard; });
+    auto observation = qv_observe(*processor, "sourceCenter", [&](const pf::Value&, const pf::Value&) { ++heard; });
     processor->setBestSourceCenterForCenters({{60, 60}, {320, 220}});
     EXPECT_GE(heard, 1);
     const cv::Mat patched = render();
@@ -376,7 +377,7 @@ TEST(QVCircularPatchOverlayViewTest, TheArrowAndTheGapOfTheWorkedExample) {
     EXPECT_NEAR(first.points[0].y, 150 + 20 * std::sin(0.25), 1e-6);
     const pf::Rect target = overlay->targetLayer()->path()->boundingBox();
     EXPECT_NEAR(target.midX(), 150, 1e-6);
-    EXPECT_NEAR(target.width, 40, 1e-6);
+    EXPECT_NEAR(target.width(), 40, 1e-6);
 
     // Overlapping circles: the arrow shrinks to its head at the rim.
     overlay->setOverlayModel({{130, 300}, {100, 300}, 40, 0});

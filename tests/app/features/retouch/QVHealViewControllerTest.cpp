@@ -215,7 +215,8 @@ TEST_F(QVHealScreenTest, TrashHidesTheWidgetThenResetsAsOneStepNamedTrash) {
     const std::size_t before = steps();
     press(QVStateBarItemTrash);
     EXPECT_EQ(patch().circularPatchMode().value(), QVCircularPatchModeNone);
-    EXPECT_EQ(screen->widgetState(), QVHealWidgetStateHidden);
+    EXPECT_FALSE(screen->overlayWidget()->targetLayer()->path()) << "the widget's figures are gone";
+    EXPECT_FALSE(screen->overlayWidget()->sourceLayer()->path());
     EXPECT_TRUE(screen->stateBar()->isItemHidden(QVStateBarItemTrash));
     ASSERT_EQ(steps(), before + 1);
     EXPECT_NE(lastUndoText().find("Trash"), std::string::npos) << lastUndoText();
