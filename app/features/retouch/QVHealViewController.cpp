@@ -258,8 +258,11 @@ std::shared_ptr<QVFeatureInteraction> QVHealViewController::defaultInteraction()
     const auto base = widgetState_ == QVHealWidgetStateActive ? movementBehavior_->interaction()
                                                                : QVFeatureViewController::defaultInteraction();
     QVFeatureInteraction::Recognizers recognizers;
-    for (const auto& r : tapBehavior_->interaction()->gestureRecognizers()) recognizers.push_back(r);
-    for (const auto& r : longPressBehavior_->interaction()->gestureRecognizers()) recognizers.push_back(r);
+    // Each interaction is held while its recognizers are read.
+    const auto tap = tapBehavior_->interaction();
+    const auto longPress = longPressBehavior_->interaction();
+    for (const auto& r : tap->gestureRecognizers()) recognizers.push_back(r);
+    for (const auto& r : longPress->gestureRecognizers()) recognizers.push_back(r);
     if (base)
         for (const auto& r : base->gestureRecognizers()) recognizers.push_back(r);
     return QVFeatureInteraction::make(base ? base->navigationMode() : 0, recognizers);

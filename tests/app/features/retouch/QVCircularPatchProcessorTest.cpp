@@ -442,7 +442,7 @@ TEST_F(QVCircularPatchOverlayScreenshotTest, TheTipAndTheGapLandWhereTheNumbersS
         return best;
     };
     EXPECT_GT(brightness({60 + 74.5, 150}), 150) << "the tip at 75 points";
-    EXPECT_LT(brightness({60 + 79, 150}), 60) << "nothing past the tip";
+    EXPECT_LT(brightness({60 + 77.5, 150}), 60) << "nothing past the tip";
     EXPECT_GT(brightness({60 - 20, 150}), 150) << "the rim opposite the arrow";
     EXPECT_LT(brightness({60 + 20 * std::cos(0.17), 150 + 20 * std::sin(0.17)}), 60) << "the gap beside the arrow";
     EXPECT_GT(brightness({60 + 20 * std::cos(0.4), 150 + 20 * std::sin(0.4)}), 150) << "the rim past the gap";
