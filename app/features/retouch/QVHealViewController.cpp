@@ -412,6 +412,8 @@ void QVHealViewController::modesItemSelected(const QVFeatureItemPtr& item) {
 void QVHealViewController::circularPatchSelectedWithMode(QVCircularPatchMode mode) {
     auto* p = patchProcessor();
     if (!p) return;
+    // One step: the mode, the patch a first mode places, and its appearance.
+    beginUndoTransaction(playbackFeatureDescription());
     const QVCircularPatchMode previous = p->circularPatchMode();
     p->setCircularPatchMode(mode);
     if (previous.value() == QVCircularPatchModeNone) bootstrapWidget();
@@ -425,6 +427,7 @@ void QVHealViewController::circularPatchSelectedWithMode(QVCircularPatchMode mod
     }
     isModeSelectedWithTap_ = false;
     lastSelectedCircularPatchMode_ = mode;
+    endUndoTransaction(playbackFeatureDescription());
     redrawContent();
 }
 
