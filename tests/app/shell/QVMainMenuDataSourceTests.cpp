@@ -12,6 +12,7 @@
 #include "app/features/artistic/QVArtisticFeatureClasses.h"
 #include "app/features/brushes/screens/QVBrushScreensFeatureClasses.h"
 #include "app/features/compose/QVComposeFeatureClasses.h"
+#include "app/features/retouch/QVRetouchFeatureClasses.h"
 #include "app/features/geometry/QVGeometryFeatureClasses.h"
 #include "app/features/objects/QVObjectsFeatureClasses.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
@@ -111,13 +112,14 @@ TEST_F(QVMainMenuDataSourceTest, TheCatalogueListsEveryFeatureOnceUnderItsCatego
 TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen) {
     auto source = QVMainMenuDataSource::make();
     // The features whose screens the program has so far (registered with the tone, geometry,
-    // artistic, object, brush and compose features): their rows are the ones enabled.
+    // artistic, object, brush, compose and retouch features): their rows are the ones enabled.
     QVToneFeaturesRegisterClasses();
     QVGeometryFeaturesRegisterClasses();
     QVArtisticFeaturesRegisterClasses();
     QVObjectsFeaturesRegisterClasses();
     QVBrushScreensFeaturesRegisterClasses();
     QVComposeFeaturesRegisterClasses();
+    QVRetouchFeaturesRegisterClasses();
     for (long s = 0; s < source->numberOfCategories(); ++s)
         for (long row = 0; row < source->numberOfFeaturesInSection(s); ++row) {
             const QVFeatureType type = *source->featureTypeForIndexPath({s, row});
@@ -137,7 +139,8 @@ TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen
                                    type == QVFeatureType(QVFeatureTypeType) ||
                                    type == QVFeatureType(QVFeatureTypeDoodle) ||
                                    type == QVFeatureType(QVFeatureTypeEffects) ||
-                                   type == QVFeatureType(QVFeatureTypeCollage);
+                                   type == QVFeatureType(QVFeatureTypeCollage) ||
+                                   type == QVFeatureType(QVFeatureTypeHeal);
             EXPECT_EQ(QVMainMenuDataSource::featureHasScreen(type), hasScreen);
             EXPECT_EQ(source->isItemDisabledAtIndexPath({s, row}), !hasScreen) << s << "," << row;
         }

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/view/MVView.h"
+#include "app/feature/behaviors/QVInteractionBehavior.h"
+#include "app/feature/behaviors/QVValueAdjustBehavior.h"
+#include "app/feature/model/QVFeature.h"
+#include "app/feature/model/QVFeatureClasses.h"
+#include "app/features/retouch/QVHealViewController.h"
+#include "app/features/retouch/QVRetouchFeatureClasses.h"
+#include "app/interaction/movement/QVObjectMovementBehavior.h"
+#include "app/shell/launch/QVAppDelegate.h"
+#include "app/shell/launch/QVHeadlessRun.h"
+#include "app/shell/pane/QVMainMenuContainerView.h"
+#include "app/shell/pane/QVMainMenuTableView.h"
+#include "app/shell/root/QVRootViewController.h"
+#include "app/shell/root/QVWindow.h"
+#include "app/shell/screen/QVMainViewController.h"
+#include "app/storage/projects/QVProject.h"
+#include "app/storage/projects/QVSession.h"
+#include "app/toolbars/bars/QVFeatureTopBarView.h"
+#include "app/toolbars/bars/QVStateBarButtonModel.h"
+#include "app/toolbars/bars/QVStateBarView.h"
+#include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/runtime/Injector.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/views/Application.h"
+#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/FeatureScreenTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+namespace QVHealRoadTest_ {
+
+constexpr double kHealSettleSeconds = 30;
+constexpr long kToolsSection = 3;  // Heal, Reshape, Mixer
+
+// The road a user walks on the launched application: Heal from the features pane, a tap that
+// places a patch (its source slides out), the source and then the target dragged with a finger,
+// the widget turned and pinched, a long press to peek, flip, a Feathering drag, a switch to Heal,
+// Trash, undo, a flatten and a second patch, accept, and the edit found after a restart.
+class QVHealRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QVFeatureRegisterClasses();
+        QVRetouchFeaturesRegisterClasses();
+        savedProfile = *pf::DeviceProfile::current();
+        previousInjector = pf::Injector::defaultInjector();
+        pf::AppFolders::setRootOverride(home.path());
+        pf::DeviceProfile p;
+        p.idiom = pf::UserInterfaceIdiom::Phone;
+        p.screenSize = pf::Size{375, 667};
+        p.scale = p.nativeScale = 2;
+        p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
+        p.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
+        pf::DeviceProfile::setCurrent(p);
+    }
+    void TearDown() override {
+        quit();
+        pf::AppFolders::setRootOverride(std::nullopt);
+        pf::DeviceProfile::setCurrent(savedProfile);
+    }
+    void launch() {
+        delegate = std::make_shared<QVAppDelegate>();
+        pf::Status launched = delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(launched.ok()) << launched.error().debugDescription();
+    }
+    void quit() {
+        if (!delegate) return;
+        qvtest::endApplicationRun(delegate);
+        delegate.reset();
+        pf::Injector::setDefaultInjector(previousInjector);
+        MVGLContext::setCurrentContext(nullptr);
+    }
+    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
+    static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
+
+    static pf::Point windowPointOfContent(const QVHealViewController& screen, pf::Point content) {
+        auto canvas = screen.mvView();
+        const double s = canvas->contentScaleFactor();
+        auto view = canvas->viewForContentCoordinates();
+        return view->convertPointToView({content.x / s, content.y / s}, nullptr);
+    }
+
+    qvtest::TemporaryDirectory home{"quarvel-heal-road"};
+    pf::DeviceProfile savedProfile;
+    std::shared_ptr<pf::Injector> previousInjector;
+    std::shared_ptr<QVAppDelegate> delegate;
+};
+
+TEST_F(QVHealRoadTest, HealOpensPatchesUndoesAcceptsAndSurvivesARestart) {
+    const auto photo = qvtest::fixturePath("photos/building.jpg");
+    launch();
+    auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kHealSettleSeconds, *opened).ok());
+    auto session = main()->session();
+    ASSERT_TRUE(session);
+    pf::TouchSynthesizer touches(delegate->window());
+    auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
+        const pf::Rect r = view.convertRectToView(rect, nullptr);
+        touches.tap({r.midX(), r.midY()});
+        wait(0.4);
+    };
+    auto drag = [&](pf::Point from, pf::Point by) {
+        touches.touchDown(0, from);
+        wait(0.05);
+        for (int step = 1; step <= 5; ++step) {
+            touches.touchMove(0, {from.x + by.x * step / 5, from.y + by.y * step / 5});
+            wait(1.0 / 30);
+        }
+        touches.touchUp(0);
+        wait(0.4);
+    };
+
+    auto table = main()->mainMenu()->containerView()->tableView();
+    tapView(*table, table->rectForHeaderInSection(kToolsSection));
+    tapView(*table, table->rectForRowAtIndexPath({kToolsSection, 0}));
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] { return std::dynamic_pointer_cast<QVHealViewController>(main()->featureViewController()) != nullptr; },
+        kHealSettleSeconds));
+    auto screen = std::dynamic_pointer_cast<QVHealViewController>(main()->featureViewController());
+    ASSERT_TRUE(screen) << "the row opens the Heal screen";
+    wait(0.5);
+    auto processor = [&] { return screen->patchProcessor(); };
+    const cv::Mat original = session->mainScreenTexture()->image();
+    auto toolbars = screen->toolbarsViewController();
+    toolbars->selectItem(screen->model()->itemForKeyPath("Tools"), true, true);
+    wait(0.3);
+
+    // A tap places a patch; in Patch mode the source slides out of the target.
+    const cv::Size2d content = screen->mvView()->contentSize();
+    const pf::Point target{content.width * 0.45, content.height * 0.5};
+    touches.tap(windowPointOfContent(*screen, target));
+    wait(0.05);
+    ASSERT_EQ(processor()->circularPatchMode().value(), QVCircularPatchModePatch);
+    wait(0.6);
+    EXPECT_NEAR(processor()->targetCenter().x, target.x, 4);
+    const pf::Point placedSource = processor()->sourceCenter();
+    const double ring = std::hypot(placedSource.x - processor()->targetCenter().x,
+                                   placedSource.y - processor()->targetCenter().y);
+    EXPECT_NEAR(ring, 3 * processor()->radius(), 1) << "the source slid out to its candidate";
+    ASSERT_EQ(screen->widgetState(), QVHealWidgetStateActive);
+    EXPECT_TRUE(screen->stateBar()->isUserInteractionEnabled());
+
+    // Drag the source, then the target, each with one finger.
+    drag(windowPointOfContent(*screen, placedSource), {30, 20});
+    EXPECT_GT(processor()->sourceCenter().x, placedSource.x + 20) << "the source follows the finger";
+    const pf::Point placedTarget = processor()->targetCenter();
+    drag(windowPointOfContent(*screen, placedTarget), {-25, 15});
+    EXPECT_LT(processor()->targetCenter().x, placedTarget.x - 15) << "the target follows the finger";
+
+    // Turn and pinch the widget (as its recognizers report them), peek, flip.
+    screen->objectRotationBeganAtLocation(placedTarget, 100);
+    screen->objectRotated(0.4, placedTarget);
+    screen->objectRotationEndedAtLocation(placedTarget);
+    screen->objectScalingBeganAtLocation(placedTarget, 100);
+    screen->objectScaled(1.3, placedTarget);
+    screen->objectScalingEndedAtLocation(placedTarget);
+    wait(0.3);
+    EXPECT_DOUBLE_EQ(processor()->rotation(), 0.4);
+    screen->longPressDetectedAtLocation(placedTarget);
+    EXPECT_TRUE(screen->shouldHideWidgetTarget());
+    screen->longPressEndedAtLocation(placedTarget);
+    screen->flipSelected();
+    EXPECT_TRUE(processor()->flip());
+
+    // A Feathering drag hides the target while it runs.
+    toolbars->selectItem(screen->model()->itemForKeyPath("Tools.Feathering"), true, true);
+    wait(0.3);
+    auto& slider = *screen->adjustBehavior();
+    slider.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
+    EXPECT_TRUE(screen->shouldHideWidgetTarget());
+    for (int step = 0; step < 3; ++step) {
+        slider.mvViewPanned(pf::GestureRecognizerState::Changed, {60, 0});
+        wait(1.0 / 30);
+    }
+    slider.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
+    wait(0.3);
+    EXPECT_FALSE(screen->shouldHideWidgetTarget());
+    EXPECT_GT(processor()->featheringAlpha(), 0);
+
+    // Heal: only the target circle stays.
+    screen->modesItemSelected(screen->model()->itemForKeyPath("Tools.Modes.Heal"));
+    wait(0.3);
+    EXPECT_EQ(processor()->circularPatchMode().value(), QVCircularPatchModeHeal);
+    ASSERT_TRUE(screen->overlayWidget()->sourceLayer()->path());
+    EXPECT_TRUE(screen->overlayWidget()->sourceLayer()->path()->isEmpty());
+    const pf::Dictionary healed = processor()->inputModel();
+
+    // Trash, undone.
+    auto bar = screen->stateBar();
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemTrash);
+    wait(0.4);
+    EXPECT_EQ(processor()->circularPatchMode().value(), QVCircularPatchModeNone);
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    wait(0.3);
+    EXPECT_EQ(processor()->inputModel(), healed);
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    wait(0.3);
+    EXPECT_EQ(processor()->circularPatchMode().value(), QVCircularPatchModeNone);
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    wait(0.3);
+    EXPECT_EQ(processor()->inputModel(), healed);
+
+    // Flatten bakes it in; a second tap places a new patch.
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemFlatten);
+    wait(0.4);
+    EXPECT_EQ(processor()->circularPatchMode().value(), QVCircularPatchModeNone);
+    toolbars->selectItem(screen->model()->itemForKeyPath("Tools"), true, true);
+    wait(0.3);
+    touches.tap(windowPointOfContent(*screen, {content.width * 0.3, content.height * 0.3}));
+    wait(0.8);
+    ASSERT_NE(processor()->circularPatchMode().value(), QVCircularPatchModeNone);
+    screen->imageProcessor()->process();
+    const cv::Mat expected = screen->featureTexture()->image();
+    ASSERT_GT(qvtest::largestDifference(expected, original), 10) << "the patches show";
+
+    auto accept = screen->topBar()->acceptButton();
+    tapView(*accept, accept->bounds());
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); },
+        kHealSettleSeconds));
+    ASSERT_EQ(session->project()->editingSteps(), 2u) << "the original and one edit";
+    EXPECT_EQ(session->project()->descriptionOfEditingStepAtIndex(1), std::optional<std::string>("Heal"));
+    EXPECT_LE(qvtest::largestDifference(session->mainScreenTexture()->image(), expected), 8);
+    const std::string project = session->project()->identifier();
+    session.reset();
+    screen.reset();
+    quit();
+
+    launch();
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kHealSettleSeconds).ok());
+    auto reopened = std::dynamic_pointer_cast<QVProject>(main()->activeAsset());
+    ASSERT_TRUE(reopened) << "the remembered project is opened";
+    EXPECT_EQ(reopened->identifier(), project);
+    ASSERT_TRUE(main()->session());
+    EXPECT_EQ(main()->session()->project()->editingSteps(), 2u);
+    EXPECT_LE(qvtest::largestDifference(main()->session()->mainScreenTexture()->image(), expected), 8);
+}
+
+}  // namespace QVHealRoadTest_
+}  // namespace
