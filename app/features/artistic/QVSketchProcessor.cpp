@@ -292,8 +292,14 @@ void QVSketchProcessor::createSmoothTextures() {
 void QVSketchProcessor::configureBrushWithModel(const std::shared_ptr<QVBrushModel>& model) {
     updateSmoothTextureIfNecessary();
     QVBrushesProcessor::configureBrushWithModel(model);
-    if (auto brush = std::dynamic_pointer_cast<MVEdgeAvoidingBrush>(this->brush()))
-        brush->setInputTexture(edgeAvoidingTexture_);
+}
+
+void QVSketchProcessor::applyModelToBrush(const QVBrushModel& model, MVBrush& brush) {
+    QVBrushesProcessor::applyModelToBrush(model, brush);
+    if (auto* edgeAvoiding = dynamic_cast<MVEdgeAvoidingBrush*>(&brush)) {
+        updateSmoothTextureIfNecessary();
+        edgeAvoiding->setInputTexture(edgeAvoidingTexture_);
+    }
 }
 
 // ---- Presets ----

@@ -41,6 +41,18 @@ std::shared_ptr<MVTexture> QVSketchViewController::createCanvasTexture() {
                                       MVGLPixelFormat(MVGLPixelFormatR16Float), true);
 }
 
+void QVSketchViewController::viewDidLoad() {
+    QVBrushesBaseViewController::viewDidLoad();
+    if (auto processor = sketchProcessor(); processor && !processor->paperTextureName()) selectFirstPaper();
+}
+
+void QVSketchViewController::selectFirstPaper() {
+    auto processor = sketchProcessor();
+    auto papers = std::dynamic_pointer_cast<QVFeatureItemCollection>(model()->itemForKeyPath(kSketchPaperKeyPath));
+    if (!processor || !papers || papers->items().empty()) return;
+    if (auto name = sketchItemName(papers->items().front())) processor->setPaperTextureName(name);
+}
+
 std::shared_ptr<MVImageProcessor> QVSketchViewController::createImageProcessor() {
     auto processor =
         std::make_shared<QVSketchProcessor>(imageProcessorInputTexture(), canvasTexture(), featureTexture(), maskTexture());

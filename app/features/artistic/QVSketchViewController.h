@@ -29,7 +29,11 @@ public:
     explicit QVSketchViewController(std::shared_ptr<QVSession> session,
                                     std::shared_ptr<QVNavigationState> initialNavigationState = nullptr);
 
+    // The framework's build; then the first paper, which the framework's reset of the processor
+    // took away again.
+    void viewDidLoad() override;
     std::filesystem::path modelPlistPath() const override;
+    void selectFirstPaper();
     std::shared_ptr<MVImageProcessor> createImageProcessor() override;
     std::shared_ptr<MVTexture> createCanvasTexture() override;
     std::shared_ptr<QVSketchProcessor> sketchProcessor() const;

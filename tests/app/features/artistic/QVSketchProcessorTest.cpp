@@ -138,7 +138,7 @@ TEST_F(QVSketchProcessorTest, SettersGiveTheirUniformsAndCheckTheirRanges) {
     EXPECT_EQ(QVSketchProcessor::inputModelPropertyKeys()->size(), 16u);
     EXPECT_NEAR(uniform("transition"), 0.4995603, 1e-7);
     EXPECT_DOUBLE_EQ(uniform("edgeDetails"), -1);
-    EXPECT_DOUBLE_EQ(uniform("edgeContrast"), 0.51);
+    EXPECT_NEAR(uniform("edgeContrast"), 0.51, 1e-7);
     EXPECT_DOUBLE_EQ(uniform("contrast"), 1);
     processor->setContrast(1);
     EXPECT_DOUBLE_EQ(uniform("contrast"), 5);
@@ -185,7 +185,7 @@ TEST_F(QVSketchProcessorTest, PaperRotationsAndAspectRatios) {
 
 // Names arrive from presets, undo steps and projects: a missing or foreign one is white, logged.
 TEST_F(QVSketchProcessorTest, MissingOrForeignImageNamesGiveWhiteWithALoggedError) {
-    CapturingLogTarget log;
+    CapturingLogTarget& log = CapturingLogTarget::shared();
     const cv::Mat white(1, 1, CV_8UC4, cv::Scalar::all(255));
     struct NameCase {
         std::string name;
@@ -206,7 +206,7 @@ TEST_F(QVSketchProcessorTest, MissingOrForeignImageNamesGiveWhiteWithALoggedErro
         EXPECT_TRUE(sketchLogged(log, c.message)) << c.name;
     }
     // Stored input models go through the same setters.
-    pf::Dictionary model;
+    pf::Dictionary model = processor->inputModel();
     model.set(pf::Value("paperTextureName"), pf::Value("NoSuchPaper.jpg"));
     EXPECT_NO_THROW(processor->setInputModel(model));
     EXPECT_EQ(processor->paperTextureName(), std::optional<std::string>("NoSuchPaper.jpg"));

@@ -38,8 +38,9 @@ constexpr long kSketchArtisticSection = 4;  // Painting, Sketch
 constexpr long kSketchRow = 1;
 
 int sketchCountOutside(const cv::Mat& values, float low, float high) {
+    // The canvas's memory holds 16-bit floats.
     cv::Mat f;
-    values.convertTo(f, CV_32F);
+    cv::Mat(values.size(), CV_16FC1, const_cast<unsigned char*>(values.data), values.step).convertTo(f, CV_32F);
     int n = 0;
     for (int y = 0; y < f.rows; ++y)
         for (int x = 0; x < f.cols; ++x) n += f.at<float>(y, x) < low || f.at<float>(y, x) > high;
@@ -175,7 +176,7 @@ TEST_F(QVSketchRoadTest, SketchOpensPaintsClearsUndoesAcceptsAndSurvivesARestart
     wait(0.2);
 
     // A preset: its images and values, the lightness from the intensity.
-    choose("Presets", "Presets.Pencil");
+    choose("Presets", "Presets.Pencil.Pencil");
     EXPECT_EQ(processor->sketchTextureName(), std::optional<std::string>("SketchStrokesPencil.png"));
     EXPECT_DOUBLE_EQ(processor->details(), 0.4);
 

@@ -80,8 +80,10 @@ protected:
         frame();
     }
     cv::Mat canvas() const {
+        // The texture's memory holds 16-bit floats.
+        const cv::Mat raw = screen->canvasTexture()->image();
         cv::Mat values;
-        screen->canvasTexture()->image().convertTo(values, CV_32F);
+        cv::Mat(raw.size(), CV_16FC1, const_cast<unsigned char*>(raw.data), raw.step).convertTo(values, CV_32F);
         return values;
     }
     cv::Mat result() const {
