@@ -3,6 +3,7 @@
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/view/MVView.h"
+#include "app/feature/collections/QVFeatureItemCollection.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/features/artistic/QVArtisticFeatureClasses.h"
@@ -176,7 +177,21 @@ TEST_F(QVSketchRoadTest, SketchOpensPaintsClearsUndoesAcceptsAndSurvivesARestart
     wait(0.2);
 
     // A preset: its images and values, the lightness from the intensity.
-    choose("Presets", "Presets.Pencil.Pencil");
+    toolbars->selectItem(screen->model()->itemForKeyPath("Presets"), true, true);
+    auto presets = std::dynamic_pointer_cast<QVFeatureItemCollection>(screen->model()->itemForKeyPath("Presets"));
+    ASSERT_TRUE(presets);
+    QVFeatureItemPtr pencil;
+    for (const auto& collection : presets->items()) {
+        if (auto inner = std::dynamic_pointer_cast<QVFeatureItemCollection>(collection)) {
+            for (const auto& preset : inner->items())
+                if (preset->key() == "Pencil") pencil = preset;
+        } else if (collection->key() == "Pencil") {
+            pencil = collection;
+        }
+    }
+    ASSERT_TRUE(pencil) << "the Pencil preset";
+    toolbars->selectItem(pencil, true, true);
+    wait(0.3);
     EXPECT_EQ(processor->sketchTextureName(), std::optional<std::string>("SketchStrokesPencil.png"));
     EXPECT_DOUBLE_EQ(processor->details(), 0.4);
 
