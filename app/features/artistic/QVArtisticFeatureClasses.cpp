@@ -2,6 +2,8 @@
 
 #include "app/features/artistic/QVPaintingProcessor.h"
 #include "app/features/artistic/QVPaintingViewController.h"
+#include "app/features/artistic/QVSketchProcessor.h"
+#include "app/features/artistic/QVSketchViewController.h"
 
 void QVArtisticFeaturesRegisterClasses() {
     // Describing a class registers it; each description runs once, under the static's guard.
@@ -10,4 +12,7 @@ void QVArtisticFeaturesRegisterClasses() {
     QVPaintingSamplingTransform::fieldNames();
     QVPaintingProcessor::staticClass();
     QVPaintingViewController::staticClass();
+    QVSketchPaperRotation::fieldNames();
+    QVSketchProcessor::staticClass();
+    QVSketchViewController::staticClass();
 }

@@ -9,9 +9,10 @@
 
 QVBrushesProcessor::QVBrushesProcessor(const std::string& vertexSource, const std::string& fragmentSource,
                                        std::shared_ptr<MVTexture> sourceTexture,
-                                       const UniformToTexture& auxiliaryTextures, std::shared_ptr<MVTexture> output)
+                                       const UniformToTexture& auxiliaryTextures, std::shared_ptr<MVTexture> output,
+                                       const MVProgramFactory& factory)
     : MVOneShotImageProcessor(vertexSource, fragmentSource, std::move(sourceTexture), auxiliaryTextures,
-                              std::move(output)) {
+                              std::move(output), factory) {
     random_ = pf::Injector::defaultInjector()->get<MVRandom>();
     if (!random_) random_ = MVRandom::random();
     resetInputModel();

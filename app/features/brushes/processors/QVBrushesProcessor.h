@@ -19,10 +19,12 @@ class QVBrushesProcessor : public MVOneShotImageProcessor {
 public:
     MV_INPUT_MODEL_PROPERTY_KEYS()
 
-    // The one-shot base over the sources and textures; then a generator from the default injector.
+    // The one-shot base over the sources and textures, its program from the factory; then a
+    // generator from the default injector.
     QVBrushesProcessor(const std::string& vertexSource, const std::string& fragmentSource,
                        std::shared_ptr<MVTexture> sourceTexture, const UniformToTexture& auxiliaryTextures,
-                       std::shared_ptr<MVTexture> output);
+                       std::shared_ptr<MVTexture> output,
+                       const MVProgramFactory& factory = *MVGPUImageProcessor::programFactory());
 
     const std::shared_ptr<MVBrush>& brush() const { return brush_; }
     void setBrush(std::shared_ptr<MVBrush> brush);

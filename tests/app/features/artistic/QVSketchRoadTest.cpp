@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/view/MVView.h"
+#include "app/feature/collections/QVFeatureItemCollection.h"
+#include "app/feature/model/QVFeature.h"
+#include "app/feature/model/QVFeatureClasses.h"
+#include "app/features/artistic/QVArtisticFeatureClasses.h"
+#include "app/features/artistic/QVSketchProcessor.h"
+#include "app/features/artistic/QVSketchViewController.h"
+#include "app/shell/launch/QVAppDelegate.h"
+#include "app/shell/launch/QVHeadlessRun.h"
+#include "app/shell/pane/QVMainMenuContainerView.h"
+#include "app/shell/pane/QVMainMenuTableView.h"
+#include "app/shell/root/QVRootViewController.h"
+#include "app/shell/root/QVWindow.h"
+#include "app/shell/screen/QVMainViewController.h"
+#include "app/storage/projects/QVProject.h"
+#include "app/storage/projects/QVSession.h"
+#include "app/toolbars/bars/QVFeatureTopBarView.h"
+#include "app/toolbars/bars/QVStateBarButtonModel.h"
+#include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/runtime/Injector.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/views/Application.h"
+#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/FeatureScreenTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+namespace QVSketchRoadTest_ {
+
+constexpr double kSketchSettleSeconds = 30;
+constexpr long kSketchArtisticSection = 4;  // Painting, Sketch
+constexpr long kSketchRow = 1;
+
+int sketchCountOutside(const cv::Mat& values, float low, float high) {
+    // The canvas's memory holds 16-bit floats.
+    cv::Mat f;
+    cv::Mat(values.size(), CV_16FC1, const_cast<unsigned char*>(values.data), values.step).convertTo(f, CV_32F);
+    int n = 0;
+    for (int y = 0; y < f.rows; ++y)
+        for (int x = 0; x < f.cols; ++x) n += f.at<float>(y, x) < low || f.at<float>(y, x) > high;
+    return n;
+}
+
+// The road a user walks on the launched application: Sketch from the features pane, a paper
+// chosen and turned all the way round, another stroke image, a darken and a lighten stroke by
+// finger, a clear undone and redone, a preset, a wipe of the mask, accepted as one session edit
+// and found again after a restart.
+class QVSketchRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QVFeatureRegisterClasses();
+        QVArtisticFeaturesRegisterClasses();
+        savedProfile = *pf::DeviceProfile::current();
+        previousInjector = pf::Injector::defaultInjector();
+        pf::AppFolders::setRootOverride(home.path());
+        pf::DeviceProfile p;
+        p.idiom = pf::UserInterfaceIdiom::Phone;
+        p.screenSize = pf::Size{375, 667};
+        p.scale = p.nativeScale = 2;
+        p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
+        p.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
+        pf::DeviceProfile::setCurrent(p);
+    }
+    void TearDown() override {
+        quit();
+        pf::AppFolders::setRootOverride(std::nullopt);
+        pf::DeviceProfile::setCurrent(savedProfile);
+    }
+    void launch() {
+        delegate = std::make_shared<QVAppDelegate>();
+        pf::Status launched = delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(launched.ok()) << launched.error().debugDescription();
+    }
+    void quit() {
+        if (!delegate) return;
+        qvtest::endApplicationRun(delegate);
+        delegate.reset();
+        pf::Injector::setDefaultInjector(previousInjector);
+        MVGLContext::setCurrentContext(nullptr);
+    }
+    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
+    static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
+
+    qvtest::TemporaryDirectory home{"quarvel-sketch-road"};
+    pf::DeviceProfile savedProfile;
+    std::shared_ptr<pf::Injector> previousInjector;
+    std::shared_ptr<QVAppDelegate> delegate;
+};
+
+TEST_F(QVSketchRoadTest, SketchOpensPaintsClearsUndoesAcceptsAndSurvivesARestart) {
+    launch();
+    auto opened = QVHeadlessRun::openPhoto(*delegate, qvtest::fixturePath("photos/building.jpg"));
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSketchSettleSeconds, *opened).ok());
+    auto session = main()->session();
+    ASSERT_TRUE(session);
+    pf::TouchSynthesizer touches(delegate->window());
+    auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
+        const pf::Rect r = view.convertRectToView(rect, nullptr);
+        touches.tap({r.midX(), r.midY()});
+        wait(0.4);
+    };
+
+    auto table = main()->mainMenu()->containerView()->tableView();
+    tapView(*table, table->rectForHeaderInSection(kSketchArtisticSection));
+    tapView(*table, table->rectForRowAtIndexPath({kSketchArtisticSection, kSketchRow}));
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] { return std::dynamic_pointer_cast<QVSketchViewController>(main()->featureViewController()) != nullptr; },
+        kSketchSettleSeconds));
+    auto screen = std::dynamic_pointer_cast<QVSketchViewController>(main()->featureViewController());
+    ASSERT_TRUE(screen) << "the Sketch row opens the sketch screen";
+    auto processor = screen->sketchProcessor();
+    ASSERT_TRUE(processor);
+    wait(0.5);
+    auto toolbars = screen->toolbarsViewController();
+    auto choose = [&](const char* category, const char* keyPath) {
+        toolbars->selectItem(screen->model()->itemForKeyPath(category), true, true);
+        toolbars->selectItem(screen->model()->itemForKeyPath(keyPath), true, true);
+        wait(0.2);
+    };
+    const pf::Rect canvas = screen->mvView()->convertRectToView(screen->mvView()->bounds(), nullptr);
+    auto stroke = [&](double dy) {
+        touches.touchDown(0, {canvas.midX() - 80, canvas.midY() + dy});
+        wait(0.05);
+        for (int step = 1; step <= 4; ++step) {
+            touches.touchMove(0, {canvas.midX() - 80 + 40 * step, canvas.midY() + dy});
+            wait(0.05);
+        }
+        touches.touchUp(0);
+        wait(0.3);
+    };
+    auto bar = screen->stateBar();
+
+    // A paper, tapped four more times: all the way round.
+    choose("Paper", "Paper.Cream");
+    EXPECT_EQ(processor->paperTextureName(), std::optional<std::string>("SketchPaperCream.png"));
+    for (std::uint64_t expected : {1u, 2u, 3u, 0u}) {
+        screen->toolbarViewControllerDidTapToggleItem(*toolbars, screen->model()->itemForKeyPath("Paper.Cream"));
+        wait(0.1);
+        EXPECT_EQ(processor->paperRotation().value(), expected);
+    }
+    choose("Strokes", "Strokes.Charcoal");
+    EXPECT_EQ(processor->sketchTextureName(), std::optional<std::string>("SketchStrokesCharcoal.png"));
+
+    // A darken and a lighten stroke by finger.
+    choose("Brushes", "Brushes.Darken");
+    EXPECT_EQ(screen->mode(), QVBrushesBaseViewController::kModeBrush);
+    stroke(-60);
+    EXPECT_FALSE(screen->processToScreen()) << "the stroke ended";
+    ASSERT_GT(sketchCountOutside(screen->canvasTexture()->image(), 0.0f, 0.49f), 0) << "the darken stroke painted";
+    choose("Brushes", "Brushes.Lighten");
+    stroke(60);
+    const cv::Mat painted = screen->canvasTexture()->image().clone();
+    ASSERT_GT(sketchCountOutside(painted, 0.0f, 0.51f), 0) << "the lighten stroke painted";
+    processor->process();
+    const cv::Mat sketched = screen->featureTexture()->image().clone();
+
+    // Clear, undo (the strokes come back), redo (cleared again).
+    choose("Brushes", "Brushes.ClearBrushes");
+    EXPECT_EQ(sketchCountOutside(screen->canvasTexture()->image(), 0.499f, 0.501f), 0);
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    wait(0.2);
+    EXPECT_EQ(qvtest::largestDifference(screen->canvasTexture()->image(), painted), 0);
+    processor->process();
+    EXPECT_EQ(qvtest::largestDifference(screen->featureTexture()->image(), sketched), 0);
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    wait(0.2);
+    EXPECT_EQ(sketchCountOutside(screen->canvasTexture()->image(), 0.499f, 0.501f), 0);
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    wait(0.2);
+
+    // A preset: its images and values, the lightness from the intensity.
+    toolbars->selectItem(screen->model()->itemForKeyPath("Presets"), true, true);
+    auto presets = std::dynamic_pointer_cast<QVFeatureItemCollection>(screen->model()->itemForKeyPath("Presets"));
+    ASSERT_TRUE(presets);
+    QVFeatureItemPtr pencil;
+    for (const auto& collection : presets->items()) {
+        if (auto inner = std::dynamic_pointer_cast<QVFeatureItemCollection>(collection)) {
+            for (const auto& preset : inner->items())
+                if (preset->key() == "Pencil") pencil = preset;
+        } else if (collection->key() == "Pencil") {
+            pencil = collection;
+        }
+    }
+    ASSERT_TRUE(pencil) << "the Pencil preset";
+    toolbars->selectItem(pencil, true, true);
+    wait(0.3);
+    EXPECT_EQ(processor->sketchTextureName(), std::optional<std::string>("SketchStrokesPencil.png"));
+    EXPECT_DOUBLE_EQ(processor->details(), 0.4);
+
+    // The mask wiped along a stroke keeps the photo there.
+    choose("Mask", "Mask.Wipe");
+    stroke(0);
+    cv::Mat wiped;
+    cv::compare(screen->maskTexture()->image(), 128, wiped, cv::CMP_LT);
+    ASSERT_GT(cv::countNonZero(wiped), 50) << "the wipe takes the effect away";
+    wait(0.5);
+    processor->process();
+    const cv::Mat expected = screen->featureTexture()->image().clone();
+
+    auto accept = screen->topBar()->acceptButton();
+    processor.reset();
+    screen.reset();
+    tapView(*accept, accept->bounds());
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); },
+        kSketchSettleSeconds));
+    ASSERT_EQ(session->project()->editingSteps(), 2u) << "the original and one edit";
+    EXPECT_EQ(session->project()->descriptionOfEditingStepAtIndex(1), std::optional<std::string>("Sketch"));
+    EXPECT_LE(qvtest::largestDifference(session->mainScreenTexture()->image(), expected), 8);
+    const std::string project = session->project()->identifier();
+    session.reset();
+    quit();
+
+    launch();
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSketchSettleSeconds).ok());
+    auto reopened = std::dynamic_pointer_cast<QVProject>(main()->activeAsset());
+    ASSERT_TRUE(reopened) << "the remembered project is opened";
+    EXPECT_EQ(reopened->identifier(), project);
+    ASSERT_TRUE(main()->session());
+    EXPECT_EQ(main()->session()->project()->editingSteps(), 2u);
+    EXPECT_LE(qvtest::largestDifference(main()->session()->mainScreenTexture()->image(), expected), 8);
+}
+
+}  // namespace QVSketchRoadTest_
+}  // namespace
