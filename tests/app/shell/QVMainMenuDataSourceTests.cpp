@@ -131,13 +131,15 @@ TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen
                                    type == QVFeatureType(QVFeatureTypeUrban) ||
                                    type == QVFeatureType(QVFeatureTypeCrop) ||
                                    type == QVFeatureType(QVFeatureTypeSkew) ||
+                                   type == QVFeatureType(QVFeatureTypeRefit) ||
                                    type == QVFeatureType(QVFeatureTypeVavezido) ||
                                    type == QVFeatureType(QVFeatureTypePainting) ||
                                    type == QVFeatureType(QVFeatureTypeDecals) ||
                                    type == QVFeatureType(QVFeatureTypeType) ||
                                    type == QVFeatureType(QVFeatureTypeDoodle) ||
                                    type == QVFeatureType(QVFeatureTypeEffects) ||
-                                   type == QVFeatureType(QVFeatureTypeCollage);
+                                   type == QVFeatureType(QVFeatureTypeCollage) ||
+                                   type == QVFeatureType(QVFeatureTypeMixer);
             EXPECT_EQ(QVMainMenuDataSource::featureHasScreen(type), hasScreen);
             EXPECT_EQ(source->isItemDisabledAtIndexPath({s, row}), !hasScreen) << s << "," << row;
         }
