@@ -322,6 +322,10 @@ void QVMixerViewController::stateBarViewItemPressed(QVStateBarView& stateBar, st
 
 void QVMixerViewController::flattenMix() {
     flattenPressed();
+    // The new processor dropped the front's textures; an input model carried over from the old one
+    // must not leave it naming that front, or the screen would look mixed with nothing to mix.
+    if (auto processor = featureProcessor(); processor && processor->frontAsset())
+        processor->setFrontAsset(std::shared_ptr<pf::Object>());
     if (const auto& undo = featureUndoBehavior()) undo->reset();
     if (model())
         if (auto photos = model()->itemForKeyPath("Photos")) selectItem(photos);

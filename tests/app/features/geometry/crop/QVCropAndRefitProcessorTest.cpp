@@ -45,11 +45,12 @@ bool sameRefitColumn(const cv::Mat& a, int xa, const cv::Mat& b, int xb) {
     return true;
 }
 
+// The engine keeps the crop rectangle in single precision.
 void expectRefitRect(const MVRect& actual, const MVRect& expected) {
-    EXPECT_DOUBLE_EQ(actual.x, expected.x);
-    EXPECT_DOUBLE_EQ(actual.y, expected.y);
-    EXPECT_DOUBLE_EQ(actual.width, expected.width);
-    EXPECT_DOUBLE_EQ(actual.height, expected.height);
+    EXPECT_NEAR(actual.x, expected.x, 1e-3);
+    EXPECT_NEAR(actual.y, expected.y, 1e-3);
+    EXPECT_NEAR(actual.width, expected.width, 1e-3);
+    EXPECT_NEAR(actual.height, expected.height, 1e-3);
 }
 
 class QVCropAndRefitProcessorTest : public gputest::GPUTest3 {};
@@ -128,9 +129,9 @@ TEST_F(QVCropAndRefitProcessorTest, CropBoundsAreTheRecomposedRectangle) {
     processor.setCropRectangle(MVRect{150, 100, 400, 400});
     expectRefitRect(processor.cropRectangle(), {150, 100, 400, 400});
     processor.moveLeftTowards(-500);
-    EXPECT_DOUBLE_EQ(processor.left(), 100);
+    EXPECT_NEAR(processor.left(), 100, 1e-3);
     processor.moveRightTowards(5000);
-    EXPECT_DOUBLE_EQ(processor.right(), 900);
+    EXPECT_NEAR(processor.right(), 900, 1e-3);
 }
 
 TEST_F(QVCropAndRefitProcessorTest, RestoredModelsKeepTheirRectangleOnlyInsideTheRecomposedPicture) {

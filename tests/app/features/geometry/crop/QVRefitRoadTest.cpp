@@ -159,7 +159,7 @@ TEST_F(QVRefitRoadTest, FreezeRefitCropAcceptAndSurviveARestart) {
     EXPECT_GE(cols, photoSize.width * 0.1);
     EXPECT_EQ(cols, std::round(cols));
     EXPECT_DOUBLE_EQ(processor->minLeft(), cols);
-    EXPECT_DOUBLE_EQ(processor->cropRectangle().x, cols) << "the crop follows the recomposed picture";
+    EXPECT_NEAR(processor->cropRectangle().x, cols, 1e-3) << "the crop follows the recomposed picture";
 
     auto bar = refit->stateBar();
     refit->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
@@ -184,7 +184,7 @@ TEST_F(QVRefitRoadTest, FreezeRefitCropAcceptAndSurviveARestart) {
     wait(0.3);
     const MVRect chosen = processor->cropRectangle();
     EXPECT_LT(chosen.width, before.width * 0.9);
-    EXPECT_GE(chosen.x, processor->minLeft());
+    EXPECT_GE(chosen.x, processor->minLeft() - 1e-3);
     const cv::Mat recomposed = processor->workingTexture()->image();
 
     auto accept = refit->topBar()->acceptButton();

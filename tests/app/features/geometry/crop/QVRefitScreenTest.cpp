@@ -141,8 +141,8 @@ TEST_F(QVRefitScreenTest, RefitValuesAnimateBetweenMaskPaintingAndTheSavedValues
         seen.push_back(cols);
         EXPECT_EQ(cols, std::round(cols));
         const MVRect r = processor()->cropRectangle();
-        EXPECT_DOUBLE_EQ(r.x, cols);
-        EXPECT_DOUBLE_EQ(r.width, 301 - 2 * cols);
+        EXPECT_NEAR(r.x, cols, 1e-3);
+        EXPECT_NEAR(r.width, 301 - 2 * cols, 1e-3);
     }
     ASSERT_FALSE(seen.empty());
     EXPECT_DOUBLE_EQ(seen.back(), 40);
@@ -169,7 +169,8 @@ TEST_F(QVRefitScreenTest, LeavingTheSliderDuringARefitAnimationKeepsTheSavedValu
     select("unfreeze");
     EXPECT_DOUBLE_EQ(screen->rowsToDecimate(), 30);
     EXPECT_EQ(screen->maskBehavior()->brushMode(), QVRefitViewController::kUnfreezeBrushMode);
-    frame();
+    advanceFrames(0.1);
+    ASSERT_LT(processor()->rowsToDecimate(), 30);
     // Back to the slider while the values still run towards 0, and away again at once.
     select("vertical");
     EXPECT_TRUE(screen->isRefitAnimationRunning());
