@@ -1,8 +1,9 @@
 // Frames of the crop family on a 4000 × 3000 photo, each beside a reference timed in the same run:
 // the darkening outside the crop rectangle blended over the drawn picture and a straighten-slider
 // frame (the perspective processor's screen pass), both for the 1920 × 1080 visible rectangle
-// beside a copy pass of it, and the accept pass at full resolution beside cv::warpPerspective of
-// the same size on the CPU.
+// beside a copy pass of it, the accept pass at full resolution beside cv::warpPerspective of
+// the same size on the CPU, and a refit slider frame (the recompose pass at a new column count,
+// then the recomposed picture drawn for the visible rectangle) beside the same copy pass.
 
 #include <opencv2/imgproc.hpp>
 
@@ -10,6 +11,7 @@
 #include "MVEngine/processors/framework/MVPassthroughProcessor.h"
 #include "MVEngine/processors/retouch/MVPerspectiveProcessor.h"
 #include "app/features/geometry/crop/QVCropAndPerspectiveProcessor.h"
+#include "app/features/geometry/crop/QVCropAndRefitProcessor.h"
 #include "app/features/geometry/crop/QVCropDarkOverlayProcessor.h"
 #include "bench/ProcessorBenchSupport.h"
 
@@ -108,6 +110,29 @@ void BM_AcceptPassBesideOpenCVWarp(benchmark::State& state) {
         "warpPerspective");
 }
 BENCHMARK(BM_AcceptPassBesideOpenCVWarp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_RefitSliderFrameBesideCopy(benchmark::State& state) {
+    makeContextCurrent();
+    CropFixture f;
+    // A freeze mask of half the photo's size with a protected band, as painted.
+    cv::Mat maskImage(f.image.rows / 2, f.image.cols / 2, CV_8UC1, cv::Scalar(255));
+    maskImage.colRange(maskImage.cols / 3, maskImage.cols / 2).setTo(0);
+    QVCropAndRefitProcessor processor(f.input, MVTexture::textureWithImage(maskImage));
+    processor.process();  // the line orders, computed once per mask
+    auto shownOutput = MVMMTexture::makeWithPropertiesOf(*f.input);
+    MVPassthroughProcessor shown(processor.workingTexture(), shownOutput);
+    double cols = 300;
+    jobBesideReference(
+        state,
+        [&] {
+            cols = cols == 300 ? 301 : 300;
+            processor.setColsToDecimate(cols);
+            processor.process();
+            f.drawOnScreen(shown);
+        },
+        [&] { f.drawOnScreen(f.copy); }, "copy");
+}
+BENCHMARK(BM_RefitSliderFrameBesideCopy)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace bench_app_crop
 }  // namespace

@@ -1,6 +1,9 @@
 // The mixer over a 4000 × 3000 back, each beside a reference timed in the same run:
 //   - a 1920 × 1080 screen pass with the front blended (Multiply), and with the front cloned
 //     seamlessly at the moving working size (64 × 64), beside a copy pass drawn to the same screen;
+//   - one 1080p drag frame: the front's quad moved by a few pixels in the objects handler (as a
+//     finger's step hands it over, the quad mixer re-targeted), then the screen pass, beside the
+//     same copy pass;
 //   - the seamless clone at rest (256 × 256) into the output, beside cv::seamlessClone of the
 //     same region;
 //   - loading a 12 MP front from a JPEG file (request, decoding, texture, mask and engine
@@ -105,6 +108,32 @@ void BM_MixerSeamlessMovingScreenPassBesideCopy(benchmark::State& state) {
         state, [&] { draw(*f.mixer); }, [&] { draw(f.copy.copy); }, "copy");
 }
 BENCHMARK(BM_MixerSeamlessMovingScreenPassBesideCopy)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_MixerDragFrameBesideCopy(benchmark::State& state) {
+    makeContextCurrent();
+    MixerFixture f;
+    if (!f.loaded || !f.mixer->quad()) {
+        state.SkipWithError("the front did not load");
+        return;
+    }
+    f.mixer->setBlendMode(QVMixerBlendMode(QVMixerBlendModeNormal));
+    f.mixer->setFrontMoves(true);
+    ScreenPass draw(kMixerScreen, cv::Rect2d(0, 0, kWidth, kHeight));
+    int step = 0;
+    jobBesideReference(
+        state,
+        [&] {
+            // Back and forth, so that the front stays on the back however long the run.
+            const double dx = (step++ % 16 < 8) ? 6 : -6;
+            auto current = f.mixer->quad();
+            f.mixer->objectsHandler()->replaceObject(current, current->copyWithTranslation({dx, dx / 2}));
+            f.mixer->updateFrontTargetRect();
+            draw(*f.mixer);
+        },
+        [&] { draw(f.copy.copy); }, "copy");
+    f.mixer->setFrontMoves(false);
+}
+BENCHMARK(BM_MixerDragFrameBesideCopy)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 #ifdef QV_HAVE_OPENCV_PHOTO
 void BM_MixerSeamlessAtRestBesideSeamlessClone(benchmark::State& state) {

@@ -2,6 +2,7 @@
 
 #include "app/features/compose/QVCollageGridModel.h"
 #include "app/features/compose/QVMixerProcessor.h"
+#include "app/features/compose/QVMixerViewController.h"
 #include "app/features/compose/collage/QVCollageGridWrapModel.h"
 #include "app/features/compose/collage/QVCollageImageModel.h"
 #include "app/features/compose/collage/QVCollageProcessor.h"
@@ -16,7 +17,5 @@ void QVComposeFeaturesRegisterClasses() {
     QVCollageProcessor::staticClass();
     QVCollageViewController::staticClass();
     QVMixerProcessor::staticClass();
-    // The mixer's screen is not registered yet, so its row stays disabled: on the launched
-    // application a front photo chosen from the strip loads, but the screen stays in its
-    // pass-through state and the front does not follow the fingers.
+    QVMixerViewController::staticClass();
 }

@@ -59,6 +59,11 @@ std::shared_ptr<QVObjectInsertionRegionProvider> QVMixerViewController::insertio
 void QVMixerViewController::viewDidLoad() {
     QVFeatureViewController::viewDidLoad();
     validator_ = QVTransformationValidator::make(mvView());
+    // With no tool chosen the canvas's touches select and move the front: the object interaction
+    // is the screen's default one. A mask tool takes the canvas over while it is selected.
+    auto objectInteraction = std::dynamic_pointer_cast<QVFeatureInteractionProvider>(objectInteractionBehavior());
+    if (interactionBehavior() && objectInteraction)
+        interactionBehavior()->setDefaultInteractionProvider(objectInteraction);
 }
 
 bool QVMixerViewController::imageProcessorAtPassthroughState() const {
@@ -89,11 +94,19 @@ void QVMixerViewController::setupImageProcessorObservers() {
             if (!highlighting) return;
             highlighting->setQuad(value.isNull() ? nullptr : value.objectAs<MVQuad>());
         });
-    // The mask takes strokes exactly while a front is shown.
+    // A new front (or none) changes the pass-through answer: the processor's input model moved
+    // away from (or back to) its defaults without a framework value change, so the screen
+    // re-reads it and tells its observers (the mask's enabling, compare and flatten). The mask
+    // takes strokes exactly while a front is shown.
     frontAssetObservation_ =
         qv_observeWithInitial(*processor, "frontAsset", [weakSelf](const pf::Value&, const pf::Value&) {
             auto screen = weakSelf.lock();
-            if (screen && screen->mixerMaskBehavior_) screen->mixerMaskBehavior_->setIsEnabled(screen->isMaskEnabled());
+            if (!screen) return;
+            auto processor = screen->featureProcessor();
+            if (processor)
+                screen->setImageProcessorAtDefaultState(processor->defaultInputModel() == processor->inputModel());
+            screen->changeValue("imageProcessorAtPassthroughState", [] {});
+            if (screen->mixerMaskBehavior_) screen->mixerMaskBehavior_->setIsEnabled(screen->isMaskEnabled());
         });
 }
 
@@ -225,6 +238,10 @@ void QVMixerViewController::useTransformableQuad() {
     auto transformable = MVQuad::quadWithVerticesOfQuad<QVTransformableQuad>(quad);
     transformable->setSnappableVerticesConversionFactor(
         insertionRegionProvider()->highlightingQuadToRenderQuadConversionFactor());
+    // The front is bent by its corners: a drag that starts near a corner moves that corner alone.
+    transformable->setPerspectiveTransform(true);
+    transformable->setCoordinateConverter(mvView());
+    if (auto highlighting = highlightingView()) highlighting->setShowCornerCircles(true);
     processor->objectsHandler()->replaceObject(quad, transformable);
 }
 
@@ -305,6 +322,10 @@ void QVMixerViewController::stateBarViewItemPressed(QVStateBarView& stateBar, st
 
 void QVMixerViewController::flattenMix() {
     flattenPressed();
+    // The new processor dropped the front's textures; an input model carried over from the old one
+    // must not leave it naming that front, or the screen would look mixed with nothing to mix.
+    if (auto processor = featureProcessor(); processor && processor->frontAsset())
+        processor->setFrontAsset(std::shared_ptr<pf::Object>());
     if (const auto& undo = featureUndoBehavior()) undo->reset();
     if (model())
         if (auto photos = model()->itemForKeyPath("Photos")) selectItem(photos);

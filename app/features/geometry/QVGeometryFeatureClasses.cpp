@@ -4,10 +4,12 @@
 #include "app/features/geometry/QVVavezidoProcessor.h"
 #include "app/features/geometry/QVVavezidoViewController.h"
 #include "app/features/geometry/crop/QVCropAndPerspectiveProcessor.h"
+#include "app/features/geometry/crop/QVCropAndRefitProcessor.h"
 #include "app/features/geometry/crop/QVCropBaseViewController.h"
 #include "app/features/geometry/crop/QVCropDarkOverlayProcessor.h"
 #include "app/features/geometry/crop/QVCropDrawer.h"
 #include "app/features/geometry/crop/QVCropViewController.h"
+#include "app/features/geometry/crop/QVRefitViewController.h"
 #include "app/features/geometry/crop/QVSkewViewController.h"
 #include "app/features/geometry/crop/QVTransparencyFlatteningProcessor.h"
 
@@ -24,4 +26,6 @@ void QVGeometryFeaturesRegisterClasses() {
     QVCropBaseViewController::staticClass();
     QVCropViewController::staticClass();
     QVSkewViewController::staticClass();
+    QVCropAndRefitProcessor::staticClass();
+    QVRefitViewController::staticClass();
 }

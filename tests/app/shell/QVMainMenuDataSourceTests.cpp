@@ -133,6 +133,7 @@ TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen
                                    type == QVFeatureType(QVFeatureTypeUrban) ||
                                    type == QVFeatureType(QVFeatureTypeCrop) ||
                                    type == QVFeatureType(QVFeatureTypeSkew) ||
+                                   type == QVFeatureType(QVFeatureTypeRefit) ||
                                    type == QVFeatureType(QVFeatureTypeVavezido) ||
                                    type == QVFeatureType(QVFeatureTypePainting) ||
                                    type == QVFeatureType(QVFeatureTypeSketch) ||
@@ -141,7 +142,8 @@ TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen
                                    type == QVFeatureType(QVFeatureTypeDoodle) ||
                                    type == QVFeatureType(QVFeatureTypeEffects) ||
                                    type == QVFeatureType(QVFeatureTypeCollage) ||
-                                   type == QVFeatureType(QVFeatureTypeHeal);
+                                   type == QVFeatureType(QVFeatureTypeHeal) ||
+                                   type == QVFeatureType(QVFeatureTypeMixer);
             EXPECT_EQ(QVMainMenuDataSource::featureHasScreen(type), hasScreen);
             EXPECT_EQ(source->isItemDisabledAtIndexPath({s, row}), !hasScreen) << s << "," << row;
         }

@@ -75,7 +75,8 @@ public:
     MVRect cropRectangle() const;
     // The checked setter: a rectangle breaking the invariant is dropped without a message.
     void setCropRectangle(const MVRect& rect);
-    MVRect defaultCropRectangle() const;
+    // The whole picture within the bounds.
+    virtual MVRect defaultCropRectangle() const;
     // Whether a stored rectangle may be restored as it is: finite, at least a pixel in each
     // direction and inside the bounds (the ratio is not checked).
     bool isRestorableCropRectangle(const MVRect& rect) const;

@@ -10,7 +10,9 @@
 #include "app/feature/collections/QVFeatureItemCollection.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
+#include "app/feature/views/MVViewCoordinates.h"
 #include "app/features/compose/QVComposeFeatureClasses.h"
+#include "app/features/compose/QVMixerProcessor.h"
 #include "app/features/compose/QVMixerViewController.h"
 #include "app/features/compose/collage/QVCollageImageModel.h"
 #include "app/features/compose/collage/QVCollageViewController.h"
@@ -90,6 +92,9 @@ protected:
     }
     std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
     static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
+    static pf::Point windowPoint(const MVView& canvas, pf::Point content) {
+        return canvas.convertPointToView(convertPointFromContentToView(canvas, content), nullptr);
+    }
     static bool waitFor(const std::function<bool()>& done) {
         return pf::RunLoop::main()->runUntil(done, kComposeSettleSeconds);
     }
@@ -207,6 +212,7 @@ TEST_F(QVComposeRoadTest, CollageFromGridToFullResolutionAndBackAfterARestart) {
     EXPECT_NEAR(pinched->scaling(), before * 1.3, 1e-9);
     ASSERT_TRUE(screen->featureUndoBehavior()->canUndo());
 
+
     // Long press and drag: the second cell's photo swaps with the first.
     const auto firstTexture = processor->cells()[0]->imageTexture();
     const auto secondTexture = processor->cells()[1]->imageTexture();
@@ -235,9 +241,11 @@ TEST_F(QVComposeRoadTest, CollageFromGridToFullResolutionAndBackAfterARestart) {
     restartAndFind(cv::Size2d(3000, 2000));
 }
 
-// Not run yet: the front loads, but the screen stays in its pass-through state and the drag does
-// not move the front (the mixer's row is disabled until it does).
-TEST_F(QVComposeRoadTest, DISABLED_MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
+// Its own suite, so its own process: after the collage road in the same process the first front
+// photo's load does not complete.
+class QVMixerRoadTest : public QVComposeRoadTest {};
+
+TEST_F(QVMixerRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
     launch();
     auto screen = openFeature<QVMixerViewController>(kToolsSection, 2);
     ASSERT_TRUE(screen) << "the Mixer row opens the mixer screen";
@@ -269,6 +277,57 @@ TEST_F(QVComposeRoadTest, DISABLED_MixerFromFrontPhotoToAcceptAndBackAfterAResta
     touches->endInputFrame();
     wait(0.4);
     EXPECT_NE(processor->quad()->center(), before) << "the drag moved the front";
+    ASSERT_TRUE(screen->featureUndoBehavior()->canUndo()) << "the drag is a step of the in-feature history";
+
+    // A pinch: two fingers spread over the front, which grows about them.
+    const auto& view = *screen->mvView();
+    auto area = [](const MVQuad& q) {
+        const auto c = q.corners();
+        double twice = 0;
+        for (int i = 0; i < 4; ++i) twice += c[i].x * c[(i + 1) % 4].y - c[(i + 1) % 4].x * c[i].y;
+        return std::abs(twice) / 2;
+    };
+    const double areaBefore = area(*processor->quad());
+    {
+        const pf::Point c = processor->quad()->center();
+        const double spread = std::abs(processor->quad()->v1().x - processor->quad()->v0().x) / 8;
+        touches->touchesDown({{1, windowPoint(view, {c.x - spread, c.y})}, {2, windowPoint(view, {c.x + spread, c.y})}});
+        touches->endInputFrame();
+        wait(0.05);
+        for (int step = 1; step <= 6; ++step) {
+            const double s = spread * (1 + 0.1 * step);
+            touches->touchesMove({{1, windowPoint(view, {c.x - s, c.y})}, {2, windowPoint(view, {c.x + s, c.y})}});
+            touches->endInputFrame();
+            wait(1.0 / 30);
+        }
+        touches->touchesUp({1, 2});
+        touches->endInputFrame();
+        wait(0.4);
+    }
+    EXPECT_GT(area(*processor->quad()), areaBefore * 1.1) << "the pinch scaled the front up";
+
+    // A corner bent: a drag that starts on the first corner moves it alone.
+    {
+        const auto corners = processor->quad()->corners();
+        const pf::Point corner = corners[0];
+        const pf::Point inward{(corners[2].x - corner.x) * 0.1, (corners[2].y - corner.y) * 0.1};
+        touches->touchDown(1, windowPoint(view, corner));
+        touches->endInputFrame();
+        wait(0.05);
+        for (int step = 1; step <= 6; ++step) {
+            touches->touchMove(1, windowPoint(view, {corner.x + inward.x * step / 6, corner.y + inward.y * step / 6}));
+            touches->endInputFrame();
+            wait(1.0 / 30);
+        }
+        touches->touchUp(1);
+        touches->endInputFrame();
+        wait(0.4);
+        const auto bent = processor->quad()->corners();
+        EXPECT_GT(std::hypot(bent[0].x - corner.x, bent[0].y - corner.y), 5) << "the corner moved";
+        for (int i = 1; i < 4; ++i)
+            EXPECT_NEAR(std::hypot(bent[i].x - corners[i].x, bent[i].y - corners[i].y), 0, 1e-6) << "corner " << i;
+    }
+
 
     // A blend mode, undone and redone.
     toolbars->selectItem(screen->model()->itemForKeyPath("Blending"), true, true);
@@ -280,6 +339,35 @@ TEST_F(QVComposeRoadTest, DISABLED_MixerFromFrontPhotoToAcceptAndBackAfterAResta
     screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemRedo);
     EXPECT_EQ(processor->blendMode(), QVMixerBlendMode(QVMixerBlendModeScreen));
     wait(0.3);
+
+    // Erase along the front's edge: the tool takes the selection away, and the stroke lowers the
+    // mask under it.
+    toolbars->selectItem(screen->model()->itemForKeyPath("Tools"), true, true);
+    toolbars->selectItem(screen->model()->itemForKeyPath("Tools.erase"), true, true);
+    wait(0.3);
+    EXPECT_FALSE(screen->objectSelectionHandler()->hasSelectedObjects());
+    ASSERT_TRUE(screen->mixerMaskBehavior()->isEnabled());
+    {
+        const auto corners = processor->quad()->corners();
+        touches->touchDown(1, windowPoint(view, corners[0]));
+        touches->endInputFrame();
+        wait(0.05);
+        for (int step = 1; step <= 12; ++step) {
+            const double t = step / 12.0;
+            touches->touchMove(1, windowPoint(view, {corners[0].x + (corners[1].x - corners[0].x) * t,
+                                                     corners[0].y + (corners[1].y - corners[0].y) * t + 8}));
+            touches->endInputFrame();
+            wait(1.0 / 30);
+        }
+        touches->touchUp(1);
+        touches->endInputFrame();
+        wait(0.4);
+    }
+    double lowest = 255;
+    cv::minMaxLoc(processor->maskTexture()->image(), &lowest);
+    EXPECT_LT(lowest, 250) << "the stroke erased part of the front";
+    toolbars->selectItem(screen->model()->itemForKeyPath("Tools.erase"), true, true);
+    wait(0.2);
 
     acceptAndCheck(*screen, "Mixer", photoSize);
     screen.reset();
