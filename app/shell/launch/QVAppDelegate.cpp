@@ -16,6 +16,7 @@
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/features/artistic/QVArtisticFeatureClasses.h"
+#include "app/features/retouch/QVRetouchFeatureClasses.h"
 #include "app/features/brushes/screens/QVBrushScreensFeatureClasses.h"
 #include "app/features/compose/QVComposeFeatureClasses.h"
 #include "app/features/geometry/QVGeometryFeatureClasses.h"
@@ -60,6 +61,7 @@ void QVAppDelegate::registerClasses() {
     QVToneFeaturesRegisterClasses();
     QVGeometryFeaturesRegisterClasses();
     QVArtisticFeaturesRegisterClasses();
+    QVRetouchFeaturesRegisterClasses();
     QVObjectsFeaturesRegisterClasses();
     QVBrushScreensFeaturesRegisterClasses();
     QVComposeFeaturesRegisterClasses();

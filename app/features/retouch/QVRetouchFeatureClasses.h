@@ -1,0 +1,6 @@
+#pragma once
+
+// Enters the retouch features' models, processors, history classes and screens in the class
+// registry, so that feature models and the playback storage can name them and the features pane
+// enables their rows. Safe to call any number of times, from any thread.
+void QVRetouchFeaturesRegisterClasses();
