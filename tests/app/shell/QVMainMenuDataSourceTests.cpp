@@ -10,6 +10,7 @@
 
 #include "MVKit/MVException.h"
 #include "app/features/artistic/QVArtisticFeatureClasses.h"
+#include "app/features/retouch/QVRetouchFeatureClasses.h"
 #include "app/features/brushes/screens/QVBrushScreensFeatureClasses.h"
 #include "app/features/compose/QVComposeFeatureClasses.h"
 #include "app/features/geometry/QVGeometryFeatureClasses.h"
@@ -115,6 +116,7 @@ TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen
     QVToneFeaturesRegisterClasses();
     QVGeometryFeaturesRegisterClasses();
     QVArtisticFeaturesRegisterClasses();
+    QVRetouchFeaturesRegisterClasses();
     QVObjectsFeaturesRegisterClasses();
     QVBrushScreensFeaturesRegisterClasses();
     QVComposeFeaturesRegisterClasses();
@@ -133,6 +135,7 @@ TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen
                                    type == QVFeatureType(QVFeatureTypeSkew) ||
                                    type == QVFeatureType(QVFeatureTypeVavezido) ||
                                    type == QVFeatureType(QVFeatureTypePainting) ||
+                                   type == QVFeatureType(QVFeatureTypeReshape) ||
                                    type == QVFeatureType(QVFeatureTypeDecals) ||
                                    type == QVFeatureType(QVFeatureTypeType) ||
                                    type == QVFeatureType(QVFeatureTypeDoodle) ||
