@@ -494,47 +494,56 @@ TEST_F(QVReshapeHistoryTest, DamagedStoredStepsAreRefusedAndNeverRaiseInAReplay)
     ASSERT_TRUE(rebuilt.ok()) << rebuilt.error().debugDescription();
     EXPECT_TRUE(history->verifyStep(*rebuilt).ok());
 
-    auto shortened = [&](const char* key) {
-        pf::Dictionary d = stored;
-        pf::Array a = d.get(pf::Value(key)).array();
+    // Each damage both as a stored dictionary and as a step holding it.
+    const pf::Array metadata = history->transactionMetadata(), centers = history->transactionCenters(),
+                    arguments = history->transactionArguments();
+    auto without = [](pf::Array a) {
         a.pop_back();
-        d.set(key, pf::Value(a));
-        return d;
+        return a;
     };
-    auto replaced = [&](const char* key, pf::Value value) {
-        pf::Dictionary d = stored;
-        pf::Array a = d.get(pf::Value(key)).array();
+    auto with = [](pf::Array a, pf::Value value) {
         a[1] = std::move(value);
-        d.set(key, pf::Value(a));
-        return d;
+        return a;
     };
-    pf::Dictionary unknownMode = stored;
-    unknownMode.set("mode", pf::Value::fromStruct(QVReshapeMode(9)));
-    pf::Dictionary wrongArgument = stored;
-    wrongArgument.set("mode", pf::Value::fromStruct(QVReshapeMode(QVReshapeModeBloat)));
-    const std::pair<const char*, pf::Dictionary> cases[] = {
-        {"fewer arguments", shortened("arguments")},
-        {"fewer metadata", shortened("metadata")},
-        {"fewer centres", shortened("centers")},
-        {"a centre that is a number", replaced("centers", pf::Value(3.0))},
-        {"metadata that is a point", replaced("metadata", pf::Value::fromStruct(pf::Point{1, 2}))},
-        {"a density past its bound",
-         replaced("metadata", pf::Value(QVReshapeTransactionMetadata::initWithDensity(2, 1, 30)))},
-        {"an unknown mode", unknownMode},
-        {"points where bloat has scales", wrongArgument},
+    struct Damage {
+        const char* name;
+        QVReshapeMode mode;
+        pf::Array metadata, centers, arguments;
+    };
+    const QVReshapeMode refine(QVReshapeModeRefine);
+    const Damage cases[] = {
+        {"fewer arguments", refine, metadata, centers, without(arguments)},
+        {"fewer metadata", refine, without(metadata), centers, arguments},
+        {"fewer centres", refine, metadata, without(centers), arguments},
+        {"a centre that is a number", refine, metadata, with(centers, pf::Value(3.0)), arguments},
+        {"metadata that is a point", refine, with(metadata, pf::Value::fromStruct(pf::Point{1, 2})), centers, arguments},
+        {"a density past its bound", refine,
+         with(metadata, pf::Value(QVReshapeTransactionMetadata::initWithDensity(2, 1, 30))), centers, arguments},
+        {"an unknown mode", QVReshapeMode(9), metadata, centers, arguments},
+        {"points where bloat has scales", QVReshapeMode(QVReshapeModeBloat), metadata, centers, arguments},
+    };
+    struct DamagedStep : QVReshapePlaybackStep {
+        DamagedStep(const Damage& d) {
+            setMode(d.mode);
+            setMetadata(d.metadata);
+            setCenters(d.centers);
+            setArguments(d.arguments);
+        }
     };
     const cv::Mat before = mesh();
-    for (const auto& [name, dictionary] : cases) {
-        auto step = std::make_shared<QVReshapePlaybackStep>();
-        EXPECT_FALSE(step->loadStoredDictionary(dictionary).ok()) << name;
-        EXPECT_FALSE(history->verifyStep(step).ok()) << name;
+    for (const auto& damage : cases) {
+        auto step = std::make_shared<DamagedStep>(damage);
+        auto reread = qv_playbackObjectWithStoredDictionary<QVPlaybackStep>(QVReshapePlaybackStep::staticClass(),
+                                                                             step->storedDictionary());
+        EXPECT_FALSE(reread.ok()) << damage.name << ": refused when rebuilt";
+        EXPECT_FALSE(history->verifyStep(step).ok()) << damage.name;
         CapturingLogTarget& log = CapturingLogTarget::shared();
         log.clear();
-        EXPECT_NO_THROW(history->playStep(step)) << name;
-        EXPECT_EQ(largestMeshDifference(mesh(), before), 0) << name;
+        EXPECT_NO_THROW(history->playStep(step)) << damage.name;
+        EXPECT_EQ(largestMeshDifference(mesh(), before), 0) << damage.name;
         bool logged = false;
         for (const auto& line : log.lines()) logged |= line.find("Could not replay reshape playback step") != std::string::npos;
-        EXPECT_TRUE(logged) << name;
+        EXPECT_TRUE(logged) << damage.name;
     }
 }
 

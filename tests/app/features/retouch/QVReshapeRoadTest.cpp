@@ -186,8 +186,10 @@ TEST_F(QVReshapeRoadTest, ReshapeWarpsWithEachToolUndoesAcceptsAndSurvivesAResta
     const cv::Mat maskBefore = screen->maskTexture()->image();
     drag({middle.x + 40, middle.y + 40}, {30, 0});
     const cv::Mat maskAfter = screen->maskTexture()->image();
+    cv::Mat red;
+    cv::extractChannel(maskAfter, red, 0);
     double lowest = 0;
-    cv::minMaxLoc(maskAfter, &lowest);
+    cv::minMaxLoc(red, &lowest);
     EXPECT_LT(lowest, 128) << "the wipe froze part of the photo";
     EXPECT_GT(cv::norm(maskBefore, maskAfter, cv::NORM_INF), 0);
 

@@ -119,7 +119,6 @@ TEST_F(QVReshapeScreenTest, TheFreezeTintFadesWithTheCategoryAndTool) {
     EXPECT_FLOAT_EQ(opacity(), 0.25);
 
     // The same target again starts nothing; a new one mid-fade starts from the opacity reached.
-    auto running = screen->maskAnimation();
     screen->setMaskAppearance(QVReshapeViewController::kMaskAppearanceDimmed, true);
     EXPECT_FALSE(screen->maskAnimation());
     screen->setMaskAppearance(QVReshapeViewController::kMaskAppearanceFull, true);
