@@ -86,6 +86,8 @@ public:
     cv::Point2d normalizedPoint(pf::Point point) const;
 
     void resetMeshTexture();
+    // The mesh becomes a copy of the texture (a snapshot of meshDisplacementTexture).
+    void replaceMeshWithTexture(const std::shared_ptr<MVTexture>& mesh) { processor_->replaceMeshWithTexture(mesh); }
     // The engine's live mesh displacement texture (not a copy).
     const std::shared_ptr<MVTexture>& meshDisplacementTexture() const;
     bool hasMask() const { return maskTexture_ != nullptr; }

@@ -88,7 +88,17 @@ void QVReshapeUndoBehavior::restoreSnapshot(const std::shared_ptr<QVPlaybackSnap
     }
     auto reshapeSnapshot = std::dynamic_pointer_cast<QVReshapePlaybackSnapshot>(snapshot);
     MVParameterAssert(reshapeSnapshot, "[snapshot isKindOfClass:[QVReshapePlaybackSnapshot class]]");
-    reshapeSnapshot->meshTexture()->cloneTo(processor->meshDisplacementTexture());
+    const auto& stored = reshapeSnapshot->meshTexture();
+    const auto& live = processor->meshDisplacementTexture();
+    if (!stored || stored->size() != live->size() || stored->pixelFormat() != live->pixelFormat()) {
+        // A snapshot read back from a damaged store: refused, the mesh goes back to its rest.
+        MVLogError("Could not restore reshape playback snapshot: its mesh does not fit the processor's");
+        processor->resetMeshTexture();
+        return;
+    }
+    // Through the engine, which also measures how far the restored mesh reaches: its own record
+    // of that belongs to whatever state it held before.
+    processor->replaceMeshWithTexture(reshapeSnapshot->meshTexture());
 }
 
 pf::Status QVReshapeUndoBehavior::verifyStep(const std::shared_ptr<QVPlaybackStep>& step) {
