@@ -380,28 +380,29 @@ TEST_F(QVReshapeHistoryTest, AGestureIsOneStepWithItsSamplesCostAndDescriptions)
 }
 
 TEST_F(QVReshapeHistoryTest, StepsNameTheirToolAndStoreTheirDescriptions) {
-    gesture(QVReshapeMode(QVReshapeModeRefine), 3, 30, "Refine");
+    // The first step's undo goes to the starting point, which the engine names itself.
     gesture(QVReshapeMode(QVReshapeModeBloat), 2, 30, "");
+    gesture(QVReshapeMode(QVReshapeModeRefine), 3, 30, "Refine");
     auto step = QVReshapePlaybackStep::initWithMode(QVReshapeMode(QVReshapeModeRefine), {}, {}, {});
     EXPECT_EQ(step->playbackCost(), 0);
     // Descriptions as the engine hands them to the screen.
     struct Listener : QVPlaybackEngineDelegate {
         std::optional<std::string> last;
-        void playbackEngineWillUndoWithDescription(QVPlaybackEngineProtocol&, const std::optional<std::string>&) override {}
-        void playbackEngineWillRedoWithDescription(QVPlaybackEngineProtocol&, const std::optional<std::string>&) override {}
-        void playbackEngineDidUndoWithDescription(QVPlaybackEngineProtocol&, const std::optional<std::string>& d) override {
+        // The step's own description comes with "will"; "did" names the state reached.
+        void playbackEngineWillUndoWithDescription(QVPlaybackEngineProtocol&, const std::optional<std::string>& d) override {
             last = d;
         }
-        void playbackEngineDidRedoWithDescription(QVPlaybackEngineProtocol&, const std::optional<std::string>& d) override {
+        void playbackEngineWillRedoWithDescription(QVPlaybackEngineProtocol&, const std::optional<std::string>& d) override {
             last = d;
         }
+        void playbackEngineDidUndoWithDescription(QVPlaybackEngineProtocol&, const std::optional<std::string>&) override {}
+        void playbackEngineDidRedoWithDescription(QVPlaybackEngineProtocol&, const std::optional<std::string>&) override {}
         void playbackEngineDidReachInconsistentState(QVPlaybackEngineProtocol&) override {}
     };
     auto listener = std::make_shared<Listener>();
     auto engine = undo->playbackEngine();
     auto previous = engine->delegate();
     engine->setDelegate(listener);
-    ASSERT_TRUE(engine->undo().ok());
     ASSERT_TRUE(engine->undo().ok());
     EXPECT_EQ(listener->last, std::optional<std::string>("Undo: Refine"));
     ASSERT_TRUE(engine->redo().ok());

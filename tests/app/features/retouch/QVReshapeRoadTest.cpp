@@ -173,9 +173,12 @@ TEST_F(QVReshapeRoadTest, ReshapeWarpsWithEachToolUndoesAcceptsAndSurvivesAResta
 
     // A resting finger with Restore: the airbrush's timer repeats it while it rests.
     pick({"Tools.Restore"});
-    touches->touchDown(0, {middle.x - 30, middle.y - 28});
-    wait(0.05);
-    touches->touchMove(0, {middle.x - 28, middle.y - 28});
+    touches->touchDown(0, {middle.x - 40, middle.y - 28});
+    wait(1.0 / 30);
+    for (int i = 1; i <= 4; ++i) {
+        touches->touchMove(0, {middle.x - 40 + 8 * i, middle.y - 28});
+        wait(1.0 / 30);
+    }
     wait(0.5);
     touches->touchUp(0);
     wait(0.3);
