@@ -486,6 +486,23 @@ cv::Mat& MVReshapeProcessor::meshCopyBeforePass(const cv::Rect& changed) {
     return meshCopy_;
 }
 
+void MVReshapeProcessor::replaceMeshWithTexture(const std::shared_ptr<MVTexture>& mesh) {
+    const auto& live = meshDisplacementTexture();
+    MVParameterAssert(mesh && mesh->size() == live->size() && mesh->pixelFormat() == live->pixelFormat(),
+                      "mesh.size == meshDisplacementTexture.size");
+    mesh->cloneTo(live);
+    cv::Mat displacements;
+    MVConvertMat(mesh->image(), &displacements, CV_32FC4);
+    displacementBounds_ = 0.0;
+    for (int j = 0; j < displacements.rows; ++j)
+        for (int i = 0; i < displacements.cols; ++i) {
+            const cv::Vec4f d = displacements.at<cv::Vec4f>(j, i);
+            double& bound = displacementBounds_(j / kBoundTileSide, i / kBoundTileSide);
+            bound = std::max({bound, double(std::abs(d[0])), double(std::abs(d[1]))});
+        }
+    meshCopy_.release();
+}
+
 void MVReshapeProcessor::resetMesh() {
     meshProcessor_->resetMesh();
     displacementBounds_ = 0.0;

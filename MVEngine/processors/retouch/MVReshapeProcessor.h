@@ -75,6 +75,10 @@ public:
     pf::Status unwarpWithCenter(cv::Point2d center, const MVReshapeBrushParams& brushParams);
     // Every displacement back to zero.
     void resetMesh();
+    // The displacements become a copy of `mesh` (a texture of the mesh texture's size and format,
+    // parameter assertion), and the bounds kept per tile are measured from it, so that later brush
+    // operations reach every vertex whose content the copy moved under them.
+    void replaceMeshWithTexture(const std::shared_ptr<MVTexture>& mesh);
 
     // Clears the output to transparent black, then draws the warped input into it, so what the
     // warped mesh no longer covers is empty.

@@ -1,5 +1,6 @@
 #pragma once
 
-// Registers the retouch features' screens and processors (Heal). Registering the screen enables
-// its row in the features pane.
+// Enters the retouch features' models, processors, history classes and screens (Heal, Reshape) in
+// the class registry, so that feature models and the playback storage can name them and the
+// features pane enables their rows. Safe to call any number of times, from any thread.
 void QVRetouchFeaturesRegisterClasses();

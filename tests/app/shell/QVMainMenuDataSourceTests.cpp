@@ -116,6 +116,7 @@ TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen
     QVToneFeaturesRegisterClasses();
     QVGeometryFeaturesRegisterClasses();
     QVArtisticFeaturesRegisterClasses();
+    QVRetouchFeaturesRegisterClasses();
     QVObjectsFeaturesRegisterClasses();
     QVBrushScreensFeaturesRegisterClasses();
     QVComposeFeaturesRegisterClasses();
@@ -137,6 +138,7 @@ TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen
                                    type == QVFeatureType(QVFeatureTypeVavezido) ||
                                    type == QVFeatureType(QVFeatureTypePainting) ||
                                    type == QVFeatureType(QVFeatureTypeSketch) ||
+                                   type == QVFeatureType(QVFeatureTypeReshape) ||
                                    type == QVFeatureType(QVFeatureTypeDecals) ||
                                    type == QVFeatureType(QVFeatureTypeType) ||
                                    type == QVFeatureType(QVFeatureTypeDoodle) ||

@@ -1,0 +1,98 @@
+#include "app/features/retouch/QVReshapeProcessor.h"
+
+#include <algorithm>
+
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/processors/masks/MVMaskOverlayProcessor.h"
+#include "MVKit/MVAssert.h"
+#include "MVKit/MVLogger.h"
+
+QVReshapeProcessor::QVReshapeProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> mask,
+                                       std::shared_ptr<MVTexture> output)
+    : inputTexture_(std::move(input)), maskTexture_(std::move(mask)), outputTexture_(std::move(output)) {
+    MVParameterAssert(inputTexture_, "input");
+    MVParameterAssert(outputTexture_, "output");
+    createProcessors();
+}
+
+void QVReshapeProcessor::createProcessors() {
+    if (maskTexture_) {
+        processor_ = std::make_shared<MVReshapeProcessor>(inputTexture_, maskTexture_, outputTexture_);
+        overlayProcessor_ = std::make_shared<MVMaskOverlayProcessor>(outputTexture_, maskTexture_, outputTexture_);
+    } else {
+        processor_ = std::make_shared<MVReshapeProcessor>(inputTexture_, outputTexture_);
+    }
+}
+
+MVReshapeBrushParams QVReshapeProcessor::brushParamsWithFactors(double diameterFactor, double densityFactor,
+                                                                double pressureFactor) const {
+    const cv::Size2d size = inputTexture_->size();
+    const double longerSide = std::max(size.width, size.height);
+    return {diameterFactor * baseDiameter() / longerSide, densityFactor * baseDensity(),
+            pressureFactor * basePressure()};
+}
+
+cv::Point2d QVReshapeProcessor::normalizedPoint(pf::Point point) const {
+    const cv::Size2d size = inputTexture_->size();
+    return {point.x / size.width, point.y / size.height};
+}
+
+void QVReshapeProcessor::applyDrag(const char* tool, pf::Point center, cv::Point2d normalizedDirection,
+                                   const Factors& factors) {
+    const auto brush = brushParamsWithFactors(factors.diameter, factors.density, factors.pressure);
+    if (auto status = processor_->reshapeWithCenter(normalizedPoint(center), normalizedDirection, brush); !status)
+        MVLogError("Reshape: %s refused: %s", tool, status.error().localizedDescription().c_str());
+}
+
+void QVReshapeProcessor::refineWithCenter(pf::Point center, pf::Point direction) {
+    applyDrag("refine", center, normalizedPoint(direction), kRefineFactors);
+}
+
+void QVReshapeProcessor::reshapeWithCenter(pf::Point center, pf::Point direction) {
+    applyDrag("reshape", center, normalizedPoint(direction), kReshapeFactors);
+}
+
+// The drag turned a quarter: (dx, dy) becomes (dy, -dx), which with y pointing down is the
+// direction to the left of the drag, so content moves sideways rather than along the finger.
+void QVReshapeProcessor::pushLeftWithCenter(pf::Point center, pf::Point direction) {
+    const cv::Size2d size = inputTexture_->size();
+    applyDrag("push left", center, {direction.y / size.width, -direction.x / size.height}, kPushLeftFactors);
+}
+
+void QVReshapeProcessor::bloatWithCenter(pf::Point center, double scale) {
+    const auto brush = brushParamsWithFactors(kBloatFactors.diameter, kBloatFactors.density, kBloatFactors.pressure);
+    if (auto status = processor_->resizeWithCenter(normalizedPoint(center), scale, brush); !status)
+        MVLogError("Reshape: bloat refused: %s", status.error().localizedDescription().c_str());
+}
+
+void QVReshapeProcessor::reconstructWithCenter(pf::Point center) {
+    const auto brush =
+        brushParamsWithFactors(kRestoreFactors.diameter, kRestoreFactors.density, kRestoreFactors.pressure);
+    if (auto status = processor_->unwarpWithCenter(normalizedPoint(center), brush); !status)
+        MVLogError("Reshape: restore refused: %s", status.error().localizedDescription().c_str());
+}
+
+void QVReshapeProcessor::resetMeshTexture() { processor_->resetMesh(); }
+
+const std::shared_ptr<MVTexture>& QVReshapeProcessor::meshDisplacementTexture() const {
+    return processor_->meshDisplacementTexture();
+}
+
+void QVReshapeProcessor::process() { processor_->process(); }
+
+void QVReshapeProcessor::processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) {
+    processor_->processToFramebufferWithSize(size, outputRect);
+}
+
+void QVReshapeProcessor::drawOverlayOnFramebufferWithSize(pf::Size framebufferSize, pf::Rect outputRect) {
+    if (!overlayProcessor_) return;
+    overlayProcessor_->setMaskColor(maskColor());
+    overlayProcessor_->processToFramebufferWithSize(
+        cv::Size2d(framebufferSize.width, framebufferSize.height),
+        cv::Rect2d(outputRect.origin.x, outputRect.origin.y, outputRect.size.width, outputRect.size.height));
+}
+
+void QVReshapeProcessor::resetInputModelExceptKeys(const std::vector<std::string>& exceptKeys) {
+    MVImageProcessor::resetInputModelExceptKeys(exceptKeys);
+    resetMeshTexture();
+}

@@ -1,0 +1,236 @@
+// The road a user walks with Reshape on the launched application, driven by synthetic touches in
+// its offscreen window: the feature opened from the features pane, a drag with Refine, Reshape
+// and Push Left, a pinch with Bloat, a resting finger with Restore, a freeze region wiped, every
+// gesture undone and redone, the result accepted as one session edit and found after a restart.
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/storage/MVOpenCVExtensions.h"
+#include "MVEngine/view/MVView.h"
+#include "app/feature/model/QVFeature.h"
+#include "app/feature/model/QVFeatureClasses.h"
+#include "app/features/retouch/QVReshapeViewController.h"
+#include "app/features/retouch/QVRetouchFeatureClasses.h"
+#include "app/shell/launch/QVAppDelegate.h"
+#include "app/shell/launch/QVHeadlessRun.h"
+#include "app/shell/pane/QVMainMenuContainerView.h"
+#include "app/shell/pane/QVMainMenuTableView.h"
+#include "app/shell/root/QVRootViewController.h"
+#include "app/shell/root/QVWindow.h"
+#include "app/shell/screen/QVMainViewController.h"
+#include "app/storage/projects/QVProject.h"
+#include "app/storage/projects/QVSession.h"
+#include "app/storage/undo/QVFeatureUndoBehavior.h"
+#include "app/toolbars/bars/QVFeatureTopBarView.h"
+#include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/runtime/Injector.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/FeatureScreenTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+namespace QVReshapeRoadTest_ {
+
+constexpr double kReshapeSettleSeconds = 30;
+constexpr long kReshapeToolsSection = 3;  // Heal, Reshape, Mixer
+
+cv::Mat reshapeMesh(const QVReshapeProcessor& processor) {
+    cv::Mat floats;
+    MVConvertMat(processor.meshDisplacementTexture()->image(), &floats, CV_32FC4);
+    return floats;
+}
+
+class QVReshapeRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QVFeatureRegisterClasses();
+        QVRetouchFeaturesRegisterClasses();
+        savedProfile = *pf::DeviceProfile::current();
+        previousInjector = pf::Injector::defaultInjector();
+        pf::AppFolders::setRootOverride(home.path());
+        pf::DeviceProfile p;
+        p.idiom = pf::UserInterfaceIdiom::Phone;
+        p.screenSize = pf::Size{375, 667};
+        p.scale = p.nativeScale = 2;
+        p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
+        p.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
+        pf::DeviceProfile::setCurrent(p);
+    }
+    void TearDown() override {
+        quit();
+        pf::AppFolders::setRootOverride(std::nullopt);
+        pf::DeviceProfile::setCurrent(savedProfile);
+    }
+    void launch() {
+        delegate = std::make_shared<QVAppDelegate>();
+        pf::Status launched = delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(launched.ok()) << launched.error().debugDescription();
+    }
+    void quit() {
+        if (!delegate) return;
+        qvtest::endApplicationRun(delegate);
+        delegate.reset();
+        pf::Injector::setDefaultInjector(previousInjector);
+        MVGLContext::setCurrentContext(nullptr);
+    }
+    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
+    static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
+    static bool waitFor(const std::function<bool()>& done) {
+        return pf::RunLoop::main()->runUntil(done, kReshapeSettleSeconds);
+    }
+    void tapView(const pf::View& view, const pf::Rect& rect) {
+        const pf::Rect r = view.convertRectToView(rect, nullptr);
+        touches->tap({r.midX(), r.midY()});
+        wait(0.4);
+    }
+    // One finger from `from` by `by`, in steps of a frame.
+    void drag(pf::Point from, pf::Point by, int steps = 8) {
+        touches->touchDown(0, from);
+        wait(1.0 / 30);
+        for (int i = 1; i <= steps; ++i) {
+            touches->touchMove(0, {from.x + by.x * i / steps, from.y + by.y * i / steps});
+            wait(1.0 / 30);
+        }
+        touches->touchUp(0);
+        wait(0.3);
+    }
+
+    qvtest::TemporaryDirectory home{"quarvel-reshape-road"};
+    pf::DeviceProfile savedProfile;
+    std::shared_ptr<pf::Injector> previousInjector;
+    std::shared_ptr<QVAppDelegate> delegate;
+    std::unique_ptr<pf::TouchSynthesizer> touches;
+};
+
+TEST_F(QVReshapeRoadTest, ReshapeWarpsWithEachToolUndoesAcceptsAndSurvivesARestart) {
+    launch();
+    auto opened = QVHeadlessRun::openPhoto(*delegate, qvtest::fixturePath("photos/building.jpg"));
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kReshapeSettleSeconds, *opened).ok());
+    touches = std::make_unique<pf::TouchSynthesizer>(delegate->window());
+    auto table = main()->mainMenu()->containerView()->tableView();
+    tapView(*table, table->rectForHeaderInSection(kReshapeToolsSection));
+    tapView(*table, table->rectForRowAtIndexPath({kReshapeToolsSection, 1}));
+    ASSERT_TRUE(waitFor(
+        [&] { return std::dynamic_pointer_cast<QVReshapeViewController>(main()->featureViewController()) != nullptr; }));
+    wait(0.5);
+    auto screen = std::dynamic_pointer_cast<QVReshapeViewController>(main()->featureViewController());
+    ASSERT_TRUE(screen) << "the Reshape row opens the reshape screen";
+    auto processor = screen->featureProcessor();
+    ASSERT_TRUE(processor);
+    auto session = main()->session();
+    const cv::Mat original = screen->featureTexture()->image();
+    auto toolbars = screen->toolbarsViewController();
+    auto pick = [&](const std::vector<std::string>& keyPaths) {
+        for (const auto& keyPath : keyPaths) toolbars->selectItem(screen->model()->itemForKeyPath(keyPath), true, true);
+        wait(0.3);
+    };
+    auto undo = screen->featureUndoBehavior();
+    ASSERT_TRUE(undo);
+    const pf::Rect canvas = screen->mvView()->convertRectToView(screen->mvView()->bounds(), nullptr);
+    const pf::Point middle{canvas.midX(), canvas.midY()};
+    std::vector<cv::Mat> meshes;
+    auto recordGesture = [&](const char* tool) {
+        ASSERT_FALSE(screen->reshapeUndoBehavior()->isInTransaction()) << tool;
+        ASSERT_TRUE(undo->canUndo()) << tool;
+        meshes.push_back(reshapeMesh(*processor));
+        const double change = meshes.size() > 1 ? cv::norm(meshes.back(), meshes[meshes.size() - 2], cv::NORM_INF)
+                                                : cv::norm(meshes.back(), cv::NORM_INF);
+        EXPECT_GT(change, 1e-4) << tool << " moved the mesh";
+    };
+
+    // One-finger drags with the three pushing tools.
+    pick({"Tools", "Tools.Refine"});
+    drag({middle.x - 40, middle.y - 30}, {50, 0});
+    recordGesture("Refine");
+    pick({"Tools.Reshape"});
+    drag({middle.x - 30, middle.y + 20}, {0, 40});
+    recordGesture("Reshape");
+    pick({"Tools.Push Left"});
+    drag({middle.x + 20, middle.y - 40}, {0, 50});
+    recordGesture("Push Left");
+
+    // A two-finger pinch with Bloat: the warp stays about where the pinch began.
+    pick({"Tools.Bloat"});
+    touches->touchesDown({{0, {middle.x - 20, middle.y}}, {1, {middle.x + 20, middle.y}}});
+    wait(1.0 / 30);
+    for (int i = 1; i <= 6; ++i) {
+        touches->touchesMove({{0, {middle.x - 20 - 6 * i + i, middle.y + i}}, {1, {middle.x + 20 + 6 * i + i, middle.y + i}}});
+        wait(1.0 / 30);
+    }
+    const pf::Point bloatCenter = screen->bloatCenter();
+    touches->touchesUp({0, 1});
+    wait(0.3);
+    recordGesture("Bloat");
+    EXPECT_EQ(screen->bloatCenter(), bloatCenter);
+
+    // A resting finger with Restore: the airbrush's timer repeats it while it rests.
+    pick({"Tools.Restore"});
+    touches->touchDown(0, {middle.x - 40, middle.y - 28});
+    wait(1.0 / 30);
+    for (int i = 1; i <= 4; ++i) {
+        touches->touchMove(0, {middle.x - 40 + 8 * i, middle.y - 28});
+        wait(1.0 / 30);
+    }
+    wait(0.5);
+    touches->touchUp(0);
+    wait(0.3);
+    recordGesture("Restore");
+
+    // Wipe a freeze region: the mask's red goes to 0 under the finger.
+    pick({"Freeze", "Freeze.Wipe"});
+    const cv::Mat maskBefore = screen->maskTexture()->image();
+    drag({middle.x + 40, middle.y + 40}, {30, 0});
+    const cv::Mat maskAfter = screen->maskTexture()->image();
+    cv::Mat red;
+    cv::extractChannel(maskAfter, red, 0);
+    double lowest = 0;
+    cv::minMaxLoc(red, &lowest);
+    EXPECT_LT(lowest, 128) << "the wipe froze part of the photo";
+    EXPECT_GT(cv::norm(maskBefore, maskAfter, cv::NORM_INF), 0);
+
+    // Undo the wipe and every gesture, then redo them: each gesture's mesh comes back.
+    while (undo->canUndo()) ASSERT_TRUE(undo->undo().ok());
+    wait(0.3);
+    EXPECT_EQ(cv::norm(reshapeMesh(*processor), cv::NORM_INF), 0);
+    EXPECT_TRUE(screen->imageProcessorAtPassthroughState());
+    for (std::size_t i = 0; i < meshes.size(); ++i) {
+        ASSERT_TRUE(undo->redo().ok());
+        EXPECT_LE(cv::norm(reshapeMesh(*processor), meshes[i], cv::NORM_INF), 1e-6) << "gesture " << i;
+    }
+    while (undo->canRedo()) ASSERT_TRUE(undo->redo().ok());
+    wait(0.5);
+    const cv::Mat edited = screen->featureTexture()->image();
+    EXPECT_GT(qvtest::largestDifference(edited, original), 20) << "the photo is warped";
+
+    // Accept: one session edit named after the feature.
+    auto accept = screen->topBar()->acceptButton();
+    tapView(*accept, accept->bounds());
+    ASSERT_TRUE(waitFor(
+        [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); }));
+    ASSERT_EQ(session->project()->editingSteps(), 2u) << "the original and one edit";
+    EXPECT_EQ(session->project()->descriptionOfEditingStepAtIndex(1), std::optional<std::string>("Reshape"));
+    const cv::Mat accepted = session->mainScreenTexture()->image();
+    EXPECT_LE(qvtest::largestDifference(accepted, edited), 1);
+    const std::string project = session->project()->identifier();
+
+    quit();
+    launch();
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kReshapeSettleSeconds).ok());
+    auto reopened = std::dynamic_pointer_cast<QVProject>(main()->activeAsset());
+    ASSERT_TRUE(reopened) << "the remembered project is opened";
+    EXPECT_EQ(reopened->identifier(), project);
+    ASSERT_TRUE(main()->session());
+    EXPECT_EQ(main()->session()->project()->editingSteps(), 2u);
+    EXPECT_LE(qvtest::largestDifference(main()->session()->mainScreenTexture()->image(), accepted), 8);
+}
+
+}  // namespace QVReshapeRoadTest_
+}  // namespace
