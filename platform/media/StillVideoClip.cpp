@@ -32,9 +32,15 @@ Status writeStillVideoClip(const std::filesystem::path& path, const Image& image
     auto writer = H264FileWriter::open(path, options);
     if (!writer) return writer.error();
     if (auto status = (*writer)->fillFrameFromRGBA(rgba); !status) return status;
-    // The first picture lasts until the second, which closes the clip at the duration.
-    if (auto status = (*writer)->writeFrame(0, durationNanoseconds); !status) return status;
-    if (auto status = (*writer)->writeFrame(durationNanoseconds, 0); !status) return status;
+    // The container shows a picture only inside the track's length, so the closing picture takes
+    // the clip's last tick of the codec clock instead of starting where the clip ends.
+    const std::int64_t tick = (1000000000 + options.timeBaseDenominator - 1) / options.timeBaseDenominator;
+    if (durationNanoseconds <= 2 * tick) {
+        if (auto status = (*writer)->writeFrame(0, durationNanoseconds); !status) return status;
+    } else {
+        if (auto status = (*writer)->writeFrame(0, durationNanoseconds - tick); !status) return status;
+        if (auto status = (*writer)->writeFrame(durationNanoseconds - tick, tick); !status) return status;
+    }
     return (*writer)->finish();
 }
 

@@ -81,7 +81,9 @@ TEST(StillVideoClip, WritesTwoPicturesOfH264LastingExactlyTheDurationAndKeepsThe
             if (!*next) break;
             times.push_back((*reader)->framePtsNanoseconds());
         }
-        EXPECT_EQ(times, (std::vector<std::int64_t>{0, 1180000000}));
+        ASSERT_EQ(times.size(), 2u);
+        EXPECT_EQ(times[0], 0);
+        EXPECT_NEAR(static_cast<double>(times[1]), 1180000000.0, 1e5);
     }
     REQUIRE_FFMPEG_TOOLS();
 
