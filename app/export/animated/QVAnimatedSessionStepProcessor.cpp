@@ -55,7 +55,10 @@ double QVAnimatedSessionStepProcessor::captionsHeight() const {
 
 pf::Size QVAnimatedSessionStepProcessor::maxContentSize() const {
     const double d = static_cast<double>(dimension_);
-    return {d - kMargin, d - kMargin - captionsHeight()};
+    // With a band the margin is kept above it as well as around the frame: the worked sizes (a
+    // 1000-pixel square at 640 shows 464 pixels high, 40 from the top) come out of this.
+    const double band = captionsHeight();
+    return {d - kMargin, d - kMargin - band - (band > 0 ? kMargin : 0)};
 }
 
 pf::Rect QVAnimatedSessionStepProcessor::contentRectForInputSize(pf::Size inputSize) const {

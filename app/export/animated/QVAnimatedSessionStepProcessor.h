@@ -39,7 +39,7 @@ enum QVAnimatedSessionStepType : std::uint64_t {
 // unedited or the finished picture), a translucent strip with the caption in the light italic face
 // at 42 points, and the logo 48 × 54 at 26 from the right and 19 from the bottom edge.
 //
-// The picture keeps its proportions inside (D − 40) × (D − 40 − band), centred horizontally on
+// The picture keeps its proportions inside (D − 40) × (D − 40 − band − 40 when there is a band), centred horizontally on
 // ⌊D / 2⌋ and vertically above the band. A processor serves one frame; `process` renders it again
 // into a new texture each time. Main thread with the GL context current.
 class QVAnimatedSessionStepProcessor : public MVImageProcessor {

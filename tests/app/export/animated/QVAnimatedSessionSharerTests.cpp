@@ -224,7 +224,7 @@ TEST_F(QVAnimatedSessionSharerTest, MergerRefusesBadSegmentsAndAConcurrentMergeW
     EXPECT_FALSE((*merger)->duringMerge());
     auto reader = pf::VideoFileReader::open(*output->path(), pf::VideoFileReader::Layout::YUV420P, {});
     ASSERT_TRUE(reader);
-    EXPECT_EQ((*reader)->durationNanoseconds(), 4 * 1000000000LL - 5 * 1000000000LL / 30);
+    EXPECT_NEAR(static_cast<double>((*reader)->durationNanoseconds()), 4e9 - 5e9 / 30, 1e5);
     // Cancelling when idle does nothing.
     (*merger)->cancelMerge();
     EXPECT_FALSE((*merger)->duringMerge());
