@@ -248,6 +248,21 @@ ICONS = {
                                               line([(12, 15), (24, 15)], 3)], [])),
     "ShareIconPrint": ((32, 32), lambda: ([rect_outline(4, 12, 24, 11, 2), rect_outline(9, 4, 14, 8, 2),
                                            rect_outline(9, 19, 14, 9, 2)], [])),
+    # The animated session: the sharer's entry, the preview's save action and placeholder, and the
+    # caption band's logo and badges of the unedited and the finished picture.
+    "ShareIconAnimateSession": ((32, 32), lambda: ([rect_outline(3, 7, 20, 18, 2),
+                                                    polygon([(25, 11), (30, 8), (30, 24), (25, 21)]),
+                                                    polygon([(10, 11), (17, 16), (10, 21)])], [])),
+    "ShareIconSave": ((32, 32), lambda: ([line([(16, 4), (16, 20)], 2.5), line([(9, 14), (16, 21), (23, 14)], 2.5),
+                                          line([(5, 22), (5, 27), (27, 27), (27, 22)], 2.5)], [])),
+    "AnimatedSessionPreviewPlaceholder": ((64, 64), lambda: ([ring(32, 32, 28, 3),
+                                                              polygon([(25, 19), (46, 32), (25, 45)])], [])),
+    "AnimatedSessionLogo": ((48, 54), lambda: ([closed([(24, 3), (44, 15), (44, 39), (24, 51), (4, 39), (4, 15)], 3),
+                                                polygon([(24, 15), (34, 27), (24, 39), (14, 27)])], [])),
+    "AnimatedSessionOriginal": ((50, 50), lambda: ([rect_outline(8, 11, 34, 28, 2.5), disc(18, 20, 3.5),
+                                                    polygon([(10, 37), (22, 25), (30, 32), (34, 28), (40, 37)])], [])),
+    "AnimatedSessionEdited": ((50, 50), lambda: ([rect_outline(8, 11, 34, 28, 2.5),
+                                                  line([(14, 33), (33, 14)], 3), disc(36, 11, 3.5)], [])),
     # The type editor's keyboard toolbar: the alignment buttons at rest, and selected or pressed.
     "KeyboardIconLeftAlign": ((30, 30), lambda: align_icon("Left", False)),
     "KeyboardIconLeftAlignHighlighted": ((30, 30), lambda: align_icon("Left", True)),

@@ -1,5 +1,6 @@
 #include "app/export/sharers/QVSharerClasses.h"
 
+#include "app/export/animated/QVAnimatedSessionSharer.h"
 #include "app/export/sharers/QVCameraRollSharer.h"
 #include "app/export/sharers/QVDocumentInteractionSharer.h"
 #include "app/export/sharers/QVMailSharer.h"
@@ -24,4 +25,5 @@ void QVSharersRegisterClasses() {
     QVSharer::registerSharerClass<QVFacebookSharer>();
     QVSharer::registerSharerClass<QVPrintSharer>();
     QVSharer::registerSharerClass<QVMailSharer>();
+    QVSharer::registerSharerClass<QVAnimatedSessionSharer>();
 }

@@ -1,0 +1,221 @@
+#include "app/export/animated/QVAnimatedSessionSharer.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVKit/MVLogger.h"
+#include "app/export/animated/QVAnimatedSessionSingleFrameVideoProducer.h"
+#include "app/export/animated/QVAnimatedSessionStepProcessor.h"
+#include "app/foundation/localization/QVError.h"
+#include "app/foundation/localization/QVLocalizationTable.h"
+#include "app/foundation/localization/QVLocalizationTables.h"
+#include "app/foundation/settings/QVAnimatedSessionSettings.h"
+#include "app/library/assets/QVAssetFront.h"
+#include "app/library/assets/QVFilePath.h"
+#include "app/storage/projects/QVProject.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Uuid.h"
+#include "platform/runtime/Injector.h"
+
+namespace {
+
+constexpr double kGeneratingShare = 0.75;
+constexpr std::uint64_t kFrameDimension = 640;
+
+std::shared_ptr<QVLocalizationTables> animatedSessionTables() {
+    auto injector = pf::Injector::defaultInjector();
+    auto tables = injector ? injector->get<QVLocalizationTables>() : nullptr;
+    return tables ? tables : std::make_shared<QVLocalizationTables>();
+}
+
+}  // namespace
+
+void QVAnimatedSessionSharer::describe(pf::ClassDescription<QVAnimatedSessionSharer>& d) {
+    d.inject("animatedSessionSettings", &QVAnimatedSessionSharer::setAnimatedSessionSettings);
+}
+
+std::shared_ptr<QVProject> QVAnimatedSessionSharer::projectFromAsset(const std::shared_ptr<QVAssetFront>& asset) {
+    return asset ? std::dynamic_pointer_cast<QVProject>(asset->representativeAsset()) : nullptr;
+}
+
+bool QVAnimatedSessionSharer::isEnabledForAssets(const QVSharerAssets& assets) {
+    if (!QVSharer::isEnabledForAssets(assets) || assets.size() != 1) return false;
+    auto project = projectFromAsset(assets.front());
+    return project && project->currentEditingStep() > 1;
+}
+
+double QVAnimatedSessionSharer::stepDurationForCurrentSettings() const {
+    const double duration = settings_ ? settings_->stepDuration() : 1.0;
+    return duration == 0 ? 1.0 : duration;
+}
+
+double QVAnimatedSessionSharer::transitionDurationForCurrentSettings() const {
+    return stepDurationForCurrentSettings() >= 1.0 ? 0.18 : 0.0;
+}
+
+bool QVAnimatedSessionSharer::shouldAddTransitionDurationToStepDuration() const {
+    return settings_ ? settings_->addCaptions() : true;
+}
+
+bool QVAnimatedSessionSharer::shouldAddCaptionsForProject(const QVProject& project) const {
+    if (settings_ && !settings_->addCaptions()) return false;
+    for (std::size_t step = 1; step < project.currentEditingStep(); ++step)
+        if (!project.descriptionOfEditingStepAtIndex(step)) return false;
+    return true;
+}
+
+std::vector<QVAnimatedSessionSegmentPlan> QVAnimatedSessionSharer::segmentPlanForProject(const QVProject& project) const {
+    const std::size_t current = project.currentEditingStep();
+    const std::size_t count = current + 2;
+    const bool captions = shouldAddCaptionsForProject(project);
+    const double d = stepDurationForCurrentSettings();
+    const double t = transitionDurationForCurrentSettings();
+    auto tables = animatedSessionTables();
+    std::vector<QVAnimatedSessionSegmentPlan> plan;
+    for (std::size_t i = 0; i < count; ++i) {
+        QVAnimatedSessionSegmentPlan segment;
+        const bool finished = i == 0 || i + 1 == count;
+        segment.imageStep = finished ? current - 1 : i - 1;
+        const std::uint64_t type = finished ? QVAnimatedSessionStepTypeEdited
+                                   : i == 1  ? QVAnimatedSessionStepTypeOriginal
+                                             : QVAnimatedSessionStepTypeStep;
+        segment.type = captions ? type : QVAnimatedSessionStepTypeNone;
+        segment.index = i == 0 ? 0 : i - 1;
+        if (type == QVAnimatedSessionStepTypeEdited) {
+            segment.caption = tables->defaultTable()->localizedString("Edited").value_or("Edited");
+        } else if (type == QVAnimatedSessionStepTypeOriginal) {
+            segment.caption = tables->defaultTable()->localizedString("Original").value_or("Original");
+        } else if (auto key = project.descriptionOfEditingStepAtIndex(i - 1)) {
+            segment.caption = tables->featuresTable()->localizedString(*key).value_or(*key);
+        }
+        if (i + 1 >= count) {
+            segment.duration = 2 * t;
+        } else {
+            segment.duration = d;
+            if (shouldAddTransitionDurationToStepDuration()) segment.duration += i == 0 ? t : 2 * t;
+        }
+        plan.push_back(std::move(segment));
+    }
+    return plan;
+}
+
+void QVAnimatedSessionSharer::generateVideoFromProject(const std::shared_ptr<QVProject>& project,
+                                                       std::function<void(double)> progress, Completion completion) {
+    project_ = project;
+    progress_ = std::move(progress);
+    generationCompletion_ = std::move(completion);
+    videoSegments_.clear();
+    const std::string numbered = uniqueFileNameForSharedImage();
+    videoPath_ = QVFilePath::filePathWithPrefixPathType(
+        QVFilePath::Temporary, std::filesystem::path(numbered).replace_extension("mp4").string());
+    plan_ = segmentPlanForProject(*project_);
+    generateVideoSegmentAtIndex(0);
+}
+
+std::shared_ptr<MVTexture> QVAnimatedSessionSharer::frameTextureForSegment(const QVAnimatedSessionSegmentPlan& plan,
+                                                                           const std::shared_ptr<MVTexture>& image) const {
+    QVAnimatedSessionStepProcessor processor(image);
+    processor.setType(plan.type);
+    processor.setIndex(plan.index);
+    processor.setCaption(plan.caption);
+    processor.setDimension(kFrameDimension);
+    if (settings_) processor.setBackgroundType(settings_->backgroundType());
+    processor.process();
+    return processor.output();
+}
+
+void QVAnimatedSessionSharer::generateVideoSegmentAtIndex(std::size_t index) {
+    const std::size_t count = plan_.size();
+    if (progress_) progress_(static_cast<double>(index) * kGeneratingShare / static_cast<double>(count));
+    if (index >= count) {
+        combineVideoSegments();
+        return;
+    }
+    if (cancelled_) {
+        finishGeneration(false, qv_errorWithCode(QVErrorCodeCancelled, std::nullopt));
+        return;
+    }
+    const QVAnimatedSessionSegmentPlan& plan = plan_[index];
+    auto image = project_->imageOfEditingStepAtIndex(plan.imageStep);
+    if (!image) {
+        finishGeneration(false, qv_errorWithCodeUnderlyingError(QVErrorCodeSavingFailed, image.error()));
+        return;
+    }
+    auto frame = frameTextureForSegment(plan, *image);
+    if (!frame) {
+        finishGeneration(false, qv_errorWithCode(QVErrorCodeSavingFailed, "processing failed"));
+        return;
+    }
+    if (plan.duration <= 0) {
+        generateVideoSegmentAtIndex(index + 1);
+        return;
+    }
+    auto path = QVFilePath::filePathWithPrefixPathType(QVFilePath::Temporary, pf::Uuid().string() + ".mp4");
+    std::weak_ptr<QVAnimatedSessionSharer> weakSelf = std::static_pointer_cast<QVAnimatedSessionSharer>(shared_from_this());
+    QVAnimatedSessionSingleFrameVideoProducer producer(frame);
+    producer.produceVideoAssetInPath(path, plan.duration, [weakSelf, path, index](bool success, const std::optional<pf::Error>& error) {
+        auto self = weakSelf.lock();
+        if (!self) {
+            // Nobody waits for the clip any more.
+            std::error_code ignored;
+            if (auto file = path->path()) std::filesystem::remove(*file, ignored);
+            return;
+        }
+        if (!success) {
+            self->finishGeneration(false, qv_errorWithCodeUnderlyingError(QVErrorCodeSavingFailed, error));
+            return;
+        }
+        self->videoSegments_.push_back(path);
+        self->generateVideoSegmentAtIndex(index + 1);
+    });
+}
+
+void QVAnimatedSessionSharer::combineVideoSegments() {
+    if (cancelled_) {
+        finishGeneration(false, qv_errorWithCode(QVErrorCodeCancelled, std::nullopt));
+        return;
+    }
+    auto merger = QVAnimatedSessionVideoMerger::mergerWithSegments(videoSegments_);
+    if (!merger) {
+        finishGeneration(false, merger.error());
+        return;
+    }
+    merger_ = *merger;
+    merger_->setTransitionDuration(transitionDurationForCurrentSettings());
+    merger_->setDelegate(std::static_pointer_cast<QVAnimatedSessionSharer>(shared_from_this()));
+    std::weak_ptr<QVAnimatedSessionSharer> weakSelf = std::static_pointer_cast<QVAnimatedSessionSharer>(shared_from_this());
+    merger_->mergeToVideoAssetInPath(videoPath_, [weakSelf](bool success, const std::optional<pf::Error>& error) {
+        if (auto self = weakSelf.lock()) self->finishGeneration(success, error);
+    });
+}
+
+void QVAnimatedSessionSharer::animatedSessionVideoMergerDidProgress(QVAnimatedSessionVideoMerger&, double progress) {
+    if (progress_) progress_(kGeneratingShare + (1 - kGeneratingShare) * progress);
+}
+
+void QVAnimatedSessionSharer::cancelGeneration() {
+    cancelled_ = true;
+    if (merger_ && merger_->duringMerge()) merger_->cancelMerge();
+}
+
+void QVAnimatedSessionSharer::removeSegmentFiles() {
+    for (const auto& segment : videoSegments_) {
+        const auto path = segment->path();
+        std::error_code ec;
+        if (path && std::filesystem::exists(*path, ec) && !std::filesystem::remove(*path, ec))
+            MVLogWarning("Failed to remove animated session auxiliary file: %s: %s", path->c_str(), ec.message().c_str());
+    }
+    videoSegments_.clear();
+}
+
+void QVAnimatedSessionSharer::finishGeneration(bool success, const std::optional<pf::Error>& error) {
+    removeSegmentFiles();
+    if (!success && videoPath_) {
+        std::error_code ignored;
+        if (auto path = videoPath_->path()) std::filesystem::remove(*path, ignored);
+    }
+    auto completion = std::move(generationCompletion_);
+    generationCompletion_ = nullptr;
+    if (completion) completion(success, error);
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/export/animated/QVAnimatedSessionVideoMerger.h"
+#include "app/export/sharers/QVSharer.h"
+#include "platform/runtime/ClassDescription.h"
+
+class MVTexture;
+class QVAnimatedSessionSettings;
+class QVFilePath;
+class QVProject;
+
+// One segment of the animated session as the sharer plans it.
+struct QVAnimatedSessionSegmentPlan {
+    // The editing step whose image the segment shows.
+    std::size_t imageStep = 0;
+    // The step processor's `type` (0 when the frames carry no captions) and `index`.
+    std::uint64_t type = 0;
+    std::uint64_t index = 0;
+    std::string caption;
+    // Seconds; a segment of 0 or less is not written.
+    double duration = 0;
+
+    bool operator==(const QVAnimatedSessionSegmentPlan&) const = default;
+};
+
+// The animated-session video of one project: the finished picture, the unedited one, the picture
+// after every editing step and the finished one again, each a 640-pixel still segment
+// (QVAnimatedSessionStepProcessor, then QVAnimatedSessionSingleFrameVideoProducer into the
+// temporary folder), joined with cross-fades by QVAnimatedSessionVideoMerger into "Quarvel<n>.mp4".
+// Step duration, captions and background come from the animated-session settings.
+//
+// Segments are made one after another on the main thread (the GL context current); progress runs
+// 0 to 0.75 while they are made and 0.75 to 1 during the merge. Every segment file written is
+// removed on every way out: after the merge, on a failure and on a cancel. The generation's
+// completion runs exactly once; after a cancel it is the code-0 error.
+class QVAnimatedSessionSharer : public QVSharer, public QVAnimatedSessionVideoMergerDelegate {
+    PF_CLASS(QVAnimatedSessionSharer, QVSharer)
+public:
+    using QVSharer::QVSharer;
+    using Completion = std::function<void(bool success, const std::optional<pf::Error>& error)>;
+
+    static std::string name() { return "Animate Session"; }
+    static bool isAvailable() { return true; }
+    // Exactly one asset whose project has at least one edit.
+    static bool isEnabledForAssets(const QVSharerAssets& assets);
+    static std::shared_ptr<QVProject> projectFromAsset(const std::shared_ptr<QVAssetFront>& asset);
+
+    // ---- the rules of the segment plan ----
+    // The settings' step duration; 1 s for 0.
+    double stepDurationForCurrentSettings() const;
+    // 0.18 s when the step duration is at least 1 s, else 0.
+    double transitionDurationForCurrentSettings() const;
+    bool shouldAddTransitionDurationToStepDuration() const;
+    // Captions on, and every editing step from 1 on has a stored description.
+    bool shouldAddCaptionsForProject(const QVProject& project) const;
+    std::vector<QVAnimatedSessionSegmentPlan> segmentPlanForProject(const QVProject& project) const;
+
+    // Builds every segment and joins them into videoPath(). `progress` (may be empty) hears the
+    // bar's value.
+    void generateVideoFromProject(const std::shared_ptr<QVProject>& project, std::function<void(double)> progress,
+                                  Completion completion);
+    // Stops the generation at the next segment, or the running merge; it ends with code 0.
+    void cancelGeneration();
+    bool cancelled() const { return cancelled_; }
+
+    const std::shared_ptr<QVFilePath>& videoPath() const { return videoPath_; }
+    const std::vector<std::shared_ptr<QVFilePath>>& videoSegments() const { return videoSegments_; }
+    const std::shared_ptr<QVAnimatedSessionVideoMerger>& merger() const { return merger_; }
+    const std::shared_ptr<QVAnimatedSessionSettings>& animatedSessionSettings() const { return settings_; }
+    void setAnimatedSessionSettings(std::shared_ptr<QVAnimatedSessionSettings> settings) {
+        settings_ = std::move(settings);
+    }
+
+    void animatedSessionVideoMergerDidProgress(QVAnimatedSessionVideoMerger& merger, double progress) override;
+
+    static void describe(pf::ClassDescription<QVAnimatedSessionSharer>& d);
+
+protected:
+    void share() override {}
+
+private:
+    void generateVideoSegmentAtIndex(std::size_t index);
+    void combineVideoSegments();
+    void finishGeneration(bool success, const std::optional<pf::Error>& error);
+    void removeSegmentFiles();
+    std::shared_ptr<MVTexture> frameTextureForSegment(const QVAnimatedSessionSegmentPlan& plan,
+                                                      const std::shared_ptr<MVTexture>& image) const;
+
+    std::shared_ptr<QVAnimatedSessionSettings> settings_;
+    std::shared_ptr<QVProject> project_;
+    std::vector<QVAnimatedSessionSegmentPlan> plan_;
+    std::vector<std::shared_ptr<QVFilePath>> videoSegments_;
+    std::shared_ptr<QVFilePath> videoPath_;
+    std::shared_ptr<QVAnimatedSessionVideoMerger> merger_;
+    std::function<void(double)> progress_;
+    Completion generationCompletion_;
+    bool cancelled_ = false;
+};
