@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "MVEngine/gpu/MVRenderState.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/storage/MVImageLoader.h"
 #include "MVKit/MVAssert.h"
@@ -44,9 +45,13 @@ QVAnimatedSessionStepProcessor::QVAnimatedSessionStepProcessor(std::shared_ptr<M
 QVAnimatedSessionStepProcessor::~QVAnimatedSessionStepProcessor() = default;
 
 void QVAnimatedSessionStepProcessor::process() {
-    auto texture = vavezidoTextureFromTexture(input_);
-    addCaptionsOverlayToTexture(texture);
-    output_ = texture;
+    // The frame is drawn whole: a scissor box, blending or colour mask left on by the caller must
+    // not reach the clears and passes below, and comes back afterwards.
+    MVRenderState::replace().executeInScope([&] {
+        auto texture = vavezidoTextureFromTexture(input_);
+        addCaptionsOverlayToTexture(texture);
+        output_ = texture;
+    });
 }
 
 double QVAnimatedSessionStepProcessor::captionsHeight() const {

@@ -137,15 +137,19 @@ TEST_F(QVAnimatedSessionStepProcessorTest, BadgeColoursBackgroundsAndTheFrameWit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        // Additive blending left on by someone else changes nothing.
+        // Additive blending and a small scissor box left on by someone else change nothing.
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(100, 100, 8, 8);
         QVAnimatedSessionStepProcessor processor(MVTexture::textureWithImage(photo));
         processor.setDimension(320);
         processor.setType(c.type);
         processor.setBackgroundType(QVAnimatedSessionBackgroundType(c.background));
         processor.process();
+        EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST)) << "the caller's scissor test comes back";
         glDisable(GL_BLEND);
+        glDisable(GL_SCISSOR_TEST);
         const cv::Mat frame = processor.output()->image();
         expectColorNear(rgbAt(frame, 5, 5), c.corner, 2, "background");
         if (c.badge) {
