@@ -137,7 +137,9 @@ TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen
                                    type == QVFeatureType(QVFeatureTypeType) ||
                                    type == QVFeatureType(QVFeatureTypeDoodle) ||
                                    type == QVFeatureType(QVFeatureTypeEffects) ||
-                                   type == QVFeatureType(QVFeatureTypeCollage);
+                                   type == QVFeatureType(QVFeatureTypeCollage) ||
+                                   type == QVFeatureType(QVFeatureTypeFrame) ||
+                                   type == QVFeatureType(QVFeatureTypeBorder);
             EXPECT_EQ(QVMainMenuDataSource::featureHasScreen(type), hasScreen);
             EXPECT_EQ(source->isItemDisabledAtIndexPath({s, row}), !hasScreen) << s << "," << row;
         }
