@@ -2,6 +2,7 @@
 
 #include "MVEngine/view/MVView.h"
 #include "MVKit/MVLogger.h"
+#include "app/feature/behaviors/QVInteractionBehavior.h"
 #include "app/feature/screen/objects/QVProcessorObjectInteraction.h"
 #include "app/features/brushes/QVMaskBehavior.h"
 #include "app/features/brushes/models/QVMaskBehaviorBrushModelProvider.h"
@@ -16,6 +17,10 @@ void QVPhotoInFrameViewController::viewDidLoad() {
 void QVPhotoInFrameViewController::setUpPhotoInFrame() {
     // Only the Fit item selects the photo.
     if (auto selection = objectSelectionHandler()) selection->setIgnoreUserGestures(true);
+    // With no item behaviour active (Fit selected) the canvas's touches move the photo.
+    auto objectInteraction = std::dynamic_pointer_cast<QVFeatureInteractionProvider>(objectInteractionBehavior());
+    if (interactionBehavior() && objectInteraction)
+        interactionBehavior()->setDefaultInteractionProvider(objectInteraction);
     pf::Dictionary entries;
     entries.set(pf::Value("sigma"), pf::Value(1));
     auto provider = QVMaskBehaviorBrushModelProvider::providerWithDictionary(entries);

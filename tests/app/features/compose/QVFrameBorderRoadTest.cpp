@@ -129,6 +129,11 @@ protected:
         return std::dynamic_pointer_cast<Screen>(main()->featureViewController());
     }
 
+    void pick(QVFeatureViewController& screen, const std::vector<std::string>& keyPaths) {
+        auto toolbars = screen.toolbarsViewController();
+        for (const auto& keyPath : keyPaths) toolbars->selectItem(screen.model()->itemForKeyPath(keyPath), true, true);
+        wait(0.2);
+    }
     void choose(QVFeatureViewController& screen, const std::string& category, const std::string& keyPath) {
         auto toolbars = screen.toolbarsViewController();
         toolbars->selectItem(screen.model()->itemForKeyPath(category), true, true);
@@ -252,8 +257,7 @@ TEST_F(QVFrameBorderRoadTest, FrameFromBundlesAndPatternsToAcceptAndBackAfterARe
     EXPECT_EQ(processor->frameBundleName(), "QVFrameBundleHeart");
 
     // A tiled pattern with its suggested colour, turned three times by a second tap, then reset.
-    choose(*screen, "Tools", "Tools.pattern");
-    choose(*screen, "Tools.pattern", "Tools.pattern.Stripes");
+    pick(*screen, {"Tools", "Tools.pattern", "Tools.pattern.Stripes"});
     ASSERT_EQ(processor->patternModelName(), "QVFramePatternStripes");
     const MVVector3 suggested = QVPatternModels::modelForPatternName("QVFramePatternStripes")->suggestedColor();
     EXPECT_EQ(processor->color(), suggested);
@@ -368,9 +372,10 @@ TEST_F(QVFrameBorderRoadTest, BorderFromShuffleToAcceptAndBackAfterARestart) {
     screen->colorPickerColorChanged(*picker, pf::Color::rgba(0.9, 0.6, 0.1, 0.3));
     screen->colorPickerColorChangeEnded(*picker);
     EXPECT_EQ(processor->color(), (MVVector3{0.9f, 0.6f, 0.1f}));
-    ASSERT_TRUE(processor->setValueForKey(pf::Value(0.6), "width").ok());
-    screen->mvView()->setNeedsDisplayContent();
-    wait(0.2);
+    // The width slider dragged by a finger across the canvas: one step.
+    choose(*screen, "Tools", "Tools.width");
+    drag(*screen, {size.width * 0.3, centre.y}, {size.width * 0.7, centre.y});
+    EXPECT_GT(processor->width(), 0.0) << "the drag widened the border";
 
     // The photo moved with Fit, one gesture, one step.
     choose(*screen, "Tools", "Tools.fit");
