@@ -189,7 +189,10 @@ pf::Status QVBorderProcessor::validateSymmetrization(const QVSymmetrizationType&
 }
 
 void QVBorderProcessor::setFrontSymmetrization(QVSymmetrizationType type) {
-    MVParameterAssert(validateSymmetrization(type).ok(), "symmetrization");
+    if (auto status = validateSymmetrization(type); !status.ok()) {
+        MVLogError("Border: %s; the symmetrization stays", status.error().localizedDescription().c_str());
+        return;
+    }
     changeValue("frontSymmetrization", [&] {
         frontSymmetrization_ = type;
         processor_->setFrontSymmetrization(type.value());
@@ -197,7 +200,10 @@ void QVBorderProcessor::setFrontSymmetrization(QVSymmetrizationType type) {
 }
 
 void QVBorderProcessor::setBackSymmetrization(QVSymmetrizationType type) {
-    MVParameterAssert(validateSymmetrization(type).ok(), "symmetrization");
+    if (auto status = validateSymmetrization(type); !status.ok()) {
+        MVLogError("Border: %s; the symmetrization stays", status.error().localizedDescription().c_str());
+        return;
+    }
     changeValue("backSymmetrization", [&] {
         backSymmetrization_ = type;
         processor_->setBackSymmetrization(type.value());

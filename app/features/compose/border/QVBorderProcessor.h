@@ -115,7 +115,7 @@ public:
 
     const QVSymmetrizationType& frontSymmetrization() const { return frontSymmetrization_; }
     const QVSymmetrizationType& backSymmetrization() const { return backSymmetrization_; }
-    // A value outside the enumeration fails the parameter assertion "symmetrization".
+    // A value outside the enumeration (from stored state) is refused with a logged error.
     void setFrontSymmetrization(QVSymmetrizationType type);
     void setBackSymmetrization(QVSymmetrizationType type);
     QVSymmetrizationType defaultFrontSymmetrization() const { return QVSymmetrizationType(QVSymmetrizationTypeOriginal); }

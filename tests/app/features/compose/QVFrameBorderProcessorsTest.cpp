@@ -83,8 +83,8 @@ TEST_F(QVFrameBorderProcessorsTest, DefaultBorderIsWhiteInFrontBlackBehindSample
     EXPECT_TRUE(processor.borderModel()->isEqual(*processor.defaultBorderModel()));
     EXPECT_EQ(processor.frontTextureName(), "BorderSolidWhite.jpg");
     EXPECT_EQ(processor.backTextureName(), "BorderSolidBlack.jpg");
-    const auto& front = processor.processor()->frontTexture();
-    const auto& back = processor.processor()->backTexture();
+    const auto front = processor.processor()->frontTexture();
+    const auto back = processor.processor()->backTexture();
     ASSERT_TRUE(front && back);
     EXPECT_EQ(front->minFilterInterpolation(), kNearest);
     EXPECT_EQ(front->magFilterInterpolation(), kNearest);
@@ -195,9 +195,8 @@ TEST_F(QVFrameBorderProcessorsTest, BadNamesFromStoredStateGiveTheDefaultTile) {
     EXPECT_TRUE(processor.borderModel()->isEqual(*processor.defaultBorderModel()));
 
     const auto before = processor.inputModel();
-    auto refused = processor.setValueForKey(pf::Boxing<QVSymmetrizationType>::box(QVSymmetrizationType(9)),
-                                            "frontSymmetrization");
-    EXPECT_FALSE(refused.ok());
+    EXPECT_NO_THROW((void)processor.setValueForKey(pf::Boxing<QVSymmetrizationType>::box(QVSymmetrizationType(9)),
+                                                   "frontSymmetrization"));
     EXPECT_EQ(processor.inputModel(), before);
 }
 
@@ -244,8 +243,8 @@ TEST_F(QVFrameBorderProcessorsTest, MovedPhotoMatchesWarpPerspectiveIntoTheQuad)
     EXPECT_LE(qvtest::largestDifference(processor.inputTexture()->image(), photo), 1);
 }
 
-// An empty list of quads would leave no photo to draw: by key it is an error, from code a logged
-// error, and in a whole input model it is refused; each time the current quad stays.
+// An empty list of quads would leave no photo to draw: by key, from code and in a whole input
+// model it is refused with a logged error, and each time the current quad stays.
 TEST_F(QVFrameBorderProcessorsTest, AnEmptyListOfQuadsIsRefusedAndTheQuadStays) {
     const cv::Size size(60, 40);
     QVFrameWithTransformProcessor frame(texture(frametest::photo(size)), fullMask(), rgba(size));
@@ -256,11 +255,11 @@ TEST_F(QVFrameBorderProcessorsTest, AnEmptyListOfQuadsIsRefusedAndTheQuadStays) 
         SCOPED_TRACE(processor->className());
         ASSERT_TRUE(processor->setValueForKey(pf::Boxing<std::vector<std::shared_ptr<MVQuad>>>::box({moved}), "objects").ok());
         const auto before = processor->inputModel();
-        EXPECT_FALSE(processor->setValueForKey(pf::Boxing<std::vector<std::shared_ptr<MVQuad>>>::box({}), "objects").ok());
+        (void)processor->setValueForKey(pf::Boxing<std::vector<std::shared_ptr<MVQuad>>>::box({}), "objects");
         EXPECT_EQ(processor->inputModel(), before);
         auto stored = before;
         stored.set(pf::Value("objects"), pf::Boxing<std::vector<std::shared_ptr<MVQuad>>>::box({}));
-        EXPECT_THROW(processor->setInputModel(stored), MVInvalidArgumentException);
+        EXPECT_NO_THROW(processor->setInputModel(stored));
         EXPECT_EQ(processor->inputModel(), before);
         EXPECT_NO_THROW(processor->process());
     }

@@ -181,6 +181,7 @@ TEST_F(QVFrameScreenTest, FitAloneSelectsThePhotoAndItsResetFillsTheCanvas) {
     EXPECT_TRUE(processor->objects()[0]->isEqual(*processor->defaultImageQuad()));
 
     // While the photo moves, frames go straight to the screen; the end renders the texture.
+    screen->objectTransformationWillBegin();
     screen->objectTransformationBegan();
     EXPECT_TRUE(screen->processToScreen());
     screen->objectTransformed();
