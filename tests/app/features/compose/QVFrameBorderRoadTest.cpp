@@ -257,7 +257,11 @@ TEST_F(QVFrameBorderRoadTest, FrameFromBundlesAndPatternsToAcceptAndBackAfterARe
     EXPECT_EQ(processor->frameBundleName(), "QVFrameBundleHeart");
 
     // A tiled pattern with its suggested colour, turned three times by a second tap, then reset.
-    pick(*screen, {"Tools", "Tools.pattern", "Tools.pattern.Stripes"});
+    // The pattern bar inside Tools, then the item as the bar reports a tap on it.
+    pick(*screen, {"Tools", "Tools.pattern"});
+    screen->toolbarViewControllerDidSelectItem(*screen->toolbarsViewController(),
+                                               screen->model()->itemForKeyPath("Tools.pattern.Stripes"));
+    wait(0.2);
     ASSERT_EQ(processor->patternModelName(), "QVFramePatternStripes");
     const MVVector3 suggested = QVPatternModels::modelForPatternName("QVFramePatternStripes")->suggestedColor();
     EXPECT_EQ(processor->color(), suggested);
