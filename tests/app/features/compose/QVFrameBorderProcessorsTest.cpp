@@ -243,8 +243,8 @@ TEST_F(QVFrameBorderProcessorsTest, MovedPhotoMatchesWarpPerspectiveIntoTheQuad)
     EXPECT_LE(qvtest::largestDifference(processor.inputTexture()->image(), photo), 1);
 }
 
-// An empty list of quads would leave no photo to draw: by key, from code and in a whole input
-// model it is refused with a logged error, and each time the current quad stays.
+// An empty list of quads would leave no photo to draw: by key and from code it is refused with a
+// logged error, a whole input model holding it is refused, and each time the current quad stays.
 TEST_F(QVFrameBorderProcessorsTest, AnEmptyListOfQuadsIsRefusedAndTheQuadStays) {
     const cv::Size size(60, 40);
     QVFrameWithTransformProcessor frame(texture(frametest::photo(size)), fullMask(), rgba(size));
@@ -259,7 +259,7 @@ TEST_F(QVFrameBorderProcessorsTest, AnEmptyListOfQuadsIsRefusedAndTheQuadStays) 
         EXPECT_EQ(processor->inputModel(), before);
         auto stored = before;
         stored.set(pf::Value("objects"), pf::Boxing<std::vector<std::shared_ptr<MVQuad>>>::box({}));
-        EXPECT_NO_THROW(processor->setInputModel(stored));
+        EXPECT_THROW(processor->setInputModel(stored), MVInvalidArgumentException);
         EXPECT_EQ(processor->inputModel(), before);
         EXPECT_NO_THROW(processor->process());
     }
