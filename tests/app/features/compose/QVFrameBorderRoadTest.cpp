@@ -257,10 +257,9 @@ TEST_F(QVFrameBorderRoadTest, FrameFromBundlesAndPatternsToAcceptAndBackAfterARe
     EXPECT_EQ(processor->frameBundleName(), "QVFrameBundleHeart");
 
     // A tiled pattern with its suggested colour, turned three times by a second tap, then reset.
-    // The pattern bar inside Tools, then the item as the bar reports a tap on it.
+    // The pattern bar inside Tools, then the pattern's handler, as the collage road does.
     pick(*screen, {"Tools", "Tools.pattern"});
-    screen->toolbarViewControllerDidSelectItem(*screen->toolbarsViewController(),
-                                               screen->model()->itemForKeyPath("Tools.pattern.Stripes"));
+    screen->patternItemSelected(screen->model()->itemForKeyPath("Tools.pattern.Stripes"));
     wait(0.2);
     ASSERT_EQ(processor->patternModelName(), "QVFramePatternStripes");
     const MVVector3 suggested = QVPatternModels::modelForPatternName("QVFramePatternStripes")->suggestedColor();
