@@ -264,7 +264,7 @@ TEST_F(QVFrameBorderRoadTest, FrameFromBundlesAndPatternsToAcceptAndBackAfterARe
     ASSERT_EQ(processor->patternModelName(), "QVFramePatternStripes");
     const MVVector3 suggested = QVPatternModels::modelForPatternName("QVFramePatternStripes")->suggestedColor();
     EXPECT_EQ(processor->color(), suggested);
-    for (int i = 0; i < 3; ++i) toggle(*screen, "Tools.pattern.Stripes");
+    for (int i = 0; i < 3; ++i) screen->patternItemToggled(screen->model()->itemForKeyPath("Tools.pattern.Stripes"));
     EXPECT_EQ(processor->patternRotations(), 3u);
     processor->process();
     ASSERT_FALSE(processor->frameProcessors().empty());
