@@ -145,7 +145,9 @@ TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen
                                    type == QVFeatureType(QVFeatureTypeEffects) ||
                                    type == QVFeatureType(QVFeatureTypeCollage) ||
                                    type == QVFeatureType(QVFeatureTypeHeal) ||
-                                   type == QVFeatureType(QVFeatureTypeMixer);
+                                   type == QVFeatureType(QVFeatureTypeMixer) ||
+                                   type == QVFeatureType(QVFeatureTypeFrame) ||
+                                   type == QVFeatureType(QVFeatureTypeBorder);
             EXPECT_EQ(QVMainMenuDataSource::featureHasScreen(type), hasScreen);
             EXPECT_EQ(source->isItemDisabledAtIndexPath({s, row}), !hasScreen) << s << "," << row;
         }
