@@ -135,6 +135,7 @@ TEST_F(QVMainMenuDataSourceTest, AFeatureIsEnabledOnlyWhenTheProgramHasItsScreen
                                    type == QVFeatureType(QVFeatureTypePainting) ||
                                    type == QVFeatureType(QVFeatureTypeDecals) ||
                                    type == QVFeatureType(QVFeatureTypeType) ||
+                                   type == QVFeatureType(QVFeatureTypeMeme) ||
                                    type == QVFeatureType(QVFeatureTypeDoodle) ||
                                    type == QVFeatureType(QVFeatureTypeEffects) ||
                                    type == QVFeatureType(QVFeatureTypeCollage);
