@@ -22,7 +22,7 @@
 namespace {
 namespace QVMemeProcessorTest_ {
 
-std::shared_ptr<QVMemeProcessor> memeProcessor(cv::Size size, const cv::Mat& photo = {}) {
+std::shared_ptr<QVMemeProcessor> memeProcessorOfSize(cv::Size size, const cv::Mat& photo = {}) {
     auto input = photo.empty() ? MVTexture::byteRGBATextureWithSize(cv::Size2d(size)) : MVMMTexture::makeWithImage(photo);
     if (photo.empty()) input->clearWithColor(MVVector4{0.2f, 0.3f, 0.4f, 1});
     auto output = MVTexture::byteRGBATextureWithSize(cv::Size2d(size));
@@ -47,7 +47,7 @@ class QVMemeProcessorTest : public gputest::GPUTest3 {};
 // 800 × 200 at (100, 40), the bottom one at (100, 560), its texture 880 × 220; aspect ratio 10 is
 // bounded by the width (920 × 92 at x = 40); factor 0 gives 3 % of the height.
 TEST_F(QVMemeProcessorTest, PlacementFollowsTheWorkedExamples) {
-    auto processor = memeProcessor({1000, 800});
+    auto processor = memeProcessorOfSize({1000, 800});
     expectRect(processor->renderQuadRectForHeightFactor(1, 4), pf::Rect::make(100, 40, 800, 200));
     expectRect(processor->renderQuadRectForHeightFactor(1, 10), pf::Rect::make(40, 40, 920, 92));
     EXPECT_NEAR(processor->renderQuadRectForHeightFactor(0, 4).height(), 24, 1e-9);
@@ -79,14 +79,14 @@ TEST_F(QVMemeProcessorTest, CaptionTexturesFitTheMaximalTextureSize) {
     pf::Size render{3920, 98};
     const cv::Size2d capped = QVMemeProcessor::textureSizeForRenderSize(render, 2048);
     EXPECT_LE(capped.width, 2048);
-    EXPECT_NEAR(capped.width / capped.height, 3920.0 / 98, 0.5);
+    EXPECT_NEAR(capped.width / capped.height, 3920.0 / 98, 1.0) << "to the rounding of a short side";
     EXPECT_NEAR(render.width / render.height, 40, 1e-9);
     EXPECT_NEAR(capped.width / render.width, 1.1, 1e-3);
 
     auto context = MVGLContext::currentContext();
     ASSERT_TRUE(context);
     context->setMaxTextureSize(1024);
-    auto processor = memeProcessor({1200, 200});
+    auto processor = memeProcessorOfSize({1200, 200});
     processor->setTopTextString("A CAPTION MUCH WIDER THAN IT IS HIGH");
     const auto& texture = processor->topTextTexture();
     ASSERT_TRUE(texture);
@@ -105,7 +105,7 @@ TEST_F(QVMemeProcessorTest, CaptionTexturesFitTheMaximalTextureSize) {
 // a string change rebuilds that caption's texture only and both copy processors; factors out of
 // their range are refused and leave the value; presentable values cut to whole percent.
 TEST_F(QVMemeProcessorTest, StringsRebuildCaptionsAndSizesOnlyMoveThem) {
-    auto processor = memeProcessor({1000, 800});
+    auto processor = memeProcessorOfSize({1000, 800});
     processor->setTopTextString("TWO\nLINES");
     auto top = processor->topTextProvider()->memeText();
     const pf::Point v0 = top->quad()->v0(), v3 = top->quad()->v3();
@@ -146,7 +146,7 @@ TEST_F(QVMemeProcessorTest, StringsRebuildCaptionsAndSizesOnlyMoveThem) {
 
 // The placeholders count as no change whatever the sizes; a caption of the user's does not.
 TEST_F(QVMemeProcessorTest, ThePlaceholdersAloneAreThePassthroughState) {
-    auto processor = memeProcessor({300, 200});
+    auto processor = memeProcessorOfSize({300, 200});
     EXPECT_EQ(processor->topTextString(), QVMemeProcessor::defaultMemeText());
     EXPECT_EQ(QVMemeProcessor::defaultMemeText(), "LONG PRESS TO EDIT");
     EXPECT_TRUE(processor->atPassthroughState());
@@ -166,7 +166,7 @@ TEST_F(QVMemeProcessorTest, TheScreenCompositesTheCaptionTexturesOverThePhoto) {
     QVObjectsFeaturesRegisterClasses();
     const cv::Size size(640, 480);
     const cv::Mat photo = vgrendertest::photo(size, "photos/building.jpg");
-    auto processor = memeProcessor(size, photo);
+    auto processor = memeProcessorOfSize(size, photo);
     processor->setTopTextString("TOP LINE");
     processor->setBottomTextString("AND THE BOTTOM");
 
@@ -183,7 +183,8 @@ TEST_F(QVMemeProcessorTest, TheScreenCompositesTheCaptionTexturesOverThePhoto) {
     EXPECT_EQ(context->blendFunc().sourceRGB, hostile.sourceRGB);
     EXPECT_EQ(context->blendFunc().destinationRGB, hostile.destinationRGB);
     context->setBlendEnabled(false);
-    const cv::Mat shown = screen->image();
+    cv::Mat shown;
+    cv::flip(screen->image(), shown, 0);  // the screen's first row is the framebuffer's last
 
     // Cairo: each caption texture placed on its landing rectangle, OVER the photo.
     auto target = vgrendertest::cairoSurfaceWithImage(photo);

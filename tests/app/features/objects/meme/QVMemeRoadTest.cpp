@@ -217,6 +217,7 @@ TEST_F(QVMemeRoadTest, PlaceholdersAloneAreNoEditWhateverTheSizes) {
     ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kMemeSettleSeconds, *opened).ok());
     auto session = main()->session();
     ASSERT_TRUE(session);
+    const auto stepsBefore = session->project()->editingSteps();
     ASSERT_TRUE(QVHeadlessRun::openFeature(*delegate, "Meme", kMemeSettleSeconds).ok());
     auto screen = std::dynamic_pointer_cast<QVMemeViewController>(main()->featureViewController());
     ASSERT_TRUE(screen);
@@ -232,7 +233,7 @@ TEST_F(QVMemeRoadTest, PlaceholdersAloneAreNoEditWhateverTheSizes) {
     EXPECT_TRUE(screen->imageProcessorAtPassthroughState());
     screen->featureTopBarDidAcceptChanges(*screen->topBar());
     ASSERT_TRUE(waitFor([&] { return !main()->featureViewController(); }));
-    EXPECT_EQ(session->project()->editingSteps(), 1u) << "no edit of placeholders";
+    EXPECT_EQ(session->project()->editingSteps(), stepsBefore) << "no edit of placeholders";
 }
 
 }  // namespace QVMemeRoadTest_

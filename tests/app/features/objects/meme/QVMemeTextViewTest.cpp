@@ -37,14 +37,14 @@ std::string icuUpper(const std::string& text, const char* locale) {
 }
 
 // The user's language and the keyboard's mode for one test, put back afterwards.
-class Languages {
+class MemeLanguages {
 public:
-    Languages(const char* userLanguage, std::optional<std::string> keyboardLanguage) {
+    MemeLanguages(const char* userLanguage, std::optional<std::string> keyboardLanguage) {
         if (const char* old = std::getenv("LANGUAGE")) old_ = old;
         setenv("LANGUAGE", userLanguage, 1);
         pf::Keyboard::shared().setCurrentInputMode(pf::TextInputMode{std::move(keyboardLanguage)});
     }
-    ~Languages() {
+    ~MemeLanguages() {
         if (old_)
             setenv("LANGUAGE", old_->c_str(), 1);
         else
@@ -56,7 +56,7 @@ private:
     std::optional<std::string> old_;
 };
 
-struct Presses : QVMemeDelegate {
+struct MemePresses : QVMemeDelegate {
     std::vector<std::string> calls;
     std::shared_ptr<QVMemeKeyboardToolbar> toolbar;
     void memeTopButtonPressed() override { calls.push_back(toolbar->topButtonSelected() ? "top(top)" : "top(bottom)"); }
@@ -77,7 +77,7 @@ class QVMemeTextViewTest : public gputest::GPUTest3 {};
 // or set alike, the caret after the grown text; keyboards whose primary language is Chinese,
 // Japanese or Korean (or that have none) keep the case, while "zh" alone does not match.
 TEST_F(QVMemeTextViewTest, EditsAreUpperCasedInTheUsersLocaleUnlessTheKeyboardKeepsTheCase) {
-    auto delegate = std::make_shared<Presses>();
+    auto delegate = std::make_shared<MemePresses>();
     auto view = QVMemeTextView::make(delegate);
     struct Case {
         const char* userLanguage;
@@ -100,7 +100,7 @@ TEST_F(QVMemeTextViewTest, EditsAreUpperCasedInTheUsersLocaleUnlessTheKeyboardKe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.userLanguage) + " / " + c.keyboard.value_or("(none)") + ": " + c.typed);
-        Languages languages(c.userLanguage, c.keyboard);
+        MemeLanguages languages(c.userLanguage, c.keyboard);
         EXPECT_EQ(view->inputLanguageAllowsCastingToUpperCase(), c.upperCased);
         const std::string expected = c.upperCased ? icuUpper(c.typed, c.icuLocale) : c.typed;
         view->setMemeText("");
@@ -117,7 +117,7 @@ TEST_F(QVMemeTextViewTest, EditsAreUpperCasedInTheUsersLocaleUnlessTheKeyboardKe
         EXPECT_LT(view->text().size(), expected.size());
     }
     // The edited characters carry the editor's attributes.
-    Languages english("en", "en-US");
+    MemeLanguages english("en", "en-US");
     view->setMemeText("abc");
     EXPECT_EQ(view->attributedText().attributesAt(0), QVMemeTextView::attributes());
     EXPECT_EQ(QVMemeTextView::attributes().paragraphStyle.alignment, pf::TextAlignment::Center);
@@ -127,7 +127,7 @@ TEST_F(QVMemeTextViewTest, EditsAreUpperCasedInTheUsersLocaleUnlessTheKeyboardKe
 // The toolbar: 40 points high, the confirm button 106 wide; Top selected after construction; a
 // press of Bottom tells the delegate while Top is still selected and then selects Bottom alone.
 TEST_F(QVMemeTextViewTest, TheToolbarTellsItsDelegateBeforeItSwitches) {
-    auto delegate = std::make_shared<Presses>();
+    auto delegate = std::make_shared<MemePresses>();
     auto view = QVMemeTextView::make(delegate);
     auto toolbar = view->keyboardToolbar();
     ASSERT_TRUE(toolbar);
