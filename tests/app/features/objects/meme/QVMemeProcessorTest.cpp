@@ -3,7 +3,9 @@
 #include <cairo.h>
 #include <cmath>
 #include <memory>
+#include <cstdlib>
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <string>
 
 #include "MVEngine/gpu/MVFbo.h"
@@ -207,6 +209,10 @@ TEST_F(QVMemeProcessorTest, TheScreenCompositesTheCaptionTexturesOverThePhoto) {
     }
     cairo_destroy(cr);
     const cv::Mat reference = vgrendertest::imageWithCairoSurface(target.get());
+    if (std::getenv("QV_MEME_DUMP")) {
+        cv::imwrite("/tmp/meme_shown.png", shown);
+        cv::imwrite("/tmp/meme_reference.png", reference);
+    }
     const auto difference = vgrendertest::imageDifference(shown, reference, 3);
     EXPECT_LT(difference.pixelsAbove, size.area() / 200) << "largest " << difference.maximum;
     // Away from the captions the photo shows untouched.
