@@ -50,6 +50,11 @@ void MVQuadDrawer::drawQuadInFramebufferWithSize(const std::shared_ptr<const MVQ
     singleQuadDrawer_->drawQuadInFramebufferWithSize(targetQuad, framebufferSize, sourceQuad);
 }
 
+void MVQuadDrawer::setRenderState(const MVRenderState& renderState) {
+    MVTextureDrawer::setRenderState(renderState);
+    singleQuadDrawer_->setRenderState(renderState);
+}
+
 std::set<std::string> MVQuadDrawer::mandatoryUniforms() const {
     return singleQuadDrawer_->mandatoryUniforms();
 }

@@ -29,6 +29,8 @@ public:
 
     const std::shared_ptr<MVProgram>& program() const { return program_; }
     const std::shared_ptr<MVSingleQuadDrawer>& singleQuadDrawer() const { return singleQuadDrawer_; }
+    // The single-quad drawer does the drawing: the state goes to it as well.
+    void setRenderState(const MVRenderState& renderState) override;
 
 private:
     std::shared_ptr<MVProgram> program_;

@@ -2,6 +2,9 @@
 
 #include "app/features/objects/QVDecalsViewController.h"
 #include "app/features/objects/QVTypeViewController.h"
+#include "app/features/objects/meme/QVMemeProcessor.h"
+#include "app/features/objects/meme/QVMemeText.h"
+#include "app/features/objects/meme/QVMemeViewController.h"
 #include "app/features/objects/text/QVTextEditBehavior.h"
 #include "app/vg/models/QVVGObjectModels.h"
 #include "app/vg/rendering/QVVGFeatureProcessor.h"
@@ -17,4 +20,8 @@ void QVObjectsFeaturesRegisterClasses() {
     QVTextEditBehavior::staticClass();
     QVVGTextEditBehavior::staticClass();
     QVTypeViewController::staticClass();
+    QVMemeText::staticClass();
+    QVMemeTextProvider::staticClass();
+    QVMemeProcessor::staticClass();
+    QVMemeViewController::staticClass();
 }

@@ -102,6 +102,18 @@ QVVGText::QVVGText(std::shared_ptr<const MVVGLines> lines, double leadingFactor,
     applyStrokeToFrontLayer();
 }
 
+QVVGText::QVVGText(DeferredAppearance, std::shared_ptr<const MVVGLines> lines, double leadingFactor,
+                   double trackingFactor)
+    : QVVGObject(shapeLayerFromLines(vgRequiredLines(lines), leadingFactor, trackingFactor)) {
+    lines_ = std::move(lines);
+    if (!lines_->attributedString().empty()) {
+        _verifyAndSetLineHeightFactor(leadingFactor);
+        _verifyAndSetAdvancementFactor(trackingFactor);
+        textAlignment_ = static_cast<long>(lines_->attributedString().attributesAt(0).paragraphStyle.alignment);
+    }
+    updateFillColorOfFrontLayer();
+}
+
 QVVGText::QVVGText(std::shared_ptr<pf::Layer> layer, std::shared_ptr<const MVVGLines> lines)
     : QVVGObject(std::move(layer)), lines_(std::move(lines)) {}
 

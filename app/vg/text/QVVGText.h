@@ -103,6 +103,12 @@ public:
     static bool containsExactlyOneNonWhiteSpaceLine(const std::string& string);
 
 protected:
+    // For kinds whose appearance ranges differ from the base's (they are not in force while the
+    // base is built): spacing and alignment as above, the appearance left at the object's defaults
+    // for the kind to read from the lines with initializeAppearanceValues() once it is built.
+    struct DeferredAppearance {};
+    QVVGText(DeferredAppearance, std::shared_ptr<const MVVGLines> lines, double leadingFactor, double trackingFactor);
+
     std::shared_ptr<QVVGObject> makeObjectWithLayer(std::shared_ptr<pf::Layer> layer) const override;
     void updateFillColorOfFrontLayer();
     void initializeAppearanceValues();

@@ -3,12 +3,24 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "platform/foundation/Locale.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Screen.h"
 #include "platform/ui/views/Window.h"
 
 namespace pf {
+
+TextInputMode Keyboard::desktopInputMode() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"})
+        if (const char* value = std::getenv(variable); value && *value) return {Locale::languageCode(value)};
+    return {};
+}
+
+TextInputMode Keyboard::currentInputMode() const {
+    return inputMode_ ? *inputMode_ : desktopInputMode();
+}
 
 Keyboard& Keyboard::shared() {
     // Never destroyed: its views (an accessory view, the keys) would otherwise be released during

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/graphics/Rect.h"
 #include "platform/ui/views/View.h"
@@ -12,6 +14,13 @@ class Window;
 
 // The platform's values.
 enum class KeyboardAppearance { Default = 0, Dark = 1, Light = 2 };
+
+// The keyboard's input mode: the language its keys type. The primary language is a BCP 47 name
+// ("en-US", "ja-JP", "zh-Hans"); a mode may have none.
+struct TextInputMode {
+    std::optional<std::string> primaryLanguage;
+    bool operator==(const TextInputMode&) const = default;
+};
 
 // The software keyboard of the device, stood in for by a panel of the window: while a text input
 // is first responder it rises from the bottom edge with the input's accessory view on top, and it
@@ -50,6 +59,15 @@ public:
     bool isVisible() const { return visible_; }
     // Where it ends up (window coordinates, accessory included); a null rect while hidden.
     Rect frame() const;
+    // The input mode the keys type in: on a desktop the input locale (the first set of LC_ALL,
+    // LC_CTYPE and LANG, in BCP 47 form; none for "C", "POSIX" or nothing set). Tests set it; none
+    // as a value is a mode without a primary language, and resetCurrentInputMode() goes back to the
+    // desktop's.
+    TextInputMode currentInputMode() const;
+    void setCurrentInputMode(TextInputMode mode) { inputMode_ = std::move(mode); }
+    void resetCurrentInputMode() { inputMode_.reset(); }
+    static TextInputMode desktopInputMode();
+
     // The panel: the accessory view on top of the keys.
     const std::shared_ptr<View>& panel() const { return panel_; }
     const std::shared_ptr<View>& accessoryView() const { return accessory_; }
@@ -63,6 +81,7 @@ private:
     std::weak_ptr<Window> window_;
     bool visible_ = false;
     std::uint64_t generation_ = 0;
+    std::optional<TextInputMode> inputMode_;
 };
 
 }  // namespace pf

@@ -44,13 +44,20 @@ void TextView::textChanged() {
     setNeedsDisplay();
 }
 
+void TextView::textWillProcessEditing(AttributedString&, TextRange&) {}
+
 void TextView::setText(std::string text) {
-    text_ = AttributedString(std::move(text), typing_);
+    AttributedString edited(std::move(text), typing_);
+    TextRange range{0, edited.length()};
+    textWillProcessEditing(edited, range);
+    text_ = std::move(edited);
     selection_ = {text_.length(), 0};
     textChanged();
 }
 
 void TextView::setAttributedText(AttributedString text) {
+    TextRange range{0, text.length()};
+    textWillProcessEditing(text, range);
     text_ = std::move(text);
     selection_ = {text_.length(), 0};
     if (!text_.empty()) typing_ = text_.attributesAt(characterStart(text_.string(), text_.length() - 1));
@@ -128,8 +135,10 @@ bool TextView::replace(TextRange range, const std::string& text, bool ask) {
     copy(0, range.location);
     if (!text.empty()) result.append(text, typing_);
     copy(range.end(), s.size());
+    TextRange edited{range.location, text.size()};
+    textWillProcessEditing(result, edited);
     text_ = std::move(result);
-    selection_ = {range.location + text.size(), 0};
+    selection_ = {std::min(edited.end(), text_.length()), 0};
     textChanged();
     scrollRangeToVisible(selection_);
     if (delegate) delegate->textViewDidChange(*this);

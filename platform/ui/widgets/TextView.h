@@ -129,11 +129,23 @@ public:
     void insertText(const std::string& text) override;
     void deleteBackward() override;
 
+    // The keyboard's input mode while this view types (the shared keyboard's).
+    TextInputMode textInputMode() const { return Keyboard::shared().currentInputMode(); }
+
     void touchesBegan(const TouchList& touches, Event* event) override;
     void touchesMoved(const TouchList& touches, Event* event) override;
     void touchesEnded(const TouchList& touches, Event* event) override;
     void draw(BitmapContext& context, const Rect& rect) override;
     Size sizeThatFits(Size size) const override;
+
+protected:
+    // Runs after every edit of the characters (typing, deleting, pasting, setText,
+    // setAttributedText) and before the text is laid out or the delegate hears of it: `text` is the
+    // edited text and `edited` the byte range of the characters that came in (empty for a
+    // deletion). An override may replace characters within that range, setting `edited` to the
+    // range of the replacement, which may be longer or shorter; the caret then follows the
+    // replacement's end. Attribute-only changes do not come here. Nothing by default.
+    virtual void textWillProcessEditing(AttributedString& text, TextRange& edited);
 
 private:
     // Replaces the range with the text in the attributes, if the delegate agrees when asked.

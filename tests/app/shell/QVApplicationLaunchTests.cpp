@@ -535,9 +535,9 @@ TEST_F(QVApplicationLaunchTest, AFeatureOpensByNameForTheScreenshot) {
     ASSERT_FALSE(unknown.ok());
     EXPECT_NE(qv_errorCauseDescription(unknown.error()).find("Sharpen"), std::string::npos) << qv_errorCauseDescription(unknown.error());
     EXPECT_NE(qv_errorCauseDescription(unknown.error()).find("TiltShift"), std::string::npos) << "the known names are listed";
-    auto withoutScreen = QVHeadlessRun::openFeature(*delegate, "Meme", kSettleSeconds);
+    auto withoutScreen = QVHeadlessRun::openFeature(*delegate, "Sketch", kSettleSeconds);
     ASSERT_FALSE(withoutScreen.ok());
-    EXPECT_NE(qv_errorCauseDescription(withoutScreen.error()).find("Meme"), std::string::npos);
+    EXPECT_NE(qv_errorCauseDescription(withoutScreen.error()).find("Sketch"), std::string::npos);
     EXPECT_FALSE(root->presentedViewController());
     EXPECT_TRUE(main()->areModulesInInjector());
 

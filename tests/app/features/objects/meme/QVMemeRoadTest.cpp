@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/view/MVView.h"
+#include "app/feature/behaviors/QVValueAdjustBehavior.h"
+#include "app/feature/model/QVFeature.h"
+#include "app/feature/model/QVFeatureClasses.h"
+#include "app/features/objects/QVObjectsFeatureClasses.h"
+#include "app/features/objects/meme/QVMemeProcessor.h"
+#include "app/features/objects/meme/QVMemeTextView.h"
+#include "app/features/objects/meme/QVMemeViewController.h"
+#include "app/shell/launch/QVAppDelegate.h"
+#include "app/shell/launch/QVHeadlessRun.h"
+#include "app/shell/pane/QVMainMenuContainerView.h"
+#include "app/shell/pane/QVMainMenuTableView.h"
+#include "app/shell/root/QVRootViewController.h"
+#include "app/shell/root/QVWindow.h"
+#include "app/shell/screen/QVMainViewController.h"
+#include "app/storage/projects/QVProject.h"
+#include "app/storage/projects/QVSession.h"
+#include "app/toolbars/bars/QVFeatureTopBarView.h"
+#include "app/toolbars/bars/QVStateBarButtonModel.h"
+#include "app/toolbars/bars/QVStateBarView.h"
+#include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/runtime/Injector.h"
+#include "platform/ui/input/Keyboard.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/FeatureScreenTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+namespace QVMemeRoadTest_ {
+
+constexpr double kMemeSettleSeconds = 30;
+constexpr long kMemeTextSection = 6;  // the features pane's Type, Decals, Meme
+constexpr long kMemeRow = 2;
+
+// The road a user walks on the launched application: Meme from the features pane with its two
+// placeholders, a long press in the lower half typing the bottom caption, Top typed in the same
+// editor, one confirm as one step, undo and redo, a smaller bottom caption, the result accepted as
+// one session edit, and the edit found again after a restart.
+class QVMemeRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QVFeatureRegisterClasses();
+        QVObjectsFeaturesRegisterClasses();
+        savedProfile = *pf::DeviceProfile::current();
+        previousInjector = pf::Injector::defaultInjector();
+        pf::AppFolders::setRootOverride(home.path());
+        pf::DeviceProfile p;
+        p.idiom = pf::UserInterfaceIdiom::Phone;
+        p.screenSize = pf::Size{375, 667};
+        p.scale = p.nativeScale = 2;
+        p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
+        p.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
+        pf::DeviceProfile::setCurrent(p);
+        pf::Keyboard::shared().setCurrentInputMode(pf::TextInputMode{"en-US"});
+    }
+    void TearDown() override {
+        quit();
+        pf::Keyboard::shared().resetCurrentInputMode();
+        pf::AppFolders::setRootOverride(std::nullopt);
+        pf::DeviceProfile::setCurrent(savedProfile);
+    }
+    void launch() {
+        delegate = std::make_shared<QVAppDelegate>();
+        pf::Status launched = delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(launched.ok()) << launched.error().debugDescription();
+    }
+    void quit() {
+        if (!delegate) return;
+        qvtest::endApplicationRun(delegate);
+        delegate.reset();
+        pf::Injector::setDefaultInjector(previousInjector);
+        MVGLContext::setCurrentContext(nullptr);
+    }
+    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
+    static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
+    static bool waitFor(const std::function<bool()>& condition) {
+        return pf::RunLoop::main()->runUntil(condition, kMemeSettleSeconds);
+    }
+
+    qvtest::TemporaryDirectory home{"quarvel-meme-road"};
+    pf::DeviceProfile savedProfile;
+    std::shared_ptr<pf::Injector> previousInjector;
+    std::shared_ptr<QVAppDelegate> delegate;
+};
+
+TEST_F(QVMemeRoadTest, MemeOpensEditsUndoesAcceptsAndSurvivesARestart) {
+    const auto photo = qvtest::fixturePath("photos/building.jpg");
+    launch();
+    auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kMemeSettleSeconds, *opened).ok());
+    auto session = main()->session();
+    ASSERT_TRUE(session);
+    const cv::Mat original = session->mainScreenTexture()->image();
+    pf::TouchSynthesizer touches(delegate->window());
+    auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
+        pf::Rect r = view.convertRectToView(rect, nullptr);
+        for (int i = 0; i < 50; ++i) {
+            wait(0.1);
+            const pf::Rect now = view.convertRectToView(rect, nullptr);
+            if (now == r) break;
+            r = now;
+        }
+        touches.tap({r.midX(), r.midY()});
+        wait(0.4);
+    };
+
+    auto table = main()->mainMenu()->containerView()->tableView();
+    tapView(*table, table->rectForHeaderInSection(kMemeTextSection));
+    tapView(*table, table->rectForRowAtIndexPath({kMemeTextSection, kMemeRow}));
+    auto root = delegate->rootViewController();
+    ASSERT_TRUE(waitFor([&] {
+        auto found = std::dynamic_pointer_cast<QVMemeViewController>(root->presentedViewController());
+        return found && !found->transitionCoordinator();
+    }));
+    auto screen = std::dynamic_pointer_cast<QVMemeViewController>(root->presentedViewController());
+    ASSERT_TRUE(screen) << "the Meme row opens the meme screen";
+    auto processor = screen->featureProcessor();
+    ASSERT_TRUE(processor);
+    EXPECT_EQ(processor->topTextString(), "LONG PRESS TO EDIT");
+    EXPECT_TRUE(screen->imageProcessorAtPassthroughState());
+
+    // A finger held in the lower half of the photo opens the editor on the bottom caption.
+    auto canvas = screen->mvView();
+    const pf::Rect bounds = canvas->bounds();
+    const pf::Point lower = canvas->convertPointToView({bounds.midX(), bounds.minY() + 0.8 * bounds.height()}, nullptr);
+    touches.touchDown(0, lower);
+    wait(1.0);
+    auto view = screen->memeTextView();
+    waitFor([&] { return view->isFirstResponder(); });
+    touches.touchUp(0);
+    wait(0.5);
+    ASSERT_TRUE(view->isFirstResponder()) << "the long press opens the editor";
+    EXPECT_FALSE(view->topButtonSelected()) << "the lower half means the bottom caption";
+    EXPECT_EQ(view->text(), "") << "a placeholder is edited from an empty field";
+    EXPECT_TRUE(pf::Keyboard::shared().isVisible());
+
+    view->insertText("when the build");
+    EXPECT_EQ(view->text(), "WHEN THE BUILD");
+    auto toolbar = view->keyboardToolbar();
+    tapView(*toolbar->topButton(), toolbar->topButton()->bounds());
+    EXPECT_TRUE(view->topButtonSelected());
+    EXPECT_EQ(view->text(), "");
+    view->insertText("finally passes");
+    EXPECT_EQ(processor->topTextString(), "LONG PRESS TO EDIT") << "nothing applies before confirm";
+    tapView(*toolbar->confirmButton(), toolbar->confirmButton()->bounds());
+    ASSERT_TRUE(waitFor([&] { return processor->bottomTextString() == "WHEN THE BUILD"; }));
+    EXPECT_EQ(processor->topTextString(), "FINALLY PASSES");
+    EXPECT_TRUE(view->isHidden());
+    EXPECT_FALSE(screen->imageProcessorAtPassthroughState());
+
+    // One step: undo brings both placeholders back, redo both captions.
+    auto bar = screen->stateBar();
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    EXPECT_EQ(processor->topTextString(), "LONG PRESS TO EDIT");
+    EXPECT_EQ(processor->bottomTextString(), "LONG PRESS TO EDIT");
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    EXPECT_EQ(processor->topTextString(), "FINALLY PASSES");
+    EXPECT_EQ(processor->bottomTextString(), "WHEN THE BUILD");
+
+    // A smaller bottom caption from its slider.
+    auto toolbars = screen->toolbarsViewController();
+    toolbars->selectItem(screen->model()->itemForKeyPath("Size"), true, true);
+    toolbars->selectItem(screen->model()->itemForKeyPath("Size.Bottom Size"), true, true);
+    auto& drag = *screen->adjustBehavior();
+    drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
+    for (int step = 0; step < 3; ++step) {
+        drag.mvViewPanned(pf::GestureRecognizerState::Changed, {-60, 0});
+        wait(1.0 / 30);
+    }
+    drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
+    wait(0.3);
+    EXPECT_LT(processor->memeBottomTextHeightFactor(), 0.9);
+    EXPECT_DOUBLE_EQ(processor->memeTopTextHeightFactor(), 1);
+
+    auto accept = screen->topBar()->acceptButton();
+    tapView(*accept, accept->bounds());
+    ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }))
+        << "the accepted screen goes away";
+    ASSERT_EQ(session->project()->editingSteps(), 2u) << "the original and one edit";
+    EXPECT_EQ(session->project()->descriptionOfEditingStepAtIndex(1), std::optional<std::string>("Meme"));
+    const cv::Mat edited = session->mainScreenTexture()->image();
+    ASSERT_EQ(edited.size(), original.size());
+    EXPECT_GT(qvtest::largestDifference(edited, original), 64) << "the captions are on the photo";
+    const std::string project = session->project()->identifier();
+    session.reset();
+    view.reset();
+    processor.reset();
+    screen.reset();
+    quit();
+
+    launch();
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kMemeSettleSeconds).ok());
+    auto reopened = std::dynamic_pointer_cast<QVProject>(main()->activeAsset());
+    ASSERT_TRUE(reopened) << "the remembered project is opened";
+    EXPECT_EQ(reopened->identifier(), project);
+    ASSERT_TRUE(main()->session());
+    EXPECT_EQ(main()->session()->project()->editingSteps(), 2u);
+    EXPECT_LE(qvtest::largestDifference(main()->session()->mainScreenTexture()->image(), edited), 8);
+}
+
+// The placeholders never reach the photo: with only a size changed, accept hands over no edit.
+TEST_F(QVMemeRoadTest, PlaceholdersAloneAreNoEditWhateverTheSizes) {
+    launch();
+    auto opened = QVHeadlessRun::openPhoto(*delegate, qvtest::fixturePath("photos/building.jpg"));
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kMemeSettleSeconds, *opened).ok());
+    auto session = main()->session();
+    ASSERT_TRUE(session);
+    const auto stepsBefore = session->project()->editingSteps();
+    ASSERT_TRUE(QVHeadlessRun::openFeature(*delegate, "Meme", kMemeSettleSeconds).ok());
+    auto screen = std::dynamic_pointer_cast<QVMemeViewController>(main()->featureViewController());
+    ASSERT_TRUE(screen);
+    auto toolbars = screen->toolbarsViewController();
+    toolbars->selectItem(screen->model()->itemForKeyPath("Size"), true, true);
+    toolbars->selectItem(screen->model()->itemForKeyPath("Size.Top Size"), true, true);
+    auto& drag = *screen->adjustBehavior();
+    drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
+    drag.mvViewPanned(pf::GestureRecognizerState::Changed, {-80, 0});
+    drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
+    wait(0.3);
+    ASSERT_LT(screen->featureProcessor()->memeTopTextHeightFactor(), 1);
+    EXPECT_TRUE(screen->imageProcessorAtPassthroughState());
+    screen->featureTopBarDidAcceptChanges(*screen->topBar());
+    ASSERT_TRUE(waitFor([&] { return !main()->featureViewController(); }));
+    EXPECT_EQ(session->project()->editingSteps(), stepsBefore) << "no edit of placeholders";
+}
+
+}  // namespace QVMemeRoadTest_
+}  // namespace
