@@ -26,6 +26,7 @@
 #include "platform/ui/containers/NavigationController.h"
 #include "platform/ui/containers/TableView.h"
 #include "platform/ui/views/Window.h"
+#include "platform/ui/widgets/Label.h"
 
 namespace {
 namespace bench_app_menu {

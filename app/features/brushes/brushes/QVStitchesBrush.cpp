@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "MVKit/MVAssert.h"
+
 namespace {
 
 // trunc(x) as an unsigned count; lengths of any size in diameters stay defined (saturated).
