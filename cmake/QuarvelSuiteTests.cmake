@@ -65,7 +65,9 @@ if(NOT EXISTS "${QV_SUITE_CACHE}" OR "${QV_SUITE_BINARY}" IS_NEWER_THAN "${QV_SU
     endforeach()
     foreach(suite IN LISTS suites)
       math(EXPR after "${count} + ${tests_${suite}}")
-      if(after GREATER QV_SUITE_GROUP_TESTS)
+      # A road test launches the whole application, as a user's start does: it runs in a process
+      # of its own, never after screens that other suites built and tore down in the same process.
+      if(after GREATER QV_SUITE_GROUP_TESTS OR suite MATCHES "RoadTest$")
         qv_flush_group()
       endif()
       if(group STREQUAL "")
@@ -76,6 +78,9 @@ if(NOT EXISTS "${QV_SUITE_CACHE}" OR "${QV_SUITE_BINARY}" IS_NEWER_THAN "${QV_SU
         string(APPEND filter ":${suite}.*")
       endif()
       math(EXPR count "${count} + ${tests_${suite}}")
+      if(suite MATCHES "RoadTest$")
+        qv_flush_group()
+      endif()
     endforeach()
     qv_flush_group()
     file(WRITE "${QV_SUITE_CACHE}" "${script}")

@@ -479,15 +479,15 @@ TEST_F(QVApplicationLaunchTest, AStaleCompletionLeavesTheNewerLoadAlone) {
 }
 
 // The main screen's module leaves the injector before a feature screen exists and comes back on
-// every way out: a feature without a screen, a presentation that could not run (another screen is
+// every way out: a value that names no feature (so has no screen), a presentation that could not run (another screen is
 // presented), and a feature screen that is left. Interaction is never left ignored.
 TEST_F(QVApplicationLaunchTest, TheMainModuleComesBackOnEveryWayOutOfAFeature) {
     launch();
     settle();
     auto root = delegate->rootViewController();
 
-    main()->presentFeature(QVFeatureType(QVFeatureTypeHeal));
-    EXPECT_TRUE(main()->areModulesInInjector()) << "a feature without a screen";
+    main()->presentFeature(QVFeatureType(99));
+    EXPECT_TRUE(main()->areModulesInInjector()) << "a value without a screen";
     EXPECT_TRUE(mainModuleBound());
     EXPECT_FALSE(root->presentedViewController());
     EXPECT_FALSE(main()->featureViewController());
@@ -524,8 +524,8 @@ TEST_F(QVApplicationLaunchTest, TheMainModuleComesBackOnEveryWayOutOfAFeature) {
 }
 
 // The screenshot mode's feature option: a feature is found by its short name in any letter case
-// and its screen comes up over the photo; an unknown name and a feature without a screen are
-// errors that name the problem, and leave the main screen as it was.
+// and its screen comes up over the photo; an unknown name is an error that names the problem and
+// lists the known names, and leaves the main screen as it was.
 TEST_F(QVApplicationLaunchTest, AFeatureOpensByNameForTheScreenshot) {
     launch();
     settle();
@@ -535,9 +535,6 @@ TEST_F(QVApplicationLaunchTest, AFeatureOpensByNameForTheScreenshot) {
     ASSERT_FALSE(unknown.ok());
     EXPECT_NE(qv_errorCauseDescription(unknown.error()).find("Sharpen"), std::string::npos) << qv_errorCauseDescription(unknown.error());
     EXPECT_NE(qv_errorCauseDescription(unknown.error()).find("TiltShift"), std::string::npos) << "the known names are listed";
-    auto withoutScreen = QVHeadlessRun::openFeature(*delegate, "Sketch", kSettleSeconds);
-    ASSERT_FALSE(withoutScreen.ok());
-    EXPECT_NE(qv_errorCauseDescription(withoutScreen.error()).find("Sketch"), std::string::npos);
     EXPECT_FALSE(root->presentedViewController());
     EXPECT_TRUE(main()->areModulesInInjector());
 

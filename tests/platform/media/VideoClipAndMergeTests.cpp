@@ -197,7 +197,10 @@ TEST(VideoSegmentMerger, WritesH264At30FpsWhoseCrossFadesMatchFFmpegsXfade) {
     EXPECT_EQ(probed->height, 48);
     EXPECT_NEAR(probed->duration, expectedSeconds, 1e-3);
     EXPECT_EQ(probed->frames, control.framesWritten.load());
-    EXPECT_EQ(control.framesWritten.load(), static_cast<std::int64_t>(std::ceil(expectedSeconds * 30 - 1e-9)));
+    // Pictures at k/30 s for every k with k/30 s before the end; the transition is a whole number of
+    // nanoseconds (5/30 s rounded down), so the end lies a little after 74/30 s.
+    const std::int64_t totalNanoseconds = kSecond + 1200000000 + 600000000 - 2 * t;
+    EXPECT_EQ(control.framesWritten.load(), (totalNanoseconds * 30 + kSecond - 1) / kSecond);
 
     // FFmpeg's own cross-fade of the same segments with the same offsets.
     const std::string tSeconds = std::to_string(5.0 / 30.0);

@@ -8,6 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVException.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
@@ -140,8 +141,8 @@ TEST_F(QVAnimatedSessionStepProcessorTest, BadgeColoursBackgroundsAndTheFrameWit
         // Additive blending and a small scissor box left on by someone else change nothing.
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(100, 100, 8, 8);
+        MVGLContext::currentContext()->setScissorTestEnabled(true);
+        MVGLContext::currentContext()->setScissorBox(cv::Rect2d(100, 100, 8, 8));
         QVAnimatedSessionStepProcessor processor(MVTexture::textureWithImage(photo));
         processor.setDimension(320);
         processor.setType(c.type);
@@ -149,7 +150,7 @@ TEST_F(QVAnimatedSessionStepProcessorTest, BadgeColoursBackgroundsAndTheFrameWit
         processor.process();
         EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST)) << "the caller's scissor test comes back";
         glDisable(GL_BLEND);
-        glDisable(GL_SCISSOR_TEST);
+        MVGLContext::currentContext()->setScissorTestEnabled(false);
         const cv::Mat frame = processor.output()->image();
         expectColorNear(rgbAt(frame, 5, 5), c.corner, 2, "background");
         if (c.badge) {
