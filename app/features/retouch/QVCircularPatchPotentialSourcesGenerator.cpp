@@ -8,7 +8,7 @@
 
 QVCircularPatchPotentialSourcesGenerator::QVCircularPatchPotentialSourcesGenerator(pf::Size size,
                                                                                    std::uint64_t numberOfSamples)
-    : boundingRect_{0, 0, size.width, size.height}, numberOfSamples_(numberOfSamples) {
+    : boundingRect_(pf::Rect::make(0, 0, size.width, size.height)), numberOfSamples_(numberOfSamples) {
     MVParameterAssert(numberOfSamples > 0, "numberOfSamples > 0");
 }
 

@@ -610,7 +610,7 @@ void QVHealViewController::updateRadiusForScale(double scale) {
 pf::Rect QVHealViewController::boundingRect() const {
     if (!featureTexture()) return pf::Rect::zero();
     const cv::Size2d size = featureTexture()->size();
-    return {0, 0, size.width, size.height};
+    return pf::Rect::make(0, 0, size.width, size.height);
 }
 
 pf::Point QVHealViewController::positionInContent(pf::Point point) const {

@@ -198,7 +198,7 @@ TEST_F(QVAnimatedSessionSharerTest, MergerRefusesBadSegmentsAndAConcurrentMergeW
     }
     auto merger = QVAnimatedSessionVideoMerger::mergerWithSegments(segments);
     ASSERT_TRUE(merger);
-    EXPECT_EQ((*merger)->inputDimensions(), pf::Size(64, 64));
+    EXPECT_EQ((*merger)->inputDimensions(), (pf::Size{64, 64}));
     EXPECT_DOUBLE_EQ((*merger)->transitionDuration(), 0.25);
     (*merger)->setTransitionDuration(0.18);
     EXPECT_EQ((*merger)->transitionNanoseconds(), 5 * 1000000000LL / 30);
