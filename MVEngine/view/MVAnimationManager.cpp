@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "MVEngine/view/MVAnimation.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/DisplayLink.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -23,14 +24,28 @@ std::shared_ptr<MVAnimationManager>& sharedManager() {
 
 std::shared_ptr<MVAnimationManager> MVAnimationManager::make() {
     auto manager = std::make_shared<MVAnimationManager>();
-    // The link must not keep its manager alive: the manager owns the link.
-    std::weak_ptr<MVAnimationManager> weak = manager;
-    manager->displayLink_ = pf::DisplayLink::make([weak](pf::DisplayLink& link) {
-        if (auto strong = weak.lock()) strong->animate(link);
-    });
-    manager->displayLink_->addToRunLoop(pf::RunLoop::main(), pf::RunLoop::CommonModes);
-    manager->displayLink_->setPaused(true);
+    manager->followSharedClock();
     return manager;
+}
+
+void MVAnimationManager::followSharedClock() {
+    auto clock = pf::Clock::shared();
+    if (displayLink_ && linkClock_ == clock) return;
+    const bool running = displayLink_ && !displayLink_->isPaused();
+    if (displayLink_) displayLink_->invalidate();
+    // The link must not keep its manager alive: the manager owns the link.
+    std::weak_ptr<MVAnimationManager> weak = std::static_pointer_cast<MVAnimationManager>(shared_from_this());
+    displayLink_ = pf::DisplayLink::make(
+        [weak](pf::DisplayLink& link) {
+            if (auto strong = weak.lock()) strong->animate(link);
+        },
+        clock);
+    linkClock_ = std::move(clock);
+    displayLink_->addToRunLoop(pf::RunLoop::main(), pf::RunLoop::CommonModes);
+    displayLink_->setPaused(!running);
+    // Times of the old clock mean nothing on the new one: each animation measures its next
+    // interval from its next frame.
+    for (const auto& animation : animations_) animation->lastFrameTime_ = 0;
 }
 
 std::shared_ptr<MVAnimationManager> MVAnimationManager::sharedInstance() {
@@ -57,6 +72,7 @@ void MVAnimationManager::addAnimation(const std::shared_ptr<MVAnimation>& animat
     if (!animation) return;
     if (std::find(animations_.begin(), animations_.end(), animation) == animations_.end())
         animations_.push_back(animation);
+    followSharedClock();
     displayLink_->setPaused(false);
 }
 

@@ -6,13 +6,15 @@
 #include "platform/runtime/Object.h"
 
 namespace pf {
+class Clock;
 class DisplayLink;
 }
 class MVAnimation;
 
 // The owner of the running animations and of the one display link that drives them: on the main
 // run loop in its common modes (so that animations go on while a touch is tracked), paused while
-// the list is empty. Main thread only, except that the shared manager is made safely against
+// the list is empty. The link runs on the clock in force when an animation is added: a manager
+// made while a test's clock was installed follows the clock that replaced it. Main thread only, except that the shared manager is made safely against
 // concurrent first calls.
 class MVAnimationManager : public pf::Object {
 public:
@@ -35,7 +37,10 @@ public:
 
 private:
     static std::shared_ptr<MVAnimationManager> make();
+    // (Re)makes the display link on the shared clock unless it already runs on it.
+    void followSharedClock();
 
     std::shared_ptr<pf::DisplayLink> displayLink_;
+    std::shared_ptr<pf::Clock> linkClock_;
     std::vector<std::shared_ptr<MVAnimation>> animations_;
 };

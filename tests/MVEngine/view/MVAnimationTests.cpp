@@ -93,4 +93,34 @@ TEST_F(MVAnimationTest, ResettingDropsTheOldManagersAnimationsWithoutTellingThem
     EXPECT_FALSE(MVAnimation::isAnyAnimationRunning());
 }
 
+// A manager made while one clock was installed (a screen test's teardown) must not keep
+// animations on that clock once another replaces it: they would never get a frame again.
+TEST_F(MVAnimationTest, AnimationsAddedAfterTheClockChangesRunOnTheNewClock) {
+    std::vector<double> intervals;
+    std::shared_ptr<MVAnimation> first;
+    {
+        auto earlier = std::make_shared<pf::ManualClock>(5000.0);
+        pf::SharedClockScope scope(earlier);
+        MVAnimation::reset();
+        first = MVAnimation::animationWithBlock([&](double interval, double) {
+            intervals.push_back(interval);
+            return intervals.size() < 3;
+        });
+        earlier->advance(kFrame);
+        runLoop();
+        ASSERT_EQ(intervals.size(), 1u);
+        // Still running when the clock goes; the next animation moves it to the new clock.
+    }
+    int secondCalls = 0;
+    auto second = MVAnimation::animationWithBlock([&](double, double) { return ++secondCalls < 2; });
+    advance(kFrame);
+    advance(kFrame);
+    EXPECT_EQ(secondCalls, 2) << "the test's clock drives the manager made under the earlier one";
+    ASSERT_EQ(intervals.size(), 3u);
+    EXPECT_EQ(intervals[1], 0) << "no interval across two clocks";
+    EXPECT_NEAR(intervals[2], kFrame, 1e-9);
+    advance(kFrame);
+    EXPECT_FALSE(MVAnimation::isAnyAnimationRunning());
+}
+
 }  // namespace
