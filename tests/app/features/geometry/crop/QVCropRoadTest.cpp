@@ -38,6 +38,7 @@
 #include "platform/runtime/Injector.h"
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -94,56 +95,17 @@ std::pair<int, double> interiorDifference(const cv::Mat& a, const cv::Mat& b) {
     return {largest, count ? sum / (3.0 * count) : 0};
 }
 
-class QVCropRoadTest : public ::testing::Test {
+class QVCropRoadTest : public qvtest::ApplicationRoadTest {
 protected:
     void SetUp() override {
         QVFeatureRegisterClasses();
         QVGeometryFeaturesRegisterClasses();
-        savedProfile = *pf::DeviceProfile::current();
-        previousInjector = pf::Injector::defaultInjector();
-        pf::AppFolders::setRootOverride(home.path());
-        pf::DeviceProfile p;
-        p.idiom = pf::UserInterfaceIdiom::Phone;
-        p.screenSize = pf::Size{375, 667};
-        p.scale = p.nativeScale = 2;
-        p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
-        p.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
-        pf::DeviceProfile::setCurrent(p);
+        qvtest::ApplicationRoadTest::SetUp();
     }
-    void TearDown() override {
-        quit();
-        pf::AppFolders::setRootOverride(std::nullopt);
-        pf::DeviceProfile::setCurrent(savedProfile);
-    }
-    void launch() {
-        delegate = std::make_shared<QVAppDelegate>();
-        pf::Status launched = delegate->applicationDidFinishLaunching();
-        ASSERT_TRUE(launched.ok()) << launched.error().debugDescription();
-    }
-    void quit() {
-        if (!delegate) return;
-        qvtest::endApplicationRun(delegate);
-        delegate.reset();
-        pf::Injector::setDefaultInjector(previousInjector);
-        MVGLContext::setCurrentContext(nullptr);
-    }
-    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
-    static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
     void tapView(pf::TouchSynthesizer& touches, const pf::View& view, const pf::Rect& rect) {
         const pf::Rect r = view.convertRectToView(rect, nullptr);
         touches.tap({r.midX(), r.midY()});
         wait(0.4);
-    }
-    template <class Screen>
-    std::shared_ptr<Screen> openFeatureRow(pf::TouchSynthesizer& touches, long row) {
-        auto table = main()->mainMenu()->containerView()->tableView();
-        tapView(touches, *table, table->rectForHeaderInSection(kCanvasSection));
-        tapView(touches, *table, table->rectForRowAtIndexPath({kCanvasSection, row}));
-        EXPECT_TRUE(pf::RunLoop::main()->runUntil(
-            [&] { return std::dynamic_pointer_cast<Screen>(main()->featureViewController()) != nullptr; },
-            kCropSettleSeconds));
-        wait(0.5);
-        return std::dynamic_pointer_cast<Screen>(main()->featureViewController());
     }
     void accept(pf::TouchSynthesizer& touches, QVFeatureViewController& screen) {
         auto button = screen.topBar()->acceptButton();
@@ -156,10 +118,6 @@ protected:
         return canvas.convertPointToView(convertPointFromContentToView(canvas, content), nullptr);
     }
 
-    qvtest::TemporaryDirectory home{"quarvel-crop-road"};
-    pf::DeviceProfile savedProfile;
-    std::shared_ptr<pf::Injector> previousInjector;
-    std::shared_ptr<QVAppDelegate> delegate;
 };
 
 TEST_F(QVCropRoadTest, CropAndSkewOpenEditUndoAcceptAndSurviveARestart) {
@@ -173,7 +131,7 @@ TEST_F(QVCropRoadTest, CropAndSkewOpenEditUndoAcceptAndSurviveARestart) {
     pf::TouchSynthesizer touches(delegate->window());
 
     // ---- Crop ----
-    auto crop = openFeatureRow<QVCropViewController>(touches, 0);
+    auto crop = openFeatureRow<QVCropViewController>(touches, kCanvasSection, 0);
     ASSERT_TRUE(crop) << "the Crop row opens the crop screen";
     auto processor = crop->cropProcessor();
     ASSERT_TRUE(processor);
@@ -272,7 +230,7 @@ TEST_F(QVCropRoadTest, CropAndSkewOpenEditUndoAcceptAndSurviveARestart) {
     processor.reset();
 
     // ---- Skew ----
-    auto skew = openFeatureRow<QVSkewViewController>(touches, 1);
+    auto skew = openFeatureRow<QVSkewViewController>(touches, kCanvasSection, 1);
     ASSERT_TRUE(skew) << "the Skew row opens the skew screen";
     auto skewProcessor = skew->cropProcessor();
     ASSERT_TRUE(skewProcessor);

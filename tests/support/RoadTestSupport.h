@@ -1,0 +1,114 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include "MVEngine/gpu/MVGLContext.h"
+#include "app/shell/launch/QVAppDelegate.h"
+#include "app/shell/launch/QVHeadlessRun.h"
+#include "app/shell/pane/QVMainMenuContainerView.h"
+#include "app/shell/pane/QVMainMenuTableView.h"
+#include "app/shell/root/QVRootViewController.h"
+#include "app/shell/screen/QVMainViewController.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/runtime/Injector.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/render/RenderServer.h"
+#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace qvtest {
+
+// The whole application as a user starts it, on a phone held upright, with its folders under a
+// fresh root: a test launches it (again, for a restart), walks its screens on the real clock and
+// quits it; the device profile, the default injector and the GL context are put back afterwards.
+// A test registers the feature classes it opens in its own SetUp, before this one's.
+class ApplicationRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedProfile = *pf::DeviceProfile::current();
+        previousInjector = pf::Injector::defaultInjector();
+        pf::AppFolders::setRootOverride(home.path());
+        pf::DeviceProfile p;
+        p.idiom = pf::UserInterfaceIdiom::Phone;
+        p.screenSize = pf::Size{375, 667};
+        p.scale = p.nativeScale = 2;
+        p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
+        p.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
+        pf::DeviceProfile::setCurrent(p);
+    }
+    void TearDown() override {
+        quit();
+        pf::AppFolders::setRootOverride(std::nullopt);
+        pf::DeviceProfile::setCurrent(savedProfile);
+    }
+    void launch() {
+        delegate = std::make_shared<QVAppDelegate>();
+        pf::Status launched = delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(launched.ok()) << launched.error().debugDescription();
+    }
+    void quit() {
+        if (!delegate) return;
+        endApplicationRun(delegate);
+        delegate.reset();
+        pf::Injector::setDefaultInjector(previousInjector);
+        MVGLContext::setCurrentContext(nullptr);
+    }
+    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
+    // Lets the main run loop run for the given time on the real clock.
+    static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
+
+    // Taps a feature's row in the features pane, opening its section first unless it is open. Each
+    // tap waits until nothing on screen moves (a screen going away, the pane coming back, a section
+    // opening: a tap then misses or is refused), however slowly the frames come.
+    void tapFeatureRow(pf::TouchSynthesizer& touches, long section, long row, double timeout = 30) {
+        auto table = main()->mainMenu()->containerView()->tableView();
+        auto& server = pf::RenderServer::shared();
+        auto still = [&] {
+            return table->sectionBeingToggled() == QVMainMenuTableView::kNotFound && !server.hasAnimations() &&
+                   !server.isFrameScheduled();
+        };
+        auto tap = [&](const pf::Rect& rect) {
+            const pf::Rect r = table->convertRectToView(rect, nullptr);
+            touches.tap({r.midX(), r.midY()});
+        };
+        ASSERT_TRUE(pf::RunLoop::main()->runUntil(still, timeout)) << "the main screen stays in motion";
+        if (table->openedSection() != section) {
+            tap(table->rectForHeaderInSection(section));
+            ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+                [&] { return table->openedSection() == section && still(); }, timeout))
+                << "section " << section << " does not open";
+            table->layoutIfNeeded();
+        }
+        tap(table->rectForRowAtIndexPath({section, row}));
+    }
+
+    // Opens a feature from its row in the features pane and runs the main run loop until its screen
+    // (of the given class) is up and nothing on screen moves any more; none when it does not come.
+    template <class Screen>
+    std::shared_ptr<Screen> openFeatureRow(pf::TouchSynthesizer& touches, long section, long row, double timeout = 30) {
+        tapFeatureRow(touches, section, row, timeout);
+        auto root = delegate->rootViewController();
+        auto& server = pf::RenderServer::shared();
+        const bool settled = pf::RunLoop::main()->runUntil(
+            [&] {
+                auto screen = std::dynamic_pointer_cast<Screen>(main()->featureViewController());
+                if (!screen || root->presentedViewController() != screen || screen->isBeingPresented()) return false;
+                return !server.hasAnimations() && !server.isFrameScheduled();
+            },
+            timeout);
+        EXPECT_TRUE(settled) << "row " << row << " of section " << section << " does not bring its screen up and still";
+        return settled ? std::dynamic_pointer_cast<Screen>(main()->featureViewController()) : nullptr;
+    }
+
+    TemporaryDirectory home{"quarvel-road"};
+    pf::DeviceProfile savedProfile;
+    std::shared_ptr<pf::Injector> previousInjector;
+    std::shared_ptr<QVAppDelegate> delegate;
+};
+
+}  // namespace qvtest
