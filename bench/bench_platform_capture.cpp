@@ -1,7 +1,8 @@
 // The camera's still path on the synthetic camera: taking a frame and encoding it as the still
 // output does (capture, crop for the zoom, JPEG with its orientation block), beside OpenCV's
 // libjpeg-turbo encoding the same frame alone; and taking a frame for the preview beside a memcpy
-// of a frame of the same size. Prints both ratios, measured in the same run.
+// of a frame of the same size; and the V4L2 back-end's YUYV conversion of a 1080p frame beside
+// OpenCV's. Prints the ratios, measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "platform/media/CaptureBackEnd.h"
 #include "platform/media/CaptureDevice.h"
 #include "platform/media/CaptureSession.h"
+#include "platform/media/V4L2CaptureDevice.h"
 
 namespace {
 namespace bench_platform_capture {
@@ -61,6 +63,46 @@ void MemcpyFrame(benchmark::State& state) {
     }
 }
 
+// A 1080p YUYV frame, as a webcam delivers it, to straight RGBA: the V4L2 back-end's conversion
+// beside OpenCV's.
+cv::Mat yuyv1080p() {
+    cv::Mat rgb;
+    cv::cvtColor(pf::CaptureBackEnd::syntheticFrame({1920, 1080}, 1.0, pf::CaptureDevicePosition::Back), rgb,
+                 cv::COLOR_RGBA2RGB);
+    cv::Mat yuv;
+    cv::cvtColor(rgb, yuv, cv::COLOR_RGB2YUV);
+    cv::Mat packed(1080, 1920, CV_8UC2);
+    for (int y = 0; y < 1080; ++y)
+        for (int x = 0; x < 1920; x += 2) {
+            uchar* out = packed.ptr<uchar>(y) + x * 2;
+            const cv::Vec3b a = yuv.at<cv::Vec3b>(y, x), b = yuv.at<cv::Vec3b>(y, x + 1);
+            out[0] = a[0];
+            out[1] = a[1];
+            out[2] = b[0];
+            out[3] = b[2];
+        }
+    return packed;
+}
+
+void V4L2YUYVToRGBA(benchmark::State& state) {
+    const cv::Mat packed = yuyv1080p();
+    for (auto _ : state) {
+        cv::Mat rgba = pf::V4L2CaptureDevice::rgbaFromYUYV(packed.data, packed.cols, packed.rows, packed.step);
+        benchmark::DoNotOptimize(rgba.data);
+    }
+}
+
+void OpenCVYUYVToRGBA(benchmark::State& state) {
+    const cv::Mat packed = yuyv1080p();
+    for (auto _ : state) {
+        cv::Mat rgba;
+        cv::cvtColor(packed, rgba, cv::COLOR_YUV2RGBA_YUYV);
+        benchmark::DoNotOptimize(rgba.data);
+    }
+}
+
+BENCHMARK(V4L2YUYVToRGBA)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenCVYUYVToRGBA)->Unit(benchmark::kMillisecond);
 BENCHMARK(CaptureFrameAndEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibjpegEncodeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(PreviewFrame)->Unit(benchmark::kMillisecond);
@@ -75,6 +117,8 @@ void reportPlatformCapture(benchsupport::RatioReporter& r) {
     r.heading("\nA 640 x 480 synthetic frame: the still path beside libjpeg-turbo alone, the preview's frame beside a memcpy:\n");
     ratio("CaptureFrameAndEncode", "LibjpegEncodeOnly");
     ratio("PreviewFrame", "MemcpyFrame");
+    r.heading("\nA 1920 x 1080 YUYV frame to RGBA: the V4L2 back-end's conversion beside cv::cvtColor:\n");
+    ratio("V4L2YUYVToRGBA", "OpenCVYUYVToRGBA");
 }
 
 const bool platformCaptureHooks = benchsupport::addFileHooks({.report = reportPlatformCapture});

@@ -6,6 +6,9 @@
 #include <set>
 #include <sstream>
 #include <string_view>
+#include <vector>
+
+#include "MVKit/MVError.h"
 
 // Exiv2 0.27 declares its owning pointers with std::auto_ptr.
 #pragma GCC diagnostic push
@@ -441,4 +444,89 @@ pf::Value MVImageProperties::propertiesFromImageData(const pf::Data& bytes) {
     if (!photo.empty()) properties.set(Value(MVImagePropertyExifDictionary), Value(std::move(photo)));
     if (!gps.empty()) properties.set(Value(MVImagePropertyGPSDictionary), Value(std::move(gps)));
     return Value(std::move(properties));
+}
+
+pf::Result<pf::Data> MVImageProperties::jpegDataByMergingProperties(const pf::Data& jpeg, const pf::Value& properties) {
+    const auto failed = [](const std::string& description) {
+        return mv_errorWithCodeDescription(MVErrorCodeFileWriteFailed, description);
+    };
+    const std::uint8_t* p = jpeg.data();
+    const std::size_t n = jpeg.size();
+    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8) return failed("The photo's data is not a JPEG file");
+
+    // The segments before the image data: the old EXIF segment is left out, the new one takes
+    // its place (or follows a leading JFIF segment when there was none).
+    struct Segment {
+        std::size_t at, length;
+        bool exif;
+    };
+    std::vector<Segment> segments;
+    std::size_t at = 2;
+    bool reachedScan = false;
+    while (at + 4 <= n && p[at] == 0xFF) {
+        const std::uint8_t marker = p[at + 1];
+        if (marker == 0xDA) {
+            reachedScan = true;
+            break;
+        }
+        const std::size_t length = static_cast<std::size_t>(p[at + 2]) << 8 | p[at + 3];
+        if (length < 2 || at + 2 + length > n) break;
+        const std::string_view payload(reinterpret_cast<const char*>(p + at + 4), length - 2);
+        segments.push_back({at, 2 + length, marker == 0xE1 && payload.substr(0, 6) == ExifPrefix});
+        at += 2 + length;
+    }
+    if (!reachedScan) return failed("The photo's JPEG data is damaged before its image data");
+
+    const std::string_view oldExif = exifBlockOfImageData(p, n);
+    const int orientation =
+        oldExif.empty()
+            ? 1
+            : orientationFromExifBlock(reinterpret_cast<const std::uint8_t*>(oldExif.data()), oldExif.size())
+                  .value_or(1);
+
+    pf::Value merged = propertiesFromImageData(jpeg);
+    if (!merged.isDictionary()) merged = pf::Value(pf::Dictionary());
+    if (const pf::Dictionary* added = properties.asDictionary()) {
+        pf::Dictionary& target = merged.mutableDictionary();
+        for (const auto& [key, value] : *added) {
+            const pf::Value* existing = target.find(key);
+            if (existing && existing->isDictionary() && value.isDictionary()) {
+                pf::Value combined = *existing;
+                for (const auto& [subKey, subValue] : value.dictionary())
+                    combined.mutableDictionary().set(subKey, subValue);
+                target.set(key, std::move(combined));
+            } else {
+                target.set(key, value);
+            }
+        }
+    }
+    const std::optional<pf::Data> exif = exifBlockFromProperties(merged, orientation);
+    if (exif && exif->size() > 65533 - 6) return failed("The photo's metadata is too large for a JPEG file");
+
+    pf::Data app1;
+    if (exif) {
+        const std::size_t length = 2 + 6 + exif->size();
+        app1 = {0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length & 0xFF)};
+        app1.insert(app1.end(), ExifPrefix.begin(), ExifPrefix.end());
+        app1.insert(app1.end(), exif->begin(), exif->end());
+    }
+    pf::Data out(p, p + 2);
+    bool placed = app1.empty();
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const Segment& s = segments[i];
+        if (s.exif) {
+            if (!placed) out.insert(out.end(), app1.begin(), app1.end());
+            placed = true;
+            continue;
+        }
+        const bool jfif = p[s.at + 1] == 0xE0;
+        if (!placed && !(i == 0 && jfif)) {
+            out.insert(out.end(), app1.begin(), app1.end());
+            placed = true;
+        }
+        out.insert(out.end(), p + s.at, p + s.at + s.length);
+    }
+    if (!placed) out.insert(out.end(), app1.begin(), app1.end());
+    out.insert(out.end(), p + at, p + n);
+    return out;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/Result.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Image.h"
 
@@ -58,4 +59,10 @@ public:
     // dictionary form: the inverse of what the encoders write. An empty dictionary when the data
     // hold none or cannot be read.
     static pf::Value propertiesFromImageData(const pf::Data& bytes);
+
+    // The JPEG file with the entries of `properties` merged over the EXIF, GPS and TIFF tags it
+    // already holds (an entry given here wins), without decoding the pixels: only the EXIF segment
+    // is rewritten, and the orientation the file records is kept. An error for bytes that are not
+    // a JPEG file or whose merged metadata does not fit one segment.
+    static pf::Result<pf::Data> jpegDataByMergingProperties(const pf::Data& jpeg, const pf::Value& properties);
 };

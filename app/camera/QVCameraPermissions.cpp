@@ -3,7 +3,9 @@
 #include "app/controls/alerts/QVAlertModel.h"
 #include "app/foundation/localization/QVLocalizationTable.h"
 #include "app/library/assets/QVPhotosFetchingAdapter.h"
+#include "MVKit/MVLogger.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/URLOpener.h"
 #include "platform/photos/PhotoLibrary.h"
 
 namespace {
@@ -97,4 +99,11 @@ std::shared_ptr<QVAlertModel> qv_cameraAlertModel(QVCameraAlert alert, QVCategor
         model->setButtonsText({{QVAlertButtonTop, title("OK")}});
     model->setCategory(category);
     return model;
+}
+
+bool qv_openApplicationSettings() {
+    if (pf::URLOpener::shared().openURL(QVApplicationOpenSettingsURLString)) return true;
+    MVLogInfo("Opening %s: this platform has no system settings page for the application",
+              QVApplicationOpenSettingsURLString);
+    return false;
 }

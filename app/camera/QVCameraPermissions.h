@@ -53,3 +53,6 @@ std::shared_ptr<QVAlertModel> qv_cameraAlertModel(QVCameraAlert alert, QVCategor
                                                   const std::optional<std::string>& description = std::nullopt);
 // The application's page of the system settings, which "Let's do it" opens.
 inline constexpr const char* QVApplicationOpenSettingsURLString = "app-settings:";
+// Opens the application's settings page through the platform's URL opener; where nothing opens
+// it (a desktop), the attempt is logged and nothing else happens. Whether it opened.
+bool qv_openApplicationSettings();

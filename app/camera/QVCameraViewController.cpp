@@ -3,12 +3,15 @@
 #include <cmath>
 #include <numbers>
 
+#include "MVEngine/storage/MVImageProperties.h"
 #include "MVKit/MVLogger.h"
+#include "app/camera/QVCameraMake.h"
 #include "app/camera/QVCameraShootButton.h"
 #include "app/camera/QVCaptureDevices.h"
 #include "app/camera/QVLocationBehavior.h"
 #include "app/controls/alerts/QVAlertModel.h"
 #include "app/controls/alerts/QVAlertViewController.h"
+#include "app/export/QVImageMetadata.h"
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/foundation/appearance/QVScreenMetrics.h"
 #include "app/foundation/appearance/QVScreenMultiplexer.h"
@@ -20,6 +23,8 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/graphics/Screen.h"
 #include "platform/media/CaptureSession.h"
+#include "platform/photos/PhotoLibraryWriter.h"
+#include "platform/ui/widgets/Control.h"
 #include "platform/runtime/Injector.h"
 #include "platform/ui/layout/TraitCollection.h"
 
@@ -183,6 +188,12 @@ void QVCameraViewController::createShootButton() {
     shootButton_->setColor(qv_activeColor());
     shootButton_->setHighlightColor(qv_inactiveDarkColor());
     shootButton_->setEnabled(false);
+    std::weak_ptr<QVCameraViewController> weakSelf = self();
+    shootButton_->addAction(
+        [weakSelf](pf::Control&, pf::Event*) {
+            if (auto strong = weakSelf.lock()) strong->didShoot();
+        },
+        pf::ControlEventTouchUpInside);
     view()->addSubview(shootButton_);
 }
 
@@ -594,6 +605,81 @@ void QVCameraViewController::updateIconTransform() {
     });
 }
 
+// MARK: - Taking and saving photos
+
+void QVCameraViewController::didShoot() {
+    updateCameraControls(false);
+    const QVDeviceOrientation orientation = gravityOrientation_;
+    onSessionQueue([orientation](QVCameraViewController& camera) {
+        auto output = camera.stillImageOutput();
+        auto strong = camera.self();
+        if (!output) {
+            camera.onMainQueue([](QVCameraViewController& c) { c.updateCameraControls(c.sessionRunningAndCameraAuthorized()); });
+            MVLogError("Error capturing photo: %s", "the camera has no still output");
+            return;
+        }
+        // The screen is held until the photo has been handed on, so a photo taken just before the
+        // screen goes away is still saved; the last reference goes back to the main queue.
+        output->captureStillImageAsynchronously(
+            orientation, [strong](std::optional<std::vector<std::uint8_t>> jpeg, std::optional<pf::Error> error) mutable {
+                pf::DispatchQueue::main()->async(
+                    [strong = std::move(strong), jpeg = std::move(jpeg), error = std::move(error)]() mutable {
+                        strong->updateCameraControls(strong->sessionRunningAndCameraAuthorized());
+                        if (error || !jpeg) {
+                            MVLogError("Error capturing photo: %s",
+                                       error ? error->localizedDescription().c_str() : "no photo data");
+                            return;
+                        }
+                        strong->saveImageToCameraRoll(std::move(*jpeg));
+                    });
+            });
+    });
+}
+
+std::optional<pf::Value> QVCameraViewController::generateImageMetadata() const {
+    if (!settings_->saveLocation()) return std::nullopt;
+    auto metadata = QVMutableImageMetadata::metadata();
+    const pf::Date now = pf::Date::now();
+    metadata->setOriginalTime(now);
+    metadata->setDigitizedTime(now);
+    metadata->setMake(qv_cameraMake());
+    metadata->setModel(qv_cameraModel());
+    metadata->setSoftware(std::string(SoftwareName));
+    // The location clears the heading: the heading comes after it.
+    metadata->setLocation(locationBehavior_->location());
+    metadata->setHeading(locationBehavior_->heading());
+    return metadata->metadataDictionary();
+}
+
+void QVCameraViewController::saveImageToCameraRoll(std::vector<std::uint8_t> jpeg) {
+    auto injector = pf::Injector::defaultInjector();
+    auto writer = injector ? injector->get<pf::PhotoLibraryWriter>() : nullptr;
+    if (!writer) {
+        MVLogError("Error saving photo: %s", "no photo library writer");
+        return;
+    }
+    if (const std::optional<pf::Value> metadata = generateImageMetadata()) {
+        auto merged = MVImageProperties::jpegDataByMergingProperties(jpeg, *metadata);
+        if (!merged.ok()) {
+            MVLogError("Error saving photo: %s", merged.error().localizedDescription().c_str());
+            return;
+        }
+        jpeg = std::move(*merged);
+    }
+    auto strong = self();
+    writer->writeImageData(std::move(jpeg), std::nullopt, std::nullopt, [strong](pf::Result<std::string> identifier) {
+        if (!identifier.ok()) {
+            MVLogError("Error saving photo: %s", identifier.error().localizedDescription().c_str());
+            return;
+        }
+        strong->reportSaveToDelegateWithAssetURL(*identifier);
+    });
+}
+
+void QVCameraViewController::reportSaveToDelegateWithAssetURL(const std::string& url) {
+    if (auto delegate = delegate_.lock()) delegate->cameraViewControllerSavedPhotoToURL(*this, url);
+}
+
 // MARK: - Errors and alerts
 
 void QVCameraViewController::handleError(const std::optional<pf::Error>& error) {
@@ -622,9 +708,7 @@ void QVCameraViewController::showAlert(QVCameraAlert alert, const std::optional<
             QVAlertViewController::make(qv_cameraAlertModel(alert, strong->category_, tables->defaultTable(), description));
         const bool settingsAction = qv_cameraAlertHasSettingsAction(alert);
         controller->setHandler([weakSelf, settingsAction](std::uint64_t button) {
-            if (button == QVAlertButtonTop && settingsAction)
-                MVLogInfo("Opening %s: this platform has no system settings page for the application",
-                          QVApplicationOpenSettingsURLString);
+            if (button == QVAlertButtonTop && settingsAction) qv_openApplicationSettings();
             auto camera = weakSelf.lock();
             if (!camera) return;
             if (auto delegate = camera->delegate_.lock()) delegate->cameraViewControllerNeedsToClose(*camera);

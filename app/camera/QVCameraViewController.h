@@ -16,6 +16,7 @@
 #include "app/feature/collections/QVCategory.h"
 #include "app/foundation/views/QVViewController.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Value.h"
 #include "platform/graphics/Point.h"
 #include "platform/media/CaptureDevice.h"
 #include "platform/runtime/Observation.h"
@@ -43,6 +44,8 @@ public:
                                                     const std::shared_ptr<pf::Object>& asset) = 0;
     // The user dismissed an alert after which the camera cannot go on.
     virtual void cameraViewControllerNeedsToClose(QVCameraViewController& camera) = 0;
+    // A photo was saved to the camera roll under that identifier of the photo library.
+    virtual void cameraViewControllerSavedPhotoToURL(QVCameraViewController&, const std::string&) {}
 };
 
 // The in-app camera as the photo drawer hosts it: the live picture of the back or front camera,
@@ -63,6 +66,8 @@ public:
     // The bundle identifier's queue label.
     static constexpr const char* SessionQueueLabel = "com.quarvel.Quarvel.Camera";
     static constexpr double MaxZoomLimit = 4.0;
+    // The "Software" of the photos the camera takes: the application's display name.
+    static constexpr const char* SoftwareName = "Quarvel";
 
     explicit QVCameraViewController(QVCategory category);
     ~QVCameraViewController() override;
@@ -132,6 +137,17 @@ public:
     static double angleFromOrientation(QVDeviceOrientation orientation);
     // The flash mode a press asks for after the given one: off → auto → on → off.
     static std::int64_t nextFlashMode(std::int64_t mode);
+
+    // Taking a photo (the shoot button's action): the controls are disabled until the capture
+    // completes; the capture holds the screen until it has been handed on to be saved.
+    void didShoot();
+    // Writes the JPEG to the camera roll with the metadata of generateImageMetadata merged in.
+    // Main thread (the location behaviour lives there).
+    void saveImageToCameraRoll(std::vector<std::uint8_t> jpeg);
+    // Times, make, model, software, and the location and heading when known; none when the
+    // settings do not ask to save the camera's metadata.
+    std::optional<pf::Value> generateImageMetadata() const;
+    void reportSaveToDelegateWithAssetURL(const std::string& url);
 
     // Alerts: each hides the controls and, once answered, asks the delegate to close the camera.
     void showAlert(QVCameraAlert alert, const std::optional<std::string>& description = std::nullopt);

@@ -1,15 +1,40 @@
 #include "platform/media/CaptureBackEnd.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
 #include "platform/foundation/Clock.h"
+#include "platform/media/V4L2CaptureDevice.h"
 
 namespace pf {
+
+namespace {
+
+std::atomic<bool>& syntheticForced() {
+    static std::atomic<bool> forced{false};
+    return forced;
+}
+
+std::atomic<bool>& backEndChosen() {
+    static std::atomic<bool> chosen{false};
+    return chosen;
+}
+
+}  // namespace
+
+void CaptureBackEnd::useSyntheticCamera() {
+    syntheticForced() = true;
+    if (backEndChosen() && shared().name() != "synthetic")
+        std::fprintf(stderr, "Camera: the back-end was chosen already (%s); the synthetic camera is not used\n",
+                     shared().name().c_str());
+}
 
 CaptureBackEnd& CaptureBackEnd::shared() {
     static CaptureBackEnd* backEnd = new CaptureBackEnd();  // devices outlive every session
@@ -17,13 +42,33 @@ CaptureBackEnd& CaptureBackEnd::shared() {
 }
 
 CaptureBackEnd::CaptureBackEnd() {
-    const char* asked = std::getenv("QUARVEL_CAMERA");
-    if (asked && *asked && std::string(asked) != "synthetic")
-        std::fprintf(stderr, "QUARVEL_CAMERA=%s is not known here: using the synthetic camera\n", asked);
-    name_ = "synthetic";
-    devices_.push_back(std::make_shared<SyntheticCaptureDevice>(CaptureDevicePosition::Back));
-    devices_.push_back(std::make_shared<SyntheticCaptureDevice>(CaptureDevicePosition::Front));
-    std::fprintf(stderr, "Camera: the synthetic camera (a moving test pattern), %zu devices\n", devices_.size());
+    backEndChosen() = true;
+    const char* asked = std::getenv(EnvironmentVariable);
+    const bool forced = syntheticForced() || (asked && std::string(asked) == "synthetic");
+    if (asked && *asked && std::string(asked) != "synthetic" && std::string(asked) != "v4l2")
+        std::fprintf(stderr, "%s=%s is not known here (synthetic or v4l2)\n", EnvironmentVariable, asked);
+    if (!forced) {
+        for (int index = 0; index < 10 && devices_.empty(); ++index) {
+            const std::string path = "/dev/video" + std::to_string(index);
+            std::error_code ignored;
+            if (!std::filesystem::exists(path, ignored)) continue;
+            auto device = V4L2CaptureDevice::open(path);
+            if (device) {
+                name_ = "v4l2 " + path;
+                devices_.push_back(*device);
+            } else {
+                std::fprintf(stderr, "Camera: %s\n", device.error().localizedDescription().c_str());
+            }
+        }
+    }
+    if (devices_.empty()) {
+        name_ = "synthetic";
+        devices_.push_back(std::make_shared<SyntheticCaptureDevice>(CaptureDevicePosition::Back));
+        devices_.push_back(std::make_shared<SyntheticCaptureDevice>(CaptureDevicePosition::Front));
+        std::fprintf(stderr, "Camera: the synthetic camera (a moving test pattern), %zu devices\n", devices_.size());
+    } else {
+        std::fprintf(stderr, "Camera: the Video4Linux device %s\n", name_.c_str() + 5);
+    }
 }
 
 SyntheticCaptureDevice::SyntheticCaptureDevice(CaptureDevicePosition position)

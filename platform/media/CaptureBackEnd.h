@@ -11,12 +11,16 @@
 namespace pf {
 
 // Where the camera's pictures come from, chosen once per process at the first use and logged
-// once. The synthetic camera is the only back-end of this build: a deterministic moving test
-// pattern stepped by the shared clock, with a back camera that has a flash and zooms to 6x and a
-// front camera with neither. QUARVEL_CAMERA=synthetic asks for it explicitly.
+// once: the first /dev/video* device that opens and streams (V4L2CaptureDevice), else the
+// synthetic camera, a deterministic moving test pattern stepped by the shared clock, with a back
+// camera that has a flash and zooms to 6x and a front camera with neither. QUARVEL_CAMERA=synthetic,
+// or useSyntheticCamera() before the first use (a start option; tests), forces the synthetic camera.
 class CaptureBackEnd {
 public:
     static CaptureBackEnd& shared();
+    static constexpr const char* EnvironmentVariable = "QUARVEL_CAMERA";
+    // Forces the synthetic camera; without effect once the back-end has been chosen (it says so).
+    static void useSyntheticCamera();
 
     const std::string& name() const { return name_; }
     std::vector<std::shared_ptr<CaptureDevice>> devices() const { return devices_; }

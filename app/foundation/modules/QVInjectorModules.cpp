@@ -2,6 +2,7 @@
 
 #include "app/foundation/models/QVJSONModule.h"
 #include "app/foundation/modules/QVDeepLinkingModule.h"
+#include "app/foundation/modules/QVCameraModule.h"
 #include "app/foundation/modules/QVDefaultModule.h"
 #include "app/foundation/modules/QVImportModule.h"
 #include "app/foundation/modules/QVPushNotificationModule.h"
@@ -28,7 +29,7 @@ void qv_removeModules(pf::Injector& injector, const std::vector<std::shared_ptr<
 
 std::vector<std::shared_ptr<pf::InjectorModule>> qv_defaultInjectorModules() {
     return {std::make_shared<QVDefaultModule>(),     std::make_shared<QVImportModule>(),
-            std::make_shared<QVStorageModule>(),     std::make_shared<QVSettingsModule>(),
+            std::make_shared<QVCameraModule>(),      std::make_shared<QVStorageModule>(),     std::make_shared<QVSettingsModule>(),
             std::make_shared<QVSessionsModule>(),    std::make_shared<QVJSONModule>(),
             std::make_shared<QVDeepLinkingModule>(), std::make_shared<QVHelpModule>(),
             std::make_shared<QVPushNotificationModule>()};

@@ -24,7 +24,7 @@ class QVWindow;
 // photo; then it posts "Did finish launching". The window is key and visible before its root
 // controller is set.
 //
-// Analytics, the in-memory log, sharing destinations, help, tutorials and the camera are not part
+// Analytics, the in-memory log, sharing destinations, help and tutorials are not part
 // of the application: their modules are not installed and their launch steps are skipped, never
 // faked. Opened URLs and opened notifications reach the deep-link router through the platform's
 // entry point, with the context of the controller on top.

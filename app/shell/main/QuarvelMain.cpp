@@ -23,6 +23,7 @@
 #include "app/foundation/localization/QVError.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
+#include "app/shell/screen/QVMainViewController.h"
 #include "app/shell/root/QVWindow.h"
 #include "app/storage/database/QVStorageModule.h"
 #include "app/storage/database/QVStoreLock.h"
@@ -109,6 +110,9 @@ int run(int argc, char** argv) {
     pf::RunLoop::declareMainThread();
     QVAppDelegate::registerClasses();
 
+    // A person at the window is asked the push question; a screenshot shows the bare main screen
+    // and stores no answer.
+    QVMainViewController::setAsksPushQuestion(!screenshot);
     auto delegate = std::make_shared<QVAppDelegate>();
     if (pf::Status launched = delegate->applicationDidFinishLaunching(); !launched)
         return fail("cannot start", launched.error());

@@ -133,6 +133,7 @@ QVMainViewController::QVMainViewController() {
 }
 
 QVMainViewController::~QVMainViewController() {
+    QVEventBus::removeObserver(this, &QVAppLifecycleEvent::staticClass());
     if (activeImageRequestOperation_) activeImageRequestOperation_->cancel();
     removeModulesFromInjector();
 }
@@ -170,6 +171,7 @@ void QVMainViewController::viewDidLoad() {
     buildViews();
     createProgressAnimationBehavior();
     buildNoPhotoMessage();
+    observeLifecycleEventsForPrompts();
     loadInitialPhoto();
 }
 
@@ -433,6 +435,11 @@ void QVMainViewController::viewWillAppear(bool animated) {
 void QVMainViewController::viewDidAppear(bool animated) {
     QVViewController::viewDidAppear(animated);
     showStorageNoticeIfNeeded();
+    if (needsIntroOverlay_)
+        needsIntroOverlay_ = false;  // the intro overlay takes the push question's place
+    else
+        requestPushNotificationPermission();
+    checkPhotosAuthorization();
 }
 
 void QVMainViewController::selectFirstCategory() {

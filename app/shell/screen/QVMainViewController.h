@@ -19,6 +19,7 @@
 #include "app/toolbars/bars/QVStateBarView.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/UserNotifications.h"
 #include "platform/ui/controllers/AlertController.h"
 
 namespace pf {
@@ -26,6 +27,8 @@ class InjectorModule;
 class Label;
 }  // namespace pf
 class QVActiveProject;
+class QVAlertViewController;
+class QVAppLifecycleEvent;
 class QVAssetFront;
 class QVFeature;
 class QVImageRequestOperation;
@@ -155,6 +158,21 @@ public:
     // The features pane's accessor hides the pane delegate's method of the same name otherwise.
     using QVMainViewControllerEditing::mainMenu;
 
+    // The permission prompts of every appearance. The push question is asked until it has been
+    // answered once, and only where the process asks it (an interactive run: the screenshot mode
+    // and runs without a person at them show the bare main screen and store no answer).
+    static void setAsksPushQuestion(bool asks);
+    static bool asksPushQuestion();
+    void requestPushNotificationPermission();
+    std::shared_ptr<QVAlertViewController> pushNotificationsAlertVC();
+    void registerPushNotificationIfAllowed();
+    void setupPushNotifications();
+    static pf::UserNotificationSettings pushNotificationSettings();
+    void checkPhotosAuthorization();
+    void showPhotosAuthorizationError();
+    void showPhotosRestrictedError();
+    void handleLifecycleEvent(const std::shared_ptr<QVAppLifecycleEvent>& event);
+
     // pf::ViewController.
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -238,6 +256,7 @@ private:
     void loadSucceeded(const std::shared_ptr<pf::Object>& asset, const std::shared_ptr<QVSession>& session);
     void loadFailed(const std::shared_ptr<pf::Object>& asset, const pf::Error& error, bool showAlertOnFailure);
     void presentAlert(const std::shared_ptr<pf::ViewController>& alert);
+    void observeLifecycleEventsForPrompts();
     void setTopBarButtonsEnabled(bool enabled);
 
     bool needsIntroOverlay_ = false;

@@ -21,6 +21,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Screen.h"
+#include "platform/media/CaptureBackEnd.h"
 #include "platform/media/CaptureSession.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/runtime/Injector.h"
@@ -47,6 +48,7 @@ public:
 class CameraScreenTest : public qvtest::UITest {
 protected:
     void SetUp() override {
+        pf::CaptureBackEnd::useSyntheticCamera();
         pf::CaptureDevice::setAuthorizationStatus(pf::CaptureAuthorizationStatus::Authorized);
         pf::phototest::copyFixture("building.jpg", root.path() / "Camera Roll" / "building.jpg", 10);
         library = *pf::PhotoLibrary::libraryWithRootDirectory(root.path());

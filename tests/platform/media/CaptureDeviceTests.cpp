@@ -67,6 +67,7 @@ std::string exifTag(const std::filesystem::path& file, const std::string& tag) {
 }  // namespace
 
 TEST(CaptureDeviceTest, SyntheticBackEndHasABackCameraWithFlashAndZoomAndAPlainFrontOne) {
+    pf::CaptureBackEnd::useSyntheticCamera();
     EXPECT_EQ(pf::CaptureBackEnd::shared().name(), "synthetic");
     auto back = deviceAt(CaptureDevicePosition::Back);
     auto front = deviceAt(CaptureDevicePosition::Front);

@@ -18,6 +18,7 @@
 #include "app/features/brushes/controls/QVBrushControlFactoryImpl.h"
 #include "app/foundation/modules/QVDefaultModule.h"
 #include "app/foundation/modules/QVFeatureModule.h"
+#include "app/foundation/modules/QVCameraModule.h"
 #include "app/foundation/modules/QVImportModule.h"
 #include "app/foundation/modules/QVPushNotificationModule.h"
 #include "app/foundation/modules/QVSettingsModule.h"
@@ -44,6 +45,8 @@
 #include "platform/media/AudioSession.h"
 #include "platform/photos/PhotoImageManager.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/PhotoLibraryWriter.h"
+#include "platform/media/CaptureSession.h"
 #include "platform/runtime/Injector.h"
 #include "platform/ui/views/Application.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
@@ -81,7 +84,8 @@ protected:
 TEST_F(QVInjectorModulesTest, ModulesComeInTheirFixedOrder) {
     const auto modules = qv_defaultInjectorModules();
     const std::vector<std::string> expected{
-        typeid(QVDefaultModule).name(),     typeid(QVImportModule).name(),          typeid(QVStorageModule).name(),
+        typeid(QVDefaultModule).name(),     typeid(QVImportModule).name(),          typeid(QVCameraModule).name(),
+        typeid(QVStorageModule).name(),
         typeid(QVSettingsModule).name(),    typeid(QVSessionsModule).name(),        typeid(QVJSONModule).name(),
         typeid(QVDeepLinkingModule).name(), typeid(QVHelpModule).name(),       typeid(QVPushNotificationModule).name()};
     std::vector<std::string> actual;
@@ -131,6 +135,19 @@ TEST_F(QVInjectorModulesTest, ImportModuleBindsTheLibraryServices) {
     auto adapter = injector->get<QVPhotosFetchingAdapter>();
     ASSERT_NE(adapter, nullptr);
     EXPECT_EQ(injector->get<QVPhotosFetchingAdapter>(), adapter);
+    auto writer = injector->get<pf::PhotoLibraryWriter>();
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(injector->get<pf::PhotoLibraryWriter>(), writer);
+    EXPECT_EQ(writer->library(), pf::PhotoLibrary::sharedPhotoLibrary());
+}
+
+// The camera gets a new still output at every request: one session's output is never another's.
+TEST_F(QVInjectorModulesTest, CameraModuleMakesAStillOutputPerRequest) {
+    auto first = injector->get<pf::CaptureStillImageOutput>();
+    auto second = injector->get<pf::CaptureStillImageOutput>();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
 }
 
 // One store, one settings tree over it under "Quarvel.Settings", its nodes read from the tree at
