@@ -53,6 +53,14 @@ void QVSketchViewController::selectFirstPaper() {
     if (auto name = sketchItemName(papers->items().front())) processor->setPaperTextureName(name);
 }
 
+void QVSketchViewController::resetImageProcessor() {
+    QVBrushesBaseViewController::resetImageProcessor();
+    auto processor = sketchProcessor();
+    if (!processor || processor->paperTextureName()) return;
+    selectFirstPaper();
+    setImageProcessorAtDefaultState(processor->defaultInputModel() == processor->inputModel());
+}
+
 std::shared_ptr<MVImageProcessor> QVSketchViewController::createImageProcessor() {
     auto processor =
         std::make_shared<QVSketchProcessor>(imageProcessorInputTexture(), canvasTexture(), featureTexture(), maskTexture());

@@ -35,6 +35,9 @@ public:
     std::filesystem::path modelPlistPath() const override;
     void selectFirstPaper();
     std::shared_ptr<MVImageProcessor> createImageProcessor() override;
+    // The framework's reset (an undo to the very start among them) leaves the processor without a
+    // paper, as at opening: the first paper goes back on, so the start looks as it did.
+    void resetImageProcessor() override;
     std::shared_ptr<MVTexture> createCanvasTexture() override;
     std::shared_ptr<QVSketchProcessor> sketchProcessor() const;
     // The canvas size for an input: each side times 0.5, rounded up.

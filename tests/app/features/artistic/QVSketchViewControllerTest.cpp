@@ -112,6 +112,23 @@ TEST_F(QVSketchScreenTest, OpensWithTheFirstPaperAndANeutralHalfSizeFloatCanvas)
     EXPECT_EQ(screen->mode(), QVBrushesBaseViewController::kModeNone);
 }
 
+// An undo back to the very start resets the processor through the framework, which names no
+// paper: the screen puts the first paper back, so the start looks exactly as it did on opening.
+TEST_F(QVSketchScreenTest, AnUndoToTheStartShowsTheFirstPaperAgain) {
+    open();
+    const cv::Mat opened = result();
+    select({"Paper", "Paper.Grey"});
+    ASSERT_EQ(processor()->paperTextureName(), std::optional<std::string>("SketchPaperGrey.png"));
+    select({"Strokes", "Strokes.Ink"});
+    ASSERT_TRUE(screen->featureUndoBehavior()->canUndo());
+    for (int i = 0; i < 4 && screen->featureUndoBehavior()->canUndo(); ++i) press(QVStateBarItemUndo);
+    ASSERT_FALSE(screen->featureUndoBehavior()->canUndo()) << "back at the start";
+    EXPECT_EQ(processor()->paperTextureName(), std::optional<std::string>("SketchPaperWhite.png"));
+    EXPECT_EQ(qvtest::largestDifference(result(), opened), 0) << "the start as it was on opening";
+    press(QVStateBarItemRedo);
+    EXPECT_EQ(processor()->paperTextureName(), std::optional<std::string>("SketchPaperGrey.png"));
+}
+
 TEST_F(QVSketchScreenTest, PapersTurnOnEachTapAndStrokeImagesLoadOnce) {
     open();
     select({"Paper", "Paper.Cream"});

@@ -328,6 +328,29 @@ TEST_F(QVMixerRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
             EXPECT_NEAR(std::hypot(bent[i].x - corners[i].x, bent[i].y - corners[i].y), 0, 1e-6) << "corner " << i;
     }
 
+    // Brought slowly to the canvas's centre (each step shorter than the snap zone) and released a
+    // few pixels beside it: the front's centre rests on both centre lines after the release.
+    {
+        const pf::Point from = processor->quad()->center();
+        const pf::Point centre{photoSize.width / 2, photoSize.height / 2};
+        ASSERT_GT(std::hypot(from.x - centre.x, from.y - centre.y), 40) << "the front starts away from the centre";
+        touches->touchDown(1, windowPoint(view, from));
+        touches->endInputFrame();
+        wait(0.05);
+        constexpr int steps = 40;
+        for (int step = 1; step <= steps; ++step) {
+            const double t = double(step) / steps;
+            touches->touchMove(1, windowPoint(view, {from.x + (centre.x + 3 - from.x) * t,
+                                                     from.y + (centre.y - 2 - from.y) * t}));
+            touches->endInputFrame();
+            wait(1.0 / 30);
+        }
+        touches->touchUp(1);
+        touches->endInputFrame();
+        wait(0.4);
+        EXPECT_NEAR(processor->quad()->center().x, centre.x, 0.5) << "snapped onto the vertical centre line";
+        EXPECT_NEAR(processor->quad()->center().y, centre.y, 0.5) << "snapped onto the horizontal centre line";
+    }
 
     // A blend mode, undone and redone.
     toolbars->selectItem(screen->model()->itemForKeyPath("Blending"), true, true);

@@ -4,6 +4,7 @@
 // that must not load, the photo quad against cv::warpPerspective, and the mask against a CPU mix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -202,9 +203,11 @@ TEST_F(QVFrameBorderProcessorsTest, BadNamesFromStoredStateGiveTheDefaultTile) {
 
 // The photo drawn into a moved, scaled and turned quad of the canvas over opaque black, against
 // cv::warpPerspective of the photo into the same quad; resetting puts the photo back unchanged.
-// Off for now: a moved photo does not yet match the reference (mean difference near 30, and
-// light pixels outside the quad); the photo in its default place does.
-TEST_F(QVFrameBorderProcessorsTest, DISABLED_MovedPhotoMatchesWarpPerspectiveIntoTheQuad) {
+// The quad's corners are where the photo's outer edges go (the canvas's pixel centres lie at
+// half-pixel offsets), while OpenCV maps pixel centres at whole coordinates: the reference maps
+// the photo's edges, half a pixel outside its first and last centres, onto the corners moved by
+// the same half pixel.
+TEST_F(QVFrameBorderProcessorsTest, MovedPhotoMatchesWarpPerspectiveIntoTheQuad) {
     const cv::Size size(161, 121);
     const cv::Mat photo = frametest::photo(size, "photos/building.jpg");
     QVBorderWithTransformProcessor processor(texture(photo), fullMask(), rgba(size));
@@ -217,10 +220,10 @@ TEST_F(QVFrameBorderProcessorsTest, DISABLED_MovedPhotoMatchesWarpPerspectiveInt
     processor.process();
     const cv::Mat canvas = processor.inputTexture()->image();
 
-    const cv::Point2f from[4] = {{0, 0}, {float(size.width), 0}, {float(size.width), float(size.height)},
-                                 {0, float(size.height)}};
+    const float w = float(size.width), h = float(size.height);
+    const cv::Point2f from[4] = {{-0.5f, -0.5f}, {w - 0.5f, -0.5f}, {w - 0.5f, h - 0.5f}, {-0.5f, h - 0.5f}};
     cv::Point2f to[4];
-    for (int i = 0; i < 4; ++i) to[i] = cv::Point2f(float(corners[i].x), float(corners[i].y));
+    for (int i = 0; i < 4; ++i) to[i] = cv::Point2f(float(corners[i].x) - 0.5f, float(corners[i].y) - 0.5f);
     cv::Mat reference;
     cv::warpPerspective(photo, reference, cv::getPerspectiveTransform(from, to), size, cv::INTER_LINEAR,
                         cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0, 255));
@@ -233,9 +236,17 @@ TEST_F(QVFrameBorderProcessorsTest, DISABLED_MovedPhotoMatchesWarpPerspectiveInt
     cv::Mat interior = inside & ~outline, exterior = ~inside & ~outline, difference;
     cv::absdiff(canvas, reference, difference);
     cv::Scalar meanInside = cv::mean(difference, interior);
+    // Each channel on its own: the masks have one channel.
+    std::vector<cv::Mat> channels;
+    cv::split(difference, channels);
     double maxInside = 0, maxOutside = 0;
-    cv::minMaxLoc(difference.reshape(1), nullptr, &maxInside, nullptr, nullptr, cv::repeat(interior, 1, 4));
-    cv::minMaxLoc(difference.reshape(1), nullptr, &maxOutside, nullptr, nullptr, cv::repeat(exterior, 1, 4));
+    for (const cv::Mat& channel : channels) {
+        double most = 0;
+        cv::minMaxLoc(channel, nullptr, &most, nullptr, nullptr, interior);
+        maxInside = std::max(maxInside, most);
+        cv::minMaxLoc(channel, nullptr, &most, nullptr, nullptr, exterior);
+        maxOutside = std::max(maxOutside, most);
+    }
     EXPECT_LT(meanInside[0] + meanInside[1] + meanInside[2], 6.0);
     EXPECT_LE(maxInside, 40);
     EXPECT_EQ(maxOutside, 0) << "opaque black around the photo";

@@ -303,14 +303,16 @@ TEST_F(QVFrameBorderRoadTest, FrameFromBundlesAndPatternsToAcceptAndBackAfterARe
     const double widthAfterPinch = std::hypot(processor->objects()[0]->v1().x - processor->objects()[0]->v0().x,
                                               processor->objects()[0]->v1().y - processor->objects()[0]->v0().y);
     EXPECT_LT(widthAfterPinch, size.width * 0.9) << "the pinch made the photo smaller";
-    drag(*screen, processor->objects()[0]->center(), processor->objects()[0]->center() + pf::Point{size.width * 0.2, 0});
+    drag(*screen, processor->objects()[0]->center(),
+         processor->objects()[0]->center() + pf::Point{size.width * 0.2, size.height * 0.12});
     const pf::Point away = processor->objects()[0]->center();
     EXPECT_GT(std::abs(away.x - centre.x), size.width * 0.05) << "the drag moved the photo";
-    // A drag released a few points from the centre lines ends there: the snap onto them is not
-    // kept after the release yet, as on the mixer's screen.
-    drag(*screen, away, {centre.x + 3, centre.y - 2});
-    EXPECT_NEAR(processor->objects()[0]->center().x, centre.x, 4.0);
-    EXPECT_NEAR(processor->objects()[0]->center().y, centre.y, 4.0);
+    EXPECT_GT(std::abs(away.y - centre.y), size.height * 0.05) << "the drag moved the photo";
+    // Brought back slowly (a snap zone is entered with steps shorter than the zone) and released a
+    // few pixels from the centre lines: it rests on both, and stays there after the release.
+    drag(*screen, away, {centre.x + 3, centre.y - 2}, 40);
+    EXPECT_NEAR(processor->objects()[0]->center().x, centre.x, 0.5) << "snapped onto the vertical centre line";
+    EXPECT_NEAR(processor->objects()[0]->center().y, centre.y, 0.5) << "snapped onto the horizontal centre line";
     const auto beforeTurn = processor->objects()[0];
     twoFingers(*screen, centre, 90, 86, 1);
     const auto turned = processor->objects()[0];
