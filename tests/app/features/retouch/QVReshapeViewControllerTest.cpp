@@ -158,7 +158,8 @@ protected:
     double diameterOfADrag() {
         screen->objectTranslationBeganAtLocation({800, 600});
         const double diameter = screen->featureProcessor()->baseDiameter();
-        screen->objectTranslationEndedAtLocation({800, 600});
+        screen->objectTranslated({4, 0}, {804, 600});
+        screen->objectTranslationEndedAtLocation({804, 600});
         frame();
         return diameter;
     }
