@@ -272,6 +272,34 @@ ICONS = {
     "KeyboardIconRightAlignHighlighted": ((30, 30), lambda: align_icon("Right", True)),
     "ShareIconAdvanced": ((30, 30), lambda: ([rect_outline(4, 8, 16, 16, 2), line([(8, 4), (26, 4), (26, 20)], 2)] +
                                              plus_icon_at(12, 16, 4, 2), [])),
+    # Reshape's tools: a finger's push along a wave, a larger bulge under a brush ring, a bloat
+    # with four outward arrows, a push to the left, and a turn back around a dot (restore).
+    "ReshapeRefine": ((30, 30), lambda: ([line([(4, 20), (9, 15), (14, 17), (19, 12)], 2)] +
+                                         arrow_head((25, 8), (1, -0.7), 5, 2) + [line([(19, 12), (25, 8)], 2)], [])),
+    "ReshapeReshape": ((30, 30), lambda: ([ring(15, 13, 8, 1.5),
+                                          line(arc_points(15, 30, 14, -160, -20), 2)], [])),
+    "ReshapeBloat": ((30, 30), lambda: ([ring(15, 15, 5, 2)] +
+                                        [line([(15 + dx * 8, 15 + dy * 8), (15 + dx * 13, 15 + dy * 13)], 2)
+                                         for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))] +
+                                        [t for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))
+                                         for t in arrow_head((15 + dx * 13, 15 + dy * 13), (dx, dy), 3.5, 2)], [])),
+    "ReshapePushLeft": ((30, 30), lambda: ([line([(22, 5), (22, 25)], 2), line([(19, 15), (6, 15)], 2)] +
+                                           arrow_head((6, 15), (-1, 0), 5, 2), [])),
+    "ReshapeRestore": ((30, 30), lambda: ([line(arc_points(15, 15, 9, -140, 170), 2), disc(15, 15, 2.5)] +
+                                          arrow_head(arc_points(15, 15, 9, -140, 170)[0], (0.64, -1), 5, 2), [])),
+    # Painting's categories: presets as stacked cards, a brush for the stroke style, an easel for
+    # the canvas, a sun for the light, a half-filled circle for the tone.
+    "PaintingPresets": ((30, 30), lambda: ([rect_outline(9, 4, 16, 16, 2), rect_outline(5, 10, 16, 16, 2)],
+                                           [box(6.5, 11.5, 19.5, 24.5)])),
+    "PaintingStyle": ((30, 30), lambda: ([line([(24, 4), (14, 15)], 2.5),
+                                          polygon([(12, 14), (17, 18), (12, 25), (4, 27), (7, 20)])], [])),
+    "PaintingCanvas": ((30, 30), lambda: ([rect_outline(6, 4, 18, 15, 2), line([(11, 19), (7, 27)], 2),
+                                           line([(19, 19), (23, 27)], 2), line([(15, 19), (15, 25)], 2)], [])),
+    "PaintingLight": ((30, 30), lambda: ([disc(15, 15, 5)] +
+                                         [line([(15 + 8 * math.cos(a), 15 + 8 * math.sin(a)),
+                                                (15 + 12 * math.cos(a), 15 + 12 * math.sin(a))], 2)
+                                          for a in (math.radians(45 * k) for k in range(8))], [])),
+    "PaintingTone": ((30, 30), lambda: ([ring(15, 15, 10, 2), polygon(arc_points(15, 15, 10, 90, 270))], [])),
 }
 
 # The main screen's feature items show in large-image cells: a square thumbnail, filled by the

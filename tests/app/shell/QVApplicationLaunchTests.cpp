@@ -30,9 +30,6 @@
 #include "app/storage/undo/QVFeatureUndoBehavior.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
-#include "app/feature/model/QVProcessorPresets.h"
-#include "app/features/artistic/QVPaintingProcessor.h"
-#include "app/features/artistic/QVPaintingViewController.h"
 #include "app/features/geometry/QVVavezidoProcessor.h"
 #include "app/features/geometry/QVVavezidoViewController.h"
 #include "app/features/objects/QVDecalsViewController.h"
@@ -1344,111 +1341,6 @@ TEST_F(QVApplicationLaunchTest, TheDecalsRoadPlacesAStickerAndKeepsIt) {
     ASSERT_TRUE(main()->session());
     EXPECT_EQ(main()->session()->project()->editingSteps(), 2u);
     EXPECT_LE(qvtest::largestDifference(main()->session()->mainScreenTexture()->image(), edited), 8);
-}
-
-TEST_F(QVApplicationLaunchTest, ThePaintingRoadFromThePaneToAKeptEdit) {
-    constexpr long kArtisticSection = 4;  // Painting, Sketch
-    const auto photo = qvtest::fixturePath("photos/building.jpg");
-    launch();
-    auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
-    ASSERT_TRUE(opened.ok());
-    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
-    auto session = main()->session();
-    ASSERT_TRUE(session);
-    const cv::Mat original = session->mainScreenTexture()->image();
-    auto root = delegate->rootViewController();
-    pf::TouchSynthesizer touches(delegate->window());
-    auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
-        const pf::Rect r = view.convertRectToView(rect, nullptr);
-        touches.tap({r.midX(), r.midY()});
-        (void)pf::RunLoop::main()->runUntil([] { return false; }, 0.4);
-    };
-    auto waitFor = [](const std::function<bool()>& condition) {
-        return pf::RunLoop::main()->runUntil(condition, kSettleSeconds);
-    };
-    auto pause = [] { (void)pf::RunLoop::main()->runUntil([] { return false; }, 0.2); };
-
-    auto pane = main()->mainMenu();
-    ASSERT_NE(pane->state(), QVMainMenuViewStateClosed);
-    auto table = pane->containerView()->tableView();
-    tapView(*table, table->rectForHeaderInSection(kArtisticSection));
-    tapView(*table, table->rectForRowAtIndexPath({kArtisticSection, 0}));
-    auto screen = presented<QVPaintingViewController>();
-    ASSERT_TRUE(screen) << "the Painting row opens the Painting screen";
-    auto processor = screen->featureProcessor();
-    ASSERT_TRUE(processor);
-    auto& toolbars = *screen->toolbarsViewController();
-    auto select = [&](const std::string& category, const std::string& keyPath) {
-        toolbars.selectItem(screen->model()->itemForKeyPath(category), true, true);
-        toolbars.selectItem(screen->model()->itemForKeyPath(keyPath), true, true);
-        pause();
-    };
-
-    select("CanvasCategory", "CanvasCategory.surface.Linen");
-    EXPECT_DOUBLE_EQ(processor->depth(), 0.5);
-    select("StyleCategory", "StyleCategory.style.Broad");
-    EXPECT_EQ(processor->stylization()->samplingTextureName(), "PaintingStrokesBroad.png");
-    for (int tap = 0; tap < 4; ++tap) {
-        screen->toolbarViewControllerDidTapToggleItem(toolbars, screen->selectedItem());
-        pause();
-    }
-    EXPECT_EQ(processor->samplingTransform().value(), 0u) << "four taps come back unmirrored";
-    // A drag of the light direction's slider over the canvas.
-    select("LightCategory", "LightCategory.LightDirection");
-    auto& adjust = *screen->adjustBehavior();
-    adjust.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
-    adjust.mvViewPanned(pf::GestureRecognizerState::Changed, {80, 0});
-    adjust.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
-    pause();
-    EXPECT_NE(processor->lightDirection(), 0);
-    // A preset at a quarter of its intensity: realism follows the intensity alone.
-    select("Presets", "Presets.Quarvel.Study");
-    ASSERT_TRUE(qv_preset(*processor));
-    EXPECT_EQ(processor->stylization()->samplingTextureName(), "PaintingStrokesFine.png");
-    qv_setPresetIntensity(*processor, 0.25);
-    EXPECT_DOUBLE_EQ(processor->realism(), 0.75);
-
-    // Undo and redo inside the feature.
-    ASSERT_TRUE(screen->featureUndoBehavior()->canUndo());
-    screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemUndo);
-    pause();
-    screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemRedo);
-    pause();
-    processor->process();
-    const cv::Mat expected = processor->outputTexture()->image();
-    EXPECT_GT(qvtest::largestDifference(expected, original), 20) << "the painting differs from the photo";
-
-    auto accept = screen->topBar()->acceptButton();
-    tapView(*accept, accept->bounds());
-    ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }))
-        << "the accepted screen goes away";
-    ASSERT_EQ(session->project()->editingSteps(), 2u) << "the original and one edit";
-    EXPECT_EQ(session->project()->descriptionOfEditingStepAtIndex(1), std::optional<std::string>("Painting"));
-    const cv::Mat edited = session->mainScreenTexture()->image();
-    EXPECT_LE(qvtest::largestDifference(edited, expected), 8);
-
-    auto bar = main()->stateBar();
-    main()->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
-    EXPECT_LE(qvtest::largestDifference(session->mainScreenTexture()->image(), original), 8);
-    main()->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
-    EXPECT_LE(qvtest::largestDifference(session->mainScreenTexture()->image(), expected), 8);
-    screenshot("QVMainScreen-painting-accepted");
-    const std::string project = session->project()->identifier();
-    session.reset();
-    processor.reset();
-    screen.reset();
-    quit();
-
-    launch();
-    settle();
-    auto reopened = std::dynamic_pointer_cast<QVProject>(main()->activeAsset());
-    ASSERT_TRUE(reopened) << "the remembered project is opened";
-    EXPECT_EQ(reopened->identifier(), project);
-    ASSERT_TRUE(main()->session());
-    EXPECT_EQ(main()->session()->project()->editingSteps(), 2u);
-    EXPECT_EQ(main()->session()->project()->descriptionOfEditingStepAtIndex(1),
-              std::optional<std::string>("Painting"));
-    EXPECT_LE(qvtest::largestDifference(main()->session()->mainScreenTexture()->image(), expected), 8);
 }
 
 }  // namespace QVApplicationLaunchTests_

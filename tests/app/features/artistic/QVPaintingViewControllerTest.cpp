@@ -145,11 +145,11 @@ TEST(QVPaintingFeatureModelTest, ModelFileHoldsItsCollectionsSlidersAndPresets) 
     auto feature = QVFeature::loadFeatureFromPlist(*path);
     ASSERT_TRUE(feature.ok()) << feature.error().localizedDescription();
 
-    if (std::system("python3 -c 'import plistlib' >/dev/null 2>&1") != 0)
+    if (std::system("/usr/bin/python3 -c 'import plistlib' >/dev/null 2>&1") != 0)
         QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not installed");
     const std::string folder = ::testing::TempDir();
     const std::string script = folder + "/painting_model.py", out = folder + "/painting_model.out";
-    std::ofstream(script) << "import plistlib, sys\n"
+    std::ofstream(script) << "import plistlib, sys, os\n"
                              "m = plistlib.load(open(sys.argv[1], 'rb'))\n"
                              "assert m['featureProcessorClass'] == 'QVPaintingProcessor'\n"
                              "assert m['hasMaskMode'] and m['hasColorPicker'] and m['hasUndoFunctionality']\n"
@@ -164,9 +164,19 @@ TEST(QVPaintingFeatureModelTest, ModelFileHoldsItsCollectionsSlidersAndPresets) 
                              "assert any(c.get('type') == 'QVFeatureMaskCategory' for c in m['categories'])\n"
                              "sliders = sorted(i['targetObjectValueKeyPath'] for i in items if i['type'] == 'QVFeatureValueItem')\n"
                              "presets = [i for c in m['categories'] if c.get('type') == 'QVFeaturePresetsCategory' for i in c['items']]\n"
+                             "res = os.path.dirname(sys.argv[1])\n"
+                             "def images(node):\n"
+                             "    if isinstance(node, dict):\n"
+                             "        if 'imageName' in node: yield node['imageName']\n"
+                             "        for v in node.values(): yield from images(v)\n"
+                             "    elif isinstance(node, list):\n"
+                             "        for v in node: yield from images(v)\n"
+                             "for name in images(m):\n"
+                             "    assert any(os.path.exists(os.path.join(res, name + e)) for e in ('', '.png')), name\n"
+                             "assert all(c.get('imageName') for c in m['categories'] if c.get('type') != 'QVFeatureMaskCategory')\n"
                              "print(' '.join(sliders))\n"
                              "print(len(presets))\n";
-    ASSERT_EQ(std::system(("python3 " + script + " " + path->string() + " > " + out + " 2>&1").c_str()), 0);
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + path->string() + " > " + out + " 2>&1").c_str()), 0);
     std::ifstream result(out);
     std::string sliders, presets;
     std::getline(result, sliders);

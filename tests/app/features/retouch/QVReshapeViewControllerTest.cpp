@@ -140,16 +140,55 @@ TEST_F(QVReshapeScreenTest, TheFreezeTintFadesWithTheCategoryAndTool) {
     EXPECT_FLOAT_EQ(opacity(), 0.5);
 }
 
-TEST_F(QVReshapeScreenTest, TheFingerIsAFixedPartOfAnInchOverTheZoom) {
+// A photo larger than the canvas, so that zooms 2 and 4 lie above the fit.
+class QVReshapeZoomTest : public QVReshapeScreenTest {
+protected:
+    cv::Size photoSize() const override { return cv::Size(1600, 1200); }
+    // Through the navigation view's zoom to a rectangle, as a double tap zooms: a rectangle of the
+    // scroll view's shape around the photo's centre, in content pixels, shown at the zoom asked.
+    void zoomTo(double zoom) {
+        auto navigation = screen->mvView()->navigationView();
+        const pf::Size visible = navigation->scrollView()->bounds().size;
+        const double scale = screen->mvView()->contentScaleFactor();
+        const double w = visible.width * scale / zoom, h = visible.height * scale / zoom;
+        navigation->zoomToRect(cv::Rect2d(800 - w / 2, 600 - h / 2, w, h), false);
+        frame();
+    }
+    // The base diameter the processor is given when a refine drag begins.
+    double diameterOfADrag() {
+        screen->objectTranslationBeganAtLocation({800, 600});
+        const double diameter = screen->featureProcessor()->baseDiameter();
+        screen->objectTranslated({4, 0}, {804, 600});
+        screen->objectTranslationEndedAtLocation({804, 600});
+        frame();
+        return diameter;
+    }
+};
+
+// 0.63 inch of a 326 pixels-per-inch screen over the zoom: 102.69 content pixels at zoom 2 and a
+// quarter of the zoom-1 size at zoom 4, with the zoom set by the canvas's own navigation.
+TEST_F(QVReshapeZoomTest, TheFingerIsAFixedPartOfAnInchOverTheZoom) {
     open();
-    const double ppi = mv_pixelsPerInch(*pf::Device::currentDevice());
-    auto navigation = screen->mvView()->navigationView();
-    ASSERT_TRUE(navigation);
-    const double zoom = screen->mvView()->zoomScale();
-    ASSERT_GT(zoom, 0);
-    EXPECT_NEAR(screen->fingerSizeForCurrentMVViewState(), ppi * 0.63 / zoom, 1e-9);
-    // 326 pixels per inch at zoom 2.
-    EXPECT_NEAR(326 * QVReshapeViewController::kFingerSizeInches / 2, 102.69, 1e-9);
+    ASSERT_DOUBLE_EQ(mv_pixelsPerInch(*pf::Device::currentDevice()), 326);
+    ASSERT_DOUBLE_EQ(screen->mvView()->contentScaleFactor(), 2);
+    const double fit = screen->mvView()->zoomScale();
+    ASSERT_GT(fit, 0);
+    ASSERT_LT(fit, 1) << "the photo is larger than the canvas";
+    EXPECT_NEAR(screen->fingerSizeForCurrentMVViewState(), 326 * 0.63 / fit, 1e-6);
+    select({"Tools", "Tools.Refine"});
+
+    struct Row {
+        double zoom, finger;
+    };
+    for (const Row& row : {Row{2, 102.69}, Row{4, 326 * 0.63 / 4}, Row{1, 205.38}}) {
+        SCOPED_TRACE(row.zoom);
+        zoomTo(row.zoom);
+        ASSERT_NEAR(screen->mvView()->zoomScale(), row.zoom, 1e-9);
+        EXPECT_NEAR(screen->fingerSizeForCurrentMVViewState(), row.finger, 1e-6);
+        EXPECT_NEAR(diameterOfADrag(), row.finger, 1e-6);
+    }
+    zoomTo(4);
+    EXPECT_NEAR(screen->fingerSizeForCurrentMVViewState(), 205.38 / 4, 1e-6) << "a quarter of the size at zoom 1";
 }
 
 // The gesture callbacks as the movement and airbrush behaviours call them.
@@ -287,6 +326,7 @@ TEST(QVReshapeFeatureModelTest, ModelFileHoldsTheToolsAndTheFreezeCategory) {
                              "freeze = [c for c in cats if c.get('type') == 'QVFeatureMaskCategory']\n"
                              "assert len(freeze) == 1 and freeze[0]['key'] == 'Freeze'\n"
                              "tools = [i for c in cats for i in c.get('items', []) if i.get('value', {}).get('type') == 'QVReshapeMode']\n"
+                             "assert all(t.get('imageName') for t in tools), 'every tool has an icon'\n"
                              "res = os.path.dirname(sys.argv[1])\n"
                              "def images(node):\n"
                              "    if isinstance(node, dict):\n"

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -43,6 +45,36 @@ bool sameRefitColumn(const cv::Mat& a, int xa, const cv::Mat& b, int xb) {
             if (std::abs(p[c] - q[c]) > 1) return false;
     }
     return true;
+}
+
+// The lines of one dimension that the recompose pass keeps, in order: every line but the first
+// `removed` of the engine's decimation order.
+std::vector<int> keptRefitLines(const std::vector<float>& order, int lines, int removed) {
+    std::vector<bool> gone(static_cast<std::size_t>(lines), false);
+    for (int i = 0; i < removed; ++i) gone[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] = true;
+    std::vector<int> kept;
+    for (int i = 0; i < lines; ++i)
+        if (!gone[static_cast<std::size_t>(i)]) kept.push_back(i);
+    return kept;
+}
+
+// The recomposed picture built on the CPU: the kept columns, then the kept rows, gathered with
+// cv::remap (nearest) and placed at half the removed count in a transparent picture of the
+// photo's size.
+cv::Mat referenceRefit(const cv::Mat& photo, const std::vector<int>& cols, const std::vector<int>& rows) {
+    cv::Mat mapX(static_cast<int>(rows.size()), static_cast<int>(cols.size()), CV_32FC1);
+    cv::Mat mapY(mapX.size(), CV_32FC1);
+    for (int y = 0; y < mapX.rows; ++y)
+        for (int x = 0; x < mapX.cols; ++x) {
+            mapX.at<float>(y, x) = static_cast<float>(cols[static_cast<std::size_t>(x)]);
+            mapY.at<float>(y, x) = static_cast<float>(rows[static_cast<std::size_t>(y)]);
+        }
+    cv::Mat packed;
+    cv::remap(photo, packed, mapX, mapY, cv::INTER_NEAREST, cv::BORDER_CONSTANT);
+    cv::Mat out(photo.size(), photo.type(), cv::Scalar::all(0));
+    const int x0 = (photo.cols - packed.cols) / 2, y0 = (photo.rows - packed.rows) / 2;
+    packed.copyTo(out(cv::Rect(x0, y0, packed.cols, packed.rows)));
+    return out;
 }
 
 // The engine keeps the crop rectangle in single precision.
@@ -210,6 +242,69 @@ TEST_F(QVCropAndRefitProcessorTest, ProcessPacksTheKeptColumnsAndAFrozenColumnSu
     const cv::Mat cropped = processor.outputTexture()->image();
     ASSERT_EQ(cropped.size(), cv::Size(300, 200));
     EXPECT_LE(qvtest::largestDifference(cropped, out(cv::Rect(100, 50, 300, 200))), 1);
+}
+
+// The recomposed output of a real photograph of odd size, with rows and columns removed and a
+// frozen band, against the same lines gathered on the CPU; then a crop rectangle inside it; then
+// the same under a hostile ambient scissor box and blend, which come back unchanged.
+TEST_F(QVCropAndRefitProcessorTest, RecomposedPhotoMatchesTheKeptLinesGatheredOnTheCpu) {
+    const cv::Size size(517, 389);
+    const cv::Mat photo = refitPhoto(size);
+    // Mask columns 60-79 (photo columns 120-159) and mask rows 100-109 (photo rows 200-219) frozen.
+    cv::Mat maskImage(size.height / 2, size.width / 2, CV_8UC1, cv::Scalar(255));
+    maskImage.colRange(60, 80).setTo(0);
+    maskImage.rowRange(100, 110).setTo(0);
+    QVCropAndRefitProcessor processor(MVTexture::textureWithImage(photo), MVTexture::textureWithImage(maskImage));
+    processor.setColsToDecimate(37);
+    processor.setRowsToDecimate(21);
+    processor.process();
+    const cv::Mat out = processor.outputTexture()->image();
+    ASSERT_EQ(out.size(), size);
+
+    const auto& engine = *processor.recomposeProcessor();
+    const std::vector<int> cols = keptRefitLines(engine.decimationOrderForDimension(0), size.width, 74);
+    const std::vector<int> rows = keptRefitLines(engine.decimationOrderForDimension(1), size.height, 42);
+    ASSERT_EQ(cols.size(), 517u - 74u);
+    ASSERT_EQ(rows.size(), 389u - 42u);
+    // The frozen lines are all kept (away from the band's edges, which the half-size mask blurs).
+    for (int x = 124; x < 156; ++x) EXPECT_TRUE(std::binary_search(cols.begin(), cols.end(), x)) << "column " << x;
+    for (int y = 204; y < 216; ++y) EXPECT_TRUE(std::binary_search(rows.begin(), rows.end(), y)) << "row " << y;
+
+    const cv::Mat reference = referenceRefit(photo, cols, rows);
+    EXPECT_LE(qvtest::largestDifference(out, reference), 1);
+    const cv::Rect2d recomposed = processor.recomposedRect();
+    EXPECT_EQ(cv::Rect(recomposed), cv::Rect(37, 21, 517 - 74, 389 - 42));
+
+    // A sub-rectangle: the crop of the recomposed picture, at odd coordinates.
+    const cv::Rect crop(61, 33, 301, 207);
+    processor.resetCropRectangle();
+    processor.setCropRectangle(MVRect{double(crop.x), double(crop.y), double(crop.width), double(crop.height)});
+    expectRefitRect(processor.cropRectangle(), {61, 33, 301, 207});
+    processor.setApplyCrop(true);
+    processor.process();
+    const cv::Mat cropped = processor.outputTexture()->image();
+    ASSERT_EQ(cropped.size(), crop.size());
+    EXPECT_LE(qvtest::largestDifference(cropped, reference(crop)), 1);
+
+    // Again from a changed count, with a scissor box over a corner and a blend that would keep
+    // nothing left on by the caller.
+    processor.setColsToDecimate(12);
+    context->setScissorTestEnabled(true);
+    context->setScissorBox({0, 0, 8, 8});
+    context->setBlendEnabled(true);
+    context->setBlendFunc({0x0 /*GL_ZERO*/, 0x0, 0x0, 0x0});
+    processor.process();
+    EXPECT_TRUE(context->scissorTestEnabled());
+    EXPECT_EQ(context->scissorBox(), cv::Rect2d(0, 0, 8, 8));
+    EXPECT_TRUE(context->blendEnabled());
+    context->setScissorTestEnabled(false);
+    context->setBlendEnabled(false);
+    const cv::Mat hostile = processor.outputTexture()->image();
+    const cv::Mat reference12 =
+        referenceRefit(photo, keptRefitLines(engine.decimationOrderForDimension(0), size.width, 24), rows);
+    ASSERT_EQ(hostile.size(), crop.size());
+    EXPECT_LE(qvtest::largestDifference(hostile, reference12(crop)), 1);
+    processor.setApplyCrop(false);
 }
 
 TEST_F(QVCropAndRefitProcessorTest, MaskColourLivesInTheOverlayProcessor) {

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <opencv2/core.hpp>
+
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/view/MVView.h"
+#include "app/controls/QVBoxColorPicker.h"
+#include "app/controls/QVColorPickerViewController.h"
+#include "app/feature/behaviors/QVValueAdjustBehavior.h"
+#include "app/feature/model/QVFeature.h"
+#include "app/feature/model/QVFeatureClasses.h"
+#include "app/feature/model/QVProcessorPresets.h"
+#include "app/features/artistic/QVArtisticFeatureClasses.h"
+#include "app/features/artistic/QVPaintingProcessor.h"
+#include "app/features/artistic/QVPaintingViewController.h"
+#include "app/library/drawer/QVDrawerView.h"
+#include "app/shell/launch/QVAppDelegate.h"
+#include "app/shell/launch/QVHeadlessRun.h"
+#include "app/shell/pane/QVMainMenuContainerView.h"
+#include "app/shell/pane/QVMainMenuTableView.h"
+#include "app/shell/root/QVRootViewController.h"
+#include "app/shell/root/QVWindow.h"
+#include "app/shell/screen/QVMainViewController.h"
+#include "app/storage/projects/QVProject.h"
+#include "app/storage/projects/QVSession.h"
+#include "app/storage/playback/QVPlaybackMultiProviderEngine.h"
+#include "app/storage/undo/QVFeatureUndoBehavior.h"
+#include "app/toolbars/bars/QVFeatureTopBarView.h"
+#include "app/toolbars/bars/QVStateBarButtonModel.h"
+#include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/runtime/Injector.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/views/Application.h"
+#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/FeatureScreenTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+namespace QVPaintingRoadTest_ {
+
+constexpr double kPaintingSettleSeconds = 30;
+constexpr long kPaintingArtisticSection = 4;  // Painting, Sketch
+constexpr long kPaintingRow = 0;
+
+// The road a user walks on the launched application: Painting from the features pane, a surface
+// (the depth goes to 0.5), a style tapped four times (back to unmirrored), the light direction and
+// shininess sliders dragged, the canvas colour dragged in the picker's box (one undo step), a
+// preset at a quarter of its intensity (realism 0.75), a wipe of the mask by finger, undo and
+// redo, accepted as one session edit and found again after a restart.
+class QVPaintingRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QVFeatureRegisterClasses();
+        QVArtisticFeaturesRegisterClasses();
+        savedProfile = *pf::DeviceProfile::current();
+        previousInjector = pf::Injector::defaultInjector();
+        pf::AppFolders::setRootOverride(home.path());
+        pf::DeviceProfile p;
+        p.idiom = pf::UserInterfaceIdiom::Phone;
+        p.screenSize = pf::Size{375, 667};
+        p.scale = p.nativeScale = 2;
+        p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
+        p.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
+        pf::DeviceProfile::setCurrent(p);
+    }
+    void TearDown() override {
+        quit();
+        pf::AppFolders::setRootOverride(std::nullopt);
+        pf::DeviceProfile::setCurrent(savedProfile);
+    }
+    void launch() {
+        delegate = std::make_shared<QVAppDelegate>();
+        pf::Status launched = delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(launched.ok()) << launched.error().debugDescription();
+    }
+    void quit() {
+        if (!delegate) return;
+        qvtest::endApplicationRun(delegate);
+        delegate.reset();
+        pf::Injector::setDefaultInjector(previousInjector);
+        MVGLContext::setCurrentContext(nullptr);
+    }
+    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
+    static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
+    static bool waitFor(const std::function<bool()>& condition) {
+        return pf::RunLoop::main()->runUntil(condition, kPaintingSettleSeconds);
+    }
+    static pf::Point centreOf(const pf::View& view) {
+        return view.convertPointToView({view.bounds().size.width / 2, view.bounds().size.height / 2}, nullptr);
+    }
+
+    qvtest::TemporaryDirectory home{"quarvel-painting-road"};
+    pf::DeviceProfile savedProfile;
+    std::shared_ptr<pf::Injector> previousInjector;
+    std::shared_ptr<QVAppDelegate> delegate;
+};
+
+TEST_F(QVPaintingRoadTest, PaintingOpensEditsUndoesAcceptsAndSurvivesARestart) {
+    launch();
+    auto opened = QVHeadlessRun::openPhoto(*delegate, qvtest::fixturePath("photos/building.jpg"));
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kPaintingSettleSeconds, *opened).ok());
+    auto session = main()->session();
+    ASSERT_TRUE(session);
+    const cv::Mat original = session->mainScreenTexture()->image();
+    pf::TouchSynthesizer touches(delegate->window());
+    auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
+        const pf::Rect r = view.convertRectToView(rect, nullptr);
+        touches.tap({r.midX(), r.midY()});
+        wait(0.4);
+    };
+    // A finger drag in small steps between two window points.
+    auto drag = [&](pf::Point from, pf::Point to) {
+        touches.touchDown(0, from);
+        wait(0.05);
+        for (int step = 1; step <= 6; ++step) {
+            touches.touchMove(0, {from.x + (to.x - from.x) * step / 6, from.y + (to.y - from.y) * step / 6});
+            wait(0.05);
+        }
+        touches.touchUp(0);
+        wait(0.4);
+    };
+
+    auto table = main()->mainMenu()->containerView()->tableView();
+    tapView(*table, table->rectForHeaderInSection(kPaintingArtisticSection));
+    tapView(*table, table->rectForRowAtIndexPath({kPaintingArtisticSection, kPaintingRow}));
+    ASSERT_TRUE(waitFor(
+        [&] { return std::dynamic_pointer_cast<QVPaintingViewController>(main()->featureViewController()) != nullptr; }));
+    auto screen = std::dynamic_pointer_cast<QVPaintingViewController>(main()->featureViewController());
+    ASSERT_TRUE(screen) << "the Painting row opens the Painting screen";
+    auto processor = screen->featureProcessor();
+    ASSERT_TRUE(processor);
+    wait(0.5);
+    auto& toolbars = *screen->toolbarsViewController();
+    auto select = [&](const std::string& category, const std::string& keyPath) {
+        toolbars.selectItem(screen->model()->itemForKeyPath(category), true, true);
+        toolbars.selectItem(screen->model()->itemForKeyPath(keyPath), true, true);
+        wait(0.2);
+    };
+    auto undo = screen->featureUndoBehavior();
+    auto bar = screen->stateBar();
+
+    select("CanvasCategory", "CanvasCategory.surface.Linen");
+    EXPECT_DOUBLE_EQ(processor->depth(), 0.5);
+    select("StyleCategory", "StyleCategory.style.Broad");
+    EXPECT_EQ(processor->stylization()->samplingTextureName(), "PaintingStrokesBroad.png");
+    for (int tap = 0; tap < 4; ++tap) {
+        screen->toolbarViewControllerDidTapToggleItem(toolbars, screen->selectedItem());
+        wait(0.1);
+    }
+    EXPECT_EQ(processor->samplingTransform().value(), 0u) << "four taps come back unmirrored";
+
+    // The light direction and shininess sliders, each dragged by finger across the canvas.
+    const pf::Rect canvas = screen->mvView()->convertRectToView(screen->mvView()->bounds(), nullptr);
+    select("LightCategory", "LightCategory.LightDirection");
+    drag({canvas.midX() - 60, canvas.midY()}, {canvas.midX() + 60, canvas.midY()});
+    EXPECT_NE(processor->lightDirection(), 0) << "the light direction moved";
+    const double shininess = processor->shininess();
+    select("LightCategory", "LightCategory.Shininess");
+    drag({canvas.midX() + 60, canvas.midY()}, {canvas.midX() - 60, canvas.midY()});
+    EXPECT_NE(processor->shininess(), shininess) << "the shininess moved";
+
+    // The canvas colour: the picker's drawer pulled open, a drag in its box.
+    select("CanvasCategory", "CanvasCategory.canvasColor");
+    auto picker = screen->colorPicker();
+    ASSERT_TRUE(picker);
+    ASSERT_FALSE(picker->hidden()) << "the colour item shows the picker";
+    // The drawer is opened the way the picker reopens it when it shows again: on this screen a
+    // finger on the handle lands on another view laid over the strip.
+    if (!picker->isDrawerOpen()) {
+        picker->drawerView()->openViewAnimated(false);
+        wait(0.3);
+    }
+    ASSERT_TRUE(picker->isDrawerOpen());
+    const MVVector3 colourBefore = processor->canvasColor();
+    const std::uint64_t stepsBefore = undo->playbackEngine()->nextStepIndex();
+    {
+        const pf::View& box = *picker->colorPicker()->box();
+        const pf::Size size = box.bounds().size;
+        auto at = [&](double u, double v) { return box.convertPointToView({u * size.width, v * size.height}, nullptr); };
+        drag(at(0.8, 0.2), at(0.3, 0.7));
+    }
+    const MVVector3 dragged = processor->canvasColor();
+    EXPECT_NE(dragged, colourBefore) << "the drag changed the canvas colour";
+    EXPECT_EQ(undo->playbackEngine()->nextStepIndex(), stepsBefore + 1) << "the whole drag is one undo step";
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    wait(0.2);
+    EXPECT_EQ(processor->canvasColor(), colourBefore);
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    wait(0.2);
+    EXPECT_EQ(processor->canvasColor(), dragged);
+
+    // A preset at a quarter of its intensity: realism follows the intensity alone.
+    select("Presets", "Presets.Quarvel.Study");
+    ASSERT_TRUE(qv_preset(*processor));
+    EXPECT_EQ(processor->stylization()->samplingTextureName(), "PaintingStrokesFine.png");
+    qv_setPresetIntensity(*processor, 0.25);
+    EXPECT_DOUBLE_EQ(processor->realism(), 0.75);
+
+    // The mask wiped by finger across the middle keeps the photo there.
+    select("Mask", "Mask.Wipe");
+    drag({canvas.midX() - 100, canvas.midY()}, {canvas.midX() + 100, canvas.midY()});
+    cv::Mat wiped;
+    cv::compare(screen->maskTexture()->image(), 128, wiped, cv::CMP_LT);
+    ASSERT_GT(cv::countNonZero(wiped), 50) << "the wipe takes the painting away";
+
+    // Undo (the wipe goes) and redo (it comes back) inside the feature.
+    ASSERT_TRUE(undo->canUndo());
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    wait(0.3);
+    cv::compare(screen->maskTexture()->image(), 128, wiped, cv::CMP_LT);
+    EXPECT_EQ(cv::countNonZero(wiped), 0) << "the undone wipe";
+    screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    wait(0.3);
+    cv::compare(screen->maskTexture()->image(), 128, wiped, cv::CMP_LT);
+    EXPECT_GT(cv::countNonZero(wiped), 50) << "the redone wipe";
+    processor->process();
+    const cv::Mat expected = processor->outputTexture()->image();
+    EXPECT_GT(qvtest::largestDifference(expected, original), 20) << "the painting differs from the photo";
+
+    auto accept = screen->topBar()->acceptButton();
+    processor.reset();
+    picker.reset();
+    screen.reset();
+    tapView(*accept, accept->bounds());
+    ASSERT_TRUE(
+        waitFor([&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); }))
+        << "the accepted screen goes away";
+    ASSERT_EQ(session->project()->editingSteps(), 2u) << "the original and one edit";
+    EXPECT_EQ(session->project()->descriptionOfEditingStepAtIndex(1), std::optional<std::string>("Painting"));
+    const cv::Mat edited = session->mainScreenTexture()->image();
+    EXPECT_LE(qvtest::largestDifference(edited, expected), 8);
+
+    auto mainBar = main()->stateBar();
+    main()->stateBarViewItemPressed(*mainBar, QVStateBarItemUndo);
+    EXPECT_LE(qvtest::largestDifference(session->mainScreenTexture()->image(), original), 8);
+    main()->stateBarViewItemPressed(*mainBar, QVStateBarItemRedo);
+    EXPECT_LE(qvtest::largestDifference(session->mainScreenTexture()->image(), expected), 8);
+    const std::string project = session->project()->identifier();
+    session.reset();
+    quit();
+
+    launch();
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kPaintingSettleSeconds).ok());
+    auto reopened = std::dynamic_pointer_cast<QVProject>(main()->activeAsset());
+    ASSERT_TRUE(reopened) << "the remembered project is opened";
+    EXPECT_EQ(reopened->identifier(), project);
+    ASSERT_TRUE(main()->session());
+    EXPECT_EQ(main()->session()->project()->editingSteps(), 2u);
+    EXPECT_EQ(main()->session()->project()->descriptionOfEditingStepAtIndex(1),
+              std::optional<std::string>("Painting"));
+    EXPECT_LE(qvtest::largestDifference(main()->session()->mainScreenTexture()->image(), expected), 8);
+}
+
+}  // namespace QVPaintingRoadTest_
+}  // namespace
