@@ -85,9 +85,11 @@ void QVHelpDataSource::prepareCellForDisplay(pf::CollectionViewCell& cell, pf::I
 
 // --- Controller.
 
-std::shared_ptr<QVHelpViewController> QVHelpViewController::initWithFeature(std::shared_ptr<QVFeature> feature,
-                                                                           std::shared_ptr<QVStorageManager> storage) {
+std::shared_ptr<QVHelpViewController> QVHelpViewController::initWithFeature(
+    std::shared_ptr<QVFeature> feature, std::shared_ptr<QVStorageManager> storage,
+    std::shared_ptr<QVResourcesProvider> resourcesProvider) {
     auto controller = std::make_shared<QVHelpViewController>();
+    controller->resourcesProvider_ = std::move(resourcesProvider);
     controller->feature_ = std::move(feature);
     controller->storageManager_ = std::move(storage);
     if (!controller->storageManager_)
@@ -110,7 +112,7 @@ std::shared_ptr<QVHelpDocument> QVHelpViewController::helpDocument() {
 }
 
 std::shared_ptr<QVHelpDataSource> QVHelpViewController::helpDataSource() {
-    if (!helpDataSource_) helpDataSource_ = std::make_shared<QVHelpDataSource>(helpDocument(), feature_);
+    if (!helpDataSource_) helpDataSource_ = std::make_shared<QVHelpDataSource>(helpDocument(), feature_, resourcesProvider_);
     return helpDataSource_;
 }
 

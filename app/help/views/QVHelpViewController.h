@@ -55,8 +55,10 @@ class QVHelpViewController : public QVViewController, public QVHelpViewDelegate 
 public:
     static constexpr double kAlertInterval = 7200;
 
-    static std::shared_ptr<QVHelpViewController> initWithFeature(std::shared_ptr<QVFeature> feature,
-                                                                 std::shared_ptr<QVStorageManager> storage = nullptr);
+    // The store and the media provider come from the default injector when none is given.
+    static std::shared_ptr<QVHelpViewController> initWithFeature(
+        std::shared_ptr<QVFeature> feature, std::shared_ptr<QVStorageManager> storage = nullptr,
+        std::shared_ptr<QVResourcesProvider> resourcesProvider = nullptr);
     QVHelpViewController() = default;
 
     const std::shared_ptr<QVFeature>& feature() const { return feature_; }
@@ -97,4 +99,5 @@ private:
     bool helpDocumentLoaded_ = false;
     std::shared_ptr<QVHelpDataSource> helpDataSource_;
     std::shared_ptr<QVStorageManager> storageManager_;
+    std::shared_ptr<QVResourcesProvider> resourcesProvider_;
 };

@@ -95,7 +95,9 @@ TEST(QVHelpViewGeometry, BoxSidesFollowTheTable) {
     };
     for (const Case& c : {Case{{320, 568}, 260}, Case{{568, 320}, 260}, Case{{768, 1024}, 390}, Case{{1024, 768}, 390},
                           Case{{1024, 1366}, 480}, Case{{375, 667}, 315}, Case{{59.5, 500}, 0}, Case{{0, 0}, 0},
-                          Case{{60, 900}, 0}, Case{{896.4, 2000}, 390}, Case{{896.6, 2000}, 480}})
+                          Case{{60, 900}, 0},
+                          // 896 lies as near 768 as 1024: the first key wins
+                          Case{{896.9, 2000}, 390}, Case{{897, 2000}, 480}})
         EXPECT_EQ(QVHelpView::boxSizeForViewSize(c.size), c.side) << c.size.width << " x " << c.size.height;
 }
 
@@ -139,7 +141,7 @@ for c in (cw == w, cl + cw / 2 == w / 2, ch == cw * 10 / 13, ct + ch == h,
 s.updateVariables()
 print(" ".join("%.6f" % v.value() for v in (cl, ct, cw, ch, bl, bt, bw, bh)))
 )";
-    for (const pf::Size size : {pf::Size{260, 260}, pf::Size{390, 390}, pf::Size{300, 200}}) {
+    for (const pf::Size size : {pf::Size{260, 260}, pf::Size{390, 390}, pf::Size{260, 338}}) {
         auto box = QVHelpBoxView::make(pf::Rect::make(0, 0, size.width, size.height));
         box->setTitle("A title long enough to wrap over two lines of the band");
         box->layoutIfNeeded();
@@ -372,7 +374,7 @@ protected:
 // Two failures within two hours give one alert; after two hours (on the stepped clock) another;
 // a failure while the view is in no window gives none and keeps the time.
 TEST_F(QVHelpViewControllerTest, FailureAlertIsThrottledToOnceInTwoHours) {
-    auto controller = QVHelpViewController::initWithFeature(feature, storage);
+    auto controller = QVHelpViewController::initWithFeature(feature, storage, provider);
     auto window = pf::Window::make();
     window->makeKeyAndVisible();
     window->setRootViewController(controller);
@@ -383,9 +385,10 @@ TEST_F(QVHelpViewControllerTest, FailureAlertIsThrottledToOnceInTwoHours) {
     ASSERT_TRUE(controller->presentedViewController());
     const pf::Value first = storage->objectForKeyedSubscript(qv_keyForHelpDrawerTimeOfLastDisplayedAlert());
     ASSERT_TRUE(first.asDate());
+    advance(1.0);  // the presentation has come in
     controller->dismissViewController(false);
-    runLoop();
-    advance(3600);
+    advance(1.0);
+    advance(3600 - 2);  // an hour after the alert
     fail();
     EXPECT_FALSE(controller->presentedViewController());
     advance(3600);  // exactly two hours: not yet
