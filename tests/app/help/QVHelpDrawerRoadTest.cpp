@@ -138,7 +138,7 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     EXPECT_EQ(screen->topBar()->acceptAlpha(), 0);
     const pf::Value shown = storage->objectForKeyedSubscript(qv_keyForHelpDrawer());
     ASSERT_TRUE(shown.asDictionary());
-    EXPECT_TRUE(shown.asDictionary()->get(pf::Value(std::string("Clarity"))).boolValue());
+    EXPECT_TRUE(shown.asDictionary()->get(pf::Value(screen->model()->key())).boolValue());
     auto content = behavior->helpDrawerViewController()->helpViewController();
     ASSERT_TRUE(content);
     auto helpView = content->helpView();
