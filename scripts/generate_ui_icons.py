@@ -270,6 +270,9 @@ ICONS = {
     "KeyboardIconCenterAlignHighlighted": ((30, 30), lambda: align_icon("Center", True)),
     "KeyboardIconRightAlign": ((30, 30), lambda: align_icon("Right", False)),
     "KeyboardIconRightAlignHighlighted": ((30, 30), lambda: align_icon("Right", True)),
+    # The help boxes' placeholder, under the spinner while a help picture or clip loads.
+    "HelpPlaceholder": ((64, 64), lambda: ([rect_outline(6, 12, 52, 40, 3), disc(22, 26, 5),
+                                            polygon([(10, 48), (26, 31), (36, 41), (43, 34), (54, 48)])], [])),
     "ShareIconAdvanced": ((30, 30), lambda: ([rect_outline(4, 8, 16, 16, 2), line([(8, 4), (26, 4), (26, 20)], 2)] +
                                              plus_icon_at(12, 16, 4, 2), [])),
     # Reshape's tools: a finger's push along a wave, a larger bulge under a brush ring, a bloat

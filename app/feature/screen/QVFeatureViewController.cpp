@@ -298,6 +298,7 @@ void QVFeatureViewController::createStateBarHidingBehavior() {
 void QVFeatureViewController::createDrawerMutexBehavior() {
     // The order decides which drawer wins when two are dragged at once: the earlier.
     std::vector<std::shared_ptr<QVDrawerBehavior>> drawers;
+    if (helpDrawerBehavior_) drawers.push_back(helpDrawerBehavior_);
     if (photoDrawerBehavior_) drawers.push_back(photoDrawerBehavior_);
     if (colorPicker_) drawers.push_back(colorPicker_);
     for (auto& drawer : mutuallyExclusiveDrawerBehaviors()) drawers.push_back(std::move(drawer));

@@ -22,6 +22,8 @@
 #include "app/storage/undo/QVFeatureUndoBehavior.h"
 #include "app/storage/undo/QVProcessorUndoBehavior.h"
 #include "app/features/brushes/QVMaskBehavior.h"
+#include "app/help/drawer/QVHelpDrawerBehavior.h"
+#include "app/help/topics/QVFeatureHelpTopicProvider.h"
 #include "app/foundation/views/QVViewController.h"
 #include "app/toolbars/bars/QVFeatureTopBarView.h"
 #include "app/toolbars/bars/QVStateBarView.h"
@@ -100,6 +102,7 @@ class QVFeatureViewController : public QVViewController,
                                 public QVProcessorUndoBehaviorDelegate,
                                 public QVPresetBehaviorDelegate,
                                 public QVFeatureTopBarViewDelegate,
+                                public QVHelpDrawerBehaviorDelegate,
                                 public QVStateBarViewDelegate,
                                 public QVToolbarsViewControllerDelegate,
                                 public MVViewDrawDelegate,
@@ -288,6 +291,18 @@ public:
     // QVFeatureTopBarViewDelegate.
     void featureTopBarDidRejectChanges(QVFeatureTopBarView& bar) override;
     void featureTopBarDidAcceptChanges(QVFeatureTopBarView& bar) override;
+    // Posts the "Help" button event, then opens the help drawer.
+    void featureTopBarHelpPressed(QVFeatureTopBarView& bar) override;
+
+    // Help (QVFeatureViewControllerHelp.cpp): the topic provider follows the selected item, the
+    // selected category and the active interaction behaviour; the drawer opens on its own on the
+    // feature's first entrance and from the top bar's help button.
+    const std::shared_ptr<QVFeatureHelpTopicProvider>& helpTopicProvider() const { return helpTopicProvider_; }
+    const std::shared_ptr<QVHelpDrawerBehavior>& helpDrawerBehavior() const { return helpDrawerBehavior_; }
+    // Brings the topic provider's inputs up to date with the screen.
+    void updateHelpTopicProvider();
+    void helpDrawerBehaviorDidReleaseTopBar() override;
+    void viewDidAppear(bool animated) override;
 
     // QVStateBarViewDelegate: the buttons' actions; holding compare shows the original.
     void stateBarViewItemPressed(QVStateBarView& stateBar, std::uint64_t item) override;
@@ -603,8 +618,8 @@ protected:
     virtual void createMaskBehaviorIfNeeded();
     virtual void addBrushControlCapabilitiesIfNeeded();
     virtual void createProcessorUndoBehavior();
-    virtual void createHelpTopicProvider() {}
-    virtual void createHelpDrawerBehavior() {}
+    virtual void createHelpTopicProvider();
+    virtual void createHelpDrawerBehavior();
     virtual void createPhotoDrawerBehaviorIfNeeded();
     void createImageProcessorBehaviors();
     void createAdjustBehavior();
@@ -727,6 +742,11 @@ private:
     std::shared_ptr<QVAvailabilitySyncBehavior> availabilityBehavior_;
     std::shared_ptr<QVStateBarHidingBehavior> stateBarHidingBehavior_;
     std::shared_ptr<QVDrawerMutexBehavior> drawerMutexBehavior_;
+    std::shared_ptr<QVFeatureHelpTopicProvider> helpTopicProvider_;
+    // What the help drawer asks: the provider brought up to date first.
+    std::shared_ptr<QVHelpTopicProvider> helpTopicSource_;
+    std::shared_ptr<QVHelpDrawerBehavior> helpDrawerBehavior_;
+    pf::Observation helpActiveBehaviorObservation_;
     mutable std::shared_ptr<QVFeatureInteraction> defaultInteraction_;
     std::shared_ptr<QVProcessorUndoBehavior> processorUndoBehavior_;
     std::shared_ptr<QVFeatureUndoBehavior> featureUndoBehavior_;

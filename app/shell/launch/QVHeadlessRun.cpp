@@ -16,6 +16,8 @@
 #include "app/feature/screen/QVFeatureViewController.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/foundation/models/QVMTLLoader.h"
+#include "app/help/drawer/QVHelpDrawerBehavior.h"
+#include "app/help/views/QVHelpCells.h"
 #include "app/library/assets/QVFileAsset.h"
 #include "app/menu/screen/QVMenuViewController.h"
 #include "app/menu/model/QVMenuNavigationItem.h"
@@ -123,6 +125,36 @@ pf::Status QVHeadlessRun::openFeature(const QVAppDelegate& delegate, const std::
         return qv_errorWithCode(QVErrorCodeUnknownFailure,
                                 "The " + *found->shortName() + " screen did not come up within " +
                                     std::to_string(timeoutSeconds) + " s");
+    server.renderFrame();
+    return {};
+}
+
+pf::Status QVHeadlessRun::openHelpDrawer(const QVAppDelegate& delegate, double timeoutSeconds) {
+    auto main = mainScreen(delegate);
+    auto screen = main ? main->featureViewController() : nullptr;
+    if (!screen || !screen->helpDrawerBehavior())
+        return qv_errorWithCode(QVErrorCodeNotFound, std::string("No feature screen is open"));
+    auto behavior = screen->helpDrawerBehavior();
+    if (!behavior->isDrawerInteractionInProgress()) behavior->openHelpDrawer();
+    auto& server = pf::RenderServer::shared();
+    const auto loading = [&behavior] {
+        auto content = behavior->helpDrawerViewController()->helpViewController();
+        if (!content || !content->helpView()) return true;
+        for (const auto& cell : content->helpView()->collectionView()->visibleCells())
+            if (auto resource = std::dynamic_pointer_cast<QVHelpResourceCell>(cell);
+                resource && resource->activityIndicatorView()->isAnimating())
+                return true;
+        return false;
+    };
+    const bool settled = pf::RunLoop::main()->runUntil(
+        [&] {
+            if (!behavior->isHelpVisible() || loading()) return false;
+            return !server.hasAnimations() && !server.isFrameScheduled();
+        },
+        timeoutSeconds);
+    if (!settled)
+        return qv_errorWithCode(QVErrorCodeUnknownFailure,
+                                "The help drawer did not settle within " + std::to_string(timeoutSeconds) + " s");
     server.renderFrame();
     return {};
 }

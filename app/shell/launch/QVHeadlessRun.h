@@ -40,6 +40,12 @@ public:
     // screen is not in the program and a presentation that does not come up are errors.
     static pf::Status openFeature(const QVAppDelegate& delegate, const std::string& name, double timeoutSeconds);
 
+    // Opens the help drawer of the feature screen that openFeature brought up, as the top bar's
+    // help button does (unless it opened by itself on the feature's first entrance), and runs the
+    // main run loop until its boxes have loaded their media and nothing on screen moves any more.
+    // No feature screen, or a drawer that does not settle in time, is an error.
+    static pf::Status openHelpDrawer(const QVAppDelegate& delegate, double timeoutSeconds);
+
     // Opens the settings-menu screen of the menu file of that name ("QVMenuUnsavedSessionsCapacity")
     // over the settled main screen, in a navigation controller presented without animation, and
     // runs the main run loop until nothing on screen moves any more. A file that is missing or

@@ -6,6 +6,8 @@
 //   quarvel --screenshot FILE [--open PHOTO] [--feature NAME]
 //                                            write the first settled frame as a PNG and exit; with
 //                                            a feature ("Clarity"), its screen over the photo
+//   quarvel --screenshot FILE --feature NAME --help-drawer
+//                                            the same with the feature's help drawer pulled down
 //   quarvel --screenshot FILE --menu NAME    the same with the settings-menu screen of that menu
 //                                            file ("QVMenuUnsavedSessionsCapacity") over the photo
 //   quarvel --screenshot FILE --share        the same with the share screen open over the photo
@@ -44,7 +46,7 @@ public:
 
 int usage(const char* program, const char* problem) {
     if (problem) std::fprintf(stderr, "quarvel: %s\n", problem);
-    std::fprintf(stderr, "usage: %s [--screenshot FILE] [--open PHOTO] [--feature NAME | --menu NAME | --share]\n", program);
+    std::fprintf(stderr, "usage: %s [--screenshot FILE] [--open PHOTO] [--feature NAME [--help-drawer] | --menu NAME | --share]\n", program);
     return 2;
 }
 
@@ -56,7 +58,7 @@ int fail(const std::string& what, const pf::Error& error) {
 int run(int argc, char** argv) {
     std::optional<std::filesystem::path> screenshot, photo;
     std::optional<std::string> feature, menu;
-    bool share = false;
+    bool share = false, helpDrawer = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--feature")) {
             if (i + 1 >= argc) return usage(argv[0], "--feature is missing its name");
@@ -66,6 +68,8 @@ int run(int argc, char** argv) {
             menu = argv[++i];
         } else if (!std::strcmp(argv[i], "--share")) {
             share = true;
+        } else if (!std::strcmp(argv[i], "--help-drawer")) {
+            helpDrawer = true;
         } else if (!std::strcmp(argv[i], "--screenshot") || !std::strcmp(argv[i], "--open")) {
             if (i + 1 >= argc) return usage(argv[0], "an option is missing its file");
             auto& target = !std::strcmp(argv[i], "--screenshot") ? screenshot : photo;
@@ -81,6 +85,7 @@ int run(int argc, char** argv) {
     if (feature && !screenshot) return usage(argv[0], "--feature goes with --screenshot");
     if (menu && !screenshot) return usage(argv[0], "--menu goes with --screenshot");
     if (menu && feature) return usage(argv[0], "--menu and --feature cannot go together");
+    if (helpDrawer && !feature) return usage(argv[0], "--help-drawer goes with --feature");
     if (share && !screenshot) return usage(argv[0], "--share goes with --screenshot");
     if (share && (menu || feature)) return usage(argv[0], "--share goes with neither --menu nor --feature");
 
@@ -132,6 +137,9 @@ int run(int argc, char** argv) {
         if (feature) {
             if (pf::Status opened = QVHeadlessRun::openFeature(*delegate, *feature, kSettleSeconds); !opened)
                 return fail("cannot open the feature " + *feature, opened.error());
+            if (helpDrawer)
+                if (pf::Status opened = QVHeadlessRun::openHelpDrawer(*delegate, kSettleSeconds); !opened)
+                    return fail("cannot open the help drawer of " + *feature, opened.error());
         }
         if (menu) {
             if (pf::Status opened = QVHeadlessRun::openMenu(*delegate, *menu, kSettleSeconds); !opened)

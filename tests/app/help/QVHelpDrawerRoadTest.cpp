@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MVEngine/gpu/MVGLContext.h"
+#include "app/feature/model/QVFeature.h"
+#include "app/feature/model/QVFeatureClasses.h"
+#include "app/features/tone/QVClarityViewController.h"
+#include "app/features/tone/QVToneFeatureClasses.h"
+#include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/events/QVVisibilityChangedEvent.h"
+#include "app/help/drawer/QVHelpDrawerBehavior.h"
+#include "app/help/views/QVHelpCells.h"
+#include "app/shell/launch/QVAppDelegate.h"
+#include "app/shell/launch/QVHeadlessRun.h"
+#include "app/shell/pane/QVMainMenuContainerView.h"
+#include "app/shell/pane/QVMainMenuTableView.h"
+#include "app/shell/root/QVWindow.h"
+#include "app/shell/screen/QVMainViewController.h"
+#include "app/storage/database/QVStorageKeys.h"
+#include "app/storage/database/QVStorageManager.h"
+#include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/runtime/Injector.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+namespace QVHelpDrawerRoadTest_ {
+
+constexpr double kSettleSeconds = 30;
+constexpr long kImageSection = 1;  // the features pane's Adjust, Clarity, Target
+constexpr long kClarityRow = 1;
+
+// Records the help visibility events the screen posts.
+class HelpEvents : public pf::Object {
+    PF_CLASS(HelpEvents, pf::Object)
+public:
+    void handle(const std::shared_ptr<QVVisibilityChangedEvent>& event) {
+        if (event->item() == QVVisibilityChangedEvent::Help || event->item() == QVVisibilityChangedEvent::HelpFirstUse)
+            log.push_back((event->item() == QVVisibilityChangedEvent::HelpFirstUse ? std::string("first use ")
+                                                                                     : std::string("help ")) +
+                          (event->state() == QVVisibilityChangedEvent::Shown ? "shown" : "hidden"));
+    }
+    std::vector<std::string> log;
+};
+
+// The road a user walks on the help drawer of Clarity in the launched application: the drawer
+// opens by itself on the first entrance after the prefetch, its clip plays while it is nearest
+// the middle and pauses for the slideshow, the handle closes it, the help button opens it on the
+// tool's section, a drag from the top bar pulls it, another drawer's turn disables it, and a
+// second entrance leaves it closed.
+class QVHelpDrawerRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QVFeatureRegisterClasses();
+        QVToneFeaturesRegisterClasses();
+        savedProfile = *pf::DeviceProfile::current();
+        previousInjector = pf::Injector::defaultInjector();
+        pf::AppFolders::setRootOverride(home.path());
+        pf::DeviceProfile p;
+        p.idiom = pf::UserInterfaceIdiom::Phone;
+        p.screenSize = pf::Size{375, 667};
+        p.scale = p.nativeScale = 2;
+        p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
+        p.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
+        pf::DeviceProfile::setCurrent(p);
+    }
+    void TearDown() override {
+        QVEventBus::removeObserver(events.get(), nullptr);
+        if (delegate) qvtest::endApplicationRun(delegate);
+        pf::Injector::setDefaultInjector(previousInjector);
+        MVGLContext::setCurrentContext(nullptr);
+        pf::AppFolders::setRootOverride(std::nullopt);
+        pf::DeviceProfile::setCurrent(savedProfile);
+    }
+    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
+    static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
+    void tapAt(const pf::View& view, const pf::Rect& rect) {
+        const pf::Rect r = view.convertRectToView(rect, nullptr);
+        touches->tap({r.midX(), r.midY()});
+        wait(0.4);
+    }
+    std::shared_ptr<QVClarityViewController> openClarity() {
+        auto table = main()->mainMenu()->containerView()->tableView();
+        tapAt(*table, table->rectForHeaderInSection(kImageSection));
+        tapAt(*table, table->rectForRowAtIndexPath({kImageSection, kClarityRow}));
+        EXPECT_TRUE(pf::RunLoop::main()->runUntil(
+            [&] { return std::dynamic_pointer_cast<QVClarityViewController>(main()->featureViewController()) != nullptr; },
+            kSettleSeconds));
+        wait(1.0);
+        return std::dynamic_pointer_cast<QVClarityViewController>(main()->featureViewController());
+    }
+    template <class Cell>
+    std::shared_ptr<Cell> visibleCell(const QVHelpView& view) {
+        for (const auto& cell : view.collectionView()->visibleCells())
+            if (auto found = std::dynamic_pointer_cast<Cell>(cell)) return found;
+        return nullptr;
+    }
+
+    qvtest::TemporaryDirectory home{"quarvel-help-road"};
+    pf::DeviceProfile savedProfile;
+    std::shared_ptr<pf::Injector> previousInjector;
+    std::shared_ptr<QVAppDelegate> delegate;
+    std::unique_ptr<pf::TouchSynthesizer> touches;
+    std::shared_ptr<HelpEvents> events = std::make_shared<HelpEvents>();
+};
+
+TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
+    delegate = std::make_shared<QVAppDelegate>();
+    ASSERT_TRUE(delegate->applicationDidFinishLaunching().ok());
+    auto opened = QVHeadlessRun::openPhoto(*delegate, qvtest::fixturePath("photos/building.jpg"));
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
+    touches = std::make_unique<pf::TouchSynthesizer>(delegate->window());
+    auto storage = pf::Injector::defaultInjector()->get<QVStorageManager>();
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] { return storage->objectForKeyedSubscript(qv_keyForPrefetchedHelpResources()).boolValue(); }, kSettleSeconds))
+        << "the help media are prefetched at launch";
+    QVEventBus::instance()->observeClass(&QVVisibilityChangedEvent::staticClass(), events, "handle:", &HelpEvents::handle);
+
+    // 1. The first entrance opens the drawer by itself, on the first section.
+    auto screen = openClarity();
+    ASSERT_TRUE(screen);
+    auto behavior = screen->helpDrawerBehavior();
+    ASSERT_TRUE(behavior);
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return behavior->isHelpVisible() && !behavior->isAnimating(); },
+                                              kSettleSeconds));
+    EXPECT_EQ(events->log, std::vector<std::string>{"first use shown"});
+    EXPECT_FALSE(behavior->helpDrawerViewController()->helpTopic());
+    EXPECT_EQ(screen->topBar()->delegate(), behavior);
+    EXPECT_EQ(screen->topBar()->acceptAlpha(), 0);
+    const pf::Value shown = storage->objectForKeyedSubscript(qv_keyForHelpDrawer());
+    ASSERT_TRUE(shown.asDictionary());
+    EXPECT_TRUE(shown.asDictionary()->get(pf::Value(screen->model()->key())).boolValue());
+    auto content = behavior->helpDrawerViewController()->helpViewController();
+    ASSERT_TRUE(content);
+    auto helpView = content->helpView();
+    pf::RenderServer::shared().renderFrame();
+    qvtest::saveScreenshot(delegate->window()->renderImage().value()->mat(), "help-drawer-clarity");
+
+    // 2. Scrolled until the clip is nearest the middle, its pictures advance; the slideshow
+    // nearest pauses it.
+    auto document = content->helpDocument();
+    ASSERT_TRUE(document);
+    helpView->showSection(2, false);  // the tools, with the clip third
+    const double step = helpView->boxSize() + helpView->spaceBetweenHelpItems();
+    helpView->collectionView()->setContentOffset(
+        {0, helpView->collectionView()->contentOffset().y + 2 * step});
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] {
+            auto clip = visibleCell<QVHelpVideoCell>(*helpView);
+            return clip && clip->videoView()->player() && clip->videoView()->player()->isPlaying();
+        },
+        kSettleSeconds));
+    auto clip = visibleCell<QVHelpVideoCell>(*helpView);
+    EXPECT_EQ(helpView->cellAtCenterOfAttention(), clip);
+    const double before = clip->videoView()->player()->currentTime();
+    wait(0.5);
+    EXPECT_GT(clip->videoView()->player()->currentTime(), before);
+    helpView->showSection(0, false);
+    helpView->collectionView()->setContentOffset({0, helpView->collectionView()->contentOffset().y + 2 * step});
+    wait(0.3);
+    EXPECT_TRUE(std::dynamic_pointer_cast<QVHelpSlideshowCell>(helpView->cellAtCenterOfAttention()));
+    EXPECT_FALSE(clip->videoView()->player()->isPlaying());
+
+    // 3. The handle closes it; the content goes once the slide has finished.
+    auto drawerView = behavior->helpDrawerViewController()->helpDrawerView();
+    tapAt(*drawerView->handleView(), drawerView->handleView()->bounds());
+    wait(0.6);
+    EXPECT_FALSE(behavior->isHelpVisible());
+    EXPECT_FALSE(behavior->helpDrawerViewController()->helpViewController());
+    EXPECT_EQ(screen->topBar()->delegate(), screen);
+    EXPECT_EQ(events->log.back(), "help hidden");
+
+    // 4. With a tool selected, the top bar's help area opens it on the tools.
+    screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("Adjust"), true, true);
+    screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("Adjust.Clarity"), true, true);
+    wait(0.3);
+    tapAt(*screen->topBar()->helpButton(), screen->topBar()->helpButton()->bounds());
+    wait(0.6);
+    ASSERT_TRUE(behavior->isHelpVisible());
+    EXPECT_EQ(behavior->helpDrawerViewController()->helpTopic(), std::optional<QVHelpTopic>(QVHelpTopicTool));
+    EXPECT_EQ(events->log.back(), "help shown");
+    content = behavior->helpDrawerViewController()->helpViewController();
+    ASSERT_TRUE(content);
+    std::vector<long> sections;
+    for (const auto& path : content->helpView()->collectionView()->indexPathsForVisibleItems())
+        sections.push_back(path.section);
+    EXPECT_NE(std::find(sections.begin(), sections.end(), 2), sections.end()) << "the tools section shows";
+    // The help button closes it again while the drawer holds the bar.
+    tapAt(*screen->topBar()->helpButton(), screen->topBar()->helpButton()->bounds());
+    wait(0.6);
+    EXPECT_FALSE(behavior->isHelpVisible());
+
+    // 5. A drag down from the top bar pulls the drawer open.
+    const pf::Rect bar = screen->topBar()->convertRectToView(screen->topBar()->bounds(), nullptr);
+    touches->touchDown(2, {bar.midX(), bar.midY()});
+    wait(1.0 / 30);
+    for (int i = 1; i <= 10; ++i) {
+        touches->touchMove(2, {bar.midX(), bar.midY() + 30.0 * i});
+        wait(1.0 / 30);
+    }
+    touches->touchUp(2);
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return behavior->isHelpVisible(); }, kSettleSeconds));
+    wait(0.5);
+    EXPECT_TRUE(behavior->helpDrawerViewController()->helpViewController());
+    behavior->closeHelpDrawer();
+    wait(0.6);
+
+    // 6. While another drawer interacts (the screen's mutex), help does nothing and its arrow fades.
+    behavior->setDrawerInteractionEnabled(false);
+    wait(0.3);
+    EXPECT_EQ(screen->topBar()->arrowAlpha(), 0);
+    behavior->openHelpDrawer();
+    wait(0.6);
+    EXPECT_FALSE(behavior->isHelpVisible());
+    behavior->setDrawerInteractionEnabled(true);
+
+    // 7. Leaving and entering again: it does not open by itself.
+    screen->featureTopBarDidRejectChanges(*screen->topBar());
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !main()->featureViewController(); }, kSettleSeconds));
+    wait(0.5);
+    const std::size_t eventsBefore = events->log.size();
+    screen = openClarity();
+    ASSERT_TRUE(screen);
+    wait(0.6);
+    EXPECT_FALSE(screen->helpDrawerBehavior()->isHelpVisible());
+    EXPECT_EQ(events->log.size(), eventsBefore);
+}
+
+}  // namespace QVHelpDrawerRoadTest_
+}  // namespace
