@@ -1,5 +1,9 @@
 #include "app/analytics/QVScreenViewManagers.h"
 
+#include "app/analytics/QVParseInstallationData.h"
+#include "app/foundation/models/QVValueTransformers.h"
+#include "platform/foundation/TimeZone.h"
+
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVScreenEvent.h"
 #include "app/foundation/events/QVValueAdjustedEvent.h"
@@ -66,4 +70,30 @@ void QVEventLogger::logEvent(const std::shared_ptr<pf::Object>& event) {
     if (QVCrashlyticsLogger::isExcluded(*event)) return;
     MVLogger::sharedLogger().logAtLevel(MVLogLevelDebug, "QVEventLogger.cpp", 22, "[%s] %s",
                                         event->objectClass().name().c_str(), event->description().c_str());
+}
+
+pf::Dictionary QVParseInstallationData::JSONDictionary() const {
+    pf::Dictionary json;
+    if (deviceToken) json.set("deviceToken", pf::Value(qv_base64Encode(*deviceToken)));
+    if (timezone) json.set("timezone", pf::Value(*timezone));
+    if (preferredLanguage) json.set("preferredLanguage", pf::Value(*preferredLanguage));
+    if (country) json.set("country", pf::Value(*country));
+    return json;
+}
+
+pf::Result<QVParseInstallationData> QVParseInstallationData::fromJSONDictionary(const pf::Dictionary& json) {
+    auto fail = [](const std::string& key) { return pf::Error("QVAnalytics", 2, "Invalid installation record field " + key); };
+    QVParseInstallationData record;
+    for (auto [key, out] : {std::pair{"timezone", &record.timezone}, std::pair{"preferredLanguage", &record.preferredLanguage},
+                            std::pair{"country", &record.country}}) {
+        const pf::Value* value = json.find(key);
+        if (!value) continue;
+        if (!value->isString()) return fail(key);
+        *out = *value->asString();
+    }
+    if (record.timezone && !pf::TimeZone::timeZoneWithName(*record.timezone)) return fail("timezone");
+    if (const pf::Value* token = json.find("deviceToken")) {
+        if (!token->isString() || !(record.deviceToken = qv_base64Decode(*token->asString()))) return fail("deviceToken");
+    }
+    return record;
 }

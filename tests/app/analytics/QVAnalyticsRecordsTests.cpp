@@ -9,6 +9,9 @@
 #include "app/analytics/QVFacebookManager.h"
 #include "app/analytics/QVKinesisManager.h"
 #include "app/analytics/QVKinesisUsageEvent.h"
+#include "app/analytics/QVParseInstallationData.h"
+#include "app/analytics/QVScreenViewManagers.h"
+#include "MVKit/MVLogger.h"
 #include "app/foundation/appearance/QVSplitScreenMode.h"
 #include "app/foundation/events/QVAppLifecycleEvent.h"
 #include "app/foundation/events/QVButtonPressedEvent.h"
@@ -444,6 +447,41 @@ TEST_F(QVUsageRecordsTest, EveryAppEventFormatterAgainstTheTable) {
     // Every code has its name; 35 of them.
     EXPECT_EQ(qv_appEventCodeName(QVFacebookAppEventCode::AlertHidden), "QVFacebookAppEventAlertHidden");
     EXPECT_EQ(qv_appEventCodeName(QVFacebookAppEventCode::SessionOpened), "QVFacebookAppEventSessionOpened");
+}
+
+}  // namespace QVAnalyticsRecordsTests_
+}  // namespace
+
+
+namespace {
+namespace QVAnalyticsRecordsTests_ {
+
+TEST(QVParseInstallationDataTest, RoundTripsAndRefusesBadFields) {
+    QVParseInstallationData record{pf::Data{0xde, 0xad, 0xbe, 0xef}, "Europe/Paris", "fr", "France"};
+    auto json = record.JSONDictionary();
+    EXPECT_EQ(*json.get("deviceToken").asString(), "3q2+7w==");  // RFC 4648 Base64 of de ad be ef
+    auto back = QVParseInstallationData::fromJSONDictionary(json);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, record);
+    EXPECT_FALSE(QVParseInstallationData::fromJSONDictionary(pf::Dictionary{{"timezone", pf::Value("Mars/Olympus")}}));
+    EXPECT_FALSE(QVParseInstallationData::fromJSONDictionary(pf::Dictionary{{"deviceToken", pf::Value("***")}}));
+}
+
+TEST(QVEventLoggerTest, LogsEventsButNotValueAdjustments) {
+    struct Lines : MVLoggerTarget {
+        std::vector<std::string> lines;
+        void outputString(const std::string& line) override { lines.push_back(line); }
+    };
+    auto lines = std::make_shared<Lines>();
+    MVLogger::sharedLogger().registerTarget(lines);
+    auto logger = std::make_shared<QVEventLogger>();
+    logger->logEvent(QVScreenEvent::screenStarted("Clarity"));
+    logger->logEvent(QVValueAdjustedEvent::valueOf("Clarity.Amount", 1));
+    std::vector<std::string> ours;
+    for (const auto& line : lines->lines)
+        if (line.find("QVEventLogger.cpp:22") != std::string::npos) ours.push_back(line);
+    ASSERT_EQ(ours.size(), 1u);
+    EXPECT_NE(ours[0].find("[QVScreenEvent] Clarity Started"), std::string::npos) << ours[0];
 }
 
 }  // namespace QVAnalyticsRecordsTests_
