@@ -59,6 +59,7 @@ void PostGestureToEveryBackend(benchmark::State& state) {
     pf::Injector::setDefaultInjector(std::make_shared<pf::Injector>());
     auto folder = benchRoot() / "post";
     std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
     auto sink = std::make_shared<pf::AnalyticsSink>(pf::AnalyticsSink::Options{folder / "events.jsonl", 1u << 20, 5});
     auto recorder = std::make_shared<pf::EventStreamRecorder>(sink, folder / "Pending");
     QVSQLiteConnectionManager connections;
