@@ -27,13 +27,22 @@ public:
 
     static InstallAttribution& sharedTracker();
 
+    // Each tracked event, and the launch report, is also written to the analytics sink.
     void trackEvent(std::string name, Dictionary values);
     std::vector<Event> events() const;
     void removeAllEvents();
 
+    // The service's configuration; never written to the sink.
+    void setDeveloperKey(std::string key);
+    void setAppID(std::string appID);
+    // Reports the application's launch.
+    void trackAppLaunch();
+
 private:
     mutable std::mutex mutex_;
     std::vector<Event> events_;
+    std::string developerKey_;
+    std::string appID_;
 };
 
 }  // namespace pf

@@ -3,6 +3,8 @@
 #include "MVEngine/painting/MVBrush.h"
 #include "MVEngine/view/MVView.h"
 #include "app/features/brushes/processors/QVDirectPaintingProcessor.h"
+#include "app/feature/model/QVNavigationState.h"
+#include "app/storage/projects/QVSession.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/Color.h"
 

@@ -1,5 +1,7 @@
 #include "app/features/brushes/screens/QVEffectsViewController.h"
 
+#include "app/feature/model/QVNavigationState.h"
+#include "app/storage/projects/QVSession.h"
 #include "platform/foundation/Bundle.h"
 
 QVEffectsViewController::QVEffectsViewController(std::shared_ptr<QVSession> session,

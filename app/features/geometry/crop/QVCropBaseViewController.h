@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "MVKit/MVRect.h"
 #include "app/feature/screen/QVFeatureViewController.h"
 #include "app/interaction/movement/QVObjectMovementDelegate.h"
 #include "platform/runtime/Observation.h"

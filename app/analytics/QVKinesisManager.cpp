@@ -1,0 +1,119 @@
+#include "app/analytics/QVKinesisManager.h"
+
+#include <exception>
+
+#include "MVKit/MVLogger.h"
+#include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/events/QVDeviceTokenReceivedEvent.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimeZone.h"
+#include "platform/foundation/Timer.h"
+
+std::shared_ptr<QVKinesisLogger> QVKinesisLogger::make() {
+    auto logger = std::make_shared<QVKinesisLogger>();
+    logger->decorator_.setDelegate(logger);
+    return logger;
+}
+
+void QVKinesisLogger::setDelegate(std::weak_ptr<QVKinesisLoggerDelegate> delegate) {
+    std::lock_guard lock(mutex_);
+    delegate_ = std::move(delegate);
+}
+
+void QVKinesisLogger::handleEvent(const std::shared_ptr<pf::Object>& event) { decorator_.handleEvent(event); }
+
+void QVKinesisLogger::handleDecoratedEvent(const QVDecoratedEvent& event) { post(qv_usageEventFor(event)); }
+
+void QVKinesisLogger::post(std::optional<QVKinesisUsageEvent> event) {
+    if (!event) return;
+    event->eventDateTime = pf::Date::now();
+    std::shared_ptr<QVKinesisLoggerDelegate> delegate;
+    {
+        std::lock_guard lock(mutex_);
+        delegate = delegate_.lock();
+    }
+    if (delegate) delegate->didProduceUsageEvent(std::move(*event));
+}
+
+std::shared_ptr<QVKinesisManager> QVKinesisManager::make(std::shared_ptr<pf::EventStreamRecorder> recorder,
+                                                         std::shared_ptr<QVKinesisLogger> logger,
+                                                         std::shared_ptr<QVUserIDManager> userIDManager) {
+    auto manager = std::make_shared<QVKinesisManager>();
+    manager->recorder_ = std::move(recorder);
+    manager->logger_ = std::move(logger);
+    manager->userIDManager_ = std::move(userIDManager);
+    return manager;
+}
+
+const pf::DateFormatter& QVKinesisManager::standardDateFormatter() {
+    static const pf::DateFormatter formatter("yyyy-MM-dd HH:mm:ss.SSS", pf::TimeZone::timeZoneWithName("UTC"));
+    return formatter;
+}
+
+void QVKinesisManager::start() {
+    auto self = std::static_pointer_cast<QVKinesisManager>(shared_from_this());
+    logger_->setDelegate(std::static_pointer_cast<QVKinesisLoggerDelegate>(self));
+    userIDManager_->setDelegate(std::static_pointer_cast<QVUserIDManagerDelegate>(self));
+    userIDManager_->updateUserID();
+    QVEventBus::instance()->observeClass(&pf::Object::staticClass(), self, "handleEvent:",
+                                         &QVKinesisManager::handleEvent);
+}
+
+void QVKinesisManager::stop() {
+    submitAllPosts();
+    std::lock_guard lock(mutex_);
+    if (submitTimer_) submitTimer_->invalidate();
+    submitTimer_.reset();
+}
+
+void QVKinesisManager::handleEvent(const std::shared_ptr<pf::Object>& event) {
+    logger_->handleEvent(event);
+    if (event->isKindOfClass(QVDeviceTokenReceivedEvent::staticClass())) {
+        const auto& tokenEvent = static_cast<const QVDeviceTokenReceivedEvent&>(*event);
+        if (tokenEvent.deviceToken()) userIDManager_->handleDeviceToken(*tokenEvent.deviceToken());
+    }
+}
+
+void QVKinesisManager::didProduceUsageEvent(QVKinesisUsageEvent event) {
+    event.userID = userIDManager_->mainID();
+    postJSON(event.JSONDictionary(), UsageStream);
+}
+
+void QVKinesisManager::didProduceUserID(const QVUserID& userID) { postJSON(userID.JSONDictionary(), UsersStream); }
+
+void QVKinesisManager::didProducePushID(const QVPushID& pushID) { postJSON(pushID.JSONDictionary(), DevicesStream); }
+
+void QVKinesisManager::postJSON(const pf::Dictionary& json, const std::string& stream) {
+    auto text = pf::Json::write(pf::Value(json));
+    if (!text) {
+        MVLogError("Error saving to Kinesis: %s", text.error().localizedDescription().c_str());
+    } else {
+        recorder_->saveRecord(std::move(text).value(), stream, [](std::optional<pf::Error> error) {
+            if (error) MVLogError("Error saving to Kinesis: %s", error->localizedDescription().c_str());
+        });
+    }
+    scheduleSubmit();
+}
+
+void QVKinesisManager::scheduleSubmit() {
+    std::lock_guard lock(mutex_);
+    if (submitTimer_ && submitTimer_->isValid()) return;
+    std::weak_ptr<QVKinesisManager> weakSelf = std::static_pointer_cast<QVKinesisManager>(shared_from_this());
+    submitTimer_ = pf::Timer::make(SubmitInterval, false, [weakSelf](pf::Timer&) {
+        if (auto self = weakSelf.lock()) self->submitAllPosts();
+    });
+    // The main run loop, whatever thread posted: a worker thread's loop may never run.
+    pf::RunLoop::main()->addTimer(submitTimer_);
+}
+
+bool QVKinesisManager::hasPendingSubmission() const {
+    std::lock_guard lock(mutex_);
+    return submitTimer_ && submitTimer_->isValid();
+}
+
+void QVKinesisManager::submitAllPosts() {
+    recorder_->submitAllRecords([](std::optional<pf::Error> error) {
+        if (error) MVLogError("Error submitting to Kinesis: %s", error->localizedDescription().c_str());
+    });
+}
