@@ -1,10 +1,14 @@
 #include "app/export/animated/QVAnimatedSessionSharer.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "MVEngine/gpu/MVTexture.h"
+#include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
+#include "app/controls/alerts/QVAlertViewController.h"
+#include "app/export/sharers/QVSharerDelegate.h"
 #include "app/export/animated/QVAnimatedSessionSingleFrameVideoProducer.h"
 #include "app/export/animated/QVAnimatedSessionStepProcessor.h"
 #include "app/foundation/localization/QVError.h"
@@ -12,10 +16,14 @@
 #include "app/foundation/localization/QVLocalizationTables.h"
 #include "app/foundation/settings/QVAnimatedSessionSettings.h"
 #include "app/library/assets/QVAssetFront.h"
+#include "app/library/assets/QVAssetLibraryQueue.h"
+#include "app/library/assets/QVPhotosFetchingAdapter.h"
 #include "app/library/assets/QVFilePath.h"
 #include "app/storage/projects/QVProject.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Uuid.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/PhotoLibraryWriter.h"
 #include "platform/runtime/Injector.h"
 
 namespace {
@@ -33,6 +41,118 @@ std::shared_ptr<QVLocalizationTables> animatedSessionTables() {
 
 void QVAnimatedSessionSharer::describe(pf::ClassDescription<QVAnimatedSessionSharer>& d) {
     d.inject("animatedSessionSettings", &QVAnimatedSessionSharer::setAnimatedSessionSettings);
+    d.inject("fetchingAdapter", &QVAnimatedSessionSharer::fetchingAdapter_);
+    d.inject("photoLibrary", &QVAnimatedSessionSharer::photoLibrary_);
+}
+
+void QVAnimatedSessionSharer::sharerDidInitialize() {
+    if (!fetchingAdapter_) fetchingAdapter_ = std::make_shared<QVPhotosFetchingAdapter>(photoLibrary_);
+}
+
+void QVAnimatedSessionSharer::shareWithCompletion(QVSharerCompletion completion,
+                                                  const std::shared_ptr<QVSharerDelegate>& delegate) {
+    MVAssert(assets().size() == 1, "Sharer should be disabled for multiple assets");
+    const auto status = fetchingAdapter_ ? fetchingAdapter_->authorizationStatus()
+                                         : pf::PhotoAuthorizationStatus::NotDetermined;
+    if (status != pf::PhotoAuthorizationStatus::Authorized) {
+        alertUnauthorizedPhotoLibraryForDelegate(delegate);
+        if (completion) completion(false, qv_errorWithCode(QVErrorCodeSavingFailed, "no authorization"));
+        return;
+    }
+    auto project = projectFromAsset(assets().front());
+    MVAssert(project != nullptr, "Sharer should be disabled for assets without project");
+    beginShare(completion, delegate);
+    shareCompletion_ = std::move(completion);
+    previewViewController_ = QVAnimatedSessionPreviewViewController::make();
+    previewViewController_->setDismissDelegate(
+        std::static_pointer_cast<QVAnimatedSessionSharer>(shared_from_this()));
+    // The camera-roll writes go to the library whose authorization was checked.
+    auto library = fetchingAdapter_->photoLibrary() ? fetchingAdapter_->photoLibrary() : photoLibrary_;
+    if (!library) library = pf::PhotoLibrary::sharedPhotoLibrary();
+    previewViewController_->setAssetLibraryQueue(
+        std::make_shared<QVAssetLibraryQueue>(std::make_shared<pf::PhotoLibraryWriter>(library)));
+    std::weak_ptr<QVAnimatedSessionSharer> weakSelf = std::static_pointer_cast<QVAnimatedSessionSharer>(shared_from_this());
+    delegate->presentViewController(previewViewController_, [weakSelf, project] {
+        auto self = weakSelf.lock();
+        if (!self || self->shareEnded_) return;
+        self->generateVideoFromProject(
+            project,
+            [weakSelf](double progress) {
+                auto self = weakSelf.lock();
+                if (self && !self->shareEnded_ && self->previewViewController_)
+                    self->previewViewController_->progress(std::clamp(progress, 0.0, 1.0), {});
+            },
+            [weakSelf](bool success, const std::optional<pf::Error>& error) {
+                auto self = weakSelf.lock();
+                if (!self) return;
+                if (self->shareEnded_) {
+                    // The share ended meanwhile: nobody will show this video.
+                    if (success && self->videoPath_) {
+                        std::error_code ignored;
+                        if (auto path = self->videoPath_->path()) std::filesystem::remove(*path, ignored);
+                    }
+                    return;
+                }
+                if (success)
+                    self->previewViewController_->loadAssetInPath(self->videoPath_);
+                else
+                    self->dismissWithSuccess(false, error);
+            });
+    });
+}
+
+void QVAnimatedSessionSharer::alertUnauthorizedPhotoLibraryForDelegate(const std::shared_ptr<QVSharerDelegate>& delegate) {
+    if (!delegate) return;
+    const bool restricted =
+        fetchingAdapter_ && fetchingAdapter_->authorizationStatus() == pf::PhotoAuthorizationStatus::Restricted;
+    delegate->presentSharerAlert(restricted ? QVAlertViewController::photoLibraryRestrictedAlert()
+                                            : QVAlertViewController::photoLibraryNoPermissionsAlert());
+}
+
+void QVAnimatedSessionSharer::previewViewControllerDidClose(QVAnimatedSessionPreviewViewController& controller) {
+    if (shareEnded_) return;
+    switch (controller.status()) {
+        case QVAnimatedSessionPreviewStatusShared:
+            dismissWithSuccess(true, std::nullopt);
+            break;
+        case QVAnimatedSessionPreviewStatusFailed:
+            dismissWithSuccess(false, controller.error());
+            break;
+        default:
+            cancelGeneration();
+            dismissWithSuccess(false, qv_errorWithCode(QVErrorCodeCancelled, std::nullopt));
+            break;
+    }
+}
+
+void QVAnimatedSessionSharer::dismissWithSuccess(bool success, const std::optional<pf::Error>& error) {
+    if (shareEnded_) return;
+    shareEnded_ = true;
+    std::weak_ptr<QVAnimatedSessionSharer> weakSelf = std::static_pointer_cast<QVAnimatedSessionSharer>(shared_from_this());
+    auto finish = [weakSelf, success, error] {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        // The video goes once no camera-roll write of it runs any more.
+        auto video = self->videoPath_;
+        auto removeVideo = [video] {
+            const auto path = video ? video->path() : std::nullopt;
+            std::error_code ec;
+            if (path && std::filesystem::exists(*path, ec) && !std::filesystem::remove(*path, ec))
+                MVLogWarning("Failed to remove animated session auxiliary file: %s: %s", path->c_str(),
+                             ec.message().c_str());
+        };
+        if (self->previewViewController_)
+            self->previewViewController_->performWhenLibraryIdle(removeVideo);
+        else
+            removeVideo();
+        auto completion = std::move(self->shareCompletion_);
+        self->shareCompletion_ = nullptr;
+        if (completion) completion(success, error);
+    };
+    if (auto d = delegate())
+        d->dismissSharerViewControllerWithCompletion(finish);
+    else
+        finish();
 }
 
 std::shared_ptr<QVProject> QVAnimatedSessionSharer::projectFromAsset(const std::shared_ptr<QVAssetFront>& asset) {

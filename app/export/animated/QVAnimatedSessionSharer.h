@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/export/animated/QVAnimatedSessionPreviewViewController.h"
 #include "app/export/animated/QVAnimatedSessionVideoMerger.h"
 #include "app/export/sharers/QVSharer.h"
 #include "platform/runtime/ClassDescription.h"
@@ -15,7 +16,11 @@
 class MVTexture;
 class QVAnimatedSessionSettings;
 class QVFilePath;
+class QVPhotosFetchingAdapter;
 class QVProject;
+namespace pf {
+class PhotoLibrary;
+}
 
 // One segment of the animated session as the sharer plans it.
 struct QVAnimatedSessionSegmentPlan {
@@ -41,7 +46,14 @@ struct QVAnimatedSessionSegmentPlan {
 // 0 to 0.75 while they are made and 0.75 to 1 during the merge. Every segment file written is
 // removed on every way out: after the merge, on a failure and on a cancel. The generation's
 // completion runs exactly once; after a cancel it is the code-0 error.
-class QVAnimatedSessionSharer : public QVSharer, public QVAnimatedSessionVideoMergerDelegate {
+//
+// A share presents the preview screen, generates the video once the screen is on, hands it to the
+// screen, and ends when the screen reports its close (or the generation fails): the screen is
+// dismissed, the video removed (after a camera-roll write of it still running) and the completion
+// called, all exactly once; reports that come after the end are dropped.
+class QVAnimatedSessionSharer : public QVSharer,
+                                public QVAnimatedSessionVideoMergerDelegate,
+                                public QVAnimatedSessionPreviewViewControllerDelegate {
     PF_CLASS(QVAnimatedSessionSharer, QVSharer)
 public:
     using QVSharer::QVSharer;
@@ -81,10 +93,24 @@ public:
 
     void animatedSessionVideoMergerDidProgress(QVAnimatedSessionVideoMerger& merger, double progress) override;
 
+    // ---- one share ----
+    // Unauthorized photo access: the restricted or no-permissions alert, and NO with code 9.
+    void shareWithCompletion(QVSharerCompletion completion, const std::shared_ptr<QVSharerDelegate>& delegate) override;
+    void alertUnauthorizedPhotoLibraryForDelegate(const std::shared_ptr<QVSharerDelegate>& delegate);
+    void previewViewControllerDidClose(QVAnimatedSessionPreviewViewController& controller) override;
+    // Ends the share once: dismisses the preview, removes the video, calls the completion.
+    void dismissWithSuccess(bool success, const std::optional<pf::Error>& error);
+    const std::shared_ptr<QVAnimatedSessionPreviewViewController>& previewViewController() const {
+        return previewViewController_;
+    }
+    const std::shared_ptr<QVPhotosFetchingAdapter>& fetchingAdapter() const { return fetchingAdapter_; }
+    bool shareEnded() const { return shareEnded_; }
+
     static void describe(pf::ClassDescription<QVAnimatedSessionSharer>& d);
 
 protected:
     void share() override {}
+    void sharerDidInitialize() override;
 
 private:
     void generateVideoSegmentAtIndex(std::size_t index);
@@ -103,4 +129,9 @@ private:
     std::function<void(double)> progress_;
     Completion generationCompletion_;
     bool cancelled_ = false;
+    std::shared_ptr<QVPhotosFetchingAdapter> fetchingAdapter_;
+    std::shared_ptr<pf::PhotoLibrary> photoLibrary_;
+    std::shared_ptr<QVAnimatedSessionPreviewViewController> previewViewController_;
+    QVSharerCompletion shareCompletion_;
+    bool shareEnded_ = false;
 };
