@@ -53,6 +53,7 @@
 #include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/MediaTestSupport.h"
 #include "tests/support/ReferenceTools.h"
+#include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -61,47 +62,30 @@ namespace QVAnimatedSessionRoadTest_ {
 constexpr double kSettleSeconds = 60;
 constexpr long kAdjustImageSection = 1;  // the features pane's Adjust, Clarity, Target
 
-class QVAnimatedSessionRoadTest : public ::testing::Test {
+class QVAnimatedSessionRoadTest : public qvtest::ApplicationRoadTest {
 protected:
     void SetUp() override {
         QVFeatureRegisterClasses();
         QVToneFeaturesRegisterClasses();
-        savedProfile = *pf::DeviceProfile::current();
-        previousInjector = pf::Injector::defaultInjector();
-        pf::AppFolders::setRootOverride(home.path());
+        qvtest::ApplicationRoadTest::SetUp();
         library = *pf::PhotoLibrary::libraryWithRootDirectory(home.path() / "Photo Library");
         library->setAuthorizationStatus(pf::PhotoAuthorizationStatus::Authorized);
         pf::PhotoLibrary::setSharedPhotoLibrary(library);
-        pf::DeviceProfile p;
-        p.idiom = pf::UserInterfaceIdiom::Phone;
-        p.screenSize = pf::Size{375, 667};
-        p.scale = p.nativeScale = 2;
-        p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
-        p.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
-        pf::DeviceProfile::setCurrent(p);
     }
     void TearDown() override {
-        quit();
-        pf::PhotoLibrary::setSharedPhotoLibrary(nullptr);
-        pf::AppFolders::setRootOverride(std::nullopt);
-        pf::DeviceProfile::setCurrent(savedProfile);
-    }
-    void launch() {
-        delegate = std::make_shared<QVAppDelegate>();
-        pf::Status launched = delegate->applicationDidFinishLaunching();
-        ASSERT_TRUE(launched.ok()) << launched.error().debugDescription();
-        touches = std::make_unique<pf::TouchSynthesizer>(delegate->window());
-    }
-    void quit() {
-        if (!delegate) return;
         touches.reset();
-        qvtest::endApplicationRun(delegate);
-        delegate.reset();
-        pf::Injector::setDefaultInjector(previousInjector);
-        MVGLContext::setCurrentContext(nullptr);
+        qvtest::ApplicationRoadTest::TearDown();
+        pf::PhotoLibrary::setSharedPhotoLibrary(nullptr);
     }
-    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
-    static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
+    void launchWithFingers() {
+        launch();
+        if (delegate) touches = std::make_unique<pf::TouchSynthesizer>(delegate->window());
+    }
+    void restart() {
+        touches.reset();
+        quit();
+        launchWithFingers();
+    }
     static bool waitFor(const std::function<bool()>& condition) {
         return pf::RunLoop::main()->runUntil(condition, kSettleSeconds);
     }
@@ -118,19 +102,8 @@ protected:
 
     // One Adjust edit: the row from the pane, the brightness slider dragged, accept.
     void adjustEdit(std::size_t expectedSteps) {
-        auto table = main()->mainMenu()->containerView()->tableView();
-        auto adjustOpen = [&] {
-            return std::dynamic_pointer_cast<QVAdjustViewController>(main()->featureViewController()) != nullptr;
-        };
-        // The row, from a section that may have been left open by the last edit or not.
-        tapRect(*table, table->rectForRowAtIndexPath({kAdjustImageSection, 0}));
-        if (!pf::RunLoop::main()->runUntil(adjustOpen, 3)) {
-            tapRect(*table, table->rectForHeaderInSection(kAdjustImageSection));
-            tapRect(*table, table->rectForRowAtIndexPath({kAdjustImageSection, 0}));
-        }
-        ASSERT_TRUE(waitFor(adjustOpen)) << "the Adjust row opens the adjust screen";
-        auto screen = std::dynamic_pointer_cast<QVAdjustViewController>(main()->featureViewController());
-        wait(0.5);
+        auto screen = openFeatureRow<QVAdjustViewController>(*touches, kAdjustImageSection, 0, kSettleSeconds);
+        ASSERT_TRUE(screen) << "the Adjust row opens the adjust screen";
         auto toolbars = screen->toolbarsViewController();
         toolbars->selectItem(screen->model()->itemForKeyPath("Light"), true, true);
         toolbars->selectItem(screen->model()->itemForKeyPath("Light.Brightness"), true, true);
@@ -180,19 +153,13 @@ protected:
         return movies;
     }
 
-    qvtest::TemporaryDirectory home{"quarvel-animated-road"};
-    pf::DeviceProfile savedProfile;
-    std::shared_ptr<pf::Injector> previousInjector;
     std::shared_ptr<pf::PhotoLibrary> library;
-    std::shared_ptr<QVAppDelegate> delegate;
     std::unique_ptr<pf::TouchSynthesizer> touches;
 };
 
-// Disabled until the Adjust row of the features pane opens its screen in this launch (the road
-// stops at the first edit); the share, preview and save steps after it are unrun.
-TEST_F(QVAnimatedSessionRoadTest, DISABLED_ThreeEditsBecomeAVideoThatPlaysAndIsSaved) {
+TEST_F(QVAnimatedSessionRoadTest, ThreeEditsBecomeAVideoThatPlaysAndIsSaved) {
     if (!qvtest::ffmpegToolsAvailable()) QV_SKIP_WITHOUT_REFERENCE_TOOL("ffprobe and ffmpeg are not installed");
-    launch();
+    launchWithFingers();
     auto opened = QVHeadlessRun::openPhoto(*delegate, qvtest::fixturePath("photos/building.jpg"));
     ASSERT_TRUE(opened.ok());
     ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
@@ -253,8 +220,7 @@ TEST_F(QVAnimatedSessionRoadTest, DISABLED_ThreeEditsBecomeAVideoThatPlaysAndIsS
     preview.reset();
     cell.reset();
     save.reset();
-    quit();
-    launch();
+    restart();
     ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds).ok());
     auto reopened = std::dynamic_pointer_cast<QVProject>(main()->activeAsset());
     ASSERT_TRUE(reopened);
