@@ -66,6 +66,9 @@ protected:
         for (const auto& keyPath : keyPaths) {
             this->screen->toolbarsViewController()->selectItem(item(keyPath), true, true);
             frame();
+            // The toolbars take no selection while a collection slides in, as they take no tap.
+            for (int k = 0; k < 120 && this->screen->toolbarsViewController()->collectionTransitionAnimationInProgress(); ++k)
+                frame();
         }
     }
     void press(std::uint64_t button) {
