@@ -14,7 +14,9 @@
 #include "MVEngine/gpu/MVGLSync.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
+#include "app/feature/screen/brushes/QVBrushControlFactory.h"
 #include "app/feature/screen/objects/QVObjectInteractionFactory.h"
+#include "app/features/brushes/controls/QVBrushControlFactoryImpl.h"
 #include "app/features/objects/QVDecalsViewController.h"
 #include "app/features/objects/QVObjectsFeatureClasses.h"
 #include "app/interaction/facade/QVObjectInteractionDefaultFactory.h"
@@ -61,7 +63,10 @@ DecalsFigures dragFigures, rebuildFigures;
 
 class DecalsBenchModule : public pf::InjectorModule {
 public:
-    void configure() override { bind<QVObjectInteractionFactory>(std::make_shared<QVObjectInteractionDefaultFactory>()); }
+    void configure() override {
+        bind<QVObjectInteractionFactory>(std::make_shared<QVObjectInteractionDefaultFactory>());
+        bind<QVBrushControlFactory>(std::make_shared<QVBrushControlFactoryImpl>());
+    }
 };
 
 struct DecalsFixture {
@@ -167,6 +172,7 @@ void BM_DecalsRebuildAfterAddBesideRenderingTheObjects(benchmark::State& state) 
     auto target = MVTexture::byteRGBATextureWithSize(f.photo->size());
     double rebuildSeconds = 0, renderSeconds = 0;
     for (auto _ : state) {
+        if (!f.screen->selectedVGObject()) return state.SkipWithError("no sticker selected for Add");
         auto start = Clock::now();
         f.screen->stateBarViewItemPressed(*f.screen->stateBar(), QVStateBarItemAdd);
         DecalsFixture::frame();
@@ -187,6 +193,10 @@ void BM_DecalsRebuildAfterAddBesideRenderingTheObjects(benchmark::State& state) 
 
         state.PauseTiming();
         (void)f.screen->featureUndoBehavior()->undo();
+        DecalsFixture::frame();
+        // Undo leaves nothing selected; Add clones the selected sticker.
+        f.screen->objectSelectionHandler()->selectObject(
+            f.screen->featureProcessor()->vgObjectsHandler()->objects().back());
         DecalsFixture::frame();
         state.ResumeTiming();
     }
