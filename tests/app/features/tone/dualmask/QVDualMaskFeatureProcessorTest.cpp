@@ -425,5 +425,83 @@ TEST_F(QVTiltShiftProcessorTest, StrengthIsItsOwnAndInversionTheEngines) {
     EXPECT_EQ(p.inputModel().get(pf::Value("invertMask")), pf::Value(true));
 }
 
+
+// OpenCV's Gaussian blurs of the photo, sigma 0.5 to 60 in steps of 6 %.
+std::vector<std::pair<double, cv::Mat>> gaussianBlursOf(const cv::Mat& photo) {
+    std::vector<std::pair<double, cv::Mat>> blurs;
+    for (double sigma = 0.5; sigma <= 60; sigma *= 1.06) {
+        cv::Mat blurred;
+        cv::GaussianBlur(photo, blurred, {0, 0}, sigma, sigma, cv::BORDER_REPLICATE);
+        blurs.emplace_back(sigma, blurred);
+    }
+    return blurs;
+}
+
+// The blur that comes closest to `image` inside the regions: the mean difference there and its
+// strength.
+std::pair<double, double> closestGaussianBlur(const std::vector<std::pair<double, cv::Mat>>& blurs,
+                                              const cv::Mat& image, const std::vector<cv::Rect>& regions) {
+    std::pair<double, double> best{1e9, 0};
+    for (const auto& [sigma, blurred] : blurs) {
+        double sum = 0;
+        for (const cv::Rect& r : regions) sum += difference(image(r), blurred(r)).mean;
+        if (sum / regions.size() < best.first) best = {sum / regions.size(), sigma};
+    }
+    return best;
+}
+
+// On a real photograph, a horizontal mirror band stays sharp and the photo beyond its edges is
+// blurred like OpenCV's Gaussian blur, ever more strongly as the strength rises: at each strength
+// the closest Gaussian is far closer to the output than the photo itself is. A partial pass and a
+// screen draw of a sub-rectangle straddling the band draw what the whole pass drew.
+TEST_F(QVTiltShiftProcessorTest, BlursLikeAGaussianBeyondTheBandOnAPhotograph) {
+    const cv::Mat building = photograph("building.jpg", cv::Size(384, 256));
+    input = MVMMTexture::makeWithImage(building);
+    output = proctest::rgbaTexture(building.size());
+    processor = std::make_shared<QVTiltShiftProcessor>(input, fullMask(), output);
+    auto& p = *processor;
+    p.setCenter({192, 128});
+    p.setDiameter(64);
+    p.setSpread(-1);
+    p.setAngle(M_PI / 2);
+    p.setMaskType(QVDualMaskType(QVDualMaskTypeMirror));
+
+    // The band covers rows 96 to 160; its hard edge is softened by the quarter-size mask. The
+    // blurred rows keep away from the band's edges and from the photo's borders, where the
+    // coarsest copies are made from levels a few pixels across.
+    const std::vector<cv::Rect> blurredRegions{cv::Rect(32, 24, 320, 56), cv::Rect(32, 176, 320, 56)};
+    const cv::Rect band(0, 104, 384, 48);
+    const auto blurs = gaussianBlursOf(building);
+    double previousSigma = 0;
+    for (const double strength : {0.25, 0.5, 0.75, 1.0}) {
+        p.setIntensity(strength);
+        const cv::Mat out = rendered();
+        const auto [meanDifference, sigma] = closestGaussianBlur(blurs, out, blurredRegions);
+        double fromPhoto = 0;
+        for (const cv::Rect& r : blurredRegions) fromPhoto += difference(out(r), building(r)).mean / 2;
+        // The very coarse copy at full strength comes from pyramid levels a few pixels across and
+        // strays furthest from a Gaussian.
+        EXPECT_LE(meanDifference, strength < 1 ? 3.0 : 6.0) << "strength " << strength << ", sigma " << sigma;
+        EXPECT_LT(meanDifference, 0.4 * fromPhoto) << "strength " << strength;
+        EXPECT_GT(sigma, 1.6 * previousSigma) << "strength " << strength;
+        previousSigma = sigma;
+        EXPECT_LE(difference(out(band), building(band)).max, 2) << "strength " << strength;
+    }
+    EXPECT_GE(previousSigma, 12) << "full strength blurs strongly";
+
+    const cv::Mat whole = output->image().clone();
+    const cv::Rect2d part(40, 60, 200, 150);
+    EXPECT_LE(difference(shown(part), whole(cv::Rect(part))).max, 1);
+    output->clearWithColor({0, 0, 0, 0});
+    p.processInRect(part);
+    EXPECT_LE(difference(output->image()(cv::Rect(part)), whole(cv::Rect(part))).max, 1);
+
+    // Inverted, the band is blurred and the rest sharp.
+    p.setInvertMask(true);
+    const cv::Mat inverted = rendered();
+    for (const cv::Rect& r : blurredRegions) EXPECT_LE(difference(inverted(r), building(r)).max, 2);
+    EXPECT_GT(difference(inverted(band), building(band)).mean, 4);
+}
+
 } // namespace QVDualMaskFeatureProcessorTest_
 } // namespace

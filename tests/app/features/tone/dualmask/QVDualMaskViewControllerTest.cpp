@@ -66,6 +66,9 @@ protected:
         for (const auto& keyPath : keyPaths) {
             this->screen->toolbarsViewController()->selectItem(item(keyPath), true, true);
             frame();
+            // The toolbars take no selection while a collection slides in, as they take no tap.
+            for (int k = 0; k < 120 && this->screen->toolbarsViewController()->collectionTransitionAnimationInProgress(); ++k)
+                frame();
         }
     }
     void press(std::uint64_t button) {
@@ -81,6 +84,20 @@ protected:
         EXPECT_TRUE(step.ok());
         if (!step.ok()) return {};
         return {(*step)->playbackUndoDescription().value_or(""), (*step)->playbackRedoDescription().value_or("")};
+    }
+    // Each widget mask type picked through the toolbars.
+    void picksEachMaskTypeFromTheToolbar() {
+        open();
+        select({"Tools", "Tools.MaskType"});
+        for (const auto& [key, type] : std::vector<std::pair<std::string, std::uint64_t>>{
+                 {"Linear", QVDualMaskTypeLinear}, {"Mirror", QVDualMaskTypeMirror}, {"Radial", QVDualMaskTypeRadial}}) {
+            SCOPED_TRACE(key);
+            const std::size_t before = steps();
+            select({"Tools.MaskType." + key});
+            EXPECT_EQ(mask().maskType().value(), type);
+            EXPECT_EQ(steps(), before + 1);
+            EXPECT_TRUE(this->screen->isWidgetOn()) << "the widget shows";
+        }
     }
     QVDualMaskFeatureProcessing& mask() const { return *this->screen->dualMaskProcessor(); }
     bool trashShown() const { return !this->screen->stateBar()->isItemHidden(QVStateBarItemTrash); }
@@ -298,6 +315,12 @@ TEST_F(QVTiltShiftScreenTest, OpensBlurredAndTrashEndsAtNoneWithTheConstantMaskR
     processor->setIntensity(0);
     EXPECT_TRUE(screen->imageProcessorAtPassthroughState());
 }
+
+// The mask types picked in the toolbar as a finger picks them, on each screen: every pick reaches
+// the processor and is one step, and the widget shows.
+TEST_F(QVTargetScreenTest, PicksEachMaskTypeFromTheToolbar) { picksEachMaskTypeFromTheToolbar(); }
+TEST_F(QVDuoScreenTest, PicksEachMaskTypeFromTheToolbar) { picksEachMaskTypeFromTheToolbar(); }
+TEST_F(QVTiltShiftScreenTest, PicksEachMaskTypeFromTheToolbar) { picksEachMaskTypeFromTheToolbar(); }
 
 TEST_F(QVTiltShiftScreenTest, EdgeAvoidingMaskBrushesHaveSigmaOne) {
     open();
