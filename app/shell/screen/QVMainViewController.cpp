@@ -58,6 +58,7 @@
 #include "platform/ui/controllers/AlertAction.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/layout/LayoutConstraint.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/views/Application.h"
 #include "platform/ui/views/Window.h"
 #include "platform/ui/widgets/Label.h"
@@ -206,8 +207,6 @@ void QVMainViewController::buildTopBar() {
     topBarView_->setDelegate(self<QVMainTopBarViewDelegate>());
     qv_addSubview(topBarView_, kTopBarContainer);
     mainScreenUsesConstraints(*topBarView_);
-    // The settings menu is not part of the application: its button stays disabled.
-    topBarView_->disableButton(QVMainTopBarButtonProduct);
     pf::View* bar = topBarView_.get();
     std::shared_ptr<pf::View> root = view();
     (void)qv_makeDefaultConstraints(
@@ -820,9 +819,13 @@ void QVMainViewController::deleteProject(const std::shared_ptr<QVProject>& proje
 void QVMainViewController::mainTopBarView(QVMainTopBarView&, QVMainTopBarButton buttonPressed) {
     switch (buttonPressed) {
         case QVMainTopBarButtonProduct:
-            // The settings menu is not part of the application; its button is disabled.
-            closeExportViewController();
             QVEventBus::post(QVButtonPressedEvent::buttonSelected("Quarvel"));
+            // While the share screen is open the button only closes it.
+            if (exportViewController_) {
+                closeExportViewController();
+                break;
+            }
+            openQuarvelMenu();
             break;
         case QVMainTopBarButtonCamera:
             closeExportViewController();
@@ -900,6 +903,46 @@ void QVMainViewController::closeExportViewController() {
         if (strong->exportViewController_ == closing) strong->exportViewController_.reset();
         strong->exportViewControllerClosing_ = false;
         strong->mainMenu_->restoreLastState();
+    });
+}
+
+// --- The settings menu.
+
+void QVMainViewController::openQuarvelMenu() {
+    auto menu = QVMenuTopViewController::make();
+    menu->setDelegate(self<QVMenuTopViewControllerDelegate>());
+    closeMenuAndPresentViewController(menu, true);
+}
+
+void QVMainViewController::closeMenuAndPresentViewController(const std::shared_ptr<pf::ViewController>& controller,
+                                                             bool animated) {
+    auto& application = pf::Application::shared();
+    if (!controller || application.isIgnoringInteractionEvents()) return;
+    application.beginIgnoringInteractionEvents();
+    std::weak_ptr<QVMainViewController> weakSelf = self();
+    pf::DispatchQueue::main()->async([weakSelf, controller, animated] {
+        auto strong = weakSelf.lock();
+        if (!strong) {
+            pf::Application::shared().endIgnoringInteractionEvents();
+            return;
+        }
+        strong->mainMenu_->closeMenuAndSaveStateWithCompletion([weakSelf, controller, animated](bool) {
+            auto presenter = weakSelf.lock();
+            if (!presenter) {
+                pf::Application::shared().endIgnoringInteractionEvents();
+                return;
+            }
+            presenter->presentViewController(controller, animated,
+                                             [] { pf::Application::shared().endIgnoringInteractionEvents(); });
+        });
+    });
+}
+
+void QVMainViewController::menuViewControllerDidClose(QVMenuTopViewController& controller) {
+    if (presentedViewController().get() != &controller) return;
+    std::weak_ptr<QVMainViewController> weakSelf = self();
+    dismissViewController(true, [weakSelf] {
+        if (auto strong = weakSelf.lock()) strong->mainMenu_->restoreLastState();
     });
 }
 
