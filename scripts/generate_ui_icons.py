@@ -212,6 +212,8 @@ ICONS = {
     "QuarvelMenuSocialIconTwitter": ((44, 44), lambda: ([ring(22, 22, 17, 2.5),
                                                          line([(11, 30), (17, 28), (24, 21), (28, 16), (32, 15)], 3),
                                                          ring(27, 17, 3.5, 2)], [])),
+    # The main screen's one-time hint: an arrow pointing up at the product button.
+    "MainOverlayIconArrow": ((24, 24), lambda: ([line([(12, 21), (12, 5)], 2.5)] + arrow_head((12, 4), (0, -1), 6, 2.5), [])),
     "PhotoDrawerIconSave": ((28, 28), lambda: ([line([(14, 4), (14, 17)], 2), line([(5, 16), (5, 23), (23, 23), (23, 16)], 2)] +
                                                 arrow_head((14, 17), (0, 1), 5, 2), [])),
     "PhotoDrawerIconDelete": ((28, 28), lambda: (trash_icon(28), [])),

@@ -16,9 +16,12 @@ QVMenuSocialIconsCell::QVMenuSocialIconsCell(const pf::Rect& frame) : QVMenuCell
     QVMenuSocialIconsCell::setupCell();
 }
 
+double QVMenuSocialIconsCell::buttonSpacingForScreen(const pf::Screen& screen) {
+    return qv_floatForHeight(screen, qv_heightTable({{736, pf::Value(25.0)}, {1024, pf::Value(31.0)}}));
+}
+
 double QVMenuSocialIconsCell::buttonSpacing() {
-    static const double spacing =
-        qv_floatForHeight(*pf::Screen::mainScreen(), qv_heightTable({{736, pf::Value(25.0)}, {1024, pf::Value(31.0)}}));
+    static const double spacing = buttonSpacingForScreen(*pf::Screen::mainScreen());
     return spacing;
 }
 

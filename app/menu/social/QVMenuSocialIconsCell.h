@@ -6,8 +6,9 @@
 #include "app/menu/cells/QVMenuCell.h"
 
 namespace pf {
+class Screen;
 class URLOpener;
-}
+}  // namespace pf
 class MVImageLoader;
 class QVMenuSocialIconsItem;
 class QVMenuTableViewButton;
@@ -29,6 +30,8 @@ public:
     // Points between neighbouring buttons (fixed for the run) and above and below them.
     static double buttonSpacing();
     static double verticalInsets();
+    // The spacing table's value for a screen (buttonSpacing keeps the main screen's first answer).
+    static double buttonSpacingForScreen(const pf::Screen& screen);
 
     void facebookPressed();
     void instagramPressed();

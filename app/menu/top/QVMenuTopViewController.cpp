@@ -129,7 +129,8 @@ std::vector<std::shared_ptr<pf::ViewController>> QVMenuTopViewController::detail
 }
 
 bool QVMenuTopViewController::wantsExpansion() const {
-    auto window = view()->window();
+    const auto& root = viewIfLoaded();
+    auto window = root ? root->window() : nullptr;
     if (!window) return false;
     return window->traitCollection().horizontalSizeClass == pf::UserInterfaceSizeClass::Regular &&
            window->bounds().width() >= RegularMinimumWidth;
@@ -179,7 +180,7 @@ void QVMenuTopViewController::adjustSplitViewForWidth(double width) {
 }
 
 double QVMenuTopViewController::primaryColumnWidthForViewWidth(double width) {
-    return qv_objectForKeyClosestToFloat(qvMenuTopColumnWidths(), width).asDouble();
+    return qv_objectForKeyClosestToFloat(qvMenuTopColumnWidths(), width).doubleValue();
 }
 
 double QVMenuTopViewController::primaryColumnWidthForWidth(double width) const {
@@ -198,7 +199,7 @@ void QVMenuTopViewController::createDividerView() {
 void QVMenuTopViewController::updateDividerViewConstraints() {
     // The divider stands on the master column's trailing edge, over the split view's height.
     if (!divider_ || !master_) return;
-    split_->view()->bringSubviewToFront(divider_);
+    split_->view()->bringSubviewToFront(divider_.get());
     const pf::Rect bounds = split_->view()->bounds();
     const double x = master_->isViewLoaded() ? master_->view()->frame().maxX() : 0;
     divider_->setFrame(pf::Rect::make(x, bounds.minY(), DividerWidth, bounds.height()));

@@ -50,6 +50,7 @@
 #include "app/storage/projects/QVSavedProjects.h"
 #include "app/storage/projects/QVSession.h"
 #include "app/storage/projects/QVUnsavedProjects.h"
+#include "app/tutorials/intro/QVMainIntroOverlayViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/graphics/Font.h"
@@ -431,7 +432,19 @@ void QVMainViewController::viewWillAppear(bool animated) {
 
 void QVMainViewController::viewDidAppear(bool animated) {
     QVViewController::viewDidAppear(animated);
+    // Right after the first-start intro, the one-time hint at the product button shows (in place
+    // of the permission question, which comes at the next appearance).
+    if (needsIntroOverlay_) {
+        needsIntroOverlay_ = false;
+        presentIntroOverlay();
+    }
     showStorageNoticeIfNeeded();
+}
+
+void QVMainViewController::presentIntroOverlay() {
+    auto overlay = QVMainIntroOverlayViewController::make();
+    overlay->setModalPresentationStyle(pf::ModalPresentationStyle::OverFullScreen);
+    presentViewController(overlay, true);
 }
 
 void QVMainViewController::selectFirstCategory() {

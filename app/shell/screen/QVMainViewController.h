@@ -95,6 +95,9 @@ public:
     // State.
     bool needsIntroOverlay() const { return needsIntroOverlay_; }
     void setNeedsIntroOverlay(bool needs) { needsIntroOverlay_ = needs; }
+    // The one-time hint at the product button, presented over everything (each appearance runs
+    // it while needsIntroOverlay is set, clearing the flag first).
+    void presentIntroOverlay();
     const std::shared_ptr<QVFeature>& model() const { return model_; }
     const std::shared_ptr<pf::Object>& activeAsset() const { return activeAsset_; }
     // The asset of the most recent load that failed (cancelled loads aside) and why; none before
