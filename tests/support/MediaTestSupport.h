@@ -98,4 +98,16 @@ inline std::optional<std::vector<cv::Mat>> decodeWithFFmpeg(const std::filesyste
     return frames;
 }
 
+// A test clip of FFmpeg's "testsrc" pattern (moving counter and colour bars): H.264 in MPEG-4,
+// `frames` pictures at `rate` per second, with a sine audio track when asked. False when the
+// ffmpeg tool failed.
+inline bool makeTestSourceClip(const std::filesystem::path& path, int width, int height, int rate, int frames,
+                               bool withAudio = false) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=" + size + ":rate=" + std::to_string(rate);
+    if (withAudio) command += " -f lavfi -i sine=frequency=440:duration=5 -c:a aac -shortest";
+    command += " -frames:v " + std::to_string(frames) + " -c:v libx264 -pix_fmt yuv420p " + shellQuoted(path);
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0 && std::filesystem::exists(path);
+}
+
 }  // namespace qvtest
