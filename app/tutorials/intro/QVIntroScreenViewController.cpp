@@ -5,9 +5,11 @@
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
 #include "app/foundation/models/QVLayoutModelInventory.h"
+#include "app/tutorials/QVVideoView.h"
 #include "app/tutorials/intro/QVIntroScreenView.h"
 #include "app/tutorials/intro/QVIntroScreenViewStyleModel.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Url.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 
 std::shared_ptr<QVIntroScreenViewController> QVIntroScreenViewController::make(
@@ -59,10 +61,27 @@ void QVIntroScreenViewController::buildIntroScreenView() {
         MVLogError("Intro page layout: %s", s.error().debugDescription().c_str());
 }
 
-void QVIntroScreenViewController::buildVideoView() {}
+void QVIntroScreenViewController::buildVideoView() {
+    videoView_ = QVVideoView::make();
+    static_cast<void>(videoView_->setTranslatesAutoresizingMaskIntoConstraints(false));
+    const auto& content = introScreenView_->contentView();
+    content->addSubview(videoView_);
+    if (pf::Status s = pf::LayoutConstraint::activate({videoView_->leftAnchor().constraintEqualTo(content->leftAnchor()),
+                                                       videoView_->rightAnchor().constraintEqualTo(content->rightAnchor()),
+                                                       videoView_->topAnchor().constraintEqualTo(content->topAnchor()),
+                                                       videoView_->bottomAnchor().constraintEqualTo(content->bottomAnchor())});
+        !s)
+        MVLogError("Intro page layout: %s", s.error().debugDescription().c_str());
+}
 
 void QVIntroScreenViewController::loadVideo() {
-    if (!videoURL()) MVLogError("The intro video %s is not in the bundle", introScreen_->video().value_or("").c_str());
+    const auto path = videoURL();
+    if (!path) {
+        MVLogWarning("The intro video %s is not in the bundle", introScreen_->video().value_or("").c_str());
+        return;
+    }
+    videoView_->setVideoURL(pf::Url::fromUnescapedString("file://" + path->string()));
+    updatePlayback();
 }
 
 std::optional<std::filesystem::path> QVIntroScreenViewController::videoURL() const {
@@ -71,7 +90,13 @@ std::optional<std::filesystem::path> QVIntroScreenViewController::videoURL() con
     return pf::Bundle::main().pathForResource(name, extension);
 }
 
-void QVIntroScreenViewController::updatePlayback() {}
+void QVIntroScreenViewController::updatePlayback() {
+    if (!videoView_) return;
+    if (videoPlaying_)
+        videoView_->play();
+    else
+        videoView_->pause();
+}
 
 void QVIntroScreenViewController::viewWillLayoutSubviews() {
     updateIntroScreenStyle();

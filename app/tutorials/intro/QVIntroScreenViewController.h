@@ -9,6 +9,7 @@
 #include "platform/ui/controllers/ViewController.h"
 
 class QVIntroScreenView;
+class QVVideoView;
 class QVIntroScreenViewStyleModel;
 
 // One intro page: a QVIntroScreenView with the page's title and body, laid out with the intro
@@ -36,6 +37,7 @@ public:
     std::optional<std::filesystem::path> videoURL() const;
 
     const std::shared_ptr<QVIntroScreenView>& introScreenView() const { return introScreenView_; }
+    const std::shared_ptr<QVVideoView>& videoView() const { return videoView_; }
 
     // p·p·(3 − 2p) of a progress within 0..1.
     static double smoothstep(double progress);
@@ -56,4 +58,5 @@ private:
     double transitionProgress_ = 0;
     bool videoPlaying_ = false;
     std::shared_ptr<QVIntroScreenView> introScreenView_;
+    std::shared_ptr<QVVideoView> videoView_;
 };
