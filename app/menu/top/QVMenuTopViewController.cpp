@@ -201,7 +201,8 @@ void QVMenuTopViewController::updateDividerViewConstraints() {
     if (!divider_ || !master_) return;
     split_->view()->bringSubviewToFront(divider_.get());
     const pf::Rect bounds = split_->view()->bounds();
-    const double x = master_->isViewLoaded() ? master_->view()->frame().maxX() : 0;
+    // The split view gives the master column its preferred width (at most the whole width).
+    const double x = std::min(split_->preferredPrimaryColumnWidth(), bounds.width());
     divider_->setFrame(pf::Rect::make(x, bounds.minY(), DividerWidth, bounds.height()));
     divider_->setHidden(!expanded_);
 }
