@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/graphics/Size.h"
 #include "platform/runtime/ClassDescription.h"
 #include "platform/runtime/Model.h"
 

@@ -19,6 +19,7 @@
 #include "platform/runtime/Injector.h"
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "platform/ui/views/Window.h"
+#include "platform/ui/widgets/Button.h"
 #include "platform/ui/widgets/PageControl.h"
 #include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/TestSupport.h"
