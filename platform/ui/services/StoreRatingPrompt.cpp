@@ -77,9 +77,15 @@ std::shared_ptr<StoreRatingPrompt> StoreRatingPrompt::shared() {
     return prompt;
 }
 
+std::shared_ptr<StoreProductViewController> StoreRatingPrompt::presentedPage() const {
+    auto page = presented_.lock();
+    // A page that was dismissed is closed even while someone still holds it.
+    return page && page->presentingViewController() ? page : nullptr;
+}
+
 Status StoreRatingPrompt::openRatingPage(const std::shared_ptr<Window>& given) {
     if (!page_) return storeError("The store's rating page is not configured.");
-    if (presented_.lock()) return storeError("The store's rating page is already shown.");
+    if (presentedPage()) return storeError("The store's rating page is already shown.");
     auto window = given ? given : Window::keyWindow();
     auto top = window ? window->rootViewController() : nullptr;
     if (!top) return storeError("There is no window to show the store's rating page in.");

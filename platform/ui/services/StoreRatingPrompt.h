@@ -66,7 +66,7 @@ public:
     // while a rating page is already shown.
     Status openRatingPage(const std::shared_ptr<Window>& window = nullptr);
     // The rating page on screen now; none when it is closed.
-    std::shared_ptr<StoreProductViewController> presentedPage() const { return presented_.lock(); }
+    std::shared_ptr<StoreProductViewController> presentedPage() const;
 
 private:
     std::optional<StoreProductPage> page_;

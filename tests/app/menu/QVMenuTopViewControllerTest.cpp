@@ -231,6 +231,7 @@ TEST_F(QVMenuTopViewControllerTest, OneColumnOnAPhone) {
     screenshot("menu-top-store");
     tap(*page->closeButton());
     EXPECT_FALSE(pf::StoreRatingPrompt::shared()->presentedPage());
+    EXPECT_FALSE(menu_->presentedViewController()) << "closed by its button";
 
     auto social = std::dynamic_pointer_cast<QVMenuSocialIconsCell>(cellFor("social"));
     ASSERT_TRUE(social);
