@@ -164,7 +164,8 @@ pf::Status QVHeadlessRun::openProductMenu(const QVAppDelegate& delegate, double 
     std::shared_ptr<pf::ViewController> menu;
     const bool settled = pf::RunLoop::main()->runUntil(
         [&] {
-            menu = std::dynamic_pointer_cast<QVMenuTopViewController>(main->presentedViewController());
+            auto root = delegate.rootViewController();
+            menu = std::dynamic_pointer_cast<QVMenuTopViewController>(root ? root->topPresentedViewController() : nullptr);
             if (!menu || menu->isBeingPresented()) return false;
             return !server.hasAnimations() && !server.isFrameScheduled();
         },

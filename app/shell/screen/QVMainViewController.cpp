@@ -952,9 +952,11 @@ void QVMainViewController::closeMenuAndPresentViewController(const std::shared_p
 }
 
 void QVMainViewController::menuViewControllerDidClose(QVMenuTopViewController& controller) {
-    if (presentedViewController().get() != &controller) return;
+    // The main screen presents through the root, which holds the menu.
+    auto presenter = controller.presentingViewController();
+    if (!presenter) return;
     std::weak_ptr<QVMainViewController> weakSelf = self();
-    dismissViewController(true, [weakSelf] {
+    presenter->dismissViewController(true, [weakSelf] {
         if (auto strong = weakSelf.lock()) strong->mainMenu_->restoreLastState();
     });
 }

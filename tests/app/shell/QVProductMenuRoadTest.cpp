@@ -86,22 +86,22 @@ TEST_F(QVProductMenuRoadTest, IntroOnceThenTheHintThenTheMenu) {
     ASSERT_TRUE(main);
     EXPECT_EQ(root->activeViewController(), main);
     ASSERT_TRUE(runUntil([&] {
-        return std::dynamic_pointer_cast<QVMainIntroOverlayViewController>(main->presentedViewController()) != nullptr;
+        return std::dynamic_pointer_cast<QVMainIntroOverlayViewController>(root->topPresentedViewController()) != nullptr;
     })) << "the hint is presented";
     EXPECT_FALSE(main->needsIntroOverlay()) << "cleared before it shows";
     ASSERT_TRUE(runUntil([&] { return !pf::Application::shared().isIgnoringInteractionEvents(); }));
     tapWindow();
-    ASSERT_TRUE(runUntil([&] { return !main->presentedViewController(); })) << "a tap takes the hint away";
+    ASSERT_TRUE(runUntil([&] { return root->topPresentedViewController() == main; })) << "a tap takes the hint away";
 
     // 3. The product button: the pane closes and the menu comes; exit brings the main screen back.
     ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, 30).ok());
     ASSERT_TRUE(QVHeadlessRun::openProductMenu(*delegate, 30).ok());
-    auto menu = std::dynamic_pointer_cast<QVMenuTopViewController>(main->presentedViewController());
+    auto menu = std::dynamic_pointer_cast<QVMenuTopViewController>(root->topPresentedViewController());
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->delegate().get(), static_cast<QVMenuTopViewControllerDelegate*>(main.get()));
     EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
     menu->exitPressed();
-    ASSERT_TRUE(runUntil([&] { return !main->presentedViewController(); }));
+    ASSERT_TRUE(runUntil([&] { return root->topPresentedViewController() == main; }));
 
     // 4. The next start goes straight to the main screen.
     qvtest::endApplicationRun(delegate);
