@@ -200,6 +200,20 @@ ICONS = {
     # The settings menu's navigation rows: the next arrow, and the arrow of a row while it is selected.
     "QuarvelMenuNextArrow": ((8, 14), lambda: ([line([(1.5, 1.5), (6.5, 7), (1.5, 12.5)], 1.5)], [])),
     "QuarvelMenuSelectedArrow": ((8, 14), lambda: ([polygon([(1, 1), (7.5, 7), (1, 13)])], [])),
+    # The settings menu's root: the product logo and the three social buttons.
+    "QuarvelMenuLogo": ((96, 96), lambda: ([ring(44, 44, 30, 7), line([(66, 66), (86, 86)], 8),
+                                            closed([(44, 28), (58, 44), (44, 60), (30, 44)], 3)], [])),
+    "QuarvelMenuSocialIconInstagram": ((44, 44), lambda: ([closed([(8, 6), (36, 6), (38, 8), (38, 36), (36, 38),
+                                                                   (8, 38), (6, 36), (6, 8)], 2.5),
+                                                           ring(22, 22, 7, 2.5), disc(31, 13, 2)], [])),
+    "QuarvelMenuSocialIconFacebook": ((44, 44), lambda: ([ring(22, 22, 17, 2.5),
+                                                          line([(24, 39), (24, 19), (25, 15), (29, 13), (31, 13)], 3.5),
+                                                          line([(18, 23), (30, 23)], 3)], [])),
+    "QuarvelMenuSocialIconTwitter": ((44, 44), lambda: ([ring(22, 22, 17, 2.5),
+                                                         line([(11, 30), (17, 28), (24, 21), (28, 16), (32, 15)], 3),
+                                                         ring(27, 17, 3.5, 2)], [])),
+    # The main screen's one-time hint: an arrow pointing up at the product button.
+    "MainOverlayIconArrow": ((24, 24), lambda: ([line([(12, 21), (12, 5)], 2.5)] + arrow_head((12, 4), (0, -1), 6, 2.5), [])),
     "PhotoDrawerIconSave": ((28, 28), lambda: ([line([(14, 4), (14, 17)], 2), line([(5, 16), (5, 23), (23, 23), (23, 16)], 2)] +
                                                 arrow_head((14, 17), (0, 1), 5, 2), [])),
     "PhotoDrawerIconDelete": ((28, 28), lambda: (trash_icon(28), [])),

@@ -24,6 +24,13 @@
 #include "app/menu/model/QVMenuUnsavedSessionsCapacityModel.h"
 #include "app/menu/screen/QVMenuBackButton.h"
 #include "app/menu/screen/QVMenuViewController.h"
+#include "app/menu/social/QVMenuRateCell.h"
+#include "app/menu/social/QVMenuRateItem.h"
+#include "app/menu/social/QVMenuSocialIconsCell.h"
+#include "app/menu/social/QVMenuSocialIconsItem.h"
+#include "app/menu/top/QVMenuMainLogoItem.h"
+#include "app/menu/top/QVMenuTopModel.h"
+#include "app/menu/top/QVMenuTopViewController.h"
 #include "app/menu/model/QVMenuSectionHeaderItem.h"
 #include "app/menu/model/QVMenuSeparatorItem.h"
 #include "app/menu/model/QVMenuSliderItem.h"
@@ -46,6 +53,7 @@ void QVMenuRegisterClasses() {
                             QVMenuSelectionOptionItem, QVMenuCapacitySelectionOptionItem,
                             QVMenuUnsavedSessionsCapacityModel, QVMenuNavigationCell, QVMenuCategoryCell,
                             QVMenuSelectionCell, QVMenuSelectionOptionCell, QVMenuActionCell, QVMenuBackButton,
-                            QVMenuViewController>();
+                            QVMenuViewController, QVMenuTopModel, QVMenuMainLogoItem, QVMenuTopViewController,
+                            QVMenuSocialIconsItem, QVMenuSocialIconsCell, QVMenuRateItem, QVMenuRateCell>();
     });
 }

@@ -22,14 +22,25 @@ URLOpener& URLOpener::shared() {
         if (const char* configured = std::getenv("QUARVEL_URL_SCHEMES")) {
             std::stringstream list(configured);
             for (std::string scheme; std::getline(list, scheme, ',');)
-                if (!scheme.empty())
-                    made->registerHandler(scheme, [](const std::string& url) {
-                        return std::system(("xdg-open " + urlShellQuoted(url) + " > /dev/null 2>&1 &").c_str()) == 0;
-                    });
+                if (!scheme.empty()) made->registerDesktopOpener(scheme);
         }
         return made;
     }();
     return *opener;
+}
+
+void URLOpener::registerDesktopOpener(const std::string& scheme) {
+    registerHandler(scheme, [](const std::string& url) {
+        return std::system(("xdg-open " + urlShellQuoted(url) + " > /dev/null 2>&1 &").c_str()) == 0;
+    });
+}
+
+bool URLOpener::hasDesktopSession() {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* egl = std::getenv("EGL_PLATFORM");
+    if (egl && std::string(egl) == "surfaceless") return false;
+    return (display && *display) || (wayland && *wayland);
 }
 
 std::string URLOpener::schemeOfURL(const std::string& url) {

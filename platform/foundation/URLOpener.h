@@ -21,6 +21,11 @@ public:
     void removeHandler(const std::string& scheme);
     void removeAllHandlers();
 
+    // Hands the scheme's URLs to the desktop's opener (xdg-open).
+    void registerDesktopOpener(const std::string& scheme);
+    // Whether a desktop display session exists to open URLs in (not a headless, surfaceless run).
+    static bool hasDesktopSession();
+
     bool canOpenURL(const std::string& url) const;
     // The handler's answer; false without one.
     bool openURL(const std::string& url) const;

@@ -1,6 +1,7 @@
 #include "app/foundation/modules/QVInjectorModules.h"
 
 #include "app/foundation/models/QVJSONModule.h"
+#include "app/foundation/modules/QVAnalyticsModule.h"
 #include "app/foundation/modules/QVDeepLinkingModule.h"
 #include "app/foundation/modules/QVCameraModule.h"
 #include "app/foundation/modules/QVDefaultModule.h"
@@ -29,7 +30,8 @@ void qv_removeModules(pf::Injector& injector, const std::vector<std::shared_ptr<
 
 std::vector<std::shared_ptr<pf::InjectorModule>> qv_defaultInjectorModules() {
     return {std::make_shared<QVDefaultModule>(),     std::make_shared<QVImportModule>(),
-            std::make_shared<QVCameraModule>(),      std::make_shared<QVStorageModule>(),     std::make_shared<QVSettingsModule>(),
+            std::make_shared<QVCameraModule>(),      std::make_shared<QVStorageModule>(),     std::make_shared<QVAnalyticsModule>(),
+            std::make_shared<QVSettingsModule>(),
             std::make_shared<QVSessionsModule>(),    std::make_shared<QVJSONModule>(),
             std::make_shared<QVDeepLinkingModule>(), std::make_shared<QVHelpModule>(),
             std::make_shared<QVPushNotificationModule>()};

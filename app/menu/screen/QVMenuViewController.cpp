@@ -14,6 +14,7 @@
 #include "app/menu/model/QVMenuNavigationItem.h"
 #include "app/menu/screen/QVMenuBackButton.h"
 #include "app/menu/screen/QVMenuDataSource.h"
+#include "app/menu/screen/QVMenuDetailPresenter.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/runtime/Injector.h"
 #include "platform/ui/containers/NavigationController.h"
@@ -240,11 +241,19 @@ void QVMenuViewController::updateFlexibleItemIfNeeded() {
 }
 
 bool QVMenuViewController::controllerShouldPresentInternally(const pf::ViewController& controller) const {
-    // The intro and the tutorials catalog will show here too once they exist.
-    return dynamic_cast<const QVMenuViewController*>(&controller) != nullptr;
+    // The tutorials catalog will show here too once it exists.
+    return dynamic_cast<const QVMenuViewController*>(&controller) != nullptr ||
+           dynamic_cast<const QVMenuEmbeddedScreen*>(&controller) != nullptr;
 }
 
-void QVMenuViewController::showDetailViewController(const std::shared_ptr<pf::ViewController>& controller) {
+void QVMenuViewController::showDetailViewController(const std::shared_ptr<pf::ViewController>& controller,
+                                                    const QVMenuCell* sender) {
+    for (auto ancestor = parentViewController(); ancestor; ancestor = ancestor->parentViewController()) {
+        if (auto presenter = dynamic_cast<QVMenuDetailPresenter*>(ancestor.get())) {
+            presenter->showMenuDetailViewController(controller, sender);
+            return;
+        }
+    }
     if (auto navigation = navigationController()) {
         navigation->pushViewController(controller, true);
         return;
@@ -252,17 +261,18 @@ void QVMenuViewController::showDetailViewController(const std::shared_ptr<pf::Vi
     presentViewController(controller, true);
 }
 
-void QVMenuViewController::presentController(const std::shared_ptr<pf::ViewController>& controller) {
+void QVMenuViewController::presentController(const std::shared_ptr<pf::ViewController>& controller,
+                                             const QVMenuCell* sender) {
     if (!controller) return;
     if (controllerShouldPresentInternally(*controller))
-        showDetailViewController(controller);
+        showDetailViewController(controller, sender);
     else
         presentViewController(controller, true);
 }
 
-void QVMenuViewController::menuCellShouldPresentViewController(QVMenuCell&,
+void QVMenuViewController::menuCellShouldPresentViewController(QVMenuCell& cell,
                                                                const std::shared_ptr<pf::ViewController>& controller) {
-    presentController(controller);
+    presentController(controller, &cell);
 }
 
 void QVMenuViewController::menuCellShouldDismissViewController(QVMenuCell&) {

@@ -17,6 +17,12 @@ class MVImageLoader;
 class QVMenuDataSource;
 class QVMenuFlexibleItem;
 
+// A screen that is no menu screen but shows inside the menu's navigation like one (the intro).
+class QVMenuEmbeddedScreen {
+public:
+    virtual ~QVMenuEmbeddedScreen() = default;
+};
+
 // One table screen of the settings menu, built from one menu model: every screen of the menu is
 // this class over another model (the root over "QVMenuTop", deeper ones made by navigation rows).
 // It lives inside a navigation controller.
@@ -69,18 +75,21 @@ public:
     void updateFlexibleItem();
     void updateFlexibleItemIfNeeded();
 
-    // Menu screens show inside the menu's navigation; any other controller is presented modally.
+    // Menu screens and screens made to show inside the menu (QVMenuEmbeddedScreen) show inside the
+    // menu's navigation; any other controller is presented modally.
     virtual bool controllerShouldPresentInternally(const pf::ViewController& controller) const;
-    // Shows a screen in the menu's detail navigation: pushed onto this screen's navigation
-    // controller (presented modally when there is none).
-    virtual void showDetailViewController(const std::shared_ptr<pf::ViewController>& controller);
+    // Shows a screen in the menu's detail navigation: handed to the nearest ancestor that places
+    // the menu's screens (a QVMenuDetailPresenter, with the row that asked), else pushed onto this
+    // screen's navigation controller (presented modally when there is none).
+    virtual void showDetailViewController(const std::shared_ptr<pf::ViewController>& controller,
+                                          const QVMenuCell* sender = nullptr);
 
     // QVMenuCellDelegate (a null cell is the screen itself opening its default item).
     void menuCellShouldPresentViewController(QVMenuCell& cell, const std::shared_ptr<pf::ViewController>& controller) override;
     void menuCellShouldDismissViewController(QVMenuCell& cell) override;
     void menuCellDidInvalidateLayout(QVMenuCell& cell) override;
     void menuCellShouldBeSelected(QVMenuCell& cell, bool animated) override;
-    void presentController(const std::shared_ptr<pf::ViewController>& controller);
+    void presentController(const std::shared_ptr<pf::ViewController>& controller, const QVMenuCell* sender = nullptr);
 
     // pf::TableViewDelegate.
     std::optional<double> heightForRowAtIndexPath(pf::TableView& table, pf::IndexPath path) override;

@@ -24,6 +24,7 @@
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/foundation/events/QVAppLifecycleEvent.h"
 #include "app/foundation/localization/QVError.h"
+#include "app/tutorials/QVTutorialsClasses.h"
 #include "app/foundation/modules/QVInjectorModules.h"
 #include "app/foundation/settings/QVSettings.h"
 #include "app/foundation/utilities/QVAudioSession.h"
@@ -35,6 +36,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationEntryPoint.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/URLOpener.h"
 #include "platform/runtime/Injector.h"
 #include "platform/ui/render/Compositor.h"
 
@@ -66,6 +68,7 @@ void QVAppDelegate::registerClasses() {
     QVComposeFeaturesRegisterClasses();
     QVRetouchFeaturesRegisterClasses();
     QVMenuRegisterClasses();
+    QVTutorialsRegisterClasses();
     // The vector objects' in-feature steps and snapshots are rebuilt from the store by class name.
     QVVGRegisterUndoClasses();
 }
@@ -113,6 +116,12 @@ void QVAppDelegate::setupAudioSession() {
 
 void QVAppDelegate::setupSharers() {
     QVSharersSetup::setupSharers();
+    // Web pages (the menu's social rows) open in the desktop's browser when there is a desktop;
+    // a headless run keeps no handler, so such a press reports that nothing opened.
+    auto& opener = pf::URLOpener::shared();
+    if (pf::URLOpener::hasDesktopSession())
+        for (const char* scheme : {"http", "https"})
+            if (!opener.canOpenURL(std::string(scheme) + "://")) opener.registerDesktopOpener(scheme);
 }
 
 void QVAppDelegate::upgradeIfNeeded() {

@@ -20,6 +20,8 @@
 #include "app/help/views/QVHelpCells.h"
 #include "app/library/assets/QVFileAsset.h"
 #include "app/menu/screen/QVMenuViewController.h"
+#include "app/menu/top/QVMenuTopModel.h"
+#include "app/menu/top/QVMenuTopViewController.h"
 #include "app/menu/model/QVMenuNavigationItem.h"
 #include "app/library/assets/QVFilePath.h"
 #include "app/shell/launch/QVAppDelegate.h"
@@ -27,6 +29,7 @@
 #include "app/shell/root/QVWindow.h"
 #include "app/shell/screen/QVMainProgressOverlay.h"
 #include "app/shell/screen/QVMainViewController.h"
+#include "app/tutorials/intro/QVIntroViewController.h"
 #include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVSession.h"
 #include "platform/foundation/RunLoop.h"
@@ -163,6 +166,7 @@ pf::Status QVHeadlessRun::openMenu(const QVAppDelegate& delegate, const std::str
     auto root = delegate.rootViewController();
     if (!root || !mainScreen(delegate))
         return qv_errorWithCode(QVErrorCodeNotFound, std::string("The application has not been launched"));
+    if (name == QVMenuTopModel::ModelName) return openProductMenu(delegate, timeoutSeconds);
     // The menu file is opened as a navigation row naming it would open it.
     auto row = std::make_shared<QVMenuNavigationItem>();
     row->setTarget(name);
@@ -180,6 +184,43 @@ pf::Status QVHeadlessRun::openMenu(const QVAppDelegate& delegate, const std::str
     if (!settled)
         return qv_errorWithCode(QVErrorCodeUnknownFailure, "The menu " + name + " did not come up within " +
                                                                std::to_string(timeoutSeconds) + " s");
+    server.renderFrame();
+    return {};
+}
+
+pf::Status QVHeadlessRun::openProductMenu(const QVAppDelegate& delegate, double timeoutSeconds) {
+    auto main = mainScreen(delegate);
+    if (!main) return qv_errorWithCode(QVErrorCodeNotFound, std::string("The application has not been launched"));
+    main->mainTopBarView(*main->topBarView(), QVMainTopBarButtonProduct);
+    auto& server = pf::RenderServer::shared();
+    std::shared_ptr<pf::ViewController> menu;
+    const bool settled = pf::RunLoop::main()->runUntil(
+        [&] {
+            auto root = delegate.rootViewController();
+            menu = std::dynamic_pointer_cast<QVMenuTopViewController>(root ? root->topPresentedViewController() : nullptr);
+            if (!menu || menu->isBeingPresented()) return false;
+            return !server.hasAnimations() && !server.isFrameScheduled();
+        },
+        timeoutSeconds);
+    if (!settled)
+        return qv_errorWithCode(QVErrorCodeUnknownFailure, "The settings menu did not come up within " +
+                                                               std::to_string(timeoutSeconds) + " s");
+    server.renderFrame();
+    return {};
+}
+
+pf::Status QVHeadlessRun::waitForIntro(const QVAppDelegate& delegate, double timeoutSeconds) {
+    auto root = delegate.rootViewController();
+    auto intro = root ? std::dynamic_pointer_cast<QVIntroViewController>(root->activeViewController()) : nullptr;
+    if (!intro)
+        return qv_errorWithCode(QVErrorCodeNotFound,
+                                std::string("The intro is not shown: it shows once, at the first start of a store"));
+    auto& server = pf::RenderServer::shared();
+    const bool settled = pf::RunLoop::main()->runUntil(
+        [&] { return intro->isViewLoaded() && !server.hasAnimations() && !server.isFrameScheduled(); }, timeoutSeconds);
+    if (!settled)
+        return qv_errorWithCode(QVErrorCodeUnknownFailure,
+                                "The intro did not settle within " + std::to_string(timeoutSeconds) + " s");
     server.renderFrame();
     return {};
 }

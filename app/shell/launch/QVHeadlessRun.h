@@ -50,12 +50,21 @@ public:
     // over the settled main screen, in a navigation controller presented without animation, and
     // runs the main run loop until nothing on screen moves any more. A file that is missing or
     // cannot be read as a menu screen is an error.
+    // "QVMenuTop" is the whole settings menu, opened as a press on the top bar's product button
+    // opens it (openProductMenu).
     static pf::Status openMenu(const QVAppDelegate& delegate, const std::string& name, double timeoutSeconds);
+    // Presses the main screen's product button and runs the main run loop until the settings menu
+    // is up and nothing on screen moves any more.
+    static pf::Status openProductMenu(const QVAppDelegate& delegate, double timeoutSeconds);
 
     // Opens the share screen over the settled main screen, as a press on the top bar's share
     // button does, and runs the main run loop until its strip has come in and nothing on screen
     // moves any more. No open photo, or a screen that does not come up in time, is an error.
     static pf::Status openShare(const QVAppDelegate& delegate, double timeoutSeconds);
+
+    // Runs the main run loop until the first-start intro is the root's child and nothing on screen
+    // moves any more. An error when the intro is not shown (it was shown before, or is off).
+    static pf::Status waitForIntro(const QVAppDelegate& delegate, double timeoutSeconds);
 
     // The window as it shows now, written as a PNG (RGBA).
     static pf::Status writeScreenshot(pf::Window& window, const std::filesystem::path& path);

@@ -9,7 +9,10 @@
 //   quarvel --screenshot FILE --feature NAME --help-drawer
 //                                            the same with the feature's help drawer pulled down
 //   quarvel --screenshot FILE --menu NAME    the same with the settings-menu screen of that menu
-//                                            file ("QVMenuUnsavedSessionsCapacity") over the photo
+//                                            file ("QVMenuUnsavedSessionsCapacity") over the photo;
+//                                            "QVMenuTop" is the whole menu, opened by the product
+//                                            button
+//   quarvel --screenshot FILE --intro        the first-start intro (a fresh store: QUARVEL_ROOT)
 //   quarvel --screenshot FILE --share        the same with the share screen open over the photo
 //   quarvel --open PHOTO                     start with that photo instead of the remembered one
 #include <cstdio>
@@ -26,6 +29,7 @@
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
 #include "app/shell/screen/QVMainViewController.h"
+#include "app/shell/root/QVRootViewController.h"
 #include "app/shell/root/QVWindow.h"
 #include "app/storage/database/QVStorageModule.h"
 #include "app/storage/database/QVStoreLock.h"
@@ -46,7 +50,7 @@ public:
 
 int usage(const char* program, const char* problem) {
     if (problem) std::fprintf(stderr, "quarvel: %s\n", problem);
-    std::fprintf(stderr, "usage: %s [--screenshot FILE] [--open PHOTO] [--feature NAME [--help-drawer] | --menu NAME | --share]\n", program);
+    std::fprintf(stderr, "usage: %s [--screenshot FILE] [--open PHOTO] [--feature NAME [--help-drawer] | --menu NAME | --share | --intro]\n", program);
     return 2;
 }
 
@@ -58,7 +62,7 @@ int fail(const std::string& what, const pf::Error& error) {
 int run(int argc, char** argv) {
     std::optional<std::filesystem::path> screenshot, photo;
     std::optional<std::string> feature, menu;
-    bool share = false, helpDrawer = false;
+    bool share = false, helpDrawer = false, intro = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--feature")) {
             if (i + 1 >= argc) return usage(argv[0], "--feature is missing its name");
@@ -70,6 +74,8 @@ int run(int argc, char** argv) {
             share = true;
         } else if (!std::strcmp(argv[i], "--help-drawer")) {
             helpDrawer = true;
+        } else if (!std::strcmp(argv[i], "--intro")) {
+            intro = true;
         } else if (!std::strcmp(argv[i], "--screenshot") || !std::strcmp(argv[i], "--open")) {
             if (i + 1 >= argc) return usage(argv[0], "an option is missing its file");
             auto& target = !std::strcmp(argv[i], "--screenshot") ? screenshot : photo;
@@ -88,6 +94,8 @@ int run(int argc, char** argv) {
     if (helpDrawer && !feature) return usage(argv[0], "--help-drawer goes with --feature");
     if (share && !screenshot) return usage(argv[0], "--share goes with --screenshot");
     if (share && (menu || feature)) return usage(argv[0], "--share goes with neither --menu nor --feature");
+    if (intro && !screenshot) return usage(argv[0], "--intro goes with --screenshot");
+    if (intro && (menu || feature || share)) return usage(argv[0], "--intro goes with none of --menu, --feature, --share");
 
     MVLogger::sharedLogger().registerTarget(std::make_shared<StandardErrorLogTarget>());
 #ifdef QV_SOURCE_RESOURCES
@@ -118,6 +126,9 @@ int run(int argc, char** argv) {
     // A person at the window is asked the push question; a screenshot shows the bare main screen
     // and stores no answer.
     QVMainViewController::setAsksPushQuestion(!screenshot);
+    // A person starting the program sees the intro at the first start; the screenshot mode shows
+    // it only when asked to.
+    QVRootViewController::setIntroAtFirstStartEnabled(!screenshot || intro);
     auto delegate = std::make_shared<QVAppDelegate>();
     if (pf::Status launched = delegate->applicationDidFinishLaunching(); !launched)
         return fail("cannot start", launched.error());
@@ -134,6 +145,10 @@ int run(int argc, char** argv) {
         if (pf::Status settled = QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, asset); !settled)
             return fail(photo ? "cannot show " + photo->string() : std::string("cannot show the main screen"),
                         settled.error());
+        if (intro) {
+            if (pf::Status shown = QVHeadlessRun::waitForIntro(*delegate, kSettleSeconds); !shown)
+                return fail("cannot show the intro", shown.error());
+        }
         if (feature) {
             if (pf::Status opened = QVHeadlessRun::openFeature(*delegate, *feature, kSettleSeconds); !opened)
                 return fail("cannot open the feature " + *feature, opened.error());

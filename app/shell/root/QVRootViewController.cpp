@@ -26,6 +26,44 @@ void QVRootViewController::viewDidLoad() {
     QVViewController::viewDidLoad();
     loadMain();
     prefetchHelpResourcesIfNeeded();
+    if (shouldPresentIntro())
+        presentIntro();
+    else
+        presentMain();
+}
+
+namespace {
+bool qvIntroAtFirstStartEnabled = false;
+}  // namespace
+
+void QVRootViewController::setIntroAtFirstStartEnabled(bool enabled) {
+    qvIntroAtFirstStartEnabled = enabled;
+}
+
+bool QVRootViewController::introAtFirstStartEnabled() {
+    return qvIntroAtFirstStartEnabled;
+}
+
+bool QVRootViewController::shouldPresentIntro() const {
+    if (!qvIntroAtFirstStartEnabled || !storage_) return false;
+    return !storage_->objectForKeyedSubscript(qv_keyForIntroScreen()).boolValue();
+}
+
+void QVRootViewController::presentIntro() {
+    auto intro = QVIntroViewController::introViewControllerForIntroPresentationOnFirstStart();
+    if (!intro) {
+        // Logged where the presentation was refused: the user starts on the main screen.
+        presentMain();
+        return;
+    }
+    intro->setDelegate(std::static_pointer_cast<QVRootViewController>(shared_from_this()));
+    setActiveViewController(intro);
+    if (auto status = storage_->setObject(pf::Value(true), qv_keyForIntroScreen()); !status)
+        MVLogWarning("Could not note that the intro was shown: %s", qv_errorCauseDescription(status.error()).c_str());
+}
+
+void QVRootViewController::introViewControllerDidFinish() {
+    if (mainViewController_) mainViewController_->setNeedsIntroOverlay(true);
     presentMain();
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/foundation/views/QVViewController.h"
+#include "app/tutorials/intro/QVIntroViewController.h"
 #include "platform/runtime/ClassDescription.h"
 
 class QVApplicationContext;
@@ -18,12 +19,17 @@ class QVHelpRemoteResourcesPrefetcher;
 //
 // At every launch until one whole run has succeeded ("PrefetchedHelpResources" is YES in the
 // store) it starts the injected prefetcher of the help media, which runs in the background and
-// never holds up the main thread; a failed run is logged and tried again at the next launch. The
-// first-start intro is not part of the application: the main screen is always the first child and
-// "IntroScreen" is neither read nor written.
+// never holds up the main thread; a failed run is logged and tried again at the next launch.
+//
+// The first start shows the intro (when the program enables it, see setIntroAtFirstStartEnabled):
+// while the store does not hold YES under "IntroScreen" the intro is the first child, and YES is
+// stored at once, so it shows on one start only even when the user quits before finishing. Until
+// then only portrait is allowed. When the intro finishes, the main screen cross-dissolves in and is
+// told to show its one-time overlay. A presentation that cannot be shown is logged and the main
+// screen comes first.
 //
 // Made with std::make_shared; main thread only.
-class QVRootViewController : public QVViewController {
+class QVRootViewController : public QVViewController, public QVIntroViewControllerDelegate {
     PF_CLASS(QVRootViewController, pf::Object)
 public:
     static constexpr double kChildSwapDuration = 0.33;
@@ -41,8 +47,16 @@ public:
     bool shouldPrefetchHelpResources() const;
     void prefetchHelpResourcesIfNeeded();
     void presentMain();
-    // The intro does not exist yet, so there is never one to present.
-    bool shouldPresentIntro() const { return false; }
+    // Whether the first-start intro is due: enabled, and "IntroScreen" not YES in the store.
+    bool shouldPresentIntro() const;
+    void presentIntro();
+    // QVIntroViewControllerDelegate.
+    void introViewControllerDidFinish() override;
+
+    // Whether this process shows the first-start intro at all. The interactive program turns it
+    // on; tests and the screenshot mode keep it off unless they ask for the intro. Main thread.
+    static void setIntroAtFirstStartEnabled(bool enabled);
+    static bool introAtFirstStartEnabled();
 
     // Starts at the child shown and follows what each controller presents to the last one.
     std::shared_ptr<pf::ViewController> topPresentedViewController() const;

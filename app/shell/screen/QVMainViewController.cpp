@@ -50,6 +50,7 @@
 #include "app/storage/projects/QVSavedProjects.h"
 #include "app/storage/projects/QVSession.h"
 #include "app/storage/projects/QVUnsavedProjects.h"
+#include "app/tutorials/intro/QVMainIntroOverlayViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/graphics/Font.h"
@@ -58,6 +59,7 @@
 #include "platform/ui/controllers/AlertAction.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/layout/LayoutConstraint.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/views/Application.h"
 #include "platform/ui/views/Window.h"
 #include "platform/ui/widgets/Label.h"
@@ -208,8 +210,6 @@ void QVMainViewController::buildTopBar() {
     topBarView_->setDelegate(self<QVMainTopBarViewDelegate>());
     qv_addSubview(topBarView_, kTopBarContainer);
     mainScreenUsesConstraints(*topBarView_);
-    // The settings menu is not part of the application: its button stays disabled.
-    topBarView_->disableButton(QVMainTopBarButtonProduct);
     pf::View* bar = topBarView_.get();
     std::shared_ptr<pf::View> root = view();
     (void)qv_makeDefaultConstraints(
@@ -434,12 +434,24 @@ void QVMainViewController::viewWillAppear(bool animated) {
 
 void QVMainViewController::viewDidAppear(bool animated) {
     QVViewController::viewDidAppear(animated);
+    // Right after the first-start intro, the one-time hint at the product button shows (in place
+    // of the permission question, which comes at the next appearance).
+    if (needsIntroOverlay_) {
+        needsIntroOverlay_ = false;
+        presentIntroOverlay();
+    }
     showStorageNoticeIfNeeded();
     if (needsIntroOverlay_)
         needsIntroOverlay_ = false;  // the intro overlay takes the push question's place
     else
         requestPushNotificationPermission();
     checkPhotosAuthorization();
+}
+
+void QVMainViewController::presentIntroOverlay() {
+    auto overlay = QVMainIntroOverlayViewController::make();
+    overlay->setModalPresentationStyle(pf::ModalPresentationStyle::OverFullScreen);
+    presentViewController(overlay, true);
 }
 
 void QVMainViewController::selectFirstCategory() {
@@ -827,9 +839,13 @@ void QVMainViewController::deleteProject(const std::shared_ptr<QVProject>& proje
 void QVMainViewController::mainTopBarView(QVMainTopBarView&, QVMainTopBarButton buttonPressed) {
     switch (buttonPressed) {
         case QVMainTopBarButtonProduct:
-            // The settings menu is not part of the application; its button is disabled.
-            closeExportViewController();
             QVEventBus::post(QVButtonPressedEvent::buttonSelected("Quarvel"));
+            // While the share screen is open the button only closes it.
+            if (exportViewController_) {
+                closeExportViewController();
+                break;
+            }
+            openQuarvelMenu();
             break;
         case QVMainTopBarButtonCamera:
             closeExportViewController();
@@ -907,6 +923,48 @@ void QVMainViewController::closeExportViewController() {
         if (strong->exportViewController_ == closing) strong->exportViewController_.reset();
         strong->exportViewControllerClosing_ = false;
         strong->mainMenu_->restoreLastState();
+    });
+}
+
+// --- The settings menu.
+
+void QVMainViewController::openQuarvelMenu() {
+    auto menu = QVMenuTopViewController::make();
+    menu->setDelegate(self<QVMenuTopViewControllerDelegate>());
+    closeMenuAndPresentViewController(menu, true);
+}
+
+void QVMainViewController::closeMenuAndPresentViewController(const std::shared_ptr<pf::ViewController>& controller,
+                                                             bool animated) {
+    auto& application = pf::Application::shared();
+    if (!controller || application.isIgnoringInteractionEvents()) return;
+    application.beginIgnoringInteractionEvents();
+    std::weak_ptr<QVMainViewController> weakSelf = self();
+    pf::DispatchQueue::main()->async([weakSelf, controller, animated] {
+        auto strong = weakSelf.lock();
+        if (!strong) {
+            pf::Application::shared().endIgnoringInteractionEvents();
+            return;
+        }
+        strong->mainMenu_->closeMenuAndSaveStateWithCompletion([weakSelf, controller, animated](bool) {
+            auto presenter = weakSelf.lock();
+            if (!presenter) {
+                pf::Application::shared().endIgnoringInteractionEvents();
+                return;
+            }
+            presenter->presentViewController(controller, animated,
+                                             [] { pf::Application::shared().endIgnoringInteractionEvents(); });
+        });
+    });
+}
+
+void QVMainViewController::menuViewControllerDidClose(QVMenuTopViewController& controller) {
+    // The main screen presents through the root, which holds the menu.
+    auto presenter = controller.presentingViewController();
+    if (!presenter) return;
+    std::weak_ptr<QVMainViewController> weakSelf = self();
+    presenter->dismissViewController(true, [weakSelf] {
+        if (auto strong = weakSelf.lock()) strong->mainMenu_->restoreLastState();
     });
 }
 

@@ -13,6 +13,7 @@
 #include "app/feature/screen/QVFeatureViewController.h"
 #include "app/feature/views/QVContainerViewController.h"
 #include "app/foundation/views/QVViewController.h"
+#include "app/menu/top/QVMenuTopViewController.h"
 #include "app/shell/pane/QVMainMenuView.h"
 #include "app/shell/screen/QVMainViewControllerEditing.h"
 #include "app/toolbars/bars/QVMainTopBarView.h"
@@ -57,9 +58,11 @@ class QVViewContainerBehavior;
 //
 // The top bar's share button toggles the share screen, which lies over the canvas and bars in the
 // top bar's container while the features pane is closed; closing it brings the pane back as it
-// was. Services that are not part of the application (the settings menu, tutorials, tool tips,
-// the first-use overlay and the permission prompts) are left out: the top bar's product button
-// stays disabled and nothing waits for it.
+// was. The product button opens the settings menu (QVMenuTopViewController): the features pane
+// closes and saves its state first, the menu is presented over everything, and when its exit
+// button is used the menu is dismissed and the pane returns to its saved state. While the share
+// screen is open, the product button only closes it. Services that are not part of the
+// application yet (tutorials, tool tips and the permission prompts) are left out.
 //
 // Created once with std::make_shared (behaviours and callbacks hold it weakly) and kept for the
 // run. Main thread only, with the application's shared GL context current.
@@ -68,7 +71,8 @@ class QVMainViewController : public QVViewController,
                              public QVMainTopBarViewDelegate,
                              public QVToolbarsViewControllerDelegate,
                              public QVMainViewControllerEditing,
-                             public QVExportViewControllerDelegate {
+                             public QVExportViewControllerDelegate,
+                             public QVMenuTopViewControllerDelegate {
     PF_CLASS(QVMainViewController, pf::Object)
 public:
     static constexpr std::size_t kContainerCount = 11;
@@ -94,6 +98,9 @@ public:
     // State.
     bool needsIntroOverlay() const { return needsIntroOverlay_; }
     void setNeedsIntroOverlay(bool needs) { needsIntroOverlay_ = needs; }
+    // The one-time hint at the product button, presented over everything (each appearance runs
+    // it while needsIntroOverlay is set, clearing the flag first).
+    void presentIntroOverlay();
     const std::shared_ptr<QVFeature>& model() const { return model_; }
     const std::shared_ptr<pf::Object>& activeAsset() const { return activeAsset_; }
     // The asset of the most recent load that failed (cancelled loads aside) and why; none before
@@ -202,6 +209,14 @@ public:
     void showExportViewController();
     void closeExportViewController();
     void exportViewControllerDidClose(QVExportViewController& controller) override;
+
+    // The settings menu: made and presented once the features pane has closed and saved its
+    // state. A press while the application ignores interaction events is dropped, and the
+    // application ignores them from the press until the menu is up.
+    void openQuarvelMenu();
+    void closeMenuAndPresentViewController(const std::shared_ptr<pf::ViewController>& controller, bool animated);
+    // QVMenuTopViewControllerDelegate: dismisses the menu; the pane returns to its saved state.
+    void menuViewControllerDidClose(QVMenuTopViewController& controller) override;
 
     // QVToolbarsViewControllerDelegate.
     void toolbarViewControllerDidSelectItem(QVToolbarsViewController& controller,

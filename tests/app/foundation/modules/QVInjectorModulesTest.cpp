@@ -14,6 +14,7 @@
 #include "app/foundation/deeplinks/QVPushNotificationHandler.h"
 #include "app/foundation/models/QVJSONModule.h"
 #include "app/foundation/models/QVJSONProcessor.h"
+#include "app/foundation/modules/QVAnalyticsModule.h"
 #include "app/foundation/modules/QVDeepLinkingModule.h"
 #include "app/features/brushes/controls/QVBrushControlFactoryImpl.h"
 #include "app/foundation/modules/QVDefaultModule.h"
@@ -85,7 +86,7 @@ TEST_F(QVInjectorModulesTest, ModulesComeInTheirFixedOrder) {
     const auto modules = qv_defaultInjectorModules();
     const std::vector<std::string> expected{
         typeid(QVDefaultModule).name(),     typeid(QVImportModule).name(),          typeid(QVCameraModule).name(),
-        typeid(QVStorageModule).name(),
+        typeid(QVStorageModule).name(),     typeid(QVAnalyticsModule).name(),
         typeid(QVSettingsModule).name(),    typeid(QVSessionsModule).name(),        typeid(QVJSONModule).name(),
         typeid(QVDeepLinkingModule).name(), typeid(QVHelpModule).name(),       typeid(QVPushNotificationModule).name()};
     std::vector<std::string> actual;
