@@ -434,17 +434,15 @@ void QVMainViewController::viewWillAppear(bool animated) {
 
 void QVMainViewController::viewDidAppear(bool animated) {
     QVViewController::viewDidAppear(animated);
-    // Right after the first-start intro, the one-time hint at the product button shows (in place
-    // of the permission question, which comes at the next appearance).
+    showStorageNoticeIfNeeded();
+    // Right after the first-start intro, the one-time hint at the product button shows in place
+    // of the push question, which comes at the next appearance.
     if (needsIntroOverlay_) {
         needsIntroOverlay_ = false;
         presentIntroOverlay();
-    }
-    showStorageNoticeIfNeeded();
-    if (needsIntroOverlay_)
-        needsIntroOverlay_ = false;  // the intro overlay takes the push question's place
-    else
+    } else {
         requestPushNotificationPermission();
+    }
     checkPhotosAuthorization();
 }
 
