@@ -1,6 +1,7 @@
 #include "app/help/drawer/QVHelpDrawerBehavior.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
@@ -35,7 +36,9 @@ std::shared_ptr<QVHelpDrawerBehavior> QVHelpDrawerBehavior::initWithModel(
     auto injector = pf::Injector::defaultInjector();
     behavior->storage_ = storage ? std::move(storage) : (injector ? injector->get<QVStorageManager>() : nullptr);
     behavior->resourcesPrefetcher_ =
-        prefetcher ? std::move(prefetcher) : (injector ? injector->get<QVHelpRemoteResourcesPrefetcher>() : nullptr);
+        prefetcher ? std::move(prefetcher)
+                   // Without the store (a screen shown on its own) nothing is prefetched or recorded.
+                   : (injector && behavior->storage_ ? injector->get<QVHelpRemoteResourcesPrefetcher>() : nullptr);
     behavior->model_ = std::move(model);
     behavior->helpDrawerViewController_ = QVHelpDrawerViewController::initWithModel(behavior->model_);
     behavior->helpDrawerViewController_->setDelegate(behavior);
@@ -144,8 +147,20 @@ void QVHelpDrawerBehavior::openHelpDrawer() {
     openHelpDrawerWithReason(QVHelpDrawerOpeningReasonUserRequest);
 }
 
+namespace {
+std::atomic<bool> qvHelpOpensOnFirstEntrance{false};
+}  // namespace
+
+void QVHelpDrawerBehavior::setOpensOnFirstEntrance(bool enabled) {
+    qvHelpOpensOnFirstEntrance = enabled;
+}
+
+bool QVHelpDrawerBehavior::opensOnFirstEntrance() {
+    return qvHelpOpensOnFirstEntrance;
+}
+
 void QVHelpDrawerBehavior::openHelpDrawerOnEntranceIfNeeded() {
-    if (drawerInteractionEnabled_ && didPrefetchHelpResourcesForFeature() && !didShowHelpForFeature())
+    if (opensOnFirstEntrance() && drawerInteractionEnabled_ && didPrefetchHelpResourcesForFeature() && !didShowHelpForFeature())
         openHelpDrawerWithReason(QVHelpDrawerOpeningReasonFirstEntrance);
 }
 

@@ -79,8 +79,12 @@ public:
 
     // The user asked for help: opens on the topic of the tool in use, when interaction is enabled.
     void openHelpDrawer();
-    // Every appearance of the screen: opens once per feature, when its media are prefetched.
+    // Every appearance of the screen: opens once per feature, when its media are prefetched, where
+    // the program lets it (setOpensOnFirstEntrance): a person at the window gets it, a screenshot
+    // or a test walking a feature's road gets the bare screen unless it asks.
     void openHelpDrawerOnEntranceIfNeeded();
+    static void setOpensOnFirstEntrance(bool enabled);
+    static bool opensOnFirstEntrance();
     // Runs all its steps whatever the drawer's state.
     void closeHelpDrawer();
     void didTapCategoryOverlay();

@@ -29,6 +29,7 @@
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
 #include "app/shell/screen/QVMainViewController.h"
+#include "app/help/drawer/QVHelpDrawerBehavior.h"
 #include "app/shell/root/QVRootViewController.h"
 #include "app/shell/root/QVWindow.h"
 #include "app/storage/database/QVStorageModule.h"
@@ -129,6 +130,9 @@ int run(int argc, char** argv) {
     // A person starting the program sees the intro at the first start; the screenshot mode shows
     // it only when asked to.
     QVRootViewController::setIntroAtFirstStartEnabled(!screenshot || intro);
+    // A feature's help drawer opens by itself at its first entrance for a person at the window;
+    // a screenshot shows it only when asked to (--help-drawer).
+    QVHelpDrawerBehavior::setOpensOnFirstEntrance(!screenshot);
     auto delegate = std::make_shared<QVAppDelegate>();
     if (pf::Status launched = delegate->applicationDidFinishLaunching(); !launched)
         return fail("cannot start", launched.error());

@@ -655,9 +655,10 @@ TEST_F(DuoScreenTest, OnlyAnExactPhotosCategoryBringsTheDrawer) {
         ASSERT_EQ(screen->photoDrawerBehavior() != nullptr, c.drawer);
         const auto& mutexed = screen->drawerMutexBehavior()->drawerBehaviors();
         std::vector<std::shared_ptr<QVDrawerBehavior>> expected;
+        if (screen->helpDrawerBehavior()) expected.push_back(screen->helpDrawerBehavior());
         if (c.drawer) expected.push_back(screen->photoDrawerBehavior());
         expected.push_back(screen->colorPicker());
-        EXPECT_EQ(mutexed, expected) << "the photo drawer before the colour picker";
+        EXPECT_EQ(mutexed, expected) << "the help drawer first, the photo drawer before the colour picker";
         EXPECT_EQ(screen->photoDrawerNavigationState() != nullptr, c.drawer);
         if (c.drawer) {
             EXPECT_TRUE(screen->photoDrawerBehavior()->isHidden());

@@ -71,8 +71,11 @@ protected:
         p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
         p.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
         pf::DeviceProfile::setCurrent(p);
+        // As for a person at the window: help opens by itself at a feature's first entrance.
+        QVHelpDrawerBehavior::setOpensOnFirstEntrance(true);
     }
     void TearDown() override {
+        QVHelpDrawerBehavior::setOpensOnFirstEntrance(false);
         QVEventBus::removeObserver(events.get(), nullptr);
         if (delegate) qvtest::endApplicationRun(delegate);
         pf::Injector::setDefaultInjector(previousInjector);

@@ -19,6 +19,7 @@
 #include "app/menu/model/QVMenuSwitchItem.h"
 #include "app/menu/model/QVMenuSectionHeaderItem.h"
 #include "app/menu/model/QVMenuSeparatorItem.h"
+#include "app/tutorials/QVTutorialsClasses.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/runtime/Injector.h"
 #include "tests/app/foundation/appearance/DeviceProfileFixture.h"
@@ -72,6 +73,7 @@ protected:
     void SetUp() override {
         DeviceProfileFixture::SetUp();
         QVMenuRegisterClasses();
+        QVTutorialsRegisterClasses();  // the top menu's intro row
         pf::registerClasses<QVMenuTestSwitchItem, QVMenuTestScreenModel>();
         previous_ = pf::Injector::defaultInjector();
         pf::Injector::setDefaultInjector(std::make_shared<pf::Injector>(
