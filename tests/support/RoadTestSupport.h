@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,35 @@
 #include "tests/support/TestSupport.h"
 
 namespace qvtest {
+
+// Taps a feature's row in the main screen's features pane, opening its section first unless it is
+// open. Each tap waits until nothing on screen moves (a screen going away, the pane coming back, a
+// section opening: a tap then misses or is refused), however slowly the frames come.
+inline void tapFeatureRow(QVMainViewController& main, pf::TouchSynthesizer& touches, long section, long row,
+                          double timeout = 30) {
+    auto table = main.mainMenu()->containerView()->tableView();
+    auto& server = pf::RenderServer::shared();
+    auto tableStill = [&] { return table->sectionBeingToggled() == QVMainMenuTableView::kNotFound; };
+    auto still = [&] { return tableStill() && !server.hasAnimations() && !server.isFrameScheduled(); };
+    // Something unrelated may go on moving (a clip that plays): after a while only the pane counts.
+    auto settle = [&] {
+        (void)pf::RunLoop::main()->runUntil(still, std::min(timeout, 5.0));
+        return pf::RunLoop::main()->runUntil(tableStill, timeout);
+    };
+    auto tap = [&](const pf::Rect& rect) {
+        const pf::Rect r = table->convertRectToView(rect, nullptr);
+        touches.tap({r.midX(), r.midY()});
+    };
+    ASSERT_TRUE(settle()) << "the features pane stays in motion";
+    if (table->openedSection() != section) {
+        tap(table->rectForHeaderInSection(section));
+        ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return table->openedSection() == section; }, timeout))
+            << "section " << section << " does not open";
+        ASSERT_TRUE(settle()) << "section " << section << " does not come to rest";
+        table->layoutIfNeeded();
+    }
+    tap(table->rectForRowAtIndexPath({section, row}));
+}
 
 // The whole application as a user starts it, on a phone held upright, with its folders under a
 // fresh root: a test launches it (again, for a restart), walks its screens on the real clock and
@@ -62,29 +92,8 @@ protected:
     // Lets the main run loop run for the given time on the real clock.
     static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
 
-    // Taps a feature's row in the features pane, opening its section first unless it is open. Each
-    // tap waits until nothing on screen moves (a screen going away, the pane coming back, a section
-    // opening: a tap then misses or is refused), however slowly the frames come.
     void tapFeatureRow(pf::TouchSynthesizer& touches, long section, long row, double timeout = 30) {
-        auto table = main()->mainMenu()->containerView()->tableView();
-        auto& server = pf::RenderServer::shared();
-        auto still = [&] {
-            return table->sectionBeingToggled() == QVMainMenuTableView::kNotFound && !server.hasAnimations() &&
-                   !server.isFrameScheduled();
-        };
-        auto tap = [&](const pf::Rect& rect) {
-            const pf::Rect r = table->convertRectToView(rect, nullptr);
-            touches.tap({r.midX(), r.midY()});
-        };
-        ASSERT_TRUE(pf::RunLoop::main()->runUntil(still, timeout)) << "the main screen stays in motion";
-        if (table->openedSection() != section) {
-            tap(table->rectForHeaderInSection(section));
-            ASSERT_TRUE(pf::RunLoop::main()->runUntil(
-                [&] { return table->openedSection() == section && still(); }, timeout))
-                << "section " << section << " does not open";
-            table->layoutIfNeeded();
-        }
-        tap(table->rectForRowAtIndexPath({section, row}));
+        qvtest::tapFeatureRow(*main(), touches, section, row, timeout);
     }
 
     // Opens a feature from its row in the features pane and runs the main run loop until its screen

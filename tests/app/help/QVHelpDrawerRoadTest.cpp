@@ -29,6 +29,7 @@
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -91,9 +92,7 @@ protected:
         wait(0.4);
     }
     std::shared_ptr<QVClarityViewController> openClarity() {
-        auto table = main()->mainMenu()->containerView()->tableView();
-        tapAt(*table, table->rectForHeaderInSection(kImageSection));
-        tapAt(*table, table->rectForRowAtIndexPath({kImageSection, kClarityRow}));
+        qvtest::tapFeatureRow(*main(), *touches, kImageSection, kClarityRow, kSettleSeconds);
         EXPECT_TRUE(pf::RunLoop::main()->runUntil(
             [&] { return std::dynamic_pointer_cast<QVClarityViewController>(main()->featureViewController()) != nullptr; },
             kSettleSeconds));
