@@ -178,8 +178,9 @@ protected:
         return files;
     }
     std::filesystem::path newFile(const std::set<std::filesystem::path>& before) const {
+        static const std::set<std::string> pictures = {".png", ".jpg", ".jpeg", ".tiff", ".tif", ".PNG", ".JPG"};
         for (const auto& file : libraryFiles())
-            if (!before.count(file) && file.extension() != ".json" && file.extension() != ".plist") return file;
+            if (!before.count(file) && pictures.count(file.extension().string())) return file;
         return {};
     }
 
