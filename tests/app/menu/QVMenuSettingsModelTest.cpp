@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -72,12 +73,20 @@ std::vector<std::string> splitLines(const std::string& text) {
 }
 
 // The application's modules over a temporary root, the menus read from the source tree's resources.
+// The root is the suite's: the kit fixes the Documents folder it measures on first use for the
+// process, so every test of the suite must look at the same one.
 class QVMenuSettingsModelTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { suiteRoot = new qvtest::TemporaryDirectory("quarvel-settings"); }
+    static void TearDownTestSuite() {
+        delete suiteRoot;
+        suiteRoot = nullptr;
+    }
     void SetUp() override {
         QVAppDelegate::registerClasses();
         previous = pf::Injector::defaultInjector();
-        pf::AppFolders::setRootOverride(root.path());
+        pf::AppFolders::setRootOverride(suiteRoot->path());
+        std::filesystem::create_directories(pf::AppFolders::documentsDirectory());
         pf::Bundle::setMainPathOverride(qvtest::sourceDir() / "resources");
         injector = std::make_shared<pf::Injector>(qv_defaultInjectorModules());
         pf::Injector::setDefaultInjector(injector);
@@ -108,7 +117,7 @@ protected:
     }
     static void spin(const std::function<bool()>& done) { (void)pf::RunLoop::main()->runUntil(done, 5); }
 
-    qvtest::TemporaryDirectory root{"quarvel-settings"};
+    static inline qvtest::TemporaryDirectory* suiteRoot = nullptr;
     qvtest::TemporaryDirectory bundle{"quarvel-settings-menus"};
     std::shared_ptr<pf::Injector> previous, injector;
 };
