@@ -5,6 +5,7 @@
 #include "MVKit/MVTransformers.h"
 #include "app/menu/cells/QVMenuCell.h"
 #include "app/menu/cells/QVMenuDescriptionCell.h"
+#include "app/menu/cells/QVMenuFeedbackCell.h"
 #include "app/menu/cells/QVMenuFlexibleCell.h"
 #include "app/menu/cells/QVMenuImageCell.h"
 #include "app/menu/cells/QVMenuLabelCell.h"
@@ -13,14 +14,19 @@
 #include "app/menu/cells/QVMenuSectionHeaderCell.h"
 #include "app/menu/cells/QVMenuSliderCell.h"
 #include "app/menu/cells/QVMenuSwitchCell.h"
+#include "app/menu/model/QVMenuAboutItem.h"
 #include "app/menu/model/QVMenuActionItem.h"
+#include "app/menu/model/QVMenuAnimatedSessionBackgroundModel.h"
 #include "app/menu/model/QVMenuDescriptionItem.h"
+#include "app/menu/model/QVMenuExportSliderItems.h"
+#include "app/menu/model/QVMenuFeedbackItem.h"
 #include "app/menu/model/QVMenuFlexibleItem.h"
 #include "app/menu/model/QVMenuImageItem.h"
 #include "app/menu/model/QVMenuLabelItem.h"
 #include "app/menu/model/QVMenuModel.h"
 #include "app/menu/model/QVMenuNavigationItem.h"
 #include "app/menu/model/QVMenuSelectionItem.h"
+#include "app/menu/model/QVMenuSettingsModel.h"
 #include "app/menu/model/QVMenuUnsavedSessionsCapacityModel.h"
 #include "app/menu/screen/QVMenuBackButton.h"
 #include "app/menu/screen/QVMenuViewController.h"
@@ -55,5 +61,9 @@ void QVMenuRegisterClasses() {
                             QVMenuSelectionCell, QVMenuSelectionOptionCell, QVMenuActionCell, QVMenuBackButton,
                             QVMenuViewController, QVMenuTopModel, QVMenuMainLogoItem, QVMenuTopViewController,
                             QVMenuSocialIconsItem, QVMenuSocialIconsCell, QVMenuRateItem, QVMenuRateCell>();
+        pf::registerClasses<QVMenuExportQualitySliderItem, QVMenuExportMaxSizeSliderItem,
+                            QVMenuAnimatedSessionStepDurationSliderItem, QVMenuAnimatedSessionBackgroundModel,
+                            QVMenuAnimatedSessionBackgroundSelectionOptionItem, QVMenuAboutItem, QVMenuSettingsModel,
+                            QVMenuFeedbackItem, QVMenuFeedbackCell, QVMFMailComposeFactory>();
     });
 }

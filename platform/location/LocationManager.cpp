@@ -89,8 +89,15 @@ LocationAuthorizationStatus LocationSource::authorizationStatus() const {
 }
 
 void LocationSource::setAuthorizationStatus(LocationAuthorizationStatus status) {
-    std::lock_guard lock(mutex_);
-    status_ = status;
+    std::vector<std::weak_ptr<LocationManager>> managers;
+    {
+        std::lock_guard lock(mutex_);
+        if (status_ == status) return;
+        status_ = status;
+        managers = managers_;
+    }
+    for (auto& weak : managers)
+        if (auto manager = weak.lock()) manager->deliverAuthorization(status);
 }
 
 std::optional<Location> LocationSource::location() const {
@@ -156,8 +163,33 @@ std::shared_ptr<LocationManagerDelegate> LocationManager::delegate() const {
 }
 
 void LocationManager::setDelegate(const std::shared_ptr<LocationManagerDelegate>& delegate) {
-    std::lock_guard lock(mutex_);
-    delegate_ = delegate;
+    {
+        std::lock_guard lock(mutex_);
+        delegate_ = delegate;
+    }
+    if (delegate) attachToSource();
+}
+
+void LocationManager::attachToSource() {
+    auto self = std::dynamic_pointer_cast<LocationManager>(weak_from_this().lock());
+    if (!self) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (attached_) return;
+        attached_ = true;
+    }
+    LocationSource::shared().attach(self);
+}
+
+void LocationManager::deliverAuthorization(LocationAuthorizationStatus status) {
+    std::weak_ptr<LocationManager> weakSelf = std::static_pointer_cast<LocationManager>(shared_from_this());
+    DispatchQueue::main()->async([weakSelf, status] {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        auto delegate = self->delegate();
+        if (!delegate) return;
+        callGuarded([&] { delegate->locationManagerDidChangeAuthorization(*self, status); });
+    });
 }
 
 void LocationManager::requestWhenInUseAuthorization() {
@@ -166,9 +198,8 @@ void LocationManager::requestWhenInUseAuthorization() {
         ++requests_;
     }
     LocationSource& source = LocationSource::shared();
-    std::lock_guard lock(source.mutex_);
-    if (source.status_ == LocationAuthorizationStatus::NotDetermined)
-        source.status_ = LocationAuthorizationStatus::AuthorizedWhenInUse;
+    if (source.authorizationStatus() == LocationAuthorizationStatus::NotDetermined)
+        source.setAuthorizationStatus(LocationAuthorizationStatus::AuthorizedWhenInUse);
 }
 
 unsigned long LocationManager::authorizationRequestCount() const {

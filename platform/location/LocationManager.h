@@ -29,6 +29,9 @@ public:
     // The fixes since the last call, oldest first (never empty).
     virtual void locationManagerDidUpdateLocations(LocationManager& manager, const std::vector<Location>& locations) = 0;
     virtual void locationManagerDidUpdateHeading(LocationManager& manager, const Heading& heading) = 0;
+    // The source's authorization changed (the user changed it in the system's settings, or a
+    // request was answered). Every manager with a delegate is told, updating or not.
+    virtual void locationManagerDidChangeAuthorization(LocationManager&, LocationAuthorizationStatus) {}
 };
 
 // Where the process's location readings come from: one shared source that holds the
@@ -42,6 +45,7 @@ public:
     static LocationSource& shared();
 
     LocationAuthorizationStatus authorizationStatus() const;
+    // A change reaches the delegates of the managers on the main queue.
     void setAuthorizationStatus(LocationAuthorizationStatus status);
 
     std::optional<Location> location() const;
@@ -87,6 +91,8 @@ public:
     static LocationAuthorizationStatus authorizationStatus() { return LocationSource::shared().authorizationStatus(); }
 
     std::shared_ptr<LocationManagerDelegate> delegate() const;
+    // From then on the delegate also hears of authorization changes (a manager owned by a
+    // shared pointer).
     void setDelegate(const std::shared_ptr<LocationManagerDelegate>& delegate);
 
     void requestWhenInUseAuthorization();
@@ -112,6 +118,8 @@ private:
     friend class LocationSource;
     void deliverLocation(const Location& location);
     void deliverHeading(const Heading& heading);
+    void deliverAuthorization(LocationAuthorizationStatus status);
+    void attachToSource();
     static bool authorized(LocationAuthorizationStatus status);
 
     mutable std::mutex mutex_;

@@ -2,6 +2,7 @@
 
 #include "MVEngine/storage/MVImageLoader.h"
 #include "MVKit/MVLogger.h"
+#include "app/analytics/QVMemoryLogger.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Json.h"
 
@@ -44,4 +45,6 @@ void QVAnalyticsModule::configure() {
             MVLogError("The rating prompt has no store page: %s", page.error().localizedDescription().c_str());
     }
     bind<pf::StoreRatingPrompt>(prompt);
+    // One in-memory log for the run; the launch starts it.
+    bind<QVMemoryLogger>(std::make_shared<QVMemoryLogger>(QVMemoryLogger::DefaultMaxSize));
 }

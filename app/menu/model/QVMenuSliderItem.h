@@ -17,7 +17,6 @@
 class QVMenuSliderItem : public QVMenuItem, public QVMenuItemWithValue {
     PF_CLASS(QVMenuSliderItem, QVMenuItem)
 public:
-    PF_PROPERTY(double, value, Value, 0)
     PF_PROPERTY(double, minValue, MinValue, 0)
     PF_PROPERTY(double, maxValue, MaxValue, 1)
     PF_PROPERTY(bool, discrete, Discrete, false)
@@ -27,6 +26,12 @@ public:
     PF_READONLY_PROPERTY(std::optional<std::string>, targetValueKeyPath, TargetValueKeyPath)
 
     QVMenuSliderItem() { setHeight(0); }
+
+    // The slider's position. Subclasses whose positions are whole steps round here.
+    double value() const { return value_; }
+    virtual void setValue(double value) {
+        changeValue("value", [&] { value_ = value; });
+    }
 
     const std::optional<std::vector<std::string>>& captions() const { return captions_; }
     void setCaptions(const std::optional<std::vector<std::string>>& keys) {
@@ -51,7 +56,7 @@ public:
     // The caption of the selected position x: the text the screen's model gives for it through
     // its handler "<key>PresentableValue:" (taking x as a number) when it has one and it answers a
     // string, else the percentage caption.
-    pf::AttributedString selectedCaptionForValue(double x) const;
+    virtual pf::AttributedString selectedCaptionForValue(double x) const;
     // x as a whole percentage of the range (of its nearest stop on a discrete slider), formatted
     // as in United States English whatever the device's language ("50%").
     pf::AttributedString percentageCaptionForValue(double x) const;
@@ -71,6 +76,7 @@ public:
     }
 
     static void describe(pf::ClassDescription<QVMenuSliderItem>& d) {
+        d.field("value", &QVMenuSliderItem::value, &QVMenuSliderItem::setValue);
         d.field(
              "captions", [](const QVMenuSliderItem& item) { return item.captions(); },
              [](QVMenuSliderItem& item, std::optional<std::vector<std::string>> keys) { item.setCaptions(keys); })
@@ -79,5 +85,6 @@ public:
     }
 
 private:
+    double value_ = 0;
     std::optional<std::vector<std::string>> captions_;
 };

@@ -7,6 +7,7 @@
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
 #include "MVKit/MVStringWithFormat.h"
+#include "app/analytics/QVMemoryLogger.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/deeplinks/QVApplicationContext.h"
 #include "app/foundation/deeplinks/QVDeepLinkEntry.h"
@@ -49,6 +50,7 @@ pf::Status QVAppDelegate::applicationDidFinishLaunching(std::shared_ptr<pf::Scre
     if (pf::Status s = checkResources(); !s) return s;
     if (pf::Status s = setupOpenGL(); !s) return s;
     setupInjector();
+    setupLogging();
     setupAudioSession();
     setupSharers();
     upgradeIfNeeded();
@@ -108,6 +110,10 @@ void QVAppDelegate::setupInjector() {
     auto injector = std::make_shared<pf::Injector>(qv_defaultInjectorModules());
     pf::Injector::setDefaultInjector(injector);
     injector->injectDependencies(*this);
+}
+
+void QVAppDelegate::setupLogging() {
+    if (auto logger = pf::Injector::defaultInjector()->get<QVMemoryLogger>()) logger->start();
 }
 
 void QVAppDelegate::setupAudioSession() {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/foundation/utilities/QVApplicationVersion.h"
 #include "platform/foundation/Result.h"
 #include "platform/runtime/ClassDescription.h"
 #include "platform/runtime/Object.h"
@@ -19,12 +20,12 @@ class QVWindow;
 //
 // The launch registers the classes that stored data names, makes the shared GL context current on
 // the main thread, installs the default injector with the application's modules in their fixed
-// order (so that later bindings win), turns on ambient audio, records the running version, and
+// order (so that later bindings win), starts the in-memory log, turns on ambient audio, records the running version, and
 // shows the window with the root controller, whose view brings up the main screen with its first
 // photo; then it posts "Did finish launching". The window is key and visible before its root
 // controller is set.
 //
-// Analytics, the in-memory log, sharing destinations, help and tutorials are not part
+// Analytics, sharing destinations, help and tutorials are not part
 // of the application: their modules are not installed and their launch steps are skipped, never
 // faked. Opened URLs and opened notifications reach the deep-link router through the platform's
 // entry point, with the context of the controller on top.
@@ -34,7 +35,7 @@ class QVAppDelegate : public pf::Object {
     PF_CLASS(QVAppDelegate, pf::Object)
 public:
     // The version the upgrader records.
-    static constexpr const char* kApplicationVersion = "0.1.0";
+    static constexpr const char* kApplicationVersion = QVApplicationBuildVersion;
 
     QVAppDelegate() = default;
 
@@ -66,6 +67,9 @@ public:
     // names the folder looked at and how to point at another (QUARVEL_RESOURCES).
     static pf::Status checkResources();
     void setupInjector();
+    // The in-memory log (bound by the analytics module) receives every log line and bus event from
+    // here on.
+    void setupLogging();
     void setupAudioSession();
     // The sharing destinations' one-time set-up.
     void setupSharers();
