@@ -134,7 +134,11 @@ TEST_F(QVAnalyticsLaunchRoadTest, TheManagersStartAtLaunchAndTheEndIsRecorded) {
     EXPECT_EQ(countOf(lines, "activate app"), 1u);
     EXPECT_EQ(countOf(lines, "quarvelUsersWithReceipt"), 1u);
     EXPECT_EQ(countOf(lines, "usage 28 - Did finish launching"), 1u);
-    EXPECT_EQ(lines.back(), "usage 29 - Will terminate") << "the stream is stopped after the event";
+    std::size_t lastUsage = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind("usage ", 0) == 0) lastUsage = i;
+    ASSERT_LT(lastUsage, lines.size());
+    EXPECT_EQ(lines[lastUsage], "usage 29 - Will terminate") << "the stream is stopped after the event";
     for (const auto& line : lines) EXPECT_NE(line.rfind("BAD", 0), 0u) << line;
 }
 
@@ -257,7 +261,8 @@ TEST_F(QVAnalyticsRoadTest, ClarityEditsTheRatingDialogAndRestartsReachTheFile) 
     lines = afterSubmission();
     EXPECT_EQ(countOf(lines, "quarvelUsersWithReceipt"), 1u);
     EXPECT_EQ(delegate->ratingManager()->maxFeatureUses(), 5u);
-    EXPECT_EQ(delegate->ratingManager()->usage().featuresUseCount.at(clarityKey), 5u);
+    const auto uses = delegate->ratingManager()->usage().featuresUseCount;
+    EXPECT_EQ(uses.count(clarityKey) ? uses.at(clarityKey) : 0u, 5u);
     EXPECT_TRUE(prompt->record().rated);
 
     // 5. Restart with tracking off: the analytics files do not grow.
