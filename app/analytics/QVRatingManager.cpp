@@ -141,3 +141,34 @@ void QVRatingManager::ratingPromptDidOptToRemindLater() { postChoice("Remind"); 
 void QVRatingManager::ratingPromptDidDisplayAlert() {
     QVEventBus::post(QVVisibilityChangedEvent::itemShown(QVVisibilityChangedEvent::Rating));
 }
+
+void QVStoreRatingPromptControl::applySettings(const QVRatingPromptSettings& settings) {
+    pf::StoreRatingPrompt::Settings applied = prompt_->settings();
+    applied.useAllAvailableLanguages = settings.useAllAvailableLanguages;
+    applied.daysUntilPrompt = settings.daysUntilPrompt;
+    applied.usesUntilPrompt = settings.usesUntilPrompt;
+    applied.eventsUntilPrompt = settings.eventsUntilPrompt;
+    applied.promptAtLaunch = settings.promptAtLaunch;
+    prompt_->setSettings(applied);
+    prompt_->appLaunched();
+}
+
+void QVStoreRatingPromptControl::setDelegate(std::weak_ptr<QVRatingPromptDelegate> delegate) {
+    delegate_ = std::move(delegate);
+    prompt_->setDelegate(std::static_pointer_cast<pf::StoreRatingPromptDelegate>(shared_from_this()));
+}
+
+void QVStoreRatingPromptControl::logEvent(bool deferPrompt) { prompt_->logEvent(deferPrompt); }
+
+void QVStoreRatingPromptControl::ratingPromptDidOptToRate() {
+    if (auto delegate = delegate_.lock()) delegate->ratingPromptDidOptToRate();
+}
+void QVStoreRatingPromptControl::ratingPromptDidDecline() {
+    if (auto delegate = delegate_.lock()) delegate->ratingPromptDidDecline();
+}
+void QVStoreRatingPromptControl::ratingPromptDidOptToRemindLater() {
+    if (auto delegate = delegate_.lock()) delegate->ratingPromptDidOptToRemindLater();
+}
+void QVStoreRatingPromptControl::ratingPromptDidDisplayAlert() {
+    if (auto delegate = delegate_.lock()) delegate->ratingPromptDidDisplayAlert();
+}

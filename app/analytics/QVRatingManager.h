@@ -10,6 +10,7 @@
 #include "platform/foundation/Result.h"
 #include "platform/foundation/Value.h"
 #include "platform/runtime/ClassDescription.h"
+#include "platform/ui/services/StoreRatingPrompt.h"
 
 class QVStorageManager;
 
@@ -85,4 +86,28 @@ private:
     std::shared_ptr<QVStorageManager> storage_;
     mutable std::mutex mutex_;
     QVRatingManagerUsage usage_;
+};
+
+// The store's rating prompt behind the rating manager's view of it: settings are applied at launch
+// (which is when the prompt counts a use), and the prompt's four choices reach the delegate.
+class QVStoreRatingPromptControl : public QVRatingPromptControl,
+                                   public pf::StoreRatingPromptDelegate,
+                                   public std::enable_shared_from_this<QVStoreRatingPromptControl> {
+public:
+    explicit QVStoreRatingPromptControl(std::shared_ptr<pf::StoreRatingPrompt> prompt) : prompt_(std::move(prompt)) {}
+
+    void applySettings(const QVRatingPromptSettings& settings) override;
+    void setDelegate(std::weak_ptr<QVRatingPromptDelegate> delegate) override;
+    void logEvent(bool deferPrompt) override;
+
+    void ratingPromptDidOptToRate() override;
+    void ratingPromptDidDecline() override;
+    void ratingPromptDidOptToRemindLater() override;
+    void ratingPromptDidDisplayAlert() override;
+
+    const std::shared_ptr<pf::StoreRatingPrompt>& prompt() const { return prompt_; }
+
+private:
+    std::shared_ptr<pf::StoreRatingPrompt> prompt_;
+    std::weak_ptr<QVRatingPromptDelegate> delegate_;
 };

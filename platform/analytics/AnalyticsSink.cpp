@@ -29,6 +29,12 @@ std::shared_ptr<AnalyticsSink>& sharedSinkSlot() {
     return sink;
 }
 
+// Whether a test gave the shared sink (it then stays where it was put).
+bool& sharedSinkIsGiven() {
+    static bool given = false;
+    return given;
+}
+
 const DateFormatter& analyticsDateFormatter() {
     static const DateFormatter formatter("yyyy-MM-dd HH:mm:ss.SSS", TimeZone::timeZoneWithName("UTC"));
     return formatter;
@@ -120,9 +126,12 @@ AnalyticsSink::AnalyticsSink(Options options) : options_(std::move(options)) {}
 std::shared_ptr<AnalyticsSink> AnalyticsSink::shared() {
     std::lock_guard lock(sharedSinkMutex());
     auto& sink = sharedSinkSlot();
-    if (!sink) {
+    if (sink && sharedSinkIsGiven()) return sink;
+    // The default sink follows the app folders (a test or a second launch may move their root).
+    const auto file = AppFolders::applicationSupportDirectory() / "Analytics" / "events.jsonl";
+    if (!sink || sink->file() != file) {
         Options options;
-        options.file = AppFolders::applicationSupportDirectory() / "Analytics" / "events.jsonl";
+        options.file = file;
         sink = std::make_shared<AnalyticsSink>(std::move(options));
     }
     return sink;
@@ -130,6 +139,7 @@ std::shared_ptr<AnalyticsSink> AnalyticsSink::shared() {
 
 void AnalyticsSink::setShared(std::shared_ptr<AnalyticsSink> sink) {
     std::lock_guard lock(sharedSinkMutex());
+    sharedSinkIsGiven() = sink != nullptr;
     sharedSinkSlot() = std::move(sink);
 }
 

@@ -28,8 +28,8 @@ public:
 
     explicit AnalyticsSink(Options options);
 
-    // The sink of this installation: Application Support/"Analytics"/"events.jsonl". Tests may
-    // replace it; a null sink brings back the default one.
+    // The sink of this installation: Application Support/"Analytics"/"events.jsonl", under the app
+    // folders' root of the moment. Tests may replace it; a null sink brings back the default one.
     static std::shared_ptr<AnalyticsSink> shared();
     static void setShared(std::shared_ptr<AnalyticsSink> sink);
 

@@ -1,5 +1,6 @@
 #include "platform/analytics/CrashReporter.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <typeinfo>
@@ -11,7 +12,8 @@ CrashReporter::CrashReporter(std::shared_ptr<AnalyticsSink> sink, std::size_t li
 
 const std::shared_ptr<CrashReporter>& CrashReporter::shared() {
     // Never destroyed: the terminate handler may run while static objects are being torn down.
-    static auto* reporter = new std::shared_ptr<CrashReporter>(std::make_shared<CrashReporter>(AnalyticsSink::shared()));
+    // Its sink is the shared one as it is when a crash line is written.
+    static auto* reporter = new std::shared_ptr<CrashReporter>(std::make_shared<CrashReporter>(nullptr));
     return *reporter;
 }
 
@@ -43,12 +45,21 @@ std::terminate_handler& previousTerminateHandler() {
 
 }  // namespace
 
+namespace {
+std::atomic<bool> crashHandlingStarted{false};
+}  // namespace
+
 void CrashReporter::startCrashHandling() {
     static std::once_flag once;
     std::call_once(once, [] {
         (void)shared();
         previousTerminateHandler() = std::set_terminate(crashReporterTerminate);
+        crashHandlingStarted = true;
     });
+}
+
+bool CrashReporter::isCrashHandlingStarted() {
+    return crashHandlingStarted;
 }
 
 void CrashReporter::setCustomKey(const std::string& key, const std::string& value) {

@@ -28,6 +28,8 @@ public:
     // Installs the last-resort handler (std::set_terminate) that writes the crash line of the
     // shared reporter before the program ends. Once per process; later calls do nothing.
     static void startCrashHandling();
+    // Whether startCrashHandling has run: the program's last-resort catch then writes the crash line.
+    static bool isCrashHandlingStarted();
 
     void setCustomKey(const std::string& key, const std::string& value);
     void log(const std::string& line);

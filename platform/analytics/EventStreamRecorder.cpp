@@ -46,9 +46,35 @@ EventStreamRecorder::EventStreamRecorder(std::shared_ptr<AnalyticsSink> sink, st
       pendingFolder_(std::move(pendingFolder)),
       queue_(DispatchQueue::makeSerial("pf.analytics.eventStreamRecorder")) {}
 
+namespace {
+
+std::mutex& serviceConfigurationMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::optional<EventStreamRecorder::ServiceConfiguration>& serviceConfigurationSlot() {
+    static std::optional<EventStreamRecorder::ServiceConfiguration> configuration;
+    return configuration;
+}
+
+}  // namespace
+
+void EventStreamRecorder::setDefaultServiceConfiguration(ServiceConfiguration configuration) {
+    std::lock_guard lock(serviceConfigurationMutex());
+    serviceConfigurationSlot() = std::move(configuration);
+}
+
+std::optional<EventStreamRecorder::ServiceConfiguration> EventStreamRecorder::defaultServiceConfiguration() {
+    std::lock_guard lock(serviceConfigurationMutex());
+    return serviceConfigurationSlot();
+}
+
 std::shared_ptr<EventStreamRecorder> EventStreamRecorder::makeDefault() {
     auto sink = AnalyticsSink::shared();
-    return std::make_shared<EventStreamRecorder>(sink, sink->file().parent_path() / "Pending");
+    auto recorder = std::make_shared<EventStreamRecorder>(sink, sink->file().parent_path() / "Pending");
+    recorder->configuration_ = defaultServiceConfiguration();
+    return recorder;
 }
 
 std::filesystem::path EventStreamRecorder::pendingFile(const std::string& streamName) const {

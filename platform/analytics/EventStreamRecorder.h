@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -25,9 +26,20 @@ public:
     // Made with std::make_shared: queued work holds the recorder until it has run.
     EventStreamRecorder(std::shared_ptr<AnalyticsSink> sink, std::filesystem::path pendingFolder);
 
-    // The recorder of this installation, over the shared sink, pending files in
-    // Application Support/"Analytics"/"Pending".
+    // Where the cloud service would be reached: the service's region and the identity pool whose
+    // credentials sign the requests. Kept for the recorders made after it is set; never written.
+    struct ServiceConfiguration {
+        std::string region;
+        std::string identityPoolRegion;
+        std::string identityPoolIdentifier;
+    };
+    static void setDefaultServiceConfiguration(ServiceConfiguration configuration);
+    static std::optional<ServiceConfiguration> defaultServiceConfiguration();
+
+    // The recorder of this installation, with the default service configuration, over the shared
+    // sink, pending files in Application Support/"Analytics"/"Pending".
     static std::shared_ptr<EventStreamRecorder> makeDefault();
+    const std::optional<ServiceConfiguration>& serviceConfiguration() const { return configuration_; }
 
     virtual ~EventStreamRecorder() = default;
 
@@ -47,6 +59,7 @@ private:
     std::shared_ptr<AnalyticsSink> sink_;
     std::filesystem::path pendingFolder_;
     std::shared_ptr<DispatchQueue> queue_;
+    std::optional<ServiceConfiguration> configuration_;
 };
 
 }  // namespace pf

@@ -13,6 +13,10 @@
 #include "app/foundation/deeplinks/QVDeepLinkEntry.h"
 #include "app/foundation/deeplinks/QVDeepLinkHandler.h"
 #include "app/foundation/deeplinks/QVDeepLinkHandlerRouter.h"
+#include "app/analytics/QVFacebookManager.h"
+#include "app/analytics/QVKinesisManager.h"
+#include "app/analytics/QVRatingManager.h"
+#include "app/analytics/QVScreenViewManagers.h"
 #include "app/export/sharers/QVSharersSetup.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
@@ -43,6 +47,10 @@
 
 void QVAppDelegate::describe(pf::ClassDescription<QVAppDelegate>& d) {
     d.inject("gpuQueue", &QVAppDelegate::gpuQueue_);
+    d.inject("kinesisManager", &QVAppDelegate::kinesisManager_);
+    d.inject("googleAnalyticsManager", &QVAppDelegate::googleAnalyticsManager_);
+    d.inject("facebookManager", &QVAppDelegate::facebookManager_);
+    d.inject("ratingManager", &QVAppDelegate::ratingManager_);
 }
 
 pf::Status QVAppDelegate::applicationDidFinishLaunching(std::shared_ptr<pf::Screen> screen) {
@@ -50,6 +58,7 @@ pf::Status QVAppDelegate::applicationDidFinishLaunching(std::shared_ptr<pf::Scre
     if (pf::Status s = checkResources(); !s) return s;
     if (pf::Status s = setupOpenGL(); !s) return s;
     setupInjector();
+    setupAnalyticsServices();
     setupLogging();
     setupAudioSession();
     setupSharers();
@@ -109,7 +118,17 @@ pf::Status QVAppDelegate::setupOpenGL() {
 void QVAppDelegate::setupInjector() {
     auto injector = std::make_shared<pf::Injector>(qv_defaultInjectorModules());
     pf::Injector::setDefaultInjector(injector);
+    // The crash reporter starts before any other injected object is made.
+    crashlyticsManager_ = injector->get<QVCrashlyticsManager>();
     injector->injectDependencies(*this);
+}
+
+void QVAppDelegate::setupAnalyticsServices() {
+    if (crashlyticsManager_) crashlyticsManager_->start();
+    if (googleAnalyticsManager_) googleAnalyticsManager_->start();
+    if (kinesisManager_) kinesisManager_->start();
+    if (facebookManager_) facebookManager_->start();
+    if (ratingManager_) ratingManager_->start();
 }
 
 void QVAppDelegate::setupLogging() {
@@ -196,4 +215,9 @@ void QVAppDelegate::applicationDidReceiveMemoryWarning() {
 
 void QVAppDelegate::applicationWillTerminate() {
     QVEventBus::post(QVAppLifecycleEvent::event(QVAppLifecycleEvent::WillTerminate));
+    if (!kinesisManager_) return;
+    kinesisManager_->stop();
+    // The submission runs on the recorder's queue: the process must not end before it has.
+    if (auto recorder = kinesisManager_->recorder(); recorder && !recorder->waitUntilIdle(kTerminationWaitSeconds))
+        MVLogError("The last usage records did not reach the sink within %.0f s", kTerminationWaitSeconds);
 }

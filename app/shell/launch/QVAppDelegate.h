@@ -13,6 +13,11 @@ class Screen;
 class MVGLContext;
 class MVGPUQueue;
 class QVApplicationContext;
+class QVCrashlyticsManager;
+class QVFacebookManager;
+class QVGoogleAnalyticsManager;
+class QVKinesisManager;
+class QVRatingManager;
 class QVRootViewController;
 class QVWindow;
 
@@ -25,10 +30,15 @@ class QVWindow;
 // photo; then it posts "Did finish launching". The window is key and visible before its root
 // controller is set.
 //
-// Analytics, sharing destinations, help and tutorials are not part
-// of the application: their modules are not installed and their launch steps are skipped, never
-// faked. Opened URLs and opened notifications reach the deep-link router through the platform's
-// entry point, with the context of the controller on top.
+// The reporting services start right after the injector: the crash-report manager is fetched
+// before anything else is injected, then the delegate's managers are injected and started in a
+// fixed order (crash reports, web analytics, usage stream, app events, rating), so they all see
+// "Did finish launching". At termination the usage stream submits what is pending after "Will
+// terminate" and the delegate waits a bounded time for the records to reach the sink.
+//
+// The in-memory log starts right after them. Help and tutorials are not part of the application's
+// launch: their steps are skipped, never faked. Opened URLs and opened notifications reach the deep-link router through
+// the platform's entry point, with the context of the controller on top.
 //
 // Main thread only; lives for the process.
 class QVAppDelegate : public pf::Object {
@@ -67,6 +77,8 @@ public:
     // names the folder looked at and how to point at another (QUARVEL_RESOURCES).
     static pf::Status checkResources();
     void setupInjector();
+    // Starts the reporting managers in their order.
+    void setupAnalyticsServices();
     // The in-memory log (bound by the analytics module) receives every log line and bus event from
     // here on.
     void setupLogging();
@@ -77,10 +89,24 @@ public:
     void setupDeepLinks();
     void displayMainScreen(std::shared_ptr<pf::Screen> screen);
 
+    // How long termination waits for the usage stream's last records to reach the sink.
+    static constexpr double kTerminationWaitSeconds = 3.0;
+
+    const std::shared_ptr<QVCrashlyticsManager>& crashlyticsManager() const { return crashlyticsManager_; }
+    const std::shared_ptr<QVKinesisManager>& kinesisManager() const { return kinesisManager_; }
+    const std::shared_ptr<QVGoogleAnalyticsManager>& googleAnalyticsManager() const { return googleAnalyticsManager_; }
+    const std::shared_ptr<QVFacebookManager>& facebookManager() const { return facebookManager_; }
+    const std::shared_ptr<QVRatingManager>& ratingManager() const { return ratingManager_; }
+
     static void describe(pf::ClassDescription<QVAppDelegate>& d);
 
 private:
     std::shared_ptr<QVWindow> window_;
     std::shared_ptr<MVGLContext> glContext_;
     std::shared_ptr<MVGPUQueue> gpuQueue_;
+    std::shared_ptr<QVCrashlyticsManager> crashlyticsManager_;
+    std::shared_ptr<QVKinesisManager> kinesisManager_;
+    std::shared_ptr<QVGoogleAnalyticsManager> googleAnalyticsManager_;
+    std::shared_ptr<QVFacebookManager> facebookManager_;
+    std::shared_ptr<QVRatingManager> ratingManager_;
 };

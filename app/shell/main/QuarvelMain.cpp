@@ -34,6 +34,7 @@
 #include "app/shell/root/QVWindow.h"
 #include "app/storage/database/QVStorageModule.h"
 #include "app/storage/database/QVStoreLock.h"
+#include "platform/analytics/CrashReporter.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ThreadPool.h"
@@ -196,6 +197,8 @@ int main(int argc, char** argv) {
         return status;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quarvel: stopped by an internal error: %s\n", e.what());
+        if (pf::CrashReporter::isCrashHandlingStarted())
+            (void)pf::CrashReporter::shared()->writeCrashLine(std::string("internal error: ") + e.what());
         return 1;
     }
 }

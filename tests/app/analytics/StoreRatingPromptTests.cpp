@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/AppFolders.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/services/StoreRatingPrompt.h"
+#include "platform/ui/views/Window.h"
+#include "platform/ui/widgets/Button.h"
+#include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+namespace StoreRatingPromptTests_ {
+
+constexpr double Day = 24 * 60 * 60;
+
+class Choices : public pf::StoreRatingPromptDelegate {
+public:
+    void ratingPromptDidOptToRate() override { log.push_back("rate"); }
+    void ratingPromptDidDecline() override { log.push_back("decline"); }
+    void ratingPromptDidOptToRemindLater() override { log.push_back("remind"); }
+    void ratingPromptDidDisplayAlert() override { log.push_back("shown"); }
+    std::vector<std::string> log;
+};
+
+// The shared prompt over a window of its own, with its record under a fresh root, on the manual
+// clock, with the rating manager's settings: a day, one event, uses off, nothing at launch.
+class StoreRatingPromptTest : public qvtest::UITest {
+protected:
+    void SetUp() override {
+        pf::AppFolders::setRootOverride(home.path());
+        window->makeKeyAndVisible();
+        window->setRootViewController(root);
+        runLoop();
+        prompt->configure(pf::StoreProductPage{"quarvel", "Quarvel", "A photo editor.", nullptr});
+        prompt->setTexts({"Rate Quarvel", "Please rate it.", "Rate Now", "No, Thanks", "Remind Me Later"});
+        prompt->setApplicationVersion("1.0");
+        pf::StoreRatingPrompt::Settings settings;
+        settings.daysUntilPrompt = 1;
+        settings.usesUntilPrompt = std::numeric_limits<std::uint64_t>::max();
+        settings.eventsUntilPrompt = 1;
+        settings.promptAtLaunch = false;
+        prompt->setSettings(settings);
+        prompt->setDelegate(choices);
+    }
+    void TearDown() override {
+        if (auto alert = prompt->presentedAlert()) alert->dismissViewController(false);
+        if (auto page = prompt->presentedPage()) page->close();
+        advance(1);
+        prompt->setDelegate({});
+        window->setRootViewController(nullptr);
+        pf::AppFolders::setRootOverride(std::nullopt);
+        UITest::TearDown();
+    }
+    // Logs one event and lets the dialog come in.
+    void logEvent() {
+        prompt->logEvent(false);
+        advance(0.5);
+    }
+    void press(const std::string& title) {
+        auto alert = prompt->presentedAlert();
+        ASSERT_TRUE(alert);
+        for (const auto& action : alert->actions())
+            if (action->title() == title) {
+                auto button = alert->buttonForAction(*action);
+                ASSERT_TRUE(button);
+                const pf::Rect r = button->convertRectToView(button->bounds(), nullptr);
+                touches.tap({r.midX(), r.midY()});
+                advance(0.5);
+                return;
+            }
+        ADD_FAILURE() << "no button " << title;
+    }
+
+    qvtest::TemporaryDirectory home{"quarvel-rating-prompt"};
+    std::shared_ptr<pf::Window> window = pf::Window::make();
+    std::shared_ptr<pf::ViewController> root = std::make_shared<pf::ViewController>();
+    pf::TouchSynthesizer touches{window};
+    std::shared_ptr<pf::StoreRatingPrompt> prompt = pf::StoreRatingPrompt::shared();
+    std::shared_ptr<Choices> choices = std::make_shared<Choices>();
+};
+
+TEST_F(StoreRatingPromptTest, AsksOnceADayHasPassedAndOneEventIsLoggedThenRateEndsTheAsking) {
+    prompt->appLaunched();
+    logEvent();
+    EXPECT_FALSE(prompt->presentedAlert()) << "not before a day has passed";
+    advance(Day - 1);
+    logEvent();
+    EXPECT_FALSE(prompt->presentedAlert());
+    advance(1);
+    logEvent();
+    auto alert = prompt->presentedAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Rate Quarvel"));
+    EXPECT_EQ(alert->message(), std::optional<std::string>("Please rate it."));
+    std::vector<std::string> titles;
+    for (const auto& action : alert->actions()) titles.push_back(action->title());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Rate Now", "Remind Me Later", "No, Thanks"}));
+    EXPECT_EQ(choices->log, std::vector<std::string>{"shown"});
+    qvtest::saveScreenshot(window->renderImage().value()->mat(), "rating-prompt");
+
+    press("Rate Now");
+    EXPECT_FALSE(prompt->presentedAlert());
+    auto page = prompt->presentedPage();
+    ASSERT_TRUE(page) << "Rate opens the store page";
+    EXPECT_EQ(page->page().name, "Quarvel");
+    EXPECT_EQ(choices->log, (std::vector<std::string>{"shown", "rate"}));
+    page->close();
+    advance(1);
+    // Rated: never again for this version, however much is logged.
+    advance(3 * Day);
+    logEvent();
+    EXPECT_FALSE(prompt->presentedAlert());
+    EXPECT_TRUE(prompt->record().rated);
+    // A new version counts from its own first use.
+    prompt->setApplicationVersion("1.1");
+    EXPECT_FALSE(prompt->record().rated);
+    EXPECT_EQ(prompt->record().events, 0u);
+    logEvent();
+    EXPECT_FALSE(prompt->presentedAlert()) << "the new version's day has not passed";
+}
+
+TEST_F(StoreRatingPromptTest, RemindLaterWaitsADayAndDeclineEndsTheAsking) {
+    prompt->appLaunched();
+    advance(Day);
+    logEvent();
+    press("Remind Me Later");
+    EXPECT_EQ(choices->log, (std::vector<std::string>{"shown", "remind"}));
+    advance(Day / 2);
+    logEvent();
+    EXPECT_FALSE(prompt->presentedAlert()) << "half a day after Remind Later";
+    advance(Day / 2);
+    logEvent();
+    ASSERT_TRUE(prompt->presentedAlert()) << "a day after Remind Later";
+    press("No, Thanks");
+    EXPECT_EQ(choices->log, (std::vector<std::string>{"shown", "remind", "shown", "decline"}));
+    EXPECT_FALSE(prompt->presentedPage()) << "Decline opens nothing";
+    advance(2 * Day);
+    logEvent();
+    EXPECT_FALSE(prompt->presentedAlert());
+    // A deferred event never asks, and the counts and choices are kept in the app folders.
+    const pf::StoreRatingPrompt::Record kept = prompt->record();
+    EXPECT_TRUE(kept.declined);
+    prompt->setApplicationVersion("1.0");  // read back from the file
+    EXPECT_EQ(prompt->record(), kept);
+    EXPECT_GE(kept.events, 4u);
+}
+
+TEST_F(StoreRatingPromptTest, ThresholdsAtTheirLargestValueAreOffAndAnUnreadableRecordStartsAgain) {
+    pf::StoreRatingPrompt::Settings settings = prompt->settings();
+    settings.eventsUntilPrompt = 3;
+    prompt->setSettings(settings);
+    prompt->appLaunched();
+    advance(Day);
+    prompt->logEvent(true);
+    prompt->logEvent(true);
+    EXPECT_FALSE(prompt->ratingConditionsHaveBeenMet()) << "two events of three";
+    prompt->logEvent(true);
+    EXPECT_TRUE(prompt->ratingConditionsHaveBeenMet()) << "one use of none counted: the uses are off";
+    advance(0.5);
+    EXPECT_FALSE(prompt->presentedAlert()) << "deferred events never ask";
+    settings.usesUntilPrompt = 2;
+    prompt->setSettings(settings);
+    EXPECT_FALSE(prompt->ratingConditionsHaveBeenMet()) << "uses counted once they are on";
+
+    for (const char* damaged : {"not json", "{\"version\": \"1.0\", \"events\": \"many\"}", "[1, 2]",
+                                "{\"version\": \"1.0\", \"uses\": -3}"}) {
+        std::ofstream(pf::StoreRatingPrompt::recordPath()) << damaged;
+        prompt->setApplicationVersion("1.0");
+        EXPECT_EQ(prompt->record().events, 0u) << damaged;
+        EXPECT_FALSE(prompt->record().firstUse) << damaged;
+    }
+}
+
+}  // namespace StoreRatingPromptTests_
+}  // namespace
