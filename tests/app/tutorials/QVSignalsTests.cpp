@@ -13,6 +13,7 @@
 #include "app/foundation/events/QVScreenEvent.h"
 #include "app/foundation/events/QVValueAdjustedEvent.h"
 #include "app/foundation/events/QVValueAdjustedRawEvent.h"
+#include "app/foundation/models/QVValueTransformers.h"
 #include "app/tutorials/QVTutorialsClasses.h"
 #include "app/tutorials/signals/QVSignalAggregator.h"
 #include "app/tutorials/signals/QVSignalEvent.h"
