@@ -167,7 +167,7 @@ TEST_F(QVSignalsTest, ClassListsNameBusEventClassesOnlyAndPredicatesMustCompile)
         {R"({"type": "QVSignalEvent", "triggers": "QVScreenEvent", "triggerPredicate": "key =="})", false},
         {R"({"type": "QVSignalValueDistance", "triggers": "QVScreenEvent"})", false},  // not a raw event
         {R"({"type": "QVSignalValueChange", "triggers": "QVValueAdjustedRawEvent"})", false},
-        {R"({"type": "QVSignalAggregator", "predicate": "key == 'x'", "signals": [{"type": "QVSignalEvent"}]})", false},
+        {R"({"type": "QVSignalAggregator", "predicate": "SELF > 1", "signals": [{"type": "QVSignalEvent"}]})", false},
         {R"({"type": "QVSignalAggregator", "predicate": "SELF[3] == TRUE", "signals": [{"type": "QVSignalEvent"}]})",
          false},
         {R"({"type": "QVSignalAggregator", "predicate": "ALL SELF == TRUE", "signals": [{"type": "QVSignalEvent"}]})",

@@ -224,7 +224,7 @@ TEST_F(QVToolTipsFixture, TheCollectionLeavesOutBadTipsAndKeepsTheOthers) {
               R"({"key": "BadPredicate", "tip": {"text": "t"}, "show": {"type": "QVSignalEvent", "triggerPredicate": "a =="}})" + "," +
               R"({"key": "BadPosition", "tip": {"text": "t", "position": "Left"}, "show": {"type": "QVSignalEvent"}})" + "," +
               R"({"key": "NoButton", "tip": {"text": "t", "dismissText": ""}, "show": {"type": "QVSignalEvent"}})" + "," +
-              R"({"key": "BadAggregator", "tip": {"text": "t"}, "show": {"type": "QVSignalAggregator", "predicate": "value > 1", "signals": [{"type": "QVSignalEvent"}]}})" + "," +
+              R"({"key": "BadAggregator", "tip": {"text": "t"}, "show": {"type": "QVSignalAggregator", "predicate": "SELF[5] == TRUE", "signals": [{"type": "QVSignalEvent"}]}})" + "," +
               R"({"key": "NoShow", "tip": {"text": "t"}})" + "," + tip("Good.Second"));
     std::vector<std::string> keys;
     for (const auto& context : QVToolTipsBehavior::readToolTips()) keys.push_back(context->key());
