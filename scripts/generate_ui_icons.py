@@ -245,6 +245,13 @@ ICONS = {
     "FeatureClarity": ((44, 44), lambda: ([closed([(22, 4), (38, 22), (22, 40), (6, 22)], 2.5),
                                            polygon([(22, 4), (38, 22), (22, 40)])], [])),
     "FeatureTarget": ((44, 44), lambda: ([ring(22, 22, 15, 2.5), ring(22, 22, 7, 2.5), disc(22, 22, 2.5)], [])),
+    # Tool tip icons: 44 points, shown on the tip's tinted icon square.
+    "ToolTipIconCompare": ((44, 44), lambda: ([rect_outline(10, 10, 24, 24, 2.5), box(10, 10, 22, 34)], [])),
+    "ToolTipIconMenu": ((44, 44), lambda: ([ring(20, 20, 10, 3), line([(27.5, 27.5), (35, 35)], 3)], [])),
+    "ToolTipIconHelp": ((44, 44), lambda: ([ring(22, 22, 16, 2.5), line(arc_points(22, 17.5, 5.5, 180, 450, 32) +
+                                            [(22, 26)], 2.5), disc(22, 31.5, 1.8)], [])),
+    "ToolTipIconDrag": ((44, 44), lambda: ([line([(9, 22), (35, 22)], 2.5)] + arrow_head((6, 22), (-1, 0), 7, 2.5) +
+                                           arrow_head((38, 22), (1, 0), 7, 2.5), [])),
     # The sharing destinations of the share screen's strip, drawn white and tinted by their cells.
     "ShareIconCameraRoll": ((32, 32), lambda: ([rect_outline(4, 8, 24, 18, 2), ring(16, 17, 5, 2),
                                                 box(10, 5, 16, 8)], [])),

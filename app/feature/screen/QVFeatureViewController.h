@@ -34,6 +34,7 @@ namespace pf {
 class InjectorModule;
 }
 class MVAnimation;
+class QVToolTipsBehavior;
 class MVBrush;
 class MVImageProcessor;
 class MVTexture;
@@ -299,6 +300,7 @@ public:
     // feature's first entrance and from the top bar's help button.
     const std::shared_ptr<QVFeatureHelpTopicProvider>& helpTopicProvider() const { return helpTopicProvider_; }
     const std::shared_ptr<QVHelpDrawerBehavior>& helpDrawerBehavior() const { return helpDrawerBehavior_; }
+    const std::shared_ptr<QVToolTipsBehavior>& toolTipsBehavior() const { return toolTipsBehavior_; }
     // Brings the topic provider's inputs up to date with the screen.
     void updateHelpTopicProvider();
     void helpDrawerBehaviorDidReleaseTopBar() override;
@@ -626,7 +628,8 @@ protected:
     void createSliderIndicatorBehavior();
     void createPresetBehavior();
     void createSyncBehavior();
-    virtual void createToolTipsBehavior() {}
+    // The screen's tool tips, presented in the toolbars' container.
+    virtual void createToolTipsBehavior();
     virtual void createTargetObjectsObservations();
     virtual void createStateBarListeners();
     void createStateBarHidingBehavior();
@@ -746,6 +749,7 @@ private:
     // What the help drawer asks: the provider brought up to date first.
     std::shared_ptr<QVHelpTopicProvider> helpTopicSource_;
     std::shared_ptr<QVHelpDrawerBehavior> helpDrawerBehavior_;
+    std::shared_ptr<QVToolTipsBehavior> toolTipsBehavior_;
     pf::Observation helpActiveBehaviorObservation_;
     mutable std::shared_ptr<QVFeatureInteraction> defaultInteraction_;
     std::shared_ptr<QVProcessorUndoBehavior> processorUndoBehavior_;

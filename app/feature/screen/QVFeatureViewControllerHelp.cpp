@@ -3,6 +3,7 @@
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVButtonPressedEvent.h"
 #include "app/foundation/utilities/QVObjectUtilities.h"
+#include "app/tutorials/QVToolTipsBehavior.h"
 
 namespace {
 // What the help drawer asks the screen: the screen's topic provider, brought up to date with the
@@ -50,6 +51,10 @@ void QVFeatureViewController::createHelpDrawerBehavior() {
     helpDrawerBehavior_ = QVHelpDrawerBehavior::initWithModel(model_, self<pf::ViewController>(), toolbarsViewController_, topBar_);
     helpDrawerBehavior_->setDelegate(self<QVHelpDrawerBehaviorDelegate>());
     helpDrawerBehavior_->setHelpTopicProvider(helpTopicSource_);
+}
+
+void QVFeatureViewController::createToolTipsBehavior() {
+    toolTipsBehavior_ = QVToolTipsBehavior::initWithModel(model_, qv_containerView(kToolbarsContainer));
 }
 
 void QVFeatureViewController::viewDidAppear(bool animated) {

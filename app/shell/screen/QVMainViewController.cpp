@@ -51,6 +51,7 @@
 #include "app/storage/projects/QVSession.h"
 #include "app/storage/projects/QVUnsavedProjects.h"
 #include "app/tutorials/intro/QVMainIntroOverlayViewController.h"
+#include "app/tutorials/QVToolTipsBehavior.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/graphics/Font.h"
@@ -171,6 +172,7 @@ void QVMainViewController::viewDidLoad() {
     loadModel();
     addModulesToInjector();
     buildViews();
+    createToolTipsBehavior();
     createProgressAnimationBehavior();
     buildNoPhotoMessage();
     observeLifecycleEventsForPrompts();
@@ -199,6 +201,10 @@ void QVMainViewController::buildViews() {
     buildTutorialBar();
     buildMenu();
     buildPhotoDrawer();
+}
+
+void QVMainViewController::createToolTipsBehavior() {
+    toolTipsBehavior_ = QVToolTipsBehavior::initWithModel(model_, qv_containerView(kToolbarsContainer));
 }
 
 void QVMainViewController::buildTopBar() {

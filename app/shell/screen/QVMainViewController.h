@@ -32,6 +32,7 @@ class QVAlertViewController;
 class QVAppLifecycleEvent;
 class QVAssetFront;
 class QVFeature;
+class QVToolTipsBehavior;
 class QVImageRequestOperation;
 class QVKeyProjects;
 class QVMainProgressOverlay;
@@ -130,6 +131,7 @@ public:
     const std::shared_ptr<QVStateBarView>& stateBar() const { return stateBar_; }
     const std::shared_ptr<QVStateBarView>& tutorialBar() const { return tutorialBar_; }
     const std::shared_ptr<QVMainMenuView>& mainMenu() const { return mainMenu_; }
+    const std::shared_ptr<QVToolTipsBehavior>& toolTipsBehavior() const { return toolTipsBehavior_; }
     const std::shared_ptr<QVPhotoDrawerBehavior>& photoDrawerBehavior() const { return photoDrawerBehavior_; }
     const std::shared_ptr<QVMainProgressOverlay>& progressOverlay() const { return progressOverlay_; }
     // Shown over the dimmed canvas when no photo could be opened at all.
@@ -262,6 +264,8 @@ private:
     void buildMenu();
     void buildPhotoDrawer();
     void buildNoPhotoMessage();
+    // The screen's tool tips, presented in the toolbars' container.
+    void createToolTipsBehavior();
     void createProgressAnimationBehavior();
     void selectFirstCategory();
     void showNoPhotoMessage(bool shown);
@@ -308,6 +312,7 @@ private:
     std::shared_ptr<QVStateBarView> stateBar_;
     std::shared_ptr<QVStateBarView> tutorialBar_;
     std::shared_ptr<QVMainMenuView> mainMenu_;
+    std::shared_ptr<QVToolTipsBehavior> toolTipsBehavior_;
     std::shared_ptr<QVPhotoDrawerBehavior> photoDrawerBehavior_;
     std::shared_ptr<QVMainProgressOverlay> progressOverlay_;
     std::shared_ptr<pf::Label> noPhotoMessageLabel_;
