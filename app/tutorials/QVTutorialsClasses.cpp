@@ -7,12 +7,19 @@
 #include "app/tutorials/intro/QVIntroViewController.h"
 #include "app/tutorials/intro/QVMainIntroOverlayViewController.h"
 #include "app/tutorials/intro/QVMenuIntroItem.h"
+#include "app/tutorials/catalog/QVTutorialsCatalogView.h"
+#include "app/tutorials/menu/QVMenuTutorialsItem.h"
+#include "app/tutorials/screens/QVTutorialViewController.h"
+#include "app/tutorials/screens/QVTutorialsCatalogViewController.h"
+#include "app/tutorials/state/QVUnseenTutorialsProvider.h"
 #include "platform/runtime/ClassRegistry.h"
 
 void QVTutorialsRegisterClasses() {
     static std::once_flag once;
     std::call_once(once, [] {
         pf::registerClasses<QVIntroScreenModel, QVIntroPresentation, QVIntroScreenViewStyleModel, QVIntroViewController,
-                            QVMainIntroOverlayViewController, QVMenuIntroItem, QVMenuIntroCell>();
+                            QVMainIntroOverlayViewController, QVMenuIntroItem, QVMenuIntroCell, QVMenuTutorialsItem,
+                            QVMenuTutorialsCell, QVTutorialsCatalogItemCellView, QVTutorialsCatalogViewController,
+                            QVTutorialViewController, QVUnseenTutorialsProvider>();
     });
 }

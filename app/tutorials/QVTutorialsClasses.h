@@ -1,4 +1,5 @@
 #pragma once
 
-// Enters the intro's classes (the intro screens and the menu's intro row); safe to call again.
+// Enters the intro's and the tutorials' classes (their screens, the menu's intro and tutorials
+// rows, the catalog's boxes); safe to call again.
 void QVTutorialsRegisterClasses();
