@@ -294,6 +294,10 @@ ICONS = {
     # The help boxes' placeholder, under the spinner while a help picture or clip loads.
     "HelpPlaceholder": ((64, 64), lambda: ([rect_outline(6, 12, 52, 40, 3), disc(22, 26, 5),
                                             polygon([(10, 48), (26, 31), (36, 41), (43, 34), (54, 48)])], [])),
+    # The tutorials catalog's placeholder, under the spinner while a tutorial's thumbnail loads: a
+    # picture frame with a play mark in it.
+    "TutorialPlaceholder": ((64, 64), lambda: ([rect_outline(6, 12, 52, 40, 3),
+                                                polygon([(26, 22), (42, 32), (26, 42)])], [])),
     "ShareIconAdvanced": ((30, 30), lambda: ([rect_outline(4, 8, 16, 16, 2), line([(8, 4), (26, 4), (26, 20)], 2)] +
                                              plus_icon_at(12, 16, 4, 2), [])),
     # Reshape's tools: a finger's push along a wave, a larger bulge under a brush ring, a bloat

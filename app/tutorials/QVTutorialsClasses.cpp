@@ -17,13 +17,20 @@
 #include "app/tutorials/signals/QVSignalValueChange.h"
 #include "app/tutorials/signals/QVSignalValueDistance.h"
 #include "app/tutorials/signals/QVSignalValueTranslation.h"
+#include "app/tutorials/catalog/QVTutorialsCatalogView.h"
+#include "app/tutorials/menu/QVMenuTutorialsItem.h"
+#include "app/tutorials/screens/QVTutorialViewController.h"
+#include "app/tutorials/screens/QVTutorialsCatalogViewController.h"
+#include "app/tutorials/state/QVUnseenTutorialsProvider.h"
 #include "platform/runtime/ClassRegistry.h"
 
 void QVTutorialsRegisterClasses() {
     static std::once_flag once;
     std::call_once(once, [] {
         pf::registerClasses<QVIntroScreenModel, QVIntroPresentation, QVIntroScreenViewStyleModel, QVIntroViewController,
-                            QVMainIntroOverlayViewController, QVMenuIntroItem, QVMenuIntroCell>();
+                            QVMainIntroOverlayViewController, QVMenuIntroItem, QVMenuIntroCell, QVMenuTutorialsItem,
+                            QVMenuTutorialsCell, QVTutorialsCatalogItemCellView, QVTutorialsCatalogViewController,
+                            QVTutorialViewController, QVUnseenTutorialsProvider>();
         pf::registerClasses<QVSignal, QVSignalEvent, QVSignalAbstractValueChange, QVSignalValueChange,
                             QVSignalValueDistance, QVSignalValueTranslation, QVSignalGate, QVSignalTimeout,
                             QVSignalAggregator, QVToolTipModel, QVToolTipContext, QVToolTipsCollection,

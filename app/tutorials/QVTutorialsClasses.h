@@ -1,5 +1,5 @@
 #pragma once
 
-// Enters the intro's classes (the intro screens and the menu's intro row) and the tool tips'
-// (signals, contexts, models); safe to call again.
+// Enters the intro's, the tutorials' and the tool tips' classes (their screens, the menu's intro and
+// tutorials rows, the catalog's boxes, signals, contexts, models); safe to call again.
 void QVTutorialsRegisterClasses();

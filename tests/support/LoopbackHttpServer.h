@@ -63,6 +63,10 @@ public:
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
     int port() const { return port_; }
+    // Stops the server process and lets it go on: while it is stopped, connections are taken by
+    // the system and nothing is answered, so a request stays in flight.
+    void suspend() const { ::kill(pid_, SIGSTOP); }
+    void resume() const { ::kill(pid_, SIGCONT); }
     std::string url(const std::string& path = "/") const {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }

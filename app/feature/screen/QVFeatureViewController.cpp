@@ -503,8 +503,15 @@ void QVFeatureViewController::setTutorialBar(std::shared_ptr<QVStateBarView> bar
     tutorialBar_ = std::move(bar);
     if (!tutorialBar_) return;
     // The tutorial mode drives this bar once it exists.
-    tutorialBar_->setDelegate(nullptr);
+    tutorialBar_->setDelegate(tutorialModeBehavior_);
+    if (tutorialModeBehavior_) tutorialModeBehavior_->setTutorialBar(tutorialBar_);
     qv_addSubview(tutorialBar_, kBarsContainer);
+}
+
+void QVFeatureViewController::createTutorialModeBehavior() {
+    tutorialModeBehavior_ = QVTutorialModeBehavior::make(self<QVFeatureViewController>());
+    tutorialModeBehavior_->setTutorialBar(tutorialBar_);
+    if (tutorialBar_) tutorialBar_->setDelegate(tutorialModeBehavior_);
 }
 
 void QVFeatureViewController::setTopBar(std::shared_ptr<QVFeatureTopBarView> bar) {

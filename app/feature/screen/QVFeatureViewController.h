@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "MVEngine/view/MVView.h"
+#include "app/tutorials/screens/QVTutorialHostController.h"
+#include "app/tutorials/screens/QVTutorialModeBehavior.h"
 #include "app/controls/QVColorPickerViewController.h"
 #include "app/feature/behaviors/QVAvailabilitySyncBehavior.h"
 #include "app/feature/behaviors/QVFeatureInteractionProvider.h"
@@ -113,7 +115,8 @@ class QVFeatureViewController : public QVViewController,
                                 public QVObjectTransformationValidatorProvider,
                                 public QVObjectSnapperProvider,
                                 public QVMaskBehaviorDelegate,
-                                public QVColorPickerViewControllerDelegate {
+                                public QVColorPickerViewControllerDelegate,
+                                public QVTutorialHostController {
     PF_CLASS(QVFeatureViewController, pf::Object)
 public:
     static constexpr std::size_t kContainerCount = 11;
@@ -145,6 +148,8 @@ public:
     const std::shared_ptr<MVView>& mvView() const { return mvView_; }
     const std::shared_ptr<QVStateBarView>& stateBar() const { return stateBar_; }
     const std::shared_ptr<QVStateBarView>& tutorialBar() const { return tutorialBar_; }
+    // Shows the tutorial button on the tutorial bar while tutorial mode is on.
+    const std::shared_ptr<QVTutorialModeBehavior>& tutorialModeBehavior() const { return tutorialModeBehavior_; }
     std::shared_ptr<QVUserInteractionListener> stateBarHider() const;
     // The flattened texture once there is one, otherwise the session's main screen texture.
     std::shared_ptr<MVTexture> imageProcessorInputTexture() const;
@@ -637,7 +642,7 @@ protected:
     virtual void addObjectInteractionCapabilitiesIfNeeded();
     void createDrawerMutexBehavior();
     void createAvailabilityBehavior();
-    virtual void createTutorialModeBehavior() {}
+    virtual void createTutorialModeBehavior();
     void listenForVisibleCollectionChanges();
     virtual void updateProcessorObjectsHandlerIfNeeded();
 
@@ -734,6 +739,7 @@ private:
     std::shared_ptr<MVView> mvView_;
     std::shared_ptr<QVStateBarView> stateBar_;
     std::shared_ptr<QVStateBarView> tutorialBar_;
+    std::shared_ptr<QVTutorialModeBehavior> tutorialModeBehavior_;
     std::shared_ptr<QVPlaybackDescriptionView> playbackDescriptionView_;
     std::shared_ptr<QVSliderIndicatorView> sliderIndicatorView_;
 

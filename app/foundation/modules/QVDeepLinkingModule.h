@@ -7,8 +7,7 @@
 class QVDeepLinkHandlerRouter;
 
 // The one deep-link handler of the run: the router for the application's host, made on its first
-// request. Tutorials are not part of the application yet, so the router has no handler for
-// "/tutorials" and such links are answered as unhandled.
+// request, with the tutorials' handler under "/tutorials".
 class QVDeepLinkingModule : public pf::InjectorModule {
 public:
     void configure() override;

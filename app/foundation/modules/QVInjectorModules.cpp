@@ -10,6 +10,7 @@
 #include "app/foundation/modules/QVSettingsModule.h"
 #include "app/help/QVHelpModule.h"
 #include "app/storage/database/QVStorageModule.h"
+#include "app/tutorials/QVTutorialsModule.h"
 #include "platform/runtime/Injector.h"
 
 void qv_addModule(pf::Injector& injector, const std::shared_ptr<pf::InjectorModule>& module) {
@@ -32,7 +33,7 @@ std::vector<std::shared_ptr<pf::InjectorModule>> qv_defaultInjectorModules() {
     return {std::make_shared<QVDefaultModule>(),     std::make_shared<QVImportModule>(),
             std::make_shared<QVCameraModule>(),      std::make_shared<QVStorageModule>(),     std::make_shared<QVAnalyticsModule>(),
             std::make_shared<QVSettingsModule>(),
-            std::make_shared<QVSessionsModule>(),    std::make_shared<QVJSONModule>(),
+            std::make_shared<QVSessionsModule>(),    std::make_shared<QVTutorialsModule>(),   std::make_shared<QVJSONModule>(),
             std::make_shared<QVDeepLinkingModule>(), std::make_shared<QVHelpModule>(),
             std::make_shared<QVPushNotificationModule>()};
 }

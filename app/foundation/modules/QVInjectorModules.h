@@ -18,7 +18,6 @@ void qv_removeModule(pf::Injector& injector, const std::shared_ptr<pf::InjectorM
 void qv_removeModules(pf::Injector& injector, const std::vector<std::shared_ptr<pf::InjectorModule>>& modules);
 
 // New modules of the application's default injector in the order the launch installs them, so
-// that a key bound twice keeps the later binding: default, import, storage, settings, sessions,
-// JSON, deep linking and push notifications. The camera, analytics, tutorials and help services
-// are not part of the application yet and have no module.
+// that a key bound twice keeps the later binding: default, import, camera, storage, analytics,
+// settings, sessions, tutorials, JSON, deep linking, help and push notifications.
 std::vector<std::shared_ptr<pf::InjectorModule>> qv_defaultInjectorModules();

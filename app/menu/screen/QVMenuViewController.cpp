@@ -8,6 +8,7 @@
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVScreenEvent.h"
 #include "app/menu/appearance/QVMenuPalette.h"
+#include "app/tutorials/screens/QVTutorialsCatalogViewController.h"
 #include "app/menu/appearance/QVQuarvelMenuFont.h"
 #include "app/menu/cells/QVMenuCell.h"
 #include "app/menu/model/QVMenuFlexibleItem.h"
@@ -241,9 +242,9 @@ void QVMenuViewController::updateFlexibleItemIfNeeded() {
 }
 
 bool QVMenuViewController::controllerShouldPresentInternally(const pf::ViewController& controller) const {
-    // The tutorials catalog will show here too once it exists.
     return dynamic_cast<const QVMenuViewController*>(&controller) != nullptr ||
-           dynamic_cast<const QVMenuEmbeddedScreen*>(&controller) != nullptr;
+           dynamic_cast<const QVMenuEmbeddedScreen*>(&controller) != nullptr ||
+           dynamic_cast<const QVTutorialsCatalogViewController*>(&controller) != nullptr;
 }
 
 void QVMenuViewController::showDetailViewController(const std::shared_ptr<pf::ViewController>& controller,

@@ -75,8 +75,8 @@ public:
     void updateFlexibleItem();
     void updateFlexibleItemIfNeeded();
 
-    // Menu screens and screens made to show inside the menu (QVMenuEmbeddedScreen) show inside the
-    // menu's navigation; any other controller is presented modally.
+    // Menu screens, screens made to show inside the menu (QVMenuEmbeddedScreen) and the tutorials
+    // catalog show inside the menu's navigation; any other controller is presented modally.
     virtual bool controllerShouldPresentInternally(const pf::ViewController& controller) const;
     // Shows a screen in the menu's detail navigation: handed to the nearest ancestor that places
     // the menu's screens (a QVMenuDetailPresenter, with the row that asked), else pushed onto this

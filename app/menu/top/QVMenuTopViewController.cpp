@@ -95,6 +95,13 @@ void QVMenuTopViewController::createMainSettingsController() {
     root_->navigationItem()->setLeftBarButtonItem(pf::BarButtonItem::withCustomView(exit));
 }
 
+void QVMenuTopViewController::viewDidDisappear(bool animated) {
+    QVViewController::viewDidDisappear(animated);
+    // Covered by a full-screen presentation of its own it stays presented; dismissed, it is not.
+    if (!isBeingDismissed() && presentingViewController()) return;
+    if (auto delegate = delegate_.lock()) delegate->menuViewControllerWasDismissed(*this);
+}
+
 void QVMenuTopViewController::exitPressed() {
     if (auto delegate = delegate_.lock()) delegate->menuViewControllerDidClose(*this);
 }

@@ -22,6 +22,9 @@ class QVMenuTopViewControllerDelegate {
 public:
     virtual ~QVMenuTopViewControllerDelegate() = default;
     virtual void menuViewControllerDidClose(QVMenuTopViewController& controller) = 0;
+    // The menu has left the screen, however it was dismissed (its exit button, or a screen inside
+    // it that asked the menu to go). Optional.
+    virtual void menuViewControllerWasDismissed(QVMenuTopViewController&) {}
 };
 
 // The whole settings menu as the main screen presents it: a split view whose master column is a
@@ -37,7 +40,8 @@ public:
 // two moves the screens above the root into the detail column; going back folds them onto the
 // master stack. A change of the window's split-screen mode rebuilds the menu at its root.
 //
-// The exit button at the root tells the delegate; the presenter dismisses the menu. Main thread.
+// The exit button at the root tells the delegate; the presenter dismisses the menu. Once the menu
+// has been dismissed by any road, the delegate hears it. Main thread.
 class QVMenuTopViewController : public QVViewController, public QVMenuDetailPresenter {
     PF_CLASS(QVMenuTopViewController, pf::Object)
 public:
@@ -64,6 +68,7 @@ public:
     void viewDidLoad() override;
     void viewWillLayoutSubviews() override;
     void viewDidLayoutSubviews() override;
+    void viewDidDisappear(bool animated) override;
     bool prefersStatusBarHidden() const { return true; }
     unsigned supportedInterfaceOrientations() const override;
 

@@ -29,9 +29,15 @@
 #include "app/shell/root/QVWindow.h"
 #include "app/shell/screen/QVMainProgressOverlay.h"
 #include "app/shell/screen/QVMainViewController.h"
+#include "app/toolbars/bars/QVActivityIndicatorViewController.h"
+#include "app/tutorials/catalog/QVTutorialsCatalogView.h"
 #include "app/tutorials/intro/QVIntroViewController.h"
+#include "app/tutorials/menu/QVMenuTutorialsItem.h"
+#include "app/tutorials/screens/QVTutorialViewController.h"
+#include "app/tutorials/screens/QVTutorialsCatalogViewController.h"
 #include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVSession.h"
+#include "platform/foundation/NotificationEntryPoint.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/containers/NavigationController.h"
@@ -167,6 +173,7 @@ pf::Status QVHeadlessRun::openMenu(const QVAppDelegate& delegate, const std::str
     if (!root || !mainScreen(delegate))
         return qv_errorWithCode(QVErrorCodeNotFound, std::string("The application has not been launched"));
     if (name == QVMenuTopModel::ModelName) return openProductMenu(delegate, timeoutSeconds);
+    if (name == "Tutorials") return openTutorialsCatalog(delegate, timeoutSeconds);
     // The menu file is opened as a navigation row naming it would open it.
     auto row = std::make_shared<QVMenuNavigationItem>();
     row->setTarget(name);
@@ -185,6 +192,75 @@ pf::Status QVHeadlessRun::openMenu(const QVAppDelegate& delegate, const std::str
         return qv_errorWithCode(QVErrorCodeUnknownFailure, "The menu " + name + " did not come up within " +
                                                                std::to_string(timeoutSeconds) + " s");
     server.renderFrame();
+    return {};
+}
+
+namespace {
+
+// Runs the main run loop until nothing on screen moves and the check holds.
+bool settleUntil(const std::function<bool()>& check, double timeoutSeconds) {
+    auto& server = pf::RenderServer::shared();
+    return pf::RunLoop::main()->runUntil(
+        [&] { return check() && !server.hasAnimations() && !server.isFrameScheduled(); }, timeoutSeconds);
+}
+
+// A tutorial on top that has built its pages, or anything else on top that is no activity screen.
+bool tutorialSettled(const QVAppDelegate& delegate) {
+    auto root = delegate.rootViewController();
+    auto top = root ? root->topPresentedViewController() : nullptr;
+    if (!top || std::dynamic_pointer_cast<QVActivityIndicatorViewController>(top)) return false;
+    if (auto navigation = std::dynamic_pointer_cast<pf::NavigationController>(top)) top = navigation->topViewController();
+    if (auto tutorial = std::dynamic_pointer_cast<QVTutorialViewController>(top))
+        return tutorial->pageViewController() != nullptr || tutorial->presentedViewController() != nullptr;
+    return true;
+}
+
+}  // namespace
+
+pf::Status QVHeadlessRun::openTutorialsCatalog(const QVAppDelegate& delegate, double timeoutSeconds) {
+    if (pf::Status opened = openProductMenu(delegate, timeoutSeconds); !opened) return opened;
+    auto root = delegate.rootViewController();
+    auto menu = std::dynamic_pointer_cast<QVMenuTopViewController>(root->topPresentedViewController());
+    std::shared_ptr<QVMenuTutorialsCell> cell;
+    if (menu && menu->rootController())
+        for (const auto& visible : menu->rootController()->tableView()->visibleCells())
+            if (auto found = std::dynamic_pointer_cast<QVMenuTutorialsCell>(visible)) cell = found;
+    if (!cell) return qv_errorWithCode(QVErrorCodeNotFound, std::string("The settings menu has no tutorials row"));
+    cell->buttonPressed();
+    std::shared_ptr<QVTutorialsCatalogViewController> catalog;
+    const bool settled = settleUntil(
+        [&] {
+            for (const auto& stack : {menu->splitDetailController(), menu->splitMasterController()})
+                if (auto found = stack ? std::dynamic_pointer_cast<QVTutorialsCatalogViewController>(stack->topViewController())
+                                       : nullptr)
+                    catalog = found;
+            if (!catalog || catalog->presentedViewController()) return catalog != nullptr;
+            if (!catalog->catalog()) return false;
+            for (const auto& box : catalog->tutorialsCatalogView()->collectionView()->visibleCells())
+                if (auto item = std::dynamic_pointer_cast<QVTutorialsCatalogItemCellView>(box);
+                    item && item->activityIndicatorView()->isAnimating())
+                    return false;
+            return true;
+        },
+        timeoutSeconds);
+    if (!settled)
+        return qv_errorWithCode(QVErrorCodeUnknownFailure, "The tutorials catalog did not settle within " +
+                                                               std::to_string(timeoutSeconds) + " s");
+    pf::RenderServer::shared().renderFrame();
+    return {};
+}
+
+pf::Status QVHeadlessRun::openURL(const QVAppDelegate& delegate, const std::string& url, double timeoutSeconds) {
+    if (!mainScreen(delegate))
+        return qv_errorWithCode(QVErrorCodeNotFound, std::string("The application has not been launched"));
+    if (!pf::NotificationEntryPoint::shared().openUrl(url))
+        return qv_errorWithCode(QVErrorCodeInvalidData, "The link " + url + " is not opened by the application");
+    // The activity screen comes on the next turns; a handler that shows nothing settles at once.
+    (void)pf::RunLoop::main()->runUntil([] { return false; }, 0.2);
+    if (!settleUntil([&] { return tutorialSettled(delegate); }, timeoutSeconds))
+        return qv_errorWithCode(QVErrorCodeUnknownFailure,
+                                "What the link " + url + " opens did not settle within " + std::to_string(timeoutSeconds) + " s");
+    pf::RenderServer::shared().renderFrame();
     return {};
 }
 

@@ -51,11 +51,18 @@ public:
     // runs the main run loop until nothing on screen moves any more. A file that is missing or
     // cannot be read as a menu screen is an error.
     // "QVMenuTop" is the whole settings menu, opened as a press on the top bar's product button
-    // opens it (openProductMenu).
+    // opens it (openProductMenu); "Tutorials" is that menu with its tutorials row pressed, once the
+    // catalog and its thumbnails have loaded.
     static pf::Status openMenu(const QVAppDelegate& delegate, const std::string& name, double timeoutSeconds);
     // Presses the main screen's product button and runs the main run loop until the settings menu
     // is up and nothing on screen moves any more.
     static pf::Status openProductMenu(const QVAppDelegate& delegate, double timeoutSeconds);
+    static pf::Status openTutorialsCatalog(const QVAppDelegate& delegate, double timeoutSeconds);
+
+    // Hands a link to the application as the platform's open-URL request does, and runs the main
+    // run loop until whatever it opens has settled (a tutorial with its pictures, or an alert). A
+    // link that the application does not route is an error.
+    static pf::Status openURL(const QVAppDelegate& delegate, const std::string& url, double timeoutSeconds);
 
     // Opens the share screen over the settled main screen, as a press on the top bar's share
     // button does, and runs the main run loop until its strip has come in and nothing on screen

@@ -14,6 +14,10 @@
 //                                            button
 //   quarvel --screenshot FILE --intro        the first-start intro (a fresh store: QUARVEL_ROOT)
 //   quarvel --screenshot FILE --share        the same with the share screen open over the photo
+//   quarvel --screenshot FILE --menu Tutorials    the menu's tutorials catalog
+//   quarvel [--screenshot FILE] --open-url URL    open a link as the platform would ("https://edit.
+//                                            quarvel.com/tutorials/clarity#1"); with a screenshot,
+//                                            of what the link opened once it settled
 //   quarvel --open PHOTO                     start with that photo instead of the remembered one
 #include <cstdio>
 #include <cstdlib>
@@ -23,11 +27,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "MVKit/MVLogger.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
+#include "platform/foundation/NotificationEntryPoint.h"
 #include "app/shell/screen/QVMainViewController.h"
 #include "app/help/drawer/QVHelpDrawerBehavior.h"
 #include "app/shell/root/QVRootViewController.h"
@@ -52,7 +58,7 @@ public:
 
 int usage(const char* program, const char* problem) {
     if (problem) std::fprintf(stderr, "quarvel: %s\n", problem);
-    std::fprintf(stderr, "usage: %s [--screenshot FILE] [--open PHOTO] [--feature NAME [--help-drawer] | --menu NAME | --share | --intro]\n", program);
+    std::fprintf(stderr, "usage: %s [--screenshot FILE] [--open PHOTO] [--feature NAME [--help-drawer] | --menu NAME | --share | --intro] [--open-url URL]\n", program);
     return 2;
 }
 
@@ -65,8 +71,12 @@ int run(int argc, char** argv) {
     std::optional<std::filesystem::path> screenshot, photo;
     std::optional<std::string> feature, menu;
     bool share = false, helpDrawer = false, intro = false;
+    std::vector<std::string> links;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--feature")) {
+        if (!std::strcmp(argv[i], "--open-url")) {
+            if (i + 1 >= argc) return usage(argv[0], "--open-url is missing its URL");
+            links.push_back(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--feature")) {
             if (i + 1 >= argc) return usage(argv[0], "--feature is missing its name");
             feature = argv[++i];
         } else if (!std::strcmp(argv[i], "--menu")) {
@@ -169,6 +179,9 @@ int run(int argc, char** argv) {
             if (pf::Status opened = QVHeadlessRun::openShare(*delegate, kSettleSeconds); !opened)
                 return fail("cannot open the share screen", opened.error());
         }
+        for (const auto& link : links)
+            if (pf::Status opened = QVHeadlessRun::openURL(*delegate, link, kSettleSeconds); !opened)
+                return fail("cannot open " + link, opened.error());
         if (pf::Status written = QVHeadlessRun::writeScreenshot(*delegate->window(), *screenshot); !written)
             return fail("cannot write the screenshot", written.error());
         std::printf("quarvel: screenshot written to %s\n", std::filesystem::absolute(*screenshot).string().c_str());
@@ -182,6 +195,8 @@ int run(int argc, char** argv) {
                      "use --screenshot FILE to see the main screen\n");
         return 1;
     }
+    for (const auto& link : links)
+        if (!pf::NotificationEntryPoint::shared().openUrl(link)) std::fprintf(stderr, "quarvel: %s is not opened\n", link.c_str());
     pf::RunLoop::main()->run();
     delegate->applicationWillTerminate();
     return 0;

@@ -52,6 +52,7 @@
 #include "app/storage/projects/QVUnsavedProjects.h"
 #include "app/tutorials/intro/QVMainIntroOverlayViewController.h"
 #include "app/tutorials/QVToolTipsBehavior.h"
+#include "app/tutorials/state/QVUnseenTutorialsProvider.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/graphics/Font.h"
@@ -146,6 +147,8 @@ void QVMainViewController::describe(pf::ClassDescription<QVMainViewController>& 
     d.inject("activeProject", &QVMainViewController::activeProject_);
     d.inject("keyProjects", &QVMainViewController::keyProjects_);
     d.inject("unsavedProjects", &QVMainViewController::unsavedProjects_);
+    d.inject("tutorialsProvider", &QVMainViewController::tutorialsProvider_);
+    d.inject("unseenTutorialsProvider", &QVMainViewController::unseenTutorialsProvider_);
 }
 
 // --- Injection.
@@ -175,6 +178,7 @@ void QVMainViewController::viewDidLoad() {
     createToolTipsBehavior();
     createProgressAnimationBehavior();
     buildNoPhotoMessage();
+    observeUnseenTutorialsCount();
     observeLifecycleEventsForPrompts();
     loadInitialPhoto();
 }
@@ -199,6 +203,7 @@ void QVMainViewController::buildViews() {
     buildToolbar();
     buildStateBar();
     buildTutorialBar();
+    buildTutorialModeBehavior();
     buildMenu();
     buildPhotoDrawer();
 }
@@ -316,7 +321,7 @@ void QVMainViewController::buildStateBar() {
 void QVMainViewController::buildTutorialBar() {
     tutorialBar_ = QVStateBarView::make(pf::Rect::zero(), model_->featureCategory(), 1);
     tutorialBar_->setBackgroundColor(pf::Color::clear());
-    // The tutorial mode, which drives this bar, is not part of the application.
+    // The tutorial mode behaviour drives this bar once it exists.
     tutorialBar_->setDelegate(nullptr);
     qv_addSubview(tutorialBar_, kBarsContainer);
     mainScreenUsesConstraints(*tutorialBar_);
@@ -963,13 +968,21 @@ void QVMainViewController::closeMenuAndPresentViewController(const std::shared_p
 }
 
 void QVMainViewController::menuViewControllerDidClose(QVMenuTopViewController& controller) {
-    // The main screen presents through the root, which holds the menu.
+    // The main screen presents through the root, which holds the menu. The pane comes back when
+    // the menu reports its dismissal.
     auto presenter = controller.presentingViewController();
     if (!presenter) return;
-    std::weak_ptr<QVMainViewController> weakSelf = self();
-    presenter->dismissViewController(true, [weakSelf] {
-        if (auto strong = weakSelf.lock()) strong->mainMenu_->restoreLastState();
-    });
+    presenter->dismissViewController(true);
+}
+
+void QVMainViewController::menuViewControllerWasDismissed(QVMenuTopViewController&) {
+    mainMenu_->restoreLastState();
+}
+
+void QVMainViewController::buildTutorialModeBehavior() {
+    tutorialModeBehavior_ = QVTutorialModeBehavior::make(self());
+    tutorialModeBehavior_->setTutorialBar(tutorialBar_);
+    tutorialBar_->setDelegate(tutorialModeBehavior_);
 }
 
 void QVMainViewController::exportViewControllerDidClose(QVExportViewController& controller) {

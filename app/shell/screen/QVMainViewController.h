@@ -14,6 +14,10 @@
 #include "app/feature/views/QVContainerViewController.h"
 #include "app/foundation/views/QVViewController.h"
 #include "app/menu/top/QVMenuTopViewController.h"
+#include "app/tutorials/catalog/QVTutorialsProvider.h"
+#include "app/tutorials/screens/QVTutorialHostController.h"
+#include "app/tutorials/screens/QVTutorialModeBehavior.h"
+#include "platform/runtime/Observation.h"
 #include "app/shell/pane/QVMainMenuView.h"
 #include "app/shell/screen/QVMainViewControllerEditing.h"
 #include "app/toolbars/bars/QVMainTopBarView.h"
@@ -42,6 +46,7 @@ class QVSavedProjects;
 class QVSession;
 class QVStorageManager;
 class QVUnsavedProjects;
+class QVUnseenTutorialsProvider;
 class QVViewContainerBehavior;
 
 // The main screen: the canvas with the open photo, the main top bar, the toolbars with the photo
@@ -62,8 +67,12 @@ class QVViewContainerBehavior;
 // was. The product button opens the settings menu (QVMenuTopViewController): the features pane
 // closes and saves its state first, the menu is presented over everything, and when its exit
 // button is used the menu is dismissed and the pane returns to its saved state. While the share
-// screen is open, the product button only closes it. Services that are not part of the
-// application yet (tutorials, tool tips and the permission prompts) are left out.
+// screen is open, the product button only closes it; however the menu goes away (its exit, or a
+// tutorial opened from it), the pane returns as it was.
+//
+// Tutorials: the screen hosts tutorial mode (its tutorial bar shows the tutorial button while a
+// tutorial is active) and fetches the tutorials catalog at launch and on every return to the
+// foreground for the unseen-tutorials counter, whose count shows as the product button's badge.
 //
 // Created once with std::make_shared (behaviours and callbacks hold it weakly) and kept for the
 // run. Main thread only, with the application's shared GL context current.
@@ -73,7 +82,8 @@ class QVMainViewController : public QVViewController,
                              public QVToolbarsViewControllerDelegate,
                              public QVMainViewControllerEditing,
                              public QVExportViewControllerDelegate,
-                             public QVMenuTopViewControllerDelegate {
+                             public QVMenuTopViewControllerDelegate,
+                             public QVTutorialHostController {
     PF_CLASS(QVMainViewController, pf::Object)
 public:
     static constexpr std::size_t kContainerCount = 11;
@@ -130,6 +140,8 @@ public:
     const std::shared_ptr<QVToolbarsViewController>& toolbarsViewController() const { return toolbarsViewController_; }
     const std::shared_ptr<QVStateBarView>& stateBar() const { return stateBar_; }
     const std::shared_ptr<QVStateBarView>& tutorialBar() const { return tutorialBar_; }
+    const std::shared_ptr<QVTutorialModeBehavior>& tutorialModeBehavior() const { return tutorialModeBehavior_; }
+    const std::shared_ptr<QVUnseenTutorialsProvider>& unseenTutorialsProvider() const { return unseenTutorialsProvider_; }
     const std::shared_ptr<QVMainMenuView>& mainMenu() const { return mainMenu_; }
     const std::shared_ptr<QVToolTipsBehavior>& toolTipsBehavior() const { return toolTipsBehavior_; }
     const std::shared_ptr<QVPhotoDrawerBehavior>& photoDrawerBehavior() const { return photoDrawerBehavior_; }
@@ -182,6 +194,12 @@ public:
     void showPhotosRestrictedError();
     void handleLifecycleEvent(const std::shared_ptr<QVAppLifecycleEvent>& event);
 
+    // The unseen tutorials: the count is followed from the view's load (changes only) onto the
+    // product button's badge, posting "Backstage.BadgeCount"; the catalog is fetched for it at
+    // launch and on every return to the foreground.
+    void observeUnseenTutorialsCount();
+    void updateUnseenTutorials();
+
     // pf::ViewController.
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -219,6 +237,8 @@ public:
     void closeMenuAndPresentViewController(const std::shared_ptr<pf::ViewController>& controller, bool animated);
     // QVMenuTopViewControllerDelegate: dismisses the menu; the pane returns to its saved state.
     void menuViewControllerDidClose(QVMenuTopViewController& controller) override;
+    // However the menu was dismissed, the pane returns to the state it had before.
+    void menuViewControllerWasDismissed(QVMenuTopViewController& controller) override;
 
     // QVToolbarsViewControllerDelegate.
     void toolbarViewControllerDidSelectItem(QVToolbarsViewController& controller,
@@ -261,6 +281,7 @@ private:
     void buildToolbar();
     void buildStateBar();
     void buildTutorialBar();
+    void buildTutorialModeBehavior();
     void buildMenu();
     void buildPhotoDrawer();
     void buildNoPhotoMessage();
@@ -311,6 +332,11 @@ private:
     std::shared_ptr<QVToolbarsViewController> toolbarsViewController_;
     std::shared_ptr<QVStateBarView> stateBar_;
     std::shared_ptr<QVStateBarView> tutorialBar_;
+    std::shared_ptr<QVTutorialModeBehavior> tutorialModeBehavior_;
+    std::shared_ptr<QVTutorialsProvider> tutorialsProvider_;
+    std::shared_ptr<QVUnseenTutorialsProvider> unseenTutorialsProvider_;
+    pf::Observation unseenTutorialsObservation_;
+    std::shared_ptr<QVResourcesFetchReceipt> unseenTutorialsFetchReceipt_;
     std::shared_ptr<QVMainMenuView> mainMenu_;
     std::shared_ptr<QVToolTipsBehavior> toolTipsBehavior_;
     std::shared_ptr<QVPhotoDrawerBehavior> photoDrawerBehavior_;

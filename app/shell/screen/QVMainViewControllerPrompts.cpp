@@ -10,7 +10,12 @@
 #include "app/controls/alerts/QVAlertViewController.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/foundation/bus/QVEventBus.h"
+#include "MVKit/MVAssert.h"
 #include "app/foundation/events/QVAppLifecycleEvent.h"
+#include "app/foundation/events/QVValueAdjustedEvent.h"
+#include "app/foundation/utilities/QVObjectUtilities.h"
+#include "app/toolbars/bars/QVMainTopBarView.h"
+#include "app/tutorials/state/QVUnseenTutorialsProvider.h"
 #include "app/foundation/localization/QVLocalizationTable.h"
 #include "app/foundation/localization/QVLocalizationTables.h"
 #include "app/library/assets/QVPhotosFetchingAdapter.h"
@@ -47,8 +52,39 @@ void QVMainViewController::observeLifecycleEventsForPrompts() {
 void QVMainViewController::handleLifecycleEvent(const std::shared_ptr<QVAppLifecycleEvent>& event) {
     if (!event) return;
     if (event->type() == QVAppLifecycleEvent::DidFinishLaunching ||
-        event->type() == QVAppLifecycleEvent::WillEnterForeground)
+        event->type() == QVAppLifecycleEvent::WillEnterForeground) {
         registerPushNotificationIfAllowed();
+        updateUnseenTutorials();
+    }
+}
+
+void QVMainViewController::observeUnseenTutorialsCount() {
+    MVAssert(unseenTutorialsProvider_ != nullptr, "Unseen tutorials provider must be set before calling this method");
+    std::weak_ptr<QVMainViewController> weakSelf = std::static_pointer_cast<QVMainViewController>(shared_from_this());
+    unseenTutorialsObservation_ = qv_observe(
+        *unseenTutorialsProvider_, "unseenTutorialsCount", [weakSelf](const pf::Value&, const pf::Value& count) {
+            auto strong = weakSelf.lock();
+            if (!strong) return;
+            const std::uint64_t value = count.isNumber() ? static_cast<std::uint64_t>(count.doubleValue()) : 0;
+            QVEventBus::post(QVValueAdjustedEvent::valueOf("Backstage.BadgeCount", static_cast<double>(value)));
+            if (strong->topBarView()) strong->topBarView()->badgeButton(QVMainTopBarButtonProduct, value);
+        });
+}
+
+void QVMainViewController::updateUnseenTutorials() {
+    if (!tutorialsProvider_ || !unseenTutorialsProvider_) return;
+    std::weak_ptr<QVMainViewController> weakSelf = std::static_pointer_cast<QVMainViewController>(shared_from_this());
+    unseenTutorialsFetchReceipt_ = tutorialsProvider_->fetchTutorialsCatalogWithPreferredLanguage(
+        qv_preferredTutorialsLanguage(),
+        [weakSelf](std::shared_ptr<QVTutorialsCatalog> catalog, std::optional<pf::Error> error) {
+            auto strong = weakSelf.lock();
+            if (!strong) return;
+            if (!catalog && error && !qv_isCancelledFetchError(error))
+                MVLogWarning("The tutorials catalog for the unseen count could not be fetched: %s",
+                             error->debugDescription().c_str());
+            strong->unseenTutorialsProvider_->bootstrapSeenTutorialsIfNeeded(catalog);
+            strong->unseenTutorialsProvider_->updateRecentTutorials(catalog);
+        });
 }
 
 void QVMainViewController::requestPushNotificationPermission() {

@@ -35,6 +35,8 @@
 #include "app/library/assets/QVPhotosFetchingAdapter.h"
 #include "app/storage/database/QVStorageManager.h"
 #include "app/storage/database/QVStorageModule.h"
+#include "app/tutorials/QVTutorialsModule.h"
+#include "app/tutorials/screens/QVTutorialDeepLinkHandler.h"
 #include "app/storage/projects/QVPrefixedIndexNamingStrategy.h"
 #include "app/storage/projects/QVProjectsManager.h"
 #include "app/tutorials/QVToolTipsSettings.h"
@@ -87,7 +89,8 @@ TEST_F(QVInjectorModulesTest, ModulesComeInTheirFixedOrder) {
     const std::vector<std::string> expected{
         typeid(QVDefaultModule).name(),     typeid(QVImportModule).name(),          typeid(QVCameraModule).name(),
         typeid(QVStorageModule).name(),     typeid(QVAnalyticsModule).name(),
-        typeid(QVSettingsModule).name(),    typeid(QVSessionsModule).name(),        typeid(QVJSONModule).name(),
+        typeid(QVSettingsModule).name(),    typeid(QVSessionsModule).name(),        typeid(QVTutorialsModule).name(),
+        typeid(QVJSONModule).name(),
         typeid(QVDeepLinkingModule).name(), typeid(QVHelpModule).name(),       typeid(QVPushNotificationModule).name()};
     std::vector<std::string> actual;
     for (const auto& module : modules) {
@@ -191,7 +194,10 @@ TEST_F(QVInjectorModulesTest, JSONDeepLinksAndPushNotifications) {
     auto router = std::dynamic_pointer_cast<QVDeepLinkHandlerRouter>(handler);
     ASSERT_NE(router, nullptr);
     EXPECT_EQ(router->hostName(), "edit.quarvel.com");
-    EXPECT_TRUE(router->registeredHandlers().empty());
+    const auto handlers = router->registeredHandlers();
+    ASSERT_EQ(handlers.size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<QVTutorialDeepLinkHandler>(handlers.begin()->second));
+    EXPECT_EQ(handlers.begin()->first, "/tutorials");
 
     auto push = injector->get<QVPushNotificationHandler>();
     ASSERT_NE(push, nullptr);
