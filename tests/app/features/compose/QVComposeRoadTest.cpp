@@ -16,6 +16,7 @@
 #include "app/features/compose/QVMixerViewController.h"
 #include "app/features/compose/collage/QVCollageImageModel.h"
 #include "app/features/compose/collage/QVCollageViewController.h"
+#include "app/library/assets/QVAssetFront.h"
 #include "app/library/items/QVFeaturePhotoItem.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"

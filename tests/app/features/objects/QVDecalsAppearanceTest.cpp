@@ -27,6 +27,7 @@
 #include "app/toolbars/bars/QVFeatureTopBarView.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
 #include "app/vg/control/QVVGControlObject.h"
+#include "app/vg/control/QVVGProcessorObjectsHandler.h"
 #include "app/vg/models/QVVGObjectModels.h"
 #include "app/vg/objects/QVVGObject.h"
 #include "app/vg/rendering/QVVGFeatureProcessor.h"
