@@ -21,6 +21,7 @@
 #include "app/storage/projects/QVSession.h"
 #include "app/storage/undo/QVFeatureUndoBehavior.h"
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
+#include "app/toolbars/controller/QVToolbarsViewController.h"
 #include "platform/foundation/Bundle.h"
 
 namespace {
@@ -327,8 +328,16 @@ void QVMixerViewController::flattenMix() {
     if (auto processor = featureProcessor(); processor && processor->frontAsset())
         processor->setFrontAsset(std::shared_ptr<pf::Object>());
     if (const auto& undo = featureUndoBehavior()) undo->reset();
-    if (model())
-        if (auto photos = model()->itemForKeyPath("Photos")) selectItem(photos);
+    if (!model()) return;
+    auto photos = std::dynamic_pointer_cast<QVFeatureItemCollection>(model()->itemForKeyPath("Photos"));
+    if (!photos) return;
+    // The strip's photo is baked into the back now. Opening the category reselects the strip's
+    // selected item, which would load that photo again as a new front a moment later.
+    // The screen hears of the deselection only when the photo is its selected item.
+    const bool photoIsSelectedItem = selectedItem() && selectedItem()->superitem() == photos;
+    if (auto toolbars = toolbarsViewController())
+        toolbars->deselectSelectedSubitemInItemCollection(photos, photoIsSelectedItem);
+    selectItem(photos);
 }
 
 void QVMixerViewController::trashPressed() {

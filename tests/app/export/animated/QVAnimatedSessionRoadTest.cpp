@@ -38,12 +38,14 @@
 #include "app/toolbars/bars/QVMainTopBarView.h"
 #include "app/toolbars/bars/QVSavingProgressView.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "app/toolbars/selector/QVSelectorView.h"
 #include "app/tutorials/QVVideoView.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/runtime/Injector.h"
+#include "platform/ui/containers/CollectionView.h"
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "platform/ui/render/RenderServer.h"
 #include "platform/ui/views/Window.h"
@@ -137,6 +139,42 @@ protected:
                     return screen.sharersSelectorView()->cellForItemAtIndexPath(*path);
         return nullptr;
     }
+    // Swipes the strip along its axis, as a finger does, until the sharer's cell lies wholly in
+    // its visible part; the cell found then.
+    std::shared_ptr<pf::CollectionViewCell> bringIntoSight(QVExportViewController& screen, const std::string& sharerName) {
+        auto& selector = *screen.sharersSelectorView();
+        auto& strip = *selector.collectionView();
+        for (int swipe = 0; swipe < 10; ++swipe) {
+            auto cell = cellOf(screen, sharerName);
+            pf::Point towards{1, 0};
+            if (cell) {
+                const pf::Rect inStrip = cell->convertRectToView(cell->bounds(), &strip);
+                if (strip.bounds().contains(inStrip)) return cell;
+                towards = {inStrip.midX() - strip.bounds().midX(), inStrip.midY() - strip.bounds().midY()};
+            }
+            const pf::Rect r = strip.convertRectToView(strip.bounds(), nullptr);
+            const bool vertical = selector.scrollsVertically();
+            const double sign = (vertical ? towards.y : towards.x) < 0 ? -1 : 1;
+            // The finger moves against the direction the content has to come from.
+            const double reach = (vertical ? r.size.height : r.size.width) * 0.3;
+            const pf::Point from{r.midX() + (vertical ? 0 : sign * reach), r.midY() + (vertical ? sign * reach : 0)};
+            touches->touchDown(1, from);
+            touches->endInputFrame();
+            wait(1.0 / 30);
+            constexpr int steps = 10;
+            for (int step = 1; step <= steps; ++step) {
+                const double moved = -2 * sign * reach * step / steps;
+                touches->touchMove(1, {from.x + (vertical ? 0 : moved), from.y + (vertical ? moved : 0)});
+                touches->endInputFrame();
+                wait(1.0 / 30);
+            }
+            touches->touchUp(1);
+            touches->endInputFrame();
+            (void)waitFor([&] { return !strip.isDragging() && !strip.isDecelerating(); });
+            wait(0.2);
+        }
+        return nullptr;
+    }
     std::vector<std::filesystem::path> cameraRoll() const {
         std::vector<std::filesystem::path> files;
         const auto folder = library->rootDirectory() / pf::PhotoLibrary::CameraRollFolderName;
@@ -157,10 +195,9 @@ protected:
     std::unique_ptr<pf::TouchSynthesizer> touches;
 };
 
-// Disabled: the three edits pass, but after the tap on the strip's "Animate Session" cell the
-// preview screen does not come up within the wait (the cell may lie outside the strip's visible
-// part); the preview, save and restart steps after it are unrun in the launched application.
-TEST_F(QVAnimatedSessionRoadTest, DISABLED_ThreeEditsBecomeAVideoThatPlaysAndIsSaved) {
+// The strip's last cell, "Animate Session", lies beyond the strip's visible part on a phone: the
+// road swipes the strip to it before the tap.
+TEST_F(QVAnimatedSessionRoadTest, ThreeEditsBecomeAVideoThatPlaysAndIsSaved) {
     if (!qvtest::ffmpegToolsAvailable()) QV_SKIP_WITHOUT_REFERENCE_TOOL("ffprobe and ffmpeg are not installed");
     launchWithFingers();
     auto opened = QVHeadlessRun::openPhoto(*delegate, qvtest::fixturePath("photos/building.jpg"));
@@ -174,8 +211,8 @@ TEST_F(QVAnimatedSessionRoadTest, DISABLED_ThreeEditsBecomeAVideoThatPlaysAndIsS
 
     auto share = pressShare();
     ASSERT_TRUE(share);
-    auto cell = std::dynamic_pointer_cast<QVSharerCell>(cellOf(*share, "Animate Session"));
-    ASSERT_TRUE(cell) << "the share strip offers the animated session";
+    auto cell = std::dynamic_pointer_cast<QVSharerCell>(bringIntoSight(*share, "Animate Session"));
+    ASSERT_TRUE(cell) << "the share strip offers the animated session, and a swipe brings it in sight";
     EXPECT_TRUE(cell->isEnabled());
     tapView(*cell);
 

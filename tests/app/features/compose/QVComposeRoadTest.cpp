@@ -16,6 +16,7 @@
 #include "app/features/compose/QVMixerViewController.h"
 #include "app/features/compose/collage/QVCollageImageModel.h"
 #include "app/features/compose/collage/QVCollageViewController.h"
+#include "app/library/assets/QVAssetFront.h"
 #include "app/library/items/QVFeaturePhotoItem.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
@@ -212,6 +213,16 @@ TEST_F(QVComposeRoadTest, CollageFromGridToFullResolutionAndBackAfterARestart) {
     EXPECT_NEAR(pinched->scaling(), before * 1.3, 1e-9);
     ASSERT_TRUE(screen->featureUndoBehavior()->canUndo());
 
+    // One undo takes back the pinch alone: the grid, the ratio and the loaded photos stay.
+    screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemUndo);
+    wait(0.3);
+    EXPECT_EQ(processor->numberOfNonBlankCollageImages(), 3u);
+    EXPECT_EQ(processor->outputTexture()->size(), cv::Size2d(1024, 683));
+    EXPECT_NEAR(processor->cells()[1]->scaling(), before, 1e-9);
+    EXPECT_NEAR(processor->cells()[1]->rotation(), 0, 1e-9);
+    screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemRedo);
+    wait(0.3);
+    EXPECT_NEAR(processor->cells()[1]->scaling(), before * 1.3, 1e-9);
 
     // Long press and drag: the second cell's photo swaps with the first.
     const auto firstTexture = processor->cells()[0]->imageTexture();
@@ -391,6 +402,31 @@ TEST_F(QVMixerRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
     EXPECT_LT(lowest, 250) << "the stroke erased part of the front";
     toolbars->selectItem(screen->model()->itemForKeyPath("Tools.erase"), true, true);
     wait(0.2);
+
+    // Flatten bakes the mix into the back and opens the photos: the screen is back at pass-through
+    // with no front, and stays there; the strip's photo does not come back as a front.
+    const cv::Mat backBefore = screen->imageProcessorInputTexture()->image();
+    screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemFlatten);
+    wait(1.5);
+    processor = screen->featureProcessor();
+    ASSERT_TRUE(processor);
+    EXPECT_FALSE(processor->frontAsset()) << "the flattened front stays gone";
+    EXPECT_TRUE(screen->imageProcessorAtPassthroughState());
+    EXPECT_FALSE(screen->mixerMaskBehavior()->isEnabled());
+    ASSERT_TRUE(screen->selectedCategory());
+    EXPECT_EQ(screen->selectedCategory()->key(), "Photos");
+    EXPECT_GT(qvtest::largestDifference(screen->imageProcessorInputTexture()->image(), backBefore), 30)
+        << "the mix is part of the back now";
+
+    // A second photo mixed into the flattened back.
+    const auto photos = stripPhotos(*screen);
+    ASSERT_GE(photos.size(), 2u);
+    toolbars->selectItem(photos[1], true, true);
+    ASSERT_TRUE(waitFor([&] { return processor->frontAsset() != nullptr && processor->quad() != nullptr; }));
+    wait(0.3);
+    EXPECT_TRUE(processor->frontAsset()->isEqual(*photos[1]->assetFront()));
+    EXPECT_FALSE(screen->imageProcessorAtPassthroughState());
+    EXPECT_TRUE(screen->mixerMaskBehavior()->isEnabled());
 
     acceptAndCheck(*screen, "Mixer", photoSize);
     screen.reset();

@@ -27,6 +27,7 @@
 #include "app/toolbars/bars/QVFeatureTopBarView.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
 #include "app/vg/control/QVVGControlObject.h"
+#include "app/vg/control/QVVGProcessorObjectsHandler.h"
 #include "app/vg/models/QVVGObjectModels.h"
 #include "app/vg/objects/QVVGObject.h"
 #include "app/vg/rendering/QVVGFeatureProcessor.h"
@@ -159,13 +160,20 @@ protected:
         frame();
         return landed && screen->selectedVGObject();
     }
-    std::size_t steps() {
-        std::size_t n = 0;
-        auto& undo = *screen->featureUndoBehavior();
-        while (undo.canUndo() && undo.undo().ok()) ++n;
-        for (std::size_t k = 0; k < n; ++k) EXPECT_TRUE(undo.redo().ok());
-        frame();
-        return n;
+    // The history's position. Read, not replayed: an undo or redo deselects the sticker, as it
+    // does for a user, and the Appearance items act on the selected sticker only.
+    std::size_t steps() const {
+        const auto& engine = screen->featureUndoBehavior()->playbackEngine();
+        EXPECT_TRUE(engine);
+        EXPECT_FALSE(engine && engine->canRedo());
+        return engine ? engine->nextStepIndex() : 0;
+    }
+    // The screen's only sticker, selected or not.
+    std::shared_ptr<QVVGObject> onlySticker() const {
+        const auto objects = processor()->vgObjectsHandler()->objects();
+        EXPECT_EQ(objects.size(), 1u);
+        auto control = objects.empty() ? nullptr : std::dynamic_pointer_cast<QVVGControlObject>(objects.front());
+        return control ? control->vgObject() : nullptr;
     }
     std::shared_ptr<QVVGFeatureProcessor> processor() const { return screen->featureProcessor(); }
     pf::Point windowPointOfContent(pf::Point content) const {
@@ -185,12 +193,9 @@ protected:
     std::shared_ptr<DecalsAppearanceObjectModule> objectModule = std::make_shared<DecalsAppearanceObjectModule>();
 };
 
-// Off until the Appearance items picked through the toolbars reach this screen in the offscreen
-// window: the Perspective pick leaves no control object selected, and the Fill pick no colour item.
-//
 // In perspective mode a finger on a corner drags that corner alone, in one undo step; long
 // pressing Perspective resets the sticker to the insertion region as a step of its own.
-TEST_F(QVDecalsAppearanceTest, DISABLED_PerspectiveDragsOneCornerAndItsResetReturnsToTheInsertionRegion) {
+TEST_F(QVDecalsAppearanceTest, PerspectiveDragsOneCornerAndItsResetReturnsToTheInsertionRegion) {
     open();
     ASSERT_TRUE(place("Heart"));
     auto heart = screen->selectedVGObject();
@@ -242,23 +247,22 @@ TEST_F(QVDecalsAppearanceTest, DISABLED_PerspectiveDragsOneCornerAndItsResetRetu
     EXPECT_EQ(steps(), stepsBefore + 2) << "the reset is a step of its own";
     ASSERT_TRUE(screen->featureUndoBehavior()->undo().ok());
     frame();
-    EXPECT_NEAR(screen->selectedVGObject()->quad()->corners()[1].x, after[1].x, 1e-3) << "undo brings the drag back";
+    auto undone = onlySticker();
+    ASSERT_TRUE(undone);
+    EXPECT_NEAR(undone->quad()->corners()[1].x, after[1].x, 1e-3) << "undo brings the drag back";
 
     // Leaving perspective mode turns the corner drags off again.
-    select({"Appearance.Perspective"});
     screen->toolbarsViewController()->deselectSelectedSubitemInItemCollection(
         std::dynamic_pointer_cast<QVFeatureItemCollection>(item("Appearance")), true);
     frame();
     EXPECT_FALSE(screen->perspectiveTransform());
 }
 
-// Off for the reason above: the Fill pick does not reach the screen.
-//
 // The ring in perspective, recoloured through the colour picker, then blended by each mode picked
 // in the toolbar: the accepted photo is the photo where librsvg leaves the file uncovered, and the
 // W3C blend of the photo and the picked colour where it covers it, with the file mapped onto the
 // sticker's drawn quad by OpenCV's perspective warp. Antialiased edges are left out.
-TEST_F(QVDecalsAppearanceTest, DISABLED_TheAcceptedPhotoIsTheFileWarpedOntoTheQuadRecolouredAndBlended) {
+TEST_F(QVDecalsAppearanceTest, TheAcceptedPhotoIsTheFileWarpedOntoTheQuadRecolouredAndBlended) {
     qvtest::TemporaryDirectory folder("quarvel-decals-rsvg");
     auto file = QVVGShape::vectorFilePathForIdentifier(pf::Bundle::main(), "DecalRing");
     ASSERT_TRUE(file);
