@@ -176,8 +176,9 @@ TEST_F(QVToolTipViewTest, FramesMatchKiwisolverOnTheSameConstraints) {
                                                       {"follow", view.followButton()->frame()}};
         // The cases the layout promises, whatever the reference says.
         const pf::Rect bubble = ours.at("bubble");
-        if (!c.icon) {
-            EXPECT_NEAR(bubble.maxX() - ours.at("label").maxX(), 25, 0.5);  // 15 gap + 0 icon + 10 margin
+        if (!c.icon && !c.fullWidth) {
+            // 15 gap + 0 icon + 10 margin; a full-width bubble leaves the short label at its own width.
+            EXPECT_NEAR(bubble.maxX() - ours.at("label").maxX(), 25, 0.5);
         }
         EXPECT_NEAR(bubble.size.height, 64, 0.5);  // one line
         EXPECT_NEAR(ours.at("label").midY(), bubble.midY(), 0.5);
@@ -212,7 +213,13 @@ TEST_F(QVToolTipViewTest, TouchesMissTheViewOutsideTheBubbleAndButtonsAndReachTh
     auto model = modelFrom(R"({"text": "Tap here", "followText": "More"})");
     auto laid = laidOut(*model);
     QVToolTipView& view = *laid.view;
-    view.setAlpha(1);
+    // Touches wait for the fade-in to end.
+    for (int i = 0; i < 50; ++i) {
+        clock->advance(0.02);
+        while (pf::RunLoop::main()->runOnce()) {
+        }
+    }
+    ASSERT_GE(view.alpha(), 1);
     const pf::Rect dismiss = view.dismissButton()->frame();
     const pf::Rect bubble = view.backgroundView()->frame();
     const auto hit = [&](pf::Point p) { return laid.parent->hitTest(view.convertPointToView(p, laid.parent.get()), nullptr); };
@@ -230,8 +237,8 @@ TEST_F(QVToolTipViewTest, BoldRunsFollowTheRangesInTheText) {
     EXPECT_EQ(text.string(), "\xC3\xA9\xC3\xA9 bold x");
     EXPECT_EQ(text.attributesAt(0).font, qv_toolTipFont());
     EXPECT_EQ(text.attributesAt(5).font, qv_toolTipBoldFont());  // 'b' after two 2-byte characters and a space
-    EXPECT_EQ(text.attributesAt(9).font, qv_toolTipBoldFont());
-    EXPECT_EQ(text.attributesAt(10).font, qv_toolTipFont());
+    EXPECT_EQ(text.attributesAt(8).font, qv_toolTipBoldFont());
+    EXPECT_EQ(text.attributesAt(9).font, qv_toolTipFont());
 }
 
 TEST_F(QVToolTipViewTest, VerticallyCompactLeavesTheTopBarSideFree) {

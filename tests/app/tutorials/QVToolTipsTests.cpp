@@ -278,9 +278,8 @@ TEST_F(QVToolTipsFixture, AResetTakesEffectForLaterScreensWhileRunningContextsWr
     auto after = behavior();
     EXPECT_EQ(after->tips()[0]->showCount(), 0u);
     after.reset();
+    EXPECT_EQ(storedCount("Tip"), 0u);  // the later screen's context saved its 0 as it went
     // ... while the running context keeps its count and writes it back at its next strike.
-    press("Hide.Tip");
-    EXPECT_EQ(storedCount("Tip"), 1u);
     press("Show.Tip");
     EXPECT_EQ(running->tips()[0]->showCount(), 2u);
     EXPECT_EQ(storedCount("Tip"), 2u);
