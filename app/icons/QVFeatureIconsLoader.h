@@ -15,7 +15,10 @@ class QVPaintCodeLoader;
 
 // The option cells' loader of feature icons: an icon of QVFeatureIcons at the toolbar icon size
 // and line width, in the regular colour or, highlighted, in the highlighted colour of the
-// feature's category.
+// feature's category. A name that QVFeatureIcons does not draw is looked up among the bundle's
+// drawn icon images (white line art on transparent, "<name>.png"): the image's coverage, scaled
+// to the icon size, is filled with the same colour, so both kinds look alike in a cell. A name
+// found in neither is logged and gives no image.
 class QVFeatureIconsLoader {
 public:
     // Checks, in this order, the size, the regular colour, the highlighted colour and the line
@@ -37,6 +40,9 @@ public:
     std::shared_ptr<pf::Image> iconNamed(std::string_view name, bool highlighted) const;
 
 private:
+    // The drawn icon file of that name at the loader's size, in the colour (none: as drawn).
+    std::shared_ptr<pf::Image> drawnIconNamed(std::string_view name, const std::optional<pf::Color>& color) const;
+
     QVFeatureIconsLoader(std::shared_ptr<QVPaintCodeLoader> paintCodeLoader, std::optional<pf::Color> regularColor,
                          std::optional<pf::Color> highlightedColor)
         : regularColor_(regularColor),

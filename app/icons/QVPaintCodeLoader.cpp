@@ -47,6 +47,10 @@ std::string QVPaintCodeLoader::selectorForIconNamed(std::string_view name, const
     return selector;
 }
 
+bool QVPaintCodeLoader::hasIconNamed(std::string_view name, const std::optional<pf::Color>& color) const {
+    return !name.empty() && paintCodeModule_->operationForSelector(selectorForIconNamed(name, color, lineWidth_));
+}
+
 std::shared_ptr<pf::Image> QVPaintCodeLoader::iconNamed(std::string_view name, const pf::Rect& frame,
                                                         const std::optional<pf::Color>& color, double lineWidth) const {
     const std::string selector = selectorForIconNamed(name, color, lineWidth);

@@ -52,6 +52,10 @@ public:
     std::shared_ptr<pf::Image> iconNamed(std::string_view name, const pf::Rect& frame,
                                          const std::optional<pf::Color>& color, double lineWidth) const;
 
+    // Whether the drawing class has an operation for the icon in that colour at the loader's line
+    // width; asking logs nothing.
+    bool hasIconNamed(std::string_view name, const std::optional<pf::Color>& color) const;
+
     static std::string selectorForIconNamed(std::string_view name, const std::optional<pf::Color>& color,
                                             double lineWidth);
 

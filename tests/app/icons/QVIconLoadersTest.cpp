@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <opencv2/imgcodecs.hpp>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/icons/QVMainMenuIconsLoader.h"
 #include "app/icons/QVMainMenuToolIcons.h"
 #include "app/icons/QVTutorialsDifficultyIcons.h"
+#include "platform/foundation/Bundle.h"
 #include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/app/icons/IconTestSupport.h"
 
@@ -219,6 +221,51 @@ TEST(QVFeatureIconsLoaderTest, RegularAndHighlightedColours) {
     EXPECT_TRUE(endsWith(log.lines()[0],
                          "Requested icon FeatureIconNoSuchThing not found "
                          "(sel=drawFeatureIconNoSuchThingWithFrame:color:lineWidth:)"));
+}
+
+// Names the drawing class lacks come from the drawn icon files (Reshape's tools, Painting's
+// categories): at the loader's size and scale, in its two colours, with the file's coverage. The
+// file is read by OpenCV; scaling keeps the amount of ink and the place of the drawing.
+TEST(QVFeatureIconsLoaderTest, DrawnIconFilesServeTheNamesTheCodeDoesNotDraw) {
+    qvtest::ScreenScaleScope scope(2);
+    auto loader = QVFeatureIconsLoader::withSize({36, 36}, kRed, kBlue, 1.5);
+    auto& log = CapturingLogTarget::shared();
+    for (const char* name : {"ReshapeRefine", "ReshapeReshape", "ReshapeBloat", "ReshapePushLeft", "ReshapeRestore",
+                             "PaintingPresets", "PaintingStyle", "PaintingCanvas", "PaintingLight", "PaintingTone"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(loader->paintCodeLoader()->hasIconNamed(name, kRed)) << "no code draws it";
+        auto regular = loader->iconNamed(name, false);
+        auto highlighted = loader->iconNamed(name, true);
+        ASSERT_TRUE(regular);
+        ASSERT_TRUE(highlighted);
+        EXPECT_EQ(regular->pixelWidth(), 72);
+        EXPECT_EQ(regular->pixelHeight(), 72);
+        EXPECT_EQ(regular->scale(), 2);
+        EXPECT_EQ(opaqueColours(regular->mat()), (std::vector<cv::Vec3b>{{255, 0, 0}}));
+        EXPECT_EQ(opaqueColours(highlighted->mat()), (std::vector<cv::Vec3b>{{0, 0, 255}}));
+
+        const auto path = pf::Bundle::main().pathForResource(name, "png");
+        ASSERT_TRUE(path);
+        const cv::Mat file = cv::imread(path->string(), cv::IMREAD_UNCHANGED);
+        ASSERT_EQ(file.type(), CV_8UC4);
+        cv::Mat fileAlpha, iconAlpha;
+        cv::extractChannel(file, fileAlpha, 3);
+        cv::extractChannel(regular->mat(), iconAlpha, 3);
+        EXPECT_GT(cv::countNonZero(iconAlpha), 100);
+        EXPECT_NEAR(cv::mean(iconAlpha)[0], cv::mean(fileAlpha)[0], 1.5) << "the same share of ink";
+        const double k = 72.0 / file.cols;
+        const cv::Rect drawn = cv::boundingRect(fileAlpha > 64), shown = qvtest::inkBounds(regular->mat(), 64);
+        EXPECT_NEAR(shown.x, drawn.x * k, 2.5);
+        EXPECT_NEAR(shown.y, drawn.y * k, 2.5);
+        EXPECT_NEAR(shown.br().x, drawn.br().x * k, 2.5);
+        EXPECT_NEAR(shown.br().y, drawn.br().y * k, 2.5);
+    }
+    EXPECT_TRUE(log.lines().empty()) << "nothing was missing";
+
+    // A name that leaves the bundle's folder is not looked up as a file.
+    EXPECT_FALSE(loader->iconNamed("../resources/ReshapeRefine", false));
+    EXPECT_FALSE(loader->iconNamed(".ReshapeRefine", false));
+    EXPECT_EQ(log.lines().size(), 2u) << "each missing icon is logged once";
 }
 
 TEST(QVFeatureIconsLoaderTest, ChecksInOrder) {

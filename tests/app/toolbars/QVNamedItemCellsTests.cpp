@@ -126,6 +126,21 @@ TEST_F(QVNamedItemCellsTest, OptionCellHighlightStates) {
     }
 }
 
+// An icon that only a drawn file provides (a Reshape tool) shows in the cell, and its tinted
+// highlighted form while the cell is selected.
+TEST_F(QVNamedItemCellsTest, OptionCellShowsAnIconFromADrawnFile) {
+    auto option = cell<QVOptionCell>();
+    option->setIconLoader(icons);
+    option->setFeatureItem(iconItem("ReshapeRefine", std::nullopt, true));
+    ASSERT_TRUE(option->imageView()->image());
+    ASSERT_TRUE(option->imageView()->highlightedImage());
+    window->layoutIfNeeded();
+    EXPECT_EQ(option->imageView()->bounds().size, (pf::Size{30, 30}));
+    option->setSelected(true);
+    EXPECT_TRUE(option->imageView()->isHighlighted());
+    EXPECT_EQ(option->imageView()->shownImage(), option->imageView()->highlightedImage());
+}
+
 // On a 667-point screen: title 13 below the centre, icon 8 below, swatch 24 square 2 below,
 // value 8 below.
 TEST_F(QVNamedItemCellsTest, PlacesByTheScreenHeightTables) {
