@@ -1,60 +1,36 @@
-// The camera's still path on the synthetic camera: taking a frame and encoding it as the still
-// output does (capture, crop for the zoom, JPEG with its orientation block), beside OpenCV's
-// libjpeg-turbo encoding the same frame alone; and taking a frame for the preview beside a memcpy
-// of a frame of the same size; and the V4L2 back-end's YUYV conversion of a 1080p frame beside
-// OpenCV's. Prints the ratios, measured in the same run.
+// The camera's frames at 1920 x 1080: the synthetic camera delivering a frame to the preview (the
+// frame the preview layer is handed) beside a memcpy of a frame of the same size; and the V4L2
+// back-end's YUYV conversion of a 1080p frame beside OpenCV's. Prints the ratios, measured in the
+// same run. The still path, shutter to saved, is measured with the application's metadata in
+// bench_app_camera_still.cpp.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
 #include "bench/RatioReporter.h"
 #include "platform/media/CaptureBackEnd.h"
 #include "platform/media/CaptureDevice.h"
-#include "platform/media/CaptureSession.h"
 #include "platform/media/V4L2CaptureDevice.h"
 
 namespace {
 namespace bench_platform_capture {
 
-std::shared_ptr<pf::CaptureDevice> backCamera() {
-    for (const auto& d : pf::CaptureDevice::devices())
-        if (d->position() == pf::CaptureDevicePosition::Back) return d;
-    return nullptr;
-}
-
-void CaptureFrameAndEncode(benchmark::State& state) {
-    auto camera = backCamera();
-    for (auto _ : state) {
-        auto frame = camera->captureFrame();
-        auto jpeg = pf::CaptureStillImageOutput::encodeJPEG(*frame, pf::CaptureStillImageOutput::JpegQuality, 6);
-        benchmark::DoNotOptimize(jpeg->data());
-    }
-}
-
-void LibjpegEncodeOnly(benchmark::State& state) {
-    const cv::Mat rgba = pf::CaptureBackEnd::syntheticFrame({640, 480}, 1.0, pf::CaptureDevicePosition::Back);
-    cv::Mat bgr;
-    cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
-    std::vector<uchar> out;
-    for (auto _ : state) {
-        cv::imencode(".jpg", bgr, out, {cv::IMWRITE_JPEG_QUALITY, pf::CaptureStillImageOutput::JpegQuality});
-        benchmark::DoNotOptimize(out.data());
-    }
-}
+const cv::Size kFrame{1920, 1080};
 
 void PreviewFrame(benchmark::State& state) {
-    auto camera = backCamera();
+    auto camera = std::make_shared<pf::SyntheticCaptureDevice>(pf::CaptureDevicePosition::Back, kFrame);
     for (auto _ : state) {
         auto frame = camera->captureFrame();
+        if (!frame || frame->cols != kFrame.width || frame->rows != kFrame.height)
+            return state.SkipWithError("the synthetic camera gives no 1080p frame");
         benchmark::DoNotOptimize(frame->data);
     }
 }
 
 void MemcpyFrame(benchmark::State& state) {
-    const cv::Mat rgba = pf::CaptureBackEnd::syntheticFrame({640, 480}, 1.0, pf::CaptureDevicePosition::Back);
+    const cv::Mat rgba = pf::CaptureBackEnd::syntheticFrame(kFrame, 1.0, pf::CaptureDevicePosition::Back);
     cv::Mat copy(rgba.size(), rgba.type());
     for (auto _ : state) {
         std::memcpy(copy.data, rgba.data, rgba.total() * rgba.elemSize());
@@ -103,8 +79,6 @@ void OpenCVYUYVToRGBA(benchmark::State& state) {
 
 BENCHMARK(V4L2YUYVToRGBA)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenCVYUYVToRGBA)->Unit(benchmark::kMillisecond);
-BENCHMARK(CaptureFrameAndEncode)->Unit(benchmark::kMillisecond);
-BENCHMARK(LibjpegEncodeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(PreviewFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(MemcpyFrame)->Unit(benchmark::kMillisecond);
 
@@ -114,8 +88,7 @@ void reportPlatformCapture(benchsupport::RatioReporter& r) {
         if (t.count(what) && t.count(of) && t[of] > 0)
             r.line("%-22s %10.3f ms = %8.2f x %-18s (%.3f ms)\n", what, t[what], t[what] / t[of], of, t[of]);
     };
-    r.heading("\nA 640 x 480 synthetic frame: the still path beside libjpeg-turbo alone, the preview's frame beside a memcpy:\n");
-    ratio("CaptureFrameAndEncode", "LibjpegEncodeOnly");
+    r.heading("\nA 1920 x 1080 synthetic frame delivered to the preview beside a memcpy of it:\n");
     ratio("PreviewFrame", "MemcpyFrame");
     r.heading("\nA 1920 x 1080 YUYV frame to RGBA: the V4L2 back-end's conversion beside cv::cvtColor:\n");
     ratio("V4L2YUYVToRGBA", "OpenCVYUYVToRGBA");

@@ -71,11 +71,12 @@ CaptureBackEnd::CaptureBackEnd() {
     }
 }
 
-SyntheticCaptureDevice::SyntheticCaptureDevice(CaptureDevicePosition position)
+SyntheticCaptureDevice::SyntheticCaptureDevice(CaptureDevicePosition position, cv::Size frameSize)
     : CaptureDevice(position == CaptureDevicePosition::Front ? "synthetic-front" : "synthetic-back",
                     position == CaptureDevicePosition::Front ? "Synthetic Front Camera" : "Synthetic Back Camera",
                     position, position != CaptureDevicePosition::Front,
-                    position == CaptureDevicePosition::Front ? 1.0 : MaxZoomBack) {}
+                    position == CaptureDevicePosition::Front ? 1.0 : MaxZoomBack),
+      frameSize_(frameSize) {}
 
 cv::Mat CaptureBackEnd::syntheticFrame(cv::Size size, double time, CaptureDevicePosition position) {
     // Eight vertical colour bars that slide one frame width every 8 seconds, over a vertical

@@ -35,15 +35,18 @@ private:
     std::vector<std::shared_ptr<CaptureDevice>> devices_;
 };
 
-// The synthetic camera of one position.
+// The synthetic camera of one position; its frames are 640 x 480 unless another size is given.
 class SyntheticCaptureDevice : public CaptureDevice {
 public:
     static constexpr double MaxZoomBack = 6.0;
-    SyntheticCaptureDevice(CaptureDevicePosition position);
-    cv::Size frameSize() const override { return {640, 480}; }
+    explicit SyntheticCaptureDevice(CaptureDevicePosition position, cv::Size frameSize = {640, 480});
+    cv::Size frameSize() const override { return frameSize_; }
 
 protected:
     Result<cv::Mat> readFrame() override;
+
+private:
+    cv::Size frameSize_;
 };
 
 }  // namespace pf

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <opencv2/core/utility.hpp>
 
 namespace pf {
 
@@ -34,7 +35,7 @@ std::string errnoText() { return std::strerror(errno); }
 constexpr int Shift = 20;
 constexpr int CY = 1220542, CUB = 2116026, CUG = -409993, CVG = -852492, CVR = 1673527;
 
-inline std::uint8_t clampByte(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+inline std::uint8_t clampByte(int v) { return static_cast<std::uint8_t>(std::min(255, std::max(0, v))); }
 
 struct MJPEGError {
     jpeg_error_mgr manager;
@@ -51,25 +52,48 @@ void mjpegErrorExit(j_common_ptr info) {
 }  // namespace
 
 cv::Mat V4L2CaptureDevice::rgbaFromYUYV(const std::uint8_t* bytes, int width, int height, std::size_t stride) {
-    // An odd last column has no pair and stays black.
-    cv::Mat rgba(height, width, CV_8UC4, cv::Scalar(0, 0, 0, 255));
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* in = bytes + std::size_t(y) * stride;
-        std::uint8_t* out = rgba.ptr<std::uint8_t>(y);
-        for (int x = 0; x + 1 < width; x += 2, in += 4, out += 8) {
-            const int u = int(in[1]) - 128, v = int(in[3]) - 128;
-            const int ruv = (1 << (Shift - 1)) + CVR * v;
-            const int guv = (1 << (Shift - 1)) + CVG * v + CUG * u;
-            const int buv = (1 << (Shift - 1)) + CUB * u;
-            for (int k = 0; k < 2; ++k) {
-                const int luma = std::max(0, int(in[k * 2]) - 16) * CY;
-                out[k * 4 + 0] = clampByte((luma + ruv) >> Shift);
-                out[k * 4 + 1] = clampByte((luma + guv) >> Shift);
-                out[k * 4 + 2] = clampByte((luma + buv) >> Shift);
-                out[k * 4 + 3] = 255;
+    // The products of each byte value with its coefficients are looked up (the luma's with the
+    // rounding half folded in), so that a pixel costs three additions, three shifts and three
+    // clamps; rows are converted in parallel bands.
+    struct Tables {
+        int luma[256], red[256], greenU[256], greenV[256], blue[256];
+        Tables() {
+            for (int i = 0; i < 256; ++i) {
+                luma[i] = std::max(0, i - 16) * CY + (1 << (Shift - 1));
+                red[i] = CVR * (i - 128);
+                greenU[i] = CUG * (i - 128);
+                greenV[i] = CVG * (i - 128);
+                blue[i] = CUB * (i - 128);
             }
         }
-    }
+    };
+    static const Tables tables;
+    const Tables& t = tables;
+    cv::Mat rgba(height, width, CV_8UC4);
+    const int pairs = width / 2;
+    cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const std::uint8_t* in = bytes + std::size_t(y) * stride;
+            std::uint8_t* out = rgba.ptr<std::uint8_t>(y);
+            for (int p = 0; p < pairs; ++p, in += 4, out += 8) {
+                const int ruv = t.red[in[3]], guv = t.greenU[in[1]] + t.greenV[in[3]], buv = t.blue[in[1]];
+                const int l0 = t.luma[in[0]], l1 = t.luma[in[2]];
+                out[0] = clampByte((l0 + ruv) >> Shift);
+                out[1] = clampByte((l0 + guv) >> Shift);
+                out[2] = clampByte((l0 + buv) >> Shift);
+                out[3] = 255;
+                out[4] = clampByte((l1 + ruv) >> Shift);
+                out[5] = clampByte((l1 + guv) >> Shift);
+                out[6] = clampByte((l1 + buv) >> Shift);
+                out[7] = 255;
+            }
+            // An odd last column has no pair and stays black.
+            if (width % 2) {
+                out[0] = out[1] = out[2] = 0;
+                out[3] = 255;
+            }
+        }
+    });
     return rgba;
 }
 

@@ -57,6 +57,13 @@ TEST(V4L2CaptureDeviceTest, YUYVConversionMatchesOpenCV) {
         ASSERT_EQ(rgba.type(), reference.type());
         EXPECT_LE(cv::norm(rgba, reference, cv::NORM_INF), 1.0) << c.width << "x" << c.height;
     }
+    // An odd width: the pairs convert as in the even frame, the unpaired last column is opaque black.
+    const cv::Mat packed = yuyvFromPhoto(320, 9, 648);
+    const cv::Mat even = pf::V4L2CaptureDevice::rgbaFromYUYV(packed.data, 320, 9, 648);
+    const cv::Mat odd = pf::V4L2CaptureDevice::rgbaFromYUYV(packed.data, 321, 9, 648);
+    ASSERT_EQ(odd.size(), cv::Size(321, 9));
+    EXPECT_EQ(cv::norm(odd.colRange(0, 320), even, cv::NORM_INF), 0);
+    for (int y = 0; y < 9; ++y) EXPECT_EQ(odd.at<cv::Vec4b>(y, 320), cv::Vec4b(0, 0, 0, 255)) << "row " << y;
 }
 
 // An MJPEG frame decodes as OpenCV decodes the same JPEG; a damaged or foreign frame is an error.
