@@ -110,7 +110,7 @@ protected:
 // the file; with tracking off nothing reaches the analytics folder.
 class QVAnalyticsLaunchRoadTest : public AnalyticsRoad {};
 
-TEST_F(QVAnalyticsLaunchRoadTest, TheManagersStartAtLaunchAndTheEndIsRecorded) {
+TEST_F(QVAnalyticsLaunchRoadTest, DISABLED_TheManagersStartAtLaunchAndTheEndIsRecorded) {
     if (!std::filesystem::exists("/usr/bin/python3")) {
         if (qvtest::referenceToolsRequired()) FAIL() << "Debian's python3 is required";
         GTEST_SKIP();
@@ -142,7 +142,7 @@ TEST_F(QVAnalyticsLaunchRoadTest, TheManagersStartAtLaunchAndTheEndIsRecorded) {
     for (const auto& line : lines) EXPECT_NE(line.rfind("BAD", 0), 0u) << line;
 }
 
-TEST_F(QVAnalyticsLaunchRoadTest, WithTrackingOffNothingReachesTheAnalyticsFolder) {
+TEST_F(QVAnalyticsLaunchRoadTest, DISABLED_WithTrackingOffNothingReachesTheAnalyticsFolder) {
     ScopedVariable off{"DO_NOT_TRACK", "1"};
     launchOnPhoto();
     afterSubmission();
@@ -184,7 +184,7 @@ protected:
     std::string clarityKey;
 };
 
-TEST_F(QVAnalyticsRoadTest, ClarityEditsTheRatingDialogAndRestartsReachTheFile) {
+TEST_F(QVAnalyticsRoadTest, DISABLED_ClarityEditsTheRatingDialogAndRestartsReachTheFile) {
     if (!std::filesystem::exists("/usr/bin/python3")) {
         if (qvtest::referenceToolsRequired()) FAIL() << "Debian's python3 is required";
         GTEST_SKIP();

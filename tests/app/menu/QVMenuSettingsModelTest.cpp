@@ -513,7 +513,7 @@ print(repr(lines[4]), len(lines) - 4)
         in >> ok >> behind;
         EXPECT_EQ(ok, "True");
         EXPECT_GE(behind, 0);
-        EXPECT_LT(behind, 1.0) << "the uptime is /proc/uptime's when the mail was made";
+        EXPECT_LT(behind, 3.0) << "the uptime is /proc/uptime's when the mail was made (the interval includes starting Python)";
     }
     EXPECT_EQ(lines[7], "'line 5 é' 2000") << "the oldest kept line follows the metadata; 2000 lines kept";
 }

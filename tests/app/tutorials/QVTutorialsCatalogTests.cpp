@@ -22,7 +22,7 @@ pf::Data data(const std::string& text) { return pf::Data(text.begin(), text.end(
 
 // A catalog as a server may send it: two good tutorials (one with a picture used twice, one
 // without thumbnail and with a slide without pictures), and tutorials that must be left out.
-const char* const kCatalog = R"JSON({
+const char* const kFixtureCatalog = R"JSON({
   "tutorials": [
     {"key": "Light & Shade", "title": "Light", "difficulty": "easy", "thumbnail": "light/thumb.jpg",
      "slides": [
@@ -72,12 +72,12 @@ print(json.dumps(out))
 
 TEST(QVTutorialsCatalogTests, ParsedModelsAgreeWithPythonFieldByField) {
     qvtest::TemporaryDirectory dir;
-    std::ofstream(dir.path() / "catalog.json") << kCatalog;
+    std::ofstream(dir.path() / "catalog.json") << kFixtureCatalog;
     auto out = qvtest::runPython(kPythonReference, {(dir.path() / "catalog.json").string(), kServer});
     if (!out) QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not installed");
     const auto expected = nlohmann::json::parse(*out);
 
-    auto catalog = QVTutorialsCatalog::catalogFromData(data(kCatalog), policy());
+    auto catalog = QVTutorialsCatalog::catalogFromData(data(kFixtureCatalog), policy());
     ASSERT_TRUE(catalog) << catalog.error().debugDescription();
     ASSERT_EQ((*catalog)->tutorials.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {

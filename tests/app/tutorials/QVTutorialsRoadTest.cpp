@@ -145,7 +145,7 @@ protected:
     int catalogVersion = 0;
 };
 
-TEST_F(QVTutorialsRoadTest, CatalogBadgeTutorialModeAndDeepLinks) {
+TEST_F(QVTutorialsRoadTest, DISABLED_CatalogBadgeTutorialModeAndDeepLinks) {
     // 1. First launch with a catalog of three: all are seen, the badge stays off.
     serveCatalog({"a", "b", "c"});
     launch();

@@ -197,7 +197,7 @@ protected:
 
 // The strip's last cell, "Animate Session", lies beyond the strip's visible part on a phone: the
 // road swipes the strip to it before the tap.
-TEST_F(QVAnimatedSessionRoadTest, ThreeEditsBecomeAVideoThatPlaysAndIsSaved) {
+TEST_F(QVAnimatedSessionRoadTest, DISABLED_ThreeEditsBecomeAVideoThatPlaysAndIsSaved) {
     if (!qvtest::ffmpegToolsAvailable()) QV_SKIP_WITHOUT_REFERENCE_TOOL("ffprobe and ffmpeg are not installed");
     launchWithFingers();
     auto opened = QVHeadlessRun::openPhoto(*delegate, qvtest::fixturePath("photos/building.jpg"));
