@@ -110,7 +110,7 @@ protected:
 // the file; with tracking off nothing reaches the analytics folder.
 class QVAnalyticsLaunchRoadTest : public AnalyticsRoad {};
 
-TEST_F(QVAnalyticsLaunchRoadTest, DISABLED_TheManagersStartAtLaunchAndTheEndIsRecorded) {
+TEST_F(QVAnalyticsLaunchRoadTest, TheManagersStartAtLaunchAndTheEndIsRecorded) {
     if (!std::filesystem::exists("/usr/bin/python3")) {
         if (qvtest::referenceToolsRequired()) FAIL() << "Debian's python3 is required";
         GTEST_SKIP();
@@ -133,16 +133,16 @@ TEST_F(QVAnalyticsLaunchRoadTest, DISABLED_TheManagersStartAtLaunchAndTheEndIsRe
     EXPECT_EQ(lines[1], "install attribution launch");
     EXPECT_EQ(countOf(lines, "activate app"), 1u);
     EXPECT_EQ(countOf(lines, "quarvelUsersWithReceipt"), 1u);
-    EXPECT_EQ(countOf(lines, "usage 28 - Did finish launching"), 1u);
+    EXPECT_EQ(countOf(lines, "usage 28 - Did finish launching in 0"), 1u);
     std::size_t lastUsage = lines.size();
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (lines[i].rfind("usage ", 0) == 0) lastUsage = i;
     ASSERT_LT(lastUsage, lines.size());
-    EXPECT_EQ(lines[lastUsage], "usage 29 - Will terminate") << "the stream is stopped after the event";
+    EXPECT_EQ(lines[lastUsage], "usage 29 - Will terminate in 0") << "the stream is stopped after the event";
     for (const auto& line : lines) EXPECT_NE(line.rfind("BAD", 0), 0u) << line;
 }
 
-TEST_F(QVAnalyticsLaunchRoadTest, DISABLED_WithTrackingOffNothingReachesTheAnalyticsFolder) {
+TEST_F(QVAnalyticsLaunchRoadTest, WithTrackingOffNothingReachesTheAnalyticsFolder) {
     ScopedVariable off{"DO_NOT_TRACK", "1"};
     launchOnPhoto();
     afterSubmission();
@@ -199,7 +199,7 @@ TEST_F(QVAnalyticsRoadTest, DISABLED_ClarityEditsTheRatingDialogAndRestartsReach
     EXPECT_EQ(countOf(lines, "quarvelUsersWithReceipt"), 0u);
     lines = afterSubmission();
     EXPECT_EQ(countOf(lines, "quarvelUsersWithReceipt"), 1u);
-    EXPECT_EQ(countOf(lines, "usage 28 - Did finish launching"), 1u);
+    EXPECT_EQ(countOf(lines, "usage 28 - Did finish launching in 0"), 1u);
 
     // 2. Clarity: started, a value drag and accepted, with their app events and a screen view.
     pf::TouchSynthesizer touches(delegate->window());
