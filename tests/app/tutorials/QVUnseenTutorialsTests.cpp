@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -32,15 +33,15 @@ print(json.dumps({"counts": counts, "seen": sorted(seen), "flag": flag}))
 
 }  // namespace
 
-TEST(QVUnseenTutorialsTests, DISABLED_CountsAgreeWithPythonSetArithmetic) {
+TEST(QVUnseenTutorialsTests, CountsAgreeWithPythonSetArithmetic) {
     // First run with three; a later catalog of five; opening one; browsing; an empty catalog; a
     // catalog with a key twice; an opened key outside the catalog.
     const nlohmann::json steps = nlohmann::json::array({
-        {"launch", {}},
+        {"launch", nlohmann::json::array()},
         {"launch", {"a", "b", "c"}},
         {"launch", {"a", "b", "c", "d", "e"}},
         {"open", {"d"}},
-        {"launch", {}},
+        {"launch", nlohmann::json::array()},
         {"browse", {"a", "b", "c", "d", "e"}},
         {"launch", {"a", "f", "f", "g"}},
         {"open", {"zzz"}},
@@ -85,8 +86,13 @@ TEST(QVUnseenTutorialsTests, DISABLED_CountsAgreeWithPythonSetArithmetic) {
     // A new provider over the same store knows the seen keys and the flag, not the recent catalog.
     QVUnseenTutorialsProvider again(storage);
     EXPECT_EQ(again.unseenTutorialsCount(), 0u);
-    again.updateRecentTutorials(qvtest::makeCatalog({"f", "g", "h", "new"}));
-    EXPECT_EQ(again.unseenTutorialsCount(), 2u);
+    const std::vector<std::string> later{"a", "d", "f", "new"};  // two of them seen before
+    again.updateRecentTutorials(qvtest::makeCatalog(later));
+    const auto seenByPython = expected["seen"].get<std::vector<std::string>>();
+    const auto unseenLater = std::count_if(later.begin(), later.end(), [&](const std::string& key) {
+        return std::find(seenByPython.begin(), seenByPython.end(), key) == seenByPython.end();
+    });
+    EXPECT_EQ(again.unseenTutorialsCount(), static_cast<std::uint64_t>(unseenLater));
 }
 
 TEST(QVUnseenTutorialsTests, AStoredSetOfTheWrongFormCountsAsNone) {
