@@ -461,6 +461,8 @@ TEST_F(QVMenuSettingsModelTest, FeedbackMailParsesWithItsSubjectRecipientAttachm
     ASSERT_TRUE(logger);
     for (int i = 0; i < 2005; ++i) logger->addStringToMemoryLog("line " + std::to_string(i) + " é");
     QVMenuFeedbackItem item;
+    double uptimeBefore = -1;
+    std::ifstream("/proc/uptime") >> uptimeBefore;
     auto composer = std::dynamic_pointer_cast<pf::MailComposeViewController>(item.composerViewController());
     ASSERT_TRUE(composer);
     auto sent = composer->send();
@@ -480,8 +482,7 @@ print(lines[1] == "UIDeviceKindUnknownDevice running %s %s" % (platform.system()
 free, total = lines[2][len("Free storage: "):].split("/")
 print(lines[2].startswith("Free storage: "), free, total)
 up = float(lines[3][len("Uptime "):-len(" seconds")])
-now = float(open("/proc/uptime").read().split()[0])
-print(lines[3].startswith("Uptime ") and lines[3].endswith(" seconds"), now - up)
+print(lines[3].startswith("Uptime ") and lines[3].endswith(" seconds"), repr(up))
 print(repr(lines[4]), len(lines) - 4)
 )PY";
     std::ofstream(bundle.path() / "mail.py") << script;
@@ -509,11 +510,12 @@ print(repr(lines[4]), len(lines) - 4)
     {
         std::istringstream in(lines[6]);
         std::string ok;
-        double behind = -1;
-        in >> ok >> behind;
+        double uptime = -1;
+        in >> ok >> uptime;
         EXPECT_EQ(ok, "True");
-        EXPECT_GE(behind, 0);
-        EXPECT_LT(behind, 3.0) << "the uptime is /proc/uptime's when the mail was made (the interval includes starting Python)";
+        ASSERT_GE(uptimeBefore, 0) << "/proc/uptime is readable";
+        EXPECT_GE(uptime, uptimeBefore - 0.01);
+        EXPECT_LT(uptime - uptimeBefore, 1.0) << "the uptime is /proc/uptime's when the mail was made";
     }
     EXPECT_EQ(lines[7], "'line 5 é' 2000") << "the oldest kept line follows the metadata; 2000 lines kept";
 }
