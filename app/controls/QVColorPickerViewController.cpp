@@ -88,9 +88,10 @@ void QVColorPickerViewController::viewDidLoad() {
     drawerView_->setHandleColor(qv_backgroundColor());
     drawerView_->contentView()->setBackgroundColor(backgroundColor_);
     root->insertSubviewBelow(drawerView_, colorsView_.get());
-    // The handle sits in the root view below the drawer, so that it stays where the strip is
-    // while the body slides; the drawer keeps laying it out there.
-    root->insertSubviewBelow(drawerView_->handleView(), drawerView_.get());
+    // The handle sits in the root view between the drawer and the strip, and the drawer keeps
+    // laying it out at the edge of the sliding body. Above the body it is seen and touched: the
+    // closed body starts where the handle is, so a handle beneath it would be covered.
+    root->insertSubviewBelow(drawerView_->handleView(), colorsView_.get());
     qv_logColorPickerLayoutFailure(drawerView_->setTranslatesAutoresizingMaskIntoConstraints(false));
     setupDrawerConstraints();
     updateSubviewsOrientation();

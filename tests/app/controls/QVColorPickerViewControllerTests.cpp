@@ -177,12 +177,15 @@ TEST_F(ColorPickerScreenTest, LaysTheStripAlongTheBottomOrTheRightWithTheDrawerB
             EXPECT_EQ(picker->colorsView()->itemSize(), (pf::Size{57, 46}));
         }
         EXPECT_EQ(picker->colorsView()->scrollsVertically(), compact);
-        // From back to front: the handle, the drawer, the strip.
+        // From back to front: the drawer, the handle, the strip. The closed body lies where the
+        // handle is, so a finger at the handle's centre must reach the handle, not the body.
         const auto& subviews = picker->view()->subviews();
         ASSERT_EQ(subviews.size(), 3u);
-        EXPECT_EQ(subviews[0], picker->drawerView()->handleView());
-        EXPECT_EQ(subviews[1], picker->drawerView());
+        EXPECT_EQ(subviews[0], picker->drawerView());
+        EXPECT_EQ(subviews[1], picker->drawerView()->handleView());
         EXPECT_EQ(subviews[2], picker->colorsView());
+        EXPECT_EQ(window->hitTest(centreOf(*picker->drawerView()->handleView()), nullptr),
+                  std::static_pointer_cast<pf::View>(picker->drawerView()->handleView()));
         EXPECT_FALSE(picker->leftHandleDecoratorView()) << "pad only";
         // The closed drawer shows only its handle, right against the strip.
         const pf::Rect handle = picker->drawerView()->handleView()->frame();

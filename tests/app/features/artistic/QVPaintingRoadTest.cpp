@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <opencv2/core.hpp>
+#include <string>
+#include <typeinfo>
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
@@ -171,13 +173,30 @@ TEST_F(QVPaintingRoadTest, PaintingOpensEditsUndoesAcceptsAndSurvivesARestart) {
     auto picker = screen->colorPicker();
     ASSERT_TRUE(picker);
     ASSERT_FALSE(picker->hidden()) << "the colour item shows the picker";
-    // The drawer is opened the way the picker reopens it when it shows again: on this screen a
-    // finger on the handle lands on another view laid over the strip.
-    if (!picker->isDrawerOpen()) {
-        picker->drawerView()->openViewAnimated(false);
-        wait(0.3);
+    // The handle is what a finger at its centre touches, and a drag of it opens the drawer.
+    {
+        const auto& handle = picker->drawerView()->handleView();
+        const pf::Point centre = centreOf(*handle);
+        auto hit = delegate->window()->hitTest(centre, nullptr);
+        std::string chain;
+        for (auto v = hit; v; v = v->superview()) {
+            const pf::View& shown = *v;
+            chain += std::string(typeid(shown).name()) + " < ";
+        }
+        EXPECT_TRUE(hit && (hit == handle || hit->isDescendantOfView(handle.get())))
+            << "a finger on the handle lands on " << chain;
+        ASSERT_FALSE(picker->isDrawerOpen());
+        // A flick: the finger lifts while still moving up, so the drawer is carried open.
+        touches.touchDown(0, centre);
+        for (int step = 1; step <= 6; ++step) {
+            wait(0.03);
+            touches.touchMove(0, {centre.x, centre.y - 50 * step});
+        }
+        EXPECT_GT(picker->drawerView()->openPercentage(), 0.3) << "the body follows the finger on the handle";
+        touches.touchUp(0);
+        wait(0.6);
     }
-    ASSERT_TRUE(picker->isDrawerOpen());
+    ASSERT_TRUE(picker->isDrawerOpen()) << "dragging the handle up opens the drawer";
     const MVVector3 colourBefore = processor->canvasColor();
     const std::uint64_t stepsBefore = undo->playbackEngine()->nextStepIndex();
     {

@@ -1,10 +1,13 @@
 // The road a user walks with Reshape on the launched application, driven by synthetic touches in
 // its offscreen window: the feature opened from the features pane, a drag with Refine, Reshape
 // and Push Left, a pinch with Bloat, a resting finger with Restore, a freeze region wiped, every
-// gesture undone and redone, the result accepted as one session edit and found after a restart.
+// gesture undone and redone from the state bar with its description, the result accepted as one
+// session edit and found after a restart.
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
+#include <string>
+#include <vector>
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
@@ -21,16 +24,20 @@
 #include "app/shell/root/QVRootViewController.h"
 #include "app/shell/root/QVWindow.h"
 #include "app/shell/screen/QVMainViewController.h"
+#include "app/storage/playback/QVPlaybackDescriptionView.h"
 #include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVSession.h"
 #include "app/storage/undo/QVFeatureUndoBehavior.h"
 #include "app/toolbars/bars/QVFeatureTopBarView.h"
+#include "app/toolbars/bars/QVStateBarButtonModel.h"
+#include "app/toolbars/bars/QVStateBarView.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/runtime/Injector.h"
 #include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/widgets/Label.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
@@ -165,16 +172,31 @@ TEST_F(QVReshapeRoadTest, ReshapeWarpsWithEachToolUndoesAcceptsAndSurvivesAResta
     EXPECT_LT(lowest, 128) << "the wipe froze part of the photo";
     EXPECT_GT(cv::norm(maskBefore, maskAfter, cv::NORM_INF), 0);
 
-    // Undo the wipe and every gesture, then redo them: each gesture's mesh comes back.
-    while (undo->canUndo()) ASSERT_TRUE(undo->undo().ok());
+    // Undo the wipe and every gesture from the state bar, then redo them: each gesture's mesh
+    // comes back, and the screen names each step after its tool as it goes.
+    auto bar = screen->stateBar();
+    auto press = [&](QVStateBarItem item) {
+        const auto& label = screen->playbackDescriptionView()->label();
+        label->setText("");
+        screen->stateBarViewItemPressed(*bar, item);
+        return label->text();
+    };
+    std::vector<std::string> undone;
+    while (undo->canUndo()) undone.push_back(press(QVStateBarItemUndo));
     wait(0.3);
     EXPECT_EQ(cv::norm(reshapeMesh(*processor), cv::NORM_INF), 0);
     EXPECT_TRUE(screen->imageProcessorAtPassthroughState());
+    std::vector<std::string> redone;
     for (std::size_t i = 0; i < meshes.size(); ++i) {
-        ASSERT_TRUE(undo->redo().ok());
+        redone.push_back(press(QVStateBarItemRedo));
         EXPECT_LE(cv::norm(reshapeMesh(*processor), meshes[i], cv::NORM_INF), 1e-6) << "gesture " << i;
     }
-    while (undo->canRedo()) ASSERT_TRUE(undo->redo().ok());
+    while (undo->canRedo()) redone.push_back(press(QVStateBarItemRedo));
+    // Undoing the first gesture reaches the start, which the history names itself.
+    EXPECT_EQ(undone, (std::vector<std::string>{"Undo: Wipe", "Undo: Restore", "Undo: Bloat", "Undo: Push Left",
+                                                "Undo: Reshape", "Starting Point"}));
+    EXPECT_EQ(redone, (std::vector<std::string>{"Redo: Refine", "Redo: Reshape", "Redo: Push Left", "Redo: Bloat",
+                                                "Redo: Restore", "Redo: Wipe"}));
     wait(0.5);
     const cv::Mat edited = screen->featureTexture()->image();
     EXPECT_GT(qvtest::largestDifference(edited, original), 20) << "the photo is warped";
