@@ -356,6 +356,94 @@ void QVCollageProcessor::replaceImageModel(const std::shared_ptr<QVCollageImageM
     setSelectedImageModel(updatedImageModel);
 }
 
+// ---- The cells as plain values ----
+
+pf::Value QVCollageProcessor::cellsRecord(const PhotoNumbering& number) const {
+    pf::Array record;
+    for (const auto& cell : objectsPool_) {
+        pf::Array quad;
+        for (const auto& corner : cell->containingQuad()->corners()) {
+            quad.emplace_back(corner.x);
+            quad.emplace_back(corner.y);
+        }
+        const pf::Point t = cell->translationFromCenter();
+        const std::int64_t photo = cell->isBlank() || !cell->imageTexture() ? -1 : number(*cell);
+        record.emplace_back(pf::Dictionary{{"photo", pf::Value(static_cast<long long>(photo))},
+                                           {"x", pf::Value(t.x)},
+                                           {"y", pf::Value(t.y)},
+                                           {"scaling", pf::Value(cell->scaling())},
+                                           {"rotation", pf::Value(cell->rotation())},
+                                           {"quad", pf::Value(std::move(quad))}});
+    }
+    return pf::Value(std::move(record));
+}
+
+pf::Status QVCollageProcessor::restoreCellsRecord(const pf::Value& record, const PhotoLookup& photo) {
+    struct Cell {
+        std::optional<CellPhoto> photo;
+        pf::Point translation;
+        double scaling = 1, rotation = 0;
+        std::shared_ptr<MVQuad> quad;
+    };
+    auto refuse = [](const std::string& why) {
+        return pf::Status(qv_errorWithCode(QVErrorCodeInvalidData, "Collage cells record refused: " + why));
+    };
+    const pf::Array* entries = record.asArray();
+    if (!entries || entries->size() != objectsPool_.size()) return refuse("not one entry per cell");
+    auto finite = [](const pf::Value* v) { return v && v->isNumber() && std::isfinite(v->doubleValue()); };
+    std::vector<Cell> read;
+    for (const auto& entry : *entries) {
+        const pf::Dictionary* d = entry.asDictionary();
+        if (!d) return refuse("a cell is not a dictionary");
+        const pf::Value *number = d->find("photo"), *x = d->find("x"), *y = d->find("y"),
+                        *scaling = d->find("scaling"), *rotation = d->find("rotation"), *quad = d->find("quad");
+        if (!number || !number->isInteger() || !finite(x) || !finite(y) || !finite(scaling) || !finite(rotation) ||
+            scaling->doubleValue() < 0)
+            return refuse("a cell's placement is not a set of finite numbers");
+        const pf::Array* q = quad ? quad->asArray() : nullptr;
+        if (!q || q->size() != 8) return refuse("a cell's quad is not eight coordinates");
+        MVQuadCorners corners;
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (!finite(&(*q)[2 * k]) || !finite(&(*q)[2 * k + 1])) return refuse("a cell's quad is not finite");
+            corners[k] = pf::Point{(*q)[2 * k].doubleValue(), (*q)[2 * k + 1].doubleValue()};
+        }
+        Cell cell;
+        cell.quad = MVQuad::safeQuadWithCorners(corners);
+        if (!cell.quad) return refuse("a cell's quad is not valid");
+        if (number->intValue() >= 0) {
+            cell.photo = photo ? photo(number->intValue()) : std::nullopt;
+            if (!cell.photo || !cell.photo->texture) return refuse("a cell names an unknown photo");
+        }
+        cell.translation = pf::Point{x->doubleValue(), y->doubleValue()};
+        cell.scaling = scaling->doubleValue();
+        cell.rotation = rotation->doubleValue();
+        read.push_back(std::move(cell));
+    }
+    if (isInSwitchingPositionsState_) abortSwitchingPositionOfImage();
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        auto& cell = *objectsPool_[i];
+        const Cell& r = read[i];
+        cell.setContainingQuad(r.quad);
+        if (r.photo)
+            cell.replaceImageTexture(r.photo->texture, r.photo->asset);
+        else if (!cell.isBlank())
+            cell.resetToBlankWithContainingQuad(r.quad);
+        cell.setTranslationFromCenter(r.translation);
+        cell.setScaling(r.scaling);
+        cell.setRotation(r.rotation);
+    }
+    const auto current = cells();
+    if (!current.empty()) {
+        const bool kept = selectedImageModel_ &&
+                          std::find(current.begin(), current.end(), selectedImageModel_) != current.end();
+        setSelectedImageModel(kept ? selectedImageModel_ : current.front());
+    }
+    // Every cell's photo and the blank flags may have changed: the composite and the masks are
+    // made again.
+    shouldUpdateGrid_ = true;
+    return {};
+}
+
 // ---- Photos ----
 
 void QVCollageProcessor::setIsReady(bool ready) {
