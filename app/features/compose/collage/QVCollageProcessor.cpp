@@ -192,9 +192,13 @@ std::size_t QVCollageProcessor::numberOfNonBlankCollageImages() const {
     return count;
 }
 
-void QVCollageProcessor::resetImageModelsToGrid() {
-    const auto quads = grid_->containingQuadsWithCollageDimension(collageMaxDimension_, gridRotations());
+void QVCollageProcessor::resetImageModelsToGrid(std::optional<double> ratioOfSides) {
+    auto quads = grid_->containingQuadsWithCollageDimension(collageMaxDimension_, gridRotations());
     MVAssert(quads.size() <= kMaxNumberOfCollageImages, "containingQuads.count <= kMaxNumberOfCollageImages");
+    // Each cell goes to its final quad in one move: a cell whose quad stays keeps its photo's
+    // placement (a pinch, a restored step), which a detour through the square grid would reset.
+    if (ratioOfSides)
+        for (auto& quad : quads) quad = quadAdaptedToAspectRatio(*quad, *ratioOfSides);
     handleDecreasedNumberOfGridImages(quads.size());
     const bool reset = !shouldRenderFullResImages_;
     auto current = cells();
@@ -236,27 +240,23 @@ pf::Size QVCollageProcessor::calculateCollageSizeWithAspectRatio() const {
     return inverseRatio_ ? pf::Size{shortSide, d} : pf::Size{d, shortSide};
 }
 
-void QVCollageProcessor::updateContainingQuadsWithAspectRatio(double ratioOfSides) {
+std::shared_ptr<MVQuad> QVCollageProcessor::quadAdaptedToAspectRatio(const MVQuad& quad, double ratioOfSides) const {
     const double ratio = inverseRatio_ ? ratioOfSides : 1 / ratioOfSides;
-    const bool reset = !shouldRenderFullResImages_;
-    for (const auto& cell : cells()) {
-        const MVQuadCorners& current = cell->containingQuad()->corners();
-        MVQuadCorners corners = current;
-        for (std::size_t i = 0; i < 4; ++i) {
-            const pf::Point scaled{current[i].x * ratio, current[i].y * ratio};
-            corners[i] = inverseRatio_ ? pf::Point{scaled.x, current[i].y} : pf::Point{current[i].x, scaled.y};
-        }
-        cell->setContainingQuad(std::make_shared<MVQuad>(corners), reset);
+    const MVQuadCorners& current = quad.corners();
+    MVQuadCorners corners = current;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const pf::Point scaled{current[i].x * ratio, current[i].y * ratio};
+        corners[i] = inverseRatio_ ? pf::Point{scaled.x, current[i].y} : pf::Point{current[i].x, scaled.y};
     }
+    return std::make_shared<MVQuad>(corners);
 }
 
 void QVCollageProcessor::updateCollageWithAspectRatio() {
-    resetImageModelsToGrid();
     const pf::Size size = calculateCollageSizeWithAspectRatio();
     if (auto context = MVGLContext::currentContext())
         MVAssert(std::max(size.width, size.height) <= context->maxTextureSize(),
                  "std::max(calculatedCollageSizeWithAspectRatio) <= [MVGLContext currentContext].maxTextureSize");
-    updateContainingQuadsWithAspectRatio(size.width / size.height);
+    resetImageModelsToGrid(size.width / size.height);
     createCollageMaskProcessorWithSize(size);
 }
 
@@ -409,7 +409,9 @@ pf::Status QVCollageProcessor::restoreCellsRecord(const pf::Value& record, const
         }
         Cell cell;
         cell.quad = MVQuad::safeQuadWithCorners(corners);
-        if (!cell.quad) return refuse("a cell's quad is not valid");
+        // Grid cells are convex: a folded or crossed quad comes from no grid.
+        if (!cell.quad || !cell.quad->isConvex() || cell.quad->isSelfIntersecting())
+            return refuse("a cell's quad is not valid");
         if (number->intValue() >= 0) {
             cell.photo = photo ? photo(number->intValue()) : std::nullopt;
             if (!cell.photo || !cell.photo->texture) return refuse("a cell names an unknown photo");

@@ -154,10 +154,11 @@ public:
     bool shouldRenderSelectedImage() const { return shouldRenderSelectedImage_; }
     bool shouldRenderFullResImages() const { return shouldRenderFullResImages_; }
 
-    void resetImageModelsToGrid();
+    // The grid's quads for the cells; with the collage's ratio of sides, the quads adapted to it.
+    void resetImageModelsToGrid(std::optional<double> ratioOfSides = std::nullopt);
     void handleDecreasedNumberOfGridImages(std::size_t count);
     pf::Size calculateCollageSizeWithAspectRatio() const;
-    void updateContainingQuadsWithAspectRatio(double ratio);
+    std::shared_ptr<MVQuad> quadAdaptedToAspectRatio(const MVQuad& quad, double ratioOfSides) const;
     void updateCollageWithAspectRatio();
     double minCollageCellDimension() const;
     double collageSeparatorWidthFactor() const;

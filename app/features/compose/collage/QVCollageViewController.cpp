@@ -8,6 +8,7 @@
 #include "MVKit/MVDeviceHardware.h"
 #include "MVKit/MVLogger.h"
 #include "app/controls/alerts/QVAlertViewController.h"
+#include "app/feature/behaviors/QVInteractionBehavior.h"
 #include "app/feature/behaviors/QVProgressAnimationBehavior.h"
 #include "app/feature/collections/QVFeatureItemCollection.h"
 #include "app/feature/items/QVFeatureSelectableItem.h"
@@ -94,6 +95,11 @@ std::shared_ptr<QVCollageProcessor> QVCollageViewController::featureProcessor() 
 void QVCollageViewController::viewDidLoad() {
     QVFeatureViewController::viewDidLoad();
     validator_ = QVCollageTransformationValidator::make();
+    // The canvas's touches select a cell, move, pinch and turn its photo, and a long press drags it
+    // onto another cell: the object interaction is the screen's default one.
+    auto objectInteraction = std::dynamic_pointer_cast<QVFeatureInteractionProvider>(objectInteractionBehavior());
+    if (interactionBehavior() && objectInteraction)
+        interactionBehavior()->setDefaultInteractionProvider(objectInteraction);
     if (auto selection = objectSelectionHandler()) {
         selection->setLongPressMode(kCollageLongPressMode);
         selection->setRecognizeLongPressAndPanSimultaneously(true);
