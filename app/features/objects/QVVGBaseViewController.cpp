@@ -708,7 +708,9 @@ void QVVGBaseViewController::colorPickerColorChangeBegan(QVColorPickerViewContro
 }
 
 void QVVGBaseViewController::colorPickerColorChanged(QVColorPickerViewController&, const pf::Color& color) {
-    auto item = selectedColorItem();
+    // A colour item is an action item: the toolbar lets go of it once it has opened the picker,
+    // and the picker goes on acting on the item it was opened for.
+    auto item = selectedColorItem() ? selectedColorItem() : activeColorItem();
     auto processor = featureProcessor();
     if (!item || !processor) return;
     const auto& keyPath = item->targetObjectValueKeyPath();

@@ -183,9 +183,14 @@ protected:
         return found;
     }
     void select(const std::vector<std::string>& keyPaths) {
-        for (const auto& keyPath : keyPaths)
+        for (const auto& keyPath : keyPaths) {
             this->screen->toolbarsViewController()->selectItem(item(keyPath), true, true);
-        frame();
+            frame();
+            // The toolbars take no selection while a collection slides in, as they take no tap.
+            for (int k = 0; k < 120 && this->screen->toolbarsViewController()->collectionTransitionAnimationInProgress();
+                 ++k)
+                frame();
+        }
     }
     void press(std::uint64_t button) {
         this->screen->stateBarViewItemPressed(*this->screen->stateBar(), button);
@@ -246,9 +251,10 @@ TEST_F(QVCollageScreenTest, UndoAfterAPinchTakesBackThePinchAlone) {
     const auto photoTexture = processor->cells()[0]->imageTexture();
     select({"Grid", "Grid.Thirds"});
     ASSERT_EQ(processor->numberOfCollageImages(), 3u);
-    screen->ratioItemSelected(item("Tools.ratio.3x2"));
+    // The ratio picked in the toolbar, as a user picks it: a step of its own.
+    select({"Tools", "Tools.ratio", "Tools.ratio.3x2"});
     frame();
-    frame();
+    ASSERT_EQ(processor->aspectRatio(), QVAspectRatio(QVAspectRatio3x2));
     ASSERT_EQ(processor->outputTexture()->size(), cv::Size2d(1024, 683));
 
     // A pinch with a turn on the photo, as the object interaction hands it over.
