@@ -6,6 +6,7 @@
 
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
+#include "app/feature/behaviors/QVInteractionBehavior.h"
 #include "app/feature/items/QVFeatureColorItem.h"
 #include "app/feature/items/QVFeatureSelectableItem.h"
 #include "app/feature/items/QVFeatureValueItem.h"
@@ -82,6 +83,12 @@ void QVVGBaseViewController::viewDidLoad() {
     insertionRegionProvider_ = QVObjectInsertionRegionProvider::make(mvView());
     if (auto highlighting = highlightingView()) defaultBoundingBoxColor_ = highlighting->borderColor();
     validator_ = QVTransformationValidator::make(mvView());
+    // With no tool chosen the canvas's touches select, move, pinch and turn the objects (and drag
+    // a corner in perspective mode): the object interaction is the screen's default one. A mask
+    // tool or the text editor takes the canvas over while it is in use.
+    auto objectInteraction = std::dynamic_pointer_cast<QVFeatureInteractionProvider>(objectInteractionBehavior());
+    if (interactionBehavior() && objectInteraction)
+        interactionBehavior()->setDefaultInteractionProvider(objectInteraction);
 }
 
 void QVVGBaseViewController::viewDidAppear(bool animated) {
@@ -701,7 +708,9 @@ void QVVGBaseViewController::colorPickerColorChangeBegan(QVColorPickerViewContro
 }
 
 void QVVGBaseViewController::colorPickerColorChanged(QVColorPickerViewController&, const pf::Color& color) {
-    auto item = selectedColorItem();
+    // A colour item is an action item: the toolbar lets go of it once it has opened the picker,
+    // and the picker goes on acting on the item it was opened for.
+    auto item = selectedColorItem() ? selectedColorItem() : activeColorItem();
     auto processor = featureProcessor();
     if (!item || !processor) return;
     const auto& keyPath = item->targetObjectValueKeyPath();

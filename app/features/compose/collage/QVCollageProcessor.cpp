@@ -192,9 +192,13 @@ std::size_t QVCollageProcessor::numberOfNonBlankCollageImages() const {
     return count;
 }
 
-void QVCollageProcessor::resetImageModelsToGrid() {
-    const auto quads = grid_->containingQuadsWithCollageDimension(collageMaxDimension_, gridRotations());
+void QVCollageProcessor::resetImageModelsToGrid(std::optional<double> ratioOfSides) {
+    auto quads = grid_->containingQuadsWithCollageDimension(collageMaxDimension_, gridRotations());
     MVAssert(quads.size() <= kMaxNumberOfCollageImages, "containingQuads.count <= kMaxNumberOfCollageImages");
+    // Each cell goes to its final quad in one move: a cell whose quad stays keeps its photo's
+    // placement (a pinch, a restored step), which a detour through the square grid would reset.
+    if (ratioOfSides)
+        for (auto& quad : quads) quad = quadAdaptedToAspectRatio(*quad, *ratioOfSides);
     handleDecreasedNumberOfGridImages(quads.size());
     const bool reset = !shouldRenderFullResImages_;
     auto current = cells();
@@ -236,27 +240,23 @@ pf::Size QVCollageProcessor::calculateCollageSizeWithAspectRatio() const {
     return inverseRatio_ ? pf::Size{shortSide, d} : pf::Size{d, shortSide};
 }
 
-void QVCollageProcessor::updateContainingQuadsWithAspectRatio(double ratioOfSides) {
+std::shared_ptr<MVQuad> QVCollageProcessor::quadAdaptedToAspectRatio(const MVQuad& quad, double ratioOfSides) const {
     const double ratio = inverseRatio_ ? ratioOfSides : 1 / ratioOfSides;
-    const bool reset = !shouldRenderFullResImages_;
-    for (const auto& cell : cells()) {
-        const MVQuadCorners& current = cell->containingQuad()->corners();
-        MVQuadCorners corners = current;
-        for (std::size_t i = 0; i < 4; ++i) {
-            const pf::Point scaled{current[i].x * ratio, current[i].y * ratio};
-            corners[i] = inverseRatio_ ? pf::Point{scaled.x, current[i].y} : pf::Point{current[i].x, scaled.y};
-        }
-        cell->setContainingQuad(std::make_shared<MVQuad>(corners), reset);
+    const MVQuadCorners& current = quad.corners();
+    MVQuadCorners corners = current;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const pf::Point scaled{current[i].x * ratio, current[i].y * ratio};
+        corners[i] = inverseRatio_ ? pf::Point{scaled.x, current[i].y} : pf::Point{current[i].x, scaled.y};
     }
+    return std::make_shared<MVQuad>(corners);
 }
 
 void QVCollageProcessor::updateCollageWithAspectRatio() {
-    resetImageModelsToGrid();
     const pf::Size size = calculateCollageSizeWithAspectRatio();
     if (auto context = MVGLContext::currentContext())
         MVAssert(std::max(size.width, size.height) <= context->maxTextureSize(),
                  "std::max(calculatedCollageSizeWithAspectRatio) <= [MVGLContext currentContext].maxTextureSize");
-    updateContainingQuadsWithAspectRatio(size.width / size.height);
+    resetImageModelsToGrid(size.width / size.height);
     createCollageMaskProcessorWithSize(size);
 }
 
@@ -354,6 +354,96 @@ void QVCollageProcessor::replaceImageModel(const std::shared_ptr<QVCollageImageM
         updatedImageModel->scaling() < imageModel->scaling())
         updatedImageModel->setScaling(imageModel->scaling());
     setSelectedImageModel(updatedImageModel);
+}
+
+// ---- The cells as plain values ----
+
+pf::Value QVCollageProcessor::cellsRecord(const PhotoNumbering& number) const {
+    pf::Array record;
+    for (const auto& cell : objectsPool_) {
+        pf::Array quad;
+        for (const auto& corner : cell->containingQuad()->corners()) {
+            quad.emplace_back(corner.x);
+            quad.emplace_back(corner.y);
+        }
+        const pf::Point t = cell->translationFromCenter();
+        const std::int64_t photo = cell->isBlank() || !cell->imageTexture() ? -1 : number(*cell);
+        record.emplace_back(pf::Dictionary{{"photo", pf::Value(static_cast<long long>(photo))},
+                                           {"x", pf::Value(t.x)},
+                                           {"y", pf::Value(t.y)},
+                                           {"scaling", pf::Value(cell->scaling())},
+                                           {"rotation", pf::Value(cell->rotation())},
+                                           {"quad", pf::Value(std::move(quad))}});
+    }
+    return pf::Value(std::move(record));
+}
+
+pf::Status QVCollageProcessor::restoreCellsRecord(const pf::Value& record, const PhotoLookup& photo) {
+    struct Cell {
+        std::optional<CellPhoto> photo;
+        pf::Point translation;
+        double scaling = 1, rotation = 0;
+        std::shared_ptr<MVQuad> quad;
+    };
+    auto refuse = [](const std::string& why) {
+        return pf::Status(qv_errorWithCode(QVErrorCodeInvalidData, "Collage cells record refused: " + why));
+    };
+    const pf::Array* entries = record.asArray();
+    if (!entries || entries->size() != objectsPool_.size()) return refuse("not one entry per cell");
+    auto finite = [](const pf::Value* v) { return v && v->isNumber() && std::isfinite(v->doubleValue()); };
+    std::vector<Cell> read;
+    for (const auto& entry : *entries) {
+        const pf::Dictionary* d = entry.asDictionary();
+        if (!d) return refuse("a cell is not a dictionary");
+        const pf::Value *number = d->find("photo"), *x = d->find("x"), *y = d->find("y"),
+                        *scaling = d->find("scaling"), *rotation = d->find("rotation"), *quad = d->find("quad");
+        if (!number || !number->isInteger() || !finite(x) || !finite(y) || !finite(scaling) || !finite(rotation) ||
+            scaling->doubleValue() < 0)
+            return refuse("a cell's placement is not a set of finite numbers");
+        const pf::Array* q = quad ? quad->asArray() : nullptr;
+        if (!q || q->size() != 8) return refuse("a cell's quad is not eight coordinates");
+        MVQuadCorners corners;
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (!finite(&(*q)[2 * k]) || !finite(&(*q)[2 * k + 1])) return refuse("a cell's quad is not finite");
+            corners[k] = pf::Point{(*q)[2 * k].doubleValue(), (*q)[2 * k + 1].doubleValue()};
+        }
+        Cell cell;
+        cell.quad = MVQuad::safeQuadWithCorners(corners);
+        // Grid cells are convex: a folded or crossed quad comes from no grid.
+        if (!cell.quad || !cell.quad->isConvex() || cell.quad->isSelfIntersecting())
+            return refuse("a cell's quad is not valid");
+        if (number->intValue() >= 0) {
+            cell.photo = photo ? photo(number->intValue()) : std::nullopt;
+            if (!cell.photo || !cell.photo->texture) return refuse("a cell names an unknown photo");
+        }
+        cell.translation = pf::Point{x->doubleValue(), y->doubleValue()};
+        cell.scaling = scaling->doubleValue();
+        cell.rotation = rotation->doubleValue();
+        read.push_back(std::move(cell));
+    }
+    if (isInSwitchingPositionsState_) abortSwitchingPositionOfImage();
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        auto& cell = *objectsPool_[i];
+        const Cell& r = read[i];
+        cell.setContainingQuad(r.quad);
+        if (r.photo)
+            cell.replaceImageTexture(r.photo->texture, r.photo->asset);
+        else if (!cell.isBlank())
+            cell.resetToBlankWithContainingQuad(r.quad);
+        cell.setTranslationFromCenter(r.translation);
+        cell.setScaling(r.scaling);
+        cell.setRotation(r.rotation);
+    }
+    const auto current = cells();
+    if (!current.empty()) {
+        const bool kept = selectedImageModel_ &&
+                          std::find(current.begin(), current.end(), selectedImageModel_) != current.end();
+        setSelectedImageModel(kept ? selectedImageModel_ : current.front());
+    }
+    // Every cell's photo and the blank flags may have changed: the composite and the masks are
+    // made again.
+    shouldUpdateGrid_ = true;
+    return {};
 }
 
 // ---- Photos ----

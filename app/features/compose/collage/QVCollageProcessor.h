@@ -19,6 +19,8 @@
 #include "app/features/compose/collage/QVCollageProcessorObjectsHandler.h"
 #include "app/foundation/appearance/QVAspectRatio.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Result.h"
+#include "platform/foundation/Value.h"
 #include "platform/graphics/Point.h"
 #include "platform/graphics/Size.h"
 #include "platform/runtime/BoundedProperty.h"
@@ -152,10 +154,11 @@ public:
     bool shouldRenderSelectedImage() const { return shouldRenderSelectedImage_; }
     bool shouldRenderFullResImages() const { return shouldRenderFullResImages_; }
 
-    void resetImageModelsToGrid();
+    // The grid's quads for the cells; with the collage's ratio of sides, the quads adapted to it.
+    void resetImageModelsToGrid(std::optional<double> ratioOfSides = std::nullopt);
     void handleDecreasedNumberOfGridImages(std::size_t count);
     pf::Size calculateCollageSizeWithAspectRatio() const;
-    void updateContainingQuadsWithAspectRatio(double ratio);
+    std::shared_ptr<MVQuad> quadAdaptedToAspectRatio(const MVQuad& quad, double ratioOfSides) const;
     void updateCollageWithAspectRatio();
     double minCollageCellDimension() const;
     double collageSeparatorWidthFactor() const;
@@ -190,6 +193,23 @@ public:
     bool isReady() const { return isReady_; }
     const std::shared_ptr<pf::Object>& assetBeingLoaded() const { return assetBeingLoaded_; }
     const std::shared_ptr<QVImageRequestOperation>& imageRequestOperation() const { return imageRequestOperation_; }
+
+    // ---- The cells as plain values (the screen's in-feature history) ----
+
+    // A photo a cell shows, named by the caller's number in a record.
+    struct CellPhoto {
+        std::shared_ptr<MVTexture> texture;
+        std::shared_ptr<pf::Object> asset;
+    };
+    using PhotoNumbering = std::function<std::int64_t(const QVCollageImageModel& cell)>;
+    using PhotoLookup = std::function<std::optional<CellPhoto>(std::int64_t number)>;
+    // Every pool cell in pool order: "photo" (the caller's number; -1 for a blank cell), "x" and
+    // "y" (translation from the centre), "scaling", "rotation" and "quad" (eight coordinates).
+    pf::Value cellsRecord(const PhotoNumbering& number) const;
+    // Puts the pool back as recorded and renders every cell again. The record is read back from
+    // disk: it is checked whole first (15 cells, finite numbers, valid quads, photos the lookup
+    // knows), and anything else is refused with an error while the cells stay as they are.
+    pf::Status restoreCellsRecord(const pf::Value& record, const PhotoLookup& photo);
 
     // ---- Swapping two photos by dragging ----
 

@@ -8,6 +8,7 @@
 #include "MVKit/MVDeviceHardware.h"
 #include "MVKit/MVLogger.h"
 #include "app/controls/alerts/QVAlertViewController.h"
+#include "app/feature/behaviors/QVInteractionBehavior.h"
 #include "app/feature/behaviors/QVProgressAnimationBehavior.h"
 #include "app/feature/collections/QVFeatureItemCollection.h"
 #include "app/feature/items/QVFeatureSelectableItem.h"
@@ -23,7 +24,10 @@
 #include "app/library/assets/QVAssetFront.h"
 #include "app/library/items/QVFeaturePhotoItem.h"
 #include "app/storage/projects/QVProject.h"
+#include "app/storage/playback/QVPlaybackDescriptions.h"
+#include "app/storage/playback/QVProcessorInputModelPlaybackStep.h"
 #include "app/storage/projects/QVSession.h"
+#include "app/storage/undo/QVProcessorUndoBehavior.h"
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
@@ -33,6 +37,8 @@ namespace {
 
 constexpr double kCollageHighlightOffset = 4;
 constexpr double kCollageHighlightInset = 5;
+// The entry of the history's state that holds the cells.
+constexpr const char* kCellsKey = "cells";
 // A long press reports the front-most selected object under the finger.
 constexpr std::uint64_t kCollageLongPressMode = 1;
 
@@ -89,6 +95,11 @@ std::shared_ptr<QVCollageProcessor> QVCollageViewController::featureProcessor() 
 void QVCollageViewController::viewDidLoad() {
     QVFeatureViewController::viewDidLoad();
     validator_ = QVCollageTransformationValidator::make();
+    // The canvas's touches select a cell, move, pinch and turn its photo, and a long press drags it
+    // onto another cell: the object interaction is the screen's default one.
+    auto objectInteraction = std::dynamic_pointer_cast<QVFeatureInteractionProvider>(objectInteractionBehavior());
+    if (interactionBehavior() && objectInteraction)
+        interactionBehavior()->setDefaultInteractionProvider(objectInteraction);
     if (auto selection = objectSelectionHandler()) {
         selection->setLongPressMode(kCollageLongPressMode);
         selection->setRecognizeLongPressAndPanSimultaneously(true);
@@ -104,6 +115,8 @@ void QVCollageViewController::viewDidLoad() {
         processor->updateNextBlankSelectedImageModel();
         setNeedsDisplayContent();
     }
+    // Undo back to the start puts these cells back.
+    if (processor) initialCells_ = cellsRecord();
 }
 
 std::vector<std::uint64_t> QVCollageViewController::hiddenStateBarItems() const {
@@ -251,9 +264,10 @@ void QVCollageViewController::objectTransformed() {
 }
 
 void QVCollageViewController::objectTransformationEnded() {
+    // A swap ends with the drag, inside the drag's step.
+    imageSwitchEnded();
     QVFeatureViewController::objectTransformationEnded();
     setProcessToScreen(false);
-    imageSwitchEnded();
     setNeedsDisplayContent();
 }
 
@@ -420,7 +434,7 @@ void QVCollageViewController::photosItemSelected(const std::shared_ptr<QVFeature
     if (!photo || !photo->assetFront() || !processor || !processor->selectedImageModel()) return;
     const auto& current = processor->selectedImageModel()->imageAsset();
     if (current && current->isEqual(*photo->assetFront())) return;
-    setSelectedImageFromAsset(photo->assetFront());
+    setSelectedImageFromAsset(photo->assetFront(), redoDescriptionForSelectionOfItem(item));
 }
 
 // ---- Photos ----
@@ -436,7 +450,8 @@ void QVCollageViewController::setAssetLoadingInProgress(bool inProgress) {
         progress->hideProgressAnimated(true);
 }
 
-void QVCollageViewController::setSelectedImageFromAsset(const std::shared_ptr<pf::Object>& asset) {
+void QVCollageViewController::setSelectedImageFromAsset(const std::shared_ptr<pf::Object>& asset,
+                                                        const std::optional<std::string>& description) {
     auto processor = featureProcessor();
     if (!processor || !asset) return;
     if (auto progress = progressAnimationBehavior()) progress->setProgress(0, false);
@@ -449,7 +464,7 @@ void QVCollageViewController::setSelectedImageFromAsset(const std::shared_ptr<pf
             if (!screen->assetLoadingInProgress_) screen->setAssetLoadingInProgress(true);
             if (auto progress = screen->progressAnimationBehavior()) progress->setProgress(fraction, true);
         },
-        [weakSelf](bool success, const std::optional<pf::Error>& error) {
+        [weakSelf, description](bool success, const std::optional<pf::Error>& error) {
             auto screen = weakSelf.lock();
             if (!screen) return;
             if (screen->assetLoadingInProgress_) screen->setAssetLoadingInProgress(false);
@@ -458,6 +473,7 @@ void QVCollageViewController::setSelectedImageFromAsset(const std::shared_ptr<pf
                 if (processor) processor->updateNextBlankSelectedImageModel();
                 screen->setNeedsDisplayContent();
                 screen->selectSelectedImageModelOnCanvas();
+                screen->recordStep(description);
                 return;
             }
             MVLogError("Image loading failed: %s", error ? error->localizedDescription().c_str() : "(no error)");
@@ -472,10 +488,76 @@ void QVCollageViewController::setSelectedImageFromAsset(const std::shared_ptr<pf
 void QVCollageViewController::trashPressed() {
     auto processor = featureProcessor();
     if (!processor) return;
+    const auto& undo = processorUndoBehavior();
+    if (undo) undo->beginTransactionWithUndoDescription(qv_objectDeletion());
     processor->removeSelectedImageTexture();
     hideStateBarItem(QVStateBarItemTrash);
     processor->updateNextNonBlankSelectedImageModel();
+    if (undo) undo->endTransactionWithRedoDescription(qv_objectDeletion());
     setNeedsDisplayContent();
+}
+
+// ---- The cells in the history ----
+
+std::int64_t QVCollageViewController::numberOfRecordedPhoto(const QVCollageImageModel& cell) {
+    for (std::size_t k = 0; k < recordedPhotos_.size(); ++k)
+        if (recordedPhotos_[k].texture == cell.imageTexture()) return static_cast<std::int64_t>(k);
+    recordedPhotos_.push_back({cell.imageTexture(), cell.imageAsset()});
+    return static_cast<std::int64_t>(recordedPhotos_.size() - 1);
+}
+
+std::optional<QVCollageProcessor::CellPhoto> QVCollageViewController::recordedPhoto(std::int64_t number) const {
+    if (number < 0 || static_cast<std::uint64_t>(number) >= recordedPhotos_.size()) return std::nullopt;
+    return recordedPhotos_[static_cast<std::size_t>(number)];
+}
+
+pf::Value QVCollageViewController::cellsRecord() {
+    auto processor = featureProcessor();
+    if (!processor) return pf::Value();
+    return processor->cellsRecord([this](const QVCollageImageModel& cell) { return numberOfRecordedPhoto(cell); });
+}
+
+pf::Dictionary QVCollageViewController::imageProcessorInputModel() {
+    auto model = QVFeatureViewController::imageProcessorInputModel();
+    if (featureProcessor()) model.set(kCellsKey, cellsRecord());
+    return model;
+}
+
+void QVCollageViewController::setImageProcessorInputModel(const pf::Dictionary& model) {
+    pf::Dictionary own = model;
+    const pf::Value cells = own.get(kCellsKey);
+    own.remove(kCellsKey);
+    QVFeatureViewController::setImageProcessorInputModel(own);
+    auto processor = featureProcessor();
+    if (!processor || cells.isNil()) return;
+    if (auto restored = processor->restoreCellsRecord(
+            cells, [this](std::int64_t number) { return recordedPhoto(number); });
+        !restored) {
+        MVLogError("%s", restored.error().debugDescription().c_str());
+        return;
+    }
+    setNeedsDisplayContent();
+}
+
+void QVCollageViewController::resetImageProcessor() {
+    QVFeatureViewController::resetImageProcessor();
+    auto processor = featureProcessor();
+    if (!processor || initialCells_.isNil()) return;
+    if (auto restored = processor->restoreCellsRecord(
+            initialCells_, [this](std::int64_t number) { return recordedPhoto(number); });
+        !restored)
+        MVLogError("%s", restored.error().debugDescription().c_str());
+    setNeedsDisplayContent();
+}
+
+void QVCollageViewController::recordStep(const std::optional<std::string>& description) {
+    const auto& undo = processorUndoBehavior();
+    if (!undo || !undo->transactionStepsEnabled() || undo->openTransactionCount() > 0) return;
+    auto step = QVProcessorInputModelPlaybackStep::initWithProcessorState(*undo->currentProcessorState());
+    step->setUndoDescription(qv_undoDescriptionForAction(description));
+    step->setRedoDescription(qv_redoDescriptionForAction(description));
+    step->setCost(0);
+    undo->pushCustomStep(step);
 }
 
 // ---- Colour picker ----

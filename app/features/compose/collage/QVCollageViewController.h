@@ -78,7 +78,9 @@ public:
     void resetPattern();
 
     // Loads the asset into the selected cell with the progress view; a failure shows the alert.
-    void setSelectedImageFromAsset(const std::shared_ptr<pf::Object>& asset);
+    // A photo that lands is a step of the history, with the description given.
+    void setSelectedImageFromAsset(const std::shared_ptr<pf::Object>& asset,
+                                   const std::optional<std::string>& description = std::nullopt);
     bool assetLoadingInProgress() const { return assetLoadingInProgress_; }
     void setAssetLoadingInProgress(bool inProgress);
     bool duringAccept() const { return duringAccept_; }
@@ -97,6 +99,15 @@ public:
     void highlightSelectedImageModel();
     void removeHighlight();
 
+    // The in-feature history records the cells (their photos and placements) beside the
+    // processor's input model, under "cells", so that a pinch, a swap, a trash and a landed photo
+    // are steps of their own and undo puts the cells back as they were.
+    pf::Dictionary imageProcessorInputModel() override;
+    void setImageProcessorInputModel(const pf::Dictionary& model) override;
+    void resetImageProcessor() override;
+    // The photos the history has named, by number.
+    std::size_t recordedPhotoCount() const { return recordedPhotos_.size(); }
+
     static void describe(pf::ClassDescription<QVCollageViewController>& d);
 
 protected:
@@ -110,7 +121,16 @@ private:
     void showTrash(bool show);
     void replaceCanvasTextureWith(const std::shared_ptr<MVTexture>& texture);
 
+    std::int64_t numberOfRecordedPhoto(const QVCollageImageModel& cell);
+    std::optional<QVCollageProcessor::CellPhoto> recordedPhoto(std::int64_t number) const;
+    pf::Value cellsRecord();
+    // Records the present state as one step when no transaction is open (a photo that landed
+    // after its item's transaction had ended).
+    void recordStep(const std::optional<std::string>& description);
+
     std::shared_ptr<QVCollageTransformationValidator> validator_;
+    std::vector<QVCollageProcessor::CellPhoto> recordedPhotos_;
+    pf::Value initialCells_;
     std::shared_ptr<QVFeatureItem> lastSelectedFeatureSelectableItem_;
     pf::Observation outputTextureObservation_;
     pf::Observation selectedAssetObservation_;

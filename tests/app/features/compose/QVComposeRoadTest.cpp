@@ -213,6 +213,17 @@ TEST_F(QVComposeRoadTest, CollageFromGridToFullResolutionAndBackAfterARestart) {
     EXPECT_NEAR(pinched->scaling(), before * 1.3, 1e-9);
     ASSERT_TRUE(screen->featureUndoBehavior()->canUndo());
 
+    // One undo takes back the pinch alone: the grid, the ratio and the loaded photos stay.
+    screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemUndo);
+    wait(0.3);
+    EXPECT_EQ(processor->numberOfNonBlankCollageImages(), 3u);
+    EXPECT_EQ(processor->outputTexture()->size(), cv::Size2d(1024, 683));
+    EXPECT_NEAR(processor->cells()[1]->scaling(), before, 1e-9);
+    EXPECT_NEAR(processor->cells()[1]->rotation(), 0, 1e-9);
+    screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemRedo);
+    wait(0.3);
+    EXPECT_NEAR(processor->cells()[1]->scaling(), before * 1.3, 1e-9);
+    EXPECT_NEAR(processor->cells()[1]->rotation(), std::numbers::pi / 2, 1e-9);
 
     // Long press and drag: the second cell's photo swaps with the first.
     const auto firstTexture = processor->cells()[0]->imageTexture();

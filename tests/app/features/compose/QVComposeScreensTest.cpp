@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <limits>
 
 #include "MVEngine/gpu/MVTexture.h"
 #include "app/feature/behaviors/QVInteractionBehavior.h"
@@ -181,9 +183,14 @@ protected:
         return found;
     }
     void select(const std::vector<std::string>& keyPaths) {
-        for (const auto& keyPath : keyPaths)
+        for (const auto& keyPath : keyPaths) {
             this->screen->toolbarsViewController()->selectItem(item(keyPath), true, true);
-        frame();
+            frame();
+            // The toolbars take no selection while a collection slides in, as they take no tap.
+            for (int k = 0; k < 120 && this->screen->toolbarsViewController()->collectionTransitionAnimationInProgress();
+                 ++k)
+                frame();
+        }
     }
     void press(std::uint64_t button) {
         this->screen->stateBarViewItemPressed(*this->screen->stateBar(), button);
@@ -230,6 +237,145 @@ TEST_F(QVCollageScreenTest, OpensWithThePhotoAndItsItemsDriveTheProcessor) {
     EXPECT_EQ(processor->numberOfCollageImages(), 2u);
     press(QVStateBarItemRedo);
     EXPECT_EQ(processor->numberOfCollageImages(), 4u);
+}
+
+// The history records the cells: one undo after a pinch takes back the pinch alone (the grid, the
+// ratio and the photos stay), redo brings it back, a trash is a step, and undo back to the start
+// restores the opening cells. Without the cells in the history, the undo after the pinch took
+// back the ratio instead and left the pinch.
+TEST_F(QVCollageScreenTest, UndoAfterAPinchTakesBackThePinchAlone) {
+    MemoryProfile memory(512 * kMiB);
+    open();
+    auto processor = screen->featureProcessor();
+    ASSERT_TRUE(processor);
+    const auto photoTexture = processor->cells()[0]->imageTexture();
+    select({"Grid", "Grid.Thirds"});
+    ASSERT_EQ(processor->numberOfCollageImages(), 3u);
+    // The ratio picked in the toolbar, as a user picks it: a step of its own.
+    select({"Tools", "Tools.ratio", "Tools.ratio.3x2"});
+    frame();
+    ASSERT_EQ(processor->aspectRatio(), QVAspectRatio(QVAspectRatio3x2));
+    ASSERT_EQ(processor->outputTexture()->size(), cv::Size2d(1024, 683));
+
+    // A pinch with a turn on the photo, as the object interaction hands it over.
+    auto cell = processor->cells()[0];
+    screen->objectSelectionHandler()->selectObject(cell);
+    frame();
+    const double scaling = cell->scaling();
+    const pf::Point translation = cell->translationFromCenter();
+    screen->objectTransformationWillBegin();
+    screen->objectTransformationBegan();
+    auto pinched = cell->copy();
+    pinched->objectScaled(1.4, {0, 0});
+    pinched->objectRotated(0.3, {0, 0});
+    pinched->objectTranslated({25, -10}, {0, 0});
+    processor->objectsHandler()->replaceObject(cell, pinched);
+    screen->objectTransformed();
+    screen->objectTransformationEnded();
+    frame();
+    ASSERT_NEAR(processor->cells()[0]->scaling(), scaling * 1.4, 1e-9);
+
+    auto expectCell = [&](double s, double r, pf::Point t, const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(processor->numberOfCollageImages(), 3u);
+        EXPECT_EQ(processor->aspectRatio(), QVAspectRatio(QVAspectRatio3x2));
+        const auto first = processor->cells()[0];
+        EXPECT_FALSE(first->isBlank());
+        EXPECT_EQ(first->imageTexture(), photoTexture);
+        EXPECT_NEAR(first->scaling(), s, 1e-9);
+        EXPECT_NEAR(first->rotation(), r, 1e-9);
+        EXPECT_NEAR(first->translationFromCenter().x, t.x, 1e-9);
+        EXPECT_NEAR(first->translationFromCenter().y, t.y, 1e-9);
+    };
+    const auto after = processor->cells()[0];
+    const double afterRotation = after->rotation();
+    const pf::Point afterTranslation = after->translationFromCenter();
+    press(QVStateBarItemUndo);
+    frame();
+    expectCell(scaling, 0, translation, "undone");
+    EXPECT_EQ(processor->outputTexture()->size(), cv::Size2d(1024, 683));
+    press(QVStateBarItemRedo);
+    expectCell(scaling * 1.4, afterRotation, afterTranslation, "redone");
+
+    // Trash is a step: undo brings the photo back into its cell.
+    processor->setSelectedImageModel(processor->cells()[0]);
+    press(QVStateBarItemTrash);
+    EXPECT_TRUE(processor->cells()[0]->isBlank());
+    press(QVStateBarItemUndo);
+    expectCell(scaling * 1.4, afterRotation, afterTranslation, "trash undone");
+
+    // Back to the start: two cells, the photo in the first, at its opening placement.
+    while (screen->featureUndoBehavior()->canUndo()) press(QVStateBarItemUndo);
+    frame();
+    EXPECT_EQ(processor->numberOfCollageImages(), 2u);
+    EXPECT_EQ(processor->aspectRatio(), QVAspectRatio(QVAspectRatio1x1));
+    EXPECT_FALSE(processor->cells()[0]->isBlank());
+    EXPECT_EQ(processor->cells()[0]->imageTexture(), photoTexture);
+    EXPECT_NEAR(processor->cells()[0]->rotation(), 0, 1e-12);
+    EXPECT_TRUE(processor->cells()[1]->isBlank());
+}
+
+// The cells' record comes back from the history's files: one of the wrong shape, with numbers that
+// are not finite, a folded quad or a photo nobody recorded is refused whole and the cells stay.
+TEST_F(QVCollageScreenTest, ABadCellsRecordIsRefusedAndChangesNothing) {
+    MemoryProfile memory(512 * kMiB);
+    open();
+    auto processor = screen->featureProcessor();
+    ASSERT_TRUE(processor);
+    std::vector<QVCollageProcessor::CellPhoto> photos;
+    auto number = [&](const QVCollageImageModel& cell) {
+        photos.push_back({cell.imageTexture(), cell.imageAsset()});
+        return static_cast<std::int64_t>(photos.size() - 1);
+    };
+    auto lookup = [&](std::int64_t n) -> std::optional<QVCollageProcessor::CellPhoto> {
+        if (n < 0 || static_cast<std::size_t>(n) >= photos.size()) return std::nullopt;
+        return photos[static_cast<std::size_t>(n)];
+    };
+    const pf::Value good = processor->cellsRecord(number);
+    ASSERT_TRUE(good.isArray());
+    ASSERT_EQ(good.array().size(), QVCollageProcessor::kMaxNumberOfCollageImages);
+    auto changed = [&](const std::function<void(pf::Array&)>& change) {
+        pf::Value copy = good;
+        change(copy.mutableArray());
+        return copy;
+    };
+    auto setField = [](pf::Array& cells, std::size_t i, const char* key, pf::Value value) {
+        cells[i].mutableDictionary().set(key, std::move(value));
+    };
+    const struct {
+        const char* what;
+        pf::Value record;
+    } bad[] = {
+        {"not an array", pf::Value(pf::Dictionary{})},
+        {"too few cells", changed([](pf::Array& cells) { cells.pop_back(); })},
+        {"a cell that is a number", changed([](pf::Array& cells) { cells[3] = pf::Value(7); })},
+        {"scaling not a number", changed([&](pf::Array& cells) { setField(cells, 0, "scaling", "big"); })},
+        {"infinite rotation",
+         changed([&](pf::Array& cells) { setField(cells, 0, "rotation", std::numeric_limits<double>::infinity()); })},
+        {"negative scaling", changed([&](pf::Array& cells) { setField(cells, 1, "scaling", -2.0); })},
+        {"a folded quad",
+         changed([&](pf::Array& cells) {
+             setField(cells, 0, "quad", pf::Value(pf::Array{0.0, 0.0, 100.0, 100.0, 100.0, 0.0, 0.0, 100.0}));
+         })},
+        {"a quad of six numbers",
+         changed([&](pf::Array& cells) { setField(cells, 0, "quad", pf::Value(pf::Array{0.0, 0.0, 1.0, 0.0, 1.0, 1.0})); })},
+        {"an unknown photo", changed([&](pf::Array& cells) { setField(cells, 1, "photo", 99); })},
+        {"a photo number that is not whole", changed([&](pf::Array& cells) { setField(cells, 1, "photo", 0.5); })},
+    };
+    const auto cells = processor->cells();
+    const auto textures = std::vector{cells[0]->imageTexture(), cells[1]->imageTexture()};
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.what);
+        EXPECT_FALSE(processor->restoreCellsRecord(b.record, lookup).ok());
+        EXPECT_FALSE(processor->cells()[0]->isBlank());
+        EXPECT_EQ(processor->cells()[0]->imageTexture(), textures[0]);
+        EXPECT_TRUE(processor->cells()[1]->isBlank());
+    }
+    // The good record, with the first cell's photo put into the second, is taken.
+    const pf::Value moved = changed([&](pf::Array& cells) { setField(cells, 1, "photo", 0); });
+    ASSERT_TRUE(processor->restoreCellsRecord(moved, lookup).ok());
+    EXPECT_FALSE(processor->cells()[1]->isBlank());
+    EXPECT_EQ(processor->cells()[1]->imageTexture(), textures[0]);
 }
 
 // Trash empties the selected cell and hides its button; on a device whose two limits are equal,

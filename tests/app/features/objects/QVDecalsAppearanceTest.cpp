@@ -195,7 +195,7 @@ protected:
 
 // In perspective mode a finger on a corner drags that corner alone, in one undo step; long
 // pressing Perspective resets the sticker to the insertion region as a step of its own.
-TEST_F(QVDecalsAppearanceTest, DISABLED_PerspectiveDragsOneCornerAndItsResetReturnsToTheInsertionRegion) {
+TEST_F(QVDecalsAppearanceTest, PerspectiveDragsOneCornerAndItsResetReturnsToTheInsertionRegion) {
     open();
     ASSERT_TRUE(place("Heart"));
     auto heart = screen->selectedVGObject();
@@ -262,7 +262,7 @@ TEST_F(QVDecalsAppearanceTest, DISABLED_PerspectiveDragsOneCornerAndItsResetRetu
 // in the toolbar: the accepted photo is the photo where librsvg leaves the file uncovered, and the
 // W3C blend of the photo and the picked colour where it covers it, with the file mapped onto the
 // sticker's drawn quad by OpenCV's perspective warp. Antialiased edges are left out.
-TEST_F(QVDecalsAppearanceTest, DISABLED_TheAcceptedPhotoIsTheFileWarpedOntoTheQuadRecolouredAndBlended) {
+TEST_F(QVDecalsAppearanceTest, TheAcceptedPhotoIsTheFileWarpedOntoTheQuadRecolouredAndBlended) {
     qvtest::TemporaryDirectory folder("quarvel-decals-rsvg");
     auto file = QVVGShape::vectorFilePathForIdentifier(pf::Bundle::main(), "DecalRing");
     ASSERT_TRUE(file);
@@ -280,7 +280,8 @@ TEST_F(QVDecalsAppearanceTest, DISABLED_TheAcceptedPhotoIsTheFileWarpedOntoTheQu
     const std::size_t stepsBefore = steps();
     select({"Appearance", "Appearance.Fill Color"});
     ASSERT_TRUE(screen->colorPicker());
-    ASSERT_EQ(screen->selectedColorItem(), item("Appearance.Fill Color"));
+    // The toolbar lets go of the colour item once the picker is open; the picker acts on it.
+    ASSERT_EQ(screen->activeColorItem(), item("Appearance.Fill Color"));
     const pf::Color picked{0.15, 0.55, 0.85, 1};
     auto& picker = *screen->colorPicker();
     screen->colorPickerColorChangeBegan(picker);
