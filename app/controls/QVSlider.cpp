@@ -169,9 +169,24 @@ void QVSlider::setCaptions(std::vector<std::string> captions) {
 void QVSlider::setSelectedCaption(std::optional<pf::AttributedString> caption) {
     selectedCaption_ = std::move(caption);
     if (selectedCaptionView_) {
-        selectedCaptionView_->setAttributedText(selectedCaption_);
+        selectedCaptionView_->setAttributedText(selectedCaptionInLabelStyle());
         setNeedsLayout();
     }
+}
+
+std::optional<pf::AttributedString> QVSlider::selectedCaptionInLabelStyle() const {
+    if (!selectedCaption_ || !selectedCaptionView_) return selectedCaption_;
+    // Captions come as plain text in an attributed string (default attributes throughout): drawn
+    // as they stand they would be black on the menu's dark background.
+    const pf::TextAttributes plain;
+    pf::TextAttributes styled;
+    styled.font = selectedCaptionView_->font();
+    styled.color = selectedCaptionView_->textColor();
+    styled.paragraphStyle.alignment = selectedCaptionView_->textAlignment();
+    pf::AttributedString shown = *selectedCaption_;
+    for (const auto& run : selectedCaption_->runs())
+        if (run.attributes == plain) shown.setAttributes(run.start, run.length, styled);
+    return shown;
 }
 
 void QVSlider::setHasSelectedCaption(bool hasSelectedCaption) {

@@ -126,6 +126,9 @@ private:
     void updateThumbPositionConstraint();
     void updateRatioConstraint();
     void remakeConstraintsAccordingToSelectedCaption();
+    // The selected caption as its label draws it: the parts of the text that carry no attributes
+    // of their own take the label's font, colour and centring.
+    std::optional<pf::AttributedString> selectedCaptionInLabelStyle() const;
     void endDrag();
     void didTap(pf::GestureRecognizer& recognizer);
     pf::Point thumbCenterForPosition(double position) const;

@@ -249,7 +249,14 @@ bool StoreRatingPrompt::showPrompt(const std::shared_ptr<Window>& given) {
     auto window = given ? given : Window::keyWindow();
     if (!window || !window->rootViewController()) return false;
     alertPending_ = true;
-    presentAlertWhenPossible(window, 100);
+    // The dialog comes on the next turn of the main queue, never from inside the caller: what
+    // brought it on (a screen's acceptance, say) may be about to dismiss the very screen it would
+    // be presented over, and that dismissal is refused while a presentation is under way.
+    std::weak_ptr<StoreRatingPrompt> weakSelf = shared();
+    std::weak_ptr<Window> weakWindow = window;
+    DispatchQueue::main()->async([weakSelf, weakWindow] {
+        if (auto self = weakSelf.lock()) self->presentAlertWhenPossible(weakWindow, 100);
+    });
     return true;
 }
 

@@ -59,9 +59,10 @@ protected:
         pf::AppFolders::setRootOverride(std::nullopt);
         UITest::TearDown();
     }
-    // Logs one event and lets the dialog come in.
+    // Logs one event and lets the dialog come in (it is presented on the next turn of the main queue).
     void logEvent() {
         prompt->logEvent(false);
+        runLoop();
         advance(0.5);
     }
     void press(const std::string& title) {
@@ -125,6 +126,26 @@ TEST_F(StoreRatingPromptTest, AsksOnceADayHasPassedAndOneEventIsLoggedThenRateEn
     EXPECT_EQ(prompt->record().events, 0u);
     logEvent();
     EXPECT_FALSE(prompt->presentedAlert()) << "the new version's day has not passed";
+}
+
+// The event that brings the dialog may come from a screen that is about to go (a feature screen's
+// acceptance posts its event, then the screen is dismissed): the screen still goes, and the dialog
+// comes over what is left.
+TEST_F(StoreRatingPromptTest, TheDialogWaitsForAScreenDismissedRightAfterTheEvent) {
+    prompt->appLaunched();
+    advance(Day);
+    auto screen = std::make_shared<pf::ViewController>();
+    root->presentViewController(screen, false);
+    advance(0.5);
+    ASSERT_EQ(root->presentedViewController(), screen);
+    prompt->logEvent(false);
+    screen->dismissViewController(true);
+    for (int step = 0; step < 20; ++step) advance(0.1);
+    EXPECT_FALSE(screen->presentingViewController()) << "the screen is dismissed";
+    auto alert = prompt->presentedAlert();
+    ASSERT_TRUE(alert) << "the dialog comes all the same";
+    EXPECT_EQ(alert->presentingViewController(), root);
+    EXPECT_EQ(choices->log, std::vector<std::string>{"shown"});
 }
 
 TEST_F(StoreRatingPromptTest, RemindLaterWaitsADayAndDeclineEndsTheAsking) {

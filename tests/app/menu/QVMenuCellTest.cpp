@@ -9,6 +9,7 @@
 #include "app/foundation/models/QVMTLLoader.h"
 #include "app/menu/QVMenuClasses.h"
 #include "app/menu/appearance/QVMenuPalette.h"
+#include "app/foundation/appearance/QVFonts.h"
 #include "app/controls/QVSwitch.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVButtonPressedEvent.h"
@@ -647,6 +648,60 @@ TEST_F(QVMenuCellTest, SliderRowFollowsItsItemAndWritesItOnlyWhenTheDragEnds) {
     item->setPrimaryColorRatio(0.2);
     EXPECT_DOUBLE_EQ(control.value(), 0.5);
     EXPECT_DOUBLE_EQ(control.primaryColorRatio(), 1.0);
+}
+
+// The captions of the settings screen's sliders ("Normal file size", "Step duration: 2 seconds")
+// come as attributed strings without attributes of their own: they are drawn in the menu's text
+// colour, the colour of the rows' titles, never in the plain text's black on the dark menu.
+TEST_F(QVMenuCellTest, SliderCaptionsAreDrawnInTheColourOfTheRowTitles) {
+    useScreen(667);
+    auto model = load(R"({"sections": [{"key": "settings", "items": [
+        {"type": "QVMenuSwitchItem", "key": "addCaptions", "title": "Captions"},
+        {"type": "QVMenuExportQualitySliderItem", "key": "qualityLevel", "value": 1},
+        {"type": "QVMenuAnimatedSessionStepDurationSliderItem", "key": "stepDuration", "values": [1, 2, 3],
+         "value": 0.5}]}]})");
+    ASSERT_TRUE(model);
+    auto table = show(model);
+    const auto rowOf = [&](const std::string& key) {
+        auto path = source_->indexPathForItem(*model->itemWithKey(key));
+        return path ? table->cellForRowAtIndexPath(*path) : nullptr;
+    };
+    auto row = std::dynamic_pointer_cast<QVMenuSwitchCell>(rowOf("addCaptions"));
+    ASSERT_TRUE(row);
+    const pf::Color titleColour = row->titleLabel()->textColor();
+    EXPECT_EQ(titleColour, qv_quarvelMenuSettingsTextColor());
+    EXPECT_NE(titleColour, pf::TextAttributes().color) << "the plain text colour is no menu text colour";
+
+    const struct {
+        const char* key;
+        const char* caption;
+    } cases[] = {{"qualityLevel", "Normal file size"}, {"stepDuration", "Step duration: 2 seconds"}};
+    for (const auto& c : cases) {
+        auto cell = std::dynamic_pointer_cast<QVMenuSliderCell>(rowOf(c.key));
+        ASSERT_TRUE(cell) << c.caption;
+        const auto& label = cell->slider()->selectedCaptionView();
+        ASSERT_TRUE(label) << c.caption;
+        const pf::AttributedString shown = label->attributedText();
+        EXPECT_EQ(shown.string(), c.caption);
+        ASSERT_FALSE(shown.runs().empty()) << c.caption;
+        for (const auto& run : shown.runs()) {
+            EXPECT_EQ(run.attributes.color, titleColour) << c.caption;
+            EXPECT_EQ(run.attributes.font, qv_quarvelMenuLightFontWithSize(16)) << c.caption;
+            EXPECT_EQ(run.attributes.paragraphStyle.alignment, pf::TextAlignment::Center) << c.caption;
+        }
+        // The item's own caption is left as it came; a caption that chose a colour keeps it.
+        EXPECT_EQ(cell->slider()->selectedCaption()->runs().front().attributes, pf::TextAttributes()) << c.caption;
+    }
+    auto slider = std::dynamic_pointer_cast<QVMenuSliderCell>(rowOf("qualityLevel"))->slider();
+    pf::TextAttributes red;
+    red.color = pf::Color::rgba(1, 0, 0);
+    pf::AttributedString mixed("Normal ", pf::TextAttributes());
+    mixed.append("file size", red);
+    slider->setSelectedCaption(mixed);
+    const pf::AttributedString shown = slider->selectedCaptionView()->attributedText();
+    ASSERT_EQ(shown.runs().size(), 2u);
+    EXPECT_EQ(shown.attributesAt(0).color, titleColour);
+    EXPECT_EQ(shown.attributesAt(7).color, pf::Color::rgba(1, 0, 0));
 }
 
 }  // namespace

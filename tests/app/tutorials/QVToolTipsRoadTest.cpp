@@ -2,10 +2,11 @@
 // on a fresh store in an offscreen window: a drag on Clarity's photo brings the compare tip, its
 // dismiss button hides it, a restart finds it spent, a reset brings it back, and with tool tips
 // switched off nothing shows while the common hide signal stays armed. The reset and the switch
-// are made on the tool tip settings of the running application (the settings tree's member).
+// are the settings screen's rows, reached from the product menu as a user reaches them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,22 @@
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/features/tone/QVClarityViewController.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
+#include "app/feature/model/QVFeature.h"
+#include "app/toolbars/bars/QVCategoryBarView.h"
+#include "app/toolbars/bars/QVFeatureTopBarView.h"
+#include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "app/toolbars/selector/QVSelectorView.h"
+#include "app/toolbars/selector/QVSelectorViewSelection.h"
+#include "app/menu/cells/QVMenuCell.h"
+#include "app/menu/cells/QVMenuSwitchCell.h"
+#include "app/menu/model/QVMenuSettingsModel.h"
+#include "app/menu/screen/QVMenuDataSource.h"
+#include "app/menu/screen/QVMenuViewController.h"
+#include "app/menu/top/QVMenuTopViewController.h"
+#include "app/controls/QVSwitch.h"
+#include "platform/ui/containers/NavigationController.h"
+#include "platform/ui/containers/TableView.h"
+#include "platform/ui/widgets/Button.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVButtonPressedEvent.h"
 #include "app/foundation/events/QVScreenEvent.h"
@@ -72,8 +89,45 @@ protected:
     std::shared_ptr<QVClarityViewController> openClarity() {
         return openFeatureRow<QVClarityViewController>(*touches, kImageSection, kClarityRow, kSettleSeconds);
     }
+    static bool settled() {
+        auto& server = pf::RenderServer::shared();
+        return !server.hasAnimations() && !server.isFrameScheduled();
+    }
+    static bool waitFor(const std::function<bool()>& condition) {
+        return pf::RunLoop::main()->runUntil(condition, kSettleSeconds);
+    }
+    void tapView(const pf::View& view) {
+        const pf::Rect r = view.convertRectToView(view.bounds(), nullptr);
+        touches->tap({r.midX(), r.midY()});
+        wait(0.3);
+    }
+    // Clarity opens on its presets, where a drag on the photo adjusts nothing: the user first
+    // taps the Adjust category and its Clarity item.
+    void chooseClarityValue(QVClarityViewController& screen) {
+        auto& toolbars = *screen.toolbarsViewController();
+        auto adjust = std::dynamic_pointer_cast<QVFeatureItemCollection>(screen.model()->itemForKeyPath("Adjust"));
+        ASSERT_TRUE(adjust);
+        // The category bar's subviews are its buttons, in the order of its categories.
+        auto& bar = *toolbars.categoryBar();
+        const auto at = std::find(bar.categories().begin(), bar.categories().end(), adjust);
+        ASSERT_NE(at, bar.categories().end());
+        const auto index = static_cast<std::size_t>(at - bar.categories().begin());
+        ASSERT_LT(index, bar.subviews().size());
+        tapView(*bar.subviews()[index]);
+        ASSERT_TRUE(waitFor([&] { return toolbars.selectedCategoryBar() == toolbars.barForKey("Adjust") && settled(); }))
+            << "the Adjust category opens its bar";
+        auto adjustBar = toolbars.barForKey("Adjust");
+        auto path = qv_indexPathForItem(*adjustBar, screen.model()->itemForKeyPath("Adjust.Clarity"));
+        ASSERT_TRUE(path);
+        auto cell = adjustBar->cellForItemAtIndexPath(*path);
+        ASSERT_TRUE(cell);
+        tapView(*cell);
+        ASSERT_TRUE(waitFor([&] { return screen.itemAffectedByValueAdjust() != nullptr && settled(); }))
+            << "choosing Clarity's value lets a drag on the photo adjust it";
+    }
     // A finger drags across the photo, in steps of a frame, for `points` to the right.
     void dragOnPhoto(QVClarityViewController& screen, double points) {
+        chooseClarityValue(screen);
         const pf::Rect canvas = screen.mvView()->convertRectToView(screen.mvView()->bounds(), nullptr);
         pf::Point at{canvas.minX() + canvas.size.width * 0.2, canvas.midY()};
         touches->touchDown(1, at);
@@ -86,6 +140,54 @@ protected:
         touches->touchUp(1);
         wait(0.3);
     }
+    // Accepts the screen from its top bar and waits for the main screen to be back and still.
+    void accept(QVClarityViewController& screen) {
+        tapView(*screen.topBar()->acceptButton());
+        ASSERT_TRUE(waitFor([&] { return !main()->featureViewController() && settled(); })) << "Clarity is accepted";
+    }
+    std::shared_ptr<QVMenuTopViewController> menu() const {
+        return std::dynamic_pointer_cast<QVMenuTopViewController>(delegate->rootViewController()->topPresentedViewController());
+    }
+    std::shared_ptr<QVMenuViewController> topMenuScreen() const {
+        auto top = menu();
+        if (!top) return nullptr;
+        auto detail = top->detailScreens();
+        if (!detail.empty()) return std::dynamic_pointer_cast<QVMenuViewController>(detail.back());
+        return std::dynamic_pointer_cast<QVMenuViewController>(top->splitMasterController()->topViewController());
+    }
+    // The row of an item of a menu screen, scrolled into view.
+    std::shared_ptr<QVMenuCell> rowOf(QVMenuViewController& screen, const std::string& key) {
+        auto item = screen.model()->itemWithKey(key);
+        if (!item) return nullptr;
+        auto path = screen.dataSource()->indexPathForItem(*item);
+        if (!path) return nullptr;
+        screen.tableView()->scrollToRow(*path, pf::TableViewScrollPosition::Middle, false);
+        screen.tableView()->layoutIfNeeded();
+        wait(0.1);
+        return std::dynamic_pointer_cast<QVMenuCell>(screen.tableView()->cellForRowAtIndexPath(*path));
+    }
+    // The product button's menu, then its settings row.
+    std::shared_ptr<QVMenuViewController> openSettings() {
+        EXPECT_TRUE(waitFor(settled)) << "the main screen comes to rest";
+        const pf::Status opened = QVHeadlessRun::openProductMenu(*delegate, kSettleSeconds);
+        EXPECT_TRUE(opened.ok()) << opened.error().debugDescription();
+        auto top = menu();
+        if (!top) return nullptr;
+        auto row = rowOf(*top->rootController(), "settings");
+        EXPECT_TRUE(row) << "the product menu has its settings row";
+        if (!row) return nullptr;
+        tapView(*row);
+        std::shared_ptr<QVMenuViewController> screen;
+        EXPECT_TRUE(waitFor([&] {
+            screen = topMenuScreen();
+            return screen && std::dynamic_pointer_cast<QVMenuSettingsModel>(screen->model()) && settled();
+        })) << "the settings row opens the settings screen";
+        return screen;
+    }
+    void closeMenu() {
+        menu()->exitPressed();
+        ASSERT_TRUE(waitFor([&] { return !menu() && settled(); }));
+    }
     std::shared_ptr<QVToolTipsSettings> settings() const {
         return pf::Injector::defaultInjector()->get<QVToolTipsSettings>();
     }
@@ -94,9 +196,7 @@ protected:
     std::shared_ptr<TipEvents> events;
 };
 
-// Disabled: the synthetic drag does not reach Clarity's value-adjust pan yet (no raw value events are
-// posted, so no tip shows); the steps after it are unverified.
-TEST_F(QVToolTipsRoadTest, DISABLED_TheCompareTipShowsOnceComesBackAfterAResetAndStaysAwayWhenSwitchedOff) {
+TEST_F(QVToolTipsRoadTest, TheCompareTipShowsOnceComesBackAfterAResetAndStaysAwayWhenSwitchedOff) {
     start();
     // 1. A drag past half the photo's width brings the compare tip, fading in.
     auto clarity = openClarity();
@@ -117,8 +217,9 @@ TEST_F(QVToolTipsRoadTest, DISABLED_TheCompareTipShowsOnceComesBackAfterAResetAn
         << ::testing::PrintToString(events->log);
     EXPECT_EQ(events->log, (std::vector<std::string>{"button Tooltip.Dismiss", "hidden Dismissed"}));
     EXPECT_FALSE(clarity->toolTipsBehavior()->tipView());
-    clarity.reset();
     tip.reset();
+    accept(*clarity);
+    clarity.reset();
 
     // 3. After a restart the same drag finds the tip spent (it shows once).
     start();
@@ -127,29 +228,47 @@ TEST_F(QVToolTipsRoadTest, DISABLED_TheCompareTipShowsOnceComesBackAfterAResetAn
     dragOnPhoto(*clarity, 260);
     wait(0.5);
     EXPECT_FALSE(events->contains("shown Clarity.Compare")) << ::testing::PrintToString(events->log);
+    accept(*clarity);
     clarity.reset();
 
-    // 4. Reset the tips, and Clarity's tip shows again.
-    QVToolTipsSettings::resetAllToolTips(*pf::Injector::defaultInjector()->get<QVStorageManager>());
-    start();
+    // 4. The settings screen's reset row, and Clarity's tip shows again.
+    {
+        auto screen = openSettings();
+        ASSERT_TRUE(screen);
+        auto reset = rowOf(*screen, "resetToolTips");
+        ASSERT_TRUE(reset);
+        tapView(*reset);
+        closeMenu();
+    }
     clarity = openClarity();
     ASSERT_TRUE(clarity);
     dragOnPhoto(*clarity, 260);
-    EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return events->contains("shown Clarity.Compare"); }, kSettleSeconds))
-        << ::testing::PrintToString(events->log);
+    EXPECT_TRUE(waitFor([&] { return events->contains("shown Clarity.Compare"); })) << ::testing::PrintToString(events->log);
+    accept(*clarity);
     clarity.reset();
 
-    // 5. Tool tips switched off (the switch persists with the settings): after a reset and a
-    // restart, nothing shows, and the common hide signal is armed all the same.
-    settings()->setDisabled(true);
-    QVToolTipsSettings::resetAllToolTips(*pf::Injector::defaultInjector()->get<QVStorageManager>());
+    // 5. Tool tips switched off with the settings screen's switch, and reset again: after a restart
+    // (the switch persists with the settings) nothing shows, and the common hide signal is armed.
+    {
+        auto screen = openSettings();
+        ASSERT_TRUE(screen);
+        auto row = std::dynamic_pointer_cast<QVMenuSwitchCell>(rowOf(*screen, "toolTipsDisabled"));
+        ASSERT_TRUE(row);
+        tapView(*row->valueSwitch());
+        EXPECT_TRUE(settings()->disabled()) << "a tap on the switch hides the tool tips";
+        auto reset = rowOf(*screen, "resetToolTips");
+        ASSERT_TRUE(reset);
+        tapView(*reset);
+        closeMenu();
+    }
     start();
     ASSERT_TRUE(settings()->disabled()) << "the switch is stored with the settings";
+    events->log.clear();
     clarity = openClarity();
     ASSERT_TRUE(clarity);
     dragOnPhoto(*clarity, 260);
     wait(0.5);
-    EXPECT_TRUE(events->log.empty() || !events->contains("shown Clarity.Compare")) << ::testing::PrintToString(events->log);
+    EXPECT_FALSE(events->contains("shown Clarity.Compare")) << ::testing::PrintToString(events->log);
     auto behavior = clarity->toolTipsBehavior();
     EXPECT_TRUE(behavior->tips().empty());
     ASSERT_TRUE(behavior->commons() && behavior->commons()->hideSignal());
