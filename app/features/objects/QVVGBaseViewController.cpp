@@ -6,6 +6,7 @@
 
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
+#include "app/feature/behaviors/QVInteractionBehavior.h"
 #include "app/feature/items/QVFeatureColorItem.h"
 #include "app/feature/items/QVFeatureSelectableItem.h"
 #include "app/feature/items/QVFeatureValueItem.h"
@@ -72,6 +73,10 @@ QVVGBaseViewController::~QVVGBaseViewController() {
 
 void QVVGBaseViewController::viewDidLoad() {
     QVFeatureViewController::viewDidLoad();
+    // The objects take the canvas's gestures whenever no other behaviour (a value drag, the mask
+    // brush, the text editor) has them, so that a selected object is dragged, turned and pinched.
+    if (auto objects = std::dynamic_pointer_cast<QVFeatureInteractionProvider>(objectInteractionBehavior()))
+        if (const auto& interaction = interactionBehavior()) interaction->setDefaultInteractionProvider(objects);
     QVEventBus::observe(&QVFrameBufferSizeChangeEvent::staticClass(), shared_from_this(),
                         "vgMVViewFramebufferChangeEvent:");
     vgUndoBehavior_ = std::make_shared<QVVGUndoBehavior>();
