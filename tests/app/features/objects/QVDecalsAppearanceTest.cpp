@@ -195,7 +195,7 @@ protected:
 
 // In perspective mode a finger on a corner drags that corner alone, in one undo step; long
 // pressing Perspective resets the sticker to the insertion region as a step of its own.
-TEST_F(QVDecalsAppearanceTest, DISABLED_PerspectiveDragsOneCornerAndItsResetReturnsToTheInsertionRegion) {
+TEST_F(QVDecalsAppearanceTest, PerspectiveDragsOneCornerAndItsResetReturnsToTheInsertionRegion) {
     open();
     ASSERT_TRUE(place("Heart"));
     auto heart = screen->selectedVGObject();

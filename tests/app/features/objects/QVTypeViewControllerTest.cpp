@@ -205,7 +205,7 @@ TEST_F(QVTypeScreenTest, EditingTwoLinesEnablesAlignmentAndConfirmReplacesTheTex
     EXPECT_TRUE(view->isHidden());
     EXPECT_FALSE(view->isFirstResponder());
     EXPECT_TRUE(screen->textEditBehavior()->overlayView()->isHidden());
-    EXPECT_EQ(screen->mvView()->navigationMode(), 0u) << "the canvas is the screen's again";
+    EXPECT_EQ(screen->mvView()->navigationMode(), 4u) << "the canvas is the objects' again: the selected text's gestures";
     ASSERT_EQ(models().size(), 1u);
     auto text = selectedText();
     ASSERT_TRUE(text);
