@@ -3,8 +3,9 @@
 // sticker arrives through a background load and a text at once; the fingers select, drag, turn
 // and pinch the sticker with snapping, and drag a copy out of reach (the quad validator holds it
 // at the visible content's edge); the toolbars recolour, stroke, shadow, fade and blend it; the
-// copy is deleted. Every step is undone and redone through the on-disk history, and the accepted
-// photo is the objects composited over the photograph by Cairo.
+// copy is deleted. Every step is undone and redone through the screen's in-feature history (the
+// state bar's Undo and Redo), and the accepted photo is the objects composited over the photograph
+// by Cairo.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <numbers>
 #include <string>
 #include <vector>
