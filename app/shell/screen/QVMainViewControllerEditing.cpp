@@ -45,6 +45,12 @@ void QVMainViewControllerEditing::presentFeature(QVFeatureType featureType) {
     if (pf::Application::shared().isIgnoringInteractionEvents() || featureViewController_) return;
     const pf::Class* cls = featureType.featureViewControllerClass();
     if (!cls) return;
+    presentFeatureOfClass(*cls);
+}
+
+void QVMainViewControllerEditing::presentFeatureOfClass(const pf::Class& featureViewControllerClass) {
+    if (pf::Application::shared().isIgnoringInteractionEvents() || featureViewController_) return;
+    const pf::Class* cls = &featureViewControllerClass;
 
     removeModulesFromInjector();
     std::optional<MVViewNavigationState> canvasState;

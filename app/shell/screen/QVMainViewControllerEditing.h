@@ -12,6 +12,7 @@
 #include "platform/runtime/Observation.h"
 
 namespace pf {
+class Class;
 class PanGestureRecognizer;
 class ScreenEdgePanGestureRecognizer;
 class TapGestureRecognizer;
@@ -46,6 +47,9 @@ public:
     // happens. A press while a presentation runs is dropped before anything changes.
     void mainMenu(QVMainMenuView& menu, QVFeatureType featurePressed) override;
     void presentFeature(QVFeatureType featureType);
+    // The same for a feature screen class of its own (one the features pane does not list): made
+    // with the session and the canvas's navigation state, presented, its result taken back.
+    void presentFeatureOfClass(const pf::Class& featureViewControllerClass);
     // The feature screen up now, from its creation until it is dismissed.
     const std::shared_ptr<QVFeatureViewController>& featureViewController() const { return featureViewController_; }
 

@@ -206,6 +206,52 @@ Rect treeDeviceReach(const Layer& l, const AffineTransform& ctm) {
     return r.isNull() ? r : r.insetBy(-2, -2);
 }
 
+// Device pixels that drawing the layer's tree with `ctm` can paint: as treeDeviceReach, and also
+// the shadows that trees cast of everything they draw. Null when nothing shows.
+Rect treeDevicePaint(const Layer& l, const AffineTransform& ctm) {
+    if (l.isHidden() || l.opacity() <= 0) return Rect::null();
+    Rect r = Rect::null();
+    const Rect own = LayerRenderer::extent(l, LayerRenderer::Part::All);
+    if (!own.isNull()) r = ctm.applyToRect(own);
+    Rect below = Rect::null();
+    for (const auto& child : l.sublayers())
+        below = below.unionWith(treeDevicePaint(*child, child->transformToSuperlayer().concatenating(ctm)));
+    if (!below.isNull() && l.masksToBounds()) below = below.intersection(ctm.applyToRect(l.bounds()).insetBy(-2, -2));
+    r = r.unionWith(below);
+    if (hasShadow(l)) {
+        // A tree's shadow is cast by all it draws, a lone layer's by its caster.
+        const bool treeShadow = !l.shadowPath() && !l.sublayers().empty();
+        const Rect caster = treeShadow ? r : ctm.applyToRect(shadowCaster(l));
+        if (!caster.isNull()) {
+            const double sigma = l.shadowRadius() / 2 * std::sqrt(std::fabs(ctm.determinant()));
+            const double reach = std::ceil(3 * sigma) + 2;
+            const Size offset = ctm.applyToSize(l.shadowOffset());
+            r = r.unionWith(caster.offsetBy(offset.width, offset.height).insetBy(-reach, -reach));
+        }
+    }
+    return r.isNull() ? r : r.insetBy(-2, -2);
+}
+
+// Clips to the device pixels that drawing the layer's tree can paint, so that a group pushed next
+// is a surface of that size (Cairo sizes a group to the clip) rather than of the whole target,
+// which a large target pays for in allocating, clearing and compositing with every tree. No clip
+// where the extent is unknown.
+void clipToTreeReach(const Layer& l, BitmapContext& ctx) {
+    const Rect reach = treeDevicePaint(l, ctx.ctm());
+    if (reach.isNull()) return;
+    const Rect limit = Rect::make(-1, -1, ctx.width() + 2, ctx.height() + 2);
+    const Rect area = reach.intersection(limit).integral();
+    if (area.isNull() || !std::isfinite(area.minX()) || !std::isfinite(area.maxX()) ||
+        !std::isfinite(area.minY()) || !std::isfinite(area.maxY()))
+        return;
+    cairo_t* cr = ctx.cairo();
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
+    cairo_restore(cr);
+    cairo_clip(cr);
+}
+
 // A whole tree's shadow: the alpha of what the layer and its sublayers drew (the group `drawn`,
 // lined up with the context's current user space), blurred in device space, shifted, and painted
 // in the shadow colour under that drawing. The group holds nothing outside `groupArea` (device
@@ -441,6 +487,8 @@ void LayerRenderer::renderInContext(Layer& root, BitmapContext& ctx) {
             if (!isRoot) ctx.concatCTM(l.transformToSuperlayer());
             const bool group = l.opacity() < 1;
             if (group) {
+                // Undone by the restore at the end of the layer.
+                clipToTreeReach(l, ctx);
                 ctx.setAlpha(l.opacity());
                 ctx.beginTransparencyLayer();
             }
@@ -516,10 +564,14 @@ void LayerRenderer::renderInContext(Layer& root, BitmapContext& ctx) {
         }
     };
     // The whole tree as one group, so that the context's own alpha applies to it as a whole and
-    // the shadows' direct Cairo painting sees an alpha of 1.
+    // the shadows' direct Cairo painting sees an alpha of 1; the group covers only what the tree
+    // can reach.
+    ctx.saveGState();
+    clipToTreeReach(root, ctx);
     ctx.beginTransparencyLayer();
     Walk::layer(root, ctx, true);
     ctx.endTransparencyLayer();
+    ctx.restoreGState();
 }
 
 }  // namespace pf

@@ -17,11 +17,13 @@ using pf::Color;
 using pf::Layer;
 using pf::Rect;
 
-// A tree's shadow is drawn from scratch images that cover only what the tree can reach on the
-// target. These cases pin the pixels to those of drawing the tree's group and its mask over the
-// whole target (kept as PNGs of the premultiplied bytes under tests/fixtures/render): an offset
-// blurred shadow of a stroked shape, a tree partly outside the target, a rotated and scaled tree
-// on a scaled context, and a hard shadow at a fractional offset.
+// A tree's shadow is drawn from scratch images, and the groups of the whole tree and of its
+// half-opaque layers from scratch surfaces, that cover only what the tree can reach on the
+// target. These cases pin the pixels to those of drawing the groups and the shadow's mask over
+// the whole target (kept as PNGs of the premultiplied bytes under tests/fixtures/render): an
+// offset blurred shadow of a stroked shape, a tree partly outside the target, a rotated and
+// scaled tree on a scaled context, a hard shadow at a fractional offset, and half-opaque trees
+// with and without a shadow, inside, partly outside and transformed.
 struct TreeShadowCase {
     const char* name;
     Rect frame;            // the shadowed parent's frame on a 160 x 120 target
@@ -30,6 +32,7 @@ struct TreeShadowCase {
     pf::Size offset;
     double radius;
     double opacity;
+    double layerOpacity = 1;  // of the parent and of its square
 };
 
 std::shared_ptr<Layer> shadowedTree(const TreeShadowCase& c) {
@@ -42,6 +45,7 @@ std::shared_ptr<Layer> shadowedTree(const TreeShadowCase& c) {
     parent->setShadowOpacity(c.opacity);
     parent->setShadowOffset(c.offset);
     parent->setShadowRadius(c.radius);
+    parent->setOpacity(c.layerOpacity);
 
     auto square = Layer::make();
     square->setFrame(Rect::make(4, 6, 30, 22));
@@ -49,6 +53,7 @@ std::shared_ptr<Layer> shadowedTree(const TreeShadowCase& c) {
     square->setCornerRadius(5);
     square->setBorderWidth(2);
     square->setBorderColor(Color::rgba(0, 0, 0));
+    square->setOpacity(c.layerOpacity);
     parent->addSublayer(square);
 
     auto shape = pf::ShapeLayer::make();
@@ -91,6 +96,9 @@ TEST(TreeShadowPixels, BoundedScratchImagesDrawTheWholeTargetPixels) {
         {"partly-outside-right", Rect::make(120, -20, 70, 55), 0, 1, {-4, 8}, 4, 1},
         {"transformed", Rect::make(40, 30, 70, 55), 0.5, 2, {5, 3}, 2.5, 0.6},
         {"hard-fractional", Rect::make(33.3, 21.7, 70, 55), 0, 1, {2.5, 1.25}, 0, 1},
+        {"half-opaque", Rect::make(30, 20, 70, 55), 0, 1, {6, 4}, 3, 0.5, 0.5},
+        {"half-opaque-unshadowed-outside", Rect::make(110, -15, 70, 55), 0, 1, {0, 0}, 0, 0, 0.6},
+        {"half-opaque-transformed", Rect::make(40, 30, 70, 55), 0.5, 2, {5, 3}, 2.5, 0.6, 0.7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,7 +119,7 @@ TEST(TreeShadowPixels, BoundedScratchImagesDrawTheWholeTargetPixels) {
         cv::minMaxLoc(flat, nullptr, &worst);
         EXPECT_EQ(cv::countNonZero(flat), 0) << "largest difference " << worst;
         // The comparison is not of two clear images: the tree and its shadow cover a good part.
-        EXPECT_GT(cv::countNonZero(drawn.reshape(1, int(drawn.total())).col(3)), 1000);
+        EXPECT_GT(cv::countNonZero(drawn.reshape(1, int(drawn.total())).col(3)), 800);
     }
 }
 

@@ -1,0 +1,444 @@
+// The road of a vector screen in the launched application: a feature screen of the tests, over
+// the vector feature processor and the screens' undo duties, opened over a real photograph. A
+// sticker arrives through a background load and a text at once; the fingers select, drag, turn
+// and pinch the sticker with snapping, and drag a copy out of reach (the quad validator holds it
+// at the visible content's edge); the toolbars recolour, stroke, shadow, fade and blend it; the
+// copy is deleted. Every step is undone and redone through the screen's in-feature history (the
+// state bar's Undo and Redo), and the accepted photo is the objects composited over the photograph
+// by Cairo.
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/view/MVView.h"
+#include "app/controls/QVColorPickerViewController.h"
+#include "app/feature/behaviors/QVValueAdjustBehavior.h"
+#include "app/feature/items/QVFeatureColorItem.h"
+#include "app/feature/model/QVFeature.h"
+#include "app/feature/model/QVFeatureClasses.h"
+#include "app/feature/model/QVNavigationState.h"
+#include "app/feature/views/MVViewCoordinates.h"
+#include "app/features/objects/QVDecalsViewController.h"
+#include "app/features/objects/QVObjectsFeatureClasses.h"
+#include "app/library/assets/QVFilePath.h"
+#include "app/shell/launch/QVHeadlessRun.h"
+#include "app/shell/root/QVRootViewController.h"
+#include "app/shell/root/QVWindow.h"
+#include "app/storage/projects/QVProject.h"
+#include "app/storage/projects/QVSession.h"
+#include "app/storage/undo/QVFeatureUndoBehavior.h"
+#include "app/toolbars/bars/QVFeatureTopBarView.h"
+#include "app/toolbars/bars/QVStateBarButtonModel.h"
+#include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "app/vg/control/QVVGControlObject.h"
+#include "app/vg/control/QVVGProcessorObjectsHandler.h"
+#include "app/vg/models/QVVGObjectModels.h"
+#include "app/vg/objects/QVVGObject.h"
+#include "app/vg/rendering/QVVGFeatureProcessor.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "tests/app/vg/rendering/QVVGRenderingTestSupport.h"
+#include "tests/support/RoadTestSupport.h"
+
+namespace {
+namespace vg_feature_road_tests {
+
+using namespace vgrendertest;
+
+// The test's vector feature: the Decals screen's model and duties, plus a text typeset at once on
+// the main thread and recorded as an added object, as a screen adds an object it has at hand.
+class QVVGRoadFeatureViewController : public QVDecalsViewController {
+    PF_CLASS(QVVGRoadFeatureViewController, QVDecalsViewController)
+public:
+    using QVDecalsViewController::QVDecalsViewController;
+
+    // The text `width` content pixels wide with its top left corner at `origin`; false when the
+    // font gives no object.
+    bool addTextNow(const std::string& text, pf::Point origin, double width) {
+        auto model = std::make_shared<QVVGObjectModel>(
+            std::make_shared<QVVGTextImportModel>("Arial", text, 0, 0, 1), nullptr, nullptr);
+        auto object = loadObjectNow(*model);
+        if (!object) return false;
+        object->setQuad(MVQuad::quadFromRect(pf::Rect::make(origin.x, origin.y, width, width / object->aspectRatio())));
+        addVGObject(object);
+        vgUndoBehavior()->vgObjectAddedWithModel(object->model(), nullptr);
+        selectLastObject();
+        return true;
+    }
+
+    static void describe(pf::ClassDescription<QVVGRoadFeatureViewController>& d) {
+        d.initializer(
+            [](const std::shared_ptr<QVSession>& session, const std::shared_ptr<QVNavigationState>& navigationState) {
+                return std::make_shared<QVVGRoadFeatureViewController>(session, navigationState);
+            });
+    }
+};
+
+constexpr double kSettleSeconds = 30;
+
+class QVVGFeatureRoadTest : public qvtest::ApplicationRoadTest {
+protected:
+    void SetUp() override {
+        QVFeatureRegisterClasses();
+        QVObjectsFeaturesRegisterClasses();
+        QVVGRoadFeatureViewController::staticClass();
+        qvtest::ApplicationRoadTest::SetUp();
+    }
+    static bool waitFor(const std::function<bool()>& condition, double timeout = kSettleSeconds) {
+        return pf::RunLoop::main()->runUntil(condition, timeout);
+    }
+    static void frame() { wait(1.0 / 60); }
+
+    std::shared_ptr<QVVGFeatureProcessor> processor() const { return screen->featureProcessor(); }
+    // The vector objects in the handler's (drawing) order.
+    std::vector<std::shared_ptr<QVVGObject>> objects() const {
+        std::vector<std::shared_ptr<QVVGObject>> out;
+        for (const auto& object : processor()->vgObjectsHandler()->objects())
+            out.push_back(std::dynamic_pointer_cast<QVVGControlObject>(object)->vgObject());
+        return out;
+    }
+    pf::Point windowPoint(pf::Point content) const {
+        return screen->mvView()->convertPointToView(convertPointFromContentToView(*screen->mvView(), content), nullptr);
+    }
+    // Content pixels per window point at the canvas's zoom.
+    double contentPerPoint() const {
+        return 100 / pf::distance(windowPoint({0, 0}), windowPoint({100, 0}));
+    }
+    std::uint64_t steps() const { return screen->featureUndoBehavior()->playbackEngine()->nextStepIndex(); }
+    QVFeatureItemPtr item(const std::string& keyPath) const {
+        auto found = screen->model()->itemForKeyPath(keyPath);
+        EXPECT_TRUE(found) << keyPath;
+        return found;
+    }
+    // Toolbar items selected as taps select them, each once the toolbars have stopped sliding.
+    void select(const std::vector<std::string>& keyPaths) {
+        auto& toolbars = *screen->toolbarsViewController();
+        for (const auto& keyPath : keyPaths) {
+            ASSERT_TRUE(waitFor([&] { return !toolbars.collectionTransitionAnimationInProgress(); })) << keyPath;
+            toolbars.selectItem(item(keyPath), true, true);
+            frame();
+            if (keyPath.find('.') == std::string::npos)
+                ASSERT_EQ(std::static_pointer_cast<QVFeatureItem>(screen->selectedCategory()), item(keyPath));
+            else
+                ASSERT_EQ(screen->selectedItem(), item(keyPath));
+        }
+        ASSERT_TRUE(waitFor([&] { return !toolbars.collectionTransitionAnimationInProgress(); }));
+    }
+    // A colour item tapped (as the toolbars report the tap) and a colour picked as the picker
+    // reports a drag over it.
+    void pickColour(const std::string& keyPath, const pf::Color& colour) {
+        screen->toolbarViewControllerDidSelectItem(*screen->toolbarsViewController(), item(keyPath));
+        frame();
+        ASSERT_TRUE(screen->colorPicker()) << keyPath;
+        ASSERT_EQ(std::static_pointer_cast<QVFeatureItem>(screen->selectedColorItem()), item(keyPath));
+        auto& picker = *screen->colorPicker();
+        screen->colorPickerColorChangeBegan(picker);
+        screen->colorPickerColorChanged(picker, pf::Color{0.5, 0.5, 0.5, 1});
+        screen->colorPickerColorChanged(picker, colour);
+        screen->colorPickerColorChangeEnded(picker);
+        frame();
+    }
+    // One finger from `from` to `to` (window points) in small moves, an input frame each.
+    // `down` puts the finger down first, `up` lifts it at the end.
+    void drag(pf::TouchSynthesizer& touches, pf::Point from, pf::Point to, int moves = 30, bool up = true,
+              bool down = true) {
+        if (down) {
+            touches.touchDown(1, from);
+            touches.endInputFrame();
+            wait(0.05);
+        }
+        for (int i = 1; i <= moves; ++i) {
+            touches.touchMove(1, from + (to - from) * (double(i) / moves));
+            touches.endInputFrame();
+            wait(1.0 / 30);
+        }
+        if (!up) return;
+        touches.touchUp(1);
+        touches.endInputFrame();
+        wait(0.4);
+    }
+    // Two fingers, placed by `fingers(t)` for t from 0 to 1 in small moves.
+    void twoFingers(pf::TouchSynthesizer& touches, const std::function<std::pair<pf::Point, pf::Point>(double)>& fingers,
+                    int moves = 16) {
+        const auto start = fingers(0);
+        (void)touches.touchesDown({{1, start.first}, {2, start.second}});
+        touches.endInputFrame();
+        wait(0.05);
+        for (int i = 1; i <= moves; ++i) {
+            const auto at = fingers(double(i) / moves);
+            touches.touchesMove({{1, at.first}, {2, at.second}});
+            touches.endInputFrame();
+            wait(1.0 / 30);
+        }
+        touches.touchesUp({1, 2});
+        touches.endInputFrame();
+        wait(0.4);
+    }
+    void press(std::uint64_t stateBarItem) {
+        screen->stateBarViewItemPressed(*screen->stateBar(), stateBarItem);
+        frame();
+    }
+
+    // Everything a step changes: each object's saved model as JSON text, in drawing order, and the
+    // layer's blend mode and opacity.
+    std::vector<std::string> state() const {
+        std::vector<std::string> out;
+        for (const auto& model : screen->objectModels()) {
+            auto json = model->JSONValue();
+            EXPECT_TRUE(json.ok());
+            auto text = json.ok() ? pf::Json::write(json.value()) : pf::Result<std::string>(std::string());
+            out.push_back(text.ok() ? text.value() : std::string("?"));
+        }
+        out.push_back("blend " + std::to_string(processor()->globalBlendMode().value()) + " opacity " +
+                      std::to_string(processor()->globalOpacity()));
+        return out;
+    }
+    // Checks that the last action made exactly one step, and keeps the state after it.
+    void recordStep(const std::string& what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(steps(), history.size()) << what << " is one step";
+        names.push_back(what);
+        history.push_back(state());
+    }
+
+    std::shared_ptr<QVVGRoadFeatureViewController> screen;
+    std::vector<std::vector<std::string>> history;  // the state after step i - 1 at i; at 0 the start
+    std::vector<std::string> names;
+};
+
+pf::Rect boundsOf(const MVQuadCorners& corners) {
+    double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const auto& c : corners) {
+        minX = std::min(minX, c.x);
+        maxX = std::max(maxX, c.x);
+        minY = std::min(minY, c.y);
+        maxY = std::max(maxY, c.y);
+    }
+    return pf::Rect::make(minX, minY, maxX - minX, maxY - minY);
+}
+
+double quarterDeviation(const MVQuadCorners& c) {
+    const double angle = std::atan2(c[1].y - c[0].y, c[1].x - c[0].x);
+    const double quarter = std::numbers::pi / 2;
+    return std::abs(angle - std::round(angle / quarter) * quarter);
+}
+
+TEST_F(QVVGFeatureRoadTest, ADecalAndATextAreMovedRestyledClonedDeletedUndoneRedoneAndAccepted) {
+    launch();
+    auto opened = QVHeadlessRun::openPhoto(*delegate, qvtest::fixturePath("photos/building.jpg"));
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
+    auto session = main()->session();
+    ASSERT_TRUE(session);
+    const cv::Mat photoImage = session->mainScreenTexture()->image();
+    const double W = photoImage.cols, H = photoImage.rows;
+
+    // The feature comes up over the photo as a pressed feature's screen does.
+    main()->presentFeatureOfClass(QVVGRoadFeatureViewController::staticClass());
+    auto root = delegate->rootViewController();
+    ASSERT_TRUE(waitFor([&] {
+        auto found = std::dynamic_pointer_cast<QVVGRoadFeatureViewController>(root->presentedViewController());
+        return found && !found->isBeingPresented() && !found->transitionCoordinator() && found->featureProcessor();
+    })) << "the test feature's screen comes up";
+    screen = std::dynamic_pointer_cast<QVVGRoadFeatureViewController>(root->presentedViewController());
+    ASSERT_EQ(main()->featureViewController(), screen);
+    wait(0.3);
+    pf::TouchSynthesizer touches(delegate->window());
+    history.push_back(state());
+    names.push_back("the start");
+    EXPECT_EQ(steps(), 0u);
+    EXPECT_TRUE(screen->objectModels().empty());
+
+    // A sticker from the toolbar: it loads through a request operation and lands selected.
+    if (screen->selectedCategory() != item("Decals")) select({"Decals"});
+    screen->toolbarsViewController()->selectItem(item("Decals.Heart"), true, true);
+    EXPECT_TRUE(screen->vgObjectRequestOperation()) << "the sticker loads in the background";
+    EXPECT_TRUE(objects().empty()) << "and is not there before it has loaded";
+    ASSERT_TRUE(waitFor([&] { return !screen->vgObjectRequestOperation() && screen->selectedVGObject(); }));
+    frame();
+    ASSERT_EQ(objects().size(), 1u);
+    recordStep("the Heart added");
+    // Another sticker picked while it is selected takes its place.
+    screen->toolbarsViewController()->selectItem(item("Decals.Ring"), true, true);
+    EXPECT_TRUE(screen->vgObjectRequestOperation());
+    ASSERT_TRUE(waitFor([&] {
+        return !screen->vgObjectRequestOperation() && screen->selectedVGObject() &&
+               screen->selectedVGObject()->importModel()->identifier() == "DecalRing";
+    }));
+    frame();
+    ASSERT_EQ(objects().size(), 1u);
+    recordStep("the Heart replaced by the Ring");
+    auto ring = objects()[0];
+
+    // A text, loaded at once, below the sticker.
+    ASSERT_TRUE(screen->addTextNow("Quarvel", {0.08 * W, 0.72 * H}, 0.4 * W));
+    frame();
+    ASSERT_EQ(objects().size(), 2u);
+    auto text = objects()[1];
+    EXPECT_EQ(screen->selectedVGObject(), text);
+    recordStep("the text added");
+
+    // A tap on the Ring selects it and brings it to the front: a change of the drawing order.
+    touches.tap(windowPoint(ring->quad()->center()));
+    touches.endInputFrame();
+    ASSERT_TRUE(waitFor([&] { return screen->selectedVGObject() == ring; })) << "the tap selects the Ring";
+    wait(0.4);
+    EXPECT_EQ(objects().back(), ring) << "in front";
+    recordStep("the Ring selected");
+
+    // Dragged onto the vertical centre line, where it snaps.
+    const double k = contentPerPoint();
+    {
+        const pf::Point centre = ring->quad()->center();
+        const pf::Point from = windowPoint(centre);
+        // Out sideways past the line's reach first, then back to two pixels beside it.
+        const pf::Point aside = from + pf::Point{40, -10 / k};
+        drag(touches, from, aside, 15, false);
+        drag(touches, aside, from + pf::Point{(W / 2 + 2 - centre.x) / k, -20 / k}, 20, true, false);
+        EXPECT_NEAR(ring->quad()->center().x, W / 2, 1e-4) << "snapped onto the centre line";
+        EXPECT_NEAR(ring->quad()->center().y, centre.y - 20, 1.5);
+        recordStep("the Ring dragged");
+    }
+    // Turned by nearly a quarter about the fingers' middle: it lands on the quarter turn.
+    {
+        const pf::Point pivot = windowPoint(ring->quad()->center());
+        twoFingers(touches, [&](double t) {
+            const double a = 87.0 * t * std::numbers::pi / 180;
+            const pf::Point arm{40 * std::cos(a), 40 * std::sin(a)};
+            return std::make_pair(pivot - arm, pivot + arm);
+        });
+        EXPECT_LT(quarterDeviation(ring->quad()->corners()), 1e-5) << "snapped onto the quarter turn";
+        const auto& c = ring->quad()->corners();
+        EXPECT_GT(std::abs(std::atan2(c[1].y - c[0].y, c[1].x - c[0].x)), 1) << "turned, not left as it was";
+        recordStep("the Ring turned");
+    }
+    // Pinched open by half.
+    {
+        const double before = ring->quad()->maximalEdgeLength();
+        const pf::Point middle = windowPoint(ring->quad()->center());
+        twoFingers(touches, [&](double t) {
+            const double d = 25 + 12.5 * t;
+            return std::make_pair(middle + pf::Point{0, -d}, middle + pf::Point{0, d});
+        });
+        EXPECT_NEAR(ring->quad()->maximalEdgeLength() / before, 1.5, 0.1);
+        recordStep("the Ring pinched");
+    }
+
+    // The appearance items: fill, stroke and shadow from the colour picker, opacity from the
+    // slider, the blend mode from its items.
+    select({"Appearance"});
+    pickColour("Appearance.Fill Color", pf::Color{0.15, 0.55, 0.85, 1});
+    EXPECT_NEAR(processor()->fillColor().z, 0.85, 1e-6);
+    recordStep("the fill colour");
+    pickColour("Appearance.Stroke Color", pf::Color{0.95, 0.85, 0.1, 1});
+    EXPECT_NEAR(processor()->strokeColor().x, 0.95, 1e-6);
+    EXPECT_GT(processor()->strokeWidth(), 0) << "a stroke colour makes the stroke visible";
+    recordStep("the stroke colour");
+    select({"Shadow"});
+    pickColour("Shadow.Shadow Color", pf::Color{0.1, 0.1, 0.3, 1});
+    EXPECT_GT(processor()->shadowOpacity(), 0) << "a shadow colour makes the shadow visible";
+    recordStep("the shadow colour");
+    select({"Appearance", "Appearance.Opacity"});
+    {
+        auto& adjust = *screen->adjustBehavior();
+        adjust.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
+        adjust.mvViewPanned(pf::GestureRecognizerState::Changed, {-60, 0});
+        frame();
+        adjust.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
+        frame();
+    }
+    EXPECT_LT(processor()->opacity(), 0.95);
+    EXPECT_GT(processor()->opacity(), 0.2);
+    recordStep("the opacity");
+    select({"Blending", "Blending.Multiply"});
+    EXPECT_EQ(processor()->globalBlendMode(), QVVGObjectBlendMode(QVVGObjectBlendModeMultiply));
+    recordStep("the blend mode");
+    ASSERT_EQ(screen->selectedVGObject(), ring) << "the Ring stays selected through its appearance";
+
+    // A copy from Add, dragged far down: the validator keeps it touching the visible content
+    // inset by a twentieth of its longer side.
+    press(QVStateBarItemAdd);
+    ASSERT_EQ(objects().size(), 3u);
+    auto copy = objects()[2];
+    ASSERT_EQ(screen->selectedVGObject(), copy) << "the copy is selected";
+    EXPECT_EQ(copy->importModel()->identifier(), "DecalRing");
+    recordStep("the Ring copied");
+    wait(0.4);
+    {
+        const pf::Point from = windowPoint(copy->quad()->center());
+        drag(touches, from, {from.x, delegate->window()->bounds().maxY() - 10});
+        cv::Rect2d visible = screen->mvView()->visibleContentRect() & cv::Rect2d(0, 0, W, H);
+        const double inset = std::max(visible.width, visible.height) / 20;
+        const pf::Rect box = boundsOf(copy->quad()->corners());
+        EXPECT_NEAR(box.minY(), visible.y + visible.height - inset, 1.0) << "held at the edge of reach";
+        EXPECT_LT(box.minY(), H) << "still over the photo";
+        recordStep("the copy dragged out of reach");
+    }
+    press(QVStateBarItemTrash);
+    ASSERT_EQ(objects().size(), 2u);
+    recordStep("the copy deleted");
+
+    // Undone to the start and redone to the end, one step at a time, through the state bar.
+    const std::size_t last = history.size() - 1;
+    for (std::size_t i = last; i > 0; --i) {
+        press(QVStateBarItemUndo);
+        ASSERT_EQ(steps(), i - 1) << "undo of " << names[i];
+        EXPECT_EQ(state(), history[i - 1]) << "undo of " << names[i];
+    }
+    EXPECT_TRUE(objects().empty());
+    for (std::size_t i = 1; i <= last; ++i) {
+        press(QVStateBarItemRedo);
+        ASSERT_EQ(steps(), i) << "redo of " << names[i];
+        EXPECT_EQ(state(), history[i]) << "redo of " << names[i];
+    }
+    ASSERT_EQ(objects().size(), 2u);
+
+    // The expected photo: each object drawn alone into a clear layer where the processor places
+    // it, the layer blended over the photograph by Cairo with the layer's mode and opacity.
+    cv::Mat expected;
+    {
+        auto layer = MVTexture::textureWithImage(cv::Mat(photoImage.size(), CV_8UC4, cv::Scalar::all(0)));
+        for (const auto& object : objects()) {
+            object->invalidateCache();
+            object->renderIntoTexture(*layer, processor()->renderQuadForVGObject(*object), 1);
+        }
+        auto target = cairoSurfaceWithImage(photoImage);
+        auto source = cairoSurfaceWithImage(layer->image());
+        cairo_t* cr = cairo_create(target.get());
+        cairo_set_source_surface(cr, source.get(), 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
+        cairo_paint_with_alpha(cr, processor()->globalOpacity());
+        cairo_destroy(cr);
+        expected = imageWithCairoSurface(target.get());
+    }
+
+    // Accept from the top bar: the screen goes and the photo is one edit further.
+    {
+        auto accept = screen->topBar()->acceptButton();
+        wait(0.5);
+        const pf::Rect r = accept->convertRectToView(accept->bounds(), nullptr);
+        touches.tap({r.midX(), r.midY()});
+    }
+    ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }))
+        << "the accepted screen goes away";
+    screen.reset();
+    ASSERT_EQ(session->project()->editingSteps(), 2u) << "the original and one edit";
+    const cv::Mat accepted = session->mainScreenTexture()->image();
+    ASSERT_EQ(accepted.size(), photoImage.size());
+    const ImageDifference d = imageDifference(accepted, expected, 3);
+    EXPECT_LE(d.maximum, 8);
+    EXPECT_LE(d.pixelsAbove, static_cast<int>(accepted.total() / 500)) << "of " << accepted.total();
+    EXPECT_GT(imageDifference(accepted, photoImage, 16).pixelsAbove, 2000) << "the objects are on the photo";
+}
+
+}  // namespace vg_feature_road_tests
+}  // namespace
