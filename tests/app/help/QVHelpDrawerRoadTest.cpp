@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +18,11 @@
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVVisibilityChangedEvent.h"
+#include "app/controls/alerts/QVAlertViewController.h"
 #include "app/help/drawer/QVHelpDrawerBehavior.h"
+#include "app/help/drawer/QVHelpDrawerViewController.h"
+#include "app/help/resources/QVHelpRemoteResourcesProvider.h"
+#include "app/help/views/QVHelpViewController.h"
 #include "app/help/views/QVHelpCells.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
@@ -172,12 +183,18 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     EXPECT_TRUE(std::dynamic_pointer_cast<QVHelpSlideshowCell>(helpView->cellAtCenterOfAttention()));
     EXPECT_FALSE(clip->videoView()->player()->isPlaying());
 
-    // 3. The handle closes it; the content goes once the slide has finished.
+    // 3. The handle closes it; the content goes once the slide has finished, and its clip's
+    // player (and the display link that paces it) with it.
+    std::weak_ptr<pf::VideoPlayer> clipPlayer = clip->videoView()->player();
+    clip.reset();
+    content.reset();
+    helpView.reset();
     auto drawerView = behavior->helpDrawerViewController()->helpDrawerView();
     tapAt(*drawerView->handleView(), drawerView->handleView()->bounds());
     wait(0.6);
     EXPECT_FALSE(behavior->isHelpVisible());
     EXPECT_FALSE(behavior->helpDrawerViewController()->helpViewController());
+    EXPECT_FALSE(clipPlayer.lock()) << "the closed drawer's clip player lives on";
     EXPECT_EQ(screen->topBar()->delegate(), screen);
     EXPECT_EQ(events->log.back(), "help hidden");
 
@@ -235,6 +252,70 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     wait(0.6);
     EXPECT_FALSE(screen->helpDrawerBehavior()->isHelpVisible());
     EXPECT_EQ(events->log.size(), eventsBefore);
+}
+
+// A loopback port on which nothing listens: a connection there is refused at once.
+int refusedLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0) ::close(fd);
+    return port;
+}
+
+// 8. With the help server on a loopback port that refuses connections and nothing cached, opening
+// the drawer shows the failure alert once; failing again within two hours shows none.
+TEST_F(QVHelpDrawerRoadTest, ARefusedHelpServerAlertsOnceInTwoHours) {
+    const int port = refusedLoopbackPort();
+    ASSERT_GT(port, 0);
+    const std::string server = "http://127.0.0.1:" + std::to_string(port) + "/help/";
+    ASSERT_EQ(::setenv(QVHelpRemoteResourcesProvider::ServerURLEnvironmentVariable, server.c_str(), 1), 0);
+    struct Unset {
+        ~Unset() { ::unsetenv(QVHelpRemoteResourcesProvider::ServerURLEnvironmentVariable); }
+    } unset;
+    delegate = std::make_shared<QVAppDelegate>();
+    ASSERT_TRUE(delegate->applicationDidFinishLaunching().ok());
+    auto opened = QVHeadlessRun::openPhoto(*delegate, qvtest::fixturePath("photos/building.jpg"));
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
+    touches = std::make_unique<pf::TouchSynthesizer>(delegate->window());
+    auto storage = pf::Injector::defaultInjector()->get<QVStorageManager>();
+    ASSERT_TRUE(storage);
+    EXPECT_TRUE(storage->objectForKeyedSubscript(qv_keyForHelpDrawerTimeOfLastDisplayedAlert()).isNull());
+
+    auto screen = openClarity();
+    ASSERT_TRUE(screen);
+    auto behavior = screen->helpDrawerBehavior();
+    ASSERT_TRUE(behavior);
+    auto root = delegate->rootViewController();
+    auto alertShown = [&] { return std::dynamic_pointer_cast<QVAlertViewController>(root->topPresentedViewController()); };
+    // Nothing was prefetched, so the drawer does not open by itself: the help button opens it.
+    if (!behavior->isHelpVisible()) tapAt(*screen->topBar()->helpButton(), screen->topBar()->helpButton()->bounds());
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return alertShown() != nullptr; }, kSettleSeconds))
+        << "the refused media give an alert";
+    EXPECT_TRUE(storage->objectForKeyedSubscript(qv_keyForHelpDrawerTimeOfLastDisplayedAlert()).asDate());
+    auto alert = alertShown();
+    alert->presentingViewController()->dismissViewController(false);
+    wait(1.0);
+    EXPECT_FALSE(alertShown()) << "the other boxes' failures show no second alert";
+    behavior->closeHelpDrawer();
+    wait(0.8);
+    ASSERT_FALSE(behavior->helpDrawerViewController()->helpViewController());
+
+    // Again, within two hours: the boxes fail, and no alert comes.
+    behavior->openHelpDrawer();
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return behavior->isHelpVisible() && !behavior->isAnimating(); },
+                                              kSettleSeconds));
+    wait(3.0);
+    EXPECT_FALSE(alertShown());
+    behavior->closeHelpDrawer();
+    wait(0.8);
 }
 
 }  // namespace QVHelpDrawerRoadTest_
