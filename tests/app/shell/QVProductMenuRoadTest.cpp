@@ -23,6 +23,7 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Screen.h"
 #include "platform/runtime/Injector.h"
 #include "platform/ui/views/Application.h"
 #include "platform/ui/containers/NavigationController.h"
@@ -134,7 +135,10 @@ TEST_F(QVProductMenuRoadTest, OnATabletTheMenuSplitsAndASplitScreenResizeReturns
     tablet.horizontalSizeClass = pf::UserInterfaceSizeClass::Regular;
     tablet.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
     pf::DeviceProfile::setCurrent(tablet);
-    window->setFrame(pf::Rect::make(0, 0, 1024, 768));
+    // The window takes its size and its traits from its screen: it moves to the tablet's.
+    window->setScreen(pf::Screen::mainScreen());
+    ASSERT_EQ(window->bounds().width(), 1024);
+    ASSERT_EQ(window->traitCollection().horizontalSizeClass, pf::UserInterfaceSizeClass::Regular);
     window->layoutIfNeeded();
     ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, 30).ok());
     ASSERT_TRUE(QVHeadlessRun::openProductMenu(*delegate, 30).ok());
