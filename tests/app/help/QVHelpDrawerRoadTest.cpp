@@ -14,6 +14,8 @@
 #include "MVEngine/gpu/MVGLContext.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
+#include "app/features/compose/QVComposeFeatureClasses.h"
+#include "app/features/compose/QVMixerViewController.h"
 #include "app/features/tone/QVClarityViewController.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/foundation/bus/QVEventBus.h"
@@ -24,6 +26,10 @@
 #include "app/help/resources/QVHelpRemoteResourcesProvider.h"
 #include "app/help/views/QVHelpViewController.h"
 #include "app/help/views/QVHelpCells.h"
+#include "app/feature/behaviors/QVDrawerMutexBehavior.h"
+#include "app/library/drawer/QVPhotoDrawerBehavior.h"
+#include "app/library/drawer/QVDrawerView.h"
+#include "app/library/drawer/QVPhotoDrawerViewController.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
 #include "app/shell/pane/QVMainMenuContainerView.h"
@@ -49,6 +55,8 @@ namespace QVHelpDrawerRoadTest_ {
 constexpr double kSettleSeconds = 30;
 constexpr long kImageSection = 1;  // the features pane's Adjust, Clarity, Target
 constexpr long kClarityRow = 1;
+constexpr long kToolsSection = 3;  // Heal, Reshape, Mixer
+constexpr long kMixerRow = 2;
 
 // Records the help visibility events the screen posts.
 class HelpEvents : public pf::Object {
@@ -66,13 +74,14 @@ public:
 // The road a user walks on the help drawer of Clarity in the launched application: the drawer
 // opens by itself on the first entrance after the prefetch, its clip plays while it is nearest
 // the middle and pauses for the slideshow, the handle closes it, the help button opens it on the
-// tool's section, a drag from the top bar pulls it, another drawer's turn disables it, and a
-// second entrance leaves it closed.
+// tool's section, a drag from the top bar pulls it, a photo-drawer drag on the Mixer disables
+// it while it runs, and a second entrance leaves it closed.
 class QVHelpDrawerRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QVFeatureRegisterClasses();
         QVToneFeaturesRegisterClasses();
+        QVComposeFeaturesRegisterClasses();
         savedProfile = *pf::DeviceProfile::current();
         previousInjector = pf::Injector::defaultInjector();
         pf::AppFolders::setRootOverride(home.path());
@@ -102,13 +111,17 @@ protected:
         touches->tap({r.midX(), r.midY()});
         wait(0.4);
     }
-    std::shared_ptr<QVClarityViewController> openClarity() {
-        qvtest::tapFeatureRow(*main(), *touches, kImageSection, kClarityRow, kSettleSeconds);
+    template <class Screen>
+    std::shared_ptr<Screen> openFeature(long section, long row) {
+        qvtest::tapFeatureRow(*main(), *touches, section, row, kSettleSeconds);
         EXPECT_TRUE(pf::RunLoop::main()->runUntil(
-            [&] { return std::dynamic_pointer_cast<QVClarityViewController>(main()->featureViewController()) != nullptr; },
+            [&] { return std::dynamic_pointer_cast<Screen>(main()->featureViewController()) != nullptr; },
             kSettleSeconds));
         wait(1.0);
-        return std::dynamic_pointer_cast<QVClarityViewController>(main()->featureViewController());
+        return std::dynamic_pointer_cast<Screen>(main()->featureViewController());
+    }
+    std::shared_ptr<QVClarityViewController> openClarity() {
+        return openFeature<QVClarityViewController>(kImageSection, kClarityRow);
     }
     template <class Cell>
     std::shared_ptr<Cell> visibleCell(const QVHelpView& view) {
@@ -233,19 +246,86 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     behavior->closeHelpDrawer();
     wait(0.6);
 
-    // 6. While another drawer interacts (the screen's mutex), help does nothing and its arrow fades.
-    behavior->setDrawerInteractionEnabled(false);
-    wait(0.3);
-    EXPECT_EQ(screen->topBar()->arrowAlpha(), 0);
-    behavior->openHelpDrawer();
-    wait(0.6);
-    EXPECT_FALSE(behavior->isHelpVisible());
-    behavior->setDrawerInteractionEnabled(true);
-
-    // 7. Leaving and entering again: it does not open by itself.
+    // 6. On a screen with a photo drawer (the Mixer), a finger drags that drawer: while it does,
+    // the help area does not react and its arrow fades; once the photo drawer is back, help
+    // reacts again.
     screen->featureTopBarDidRejectChanges(*screen->topBar());
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !main()->featureViewController(); }, kSettleSeconds));
     wait(0.5);
+    screen.reset();
+    behavior.reset();
+    auto mixer = openFeature<QVMixerViewController>(kToolsSection, kMixerRow);
+    ASSERT_TRUE(mixer) << "the Mixer row opens the mixer screen";
+    auto mixerHelp = mixer->helpDrawerBehavior();
+    ASSERT_TRUE(mixerHelp);
+    // Its first entrance may open its help by itself: close it first.
+    if (pf::RunLoop::main()->runUntil([&] { return mixerHelp->isHelpVisible() && !mixerHelp->isAnimating(); }, 2)) {
+        mixerHelp->closeHelpDrawer();
+        ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !mixerHelp->isHelpVisible() && !mixerHelp->isAnimating(); },
+                                                  kSettleSeconds));
+    }
+    auto photoDrawer = mixer->photoDrawerBehavior();
+    ASSERT_TRUE(photoDrawer && photoDrawer->photoDrawerViewController());
+    mixer->toolbarsViewController()->selectItem(mixer->model()->itemForKeyPath("Photos"), true, true);
+    wait(0.5);
+    ASSERT_FALSE(photoDrawer->isHidden());
+    ASSERT_TRUE(mixerHelp->isDrawerInteractionEnabled());
+    EXPECT_EQ(mixer->topBar()->arrowAlpha(), 1);
+    const std::size_t eventsBeforeDrag = events->log.size();
+
+    const auto handle = photoDrawer->photoDrawerViewController()->handleView();
+    ASSERT_TRUE(handle);
+    const pf::Rect grip = handle->convertRectToView(handle->bounds(), nullptr);
+    const pf::Point start{grip.midX(), grip.midY()};
+    // A quarter of the drawer's travel up, and held.
+    const double lift = photoDrawer->photoDrawerViewController()->drawerView()->bounds().height() * 0.25 / 8;
+    ASSERT_GT(lift, 0);
+    touches->touchDown(3, start);
+    touches->endInputFrame();
+    wait(1.0 / 30);
+    for (int i = 1; i <= 8; ++i) {
+        touches->touchMove(3, {start.x, start.y - lift * i});
+        touches->endInputFrame();
+        wait(1.0 / 30);
+    }
+    ASSERT_TRUE(photoDrawer->isDrawerInteractionInProgress()) << "the finger drags the photo drawer";
+    EXPECT_EQ(mixer->drawerMutexBehavior()->interactingDrawerBehavior(), photoDrawer);
+    EXPECT_FALSE(mixerHelp->isDrawerInteractionEnabled());
+    wait(0.3);
+    EXPECT_EQ(mixer->topBar()->arrowAlpha(), 0) << "the help arrow fades";
+    // A second finger on the help area: nothing opens.
+    const pf::Rect help = mixer->topBar()->helpButton()->convertRectToView(mixer->topBar()->helpButton()->bounds(), nullptr);
+    touches->touchDown(4, {help.midX(), help.midY()});
+    touches->endInputFrame();
+    wait(1.0 / 30);
+    touches->touchUp(4);
+    touches->endInputFrame();
+    wait(0.6);
+    EXPECT_FALSE(mixerHelp->isHelpVisible());
+    EXPECT_FALSE(mixerHelp->isDrawerInteractionInProgress());
+    EXPECT_EQ(events->log.size(), eventsBeforeDrag) << "no help was shown";
+
+    // The finger goes back down and lets go: the photo drawer closes, and help reacts again.
+    for (int i = 7; i >= 0; --i) {
+        touches->touchMove(3, {start.x, start.y - lift * i});
+        touches->endInputFrame();
+        wait(1.0 / 30);
+    }
+    touches->touchUp(3);
+    touches->endInputFrame();
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !photoDrawer->isDrawerInteractionInProgress(); },
+                                              kSettleSeconds));
+    wait(0.5);
+    EXPECT_TRUE(mixerHelp->isDrawerInteractionEnabled());
+    EXPECT_EQ(mixer->topBar()->arrowAlpha(), 1);
+    mixer->featureTopBarDidRejectChanges(*mixer->topBar());
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !main()->featureViewController(); }, kSettleSeconds));
+    wait(0.5);
+    mixer.reset();
+    mixerHelp.reset();
+    photoDrawer.reset();
+
+    // 7. Entering Clarity again: it does not open by itself.
     const std::size_t eventsBefore = events->log.size();
     screen = openClarity();
     ASSERT_TRUE(screen);
@@ -287,7 +367,8 @@ TEST_F(QVHelpDrawerRoadTest, ARefusedHelpServerAlertsOnceInTwoHours) {
     touches = std::make_unique<pf::TouchSynthesizer>(delegate->window());
     auto storage = pf::Injector::defaultInjector()->get<QVStorageManager>();
     ASSERT_TRUE(storage);
-    EXPECT_TRUE(storage->objectForKeyedSubscript(qv_keyForHelpDrawerTimeOfLastDisplayedAlert()).isNull());
+    EXPECT_FALSE(storage->objectForKeyedSubscript(qv_keyForHelpDrawerTimeOfLastDisplayedAlert()).asDate())
+        << "a fresh store holds no alert time";
 
     auto screen = openClarity();
     ASSERT_TRUE(screen);
@@ -295,18 +376,30 @@ TEST_F(QVHelpDrawerRoadTest, ARefusedHelpServerAlertsOnceInTwoHours) {
     ASSERT_TRUE(behavior);
     auto root = delegate->rootViewController();
     auto alertShown = [&] { return std::dynamic_pointer_cast<QVAlertViewController>(root->topPresentedViewController()); };
-    // Nothing was prefetched, so the drawer does not open by itself: the help button opens it.
+    // Nothing was prefetched, so the drawer does not open by itself: the help button opens it,
+    // once the screen has come to rest and its top bar takes touches.
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] { return !behavior->isAnimating() && screen->topBar()->isUserInteractionEnabled(); }, kSettleSeconds));
     if (!behavior->isHelpVisible()) tapAt(*screen->topBar()->helpButton(), screen->topBar()->helpButton()->bounds());
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return behavior->isHelpVisible(); }, kSettleSeconds))
+        << "the help button opens the drawer";
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return alertShown() != nullptr; }, kSettleSeconds))
         << "the refused media give an alert";
     EXPECT_TRUE(storage->objectForKeyedSubscript(qv_keyForHelpDrawerTimeOfLastDisplayedAlert()).asDate());
+    // Dismissed as its button does, once its presentation has ended (a controller in a transition
+    // is not dismissed).
     auto alert = alertShown();
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !alert->isBeingPresented(); }, kSettleSeconds));
     alert->presentingViewController()->dismissViewController(false);
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return alertShown() != alert; }, kSettleSeconds));
+    alert.reset();
     wait(1.0);
     EXPECT_FALSE(alertShown()) << "the other boxes' failures show no second alert";
     behavior->closeHelpDrawer();
-    wait(0.8);
-    ASSERT_FALSE(behavior->helpDrawerViewController()->helpViewController());
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] { return !behavior->isAnimating() && !behavior->helpDrawerViewController()->helpViewController(); },
+        kSettleSeconds))
+        << "the closed drawer drops its content";
 
     // Again, within two hours: the boxes fail, and no alert comes.
     behavior->openHelpDrawer();
