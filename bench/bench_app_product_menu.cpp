@@ -97,19 +97,28 @@ void BM_ParseQVMenuTopWithNlohmann(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseQVMenuTopWithNlohmann)->Unit(benchmark::kMicrosecond);
 
+// One open: a window, the menu loaded from "QVMenuTop" with its root and split view, and the first
+// frame drawn. Whether it came up split.
+bool openProductMenuOnATablet() {
+    auto window = windowOf(1024, 768);
+    auto menu = QVMenuTopViewController::make();
+    window->setRootViewController(menu);
+    window->layoutIfNeeded();
+    auto image = window->renderImage();
+    benchmark::DoNotOptimize(image);
+    const bool split = image && menu->isExpanded() && menu->dividerView();
+    window->setRootViewController(nullptr);
+    return split;
+}
+
 void BM_OpenProductMenuOnATablet(benchmark::State& state) {
     setUp();
     ProfileScope profile(1024, 768, true);
-    for (auto _ : state) {
-        auto window = windowOf(1024, 768);
-        auto menu = QVMenuTopViewController::make();
-        window->setRootViewController(menu);
-        window->layoutIfNeeded();
-        auto image = window->renderImage();
-        if (!image || !menu->isExpanded() || !menu->dividerView()) return state.SkipWithError("the menu is not split");
-        benchmark::DoNotOptimize(image);
-        window->setRootViewController(nullptr);
-    }
+    // The process's first open also makes the GL context, loads the fonts and compiles the
+    // shaders: it is left out, as a running application has done all that before the menu opens.
+    if (!openProductMenuOnATablet()) return state.SkipWithError("the menu is not split");
+    for (auto _ : state)
+        if (!openProductMenuOnATablet()) return state.SkipWithError("the menu is not split");
 }
 BENCHMARK(BM_OpenProductMenuOnATablet)->Unit(benchmark::kMicrosecond);
 
