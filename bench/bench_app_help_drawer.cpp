@@ -141,17 +141,27 @@ std::shared_ptr<pf::Window> phoneWindow() {
     return window;
 }
 
+// One frame of the scroll: 13 points down, back to the top at the end, laid out and drawn. Whether
+// it went back to the top.
+bool scrollFrame(pf::Window& window, pf::CollectionView& collection) {
+    double y = collection.contentOffset().y + kStep;
+    const bool wrapped = y > collection.maximumContentOffset().y;
+    if (wrapped) y = -collection.contentInset().top;
+    collection.setContentOffset({0, y});
+    window.layoutIfNeeded();
+    benchmark::DoNotOptimize(window.renderImage());
+    return wrapped;
+}
+
 // Scrolls down 13 points a frame and back to the top at the end, drawing each frame; ms per frame.
+// One whole pass comes first, untimed: the process's first frames make the GL context, load the
+// fonts and make each kind of cell once, as a running application has done before its help opens.
 double scrollFrames(benchmark::State& state, pf::Window& window, pf::CollectionView& collection) {
     window.layoutIfNeeded();
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        double y = collection.contentOffset().y + kStep;
-        if (y > collection.maximumContentOffset().y) y = -collection.contentInset().top;
-        collection.setContentOffset({0, y});
-        window.layoutIfNeeded();
-        benchmark::DoNotOptimize(window.renderImage());
+    for (int frame = 0; frame < 1000 && !scrollFrame(window, collection); ++frame) {
     }
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) scrollFrame(window, collection);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return 1000 * seconds / double(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
