@@ -250,6 +250,29 @@ void QVHelpVideoCell::playLocalCopy(const std::string& localPath) {
     play();
 }
 
+void QVHelpVideoCell::play() {
+    wantsPlaying_ = true;
+    if (window()) videoView_->play();
+}
+
+void QVHelpVideoCell::pause() {
+    wantsPlaying_ = false;
+    videoView_->pause();
+}
+
+void QVHelpVideoCell::stop() {
+    wantsPlaying_ = false;
+    videoView_->stop();
+}
+
+void QVHelpVideoCell::didMoveToWindow() {
+    QVHelpResourceCell::didMoveToWindow();
+    if (!window())
+        videoView_->pause();
+    else if (wantsPlaying_)
+        videoView_->play();
+}
+
 void QVHelpVideoCell::prepareForReuse() {
     QVHelpResourceCell::prepareForReuse();
     setItem(nullptr);

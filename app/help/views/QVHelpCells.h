@@ -124,15 +124,20 @@ public:
     // A new name in the temporary folder: a UUID, a dot and the extension (the UUID alone without).
     static std::shared_ptr<QVFilePath> temporaryFilePathWithExtension(const std::string& extension);
 
-    void play() { videoView_->play(); }
-    void pause() { videoView_->pause(); }
-    void stop() { videoView_->stop(); }
+    // The clip plays only while the cell is in a window: one that leaves its window (the drawer
+    // closing, the screen going) pauses, and plays on when it comes back if it was meant to play.
+    void play();
+    void pause();
+    void stop();
     void animatableCellStartAnimation() override { play(); }
     void animatableCellStopAnimation() override { pause(); }
     void prepareForReuse() override;
+    void didMoveToWindow() override;
 
 private:
     void playLocalCopy(const std::string& localPath);
+
+    bool wantsPlaying_ = false;
 
     std::shared_ptr<QVHelpVideoItem> item_;
     std::shared_ptr<QVVideoView> videoView_;

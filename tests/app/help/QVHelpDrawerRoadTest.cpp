@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,12 +14,22 @@
 #include "MVEngine/gpu/MVGLContext.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
+#include "app/features/compose/QVComposeFeatureClasses.h"
+#include "app/features/compose/QVMixerViewController.h"
 #include "app/features/tone/QVClarityViewController.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVVisibilityChangedEvent.h"
+#include "app/controls/alerts/QVAlertViewController.h"
 #include "app/help/drawer/QVHelpDrawerBehavior.h"
+#include "app/help/drawer/QVHelpDrawerViewController.h"
+#include "app/help/resources/QVHelpRemoteResourcesProvider.h"
+#include "app/help/views/QVHelpViewController.h"
 #include "app/help/views/QVHelpCells.h"
+#include "app/feature/behaviors/QVDrawerMutexBehavior.h"
+#include "app/library/drawer/QVPhotoDrawerBehavior.h"
+#include "app/library/drawer/QVDrawerView.h"
+#include "app/library/drawer/QVPhotoDrawerViewController.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
 #include "app/shell/pane/QVMainMenuContainerView.h"
@@ -38,6 +55,8 @@ namespace QVHelpDrawerRoadTest_ {
 constexpr double kSettleSeconds = 30;
 constexpr long kImageSection = 1;  // the features pane's Adjust, Clarity, Target
 constexpr long kClarityRow = 1;
+constexpr long kToolsSection = 3;  // Heal, Reshape, Mixer
+constexpr long kMixerRow = 2;
 
 // Records the help visibility events the screen posts.
 class HelpEvents : public pf::Object {
@@ -55,13 +74,14 @@ public:
 // The road a user walks on the help drawer of Clarity in the launched application: the drawer
 // opens by itself on the first entrance after the prefetch, its clip plays while it is nearest
 // the middle and pauses for the slideshow, the handle closes it, the help button opens it on the
-// tool's section, a drag from the top bar pulls it, another drawer's turn disables it, and a
-// second entrance leaves it closed.
+// tool's section, a drag from the top bar pulls it, a photo-drawer drag on the Mixer disables
+// it while it runs, and a second entrance leaves it closed.
 class QVHelpDrawerRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QVFeatureRegisterClasses();
         QVToneFeaturesRegisterClasses();
+        QVComposeFeaturesRegisterClasses();
         savedProfile = *pf::DeviceProfile::current();
         previousInjector = pf::Injector::defaultInjector();
         pf::AppFolders::setRootOverride(home.path());
@@ -91,13 +111,17 @@ protected:
         touches->tap({r.midX(), r.midY()});
         wait(0.4);
     }
-    std::shared_ptr<QVClarityViewController> openClarity() {
-        qvtest::tapFeatureRow(*main(), *touches, kImageSection, kClarityRow, kSettleSeconds);
+    template <class Screen>
+    std::shared_ptr<Screen> openFeature(long section, long row) {
+        qvtest::tapFeatureRow(*main(), *touches, section, row, kSettleSeconds);
         EXPECT_TRUE(pf::RunLoop::main()->runUntil(
-            [&] { return std::dynamic_pointer_cast<QVClarityViewController>(main()->featureViewController()) != nullptr; },
+            [&] { return std::dynamic_pointer_cast<Screen>(main()->featureViewController()) != nullptr; },
             kSettleSeconds));
         wait(1.0);
-        return std::dynamic_pointer_cast<QVClarityViewController>(main()->featureViewController());
+        return std::dynamic_pointer_cast<Screen>(main()->featureViewController());
+    }
+    std::shared_ptr<QVClarityViewController> openClarity() {
+        return openFeature<QVClarityViewController>(kImageSection, kClarityRow);
     }
     template <class Cell>
     std::shared_ptr<Cell> visibleCell(const QVHelpView& view) {
@@ -172,12 +196,18 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     EXPECT_TRUE(std::dynamic_pointer_cast<QVHelpSlideshowCell>(helpView->cellAtCenterOfAttention()));
     EXPECT_FALSE(clip->videoView()->player()->isPlaying());
 
-    // 3. The handle closes it; the content goes once the slide has finished.
+    // 3. The handle closes it; the content goes once the slide has finished, and its clip's
+    // player (and the display link that paces it) with it.
+    std::weak_ptr<pf::VideoPlayer> clipPlayer = clip->videoView()->player();
+    clip.reset();
+    content.reset();
+    helpView.reset();
     auto drawerView = behavior->helpDrawerViewController()->helpDrawerView();
     tapAt(*drawerView->handleView(), drawerView->handleView()->bounds());
     wait(0.6);
     EXPECT_FALSE(behavior->isHelpVisible());
     EXPECT_FALSE(behavior->helpDrawerViewController()->helpViewController());
+    EXPECT_FALSE(clipPlayer.lock()) << "the closed drawer's clip player lives on";
     EXPECT_EQ(screen->topBar()->delegate(), screen);
     EXPECT_EQ(events->log.back(), "help hidden");
 
@@ -216,25 +246,169 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     behavior->closeHelpDrawer();
     wait(0.6);
 
-    // 6. While another drawer interacts (the screen's mutex), help does nothing and its arrow fades.
-    behavior->setDrawerInteractionEnabled(false);
-    wait(0.3);
-    EXPECT_EQ(screen->topBar()->arrowAlpha(), 0);
-    behavior->openHelpDrawer();
-    wait(0.6);
-    EXPECT_FALSE(behavior->isHelpVisible());
-    behavior->setDrawerInteractionEnabled(true);
-
-    // 7. Leaving and entering again: it does not open by itself.
+    // 6. On a screen with a photo drawer (the Mixer), a finger drags that drawer: while it does,
+    // the help area does not react and its arrow fades; once the photo drawer is back, help
+    // reacts again.
     screen->featureTopBarDidRejectChanges(*screen->topBar());
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !main()->featureViewController(); }, kSettleSeconds));
     wait(0.5);
+    screen.reset();
+    behavior.reset();
+    auto mixer = openFeature<QVMixerViewController>(kToolsSection, kMixerRow);
+    ASSERT_TRUE(mixer) << "the Mixer row opens the mixer screen";
+    auto mixerHelp = mixer->helpDrawerBehavior();
+    ASSERT_TRUE(mixerHelp);
+    // Its first entrance may open its help by itself: close it first.
+    if (pf::RunLoop::main()->runUntil([&] { return mixerHelp->isHelpVisible() && !mixerHelp->isAnimating(); }, 2)) {
+        mixerHelp->closeHelpDrawer();
+        ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !mixerHelp->isHelpVisible() && !mixerHelp->isAnimating(); },
+                                                  kSettleSeconds));
+    }
+    auto photoDrawer = mixer->photoDrawerBehavior();
+    ASSERT_TRUE(photoDrawer && photoDrawer->photoDrawerViewController());
+    mixer->toolbarsViewController()->selectItem(mixer->model()->itemForKeyPath("Photos"), true, true);
+    wait(0.5);
+    ASSERT_FALSE(photoDrawer->isHidden());
+    ASSERT_TRUE(mixerHelp->isDrawerInteractionEnabled());
+    EXPECT_EQ(mixer->topBar()->arrowAlpha(), 1);
+    const std::size_t eventsBeforeDrag = events->log.size();
+
+    const auto handle = photoDrawer->photoDrawerViewController()->handleView();
+    ASSERT_TRUE(handle);
+    const pf::Rect grip = handle->convertRectToView(handle->bounds(), nullptr);
+    const pf::Point start{grip.midX(), grip.midY()};
+    // A quarter of the drawer's travel up, and held.
+    const double lift = photoDrawer->photoDrawerViewController()->drawerView()->bounds().height() * 0.25 / 8;
+    ASSERT_GT(lift, 0);
+    touches->touchDown(3, start);
+    touches->endInputFrame();
+    wait(1.0 / 30);
+    for (int i = 1; i <= 8; ++i) {
+        touches->touchMove(3, {start.x, start.y - lift * i});
+        touches->endInputFrame();
+        wait(1.0 / 30);
+    }
+    ASSERT_TRUE(photoDrawer->isDrawerInteractionInProgress()) << "the finger drags the photo drawer";
+    EXPECT_EQ(mixer->drawerMutexBehavior()->interactingDrawerBehavior(), photoDrawer);
+    EXPECT_FALSE(mixerHelp->isDrawerInteractionEnabled());
+    wait(0.3);
+    EXPECT_EQ(mixer->topBar()->arrowAlpha(), 0) << "the help arrow fades";
+    // A second finger on the help area: nothing opens.
+    const pf::Rect help = mixer->topBar()->helpButton()->convertRectToView(mixer->topBar()->helpButton()->bounds(), nullptr);
+    touches->touchDown(4, {help.midX(), help.midY()});
+    touches->endInputFrame();
+    wait(1.0 / 30);
+    touches->touchUp(4);
+    touches->endInputFrame();
+    wait(0.6);
+    EXPECT_FALSE(mixerHelp->isHelpVisible());
+    EXPECT_FALSE(mixerHelp->isDrawerInteractionInProgress());
+    EXPECT_EQ(events->log.size(), eventsBeforeDrag) << "no help was shown";
+
+    // The finger goes back down and lets go: the photo drawer closes, and help reacts again.
+    for (int i = 7; i >= 0; --i) {
+        touches->touchMove(3, {start.x, start.y - lift * i});
+        touches->endInputFrame();
+        wait(1.0 / 30);
+    }
+    touches->touchUp(3);
+    touches->endInputFrame();
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !photoDrawer->isDrawerInteractionInProgress(); },
+                                              kSettleSeconds));
+    wait(0.5);
+    EXPECT_TRUE(mixerHelp->isDrawerInteractionEnabled());
+    EXPECT_EQ(mixer->topBar()->arrowAlpha(), 1);
+    mixer->featureTopBarDidRejectChanges(*mixer->topBar());
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !main()->featureViewController(); }, kSettleSeconds));
+    wait(0.5);
+    mixer.reset();
+    mixerHelp.reset();
+    photoDrawer.reset();
+
+    // 7. Entering Clarity again: it does not open by itself.
     const std::size_t eventsBefore = events->log.size();
     screen = openClarity();
     ASSERT_TRUE(screen);
     wait(0.6);
     EXPECT_FALSE(screen->helpDrawerBehavior()->isHelpVisible());
     EXPECT_EQ(events->log.size(), eventsBefore);
+}
+
+// A loopback port on which nothing listens: a connection there is refused at once.
+int refusedLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0) ::close(fd);
+    return port;
+}
+
+// 8. With the help server on a loopback port that refuses connections and nothing cached, opening
+// the drawer shows the failure alert once; failing again within two hours shows none.
+TEST_F(QVHelpDrawerRoadTest, ARefusedHelpServerAlertsOnceInTwoHours) {
+    const int port = refusedLoopbackPort();
+    ASSERT_GT(port, 0);
+    const std::string server = "http://127.0.0.1:" + std::to_string(port) + "/help/";
+    ASSERT_EQ(::setenv(QVHelpRemoteResourcesProvider::ServerURLEnvironmentVariable, server.c_str(), 1), 0);
+    struct Unset {
+        ~Unset() { ::unsetenv(QVHelpRemoteResourcesProvider::ServerURLEnvironmentVariable); }
+    } unset;
+    delegate = std::make_shared<QVAppDelegate>();
+    ASSERT_TRUE(delegate->applicationDidFinishLaunching().ok());
+    auto opened = QVHeadlessRun::openPhoto(*delegate, qvtest::fixturePath("photos/building.jpg"));
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
+    touches = std::make_unique<pf::TouchSynthesizer>(delegate->window());
+    auto storage = pf::Injector::defaultInjector()->get<QVStorageManager>();
+    ASSERT_TRUE(storage);
+    EXPECT_FALSE(storage->objectForKeyedSubscript(qv_keyForHelpDrawerTimeOfLastDisplayedAlert()).asDate())
+        << "a fresh store holds no alert time";
+
+    auto screen = openClarity();
+    ASSERT_TRUE(screen);
+    auto behavior = screen->helpDrawerBehavior();
+    ASSERT_TRUE(behavior);
+    auto root = delegate->rootViewController();
+    auto alertShown = [&] { return std::dynamic_pointer_cast<QVAlertViewController>(root->topPresentedViewController()); };
+    // Nothing was prefetched, so the drawer does not open by itself: the help button opens it,
+    // once the screen has come to rest and its top bar takes touches.
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] { return !behavior->isAnimating() && screen->topBar()->isUserInteractionEnabled(); }, kSettleSeconds));
+    if (!behavior->isHelpVisible()) tapAt(*screen->topBar()->helpButton(), screen->topBar()->helpButton()->bounds());
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return behavior->isHelpVisible(); }, kSettleSeconds))
+        << "the help button opens the drawer";
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return alertShown() != nullptr; }, kSettleSeconds))
+        << "the refused media give an alert";
+    EXPECT_TRUE(storage->objectForKeyedSubscript(qv_keyForHelpDrawerTimeOfLastDisplayedAlert()).asDate());
+    // Dismissed as its button does, once its presentation has ended (a controller in a transition
+    // is not dismissed).
+    auto alert = alertShown();
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !alert->isBeingPresented(); }, kSettleSeconds));
+    alert->presentingViewController()->dismissViewController(false);
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return alertShown() != alert; }, kSettleSeconds));
+    alert.reset();
+    wait(1.0);
+    EXPECT_FALSE(alertShown()) << "the other boxes' failures show no second alert";
+    behavior->closeHelpDrawer();
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] { return !behavior->isAnimating() && !behavior->helpDrawerViewController()->helpViewController(); },
+        kSettleSeconds))
+        << "the closed drawer drops its content";
+
+    // Again, within two hours: the boxes fail, and no alert comes.
+    behavior->openHelpDrawer();
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return behavior->isHelpVisible() && !behavior->isAnimating(); },
+                                              kSettleSeconds));
+    wait(3.0);
+    EXPECT_FALSE(alertShown());
+    behavior->closeHelpDrawer();
+    wait(0.8);
 }
 
 }  // namespace QVHelpDrawerRoadTest_

@@ -299,7 +299,10 @@ TEST_F(QVHelpVideoCellTest, PlaysAHardLinkAndRemovesItOnReuse) {
     const auto reference = qvtest::decodeWithFFmpeg(cached, 160, 120);
     ASSERT_TRUE(reference && reference->size() == 4u);
 
+    auto window = pf::Window::make();
+    window->makeKeyAndVisible();
     auto cell = makeCell<QVHelpVideoCell>();
+    window->addSubview(cell);
     auto item = std::make_shared<QVHelpVideoItem>();
     item->video = "Clarity/clip.mp4";
     cell->setItem(item);
@@ -348,10 +351,73 @@ TEST_F(QVHelpVideoCellTest, PlaysAHardLinkAndRemovesItOnReuse) {
     ASSERT_TRUE(cell->videoPath());
     const std::filesystem::path again = *cell->videoPath()->path();
     EXPECT_NE(again, played);
+    cell->removeFromSuperview();
     cell.reset();
     pf::RunLoop::main()->runUntilIdle();
     EXPECT_FALSE(std::filesystem::exists(again));
     EXPECT_EQ(std::filesystem::hard_link_count(cached), 1u);
+}
+
+// A clip plays only while its cell is in a window: leaving it (the drawer closing, the screen
+// going) pauses the player, coming back plays on only when the help view meant it to play, and
+// once the help view is gone nothing keeps the player (and its display link) alive.
+TEST_F(QVHelpVideoCellTest, AClipStopsWhenItsCellOrItsHelpViewLeavesTheWindow) {
+    if (!qvtest::ffmpegToolsAvailable()) QV_SKIP_WITHOUT_REFERENCE_TOOL("ffprobe and ffmpeg are not installed");
+    const auto cached = root.path() / "cache" / "clip.mp4";
+    std::filesystem::create_directories(cached.parent_path());
+    ASSERT_TRUE(qvtest::makeTestSourceClip(cached, 160, 120, 10, 8));
+    auto document = std::make_shared<QVHelpDocument>();
+    auto section = std::make_shared<QVHelpSection>();
+    auto video = std::make_shared<QVHelpVideoItem>();
+    video->video = "v.mp4";
+    section->items = {video};
+    document->sections = {section};
+    auto feature = QVFeature::loadFeatureNamed("QVClarityFeatureModel").value();
+    auto dataSource = std::make_shared<QVHelpDataSource>(document, feature, provider);
+
+    auto window = pf::Window::make();
+    window->makeKeyAndVisible();
+    auto view = QVHelpView::make(pf::Rect::make(0, 0, 320, 400));
+    window->addSubview(view);
+    view->setDataSource(dataSource);
+    view->layoutIfNeeded();
+    runLoop();
+    auto cell = std::dynamic_pointer_cast<QVHelpVideoCell>(view->collectionView()->cellForItemAtIndexPath(pf::IndexPath{0, 0}));
+    ASSERT_TRUE(cell);
+    ASSERT_EQ(provider->fetches.size(), 1u);
+    provider->fetches[0].files(
+        QVResourcesMap<std::shared_ptr<QVFilePath>>{{"v.mp4", QVFilePath::filePathWithPath(cached.string())}});
+    std::weak_ptr<pf::VideoPlayer> player = cell->videoView()->player();
+    ASSERT_TRUE(player.lock());
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] { return player.lock()->playerStatus() != pf::VideoPlayerStatus::Unknown; }, 20));
+    EXPECT_TRUE(player.lock()->isPlaying());
+
+    // The help view leaves the window: the clip pauses where it is.
+    view->removeFromSuperview();
+    EXPECT_FALSE(player.lock()->isPlaying());
+    const double position = player.lock()->currentTime();
+    advance(0.3);
+    EXPECT_EQ(player.lock()->currentTime(), position);
+    // Back in the window, the clip the help view had started plays on.
+    window->addSubview(view);
+    EXPECT_TRUE(player.lock()->isPlaying());
+    // One the help view has stopped stays stopped through a return.
+    cell->animatableCellStopAnimation();
+    view->removeFromSuperview();
+    window->addSubview(view);
+    EXPECT_FALSE(player.lock()->isPlaying());
+    cell->animatableCellStartAnimation();
+    EXPECT_TRUE(player.lock()->isPlaying());
+
+    // The help view goes (the drawer's content is dropped): the player goes with it.
+    view->removeFromSuperview();
+    cell.reset();
+    view.reset();
+    dataSource.reset();
+    provider->fetches.clear();
+    runLoop();
+    EXPECT_FALSE(player.lock()) << "something keeps the clip's player alive after its help view went";
 }
 
 // --- The help view's centre of attention and the controller's alert.

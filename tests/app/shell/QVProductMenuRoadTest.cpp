@@ -4,6 +4,10 @@
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "app/feature/model/QVFeatureClasses.h"
+#include "app/menu/cells/QVMenuNavigationCell.h"
+#include "app/menu/cells/QVMenuTableViewButton.h"
+#include "app/menu/screen/QVMenuDataSource.h"
+#include "app/menu/screen/QVMenuViewController.h"
 #include "app/menu/top/QVMenuTopViewController.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
@@ -19,8 +23,12 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Screen.h"
 #include "platform/runtime/Injector.h"
 #include "platform/ui/views/Application.h"
+#include "platform/ui/containers/NavigationController.h"
+#include "platform/ui/containers/NavigationItem.h"
+#include "platform/ui/containers/TableView.h"
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -107,4 +115,63 @@ TEST_F(QVProductMenuRoadTest, IntroOnceThenTheHintThenTheMenu) {
     qvtest::endApplicationRun(delegate);
     launch();
     EXPECT_TRUE(std::dynamic_pointer_cast<QVMainViewController>(delegate->rootViewController()->activeViewController()));
+}
+
+// The same menu on a tablet: the window is resized to a tablet's, the product button brings the
+// split view with its divider, the intro row fills the detail column without a back button, and
+// a split-screen resize of the window takes the menu back to its root.
+TEST_F(QVProductMenuRoadTest, OnATabletTheMenuSplitsAndASplitScreenResizeReturnsItToItsRoot) {
+    QVRootViewController::setIntroAtFirstStartEnabled(false);
+    launch();
+    auto root = delegate->rootViewController();
+    auto window = delegate->window();
+    ASSERT_TRUE(root && window);
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, 30).ok());
+
+    // 7. The window becomes a tablet's, held sideways.
+    pf::DeviceProfile tablet = *pf::DeviceProfile::current();
+    tablet.idiom = pf::UserInterfaceIdiom::Pad;
+    tablet.screenSize = {1024, 768};
+    tablet.horizontalSizeClass = pf::UserInterfaceSizeClass::Regular;
+    tablet.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
+    pf::DeviceProfile::setCurrent(tablet);
+    // The window takes its size and its traits from its screen: it moves to the tablet's.
+    window->setScreen(pf::Screen::mainScreen());
+    ASSERT_EQ(window->bounds().width(), 1024);
+    ASSERT_EQ(window->traitCollection().horizontalSizeClass, pf::UserInterfaceSizeClass::Regular);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, 30).ok());
+    ASSERT_TRUE(QVHeadlessRun::openProductMenu(*delegate, 30).ok());
+    auto menu = std::dynamic_pointer_cast<QVMenuTopViewController>(root->topPresentedViewController());
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(menu->isExpanded());
+    EXPECT_FALSE(menu->dividerView()->isHidden());
+    EXPECT_NEAR(menu->dividerView()->frame().minX(), 340, 0.5);
+    EXPECT_DOUBLE_EQ(menu->dividerView()->frame().width(), 1);
+
+    auto& first = *menu->rootController();
+    auto item = first.model()->itemWithKey("intro");
+    ASSERT_TRUE(item);
+    auto path = first.dataSource()->indexPathForItem(*item);
+    ASSERT_TRUE(path);
+    auto cell = std::dynamic_pointer_cast<QVMenuNavigationCell>(first.tableView()->cellForRowAtIndexPath(*path));
+    ASSERT_TRUE(cell);
+    pf::TouchSynthesizer touches(window);
+    const pf::Rect button = cell->buttonView()->convertRectToView(cell->buttonView()->bounds(), nullptr);
+    touches.tap({button.midX(), button.midY()});
+    ASSERT_TRUE(runUntil([&] { return menu->detailScreens().size() == 1; })) << "the intro fills the detail column";
+    auto intro = std::dynamic_pointer_cast<QVIntroViewController>(menu->detailScreens().front());
+    ASSERT_TRUE(intro);
+    EXPECT_FALSE(intro->navigationItem()->leftBarButtonItem()) << "the detail column's root has no back button";
+    EXPECT_FALSE(intro->topBarView()) << "embedded: no top bar";
+
+    // A split-screen resize (two thirds of the screen) rebuilds the menu at its root.
+    const auto oldRoot = menu->rootController();
+    window->setFrame(pf::Rect::make(0, 0, 694, 768));
+    window->layoutIfNeeded();
+    ASSERT_TRUE(runUntil([&] { return menu->rootController() != oldRoot; })) << "the menu is rebuilt";
+    EXPECT_TRUE(menu->detailScreens().empty());
+    EXPECT_EQ(menu->splitMasterController()->viewControllers().front(), menu->rootController());
+    menu->exitPressed();
+    ASSERT_TRUE(runUntil([&] { return root->topPresentedViewController() == QVHeadlessRun::mainScreen(*delegate); }));
 }

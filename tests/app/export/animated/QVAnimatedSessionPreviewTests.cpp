@@ -21,7 +21,9 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URLOpener.h"
+#include "platform/ui/render/RenderServer.h"
 #include "platform/ui/views/Window.h"
+#include "tests/platform/ui/UITestSupport.h"
 #include "tests/app/export/SharerTestSupport.h"
 #include "tests/support/MediaTestSupport.h"
 #include "tests/support/ReferenceTools.h"
@@ -211,6 +213,13 @@ TEST_F(QVAnimatedSessionPreviewTest, SaveWritesTheVideoToTheCameraRollAndEndsOnc
     ASSERT_TRUE(save && handOff);
     EXPECT_TRUE(save->isEnabled());
     EXPECT_FALSE(handOff->isEnabled());
+    // The playing preview, for a person to look at: its first picture shows in the video view.
+    ASSERT_TRUE(waitFor([&] { return preview->videoView()->player()->currentImage() != nullptr; }));
+    delegate->window->layoutIfNeeded();
+    pf::RenderServer::shared().renderFrame();
+    auto shot = delegate->window->renderImage();
+    ASSERT_TRUE(shot);
+    qvtest::saveScreenshot((*shot)->mat(), "animated-session-preview");
 
     preview->selectorViewDidSelectItemAtIndexPath(*preview->selectorView(), {0, 0});
     EXPECT_EQ(preview->status(), QVAnimatedSessionPreviewStatusSharing);

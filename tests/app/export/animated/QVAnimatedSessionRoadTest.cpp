@@ -197,7 +197,7 @@ protected:
 
 // The strip's last cell, "Animate Session", lies beyond the strip's visible part on a phone: the
 // road swipes the strip to it before the tap.
-TEST_F(QVAnimatedSessionRoadTest, DISABLED_ThreeEditsBecomeAVideoThatPlaysAndIsSaved) {
+TEST_F(QVAnimatedSessionRoadTest, ThreeEditsBecomeAVideoThatPlaysAndIsSaved) {
     if (!qvtest::ffmpegToolsAvailable()) QV_SKIP_WITHOUT_REFERENCE_TOOL("ffprobe and ffmpeg are not installed");
     launchWithFingers();
     auto opened = QVHeadlessRun::openPhoto(*delegate, qvtest::fixturePath("photos/building.jpg"));
@@ -223,15 +223,19 @@ TEST_F(QVAnimatedSessionRoadTest, DISABLED_ThreeEditsBecomeAVideoThatPlaysAndIsS
                                              : delegate->rootViewController()->presentedViewController());
         return preview != nullptr;
     })) << "the preview screen comes up";
-    // The bar grows while the frames, the clips and the merge are made.
+    // The bar grows while the frames, the clips and the merge are made. It is read only while
+    // the video is being made: once hidden, the bar is reset to zero for its next use.
     std::vector<double> progress;
     ASSERT_TRUE(waitFor([&] {
+        if (preview->status() != QVAnimatedSessionPreviewStatusProcessing) return true;
         const double p = preview->progressView()->progressView()->progress();
         if (progress.empty() || p != progress.back()) progress.push_back(p);
-        return preview->status() == QVAnimatedSessionPreviewStatusReady;
+        return false;
     }));
+    ASSERT_EQ(preview->status(), QVAnimatedSessionPreviewStatusReady);
     EXPECT_GE(progress.size(), 2u);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_GT(progress.back(), 0.75) << "the merge's share of the bar was shown";
     ASSERT_TRUE(waitFor([&] {
         auto player = preview->videoView()->player();
         return player && player->playerStatus() == pf::VideoPlayerStatus::ReadyToPlay && player->isPlaying();
@@ -253,8 +257,10 @@ TEST_F(QVAnimatedSessionRoadTest, DISABLED_ThreeEditsBecomeAVideoThatPlaysAndIsS
     EXPECT_EQ(probed->codec, "h264");
     EXPECT_EQ(probed->width, 640);
     EXPECT_EQ(probed->height, 640);
-    // 1.18 + 3 × 1.36 + 0.36 s, less 4 joins of 5/30 s.
-    EXPECT_NEAR(probed->duration, 1.18 + 3 * 1.36 + 0.36 - 4 * 5.0 / 30, 0.05);
+    // The opening segment (1.18 s), one of 1.36 s for each of the project's four editing steps
+    // (the photo as opened and the three edits) and the closing one (0.36 s), less the 5 joins
+    // of 5/30 s.
+    EXPECT_NEAR(probed->duration, 1.18 + 4 * 1.36 + 0.36 - 5 * 5.0 / 30, 0.05);
 
     share.reset();
     preview.reset();
