@@ -143,7 +143,8 @@ void QVSlideshowView::didMoveToSuperview() {
 }
 
 void QVSlideshowView::animateNextTransition() {
-    if (numberOfSlides() == 0) return;
+    // One slide would only sweep over itself: it stands still, and the view never animates.
+    if (numberOfSlides() < 2) return;
     if (transition_ == QVSlideshowTransitionCurtain)
         animateCurtainTransition();
     else if (transition_ == QVSlideshowTransitionFade)

@@ -219,19 +219,30 @@ void QVMenuActionCell::setItem(const std::shared_ptr<QVMenuItem>& item) {
 
 void QVMenuActionCell::updateButtonView() {
     auto item = std::dynamic_pointer_cast<QVMenuActionItem>(this->item());
-    titleLabel_->setText(item ? item->title().value_or("") : "");
-    if (item && item->foregroundColor()) titleLabel_->setTextColor(*item->foregroundColor());
-    titleLabel_->setFont(fontForItem(item.get()));
-    const bool centred = item && item->centered();
+    showTitle(item ? item->title() : std::nullopt, item ? item->foregroundColor() : std::nullopt,
+              item && item->centered());
+}
+
+void QVMenuActionCell::showTitle(const std::optional<std::string>& title, const std::optional<pf::Color>& color,
+                                 bool centred) {
+    titleLabel_->setText(title.value_or(""));
+    if (color) titleLabel_->setTextColor(*color);
+    titleLabel_->setFont(fontForItem(item().get()));
     if (centred == centred_->isActive()) return;
     static_cast<void>((centred ? leftAligned_ : centred_)->setActive(false));
     activate({centred ? centred_ : leftAligned_});
 }
 
 void QVMenuActionCell::buttonPressed() {
-    auto item = std::dynamic_pointer_cast<QVMenuActionItem>(this->item());
+    auto item = this->item();
     if (!item) return;
     QVEventBus::post(QVButtonPressedEvent::buttonSelected(item->keyPath()));
+    performAction();
+}
+
+void QVMenuActionCell::performAction() {
+    auto item = std::dynamic_pointer_cast<QVMenuActionItem>(this->item());
+    if (!item) return;
     if (auto alert = item->actionAlertController()) {
         if (auto delegate = this->delegate()) delegate->menuCellShouldPresentViewController(*this, alert);
         return;

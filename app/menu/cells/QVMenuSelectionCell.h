@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/menu/cells/QVMenuNavigationCell.h"
@@ -75,7 +76,8 @@ private:
 
 // The row of an action item: a button filling the row with the item's title, centred or at the
 // left. A press posts the button event with the item's key path and then either asks the screen
-// to present the item's confirmation or, without one, runs the action at once.
+// to present the item's confirmation or, without one, runs the action at once. Rows of other
+// items that act on a press derive from it and say what they show and what a press does.
 class QVMenuActionCell : public QVMenuCell {
     PF_CLASS(QVMenuActionCell, QVMenuCell)
 public:
@@ -84,14 +86,21 @@ public:
     const std::shared_ptr<QVMenuTableViewButton>& buttonView() const { return buttonView_; }
     const std::shared_ptr<pf::Label>& titleLabel() const { return titleLabel_; }
     void setItem(const std::shared_ptr<QVMenuItem>& item) override;
+    // Without an item nothing; otherwise the button event with the item's key path, then
+    // performAction().
     void buttonPressed();
 
 protected:
     void setupCell() override;
+    // Shows the item: its title, colour and alignment.
+    virtual void updateButtonView();
+    // What a press does once its event is posted.
+    virtual void performAction();
+    // The title in the item's font, in the colour when there is one, centred or at the left.
+    void showTitle(const std::optional<std::string>& title, const std::optional<pf::Color>& color, bool centred);
 
 private:
     void createButtonView();
-    void updateButtonView();
 
     std::shared_ptr<QVMenuTableViewButton> buttonView_;
     std::shared_ptr<pf::Label> titleLabel_;

@@ -7,9 +7,20 @@
 #include "app/foundation/views/QVViewUtilities.h"
 #include "app/menu/appearance/QVMenuPalette.h"
 #include "platform/runtime/Injector.h"
+#include "platform/ui/containers/NavigationItem.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/widgets/BarButtonItem.h"
 
 std::shared_ptr<QVMenuBackButton> QVMenuBackButton::make(const pf::Rect& frame) {
     return std::make_shared<QVMenuBackButton>(frame);
+}
+
+std::shared_ptr<QVMenuBackButton> QVMenuBackButton::installOn(pf::ViewController& screen, std::function<void()> pressed) {
+    auto button = make();
+    button->addAction([pressed = std::move(pressed)](pf::Control&, pf::Event*) { pressed(); },
+                      pf::ControlEventTouchUpInside);
+    screen.navigationItem()->setLeftBarButtonItem(pf::BarButtonItem::withCustomView(button));
+    return button;
 }
 
 QVMenuBackButton::QVMenuBackButton(const pf::Rect& frame) : pf::Button(pf::ButtonType::Custom, frame) {

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/runtime/ClassDescription.h"
 #include "platform/ui/widgets/Button.h"
 
 class MVImageLoader;
+namespace pf {
+class ViewController;
+}  // namespace pf
 
 // The back button at the left of the navigation bar of every menu screen below the top of its
 // stack: the arrow "QuarvelMenuBackArrow" and the "Back" text of the "Localizable" table, both in
@@ -19,6 +23,10 @@ public:
 
     static std::shared_ptr<QVMenuBackButton> make(const pf::Rect& frame = pf::Rect::zero());
     explicit QVMenuBackButton(const pf::Rect& frame = pf::Rect::zero());
+
+    // A new back button as the left bar item of the screen's navigation item; a press calls
+    // `pressed` (which holds the screen weakly).
+    static std::shared_ptr<QVMenuBackButton> installOn(pf::ViewController& screen, std::function<void()> pressed);
 
 private:
     void setup();

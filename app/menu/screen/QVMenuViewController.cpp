@@ -137,14 +137,10 @@ void QVMenuViewController::configureNavigationBar() {
 
 void QVMenuViewController::configureBackButton() {
     if (navigationItem()->leftBarButtonItem() || isTopMenu()) return;
-    auto button = QVMenuBackButton::make();
     std::weak_ptr<QVMenuViewController> weakSelf = self();
-    button->addAction(
-        [weakSelf](pf::Control&, pf::Event*) {
-            if (auto strong = weakSelf.lock()) strong->backPressed();
-        },
-        pf::ControlEventTouchUpInside);
-    navigationItem()->setLeftBarButtonItem(pf::BarButtonItem::withCustomView(button));
+    QVMenuBackButton::installOn(*this, [weakSelf] {
+        if (auto strong = weakSelf.lock()) strong->backPressed();
+    });
 }
 
 bool QVMenuViewController::isTopMenu() const {

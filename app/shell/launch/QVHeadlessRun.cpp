@@ -30,9 +30,11 @@
 #include "app/shell/screen/QVMainProgressOverlay.h"
 #include "app/shell/screen/QVMainViewController.h"
 #include "app/toolbars/bars/QVActivityIndicatorViewController.h"
+#include "app/tutorials/QVSlideshowView.h"
 #include "app/tutorials/catalog/QVTutorialsCatalogView.h"
 #include "app/tutorials/intro/QVIntroViewController.h"
 #include "app/tutorials/menu/QVMenuTutorialsItem.h"
+#include "app/tutorials/screens/QVTutorialSlideViewController.h"
 #include "app/tutorials/screens/QVTutorialViewController.h"
 #include "app/tutorials/screens/QVTutorialsCatalogViewController.h"
 #include "app/storage/projects/QVProject.h"
@@ -205,13 +207,19 @@ bool settleUntil(const std::function<bool()>& check, double timeoutSeconds) {
 }
 
 // A tutorial on top that has built its pages, or anything else on top that is no activity screen.
+// The slideshows of a built tutorial are stopped on their first picture: a slide of several
+// pictures loops for as long as it shows, and the screen would never come to rest.
 bool tutorialSettled(const QVAppDelegate& delegate) {
     auto root = delegate.rootViewController();
     auto top = root ? root->topPresentedViewController() : nullptr;
     if (!top || std::dynamic_pointer_cast<QVActivityIndicatorViewController>(top)) return false;
     if (auto navigation = std::dynamic_pointer_cast<pf::NavigationController>(top)) top = navigation->topViewController();
-    if (auto tutorial = std::dynamic_pointer_cast<QVTutorialViewController>(top))
-        return tutorial->pageViewController() != nullptr || tutorial->presentedViewController() != nullptr;
+    if (auto tutorial = std::dynamic_pointer_cast<QVTutorialViewController>(top)) {
+        if (!tutorial->pageViewController()) return tutorial->presentedViewController() != nullptr;
+        for (const auto& slide : tutorial->screenControllers())
+            if (slide->slideshowView()) slide->slideshowView()->pauseAndRemoveOngoingAnimations();
+        return true;
+    }
     return true;
 }
 

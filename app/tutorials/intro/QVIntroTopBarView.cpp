@@ -5,12 +5,37 @@
 #include "app/foundation/appearance/QVFonts.h"
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/foundation/views/QVViewUtilities.h"
+#include "app/menu/screen/QVMenuBackButton.h"
+#include "platform/ui/containers/NavigationController.h"
+#include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "platform/ui/widgets/Button.h"
 #include "platform/ui/widgets/Label.h"
 
 std::shared_ptr<QVIntroTopBarView> QVIntroTopBarView::make(const pf::Rect& frame) {
     return std::make_shared<QVIntroTopBarView>(frame);
+}
+
+std::shared_ptr<QVIntroTopBarView> QVIntroTopBarView::setupTopOfScreen(
+    pf::ViewController& screen, const std::shared_ptr<QVIntroTopBarViewDelegate>& delegate,
+    const std::optional<std::string>& title, std::function<void()> back) {
+    auto navigation = screen.navigationController();
+    if (!navigation) {
+        const auto& root = screen.view();
+        auto bar = make();
+        bar->setDelegate(delegate);
+        bar->setTitle(title);
+        static_cast<void>(bar->setTranslatesAutoresizingMaskIntoConstraints(false));
+        root->addSubview(bar);
+        if (pf::Status s = pf::LayoutConstraint::activate({bar->topAnchor().constraintEqualTo(root->topAnchor()),
+                                                           bar->leftAnchor().constraintEqualTo(root->leftAnchor()),
+                                                           bar->rightAnchor().constraintEqualTo(root->rightAnchor())});
+            !s)
+            MVLogError("Intro top bar layout: %s", s.error().debugDescription().c_str());
+        return bar;
+    }
+    if (navigation->viewControllers().size() != 1) QVMenuBackButton::installOn(screen, std::move(back));
+    return nullptr;
 }
 
 QVIntroTopBarView::QVIntroTopBarView(const pf::Rect& frame) : pf::View(frame) {

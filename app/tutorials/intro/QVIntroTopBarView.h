@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 namespace pf {
 class Button;
 class Label;
+class ViewController;
 }  // namespace pf
 
 class QVIntroTopBarViewDelegate {
@@ -28,6 +30,15 @@ public:
 
     static std::shared_ptr<QVIntroTopBarView> make(const pf::Rect& frame = pf::Rect::zero());
     explicit QVIntroTopBarView(const pf::Rect& frame = pf::Rect::zero());
+
+    // The top of a screen that runs on its own or inside the menu's navigation stack, as the intro
+    // and a tutorial do. On its own (no navigation controller): a new bar pinned across the top of
+    // the screen's view, with the delegate and title, returned. In a stack below its root: the menu
+    // back button, whose press calls `back`. At the root of a stack: nothing. Null unless a bar.
+    static std::shared_ptr<QVIntroTopBarView> setupTopOfScreen(pf::ViewController& screen,
+                                                               const std::shared_ptr<QVIntroTopBarViewDelegate>& delegate,
+                                                               const std::optional<std::string>& title,
+                                                               std::function<void()> back);
 
     std::shared_ptr<QVIntroTopBarViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<QVIntroTopBarViewDelegate>& delegate) { delegate_ = delegate; }

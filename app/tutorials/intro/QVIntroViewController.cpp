@@ -27,7 +27,6 @@
 #include "platform/ui/controllers/TransitionCoordinator.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "platform/ui/render/GradientLayer.h"
-#include "platform/ui/widgets/BarButtonItem.h"
 #include "platform/ui/widgets/Button.h"
 #include "platform/ui/widgets/ImageView.h"
 #include "platform/ui/widgets/Label.h"
@@ -140,27 +139,10 @@ void QVIntroViewController::setupBackground() {
 }
 
 void QVIntroViewController::setupTopBar() {
-    const auto& root = view();
-    if (isFullscreen()) {
-        topBarView_ = QVIntroTopBarView::make();
-        topBarView_->setDelegate(self());
-        topBarView_->setTitle(presentation_->title());
-        static_cast<void>(topBarView_->setTranslatesAutoresizingMaskIntoConstraints(false));
-        root->addSubview(topBarView_);
-        qvIntroActivate({topBarView_->topAnchor().constraintEqualTo(root->topAnchor()),
-                         topBarView_->leftAnchor().constraintEqualTo(root->leftAnchor()),
-                         topBarView_->rightAnchor().constraintEqualTo(root->rightAnchor())});
-        return;
-    }
-    if (isTopMenuInEmbeddedNavigationController()) return;
-    auto button = QVMenuBackButton::make();
     std::weak_ptr<QVIntroViewController> weakSelf = self();
-    button->addAction(
-        [weakSelf](pf::Control&, pf::Event*) {
-            if (auto strong = weakSelf.lock()) strong->backPressed();
-        },
-        pf::ControlEventTouchUpInside);
-    navigationItem()->setLeftBarButtonItem(pf::BarButtonItem::withCustomView(button));
+    topBarView_ = QVIntroTopBarView::setupTopOfScreen(*this, self(), presentation_->title(), [weakSelf] {
+        if (auto strong = weakSelf.lock()) strong->backPressed();
+    });
 }
 
 void QVIntroViewController::backPressed() {

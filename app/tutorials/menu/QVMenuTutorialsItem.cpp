@@ -9,8 +9,10 @@
 #include "platform/ui/widgets/Label.h"
 
 pf::Status QVMenuTutorialsItem::didLoad() {
+    // A navigation row without a target is disabled by its base; this row opens its own screen.
+    pf::Status loaded = QVMenuCategoryItem::didLoad();
     setEnabled(true);
-    return QVMenuCategoryItem::didLoad();
+    return loaded;
 }
 
 pf::Status QVMenuTutorialsItem::setItemValue(const pf::Value& value) {

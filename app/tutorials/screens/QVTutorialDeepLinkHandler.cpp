@@ -8,6 +8,7 @@
 #include "MVKit/MVLogger.h"
 #include "app/controls/alerts/QVAlertViewController.h"
 #include "app/feature/collections/QVCategory.h"
+#include "app/tutorials/catalog/QVTutorialsProvider.h"
 #include "app/tutorials/screens/QVTutorialHostController.h"
 #include "platform/runtime/Injector.h"
 
@@ -52,6 +53,7 @@ void QVTutorialDeepLinkHandler::handleDeepLink(const pf::Url& deepLink, const QV
     auto activity = QVActivityIndicatorViewController::withDelegate(shared_from_this(), std::nullopt);
     activity->setModalPresentationStyle(pf::ModalPresentationStyle::OverFullScreen);
     activity_ = activity;
+    fetchCancelled_ = false;
     std::weak_ptr<QVTutorialDeepLinkHandler> weakSelf = shared_from_this();
     std::weak_ptr<QVActivityIndicatorViewController> weakActivity = activity;
     active->presentViewController(activity, true, [weakSelf, weakActivity, deepLink, context] {
@@ -77,17 +79,23 @@ void QVTutorialDeepLinkHandler::handleDeepLink(const pf::Url& deepLink, const QV
 void QVTutorialDeepLinkHandler::catalogArrived(const pf::Url& deepLink, const std::shared_ptr<QVApplicationContext>& context,
                                                std::shared_ptr<QVTutorialsCatalog> catalog, std::optional<pf::Error> error) {
     catalogFetchReceipt_.reset();
+    const bool cancelled = fetchCancelled_ || qv_isCancelledFetchError(error);
+    fetchCancelled_ = false;
+    if (error && !cancelled)
+        MVLogWarning("The tutorials catalog for %s did not come: %s", deepLink.absoluteString().c_str(),
+                     error->debugDescription().c_str());
     if (auto activity = activity_.lock()) activity->endActivityIndication();
     auto active = context->activeViewController();
     if (!active) return;
     std::weak_ptr<QVTutorialDeepLinkHandler> weakSelf = shared_from_this();
     // What follows waits for the activity screen to be gone: the active screen presents it next.
-    active->dismissViewController(false, [weakSelf, deepLink, context, catalog, error] {
+    active->dismissViewController(false, [weakSelf, deepLink, context, catalog, error, cancelled] {
         auto strong = weakSelf.lock();
         auto presenter = context->activeViewController();
         if (!strong || !presenter) return;
         if (!catalog) {
-            if (error && error->code() != 0)
+            // A fetch the user cancelled ends quietly: the activity screen going is all.
+            if (error && !cancelled)
                 presenter->presentViewController(
                     QVAlertViewController::remoteResourceLoadingFailedAlertWithFeatureCategory(QVCategory(QVCategoryMain)),
                     true);
@@ -116,6 +124,7 @@ bool QVTutorialDeepLinkHandler::presentTutorial(const QVTutorialModelPtr& tutori
 }
 
 void QVTutorialDeepLinkHandler::cancelTutorialFetching() {
+    if (catalogFetchReceipt_) fetchCancelled_ = true;
     if (auto receipt = catalogFetchReceipt_) receipt->cancel();
     catalogFetchReceipt_.reset();
 }

@@ -51,6 +51,8 @@ private:
 
     std::shared_ptr<QVTutorialsProvider> tutorialsProvider_;
     std::shared_ptr<QVResourcesFetchReceipt> catalogFetchReceipt_;
+    // The user cancelled the fetch under way: it ends without an alert, whatever error it gives.
+    bool fetchCancelled_ = false;
     std::shared_ptr<QVTutorialPresenter> tutorialPresenter_;
     std::weak_ptr<QVActivityIndicatorViewController> activity_;
 };

@@ -36,7 +36,6 @@
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "platform/ui/render/GradientLayer.h"
 #include "platform/ui/widgets/ActivityIndicatorView.h"
-#include "platform/ui/widgets/BarButtonItem.h"
 #include "platform/ui/widgets/Button.h"
 #include "platform/ui/widgets/Label.h"
 #include "platform/ui/widgets/PageControl.h"
@@ -82,6 +81,14 @@ pf::Result<pf::StoreProductPage> qvShippedStorePage(const std::string& item) {
     if (const std::string icon = qvJsonText(*dictionary, "icon"); !icon.empty())
         page.icon = MVImageLoader::sharedInstance()->imageNamed(icon);
     return page;
+}
+
+// Runs the block at once, or when the transition under way around the controller ends: the
+// platform neither presents from nor dismisses a controller in a transition.
+void qvAfterTransition(const pf::ViewController& controller, std::function<void()> block) {
+    if (auto coordinator = controller.transitionCoordinator())
+        if (coordinator->animateAlongsideTransition({}, [block](pf::TransitionContext&) { block(); })) return;
+    block();
 }
 
 }  // namespace
@@ -215,28 +222,12 @@ void QVTutorialViewController::setupBackground() {
 }
 
 void QVTutorialViewController::setupTopBar() {
-    const auto& root = view();
-    if (isFullScreen()) {
-        topBarView_ = QVIntroTopBarView::make();
-        topBarView_->setDelegate(self());
-        topBarView_->setTitle(tutorial_->title);
-        topBarView_->setDiscardButtonHidden(tutorialMode_);
-        static_cast<void>(topBarView_->setTranslatesAutoresizingMaskIntoConstraints(false));
-        root->addSubview(topBarView_);
-        qvTutorialActivate({topBarView_->topAnchor().constraintEqualTo(root->topAnchor()),
-                            topBarView_->leftAnchor().constraintEqualTo(root->leftAnchor()),
-                            topBarView_->rightAnchor().constraintEqualTo(root->rightAnchor())});
-        return;
-    }
-    if (isTopMenuInEmbeddedNavigationController()) return;
-    auto button = QVMenuBackButton::make();
     std::weak_ptr<QVTutorialViewController> weakSelf = self();
-    button->addAction(
-        [weakSelf](pf::Control&, pf::Event*) {
-            if (auto strong = weakSelf.lock()) strong->backPressed();
-        },
-        pf::ControlEventTouchUpInside);
-    navigationItem()->setLeftBarButtonItem(pf::BarButtonItem::withCustomView(button));
+    topBarView_ = QVIntroTopBarView::setupTopOfScreen(*this, self(), tutorial_->title, [weakSelf] {
+        if (auto strong = weakSelf.lock()) strong->backPressed();
+    });
+    // In tutorial mode the bar has no discard: the mode's own buttons close the tutorial.
+    if (topBarView_) topBarView_->setDiscardButtonHidden(tutorialMode_);
 }
 
 void QVTutorialViewController::setupActivityIndicator() {
@@ -280,14 +271,27 @@ void QVTutorialViewController::imagesArrived(std::optional<QVTutorialImages> ima
     alert->setHandler([weakSelf](std::uint64_t) {
         auto strong = weakSelf.lock();
         if (!strong) return;
-        if (auto navigation = strong->navigationController()) {
-            navigation->popViewController(true);
-            return;
-        }
-        if (auto delegate = strong->delegate())
-            delegate->tutorialViewControllerCloseAndContinueTutorialMode(*strong, strong->tutorialMode_);
+        // The alert is on its way out: the screen goes once it has gone.
+        qvAfterTransition(*strong, [weakSelf] {
+            auto strong = weakSelf.lock();
+            if (!strong) return;
+            if (auto navigation = strong->navigationController()) {
+                navigation->popViewController(true);
+                return;
+            }
+            if (auto delegate = strong->delegate())
+                delegate->tutorialViewControllerCloseAndContinueTutorialMode(*strong, strong->tutorialMode_);
+        });
     });
-    presentViewController(alert, true);
+    // Pictures from the local copies can fail while the screen is still coming in.
+    presentAfterTransition(alert);
+}
+
+void QVTutorialViewController::presentAfterTransition(const std::shared_ptr<pf::ViewController>& controller) {
+    std::weak_ptr<QVTutorialViewController> weakSelf = self();
+    qvAfterTransition(*this, [weakSelf, controller] {
+        if (auto strong = weakSelf.lock()) strong->presentViewController(controller, true);
+    });
 }
 
 void QVTutorialViewController::updateTutorial() {
@@ -329,6 +333,9 @@ void QVTutorialViewController::updatePageViewController() {
         if (auto screen = strong->screenControllerForIndex(opening)) screen->setTransitionProgress(1);
         strong->postSlideShown(opening);
     });
+    // A move without animation shows the page at once, but the pager records its number only when
+    // the completion runs: the page control and the visible slide take it from here meanwhile.
+    pageViewController_->setPageIndex(opening);
 }
 
 void QVTutorialViewController::updatePageControl() {

@@ -163,6 +163,9 @@ private:
     void setupActivityIndicator();
     void loadImages();
     void imagesArrived(std::optional<QVTutorialImages> images, std::optional<pf::Error> error);
+    // Presents at once, or when the transition under way (the screen's own presentation, say) ends:
+    // the platform presents nothing from a controller in a transition.
+    void presentAfterTransition(const std::shared_ptr<pf::ViewController>& controller);
     void updateTutorial();
     void updateScreenControllers();
     void updatePageViewController();

@@ -14,7 +14,6 @@
 #include "platform/ui/containers/NavigationItem.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "platform/ui/widgets/ActivityIndicatorView.h"
-#include "platform/ui/widgets/BarButtonItem.h"
 
 QVTutorialsCatalogViewController::QVTutorialsCatalogViewController(std::shared_ptr<QVTutorialsProvider> tutorialsProvider,
                                                                    std::shared_ptr<QVUnseenTutorialsProvider> unseen)
@@ -69,14 +68,10 @@ void QVTutorialsCatalogViewController::viewDidLoad() {
 void QVTutorialsCatalogViewController::setupBackButton() {
     auto navigation = navigationController();
     if (navigation && navigation->viewControllers().size() == 1) return;
-    auto button = QVMenuBackButton::make();
     std::weak_ptr<QVTutorialsCatalogViewController> weakSelf = self();
-    button->addAction(
-        [weakSelf](pf::Control&, pf::Event*) {
-            if (auto strong = weakSelf.lock()) strong->backPressed();
-        },
-        pf::ControlEventTouchUpInside);
-    navigationItem()->setLeftBarButtonItem(pf::BarButtonItem::withCustomView(button));
+    QVMenuBackButton::installOn(*this, [weakSelf] {
+        if (auto strong = weakSelf.lock()) strong->backPressed();
+    });
 }
 
 void QVTutorialsCatalogViewController::backPressed() {

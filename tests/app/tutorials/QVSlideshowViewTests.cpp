@@ -110,6 +110,8 @@ TEST_F(QVSlideshowViewTest, OneSlideKeepsItsPictureAndNoSlidesPlayNothing) {
         advance(1.6);
         EXPECT_EQ(outgoing(), 0);
         EXPECT_EQ(incoming(), 0);
+        EXPECT_EQ(slideshow->animationsInProgress(), 0u) << "nothing to sweep over";
+        EXPECT_TRUE(slideshow->animatingLayers().empty());
     }
     slideshow->pauseAndRemoveOngoingAnimations();
     runLoop();

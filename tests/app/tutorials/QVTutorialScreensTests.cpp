@@ -215,7 +215,7 @@ TEST_F(QVTutorialScreensTest, APushedTutorialLeftByItsBackButtonLeavesThePresent
     EXPECT_EQ(log_->buttons.back(), "Back");
 }
 
-TEST_F(QVTutorialScreensTest, DISABLED_TheTutorialScreenLoadsItsPicturesThenPagesFromTheOpeningSlide) {
+TEST_F(QVTutorialScreensTest, TheTutorialScreenLoadsItsPicturesThenPagesFromTheOpeningSlide) {
     showHost(false);
     auto tutorial = qvtest::makeTutorial("k", 5);
     auto screen = std::make_shared<QVTutorialViewController>(tutorial, false);
@@ -294,7 +294,7 @@ TEST_F(QVTutorialScreensTest, TutorialModeAndRedirectionChangeTheButtons) {
     }
 }
 
-TEST_F(QVTutorialScreensTest, DISABLED_FailedPicturesAlertAndTheAlertLeavesTheScreen) {
+TEST_F(QVTutorialScreensTest, FailedPicturesAlertAndTheAlertLeavesTheScreen) {
     for (bool inNavigation : {true, false}) {
         SCOPED_TRACE(inNavigation);
         navigation_.reset();
@@ -308,7 +308,9 @@ TEST_F(QVTutorialScreensTest, DISABLED_FailedPicturesAlertAndTheAlertLeavesTheSc
         auto screen = topTutorial();
         ASSERT_TRUE(screen);
         EXPECT_FALSE(screen->pageViewController()) << "no pages without every picture";
-        auto alert = std::dynamic_pointer_cast<QVAlertViewController>(screen->presentedViewController());
+        // A pushed screen presents from the root of its containers, as the platform does.
+        auto alert = std::dynamic_pointer_cast<QVAlertViewController>(
+            (inNavigation ? navigation_->presentedViewController() : screen->presentedViewController()));
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->model()->key(), "remote resource downloading failed");
         alert->alertViewDidTapButton(*alert->alertView(), QVAlertButtonTop);
@@ -349,7 +351,7 @@ TEST_F(QVTutorialScreensTest, TheModeBehaviourShowsTheButtonAndReopensAtTheStore
     EXPECT_TRUE(bar->isItemHidden(QVStateBarItemTutorial));
 }
 
-TEST_F(QVTutorialScreensTest, DISABLED_TheCatalogMarksAllSeenAndAlertsOncePerScreen) {
+TEST_F(QVTutorialScreensTest, TheCatalogMarksAllSeenAndAlertsOncePerScreen) {
     module_->provider->catalog = qvtest::makeCatalog({"a", "b", "c", "d", "e"});
     module_->unseen->bootstrapSeenTutorialsIfNeeded(qvtest::makeCatalog({"a", "b", "c"}));
     module_->unseen->updateRecentTutorials(module_->provider->catalog);
@@ -369,7 +371,8 @@ TEST_F(QVTutorialScreensTest, DISABLED_TheCatalogMarksAllSeenAndAlertsOncePerScr
     EXPECT_EQ(module_->unseen->unseenTutorialsCount(), 0u) << "browsing marks every tutorial seen";
     EXPECT_TRUE(catalog->navigationItem()->leftBarButtonItem()) << "below the root: a back button";
     EXPECT_TRUE(catalog->displayedFailedToLoadResourcesAlert());
-    auto alert = std::dynamic_pointer_cast<QVAlertViewController>(catalog->presentedViewController());
+    // Presented from the root of the catalog's containers.
+    auto alert = std::dynamic_pointer_cast<QVAlertViewController>(navigation_->presentedViewController());
     ASSERT_TRUE(alert) << "one alert";
     EXPECT_FALSE(alert->presentedViewController());
     // The boxes: one per row, centred, at the worked size of a 375-point column.
@@ -389,7 +392,7 @@ TEST_F(QVTutorialScreensTest, DISABLED_TheCatalogMarksAllSeenAndAlertsOncePerScr
     EXPECT_EQ(screen->visibleSlideIndex(), 0u);
 }
 
-TEST_F(QVTutorialScreensTest, DISABLED_AFailedCatalogAlertsAndItsButtonPopsTheScreen) {
+TEST_F(QVTutorialScreensTest, AFailedCatalogAlertsAndItsButtonPopsTheScreen) {
     module_->provider->catalogError = qv_errorWithCode(QVErrorCodeLoadingFailed, std::string("offline"));
     auto root = pf::ViewController::make();
     navigation_ = pf::NavigationController::make(root);
@@ -398,7 +401,7 @@ TEST_F(QVTutorialScreensTest, DISABLED_AFailedCatalogAlertsAndItsButtonPopsTheSc
     auto catalog = std::make_shared<QVTutorialsCatalogViewController>();
     navigation_->pushViewController(catalog, false);
     settle();
-    auto alert = std::dynamic_pointer_cast<QVAlertViewController>(catalog->presentedViewController());
+    auto alert = std::dynamic_pointer_cast<QVAlertViewController>(navigation_->presentedViewController());
     ASSERT_TRUE(alert);
     alert->alertViewDidTapButton(*alert->alertView(), QVAlertButtonTop);
     settle();

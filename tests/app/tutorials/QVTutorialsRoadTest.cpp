@@ -109,7 +109,13 @@ protected:
     std::uint64_t productBadge() const {
         return main()->topBarView()->buttons().at(QVMainTopBarButtonProduct)->badgeCount();
     }
-    std::shared_ptr<QVMenuTopViewController> menu() const { return std::dynamic_pointer_cast<QVMenuTopViewController>(top()); }
+    // The menu wherever it is in the chain of presented screens (an alert may be over it).
+    std::shared_ptr<QVMenuTopViewController> menu() const {
+        for (auto shown = delegate->rootViewController()->presentedViewController(); shown;
+             shown = shown->presentedViewController())
+            if (auto found = std::dynamic_pointer_cast<QVMenuTopViewController>(shown)) return found;
+        return nullptr;
+    }
     std::shared_ptr<QVMenuTutorialsCell> tutorialsCell() const {
         auto root = menu() ? menu()->rootController() : nullptr;
         if (!root) return nullptr;
@@ -133,6 +139,7 @@ protected:
         EXPECT_TRUE(still());
         auto cell = tutorialsCell();
         if (!cell) return nullptr;
+        EXPECT_TRUE(cell->item()->enabled()) << "a row without a target menu still opens its screen";
         tapView(*cell);
         EXPECT_TRUE(until([&] { return menuTop<QVTutorialsCatalogViewController>() != nullptr; }));
         EXPECT_TRUE(still());
@@ -145,7 +152,7 @@ protected:
     int catalogVersion = 0;
 };
 
-TEST_F(QVTutorialsRoadTest, DISABLED_CatalogBadgeTutorialModeAndDeepLinks) {
+TEST_F(QVTutorialsRoadTest, CatalogBadgeTutorialModeAndDeepLinks) {
     // 1. First launch with a catalog of three: all are seen, the badge stays off.
     serveCatalog({"a", "b", "c"});
     launch();
@@ -263,7 +270,13 @@ TEST_F(QVTutorialsRoadTest, DISABLED_CatalogBadgeTutorialModeAndDeepLinks) {
     auto activity = std::dynamic_pointer_cast<QVActivityIndicatorViewController>(top());
     ASSERT_TRUE(activity);
     ASSERT_TRUE(activity->cancellationButton());
-    ASSERT_TRUE(still());
+    // The spinner turns as long as the fetch hangs: the screen is ready once it is in and its
+    // cancel button shows, not once nothing moves.
+    ASSERT_TRUE(until([&] {
+        return !activity->isBeingPresented() && !activity->cancellationButton()->isHidden() &&
+               !pf::Application::shared().isIgnoringInteractionEvents();
+    }));
+    EXPECT_TRUE(handler->isFetching()) << "the fetch still hangs";
     tapView(*activity->cancellationButton());
     ASSERT_TRUE(until([&] { return top() == clarity; }));
     wait(0.5);
