@@ -182,7 +182,7 @@ void reportAppSettings(benchsupport::RatioReporter& r) {
     r.heading("\nThe settings screen beside its references in the same run:\n");
     const auto ratio = [&](const char* name, const char* reference, const char* unit, double scale) {
         if (t.count(name) && t.count(reference) && t[reference] > 0)
-            r.line("%s %.2f %s = %.1f x %s (%.2f %s)\n", name, t[name] * scale, unit, t[name] / t[reference], reference,
+            r.line("%s %.2f %s = %.3g x %s (%.2f %s)\n", name, t[name] * scale, unit, t[name] / t[reference], reference,
                    t[reference] * scale, unit);
     };
     ratio("BM_OpenSettingsScreen", "BM_ParseSettingsFileAlone", "us", 1e-3);
