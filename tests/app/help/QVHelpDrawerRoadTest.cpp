@@ -380,6 +380,14 @@ TEST_F(QVHelpDrawerRoadTest, ARefusedHelpServerAlertsOnceInTwoHours) {
     // once the screen has come to rest and its top bar takes touches.
     ASSERT_TRUE(pf::RunLoop::main()->runUntil(
         [&] { return !behavior->isAnimating() && screen->topBar()->isUserInteractionEnabled(); }, kSettleSeconds));
+    // Under load the screen's entrance can leave a view over the top bar for a moment after the
+    // bar takes touches: the finger goes down once the help button is what it would touch.
+    const auto helpButton = screen->topBar()->helpButton();
+    const pf::Rect helpRect = helpButton->convertRectToView(helpButton->bounds(), nullptr);
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] { return delegate->window()->hitTest({helpRect.midX(), helpRect.midY()}, nullptr) == helpButton; },
+        kSettleSeconds))
+        << "the help button is uncovered";
     if (!behavior->isHelpVisible()) tapAt(*screen->topBar()->helpButton(), screen->topBar()->helpButton()->bounds());
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return behavior->isHelpVisible(); }, kSettleSeconds))
         << "the help button opens the drawer";
