@@ -8,7 +8,7 @@
 
 namespace {
 // A colour item acting on itself shows the picker while selected; one acting on another item
-// toggles it on each selection.
+// toggles it on each selection (a selection of another colour item moves the open picker to it).
 bool featureColorItemActsOnItself(const QVFeatureColorItem& item) {
     return item.actionItem() && *item.actionItem() == item.key();
 }
@@ -52,7 +52,9 @@ void QVFeatureViewController::hideColorPicker() {
 }
 
 void QVFeatureViewController::toggleColorPickerForItem(const std::shared_ptr<QVFeatureColorItem>& item) {
-    if (colorPicker_ && colorPicker_->hidden())
+    // Only the item the open picker shows closes it; another colour item takes the picker over, as
+    // the toolbar has already let go of the item the picker was opened for.
+    if (colorPicker_ && (colorPicker_->hidden() || activeColorItem_ != item))
         showColorPickerForItem(item);
     else
         hideColorPicker();

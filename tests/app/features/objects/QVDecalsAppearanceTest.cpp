@@ -26,6 +26,8 @@
 #include "app/storage/undo/QVFeatureUndoBehavior.h"
 #include "app/toolbars/bars/QVFeatureTopBarView.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "app/toolbars/selector/QVSelectorView.h"
+#include "app/toolbars/selector/QVSelectorViewSelection.h"
 #include "app/vg/control/QVVGControlObject.h"
 #include "app/vg/control/QVVGProcessorObjectsHandler.h"
 #include "app/vg/models/QVVGObjectModels.h"
@@ -192,6 +194,83 @@ protected:
     }
     std::shared_ptr<DecalsAppearanceObjectModule> objectModule = std::make_shared<DecalsAppearanceObjectModule>();
 };
+
+// The colour items as a finger taps them in the toolbar: a tap opens the picker for its item and
+// the picker recolours the sticker after the toolbar has let go of the item; a tap on another
+// colour item, in the same bar or another one, moves the open picker to that item; a second tap on
+// the item the picker shows closes it.
+TEST_F(QVDecalsAppearanceTest, ATapOnAColourItemOpensThePickerForItAndASecondTapClosesIt) {
+    open();
+    ASSERT_TRUE(place("Ring"));
+    pf::TouchSynthesizer touches(window);
+    auto tap = [&](const std::string& keyPath) {
+        auto& toolbars = *screen->toolbarsViewController();
+        auto target = item(keyPath);
+        ASSERT_TRUE(target);
+        auto bar = toolbars.barContainingItem(*target);
+        ASSERT_TRUE(bar) << keyPath;
+        ASSERT_EQ(toolbars.visibleBar(), bar) << keyPath << " is in the bar on screen";
+        const auto path = qv_indexPathForItem(*bar, target);
+        ASSERT_TRUE(path) << keyPath;
+        auto cell = bar->cellForItemAtIndexPath(*path);
+        ASSERT_TRUE(cell) << keyPath << "'s cell is on screen";
+        const pf::Rect r = cell->convertRectToView(cell->bounds(), nullptr);
+        touches.tap({r.midX(), r.midY()});
+        for (int k = 0; k < 6; ++k) frame();
+    };
+    // The picker's item, or "" while the picker is closed.
+    auto pickerItem = [&]() -> std::string {
+        auto picker = screen->colorPicker();
+        if (!picker || picker->hidden()) return "";
+        return screen->activeColorItem() ? screen->activeColorItem()->keyPath() : "(none)";
+    };
+    auto pick = [&](const pf::Color& colour) {
+        auto& picker = *screen->colorPicker();
+        screen->colorPickerColorChangeBegan(picker);
+        screen->colorPickerColorChanged(picker, colour);
+        screen->colorPickerColorChangeEnded(picker);
+        frame();
+    };
+    const struct {
+        const char* category;  // selected first when set
+        const char* tapped;
+        const char* shown;  // the picker's item after the tap, "" for closed
+        pf::Color colour;   // picked when the picker is open
+    } cases[] = {
+        {"Appearance", "Appearance.Fill Color", "Appearance.Fill Color", {0.15, 0.55, 0.85, 1}},
+        {nullptr, "Appearance.Stroke Color", "Appearance.Stroke Color", {0.95, 0.85, 0.1, 1}},
+        {nullptr, "Appearance.Stroke Color", "", {}},
+        {nullptr, "Appearance.Fill Color", "Appearance.Fill Color", {0.2, 0.7, 0.3, 1}},
+        {"Shadow", "Shadow.Shadow Color", "Shadow.Shadow Color", {0.1, 0.1, 0.3, 1}},
+        {nullptr, "Shadow.Shadow Color", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tapped);
+        if (c.category) select({c.category});
+        const auto fill = processor()->fillColor(), stroke = processor()->strokeColor();
+        const auto shadow = processor()->shadowColor();
+        const std::size_t stepsBefore = steps();
+        tap(c.tapped);
+        ASSERT_EQ(pickerItem(), c.shown);
+        EXPECT_FALSE(screen->selectedColorItem()) << "the toolbar lets go of a colour item";
+        EXPECT_EQ(steps(), stepsBefore) << "opening or closing the picker changes nothing";
+        if (!*c.shown) continue;
+        pick(c.colour);
+        EXPECT_EQ(steps(), stepsBefore + 1) << "a picker drag is one step";
+        const std::string shown = c.shown;
+        const auto expect = [&](MVVector3 actual, MVVector3 before, bool picked) {
+            const MVVector3 want = picked ? MVVector3{float(c.colour.red), float(c.colour.green), float(c.colour.blue)}
+                                          : before;
+            EXPECT_NEAR(actual.x, want.x, 1e-6);
+            EXPECT_NEAR(actual.y, want.y, 1e-6);
+            EXPECT_NEAR(actual.z, want.z, 1e-6);
+        };
+        expect(processor()->fillColor(), fill, shown == "Appearance.Fill Color");
+        expect(processor()->strokeColor(), stroke, shown == "Appearance.Stroke Color");
+        expect(processor()->shadowColor(), shadow, shown == "Shadow.Shadow Color");
+    }
+    EXPECT_EQ(screen->selectedVGObject(), onlySticker()) << "the sticker stays selected";
+}
 
 // In perspective mode a finger on a corner drags that corner alone, in one undo step; long
 // pressing Perspective resets the sticker to the insertion region as a step of its own.

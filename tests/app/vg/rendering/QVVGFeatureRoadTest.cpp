@@ -38,6 +38,8 @@
 #include "app/toolbars/bars/QVFeatureTopBarView.h"
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "app/toolbars/selector/QVSelectorView.h"
+#include "app/toolbars/selector/QVSelectorViewSelection.h"
 #include "app/vg/control/QVVGControlObject.h"
 #include "app/vg/control/QVVGProcessorObjectsHandler.h"
 #include "app/vg/models/QVVGObjectModels.h"
@@ -133,13 +135,36 @@ protected:
         }
         ASSERT_TRUE(waitFor([&] { return !toolbars.collectionTransitionAnimationInProgress(); }));
     }
-    // A colour item tapped (as the toolbars report the tap) and a colour picked as the picker
-    // reports a drag over it.
-    void pickColour(const std::string& keyPath, const pf::Color& colour) {
-        screen->toolbarViewControllerDidSelectItem(*screen->toolbarsViewController(), item(keyPath));
+    // A finger's tap on a toolbar item's cell, once the toolbars have stopped sliding.
+    void tapItem(pf::TouchSynthesizer& touches, const std::string& keyPath) {
+        auto& toolbars = *screen->toolbarsViewController();
+        ASSERT_TRUE(waitFor([&] { return !toolbars.collectionTransitionAnimationInProgress(); })) << keyPath;
+        auto target = item(keyPath);
+        ASSERT_TRUE(target);
+        auto bar = toolbars.barContainingItem(*target);
+        ASSERT_TRUE(bar) << keyPath;
+        ASSERT_EQ(toolbars.visibleBar(), bar) << keyPath << " is in the bar on screen";
+        const auto path = qv_indexPathForItem(*bar, target);
+        ASSERT_TRUE(path) << keyPath;
+        auto cell = bar->cellForItemAtIndexPath(*path);
+        ASSERT_TRUE(cell) << keyPath << "'s cell is on screen";
+        const pf::Rect r = cell->convertRectToView(cell->bounds(), nullptr);
+        touches.tap({r.midX(), r.midY()});
+        touches.endInputFrame();
         frame();
-        ASSERT_TRUE(screen->colorPicker()) << keyPath;
-        ASSERT_EQ(std::static_pointer_cast<QVFeatureItem>(screen->selectedColorItem()), item(keyPath));
+    }
+    // A colour item tapped, which opens the picker for it, and a colour picked as the picker
+    // reports a drag over it.
+    void pickColour(pf::TouchSynthesizer& touches, const std::string& keyPath, const pf::Color& colour) {
+        tapItem(touches, keyPath);
+        ASSERT_TRUE(waitFor([&] {
+            return screen->colorPicker() && !screen->colorPicker()->hidden() &&
+                   std::static_pointer_cast<QVFeatureItem>(screen->activeColorItem()) == item(keyPath);
+        })) << "the tap on " << keyPath << " opens the picker for it";
+        // The toolbar lets go of the colour item once the picker is open (it is an action item).
+        wait(0.1);
+        ASSERT_FALSE(screen->selectedColorItem()) << keyPath;
+        ASSERT_EQ(std::static_pointer_cast<QVFeatureItem>(screen->activeColorItem()), item(keyPath));
         auto& picker = *screen->colorPicker();
         screen->colorPickerColorChangeBegan(picker);
         screen->colorPickerColorChanged(picker, pf::Color{0.5, 0.5, 0.5, 1});
@@ -336,15 +361,15 @@ TEST_F(QVVGFeatureRoadTest, ADecalAndATextAreMovedRestyledClonedDeletedUndoneRed
     // The appearance items: fill, stroke and shadow from the colour picker, opacity from the
     // slider, the blend mode from its items.
     select({"Appearance"});
-    pickColour("Appearance.Fill Color", pf::Color{0.15, 0.55, 0.85, 1});
+    pickColour(touches, "Appearance.Fill Color", pf::Color{0.15, 0.55, 0.85, 1});
     EXPECT_NEAR(processor()->fillColor().z, 0.85, 1e-6);
     recordStep("the fill colour");
-    pickColour("Appearance.Stroke Color", pf::Color{0.95, 0.85, 0.1, 1});
+    pickColour(touches, "Appearance.Stroke Color", pf::Color{0.95, 0.85, 0.1, 1});
     EXPECT_NEAR(processor()->strokeColor().x, 0.95, 1e-6);
     EXPECT_GT(processor()->strokeWidth(), 0) << "a stroke colour makes the stroke visible";
     recordStep("the stroke colour");
     select({"Shadow"});
-    pickColour("Shadow.Shadow Color", pf::Color{0.1, 0.1, 0.3, 1});
+    pickColour(touches, "Shadow.Shadow Color", pf::Color{0.1, 0.1, 0.3, 1});
     EXPECT_GT(processor()->shadowOpacity(), 0) << "a shadow colour makes the shadow visible";
     recordStep("the shadow colour");
     select({"Appearance", "Appearance.Opacity"});
