@@ -50,12 +50,9 @@ void QVPageViewController::viewDidLayoutSubviews() {
     // The page controller fills this view whatever sizes the view went through before: sharing
     // a change among flexible margins depends on the frames it starts from, and a view that
     // passed through an empty width would come back with its pages narrower than the view.
-    // The pages are laid out at their new size in this same pass.
     if (!pageViewController_) return;
     const std::shared_ptr<pf::View>& pageView = pageViewController_->view();
-    if (pageView->frame() == view()->bounds()) return;
-    pageView->setFrame(view()->bounds());
-    pageView->layoutIfNeeded();
+    if (pageView->frame() != view()->bounds()) pageView->setFrame(view()->bounds());
 }
 
 void QVPageViewController::attachToScrollViewInPageViewController() {
