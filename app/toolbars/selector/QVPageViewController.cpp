@@ -45,6 +45,16 @@ void QVPageViewController::setupPageViewController() {
     attachToScrollViewInPageViewController();
 }
 
+void QVPageViewController::viewDidLayoutSubviews() {
+    pf::ViewController::viewDidLayoutSubviews();
+    // The page controller fills this view whatever sizes the view went through before: sharing
+    // a change among flexible margins depends on the frames it starts from, and a view that
+    // passed through an empty width would come back with its pages narrower than the view.
+    if (!pageViewController_) return;
+    const std::shared_ptr<pf::View>& pageView = pageViewController_->view();
+    if (pageView->frame() != view()->bounds()) pageView->setFrame(view()->bounds());
+}
+
 void QVPageViewController::attachToScrollViewInPageViewController() {
     for (const auto& subview : pageViewController_->view()->subviews()) {
         auto scroll = std::dynamic_pointer_cast<pf::ScrollView>(subview);

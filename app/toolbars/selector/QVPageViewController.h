@@ -40,6 +40,7 @@ public:
     ~QVPageViewController() override;
 
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
 
     std::uint64_t pageIndex() const { return pageIndex_; }
     // Only records the number.

@@ -14,6 +14,10 @@
 #include "app/tutorials/intro/QVIntroScreenViewStyleModel.h"
 #include "app/tutorials/intro/QVIntroViewController.h"
 #include "app/tutorials/intro/QVMainIntroOverlayViewController.h"
+#include "app/foundation/views/QVViewController.h"
+#include "app/foundation/views/QVViewUtilities.h"
+#include "platform/ui/layout/LayoutConstraint.h"
+#include "platform/ui/widgets/Label.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/runtime/Injector.h"
@@ -176,6 +180,77 @@ TEST_F(QVIntroTest, FullScreenIntroPagesAndFinishes) {
     EXPECT_EQ(intro->pageControl()->currentPage(), static_cast<long>(last));
     intro->introTopBarViewDiscardButtonPressed();
     EXPECT_EQ(recorder->finished, 1);
+}
+
+// After the first frame every page spans the intro's width and its title fits in the page, on a
+// phone and on a pad, whether the intro is the window's root or pinned by constraints into a
+// container as the application's root screen holds it.
+TEST_F(QVIntroTest, PagesSpanTheIntroAfterTheFirstLayout) {
+    struct Case {
+        const char* name;
+        pf::UserInterfaceIdiom idiom;
+        double width, height;
+        bool contained;
+    };
+    for (const Case& c : {Case{"phone", pf::UserInterfaceIdiom::Phone, 375, 667, false},
+                          Case{"phone in a container", pf::UserInterfaceIdiom::Phone, 375, 667, true},
+                          Case{"pad", pf::UserInterfaceIdiom::Pad, 768, 1024, false},
+                          Case{"pad in a container", pf::UserInterfaceIdiom::Pad, 768, 1024, true},
+                          Case{"pad landscape in a container", pf::UserInterfaceIdiom::Pad, 1024, 768, true}}) {
+        SCOPED_TRACE(c.name);
+        pf::DeviceProfile p = saved_;
+        p.idiom = c.idiom;
+        p.screenSize = {c.width, c.height};
+        pf::DeviceProfile::setCurrent(p);
+        QVMTLLoader shipped(pf::Bundle::atPath(qvtest::sourceDir() / "resources"));
+        auto intro = QVIntroViewController::make(*QVIntroPresentation::load(shipped));
+        window_ = pf::Window::make();
+        window_->makeKeyAndVisible();
+        window_->setFrame(pf::Rect::make(0, 0, c.width, c.height));
+        if (c.contained) {
+            // As the root screen does while its view loads: its view has no size yet when the
+            // intro is pinned into it and laid out, and the window sizes it afterwards.
+            auto container = std::make_shared<QVViewController>();
+            const auto& root = container->view();
+            qv_addChildViewController(*container, intro, *root);
+            const auto& child = intro->view();
+            ASSERT_TRUE(child->setTranslatesAutoresizingMaskIntoConstraints(false).ok());
+            ASSERT_TRUE(pf::LayoutConstraint::activate({child->topAnchor().constraintEqualTo(root->topAnchor()),
+                                                        child->bottomAnchor().constraintEqualTo(root->bottomAnchor()),
+                                                        child->leftAnchor().constraintEqualTo(root->leftAnchor()),
+                                                        child->rightAnchor().constraintEqualTo(root->rightAnchor())})
+                            .ok());
+            root->layoutIfNeeded();
+            window_->setRootViewController(container);
+        } else {
+            window_->setRootViewController(intro);
+        }
+        window_->layoutIfNeeded();
+        advance(0.1);
+        const auto& introView = intro->view();
+        ASSERT_NEAR(introView->bounds().width(), c.width, 0.5);
+        const auto& pager = intro->pageViewController();
+        EXPECT_NEAR(pager->view()->frame().width(), c.width, 0.5);
+        const pf::Rect pages = pager->pageViewController()->view()->frame();
+        EXPECT_NEAR(pages.minX(), 0, 0.5);
+        EXPECT_NEAR(pages.width(), c.width, 0.5);
+        for (std::size_t i : {std::size_t{0}, std::size_t{1}}) {
+            SCOPED_TRACE(i);
+            auto page = intro->screenControllerForIndex(i);
+            ASSERT_TRUE(page && page->isViewLoaded()) << "the page and its neighbour are placed";
+            EXPECT_NEAR(page->view()->frame().width(), c.width, 0.5);
+            const auto& screen = page->introScreenView();
+            EXPECT_NEAR(screen->frame().width(), c.width, 0.5);
+            const auto& title = screen->titleLabel();
+            const pf::Rect inPage = title->convertRectToView(title->bounds(), page->view().get());
+            EXPECT_GE(inPage.minX(), -0.5);
+            EXPECT_LE(inPage.maxX(), c.width + 0.5);
+            EXPECT_GE(title->bounds().width(), title->intrinsicContentSize().width - 0.5) << "the title is not cut";
+            EXPECT_NEAR(inPage.midX(), c.width / 2, 0.5);
+            const pf::Rect body = screen->bodyLabel()->frame();
+            EXPECT_NEAR(body.width(), c.width - 2 * screen->style()->bodyMargin(), 0.5);
+        }
+    }
 }
 
 // The overlay goes 2 s after it appeared, on the stepped clock; a tap first cancels the timeout.
