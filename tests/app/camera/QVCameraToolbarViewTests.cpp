@@ -192,7 +192,9 @@ TEST_F(CameraToolbarTest, ThumbnailFollowsTheNewestCameraRollPhoto) {
     EXPECT_EQ(log->selected[0], toolbar->displayedAsset());
 
     // An emptied roll shows nothing new: the button keeps its image, a tap reports none.
-    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return toolbar->thumbnailRequestCount() == 2u; }));
+    // (once the new photo's thumbnail has come: it loads off the main thread)
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] { return toolbar->lastPhotoButton()->imageForState(pf::ControlStateNormal) != image; }, 20));
     pf::RunLoop::main()->runUntilIdle();
     const auto before = toolbar->lastPhotoButton()->imageForState(pf::ControlStateNormal);
     change([&] {
