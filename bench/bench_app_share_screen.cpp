@@ -37,6 +37,7 @@
 #include "app/shell/launch/QVHeadlessRun.h"
 #include "app/shell/root/QVWindow.h"
 #include "app/shell/screen/QVMainViewController.h"
+#include "bench/ExportBenchSupport.h"
 #include "bench/GpuBenchSupport.h"
 #include "bench/RatioReporter.h"
 #include "platform/foundation/AppFolders.h"
@@ -219,33 +220,7 @@ public:
     bool sent = false;
 };
 
-class BenchModule : public pf::InjectorModule {
-public:
-    BenchModule(std::shared_ptr<QVExportSettings> settings, std::shared_ptr<pf::PhotoLibrary> library)
-        : settings_(std::move(settings)), library_(std::move(library)) {}
-    void configure() override {
-        bind<QVExportSettings>(settings_);
-        bind<pf::PhotoLibrary>(library_);
-        bind<QVPhotosFetchingAdapter>(std::make_shared<QVPhotosFetchingAdapter>(library_));
-        bind<pf::FileManager>(pf::FileManager::defaultManager());
-        bind<QVEventBus>(std::make_shared<QVEventBus>());
-    }
-
-private:
-    std::shared_ptr<QVExportSettings> settings_;
-    std::shared_ptr<pf::PhotoLibrary> library_;
-};
-
-// A smooth, photo-like picture: noise blurred into soft gradients with fine grain on top.
-cv::Mat photoLikePixels(int seed) {
-    cv::RNG random(static_cast<std::uint64_t>(seed));
-    cv::Mat coarse(kPhotoHeight / 40, kPhotoWidth / 40, CV_8UC3), pixels, grain(kPhotoHeight, kPhotoWidth, CV_8UC3);
-    random.fill(coarse, cv::RNG::UNIFORM, 0, 256);
-    cv::resize(coarse, pixels, cv::Size(kPhotoWidth, kPhotoHeight), 0, 0, cv::INTER_CUBIC);
-    random.fill(grain, cv::RNG::NORMAL, 0, 6);
-    pixels += grain;
-    return pixels;
-}
+cv::Mat photoLikePixels(int seed) { return benchsupport::photoLikePixels(seed, kPhotoWidth, kPhotoHeight); }
 
 // Ten photo files made of three distinct pictures (the memory of ten is not needed: every file is
 // decoded and encoded in full all the same).
@@ -269,7 +244,7 @@ struct Photos {
         settings->setQualityLevel(QVExportQualityLevel(QVExportQualityLevelJPEGHigh));
         previous = pf::Injector::defaultInjector();
         injector = std::make_shared<pf::Injector>();
-        injector->addModule(std::make_shared<BenchModule>(settings, library));
+        injector->addModule(std::make_shared<benchsupport::ExportBenchModule>(settings, library));
         QVSharersRegisterClasses();
         for (int i = 0; i < kDistinct; ++i) pictures.push_back(photoLikePixels(i + 1));
         for (int i = 0; i < kSaved; ++i) {

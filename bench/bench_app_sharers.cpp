@@ -30,6 +30,7 @@
 #include "app/library/assets/QVAssetFront.h"
 #include "app/library/assets/QVFileAsset.h"
 #include "app/library/assets/QVPhotosFetchingAdapter.h"
+#include "bench/ExportBenchSupport.h"
 #include "bench/GpuBenchSupport.h"
 #include "bench/RatioReporter.h"
 #include "platform/foundation/AppFolders.h"
@@ -60,33 +61,7 @@ public:
     void presentSharerAlert(std::shared_ptr<QVAlertViewController>) override {}
 };
 
-class SharerBenchModule : public pf::InjectorModule {
-public:
-    SharerBenchModule(std::shared_ptr<QVExportSettings> settings, std::shared_ptr<pf::PhotoLibrary> library)
-        : settings_(std::move(settings)), library_(std::move(library)) {}
-    void configure() override {
-        bind<QVExportSettings>(settings_);
-        bind<pf::PhotoLibrary>(library_);
-        bind<QVPhotosFetchingAdapter>(std::make_shared<QVPhotosFetchingAdapter>(library_));
-        bind<pf::FileManager>(pf::FileManager::defaultManager());
-        bind<QVEventBus>(std::make_shared<QVEventBus>());
-    }
-
-private:
-    std::shared_ptr<QVExportSettings> settings_;
-    std::shared_ptr<pf::PhotoLibrary> library_;
-};
-
-// A smooth, photo-like picture: noise blurred into soft gradients with some fine grain on top.
-cv::Mat photoLikePixels(int seed) {
-    cv::RNG random(static_cast<std::uint64_t>(seed));
-    cv::Mat coarse(photoHeight / 40, photoWidth / 40, CV_8UC3), pixels, grain(photoHeight, photoWidth, CV_8UC3);
-    random.fill(coarse, cv::RNG::UNIFORM, 0, 256);
-    cv::resize(coarse, pixels, cv::Size(photoWidth, photoHeight), 0, 0, cv::INTER_CUBIC);
-    random.fill(grain, cv::RNG::NORMAL, 0, 6);
-    pixels += grain;
-    return pixels;
-}
+cv::Mat photoLikePixels(int seed) { return benchsupport::photoLikePixels(seed, photoWidth, photoHeight); }
 
 struct Fixture {
     fs::path root;
@@ -109,7 +84,7 @@ struct Fixture {
         settings = QVExportSettings::make();
         settings->setQualityLevel(QVExportQualityLevel(QVExportQualityLevelJPEGHigh));
         injector = std::make_shared<pf::Injector>();
-        injector->addModule(std::make_shared<SharerBenchModule>(settings, library));
+        injector->addModule(std::make_shared<benchsupport::ExportBenchModule>(settings, library));
         pf::Injector::setDefaultInjector(injector);
         QVSharersRegisterClasses();
         for (int i = 0; i < photoCount; ++i) {
