@@ -13,12 +13,6 @@
 
 namespace {
 
-cv::Mat_<uchar> blendWithIdentity(const cv::Mat_<uchar>& curve, float weight) {
-    cv::Mat_<uchar> blend;
-    cv::addWeighted(MVCurve::identity(), 1.0 - weight, curve, weight, 0.0, blend);
-    return blend;
-}
-
 // The shader reads the tone table only at texel centres and interpolates between entries itself,
 // so the texture unit does not filter: a nearest fetch reads one texel where a linear one reads four.
 std::shared_ptr<MVTexture> toneTableTexture() {
@@ -92,7 +86,7 @@ cv::Mat_<uchar> MVBWTonalityProcessor::toneTable() const {
     const auto c = static_cast<float>(std::abs(contrast()));
     const auto b = static_cast<float>(std::abs(brightness()));
     cv::Mat_<uchar> tone;
-    cv::LUT(blendWithIdentity(contrastCurve, c), blendWithIdentity(brightnessCurve, b), tone);
+    cv::LUT(MVCurve::blendedWithIdentity(contrastCurve, c), MVCurve::blendedWithIdentity(brightnessCurve, b), tone);
     cv::Mat_<uchar> scaled;
     tone.convertTo(scaled, CV_8U, std::exp2(exposure()), 255.0 * offset());
     return scaled;

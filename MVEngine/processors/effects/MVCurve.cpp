@@ -29,6 +29,12 @@ cv::Mat_<uchar> MVCurve::loadCurve(const std::string& bundlePath, const std::str
     return curve;
 }
 
+cv::Mat_<uchar> MVCurve::blendedWithIdentity(const cv::Mat_<uchar>& curve, float weight) {
+    cv::Mat_<uchar> blend;
+    cv::addWeighted(identity(), 1.0 - weight, curve, weight, 0.0, blend);
+    return blend;
+}
+
 // A function-local static is initialised once under the language's own guard; a failed first load
 // throws out of the initialiser and the next call tries again.
 #define MV_CURVE(operation, resource)                                   \

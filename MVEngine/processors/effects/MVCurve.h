@@ -25,6 +25,10 @@ public:
     static cv::Mat_<uchar> positiveContrast();
     static cv::Mat_<uchar> negativeContrast();
 
+    // identity x (1 - weight) + curve x weight, as cv::addWeighted rounds and saturates it: a
+    // full-strength curve applied at the strength `weight`.
+    static cv::Mat_<uchar> blendedWithIdentity(const cv::Mat_<uchar>& curve, float weight);
+
     // One curve read from a bundle folder and checked for its 1 x 256 single-channel shape (the
     // step each operation above runs once on the engine bundle).
     static cv::Mat_<uchar> loadCurve(const std::string& bundlePath, const std::string& name);

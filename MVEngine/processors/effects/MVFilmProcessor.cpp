@@ -50,13 +50,6 @@ MVTextureDrawer::UniformToTexture initialAuxiliaryTextures(const std::shared_ptr
             {thirdTextureName, std::move(thirdTexture)}};
 }
 
-// identity x (1 - weight) + curve x weight, as cv::addWeighted rounds and saturates it.
-cv::Mat_<uchar> blendWithIdentity(const cv::Mat_<uchar>& curve, float weight) {
-    cv::Mat_<uchar> blend;
-    cv::addWeighted(MVCurve::identity(), 1.0 - weight, curve, weight, 0.0, blend);
-    return blend;
-}
-
 }  // namespace
 
 MVFilmProcessor::MVFilmProcessor(const std::string& vertexSource, const std::string& fragmentSource,
@@ -281,7 +274,7 @@ cv::Mat_<uchar> MVFilmProcessor::toneTable() const {
     const auto c = static_cast<float>(std::abs(contrast()));
     const auto b = static_cast<float>(std::abs(brightness()));
     cv::Mat_<uchar> tone;
-    cv::LUT(blendWithIdentity(contrastCurve, c), blendWithIdentity(brightnessCurve, b), tone);
+    cv::LUT(MVCurve::blendedWithIdentity(contrastCurve, c), MVCurve::blendedWithIdentity(brightnessCurve, b), tone);
     // convertTo rounds and saturates to bytes.
     cv::Mat_<uchar> scaled;
     tone.convertTo(scaled, CV_8U, std::exp2(exposure()), 255.0 * offset());
