@@ -1,24 +1,47 @@
 # Helpers that keep every area's build declaration to a few lines. Sources are gathered by glob,
 # so adding a file to an area needs no edit here.
 
-# qv_area_library(NAME DIR [EXCLUDE_DIRS d...] [DEPS t...]): a static library of every .cpp below
-# DIR (the repository root is the include root: #include "platform/foundation/Value.h"); a shared
-# one with QV_SHARED_LIBS.
+# qv_area_library(NAME DIR [EXCLUDE_DIRS d...] [FUZZED_DIRS d...] [DEPS t...]): a static library
+# of every .cpp below DIR (the repository root is the include root:
+# #include "platform/foundation/Value.h"); a shared one with QV_SHARED_LIBS.
+# In the fuzzing build the library's objects carry libFuzzer's coverage; FUZZED_DIRS narrows that
+# to the folders the fuzz targets reach (the rest compiles a third faster and runs the tests faster).
 function(qv_area_library name dir)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE_DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "EXCLUDE_DIRS;FUZZED_DIRS;DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   foreach(ex ${ARG_EXCLUDE_DIRS})
     list(FILTER sources EXCLUDE REGEX "^${dir}/${ex}/")
   endforeach()
+  set(coverage_all ${QV_FUZZ_COVERAGE})
+  if(QV_FUZZ_COVERAGE AND ARG_FUZZED_DIRS)
+    # The fuzzed folders compile as an object library of their own, with coverage, whose objects
+    # the library takes in.
+    set(fuzzed_sources)
+    foreach(fuzzed ${ARG_FUZZED_DIRS})
+      set(in_dir ${sources})
+      list(FILTER in_dir INCLUDE REGEX "^${dir}/${fuzzed}/")
+      list(FILTER sources EXCLUDE REGEX "^${dir}/${fuzzed}/")
+      list(APPEND fuzzed_sources ${in_dir})
+    endforeach()
+    add_library(${name}_fuzzed OBJECT ${fuzzed_sources})
+    target_include_directories(${name}_fuzzed PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+    target_link_libraries(${name}_fuzzed PUBLIC ${ARG_DEPS})
+    target_compile_options(${name}_fuzzed PRIVATE ${QV_FUZZ_COVERAGE})
+    list(APPEND sources $<TARGET_OBJECTS:${name}_fuzzed>)
+    set(coverage_all)
+  endif()
   if(sources)
     if(QV_SHARED_LIBS)
       add_library(${name} SHARED ${sources})
+      # Calls between a library's own functions (its vtables above all) are bound when it is
+      # linked, not looked up by name in every program that loads it.
+      target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
     else()
       add_library(${name} STATIC ${sources})
     endif()
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-    target_compile_options(${name} PRIVATE ${QV_FUZZ_COVERAGE})
+    target_compile_options(${name} PRIVATE ${coverage_all})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
