@@ -24,7 +24,6 @@
 #include "app/feature/behaviors/QVValueAdjustBehavior.h"
 #include "app/feature/screen/brushes/QVBrushControlBehavior.h"
 #include "app/feature/screen/brushes/QVBrushOverlayDrawer.h"
-#include "app/toolbars/selector/QVSelectorViewSelection.h"
 #include "app/features/brushes/QVMaskBehavior.h"
 #include "app/feature/items/QVPropertyRange.h"
 #include "app/storage/undo/QVFeatureUndoBehavior.h"
@@ -83,6 +82,7 @@
 #include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolbarTestSupport.h"
 
 namespace {
 namespace QVApplicationLaunchTests_ {
@@ -764,15 +764,10 @@ TEST_F(QVApplicationLaunchTest, TheClarityMaskRoadFromStrokesToAKeptEdit) {
     select("Mask.Brush");
     // A tap on the size item's cell in the brush bar, once the bar has slid in.
     auto tapBrushSizeItem = [&] {
-        auto item = screen->model()->itemForKeyPath("Mask.Brush.BrushSize");
-        ASSERT_TRUE(item);
         ASSERT_TRUE(waitFor([&] { return !toolbars.collectionTransitionAnimationInProgress(); }));
-        auto bar = toolbars.barContainingItem(*item);
-        ASSERT_TRUE(bar);
-        const auto path = qv_indexPathForItem(*bar, item);
-        ASSERT_TRUE(path);
-        auto cell = bar->cellForItemAtIndexPath(*path);
-        ASSERT_TRUE(cell) << "the size item's cell is on screen";
+        auto cell = qvtest::toolbarCellOnScreen(toolbars, screen->model()->itemForKeyPath("Mask.Brush.BrushSize"),
+                                                "the size item");
+        ASSERT_TRUE(cell);
         tapView(*cell, cell->bounds());
     };
     tapBrushSizeItem();

@@ -27,7 +27,6 @@
 #include "app/toolbars/bars/QVFeatureTopBarView.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
 #include "app/toolbars/selector/QVSelectorView.h"
-#include "app/toolbars/selector/QVSelectorViewSelection.h"
 #include "app/vg/control/QVVGControlObject.h"
 #include "app/vg/control/QVVGProcessorObjectsHandler.h"
 #include "app/vg/models/QVVGObjectModels.h"
@@ -45,6 +44,7 @@
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/ReferenceTools.h"
+#include "tests/support/ToolbarTestSupport.h"
 
 namespace {
 namespace QVDecalsAppearanceTest_ {
@@ -204,18 +204,7 @@ TEST_F(QVDecalsAppearanceTest, ATapOnAColourItemOpensThePickerForItAndASecondTap
     ASSERT_TRUE(place("Ring"));
     pf::TouchSynthesizer touches(window);
     auto tap = [&](const std::string& keyPath) {
-        auto& toolbars = *screen->toolbarsViewController();
-        auto target = item(keyPath);
-        ASSERT_TRUE(target);
-        auto bar = toolbars.barContainingItem(*target);
-        ASSERT_TRUE(bar) << keyPath;
-        ASSERT_EQ(toolbars.visibleBar(), bar) << keyPath << " is in the bar on screen";
-        const auto path = qv_indexPathForItem(*bar, target);
-        ASSERT_TRUE(path) << keyPath;
-        auto cell = bar->cellForItemAtIndexPath(*path);
-        ASSERT_TRUE(cell) << keyPath << "'s cell is on screen";
-        const pf::Rect r = cell->convertRectToView(cell->bounds(), nullptr);
-        touches.tap({r.midX(), r.midY()});
+        qvtest::tapToolbarItem(*screen->toolbarsViewController(), touches, item(keyPath), keyPath);
         for (int k = 0; k < 6; ++k) frame();
     };
     // The picker's item, or "" while the picker is closed.

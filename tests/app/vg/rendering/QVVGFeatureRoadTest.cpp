@@ -39,7 +39,6 @@
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
 #include "app/toolbars/selector/QVSelectorView.h"
-#include "app/toolbars/selector/QVSelectorViewSelection.h"
 #include "app/vg/control/QVVGControlObject.h"
 #include "app/vg/control/QVVGProcessorObjectsHandler.h"
 #include "app/vg/models/QVVGObjectModels.h"
@@ -50,6 +49,7 @@
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "tests/app/vg/rendering/QVVGRenderingTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
+#include "tests/support/ToolbarTestSupport.h"
 
 namespace {
 namespace vg_feature_road_tests {
@@ -139,17 +139,7 @@ protected:
     void tapItem(pf::TouchSynthesizer& touches, const std::string& keyPath) {
         auto& toolbars = *screen->toolbarsViewController();
         ASSERT_TRUE(waitFor([&] { return !toolbars.collectionTransitionAnimationInProgress(); })) << keyPath;
-        auto target = item(keyPath);
-        ASSERT_TRUE(target);
-        auto bar = toolbars.barContainingItem(*target);
-        ASSERT_TRUE(bar) << keyPath;
-        ASSERT_EQ(toolbars.visibleBar(), bar) << keyPath << " is in the bar on screen";
-        const auto path = qv_indexPathForItem(*bar, target);
-        ASSERT_TRUE(path) << keyPath;
-        auto cell = bar->cellForItemAtIndexPath(*path);
-        ASSERT_TRUE(cell) << keyPath << "'s cell is on screen";
-        const pf::Rect r = cell->convertRectToView(cell->bounds(), nullptr);
-        touches.tap({r.midX(), r.midY()});
+        qvtest::tapToolbarItem(toolbars, touches, item(keyPath), keyPath);
         touches.endInputFrame();
         frame();
     }
