@@ -1,16 +1,28 @@
 # Helpers that keep every area's build declaration to a few lines. Sources are gathered by glob,
 # so adding a file to an area needs no edit here.
 
-# qv_area_library(NAME DIR [EXCLUDE_DIRS d...] [FUZZED_DIRS d...] [DEPS t...]): a static library
-# of every .cpp below DIR (the repository root is the include root:
+# qv_area_library(NAME DIR [EXCLUDE_DIRS d...] [FUZZED_DIRS d...] [PIXEL_LOOPS f...] [DEPS t...]):
+# a static library of every .cpp below DIR (the repository root is the include root:
 # #include "platform/foundation/Value.h"); a shared one with QV_SHARED_LIBS.
 # In the fuzzing build the library's objects carry libFuzzer's coverage; FUZZED_DIRS narrows that
 # to the folders the fuzz targets reach (the rest compiles a third faster and runs the tests faster).
+# PIXEL_LOOPS (paths below DIR) are the CPU pixel loops that the instrumented flavours compile with
+# -O1 instead of -O0, still instrumented: unoptimised, each pixel channel is a call, and those few
+# files took a fifteenth of the sanitizer suite's time.
 function(qv_area_library name dir)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE_DIRS;FUZZED_DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "EXCLUDE_DIRS;FUZZED_DIRS;PIXEL_LOOPS;DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   foreach(ex ${ARG_EXCLUDE_DIRS})
     list(FILTER sources EXCLUDE REGEX "^${dir}/${ex}/")
+  endforeach()
+  foreach(loop ${ARG_PIXEL_LOOPS})
+    if(NOT EXISTS ${dir}/${loop})
+      message(FATAL_ERROR "${name}: the pixel loop file ${loop} is not in ${dir}")
+    endif()
+    # Only there: a file with options of its own leaves the merged units.
+    if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+      set_source_files_properties(${dir}/${loop} PROPERTIES COMPILE_OPTIONS -O1)
+    endif()
   endforeach()
   set(coverage_all ${QV_FUZZ_COVERAGE})
   if(QV_FUZZ_COVERAGE AND ARG_FUZZED_DIRS)
@@ -65,9 +77,10 @@ function(qv_test_area label dir)
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} qv_test_support GTest::gtest GTest::gmock)
-  # Test code itself needs neither -O2 nor full debug information (line tables give the traces);
-  # compiling it with -O1 -g1 takes a third less time, and the code under test keeps its flags.
-  target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
+  # Test code itself needs no optimisation and no full debug information (line tables give the
+  # traces): the code under test keeps its flags and does the work. Unoptimised test code compiles
+  # in a quarter less time than at -O1, and the suite runs as fast.
+  target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O0;-g1>")
   # One CTest test per GoogleTest suite, listed when CTest starts (see QuarvelSuiteTests.cmake).
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT
