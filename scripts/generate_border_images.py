@@ -10,9 +10,9 @@ border effect lays along the edges, mirrors and flips.
 """
 import os
 import struct
-import sys
 
 import numpy as np
+from generator_args import output_folder
 
 SIDE = 256
 QUALITY = 92
@@ -230,7 +230,7 @@ TILES = {
 
 
 def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else "resources"
+    folder = output_folder(__doc__, "resources")
     for name, make in TILES.items():
         encode_jpeg(os.path.join(folder, name), np.clip(np.round(make()), 0, 255).astype(np.uint8))
 

@@ -16,8 +16,8 @@ tip by their paint colour. The tips of one brush share one size, as multi-textur
 import math
 import os
 import struct
-import sys
 import zlib
+from generator_args import output_folder
 
 SIZE = 64
 
@@ -129,7 +129,7 @@ def write(directory, name, alpha):
 
 
 def main():
-    directory = sys.argv[1] if len(sys.argv) > 1 else "resources"
+    directory = output_folder(__doc__, "resources")
     for i in range(3):
         write(directory, "BrushTipPencil%d" % (i + 1), grainy_disc(11 + i, 0.45, 0.2))
         write(directory, "BrushTipChalk%d" % (i + 1), grainy_disc(31 + i, 0.3, 0.9))

@@ -7,8 +7,8 @@ with a soft dark shadow so that it reads on light photos. Straight-alpha RGBA PN
 """
 import os
 import struct
-import sys
 import zlib
+from generator_args import output_folder
 
 SIZE = 40       # pixels, square
 THICK = 6       # bar thickness in pixels
@@ -47,7 +47,7 @@ def png(width, height, rows):
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else "resources"
+    out = output_folder(__doc__, "resources")
     rows = []
     for y in range(SIZE):
         row = []

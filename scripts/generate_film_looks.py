@@ -21,8 +21,8 @@ Deterministic: the same files come out on every run. Made for Quarvel; no photog
 import math
 import os
 import struct
-import sys
 import zlib
+from generator_args import output_folder
 
 
 def png(path, width, height, channels, row):
@@ -160,7 +160,7 @@ def leak_edge(u, v):
 
 
 def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else "resources"
+    folder = output_folder(__doc__, "resources")
     tonal_grain(folder)
     for name, function in (("BWFramePaper", bw_paper), ("BWFrameFilm", bw_film)):
         png(os.path.join(folder, name + ".png"), 1024, 1024, 1, scaled(1024, 1024, function))

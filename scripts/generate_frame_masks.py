@@ -20,8 +20,8 @@ mask is drawn for its type:
 import math
 import os
 import struct
-import sys
 import zlib
+from generator_args import output_folder
 
 SIDE = 256
 
@@ -286,7 +286,7 @@ MASKS = {
 
 
 def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else "resources"
+    folder = output_folder(__doc__, "resources")
     for name, coverage in MASKS.items():
         write_mask(folder, name, coverage)
 

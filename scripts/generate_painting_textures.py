@@ -19,8 +19,8 @@ Every image has power-of-two sides and is periodic over them, so it tiles seamle
 import math
 import os
 import struct
-import sys
 import zlib
+from generator_args import output_folder
 
 
 def png(path, width, height, pixel):
@@ -115,7 +115,7 @@ def write_normal_map(folder, name, side, height):
 
 
 def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else "resources"
+    folder = output_folder(__doc__, "resources")
     write_stroke(folder, "PaintingStrokesFine", 256, count=1400, length=14, width=2.5, angle_spread=0.6, seed=11)
     write_stroke(folder, "PaintingStrokesBroad", 256, count=420, length=34, width=6, angle_spread=0.9, seed=23)
     write_stroke(folder, "PaintingStrokesCross", 256, count=900, length=20, width=3, angle_spread=3.0, seed=37)

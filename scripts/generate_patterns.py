@@ -11,8 +11,8 @@ resources/QVPatternModels.json.
 import math
 import os
 import struct
-import sys
 import zlib
+from generator_args import output_folder
 
 
 def png(path, width, height, channels, pixel):
@@ -132,7 +132,7 @@ def marble(folder):
 
 
 def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else "resources"
+    folder = output_folder(__doc__, "resources")
     for make in (stripes, dots, paper_grain, checks, marble):
         make(folder)
 

@@ -16,8 +16,8 @@ stretched over the photo, not tiled, and are not square so that turning them mat
 import math
 import os
 import struct
-import sys
 import zlib
+from generator_args import output_folder
 
 
 def png(path, width, height, pixel):
@@ -107,7 +107,7 @@ def write_paper(folder, name, width, height, tone, fibre, seed):
 
 
 def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else "resources"
+    folder = output_folder(__doc__, "resources")
     write_strokes(folder, "SketchStrokesPencil", 256, period=4, width=1.6, grain=0.3, wobble=6, seed=3)
     write_strokes(folder, "SketchStrokesCharcoal", 256, period=8, width=3.5, grain=0.6, wobble=10, seed=17)
     write_strokes(folder, "SketchStrokesInk", 128, period=4, width=1.2, grain=0.05, wobble=2, seed=29)

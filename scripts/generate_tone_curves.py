@@ -10,8 +10,8 @@ curve keeps black at 0 and white at 255 and rises monotonically.
 import math
 import os
 import struct
-import sys
 import zlib
+from generator_args import output_folder
 
 
 def shadows_bump(x):
@@ -78,7 +78,7 @@ def png_grey_row(values):
 
 
 def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else "resources/MVEngine.bundle"
+    folder = output_folder(__doc__, "resources/MVEngine.bundle")
     os.makedirs(folder, exist_ok=True)
     for name, curve in CURVES.items():
         with open(os.path.join(folder, name + ".png"), "wb") as f:

@@ -10,8 +10,8 @@ the alpha), so all are drawn in white.
 import math
 import os
 import struct
-import sys
 import zlib
+from generator_args import output_folder
 
 SAMPLES = 4
 
@@ -356,9 +356,7 @@ for _name in FEATURE_THUMBNAILS:
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: generate_ui_icons.py OUTPUT_FOLDER")
-    folder = sys.argv[1]
+    folder = output_folder(__doc__, None)
     os.makedirs(folder, exist_ok=True)
     for name, (size, shapes) in sorted(ICONS.items()):
         add, remove = shapes()

@@ -18,6 +18,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from generate_film_looks import byte, lattice_noise, png  # noqa: E402
+from generator_args import output_folder
 
 
 def fractal(x, y, period, seed, octaves=4):
@@ -118,7 +119,7 @@ def poster_wall(folder):
 
 
 def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else "resources"
+    folder = output_folder(__doc__, "resources")
     concrete(folder)
     bricks(folder)
     halftone(folder)

@@ -351,7 +351,7 @@ TEST_F(QVAnalyticsManagersTest, TrackingOffGivesAZeroIdentifier) {
     EXPECT_FALSE(user.advertisingTrackingEnabled);
 }
 
-// The rating counts and readiness of 30.108 as one table.
+// The rating prompt's counts and readiness as one table.
 class FakePrompt : public QVRatingPromptControl {
 public:
     std::optional<QVRatingPromptSettings> settings;

@@ -138,7 +138,7 @@ TEST_F(QVAnalyticsDecoratorTest, ATimedEventWithoutANameIsNotDelivered) {
     EXPECT_TRUE(capture->events.empty());
 }
 
-// The records of 30.102, fed through the usage logger with its own decorator.
+// The usage records, fed through the usage logger with its own decorator.
 class UsageCapture : public QVKinesisLoggerDelegate {
 public:
     std::vector<QVKinesisUsageEvent> records;
@@ -346,7 +346,7 @@ TEST(QVUsageRecordTest, ABooleanValueIsRefused) {
         pf::Dictionary{{"event_code", pf::Value(1)}, {"event_date_time", pf::Value("yesterday")}}));
 }
 
-// The app events of 30.106, fed through the app-event logger with its own decorator.
+// The app events, fed through the app-event logger with its own decorator.
 class AppEventCapture : public QVFacebookLoggerDelegate {
 public:
     std::vector<QVFacebookAppEvent> events;

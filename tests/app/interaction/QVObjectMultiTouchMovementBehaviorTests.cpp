@@ -24,8 +24,8 @@ QVMultiTouchData dataOf(std::vector<pf::Point> previous, std::vector<pf::Point> 
     return data;
 }
 
-// The Part's three cases, and pairs checked against OpenCV's fit of a similarity to the two point
-// pairs: the map p ↦ A + z (p − A) + T carries each previous position onto the current one.
+// A quarter turn about one finger and a pinch about the centre, worked by hand, and pairs checked
+// against OpenCV's fit of a similarity to the two point pairs: the map p ↦ A + z (p − A) + T carries each previous position onto the current one.
 TEST(QVObjectMultiTouchGeometryTest, TheSimilarityOfTwoFingers) {
     struct Case {
         std::vector<pf::Point> previous, current;

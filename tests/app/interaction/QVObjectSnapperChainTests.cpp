@@ -251,7 +251,7 @@ TEST_F(AspectSnapperTest, PullsANearlyUprightObjectToTheContentHeight) {
     EXPECT_NEAR(result->snappableAngle() > kPi ? result->snappableAngle() - 2 * kPi : result->snappableAngle(), 0, 1e-6);
     EXPECT_NEAR(heightOf(*result), 800, 1e-6);
     EXPECT_NEAR(widthOf(*result), 200 * 800 / 700.0, 1e-6) << "the aspect ratio is kept";
-    // Against the Part's construction: moved to (300, 400), scaled by 800/750 and turned by 0.02 there.
+    // Built by hand: moved to (300, 400), scaled by 800/750 and turned by 0.02 there.
     auto expected = quadCentredAt({300, 410}, 200 * 750 / 700.0, 750, 0.02);
     expected->translate({0, -10});
     expected->scale(800 / 750.0, {300, 400});

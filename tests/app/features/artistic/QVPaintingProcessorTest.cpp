@@ -55,7 +55,7 @@ cv::Mat bundleStrokeImage(const std::string& name) {
     return MVTexture::textureWithUIImage(image)->image();
 }
 
-// The stroke image mirrored by a transform value as the Part defines it: red inverted for bit 0,
+// The stroke image mirrored by a transform value: red inverted for bit 0,
 // green for bit 1, then flipped.
 cv::Mat mirroredReference(const cv::Mat& image, unsigned value) {
     if (value == 0) return image.clone();

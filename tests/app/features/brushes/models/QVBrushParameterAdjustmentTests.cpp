@@ -79,7 +79,7 @@ TEST(QVBrushParameterAdjustmentTests, EachKindAdjustsItsOwnKeyPaths) {
                  MVInvalidArgumentException);
 }
 
-// The curves against the Part's formulas, its worked examples among the rows: scale
+// The slider curves against their formulas, with hand-worked values among the rows: scale
 // min + (max − min) f clamped between the two, spacing (1 − f) s0 + f s1 unclamped, and the power
 // curves min + (max − min) f^e.
 TEST(QVBrushParameterAdjustmentTests, SliderFractionsFollowTheCurves) {

@@ -26,7 +26,7 @@ protected:
     }
 };
 
-// The aspect-fill scaling of the Part's table: the smaller of the two scales that give the photo a
+// The aspect-fill scaling: the smaller of the two scales that give the photo a
 // whole number of pixels along one axis; a new filled cell starts at it with no offset or turn.
 TEST_F(QVCollageImageModelTest, AFilledCellStartsAtItsAspectFillScaling) {
     struct Case {

@@ -45,7 +45,7 @@ using namespace QVMemeProcessorTest_;
 
 class QVMemeProcessorTest : public gputest::GPUTest3 {};
 
-// The Parts' worked examples on a 1000 × 800 output: margin 40; aspect ratio 4 at factor 1 is
+// Captions placed on a 1000 × 800 output, worked by hand: margin 40; aspect ratio 4 at factor 1 is
 // 800 × 200 at (100, 40), the bottom one at (100, 560), its texture 880 × 220; aspect ratio 10 is
 // bounded by the width (920 × 92 at x = 40); factor 0 gives 3 % of the height.
 TEST_F(QVMemeProcessorTest, PlacementFollowsTheWorkedExamples) {

@@ -65,7 +65,7 @@ pf::Path aescOutline(int extraEdges = 0) {
 
 using namespace QVMemeTextTest_;
 
-// The A transform on the Parts' worked example: the first curve stops at 95 % of its way from
+// The A transform on a hand-worked glyph: the first curve stops at 95 % of its way from
 // control to end, a line leads to the shortened corner, the second curve is kept, later curves
 // and lines pass unchanged; one curve only gets the shortened first curve.
 TEST(QVMemeTextGlyphTest, TheATransformShortensTheFirstTwoCurves) {

@@ -49,7 +49,7 @@ for pts in curves:
     return adjusttest::numbersIn(*out);
 }
 
-// The curve of every point set of the Parts and of a few shapes a user draws, against SciPy.
+// Curves through point sets of several kinds (the identity, a bend, raised ends, values past one, a dip) and a few shapes a user draws, against SciPy.
 TEST(QVCurvesInterpolatorTest, CurvesMatchSciPysNaturalSplineBlendedWithThePolyline) {
     const std::vector<pf::Dictionary> curves = {
         points({{0, 0}, {1, 1}}),
