@@ -96,13 +96,28 @@ void QVKinesisManager::postJSON(const pf::Dictionary& json, const std::string& s
     scheduleSubmit();
 }
 
+namespace {
+std::mutex submitClockMutex;
+std::shared_ptr<pf::Clock> submitClockOverride;
+
+std::shared_ptr<pf::Clock> submitClock() {
+    std::lock_guard lock(submitClockMutex);
+    return submitClockOverride;
+}
+}  // namespace
+
+void QVKinesisManager::setSubmitClock(std::shared_ptr<pf::Clock> clock) {
+    std::lock_guard lock(submitClockMutex);
+    submitClockOverride = std::move(clock);
+}
+
 void QVKinesisManager::scheduleSubmit() {
     std::lock_guard lock(mutex_);
     if (submitTimer_ && submitTimer_->isValid()) return;
     std::weak_ptr<QVKinesisManager> weakSelf = std::static_pointer_cast<QVKinesisManager>(shared_from_this());
     submitTimer_ = pf::Timer::make(SubmitInterval, false, [weakSelf](pf::Timer&) {
         if (auto self = weakSelf.lock()) self->submitAllPosts();
-    });
+    }, submitClock());
     // The main run loop, whatever thread posted: a worker thread's loop may never run.
     pf::RunLoop::main()->addTimer(submitTimer_);
 }

@@ -12,6 +12,7 @@
 #include "platform/runtime/ClassDescription.h"
 
 namespace pf {
+class Clock;
 class Timer;
 }
 
@@ -56,6 +57,11 @@ public:
     static std::shared_ptr<QVKinesisManager> make(std::shared_ptr<pf::EventStreamRecorder> recorder,
                                                   std::shared_ptr<QVKinesisLogger> logger,
                                                   std::shared_ptr<QVUserIDManager> userIDManager);
+
+    // The clock the submission timer of every manager made from now on runs on: the shared clock,
+    // unless one is set here (a road test moves the submission by hand while its screens run in
+    // real time; empty restores the shared clock).
+    static void setSubmitClock(std::shared_ptr<pf::Clock> clock);
 
     // The analytics date format: "yyyy-MM-dd HH:mm:ss.SSS" in UTC, made once and shared.
     static const pf::DateFormatter& standardDateFormatter();

@@ -23,6 +23,7 @@
 #include "platform/analytics/CrashReporter.h"
 #include "platform/analytics/EventStreamRecorder.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/ManualClock.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/services/StoreRatingPrompt.h"
 #include "platform/ui/widgets/Button.h"
@@ -43,7 +44,9 @@ constexpr long kClarityRow = 1;
 constexpr double kDay = 24 * 60 * 60;
 
 // The road's clock: it runs in real time, so the screens' animations and waits go on as for a
-// person, and the test moves it on by hand past the stream's submission timer or by a whole day.
+// person, and the test moves it on by hand by a whole day. The stream's submission timer runs on a
+// clock of its own that only the test moves, so that a launch slowed by a loaded machine cannot
+// outlast it.
 class JumpingClock final : public pf::Clock {
 public:
     double now() const override { return base_.now() + offset_.load(); }
@@ -85,6 +88,11 @@ protected:
         QVToneFeaturesRegisterClasses();
         qvtest::ApplicationRoadTest::SetUp();
         pf::AnalyticsSink::setShared(nullptr);
+        QVKinesisManager::setSubmitClock(submitClock);
+    }
+    void TearDown() override {
+        qvtest::ApplicationRoadTest::TearDown();
+        QVKinesisManager::setSubmitClock(nullptr);
     }
     void launchOnPhoto() {
         launch();
@@ -93,15 +101,16 @@ protected:
         ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
     }
     std::filesystem::path sinkFile() const { return pf::AnalyticsSink::shared()->file(); }
-    // Moves the clock past the submission timer and waits until the records are in the file.
+    // Moves the submission clock past the timer and waits until the records are in the file.
     std::vector<std::string> afterSubmission() {
-        clock->jump(QVKinesisManager::SubmitInterval + 1);
+        submitClock->advance(QVKinesisManager::SubmitInterval + 1);
         wait(0.3);
         EXPECT_TRUE(delegate->kinesisManager()->recorder()->waitUntilIdle(10));
         return sinkSummary(sinkFile());
     }
 
     std::shared_ptr<JumpingClock> clock = std::make_shared<JumpingClock>();
+    std::shared_ptr<pf::ManualClock> submitClock = std::make_shared<pf::ManualClock>();
     pf::SharedClockScope clockScope{clock};
     ScopedVariable tracking{"DO_NOT_TRACK", nullptr};
 };

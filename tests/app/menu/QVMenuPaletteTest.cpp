@@ -2,47 +2,75 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/foundation/appearance/QVColorUtilities.h"
 #include "app/foundation/appearance/QVFonts.h"
+#include "app/foundation/appearance/QVPalette.h"
 #include "app/menu/appearance/QVQuarvelMenuFont.h"
 
 namespace {
 
-struct MenuColorCase {
-    const char* name;
-    pf::Color (*color)();
-    double red, green, blue, alpha;  // 0...255 for the components
-};
+// WCAG's relative luminance and contrast ratio of two opaque colours.
+double luminance(const pf::Color& c) {
+    auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+}
+double contrast(const pf::Color& a, const pf::Color& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// `top` laid over the opaque `bottom` with its own alpha.
+pf::Color over(const pf::Color& top, const pf::Color& bottom) {
+    const double a = top.alpha;
+    return pf::Color::rgba(top.red * a + bottom.red * (1 - a), top.green * a + bottom.green * (1 - a),
+                           top.blue * a + bottom.blue * (1 - a), 1);
+}
 
-// Colours derived from the application palette are compared against their bytes, so a palette
-// change shows up here as a change of the menu too.
-TEST(QVMenuPaletteTest, ColoursMatchTheirHexBytesAndAlphaComesFirst) {
-    const MenuColorCase cases[] = {
-        {"gradient top", qv_quarvelMenuBackgroundGradientTopColor, 0x24, 0x24, 0x33, 0xFF},
-        {"gradient bottom", qv_quarvelMenuBackgroundGradientBottomColor, 0x68, 0x68, 0xE8, 0x9F},
-        {"separator", qv_quarvelMenuSeparatorColor, 0x4A, 0x4A, 0x4D, 0xFF},
-        {"description text", qv_quarvelMenuDescriptionTextColor, 0x98, 0x97, 0xA1, 0xFF},
-        {"description background", qv_quarvelMenuDescriptionBackgroundColor, 0x2F, 0x2F, 0x33, 0xB3},
-        {"divider", qv_quarvelMenuDividerColor, 0x0B, 0x0B, 0x0D, 0xFF},
-        {"section title background", qv_quarvelMenuSectionTitleBackgroundColor, 0x68, 0x68, 0xE8, 0xFF},
-        {"action text", qv_quarvelMenuSettingsActionTextColor, 0x68, 0x68, 0xE8, 0xFF},
-        {"title", qv_quarvelMenuTitleColor, 0xAE, 0xAC, 0xB7, 0xFF},
-        {"settings text", qv_quarvelMenuSettingsTextColor, 0xAE, 0xAC, 0xB7, 0xFF},
-        {"section title", qv_quarvelMenuSectionTitleColor, 0xFF, 0xFF, 0xFF, 0xFF},
-        {"item background", qv_quarvelMenuItemBackgroundColor, 0x20, 0x20, 0x23, 0.8 * 255},
-        {"feedback background", qv_quarvelMenuFeedbackBackgroundColor, 0x2F, 0x2F, 0x33, 0.65 * 255},
-        {"sign-out background", qv_quarvelMenuLinkedAccountSignOutBackgroundColor, 0x50, 0x50, 0xB3, 0xFF},
-        {"sign-in background", qv_quarvelMenuLinkedAccountSignInBackgroundColor, 0, 0, 0, 0},
+// The menu takes its text and accent colours from the application's palette, so that a change of
+// the palette changes the menu with it.
+TEST(QVMenuPaletteTest, TextAndAccentColoursFollowTheApplicationPalette) {
+    const pf::Color accent = *qv_colorForCategory(QVCategory(QVCategoryMain));
+    const struct {
+        const char* name;
+        pf::Color menu, palette;
+    } cases[] = {
+        {"title", qv_quarvelMenuTitleColor(), qv_inactiveColor()},
+        {"settings text", qv_quarvelMenuSettingsTextColor(), qv_inactiveColor()},
+        {"section title", qv_quarvelMenuSectionTitleColor(), qv_activeColor()},
+        {"section title background", qv_quarvelMenuSectionTitleBackgroundColor(), accent},
+        {"action text", qv_quarvelMenuSettingsActionTextColor(), accent},
+        {"item background", qv_quarvelMenuItemBackgroundColor(), qv_backgroundColor().withAlpha(0.8)},
+        {"feedback background", qv_quarvelMenuFeedbackBackgroundColor(), qv_mvViewBackgroundColor().withAlpha(0.65)},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const pf::Color color = c.color();
-        EXPECT_NEAR(color.red * 255, c.red, 1e-6);
-        EXPECT_NEAR(color.green * 255, c.green, 1e-6);
-        EXPECT_NEAR(color.blue * 255, c.blue, 1e-6);
-        EXPECT_NEAR(color.alpha * 255, c.alpha, 1e-6);
-        EXPECT_EQ(c.color(), color) << "the palette keeps no state between calls";
-    }
+    for (const auto& c : cases) EXPECT_EQ(c.menu, c.palette) << c.name;
+}
+
+// Every text of the menu stays readable on what it is drawn over (the backgrounds composed over the
+// top of the menu's gradient, its darkest part): WCAG's 4.5 for body text, 3 for the bold titles and
+// action buttons.
+TEST(QVMenuPaletteTest, TextStaysReadableOnItsBackground) {
+    const pf::Color page = qv_quarvelMenuBackgroundGradientTopColor();
+    ASSERT_EQ(page.alpha, 1) << "the gradient's top is opaque";
+    const pf::Color item = over(qv_quarvelMenuItemBackgroundColor(), page);
+    const struct {
+        const char* name;
+        pf::Color text, background;
+        double least;
+    } cases[] = {
+        {"title", qv_quarvelMenuTitleColor(), page, 4.5},
+        {"settings text", qv_quarvelMenuSettingsTextColor(), item, 4.5},
+        {"settings value", qv_quarvelMenuSettingsValueTextColor(), item, 4.5},
+        {"description", qv_quarvelMenuDescriptionTextColor(), over(qv_quarvelMenuDescriptionBackgroundColor(), page), 4.5},
+        {"feedback", qv_quarvelMenuFeedbackTextColor(), over(qv_quarvelMenuFeedbackBackgroundColor(), page), 4.5},
+        {"section title", qv_quarvelMenuSectionTitleColor(), over(qv_quarvelMenuSectionTitleBackgroundColor(), page), 3},
+        {"action", qv_quarvelMenuSettingsActionTextColor(), item, 3},
+    };
+    for (const auto& c : cases) EXPECT_GE(contrast(c.text, c.background), c.least) << c.name;
+    // The separators and dividers show on the rows: neither is the row's own colour.
+    EXPECT_GT(contrast(qv_quarvelMenuSeparatorColor(), item), 1.2);
+    EXPECT_GT(contrast(qv_quarvelMenuDividerColor(), item), 1.1);
 }
 
 TEST(QVMenuPaletteTest, MenuFontFacesByNameAndSize) {

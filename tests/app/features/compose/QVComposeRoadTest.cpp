@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <vector>
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
@@ -405,8 +407,34 @@ TEST_F(QVMixerRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
     wait(0.2);
 
     // Flatten bakes the mix into the back and opens the photos: the screen is back at pass-through
-    // with no front, and stays there; the strip's photo does not come back as a front.
+    // with no front, and stays there; the strip's photo does not come back as a front. The new back
+    // is the mix the canvas showed before Flatten, compared where the front lies (away from its
+    // edges, where resampling differs), at points whose old back differs from the mix.
     const cv::Mat backBefore = screen->imageProcessorInputTexture()->image();
+    std::vector<std::pair<pf::Point, cv::Vec4b>> shownMix;
+    {
+        wait(0.3);
+        auto shown = delegate->window()->renderImage();
+        ASSERT_TRUE(shown.ok());
+        const cv::Mat& window = (*shown)->mat();
+        const double scale = window.cols / delegate->window()->bounds().size.width;
+        const auto corners = processor->quad()->corners();
+        const pf::Point c = processor->quad()->center();
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) {
+                // Points on segments from the centre towards the corners, up to 60 % of the way.
+                const double t = 0.15 * (j + 1);
+                const pf::Point p{c.x + (corners[i].x - c.x) * t, c.y + (corners[i].y - c.y) * t};
+                for (const pf::Point& q : {p, pf::Point{p.x + 7, p.y}, pf::Point{p.x, p.y + 7}}) {
+                    if (q.x < 0 || q.y < 0 || q.x >= photoSize.width || q.y >= photoSize.height) continue;
+                    const pf::Point w = windowPoint(view, q);
+                    const int x = int(w.x * scale), y = int(w.y * scale);
+                    if (x < 0 || y < 0 || x >= window.cols || y >= window.rows) continue;
+                    shownMix.push_back({q, window.at<cv::Vec4b>(y, x)});
+                }
+            }
+    }
+    ASSERT_GE(shownMix.size(), 30u);
     screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemFlatten);
     wait(1.5);
     processor = screen->featureProcessor();
@@ -416,8 +444,32 @@ TEST_F(QVMixerRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
     EXPECT_FALSE(screen->mixerMaskBehavior()->isEnabled());
     ASSERT_TRUE(screen->selectedCategory());
     EXPECT_EQ(screen->selectedCategory()->key(), "Photos");
-    EXPECT_GT(qvtest::largestDifference(screen->imageProcessorInputTexture()->image(), backBefore), 30)
-        << "the mix is part of the back now";
+    {
+        // Each point is read as the mean of the 5 × 5 pixels around it in the back (the canvas shows
+        // the photo scaled down) and compared with the window's pixel there.
+        const cv::Mat back = screen->imageProcessorInputTexture()->image();
+        ASSERT_EQ(back.size(), backBefore.size());
+        auto around = [](const cv::Mat& image, pf::Point p) {
+            const cv::Rect r = cv::Rect(int(p.x) - 2, int(p.y) - 2, 5, 5) & cv::Rect(0, 0, image.cols, image.rows);
+            return cv::mean(image(r));
+        };
+        auto differs = [](const cv::Scalar& a, const cv::Vec4b& b) {
+            double d = 0;
+            for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(a[k] - b[k]));
+            return d;
+        };
+        std::vector<double> toNew, toOld;
+        for (const auto& [p, pixel] : shownMix) {
+            toNew.push_back(differs(around(back, p), pixel));
+            toOld.push_back(differs(around(backBefore, p), pixel));
+        }
+        auto median = [](std::vector<double> v) {
+            std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+            return v[v.size() / 2];
+        };
+        EXPECT_GT(median(toOld), 12) << "the mix on the canvas differs from the old back where the front lies";
+        EXPECT_LT(median(toNew), 8) << "the new back is the mix the canvas showed";
+    }
 
     // A second photo mixed into the flattened back.
     const auto photos = stripPhotos(*screen);

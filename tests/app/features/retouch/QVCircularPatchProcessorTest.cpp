@@ -191,7 +191,8 @@ TEST_F(QVCircularPatchProcessorTest, RestoringOnlyThePreviousPatchGivesTheFullRe
 
 // Clone against OpenCV's affine warp of the source disc (turned by minus the engine's rotation,
 // mirrored by the flip), away from the rim; Heal and Patch must meet the target's surroundings
-// along the rim better than Clone does, as OpenCV's seamless clone of the same disc does.
+// along the rim better than Clone does, and about as well as OpenCV's seamless clone of the same
+// disc does.
 TEST_F(QVCircularPatchProcessorTest, CloneMatchesAnAffineWarpAndHealAndPatchMeetTheRim) {
     const pf::Point source{120, 110}, target{280, 190};
     const double radius = 40;
@@ -237,6 +238,9 @@ TEST_F(QVCircularPatchProcessorTest, CloneMatchesAnAffineWarpAndHealAndPatchMeet
     cv::cvtColor(seamless, seamlessRGBA, cv::COLOR_BGR2RGBA);
     const double seamlessError = rimError(seamlessRGBA, photo, target, radius * 0.9);
     EXPECT_LT(seamlessError, cloneError) << "the reference meets the rim better than a clone";
+    // Heal must meet the rim as well as the reference does, Patch close to it.
+    EXPECT_LE(healError, 1.1 * seamlessError) << "clone " << cloneError << ", seamless " << seamlessError;
+    EXPECT_LE(patchError, 1.5 * seamlessError) << "clone " << cloneError << ", seamless " << seamlessError;
 #else
     QV_SKIP_WITHOUT_REFERENCE_TOOL("OpenCV's photo module is not installed");
 #endif

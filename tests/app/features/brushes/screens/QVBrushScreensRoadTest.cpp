@@ -8,6 +8,7 @@
 #include "MVEngine/view/MVView.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
+#include "app/feature/views/MVViewCoordinates.h"
 #include "app/features/brushes/models/QVBrushModel.h"
 #include "app/features/brushes/processors/QVDirectPaintingProcessor.h"
 #include "app/features/brushes/screens/QVDoodleViewController.h"
@@ -85,6 +86,50 @@ protected:
         }
         touches.touchUp(0);
         wait(0.3);
+    }
+    // The same with the points given as fractions of the photo's width and height.
+    static void paintOnPhoto(pf::TouchSynthesizer& touches, const QVFeatureViewController& screen,
+                             const std::vector<pf::Point>& fractions) {
+        const MVView& view = *screen.mvView();
+        const pf::Rect canvas = view.convertRectToView(view.bounds(), nullptr);
+        const auto size = screen.featureTexture()->size();
+        std::vector<pf::Point> inCanvas;
+        for (const pf::Point& f : fractions) {
+            const pf::Point w = view.convertPointToView(
+                convertPointFromContentToView(view, {f.x * size.width, f.y * size.height}), nullptr);
+            inCanvas.push_back({(w.x - canvas.origin.x) / canvas.size.width, (w.y - canvas.origin.y) / canvas.size.height});
+        }
+        paint(touches, screen, inCanvas);
+    }
+    // Where `after` differs from `before` (any colour channel, by the given comparison) relative to a
+    // horizontal stroke across the photo at the height fraction `y` from `x0` to `x1`: the share of
+    // points along the stroke with a change within `reach` pixels, and the number of changed pixels
+    // farther than `band` pixels from it.
+    struct StrokeCoverage {
+        double alongStroke = 0;
+        int outsideBand = 0;
+    };
+    static StrokeCoverage strokeCoverage(const cv::Mat& before, const cv::Mat& after, int comparison, double y,
+                                         double x0, double x1, int reach, int band) {
+        cv::Mat changed;
+        cv::compare(after, before, changed, comparison);
+        std::vector<cv::Mat> channels;
+        cv::split(changed, channels);
+        cv::Mat any = channels[0] | channels[1] | channels[2];
+        const int row = int(y * any.rows);
+        StrokeCoverage coverage;
+        int samples = 0, hit = 0;
+        for (double f = x0 + 0.05; f <= x1 - 0.05 + 1e-9; f += 0.025) {
+            const int x = int(f * any.cols);
+            const cv::Rect r = cv::Rect(x - reach, row - reach, 2 * reach + 1, 2 * reach + 1) & cv::Rect(0, 0, any.cols, any.rows);
+            ++samples;
+            if (cv::countNonZero(any(r)) > 0) ++hit;
+        }
+        coverage.alongStroke = samples ? double(hit) / samples : 0;
+        cv::Mat outside = any.clone();
+        outside.rowRange(std::max(0, row - band), std::min(any.rows, row + band + 1)).setTo(0);
+        coverage.outsideBand = cv::countNonZero(outside);
+        return coverage;
     }
     void select(const QVFeatureViewController& screen, const std::string& keyPath) {
         auto item = screen.model()->itemForKeyPath(keyPath);
@@ -215,19 +260,22 @@ TEST_F(QVBrushScreensRoadTest, EffectsPaintsTwoBlendModesUndoesAcceptsAndSurvive
     const cv::Mat original = screen->featureTexture()->image().clone();
 
     select(*screen, "Brushes");
+    // Strokes across the photo (in its own fractions): each brush changes the photo all along its
+    // stroke, in its direction, and nowhere far from it.
+    const int band = int(0.15 * original.rows);
     select(*screen, "Brushes.Lighten");
-    paint(touches, *screen, {{0.2, 0.4}, {0.5, 0.4}, {0.8, 0.4}});
+    paintOnPhoto(touches, *screen, {{0.2, 0.4}, {0.5, 0.4}, {0.8, 0.4}});
     const cv::Mat lightened = screen->featureTexture()->image().clone();
-    cv::Mat brighter;
-    cv::compare(lightened, original, brighter, cv::CMP_GT);
-    EXPECT_GT(cv::countNonZero(brighter.reshape(1)), 100) << "screen blending brightens";
+    const auto brighter = strokeCoverage(original, lightened, cv::CMP_GT, 0.4, 0.2, 0.8, 6, band);
+    EXPECT_GE(brighter.alongStroke, 0.9) << "screen blending brightens along the stroke";
+    EXPECT_EQ(brighter.outsideBand, 0) << "and only there";
 
     select(*screen, "Brushes.Darken");
-    paint(touches, *screen, {{0.2, 0.6}, {0.5, 0.6}, {0.8, 0.6}});
+    paintOnPhoto(touches, *screen, {{0.2, 0.6}, {0.5, 0.6}, {0.8, 0.6}});
     const cv::Mat darkened = screen->featureTexture()->image().clone();
-    cv::Mat darker;
-    cv::compare(darkened, lightened, darker, cv::CMP_LT);
-    EXPECT_GT(cv::countNonZero(darker.reshape(1)), 100) << "multiply blending darkens";
+    const auto darker = strokeCoverage(lightened, darkened, cv::CMP_LT, 0.6, 0.2, 0.8, 6, band);
+    EXPECT_GE(darker.alongStroke, 0.9) << "multiply blending darkens along the stroke";
+    EXPECT_EQ(darker.outsideBand, 0) << "and only there";
 
     auto bar = screen->stateBar();
     screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
