@@ -88,8 +88,11 @@ void QVHighlightingButton::layoutSubviews() {
     const pf::AffineTransform& t = titleLabel()->transform();
     const bool turned = std::abs(t.a) < 1e-9 && std::abs(t.d) < 1e-9;
     const pf::Size size = turned ? pf::Size{content.size.height, content.size.width} : content.size;
+    // A fitted title keeps a little room from the button's ends.
     if (fittingLines_ > 0)
-        titleLabel()->setFont(qv_fontFittingText(title().value_or(""), titleFont_, size, fittingLines_, fittingScale_));
+        titleLabel()->setFont(qv_fontFittingText(title().value_or(""), titleFont_,
+                                                 {size.width - 2 * kFittedTitleInset, size.height}, fittingLines_,
+                                                 fittingScale_));
     titleLabel()->setBounds(pf::Rect::make(0, 0, size.width, size.height));
     titleLabel()->setCenter(pf::Point{content.midX(), content.midY()});
 }

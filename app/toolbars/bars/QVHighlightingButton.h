@@ -31,6 +31,7 @@ public:
     // shrinks its font, down to `minimumScale` times the title font (qv_fontFittingText); with
     // maxLines 0 (the default) the title keeps its font and one line.
     void setTitleFitting(int maxLines, double minimumScale);
+    static constexpr double kFittedTitleInset = 2;
 
     const std::optional<pf::Color>& normalBackgroundColor() const { return normalBackgroundColor_; }
     void setNormalBackgroundColor(std::optional<pf::Color> color);

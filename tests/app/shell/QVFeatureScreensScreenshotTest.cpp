@@ -15,6 +15,7 @@
 #include "app/toolbars/bars/QVFeatureTopBarView.h"
 #include "app/toolbars/bars/QVHighlightingButton.h"
 #include "app/toolbars/cells/QVLargeImageCell.h"
+#include "app/toolbars/cells/QVNamedItemCell.h"
 #include "app/toolbars/cells/QVOptionCell.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
 #include "app/toolbars/selector/QVSelectorView.h"
@@ -25,22 +26,20 @@
 #include "tests/support/RoadTestSupport.h"
 
 namespace {
-namespace QVFeatureScreensRoadTest_ {
+namespace QVFeatureScreensScreenshotTest_ {
 
-// Every feature in the features pane: its section and row.
-struct FeatureRow {
+// Every feature of the features pane, by its short name.
+struct FeatureName {
     const char* name;
-    long section, row;
 };
-constexpr FeatureRow kFeatures[] = {
-    {"Crop", 0, 0},     {"Skew", 0, 1},    {"Refit", 0, 2},    {"Vavezido", 0, 3}, {"Adjust", 1, 0},
-    {"Clarity", 1, 1},  {"Target", 1, 2},  {"BW", 2, 0},       {"Analog", 2, 1},   {"Duo", 2, 2},
-    {"Urban", 2, 3},    {"TiltShift", 2, 4}, {"Effects", 2, 5}, {"Heal", 3, 0},     {"Reshape", 3, 1},
-    {"Mixer", 3, 2},    {"Painting", 4, 0}, {"Sketch", 4, 1},  {"Doodle", 5, 0},   {"Type", 6, 0},
-    {"Decals", 6, 1},   {"Meme", 6, 2},    {"Border", 7, 0},   {"Frame", 7, 1},    {"Collage", 7, 2},
+constexpr FeatureName kFeatures[] = {
+    {"Crop"},    {"Skew"},    {"Refit"},   {"Vavezido"}, {"Adjust"}, {"Clarity"}, {"Target"},
+    {"BW"},      {"Analog"},  {"Duo"},     {"Urban"},    {"TiltShift"}, {"Effects"}, {"Heal"},
+    {"Reshape"}, {"Mixer"},   {"Painting"}, {"Sketch"},  {"Doodle"}, {"Type"},    {"Decals"},
+    {"Meme"},    {"Border"},  {"Frame"},   {"Collage"},
 };
 
-class QVFeatureScreensRoadTest : public qvtest::ApplicationRoadTest {
+class QVFeatureScreensScreenshotTest : public qvtest::ApplicationRoadTest {
 protected:
     void SetUp() override {
         QVFeatureRegisterClasses();
@@ -90,25 +89,27 @@ protected:
             EXPECT_EQ(label->shownText(), label->text()) << "the title is cut off";
             const cv::Rect tab = inShot(*button, button->bounds(), shot);
             ASSERT_GT(tab.area(), 0);
-            // The title's ink: the white text over the tab's colour, in the tab and one tab-height
-            // to either side of it.
-            const int reach = tab.height;
-            const cv::Rect around = cv::Rect(tab.x - reach, tab.y, tab.width + 2 * reach, tab.height) &
-                                    cv::Rect(0, 0, shot.cols, shot.rows);
+            // The title's ink: its white text over the tab's colour.
             std::vector<cv::Point> ink;
             cv::findNonZero(shot(tab) > 235, ink);
             ASSERT_FALSE(ink.empty()) << "the title is not drawn";
             const cv::Rect box = cv::boundingRect(ink);
             EXPECT_GE(box.x, 1) << "the title touches its tab's left end";
             EXPECT_LE(box.br().x, tab.width - 1) << "the title reaches its tab's right end";
-            (void)around;
         }
     }
 
-    // Every icon cell whose item names an icon shows it; every thumbnail cell shows its image.
+    // Every icon cell whose item names an icon shows it; every item's title stays in its cell.
     void expectIconsShown(const QVSelectorView& bar, const cv::Mat& shot) {
         for (const auto& path : bar.indexPathsForVisibleItems()) {
             auto cell = bar.cellForItemAtIndexPath(path);
+            if (auto named = std::dynamic_pointer_cast<QVNamedItemCell>(cell); named && !named->titleLabel()->text().empty()) {
+                // The item's title stays inside its own cell and does not run into its neighbours'.
+                SCOPED_TRACE(named->titleLabel()->text());
+                const pf::Rect title = named->titleLabel()->convertRectToView(named->titleLabel()->bounds(), named.get());
+                EXPECT_GE(title.minX(), -0.5) << "the title runs out of its cell";
+                EXPECT_LE(title.maxX(), named->bounds().width() + 0.5) << "the title runs out of its cell";
+            }
             if (auto option = std::dynamic_pointer_cast<QVOptionCell>(cell)) {
                 if (!option->imageName() || option->imageName()->empty()) continue;
                 SCOPED_TRACE(*option->imageName());
@@ -126,7 +127,10 @@ protected:
         pf::TouchSynthesizer touches(delegate->window());
         for (const auto& feature : kFeatures) {
             SCOPED_TRACE(feature.name);
-            auto screen = openFeatureRow<QVFeatureViewController>(touches, feature.section, feature.row);
+            // Opened as the screenshot mode opens it; its categories are then pressed as a finger does.
+            const pf::Status opened = QVHeadlessRun::openFeature(*delegate, feature.name, 60);
+            ASSERT_TRUE(opened.ok()) << opened.error().debugDescription();
+            auto screen = main()->featureViewController();
             ASSERT_TRUE(screen);
             auto toolbars = screen->toolbarsViewController();
             auto bar = toolbars->categoryBar();
@@ -151,14 +155,14 @@ protected:
     }
 };
 
-TEST_F(QVFeatureScreensRoadTest, EveryFeatureScreenOnAPhoneShowsWholeTitlesAndItsIcons) {
+TEST_F(QVFeatureScreensScreenshotTest, EveryFeatureScreenOnAPhoneShowsWholeTitlesAndItsIcons) {
     walk("phone");
 }
 
-TEST_F(QVFeatureScreensRoadTest, EveryFeatureScreenOnATabletShowsWholeTitlesAndItsIcons) {
+TEST_F(QVFeatureScreensScreenshotTest, EveryFeatureScreenOnATabletShowsWholeTitlesAndItsIcons) {
     usePad();
     walk("pad");
 }
 
-}  // namespace QVFeatureScreensRoadTest_
+}  // namespace QVFeatureScreensScreenshotTest_
 }  // namespace
