@@ -6,6 +6,7 @@
 #include "MVEngine/storage/MVImageLoader.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
+#include "app/foundation/appearance/QVFonts.h"
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/foundation/localization/QVError.h"
 #include "platform/foundation/FileManager.h"
@@ -393,6 +394,8 @@ void QVHelpSlideshowCell::didMoveToSuperview() {
 QVHelpTextCell::QVHelpTextCell(const pf::Rect& frame) : pf::CollectionViewCell(frame) {
     label_ = pf::Label::make();
     label_->setNumberOfLines(0);
+    // The application's own font at the label's default size, as every other text of the screen.
+    label_->setFont(qv_standardFontWithSize(kTextFontSize));
     label_->setTextColor(pf::Color::white());
     label_->setAutoresizingMask(pf::AutoresizingFlexibleWidth | pf::AutoresizingFlexibleHeight);
     label_->setFrame(contentView()->bounds());

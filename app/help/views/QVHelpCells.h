@@ -190,6 +190,8 @@ private:
 class QVHelpTextCell : public pf::CollectionViewCell {
     PF_CLASS(QVHelpTextCell, pf::CollectionViewCell)
 public:
+    // The size of a label's default font.
+    static constexpr double kTextFontSize = 17;
     explicit QVHelpTextCell(const pf::Rect& frame = pf::Rect::zero());
 
     const std::shared_ptr<QVHelpTextItem>& item() const { return item_; }

@@ -30,6 +30,10 @@
 #include "app/shell/screen/QVMainProgressOverlay.h"
 #include "app/shell/screen/QVMainViewController.h"
 #include "app/toolbars/bars/QVActivityIndicatorViewController.h"
+#include "app/toolbars/cells/QVPresetCell.h"
+#include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "app/toolbars/selector/QVSelectorView.h"
+#include "app/feature/items/QVFeaturePresetItem.h"
 #include "app/tutorials/QVSlideshowView.h"
 #include "app/tutorials/catalog/QVTutorialsCatalogView.h"
 #include "app/tutorials/intro/QVIntroViewController.h"
@@ -98,6 +102,21 @@ pf::Status QVHeadlessRun::waitUntilSettled(const QVAppDelegate& delegate, double
 
 namespace {
 
+// Whether every preset shown in the screen's bar has its thumbnail: presets render theirs after
+// the screen has come to rest.
+bool presetThumbnailsShown(const QVFeatureViewController& screen) {
+    auto toolbars = screen.toolbarsViewController();
+    auto bar = toolbars ? toolbars->visibleBar() : nullptr;
+    if (!bar) return true;
+    for (const auto& path : bar->indexPathsForVisibleItems()) {
+        auto cell = std::dynamic_pointer_cast<QVPresetCell>(bar->cellForItemAtIndexPath(path));
+        if (!cell) continue;
+        auto preset = std::dynamic_pointer_cast<QVFeaturePresetItem>(cell->featureItem());
+        if (preset && preset->thumbnailRenderer() && !cell->thumbnailImage()) return false;
+    }
+    return true;
+}
+
 std::string lowercased(std::string text) {
     for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -129,7 +148,7 @@ pf::Status QVHeadlessRun::openFeature(const QVAppDelegate& delegate, const std::
         [&] {
             auto screen = main->featureViewController();
             if (!screen || root->presentedViewController() != screen || screen->isBeingPresented()) return false;
-            return !server.hasAnimations() && !server.isFrameScheduled();
+            return presetThumbnailsShown(*screen) && !server.hasAnimations() && !server.isFrameScheduled();
         },
         timeoutSeconds);
     if (!settled || !main->featureViewController())

@@ -351,19 +351,21 @@ void QVMainViewController::buildMenu() {
     static const pf::Dictionary widths = qv_heightTable({{736, 120}, {1024, 160}});
     const double width = qv_floatForHeight(mainScreenMetricsScreen(*view()), widths);
     pf::View* menu = mainMenu_.get();
-    std::shared_ptr<pf::View> root = view(), top = topBarView_, canvas = mvView_;
+    std::shared_ptr<pf::View> root = view(), top = topBarView_, stateBar = stateBar_;
+    // The pane ends above the state bar, so that undo, redo and compare stay in reach while it
+    // is open.
     (void)qv_makeDefaultConstraints(
         *mainMenu_,
-        [menu, root, top, canvas, width](QVConstraintMaker& make) {
+        [menu, root, top, stateBar, width](QVConstraintMaker& make) {
             make.add(menu->widthAnchor().constraintEqualToConstant(width));
             make.add(menu->topAnchor().constraintEqualTo(top->bottomAnchor()));
-            make.add(menu->bottomAnchor().constraintEqualTo(canvas->bottomAnchor()));
+            make.add(menu->bottomAnchor().constraintEqualTo(stateBar->topAnchor(), -kStateBarGap));
             make.add(menu->rightAnchor().constraintEqualTo(root->rightAnchor()));
         },
-        [menu, root, top](QVConstraintMaker& make) {
+        [menu, top, stateBar](QVConstraintMaker& make) {
             make.add(menu->widthAnchor().constraintEqualToConstant(kCompactMenuWidth));
-            make.add(menu->topAnchor().constraintEqualTo(root->topAnchor()));
-            make.add(menu->bottomAnchor().constraintEqualTo(root->bottomAnchor()));
+            make.add(menu->topAnchor().constraintEqualTo(top->topAnchor()));
+            make.add(menu->bottomAnchor().constraintEqualTo(stateBar->topAnchor(), -kStateBarGap));
             make.add(menu->leftAnchor().constraintEqualTo(top->rightAnchor()));
         });
 }

@@ -69,6 +69,8 @@ std::shared_ptr<QVHighlightingButton> QVCategoryBarView::categoryButtonWithCateg
     button->setTitleColor(qv_activeColor());
     button->setTitleFont(qv_categoryBarFont());
     button->setTitleAlignment(pf::TextAlignment::Center);
+    // Nine tabs share a phone's width: a long title takes two lines, then a smaller font.
+    button->setTitleFitting(kTitleLines, kTitleMinimumScale);
     std::weak_ptr<QVCategoryBarView> weak = weakSelf();
     button->addAction(
         [weak](pf::Control& sender, pf::Event*) {

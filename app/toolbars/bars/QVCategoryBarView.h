@@ -32,6 +32,10 @@ public:
 // as object tag, which is how a category finds its button.
 class QVCategoryBarView : public QVView {
 public:
+    // A title too long for its tab breaks into two lines, then shrinks down to this share of
+    // the bar's font.
+    static constexpr int kTitleLines = 2;
+    static constexpr double kTitleMinimumScale = 0.7;
     static std::shared_ptr<QVCategoryBarView> make();
     QVCategoryBarView() = default;
 

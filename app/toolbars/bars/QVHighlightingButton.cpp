@@ -1,14 +1,17 @@
 #include "app/toolbars/bars/QVHighlightingButton.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "MVKit/MVAssert.h"
+#include "app/foundation/views/QVTextFitting.h"
 
 std::shared_ptr<QVHighlightingButton> QVHighlightingButton::make(const pf::Rect& frame) {
     return std::make_shared<QVHighlightingButton>(frame);
 }
 
-QVHighlightingButton::QVHighlightingButton(const pf::Rect& frame) : pf::Button(pf::ButtonType::Custom, frame) {
+QVHighlightingButton::QVHighlightingButton(const pf::Rect& frame)
+    : pf::Button(pf::ButtonType::Custom, frame), titleFont_(titleLabel()->font()) {
     normalBackgroundColor_ = backgroundColor();
     highlightedBackgroundColor_ = backgroundColor();
 }
@@ -20,6 +23,7 @@ void QVHighlightingButton::setTitle(std::optional<std::string> title) {
 
 void QVHighlightingButton::setTitleFont(const std::optional<pf::Font>& font) {
     MVParameterAssert(font.has_value());
+    titleFont_ = *font;
     titleLabel()->setFont(*font);
     setNeedsLayout();
 }
@@ -31,6 +35,13 @@ void QVHighlightingButton::setTitleColor(const std::optional<pf::Color>& color) 
 
 void QVHighlightingButton::setTitleTransform(const pf::AffineTransform& transform) {
     titleLabel()->setTransform(transform);
+    setNeedsLayout();
+}
+
+void QVHighlightingButton::setTitleFitting(int maxLines, double minimumScale) {
+    fittingLines_ = std::max(0, maxLines);
+    fittingScale_ = minimumScale;
+    titleLabel()->setNumberOfLines(std::max(1, fittingLines_));
     setNeedsLayout();
 }
 
@@ -77,6 +88,11 @@ void QVHighlightingButton::layoutSubviews() {
     const pf::AffineTransform& t = titleLabel()->transform();
     const bool turned = std::abs(t.a) < 1e-9 && std::abs(t.d) < 1e-9;
     const pf::Size size = turned ? pf::Size{content.size.height, content.size.width} : content.size;
+    // A fitted title keeps a little room from the button's ends.
+    if (fittingLines_ > 0)
+        titleLabel()->setFont(qv_fontFittingText(title().value_or(""), titleFont_,
+                                                 {size.width - 2 * kFittedTitleInset, size.height}, fittingLines_,
+                                                 fittingScale_));
     titleLabel()->setBounds(pf::Rect::make(0, 0, size.width, size.height));
     titleLabel()->setCenter(pf::Point{content.midX(), content.midY()});
 }

@@ -18,7 +18,8 @@ public:
 
     std::optional<std::string> title() const { return titleForState(pf::ControlStateNormal); }
     void setTitle(std::optional<std::string> title);
-    const pf::Font& titleFont() const { return titleLabel()->font(); }
+    // The title's own font; a fitted title may show in a smaller size of it.
+    const pf::Font& titleFont() const { return titleFont_; }
     void setTitleFont(const std::optional<pf::Font>& font);
     std::optional<pf::Color> titleColor() const { return titleColorForState(pf::ControlStateNormal); }
     void setTitleColor(const std::optional<pf::Color>& color);
@@ -26,6 +27,11 @@ public:
     void setTitleAlignment(pf::TextAlignment alignment) { titleLabel()->setTextAlignment(alignment); }
     const pf::AffineTransform& titleTransform() const { return titleLabel()->transform(); }
     void setTitleTransform(const pf::AffineTransform& transform);
+    // A title too long for the button breaks between words into up to `maxLines` lines and then
+    // shrinks its font, down to `minimumScale` times the title font (qv_fontFittingText); with
+    // maxLines 0 (the default) the title keeps its font and one line.
+    void setTitleFitting(int maxLines, double minimumScale);
+    static constexpr double kFittedTitleInset = 2;
 
     const std::optional<pf::Color>& normalBackgroundColor() const { return normalBackgroundColor_; }
     void setNormalBackgroundColor(std::optional<pf::Color> color);
@@ -46,4 +52,7 @@ public:
 
 private:
     std::optional<pf::Color> normalBackgroundColor_, highlightedBackgroundColor_;
+    pf::Font titleFont_;
+    int fittingLines_ = 0;
+    double fittingScale_ = 1;
 };

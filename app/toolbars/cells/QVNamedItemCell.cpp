@@ -5,6 +5,7 @@
 #include "app/foundation/appearance/QVFonts.h"
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/foundation/appearance/QVScreenMultiplexer.h"
+#include "app/foundation/views/QVTextFitting.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 
 QVNamedItemCell::QVNamedItemCell(const pf::Rect& frame) : QVItemCell(frame) {
@@ -41,6 +42,18 @@ void QVNamedItemCell::setFeatureItem(const QVFeatureItemPtr& item) {
     QVItemCell::setFeatureItem(item);
     titleLabel_->setText(item ? item->localizedTitle() : std::string());
     updateHighlighting();
+}
+
+void QVNamedItemCell::layoutSubviews() {
+    QVItemCell::layoutSubviews();
+    // Two words that do not fit side by side go on two lines, centred under each other.
+    const double width = bounds().width() - 2 * kTitleInset;
+    if (!(width > 0)) return;
+    titleLabel_->setNumberOfLines(kTitleLines);
+    titleLabel_->setTextAlignment(pf::TextAlignment::Center);
+    titleLabel_->setPreferredMaxLayoutWidth(width);
+    titleLabel_->setFont(
+        qv_fontFittingText(titleLabel_->text(), qv_itemTitleFont(), {width, 0}, kTitleLines, kTitleMinimumScale));
 }
 
 void QVNamedItemCell::updateTitleColor() {

@@ -19,6 +19,12 @@ public:
     void prepareForReuse() override;
     void setFeatureItem(const QVFeatureItemPtr& item) override;
     void updateHighlighting() override;
+    // A title wider than the cell breaks between words into two lines, then shrinks its font, down
+    // to this share of the item title font, so that neighbouring titles never run into each other.
+    static constexpr int kTitleLines = 2;
+    static constexpr double kTitleMinimumScale = 0.7;
+    static constexpr double kTitleInset = 2;
+    void layoutSubviews() override;
 
 protected:
     virtual void updateTitleColor();

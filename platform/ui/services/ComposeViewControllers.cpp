@@ -1,5 +1,6 @@
 #include "platform/ui/services/ComposeViewControllers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
@@ -78,16 +79,22 @@ void buildComposerScreen(C& controller, const std::vector<std::string>& lines, c
         y += 28;
     }
     std::weak_ptr<C> weak = std::static_pointer_cast<C>(controller.shared_from_this());
-    confirm = Button::make(ButtonType::System, Rect{{20, y + 12}, {120, 44}});
+    // The buttons share one row across the screen's width: 120 points each where they fit, less on
+    // a narrow screen, so that the last one is never cut off at the right edge.
+    const double margin = 20, gap = 20;
+    const int count = extra && onExtra ? 3 : 2;
+    const double width =
+        std::max(0.0, std::min(120.0, (root->bounds().size.width - 2 * margin - (count - 1) * gap) / count));
+    confirm = Button::make(ButtonType::System, Rect{{margin, y + 12}, {width, 44}});
     confirm->setTitle(confirmTitle, ControlStateNormal);
     confirm->addAction(
         [weak, onConfirm](Control&, Event*) {
             if (auto self = weak.lock()) onConfirm(*self);
         },
         ControlEventTouchUpInside);
-    double x = 160;
+    double x = margin + width + gap;
     if (extra && onExtra) {
-        *extra = Button::make(ButtonType::System, Rect{{x, y + 12}, {120, 44}});
+        *extra = Button::make(ButtonType::System, Rect{{x, y + 12}, {width, 44}});
         (*extra)->setTitle(extraTitle, ControlStateNormal);
         (*extra)->addAction(
             [weak, onExtra](Control&, Event*) {
@@ -95,9 +102,9 @@ void buildComposerScreen(C& controller, const std::vector<std::string>& lines, c
             },
             ControlEventTouchUpInside);
         root->addSubview(*extra);
-        x += 140;
+        x += width + gap;
     }
-    cancel = Button::make(ButtonType::System, Rect{{x, y + 12}, {120, 44}});
+    cancel = Button::make(ButtonType::System, Rect{{x, y + 12}, {width, 44}});
     cancel->setTitle(std::string("Cancel"), ControlStateNormal);
     cancel->addAction(
         [weak](Control&, Event*) {

@@ -213,6 +213,49 @@ TEST_F(CameraViewTest, DragOnTheSliderReportsValuesAndOtherTouchesPassThrough) {
     EXPECT_NEAR(log->values.back(), (292 - 16 - 100) / 250.0, 1e-6);
 }
 
+// The slider as drawn: on a black background its white track runs between the plus and the minus
+// sign and never past them, whatever the position, so at 1x (the bottom end) the track ends at the
+// minus sign as it does at mid-zoom.
+TEST_F(CameraViewTest, DrawnTrackStaysBetweenThePlusAndTheMinusAtEveryPosition) {
+    behind->setBackgroundColor(pf::Color::black());
+    for (double v : {0.0, 0.5, 1.0}) {
+        SCOPED_TRACE(v);
+        view->setZoomSliderValue(v);
+        window->layoutIfNeeded();
+        runLoop();
+        auto shot = window->renderImage();
+        ASSERT_TRUE(shot.ok());
+        const cv::Mat& rgba = (*shot)->mat();
+        const double scale = rgba.cols / window->bounds().width();
+        // The zoom layer's centre and its column in the window.
+        const pf::Point centre = inWindow({6, 146});
+        const int x = int(std::lround(centre.x * scale));
+        int top = -1, bottom = -1;
+        for (int y = 0; y < rgba.rows; ++y) {
+            const cv::Vec4b p = rgba.at<cv::Vec4b>(y, x);
+            if (p[0] > 128 && p[1] > 128 && p[2] > 128) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+        }
+        ASSERT_GE(top, 0) << "the slider is drawn";
+        // The plus's upper end lies 151 points above the centre, the minus 145 below it.
+        EXPECT_NEAR(top / scale, centre.y - 151, 2) << "the drawing starts at the plus sign";
+        EXPECT_LE(bottom / scale, centre.y + 146 + 1) << "nothing is drawn below the minus sign";
+        EXPECT_GE(bottom / scale, centre.y + 145 - 1) << "the minus sign is drawn";
+        // The track itself: white over the span from its top end to its bottom end, but for the
+        // circle's inside.
+        const double circle = centre.y + 125 - 250 * v;
+        int missing = 0;
+        for (double y = centre.y - 124; y <= centre.y + 124; y += 1) {
+            if (std::abs(y - circle) < 6.5) continue;
+            const cv::Vec4b p = rgba.at<cv::Vec4b>(int(std::lround(y * scale)), x);
+            if (!(p[0] > 128 && p[1] > 128 && p[2] > 128)) ++missing;
+        }
+        EXPECT_LE(missing, 2) << "the track runs from the plus to the minus";
+    }
+}
+
 TEST_F(CameraViewTest, DisabledSliderHidesAndIgnoresDragsButKeepsItsTouches) {
     view->setZoomEnabled(false);
     EXPECT_TRUE(view->zoomLayer()->isHidden());

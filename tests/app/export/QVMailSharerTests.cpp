@@ -6,13 +6,16 @@
 #include <fstream>
 #include <memory>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
 
 #include "app/export/QVExportQualityLevel.h"
 #include "app/export/sharers/QVMailSharer.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/views/Window.h"
 #include "platform/ui/widgets/Button.h"
+#include "platform/ui/widgets/Label.h"
 #include "tests/app/export/SharerTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -136,6 +139,47 @@ TEST_F(QVMailSharerTest, CancelAndSaveDraftFailWithoutAnError) {
         EXPECT_TRUE(filesIn(outbox).empty()) << "nothing is sent";
         EXPECT_EQ(filesIn(pf::MailComposeViewController::draftsDirectory()).size(), draft ? 1u : 0u);
     }
+}
+
+// On a phone's width the composer's buttons all lie on its screen, each with its whole title: the
+// last one, Cancel, is not cut off at the right edge. Its dark title is drawn inside the screen.
+TEST_F(QVMailSharerTest, ComposerButtonsAllFitAPhonesWidth) {
+    auto delegate = std::make_shared<RecordingSharerDelegate>();
+    Outcomes outcomes;
+    auto sharer = QVSharer::initWithAssets<QVMailSharer>({photo("fruits.jpg")});
+    auto composer = composeMail(sharer, delegate, outcomes);
+    ASSERT_TRUE(composer);
+    auto screen = composer->view();
+    const double width = screen->bounds().width();
+    ASSERT_NEAR(width, 375, 0.5) << "the phone's screen";
+    auto window = pf::Window::make();
+    window->setFrame(pf::Rect::make(0, 0, width, screen->bounds().height()));
+    window->addSubview(screen);
+    window->layoutIfNeeded();
+    auto shot = window->renderImage();
+    ASSERT_TRUE(shot.ok());
+    cv::Mat gray;
+    cv::cvtColor((*shot)->mat(), gray, cv::COLOR_RGBA2GRAY);
+    const double scale = gray.cols / width;
+    for (const auto& button : {composer->sendButton(), composer->saveDraftButton(), composer->cancelButton()}) {
+        ASSERT_TRUE(button);
+        SCOPED_TRACE(button->titleLabel()->text());
+        const pf::Rect frame = button->convertRectToView(button->bounds(), nullptr);
+        EXPECT_GE(frame.minX(), 0);
+        EXPECT_LE(frame.maxX(), width) << "the button lies on the screen";
+        EXPECT_EQ(button->titleLabel()->shownText(), button->titleLabel()->text()) << "the whole title shows";
+        const cv::Rect area = cv::Rect(int(frame.minX() * scale), int(frame.minY() * scale),
+                                       int(frame.width() * scale), int(frame.height() * scale)) &
+                              cv::Rect(0, 0, gray.cols, gray.rows);
+        ASSERT_GT(area.area(), 0);
+        std::vector<cv::Point> ink;
+        cv::findNonZero(gray(area) < 200, ink);
+        ASSERT_FALSE(ink.empty()) << "the title is drawn";
+        const cv::Rect box = cv::boundingRect(ink);
+        EXPECT_LT(area.x + box.br().x, gray.cols - 1) << "the title ends before the screen's edge";
+    }
+    composer->cancel();
+    EXPECT_TRUE(outcomes.waitForCalls(1));
 }
 
 // An outbox that cannot be made (its parent is a file): no mail cell, and a send there fails with

@@ -16,6 +16,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/feature/model/QVFeature.h"
+#include "app/foundation/appearance/QVFonts.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/help/views/QVHelpBoxView.h"
 #include "app/help/views/QVHelpCells.h"
@@ -29,6 +30,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/views/Window.h"
+#include "platform/ui/widgets/Label.h"
 #include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/MediaTestSupport.h"
 #include "tests/support/ReferenceTools.h"
@@ -285,6 +287,45 @@ TEST_F(QVHelpCellsTest, TextCellReplacesItsTextEveryTime) {
     cell->setItem(item);
     EXPECT_EQ(cell->label()->text(), "Second");
     EXPECT_EQ(cell->label()->numberOfLines(), 0);
+}
+
+// A help text reads in the application's font, as every other text of the screen: the cell draws
+// the same pixels as a label set in the application's standard font, and not those of the
+// platform's default face.
+TEST_F(QVHelpCellsTest, TextCellIsSetInTheApplicationsFont) {
+    const std::string text = "Drag up or down to choose a style.";
+    auto draw = [](const std::shared_ptr<pf::View>& view) {
+        auto window = pf::Window::make();
+        window->setFrame(pf::Rect::make(0, 0, 300, 120));
+        window->setBackgroundColor(pf::Color::black());
+        window->makeKeyAndVisible();
+        window->addSubview(view);
+        window->layoutIfNeeded();
+        auto shot = window->renderImage();
+        EXPECT_TRUE(shot.ok());
+        cv::Mat gray;
+        if (shot.ok()) cv::cvtColor((*shot)->mat(), gray, cv::COLOR_RGBA2GRAY);
+        return gray;
+    };
+    auto labelIn = [&](const pf::Font& font) {
+        auto label = pf::Label::make(pf::Rect::make(10, 10, 260, 100));
+        label->setNumberOfLines(0);
+        label->setTextColor(pf::Color::white());
+        label->setFont(font);
+        label->setText(text);
+        return label;
+    };
+    auto cell = std::make_shared<QVHelpTextCell>(pf::Rect::make(10, 10, 260, 100));
+    auto item = std::make_shared<QVHelpTextItem>();
+    item->text = text;
+    cell->setItem(item);
+    const cv::Mat shown = draw(cell);
+    const cv::Mat own = draw(labelIn(qv_standardFontWithSize(QVHelpTextCell::kTextFontSize)));
+    const cv::Mat platform = draw(labelIn(pf::Font::defaultFont(QVHelpTextCell::kTextFontSize)));
+    ASSERT_FALSE(shown.empty());
+    ASSERT_GT(cv::countNonZero(shown > 128), 100) << "the text is drawn";
+    ASSERT_GT(cv::norm(own, platform, cv::NORM_L1), 0) << "the two faces differ";
+    EXPECT_EQ(cv::norm(shown, own, cv::NORM_L1), 0) << "the text is set in the application's font";
 }
 
 // A clip plays from a fresh hard link in the temporary folder; its shown pictures match the

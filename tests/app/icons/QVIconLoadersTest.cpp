@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <cmath>
 #include <limits>
 #include <opencv2/imgcodecs.hpp>
@@ -14,6 +17,7 @@
 #include "app/icons/QVMainMenuToolIcons.h"
 #include "app/icons/QVTutorialsDifficultyIcons.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/PropertyList.h"
 #include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/app/icons/IconTestSupport.h"
 
@@ -352,6 +356,74 @@ TEST(QVTutorialsDifficultyIconsTest, CatalogLoaderDrawsEachLevel) {
         auto image = loader->iconNamed(name);
         ASSERT_TRUE(image) << name;
         EXPECT_EQ(image->pixelWidth(), 48);
+    }
+}
+
+// Every icon that a feature model names (its own, its highlighted form) is found by the option
+// cells' loader and draws: no toolbar cell of any model stays empty above its title. Among them the
+// painting canvas's surface cell and its four surfaces.
+TEST(QVFeatureIconsLoaderTest, EveryIconTheFeatureModelsNameDraws) {
+    qvtest::ScreenScaleScope scope(2);
+    auto loader = QVFeatureIconsLoader::withSize({36, 36}, kRed, kBlue, 1.5);
+    std::vector<std::pair<std::string, std::string>> named;  // model file, image name
+    std::function<void(const std::string&, const pf::Value&)> collect = [&](const std::string& file,
+                                                                          const pf::Value& value) {
+        if (const pf::Array* array = value.asArray()) {
+            for (const pf::Value& element : *array) collect(file, element);
+            return;
+        }
+        const pf::Dictionary* item = value.asDictionary();
+        if (!item) return;
+        // A value item's cell shows its value over its title, not an icon.
+        const pf::Value* type = item->find(pf::Value("type"));
+        const bool valueItem = type && type->asString() && *type->asString() == "QVFeatureValueItem";
+        for (const char* key : {"imageName", "highlightedImageName"})
+            if (const pf::Value* name = item->find(pf::Value(key));
+                !valueItem && name && name->asString() && !name->asString()->empty())
+                named.emplace_back(file, *name->asString());
+        if (const pf::Value* children = item->find(pf::Value("items"))) collect(file, *children);
+    };
+    // A category shows as its title in the category bar; the cells show its items.
+    auto collectCategories = [&](const std::string& file, const pf::Value& model) {
+        const pf::Dictionary* root = model.asDictionary();
+        if (!root) return;
+        const pf::Value* categories = root->find(pf::Value("categories"));
+        if (!categories) {
+            // A file of one category (the shared mask category).
+            if (const pf::Value* items = root->find(pf::Value("items"))) collect(file, *items);
+            return;
+        }
+        if (const pf::Array* array = categories->asArray())
+            for (const pf::Value& category : *array)
+                if (const pf::Dictionary* c = category.asDictionary())
+                    if (const pf::Value* items = c->find(pf::Value("items"))) collect(file, *items);
+    };
+    std::size_t models = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(pf::Bundle::main().path())) {
+        const std::string file = entry.path().filename().string();
+        const bool model = file.ends_with("FeatureModel.plist") || file == "QVMainFeature.plist" ||
+                           file == "QVFeatureMaskCategory.plist";
+        if (!model) continue;
+        ++models;
+        auto read = pf::PropertyList::readFile(entry.path());
+        ASSERT_TRUE(read.ok()) << file;
+        collectCategories(file, *read);
+    }
+    EXPECT_GE(models, 27u) << "every feature model is read";
+    for (const char* surface : {"FeatureIconSurface", "FeatureIconSurfaceFlat", "FeatureIconSurfaceLinen",
+                                "FeatureIconSurfaceCoarse", "FeatureIconSurfacePaper"})
+        EXPECT_NE(std::find(named.begin(), named.end(), std::pair<std::string, std::string>(
+                                                              "QVPaintingFeatureModel.plist", surface)),
+                  named.end())
+            << "Painting names " << surface;
+    for (const auto& [file, name] : named) {
+        SCOPED_TRACE(file + ": " + name);
+        auto icon = loader->iconNamed(name, false);
+        EXPECT_TRUE(icon) << "the icon is found";
+        if (!icon) continue;
+        cv::Mat alpha;
+        cv::extractChannel(icon->mat(), alpha, 3);
+        EXPECT_GT(cv::countNonZero(alpha > 64), 40) << "the icon draws";
     }
 }
 

@@ -299,17 +299,20 @@ TEST_F(QVApplicationLaunchTest, LaunchShowsTheMainScreenWithADemoPhotoInBothSize
         else
             EXPECT_NEAR(canvas.origin.y, bar.origin.y + bar.size.height, 0.5);
         // The features pane: a column down the right of the canvas under the top bar, or, in the
-        // compact height, a column 140 points wide over the whole height beside the top bar.
+        // compact height, a column 140 points wide from the top beside the top bar.
         const pf::Rect window = delegate->window()->bounds();
         const pf::Rect pane = main()->mainMenu()->convertRectToView(main()->mainMenu()->bounds(), nullptr);
+        // It ends 5 points above the state bar, which stays in reach while the pane is open.
+        const pf::Rect stateBar = main()->stateBar()->convertRectToView(main()->stateBar()->bounds(), nullptr);
+        EXPECT_NEAR(pane.maxY(), stateBar.minY() - 5, 0.5);
         if (compact) {
             EXPECT_NEAR(pane.width(), 140, 0.5);
             EXPECT_NEAR(pane.minY(), 0, 0.5);
-            EXPECT_NEAR(pane.height(), window.height(), 0.5);
+            EXPECT_NEAR(stateBar.maxY(), window.height() - 5, 0.5);
         } else {
             EXPECT_NEAR(pane.width(), 120, 0.5);
             EXPECT_NEAR(pane.minY(), bar.maxY(), 0.5);
-            EXPECT_NEAR(pane.maxY(), canvas.maxY(), 0.5);
+            EXPECT_NEAR(stateBar.maxY(), canvas.maxY() - 5, 0.5);
         }
         // Its list fills it.
         auto list = main()->mainMenu()->containerView();
@@ -638,7 +641,28 @@ TEST_F(QVApplicationLaunchTest, TheClarityRoadFromThePaneToAKeptEdit) {
     main()->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
     EXPECT_LE(qvtest::largestDifference(session->mainScreenTexture()->image(), expected), 8);
     EXPECT_GT(canvasDistanceToPhoto(*main()->mvView(), photo), 8) << "the canvas shows the edit";
-    screenshot("QVMainScreen-clarity-accepted");
+    const cv::Mat accepted = screenshot("QVMainScreen-clarity-accepted");
+    // With the features pane open, compare is in reach: a finger on it lands on the compare
+    // button, not on the pane, and the picture shows the button's light icon over the canvas.
+    ASSERT_NE(main()->mainMenu()->state(), QVMainMenuViewStateClosed);
+    ASSERT_FALSE(bar->isItemHidden(QVStateBarItemCompare));
+    auto compare = bar->buttonForItem(QVStateBarItemCompare);
+    ASSERT_TRUE(compare);
+    const pf::Rect c = compare->convertRectToView(compare->bounds(), nullptr);
+    const auto hit = delegate->window()->hitTest({c.midX(), c.midY()}, nullptr);
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(hit->isDescendantOfView(compare.get())) << "compare is not under the pane";
+    {
+        ASSERT_FALSE(accepted.empty());
+        cv::Mat gray;
+        cv::cvtColor(accepted, gray, accepted.channels() == 4 ? cv::COLOR_RGBA2GRAY : cv::COLOR_RGB2GRAY);
+        const double scale = gray.cols / delegate->window()->bounds().width();
+        const cv::Rect area = cv::Rect(int(c.minX() * scale), int(c.minY() * scale), int(c.width() * scale),
+                                       int(c.height() * scale)) &
+                              cv::Rect(0, 0, gray.cols, gray.rows);
+        ASSERT_GT(area.area(), 0);
+        EXPECT_GT(cv::countNonZero(gray(area) > 200), area.area() / 40) << "the compare icon is seen";
+    }
     const std::string project = session->project()->identifier();
     session.reset();
     screen.reset();

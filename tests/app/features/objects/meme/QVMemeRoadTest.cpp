@@ -12,6 +12,8 @@
 #include "app/features/objects/meme/QVMemeProcessor.h"
 #include "app/features/objects/meme/QVMemeTextView.h"
 #include "app/features/objects/meme/QVMemeViewController.h"
+#include "app/foundation/localization/QVLocalizationTable.h"
+#include "app/foundation/localization/QVLocalizationTables.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
 #include "app/shell/pane/QVMainMenuContainerView.h"
@@ -129,6 +131,12 @@ TEST_F(QVMemeRoadTest, MemeOpensEditsUndoesAcceptsAndSurvivesARestart) {
     ASSERT_TRUE(processor);
     EXPECT_EQ(processor->topTextString(), "LONG PRESS TO EDIT");
     EXPECT_TRUE(screen->imageProcessorAtPassthroughState());
+    // The feature's help tells the user what the captions say and what opens the editor below.
+    auto tables = pf::Injector::defaultInjector()->get<QVLocalizationTables>();
+    ASSERT_TRUE(tables);
+    const auto help = tables->helpTable()->localizedString("HelpMeme.Tools");
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->rfind("Long press a caption", 0), 0u) << *help;
 
     // A finger held in the lower half of the photo opens the editor on the bottom caption.
     auto canvas = screen->mvView();
