@@ -262,12 +262,12 @@ bool PhotoLibrary::refreshIndexLocked() {
             const bool recovered =
                 readIndexFile(root_ / PhotoLibraryIndex::KeptCopyFileName, kept, keptError) == IndexFile::Read;
             pf::log(LogLevel::Error,
-                "The photo library index " + indexPath.string() + " is refused: " +
-                    (error ? error->localizedDescription() : std::string("damaged")) +
-                    (recovered ? "; its identifiers, favourites and dates are read from the copy kept beside it"
-                               : "; no copy of it can be read either (" +
-                                     (keptError ? keptError->localizedDescription() : std::string("none kept")) +
-                                     "): the library is read from its files, with new identifiers"));
+                    "The photo library index " + indexPath.string() +
+                        " is refused: " + (error ? error->localizedDescription() : std::string("damaged")) +
+                        (recovered ? "; its identifiers, favourites and dates are read from the copy kept beside it"
+                                   : "; no copy of it can be read either (" +
+                                         (keptError ? keptError->localizedDescription() : std::string("none kept")) +
+                                         "): the library is read from its files, with new identifiers"));
             if (recovered) index_ = std::move(kept);
             indexError_ = std::move(error);
             if (!setDamagedIndexAside(indexPath)) {
@@ -286,7 +286,7 @@ Status PhotoLibrary::writeIndexLocked() const {
     if (!written) return written.error();
     if (auto kept = FileIO::writeAtomically(root_ / PhotoLibraryIndex::KeptCopyFileName, text); !kept)
         pf::log(LogLevel::Warning,
-            "No copy of the photo library index is kept: " + kept.error().localizedDescription());
+                "No copy of the photo library index is kept: " + kept.error().localizedDescription());
     return {};
 }
 

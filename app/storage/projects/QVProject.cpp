@@ -88,8 +88,10 @@ pf::Result<QVProject::OpeningImages> QVProject::readOpeningImages() {
         pf::Error why;
         if (!images.unedited) {
             auto first = imageOfEditingStepAtIndex(0);
-            if (first) images.unedited = *first;
-            else why = first.error();
+            if (first)
+                images.unedited = *first;
+            else
+                why = first.error();
         }
         if (images.unedited) {
             auto edited = editedImage();

@@ -119,8 +119,7 @@ pf::Result<std::shared_ptr<QVSession>> QVSession::sessionWithEditedProject(
     if (!images) return images.error();
     auto metadata = project->metadata();
     return initWithProject(std::move(project), images->unedited, images->edited, std::move(metadata),
-                           std::move(savedProjects),
-                           std::move(unsavedProjects), std::move(keyProjects));
+                           std::move(savedProjects), std::move(unsavedProjects), std::move(keyProjects));
 }
 
 pf::Value QVSession::metadata() const {

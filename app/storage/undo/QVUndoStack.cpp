@@ -29,8 +29,7 @@ pf::Result<std::shared_ptr<QVUndoStack>> QVUndoStack::initWithPath(std::shared_p
     if (fs::exists(status)) {
         // Whatever stands there is somebody's: it is neither used as the folder nor replaced.
         if (!fs::is_directory(status)) {
-            auto refused = qv_errorWithCode(QVErrorCodeInvalidData,
-                                            "Undo stack path exists, but is a file: " + folder);
+            auto refused = qv_errorWithCode(QVErrorCodeInvalidData, "Undo stack path exists, but is a file: " + folder);
             MVLogError("Refusing the undo stack at %s: something other than a folder stands there", folder.c_str());
             return refused;
         }

@@ -403,7 +403,7 @@ TEST_F(QVEditDurabilityTest, AnUnreadableStepIsDroppedAndTheProjectOpensAtTheNea
     struct Case {
         const char* name;
         std::vector<std::pair<std::size_t, Damage>> damaged;  // steps (0 the unedited) and how
-        std::uint64_t steps, current;                        // what the project opens at
+        std::uint64_t steps, current;                         // what the project opens at
         std::size_t shows, unedited;                          // the steps whose images it shows
     };
     // Four steps, the third current (seed 2): the fourth is to redo.
@@ -456,10 +456,11 @@ TEST_F(QVEditDurabilityTest, AnUnreadableStepIsDroppedAndTheProjectOpensAtTheNea
         // Each dropped step is logged with its file and why.
         if (c.steps < 4) {
             for (const auto& [step, _] : c.damaged)
-                EXPECT_TRUE(appLog().contains({"(" + stepFiles[step] + ") of project " + identifier +
-                                                   ": its image cannot be read: ",
-                                               "could not be loaded: "}))
-                    << stepFiles[step] << "\n" << appLog().linesWith(identifier);
+                EXPECT_TRUE(appLog().contains(
+                    {"(" + stepFiles[step] + ") of project " + identifier + ": its image cannot be read: ",
+                     "could not be loaded: "}))
+                    << stepFiles[step] << "\n"
+                    << appLog().linesWith(identifier);
         }
 
         // The mended record is the stored one: the launch after opens it as it is, and its sweep

@@ -427,7 +427,8 @@ TEST_F(QVProjectCollectionsTest, AStandInCapacityWrittenBackWithAnotherSettingTr
         if (!store) ::_exit(2);
         auto settings = QVSettings::settingsWithStorageManager(*store, key);
         if (!settings->sessionsSettings()->isFallback()) ::_exit(3);
-        auto unsaved = QVUnsavedProjects::make(std::make_shared<QVProjectsManager>(*store), settings->sessionsSettings());
+        auto unsaved =
+            QVUnsavedProjects::make(std::make_shared<QVProjectsManager>(*store), settings->sessionsSettings());
         if (unsaved->projects().size() != 15) ::_exit(4);
         settings->cameraSettings()->setSaveLocation(false);
         ::_exit(0);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
