@@ -12,6 +12,7 @@
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/FileIO.h"
+#include "platform/foundation/LogSink.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/photos/PhotoImageDecoder.h"
 #include "platform/photos/PhotoLibraryError.h"
@@ -254,15 +255,39 @@ bool PhotoLibrary::refreshIndexLocked() {
             indexError_ = std::move(error);
             readOnly_ = true;
             return false;
-        case IndexFile::Damaged:
+        case IndexFile::Damaged: {
+            // The copy kept beside it holds what the index held when it was last written.
+            PhotoLibraryIndex kept;
+            std::optional<Error> keptError;
+            const bool recovered =
+                readIndexFile(root_ / PhotoLibraryIndex::KeptCopyFileName, kept, keptError) == IndexFile::Read;
+            pf::log(LogLevel::Error,
+                    "The photo library index " + indexPath.string() +
+                        " is refused: " + (error ? error->localizedDescription() : std::string("damaged")) +
+                        (recovered ? "; its identifiers, favourites and dates are read from the copy kept beside it"
+                                   : "; no copy of it can be read either (" +
+                                         (keptError ? keptError->localizedDescription() : std::string("none kept")) +
+                                         "): the library is read from its files, with new identifiers"));
+            if (recovered) index_ = std::move(kept);
             indexError_ = std::move(error);
             if (!setDamagedIndexAside(indexPath)) {
                 readOnly_ = true;
                 return false;
             }
             return true;
+        }
     }
     return false;
+}
+
+Status PhotoLibrary::writeIndexLocked() const {
+    const std::string text = index_.serialized();
+    auto written = FileIO::writeAtomically(root_ / PhotoLibraryIndex::FileName, text);
+    if (!written) return written.error();
+    if (auto kept = FileIO::writeAtomically(root_ / PhotoLibraryIndex::KeptCopyFileName, text); !kept)
+        pf::log(LogLevel::Warning,
+                "No copy of the photo library index is kept: " + kept.error().localizedDescription());
+    return {};
 }
 
 bool PhotoLibrary::isReadOnly() const {
@@ -283,10 +308,11 @@ Status PhotoLibrary::load() {
         std::lock_guard stateLock(stateMutex_);
         state_ = std::move(state);
     }
-    if (!readOnly_ && (!(index_ == before) || setAside)) {
-        auto written = FileIO::writeAtomically(root_ / PhotoLibraryIndex::FileName, index_.serialized());
-        if (!written) return written.error();
-    }
+    // A library whose index was written before copies were kept gets its copy now.
+    std::error_code ec;
+    const bool copyMissing = !fs::exists(root_ / PhotoLibraryIndex::KeptCopyFileName, ec) &&
+                             fs::exists(root_ / PhotoLibraryIndex::FileName, ec);
+    if (!readOnly_ && (!(index_ == before) || setAside || copyMissing)) return writeIndexLocked();
     return {};
 }
 
@@ -629,8 +655,7 @@ void PhotoLibrary::reloadFromDisk() {
             std::lock_guard stateLock(stateMutex_);
             state_ = std::move(state);
         }
-        if (!readOnly_ && (!(index_ == before) || setAside))
-            static_cast<void>(FileIO::writeAtomically(root_ / PhotoLibraryIndex::FileName, index_.serialized()));
+        if (!readOnly_ && (!(index_ == before) || setAside)) static_cast<void>(writeIndexLocked());
     }
     publish(false);
 }
@@ -660,7 +685,7 @@ Status PhotoLibrary::performChanges(const std::function<Status(PhotoLibraryIndex
             std::lock_guard stateLock(stateMutex_);
             state_ = std::move(state);
         }
-        auto written = FileIO::writeAtomically(root_ / PhotoLibraryIndex::FileName, index_.serialized());
+        auto written = writeIndexLocked();
         if (result && !written)
             result = Error(PhotoLibraryErrorDomain, PhotoLibraryErrorWriteFailed,
                            "Cannot write the photo library index: " + written.error().localizedDescription());

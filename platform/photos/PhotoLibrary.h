@@ -46,8 +46,11 @@ public:
     static void setSharedPhotoLibrary(std::shared_ptr<PhotoLibrary> library);
 
     // Opens (and creates, when missing) the library at `root`. A damaged index does not stop the
-    // opening: it is reported by indexError(), kept beside the new one (".damaged"), and the
-    // index is rebuilt from the files, with new identifiers. An index of a newer version, or one
+    // opening: it is reported by indexError() and in the log, kept beside the new one
+    // (".damaged"), and the library is read with the copy of the last index written
+    // (PhotoLibraryIndex::KeptCopyFileName, rewritten with the index), so that identifiers,
+    // favourites and dates survive; only when that copy cannot be read either is the index
+    // rebuilt from the files, with new identifiers. An index of a newer version, or one
     // that cannot be read, is never written over: the library is read with the identifiers it
     // knows and every change is refused (isReadOnly()). Fails only when the root cannot be made.
     //
@@ -124,6 +127,9 @@ private:
     // Reads the index on disk into index_ (under both locks); true when a damaged one was set
     // aside and a new one is to be written.
     bool refreshIndexLocked();
+    // Writes the index, then the same text as the kept copy (a copy that cannot be written is
+    // logged: the index itself is written).
+    Status writeIndexLocked() const;
     std::shared_ptr<PhotoFetchResult> fetch(Query query);
     std::shared_ptr<const PhotoLibraryState> scan(PhotoLibraryIndex& index, const PhotoLibraryState* previous) const;
     void publish(bool incremental);

@@ -22,6 +22,8 @@ namespace pf {
 class PhotoLibraryIndex {
 public:
     static constexpr const char* FileName = ".quarvel-photo-library.json";
+    // The copy of the last index written, kept beside it: what an index damaged later is read from.
+    static constexpr const char* KeptCopyFileName = ".quarvel-photo-library.json.kept";
     static constexpr std::int64_t Version = 1;
 
     struct Asset {

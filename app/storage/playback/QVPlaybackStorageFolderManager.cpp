@@ -62,8 +62,9 @@ bool QVPlaybackStorageFolderManager::directoryExists() const {
     std::error_code error;
     const auto status = fs::status(folder(), error);
     if (!fs::exists(status)) return false;
-    MVAssert(fs::is_directory(status), "path for managed directory exists, but is a file");
-    return true;
+    if (fs::is_directory(status)) return true;
+    MVLogError("The managed folder %s is no folder: something else stands there", folder().c_str());
+    return false;
 }
 
 pf::Status QVPlaybackStorageFolderManager::createDirectory() {

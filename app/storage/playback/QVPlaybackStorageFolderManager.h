@@ -30,7 +30,7 @@ public:
     std::string folder() const;
 
     pf::Status prepareDirectory();
-    // A file at the path is an internal-inconsistency assertion.
+    // Whether a folder stands at the path; anything else there is logged as an error and answers NO.
     bool directoryExists() const;
     pf::Status createDirectory();
     // Removes every item, then the folder; code 8 lists what could not be removed.

@@ -81,6 +81,49 @@ pf::Result<std::string> QVProject::editedImageURL() const {
     return *url;
 }
 
+pf::Result<QVProject::OpeningImages> QVProject::readOpeningImages() {
+    OpeningImages images;
+    while (undoStack() && undoStack()->count() > 0) {
+        std::size_t unreadable = 0;
+        pf::Error why;
+        if (!images.unedited) {
+            auto first = imageOfEditingStepAtIndex(0);
+            if (first)
+                images.unedited = *first;
+            else
+                why = first.error();
+        }
+        if (images.unedited) {
+            auto edited = editedImage();
+            if (edited) {
+                images.edited = *edited;
+                break;
+            }
+            unreadable = undoStack()->itemIndex() - 1;
+            why = edited.error();
+        }
+        const pf::Value& file = undoStack()->stack()[unreadable]->imageNameToFileName().get(textureKey);
+        const pf::Value& reason = why.userInfo()[QVUnderlyingErrorKey];
+        MVLogError("Dropping step %zu (%s) of project %s: its image cannot be read: %s%s%s", unreadable + 1,
+                   file.isString() ? file.string().c_str() : "no file", identifier().c_str(),
+                   why.debugDescription().c_str(), reason.isString() ? ": " : "",
+                   reason.isString() ? reason.string().c_str() : "");
+        if (unreadable == 0) images.unedited.reset();
+        undoStack()->dropItemAtIndex(unreadable);
+        ++images.dropped;
+    }
+    if (images.dropped > 0) {
+        if (undoStack() && undoStack()->count() == 0) setUndoStack(nullptr);
+        projectModified();
+        if (recordWriter_)
+            if (auto stored = recordWriter_(std::static_pointer_cast<QVProject>(shared_from_this())); !stored)
+                MVLogError("Project %s goes on without its unreadable steps, but its record could not be stored: %s",
+                           identifier().c_str(), stored.error().debugDescription().c_str());
+    }
+    if (!images.edited) return qv_errorWithCode(QVErrorCodeNotFound, "No step of the project's history can be read");
+    return images;
+}
+
 std::optional<std::string> QVProject::descriptionOfEditingStepAtIndex(std::size_t index) const {
     if (!undoStack()) return std::nullopt;
     auto item = undoStack()->itemAtIndex(index, {});

@@ -63,6 +63,17 @@ public:
     // Restores the current image into `target` (which must exist); a failed read leaves it as it was.
     pf::Status editedImageWithTarget(const std::shared_ptr<MVTexture>& target) const;
     pf::Result<std::string> editedImageURL() const;
+    // What a session opens with: the first step's image and the current one's.
+    struct OpeningImages {
+        std::shared_ptr<MVTexture> unedited, edited;
+        std::size_t dropped = 0;  // steps dropped because their image could not be read
+    };
+    // Reads the first and the current step. A step whose image cannot be read (damaged, cut short,
+    // gone) is dropped as a lost one is (logged with the reason) and the nearest readable step
+    // becomes current, as far as it takes; the mended record is then stored (a failure to store
+    // it is logged: the steps stay dropped in this run and are dropped again at the next open). A
+    // history with no readable step is forgotten, and the answer is NotFound.
+    pf::Result<OpeningImages> readOpeningImages();
     std::optional<std::string> descriptionOfEditingStepAtIndex(std::size_t index) const;
 
     // The step's metadata is the current step's.

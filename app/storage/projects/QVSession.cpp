@@ -62,13 +62,16 @@ std::shared_ptr<QVImageRequestOperation> QVSession::sessionWithAsset(const std::
     auto project = std::dynamic_pointer_cast<QVProject>(asset);
     if (!project) project = QVProject::initWithSourceAsset(asset);
     if (project->hasEdits()) {
-        auto session = sessionWithEditedProject(std::move(project), std::move(savedProjects),
-                                                std::move(unsavedProjects), std::move(keyProjects));
-        if (session)
+        auto session = sessionWithEditedProject(project, savedProjects, unsavedProjects, keyProjects);
+        if (session) {
             success(*session);
-        else
+            return nullptr;
+        }
+        // A history none of whose steps could be read is gone: the photo opens as it is.
+        if (project->undoStack()) {
             failure(session.error());
-        return nullptr;
+            return nullptr;
+        }
     }
     return sessionWithNewProject(std::move(project), std::move(success), std::move(failure), std::move(progress),
                                  std::move(savedProjects), std::move(unsavedProjects), std::move(keyProjects));
@@ -112,13 +115,11 @@ std::shared_ptr<QVSession> QVSession::initWithProject(std::shared_ptr<QVProject>
 pf::Result<std::shared_ptr<QVSession>> QVSession::sessionWithEditedProject(
     std::shared_ptr<QVProject> project, std::shared_ptr<QVSavedProjects> savedProjects,
     std::shared_ptr<QVUnsavedProjects> unsavedProjects, std::shared_ptr<QVKeyProjects> keyProjects) {
-    auto unedited = project->uneditedImage();
-    if (!unedited) return unedited.error();
-    auto edited = project->editedImage();
-    if (!edited) return edited.error();
+    auto images = project->readOpeningImages();
+    if (!images) return images.error();
     auto metadata = project->metadata();
-    return initWithProject(std::move(project), *unedited, *edited, std::move(metadata), std::move(savedProjects),
-                           std::move(unsavedProjects), std::move(keyProjects));
+    return initWithProject(std::move(project), images->unedited, images->edited, std::move(metadata),
+                           std::move(savedProjects), std::move(unsavedProjects), std::move(keyProjects));
 }
 
 pf::Value QVSession::metadata() const {

@@ -41,14 +41,16 @@ public:
                                                       std::shared_ptr<QVSavedProjects> savedProjects,
                                                       std::shared_ptr<QVUnsavedProjects> unsavedProjects,
                                                       std::shared_ptr<QVKeyProjects> keyProjects);
-    // Opens a project with edits: its first and its current step are read now.
+    // Opens a project with edits: its first and its current step are read now. Steps whose image
+    // cannot be read are dropped and it opens at the nearest readable step (QVProject::readOpeningImages).
     static pf::Result<std::shared_ptr<QVSession>> sessionWithEditedProject(
         std::shared_ptr<QVProject> project, std::shared_ptr<QVSavedProjects> savedProjects,
         std::shared_ptr<QVUnsavedProjects> unsavedProjects, std::shared_ptr<QVKeyProjects> keyProjects);
 
     // Opens a photo or a project: one with edits at once (the handlers have run when this returns
     // nothing), any other through the device-compliant loader, whose unstarted request comes back
-    // for the caller to start (handlers on the main queue). A photo gets a new project that is
+    // for the caller to start (handlers on the main queue); so does a project none of whose steps
+    // could be read. A photo gets a new project that is
     // stored nowhere until its first edit. Both handlers are required (invalid argument).
     static std::shared_ptr<QVImageRequestOperation> sessionWithAsset(const std::shared_ptr<pf::Object>& asset,
                                                                      SessionSuccess success, SessionFailure failure,

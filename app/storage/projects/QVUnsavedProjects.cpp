@@ -27,6 +27,8 @@ std::shared_ptr<QVUnsavedProjects> QVUnsavedProjects::make(std::shared_ptr<QVPro
         [weak](const pf::KeyValueChange& change) {
             auto self = weak.lock();
             if (!self) return;
+            // Set to the value it holds, a stand-in capacity is still nobody's choice.
+            if (self->sessionsSettings_->isFallback()) return;
             self->capacityChosen_ = true;
             if (auto set = self->setCapacity(change.newValue.uintValue()); !set)
                 MVLogError("Failed applying the unsaved sessions capacity: %s", set.error().debugDescription().c_str());

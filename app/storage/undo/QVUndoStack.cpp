@@ -27,7 +27,12 @@ pf::Result<std::shared_ptr<QVUndoStack>> QVUndoStack::initWithPath(std::shared_p
     std::error_code error;
     const auto status = fs::status(folder, error);
     if (fs::exists(status)) {
-        MVAssert(fs::is_directory(status), "Undo stack path exists, but is a file");
+        // Whatever stands there is somebody's: it is neither used as the folder nor replaced.
+        if (!fs::is_directory(status)) {
+            auto refused = qv_errorWithCode(QVErrorCodeInvalidData, "Undo stack path exists, but is a file: " + folder);
+            MVLogError("Refusing the undo stack at %s: something other than a folder stands there", folder.c_str());
+            return refused;
+        }
     } else {
         fs::create_directories(folder, error);
         if (error) MVLogError("Error creating undo stack directory: %s", error.message().c_str());
@@ -157,11 +162,34 @@ std::uint64_t QVUndoStack::sizeOnDisk() const {
     return size;
 }
 
-std::size_t QVUndoStack::dropItemsWithMissingFiles() {
-    const fs::path dir = folder();
+std::size_t QVUndoStack::dropItems(const std::vector<bool>& drop) {
     std::vector<std::shared_ptr<QVUndoStackObject>> kept;
     std::uint64_t index = 0;
     std::size_t dropped = 0;
+    for (std::size_t i = 0; i < stack().size(); ++i) {
+        if (i < drop.size() && drop[i]) {
+            ++dropped;
+            continue;
+        }
+        kept.push_back(stack()[i]);
+        // The last intact item up to the current one, else the first after it.
+        if (i + 1 <= itemIndex() || index == 0) index = kept.size();
+    }
+    if (dropped == 0) return 0;
+    setStack(std::move(kept));
+    setItemIndex(index);
+    return dropped;
+}
+
+void QVUndoStack::dropItemAtIndex(std::size_t index) {
+    std::vector<bool> drop(count(), false);
+    if (index < drop.size()) drop[index] = true;
+    dropItems(drop);
+}
+
+std::size_t QVUndoStack::dropItemsWithMissingFiles() {
+    const fs::path dir = folder();
+    std::vector<bool> drop(count(), false);
     for (std::size_t i = 0; i < stack().size(); ++i) {
         const auto& item = stack()[i];
         std::string missing;
@@ -174,17 +202,10 @@ std::size_t QVUndoStack::dropItemsWithMissingFiles() {
         }
         if (!missing.empty()) {
             MVLogError("Dropping undo step %zu of %s: its file %s is missing", i + 1, dir.c_str(), missing.c_str());
-            ++dropped;
-            continue;
+            drop[i] = true;
         }
-        kept.push_back(item);
-        // The last intact item up to the current one, else the first after it.
-        if (i + 1 <= itemIndex() || index == 0) index = kept.size();
     }
-    if (dropped == 0) return 0;
-    setStack(std::move(kept));
-    setItemIndex(index);
-    return dropped;
+    return dropItems(drop);
 }
 
 bool QVUndoStack::ownsFileNamed(const std::string& fileName) const {

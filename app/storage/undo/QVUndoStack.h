@@ -35,8 +35,8 @@ public:
     QVUndoStack() = default;
     ~QVUndoStack() override;
 
-    // Prepares the folder and stores the initial item. A plain file at the folder's path is an
-    // internal-inconsistency assertion ("Undo stack path exists, but is a file").
+    // Prepares the folder and stores the initial item. Anything but a folder at the folder's path
+    // is refused with an error ("Undo stack path exists, but is a file", logged) and left as it is.
     static pf::Result<std::shared_ptr<QVUndoStack>> initWithPath(std::shared_ptr<QVFilePath> path, bool cleanAfterUse,
                                                                  const pf::Dictionary& initialItem);
 
@@ -77,6 +77,9 @@ public:
     // on the current item, or when that one is dropped, moves to the nearest intact item before it
     // (else after it). Answers how many items were dropped; an empty stack has none left.
     std::size_t dropItemsWithMissingFiles();
+    // Drops one item as a lost one is dropped (its files stay for the owner's sweep); the position
+    // moves as above. An index out of range changes nothing.
+    void dropItemAtIndex(std::size_t index);
     // Whether the file (a name in the folder) belongs to an item: an image file or what is kept
     // beside it.
     bool ownsFileNamed(const std::string& fileName) const;
@@ -89,6 +92,8 @@ public:
     pf::Status didLoad() override;
 
 private:
+    // Drops the items whose entry is set; answers how many.
+    std::size_t dropItems(const std::vector<bool>& drop);
     void removeObjectsFromStackInRange(std::size_t location, std::size_t length);
     static void removeFilesOfObjects(const std::vector<std::shared_ptr<QVUndoStackObject>>& objects);
     std::string freshIdentifier(std::size_t position) const;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include "MVEngine/gpu/MVTexture.h"
+#include "MVKit/MVLogger.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/settings/QVSessionsSettings.h"
 #include "app/library/assets/QVFileAsset.h"
@@ -62,6 +64,43 @@ std::shared_ptr<MVTexture> noiseTexture(int side, unsigned seed) {
     auto texture = MVTexture::textureWithSize(cv::Size2d(side, side), MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), true);
     texture->load(pixels);
     return texture;
+}
+
+// The application log's lines, from the first use on.
+class Log : public MVLoggerTarget {
+public:
+    void outputString(const std::string& line) override {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    }
+    // Whether one line holds every text.
+    bool contains(std::initializer_list<std::string_view> texts) {
+        std::lock_guard lock(mutex);
+        for (const auto& line : lines)
+            if (std::all_of(texts.begin(), texts.end(),
+                            [&](std::string_view text) { return line.find(text) != std::string::npos; }))
+                return true;
+        return false;
+    }
+    // The lines that hold the text, one a line (for failure messages).
+    std::string linesWith(std::string_view text) {
+        std::lock_guard lock(mutex);
+        std::string found;
+        for (const auto& line : lines)
+            if (line.find(text) != std::string::npos) found += line + "\n";
+        return found;
+    }
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+Log& appLog() {
+    static const auto target = [] {
+        auto made = std::make_shared<Log>();
+        MVLogger::sharedLogger().registerTarget(made);
+        return made;
+    }();
+    return *target;
 }
 
 // The store, the projects and their lists of one process, over the Documents folder in force.
@@ -355,6 +394,86 @@ TEST_F(QVEditDurabilityTest, TheSweepLeavesTheFolderOfAnUnreadableRecordAlone) {
     Store store(true);
     EXPECT_EQ(store.swept.foldersRemoved + store.swept.filesRemoved, 0u);
     EXPECT_EQ(filesUnder(sessions()), files);
+}
+
+// A step whose file is there but cannot be read is lost as much as a missing one: the project
+// opens at the nearest readable step and stores that, instead of failing at every open.
+TEST_F(QVEditDurabilityTest, AnUnreadableStepIsDroppedAndTheProjectOpensAtTheNearestReadableOne) {
+    enum Damage { CutShort, Overwritten, Emptied };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::size_t, Damage>> damaged;  // steps (0 the unedited) and how
+        std::uint64_t steps, current;                         // what the project opens at
+        std::size_t shows, unedited;                          // the steps whose images it shows
+    };
+    // Four steps, the third current (seed 2): the fourth is to redo.
+    const Case cases[] = {
+        {"the current step cut short", {{2, CutShort}}, 3, 2, 1, 0},
+        {"the current step overwritten", {{2, Overwritten}}, 3, 2, 1, 0},
+        {"the current and the one before", {{1, Emptied}, {2, CutShort}}, 2, 1, 0, 0},
+        {"the unedited step", {{0, Overwritten}}, 3, 2, 2, 1},
+        {"everything up to the current", {{0, CutShort}, {1, CutShort}, {2, CutShort}}, 1, 1, 3, 3},
+        {"a step to redo, which opening does not read", {{3, CutShort}}, 4, 3, 2, 0},
+    };
+    appLog();  // listening from here on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root.path() / "Documents");
+        fs::create_directories(root.path() / "Documents");
+        std::string identifier;
+        fs::path folder;
+        std::vector<std::string> stepFiles;
+        std::vector<cv::Mat> images;
+        {
+            Store store;
+            auto session = editedSession(store);
+            images = stepImages(*session->project());
+            identifier = session->project()->identifier();
+            folder = *session->project()->sessionPath()->path();
+            for (const auto& item : session->project()->undoStack()->stack())
+                stepFiles.push_back(item->imageNameToFileName().begin()->second.string());
+        }
+        for (const auto& [step, damage] : c.damaged) {
+            const fs::path file = folder / stepFiles[step];
+            const auto size = fs::file_size(file);
+            ASSERT_GT(size, 64u);
+            if (damage == CutShort) fs::resize_file(file, size / 2);
+            if (damage == Overwritten) std::ofstream(file, std::ios::binary) << std::string(size, '\x5a');
+            if (damage == Emptied) fs::resize_file(file, 0);
+        }
+
+        // The next launch: every file is there, so the sweep finds nothing lost.
+        Store store(true);
+        EXPECT_EQ(store.swept.stepsDropped, 0u);
+        auto project = store.manager->projectForIdentifier(identifier);
+        ASSERT_TRUE(project);
+        auto opened = QVSession::sessionWithEditedProject(project, store.saved, store.unsaved, store.keys);
+        ASSERT_TRUE(opened.ok()) << opened.error().debugDescription();
+        EXPECT_EQ(project->editingSteps(), c.steps);
+        EXPECT_EQ(project->currentEditingStep(), c.current);
+        EXPECT_EQ(cv::norm((*opened)->mainScreenTexture()->image(), images[c.shows], cv::NORM_INF), 0);
+        EXPECT_EQ(cv::norm((*opened)->uneditedTexture()->image(), images[c.unedited], cv::NORM_INF), 0);
+        // Each dropped step is logged with its file and why.
+        if (c.steps < 4) {
+            for (const auto& [step, _] : c.damaged)
+                EXPECT_TRUE(appLog().contains(
+                    {"(" + stepFiles[step] + ") of project " + identifier + ": its image cannot be read: ",
+                     "could not be loaded: "}))
+                    << stepFiles[step] << "\n"
+                    << appLog().linesWith(identifier);
+        }
+
+        // The mended record is the stored one: the launch after opens it as it is, and its sweep
+        // removes the unreadable files no record names any more.
+        Store next(true);
+        EXPECT_EQ(next.swept.filesRemoved, 4 - c.steps);
+        auto reread = next.manager->projectForIdentifier(identifier);
+        ASSERT_TRUE(reread);
+        EXPECT_EQ(reread->editingSteps(), c.steps);
+        EXPECT_EQ(reread->currentEditingStep(), c.current);
+        expectStepsOnDisk(*reread);
+        EXPECT_TRUE(QVSession::sessionWithEditedProject(reread, next.saved, next.unsaved, next.keys).ok());
+    }
 }
 
 // The sweep runs at launch, when the projects manager is first asked for, on the main store only.

@@ -139,6 +139,10 @@ TEST_F(QVPlaybackStorageTest, FolderManagerRefusesAFileAndReportsCleaningErrors)
     EXPECT_TRUE((*manager)->cleanDirectory().ok());
     EXPECT_FALSE(fs::exists(*documents("Empty")->path()));
     EXPECT_FALSE((*manager)->cleanDirectory().ok());  // the listing's error
+    // A file put where the folder was is no folder: said so, and left alone.
+    std::ofstream(*documents("Empty")->path()) << "x";
+    EXPECT_FALSE((*manager)->directoryExists());
+    EXPECT_TRUE(fs::is_regular_file(*documents("Empty")->path()));
 }
 
 TEST_F(QVPlaybackStorageTest, StepStorageAppendsReadsPartiallyOrFullyAndTruncates) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -71,6 +73,20 @@ protected:
     bool exists(const QVProject& project) {
         return storage->keyExists(qv_keyForProjectWithIdentifier(project.identifier())) &&
                fs::exists(*project.sessionPath()->path());
+    }
+    // One damaged value: the stored settings tree is cut short.
+    void damageStoredSettings() {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(storage->databasePath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE items SET value = substr(value, 1, length(value) / 2) WHERE key = ?1",
+                                     -1, &statement, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_text(statement, 1, qv_keyForQuarvelSettings().c_str(), -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
+        EXPECT_EQ(sqlite3_changes(db), 1);
+        sqlite3_finalize(statement);
+        sqlite3_close_v2(db);
     }
     template <class E>
     std::vector<std::shared_ptr<E>> eventsOf() const {
@@ -230,9 +246,13 @@ TEST_F(QVProjectCollectionsTest, ASessionRecordsEachEditBeforeItShowsIt) {
     EXPECT_EQ(project->currentEditingStep(), 2u);
     ASSERT_TRUE(session->redoEdit());
 
-    // Reopened as an edited project it shows its current step; without its first step it does not open.
+    // Reopened as an edited project it shows its current step; its lost first step is dropped, and
+    // the next one stands for the unedited image.
     auto reopened = QVSession::sessionWithEditedProject(project, saved, unsaved, keyProjects);
-    EXPECT_FALSE(reopened.ok());
+    ASSERT_TRUE(reopened.ok()) << reopened.error().debugDescription();
+    EXPECT_EQ(project->editingSteps(), 2u);
+    EXPECT_NEAR(cv::mean((*reopened)->mainScreenTexture()->image())[0], 90, 2);
+    EXPECT_NEAR(cv::mean((*reopened)->uneditedTexture()->image())[0], 50, 2);
     ASSERT_TRUE(saved->addProject(project));
     ASSERT_TRUE(session->pushEdit(flat(70, 4, 3), "Again"));  // filed in the saved list now
     EXPECT_EQ(unsaved->projects(), std::vector{project});
@@ -349,20 +369,7 @@ TEST_F(QVProjectCollectionsTest, AFallbackCapacityNeverTrimsTheUnsavedList) {
         }
         ASSERT_EQ(unsaved->projects().size(), 15u);
     }
-    // One damaged value: the stored settings tree is cut short.
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(storage->databasePath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        sqlite3_stmt* statement = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE items SET value = substr(value, 1, length(value) / 2) WHERE key = ?1",
-                                     -1, &statement, nullptr),
-                  SQLITE_OK);
-        sqlite3_bind_text(statement, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-        EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
-        EXPECT_EQ(sqlite3_changes(db), 1);
-        sqlite3_finalize(statement);
-        sqlite3_close_v2(db);
-    }
+    damageStoredSettings();
     ASSERT_FALSE(storage->objectForKeyWithError(key).ok());
     auto fallback = QVSettings::settingsWithStorageManager(storage, key);
     EXPECT_EQ(fallback->sessionsSettings()->unsavedSessionsCapacity(), 10u);
@@ -389,6 +396,60 @@ TEST_F(QVProjectCollectionsTest, AFallbackCapacityNeverTrimsTheUnsavedList) {
     EXPECT_EQ(rereadUnsaved->projects().size(), 12u);
     for (int i = 1; i < 5; ++i) EXPECT_FALSE(exists(*projects[i])) << i;
     for (int i = 5; i < 15; ++i) EXPECT_TRUE(exists(*projects[i])) << i;
+}
+
+// The launch after the damage reads the stand-in defaults and the user changes another setting,
+// which writes the whole tree back; the launch after that must still know the capacity for a
+// stand-in. Each launch is a process of its own, over the one store on disk.
+TEST_F(QVProjectCollectionsTest, AStandInCapacityWrittenBackWithAnotherSettingTrimsNothingLater) {
+    const std::string key = qv_keyForQuarvelSettings();
+    std::vector<std::shared_ptr<QVProject>> projects;
+    {
+        auto settings = QVSettings::settingsWithStorageManager(storage, key);
+        settings->sessionsSettings()->setUnsavedSessionsCapacity(QVSessionsSettings::unlimitedCapacity);
+        auto unsaved = QVUnsavedProjects::make(manager, settings->sessionsSettings());
+        for (int i = 0; i < 15; ++i) {
+            projects.push_back(editedProject(std::to_string(i) + ".jpg"));
+            ASSERT_TRUE(unsaved->pushProject(projects.back()));
+        }
+    }
+    damageStoredSettings();
+    auto another = editedProject("15.jpg");  // made here: the other process draws nothing
+    manager.reset();
+    storage.reset();
+
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        QVSQLiteConnectionManager own;
+        auto store = QVSQLiteStorageManager::storageWithDatabase(
+            (pf::AppFolders::documentsDirectory() / "Quarvel.db").string(), own);
+        if (!store) ::_exit(2);
+        auto settings = QVSettings::settingsWithStorageManager(*store, key);
+        if (!settings->sessionsSettings()->isFallback()) ::_exit(3);
+        auto unsaved =
+            QVUnsavedProjects::make(std::make_shared<QVProjectsManager>(*store), settings->sessionsSettings());
+        if (unsaved->projects().size() != 15) ::_exit(4);
+        settings->cameraSettings()->setSaveLocation(false);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    storage = *QVSQLiteStorageManager::storageWithDatabase(
+        (pf::AppFolders::documentsDirectory() / "Quarvel.db").string(), connections, center);
+    manager = std::make_shared<QVProjectsManager>(storage);
+    auto settings = QVSettings::settingsWithStorageManager(storage, key);
+    EXPECT_FALSE(settings->cameraSettings()->saveLocation());  // the other change was stored
+    EXPECT_EQ(settings->sessionsSettings()->unsavedSessionsCapacity(), 10u);
+    EXPECT_TRUE(settings->sessionsSettings()->isFallback());
+    auto unsaved = QVUnsavedProjects::make(manager, settings->sessionsSettings());
+    ASSERT_EQ(unsaved->projects().size(), 15u);
+    ASSERT_TRUE(unsaved->pushProject(another));
+    EXPECT_EQ(unsaved->projects().size(), 16u);
+    for (const auto& project : projects) EXPECT_TRUE(exists(*project)) << project->identifier();
 }
 
 }  // namespace

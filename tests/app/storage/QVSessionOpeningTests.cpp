@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 
 #include "MVEngine/gpu/MVTexture.h"
@@ -9,11 +10,12 @@
 #include "app/foundation/settings/QVSessionsSettings.h"
 #include "app/library/assets/QVFileAsset.h"
 #include "app/library/requests/QVImageRequestOperation.h"
+#include "app/storage/database/QVSQLiteConnectionManager.h"
+#include "app/storage/database/QVSQLiteStorageManager.h"
+#include "app/storage/database/QVStorageKeys.h"
 #include "app/storage/projects/QVKeyProjects.h"
 #include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVProjectsManager.h"
-#include "app/storage/database/QVSQLiteConnectionManager.h"
-#include "app/storage/database/QVSQLiteStorageManager.h"
 #include "app/storage/projects/QVSavedProjects.h"
 #include "app/storage/projects/QVSession.h"
 #include "app/storage/projects/QVUnsavedProjects.h"
@@ -153,6 +155,44 @@ TEST_F(QVSessionOpeningTest, AnEditedProjectOpensAtOnceAndAMissingPhotoFails) {
     EXPECT_THROW((void)QVSession::sessionWithAsset(
                      photo, nullptr, [](const pf::Error&) {}, nullptr, saved, unsaved, keyProjects),
                  MVInvalidArgumentException);
+}
+
+// A project none of whose steps can be read any more opens from its photo, as one without edits,
+// instead of failing at every open; its next edit starts the history again.
+TEST_F(QVSessionOpeningTest, AProjectWithNoReadableStepOpensFromItsPhoto) {
+    const auto file = qvtest::fixturePath("photos/fruits.jpg");
+    auto photo = QVFileAsset::assetWithFilePath(QVFilePath::filePathWithPath(file.string()));
+    auto first = open(photo);
+    ASSERT_TRUE(first);
+    auto edit = MVTexture::textureWithSize(cv::Size2d(64, 48), MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), true);
+    edit->load(cv::Mat(48, 64, CV_8UC4, cv::Scalar(200, 10, 10, 255)));
+    ASSERT_TRUE(first->pushEdit(edit, "Edit").ok());
+    auto project = first->project();
+    const auto folder = std::filesystem::path(*project->sessionPath()->path());
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::resize_file(entry.path(), 7);
+
+    std::optional<pf::Error> error;
+    bool synchronous = true;
+    auto reopened = open(project, &error, &synchronous);
+    ASSERT_TRUE(reopened) << (error ? error->debugDescription() : std::string());
+    EXPECT_FALSE(synchronous);  // the photo is loaded as for a new project
+    EXPECT_EQ(reopened->project(), project);
+    EXPECT_FALSE(project->hasEdits());
+    EXPECT_EQ(project->editingSteps(), 0u);
+    const cv::Mat reference = cv::imread(file.string(), cv::IMREAD_COLOR);
+    EXPECT_EQ(reopened->uneditedTexture()->size().width, reference.cols);
+    EXPECT_EQ(reopened->uneditedTexture()->size().height, reference.rows);
+    // The stored record agrees.
+    auto stored = storage->objectForKeyWithError(qv_keyForProjectWithIdentifier(project->identifier()));
+    ASSERT_TRUE(stored.ok());
+    ASSERT_TRUE(stored->objectAs<QVProject>());
+    EXPECT_FALSE(stored->objectAs<QVProject>()->undoStack());
+
+    ASSERT_TRUE(reopened->pushEdit(edit, "Edit").ok());
+    EXPECT_EQ(project->editingSteps(), 2u);
+    auto unedited = project->uneditedImage();
+    ASSERT_TRUE(unedited.ok());
+    EXPECT_EQ((*unedited)->size().width, reference.cols);
 }
 
 }  // namespace QVSessionOpeningTests

@@ -220,6 +220,24 @@ TEST_F(QVUndoStackTest, ItemFilesAreToldApartByTheirWholeIdentifier) {
     EXPECT_FALSE(again.ok());
 }
 
+// Whatever stands where the folder should be is refused with an error, never used or replaced.
+TEST_F(QVUndoStackTest, AFileWhereTheFolderShouldBeIsRefusedAndKept) {
+    fs::create_directories(dir().parent_path());
+    std::ofstream(dir()) << "somebody's notes";
+    auto stack = QVUndoStack::initWithPath(folder, true, item(flat(100), "0"));
+    ASSERT_FALSE(stack.ok());
+    EXPECT_EQ(stack.error().code(), QVErrorCodeInvalidData);
+    EXPECT_EQ(stack.error().userInfo()[QVInternalErrorMessageKey],
+              pf::Value("Undo stack path exists, but is a file: " + dir().string()));
+    ASSERT_TRUE(fs::is_regular_file(dir()));
+    std::ifstream kept(dir());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "somebody's notes");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir().parent_path()), fs::directory_iterator()), 1);
+    // Once the file is gone the same folder works.
+    fs::remove(dir());
+    EXPECT_TRUE(makeStack());
+}
+
 TEST_F(QVUndoStackTest, StoredStacksComeBackWholeAndDamagedOnesAreRefused) {
     auto stack = makeStack();
     ASSERT_TRUE(stack->pushItem(item(flat(100), "1")));

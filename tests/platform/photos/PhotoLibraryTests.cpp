@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
@@ -11,6 +12,7 @@
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/FileIO.h"
+#include "platform/foundation/LogSink.h"
 #include "platform/photos/PhotoLibraryError.h"
 #include "platform/photos/PhotoLibraryWriter.h"
 #include "tests/platform/photos/PhotoLibraryTestSupport.h"
@@ -177,7 +179,11 @@ TEST_F(PhotoLibraryTest, IdentifiersAndDatesSurviveReopening) {
     for (const auto& e : fs::directory_iterator(root))
         if (e.path().filename().string()[0] == '.') hidden.push_back(e.path().filename().string());
     std::sort(hidden.begin(), hidden.end());
-    EXPECT_EQ(hidden, (std::vector<std::string>{".hidden.jpg", PhotoLibraryIndex::FileName}));
+    EXPECT_EQ(hidden, (std::vector<std::string>{".hidden.jpg", PhotoLibraryIndex::FileName,
+                                                PhotoLibraryIndex::KeptCopyFileName}));
+    // Beside it a copy of what it holds.
+    EXPECT_EQ(FileIO::read(root / PhotoLibraryIndex::FileName).value(),
+              FileIO::read(root / PhotoLibraryIndex::KeptCopyFileName).value());
 }
 
 TEST_F(PhotoLibraryTest, DamagedOrHostileIndexesGiveAnErrorAndTheLibraryFromItsFiles) {
@@ -256,6 +262,93 @@ Status markFavorite(PhotoLibrary& library, const std::string& path) {
             if (a.path == path) a.favorite = true;
         return {};
     });
+}
+
+// The platform's error lines while it lives.
+struct ErrorLines {
+    ErrorLines() {
+        previous = setLogSink([this](LogLevel level, std::string_view m) {
+            if (level == LogLevel::Error) lines.emplace_back(m);
+        });
+    }
+    ~ErrorLines() { setLogSink(previous); }
+    std::vector<std::string> lines;
+    LogSinkFunction previous;
+};
+
+// One damaged byte makes the index unreadable: the copy kept beside it gives every photo its
+// identifier, favourite and creation date back at the next opening. Only when the copy is damaged
+// too does the library start afresh from its files.
+TEST_F(PhotoLibraryTest, ADamagedIndexIsReadFromTheCopyKeptBesideIt) {
+    struct Kept {
+        std::string identifier;
+        double created;
+        bool favorite;
+        bool operator==(const Kept&) const = default;
+    };
+    auto photos = [](PhotoLibrary& library) {
+        std::map<std::string, Kept> out;
+        const auto all = library.fetchAssetsWithOptions(nullptr);
+        for (const auto& o : all->objects()) {
+            const auto& asset = static_cast<const PhotoAsset&>(*o);
+            out[fileOf(asset)] = {asset.localIdentifier(), asset.creationDate().secondsSince1970, asset.isFavorite()};
+        }
+        return out;
+    };
+    std::map<std::string, Kept> before;
+    {
+        auto library = open();
+        ASSERT_TRUE(markFavorite(*library, "Holidays/b.jpg"));
+        before = photos(*library);
+    }
+    ASSERT_EQ(before.size(), 5u);
+    ASSERT_TRUE(before["Holidays/b.jpg"].favorite);
+    // A file changed since (its date is the file's) keeps the date it was first seen with.
+    phototest::setModified(root / "Camera Roll/a.jpg", 500);
+    auto bytes = FileIO::read(root / PhotoLibraryIndex::FileName);
+    ASSERT_TRUE(bytes);
+    std::string damaged(bytes->begin(), bytes->end());
+    const auto at = damaged.find("\"favorite\":true");
+    ASSERT_NE(at, std::string::npos);
+    damaged[at + 10] = ';';
+    ASSERT_TRUE(FileIO::writeAtomically(root / PhotoLibraryIndex::FileName, damaged));
+
+    std::vector<std::string> logged;
+    std::shared_ptr<PhotoLibrary> library;
+    {
+        ErrorLines errors;
+        library = open();
+        logged = errors.lines;
+    }
+    ASSERT_TRUE(library->indexError());
+    EXPECT_EQ(library->indexError()->code(), PhotoLibraryErrorIndexCorrupt);
+    EXPECT_EQ(photos(*library), before);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find(PhotoLibraryIndex::FileName), std::string::npos) << logged[0];
+    EXPECT_NE(logged[0].find("read from the copy kept beside it"), std::string::npos) << logged[0];
+    // The damaged index is set aside as it was; the index written in its place and its copy agree.
+    EXPECT_EQ(FileIO::read(root / (std::string(PhotoLibraryIndex::FileName) + ".damaged")).value(),
+              Data(damaged.begin(), damaged.end()));
+    EXPECT_EQ(FileIO::read(root / PhotoLibraryIndex::FileName).value(),
+              FileIO::read(root / PhotoLibraryIndex::KeptCopyFileName).value());
+    library.reset();
+    EXPECT_EQ(photos(*open()), before);
+
+    // Both damaged: the library still opens, from its files, and says so.
+    for (const char* name : {PhotoLibraryIndex::FileName, PhotoLibraryIndex::KeptCopyFileName})
+        ASSERT_TRUE(FileIO::writeAtomically(root / name, damaged));
+    std::shared_ptr<PhotoLibrary> afresh;
+    {
+        ErrorLines errors;
+        afresh = open();
+        logged = errors.lines;
+    }
+    ASSERT_TRUE(afresh->indexError());
+    const auto rebuilt = photos(*afresh);
+    EXPECT_EQ(rebuilt.size(), 5u);
+    EXPECT_NE(rebuilt.at("Holidays/b.jpg").identifier, before.at("Holidays/b.jpg").identifier);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("new identifiers"), std::string::npos) << logged[0];
 }
 
 TEST_F(PhotoLibraryTest, AnIndexOfANewerVersionIsReadButNeverWritten) {

@@ -107,7 +107,17 @@ TEST_F(QVSettingsTest, UnreadableStoredSettingsFallBackToDefaults) {
     EXPECT_TRUE(fallback->sessionsSettings()->isFallback());
     fallback->cameraSettings()->setSaveLocation(false);  // and it can be stored again
     EXPECT_FALSE(load()->cameraSettings()->saveLocation());
+    // Written back with another setting, the stand-in capacity still says what it is; the user's
+    // own capacity ends that.
+    auto reread = load();
+    EXPECT_TRUE(reread->sessionsSettings()->isFallback());
+    EXPECT_EQ(reread->sessionsSettings()->unsavedSessionsCapacity(), 10u);
+    reread->sessionsSettings()->setUnsavedSessionsCapacity(10);  // the value it holds: no choice
+    EXPECT_TRUE(load()->sessionsSettings()->isFallback());
+    reread->sessionsSettings()->setUnsavedSessionsCapacity(25);
     EXPECT_FALSE(load()->sessionsSettings()->isFallback());
+    EXPECT_EQ(load()->sessionsSettings()->unsavedSessionsCapacity(), 25u);
+    EXPECT_FALSE(load()->cameraSettings()->saveLocation());
     EXPECT_THROW(QVSettings::settingsWithStorageManager(storage, ""), MVInvalidArgumentException);
     EXPECT_THROW(QVSettings::settingsWithStorageManager(nullptr, "k"), MVInvalidArgumentException);
 }
