@@ -219,7 +219,8 @@ void QVPhotosViewController::viewDidLayoutSubviews() {
 }
 
 void QVPhotosViewController::updateDrawerLayoutForDrawerSize(pf::Size size) {
-    if (!selectorView_) return;
+    // A view not laid out yet has no size to look up: its first layout comes with one.
+    if (!selectorView_ || size.width <= 0 || size.height <= 0) return;
     selectorView_->setItemSize(itemSizeForViewSize(size));
     selectorView_->setMinimumLineSpacing(cellSpacing());
     selectorView_->setSectionHeaderSize({0, albumsSectionHeaderHeight()});
