@@ -31,7 +31,19 @@ std::string Error::localizedDescription() const {
 }
 
 std::string Error::debugDescription() const {
-    return domain_ + " (" + std::to_string(code_) + "): " + localizedDescription();
+    const std::string head = domain_ + " (" + std::to_string(code_) + "): ";
+    if (auto s = (*userInfo_)[DescriptionKey].asString()) return head + *s;
+    // Without a message of its own an error is described by its details (a message under another
+    // key, a path, the errors below it), so that a log line says why and not only that.
+    std::string details;
+    if (auto dictionary = userInfo_->asDictionary())
+        for (const auto& [key, value] : *dictionary) {
+            if (value.isNil() || value.isNull()) continue;
+            const std::string* name = key.asString();
+            details += (details.empty() ? "" : "; ") + (name ? *name : key.description()) + ": " +
+                       (value.isString() ? *value.asString() : value.description());
+        }
+    return head + (details.empty() ? localizedDescription() : details);
 }
 
 bool Error::operator==(const Error& other) const {
