@@ -51,6 +51,13 @@ TEST(MVError, DebugDescriptionsCarryTheDetailsOfAnErrorWithoutAMessage) {
     }
     // Nothing at all to say: the generic text stays.
     EXPECT_NE(pf::Error("d", 3).debugDescription().find("couldn't be completed"), std::string::npos);
+    // What people read takes the message under another key too, and an error composed from it
+    // keeps it; the code's registered name alone is nothing to read.
+    EXPECT_EQ(withMessage.localizedDescription(), "The red tone curve has 1 point");
+    EXPECT_NE(wrapped.localizedDescription().find(std::strerror(ENOSPC)), std::string::npos)
+        << wrapped.localizedDescription();
+    EXPECT_NE(mv_errorWithCode(MVErrorCodeFileNotFound).localizedDescription().find("couldn't be completed"),
+              std::string::npos);
 }
 
 TEST(MVError, ErrorWithCodeCarriesOnlyTheCodeName) {

@@ -715,6 +715,8 @@ TEST_F(QVMenuCellTest, SliderDragsReportEnumerationValuesByName) {
          "value": 0.5}]}]})");
     ASSERT_TRUE(model);
     auto table = show(model);
+    advance(1);
+    window_->layoutIfNeeded();
     auto recorder = std::make_shared<QVMenuTestKeyPathRecorder>();
     QVEventBus::instance()->observeClass(&QVButtonPressedEvent::staticClass(), recorder, "onButton:",
                                          &QVMenuTestKeyPathRecorder::onButton);
