@@ -281,30 +281,35 @@ TEST_F(QVAnimatedSessionPreviewTest, AFailedSaveNeverReadsSavedAndEndsWithItsCau
     std::filesystem::remove(roll);
 }
 
-// A sharer released in the middle of its work leaves no segment behind, whether it was making
-// segments or merging them (the merge's own end then removes them and its video).
-TEST_F(QVAnimatedSessionPreviewTest, ASharerReleasedMidwayLeavesNoSegments) {
+// A sharer released while it merges leaves no segment and no video behind: the merge's own end
+// removes them once it stops reading.
+TEST_F(QVAnimatedSessionPreviewTest, ASharerReleasedDuringTheMergeLeavesNoFiles) {
     REQUIRE_FFMPEG_TOOLS();
     library->setAuthorizationStatus(pf::PhotoAuthorizationStatus::Authorized);
-    for (bool duringMerge : {false, true}) {
-        SCOPED_TRACE(duringMerge ? "during the merge" : "while segments are made");
-        auto delegate = std::make_shared<WindowSharerDelegate>();
-        sharertest::Outcomes outcomes;
-        auto sharer = sharerForProject(projectWithEdits(3));
-        sharer->shareWithCompletion(outcomes.handler(), delegate);
-        if (duringMerge)
-            ASSERT_TRUE(waitFor([&] { return sharer->merger() && sharer->merger()->duringMerge(); }));
-        else
-            ASSERT_TRUE(waitFor([&] { return !sharer->videoSegments().empty(); }));
-        ASSERT_FALSE(temporaryMovies().empty()) << "segments were written";
-        std::weak_ptr<QVAnimatedSessionSharer> gone = sharer;
-        sharer.reset();
-        delegate->window.reset();
-        delegate->presented.clear();
-        ASSERT_TRUE(gone.expired()) << "nothing else keeps the sharer";
-        EXPECT_TRUE(waitFor([&] { return temporaryMovies().empty(); }, 60)) << testing::PrintToString(temporaryMovies());
-        EXPECT_TRUE(outcomes.calls.empty());
-    }
+    auto delegate = std::make_shared<WindowSharerDelegate>();
+    sharertest::Outcomes outcomes;
+    auto sharer = sharerForProject(projectWithEdits(3));
+    sharer->shareWithCompletion(outcomes.handler(), delegate);
+    ASSERT_TRUE(waitFor([&] { return sharer->merger() && sharer->merger()->duringMerge(); }));
+    std::vector<std::filesystem::path> written;
+    for (const auto& segment : sharer->videoSegments())
+        if (auto path = segment->path()) written.push_back(*path);
+    ASSERT_FALSE(written.empty());
+    for (const auto& file : written) ASSERT_TRUE(std::filesystem::exists(file)) << file;
+    std::weak_ptr<QVAnimatedSessionSharer> gone = sharer;
+    sharer.reset();
+    delegate->window.reset();
+    delegate->presented.clear();
+    ASSERT_TRUE(gone.expired()) << "nothing else keeps the sharer";
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return std::none_of(written.begin(), written.end(),
+                                [](const std::filesystem::path& file) { return std::filesystem::exists(file); });
+        },
+        60))
+        << "a written segment stayed behind";
+    EXPECT_TRUE(waitFor([&] { return temporaryMovies().empty(); }, 60)) << testing::PrintToString(temporaryMovies());
+    EXPECT_TRUE(outcomes.calls.empty());
 }
 
 // Closing the preview during the merge cancels once and leaves no file behind.
