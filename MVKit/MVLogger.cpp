@@ -62,7 +62,8 @@ void MVLogger::logAtLevel(MVLogLevel level, const char* file, int line, const ch
     std::string message = MVStringWithFormatArguments(format, arguments);
     va_end(arguments);
     deliver(MVStringWithFormat("%s [%s] [%s:%d] %s", timeOfDayText().c_str(), MVLogLevelName(level), file ? file : "",
-                               line, message.c_str()));
+                               line, message.c_str()),
+            level);
 }
 
 void MVLogger::logWithFormat(const char* format, ...) {
@@ -73,12 +74,17 @@ void MVLogger::logWithFormat(const char* format, ...) {
 }
 
 void MVLogger::logWithFormatArguments(const char* format, va_list arguments) {
-    deliver(MVStringWithFormatArguments(format, arguments));
+    deliver(MVStringWithFormatArguments(format, arguments), std::nullopt);
 }
 
-void MVLogger::deliver(const std::string& text) {
+void MVLogger::deliver(const std::string& text, std::optional<MVLogLevel> level) {
     std::lock_guard guard(lock_);
-    for (const auto& target : targets_) target->outputString(text);
+    for (const auto& target : targets_) {
+        if (level)
+            target->outputLine(text, *level);
+        else
+            target->outputString(text);
+    }
 }
 
 // --- Describing values by type encoding ---

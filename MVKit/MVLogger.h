@@ -25,6 +25,12 @@ class MVLoggerTarget {
 public:
     virtual ~MVLoggerTarget() = default;
     virtual void outputString(const std::string& line) = 0;
+    // A line of the log macros with its level, for targets that keep only some levels; by default
+    // the line goes to outputString. Lines without a level (logWithFormat) come to outputString.
+    virtual void outputLine(const std::string& line, MVLogLevel level) {
+        (void)level;
+        outputString(line);
+    }
 };
 
 // The one logger of the process. Every line is "<time> [<LEVEL>] [<file>:<line>] <message>",
@@ -63,7 +69,7 @@ public:
     static bool isCharArray(const char* typeCode);
 
 private:
-    void deliver(const std::string& text);
+    void deliver(const std::string& text, std::optional<MVLogLevel> level);
 
     std::atomic<MVLogLevel> minimalLogLevel_{MVLogLevelDebug};
     std::vector<std::shared_ptr<MVLoggerTarget>> targets_;

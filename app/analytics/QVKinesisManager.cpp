@@ -5,6 +5,7 @@
 #include "MVKit/MVLogger.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVDeviceTokenReceivedEvent.h"
+#include "app/foundation/localization/QVError.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TimeZone.h"
@@ -87,10 +88,10 @@ void QVKinesisManager::didProducePushID(const QVPushID& pushID) { postJSON(pushI
 void QVKinesisManager::postJSON(const pf::Dictionary& json, const std::string& stream) {
     auto text = pf::Json::write(pf::Value(json));
     if (!text) {
-        MVLogError("Error saving to Kinesis: %s", text.error().localizedDescription().c_str());
+        MVLogError("Error saving to Kinesis: %s", qv_errorCauseDescription(text.error()).c_str());
     } else {
         recorder_->saveRecord(std::move(text).value(), stream, [](std::optional<pf::Error> error) {
-            if (error) MVLogError("Error saving to Kinesis: %s", error->localizedDescription().c_str());
+            if (error) MVLogError("Error saving to Kinesis: %s", qv_errorCauseDescription(*error).c_str());
         });
     }
     scheduleSubmit();
@@ -129,6 +130,6 @@ bool QVKinesisManager::hasPendingSubmission() const {
 
 void QVKinesisManager::submitAllPosts() {
     recorder_->submitAllRecords([](std::optional<pf::Error> error) {
-        if (error) MVLogError("Error submitting to Kinesis: %s", error->localizedDescription().c_str());
+        if (error) MVLogError("Error submitting to Kinesis: %s", qv_errorCauseDescription(*error).c_str());
     });
 }

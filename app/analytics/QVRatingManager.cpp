@@ -8,6 +8,7 @@
 #include "app/foundation/events/QVScreenEvent.h"
 #include "app/foundation/events/QVShareEvent.h"
 #include "app/foundation/events/QVVisibilityChangedEvent.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/storage/database/QVStorageKeys.h"
 #include "app/storage/database/QVStorageManager.h"
 
@@ -69,7 +70,7 @@ QVRatingManagerUsage QVRatingManager::readUsage() {
     if (stored.isNil()) return {};
     auto usage = QVRatingManagerUsage::fromValue(stored);
     if (usage) return std::move(usage).value();
-    MVLogError("%s; it is set aside and counting starts again", usage.error().localizedDescription().c_str());
+    MVLogError("%s; it is set aside and counting starts again", qv_errorCauseDescription(usage.error()).c_str());
     (void)storage_->setObject(stored, qv_keyForRating() + ".SetAside");
     (void)storage_->removeObjectForKey(qv_keyForRating());
     return {};
@@ -78,7 +79,7 @@ QVRatingManagerUsage QVRatingManager::readUsage() {
 void QVRatingManager::saveUsage(const QVRatingManagerUsage& usage) {
     if (!storage_) return;
     if (auto status = storage_->setObject(pf::Value(usage.dictionary()), qv_keyForRating()); !status)
-        MVLogError("Could not store the rating counts: %s", status.error().localizedDescription().c_str());
+        MVLogError("Could not store the rating counts: %s", qv_errorCauseDescription(status.error()).c_str());
 }
 
 QVRatingManagerUsage QVRatingManager::usage() const {

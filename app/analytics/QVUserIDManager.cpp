@@ -10,6 +10,7 @@
 #include "MVKit/MVDeviceHardware.h"
 #include "MVKit/MVLocaleLanguage.h"
 #include "MVKit/MVLogger.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/foundation/models/QVValueTransformers.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/storage/database/QVStorageKeys.h"
@@ -89,7 +90,7 @@ pf::Uuid QVUserID::advertisingIdentifier() {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     if (auto written = pf::FileIO::writeAtomically(path, identifier.string()); !written)
-        MVLogError("Could not keep the advertising identifier: %s", written.error().localizedDescription().c_str());
+        MVLogError("Could not keep the advertising identifier: %s", qv_errorCauseDescription(written.error()).c_str());
     return identifier;
 }
 
@@ -208,11 +209,13 @@ void QVUserIDManager::setDelegate(std::weak_ptr<QVUserIDManagerDelegate> delegat
 }
 
 std::optional<pf::Dictionary> QVUserIDManager::loadDictionary(const std::string& key) {
-    std::string error = "nothing stored";
+    std::string error;
     if (storage_) {
         pf::Value value = storage_->objectForKeyedSubscript(key);
         if (const pf::Dictionary* dictionary = value.asDictionary()) return *dictionary;
-        if (!value.isNil()) error = "not a dictionary";
+        // Nothing stored yet is a new store's normal state, not a failure.
+        if (value.isNil() || value.isNull()) return std::nullopt;
+        error = "not a dictionary but " + value.description();
     } else {
         error = "no store";
     }
@@ -232,14 +235,14 @@ void QVUserIDManager::updateUserID() {
                 stored = std::move(record).value();
             else
                 MVLogError("Failed to load model from key %s, error: %s", qv_keyForUserID().c_str(),
-                           record.error().localizedDescription().c_str());
+                           qv_errorCauseDescription(record.error()).c_str());
         }
         QVUserID fresh = QVUserID::userID();
         if (!fresh.isSimilarTo(stored)) {
             fresh.markUpdated();
             if (storage_)
                 if (auto status = storage_->setObject(pf::Value(fresh.JSONDictionary()), qv_keyForUserID()); !status)
-                    MVLogError("Could not store the user record: %s", status.error().localizedDescription().c_str());
+                    MVLogError("Could not store the user record: %s", qv_errorCauseDescription(status.error()).c_str());
             produced = fresh;
             delegate = delegate_.lock();
         }
@@ -285,7 +288,7 @@ void QVUserIDManager::handleDeviceToken(const pf::Data& token) {
         if (stored && *stored == pushID) return;
         if (storage_)
             if (auto status = storage_->setObject(pf::Value(pushID.JSONDictionary()), qv_keyForPushID()); !status)
-                MVLogError("Could not store the push record: %s", status.error().localizedDescription().c_str());
+                MVLogError("Could not store the push record: %s", qv_errorCauseDescription(status.error()).c_str());
         delegate = delegate_.lock();
     }
     if (delegate) delegate->didProducePushID(pushID);

@@ -95,7 +95,7 @@ void QVCameraToolbarView::fetchSavedPhotosAssetCollection() {
             if (auto self = weakSelf.lock()) self->setCameraRollAssetCollection(collection);
         },
         [](const pf::Error& error) {
-            MVLogError("Error fetching saved photos: %s", error.localizedDescription().c_str());
+            MVLogError("Error fetching saved photos: %s", qv_errorCauseDescription(error).c_str());
         }));
 }
 
@@ -135,7 +135,7 @@ void QVCameraToolbarView::photosUpdated() {
             auto photo = requested.lock();
             const std::string name = photo ? photo->description() : std::string("(gone)");
             MVLogError("Error fetching asset thumbnail for asset %s: %s", name.c_str(),
-                       error.localizedDescription().c_str());
+                       qv_errorCauseDescription(error).c_str());
         });
     ++thumbnailRequests_;
     if (!operation) return;

@@ -15,6 +15,7 @@
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/foundation/appearance/QVScreenMetrics.h"
 #include "app/foundation/appearance/QVScreenMultiplexer.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/foundation/localization/QVLocalizationTables.h"
 #include "app/foundation/settings/QVCameraSettings.h"
 #include "app/foundation/views/QVView.h"
@@ -627,7 +628,7 @@ void QVCameraViewController::didShoot() {
                         strong->updateCameraControls(strong->sessionRunningAndCameraAuthorized());
                         if (error || !jpeg) {
                             MVLogError("Error capturing photo: %s",
-                                       error ? error->localizedDescription().c_str() : "no photo data");
+                                       error ? qv_errorCauseDescription(*error).c_str() : "no photo data");
                             return;
                         }
                         strong->saveImageToCameraRoll(std::move(*jpeg));
@@ -661,7 +662,7 @@ void QVCameraViewController::saveImageToCameraRoll(std::vector<std::uint8_t> jpe
     if (const std::optional<pf::Value> metadata = generateImageMetadata()) {
         auto merged = MVImageProperties::jpegDataByMergingProperties(jpeg, *metadata);
         if (!merged.ok()) {
-            MVLogError("Error saving photo: %s", merged.error().localizedDescription().c_str());
+            MVLogError("Error saving photo: %s", qv_errorCauseDescription(merged.error()).c_str());
             return;
         }
         jpeg = std::move(*merged);
@@ -669,7 +670,7 @@ void QVCameraViewController::saveImageToCameraRoll(std::vector<std::uint8_t> jpe
     auto strong = self();
     writer->writeImageData(std::move(jpeg), std::nullopt, std::nullopt, [strong](pf::Result<std::string> identifier) {
         if (!identifier.ok()) {
-            MVLogError("Error saving photo: %s", identifier.error().localizedDescription().c_str());
+            MVLogError("Error saving photo: %s", qv_errorCauseDescription(identifier.error()).c_str());
             return;
         }
         strong->reportSaveToDelegateWithAssetURL(*identifier);
@@ -683,7 +684,7 @@ void QVCameraViewController::reportSaveToDelegateWithAssetURL(const std::string&
 // MARK: - Errors and alerts
 
 void QVCameraViewController::handleError(const std::optional<pf::Error>& error) {
-    MVLogError("Camera error: %s", error ? error->localizedDescription().c_str() : "(none)");
+    MVLogError("Camera error: %s", error ? qv_errorCauseDescription(*error).c_str() : "(none)");
     showAlert(QVCameraAlert::GenericError,
               error ? std::optional<std::string>(error->localizedDescription()) : std::nullopt);
 }

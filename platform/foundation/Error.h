@@ -24,7 +24,8 @@ public:
     const Value& userInfo() const;
     std::string localizedDescription() const;
 
-    // "domain (code): description" for logs and test failure messages.
+    // "domain (code): description" for logs and test failure messages; an error without a
+    // description is described by the entries of its user info instead.
     std::string debugDescription() const;
 
     bool operator==(const Error& other) const;

@@ -2,8 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <list>
 #include <thread>
@@ -58,9 +60,24 @@ public:
         Data body;
         bool bodyTooLarge = false;
         bool isFile = false;
+        double elapsedSeconds = 0;
         std::string etag, lastModified, cacheControl, expires;
         std::optional<HttpResponseCache::Entry> stored;
     };
+
+    // Which bound a timed-out request crossed, in words.
+    static std::string timeoutDescription(const Transfer& transfer) {
+        const HttpSessionConfiguration& c = transfer.configuration;
+        auto seconds = [](double s) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%g s", s);
+            return std::string(text);
+        };
+        if (c.deadline > 0 && transfer.elapsedSeconds >= c.deadline - 0.05)
+            return "not finished within " + seconds(c.deadline);
+        return "fewer than " + std::to_string(std::max<std::uint64_t>(1, c.minimumBytesPerSecond)) +
+               " bytes a second arrived for " + seconds(c.stallTimeout);
+    }
 
     static HttpWorker& shared() {
         static HttpWorker worker;
@@ -182,7 +199,10 @@ private:
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                          static_cast<long>(transfer->configuration.connectTimeout * 1000));
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT,
+                         static_cast<long>(std::max<std::uint64_t>(1, transfer->configuration.minimumBytesPerSecond)));
+        if (transfer->configuration.deadline > 0)
+            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(transfer->configuration.deadline * 1000));
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
                          std::max(1L, static_cast<long>(transfer->configuration.stallTimeout + 0.5)));
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
@@ -212,6 +232,9 @@ private:
         active_.erase(it);
         long status = 0;
         curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_off_t elapsed = 0;
+        curl_easy_getinfo(transfer->easy, CURLINFO_TOTAL_TIME_T, &elapsed);
+        transfer->elapsedSeconds = static_cast<double>(elapsed) / 1e6;
         release(*transfer);
         const Url& url = transfer->task->url();
         if (transfer->task->isCancelled()) {
@@ -241,7 +264,9 @@ private:
             case CURLE_GOT_NOTHING: errorCode = URLErrorNetworkConnectionLost; break;
             default: break;
             }
-            finish(std::move(transfer), urlError(errorCode, curl_easy_strerror(code), url));
+            std::string description = curl_easy_strerror(code);
+            if (code == CURLE_OPERATION_TIMEDOUT) description = timeoutDescription(*transfer);
+            finish(std::move(transfer), urlError(errorCode, description, url));
             return;
         }
         if (transfer->isFile) status = 200;

@@ -36,9 +36,14 @@ inline constexpr const char* HttpStatusCodeKey = "HTTPStatusCode";
 struct HttpSessionConfiguration {
     // Seconds to wait for a connection.
     double connectTimeout = 15;
-    // Seconds without a single byte received after which a request fails as timed out, whether
-    // the server has not answered at all or stopped in the middle of a body.
+    // A request that receives fewer than `minimumBytesPerSecond` on average over `stallTimeout`
+    // seconds fails as timed out: a server that has not answered at all, stopped in the middle of
+    // a body, or trickles a few bytes a second.
     double stallTimeout = 20;
+    std::uint64_t minimumBytesPerSecond = 64;
+    // Seconds from the start after which a request that has not finished fails as timed out,
+    // however steadily it receives; 0 sets no deadline.
+    double deadline = 300;
     // The largest body a request accepts; a larger one fails with DataLengthExceedsMaximum.
     std::uint64_t maximumBodyBytes = 64ull * 1024 * 1024;
     // The response cache, or none.

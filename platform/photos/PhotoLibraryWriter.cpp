@@ -158,8 +158,11 @@ void PhotoLibraryWriter::writeVideoAtURL(fs::path url, std::optional<std::string
             fs::copy_file(url, partial, fs::copy_options::overwrite_existing, ec);
             if (!ec) fs::rename(partial, dir / name, ec);
             if (ec) {
-                fs::remove(partial, ec);
-                return writeError("Cannot copy the video: " + ec.message());
+                // The cause is kept before the clean-up can overwrite it.
+                const std::string why = ec.message();
+                std::error_code ignored;
+                fs::remove(partial, ignored);
+                return writeError("Cannot copy the video into " + dir.string() + ": " + why);
             }
             auto added = addFile(*library, *folder + "/" + name, 2, Date::now());
             if (!added) fs::remove(dir / name, ec);

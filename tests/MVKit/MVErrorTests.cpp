@@ -25,6 +25,41 @@ TEST(MVError, KitCodesAreRegisteredInTheSharedRegistry) {
     EXPECT_EQ(MVErrorCodesRegistry::sharedRegistry().descriptionForErrorCode(42), std::nullopt);
 }
 
+// An error without a message of its own is logged with its details: a message under another key,
+// the path, the error below it, never only "couldn't be completed"; null markers are left out.
+TEST(MVError, DebugDescriptionsCarryTheDetailsOfAnErrorWithoutAMessage) {
+    errno = ENOSPC;
+    const pf::Error system = mv_errorWithSystemError();
+    const pf::Error wrapped = mv_errorWithCodePathUnderlyingError(MVErrorCodeFileWriteFailed, std::string("/d/1.image"), system);
+    const pf::Error withMessage("app.domain", 5, pf::Value(pf::Dictionary{{"InternalErrorMessage", "The red tone curve has 1 point"}}));
+    const struct {
+        const char* name;
+        pf::Error error;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"a message under another key", withMessage, {"app.domain (5): ", "The red tone curve has 1 point"}},
+        {"a path and the error below", wrapped, {"/d/1.image", std::strerror(ENOSPC), "MVErrorCodeFileWriteFailed"}},
+        {"a missing path", mv_errorWithCodePath(MVErrorCodeFileNotFound, std::nullopt), {"MVErrorCodeFileNotFound"}},
+        {"its own message wins", pf::Error("d", 1, "Cannot write x"), {"d (1): Cannot write x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.error.debugDescription();
+        for (const auto& part : c.shown) EXPECT_NE(text.find(part), std::string::npos) << text;
+        EXPECT_EQ(text.find("couldn't be completed"), std::string::npos) << text;
+        EXPECT_EQ(text.find("null"), std::string::npos) << text;
+    }
+    // Nothing at all to say: the generic text stays.
+    EXPECT_NE(pf::Error("d", 3).debugDescription().find("couldn't be completed"), std::string::npos);
+    // What people read takes the message under another key too, and an error composed from it
+    // keeps it; the code's registered name alone is nothing to read.
+    EXPECT_EQ(withMessage.localizedDescription(), "The red tone curve has 1 point");
+    EXPECT_NE(wrapped.localizedDescription().find(std::strerror(ENOSPC)), std::string::npos)
+        << wrapped.localizedDescription();
+    EXPECT_NE(mv_errorWithCode(MVErrorCodeFileNotFound).localizedDescription().find("couldn't be completed"),
+              std::string::npos);
+}
+
 TEST(MVError, ErrorWithCodeCarriesOnlyTheCodeName) {
     pf::Error error = mv_errorWithCode(MVErrorCodeFileNotFound);
     EXPECT_EQ(error.domain(), std::string(MVReverseDomainPrefix));

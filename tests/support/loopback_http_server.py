@@ -10,6 +10,8 @@ line. Special paths:
   /stall                   reads the request and never answers
   /slow/<file>?chunks=N&delay=S   sends the file in N chunks, S seconds apart
   /endless                 sends a body without end (no Content-Length)
+  /trickle?bytes=N&interval=S&length=L
+                           announces L bytes and sends them N at a time, S seconds apart
 A query "cc=<value>" on a file sets its Cache-Control header.
 """
 import hashlib
@@ -81,6 +83,26 @@ class Handler(BaseHTTPRequestHandler):
                     self.wfile.write(chunk)
             except OSError:
                 return
+        if path == "/trickle":
+            count(path, conditional)
+            step = max(1, int(query.get("bytes", ["2"])[0]))
+            interval = float(query.get("interval", ["1"])[0])
+            length = max(1, int(query.get("length", ["1000"])[0]))
+            self.send_response(200)
+            self.send_header("Content-Length", str(length))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            sent = 0
+            try:
+                while sent < length:
+                    chunk = b"t" * min(step, length - sent)
+                    self.wfile.write(chunk)
+                    self.wfile.flush()
+                    sent += len(chunk)
+                    time.sleep(interval)
+            except OSError:
+                pass
+            return
         slow = path.startswith("/slow/")
         file_path = path[len("/slow"):] if slow else path
         full = os.path.normpath(os.path.join(ROOT, file_path.lstrip("/")))

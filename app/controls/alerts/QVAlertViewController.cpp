@@ -81,6 +81,12 @@ std::shared_ptr<QVAlertViewController> QVAlertViewController::imageLoadingFailed
                             {{QVAlertButtonTop, qv_alertLocalizedText("OK")}}, category);
 }
 
+std::shared_ptr<QVAlertViewController> QVAlertViewController::imageLoadingFailedAlertWithFeatureCategory(
+    QVCategory category, const std::string& message) {
+    return qv_standardAlert("image loading failed", message, {{QVAlertButtonTop, qv_alertLocalizedText("OK")}},
+                            category);
+}
+
 std::shared_ptr<QVAlertViewController> QVAlertViewController::photoLibraryNoPermissionsAlert() {
     auto alert = qv_standardAlert(
         "photos permissions", "Quarvel does not have access to your photos. To enable access, go to iOS settings",

@@ -56,6 +56,9 @@ public:
     // The application's standard alerts, configured and not yet presented. Their texts come from
     // the default strings table, looked up by their English text.
     static std::shared_ptr<QVAlertViewController> imageLoadingFailedAlertWithFeatureCategory(QVCategory category);
+    // The same alert saying in the user's terms which photo failed and why.
+    static std::shared_ptr<QVAlertViewController> imageLoadingFailedAlertWithFeatureCategory(QVCategory category,
+                                                                                           const std::string& message);
     // Its Top button opens the application's page in the system settings; the platform has none,
     // so the request is logged.
     static std::shared_ptr<QVAlertViewController> photoLibraryNoPermissionsAlert();

@@ -404,6 +404,15 @@ void QVAnimatedSessionPreviewViewController::saveToCameraRollAndClose() {
             [weak](const std::optional<std::string>& assetURL, const std::optional<pf::Error>& error) {
                 auto self = weak.lock();
                 if (!self || self->closeReported_) return;
+                if (!assetURL) {
+                    // A failed save never reads "Saved": the bar goes without finishing, and the
+                    // failure with its cause goes to the dismiss delegate, which reports it.
+                    self->progressView_->setSavedText(std::nullopt);
+                    self->progressView_->hideProgressViewAnimatedWithCompletion([weak, error] {
+                        if (auto self = weak.lock()) self->finishedSharing(false, error);
+                    });
+                    return;
+                }
                 self->progressView_->progress(1.0, [weak, assetURL, error] {
                     auto self = weak.lock();
                     if (!self) return;

@@ -305,8 +305,15 @@ void QVAnimatedSessionSharer::combineVideoSegments() {
     merger_->setTransitionDuration(transitionDurationForCurrentSettings());
     merger_->setDelegate(std::static_pointer_cast<QVAnimatedSessionSharer>(shared_from_this()));
     std::weak_ptr<QVAnimatedSessionSharer> weakSelf = std::static_pointer_cast<QVAnimatedSessionSharer>(shared_from_this());
-    merger_->mergeToVideoAssetInPath(videoPath_, [weakSelf](bool success, const std::optional<pf::Error>& error) {
-        if (auto self = weakSelf.lock()) self->finishGeneration(success, error);
+    merger_->mergeToVideoAssetInPath(videoPath_, [weakSelf, segments = videoSegments_, video = videoPath_](
+                                                     bool success, const std::optional<pf::Error>& error) {
+        if (auto self = weakSelf.lock()) {
+            self->finishGeneration(success, error);
+            return;
+        }
+        // The sharer went during the merge and left its files to this end: nobody shows the video.
+        removeFiles(segments);
+        removeFiles({video});
     });
 }
 
@@ -319,13 +326,26 @@ void QVAnimatedSessionSharer::cancelGeneration() {
     if (merger_ && merger_->duringMerge()) merger_->cancelMerge();
 }
 
-void QVAnimatedSessionSharer::removeSegmentFiles() {
-    for (const auto& segment : videoSegments_) {
-        const auto path = segment->path();
+QVAnimatedSessionSharer::~QVAnimatedSessionSharer() {
+    // A running merge still reads the segments: its end removes them (and its video) instead.
+    if (merger_ && merger_->duringMerge()) {
+        merger_->cancelMerge();
+        return;
+    }
+    removeSegmentFiles();
+}
+
+void QVAnimatedSessionSharer::removeFiles(const std::vector<std::shared_ptr<QVFilePath>>& files) {
+    for (const auto& file : files) {
+        const auto path = file ? file->path() : std::nullopt;
         std::error_code ec;
         if (path && std::filesystem::exists(*path, ec) && !std::filesystem::remove(*path, ec))
             MVLogWarning("Failed to remove animated session auxiliary file: %s: %s", path->c_str(), ec.message().c_str());
     }
+}
+
+void QVAnimatedSessionSharer::removeSegmentFiles() {
+    removeFiles(videoSegments_);
     videoSegments_.clear();
 }
 

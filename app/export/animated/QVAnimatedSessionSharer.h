@@ -44,7 +44,8 @@ struct QVAnimatedSessionSegmentPlan {
 //
 // Segments are made one after another on the main thread (the GL context current); progress runs
 // 0 to 0.75 while they are made and 0.75 to 1 during the merge. Every segment file written is
-// removed on every way out: after the merge, on a failure and on a cancel. The generation's
+// removed on every way out: after the merge, on a failure, on a cancel and when the sharer is
+// released mid-way (a merge still running then removes them, and its video, when it ends). The generation's
 // completion runs exactly once; after a cancel it is the code-0 error.
 //
 // A share presents the preview screen, generates the video once the screen is on, hands it to the
@@ -58,6 +59,7 @@ class QVAnimatedSessionSharer : public QVSharer,
 public:
     using QVSharer::QVSharer;
     using Completion = std::function<void(bool success, const std::optional<pf::Error>& error)>;
+    ~QVAnimatedSessionSharer() override;
 
     static std::string name() { return "Animate Session"; }
     static bool isAvailable() { return true; }
@@ -117,6 +119,7 @@ private:
     void combineVideoSegments();
     void finishGeneration(bool success, const std::optional<pf::Error>& error);
     void removeSegmentFiles();
+    static void removeFiles(const std::vector<std::shared_ptr<QVFilePath>>& files);
     std::shared_ptr<MVTexture> frameTextureForSegment(const QVAnimatedSessionSegmentPlan& plan,
                                                       const std::shared_ptr<MVTexture>& image) const;
 

@@ -227,15 +227,28 @@ void QVExportViewController::share() {
         [weak](bool success, const std::optional<pf::Error>& error) {
             auto strong = weak.lock();
             if (!strong) return;
-            strong->logWithSuccess(success, error);
-            if (!success && strong->savingMultipleImages_) {
-                // A save that stops before its last photo leaves the saving state as a finished
-                // one would, and says why.
-                strong->endMultipleImagesSaving();
-                strong->showSaveFailure(error, {});
-            }
+            // A save that stops before its last photo leaves the saving state as a finished one
+            // would.
+            if (!success && strong->savingMultipleImages_) strong->endMultipleImagesSaving();
+            strong->sharerDidFinish(success, error, {});
         },
         std::dynamic_pointer_cast<QVSharerDelegate>(shared_from_this()));
+}
+
+void QVExportViewController::sharerDidFinish(bool success, const std::optional<pf::Error>& error, Completion then) {
+    logWithSuccess(success, error);
+    if (!success && shouldShowFailure(error)) {
+        showShareFailure(*error, std::move(then));
+        return;
+    }
+    if (then) then();
+}
+
+bool QVExportViewController::shouldShowFailure(const std::optional<pf::Error>& error) {
+    // No error: the user's own choice (a mail kept as a draft, a composer closed), nothing went
+    // wrong. A cancellation is the user's choice too.
+    if (!error) return false;
+    return !(error->domain() == QVErrorDomain && error->code() == QVErrorCodeCancelled);
 }
 
 void QVExportViewController::logWithSuccess(bool success, const std::optional<pf::Error>& error) {
@@ -809,31 +822,21 @@ void QVExportViewController::saveSingleImageAndClose() {
             [weakAgain](bool success, const std::optional<pf::Error>& error) {
                 auto screen = weakAgain.lock();
                 if (!screen) return;
-                screen->logWithSuccess(success, error);
                 auto close = [weakAgain] {
                     if (auto s = weakAgain.lock())
                         if (auto delegate = s->delegate()) delegate->exportViewControllerDidClose(*s);
                 };
-                if (success) {
-                    close();
-                    return;
-                }
                 // A failed save never reads "Saved": the user sees why, then the screen goes.
-                screen->saveFailed_ = true;
-                screen->showSaveFailure(error, close);
+                if (!success) screen->saveFailed_ = true;
+                screen->sharerDidFinish(success, error, close);
             },
             std::dynamic_pointer_cast<QVSharerDelegate>(strong->shared_from_this()));
     });
 }
 
-void QVExportViewController::showSaveFailure(const std::optional<pf::Error>& error, Completion then) {
-    // A cancelled share is the user's own choice: nothing to report.
-    if (error && error->domain() == QVErrorDomain && error->code() == QVErrorCodeCancelled) {
-        if (then) then();
-        return;
-    }
-    const std::string message = error ? qv_userFacingError(*error, QVErrorCodeSavingFailed).localizedDescription()
-                                      : qvExportLocalizedText("The photo could not be saved.");
+void QVExportViewController::showShareFailure(const pf::Error& error, Completion then) {
+    const long code = isSaveSharer() ? QVErrorCodeSavingFailed : QVErrorCodeExternalApplicationFailed;
+    const std::string message = qv_userFacingError(error, code).localizedDescription();
     auto model = QVAlertModel::make();
     model->setKey("share failed");
     model->setMessage(message);

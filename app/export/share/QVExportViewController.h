@@ -54,9 +54,10 @@ public:
 // Layouts are pairs of constraint sets (default and vertical compact) switched on every change of
 // traits; metrics follow the screen height. Every animation runs on the toolkit's clock.
 //
-// A failed share never passes as a success: a failed single-photo save shows the error in the
-// application's alert instead of "Saved" and then asks to close; a failed multiple-photo save
-// leaves the saving state as a finished one would and shows the error.
+// A failed share never passes as a success, and whatever the destination its cause reaches the
+// user: the error shows in the application's alert (a single-photo save shows it instead of
+// "Saved" and then asks to close; a multiple-photo save leaves the saving state as a finished one
+// would). Only a cancellation or a failure without an error, the user's own choice, shows nothing.
 //
 // Made with std::make_shared (callbacks hold it weakly), once per opening. Main thread only.
 class QVExportViewController : public QVViewController,
@@ -172,6 +173,11 @@ private:
     void updateSharersWithNewAssets();
     void updateSharerViewModels();
     void share();
+    // Where every sharer's end arrives, save or not: logged, and a failure that carries a cause
+    // other than a cancellation shown in the application's alert; `then` runs once that is on
+    // screen (or at once).
+    void sharerDidFinish(bool success, const std::optional<pf::Error>& error, Completion then);
+    static bool shouldShowFailure(const std::optional<pf::Error>& error);
     void logWithSuccess(bool success, const std::optional<pf::Error>& error);
     bool assetToShareContainedInPhotosViewController() const;
 
@@ -200,9 +206,9 @@ private:
     void disableAllSharerViewModels();
     void hideViewAndShowSaveLabelWithCompletion(Completion completion);
     void hideSaveLabelWithCompletion(Completion completion);
-    // The failure of a save, in the application's alert; `then` runs once it is on screen or
-    // could not be shown.
-    void showSaveFailure(const std::optional<pf::Error>& error, Completion then);
+    // The failure of a share, with its cause, in the application's alert; `then` runs once it is
+    // on screen or could not be shown.
+    void showShareFailure(const pf::Error& error, Completion then);
     void endMultipleImagesSaving();
 
     std::shared_ptr<pf::View> topBarView_;

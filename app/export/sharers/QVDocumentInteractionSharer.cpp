@@ -6,6 +6,7 @@
 #include "MVKit/MVFileManager.h"
 #include "app/export/QVExportSettings.h"
 #include "app/export/sharers/QVSharerDelegate.h"
+#include "app/foundation/localization/QVError.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/URLOpener.h"
 
@@ -28,14 +29,15 @@ std::string QVDocumentInteractionSharer::appendPathToFilename(const std::string&
     return (std::filesystem::path(mv_documentsDirectory()) / fileName).string();
 }
 
-std::optional<std::string> QVDocumentInteractionSharer::saveAndMakeUrlFromImageWithFilename(const std::string& fileName) {
-    if (!imageToShare_) return std::nullopt;
-    auto data = dataFromImage(imageToShare_, metadata_);
-    if (!data) return std::nullopt;
+pf::Result<std::string> QVDocumentInteractionSharer::saveAndMakeUrlFromImageWithFilename(const std::string& fileName) {
+    if (!imageToShare_) return qv_errorWithCode(QVErrorCodeSavingFailed, std::string("No photo was loaded to hand over"));
+    auto data = encodedDataFromImage(imageToShare_, metadata_);
+    if (!data) return qv_errorWithCodeUnderlyingError(QVErrorCodeSavingFailed, data.error());
     const std::string path = appendPathToFilename(fileName);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    if (!mv_writeData(*fileManager_, *data, path, pf::FileManager::DataWritingAtomic)) return std::nullopt;
+    if (auto written = mv_writeData(*fileManager_, *data, path, pf::FileManager::DataWritingAtomic); !written)
+        return qv_errorWithCodeUnderlyingError(QVErrorCodeSavingFailed, written.error());
     return path;
 }
 
@@ -43,7 +45,7 @@ void QVDocumentInteractionSharer::exportImageWithFilename(const std::string& fil
                                                           const pf::Value& annotation) {
     auto url = saveAndMakeUrlFromImageWithFilename(fileName);
     if (!url) {
-        callCompletion(false, std::nullopt);
+        callCompletion(false, url.error());
         return;
     }
     interactionController_ = pf::DocumentInteractionController::interactionControllerWithURL(*url);
@@ -54,14 +56,19 @@ void QVDocumentInteractionSharer::exportImageWithFilename(const std::string& fil
         std::static_pointer_cast<QVDocumentInteractionSharer>(shared_from_this());
     auto delegate = this->delegate();
     if (!delegate) return;
-    delegate->presentDocumentInteractionController(interactionController_, [weakSelf](const pf::Error&) {
-        if (auto self = weakSelf.lock()) self->callCompletion(false, std::nullopt);
+    delegate->presentDocumentInteractionController(interactionController_, [weakSelf](const pf::Error& error) {
+        if (auto self = weakSelf.lock()) self->callCompletion(false, error);
     });
 }
 
 void QVDocumentInteractionSharer::documentInteractionControllerDidEndSendingToApplication(
     pf::DocumentInteractionController&, const std::string&) {
     callCompletion(true, std::nullopt);
+}
+
+void QVDocumentInteractionSharer::documentInteractionControllerDidFailSendingToApplication(
+    pf::DocumentInteractionController&, const std::string&, const pf::Error& error) {
+    callCompletion(false, qv_errorWithCodeUnderlyingError(QVErrorCodeExternalApplicationFailed, error));
 }
 
 bool QVInstagramSharer::isAvailable() {

@@ -14,8 +14,9 @@ class FileManager;
 // Hands one photo to another application: the photo, encoded in the chosen export format, is
 // written to a file of the Documents folder (replacing the last one of that name) and the open-in
 // menu is shown for it. The share succeeds when the platform has handed the file over, and fails
-// without an error when the file cannot be written or the menu cannot be shown. Closing the menu
-// without choosing ends nothing. The subclasses pick the file name, type and annotation.
+// with the cause when the file cannot be written, the menu cannot be shown or the hand-off
+// fails, so that the share screen can say why. Closing the menu without choosing ends nothing.
+// The subclasses pick the file name, type and annotation.
 class QVDocumentInteractionSharer : public QVSharer, public pf::DocumentInteractionControllerDelegate {
     PF_CLASS(QVDocumentInteractionSharer, QVSharer)
 public:
@@ -30,12 +31,15 @@ public:
     }
     // Documents/<file name>.
     static std::string appendPathToFilename(const std::string& fileName);
-    // The written file's path; none when encoding or writing failed.
-    std::optional<std::string> saveAndMakeUrlFromImageWithFilename(const std::string& fileName);
+    // The written file's path, or why encoding or writing failed.
+    pf::Result<std::string> saveAndMakeUrlFromImageWithFilename(const std::string& fileName);
     void exportImageWithFilename(const std::string& fileName, const std::string& UTI, const pf::Value& annotation);
 
     void documentInteractionControllerDidEndSendingToApplication(pf::DocumentInteractionController& controller,
                                                                 const std::string& application) override;
+    void documentInteractionControllerDidFailSendingToApplication(pf::DocumentInteractionController& controller,
+                                                                 const std::string& application,
+                                                                 const pf::Error& error) override;
 
     static void describe(pf::ClassDescription<QVDocumentInteractionSharer>& d);
 

@@ -34,6 +34,7 @@
 #include "app/foundation/events/QVFrameBufferSizeChangeEvent.h"
 #include "app/foundation/events/QVGestureEvent.h"
 #include "app/foundation/events/QVScreenEvent.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/foundation/modules/QVFeatureModule.h"
 #include "app/foundation/modules/QVInjectorModules.h"
 #include "app/foundation/utilities/QVObjectUtilities.h"
@@ -932,7 +933,7 @@ void QVFeatureViewController::resetValueAtKeyPath(const std::string& keyPath, pf
         return;
     }
     if (auto status = target.setValueForKeyPath(qv_defaultValueForKeyPath(target, keyPath), keyPath); !status.ok())
-        MVLogError("Resetting %s failed: %s", keyPath.c_str(), status.error().localizedDescription().c_str());
+        MVLogError("Resetting %s failed: %s", keyPath.c_str(), qv_errorCauseDescription(status.error()).c_str());
 }
 
 void QVFeatureViewController::postValueResetForItem(const QVFeatureItemPtr& item, const std::string& keyPath,

@@ -294,7 +294,7 @@ std::shared_ptr<MVTexture> QVPaintingProcessor::textureForImageNamed(const std::
 void QVPaintingProcessor::setStylization(std::shared_ptr<QVPaintingStylizationModel> stylization) {
     MVParameterAssert(stylization, "Stylization model should not be nil");
     if (auto checked = checkStylization(stylization); !checked) {
-        MVLogError("Painting: stylization refused: %s", checked.error().localizedDescription().c_str());
+        MVLogError("Painting: stylization refused: %s", qv_errorCauseDescription(checked.error()).c_str());
         return;
     }
     changeValue("stylization", [&] {
@@ -353,7 +353,7 @@ void QVPaintingProcessor::setCanvas(std::shared_ptr<QVPaintingCanvasModel> canva
     MVParameterAssert(canvas, "Canvas model should not be nil");
     if (canvas_ && canvas_->isEqual(*canvas)) return;
     if (auto checked = checkCanvas(canvas); !checked) {
-        MVLogError("Painting: canvas refused: %s", checked.error().localizedDescription().c_str());
+        MVLogError("Painting: canvas refused: %s", qv_errorCauseDescription(checked.error()).c_str());
         return;
     }
     changeValue("canvas", [&] {

@@ -11,6 +11,7 @@
 #include "app/feature/items/QVFeatureSelectableItem.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVNavigationState.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/foundation/utilities/QVObjectUtilities.h"
 #include "app/interaction/highlighting/QVObjectHighlightingView.h"
 #include "app/interaction/insertion/QVObjectInsertionRegionProvider.h"
@@ -204,7 +205,7 @@ void QVMixerViewController::photosItemSelected(const std::shared_ptr<QVFeatureIt
         [screen, hadFront](bool success, const std::optional<pf::Error>& error) {
             if (screen->assetLoadingInProgress_) screen->setAssetLoadingInProgress(false);
             if (!success) {
-                MVLogError("Image loading failed: %s", error ? error->localizedDescription().c_str() : "(no error)");
+                MVLogError("Image loading failed: %s", error ? qv_errorCauseDescription(*error).c_str() : "(no error)");
                 screen->showLoadFailedError();
                 return;
             }

@@ -6,6 +6,7 @@
 #include "app/feature/screen/objects/QVProcessorObjectInteraction.h"
 #include "app/features/brushes/QVMaskBehavior.h"
 #include "app/features/brushes/models/QVMaskBehaviorBrushModelProvider.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/interaction/validation/QVFeatureContentTransformationValidator.h"
 #include "platform/graphics/Color.h"
 
@@ -25,7 +26,7 @@ void QVPhotoInFrameViewController::setUpPhotoInFrame() {
     entries.set(pf::Value("sigma"), pf::Value(1));
     auto provider = QVMaskBehaviorBrushModelProvider::providerWithDictionary(entries);
     if (!provider) {
-        MVLogError("Mask brushes: %s", provider.error().localizedDescription().c_str());
+        MVLogError("Mask brushes: %s", qv_errorCauseDescription(provider.error()).c_str());
         return;
     }
     customBrushModelProvider_ = *provider;

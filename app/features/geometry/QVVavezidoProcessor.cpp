@@ -111,7 +111,7 @@ pf::Status QVVavezidoProcessor::validatePatternModelName(const std::string& name
 
 void QVVavezidoProcessor::setPatternModelName(std::string name) {
     if (auto status = validatePatternModelName(name); !status.ok()) {
-        MVLogError("Vavezido: %s; keeping \"%s\"", status.error().localizedDescription().c_str(),
+        MVLogError("Vavezido: %s; keeping \"%s\"", qv_errorCauseDescription(status.error()).c_str(),
                    patternModelName_.c_str());
         return;
     }

@@ -16,6 +16,7 @@
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVFrameBufferSizeChangeEvent.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/foundation/utilities/QVObjectUtilities.h"
 #include "app/interaction/facade/QVObjectInteractionFacade.h"
 #include "app/interaction/insertion/QVObjectInsertionRegionProvider.h"
@@ -717,7 +718,7 @@ void QVVGBaseViewController::colorPickerColorChanged(QVColorPickerViewController
     if (!keyPath || keyPath->empty()) return;
     const MVVector3 rgb{float(color.red), float(color.green), float(color.blue)};
     if (auto status = processor->setValueForKeyPath(pf::Boxing<MVVector3>::box(rgb), *keyPath); !status.ok()) {
-        MVLogError("Colour for %s refused: %s", keyPath->c_str(), status.error().localizedDescription().c_str());
+        MVLogError("Colour for %s refused: %s", keyPath->c_str(), qv_errorCauseDescription(status.error()).c_str());
         return;
     }
     updateFeatureProcessorUponChangeOfColor(rgb, *keyPath);

@@ -6,6 +6,7 @@
 #include "MVEngine/processors/masks/MVMaskOverlayProcessor.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
+#include "app/foundation/localization/QVError.h"
 
 QVReshapeProcessor::QVReshapeProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> mask,
                                        std::shared_ptr<MVTexture> output)
@@ -41,7 +42,7 @@ void QVReshapeProcessor::applyDrag(const char* tool, pf::Point center, cv::Point
                                    const Factors& factors) {
     const auto brush = brushParamsWithFactors(factors.diameter, factors.density, factors.pressure);
     if (auto status = processor_->reshapeWithCenter(normalizedPoint(center), normalizedDirection, brush); !status)
-        MVLogError("Reshape: %s refused: %s", tool, status.error().localizedDescription().c_str());
+        MVLogError("Reshape: %s refused: %s", tool, qv_errorCauseDescription(status.error()).c_str());
 }
 
 void QVReshapeProcessor::refineWithCenter(pf::Point center, pf::Point direction) {
@@ -62,14 +63,14 @@ void QVReshapeProcessor::pushLeftWithCenter(pf::Point center, pf::Point directio
 void QVReshapeProcessor::bloatWithCenter(pf::Point center, double scale) {
     const auto brush = brushParamsWithFactors(kBloatFactors.diameter, kBloatFactors.density, kBloatFactors.pressure);
     if (auto status = processor_->resizeWithCenter(normalizedPoint(center), scale, brush); !status)
-        MVLogError("Reshape: bloat refused: %s", status.error().localizedDescription().c_str());
+        MVLogError("Reshape: bloat refused: %s", qv_errorCauseDescription(status.error()).c_str());
 }
 
 void QVReshapeProcessor::reconstructWithCenter(pf::Point center) {
     const auto brush =
         brushParamsWithFactors(kRestoreFactors.diameter, kRestoreFactors.density, kRestoreFactors.pressure);
     if (auto status = processor_->unwarpWithCenter(normalizedPoint(center), brush); !status)
-        MVLogError("Reshape: restore refused: %s", status.error().localizedDescription().c_str());
+        MVLogError("Reshape: restore refused: %s", qv_errorCauseDescription(status.error()).c_str());
 }
 
 void QVReshapeProcessor::resetMeshTexture() { processor_->resetMesh(); }

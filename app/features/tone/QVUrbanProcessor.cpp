@@ -16,6 +16,7 @@
 #include "app/features/tone/QVToneImageAssets.h"
 #include "app/features/tone/QVUrbanFsh.h"
 #include "app/features/tone/QVUrbanVsh.h"
+#include "app/foundation/localization/QVError.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void QVUrbanProcessor::setUrbanTextureName(std::optional<std::string> name) {
     if (name) {
         auto image = qv_loadToneImage(imageLoader_, *name);
         if (!image) {
-            MVLogError("Urban: texture \"%s\" refused: %s", name->c_str(), image.error().localizedDescription().c_str());
+            MVLogError("Urban: texture \"%s\" refused: %s", name->c_str(), qv_errorCauseDescription(image.error()).c_str());
             return;
         }
         texture = MVTexture::textureWithUIImage(*image);

@@ -79,7 +79,7 @@ void QVUrbanViewController::createBrushForSelectedItem() {
     auto brush = brushWithModel(wrapper ? wrapper->brushModel() : nullptr);
     if (!brush) {
         MVLogError("Urban: no brush for %s: %s", selectedItem() ? selectedItem()->keyPath().c_str() : "(none)",
-                   brush.error().localizedDescription().c_str());
+                   qv_errorCauseDescription(brush.error()).c_str());
         return;
     }
     brush_ = std::move(brush).value();
@@ -184,7 +184,7 @@ void QVUrbanViewController::colorPickerColorChanged(QVColorPickerViewController&
     const MVVector4 rgba = mv_mvVector(color);
     const MVVector3 rgb{rgba.x, rgba.y, rgba.z};
     if (auto status = processor->setValueForKey(pf::Boxing<MVVector3>::box(rgb), *keyPath); !status.ok()) {
-        MVLogError("Urban: colour for %s refused: %s", keyPath->c_str(), status.error().localizedDescription().c_str());
+        MVLogError("Urban: colour for %s refused: %s", keyPath->c_str(), qv_errorCauseDescription(status.error()).c_str());
         return;
     }
     mvView()->setNeedsDisplay();

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Result.h"
 #include "platform/runtime/Model.h"
 
 // Loads the configuration models of the bundle: a resource found by name ("json" before "plist"),
@@ -13,7 +14,8 @@
 // Nested model classes are read only among the registered subclasses of the declared ones.
 //
 // The resources are ours, so a failure is a programming error: it is logged and raised as an
-// invalid-argument assertion, and nothing is returned or cached.
+// invalid-argument assertion naming the file and the cause (the key, the bound), and nothing is
+// returned or cached.
 class QVMTLLoader {
 public:
     // A loader over the application's main bundle.
@@ -33,5 +35,8 @@ public:
     }
 
 private:
+    pf::Result<std::shared_ptr<pf::Model>> modelResultFromDictionary(const pf::Value& dictionary,
+                                                                     const pf::Class& modelClass) const;
+
     pf::Bundle bundle_;
 };

@@ -8,6 +8,7 @@
 #include "app/analytics/QVRatingManager.h"
 #include "app/analytics/QVScreenViewManagers.h"
 #include "app/analytics/QVUserIDManager.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/foundation/localization/QVLocalizationTables.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/storage/database/QVStorageManager.h"
@@ -71,7 +72,7 @@ void QVAnalyticsModule::configure() {
     if (configuration)
         configuration_ = *configuration;
     else
-        MVLogError("The reporting services run unconfigured: %s", configuration.error().localizedDescription().c_str());
+        MVLogError("The reporting services run unconfigured: %s", qv_errorCauseDescription(configuration.error()).c_str());
     configureKinesis();
     configureGoogleAnalytics();
     configureCrashlytics();
@@ -130,7 +131,7 @@ void QVAnalyticsModule::configureRating() {
         if (page)
             prompt->configure(*page);
         else
-            MVLogError("The rating prompt has no store page: %s", page.error().localizedDescription().c_str());
+            MVLogError("The rating prompt has no store page: %s", qv_errorCauseDescription(page.error()).c_str());
     }
     const std::uint64_t storeItem = configuration_.storeItemIdentifier;
     // Every request gets the one shared prompt, its texts looked up again in the string table.

@@ -219,7 +219,8 @@ void QVPhotosViewController::viewDidLayoutSubviews() {
 }
 
 void QVPhotosViewController::updateDrawerLayoutForDrawerSize(pf::Size size) {
-    if (!selectorView_) return;
+    // A view not laid out yet has no size to look up: its first layout comes with one.
+    if (!selectorView_ || size.width <= 0 || size.height <= 0) return;
     selectorView_->setItemSize(itemSizeForViewSize(size));
     selectorView_->setMinimumLineSpacing(cellSpacing());
     selectorView_->setSectionHeaderSize({0, albumsSectionHeaderHeight()});
@@ -236,7 +237,10 @@ pf::Size QVPhotosViewController::itemSizeForViewSize(pf::Size size) {
     const auto& table = qv_photosGridViewSizeToItemSize();
     for (const auto& entry : table)
         if (entry.width == size.width && entry.height == size.height) return {entry.side, entry.side};
-    MVLogWarning("viewSizeToItemSize is expected to contain a key for every possible view size");
+    // A developer's note, not a failure: the nearest key serves. The desktop's photo drawer is
+    // 375 x 529 points on a 667-point phone, a size the table lacks.
+    MVLogDebug("viewSizeToItemSize is expected to contain a key for every possible view size (%g x %g)", size.width,
+               size.height);
     // Of two equally near keys the first listed wins.
     const QVPhotosGridItemSizeEntry* nearest = &table.front();
     float best = INFINITY;

@@ -3,6 +3,7 @@
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
 #include "app/controls/alerts/QVAlertViewController.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/menu/cells/QVMenuCellDelegate.h"
 
 QVMenuFeedbackCell::QVMenuFeedbackCell(const pf::Rect& frame) : QVMenuActionCell(frame) {}
@@ -31,7 +32,7 @@ void QVMenuFeedbackCell::mailComposeControllerDidFinishWithResult(pf::MailCompos
                                                                   pf::MailComposeResult result,
                                                                   const std::optional<pf::Error>& error) {
     if (result == pf::MailComposeResult::Failed)
-        MVLogError("Error while sending feedback: %s", error ? error->localizedDescription().c_str() : "(null)");
+        MVLogError("Error while sending feedback: %s", error ? qv_errorCauseDescription(*error).c_str() : "(null)");
     if (auto delegate = this->delegate()) {
         delegate->menuCellShouldDismissViewController(*this);
         return;

@@ -9,6 +9,7 @@
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVButtonPressedEvent.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/foundation/utilities/QVObjectUtilities.h"
 #include "app/foundation/views/QVViewUtilities.h"
 #include "app/menu/appearance/QVMenuPalette.h"
@@ -248,5 +249,5 @@ void QVMenuActionCell::performAction() {
         return;
     }
     if (pf::Status done = item->performAction(); !done)
-        MVLogError("%s", done.error().localizedDescription().c_str());
+        MVLogError("%s", qv_errorCauseDescription(done.error()).c_str());
 }

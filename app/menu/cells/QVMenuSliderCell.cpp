@@ -1,6 +1,7 @@
 #include "app/menu/cells/QVMenuSliderCell.h"
 
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVEnumRegistry.h"
 #include "app/controls/QVSlider.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVButtonPressedEvent.h"
@@ -81,10 +82,23 @@ void QVMenuSliderCell::updateObservations() {
     });
 }
 
+namespace {
+
+// How a value stands in an event's key path: an enumeration value by its field name ("(null)" for
+// a value without one), anything else in its own text (0.25 for a quarter).
+std::string keyPathComponentOfValue(const pf::Value& value) {
+    if (value.isStruct())
+        if (const MVEnumClass* enumClass = MVEnumRegistry::enumClassWithTypeEncoding(value.structEncoding()))
+            return enumClass->nameOfBoxedEnum(value).value_or("(null)");
+    return value.description();
+}
+
+}  // namespace
+
 void QVMenuSliderCell::valueChanged(QVSlider&) {
     auto item = sliderItem();
     if (!item) return;
-    QVEventBus::post(QVButtonPressedEvent::buttonSelected(item->keyPath() + "." + item->itemValue().description()));
+    QVEventBus::post(QVButtonPressedEvent::buttonSelected(item->keyPath() + "." + keyPathComponentOfValue(item->itemValue())));
     updateSliderSelectedCaption();
 }
 

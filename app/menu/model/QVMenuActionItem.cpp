@@ -80,7 +80,7 @@ std::shared_ptr<pf::AlertAction> QVMenuActionItem::createAlertMainAction() {
                                      auto self = weakSelf.lock();
                                      if (!self) return;
                                      if (pf::Status done = self->performAction(); !done)
-                                         MVLogError("%s", done.error().localizedDescription().c_str());
+                                         MVLogError("%s", qv_errorCauseDescription(done.error()).c_str());
                                  });
 }
 

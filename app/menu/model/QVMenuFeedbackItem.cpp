@@ -12,6 +12,7 @@
 #include "app/analytics/QVMemoryLogger.h"
 #include "app/controls/alerts/QVAlertModel.h"
 #include "app/controls/alerts/QVAlertViewController.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/foundation/localization/QVLocalizationTables.h"
 #include "app/foundation/utilities/QVApplicationVersion.h"
 #include "app/menu/appearance/QVMenuPalette.h"
@@ -137,7 +138,7 @@ std::shared_ptr<pf::ViewController> QVMenuFeedbackItem::composerViewController()
     if (!composerFactory || !composerFactory->canSendMail()) return feedbackUnavailableAlertController();
     auto address = supportAddress();
     if (!address) {
-        MVLogError("%s", address.error().localizedDescription().c_str());
+        MVLogError("%s", qv_errorCauseDescription(address.error()).c_str());
         return feedbackUnavailableAlertController();
     }
     auto composer = composerFactory->createComposer();

@@ -2,6 +2,7 @@
 
 #include "MVKit/MVFileManager.h"
 #include "MVKit/MVLogger.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/foundation/localization/QVLocalizationTables.h"
 #include "app/foundation/settings/QVSettings.h"
 #include "app/menu/model/QVMenuDescriptionItem.h"
@@ -124,14 +125,14 @@ void QVMenuSettingsModel::updateSessionsItems() {
 void QVMenuSettingsModel::removeUnsavedSessionsActionTriggered() {
     if (unsavedProjects)
         if (auto status = unsavedProjects->removeAllProjects(); !status)
-            MVLogError("Could not remove the unsaved sessions: %s", status.error().localizedDescription().c_str());
+            MVLogError("Could not remove the unsaved sessions: %s", qv_errorCauseDescription(status.error()).c_str());
     updateSessionsItems();
 }
 
 void QVMenuSettingsModel::removeAllSessionsActionTriggered() {
     if (savedProjects)
         if (auto status = savedProjects->removeAllProjects(); !status)
-            MVLogError("Could not remove the saved sessions: %s", status.error().localizedDescription().c_str());
+            MVLogError("Could not remove the saved sessions: %s", qv_errorCauseDescription(status.error()).c_str());
     removeUnsavedSessionsActionTriggered();
     updateSessionsItems();
 }

@@ -19,6 +19,10 @@
 //                                            quarvel.com/tutorials/clarity#1"); with a screenshot,
 //                                            of what the link opened once it settled
 //   quarvel --open PHOTO                     start with that photo instead of the remembered one
+//
+// The standard error shows warnings and errors; QUARVEL_LOG_LEVEL=debug (or info, warning, error)
+// chooses another least level.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "MVKit/MVLogger.h"
@@ -42,6 +47,7 @@
 #include "app/storage/database/QVStoreLock.h"
 #include "platform/analytics/CrashReporter.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/LogSink.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ThreadPool.h"
 #include "platform/runtime/Object.h"
@@ -50,11 +56,47 @@ namespace {
 
 constexpr double kSettleSeconds = 60;
 
-// What the application logs goes to the standard error, a line at a time.
+// What the application logs goes to the standard error, a line at a time, from a least level on
+// (the in-memory log of the feedback mail keeps every line).
 class StandardErrorLogTarget : public MVLoggerTarget {
 public:
+    explicit StandardErrorLogTarget(MVLogLevel least) : least_(least) {}
     void outputString(const std::string& line) override { std::fprintf(stderr, "%s\n", line.c_str()); }
+    void outputLine(const std::string& line, MVLogLevel level) override {
+        if (level >= least_) outputString(line);
+    }
+
+private:
+    MVLogLevel least_;
 };
+
+constexpr const char* kLogLevelVariable = "QUARVEL_LOG_LEVEL";
+
+// The least level written to the standard error: warnings and errors unless QUARVEL_LOG_LEVEL
+// asks for more (debug, info) or less (error). A value that is no level is said and ignored.
+MVLogLevel standardErrorLogLevel() {
+    const char* named = std::getenv(kLogLevelVariable);
+    if (!named || !*named) return MVLogLevelWarning;
+    std::string level(named);
+    for (char& c : level) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (level == "debug") return MVLogLevelDebug;
+    if (level == "info") return MVLogLevelInfo;
+    if (level == "warning") return MVLogLevelWarning;
+    if (level == "error") return MVLogLevelError;
+    std::fprintf(stderr, "quarvel: %s=%s is not a level (debug, info, warning or error); warnings and errors are shown\n",
+                 kLogLevelVariable, named);
+    return MVLogLevelWarning;
+}
+
+MVLogLevel kitLevelOfPlatformLevel(pf::LogLevel level) {
+    switch (level) {
+        case pf::LogLevel::Debug: return MVLogLevelDebug;
+        case pf::LogLevel::Info: return MVLogLevelInfo;
+        case pf::LogLevel::Warning: return MVLogLevelWarning;
+        case pf::LogLevel::Error: return MVLogLevelError;
+    }
+    return MVLogLevelError;
+}
 
 int usage(const char* program, const char* problem) {
     if (problem) std::fprintf(stderr, "quarvel: %s\n", problem);
@@ -109,7 +151,12 @@ int run(int argc, char** argv) {
     if (intro && !screenshot) return usage(argv[0], "--intro goes with --screenshot");
     if (intro && (menu || feature || share)) return usage(argv[0], "--intro goes with none of --menu, --feature, --share");
 
-    MVLogger::sharedLogger().registerTarget(std::make_shared<StandardErrorLogTarget>());
+    MVLogger::sharedLogger().registerTarget(std::make_shared<StandardErrorLogTarget>(standardErrorLogLevel()));
+    // The platform layer's own messages join the log, with its levels.
+    pf::setLogSink([](pf::LogLevel level, std::string_view message) {
+        MVLogger::sharedLogger().logAtLevel(kitLevelOfPlatformLevel(level), "platform", 0, "%.*s",
+                                            static_cast<int>(message.size()), message.data());
+    });
 #ifdef QV_SOURCE_RESOURCES
     // A build tree outside the source tree has no resources above the program: those of the source
     // tree it was built from serve, unless QUARVEL_RESOURCES names others.

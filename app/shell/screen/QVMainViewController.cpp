@@ -7,6 +7,7 @@
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVDeviceHardware.h"
+#include "MVKit/MVError.h"
 #include "MVKit/MVLogger.h"
 #include "MVKit/MVRandom.h"
 #include "app/controls/alerts/QVAlertModel.h"
@@ -37,6 +38,7 @@
 #include "app/library/assets/QVAssetFront.h"
 #include "app/library/assets/QVFileAsset.h"
 #include "app/library/assets/QVFilePath.h"
+#include "platform/photos/PhotoAsset.h"
 #include "app/library/drawer/QVPhotoDrawerBehavior.h"
 #include "app/library/items/QVFeaturePhotoItem.h"
 #include "app/library/items/QVFeaturePhotosCategory.h"
@@ -636,9 +638,41 @@ void QVMainViewController::showNoPhotoMessage(bool shown) {
     if (noPhotoMessageLabel_) noPhotoMessageLabel_->setHidden(!shown);
 }
 
+namespace {
+
+// The name a person knows the photo by: its file's name, when it has one.
+std::optional<std::string> displayNameOfAsset(const std::shared_ptr<pf::Object>& asset) {
+    std::shared_ptr<pf::Object> source = asset;
+    if (auto front = std::dynamic_pointer_cast<QVAssetFront>(asset)) source = front->sourceAsset();
+    if (auto file = std::dynamic_pointer_cast<QVFileAsset>(source))
+        if (file->filePath())
+            if (auto path = file->filePath()->path()) return std::filesystem::path(*path).filename().string();
+    if (auto photo = std::dynamic_pointer_cast<pf::PhotoAsset>(source))
+        return photo->record().relativePath.filename().string();
+    return std::nullopt;
+}
+
+// Whether the failure, or one below it, is a file that does not decode as an image.
+bool isUndecodableImage(const pf::Error& error, int depth = 0) {
+    if (error.domain() == QVErrorDomain && error.code() == QVErrorCodeImageDecodingFailed) return true;
+    if (depth > 16) return false;
+    if (auto below = MVErrorFromValue(error.userInfo()[QVUnderlyingErrorKey])) return isUndecodableImage(*below, depth + 1);
+    return false;
+}
+
+}  // namespace
+
+std::string QVMainViewController::loadFailureMessage() const {
+    const auto name = displayNameOfAsset(lastFailedAsset_);
+    const std::string photo = name ? "“" + *name + "”" : std::string("This photo");
+    if (!lastLoadError_) return photo + " could not be loaded.";
+    if (isUndecodableImage(*lastLoadError_)) return photo + " is not a photo Quarvel can read.";
+    return photo + " could not be loaded: " + qv_errorCauseDescription(*lastLoadError_);
+}
+
 void QVMainViewController::showLoadFailedError() {
     presentAlert(QVAlertViewController::imageLoadingFailedAlertWithFeatureCategory(
-        model_->featureCategory().value_or(QVCategory(QVCategoryMain))));
+        model_->featureCategory().value_or(QVCategory(QVCategoryMain)), loadFailureMessage()));
 }
 
 void QVMainViewController::presentAlert(const std::shared_ptr<pf::ViewController>& alert) {

@@ -161,6 +161,9 @@ public:
     // A QVAsset, a QVProject or a QVAssetFront (its representative asset is loaded).
     void loadAsset(const std::shared_ptr<pf::Object>& asset, bool showAlertOnFailure);
     void showLoadFailedError();
+    // What the load failure alert says: which photo failed and why, in the user's terms ("“a.jpg”
+    // is not a photo Quarvel can read."), never a passing trouble when the file itself is at fault.
+    std::string loadFailureMessage() const;
     // Shows the session's main screen texture; the first photo shown also installs the canvas's
     // tap and the pane's edge drag.
     void updateMVViewWithMainScreenTexture() override;

@@ -15,6 +15,7 @@
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVButtonPressedEvent.h"
 #include "app/foundation/events/QVScreenEvent.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/foundation/models/QVMTLLoader.h"
 #include "app/foundation/views/QVViewUtilities.h"
 #include "app/menu/screen/QVMenuBackButton.h"
@@ -58,7 +59,7 @@ std::shared_ptr<QVIntroViewController> QVIntroViewController::introViewControlle
     if (!loader) loader = std::make_shared<QVMTLLoader>();
     auto presentation = QVIntroPresentation::load(*loader);
     if (!presentation) {
-        MVLogError("The intro cannot be shown: %s", presentation.error().localizedDescription().c_str());
+        MVLogError("The intro cannot be shown: %s", qv_errorCauseDescription(presentation.error()).c_str());
         return nullptr;
     }
     return make(*presentation);

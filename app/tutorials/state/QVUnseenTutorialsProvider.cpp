@@ -46,10 +46,12 @@ void QVUnseenTutorialsProvider::markTutorialAsSeen(const std::string& key) {
 pf::Set QVUnseenTutorialsProvider::seenTutorialsKeys() const {
     if (!storage_) return {};
     const pf::Value stored = storage_->objectForKeyedSubscript(qv_keyForSeenTutorialsKeys());
-    if (stored.isNull()) return {};
+    // Nothing stored yet: none seen.
+    if (stored.isNil() || stored.isNull()) return {};
     const pf::Set* set = stored.asSet();
     if (!set) {
-        MVLogWarning("The stored seen tutorials are no set; counting none as seen");
+        MVLogWarning("The stored seen tutorials are not a set but %s; counting none as seen",
+                     stored.description().c_str());
         return {};
     }
     pf::Set keys;

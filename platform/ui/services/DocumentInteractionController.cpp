@@ -27,6 +27,26 @@ bool desktopHasDisplay() {
     return display && *display && !(egl && std::string(egl) == "surfaceless");
 }
 
+// Copies `file` into `folder` under its own name or, when that is taken, "<stem> 2<ext>",
+// "<stem> 3<ext>", ...; a file that is there is never written over.
+Result<fs::path> copyUnderFreeName(const fs::path& file, const fs::path& folder) {
+    const std::string stem = file.stem().string();
+    const std::string extension = file.extension().string();
+    constexpr int kLastNumber = 9999;
+    for (int n = 1; n <= kLastNumber; ++n) {
+        const fs::path target = folder / (n == 1 ? file.filename().string() : stem + " " + std::to_string(n) + extension);
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(target, ec))) continue;
+        if (fs::copy_file(file, target, fs::copy_options::none, ec)) return target;
+        // Taken between the look and the copy: the next name.
+        if (ec == std::errc::file_exists) continue;
+        return handOffError("Cannot copy " + file.filename().string() + " into " + folder.string() + ": " + ec.message());
+    }
+    return handOffError("Cannot copy " + file.filename().string() + " into " + folder.string() + ": every name from " +
+                        file.filename().string() + " to " + stem + " " + std::to_string(kLastNumber) + extension +
+                        " is taken");
+}
+
 std::string shellQuoted(const std::string& text) {
     std::string quoted = "'";
     for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -76,6 +96,7 @@ bool DocumentInteractionController::presentOpenInMenuFromRect(const Rect&, const
         menu_->addAction(AlertAction::make(target, AlertActionStyle::Default, [weakSelf, target](AlertAction&) {
             if (auto self = weakSelf.lock()) {
                 self->dismissMenuAnimated(false);
+                // A failure reaches the delegate, which ends the share with it.
                 (void)self->sendToTarget(target);
             }
         }));
@@ -93,18 +114,24 @@ void DocumentInteractionController::dismissMenuAnimated(bool animated) {
 }
 
 Status DocumentInteractionController::sendToTarget(const std::string& target) {
-    std::error_code ec;
+    auto failed = [&](Error error) -> Status {
+        if (auto delegate = delegate_.lock())
+            delegate->documentInteractionControllerDidFailSendingToApplication(*this, target, error);
+        return error;
+    };
     if (target == PicturesTarget) {
         const fs::path folder = picturesDirectory();
+        std::error_code ec;
         fs::create_directories(folder, ec);
-        if (ec) return handOffError("Cannot make " + folder.string() + ": " + ec.message());
-        fs::copy_file(url_, folder / url_.filename(), fs::copy_options::overwrite_existing, ec);
-        if (ec) return handOffError("Cannot copy " + url_.string() + " into " + folder.string() + ": " + ec.message());
+        if (ec) return failed(handOffError("Cannot make " + folder.string() + ": " + ec.message()));
+        auto copied = copyUnderFreeName(url_, folder);
+        if (!copied) return failed(copied.error());
+        lastCopy_ = *copied;
     } else if (target == OpenTarget) {
         if (std::system(("xdg-open " + shellQuoted(url_.string()) + " > /dev/null 2>&1 &").c_str()) != 0)
-            return handOffError("xdg-open could not be started for " + url_.string());
+            return failed(handOffError("xdg-open could not be started for " + url_.string()));
     } else {
-        return handOffError("No hand-off target named " + target);
+        return failed(handOffError("No hand-off target named " + target));
     }
     if (auto delegate = delegate_.lock()) delegate->documentInteractionControllerDidEndSendingToApplication(*this, target);
     return {};

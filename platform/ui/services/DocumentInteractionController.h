@@ -23,13 +23,19 @@ public:
     // The file was handed to the application of that name.
     virtual void documentInteractionControllerDidEndSendingToApplication(DocumentInteractionController& controller,
                                                                         const std::string& application) = 0;
+    // Handing the file to the application of that name failed; the error says why.
+    virtual void documentInteractionControllerDidFailSendingToApplication(DocumentInteractionController& controller,
+                                                                         const std::string& application,
+                                                                         const Error& error) = 0;
 };
 
 // Handing a file to another application through an open-in menu, on a desktop: the menu (an action
 // sheet anchored at a rectangle of a view) offers "Pictures", which copies the file into the XDG
-// Pictures folder ("Pictures" under the application root when one is set, as in tests), and, with
-// a display, "Open", which hands it to xdg-open. Choosing a target reports the file as sent;
-// cancelling the menu reports nothing. Main thread only.
+// Pictures folder ("Pictures" under the application root when one is set, as in tests) under a
+// name no file there has yet ("Quarvel.jpg", then "Quarvel 2.jpg", ...: nothing of the user's is
+// replaced), and, with a display, "Open", which hands it to xdg-open. Choosing a target reports
+// the file as sent, or the failure with its cause; cancelling the menu reports nothing. Main
+// thread only.
 class DocumentInteractionController : public Object {
 public:
     static constexpr const char* PicturesTarget = "Pictures";
@@ -58,8 +64,11 @@ public:
     bool isMenuVisible() const { return static_cast<bool>(menu_); }
     const std::shared_ptr<AlertController>& menu() const { return menu_; }
     // What choosing a target does (the menu's actions call it): the file handed over, then the
-    // delegate told; an error when the target failed, and the delegate is not told.
+    // delegate told of the end; when the target fails, the delegate is told of the failure and
+    // the error is returned as well.
     Status sendToTarget(const std::string& target);
+    // Where the last hand-off to Pictures put the file.
+    const std::optional<std::filesystem::path>& lastCopy() const { return lastCopy_; }
     // Closes the menu without a choice.
     void dismissMenuAnimated(bool animated);
 
@@ -69,6 +78,7 @@ private:
     Value annotation_;
     std::weak_ptr<DocumentInteractionControllerDelegate> delegate_;
     std::shared_ptr<AlertController> menu_;
+    std::optional<std::filesystem::path> lastCopy_;
 };
 
 }  // namespace pf

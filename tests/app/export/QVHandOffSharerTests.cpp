@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -9,6 +10,7 @@
 #include "app/export/sharers/QVDocumentInteractionSharer.h"
 #include "app/export/sharers/QVMessageSharer.h"
 #include "app/export/sharers/QVSocialSharer.h"
+#include "app/foundation/localization/QVError.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/URLOpener.h"
 #include "platform/ui/controllers/AlertAction.h"
@@ -89,6 +91,56 @@ TEST_F(QVHandOffSharerTest, TheHandOffFileHoldsThePhotoInTheChosenFormat) {
     }
 }
 
+// Nothing in the user's Pictures folder is replaced: each hand-off takes the next free name
+// (a folder or file of that name counts as taken), and the photo handed over is the one written.
+TEST_F(QVHandOffSharerTest, EveryHandOffToPicturesLeavesAFileOfItsOwn) {
+    settings->setQualityLevel(QVExportQualityLevel(QVExportQualityLevelPNG));
+    const fs::path pictures = pf::DocumentInteractionController::picturesDirectory();
+    fs::create_directories(pictures / "Quarvel 3.png");  // a folder of that name: taken
+    const std::string expected[] = {"Quarvel.png", "Quarvel 2.png", "Quarvel 4.png"};
+    std::vector<std::uintmax_t> sizes;
+    for (const std::string& name : expected) {
+        SCOPED_TRACE(name);
+        auto delegate = std::make_shared<RecordingSharerDelegate>();
+        Outcomes outcomes;
+        auto sharer = startHandOff<QVOtherAppsSharer>(delegate, outcomes, sizes.empty() ? "leuvenA.jpg" : "fruits.jpg");
+        ASSERT_EQ(delegate->documentControllers.size(), 1u);
+        auto controller = delegate->documentControllers[0];
+        ASSERT_TRUE(controller->sendToTarget(pf::DocumentInteractionController::PicturesTarget));
+        ASSERT_EQ(outcomes.calls.size(), 1u);
+        EXPECT_TRUE(outcomes.calls[0].first);
+        ASSERT_TRUE(controller->lastCopy());
+        EXPECT_EQ(*controller->lastCopy(), pictures / name);
+        EXPECT_EQ(fs::file_size(*controller->lastCopy()), fs::file_size(controller->URL()));
+        sizes.push_back(fs::file_size(pictures / name));
+    }
+    // The first hand-off's file still holds the first photo.
+    EXPECT_NE(sizes[0], sizes[1]);
+    EXPECT_EQ(fs::file_size(pictures / "Quarvel.png"), sizes[0]);
+}
+
+// A hand-off that cannot be done ends the share with its cause: a Pictures folder that cannot be
+// made (a file stands where it should be) is named in the error the share screen shows.
+TEST_F(QVHandOffSharerTest, AFailedHandOffEndsTheShareWithItsCause) {
+    const fs::path pictures = pf::DocumentInteractionController::picturesDirectory();
+    fs::remove_all(pictures);
+    std::ofstream(pictures) << "a file where the folder should be";
+    auto delegate = std::make_shared<RecordingSharerDelegate>();
+    Outcomes outcomes;
+    auto sharer = startHandOff<QVOtherAppsSharer>(delegate, outcomes);
+    ASSERT_EQ(delegate->documentControllers.size(), 1u);
+    auto controller = delegate->documentControllers[0];
+    const pf::Status sent = controller->sendToTarget(pf::DocumentInteractionController::PicturesTarget);
+    EXPECT_FALSE(sent.ok());
+    ASSERT_EQ(outcomes.calls.size(), 1u) << "the share ends";
+    EXPECT_FALSE(outcomes.calls[0].first);
+    ASSERT_TRUE(outcomes.calls[0].second) << "with its cause";
+    const std::string cause = qv_errorCauseDescription(*outcomes.calls[0].second);
+    EXPECT_NE(cause.find(pictures.string()), std::string::npos) << cause;
+    EXPECT_FALSE(controller->lastCopy());
+    fs::remove(pictures);
+}
+
 TEST_F(QVHandOffSharerTest, InstagramAndWhatsAppNeedTheirURLSchemesAndNameTheirFiles) {
     EXPECT_FALSE(QVInstagramSharer::isAvailable());
     EXPECT_FALSE(QVWhatsAppSharer::isAvailable());
@@ -132,7 +184,8 @@ TEST_F(QVHandOffSharerTest, AMenuThatCannotShowFailsAndAClosedMenuEndsNothing) {
     delegate->documentCompletion(pf::Error("test", 10, "could not be presented."));
     ASSERT_EQ(outcomes.calls.size(), 1u);
     EXPECT_FALSE(outcomes.calls[0].first);
-    EXPECT_FALSE(outcomes.calls[0].second);
+    ASSERT_TRUE(outcomes.calls[0].second) << "the failure keeps its cause for the share screen";
+    EXPECT_EQ(outcomes.calls[0].second->localizedDescription(), "could not be presented.");
 
     // A menu shown in a window and closed without a choice ends nothing; a target picked then does.
     auto second = std::make_shared<RecordingSharerDelegate>();

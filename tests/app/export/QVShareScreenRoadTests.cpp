@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <opencv2/imgcodecs.hpp>
@@ -47,6 +48,9 @@
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "platform/ui/render/RenderServer.h"
 #include "platform/ui/services/ComposeViewControllers.h"
+#include "platform/ui/services/DocumentInteractionController.h"
+#include "platform/ui/controllers/AlertAction.h"
+#include "platform/ui/controllers/AlertController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/widgets/Button.h"
 #include "platform/ui/views/Window.h"
@@ -424,6 +428,97 @@ TEST_F(QVShareScreenRoadTest, MailWithTwoPhotosIsSentFromTheComposerTheScreenPre
         tapView(*screen->shareTopBarView()->rejectButton());
         ASSERT_TRUE(waitFor([&] { return !main()->exportViewController() && settled(); })) << "reject closes";
     }
+}
+
+// The topmost screen presented over the application.
+static std::shared_ptr<pf::ViewController> topPresented(const std::shared_ptr<pf::ViewController>& root) {
+    auto top = root ? root->presentedViewController() : nullptr;
+    while (top && top->presentedViewController()) top = top->presentedViewController();
+    return top;
+}
+
+// "Other apps" hands the photo to Pictures from its open-in menu, with a finger: two hand-offs
+// leave two files (nothing of the user's is replaced), and a hand-off that cannot be done shows
+// its cause in the application's alert and posts no end.
+TEST_F(QVShareScreenRoadTest, HandOffsToPicturesKeepEveryFileAndAFailureSaysWhy) {
+    launchWithPhoto(qvtest::fixturePath("photos/building.jpg"));
+    auto root = delegate->rootViewController();
+    const auto pictures = pf::DocumentInteractionController::picturesDirectory();
+    // A tap on the cell, then on the menu's "Pictures".
+    auto handOff = [&](QVExportViewController& screen) {
+        auto cell = cellOf(screen, "Other apps");
+        ASSERT_TRUE(cell) << "the strip offers other apps";
+        tapView(*cell);
+        std::shared_ptr<pf::AlertController> menu;
+        ASSERT_TRUE(waitFor([&] {
+            menu = std::dynamic_pointer_cast<pf::AlertController>(topPresented(root));
+            return menu && !menu->isBeingPresented() && settled();
+        })) << "the open-in menu comes up";
+        std::shared_ptr<pf::AlertAction> picturesAction;
+        for (const auto& action : menu->actions())
+            if (action->title() == pf::DocumentInteractionController::PicturesTarget) picturesAction = action;
+        ASSERT_TRUE(picturesAction);
+        auto button = menu->buttonForAction(*picturesAction);
+        ASSERT_TRUE(button);
+        tapView(*button);
+    };
+    auto screen = pressShare();
+    ASSERT_TRUE(screen);
+    for (const char* name : {"Quarvel.jpg", "Quarvel 2.jpg"}) {
+        SCOPED_TRACE(name);
+        handOff(*screen);
+        ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(pictures / name) && settled(); }));
+        EXPECT_FALSE(std::dynamic_pointer_cast<QVAlertViewController>(topPresented(root))) << "no alert";
+    }
+    EXPECT_EQ(log->events, (std::vector<std::string>{"started Other apps 1", "ended Other apps 1",
+                                                     "started Other apps 1", "ended Other apps 1"}));
+    for (const char* name : {"Quarvel.jpg", "Quarvel 2.jpg"})
+        EXPECT_FALSE(cv::imread((pictures / name).string()).empty()) << name;
+
+    // A file where the Pictures folder should be.
+    std::filesystem::remove_all(pictures);
+    std::ofstream(pictures) << "not a folder";
+    log->events.clear();
+    handOff(*screen);
+    std::shared_ptr<QVAlertViewController> alert;
+    ASSERT_TRUE(waitFor([&] {
+        alert = std::dynamic_pointer_cast<QVAlertViewController>(topPresented(root));
+        return alert && settled();
+    })) << "the failure shows in the application's alert";
+    EXPECT_NE(alert->model()->message().find(pictures.string()), std::string::npos) << alert->model()->message();
+    EXPECT_EQ(log->events, (std::vector<std::string>{"started Other apps 1"}));
+    EXPECT_TRUE(main()->exportViewController()) << "the share screen stays";
+}
+
+// A mail whose outbox cannot be written when Send is tapped (the folder was replaced by a file
+// meanwhile) is not lost in silence: the composer goes and the alert says why.
+TEST_F(QVShareScreenRoadTest, AMailThatCannotBeWrittenSaysWhy) {
+    const auto outbox = home.path() / "Mail Out";
+    launchWithPhoto(qvtest::fixturePath("photos/building.jpg"));
+    pf::UserDefaults::standard()->set(pf::MailComposeViewController::OutboxDefaultsKey, pf::Value(outbox.string()));
+    auto root = delegate->rootViewController();
+    auto screen = pressShare();
+    ASSERT_TRUE(screen);
+    auto cell = cellOf(*screen, "Mail");
+    ASSERT_TRUE(cell) << "mail is offered while its outbox can be written";
+    tapView(*cell);
+    std::shared_ptr<pf::MailComposeViewController> composer;
+    ASSERT_TRUE(waitFor([&] {
+        composer = std::dynamic_pointer_cast<pf::MailComposeViewController>(root->presentedViewController());
+        return composer && !composer->transitionCoordinator() && settled();
+    }));
+    std::filesystem::remove_all(outbox);
+    std::ofstream(outbox) << "not a folder";
+    tapView(*composer->sendButton());
+    std::shared_ptr<QVAlertViewController> alert;
+    ASSERT_TRUE(waitFor([&] {
+        alert = std::dynamic_pointer_cast<QVAlertViewController>(topPresented(root));
+        return alert && settled();
+    })) << "the failure shows in the application's alert";
+    EXPECT_NE(alert->model()->message().find(outbox.string()), std::string::npos) << alert->model()->message();
+    EXPECT_EQ(log->events, (std::vector<std::string>{"started Mail 1"}));
+    EXPECT_FALSE(std::dynamic_pointer_cast<pf::MailComposeViewController>(root->presentedViewController()))
+        << "the composer went";
 }
 
 }  // namespace QVShareScreenRoadTests_

@@ -146,16 +146,21 @@ TEST_F(QVRemoteResourcesProviderTest, CancelWhileTwoOfThreeRunGivesCode0WithTheC
     for (const auto& e : errors) EXPECT_EQ(e.code(), pf::URLErrorCancelled);
 }
 
-TEST_F(QVRemoteResourcesProviderTest, AStalledServerFailsWithCode1AndTheTimeOutUnderneath) {
+// A server that never answers, and one that trickles 2 bytes a second, both fail the fetch within
+// the stall time (not the trickle's 500 s), with the time-out underneath.
+TEST_F(QVRemoteResourcesProviderTest, AStalledOrTricklingServerFailsWithCode1AndTheTimeOutUnderneath) {
     auto p = provider("/");
     p.setTimeouts(5, 1);
-    Completion<pf::Data> completion;
-    p.fetchResources({url("stall")}, completion.block());
-    completion.wait();
-    ASSERT_FALSE(completion.result->ok());
-    EXPECT_EQ(completion.result->error().code(), QVErrorCodeLoadingFailed);
-    ASSERT_EQ(underlying(completion.result->error()).size(), 1u);
-    EXPECT_EQ(underlying(completion.result->error())[0].code(), pf::URLErrorTimedOut);
+    for (const char* path : {"stall", "trickle?bytes=2&interval=1&length=1000"}) {
+        SCOPED_TRACE(path);
+        Completion<pf::Data> completion;
+        p.fetchResources({url(path)}, completion.block());
+        completion.wait();
+        ASSERT_FALSE(completion.result->ok());
+        EXPECT_EQ(completion.result->error().code(), QVErrorCodeLoadingFailed);
+        ASSERT_EQ(underlying(completion.result->error()).size(), 1u);
+        EXPECT_EQ(underlying(completion.result->error())[0].code(), pf::URLErrorTimedOut);
+    }
 }
 
 TEST_F(QVRemoteResourcesProviderTest, ImagesMatchOpenCVsDecodingAndOtherBodiesFailWithCode5) {

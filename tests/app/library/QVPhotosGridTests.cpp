@@ -471,7 +471,7 @@ TEST_F(PhotosGridTest, BadCollectionsAndMissingSectionsFailWithInvalidArgument) 
 
 // --- Grid controller
 
-TEST_F(PhotosGridTest, ItemSidesComeFromTheTableAndUnknownSizesTakeTheNearestKeyWithAWarning) {
+TEST_F(PhotosGridTest, ItemSidesComeFromTheTableAndUnknownSizesTakeTheNearestKeyWithANote) {
     struct Case {
         pf::Size view;
         double side;

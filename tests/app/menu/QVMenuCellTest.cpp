@@ -704,6 +704,51 @@ TEST_F(QVMenuCellTest, SliderCaptionsAreDrawnInTheColourOfTheRowTitles) {
     EXPECT_EQ(shown.attributesAt(7).color, pf::Color::rgba(1, 0, 0));
 }
 
+// A drag on a slider whose value is an enumeration reports the value's name in the event's key
+// path, never the boxed struct's text; a slider of numbers reports the number.
+TEST_F(QVMenuCellTest, SliderDragsReportEnumerationValuesByName) {
+    useScreen(667);
+    auto model = load(R"({"sections": [{"key": "settings", "items": [
+        {"type": "QVMenuExportQualitySliderItem", "key": "qualityLevel", "value": 1},
+        {"type": "QVMenuExportMaxSizeSliderItem", "key": "maxSize", "value": 2},
+        {"type": "QVMenuAnimatedSessionStepDurationSliderItem", "key": "stepDuration", "values": [1, 2, 3],
+         "value": 0.5}]}]})");
+    ASSERT_TRUE(model);
+    auto table = show(model);
+    advance(1);
+    window_->layoutIfNeeded();
+    auto recorder = std::make_shared<QVMenuTestKeyPathRecorder>();
+    QVEventBus::instance()->observeClass(&QVButtonPressedEvent::staticClass(), recorder, "onButton:",
+                                         &QVMenuTestKeyPathRecorder::onButton);
+    pf::TouchSynthesizer touches{window_};
+    const struct {
+        const char* key;
+        const char* keyPath;
+    } cases[] = {{"qualityLevel", "settings.qualityLevel.QVExportQualityLevelJPEGHigh"},
+                 {"maxSize", "settings.maxSize.QVExportMaxSizeLarge"},
+                 {"stepDuration", "settings.stepDuration.2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        recorder->keyPaths.clear();
+        auto path = source_->indexPathForItem(*model->itemWithKey(c.key));
+        ASSERT_TRUE(path);
+        auto cell = std::dynamic_pointer_cast<QVMenuSliderCell>(table->cellForRowAtIndexPath(*path));
+        ASSERT_TRUE(cell);
+        auto& control = *cell->slider();
+        const auto at = [&](double x) {
+            return control.convertPointToView({x, control.trackTop() + QVSlider::kTrackHeight / 2}, window_.get());
+        };
+        touches.touchDown(1, at(control.thumbCenter().x));
+        advance(pf::ScrollView::ContentTouchDelay + 0.05);
+        touches.touchMove(1, at(control.bounds().width() * 0.1));
+        touches.touchUp(1);
+        advance(0.5);
+        ASSERT_FALSE(recorder->keyPaths.empty());
+        for (const auto& keyPath : recorder->keyPaths) EXPECT_EQ(keyPath, c.keyPath);
+    }
+    QVEventBus::instance()->removeObserverForClass(recorder.get(), nullptr);
+}
+
 }  // namespace
 
 namespace {

@@ -1140,6 +1140,50 @@ TEST_F(QVApplicationLaunchTest, TheProgramSaysWhyItFailed) {
     }
 }
 
+// A first start on a fresh store prints nothing but the screenshot line: no debug lines, and no
+// warning or error, since nothing went wrong. QUARVEL_LOG_LEVEL=debug shows the debug lines (the
+// platform's usage records among them) and still no error; a value that is no level is said.
+TEST_F(QVApplicationLaunchTest, AFirstStartPrintsOnlyTheScreenshotLine) {
+    struct Run {
+        int status = -1;
+        std::string out, err;
+    };
+    auto runOnFreshStore = [&](const std::string& name, const std::string& level) {
+        const auto folder = home.path() / name;
+        const auto png = folder / "shot.png";
+        std::filesystem::create_directories(folder);
+        const std::string command = "QUARVEL_LOG_LEVEL='" + level + "' QUARVEL_ROOT='" + (folder / "root").string() +
+                                    "' '" + QV_QUARVEL_EXECUTABLE + "' --screenshot '" + png.string() + "' >'" +
+                                    (folder / "out.txt").string() + "' 2>'" + (folder / "err.txt").string() + "'";
+        Run run;
+        run.status = std::system(command.c_str());
+        auto read = [](const std::filesystem::path& file) {
+            std::ifstream in(file);
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        };
+        run.out = read(folder / "out.txt");
+        run.err = read(folder / "err.txt");
+        return run;
+    };
+    const Run plain = runOnFreshStore("plain", "");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.err, "") << "nothing but the screenshot line";
+    EXPECT_EQ(plain.out, "quarvel: screenshot written to " + (home.path() / "plain" / "shot.png").string() + "\n");
+
+    const Run debug = runOnFreshStore("debug", "debug");
+    ASSERT_EQ(debug.status, 0) << debug.err;
+    EXPECT_NE(debug.err.find("[DEBUG] ["), std::string::npos) << "debug lines are there when asked for";
+    EXPECT_NE(debug.err.find("[DEBUG] [platform:0] Analytics: "), std::string::npos)
+        << "the platform's lines join the log";
+    EXPECT_EQ(debug.err.find("[ERROR]"), std::string::npos) << debug.err;
+    EXPECT_EQ(debug.err.find("[WARNING]"), std::string::npos) << debug.err;
+
+    const Run unknown = runOnFreshStore("unknown", "loud");
+    ASSERT_EQ(unknown.status, 0) << unknown.err;
+    EXPECT_NE(unknown.err.find("QUARVEL_LOG_LEVEL=loud is not a level"), std::string::npos) << unknown.err;
+    EXPECT_EQ(unknown.err.find("[DEBUG]"), std::string::npos);
+}
+
 // Two Quarvel processes on one store: while the first holds it, the second says that Quarvel is
 // already running and stops before touching anything.
 TEST_F(QVApplicationLaunchTest, ASecondProgramOnTheSameStoreStopsAndSaysSo) {
@@ -1184,23 +1228,29 @@ TEST_F(QVApplicationLaunchTest, ASecondProgramOnTheSameStoreStopsAndSaysSo) {
 
 // A photo asked for by name that cannot be opened is said so with the alert, and the photo that
 // was shown stays on the canvas.
+// The alert names the file and says that it is not a photo Quarvel can read, not a passing trouble.
 TEST_F(QVApplicationLaunchTest, APhotoThatCannotBeOpenedIsSaidSoAndTheShownOneStays) {
     launch();
     settle();
     const auto shown = shownDemoPhoto();
-    std::ofstream(home.path() / "notes.txt") << "not a photo at all\n";
-    auto opened = QVHeadlessRun::openPhoto(*delegate, home.path() / "notes.txt");
-    ASSERT_TRUE(opened.ok());
-    pf::Status settled = QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened);
-    ASSERT_FALSE(settled.ok());
-    EXPECT_NE(
-        qv_errorCauseDescription(settled.error()).find("The photo could not be opened (not an image, or a damaged one): "),
-        std::string::npos)
-        << qv_errorCauseDescription(settled.error());
-    EXPECT_TRUE(presented<QVAlertViewController>());
-    EXPECT_TRUE(main()->noPhotoMessageLabel()->isHidden());
-    EXPECT_LE(canvasDistanceToPhoto(*main()->mvView(), shown), 8);
-    dismissPresented();
+    for (const char* name : {"notes.jpg", "notes.txt"}) {
+        SCOPED_TRACE(name);
+        std::ofstream(home.path() / name) << "not a photo at all\n";
+        auto opened = QVHeadlessRun::openPhoto(*delegate, home.path() / name);
+        ASSERT_TRUE(opened.ok());
+        pf::Status settled = QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened);
+        ASSERT_FALSE(settled.ok());
+        EXPECT_NE(qv_errorCauseDescription(settled.error())
+                      .find("The photo could not be opened (not an image, or a damaged one): "),
+                  std::string::npos)
+            << qv_errorCauseDescription(settled.error());
+        auto alert = presented<QVAlertViewController>();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->model()->message(), "“" + std::string(name) + "” is not a photo Quarvel can read.");
+        EXPECT_TRUE(main()->noPhotoMessageLabel()->isHidden());
+        EXPECT_LE(canvasDistanceToPhoto(*main()->mvView(), shown), 8);
+        dismissPresented();
+    }
 }
 
 // The Vavezido road on the launched application: its row in the features pane's Canvas category

@@ -32,6 +32,7 @@
 #include "platform/runtime/Injector.h"
 #include "platform/runtime/InjectorModule.h"
 #include "platform/runtime/JsonModelAdapter.h"
+#include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"
 
@@ -226,9 +227,24 @@ TEST_F(QVToolTipsFixture, TheCollectionLeavesOutBadTipsAndKeepsTheOthers) {
               R"({"key": "NoButton", "tip": {"text": "t", "dismissText": ""}, "show": {"type": "QVSignalEvent"}})" + "," +
               R"({"key": "BadAggregator", "tip": {"text": "t"}, "show": {"type": "QVSignalAggregator", "predicate": "SELF[5] == TRUE", "signals": [{"type": "QVSignalEvent"}]}})" + "," +
               R"({"key": "NoShow", "tip": {"text": "t"}})" + "," + tip("Good.Second"));
+    CapturingLogTarget& log = CapturingLogTarget::shared();
     std::vector<std::string> keys;
     for (const auto& context : QVToolTipsBehavior::readToolTips()) keys.push_back(context->key());
     EXPECT_EQ(keys, (std::vector<std::string>{"Good.First", "Good.Second"}));
+    // Each refusal is logged with the tip's key and its cause, never as a bare code.
+    const std::vector<std::string> lines = log.lines();
+    auto lineOf = [&](const std::string& key) {
+        for (const auto& line : lines)
+            if (line.find("Tool tip " + key + " ") != std::string::npos) return line;
+        return std::string();
+    };
+    for (const char* key : {"BadType", "BadClass", "BadPredicate", "BadPosition", "NoButton", "BadAggregator", "NoShow"}) {
+        const std::string line = lineOf(key);
+        EXPECT_FALSE(line.empty()) << key;
+        EXPECT_EQ(line.find("couldn't be completed"), std::string::npos) << line;
+    }
+    EXPECT_NE(lineOf("BadPredicate").find("a =="), std::string::npos) << lineOf("BadPredicate");
+    EXPECT_NE(lineOf("BadClass").find("QVNoEvent"), std::string::npos) << lineOf("BadClass");
     // The survivors run on their screen.
     auto screen = behavior();
     press("Show.Good.Second");

@@ -190,7 +190,7 @@ pf::Status QVBorderProcessor::validateSymmetrization(const QVSymmetrizationType&
 
 void QVBorderProcessor::setFrontSymmetrization(QVSymmetrizationType type) {
     if (auto status = validateSymmetrization(type); !status.ok()) {
-        MVLogError("Border: %s; the symmetrization stays", status.error().localizedDescription().c_str());
+        MVLogError("Border: %s; the symmetrization stays", qv_errorCauseDescription(status.error()).c_str());
         return;
     }
     changeValue("frontSymmetrization", [&] {
@@ -201,7 +201,7 @@ void QVBorderProcessor::setFrontSymmetrization(QVSymmetrizationType type) {
 
 void QVBorderProcessor::setBackSymmetrization(QVSymmetrizationType type) {
     if (auto status = validateSymmetrization(type); !status.ok()) {
-        MVLogError("Border: %s; the symmetrization stays", status.error().localizedDescription().c_str());
+        MVLogError("Border: %s; the symmetrization stays", qv_errorCauseDescription(status.error()).c_str());
         return;
     }
     changeValue("backSymmetrization", [&] {

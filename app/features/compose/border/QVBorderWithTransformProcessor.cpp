@@ -3,6 +3,7 @@
 #include "MVEngine/gpu/MVRenderState.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVLogger.h"
+#include "app/foundation/localization/QVError.h"
 
 QVBorderWithTransformProcessor::QVBorderWithTransformProcessor(std::shared_ptr<MVTexture> image,
                                                                std::shared_ptr<MVTexture> mask,
@@ -24,7 +25,7 @@ pf::Size QVBorderWithTransformProcessor::outputSize() const {
 
 void QVBorderWithTransformProcessor::setObjects(const std::vector<std::shared_ptr<MVQuad>>& objects) {
     if (auto status = photo_.setObjects(objects); !status.ok())
-        MVLogError("Border: %s; the photo keeps its place", status.error().localizedDescription().c_str());
+        MVLogError("Border: %s; the photo keeps its place", qv_errorCauseDescription(status.error()).c_str());
 }
 
 void QVBorderWithTransformProcessor::process() {

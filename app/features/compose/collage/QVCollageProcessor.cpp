@@ -559,7 +559,7 @@ void QVCollageProcessor::loadImageAssetForImageModel(const std::shared_ptr<QVCol
     auto fallBack = [weakSelf, load, working, completion](const pf::Error& error) {
         auto self = weakSelf.lock();
         if (!self || self->loadNumber_ != load) return;
-        MVLogError("Error while loading asset: %s", error.localizedDescription().c_str());
+        MVLogError("Error while loading asset: %s", qv_errorCauseDescription(error).c_str());
         self->imageRequestOperation_ = nullptr;
         completion(working);
     };

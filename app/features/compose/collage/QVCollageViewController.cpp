@@ -17,6 +17,7 @@
 #include "app/features/compose/collage/QVCollageGridWrapModel.h"
 #include "app/features/compose/collage/QVCollageImageModel.h"
 #include "app/features/compose/collage/QVCollageTransformationValidator.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/foundation/utilities/QVClosestKey.h"
 #include "app/foundation/utilities/QVObjectUtilities.h"
 #include "app/interaction/highlighting/QVObjectHighlightingView.h"
@@ -476,7 +477,7 @@ void QVCollageViewController::setSelectedImageFromAsset(const std::shared_ptr<pf
                 screen->recordStep(description);
                 return;
             }
-            MVLogError("Image loading failed: %s", error ? error->localizedDescription().c_str() : "(no error)");
+            MVLogError("Image loading failed: %s", error ? qv_errorCauseDescription(*error).c_str() : "(no error)");
             const QVCategory category =
                 screen->model() && screen->model()->featureCategory() ? *screen->model()->featureCategory()
                                                                       : QVCategory(QVCategoryFinalize);

@@ -3,6 +3,7 @@
 #include "MVEngine/gpu/MVRenderState.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVLogger.h"
+#include "app/foundation/localization/QVError.h"
 
 QVFrameWithTransformProcessor::QVFrameWithTransformProcessor(std::shared_ptr<MVTexture> image,
                                                              std::shared_ptr<MVTexture> mask,
@@ -24,7 +25,7 @@ pf::Size QVFrameWithTransformProcessor::outputSize() const {
 
 void QVFrameWithTransformProcessor::setObjects(const std::vector<std::shared_ptr<MVQuad>>& objects) {
     if (auto status = photo_.setObjects(objects); !status.ok())
-        MVLogError("Frame: %s; the photo keeps its place", status.error().localizedDescription().c_str());
+        MVLogError("Frame: %s; the photo keeps its place", qv_errorCauseDescription(status.error()).c_str());
 }
 
 void QVFrameWithTransformProcessor::process() {

@@ -159,7 +159,7 @@ void QVCropProcessor::writeCropRectangle(const MVRect& rect) {
     if (!cropProcessor_) return;
     changeValue("cropRectangle", [&] {
         auto status = cropProcessor_->setCropRectangle(rect);
-        if (!status.ok()) MVLogError("Crop rectangle refused: %s", status.error().localizedDescription().c_str());
+        if (!status.ok()) MVLogError("Crop rectangle refused: %s", qv_errorCauseDescription(status.error()).c_str());
     });
 }
 

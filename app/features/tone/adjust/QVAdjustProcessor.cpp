@@ -67,7 +67,7 @@ pf::Status QVAdjustProcessor::controlPointsStatus(const std::shared_ptr<QVCurves
 void QVAdjustProcessor::setControlPoints(std::shared_ptr<QVCurvesControlPoints> controlPoints) {
     // All four channels are checked before anything is stored or reaches the engine.
     if (auto status = controlPointsStatus(controlPoints); !status) {
-        MVLogError("Tone curves refused: %s", status.error().localizedDescription().c_str());
+        MVLogError("Tone curves refused: %s", qv_errorCauseDescription(status.error()).c_str());
         return;
     }
     const std::shared_ptr<QVCurvesControlPoints> previous = controlPoints_;

@@ -73,7 +73,7 @@ pf::Status QVCurvesControlPoints::validationStatus() const {
     for (const auto& curve : curves)
         if (auto status = QVCurvesInterpolator::validationStatus(curve.points); !status)
             return qv_errorWithCode(QVErrorCodeInvalidData, std::string("The ") + curve.name + " tone curve: " +
-                                                                status.error().localizedDescription());
+                                                                qv_errorCauseDescription(status.error()));
     return {};
 }
 

@@ -8,6 +8,7 @@
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVNavigationState.h"
 #include "app/features/tone/duo/QVDuoProcessor.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/foundation/utilities/QVObjectUtilities.h"
 #include "app/storage/projects/QVSession.h"
 #include "platform/foundation/Bundle.h"
@@ -106,7 +107,7 @@ void QVDuoViewController::colorPickerColorChanged(QVColorPickerViewController&, 
     const auto& keyPath = item->targetObjectValueKeyPath();
     if (!keyPath || keyPath->empty()) return;
     if (auto status = processor->setValueForKeyPath(valueWithMVVector4(mv_mvVector(color)), *keyPath); !status.ok()) {
-        MVLogError("Colour for %s refused: %s", keyPath->c_str(), status.error().localizedDescription().c_str());
+        MVLogError("Colour for %s refused: %s", keyPath->c_str(), qv_errorCauseDescription(status.error()).c_str());
         return;
     }
     if (mvView()) mvView()->setNeedsDisplay();

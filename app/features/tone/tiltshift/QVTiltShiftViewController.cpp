@@ -6,6 +6,7 @@
 #include "app/features/brushes/QVMaskBehavior.h"
 #include "app/features/brushes/models/QVMaskBehaviorBrushModelProvider.h"
 #include "app/features/tone/tiltshift/QVTiltShiftProcessor.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/foundation/utilities/QVObjectUtilities.h"
 #include "app/storage/projects/QVSession.h"
 #include "platform/foundation/Bundle.h"
@@ -51,7 +52,7 @@ void QVTiltShiftViewController::viewDidLoad() {
     entries.set(pf::Value("sigma"), pf::Value(1));
     auto provider = QVMaskBehaviorBrushModelProvider::providerWithDictionary(entries);
     if (!provider) {
-        MVLogError("Tilt-shift mask brushes: %s", provider.error().localizedDescription().c_str());
+        MVLogError("Tilt-shift mask brushes: %s", qv_errorCauseDescription(provider.error()).c_str());
         return;
     }
     customBrushModelProvider_ = *provider;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "app/tutorials/QVVideoView.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "platform/foundation/URLOpener.h"
 #include "platform/ui/render/RenderServer.h"
 #include "platform/ui/views/Window.h"
@@ -236,6 +238,78 @@ TEST_F(QVAnimatedSessionPreviewTest, SaveWritesTheVideoToTheCameraRollAndEndsOnc
     EXPECT_EQ(probed->codec, "h264");
     EXPECT_EQ(probed->width, 640);
     EXPECT_TRUE(temporaryMovies().empty());
+}
+
+// A save the library cannot take never reads "Saved": the bar goes without finishing, the share
+// ends once with the failure and its cause (the folder it could not write), and no movie stays.
+TEST_F(QVAnimatedSessionPreviewTest, AFailedSaveNeverReadsSavedAndEndsWithItsCause) {
+    REQUIRE_FFMPEG_TOOLS();
+    library->setAuthorizationStatus(pf::PhotoAuthorizationStatus::Authorized);
+    auto delegate = std::make_shared<WindowSharerDelegate>();
+    sharertest::Outcomes outcomes;
+    auto sharer = sharerForProject(projectWithEdits(1));
+    sharer->shareWithCompletion(outcomes.handler(), delegate);
+    auto preview = sharer->previewViewController();
+    ASSERT_TRUE(preview);
+    ASSERT_TRUE(waitFor([&] { return preview->status() == QVAnimatedSessionPreviewStatusReady; }));
+    // A file where the camera roll's folder should be.
+    const auto roll = library->rootDirectory() / pf::PhotoLibrary::CameraRollFolderName;
+    std::filesystem::remove_all(roll);
+    std::ofstream(roll) << "not a folder";
+
+    preview->selectorViewDidSelectItemAtIndexPath(*preview->selectorView(), {0, 0});
+    bool readSaved = false;
+    double highest = 0;
+    ASSERT_TRUE(waitFor([&] {
+        auto progress = preview->progressView();
+        highest = std::max(highest, static_cast<double>(progress->progressView()->progress()));
+        readSaved = readSaved || (!progress->savedLabel()->isHidden() && progress->savedLabel()->alpha() > 0 &&
+                                  progress->alpha() > 0);
+        return !outcomes.calls.empty();
+    }));
+    EXPECT_FALSE(readSaved) << "a failed save never reads \"Saved\"";
+    EXPECT_LT(highest, 1.0) << "the bar does not finish";
+    EXPECT_EQ(preview->status(), QVAnimatedSessionPreviewStatusFailed);
+    pf::RunLoop::main()->runUntil([] { return false; }, 0.2);
+    ASSERT_EQ(outcomes.calls.size(), 1u);
+    EXPECT_FALSE(outcomes.calls[0].first);
+    ASSERT_TRUE(outcomes.calls[0].second);
+    const std::string cause = qv_errorCauseDescription(*outcomes.calls[0].second);
+    EXPECT_NE(cause.find(roll.string()), std::string::npos) << cause;
+    EXPECT_EQ(dismissals(*delegate), 1);
+    EXPECT_TRUE(temporaryMovies().empty());
+    std::filesystem::remove(roll);
+}
+
+// A sharer released while it merges leaves no segment and no video behind: the merge's own end
+// removes them once it stops reading.
+TEST_F(QVAnimatedSessionPreviewTest, ASharerReleasedDuringTheMergeLeavesNoFiles) {
+    REQUIRE_FFMPEG_TOOLS();
+    library->setAuthorizationStatus(pf::PhotoAuthorizationStatus::Authorized);
+    auto delegate = std::make_shared<WindowSharerDelegate>();
+    sharertest::Outcomes outcomes;
+    auto sharer = sharerForProject(projectWithEdits(3));
+    sharer->shareWithCompletion(outcomes.handler(), delegate);
+    ASSERT_TRUE(waitFor([&] { return sharer->merger() && sharer->merger()->duringMerge(); }));
+    std::vector<std::filesystem::path> written;
+    for (const auto& segment : sharer->videoSegments())
+        if (auto path = segment->path()) written.push_back(*path);
+    ASSERT_FALSE(written.empty());
+    for (const auto& file : written) ASSERT_TRUE(std::filesystem::exists(file)) << file;
+    std::weak_ptr<QVAnimatedSessionSharer> gone = sharer;
+    sharer.reset();
+    delegate->window.reset();
+    delegate->presented.clear();
+    ASSERT_TRUE(gone.expired()) << "nothing else keeps the sharer";
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return std::none_of(written.begin(), written.end(),
+                                [](const std::filesystem::path& file) { return std::filesystem::exists(file); });
+        },
+        60))
+        << "a written segment stayed behind";
+    EXPECT_TRUE(waitFor([&] { return temporaryMovies().empty(); }, 60)) << testing::PrintToString(temporaryMovies());
+    EXPECT_TRUE(outcomes.calls.empty());
 }
 
 // Closing the preview during the merge cancels once and leaves no file behind.

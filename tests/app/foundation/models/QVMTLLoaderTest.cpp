@@ -130,15 +130,18 @@ TEST_F(QVMTLLoaderTest, FailuresNameTheirCause) {
     writeJSON("EmptyHeight", R"({"title": {"type": "muxer", "selectBy": "screenHeight", "muxedValue": {}}})");
     writeJSON("BadMode", R"({"title": {"type": "muxer", "selectBy": "splitScreenMode", "muxedValue": {"Half": "x"}}})");
     std::ofstream(bundle_.path() / "Corrupt.plist") << "<plist><dict><key>title</key>";
+    const std::string folder = bundle_.path().string() + "/";
     struct Case {
-        const char* name;
-        const char* message;
+        std::string name;
+        std::string message;
     } cases[] = {
         {"Missing", "model cannot be found: Missing"},
-        {"Broken", "Error while deserializing data: "},
-        {"List", "Root object must be a dictionary"},
-        {"Corrupt", "Error while deserializing plist: "},
-        {"WrongType", "Error while constructing model: "},
+        {"Broken", "Error while deserializing " + folder + "Broken.json: "},
+        {"List", "Root object of " + folder + "List.json must be a dictionary"},
+        {"Corrupt", "Error while deserializing plist " + folder + "Corrupt.plist: "},
+        // The file, the class and the key that was refused.
+        {"WrongType", " from " + folder + "WrongType.json: "},
+        {"WrongType", "height"},
         {"NoDemuxer", "Could not determine value demuxer to use for demuxing value"},
         {"NoSelector", "demuxer type is either not specified or unrecognized"},
         {"NoValue", "Muxed value is not specified by value"},
@@ -146,8 +149,10 @@ TEST_F(QVMTLLoaderTest, FailuresNameTheirCause) {
         {"EmptyHeight", "heightToValue.size()"},
         {"BadMode", "Muxed value dictionary keys are expected to be a valid QVSplitScreenMode name, got Half"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_NE(failure(c.name).find(c.message), std::string::npos) << c.name << ": " << failure(c.name);
+        EXPECT_EQ(failure(c.name).find("couldn't be completed"), std::string::npos) << c.name << ": " << failure(c.name);
+    }
     EXPECT_THROW({ QVMTLLoader loader{std::optional<pf::Bundle>()}; }, MVInvalidArgumentException);
     EXPECT_THROW(QVMTLLoader(pf::Bundle::atPath(bundle_.path()))
                      .modelFromDictionary(pf::Value(pf::Dictionary{}), pf::Object::staticClass()),

@@ -152,20 +152,26 @@ TEST_F(QVAdjustProcessorTest, BadCurvesAreRefusedWholeAndLogged) {
     const auto kept = processor->controlPoints();
     const cv::Mat_<uchar> greyBytes = engine().greyCurve().clone();
     const double nan = std::nan("");
+    // The log line names the curve and the bound it broke.
     const struct {
         const char* name;
         std::shared_ptr<QVCurvesControlPoints> value;
+        const char* cause;
     } cases[] = {
-        {"one blue point", curves(points({{0, 0.1}, {1, 1}}), id, id, points({{0.5, 0.5}}))},
-        {"NaN green", curves(points({{0, 0.1}, {1, 1}}), id, points({{0, 0}, {0.5, nan}, {1, 1}}), id)},
+        {"one blue point", curves(points({{0, 0.1}, {1, 1}}), id, id, points({{0.5, 0.5}})),
+         "The blue tone curve: A tone curve needs at least two control points, not 1"},
+        {"NaN green", curves(points({{0, 0.1}, {1, 1}}), id, points({{0, 0}, {0.5, nan}, {1, 1}}), id),
+         "The green tone curve: Tone curve point "},
         {"red keys meeting", curves(points({{0, 0.1}, {1, 1}}), points({{0, 0}, {0.5, 0.2}, {0.5 + 1e-10, 0.3}, {1, 1}}),
-                                    id, id)},
-        {"missing", nullptr},
+                                    id, id),
+         "The red tone curve: Tone curve points "},
+        {"missing", nullptr, "The tone curves are missing"},
     };
     for (const auto& c : cases) {
         CapturingLogTarget& log = CapturingLogTarget::shared();
         processor->setControlPoints(c.value);
-        EXPECT_TRUE(adjustLogged(log, "Tone curves refused")) << c.name;
+        EXPECT_TRUE(adjustLogged(log, std::string("Tone curves refused: ") + c.cause)) << c.name;
+        EXPECT_FALSE(adjustLogged(log, "couldn't be completed")) << c.name;
         EXPECT_EQ(processor->controlPoints(), kept) << c.name;
         // The grey channel, first in the order and valid in every case, did not reach the engine.
         EXPECT_TRUE(sameCurve(engine().greyCurve(), greyBytes)) << c.name;
