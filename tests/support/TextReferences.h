@@ -103,4 +103,17 @@ inline double inkOverlap(const cv::Mat& a, const cv::Mat& b) {
     return either > 0 ? cv::countNonZero(inkA & inkB) / either : 0;
 }
 
+// The same for two drawings of one text placed anywhere: the second is moved onto the first by
+// the centres of their ink (to a fraction of a pixel, bilinearly), so that neither where each was
+// drawn nor the sub-pixel phase of a hairline decides the figure.
+inline double inkOverlapOfCentredDrawings(const cv::Mat& a, const cv::Mat& b) {
+    const cv::Moments ma = cv::moments(a), mb = cv::moments(b);
+    if (ma.m00 <= 0 || mb.m00 <= 0) return 0;
+    const double dx = ma.m10 / ma.m00 - mb.m10 / mb.m00, dy = ma.m01 / ma.m00 - mb.m01 / mb.m00;
+    const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, dx, 0, 1, dy);
+    cv::Mat moved;
+    cv::warpAffine(b, moved, shift, a.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+    return inkOverlap(a, moved);
+}
+
 }  // namespace qvtest

@@ -115,18 +115,18 @@ TEST_F(LabelTest, TextOfEveryScriptDrawsAsHbViewDrawsIt) {
         {"Devanagari", "नमस्ते दुनिया"}, {"emoji", "🎉🚀🦄"},
     };
     for (const auto& [what, characters] : cases) {
-        auto label = pf::Label::make(Rect::make(0, 0, 700, 90));
-        label->setFont(pf::Font::withName("Calibri", 48));
+        auto label = pf::Label::make(Rect::make(0, 0, 1800, 220));
+        label->setFont(pf::Font::withName("Calibri", 144));
         label->setTextColor(Color::black());
         label->setText(characters);
         const pf::TextLayout layout(label->attributedText());
         ASSERT_EQ(layout.lines().size(), 1u) << what;
         ASSERT_EQ(layout.lines()[0].runs.size(), 1u) << what << ": one face draws it";
         const pf::Font face = layout.lines()[0].runs[0].font;
-        const cv::Mat reference = qvtest::hbViewCoverage(face.filePath(), 48, characters, folder.path());
+        const cv::Mat reference = qvtest::hbViewCoverage(face.filePath(), 144, characters, folder.path());
         if (reference.empty()) QV_SKIP_WITHOUT_REFERENCE_TOOL("hb-view (libharfbuzz-bin) is not installed");
 
-        cv::Mat drawn(90, 700, CV_8UC4, cv::Scalar::all(0));
+        cv::Mat drawn(220, 1800, CV_8UC4, cv::Scalar::all(0));
         {
             auto context = pf::BitmapContext::withMat(drawn).value();
             label->draw(*context, label->bounds());
@@ -141,12 +141,8 @@ TEST_F(LabelTest, TextOfEveryScriptDrawsAsHbViewDrawsIt) {
         EXPECT_NEAR(a.width, b.width, 2) << what;
         EXPECT_NEAR(a.height, b.height, 2) << what;
         const bool rightToLeft = std::string(what) == "Hebrew" || std::string(what) == "Arabic";
-        EXPECT_EQ(b.x + b.width > 700 - 60, rightToLeft) << what << ": set from the edge its direction starts at";
-        const int w = std::max(a.width, b.width), h = std::max(a.height, b.height);
-        cv::Mat left = cv::Mat::zeros(h, w, CV_8UC1), right = cv::Mat::zeros(h, w, CV_8UC1);
-        reference(a).copyTo(left(cv::Rect(0, 0, a.width, a.height)));
-        alpha(b).copyTo(right(cv::Rect(0, 0, b.width, b.height)));
-        EXPECT_GT(qvtest::inkOverlap(left, right), 0.9) << what;
+        EXPECT_EQ(b.x + b.width > 1800 - 100, rightToLeft) << what << ": set from the edge its direction starts at";
+        EXPECT_GT(qvtest::inkOverlapOfCentredDrawings(alpha, reference), 0.9) << what;
     }
 }
 

@@ -332,7 +332,7 @@ TEST_F(TextViewTest, RightToLeftTextReadsAsTypedAndTheCaretFollowsTheCharacters)
     const Rect text = textView->textRect();
     double previous = std::numeric_limits<double>::infinity();
     std::size_t position = 0;
-    for (const char* letter : {"×©", "×", "×", "×"}) {  // ש ל ו ם
+    for (const char* letter : {"ש", "ל", "ו", "ם"}) {
         type(letter);
         position += 2;
         ASSERT_EQ(textView->selectedRange(), (TextRange{position, 0}));
