@@ -103,11 +103,29 @@ inline double inkOverlap(const cv::Mat& a, const cv::Mat& b) {
     return either > 0 ? cv::countNonZero(inkA & inkB) / either : 0;
 }
 
+// For line art (the emoji face draws hairlines a few pixels wide, where a pixel of rounding at each
+// edge weighs more than in letters): the share of each mask's ink that lies within one pixel of
+// the other's, the smaller of the two. A glyph missing, mirrored or out of place still fails it.
+inline double inkWithinOnePixel(const cv::Mat& a, const cv::Mat& b) {
+    cv::Mat inkA, inkB, nearA, nearB;
+    cv::threshold(a, inkA, 127, 255, cv::THRESH_BINARY);
+    cv::threshold(b, inkB, 127, 255, cv::THRESH_BINARY);
+    cv::dilate(inkA, nearA, cv::Mat::ones(3, 3, CV_8U));
+    cv::dilate(inkB, nearB, cv::Mat::ones(3, 3, CV_8U));
+    const double countA = cv::countNonZero(inkA), countB = cv::countNonZero(inkB);
+    if (countA == 0 || countB == 0) return 0;
+    return std::min(cv::countNonZero(inkA & nearB) / countA, cv::countNonZero(inkB & nearA) / countB);
+}
+
 // The same for two drawings of one text placed anywhere: the second is moved onto the first by
 // the centres of their ink (to a fraction of a pixel, bilinearly), so that neither where each was
 // drawn nor the sub-pixel phase of a hairline decides the figure.
 inline double inkOverlapOfCentredDrawings(const cv::Mat& a, const cv::Mat& b) {
-    const cv::Moments ma = cv::moments(a), mb = cv::moments(b);
+    // Centres of the ink itself (half coverage and more): faint fringes do not pull them.
+    cv::Mat inkA, inkB;
+    cv::threshold(a, inkA, 127, 255, cv::THRESH_BINARY);
+    cv::threshold(b, inkB, 127, 255, cv::THRESH_BINARY);
+    const cv::Moments ma = cv::moments(inkA, true), mb = cv::moments(inkB, true);
     if (ma.m00 <= 0 || mb.m00 <= 0) return 0;
     const double dx = ma.m10 / ma.m00 - mb.m10 / mb.m00, dy = ma.m01 / ma.m00 - mb.m01 / mb.m00;
     const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, dx, 0, 1, dy);

@@ -275,7 +275,8 @@ TEST_F(QVMemeTextRenderTest, TheOutlineIsTheGlyphMaskDilatedByHalfTheStroke) {
 // Captions in scripts the caption face lacks draw in a face that has them, as hb-view draws the
 // same characters in that face: Greek, Hebrew and Arabic (right to left, joined) and emoji.
 // The caption's tracking is set to zero so that its spacing is the face's own; the drawing is put
-// on the reference's ink box and compared by the centres of the ink.
+// on the reference's ink box, large enough that a pixel of rounding at the box's edges weighs
+// little; the emoji face's line art is compared to within a pixel.
 TEST_F(QVMemeTextRenderTest, CaptionsInOtherScriptsDrawAsHbViewDrawsThem) {
     qvtest::TemporaryDirectory folder("quarvel-meme-hbview");
     const std::pair<const char*, std::string> cases[] = {
@@ -287,7 +288,7 @@ TEST_F(QVMemeTextRenderTest, CaptionsInOtherScriptsDrawAsHbViewDrawsThem) {
         const pf::Font& face = runs[0].font();
         EXPECT_NE(face.fontName(), qv_memeTextFont().fontName()) << what << ": the caption face has no such letters";
         for (const MVVGGlyph& g : runs[0].glyphs()) EXPECT_NE(g.glyphIndex(), 0) << what << " in " << face.fontName();
-        const cv::Mat reference = qvtest::hbViewCoverage(face.filePath(), 160, characters, folder.path(), false);
+        const cv::Mat reference = qvtest::hbViewCoverage(face.filePath(), 320, characters, folder.path(), false);
         if (reference.empty()) QV_SKIP_WITHOUT_REFERENCE_TOOL("hb-view (libharfbuzz-bin) is not installed");
         cv::Mat ink;
         cv::threshold(reference, ink, 127, 255, cv::THRESH_BINARY);
@@ -303,7 +304,11 @@ TEST_F(QVMemeTextRenderTest, CaptionsInOtherScriptsDrawAsHbViewDrawsThem) {
         meme->renderIntoTexture(*texture, meme->quad(), 1);
         cv::Mat drawn;
         cv::extractChannel(texture->image(), drawn, 3);
-        EXPECT_GT(qvtest::inkOverlapOfCentredDrawings(reference, drawn), 0.9) << what;
+        if (std::string(what) == "emoji") {
+            EXPECT_GT(qvtest::inkWithinOnePixel(reference, drawn), 0.97) << what;
+        } else {
+            EXPECT_GT(qvtest::inkOverlap(reference, drawn), 0.9) << what;
+        }
     }
 }
 
