@@ -159,8 +159,9 @@ TEST_F(QuadValidatorTest, PlacementScalesAQuadAboutItsCentreToJustWithinTheEdgeL
         }
         EXPECT_NEAR(placed->center().x, c.quad->center().x, 1e-6);
         EXPECT_NEAR(placed->center().y, c.quad->center().y, 1e-6);
-        EXPECT_NEAR(placed->maximalEdgeLength(), c.quad->maximalEdgeLength() * c.factor, 1e-6);
-        EXPECT_NEAR(placed->minimalEdgeLength(), c.quad->minimalEdgeLength() * c.factor, 1e-6);
+        // (Edge lengths are measured in single precision.)
+        EXPECT_NEAR(placed->maximalEdgeLength(), c.quad->maximalEdgeLength() * c.factor, 1e-6 * c.quad->maximalEdgeLength());
+        EXPECT_NEAR(placed->minimalEdgeLength(), c.quad->minimalEdgeLength() * c.factor, 1e-6 * c.quad->maximalEdgeLength());
         EXPECT_LE(placed->maximalEdgeLength(), validator->maximumRenderQuadEdgeLength());
         if (std::string(c.what) != "too slender for both") {
             EXPECT_EQ(validator->edgeValidityOfQuad(*placed), QVQuadEdgeValidityValid);

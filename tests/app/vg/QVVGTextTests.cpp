@@ -16,6 +16,7 @@
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ReferenceTools.h"
+#include "tests/support/TextReferences.h"
 
 namespace vgtexttest {
 
@@ -375,7 +376,12 @@ TEST_F(QVVGTextRenderTest, APlacedTextDrawsItsGlyphsWhereHarfBuzzsViewerDoes) {
         cv::Mat drawnInk;
         cv::threshold(drawnAlpha, drawnInk, 127, 255, cv::THRESH_BINARY);
         const double both = cv::countNonZero(drawnInk & ink), either = cv::countNonZero(drawnInk | ink);
-        EXPECT_GT(both / either, 0.9) << what << ": " << both << " of " << either;
+        // The emoji face draws line art of hairlines a few pixels wide: compared to within a pixel.
+        if (std::string(what) == "emoji") {
+            EXPECT_GT(qvtest::inkWithinOnePixel(reference, drawnAlpha), 0.97) << what;
+        } else {
+            EXPECT_GT(both / either, 0.9) << what << ": " << both << " of " << either;
+        }
         // No glyph drawn mirrored or off its place: the mismatches are edge pixels only.
         cv::Mat mismatch = drawnInk ^ ink, eroded;
         cv::erode(mismatch, eroded, cv::Mat::ones(3, 3, CV_8U));
