@@ -1,6 +1,8 @@
 // Bitmap contexts and text of the platform layer, each beside a reference of the same job:
 // pixel conversion beside a memcpy of the same bytes, polygon filling beside OpenCV's
-// antialiased fillPoly, text layout beside HarfBuzz shaping the same string alone.
+// antialiased fillPoly, text layout beside HarfBuzz shaping the same string alone, and text of
+// several scripts and both directions (bidi levels, fallback faces) beside Latin text of the
+// same length.
 #include <benchmark/benchmark.h>
 
 #include <harfbuzz/hb.h>
@@ -11,6 +13,7 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/PixelConversion.h"
 #include "platform/graphics/TextLayout.h"
+#include "bench/RatioReporter.h"
 
 namespace {
 namespace bench_platform_graphics {
@@ -130,6 +133,43 @@ void BM_TextLayoutWrapped(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TextLayoutWrapped);
+
+// As many characters as kParagraph, in Hebrew, Arabic, Chinese and emoji between Latin words:
+// every piece but the Latin one needs a fallback face (looked up once, then cached).
+std::string scriptsParagraph() {
+    const std::string pieces[] = {"The engine ", "שלום עולם ", "and ", "مرحبا بالعالم ", "the screens ",
+                                  "中文字体排版 ", "draw 🎉🚀🦄 ", "through the platform's text layout. "};
+    const std::size_t target = std::string(kParagraph).size();
+    std::string text;
+    for (std::size_t i = 0; text.size() < target; ++i) text += pieces[i % std::size(pieces)];
+    return text;
+}
+
+void BM_TextLayoutScriptsWrapped(benchmark::State& state) {
+    pf::TextAttributes a;
+    a.font = pf::Font::withName("Calibri", 14);
+    const pf::AttributedString text(scriptsParagraph(), a);
+    pf::TextLayout warm(text, 200);  // the fallback faces are found once per process
+    benchmark::DoNotOptimize(warm.lines().size());
+    for (auto _ : state) {
+        pf::TextLayout layout(text, 200);
+        benchmark::DoNotOptimize(layout.lines().size());
+    }
+}
+BENCHMARK(BM_TextLayoutScriptsWrapped);
+
+void reportPlatformGraphics(benchsupport::RatioReporter& r) {
+    auto& t = r.times;
+    auto ratio = [&](const char* what, const char* of) {
+        if (t.count(what) && t.count(of) && t[of] > 0)
+            r.line("%-30s %9.2f us = %6.2f x %s (%.2f us)\n", what, t[what] / 1e3, t[what] / t[of], of, t[of] / 1e3);
+    };
+    r.heading("\nText layout, as ratios to references from the same run:\n");
+    ratio("BM_TextLayoutWrapped", "BM_HarfBuzzShapeOnly");
+    ratio("BM_TextLayoutScriptsWrapped", "BM_TextLayoutWrapped");
+}
+
+const bool platformGraphicsHooks = benchsupport::addFileHooks({.report = reportPlatformGraphics});
 
 }  // namespace bench_platform_graphics
 }  // namespace

@@ -7,6 +7,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include <harfbuzz/hb.h>
+#include <unicode/uscript.h>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -128,6 +129,7 @@ public:
                 throw std::runtime_error("Cannot open the font file " + file.path);
         }
         path = file.path;
+        index = file.index;
         family = face_->family_name ? face_->family_name : "";
         style = face_->style_name ? face_->style_name : "";
         if (const char* ps = FT_Get_Postscript_Name(face_)) postScriptName = ps;
@@ -165,6 +167,7 @@ public:
     }
 
     std::string path, family, style, postScriptName;
+    int index = 0;
     double unitsPerEm, ascender, descender, lineGap;
 
 private:
@@ -202,6 +205,51 @@ private:
 };
 
 namespace {
+
+// The fontconfig language that best names the writing of a character's script, so that a face
+// made for that writing is preferred among the faces that have the character; empty for
+// characters shared by many scripts (digits, punctuation, symbols, emoji).
+const char* languageOfCharacter(char32_t c) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UScriptCode script = uscript_getScript(static_cast<UChar32>(c), &status);
+    if (U_FAILURE(status)) return "";
+    switch (script) {
+        case USCRIPT_ARABIC: return "ar";
+        case USCRIPT_HEBREW: return "he";
+        case USCRIPT_HAN: return "zh-cn";
+        case USCRIPT_HIRAGANA:
+        case USCRIPT_KATAKANA: return "ja";
+        case USCRIPT_HANGUL: return "ko";
+        case USCRIPT_DEVANAGARI: return "hi";
+        case USCRIPT_BENGALI: return "bn";
+        case USCRIPT_GURMUKHI: return "pa";
+        case USCRIPT_GUJARATI: return "gu";
+        case USCRIPT_ORIYA: return "or";
+        case USCRIPT_TAMIL: return "ta";
+        case USCRIPT_TELUGU: return "te";
+        case USCRIPT_KANNADA: return "kn";
+        case USCRIPT_MALAYALAM: return "ml";
+        case USCRIPT_SINHALA: return "si";
+        case USCRIPT_THAI: return "th";
+        case USCRIPT_LAO: return "lo";
+        case USCRIPT_KHMER: return "km";
+        case USCRIPT_MYANMAR: return "my";
+        case USCRIPT_GREEK: return "el";
+        case USCRIPT_CYRILLIC: return "ru";
+        case USCRIPT_ARMENIAN: return "hy";
+        case USCRIPT_GEORGIAN: return "ka";
+        case USCRIPT_ETHIOPIC: return "am";
+        case USCRIPT_SYRIAC: return "syr";
+        case USCRIPT_THAANA: return "dv";
+        default: return "";
+    }
+}
+
+// A face fontconfig offers in its order of preference, with the characters it has.
+struct FallbackCandidate {
+    FaceFile file;
+    FcCharSet* characters = nullptr;  // a reference of our own
+};
 
 struct Resolved {
     std::shared_ptr<const FontFace> face;
@@ -259,7 +307,76 @@ public:
         return default_;
     }
 
+    // A face other than `primary` that has the character, or none.
+    std::shared_ptr<const FontFace> fallbackFace(const std::shared_ptr<const FontFace>& primary, char32_t c) {
+        std::lock_guard lock(mutex_);
+        const auto key = std::make_pair(primary.get(), c);
+        if (auto it = fallbacks_.find(key); it != fallbacks_.end()) return it->second;
+        std::shared_ptr<const FontFace> found;
+        for (const FallbackCandidate& candidate : candidates(*primary, languageOfCharacter(c))) {
+            if (!FcCharSetHasChar(candidate.characters, static_cast<FcChar32>(c))) continue;
+            if (candidate.file.path == primary->path && candidate.file.index == primary->index) continue;
+            std::shared_ptr<const FontFace> face;
+            try {
+                face = faceFor(candidate.file);
+            } catch (const std::runtime_error&) {
+                continue;  // a file fontconfig lists but FreeType cannot open
+            }
+            hb_codepoint_t glyph = 0;
+            if (!hb_font_get_nominal_glyph(face->hbFont(), c, &glyph)) continue;
+            found = std::move(face);
+            break;
+        }
+        fallbacks_.emplace(key, found);
+        return found;
+    }
+
 private:
+    struct PairHash {
+        std::size_t operator()(const std::pair<const FontFace*, char32_t>& k) const {
+            return std::hash<const void*>()(k.first) * 31 + k.second;
+        }
+    };
+
+    // The outline faces fontconfig sorts for the primary face's family and style and a language,
+    // best first; made once per face and language.
+    const std::vector<FallbackCandidate>& candidates(const FontFace& primary, const std::string& language) {
+        auto& list = candidates_[{&primary, language}];
+        if (list) return *list;
+        list = std::make_unique<std::vector<FallbackCandidate>>();
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(primary.family.c_str()));
+        if (!primary.style.empty())
+            FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(primary.style.c_str()));
+        if (!language.empty()) {
+            FcLangSet* languages = FcLangSetCreate();
+            FcLangSetAdd(languages, reinterpret_cast<const FcChar8*>(language.c_str()));
+            FcPatternAddLangSet(pattern, FC_LANG, languages);
+            FcLangSetDestroy(languages);
+        }
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result;
+        FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+        for (int i = 0; set && i < set->nfont; ++i) {
+            FcPattern* font = set->fonts[i];
+            FcBool outline = FcFalse, colour = FcFalse;
+            FcCharSet* characters = nullptr;
+            if (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline) continue;
+            // Colour faces draw bitmaps or layered pictures, not one outline per glyph.
+            if (FcPatternGetBool(font, FC_COLOR, 0, &colour) == FcResultMatch && colour) continue;
+            if (FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) != FcResultMatch || !characters) continue;
+            FallbackCandidate candidate{{patternString(font, FC_FILE), 0}, nullptr};
+            if (candidate.file.path.empty()) continue;
+            FcPatternGetInteger(font, FC_INDEX, 0, &candidate.file.index);
+            candidate.characters = FcCharSetCopy(characters);
+            list->push_back(std::move(candidate));
+        }
+        if (set) FcFontSetDestroy(set);
+        FcPatternDestroy(pattern);
+        return *list;
+    }
+
     Registry() {
         FcInit();
         if (FT_Init_FreeType(&library_) != 0) throw std::runtime_error("FreeType cannot start");
@@ -277,6 +394,9 @@ private:
     std::map<FaceFile, std::shared_ptr<const FontFace>> faces_;
     std::unordered_map<std::string, Resolved> names_;
     std::shared_ptr<const FontFace> default_;
+    // Candidates per face and language, and the answer per face and character (none included).
+    std::map<std::pair<const FontFace*, std::string>, std::unique_ptr<std::vector<FallbackCandidate>>> candidates_;
+    std::unordered_map<std::pair<const FontFace*, char32_t>, std::shared_ptr<const FontFace>, PairHash> fallbacks_;
 };
 
 }  // namespace
@@ -325,6 +445,18 @@ double Font::leading() const {
 std::uint32_t Font::glyphForCharacter(char32_t c) const {
     hb_codepoint_t glyph = 0;
     return hb_font_get_nominal_glyph(face_->hbFont(), c, &glyph) ? glyph : 0;
+}
+
+bool Font::hasGlyphForCharacter(char32_t c) const {
+    hb_codepoint_t glyph = 0;
+    return hb_font_get_nominal_glyph(face_->hbFont(), c, &glyph) != 0;
+}
+
+std::optional<Font> Font::fallbackForCharacter(char32_t c) const {
+    auto face = Registry::shared().fallbackFace(face_, c);
+    if (!face) return std::nullopt;
+    std::string name = face->postScriptName.empty() ? face->family : face->postScriptName;
+    return Font(std::move(name), size_, std::move(face), false);
 }
 
 double Font::advanceForGlyph(std::uint32_t glyph) const {

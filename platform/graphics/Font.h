@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,15 @@ public:
 
     // The face's glyph for a character, 0 (the missing glyph) when it has none.
     std::uint32_t glyphForCharacter(char32_t c) const;
+    bool hasGlyphForCharacter(char32_t c) const;
+
+    // For a character this face has no glyph for: an installed face that has one, at the same
+    // size, named by that face's PostScript name (so it never takes this font's name). The face
+    // is fontconfig's first choice, among the installed outline faces, for this font's family and
+    // the language of the character's script; colour bitmap faces are passed over, since their
+    // glyphs have no outlines to fill or stroke. Empty when no installed face has the character.
+    // Each answer is kept for the life of the process, per face and character.
+    std::optional<Font> fallbackForCharacter(char32_t c) const;
     // The pen advance of a glyph on its own (shaping may change it in context).
     double advanceForGlyph(std::uint32_t glyph) const;
     // The glyph's outline in points, y up from the baseline origin as type designers draw it,
@@ -63,6 +73,9 @@ public:
     // For shaping: HarfBuzz's font of the face, scaled in font units (unitsPerEm per em).
     hb_font_t* harfBuzzFont() const;
     double unitsPerEm() const;
+
+    // The face behind the font, shared by every font of that face (an identity, not a name).
+    const void* faceIdentity() const { return face_.get(); }
 
     // Same name at the same size.
     bool operator==(const Font& other) const { return name_ == other.name_ && size_ == other.size_; }

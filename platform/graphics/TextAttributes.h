@@ -8,7 +8,8 @@
 
 namespace pf {
 
-// The platform's values. Natural is left-to-right here; Justified lines are set like Left ones.
+// The platform's values. Natural follows the direction of the paragraph (its first strong
+// character); Justified lines are set like Natural ones.
 enum class TextAlignment { Left = 0, Center = 1, Right = 2, Justified = 3, Natural = 4 };
 
 // Per paragraph: the attributes of a paragraph's first character decide for all of it.

@@ -1,13 +1,18 @@
 #include "platform/graphics/TextLayout.h"
 
 #include <harfbuzz/hb.h>
+#include <unicode/ubidi.h>
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 #include <unicode/utext.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/graphics/BitmapContext.h"
@@ -20,8 +25,18 @@ struct Shaped {
     std::uint32_t glyph;
     std::size_t cluster;
     double advance, dx, dy;
-    std::size_t run;
+    std::size_t item;
     bool space;
+};
+
+// A stretch of a paragraph shaped as one: one attribute run, one embedding level, one script,
+// one font.
+struct Item {
+    std::size_t start, end;  // byte range
+    std::size_t run;         // attribute run
+    Font font;
+    std::uint8_t level;
+    UScriptCode script;
 };
 
 struct Breaks {
@@ -83,18 +98,203 @@ std::size_t contentEnd(const std::string& text, std::size_t start, std::size_t e
     return end;
 }
 
-void shapeRange(const AttributedString& text, std::size_t start, std::size_t end, std::vector<Shaped>& out) {
-    hb_buffer_t* buffer = hb_buffer_create();
+// Characters that can make a paragraph anything but plain left-to-right: right-to-left letters
+// and the explicit direction marks and controls. Text without them skips the bidi analysis.
+bool mayNeedBidi(UChar32 c) {
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+           (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF) || c == 0x200F || c == 0x061C ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+struct Character {
+    std::size_t offset;  // byte index in the string
+    UChar32 c;
+};
+
+// The embedding level of every character of a paragraph, and the paragraph's own level.
+std::uint8_t resolveLevels(const std::vector<Character>& characters, std::vector<std::uint8_t>& levels) {
+    levels.assign(characters.size(), 0);
+    bool needed = false;
+    for (const Character& ch : characters) needed = needed || mayNeedBidi(ch.c);
+    if (!needed) return 0;
+    std::vector<UChar> utf16;
+    std::vector<std::size_t> characterOfUnit;
+    utf16.reserve(characters.size() + 8);
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        UChar units[2];
+        int32_t n = 0;
+        UBool error = false;
+        U16_APPEND(units, n, 2, characters[i].c, error);
+        if (error) {
+            units[0] = 0xFFFD;
+            n = 1;
+        }
+        for (int32_t k = 0; k < n; ++k) {
+            utf16.push_back(units[k]);
+            characterOfUnit.push_back(i);
+        }
+    }
+    struct Closer {
+        void operator()(UBiDi* b) const { ubidi_close(b); }
+    };
+    thread_local std::unique_ptr<UBiDi, Closer> bidi;
+    UErrorCode status = U_ZERO_ERROR;
+    if (!bidi) bidi.reset(ubidi_open());
+    if (!bidi) throw std::runtime_error("ICU's bidirectional algorithm is unavailable");
+    ubidi_setPara(bidi.get(), utf16.data(), static_cast<int32_t>(utf16.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
+    if (U_FAILURE(status))
+        throw std::runtime_error(std::string("ICU cannot resolve the text's directions: ") + u_errorName(status));
+    const UBiDiLevel* unitLevels = ubidi_getLevels(bidi.get(), &status);
+    if (U_FAILURE(status) || !unitLevels)
+        throw std::runtime_error(std::string("ICU cannot resolve the text's directions: ") + u_errorName(status));
+    for (std::size_t u = 0; u < utf16.size(); ++u) levels[characterOfUnit[u]] = unitLevels[u];
+    const std::uint8_t paragraph = ubidi_getParaLevel(bidi.get());
+    // The analysis must not keep pointing into this call's text.
+    static const UChar nothing[1] = {0};
+    ubidi_setPara(bidi.get(), nothing, 0, UBIDI_DEFAULT_LTR, nullptr, &status);
+    return paragraph;
+}
+
+bool sharedScript(UScriptCode s) {
+    return s == USCRIPT_COMMON || s == USCRIPT_INHERITED || s == USCRIPT_INVALID_CODE;
+}
+
+// Each character's script, with characters that many scripts share (spaces, digits,
+// punctuation, marks) taking the script of the text they stand in: the one before them, or at
+// the start the first one after.
+std::vector<UScriptCode> resolveScripts(const std::vector<Character>& characters) {
+    std::vector<UScriptCode> scripts(characters.size(), USCRIPT_COMMON);
+    UScriptCode current = USCRIPT_COMMON;
+    std::size_t pending = 0;  // leading shared characters not yet given a script
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        UErrorCode status = U_ZERO_ERROR;
+        UScriptCode s = uscript_getScript(characters[i].c, &status);
+        if (U_FAILURE(status)) s = USCRIPT_COMMON;
+        if (sharedScript(s)) {
+            scripts[i] = current;
+            continue;
+        }
+        if (sharedScript(current))
+            for (std::size_t k = pending; k < i; ++k) scripts[k] = s;
+        current = s;
+        scripts[i] = s;
+        pending = i + 1;
+    }
+    return scripts;
+}
+
+bool staysWithPreviousFace(UChar32 c) {
+    return u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || u_hasBinaryProperty(c, UCHAR_VARIATION_SELECTOR) ||
+           u_charType(c) == U_NON_SPACING_MARK || u_charType(c) == U_ENCLOSING_MARK ||
+           u_charType(c) == U_COMBINING_SPACING_MARK;
+}
+
+// The font of every character (an index into `fonts`): the run's own, or where it has no glyph
+// a face that has one. Marks, joiners and characters of shared script stay with the face of the
+// character before them while it has them, so that a word set in a fallback face is shaped in
+// one piece.
+std::vector<std::size_t> chooseFonts(const AttributedString& text, const std::vector<Character>& characters,
+                                     const std::vector<std::size_t>& runOf, std::vector<Font>& fonts) {
+    std::vector<std::size_t> chosen;
+    chosen.reserve(characters.size());
+    auto indexOf = [&](const Font& font) {
+        for (std::size_t k = 0; k < fonts.size(); ++k)
+            if (fonts[k].faceIdentity() == font.faceIdentity() && fonts[k] == font) return k;
+        fonts.push_back(font);
+        return fonts.size() - 1;
+    };
+    std::size_t ownIndex = 0, ownRun = static_cast<std::size_t>(-1);
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        if (runOf[i] != ownRun) {
+            ownRun = runOf[i];
+            ownIndex = indexOf(text.runs()[ownRun].attributes.font);
+        }
+        const Font& own = fonts[ownIndex];
+        const UChar32 c = characters[i].c;
+        const bool sameRunAsPrevious = i > 0 && runOf[i] == runOf[i - 1];
+        const std::size_t previous = sameRunAsPrevious ? chosen.back() : ownIndex;
+        const bool previousIsFallback = sameRunAsPrevious && previous != ownIndex;
+        if (sameRunAsPrevious && staysWithPreviousFace(c)) {
+            chosen.push_back(previous);
+            continue;
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        const UScriptCode script = uscript_getScript(c, &status);
+        const char32_t character = static_cast<char32_t>(c);
+        if (previousIsFallback && sharedScript(script) && fonts[previous].hasGlyphForCharacter(character)) {
+            chosen.push_back(previous);
+            continue;
+        }
+        if (isLineSeparator(c) || u_isISOControl(c) || own.hasGlyphForCharacter(character)) {
+            chosen.push_back(ownIndex);
+            continue;
+        }
+        if (previousIsFallback && fonts[previous].hasGlyphForCharacter(character)) {
+            chosen.push_back(previous);
+            continue;
+        }
+        std::optional<Font> fallback = own.fallbackForCharacter(character);
+        chosen.push_back(fallback ? indexOf(*fallback) : ownIndex);
+    }
+    return chosen;
+}
+
+hb_script_t harfBuzzScript(UScriptCode script) {
+    if (sharedScript(script)) return HB_SCRIPT_INVALID;
+    const char* tag = uscript_getShortName(script);
+    return tag ? hb_script_from_string(tag, -1) : HB_SCRIPT_INVALID;
+}
+
+// The paragraph [start, end) in items, in the order of its characters.
+std::vector<Item> itemize(const AttributedString& text, std::size_t start, std::size_t end, std::uint8_t& paragraphLevel) {
+    const std::string& s = text.string();
+    std::vector<Character> characters;
+    for (std::size_t i = start; i < end;) {
+        int32_t next = static_cast<int32_t>(i);
+        UChar32 c = -1;
+        U8_NEXT(reinterpret_cast<const std::uint8_t*>(s.data()), next, static_cast<int32_t>(end), c);
+        characters.push_back({i, c < 0 ? 0xFFFD : c});
+        i = static_cast<std::size_t>(next);
+    }
+    std::vector<std::size_t> runOf(characters.size());
     const auto& runs = text.runs();
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-        const std::size_t s = std::max(start, runs[r].start), e = std::min(end, runs[r].start + runs[r].length);
-        if (s >= e) continue;
-        const TextAttributes& a = runs[r].attributes;
+    for (std::size_t i = 0, r = 0; i < characters.size(); ++i) {
+        while (r + 1 < runs.size() && characters[i].offset >= runs[r].start + runs[r].length) ++r;
+        runOf[i] = r;
+    }
+    std::vector<std::uint8_t> levels;
+    paragraphLevel = resolveLevels(characters, levels);
+    const std::vector<UScriptCode> scripts = resolveScripts(characters);
+    std::vector<Font> fonts;
+    const std::vector<std::size_t> fontOf = chooseFonts(text, characters, runOf, fonts);
+
+    std::vector<Item> items;
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        const bool continues = !items.empty() && items.back().run == runOf[i] && items.back().level == levels[i] &&
+                               items.back().script == scripts[i] &&
+                               items.back().font.faceIdentity() == fonts[fontOf[i]].faceIdentity();
+        if (continues) continue;
+        if (!items.empty()) items.back().end = characters[i].offset;
+        items.push_back({characters[i].offset, end, runOf[i], fonts[fontOf[i]], levels[i], scripts[i]});
+    }
+    return items;
+}
+
+// Shapes the items, each in its direction and script, into glyphs in the order of the
+// characters (a right-to-left item's glyphs are turned round), so that lines break on logical
+// order; they are put in visual order when the lines are built.
+void shapeItems(const AttributedString& text, const std::vector<Item>& items, std::vector<Shaped>& out) {
+    hb_buffer_t* buffer = hb_buffer_create();
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const Item& item = items[k];
+        const TextAttributes& a = text.runs()[item.run].attributes;
         hb_buffer_clear_contents(buffer);
-        // The whole string goes in as context so that shaping at the range's edges is right.
-        hb_buffer_add_utf8(buffer, text.string().data(), static_cast<int>(text.length()), static_cast<unsigned>(s),
-                           static_cast<int>(e - s));
-        hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+        // The whole string goes in as context so that shaping at the item's edges is right.
+        hb_buffer_add_utf8(buffer, text.string().data(), static_cast<int>(text.length()), static_cast<unsigned>(item.start),
+                           static_cast<int>(item.end - item.start));
+        hb_buffer_set_direction(buffer, item.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        if (const hb_script_t script = harfBuzzScript(item.script); script != HB_SCRIPT_INVALID)
+            hb_buffer_set_script(buffer, script);
         hb_buffer_guess_segment_properties(buffer);
         hb_feature_t features[2];
         unsigned featureCount = 0;
@@ -102,18 +302,21 @@ void shapeRange(const AttributedString& text, std::size_t start, std::size_t end
             hb_feature_from_string("liga=0", -1, &features[featureCount++]);
             hb_feature_from_string("clig=0", -1, &features[featureCount++]);
         }
-        hb_shape(a.font.harfBuzzFont(), buffer, features, featureCount);
+        hb_shape(item.font.harfBuzzFont(), buffer, features, featureCount);
 
         unsigned n = 0;
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
         const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
-        const double scale = a.font.pointSize() / a.font.unitsPerEm();
-        for (unsigned i = 0; i < n; ++i) {
-            const bool lastOfCharacter = i + 1 == n || info[i + 1].cluster != info[i].cluster;
+        const double scale = item.font.pointSize() / item.font.unitsPerEm();
+        const bool reversed = item.level % 2 != 0;
+        for (unsigned j = 0; j < n; ++j) {
+            const unsigned i = reversed ? n - 1 - j : j;
+            const unsigned after = reversed ? i - 1 : i + 1;  // the next glyph in character order
+            const bool lastOfCharacter = j + 1 == n || info[after].cluster != info[i].cluster;
             const UChar32 c = characterAt(text.string(), info[i].cluster);
             out.push_back({info[i].codepoint, info[i].cluster,
                            pos[i].x_advance * scale + (lastOfCharacter ? a.kerning : 0), pos[i].x_offset * scale,
-                           -pos[i].y_offset * scale, r, c >= 0 && (u_isUWhiteSpace(c) != 0)});
+                           -pos[i].y_offset * scale, k, c >= 0 && (u_isUWhiteSpace(c) != 0)});
         }
     }
     hb_buffer_destroy(buffer);
@@ -129,6 +332,99 @@ struct Metrics {
 };
 
 }  // namespace
+
+TextAlignment resolvedAlignment(TextAlignment alignment, bool rightToLeft) {
+    switch (alignment) {
+        case TextAlignment::Left:
+        case TextAlignment::Center:
+        case TextAlignment::Right: return alignment;
+        case TextAlignment::Justified:
+        case TextAlignment::Natural: break;
+    }
+    return rightToLeft ? TextAlignment::Right : TextAlignment::Left;
+}
+
+namespace {
+
+// A line's glyphs grouped by the character (cluster) they come from, with the span each group
+// covers on the line and its direction.
+struct Cluster {
+    std::size_t start;  // byte index of its first character
+    double left, right;
+    bool rightToLeft;
+};
+
+std::vector<Cluster> clustersOf(const TextLine& line) {
+    std::vector<Cluster> clusters;
+    for (const GlyphRun& run : line.runs)
+        for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+            const double pen = run.positions[i].x;
+            const double from = std::min(pen, pen + run.advances[i]), to = std::max(pen, pen + run.advances[i]);
+            if (!clusters.empty() && clusters.back().start == run.characterIndices[i] &&
+                clusters.back().rightToLeft == run.rightToLeft) {
+                clusters.back().left = std::min(clusters.back().left, from);
+                clusters.back().right = std::max(clusters.back().right, to);
+            } else {
+                clusters.push_back({run.characterIndices[i], from, to, run.rightToLeft});
+            }
+        }
+    return clusters;
+}
+
+}  // namespace
+
+double TextLine::caretOffset(std::size_t position) const {
+    const std::vector<Cluster> clusters = clustersOf(*this);
+    // The cluster of the character at the position, or the first one after it.
+    const Cluster* next = nullptr;
+    const Cluster* last = nullptr;
+    for (const Cluster& c : clusters) {
+        if (c.start >= position && (!next || c.start < next->start)) next = &c;
+        if (!last || c.start > last->start) last = &c;
+    }
+    if (next) return next->rightToLeft ? next->right : next->left;
+    if (last) return last->rightToLeft ? last->left : last->right;
+    return 0;
+}
+
+std::vector<std::pair<double, double>> TextLine::rangeOffsets(std::size_t from, std::size_t to) const {
+    std::vector<std::pair<double, double>> spans;
+    for (const Cluster& c : clustersOf(*this)) {
+        if (c.start < from || c.start >= to) continue;
+        const double left = std::max(c.left, 0.0), right = std::min(c.right, width);
+        if (right > left) spans.emplace_back(left, right);
+    }
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<double, double>> merged;
+    for (const auto& span : spans) {
+        if (!merged.empty() && span.first <= merged.back().second + 1e-6)
+            merged.back().second = std::max(merged.back().second, span.second);
+        else
+            merged.push_back(span);
+    }
+    return merged;
+}
+
+std::size_t TextLine::positionAtOffset(double x) const {
+    const std::vector<Cluster> clusters = clustersOf(*this);
+    if (clusters.empty()) return start;
+    // The cluster under the point, or the nearest one.
+    const Cluster* hit = nullptr;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (const Cluster& c : clusters) {
+        const double d = x < c.left ? c.left - x : x > c.right ? x - c.right : 0;
+        if (d < bestDistance) {
+            bestDistance = d;
+            hit = &c;
+        }
+    }
+    // The boundary after the cluster: where the next character in the string's order starts.
+    std::size_t after = start + length;
+    for (const Cluster& c : clusters)
+        if (c.start > hit->start) after = std::min(after, c.start);
+    const bool leftHalf = x < (hit->left + hit->right) / 2;
+    return leftHalf != hit->rightToLeft ? hit->start : after;
+}
 
 double GlyphRun::width() const {
     double w = 0;
@@ -157,8 +453,11 @@ TextLayout::TextLayout(const AttributedString& text, double width) {
         const TextAttributes& first = text.attributesAt(std::min(paragraphStart, s.size() - 1));
         const double spacing = first.paragraphStyle.lineSpacing;
 
+        std::uint8_t paragraphLevel = 0;
+        const std::vector<Item> items = itemize(text, paragraphStart, ce, paragraphLevel);
+        const bool rightToLeft = paragraphLevel % 2 != 0;
         std::vector<Shaped> g;
-        shapeRange(text, paragraphStart, ce, g);
+        shapeItems(text, items, g);
         const std::size_t n = g.size();
         std::vector<double> prefix(n + 1, 0);
         for (std::size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + g[i].advance;
@@ -215,20 +514,65 @@ TextLayout::TextLayout(const AttributedString& text, double width) {
             line.start = a < n ? g[a].cluster : paragraphStart;
             line.length = (k + 1 < spans.size() ? g[spans[k + 1].first].cluster : paragraphEnd) - line.start;
             line.width = visibleWidth(a, b);
+            line.rightToLeft = rightToLeft;
             Metrics m;
-            double x = 0;
+            // Pieces of one item and level, in the order of the characters. White space that ends
+            // the line takes the paragraph's level, so that it hangs at the paragraph's end.
+            struct Piece {
+                std::size_t from, to;
+                std::uint8_t level;
+            };
+            std::vector<Piece> pieces;
+            const std::size_t hangsFrom = visibleEnd(a, b);
             for (std::size_t i = a; i < b; ++i) {
-                const TextAttributes& attrs = text.runs()[g[i].run].attributes;
-                if (i == a || g[i].run != g[i - 1].run) {
-                    line.runs.push_back(GlyphRun{attrs.font, attrs.color, {}, {}, {}, {}});
-                    m.add(attrs.font);
+                const std::uint8_t level = i >= hangsFrom ? paragraphLevel : items[g[i].item].level;
+                if (pieces.empty() || g[i].item != g[i - 1].item || pieces.back().level != level)
+                    pieces.push_back({i, i + 1, level});
+                else
+                    pieces.back().to = i + 1;
+            }
+            // Visual order: from the highest level down to the lowest odd one, every stretch of
+            // pieces at that level or above is turned round.
+            std::vector<std::size_t> order(pieces.size());
+            for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+            std::uint8_t highest = 0, lowestOdd = 0xFF;
+            for (const Piece& p : pieces) {
+                highest = std::max(highest, p.level);
+                if (p.level % 2) lowestOdd = std::min(lowestOdd, p.level);
+            }
+            for (int level = highest; level >= lowestOdd && level > 0; --level) {
+                for (std::size_t i = 0; i < order.size();) {
+                    if (pieces[order[i]].level < level) {
+                        ++i;
+                        continue;
+                    }
+                    std::size_t j = i;
+                    while (j < order.size() && pieces[order[j]].level >= level) ++j;
+                    std::reverse(order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(j));
+                    i = j;
+                }
+            }
+            // In a right-to-left paragraph the hanging white space lies left of the line's start.
+            double x = rightToLeft ? -(prefix[b] - prefix[hangsFrom]) : 0;
+            for (const std::size_t p : order) {
+                const Piece& piece = pieces[p];
+                const Item& item = items[g[piece.from].item];
+                const TextAttributes& attrs = text.runs()[item.run].attributes;
+                const bool reversed = piece.level % 2 != 0;
+                if (line.runs.empty() || !(line.runs.back().font == item.font) || !(line.runs.back().color == attrs.color) ||
+                    line.runs.back().rightToLeft != reversed) {
+                    line.runs.push_back(GlyphRun{item.font, attrs.color, reversed, {}, {}, {}, {}});
+                    m.add(item.font);
                 }
                 GlyphRun& run = line.runs.back();
-                run.glyphs.push_back(g[i].glyph);
-                run.positions.push_back({x + g[i].dx, g[i].dy});
-                run.advances.push_back(g[i].advance);
-                run.characterIndices.push_back(g[i].cluster);
-                x += g[i].advance;
+                for (std::size_t j = piece.from; j < piece.to; ++j) {
+                    const Shaped& glyph = g[reversed ? piece.to - 1 - (j - piece.from) : j];
+                    run.glyphs.push_back(glyph.glyph);
+                    run.positions.push_back({x + glyph.dx, glyph.dy});
+                    run.advances.push_back(glyph.advance);
+                    run.characterIndices.push_back(glyph.cluster);
+                    x += glyph.advance;
+                }
             }
             if (line.runs.empty()) m.add(first.font);
             line.ascent = m.ascent;
@@ -236,7 +580,7 @@ TextLayout::TextLayout(const AttributedString& text, double width) {
             line.leading = m.leading;
             lines_.push_back(std::move(line));
             lineSpacings.push_back(spacing);
-            alignments.push_back(first.paragraphStyle.alignment);
+            alignments.push_back(resolvedAlignment(first.paragraphStyle.alignment, rightToLeft));
         }
         paragraphStart = paragraphEnd;
     }
@@ -247,7 +591,7 @@ TextLayout::TextLayout(const AttributedString& text, double width) {
     double y = 0;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         TextLine& l = lines_[i];
-        const TextAlignment alignment = alignments[i];
+        const TextAlignment alignment = alignments[i];  // resolved: Left, Center or Right
         l.origin.x = alignment == TextAlignment::Center  ? (box - l.width) / 2
                      : alignment == TextAlignment::Right ? box - l.width
                                                          : 0;

@@ -13,10 +13,12 @@ namespace pf {
 
 class BitmapContext;
 
-// Glyphs of one font and colour on one line, in visual order.
+// Glyphs of one font, colour and direction on one line, in visual order (left to right on the
+// line): in a right-to-left run that is the reverse of the order of their characters.
 struct GlyphRun {
     Font font;
     Color color;
+    bool rightToLeft = false;
     std::vector<std::uint32_t> glyphs;
     // Pen position of each glyph relative to the line's origin (y down), and its advance (with
     // the run's kerning in it).
@@ -38,17 +40,44 @@ struct TextLine {
     double ascent = 0, descent = 0, leading = 0;
     // Byte range of the line in the string, with its trailing spaces and line break.
     std::size_t start = 0, length = 0;
+    // The direction of the line's paragraph (its first strong character's).
+    bool rightToLeft = false;
+
+    // Where a caret stands before the character at the byte index `position` of the string, in
+    // line coordinates (x from the line's origin): at the leading edge of that character's
+    // glyphs, their right edge in right-to-left text; after the line's last character, at that
+    // character's trailing edge. A position within a cluster of characters that shape as one
+    // (a ligature, a conjunct) stands before the next cluster.
+    double caretOffset(std::size_t position) const;
+    // The horizontal spans, left to right, that the characters of a byte range cover on the
+    // line (a range that crosses a change of direction covers several), within the line's
+    // visible width.
+    std::vector<std::pair<double, double>> rangeOffsets(std::size_t from, std::size_t to) const;
+    // The character boundary (a byte index) nearest to a point at `x` in line coordinates; the
+    // end of the line (start + length) beyond its last character.
+    std::size_t positionAtOffset(double x) const;
 };
 
+// The alignment that a paragraph's lines take: Natural (and Justified) follow the direction of
+// the paragraph.
+TextAlignment resolvedAlignment(TextAlignment alignment, bool rightToLeft);
+
 // An attributed string shaped with HarfBuzz and broken into lines.
+//
+// Each paragraph takes the direction of its first strong character; its characters' embedding
+// levels come from the Unicode bidirectional algorithm (ICU), and runs of one level, script and
+// font are shaped with that direction and script and laid out in visual order. A character that
+// a run's font has no glyph for is set in a face that has one (Font::fallbackForCharacter);
+// marks, joiners and shared punctuation stay in the face of the characters they follow when it
+// has them, so that a word keeps one face.
 //
 // Lines break at the string's line and paragraph separators and, when the width is bounded,
 // wherever Unicode's line-breaking rules allow (ICU) so that each line fits; a word longer than
 // the width is broken between characters. White space at the end of a line hangs: it takes no
 // width. The first baseline lies one ascent below the top; each next one lies the previous
 // line's descent, leading and paragraph line spacing, then its own ascent, further down. Lines
-// are aligned within the width, or within the widest line when the width is unbounded. Text is
-// set left to right.
+// are aligned within the width, or within the widest line when the width is unbounded; natural
+// alignment follows the paragraph's direction.
 class TextLayout {
 public:
     static constexpr double Unbounded = std::numeric_limits<double>::infinity();

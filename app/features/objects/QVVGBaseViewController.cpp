@@ -252,6 +252,10 @@ void QVVGBaseViewController::updateQuadOfVGObject(QVVGObject& object) {
     } else {
         setDefaultQuadForVGObject(object);
     }
+    // A placement the gestures' checks would refuse (a replacement of a very different shape,
+    // such as a long line of text taking the place of a short one) leaves an object that no
+    // finger can move: it is scaled down (or up) to the limits those checks hold.
+    if (validator_ && object.quad()) object.setQuad(validator_->quadWithinEdgeLimits(object.quad()));
 }
 
 void QVVGBaseViewController::setAspectRatioAdaptedQuadForVGObject(QVVGObject& object) {

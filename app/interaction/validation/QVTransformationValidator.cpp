@@ -156,6 +156,18 @@ std::shared_ptr<pf::Object> QVTransformationValidator::objectFromObjectScaledAro
     return copy;
 }
 
+std::shared_ptr<MVQuad> QVTransformationValidator::quadWithinEdgeLimits(const std::shared_ptr<MVQuad>& quad) const {
+    if (!quad || provider_.expired() || edgeValidityOfQuad(*quad) == QVQuadEdgeValidityValid) return quad;
+    const double longest = quad->maximalEdgeLength(), shortest = quad->minimalEdgeLength();
+    const double maximum = maximumRenderQuadEdgeLength() / 1.001, minimum = kMinimumRenderQuadEdgeLength * 1.001;
+    if (!(longest > 0) || !(shortest > 0)) return quad;
+    double factor = 1;
+    if (longest > maximum) factor = maximum / longest;
+    else if (shortest < minimum) factor = std::min(minimum / shortest, maximum / longest);
+    auto scaled = quad->copyWithScaling(factor);
+    return scaled ? scaled : quad;
+}
+
 bool QVTransformationValidator::isValidTransformedObject(const std::shared_ptr<pf::Object>& object,
                                                          const pf::Value& inputData) {
     checkedInputData(object, inputData);

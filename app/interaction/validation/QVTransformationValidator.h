@@ -54,6 +54,12 @@ public:
     std::shared_ptr<pf::Object> objectTranslatedIntoAllowedArea(const std::shared_ptr<pf::Object>& object) const;
     std::shared_ptr<pf::Object> objectFromObjectScaledAroundPoint(const std::shared_ptr<pf::Object>& object,
                                                                  pf::Point point, QVQuadEdgeValidity issue) const;
+    // Where a new or edited object is placed: the quad scaled about its centre so that its edges
+    // lie within the limits above (the longest at most the maximum ÷ 1.001, the shortest at least
+    // 5.005), so that the checks accept every drag of it; the quad itself when they do already.
+    // A quad too slender for both keeps its longest edge within the maximum. Without a canvas,
+    // or when no scaled copy can be made, the quad itself.
+    std::shared_ptr<MVQuad> quadWithinEdgeLimits(const std::shared_ptr<MVQuad>& quad) const;
 
 private:
     std::shared_ptr<QVObjectTransformationInputData> checkedInputData(const std::shared_ptr<pf::Object>& object,

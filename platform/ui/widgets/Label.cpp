@@ -229,7 +229,8 @@ Label::Laid Label::layOut(double width, bool truncate) const {
     double offsetX = 0;
     if (oneLine && width > 0 && shown > 0) {
         // Unbounded lines align within the widest line; a one-line label aligns in its width.
-        const TextAlignment a = text.empty() ? alignment_ : text.runs().front().attributes.paragraphStyle.alignment;
+        const TextAlignment a = resolvedAlignment(
+            text.empty() ? alignment_ : text.runs().front().attributes.paragraphStyle.alignment, lines.front().rightToLeft);
         const double spare = width - lines.front().width;
         if (a == TextAlignment::Center) offsetX = spare / 2;
         if (a == TextAlignment::Right) offsetX = spare;

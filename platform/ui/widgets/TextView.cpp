@@ -244,21 +244,6 @@ void TextView::scrollRangeToVisible(TextRange range) {
 
 namespace {
 
-// The x of the caret before the character at `position` on the line (line coordinates): the left
-// edge of its first glyph, or the end of the line's glyphs.
-double caretX(const TextLine& line, std::size_t position) {
-    double best = std::numeric_limits<double>::infinity();
-    double end = 0;
-    for (const auto& run : line.runs) {
-        for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
-            const double x = run.positions[i].x;
-            end = std::max(end, x + run.advances[i]);
-            if (run.characterIndices[i] >= position) best = std::min(best, x);
-        }
-    }
-    return std::isfinite(best) ? best : end;
-}
-
 // The line that holds the position: the last one whose start is not past it.
 std::size_t lineIndexFor(const std::vector<TextLine>& lines, std::size_t position) {
     std::size_t index = 0;
@@ -283,7 +268,7 @@ Rect TextView::caretRectForPosition(std::size_t position) const {
         const double top = line->origin.y + line->descent + line->leading;
         return Rect::make(origin.x, origin.y + top, 2, typing_.font.lineHeight());
     }
-    const double x = caretX(*line, position);
+    const double x = line->caretOffset(position);
     return Rect::make(origin.x + line->origin.x + x - 1, origin.y + line->origin.y - line->ascent, 2,
                       line->ascent + line->descent);
 }
@@ -297,10 +282,10 @@ std::vector<Rect> TextView::selectionRectsForRange(TextRange range) const {
         const std::size_t from = std::max(range.location, line.start);
         const std::size_t to = std::min(range.end(), line.start + line.length);
         if (from >= to) continue;
-        const double x0 = caretX(line, from);
-        const double x1 = to >= line.start + line.length ? std::max(x0, line.width) : caretX(line, to);
-        rects.push_back(Rect::make(origin.x + line.origin.x + x0, origin.y + line.origin.y - line.ascent, x1 - x0,
-                                   line.ascent + line.descent));
+        // Characters of both directions on a line may be selected in several pieces.
+        for (const auto& [x0, x1] : line.rangeOffsets(from, to))
+            rects.push_back(Rect::make(origin.x + line.origin.x + x0, origin.y + line.origin.y - line.ascent, x1 - x0,
+                                       line.ascent + line.descent));
     }
     return rects;
 }
@@ -318,22 +303,12 @@ std::size_t TextView::closestPositionToPoint(Point point) const {
             break;
         }
     }
-    // The boundary before the first glyph whose middle lies right of the point.
-    std::size_t best = std::string::npos;
-    double bestX = std::numeric_limits<double>::infinity();
-    for (const auto& run : line->runs) {
-        for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
-            const double left = line->origin.x + run.positions[i].x;
-            if (x < left + run.advances[i] / 2 && left < bestX) {
-                bestX = left;
-                best = run.characterIndices[i];
-            }
-        }
-    }
-    if (best != std::string::npos) return best;
-    // Right of every glyph: the end of the line, before its line break.
+    // The boundary nearest the point; beyond the last character, the end of the line before its
+    // line break.
+    const std::size_t position = line->positionAtOffset(x - line->origin.x);
     const auto& s = text_.string();
     std::size_t end = line->start + line->length;
+    if (position < end) return position;
     while (end > line->start && (s[end - 1] == '\n' || s[end - 1] == '\r')) --end;
     return end;
 }

@@ -90,11 +90,14 @@ TEST(MVVGTypesetterTest, GlyphsAndPositionsMatchHarfBuzzsShaperForTheSameFontAnd
         bool ligatures;
     };
     // Arial answers as Liberation Sans; kerning pairs, ligatures on and off, a combining accent
-    // that shaping lowers onto its letter, and a face found by its own family name.
+    // that shaping lowers onto its letter, and a face found by its own family name; Hebrew and
+    // joined Arabic, whose glyphs stand right to left in visual order as the shaper gives them.
     const Case cases[] = {{"Arial", 10, "AVATAR Typo, Wavy", true},
                           {"Arial", 1, "office fluff", false},
                           {"Arial", 7.5, "x\xcc\x81q\xcc\xa3", true},
-                          {"DejaVu Sans", 12, "office fluff", true}};
+                          {"DejaVu Sans", 12, "office fluff", true},
+                          {"Arial", 10, "שלום עולם", true},
+                          {"DejaVu Sans", 12, "مرحبا بكم", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const pf::Font font = pf::Font::withName(c.font, c.size);

@@ -134,6 +134,42 @@ TEST_F(QuadValidatorTest, EdgeLimitsIncludeTheirBoundaries) {
     }
 }
 
+// Placement of a new object: a quad outside the edge limits is scaled about its centre to just
+// within them, keeping its class and shape, and a drag of the result is then accepted as it is; a
+// quad within them is kept; one too slender for both limits keeps its longest edge within.
+TEST_F(QuadValidatorTest, PlacementScalesAQuadAboutItsCentreToJustWithinTheEdgeLimits) {
+    struct Case {
+        const char* what;
+        std::shared_ptr<QVTransformableQuad> quad;
+        double factor;  // expected scale about the centre
+    };
+    const std::vector<Case> cases = {
+        {"a long line of text", rectQuad(-20000, 300, 43580, 80), 10000 / 1.001 / 43580},
+        {"a tiny object", rectQuad(400, 300, 2, 10), 5 * 1.001 / 2},
+        {"within the limits", rectQuad(400, 300, 300, 60), 1},
+        {"too slender for both", rectQuad(-20000, 300, 40000, 4), 10000 / 1.001 / 40000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto placed = validator->quadWithinEdgeLimits(c.quad);
+        ASSERT_TRUE(placed);
+        EXPECT_TRUE(std::dynamic_pointer_cast<QVTransformableQuad>(placed)) << "the quad keeps its class";
+        if (c.factor == 1) {
+            EXPECT_EQ(placed, c.quad) << "kept as it is";
+        }
+        EXPECT_NEAR(placed->center().x, c.quad->center().x, 1e-6);
+        EXPECT_NEAR(placed->center().y, c.quad->center().y, 1e-6);
+        // (Edge lengths are measured in single precision.)
+        EXPECT_NEAR(placed->maximalEdgeLength(), c.quad->maximalEdgeLength() * c.factor, 1e-6 * c.quad->maximalEdgeLength());
+        EXPECT_NEAR(placed->minimalEdgeLength(), c.quad->minimalEdgeLength() * c.factor, 1e-6 * c.quad->maximalEdgeLength());
+        EXPECT_LE(placed->maximalEdgeLength(), validator->maximumRenderQuadEdgeLength());
+        if (std::string(c.what) != "too slender for both") {
+            EXPECT_EQ(validator->edgeValidityOfQuad(*placed), QVQuadEdgeValidityValid);
+            EXPECT_TRUE(valid(placed)) << "a drag of it is accepted";
+        }
+    }
+}
+
 TEST_F(QuadValidatorTest, APinchIsStoppedJustWithinTheEdgeLimitsAboutItsAnchor) {
     auto before = rectQuad(400, 300, 20, 60);
     const auto beforeCorners = before->corners();

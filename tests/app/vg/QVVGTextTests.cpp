@@ -16,6 +16,7 @@
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ReferenceTools.h"
+#include "tests/support/TextReferences.h"
 
 namespace vgtexttest {
 
@@ -340,33 +341,50 @@ class QVVGTextRenderTest : public gputest::GPUTest3 {};
 
 // A placed text drawn into a texture through its quad against hb-view drawing the same string
 // in the same face: the quad takes the reference's ink box, and the glyphs must cover the same
-// pixels (rasterisers and the ink box's rounding differ by a pixel at the edges).
+// pixels (rasterisers and the ink box's rounding differ by a pixel at the edges). In every
+// script: right to left for Hebrew and Arabic (joined), and in the face that has the characters
+// where Arial has none.
 TEST_F(QVVGTextRenderTest, APlacedTextDrawsItsGlyphsWhereHarfBuzzsViewerDoes) {
     qvtest::TemporaryDirectory folder("quarvel-vg-hbview");
-    const std::string characters = "Quarvel types";
-    const cv::Mat reference = hbViewCoverage(pf::Font::withName("Arial", 96), characters, folder);
-    if (reference.empty()) QV_SKIP_WITHOUT_REFERENCE_TOOL("hb-view (libharfbuzz-bin) is not installed");
-    cv::Mat ink;
-    cv::threshold(reference, ink, 127, 255, cv::THRESH_BINARY);
-    const cv::Rect box = cv::boundingRect(ink);
-    ASSERT_GT(box.width, 300);
+    const std::pair<const char*, std::string> cases[] = {
+        {"Latin", "Quarvel types"},     {"Hebrew", "שלום עולם"},  {"Arabic", "مرحبا بالعالم"},
+        {"Chinese", "中文字体"},        {"Devanagari", "नमस्ते दुनिया"}, {"emoji", "🎉🚀🦄"},
+    };
+    for (const auto& [what, characters] : cases) {
+        auto text = textOf(characters, 0, 0, 0);
+        const auto& runs = text->lines()->lines().at(0).glyphRuns();
+        ASSERT_EQ(runs.size(), 1u) << what << ": one face draws it";
+        const pf::Font& face = runs[0].font();
+        for (const MVVGGlyph& g : runs[0].glyphs()) EXPECT_NE(g.glyphIndex(), 0) << what << " in " << face.fontName();
+        const cv::Mat reference = hbViewCoverage(face.withSize(96), characters, folder);
+        if (reference.empty()) QV_SKIP_WITHOUT_REFERENCE_TOOL("hb-view (libharfbuzz-bin) is not installed");
+        cv::Mat ink;
+        cv::threshold(reference, ink, 127, 255, cv::THRESH_BINARY);
+        const cv::Rect box = cv::boundingRect(ink);
+        ASSERT_GT(box.width, 100) << what;
 
-    auto text = textOf(characters, 0, 0, 0);
-    text->setFillColor(MVVector3{0, 0, 0});
-    // The reference's ink box has the text's proportions (to the pixel rounding of its edges).
-    EXPECT_NEAR(text->aspectRatio(), static_cast<double>(box.width) / box.height, 0.05 * text->aspectRatio());
-    text->setQuad(MVQuad::quadFromRect(pf::Rect::make(box.x, box.y, box.width, box.height)));
-    auto texture = MVTexture::byteRGBATextureWithSize(cv::Size2d(reference.cols, reference.rows));
-    texture->clearWithColor(MVVector4{0, 0, 0, 0});
-    text->renderIntoTexture(*texture, text->quad(), 1);
-    cv::Mat drawnAlpha;
-    cv::extractChannel(texture->image(), drawnAlpha, 3);
-    cv::Mat drawnInk;
-    cv::threshold(drawnAlpha, drawnInk, 127, 255, cv::THRESH_BINARY);
-    const double both = cv::countNonZero(drawnInk & ink), either = cv::countNonZero(drawnInk | ink);
-    EXPECT_GT(both / either, 0.9) << both << " of " << either;
-    // No glyph drawn mirrored or off its place: the mismatches are edge pixels only.
-    cv::Mat mismatch = drawnInk ^ ink, eroded;
-    cv::erode(mismatch, eroded, cv::Mat::ones(3, 3, CV_8U));
-    EXPECT_LT(cv::countNonZero(eroded), 0.01 * either);
+        text->setFillColor(MVVector3{0, 0, 0});
+        // The reference's ink box has the text's proportions (to the pixel rounding of its edges).
+        EXPECT_NEAR(text->aspectRatio(), static_cast<double>(box.width) / box.height, 0.05 * text->aspectRatio())
+            << what;
+        text->setQuad(MVQuad::quadFromRect(pf::Rect::make(box.x, box.y, box.width, box.height)));
+        auto texture = MVTexture::byteRGBATextureWithSize(cv::Size2d(reference.cols, reference.rows));
+        texture->clearWithColor(MVVector4{0, 0, 0, 0});
+        text->renderIntoTexture(*texture, text->quad(), 1);
+        cv::Mat drawnAlpha;
+        cv::extractChannel(texture->image(), drawnAlpha, 3);
+        cv::Mat drawnInk;
+        cv::threshold(drawnAlpha, drawnInk, 127, 255, cv::THRESH_BINARY);
+        const double both = cv::countNonZero(drawnInk & ink), either = cv::countNonZero(drawnInk | ink);
+        // The emoji face draws line art of hairlines a few pixels wide: compared to within a pixel.
+        if (std::string(what) == "emoji") {
+            EXPECT_GT(qvtest::inkWithinOnePixel(reference, drawnAlpha), 0.97) << what;
+        } else {
+            EXPECT_GT(both / either, 0.9) << what << ": " << both << " of " << either;
+        }
+        // No glyph drawn mirrored or off its place: the mismatches are edge pixels only.
+        cv::Mat mismatch = drawnInk ^ ink, eroded;
+        cv::erode(mismatch, eroded, cv::Mat::ones(3, 3, CV_8U));
+        EXPECT_LT(cv::countNonZero(eroded), 0.01 * either) << what;
+    }
 }

@@ -12,6 +12,7 @@
 #include "app/features/objects/QVTypeViewController.h"
 #include "app/features/objects/text/QVTextEditBehavior.h"
 #include "app/features/objects/text/QVTypeTextView.h"
+#include "app/interaction/validation/QVTransformationValidator.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
 #include "app/shell/pane/QVMainMenuContainerView.h"
@@ -189,6 +190,86 @@ TEST_F(QVTypeRoadTest, TypeOpensEditsUndoesAcceptsAndSurvivesARestart) {
     ASSERT_TRUE(main()->session());
     EXPECT_EQ(main()->session()->project()->editingSteps(), 2u);
     EXPECT_LE(qvtest::largestDifference(main()->session()->mainScreenTexture()->image(), edited), 8);
+}
+
+// A line of 1000 characters typed into the editor and confirmed is placed where the gestures'
+// checks accept it (no side longer than ten times the photo's longer side), so a finger that
+// drags it moves it like any other text.
+TEST_F(QVTypeRoadTest, ALongTypedLineIsPlacedWithinTheLimitsAndAFingerDragsIt) {
+    launch();
+    auto opened = QVHeadlessRun::openPhoto(*delegate, qvtest::fixturePath("photos/building.jpg"));
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kTypeSettleSeconds, *opened).ok());
+    pf::TouchSynthesizer touches(delegate->window());
+    auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
+        pf::Rect r = view.convertRectToView(rect, nullptr);
+        for (int i = 0; i < 50; ++i) {
+            wait(0.1);
+            const pf::Rect now = view.convertRectToView(rect, nullptr);
+            if (now == r) break;
+            r = now;
+        }
+        touches.tap({r.midX(), r.midY()});
+        wait(0.4);
+    };
+    auto table = main()->mainMenu()->containerView()->tableView();
+    tapView(*table, table->rectForHeaderInSection(kTypeTextSection));
+    tapView(*table, table->rectForRowAtIndexPath({kTypeTextSection, 0}));
+    auto root = delegate->rootViewController();
+    ASSERT_TRUE(waitFor([&] {
+        auto found = std::dynamic_pointer_cast<QVTypeViewController>(root->presentedViewController());
+        return found && !found->transitionCoordinator() && found->initialSpatialModel();
+    }));
+    auto screen = std::dynamic_pointer_cast<QVTypeViewController>(root->presentedViewController());
+    ASSERT_TRUE(screen);
+    auto text = [&] { return std::dynamic_pointer_cast<QVVGText>(screen->selectedVGObject()); };
+    ASSERT_TRUE(text());
+    auto windowPointOfCentre = [&](const QVVGObject& object) {
+        const pf::Point centre = object.quad()->center();
+        return screen->mvView()->convertPointToView(convertPointFromContentToView(*screen->mvView(), centre), nullptr);
+    };
+
+    touches.touchDown(0, windowPointOfCentre(*text()));
+    wait(1.0);
+    waitFor([&] { return screen->textView() && screen->textView()->isFirstResponder(); });
+    touches.touchUp(0);
+    wait(0.5);
+    auto view = screen->textView();
+    ASSERT_TRUE(view->isFirstResponder()) << "the long press opens the editor";
+    std::string line;
+    while (line.size() < 1000) line += "Quarvel types a long line ";
+    line.resize(1000);
+    view->insertText(line);
+    tapView(*view->keyboardToolbar()->confirmButton(), view->keyboardToolbar()->confirmButton()->bounds());
+    ASSERT_TRUE(waitFor([&] { return text() && text()->text().string() == line; }));
+
+    const auto validator = screen->validator();
+    ASSERT_TRUE(validator);
+    const auto placed = text()->quad();
+    EXPECT_GT(text()->aspectRatio(), 300) << "a line much longer than it is high";
+    EXPECT_LE(placed->maximalEdgeLength(), validator->maximumRenderQuadEdgeLength());
+    EXPECT_GE(placed->minimalEdgeLength(), kMinimumRenderQuadEdgeLength);
+    EXPECT_EQ(validator->edgeValidityOfQuad(*placed), QVQuadEdgeValidityValid);
+    wait(0.5);
+
+    // A finger drags it 80 points right and 40 down in small steps.
+    const pf::Point start = windowPointOfCentre(*text());
+    const pf::Point contentStart = placed->center();
+    touches.touchDown(0, start);
+    wait(0.1);
+    for (int step = 1; step <= 20; ++step) {
+        touches.touchMove(0, {start.x + 4 * step, start.y + 2 * step});
+        wait(1.0 / 30);
+    }
+    touches.touchUp(0);
+    ASSERT_TRUE(waitFor([&] { return text() && !screen->objectTransformationInProgress(); }));
+    wait(0.3);
+    const pf::Point contentEnd = text()->quad()->center();
+    const pf::Point expected = convertPointFromViewToContent(*screen->mvView(), screen->mvView()->convertPointFromView({start.x + 80, start.y + 40}, nullptr)) -
+                               convertPointFromViewToContent(*screen->mvView(), screen->mvView()->convertPointFromView(start, nullptr));
+    EXPECT_GT(contentEnd.x - contentStart.x, 0.5 * expected.x) << "the text moved right with the finger";
+    EXPECT_GT(contentEnd.y - contentStart.y, 0.5 * expected.y) << "the text moved down with the finger";
+    EXPECT_EQ(validator->edgeValidityOfQuad(*text()->quad()), QVQuadEdgeValidityValid);
 }
 
 }  // namespace QVTypeRoadTest_

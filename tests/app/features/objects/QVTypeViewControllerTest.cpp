@@ -362,45 +362,52 @@ cv::Mat typeHbViewCoverage(const pf::Font& font, const std::string& text, const 
 }
 
 // A text typed into the editor and confirmed, in the serif font picked from the model, against
-// hb-view setting the same string in the same face: placed on the reference's ink box, its glyphs
-// cover the same pixels, so neither the editor's font nor its size reached the object.
+// hb-view setting the same string in the face that draws it: placed on the reference's ink box,
+// its glyphs cover the same pixels, so neither the editor's font nor its size reached the
+// object. Hebrew and Arabic typed the same way come out right to left, the Arabic joined.
 TEST_F(QVTypeScreenTest, ATypedTextDrawsItsGlyphsWhereHarfBuzzsViewerDoes) {
     open();
     screen->fontsItemSelected(screen->model()->itemForKeyPath("Fonts.Serif"));
     ASSERT_TRUE(settle());
-    longPress();
-    const std::string characters = "Typed on Quarvel";
-    screen->textView()->insertText(characters);
-    confirm();
-    auto text = selectedText();
-    ASSERT_TRUE(text);
-    ASSERT_EQ(text->text().string(), characters);
-    const pf::Font face = text->text().attributesAt(0).font;
-    EXPECT_EQ(face.fontName(), "LiberationSerif");
-
     qvtest::TemporaryDirectory folder("quarvel-type-hbview");
-    const cv::Mat reference = typeHbViewCoverage(face.withSize(96), characters, folder);
-    if (reference.empty()) QV_SKIP_WITHOUT_REFERENCE_TOOL("hb-view (libharfbuzz-bin) is not installed");
-    cv::Mat ink;
-    cv::threshold(reference, ink, 127, 255, cv::THRESH_BINARY);
-    const cv::Rect box = cv::boundingRect(ink);
-    ASSERT_GT(box.width, 300);
-    auto placed = std::dynamic_pointer_cast<QVVGText>(text->copy());
-    ASSERT_TRUE(placed);
-    placed->setFillColor(MVVector3{0, 0, 0});
-    EXPECT_NEAR(placed->aspectRatio(), static_cast<double>(box.width) / box.height, 0.05 * placed->aspectRatio());
-    placed->setQuad(MVQuad::quadFromRect(pf::Rect::make(box.x, box.y, box.width, box.height)));
-    auto texture = MVTexture::byteRGBATextureWithSize(cv::Size2d(reference.cols, reference.rows));
-    texture->clearWithColor(MVVector4{0, 0, 0, 0});
-    placed->renderIntoTexture(*texture, placed->quad(), 1);
-    cv::Mat drawnAlpha, drawnInk;
-    cv::extractChannel(texture->image(), drawnAlpha, 3);
-    cv::threshold(drawnAlpha, drawnInk, 127, 255, cv::THRESH_BINARY);
-    const double both = cv::countNonZero(drawnInk & ink), either = cv::countNonZero(drawnInk | ink);
-    EXPECT_GT(both / either, 0.9) << both << " of " << either;
-    cv::Mat mismatch = drawnInk ^ ink, eroded;
-    cv::erode(mismatch, eroded, cv::Mat::ones(3, 3, CV_8U));
-    EXPECT_LT(cv::countNonZero(eroded), 0.01 * either) << "no glyph drawn off its place";
+    for (const std::string characters : {"Typed on Quarvel", "שלום עולם", "مرحبا بالعالم"}) {
+        SCOPED_TRACE(characters);
+        longPress();
+        screen->textView()->setText("");
+        screen->textView()->insertText(characters);
+        confirm();
+        auto text = selectedText();
+        ASSERT_TRUE(text);
+        ASSERT_EQ(text->text().string(), characters);
+        EXPECT_EQ(text->text().attributesAt(0).font.fontName(), "LiberationSerif");
+        const auto& runs = text->lines()->lines().at(0).glyphRuns();
+        ASSERT_EQ(runs.size(), 1u) << "one face draws it";
+        const pf::Font face = runs[0].font();
+        for (const MVVGGlyph& g : runs[0].glyphs()) EXPECT_NE(g.glyphIndex(), 0) << face.fontName();
+
+        const cv::Mat reference = typeHbViewCoverage(face.withSize(96), characters, folder);
+        if (reference.empty()) QV_SKIP_WITHOUT_REFERENCE_TOOL("hb-view (libharfbuzz-bin) is not installed");
+        cv::Mat ink;
+        cv::threshold(reference, ink, 127, 255, cv::THRESH_BINARY);
+        const cv::Rect box = cv::boundingRect(ink);
+        ASSERT_GT(box.width, 300);
+        auto placed = std::dynamic_pointer_cast<QVVGText>(text->copy());
+        ASSERT_TRUE(placed);
+        placed->setFillColor(MVVector3{0, 0, 0});
+        EXPECT_NEAR(placed->aspectRatio(), static_cast<double>(box.width) / box.height, 0.05 * placed->aspectRatio());
+        placed->setQuad(MVQuad::quadFromRect(pf::Rect::make(box.x, box.y, box.width, box.height)));
+        auto texture = MVTexture::byteRGBATextureWithSize(cv::Size2d(reference.cols, reference.rows));
+        texture->clearWithColor(MVVector4{0, 0, 0, 0});
+        placed->renderIntoTexture(*texture, placed->quad(), 1);
+        cv::Mat drawnAlpha, drawnInk;
+        cv::extractChannel(texture->image(), drawnAlpha, 3);
+        cv::threshold(drawnAlpha, drawnInk, 127, 255, cv::THRESH_BINARY);
+        const double both = cv::countNonZero(drawnInk & ink), either = cv::countNonZero(drawnInk | ink);
+        EXPECT_GT(both / either, 0.9) << both << " of " << either;
+        cv::Mat mismatch = drawnInk ^ ink, eroded;
+        cv::erode(mismatch, eroded, cv::Mat::ones(3, 3, CV_8U));
+        EXPECT_LT(cv::countNonZero(eroded), 0.01 * either) << "no glyph drawn off its place";
+    }
 }
 
 // The feature model, read by Python's plistlib beside our reader: the first category is the

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <opencv2/core.hpp>
+
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/views/Window.h"
 #include "platform/ui/widgets/Button.h"
 #include "platform/ui/widgets/Label.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/ReferenceTools.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/TextReferences.h"
 
 namespace {
 
@@ -96,6 +103,47 @@ TEST_F(LabelTest, TailTruncationEndsTheLastShownLineInAnEllipsis) {
     auto image = window->renderImage();
     ASSERT_TRUE(image);
     qvtest::saveScreenshot((*image)->mat()(cv::Rect(0, 0, 300, 100)).clone(), "label_truncated");
+}
+
+// A label in the interface font shows text of every script as hb-view draws the same characters
+// in the face that has them: Hebrew and Arabic right to left (and set from the label's right
+// edge, as their paragraphs run that way), Chinese, Devanagari and emoji.
+TEST_F(LabelTest, TextOfEveryScriptDrawsAsHbViewDrawsIt) {
+    qvtest::TemporaryDirectory folder("quarvel-label-scripts");
+    const std::pair<const char*, std::string> cases[] = {
+        {"Hebrew", "שלום עולם"},           {"Arabic", "مرحبا بالعالم"}, {"Chinese", "中文字体"},
+        {"Devanagari", "नमस्ते दुनिया"}, {"emoji", "🎉🚀🦄"},
+    };
+    for (const auto& [what, characters] : cases) {
+        auto label = pf::Label::make(Rect::make(0, 0, 1800, 220));
+        label->setFont(pf::Font::withName("Calibri", 144));
+        label->setTextColor(Color::black());
+        label->setText(characters);
+        const pf::TextLayout layout(label->attributedText());
+        ASSERT_EQ(layout.lines().size(), 1u) << what;
+        ASSERT_EQ(layout.lines()[0].runs.size(), 1u) << what << ": one face draws it";
+        const pf::Font face = layout.lines()[0].runs[0].font;
+        const cv::Mat reference = qvtest::hbViewCoverage(face.filePath(), 144, characters, folder.path());
+        if (reference.empty()) QV_SKIP_WITHOUT_REFERENCE_TOOL("hb-view (libharfbuzz-bin) is not installed");
+
+        cv::Mat drawn(220, 1800, CV_8UC4, cv::Scalar::all(0));
+        {
+            auto context = pf::BitmapContext::withMat(drawn).value();
+            label->draw(*context, label->bounds());
+            context->flush();
+        }
+        cv::Mat alpha, ink, referenceInk;
+        cv::extractChannel(drawn, alpha, 3);
+        cv::threshold(alpha, ink, 127, 255, cv::THRESH_BINARY);
+        cv::threshold(reference, referenceInk, 127, 255, cv::THRESH_BINARY);
+        const cv::Rect a = cv::boundingRect(referenceInk), b = cv::boundingRect(ink);
+        ASSERT_GT(b.area(), 0) << what << ": nothing drawn";
+        EXPECT_NEAR(a.width, b.width, 2) << what;
+        EXPECT_NEAR(a.height, b.height, 2) << what;
+        const bool rightToLeft = std::string(what) == "Hebrew" || std::string(what) == "Arabic";
+        EXPECT_EQ(b.x + b.width > 1800 - 100, rightToLeft) << what << ": set from the edge its direction starts at";
+        EXPECT_GT(qvtest::inkOverlapOfCentredDrawings(alpha, reference), 0.9) << what;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -319,6 +320,39 @@ TEST_F(TextViewTest, CaretAndSelectionFollowTheLaidOutText) {
     const cv::Vec4b plain =
         qvtest::pixel(**image, int((20 + highlight.minX() + 1) * scale), int((60 + highlight.minY() + 1) * scale));
     EXPECT_EQ(plain, cv::Vec4b(255, 255, 255, 255)) << "no highlight once editing ends";
+}
+
+// Hebrew typed after a tap reads as typed, right to left: the paragraph is set from the view's
+// right edge, each letter typed stands left of the one before, the caret after each stands at the
+// new letter's left edge, and a tap on a boundary comes back to it; a Latin word typed after it
+// reads left to right within the line.
+TEST_F(TextViewTest, RightToLeftTextReadsAsTypedAndTheCaretFollowsTheCharacters) {
+    touches.tap({20 + 100, 60 + 20});
+    ASSERT_TRUE(textView->isFirstResponder());
+    const Rect text = textView->textRect();
+    double previous = std::numeric_limits<double>::infinity();
+    std::size_t position = 0;
+    for (const char* letter : {"ש", "ל", "ו", "ם"}) {
+        type(letter);
+        position += 2;
+        ASSERT_EQ(textView->selectedRange(), (TextRange{position, 0}));
+        const Rect caret = textView->caretRectForPosition(position);
+        EXPECT_LT(caret.minX(), previous) << "each letter typed goes left of the one before";
+        previous = caret.minX();
+        EXPECT_NEAR(textView->caretRectForPosition(0).midX(), text.maxX(), 1.01) << "the first letter starts at the right";
+    }
+    for (std::size_t p = 0; p <= position; p += 2) {
+        const Rect caret = textView->caretRectForPosition(p);
+        EXPECT_EQ(textView->closestPositionToPoint({caret.midX(), caret.midY()}), p) << p;
+    }
+    type(" abc");
+    const std::size_t a = position + 1;
+    EXPECT_LT(textView->caretRectForPosition(a).minX(), textView->caretRectForPosition(a + 1).minX())
+        << "Latin inside reads left to right";
+    EXPECT_LT(textView->caretRectForPosition(a + 3).minX(), textView->caretRectForPosition(position - 2).minX())
+        << "and stands left of the Hebrew word";
+    const auto spans = textView->selectionRectsForRange({position - 2, 4});  // ם, the space and a
+    EXPECT_EQ(spans.size(), 2u) << "a selection across the change of direction is two highlights";
 }
 
 // The view keeps its text laid out between changes: every change that moves the text (the text,

@@ -19,6 +19,7 @@
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TextReferences.h"
 
 namespace {
 namespace QVMemeTextTest_ {
@@ -269,6 +270,46 @@ TEST_F(QVMemeTextRenderTest, TheOutlineIsTheGlyphMaskDilatedByHalfTheStroke) {
     double brightest = 0;
     cv::minMaxLoc(red, nullptr, &brightest, nullptr, nullptr, outlineOnly);
     EXPECT_LE(brightest, 5);
+}
+
+// Captions in scripts the caption face lacks draw in a face that has them, as hb-view draws the
+// same characters in that face: Greek, Hebrew and Arabic (right to left, joined) and emoji.
+// The caption's tracking is set to zero so that its spacing is the face's own; the drawing is put
+// on the reference's ink box, large enough that a pixel of rounding at the box's edges weighs
+// little; the emoji face's line art is compared to within a pixel.
+TEST_F(QVMemeTextRenderTest, CaptionsInOtherScriptsDrawAsHbViewDrawsThem) {
+    qvtest::TemporaryDirectory folder("quarvel-meme-hbview");
+    const std::pair<const char*, std::string> cases[] = {
+        {"Greek", "ΓΕΙΑ ΣΟΥ"}, {"Hebrew", "שלום עולם"}, {"Arabic", "مرحبا"}, {"emoji", "🎉🚀🦄"}};
+    for (const auto& [what, characters] : cases) {
+        auto meme = QVMemeText::memeWithText(characters);
+        const auto& runs = meme->lines()->lines().at(0).glyphRuns();
+        ASSERT_EQ(runs.size(), 1u) << what;
+        const pf::Font& face = runs[0].font();
+        EXPECT_NE(face.fontName(), qv_memeTextFont().fontName()) << what << ": the caption face has no such letters";
+        for (const MVVGGlyph& g : runs[0].glyphs()) EXPECT_NE(g.glyphIndex(), 0) << what << " in " << face.fontName();
+        const cv::Mat reference = qvtest::hbViewCoverage(face.filePath(), 320, characters, folder.path(), false);
+        if (reference.empty()) QV_SKIP_WITHOUT_REFERENCE_TOOL("hb-view (libharfbuzz-bin) is not installed");
+        cv::Mat ink;
+        cv::threshold(reference, ink, 127, 255, cv::THRESH_BINARY);
+        const cv::Rect box = cv::boundingRect(ink);
+        ASSERT_GT(box.width, 50) << what;
+
+        meme->setAdvancementFactor(0);
+        ASSERT_DOUBLE_EQ(meme->advancementFactor(), 0) << what;
+        meme->setStrokeWidth(0);
+        meme->setQuad(MVQuad::quadFromRect(pf::Rect::make(box.x, box.y, box.width, box.height)));
+        auto texture = MVTexture::byteRGBATextureWithSize(cv::Size2d(reference.cols, reference.rows));
+        texture->clearWithColor(MVVector4{0, 0, 0, 0});
+        meme->renderIntoTexture(*texture, meme->quad(), 1);
+        cv::Mat drawn;
+        cv::extractChannel(texture->image(), drawn, 3);
+        if (std::string(what) == "emoji") {
+            EXPECT_GT(qvtest::inkWithinOnePixel(reference, drawn), 0.97) << what;
+        } else {
+            EXPECT_GT(qvtest::inkOverlap(reference, drawn), 0.9) << what;
+        }
+    }
 }
 
 // The caption's glyphs stand where HarfBuzz's shaper puts them for the same string and face:
