@@ -31,6 +31,8 @@ pkg_check_modules(AV REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil l
 
 if(QV_TESTS)
   find_package(GTest REQUIRED)
+  # The window roads press and move the X server's mouse (its test extension).
+  pkg_check_modules(XTEST REQUIRED IMPORTED_TARGET x11 xtst)
 endif()
 if(QV_BENCH AND NOT QV_SANITIZE AND NOT QV_TSAN)
   find_package(benchmark REQUIRED)

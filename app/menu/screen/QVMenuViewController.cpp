@@ -95,8 +95,26 @@ pf::EdgeInsets QVMenuViewController::tableViewEdgeInsets() const {
             model_->horizontalPadding()};
 }
 
+namespace {
+
+// The screen's table: once it has laid out its rows (measured as they show, after the screen's own
+// layout, and again whenever a row changes its height), the screen decides whether it scrolls.
+class QVMenuScreenTableView : public pf::TableView {
+public:
+    explicit QVMenuScreenTableView(std::weak_ptr<QVMenuViewController> screen) : screen_(std::move(screen)) {}
+    void layoutSubviews() override {
+        pf::TableView::layoutSubviews();
+        if (auto screen = screen_.lock()) screen->updateScrollEnabled();
+    }
+
+private:
+    std::weak_ptr<QVMenuViewController> screen_;
+};
+
+}  // namespace
+
 void QVMenuViewController::createTableView() {
-    tableView_ = pf::TableView::make();
+    tableView_ = std::make_shared<QVMenuScreenTableView>(self());
     tableView_->setOpaque(false);
     tableView_->setBackgroundColor(pf::Color::clear());
     tableView_->setSeparatorStyle(pf::TableViewSeparatorStyle::None);
@@ -193,12 +211,17 @@ void QVMenuViewController::viewWillLayoutSubviews() {
 
 void QVMenuViewController::viewDidLayoutSubviews() {
     updateFlexibleItemIfNeeded();
+    updateScrollEnabled();
+    QVViewController::viewDidLayoutSubviews();
+}
+
+void QVMenuViewController::updateScrollEnabled() {
+    if (!tableView_) return;
     auto flexible = flexibleItem();
     if (!flexible || flexible->height() == 0)
         tableView_->setScrollEnabled(tableView_->contentSize().height > tableView_->bounds().height());
     else
         tableView_->setScrollEnabled(false);
-    QVViewController::viewDidLayoutSubviews();
 }
 
 std::shared_ptr<QVMenuFlexibleItem> QVMenuViewController::flexibleItem() const {

@@ -64,6 +64,9 @@ public:
     void viewWillAppear(bool animated) override;
     void viewWillLayoutSubviews() override;
     void viewDidLayoutSubviews() override;
+    // The table scrolls when its rows are taller than it, unless a flexible row fills it. Decided
+    // after the screen's layout and after every layout of the table, which measures the rows.
+    void updateScrollEnabled();
 
     pf::EdgeInsets tableViewEdgeInsets() const;
     // Whether the screen is the only one of its navigation stack.

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/foundation/RunLoop.h"
@@ -48,6 +49,20 @@ void SDLEventTranslator::placeWheelFingers() {
         touches_.touchesDown({{WheelFingers[0], a}, {WheelFingers[1], b}});
 }
 
+void SDLEventTranslator::moveWheelFingersTo(double spread, double angle) {
+    const double fromSpread = wheelSpread_, fromAngle = wheelAngle_;
+    const double turn = std::abs(angle - fromAngle) / WheelRotationMove;
+    const double stretch = std::abs(std::log(spread / fromSpread)) / std::log(WheelPinchMove);
+    // Whole moves only, at least one; a wheel spun very fast is cut into no more than 256.
+    const int moves = std::clamp(int(std::ceil(std::max(turn, stretch) - 1e-9)), 1, 256);
+    for (int i = 1; i <= moves; ++i) {
+        const double t = double(i) / moves;
+        wheelSpread_ = fromSpread * std::pow(spread / fromSpread, t);
+        wheelAngle_ = fromAngle + (angle - fromAngle) * t;
+        placeWheelFingers();
+    }
+}
+
 void SDLEventTranslator::endWheelGesture() {
     if (wheelTimer_) {
         wheelTimer_->invalidate();
@@ -77,10 +92,9 @@ bool SDLEventTranslator::handleWheel(const SDL_Event& e) {
     double notches = e.wheel.preciseY != 0 ? e.wheel.preciseY : e.wheel.y;
     if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
     if (wheel_ == WheelGesture::Pinch)
-        wheelSpread_ *= std::pow(WheelPinchFactor, notches);
+        moveWheelFingersTo(wheelSpread_ * std::pow(WheelPinchFactor, notches), wheelAngle_);
     else
-        wheelAngle_ += WheelRotationStep * notches;
-    placeWheelFingers();
+        moveWheelFingersTo(wheelSpread_, wheelAngle_ + WheelRotationStep * notches);
     if (wheelTimer_) wheelTimer_->invalidate();
     wheelTimer_ = Timer::make(WheelGestureTimeout, false, [this](Timer&) {
         wheelTimer_.reset();

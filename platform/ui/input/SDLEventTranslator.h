@@ -45,6 +45,11 @@ public:
     // Per notch of the wheel: the spread's factor and the turn in radians.
     static constexpr double WheelPinchFactor = 1.1;
     static constexpr double WheelRotationStep = 0.2;
+    // A notch's turn or spread reaches the fingers in moves of at most this many radians, or of at
+    // most this factor: a finger turning the same way moves smoothly, and what follows the fingers
+    // (a snap onto a quarter turn, say) sees a turn as it sees one made by hand.
+    static constexpr double WheelRotationMove = 0.04;
+    static constexpr double WheelPinchMove = 1.02;
     static constexpr double WheelGestureTimeout = 0.3;
 
 private:
@@ -54,6 +59,8 @@ private:
     int fingerFor(std::int64_t sdlFinger);
     bool handleWheel(const SDL_Event& event);
     void placeWheelFingers();
+    // Moves the fingers from the present spread and angle to these, a small move at a time.
+    void moveWheelFingersTo(double spread, double angle);
     void endWheelGesture();
 
     TouchSynthesizer touches_;

@@ -477,6 +477,42 @@ TEST_F(QVMenuViewControllerTest, RowsTallerThanTheTableLeaveTheFlexibleRowEmptyA
     EXPECT_FALSE(shortScreen->tableView()->isScrollEnabled());
 }
 
+// The rows' heights are known only once the table has measured them, after the screen's own
+// layout: twelve rows of 60 points are taller than the table, though their estimates are not. The
+// table scrolls, and a finger's drag moves it; a row that grows later, with the table already
+// laid out, turns scrolling on as well.
+TEST_F(QVMenuViewControllerTest, ScrollingFollowsTheMeasuredRowsAfterEveryLayout) {
+    std::string rows;
+    for (int i = 0; i < 12; ++i) rows += std::string(i ? ", " : "") + R"({"type": "QVMenuSeparatorItem", "height": 60})";
+    auto screen = showText(R"({"title": "Long", "sections": [{"items": [)" + rows + "]}]}");
+    auto& table = *screen->tableView();
+    ASSERT_GT(table.contentSize().height, table.bounds().height());
+    EXPECT_TRUE(table.isScrollEnabled()) << "content " << table.contentSize().height << " in " << table.bounds().height();
+    const pf::Rect r = table.convertRectToView(table.bounds(), nullptr);
+    const pf::Point from{r.midX(), r.maxY() - 40};
+    touches_->touchDown(1, from);
+    for (int i = 1; i <= 10; ++i) {
+        touches_->touchMove(1, from + pf::Point{0, -30.0 * i});
+        advance(1.0 / 60);
+    }
+    touches_->touchUp(1);
+    advance(1);
+    EXPECT_GT(table.contentOffset().y, 50) << "a drag up scrolls the rows";
+
+    // A short screen does not scroll, until one of its rows grows past the table's height.
+    auto shortScreen = showText(R"({"title": "Short", "sections": [{"items": [
+        {"type": "QVMenuSeparatorItem", "height": 40}, {"type": "QVMenuSeparatorItem", "height": 40}]}]})");
+    auto& shortTable = *shortScreen->tableView();
+    EXPECT_FALSE(shortTable.isScrollEnabled());
+    auto grown = shortScreen->model()->sections().front()->items().front();
+    grown->setHeight(shortTable.bounds().height() + 100);
+    auto path = shortScreen->dataSource()->indexPathForItem(*grown);
+    ASSERT_TRUE(path);
+    shortTable.reloadRows({*path}, pf::TableViewRowAnimation::None);
+    advance(0.1);
+    EXPECT_TRUE(shortTable.isScrollEnabled()) << "content " << shortTable.contentSize().height;
+}
+
 TEST_F(QVMenuViewControllerTest, DefaultItemOpensOnLoadAndMustBeANavigationRow) {
     auto screen = showText(R"({"title": "Top", "defaultItemKey": "more", "sections": [{"key": "s", "items": [
         {"type": "QVMenuSeparatorItem", "height": 30},

@@ -389,7 +389,14 @@ void QVCurvesView::updateDrawing() {
 
 void QVCurvesView::layoutSubviews() {
     QVView::layoutSubviews();
-    rectPath_ = pf::Path::withRect(pf::Rect::make(0, 0, bounds().width(), bounds().height()));
+    const pf::Rect area = pf::Rect::make(0, 0, bounds().width(), bounds().height());
+    rectPath_ = pf::Path::withRect(area);
+    // The curve is drawn through its mask, and a masked layer shows only within its own frame and
+    // its mask's: both cover the view, at its origin, so the paths stay in the view's coordinates.
+    qv_performWithoutAnimation([&] {
+        curveLayer_->setFrame(area);
+        curveMaskLayer_->setFrame(area);
+    });
     updateHistogramPathDrawing();
     updateHistogramBackground();
     setNeedsDisplay();

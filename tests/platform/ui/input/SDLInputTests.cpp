@@ -1,6 +1,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -167,7 +169,11 @@ TEST_F(SDLInputTest, TheWheelPinchesWithControlAndRotatesWithAlt) {
     using State = pf::GestureRecognizerState;
     std::vector<State> pinches, turns;
     auto pinch = pf::PinchGestureRecognizer::make([&](pf::GestureRecognizer& g) { pinches.push_back(g.state()); });
-    auto rotation = pf::RotationGestureRecognizer::make([&](pf::GestureRecognizer& g) { turns.push_back(g.state()); });
+    std::vector<double> angles;
+    auto rotation = pf::RotationGestureRecognizer::make([&](pf::GestureRecognizer& g) {
+        turns.push_back(g.state());
+        angles.push_back(static_cast<pf::RotationGestureRecognizer&>(g).rotation());
+    });
     pad->addGestureRecognizer(pinch);
 
     EXPECT_FALSE(input.handle(wheel(1, 400, 600))) << "a plain wheel is no gesture";
@@ -191,14 +197,26 @@ TEST_F(SDLInputTest, TheWheelPinchesWithControlAndRotatesWithAlt) {
     ASSERT_FALSE(turns.empty());
     EXPECT_EQ(turns.front(), State::Began);
     EXPECT_NEAR(rotation->rotation(), 2 * pf::SDLEventTranslator::WheelRotationStep, 1e-12);
+    // Each notch turns the fingers in small moves, as a hand would: what snaps onto an angle
+    // while the fingers move sees every step of the turn.
+    ASSERT_GE(angles.size(), 5u);
+    for (std::size_t i = 1; i < angles.size(); ++i)
+        EXPECT_LE(angles[i] - angles[i - 1], pf::SDLEventTranslator::WheelRotationMove + 1e-9) << "move " << i;
     advance(pf::SDLEventTranslator::WheelGestureTimeout / 2);
     EXPECT_NE(turns.back(), State::Ended);
     advance(pf::SDLEventTranslator::WheelGestureTimeout);
     EXPECT_EQ(turns.back(), State::Ended);
-    // The view saw the fingers come down and the gestures take them.
-    ASSERT_EQ(pad->seen.size(), 4u);
-    for (int i : {0, 2}) EXPECT_EQ(pad->seen[i].first, TouchPhase::Began);
-    for (int i : {1, 3}) EXPECT_EQ(pad->seen[i].first, TouchPhase::Cancelled);
+    // The view saw the fingers come down (and move until a gesture recognised them), and the
+    // gestures take them: each of the two ends cancelled, never lifted.
+    ASSERT_FALSE(pad->seen.empty());
+    EXPECT_EQ(pad->seen.front().first, TouchPhase::Began);
+    auto count = [&](TouchPhase phase) {
+        return std::count_if(pad->seen.begin(), pad->seen.end(), [&](const auto& s) { return s.first == phase; });
+    };
+    EXPECT_EQ(count(TouchPhase::Began), 2);
+    EXPECT_EQ(count(TouchPhase::Cancelled), 2);
+    EXPECT_EQ(count(TouchPhase::Ended), 0);
+    EXPECT_EQ(pad->seen.back().first, TouchPhase::Cancelled);
 }
 
 TEST_F(SDLInputTest, KeyboardTextGoesToTheFirstResponder) {

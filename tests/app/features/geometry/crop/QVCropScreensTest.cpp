@@ -31,6 +31,10 @@
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/ReferenceTools.h"
 
+#ifndef EXPECT_CONTAINS
+#define EXPECT_CONTAINS(text, part) EXPECT_NE(std::string(text).find(part), std::string::npos) << (text)
+#endif
+
 namespace {
 namespace QVCropScreensTest_ {
 

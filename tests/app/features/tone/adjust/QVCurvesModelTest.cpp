@@ -625,6 +625,50 @@ TEST_F(QVAdjustCurvesTest, CurveItemsShowTheirChannelOverTheCanvas) {
     auto shot = window->renderImage();
     ASSERT_TRUE(shot.ok());
     qvtest::saveScreenshot((*shot)->mat(), "adjust-red-curve");
+    {
+        // The curve is what the window loses when the curve layer alone is hidden: its stroke all
+        // along, away from the control points, and nothing inside their circles, which the mask
+        // cuts out of it.
+        editor->curveLayer()->setHidden(true);
+        advance(1.0 / 60);
+        auto without = window->renderImage();
+        editor->curveLayer()->setHidden(false);
+        advance(1.0 / 60);
+        ASSERT_TRUE(without.ok());
+        const cv::Mat shown = (*shot)->mat(), bare = (*without)->mat();
+        ASSERT_EQ(shown.size(), bare.size());
+        const double scale = double(shown.cols) / window->bounds().width();
+        // The largest change of any channel within a pixel of the point (in window pixels).
+        auto changeNear = [&](pf::Point p, int reach) {
+            const pf::Point w = editor->convertPointToView(p, nullptr);
+            int largest = 0;
+            for (int dy = -reach; dy <= reach; ++dy)
+                for (int dx = -reach; dx <= reach; ++dx) {
+                    const int x = int(std::lround(w.x * scale)) + dx, y = int(std::lround(w.y * scale)) + dy;
+                    if (x < 0 || y < 0 || x >= shown.cols || y >= shown.rows) continue;
+                    const cv::Vec4b a = shown.at<cv::Vec4b>(y, x), b = bare.at<cv::Vec4b>(y, x);
+                    for (int c = 0; c < 3; ++c) largest = std::max(largest, std::abs(int(a[c]) - int(b[c])));
+                }
+            return largest;
+        };
+        const cv::Mat_<double>& curve = editor->model()->curveValues();
+        int drawn = 0, samples = 0;
+        for (int i = 8; i < 255; i += 8) {
+            const double x = i / 255.0;
+            bool nearPoint = false;
+            for (const auto& [key, value] : editor->controlPoints())
+                nearPoint |= pf::distance(editor->modelToView({key.floatValue(), value.floatValue()}),
+                                          editor->modelToView({x, curve(i)})) < 12;
+            if (nearPoint) continue;
+            ++samples;
+            drawn += changeNear(editor->modelToView({x, curve(i)}), 1) > 60;
+        }
+        EXPECT_GT(samples, 20);
+        EXPECT_EQ(drawn, samples) << "the curve shows all along, outside the circles";
+        for (const auto& [key, value] : editor->controlPoints())
+            EXPECT_LT(changeNear(editor->modelToView({key.floatValue(), value.floatValue()}), 2), 8)
+                << "the curve is cut out inside the circle at " << key.floatValue();
+    }
 
     select("Tools.Curves.All");
     EXPECT_EQ(screen->activeCurve(), 1u);

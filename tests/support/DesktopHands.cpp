@@ -1,0 +1,258 @@
+#include "tests/support/DesktopHands.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/input/WindowHost.h"
+#include "platform/ui/views/Window.h"
+
+// Last: Xlib's macros (None, Status, Bool) would clash with the names of the headers above.
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace qvtest {
+
+namespace {
+
+// How long one event may take to come back through the desktop, however loaded the machine.
+constexpr double kEventTimeout = 30;
+
+bool isInput(std::uint32_t type) {
+    switch (type) {
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::uint32_t windowOf(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_MOUSEMOTION:
+            return e.motion.windowID;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            return e.button.windowID;
+        case SDL_MOUSEWHEEL:
+            return e.wheel.windowID;
+        default:
+            return e.key.windowID;
+    }
+}
+
+}  // namespace
+
+struct DesktopHands::X {
+    Display* display = nullptr;
+    ::Window window = 0;
+    int originX = 0, originY = 0;
+    int width = 0, height = 0;
+    double pixelsPerPoint = 1;
+    std::uint32_t sdlWindow = 0;
+    // Input events for the window that SDL has queued, and how many the hands have sent.
+    std::atomic<std::uint64_t> seen{0};
+    std::uint64_t expected = 0;
+
+    static int watch(void* self, SDL_Event* e) {
+        auto* x = static_cast<X*>(self);
+        if (isInput(e->type) && windowOf(*e) == x->sdlWindow) ++x->seen;
+        return 1;
+    }
+    ~X() {
+        SDL_DelEventWatch(&X::watch, this);
+        if (display) XCloseDisplay(display);
+    }
+};
+
+DesktopHands::DesktopHands(std::shared_ptr<pf::Window> window) : window_(std::move(window)), x_(std::make_unique<X>()) {
+    pf::WindowHost* host = window_ ? window_->host() : nullptr;
+    if (!host) {
+        problem_ = "the window is not on the desktop";
+        return;
+    }
+    SDL_Window* sdl = SDL_GetWindowFromID(host->windowID());
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!sdl || !SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) {
+        problem_ = "the window is not an X window";
+        return;
+    }
+    x_->display = XOpenDisplay(nullptr);
+    if (!x_->display) {
+        problem_ = "no X display to connect to";
+        return;
+    }
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(x_->display, &event, &error, &major, &minor)) {
+        problem_ = "the X server has no XTest extension";
+        return;
+    }
+    x_->window = info.info.x11.window;
+    x_->sdlWindow = host->windowID();
+    x_->pixelsPerPoint = host->pixelsPerPoint();
+    XWindowAttributes attributes;
+    XGetWindowAttributes(x_->display, x_->window, &attributes);
+    x_->width = attributes.width;
+    x_->height = attributes.height;
+    ::Window child = 0;
+    XTranslateCoordinates(x_->display, x_->window, DefaultRootWindow(x_->display), 0, 0, &x_->originX, &x_->originY,
+                          &child);
+    // The keyboard's focus on the window, as a desktop gives it to the window a user clicked.
+    XSetInputFocus(x_->display, x_->window, RevertToParent, CurrentTime);
+    XSync(x_->display, False);
+    SDL_AddEventWatch(&X::watch, x_.get());
+}
+
+DesktopHands::~DesktopHands() {
+    if (ready() && down_) release();
+}
+
+double DesktopHands::pixelsPerPoint() const {
+    return x_->pixelsPerPoint;
+}
+
+pf::Point DesktopHands::pointToPixel(pf::Point point) const {
+    return {point.x * x_->pixelsPerPoint, point.y * x_->pixelsPerPoint};
+}
+
+pf::Point DesktopHands::pixelToPoint(double x, double y) const {
+    return {x / x_->pixelsPerPoint, y / x_->pixelsPerPoint};
+}
+
+void DesktopHands::sync() {
+    XSync(x_->display, False);
+    // The application reads the desktop's events on its main run loop: it runs until SDL has
+    // queued every event sent and the application has taken them all from the queue.
+    auto handled = [&] {
+        if (x_->seen.load() < x_->expected) return false;
+        SDL_PumpEvents();
+        return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_MOUSEWHEEL) == 0;
+    };
+    if (!pf::RunLoop::main()->runUntil(handled, kEventTimeout)) {
+        ADD_FAILURE_AT(__FILE__, __LINE__) << "the desktop's input did not come back to the window: "
+                                           << x_->seen.load() << " of " << x_->expected << " events";
+        x_->seen = x_->expected;
+    }
+}
+
+void DesktopHands::sent(int events) {
+    x_->expected += std::uint64_t(events);
+    sync();
+}
+
+void DesktopHands::moveTo(pf::Point point) {
+    if (!ready()) return;
+    const pf::Point px = pointToPixel(point);
+    const int x = int(std::lround(px.x)), y = int(std::lround(px.y));
+    const pf::Point at{double(x), double(y)};
+    // A move to where the pointer already is sends nothing.
+    if (at.x == pointer_.x && at.y == pointer_.y) return;
+    const bool inside = x >= 0 && y >= 0 && x < x_->width && y < x_->height;
+    EXPECT_TRUE(inside) << "the pointer leaves the window, at pixel (" << x << ", " << y << ")";
+    pointer_ = at;
+    XTestFakeMotionEvent(x_->display, -1, x_->originX + x, x_->originY + y, CurrentTime);
+    sent(inside ? 1 : 0);
+}
+
+void DesktopHands::press() {
+    if (!ready() || down_) return;
+    down_ = true;
+    XTestFakeButtonEvent(x_->display, 1, True, CurrentTime);
+    sent(1);
+}
+
+void DesktopHands::release() {
+    if (!ready() || !down_) return;
+    down_ = false;
+    XTestFakeButtonEvent(x_->display, 1, False, CurrentTime);
+    sent(1);
+}
+
+void DesktopHands::click(pf::Point point) {
+    moveTo(point);
+    press();
+    release();
+}
+
+void DesktopHands::drag(const std::vector<pf::Point>& path, int steps, double pause) {
+    if (path.empty()) return;
+    moveTo(path.front());
+    press();
+    if (pause > 0) (void)pf::RunLoop::main()->runUntil([] { return false; }, pause);
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        const pf::Point a = path[i - 1], b = path[i];
+        for (int s = 1; s <= steps; ++s) {
+            const double t = double(s) / steps;
+            moveTo({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+        }
+    }
+    release();
+}
+
+void DesktopHands::hold(pf::Point point, double seconds) {
+    moveTo(point);
+    press();
+    (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds);
+    release();
+}
+
+void DesktopHands::wheel(pf::Point point, int notches) {
+    moveTo(point);
+    // Buttons 4 and 5 are the wheel's two ways; each press is one notch (the release sends nothing).
+    const unsigned button = notches > 0 ? 4 : 5;
+    for (int i = 0; i < std::abs(notches); ++i) {
+        XTestFakeButtonEvent(x_->display, button, True, CurrentTime);
+        XTestFakeButtonEvent(x_->display, button, False, CurrentTime);
+        sent(1);
+    }
+}
+
+namespace {
+unsigned keycodeOf(Display* display, DesktopHands::Key key) {
+    return XKeysymToKeycode(display, key == DesktopHands::Key::Control ? XK_Control_L : XK_Alt_L);
+}
+}  // namespace
+
+void DesktopHands::keyDown(Key key) {
+    if (!ready()) return;
+    XTestFakeKeyEvent(x_->display, keycodeOf(x_->display, key), True, CurrentTime);
+    sent(1);
+}
+
+void DesktopHands::keyUp(Key key) {
+    if (!ready()) return;
+    XTestFakeKeyEvent(x_->display, keycodeOf(x_->display, key), False, CurrentTime);
+    sent(1);
+}
+
+cv::Mat DesktopHands::screenshot() const {
+    if (!ready()) return {};
+    XSync(x_->display, False);
+    XImage* image = XGetImage(x_->display, x_->window, 0, 0, unsigned(x_->width), unsigned(x_->height), AllPlanes,
+                              ZPixmap);
+    if (!image) return {};
+    cv::Mat rgba(x_->height, x_->width, CV_8UC4);
+    for (int y = 0; y < x_->height; ++y)
+        for (int x = 0; x < x_->width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            rgba.at<cv::Vec4b>(y, x) = {std::uint8_t((p & image->red_mask) >> 16), std::uint8_t((p & image->green_mask) >> 8),
+                                        std::uint8_t(p & image->blue_mask), 255};
+        }
+    XDestroyImage(image);
+    return rgba;
+}
+
+}  // namespace qvtest
