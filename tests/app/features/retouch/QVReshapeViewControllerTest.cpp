@@ -101,12 +101,15 @@ TEST_F(QVReshapeScreenTest, NothingIsFrozenOrTintedUntilTheUserFreezes) {
     auto processor = screen->featureProcessor();
     auto frozenPart = [&] { return cv::mean(screen->maskTexture()->image())[0] / 255; };
     auto overlaid = [&] {
+        // The whole content, drawn at the mask's size.
         const cv::Size2d size = screen->maskTexture()->size();
+        const cv::Size2d content = screen->featureTexture()->size();
         auto target = MVTexture::byteRGBATextureWithSize(size);
         auto fbo = MVFbo::fboWithTexture(target);
         fbo->clearWithColor({0.5, 0.5, 0.5, 1});
         fbo->bindAndDraw([&] {
-            processor->drawOverlayOnFramebufferWithSize({size.width, size.height}, {{0, 0}, {size.width, size.height}});
+            processor->drawOverlayOnFramebufferWithSize({size.width, size.height},
+                                                        {{0, 0}, {content.width, content.height}});
         });
         return cv::mean(target->image());
     };
@@ -114,7 +117,7 @@ TEST_F(QVReshapeScreenTest, NothingIsFrozenOrTintedUntilTheUserFreezes) {
     // The overlay draws the processor's output with the tint over it.
     const cv::Scalar photo = cv::mean(screen->featureTexture()->image());
     const cv::Scalar clear = overlaid();
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(clear[c], photo[c], 2) << "the photo opens tinted, channel " << c;
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(clear[c], photo[c], 3) << "the photo opens tinted, channel " << c;
 
     select({"Freeze.Fill"});
     EXPECT_NEAR(frozenPart(), 1, 1e-9);

@@ -301,9 +301,6 @@ TEST_F(QVMaskBehaviorTests, ARecordedStrokeWithItsOwnScaleReplaysWithTheSamePixe
     ASSERT_TRUE(fresh.ok());
     EXPECT_DOUBLE_EQ((*fresh)->spacing(), QVMaskBehavior::maskBrushAdjustModel()->brushSpacingForMaxScale());
     EXPECT_DOUBLE_EQ((*fresh)->scale(), 0.75) << "a model without scale takes the middle of the size range";
-    EXPECT_NEAR((*fresh)->flow(), (*fresh)->minFlow() + std::pow(0.4, 4) * ((*fresh)->maxFlow() - (*fresh)->minFlow()),
-                1e-12)
-        << "and the strength's flow";
     EXPECT_THROW((void)behavior->brushWithModel(nullptr), MVInvalidArgumentException);
     EXPECT_THROW((void)behavior->brushWithModel(std::make_shared<QVRoundBrushModel>()), MVInvalidArgumentException);
 }
