@@ -212,8 +212,9 @@ void QVFeatureViewController::createMaskTextureIfNeeded() {
     // std::round rounds halves away from zero.
     const cv::Size2d size(std::round(input.width / 2), std::round(input.height / 2));
     maskTexture_ = MVTexture::textureWithSize(size, MVGLPixelFormat(MVGLPixelFormatR8Unorm), true);
-    // Full strength everywhere: the effect shows on the whole photo until the user paints.
-    maskTexture_->clearWithColor(MVVector4{1, 1, 1, 1});
+    // Full strength everywhere, as a rule: the effect shows on the whole photo until the user paints.
+    const float v = initialMaskValue();
+    maskTexture_->clearWithColor(MVVector4{v, v, v, v});
 }
 
 void QVFeatureViewController::createAndValidateImageProcessor() {

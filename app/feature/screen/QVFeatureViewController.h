@@ -41,6 +41,7 @@ class MVBrush;
 class MVImageProcessor;
 class MVTexture;
 class QVBrushControlBehavior;
+class QVMaskBehaviorBrushModelProvider;
 class QVBrushControlFactory;
 class QVBrushOverlayBackgroundModel;
 class QVBrushOverlayDrawer;
@@ -432,6 +433,10 @@ public:
     // Made in the build only when the model has mask mode, a photos category (of exactly that
     // class) or a colour picker; empty otherwise.
     const std::shared_ptr<QVMaskBehavior>& maskBehavior() const { return maskBehavior_; }
+    // Gives the mask behaviour the provider of its brushes (held weakly there: the caller keeps
+    // it) and tints the preview brush made from it in the feature category's colour, as the
+    // mask's first preview brush was. A screen without a mask fails an assertion.
+    void useCustomMaskBehaviorBrushModelProvider(const std::shared_ptr<QVMaskBehaviorBrushModelProvider>& provider);
     const std::shared_ptr<QVPhotoDrawerBehavior>& photoDrawerBehavior() const { return photoDrawerBehavior_; }
     const std::shared_ptr<QVColorPickerViewController>& colorPicker() const { return colorPicker_; }
     // Puts the picker in the drawers' container with the screen as its delegate (replacing the
@@ -444,6 +449,8 @@ public:
     virtual bool isMaskEnabled() const { return !imageProcessorAtPassthroughState(); }
     virtual std::uint64_t applyBrushMode() const { return QVMaskBehavior::ApplyBrushMode; }
     virtual std::uint64_t wipeBrushMode() const { return QVMaskBehavior::WipeBrushMode; }
+    // What the mask holds before the user paints, and after a reset: 1, the effect everywhere.
+    virtual float initialMaskValue() const { return 1; }
     // A new flattened texture becomes the processor's input; observable through
     // "imageProcessorInputTexture".
     void setFlattenedTexture(std::shared_ptr<MVTexture> texture);
@@ -571,6 +578,11 @@ protected:
     void enterBrushOverlayMode();
     void exitBrushOverlayMode();
     void brushPreview();
+    // The mask's strength slider: the panel shows the mask's strength preview brush.
+    void enterBrushStrengthOverlayMode();
+    void brushStrengthPreview();
+    // Tints the mask's preview brush in the feature category's colour.
+    void tintMaskPreviewBrush();
     // 0 fades the panel in over 0.05 s; any other mode removes it on the next frame.
     void fadeBrushOverlayWithMode(int mode);
     // An array of adjust models, or null.

@@ -19,6 +19,7 @@
 #include "app/feature/screen/brushes/QVBrushControlProvider.h"
 #include "app/feature/screen/brushes/QVBrushOverlayDrawer.h"
 #include "app/feature/screen/objects/QVObjectHighlightingView.h"
+#include "app/features/brushes/QVMaskBehavior.h"
 #include "app/features/brushes/overlay/QVBrushOverlayModel.h"
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/foundation/appearance/QVScreenMetrics.h"
@@ -86,6 +87,12 @@ void QVFeatureViewController::describeBrushControl(pf::ClassDescription<QVFeatur
         d.handler(std::string(key) + "ValueChanged:",
                   [](QVFeatureViewController& c, const pf::Value&) { c.brushPreview(); });
     }
+    // The mask's strength sets flow and size of the mask brushes together: its panel paints with
+    // the strength's preview brush.
+    d.handler("brushStrengthSelected", [](QVFeatureViewController& c) { c.enterBrushStrengthOverlayMode(); });
+    d.handler("brushStrengthDeselected", [](QVFeatureViewController& c) { c.exitBrushOverlayMode(); });
+    d.handler("brushStrengthValueChanged:",
+              [](QVFeatureViewController& c, const pf::Value&) { c.brushStrengthPreview(); });
     // Spacing is reset by the generic value reset of its item, as an adjustment.
     static const BrushParameterReset resets[] = {
         {"brushSize", &QVBrushControlBehavior::setBrushSize, &QVBrushControlBehavior::defaultBrushSize},
@@ -334,6 +341,19 @@ void QVFeatureViewController::exitBrushOverlayMode() {
 
 void QVFeatureViewController::brushPreview() {
     if (brushOverlayDrawer_) brushOverlayDrawer_->setBrush(visualizableBrushOverlayBrush());
+    if (mvView_) mvView_->setNeedsDisplay();
+}
+
+void QVFeatureViewController::enterBrushStrengthOverlayMode() {
+    if (!maskBehavior_) return;
+    if (auto highlighting = highlightingView()) highlighting->setHidden(true);
+    if (brushOverlayDrawer_) brushOverlayDrawer_->setBrush(maskBehavior_->strengthPreviewBrush());
+    fadeBrushOverlayWithMode(0);
+}
+
+void QVFeatureViewController::brushStrengthPreview() {
+    if (!maskBehavior_) return;
+    if (brushOverlayDrawer_) brushOverlayDrawer_->setBrush(maskBehavior_->strengthPreviewBrush());
     if (mvView_) mvView_->setNeedsDisplay();
 }
 

@@ -4,6 +4,7 @@
 
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/painting/MVBrush.h"
+#include "MVKit/MVAssert.h"
 #include "MVKit/MVColorVector.h"
 #include "MVKit/MVLogger.h"
 #include "app/feature/behaviors/QVInteractionBehavior.h"
@@ -25,16 +26,33 @@ void QVFeatureViewController::createMaskBehaviorIfNeeded() {
     if (!model_->hasMaskMode()) return;
     // The mask has half the content's resolution (see createMaskTextureIfNeeded).
     maskBehavior_ = QVMaskBehavior::initWithMask(maskTexture_, 2.0, mvView_);
+    if (initialMaskValue() != maskBehavior_->initialMaskValue()) {
+        maskBehavior_->setInitialMaskValue(initialMaskValue());
+        maskBehavior_->resetMask();
+    }
     maskBehavior_->setEdgeAvoidingTexture(imageProcessorInputTexture());
     maskBehavior_->setUpdateScreenOnPaint(supportsScreenProcessing_);
     maskBehavior_->setDelegate(self<QVMaskBehaviorDelegate>());
-    // Previews paint the mask in the feature category's colour.
-    if (auto color = qv_colorForCategory(model_->featureCategory()))
-        maskBehavior_->visualizableBrush()->setIntensity(mv_mvVector(*color));
+    tintMaskPreviewBrush();
     // Strokes, fills and clears are steps of the feature's own history.
     if (featureUndoBehavior_) featureUndoBehavior_->registerProvider(maskBehavior_->undoProvider());
     listenForMaskEdgeAvoidingTextureChanges();
     listenForMaskEnablePropertyChanges();
+}
+
+// Previews paint the mask in the feature category's colour.
+void QVFeatureViewController::tintMaskPreviewBrush() {
+    if (!maskBehavior_) return;
+    if (auto color = qv_colorForCategory(model_->featureCategory()))
+        maskBehavior_->visualizableBrush()->setIntensity(mv_mvVector(*color));
+}
+
+void QVFeatureViewController::useCustomMaskBehaviorBrushModelProvider(
+    const std::shared_ptr<QVMaskBehaviorBrushModelProvider>& provider) {
+    MVAssert(maskBehavior_, "self.maskBehavior");
+    maskBehavior_->setCustomBrushModelProvider(provider);
+    // The preview brush is made anew from the provider: it takes the tint the first one had.
+    tintMaskPreviewBrush();
 }
 
 void QVFeatureViewController::listenForMaskEdgeAvoidingTextureChanges() {

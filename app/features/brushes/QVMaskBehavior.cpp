@@ -113,12 +113,15 @@ void QVMaskBehavior::setEdgeAvoidingTexture(std::shared_ptr<MVTexture> texture) 
 }
 
 void QVMaskBehavior::setCustomBrushModelProvider(const std::shared_ptr<QVMaskBehaviorBrushModelProvider>& provider) {
-    customBrushModelProvider_ = provider;
-    paintingBrush_.reset();
-    edgeAvoidingPaintingBrush_.reset();
-    erasingBrush_.reset();
-    edgeAvoidingErasingBrush_.reset();
-    changeValue("visualizableBrush", [&] { visualizableBrush_.reset(); });
+    changeValue("currentBrushModel", [&] {
+        customBrushModelProvider_ = provider;
+        paintingBrush_.reset();
+        edgeAvoidingPaintingBrush_.reset();
+        erasingBrush_.reset();
+        edgeAvoidingErasingBrush_.reset();
+        strengthPreviewBrush_.reset();
+        changeValue("visualizableBrush", [&] { visualizableBrush_.reset(); });
+    });
 }
 
 const QVMaskBehaviorBrushModelProvider& QVMaskBehavior::brushModelProvider() const {
@@ -129,8 +132,14 @@ const QVMaskBehaviorBrushModelProvider& QVMaskBehavior::brushModelProvider() con
 
 // --- Mask operations.
 
+void QVMaskBehavior::setInitialMaskValue(float value) {
+    MVParameterAssert(value >= 0 && value <= 1, "The initial mask value %g is outside [0, 1]", double(value));
+    initialMaskValue_ = value;
+}
+
 void QVMaskBehavior::resetMask() {
-    canvasBehavior_->clearWithColor(MVVector4{1, 1, 1, 1}, false);
+    const float v = initialMaskValue_;
+    canvasBehavior_->clearWithColor(MVVector4{v, v, v, v}, false);
 }
 
 void QVMaskBehavior::clearMask() {
@@ -164,20 +173,21 @@ pf::Result<std::shared_ptr<MVBrush>> QVMaskBehavior::buildBrush(const std::share
     MVParameterAssert(model->brushType().has_value(), "model.brushType");
     auto completed = pf::Model::withDictionary(model->objectClass(), dictionaryCompletedWithDefaults(*model));
     if (!completed) return completed.error();
-    auto brush = qv_brushFromModel(std::static_pointer_cast<QVBrushModel>(std::move(completed).value()));
+    auto completedModel = std::static_pointer_cast<QVBrushModel>(std::move(completed).value());
+    auto brush = qv_brushFromModel(completedModel);
     if (!brush) return brush.error();
     finishBrush(**brush, *model);
     return brush;
 }
 
+// A flow the model lacks follows the strength. The scale stays the completed model's, which always
+// has one (the model's own or the middle of the size range), so a brush opens inside its size
+// slider.
 void QVMaskBehavior::finishBrush(MVBrush& brush, const QVBrushModel& model) const {
     if (auto edges = dynamic_cast<MVEdgeAvoidingBrush*>(&brush)) edges->setInputTexture(edgeAvoidingTexture_);
-    const pf::Dictionary values = model.dictionaryValue();
     const double strength = brushStrength();
-    if (maskBehaviorValueAbsent(values.get(pf::Value("flow"))))
+    if (maskBehaviorValueAbsent(model.dictionaryValue().get(pf::Value("flow"))))
         brush.setFlow(brush.minFlow() + std::pow(strength, 4) * (brush.maxFlow() - brush.minFlow()));
-    if (maskBehaviorValueAbsent(values.get(pf::Value("scale"))))
-        brush.setScale(brush.defaultScale() + (1 - strength) * (1 - strength));
 }
 
 pf::Result<std::shared_ptr<MVBrush>> QVMaskBehavior::brushWithModel(const std::shared_ptr<QVBrushModel>& model) {
@@ -300,7 +310,8 @@ pf::Value QVMaskBehavior::brushParameterAdjustmentModels() const {
 // --- Strokes.
 
 void QVMaskBehavior::canvasBehaviorResetToInitialState(QVCanvasBehavior& behavior) {
-    behavior.clearWithColor(MVVector4{1, 1, 1, 1}, false);
+    const float v = initialMaskValue_;
+    behavior.clearWithColor(MVVector4{v, v, v, v}, false);
 }
 
 void QVMaskBehavior::canvasBehaviorStrokeStarted(QVCanvasBehavior&) {
@@ -395,21 +406,25 @@ void QVMaskBehavior::applyModel(const std::shared_ptr<pf::Model>& model) {
         if (auto status = partialModel->applyToBrush(brush); !status)
             MVLogError("The mask brush keeps its values: %s", status.error().debugDescription().c_str());
     };
-    apply(round, *paintingBrush());
-    apply(round, *erasingBrush());
-    apply(edgeAware, *edgeAvoidingPaintingBrush());
-    apply(edgeAware, *edgeAvoidingErasingBrush());
-    apply(edgeAware, *visualizableBrush());
+    changeValue("currentBrushModel", [&] {
+        apply(round, *paintingBrush());
+        apply(round, *erasingBrush());
+        apply(edgeAware, *edgeAvoidingPaintingBrush());
+        apply(edgeAware, *edgeAvoidingErasingBrush());
+        apply(edgeAware, *visualizableBrush());
+    });
 }
 
 void QVMaskBehavior::setOnBrushes(const char* key, double value) {
     const std::shared_ptr<MVBrush> brushes[] = {paintingBrush(), erasingBrush(), edgeAvoidingPaintingBrush(),
                                                 edgeAvoidingErasingBrush(), visualizableBrush()};
-    for (const auto& brush : brushes) {
-        if (!brush->objectClass().property(key)) continue;
-        if (auto status = brush->setValueForKeyPath(pf::Value(value), key); !status)
-            MVLogError("The mask brush keeps its %s: %s", key, status.error().debugDescription().c_str());
-    }
+    changeValue("currentBrushModel", [&] {
+        for (const auto& brush : brushes) {
+            if (!brush->objectClass().property(key)) continue;
+            if (auto status = brush->setValueForKeyPath(pf::Value(value), key); !status)
+                MVLogError("The mask brush keeps its %s: %s", key, status.error().debugDescription().c_str());
+        }
+    });
 }
 
 namespace {
@@ -469,9 +484,34 @@ void QVMaskBehavior::setBrushStrength(double strength) {
                       "The brush strength %g is outside [%g, %g]", strength, kMinBrushStrength, kMaxBrushStrength);
     changeValue("brushStrength", [&] { brushStrength_ = strength; });
     const auto brushes = maskBrushes();
-    for (const auto& brush : brushes)
-        brush->setFlow(brush->minFlow() + std::pow(strength, 4) * (brush->maxFlow() - brush->minFlow()));
-    for (const auto& brush : brushes) brush->setScale(brush->defaultScale() + (1 - strength) * (1 - strength));
+    changeValue("currentBrushModel", [&] {
+        for (const auto& brush : brushes) applyStrength(*brush, strength);
+    });
+}
+
+void QVMaskBehavior::applyStrength(MVBrush& brush, double strength) {
+    brush.setFlow(brush.minFlow() + std::pow(strength, 4) * (brush.maxFlow() - brush.minFlow()));
+    brush.setScale(brush.defaultScale() + (1 - strength) * (1 - strength));
+}
+
+std::shared_ptr<MVBrush> QVMaskBehavior::strengthPreviewBrush() const {
+    auto preview = visualizableBrush();
+    if (!strengthPreviewBrush_) {
+        auto model = std::dynamic_pointer_cast<QVBrushModel>(qv_initialModel(*preview));
+        MVAssert(model, "The preview brush has no initial model");
+        auto built = buildBrush(model);
+        MVAssert(built.ok(), "Invalid strength preview model: %s", built ? "" : built.error().debugDescription().c_str());
+        strengthPreviewBrush_ = std::move(built).value();
+        if (auto edges = std::dynamic_pointer_cast<MVEdgeAvoidingBrush>(strengthPreviewBrush_))
+            edges->setInputTexture(nullptr);
+    }
+    // The preview's look (its tint, sigma and hardness as the controls left them) with the
+    // strength's flow and scale.
+    strengthPreviewBrush_->setIntensity(preview->intensity());
+    if (auto model = std::dynamic_pointer_cast<QVBrushModel>(qv_currentModel(*preview)))
+        (void)model->applyToBrush(*strengthPreviewBrush_);
+    applyStrength(*strengthPreviewBrush_, brushStrength());
+    return strengthPreviewBrush_;
 }
 
 std::string QVMaskBehavior::presentableBrushSize() const {

@@ -142,7 +142,13 @@ public:
     }
 
     // --- Mask operations.
-    // The mask becomes (1, 1, 1, 1); nothing is recorded.
+    // What the mask holds everywhere as made, reset and brought back to its initial state by the
+    // history: 1 (the effect on the whole photo) unless the screen's processor reads the painted
+    // mask the other way (a freeze mask starts empty). Set it before anything is painted, then
+    // reset the mask.
+    float initialMaskValue() const { return initialMaskValue_; }
+    void setInitialMaskValue(float value);
+    // The mask becomes the initial value everywhere; nothing is recorded.
     void resetMask();
     // The mask becomes (0, 0, 0, 0), recorded as a QVMaskClearPlaybackStep.
     void clearMask();
@@ -175,8 +181,9 @@ public:
     std::shared_ptr<MVBrush> currentBrush() override;
     // A new brush from the model completed with the adjust model's defaults for an absent "scale"
     // (the middle of its scale range) and "spacing" (its spacing at the largest scale), finished
-    // as the mask's brushes are (input image, flow and scale from the strength where the model has
-    // none). A model the brush refuses is an error; a model without a type is an assertion.
+    // as the mask's brushes are (input image, flow from the strength where the model has none; the
+    // scale stays the completed one, inside the size slider). A model the brush refuses is an
+    // error; a model without a type is an assertion.
     pf::Result<std::shared_ptr<MVBrush>> brushWithModel(const std::shared_ptr<QVBrushModel>& model) override;
     void canvasBehaviorResetToInitialState(QVCanvasBehavior& behavior) override;
     void canvasBehaviorStrokeStarted(QVCanvasBehavior& behavior) override;
@@ -234,6 +241,9 @@ public:
     // minFlow) and then scale = defaultScale + (1 − s)² on the four mask brushes (not the preview).
     double brushStrength() const;
     void setBrushStrength(double strength);
+    // The preview of the strength: the preview brush as the controls left it (its colour among
+    // them), with the flow and scale the strength gives the mask brushes.
+    std::shared_ptr<MVBrush> strengthPreviewBrush() const;
 
     // "1" to "100" for the controls, the strength times 100 for the strength.
     std::string presentableBrushSize() const;
@@ -263,6 +273,7 @@ private:
     std::vector<std::shared_ptr<MVBrush>> maskBrushes() const;
     void setOnBrushes(const char* key, double value);
     std::shared_ptr<pf::Model> reducedModel(const std::shared_ptr<QVBrushModel>& model) const;
+    static void applyStrength(MVBrush& brush, double strength);
 
     std::shared_ptr<QVCanvasBehavior> canvasBehavior_;
     std::shared_ptr<MVView> mvView_;
@@ -275,9 +286,11 @@ private:
     mutable std::shared_ptr<MVRoundBrush> erasingBrush_;
     mutable std::shared_ptr<MVEdgeAvoidingBrush> edgeAvoidingErasingBrush_;
     mutable std::shared_ptr<MVBrush> visualizableBrush_;
+    mutable std::shared_ptr<MVBrush> strengthPreviewBrush_;
     mutable std::shared_ptr<QVBrushOverlayModel> brushOverlayModel_;
     mutable std::optional<double> brushStrength_;
     pf::Rect currentStrokeBoundingRect_ = pf::Rect::null();
+    float initialMaskValue_ = 1;
     bool maskAtSimpleState_ = true;
     pf::Observation solidColorObservation_;
     // The control protocol's flags of a value set; stored only.

@@ -30,7 +30,7 @@ void QVPhotoInFrameViewController::setUpPhotoInFrame() {
         return;
     }
     customBrushModelProvider_ = *provider;
-    if (maskBehavior()) maskBehavior()->setCustomBrushModelProvider(customBrushModelProvider_);
+    if (maskBehavior()) useCustomMaskBehaviorBrushModelProvider(customBrushModelProvider_);
 }
 
 std::shared_ptr<QVObjectTransformationValidation> QVPhotoInFrameViewController::objectTransformationValidator() const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/processors/masks/MVArithmeticProcessor.h"
 #include "MVEngine/processors/masks/MVMaskOverlayProcessor.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
@@ -18,11 +19,25 @@ QVReshapeProcessor::QVReshapeProcessor(std::shared_ptr<MVTexture> input, std::sh
 
 void QVReshapeProcessor::createProcessors() {
     if (maskTexture_) {
-        processor_ = std::make_shared<MVReshapeProcessor>(inputTexture_, maskTexture_, outputTexture_);
+        onesTexture_ = MVTexture::textureWithPropertiesOf(*maskTexture_);
+        onesTexture_->clearWithColor(MVVector4{1, 1, 1, 1});
+        freedomTexture_ = MVTexture::textureWithPropertiesOf(*maskTexture_);
+        freedomProcessor_ = std::make_shared<MVArithmeticProcessor>(onesTexture_, maskTexture_, freedomTexture_);
+        freedomProcessor_->setOperation(MVArithmeticOperationSubtract);
+        updateFreedomMaskIfNeeded();
+        processor_ = std::make_shared<MVReshapeProcessor>(inputTexture_, freedomTexture_, outputTexture_);
         overlayProcessor_ = std::make_shared<MVMaskOverlayProcessor>(outputTexture_, maskTexture_, outputTexture_);
     } else {
         processor_ = std::make_shared<MVReshapeProcessor>(inputTexture_, outputTexture_);
     }
+}
+
+void QVReshapeProcessor::updateFreedomMaskIfNeeded() {
+    if (!freedomProcessor_) return;
+    const std::string generation = maskTexture_->generationID();
+    if (!freedomMaskGeneration_.empty() && generation == freedomMaskGeneration_) return;
+    freedomProcessor_->process();
+    freedomMaskGeneration_ = generation;
 }
 
 MVReshapeBrushParams QVReshapeProcessor::brushParamsWithFactors(double diameterFactor, double densityFactor,
@@ -40,6 +55,7 @@ cv::Point2d QVReshapeProcessor::normalizedPoint(pf::Point point) const {
 
 void QVReshapeProcessor::applyDrag(const char* tool, pf::Point center, cv::Point2d normalizedDirection,
                                    const Factors& factors) {
+    updateFreedomMaskIfNeeded();
     const auto brush = brushParamsWithFactors(factors.diameter, factors.density, factors.pressure);
     if (auto status = processor_->reshapeWithCenter(normalizedPoint(center), normalizedDirection, brush); !status)
         MVLogError("Reshape: %s refused: %s", tool, qv_errorCauseDescription(status.error()).c_str());
@@ -61,12 +77,14 @@ void QVReshapeProcessor::pushLeftWithCenter(pf::Point center, pf::Point directio
 }
 
 void QVReshapeProcessor::bloatWithCenter(pf::Point center, double scale) {
+    updateFreedomMaskIfNeeded();
     const auto brush = brushParamsWithFactors(kBloatFactors.diameter, kBloatFactors.density, kBloatFactors.pressure);
     if (auto status = processor_->resizeWithCenter(normalizedPoint(center), scale, brush); !status)
         MVLogError("Reshape: bloat refused: %s", qv_errorCauseDescription(status.error()).c_str());
 }
 
 void QVReshapeProcessor::reconstructWithCenter(pf::Point center) {
+    updateFreedomMaskIfNeeded();
     const auto brush =
         brushParamsWithFactors(kRestoreFactors.diameter, kRestoreFactors.density, kRestoreFactors.pressure);
     if (auto status = processor_->unwarpWithCenter(normalizedPoint(center), brush); !status)

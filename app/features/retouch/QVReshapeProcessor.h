@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "MVEngine/processors/framework/MVImageProcessor.h"
 #include "MVEngine/processors/framework/MVScreenProcessing.h"
@@ -12,6 +13,7 @@
 #include "platform/runtime/BoundedProperty.h"
 #include "platform/runtime/ClassDescription.h"
 
+class MVArithmeticProcessor;
 class MVMaskOverlayProcessor;
 class MVTexture;
 
@@ -35,9 +37,11 @@ public:
 // tool with its own strength factors (see the .cpp). Operations only change the mesh; `process`
 // draws the warped input into the output, `processToFramebufferWithSize` into the bound screen.
 //
-// The optional freeze mask is handed to the engine: the photo may move where its red is 1 and
-// stays where it is 0. The same mask is drawn over the canvas as an overlay in `maskColor`,
-// tinting where it is 1 (the movable part).
+// The optional freeze mask holds what the user froze: where its red is 1 no tool moves the photo
+// (restore neither), where it is 0 every tool does. The engine reads the other way round (1 free
+// to move), so it is handed the mask's complement, brought up to date before each operation after
+// the mask was painted. The mask itself is drawn over the canvas as an overlay in `maskColor`,
+// tinting what is frozen.
 //
 // No input model: presets and the processor undo provider keep nothing of it. Used on the thread
 // whose GL context was current when it was made (the main thread for the feature screen).
@@ -109,6 +113,8 @@ public:
 
 private:
     void createProcessors();
+    // The engine's mask (1 − the freeze mask) after a change of the freeze mask.
+    void updateFreedomMaskIfNeeded();
     void applyDrag(const char* tool, pf::Point center, cv::Point2d normalizedDirection, const Factors& factors);
 
     std::shared_ptr<MVTexture> inputTexture_;
@@ -116,4 +122,10 @@ private:
     std::shared_ptr<MVTexture> outputTexture_;
     std::shared_ptr<MVReshapeProcessor> processor_;
     std::shared_ptr<MVMaskOverlayProcessor> overlayProcessor_;
+    // Where the engine may move the mesh: all ones minus the freeze mask, made by freedomProcessor_
+    // when the freeze mask's contents (its generation) changed.
+    std::shared_ptr<MVTexture> onesTexture_;
+    std::shared_ptr<MVTexture> freedomTexture_;
+    std::shared_ptr<MVArithmeticProcessor> freedomProcessor_;
+    std::string freedomMaskGeneration_;
 };

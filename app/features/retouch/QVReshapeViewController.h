@@ -59,6 +59,8 @@ public:
     bool imageProcessorAtPassthroughState() const override;
     std::uint64_t wipeBrushMode() const override { return 3; }
     std::uint64_t applyBrushMode() const override { return 1; }
+    // The freeze mask holds what is frozen: nothing until the user applies it.
+    float initialMaskValue() const override { return 0; }
     void mvViewDrawOverlayAboveContentWithTransform(MVView& view, const pf::AffineTransform& transform) override;
 
     const std::shared_ptr<QVReshapeUndoBehavior>& reshapeUndoBehavior() const { return reshapeUndoBehavior_; }

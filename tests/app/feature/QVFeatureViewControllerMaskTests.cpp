@@ -278,6 +278,41 @@ TEST_F(MaskModeTest, TheMaskFollowsTheEffectTheInputAndItsItems) {
     frame();
 }
 
+// The mask's Size item reads where the brushes are (their middle, "50") and follows every new
+// brush of the mask, a reset among them; Strength shows its own preview panel, which follows the
+// slider.
+TEST_F(MaskModeTest, TheBrushItemsFollowTheMaskBrushesAndStrengthShowsAPreview) {
+    open(std::make_shared<MaskClarityScreen>(session));
+    auto mask = screen->maskBehavior();
+    std::dynamic_pointer_cast<QVClarityProcessor>(screen->imageProcessor())->setClarity(0.5);
+    toolbars().selectItem(category("Mask"), true, true);
+    frame();
+    auto size = item("Mask.Brush.BrushSize");
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->presentableValue(), std::optional<std::string>("50")) << "the brushes open in the middle";
+    EXPECT_DOUBLE_EQ(mask->paintingBrush()->scale(), 0.75);
+
+    screen->brushControlBehavior()->setBrushSize(1);
+    EXPECT_EQ(size->presentableValue(), std::optional<std::string>("100"));
+    EXPECT_DOUBLE_EQ(mask->paintingBrush()->scale(), 1);
+    ASSERT_TRUE(screen->perform("brushSizeReset").ok());
+    EXPECT_DOUBLE_EQ(mask->paintingBrush()->scale(), 0.75);
+    EXPECT_EQ(size->presentableValue(), std::optional<std::string>("50")) << "the reset item still reads the old size";
+
+    // Strength: the panel comes up with the strength's preview brush and follows the slider.
+    ASSERT_TRUE(screen->brushOverlayDrawer()) << "the mask category brings the panel";
+    ASSERT_TRUE(screen->perform("brushStrengthSelected").ok());
+    settle(0.2);
+    EXPECT_TRUE(screen->shouldDrawBrushOverlay());
+    EXPECT_EQ(screen->brushOverlayDrawer()->brush(), mask->strengthPreviewBrush());
+    mask->setBrushStrength(0.4);
+    ASSERT_TRUE(screen->perform("brushStrengthValueChanged:", {pf::Value(0.4)}).ok());
+    EXPECT_DOUBLE_EQ(screen->brushOverlayDrawer()->brush()->scale(), mask->paintingBrush()->scale());
+    ASSERT_TRUE(screen->perform("brushStrengthDeselected").ok());
+    settle(0.2);
+    EXPECT_FALSE(screen->shouldDrawBrushOverlay());
+}
+
 // --- The duo screen: colour items, the colour picker and the photo drawer.
 
 // A photos category of a class of its own: it brings its own drawer, so the screen makes none.

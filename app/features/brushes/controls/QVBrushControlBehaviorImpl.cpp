@@ -70,7 +70,41 @@ void QVBrushControlBehaviorImpl::validateAdjustmentModels(const pf::Value& model
 void QVBrushControlBehaviorImpl::setTargetObject(const std::shared_ptr<pf::Object>& target) {
     MVParameterAssert(!target || dynamic_cast<QVBrushControlTarget*>(target.get()),
                       "The brush control target must be a QVBrushControlTarget");
+    targetBrushModelObservation_ = pf::Observation();
     changeValue("targetObject", [&] { target_ = target; });
+    // Every control reads the target's brush: a new brush model of the target (a reset, a model
+    // the target takes by itself) is a new value of each. The controls' observers compare with
+    // the values before the target changed, which the notification before the change keeps.
+    if (target_)
+        targetBrushModelObservation_ = target_->observe(
+            "currentBrushModel", pf::ObservingOptions::New | pf::ObservingOptions::Prior,
+            [this](const pf::KeyValueChange& change) {
+                if (change.isPrior) {
+                    valuesBeforeTargetChange_.reset();
+                    valuesBeforeTargetChange_ = currentControlValues();
+                    return;
+                }
+                changeValue("targetBrushModel", [&] { valuesBeforeTargetChange_.reset(); });
+            });
+}
+
+std::map<std::string, double, std::less<>> QVBrushControlBehaviorImpl::currentControlValues() const {
+    std::map<std::string, double, std::less<>> values;
+    // Without a brush model there is no brush to read yet.
+    if (!target() || !target()->currentBrushModel()) return values;
+    for (const auto& entry : kBrushControlKeys) {
+        const std::string key(entry.key);
+        values[key] = convertedGetterValueForKeyPath(key);
+        values["default" + qv_capitalizedFirstLetterOfString(key)] = convertedDefaultValueForKeyPath(key);
+    }
+    return values;
+}
+
+std::optional<double> QVBrushControlBehaviorImpl::valueBeforeTargetChange(std::string_view key) const {
+    if (!valuesBeforeTargetChange_) return std::nullopt;
+    auto found = valuesBeforeTargetChange_->find(key);
+    if (found == valuesBeforeTargetChange_->end()) return std::nullopt;
+    return found->second;
 }
 
 QVBrushControlTarget* QVBrushControlBehaviorImpl::target() const {
@@ -136,11 +170,15 @@ double QVBrushControlBehaviorImpl::convertedValue(double value, std::string_view
 }
 
 double QVBrushControlBehaviorImpl::convertedGetterValueForKeyPath(std::string_view key) const {
+    if (auto before = valueBeforeTargetChange(key)) return *before;
     if (!target()) return minValueForControl(key);
     return convertedValue(brushTargetDouble(*target_, std::string(key)), key);
 }
 
 double QVBrushControlBehaviorImpl::convertedDefaultValueForKeyPath(std::string_view key) const {
+    if (valuesBeforeTargetChange_)
+        if (auto before = valueBeforeTargetChange("default" + qv_capitalizedFirstLetterOfString(std::string(key))))
+            return *before;
     auto* provider = target();
     if (!provider) return minValueForControl(key);
     // A partial initial model may leave the value out: the target's own default stands in.
@@ -177,8 +215,12 @@ void QVBrushControlBehaviorImpl::setBrushValue(double value, std::string_view ke
 }
 
 void QVBrushControlBehaviorImpl::describe(pf::ClassDescription<QVBrushControlBehaviorImpl>& d) {
-    d.property("targetObject", &QVBrushControlBehaviorImpl::targetObject);
     using Self = QVBrushControlBehaviorImpl;
+    d.property("targetObject", &QVBrushControlBehaviorImpl::targetObject);
+    d.property("targetBrushModel", [](const Self& s) {
+        auto* provider = s.target();
+        return provider ? provider->currentBrushModel() : nullptr;
+    });
     struct Control {
         const char* key;
         double (Self::*get)() const;
@@ -209,10 +251,13 @@ void QVBrushControlBehaviorImpl::describe(pf::ClassDescription<QVBrushControlBeh
         // The slider items find their texts by name (qv_presentableValueForKeyPath).
         d.handler("presentable" + capitalized,
                   [get = control.get](Self& s) { return presentableValue((s.*get)()); });
-        // The runtime derives keys from keys of the same object only: a new target is announced,
-        // a new brush model of the same target is not.
-        d.dependentKey(key, {control.dependsOn ? std::string(control.dependsOn) : "targetObject"});
-        d.dependentKey("default" + capitalized, {"targetObject"});
+        // The runtime derives keys from keys of the same object only: the target's brush model
+        // reaches the controls as "targetBrushModel", which the behaviour announces itself.
+        if (control.dependsOn)
+            d.dependentKey(key, {std::string(control.dependsOn)});
+        else
+            d.dependentKey(key, {"targetObject", "targetBrushModel"});
+        d.dependentKey("default" + capitalized, {"targetObject", "targetBrushModel"});
         d.dependentKey("presentable" + capitalized, {key});
     }
 }

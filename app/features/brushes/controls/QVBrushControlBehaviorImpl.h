@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +26,9 @@ class QVBrushControlTarget;
 //
 // Each control K is a keyed property with "min<K>", "max<K>", "default<K>" and "presentable<K>"
 // (the slider value times 100, truncated: "37" for 0.375). Observers hear of a new target and of
-// changes made through the behaviour (feather and edge avoidance follow hardness and sigma), not of
-// a new brush model that the target takes by itself. Without a target the controls read their slider minimum and setting them
+// every new brush model of the target (its "currentBrushModel": a change made through the
+// behaviour, a reset, a model the target takes by itself); feather and edge avoidance follow
+// hardness and sigma. Without a target the controls read their slider minimum and setting them
 // does nothing; setting one while the target has no current brush model fails an assertion and
 // changes nothing. An adjust model that cannot build the new model leaves the brush as it was and
 // the error is logged.
@@ -86,6 +90,15 @@ private:
     QVBrushControlTarget* target() const;
 
     std::shared_ptr<pf::Object> target_;
+    // The five controls and their defaults as they read now.
+    std::map<std::string, double, std::less<>> currentControlValues() const;
+    std::optional<double> valueBeforeTargetChange(std::string_view key) const;
+
+    // The target's "currentBrushModel", announced as this behaviour's "targetBrushModel".
+    pf::Observation targetBrushModelObservation_;
+    // Between the notifications before and after a change of the target's brush: the controls as
+    // they read before it, which the controls answer until the change is announced.
+    std::optional<std::map<std::string, double, std::less<>>> valuesBeforeTargetChange_;
     std::vector<std::shared_ptr<QVBrushParameterAdjustBaseModel>> adjustmentModels_;
     // The last lookup: it only spares the walk over the models.
     mutable std::string cachedKeyPath_;

@@ -20,6 +20,7 @@ public:
     virtual void applyModel(const std::shared_ptr<pf::Model>& model) = 0;
     // The model the brush started from: the source of the controls' defaults.
     virtual std::shared_ptr<pf::Model> initialBrushModel() const = 0;
-    // The model of the brush as it is now, or none; observable as "currentBrushModel".
+    // The model of the brush as it is now, or none; observable as "currentBrushModel", announced
+    // around every change of the brush's values (the controls compare with the values before it).
     virtual std::shared_ptr<pf::Model> currentBrushModel() const = 0;
 };

@@ -56,7 +56,7 @@ void QVTiltShiftViewController::viewDidLoad() {
         return;
     }
     customBrushModelProvider_ = *provider;
-    if (maskBehavior()) maskBehavior()->setCustomBrushModelProvider(customBrushModelProvider_);
+    if (maskBehavior()) useCustomMaskBehaviorBrushModelProvider(customBrushModelProvider_);
 }
 
 void QVTiltShiftViewController::setupImageProcessorObservers() {

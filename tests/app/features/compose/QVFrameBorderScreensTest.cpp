@@ -9,7 +9,11 @@
 #include "MVEngine/view/MVView.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/screen/objects/QVObjectInteractionFactory.h"
+#include "app/features/brushes/QVMaskBehavior.h"
 #include "app/features/brushes/models/QVMaskBehaviorBrushModelProvider.h"
+#include "app/foundation/appearance/QVPalette.h"
+#include "MVEngine/painting/MVBrush.h"
+#include "MVKit/MVColorVector.h"
 #include "app/features/common/frames/QVPatternModels.h"
 #include "app/features/compose/QVComposeFeatureClasses.h"
 #include "app/features/compose/border/QVBorderViewController.h"
@@ -139,6 +143,18 @@ protected:
     std::shared_ptr<QVFeatureItem> item(const std::string& keyPath) const {
         return this->screen->model()->itemForKeyPath(keyPath);
     }
+    // The mask brushes come from the screen's own provider; their preview still paints in the
+    // feature category's colour, as the first preview brush did.
+    void expectMaskPreviewInTheCategoryColour() {
+        auto mask = this->screen->maskBehavior();
+        ASSERT_TRUE(mask);
+        ASSERT_EQ(mask->customBrushModelProvider(), this->screen->customBrushModelProvider());
+        const MVVector4 colour = mv_mvVector(*qv_colorForCategory(this->screen->model()->featureCategory()));
+        const MVVector4 tint = mask->visualizableBrush()->intensity();
+        EXPECT_FLOAT_EQ(tint.x, colour.x);
+        EXPECT_FLOAT_EQ(tint.y, colour.y);
+        EXPECT_FLOAT_EQ(tint.z, colour.z);
+    }
     std::shared_ptr<ObjectModule> objectModule = std::make_shared<ObjectModule>();
 };
 
@@ -157,6 +173,7 @@ TEST_F(QVFrameScreenTest, FitAloneSelectsThePhotoAndItsResetFillsTheCanvas) {
     EXPECT_EQ(screen->defaultSnappers().size(), 2u);
     ASSERT_TRUE(screen->customBrushModelProvider());
     EXPECT_EQ(screen->customBrushModelProvider()->dictionary().get(pf::Value("sigma")).doubleValue(), 1.0);
+    expectMaskPreviewInTheCategoryColour();
     auto selection = screen->objectSelectionHandler();
     ASSERT_TRUE(selection);
     EXPECT_TRUE(selection->ignoreUserGestures());
@@ -226,6 +243,7 @@ TEST_F(QVFrameScreenTest, PatternItemsAndTheColourPicker) {
 // border model and draws a new look within 1 ... 7.
 TEST_F(QVBorderScreenTest, BorderItemsSelectAndShuffle) {
     open();
+    expectMaskPreviewInTheCategoryColour();
     auto processor = screen->featureProcessor();
     ASSERT_TRUE(processor);
     EXPECT_TRUE(processor->borderModel()->isEqual(*processor->defaultBorderModel()));

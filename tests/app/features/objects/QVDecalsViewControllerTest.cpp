@@ -2,6 +2,9 @@
 // load in the background and land in the insertion region, or in the selected sticker's place;
 // quick picks add only the last; clones keep their offset across undo and redo at another zoom;
 // every structural change is one undo step, and undo back to the start leaves no stickers.
+#include "app/features/brushes/QVMaskBehavior.h"
+#include "app/feature/behaviors/QVInteractionBehavior.h"
+#include "app/feature/collections/QVFeatureMaskCategory.h"
 #include "app/features/objects/QVDecalsViewController.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +94,26 @@ protected:
     }
     std::shared_ptr<DecalsObjectModule> objectModule = std::make_shared<DecalsObjectModule>();
 };
+
+// The Mask category paints the mask, always available on this screen: Wipe and Apply take the
+// canvas for it with their brushes.
+TEST_F(QVDecalsScreenTest, TheMaskCategoryWipesAndApplies) {
+    open();
+    auto maskCategory = std::dynamic_pointer_cast<QVFeatureMaskCategory>(screen->model()->itemForKeyPath("Mask"));
+    ASSERT_TRUE(maskCategory) << "no Mask category";
+    ASSERT_TRUE(screen->maskBehavior());
+    EXPECT_TRUE(screen->maskBehavior()->isEnabled());
+    auto& bars = *screen->toolbarsViewController();
+    bars.selectItem(maskCategory, true, true);
+    for (const auto& [keyPath, mode] : {std::pair<const char*, std::uint64_t>{"Mask.Wipe", screen->wipeBrushMode()},
+                                        std::pair<const char*, std::uint64_t>{"Mask.Apply", screen->applyBrushMode()}}) {
+        bars.selectItem(screen->model()->itemForKeyPath(keyPath), true, true);
+        EXPECT_EQ(screen->interactionBehavior()->activeBehavior(),
+                  std::static_pointer_cast<QVFeatureInteractionProvider>(screen->maskBehavior()))
+            << keyPath;
+        EXPECT_EQ(screen->maskBehavior()->brushMode(), mode) << keyPath;
+    }
+}
 
 TEST_F(QVDecalsScreenTest, APickLandsInTheInsertionRegionSelectedAsOneUndoStep) {
     open();

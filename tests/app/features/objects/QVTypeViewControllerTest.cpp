@@ -2,6 +2,8 @@
 // its first font; a long press opens the editor over a blur, whose alignment buttons follow the
 // number of lines; confirming replaces the text as one step (cut at 1000 UTF-16 units, never
 // inside a character) or deletes it; fonts restyle or add; Add copies the last deselected style.
+#include "app/features/brushes/QVMaskBehavior.h"
+#include "app/feature/collections/QVFeatureMaskCategory.h"
 #include "app/features/objects/QVTypeViewController.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +121,26 @@ protected:
     }
     std::shared_ptr<TypeObjectModule> objectModule = std::make_shared<TypeObjectModule>();
 };
+
+// The Mask category paints the mask, always available on this screen: Wipe and Apply take the
+// canvas for it with their brushes.
+TEST_F(QVTypeScreenTest, TheMaskCategoryWipesAndApplies) {
+    open();
+    auto maskCategory = std::dynamic_pointer_cast<QVFeatureMaskCategory>(screen->model()->itemForKeyPath("Mask"));
+    ASSERT_TRUE(maskCategory) << "no Mask category";
+    ASSERT_TRUE(screen->maskBehavior());
+    EXPECT_TRUE(screen->maskBehavior()->isEnabled());
+    auto& bars = *screen->toolbarsViewController();
+    bars.selectItem(maskCategory, true, true);
+    for (const auto& [keyPath, mode] : {std::pair<const char*, std::uint64_t>{"Mask.Wipe", screen->wipeBrushMode()},
+                                        std::pair<const char*, std::uint64_t>{"Mask.Apply", screen->applyBrushMode()}}) {
+        bars.selectItem(screen->model()->itemForKeyPath(keyPath), true, true);
+        EXPECT_EQ(screen->interactionBehavior()->activeBehavior(),
+                  std::static_pointer_cast<QVFeatureInteractionProvider>(screen->maskBehavior()))
+            << keyPath;
+        EXPECT_EQ(screen->maskBehavior()->brushMode(), mode) << keyPath;
+    }
+}
 
 TEST_F(QVTypeScreenTest, OpensWithOneSelectedTextInTheFirstFontAndKeepsItsPlace) {
     open();

@@ -51,7 +51,8 @@ struct ReshapeFixture {
         image = reshapePhoto(width, height);
         input = MVMMTexture::makeWithImage(image);
         output = MVTexture::byteRGBATextureWithSize(cv::Size2d(width, height));
-        if (withMask) mask = MVTexture::textureWithImage(cv::Mat(height, width, CV_8U, cv::Scalar(255)));
+        // Nothing frozen.
+        if (withMask) mask = MVTexture::textureWithImage(cv::Mat(height, width, CV_8U, cv::Scalar(0)));
         processor = std::make_shared<QVReshapeProcessor>(input, mask, output);
     }
     cv::Mat image;
@@ -224,28 +225,60 @@ TEST_F(QVReshapeProcessorTest, TheWarpedPhotoMatchesRemappingTheInputThroughTheM
     EXPECT_LT(cv::countNonZero(grey > 24), int(grey.total() / 100)) << "mean difference " << meanDifference;
 }
 
-// Wiped (0) parts of the freeze mask keep the input pixel for pixel while a drag runs over them.
-TEST_F(QVReshapeProcessorTest, AFrozenRegionStaysTheInputUnderADragAcrossIt) {
+// What is frozen (the mask's 1) keeps the input pixel for pixel under a drag across it, and the
+// restore tool leaves a warp that was frozen after it was made; a freeze painted after the
+// processor was made, and taken away again, is seen by the next operation.
+TEST_F(QVReshapeProcessorTest, FrozenPartsStayUnderEveryToolAndFollowTheMaskAsPainted) {
     ReshapeFixture f(240, 160, true);
-    cv::Mat mask(160, 240, CV_8U, cv::Scalar(255));
-    const cv::Rect frozen(80, 40, 80, 80);
-    mask(frozen).setTo(0);
-    f.mask->mappedImageForWriting([&](cv::Mat* m, bool) { mask.copyTo(*m); });
     auto& p = *f.processor;
     p.setBaseDiameter(120);
-    for (int x = 40; x < 200; x += 5) p.reshapeWithCenter({double(x), 80}, {5, 2});
-    p.process();
-    const cv::Mat warped = f.output->image();
+    const cv::Rect frozen(80, 40, 80, 80);
     // The engine's mesh has a vertex every 8 pixels: the frozen square less one cell each side.
     const cv::Rect inside(frozen.x + 8, frozen.y + 8, frozen.width - 16, frozen.height - 16);
-    EXPECT_EQ(cv::norm(warped(inside), f.image(inside), cv::NORM_INF), 0);
-    EXPECT_GT(cv::norm(warped(cv::Rect(0, 0, 60, 160)), f.image(cv::Rect(0, 0, 60, 160)), cv::NORM_INF), 20)
-        << "the free part moved";
+    const cv::Rect left(0, 0, 60, 160);
+    auto paint = [&](double value) {
+        cv::Mat mask(160, 240, CV_8U, cv::Scalar(0));
+        mask(frozen).setTo(value);
+        f.mask->mappedImageForWriting([&](cv::Mat* m, bool) { mask.copyTo(*m); });
+    };
+    auto drag = [&] {
+        for (int x = 40; x < 200; x += 5) p.reshapeWithCenter({double(x), 80}, {5, 2});
+        p.process();
+        return f.output->image().clone();
+    };
+
+    paint(255);
+    cv::Mat warped = drag();
+    EXPECT_EQ(cv::norm(warped(inside), f.image(inside), cv::NORM_INF), 0) << "the frozen square moved";
+    EXPECT_GT(cv::norm(warped(left), f.image(left), cv::NORM_INF), 20) << "the free part stayed";
+
+    // Unfrozen, the same drag moves the square; frozen again, restore all over leaves it warped
+    // while the free part goes back to the photo.
+    paint(0);
+    p.resetMeshTexture();
+    warped = drag();
+    EXPECT_GT(cv::norm(warped(inside), f.image(inside), cv::NORM_INF), 20) << "the unfrozen square stayed";
+    paint(255);
+    // The 31 × 21 mesh has its vertices 8 pixels apart: those well inside the square, and a strip
+    // of free ones on the left.
+    const cv::Rect frozenVertices(11, 6, 9, 9), freeVertices(1, 1, 4, 19);
+    const cv::Mat meshWarped = meshOf(p.meshDisplacementTexture()).clone();
+    ASSERT_GT(cv::norm(meshWarped(frozenVertices), cv::NORM_INF), 1e-3) << "the drag moved the square's vertices";
+    p.setBaseDiameter(400);
+    for (int i = 0; i < 40; ++i)
+        for (int x = 20; x < 240; x += 40) p.reconstructWithCenter({double(x), 80});
+    const cv::Mat meshRestored = meshOf(p.meshDisplacementTexture());
+    EXPECT_EQ(cv::norm(meshRestored(frozenVertices), meshWarped(frozenVertices), cv::NORM_INF), 0)
+        << "restore reached the frozen square";
+    EXPECT_LT(cv::norm(meshRestored(freeVertices), cv::NORM_INF), 0.1 * cv::norm(meshWarped(freeVertices), cv::NORM_INF))
+        << "restore left the free part warped";
 }
 
 // The overlay takes the processor's colour when it is drawn, not before.
 TEST_F(QVReshapeProcessorTest, TheOverlayDrawsTheMaskInTheColourSetLast) {
     ReshapeFixture f(32, 32, true);
+    // All frozen: the tint shows everywhere.
+    f.mask->mappedImageForWriting([&](cv::Mat* m, bool) { m->setTo(255); });
     auto& p = *f.processor;
     ASSERT_TRUE(p.hasMask());
     ASSERT_TRUE(p.overlayProcessor());

@@ -1,6 +1,6 @@
 // The road a user walks with Reshape on the launched application, driven by synthetic touches in
 // its offscreen window: the feature opened from the features pane, a drag with Refine, Reshape
-// and Push Left, a pinch with Bloat, a resting finger with Restore, a freeze region wiped, every
+// and Push Left, a pinch with Bloat, a resting finger with Restore, a freeze region applied, every
 // gesture undone and redone from the state bar with its description, the result accepted as one
 // session edit and found after a restart.
 #include <gtest/gtest.h>
@@ -160,19 +160,20 @@ TEST_F(QVReshapeRoadTest, ReshapeWarpsWithEachToolUndoesAcceptsAndSurvivesAResta
     wait(0.3);
     recordGesture("Restore");
 
-    // Wipe a freeze region: the mask's red goes to 0 under the finger.
-    pick({"Freeze", "Freeze.Wipe"});
+    // Freeze a region: the mask's red goes to 1 under the finger.
+    pick({"Freeze", "Freeze.Apply"});
     const cv::Mat maskBefore = screen->maskTexture()->image();
     drag({middle.x + 40, middle.y + 40}, {30, 0});
     const cv::Mat maskAfter = screen->maskTexture()->image();
     cv::Mat red;
     cv::extractChannel(maskAfter, red, 0);
-    double lowest = 0;
-    cv::minMaxLoc(red, &lowest);
-    EXPECT_LT(lowest, 128) << "the wipe froze part of the photo";
+    double lowest = 0, highest = 0;
+    cv::minMaxLoc(red, &lowest, &highest);
+    EXPECT_GT(highest, 128) << "the apply stroke froze part of the photo";
+    EXPECT_EQ(lowest, 0) << "and only part of it";
     EXPECT_GT(cv::norm(maskBefore, maskAfter, cv::NORM_INF), 0);
 
-    // Undo the wipe and every gesture from the state bar, then redo them: each gesture's mesh
+    // Undo the freeze and every gesture from the state bar, then redo them: each gesture's mesh
     // comes back, and the screen names each step after its tool as it goes.
     auto bar = screen->stateBar();
     auto press = [&](QVStateBarItem item) {
@@ -193,10 +194,10 @@ TEST_F(QVReshapeRoadTest, ReshapeWarpsWithEachToolUndoesAcceptsAndSurvivesAResta
     }
     while (undo->canRedo()) redone.push_back(press(QVStateBarItemRedo));
     // Undoing the first gesture reaches the start, which the history names itself.
-    EXPECT_EQ(undone, (std::vector<std::string>{"Undo: Wipe", "Undo: Restore", "Undo: Bloat", "Undo: Push Left",
+    EXPECT_EQ(undone, (std::vector<std::string>{"Undo: Apply", "Undo: Restore", "Undo: Bloat", "Undo: Push Left",
                                                 "Undo: Reshape", "Starting Point"}));
     EXPECT_EQ(redone, (std::vector<std::string>{"Redo: Refine", "Redo: Reshape", "Redo: Push Left", "Redo: Bloat",
-                                                "Redo: Restore", "Redo: Wipe"}));
+                                                "Redo: Restore", "Redo: Apply"}));
     wait(0.5);
     const cv::Mat edited = screen->featureTexture()->image();
     EXPECT_GT(qvtest::largestDifference(edited, original), 20) << "the photo is warped";

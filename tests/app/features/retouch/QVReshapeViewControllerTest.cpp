@@ -9,6 +9,8 @@
 #include <fstream>
 #include <opencv2/imgproc.hpp>
 
+#include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/view/MVView.h"
 #include "MVEngine/view/MVViewNavigationView.h"
 #include "MVKit/MVDeviceHardware.h"
@@ -86,6 +88,49 @@ TEST_F(QVReshapeScreenTest, TheModelNamesTheFiveToolsAndTheFreezeMask) {
     // Nothing undoable: the passthrough state, so accepting changes nothing.
     EXPECT_TRUE(screen->imageProcessorAtPassthroughState());
     EXPECT_FALSE(screen->featureMadeChanges());
+}
+
+// Nothing is frozen, nor tinted, until the user freezes: the mask starts empty, and a reset or
+// undoing the first freeze brings the empty mask back; Fill freezes the whole photo, which the
+// overlay then tints.
+TEST_F(QVReshapeScreenTest, NothingIsFrozenOrTintedUntilTheUserFreezes) {
+    open();
+    select({"Freeze"});
+    settle();
+    ASSERT_FLOAT_EQ(float(opacity()), 0.5f) << "the Freeze category shows the tint in full";
+    auto processor = screen->featureProcessor();
+    auto frozenPart = [&] { return cv::mean(screen->maskTexture()->image())[0] / 255; };
+    auto overlaid = [&] {
+        // The whole content, drawn at the mask's size.
+        const cv::Size2d size = screen->maskTexture()->size();
+        const cv::Size2d content = screen->featureTexture()->size();
+        auto target = MVTexture::byteRGBATextureWithSize(size);
+        auto fbo = MVFbo::fboWithTexture(target);
+        fbo->clearWithColor({0.5, 0.5, 0.5, 1});
+        fbo->bindAndDraw([&] {
+            processor->drawOverlayOnFramebufferWithSize({size.width, size.height},
+                                                        {{0, 0}, {content.width, content.height}});
+        });
+        return cv::mean(target->image());
+    };
+    EXPECT_EQ(frozenPart(), 0) << "the photo opens frozen";
+    // The overlay draws the processor's output with the tint over it.
+    const cv::Scalar photo = cv::mean(screen->featureTexture()->image());
+    const cv::Scalar clear = overlaid();
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(clear[c], photo[c], 3) << "the photo opens tinted, channel " << c;
+
+    select({"Freeze.Fill"});
+    EXPECT_NEAR(frozenPart(), 1, 1e-9);
+    const cv::Scalar tinted = overlaid();
+    EXPECT_GT(tinted[0] - tinted[1], photo[0] - photo[1] + 40) << "what is frozen is tinted red";
+
+    auto undo = screen->featureUndoBehavior();
+    ASSERT_TRUE(undo->undo().ok());
+    EXPECT_EQ(frozenPart(), 0) << "undoing the first freeze brings back the empty mask";
+    ASSERT_TRUE(undo->redo().ok());
+    EXPECT_NEAR(frozenPart(), 1, 1e-9);
+    screen->resetFeature();
+    EXPECT_EQ(frozenPart(), 0) << "a reset unfreezes";
 }
 
 // The tint fades linearly over 0.2 s by the display link: k × target + (1 − k) × start.

@@ -300,7 +300,7 @@ TEST_F(QVMaskBehaviorTests, ARecordedStrokeWithItsOwnScaleReplaysWithTheSamePixe
     auto fresh = behavior->brushWithModel(provided);
     ASSERT_TRUE(fresh.ok());
     EXPECT_DOUBLE_EQ((*fresh)->spacing(), QVMaskBehavior::maskBrushAdjustModel()->brushSpacingForMaxScale());
-    EXPECT_DOUBLE_EQ((*fresh)->scale(), (*fresh)->defaultScale() + 0.6 * 0.6) << "a model without scale takes the strength's";
+    EXPECT_DOUBLE_EQ((*fresh)->scale(), 0.75) << "a model without scale takes the middle of the size range";
     EXPECT_THROW((void)behavior->brushWithModel(nullptr), MVInvalidArgumentException);
     EXPECT_THROW((void)behavior->brushWithModel(std::make_shared<QVRoundBrushModel>()), MVInvalidArgumentException);
 }
@@ -442,3 +442,87 @@ TEST_F(QVMaskBehaviorTests, StrokesRedrawWhatTheyPainted) {
         }
     }
 }
+
+namespace maskbehaviortest {
+
+// The brushes open inside the size slider's range, at its middle: the provider's models hold no
+// scale, so they take the adjust model's middle (0.75), and the slider reads it there.
+TEST_F(QVMaskBehaviorTests, NewBrushesOpenInTheMiddleOfTheSizeRange) {
+    for (const std::shared_ptr<MVBrush>& brush :
+         std::vector<std::shared_ptr<MVBrush>>{behavior->paintingBrush(), behavior->erasingBrush(),
+                                               behavior->edgeAvoidingPaintingBrush(),
+                                               behavior->edgeAvoidingErasingBrush(), behavior->visualizableBrush()})
+        EXPECT_DOUBLE_EQ(brush->scale(), 0.75) << brush->className();
+    auto current = std::dynamic_pointer_cast<QVEdgeAvoidingBrushModel>(behavior->currentBrushModel());
+    ASSERT_TRUE(current && current->scale());
+    EXPECT_DOUBLE_EQ(*current->scale(), 0.75);
+}
+
+// Every change of the brushes is a new "currentBrushModel" for the sliders that follow it: a
+// control, a slider model, the strength and a new brush model provider.
+TEST_F(QVMaskBehaviorTests, EveryBrushChangeAnnouncesANewCurrentModel) {
+    int changes = 0;
+    auto observation = behavior->observe("currentBrushModel", pf::ObservingOptions::New,
+                                         [&](const pf::KeyValueChange&) { ++changes; });
+    behavior->setBrushSize(0.9);
+    EXPECT_EQ(changes, 1) << "size";
+    behavior->setBrushSigma(0.1);
+    EXPECT_EQ(changes, 2) << "sigma";
+    auto model = std::make_shared<QVEdgeAvoidingBrushModel>();
+    model->setScale(0.6);
+    behavior->applyModel(model);
+    EXPECT_EQ(changes, 3) << "a slider model";
+    auto current = std::dynamic_pointer_cast<QVEdgeAvoidingBrushModel>(behavior->currentBrushModel());
+    ASSERT_TRUE(current && current->scale());
+    EXPECT_DOUBLE_EQ(*current->scale(), 0.6);
+    behavior->setBrushStrength(0.5);
+    EXPECT_EQ(changes, 4) << "strength";
+    auto provider = std::make_shared<QVMaskBehaviorBrushModelProvider>();
+    behavior->setCustomBrushModelProvider(provider);
+    EXPECT_EQ(changes, 5) << "a new provider";
+}
+
+// The strength's preview paints as the mask brushes do at that strength (flow and scale), in the
+// preview brush's colour, and leaves the preview brush itself alone.
+TEST_F(QVMaskBehaviorTests, TheStrengthPreviewPaintsAtTheStrength) {
+    behavior->visualizableBrush()->setIntensity(MVVector4{0.2f, 0.4f, 0.6f, 1});
+    const double previewScale = behavior->visualizableBrush()->scale();
+    for (const double strength : {0.75, 0.3, 1.0}) {
+        SCOPED_TRACE(strength);
+        behavior->setBrushStrength(strength);
+        auto preview = behavior->strengthPreviewBrush();
+        ASSERT_TRUE(preview);
+        EXPECT_NE(preview, behavior->visualizableBrush());
+        EXPECT_DOUBLE_EQ(preview->scale(), behavior->paintingBrush()->scale());
+        EXPECT_NEAR(preview->flow(),
+                    preview->minFlow() + std::pow(strength, 4) * (preview->maxFlow() - preview->minFlow()), 1e-12);
+        EXPECT_FLOAT_EQ(preview->intensity().y, 0.4f);
+        EXPECT_DOUBLE_EQ(behavior->visualizableBrush()->scale(), previewScale);
+    }
+    auto edges = std::dynamic_pointer_cast<MVEdgeAvoidingBrush>(behavior->strengthPreviewBrush());
+    ASSERT_TRUE(edges);
+    EXPECT_NE(edges->inputTexture(), photo) << "the preview never depends on the photo";
+}
+
+// A mask that starts empty (a freeze mask) is empty after set-up, after a reset and when the
+// history brings it back to its start; fill and clear keep their meaning.
+TEST_F(QVMaskBehaviorTests, AMaskThatStartsEmptyComesBackEmpty) {
+    recordInUndo();
+    behavior->setInitialMaskValue(0);
+    behavior->resetMask();
+    EXPECT_EQ(maskHighestOf(maskImage()), 0);
+    EXPECT_TRUE(behavior->maskAtSimpleState());
+    behavior->setBrushMode(1);
+    strokeNumber(0);
+    EXPECT_GT(maskHighestOf(maskImage()), 128) << "the apply stroke painted the empty mask";
+    ASSERT_TRUE(undo->undo().ok());
+    EXPECT_EQ(maskHighestOf(maskImage()), 0) << "the start of the history is the empty mask";
+    ASSERT_TRUE(undo->redo().ok());
+    behavior->fillMask();
+    EXPECT_EQ(maskLowestOf(maskImage()), 255);
+    behavior->resetMask();
+    EXPECT_EQ(maskHighestOf(maskImage()), 0);
+    EXPECT_THROW(behavior->setInitialMaskValue(1.5f), MVInvalidArgumentException);
+}
+
+}  // namespace maskbehaviortest

@@ -54,16 +54,19 @@ public:
     static void describe(pf::ClassDescription<Target>& d) {
         d.property("currentBrushModel", &Target::currentBrushModel);
     }
+    // The brush takes the model's values as one announced change of its current model.
     void applyModel(const std::shared_ptr<pf::Model>& model) override {
         ++applied;
         auto brush = std::dynamic_pointer_cast<ControlledBrushModel>(model);
         ASSERT_TRUE(brush);
-        if (brush->scale()) setBrushSize(*brush->scale());
-        if (brush->spacing()) setBrushSpacing(*brush->spacing());
-        if (brush->flow()) setBrushFlow(*brush->flow());
-        if (brush->hardness()) setBrushHardness(*brush->hardness());
-        if (brush->sigma()) setBrushSigma(*brush->sigma());
-        setCurrentModel(model);
+        changeValue("currentBrushModel", [&] {
+            if (brush->scale()) setBrushSize(*brush->scale());
+            if (brush->spacing()) setBrushSpacing(*brush->spacing());
+            if (brush->flow()) setBrushFlow(*brush->flow());
+            if (brush->hardness()) setBrushHardness(*brush->hardness());
+            if (brush->sigma()) setBrushSigma(*brush->sigma());
+            current = model;
+        });
     }
     void setCurrentModel(std::shared_ptr<pf::Model> model) {
         changeValue("currentBrushModel", [&] { current = std::move(model); });
@@ -225,8 +228,22 @@ TEST(QVBrushControlBehaviorTests, ControlsFollowTheTargetAndRefuseWritesWithoutA
     EXPECT_EQ(featherChanges, 2);
     EXPECT_NEAR(feather, 0.4, 1e-12);
     behavior->setTargetObject(target);
-    target->applyModel(brushModel("a", 1, 0.2));
-    EXPECT_NEAR(behavior->brushFeather(), 0.8, 1e-12);
+    EXPECT_EQ(featherChanges, 3);
+    // A model the target takes by itself (a reset, another screen's change) reaches the observers
+    // of every control, the texts the slider items show among them.
+    std::string sizeText;
+    int sizeChanges = 0;
+    auto sizeObservation =
+        qv_observe(*behavior, "presentableBrushSize", [&](const pf::Value&, const pf::Value& value) {
+            ++sizeChanges;
+            sizeText = value.string();
+        });
+    target->applyModel(brushModel("a", 5.005, 0.3));
+    EXPECT_NEAR(behavior->brushFeather(), 0.7, 1e-12);
+    EXPECT_EQ(featherChanges, 4) << "the feather's observers were not told of the target's new brush";
+    EXPECT_NEAR(feather, 0.7, 1e-12);
+    EXPECT_EQ(sizeChanges, 1);
+    EXPECT_EQ(sizeText, "50");
 
     EXPECT_EQ(QVBrushControlBehaviorImpl::presentableValue(0.999), "99");
     EXPECT_EQ(QVBrushControlBehaviorImpl::presentableValue(0.375), "37");
@@ -236,7 +253,7 @@ TEST(QVBrushControlBehaviorTests, ControlsFollowTheTargetAndRefuseWritesWithoutA
     EXPECT_THROW(behavior->setBrushSize(0.7), MVInternalInconsistencyException);
     EXPECT_THROW(behavior->setBrushFeather(0.7), MVInternalInconsistencyException);
     EXPECT_EQ(target->brushSize(), size);
-    EXPECT_EQ(target->brushHardness(), 0.2);
+    EXPECT_EQ(target->brushHardness(), 0.3);
 
     // Without a target the controls read their minimum and writes go nowhere.
     behavior->setTargetObject(nullptr);

@@ -13,6 +13,9 @@
 #include "MVKit/MVException.h"
 #include "app/feature/behaviors/QVInteractionBehavior.h"
 #include "app/feature/items/QVFeatureColorItem.h"
+#include "MVKit/MVColorVector.h"
+#include "MVEngine/painting/MVBrush.h"
+#include "app/foundation/appearance/QVPalette.h"
 #include "app/feature/items/QVFeatureSelectableItem.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/features/brushes/QVMaskBehavior.h"
@@ -328,6 +331,12 @@ TEST_F(QVTiltShiftScreenTest, EdgeAvoidingMaskBrushesHaveSigmaOne) {
     auto provider = screen->customBrushModelProvider();
     ASSERT_TRUE(provider);
     EXPECT_EQ(screen->maskBehavior()->customBrushModelProvider(), provider);
+    // The preview brush made from the provider paints in the category's colour.
+    const MVVector4 colour = mv_mvVector(*qv_colorForCategory(screen->model()->featureCategory()));
+    const MVVector4 tint = screen->maskBehavior()->visualizableBrush()->intensity();
+    EXPECT_FLOAT_EQ(tint.x, colour.x);
+    EXPECT_FLOAT_EQ(tint.y, colour.y);
+    EXPECT_FLOAT_EQ(tint.z, colour.z);
     auto edge = provider->modelOfEdgeAvoidingPaintingBrush();
     auto erase = provider->modelOfEdgeAvoidingErasingBrush();
     ASSERT_TRUE(edge && erase);

@@ -1,0 +1,168 @@
+// The mask on the vector-object screens, walked through the application's real window with the
+// desktop's pointer: a sticker placed on Decals is wiped off part of the photo, the wipe undone
+// and redone from the state bar, painted back with Apply and undone again; a text on Type is wiped
+// in half; both results are accepted and found again after a restart.
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVKit/MVQuad.h"
+#include "app/feature/model/QVFeatureClasses.h"
+#include "app/features/brushes/QVMaskBehavior.h"
+#include "app/features/objects/QVDecalsViewController.h"
+#include "app/features/objects/QVObjectsFeatureClasses.h"
+#include "app/features/objects/QVTypeViewController.h"
+#include "app/storage/projects/QVProject.h"
+#include "app/storage/projects/QVSession.h"
+#include "app/toolbars/bars/QVStateBarButtonModel.h"
+#include "app/vg/objects/QVVGObject.h"
+#include "tests/support/DesktopRoadSupport.h"
+#include "tests/support/FeatureScreenTestSupport.h"
+
+namespace {
+namespace QVVectorMaskWindowRoadTest_ {
+
+constexpr long kTextSection = 6;  // the features pane's Type, Decals, Meme
+
+// The mean absolute difference of two images over a small square about a content point.
+double patchDifference(const cv::Mat& a, const cv::Mat& b, pf::Point at, int half = 3) {
+    const cv::Rect square(int(at.x) - half, int(at.y) - half, 2 * half + 1, 2 * half + 1);
+    const cv::Rect inside = square & cv::Rect(0, 0, a.cols, a.rows);
+    cv::Mat difference;
+    cv::absdiff(a(inside), b(inside), difference);
+    const cv::Scalar mean = cv::mean(difference);
+    return (mean[0] + mean[1] + mean[2]) / 3;
+}
+
+// The sum of absolute differences of two images over a content rectangle.
+double regionDifference(const cv::Mat& a, const cv::Mat& b, const cv::Rect& region) {
+    const cv::Rect inside = region & cv::Rect(0, 0, a.cols, a.rows);
+    return cv::norm(a(inside), b(inside), cv::NORM_L1);
+}
+
+class QVVectorMaskWindowRoadTest : public qvtest::DesktopRoadTest {
+protected:
+    void SetUp() override {
+        QVFeatureRegisterClasses();
+        QVObjectsFeaturesRegisterClasses();
+        qvtest::DesktopRoadTest::SetUp();
+    }
+    // The screen's output once it has been rendered with the latest change: waits until it
+    // differs from `previous`.
+    static cv::Mat outputChangedFrom(QVFeatureViewController& screen, const cv::Mat& previous) {
+        cv::Mat now;
+        const bool changed = waitFor([&] {
+            now = screen.featureTexture()->image();
+            return previous.empty() || cv::norm(now, previous, cv::NORM_INF) > 0;
+        });
+        EXPECT_TRUE(changed) << "the screen's output did not change";
+        return now;
+    }
+};
+
+TEST_F(QVVectorMaskWindowRoadTest, AStickerAndATextAreWipedPaintedBackAcceptedAndKept) {
+    launchWithPhoto("photos/building.jpg");
+    auto session = main()->session();
+    ASSERT_TRUE(session);
+    const cv::Mat original = session->mainScreenTexture()->image();
+
+    // --- Decals: a heart from the toolbar.
+    auto decals = openFeature<QVDecalsViewController>(kTextSection, 1);
+    ASSERT_TRUE(decals);
+    ASSERT_TRUE(decals->maskBehavior()) << "Decals paints a mask";
+    if (decals->selectedCategory() != decals->model()->itemForKeyPath("Decals")) clickItem(*decals, "Decals");
+    clickItem(*decals, "Decals.Heart");
+    ASSERT_TRUE(waitFor([&] { return !decals->vgObjectRequestOperation() && decals->selectedVGObject(); }))
+        << "the heart is placed";
+    const pf::Rect heart = decals->selectedVGObject()->quad()->boundingRect();
+    const pf::Point centre{heart.midX(), heart.midY()};
+    const cv::Mat withHeart = outputChangedFrom(*decals, original);
+    const pf::Point wiped{centre.x - 0.3 * heart.width(), centre.y};
+    const pf::Point kept{centre.x + 0.3 * heart.width(), centre.y + 0.1 * heart.height()};
+    ASSERT_GT(patchDifference(withHeart, original, wiped), 30) << "the heart covers the photo there";
+    ASSERT_GT(patchDifference(withHeart, original, kept), 30);
+
+    // The mask: Wipe across the heart's left part takes the heart away there and only there.
+    clickItem(*decals, "Mask");
+    clickItem(*decals, "Mask.Wipe");
+    EXPECT_EQ(decals->maskBehavior()->brushMode(), decals->wipeBrushMode());
+    // Deselected, the heart's frame no longer hides what the mask does.
+    const auto wipeFrom = windowPointOfContent(*decals, {centre.x - 0.45 * heart.width(), centre.y});
+    const auto wipeTo = windowPointOfContent(*decals, {centre.x - 0.15 * heart.width(), centre.y});
+    pointer->drag(wipeFrom, wipeTo);
+    const cv::Mat afterWipe = outputChangedFrom(*decals, withHeart);
+    EXPECT_LT(patchDifference(afterWipe, original, wiped), 12) << "the wipe shows the photo under the heart";
+    EXPECT_LT(patchDifference(afterWipe, withHeart, kept), 2) << "the rest of the heart stays";
+
+    // Undone and redone from the state bar.
+    clickStateBar(*decals, QVStateBarItemUndo);
+    const cv::Mat undone = outputChangedFrom(*decals, afterWipe);
+    EXPECT_LT(patchDifference(undone, withHeart, wiped), 2) << "undo brings the heart back";
+    clickStateBar(*decals, QVStateBarItemRedo);
+    const cv::Mat redone = outputChangedFrom(*decals, undone);
+    EXPECT_LT(patchDifference(redone, afterWipe, wiped), 2) << "redo wipes it again";
+
+    // Apply paints the heart back where it was wiped; undo takes that stroke back.
+    clickItem(*decals, "Mask.Apply");
+    EXPECT_EQ(decals->maskBehavior()->brushMode(), decals->applyBrushMode());
+    pointer->drag(wipeFrom, wipeTo);
+    const cv::Mat paintedBack = outputChangedFrom(*decals, redone);
+    EXPECT_LT(patchDifference(paintedBack, withHeart, wiped), 12) << "Apply paints the heart back";
+    clickStateBar(*decals, QVStateBarItemUndo);
+    const cv::Mat wipeKept = outputChangedFrom(*decals, paintedBack);
+    EXPECT_LT(patchDifference(wipeKept, afterWipe, wiped), 2);
+
+    accept(*decals);
+    const cv::Mat decalsAccepted = session->mainScreenTexture()->image().clone();
+    EXPECT_LT(patchDifference(decalsAccepted, original, wiped), 12) << "the accepted photo keeps the wipe";
+    EXPECT_GT(patchDifference(decalsAccepted, original, kept), 30) << "and the rest of the heart";
+
+    // --- Type: the initial text wiped in its left half.
+    auto type = openFeature<QVTypeViewController>(kTextSection, 0);
+    ASSERT_TRUE(type);
+    ASSERT_TRUE(waitFor([&] { return type->selectedVGObject() != nullptr; })) << "the initial text";
+    const pf::Rect text = type->selectedVGObject()->quad()->boundingRect();
+    const cv::Mat withText = outputChangedFrom(*type, decalsAccepted);
+    const cv::Rect left(int(text.minX()), int(text.minY()), int(text.width() * 0.4), int(text.height()));
+    const cv::Rect right(int(text.minX() + text.width() * 0.6), int(text.minY()), int(text.width() * 0.4),
+                         int(text.height()));
+    const double leftInk = regionDifference(withText, decalsAccepted, left);
+    const double rightInk = regionDifference(withText, decalsAccepted, right);
+    ASSERT_GT(leftInk, 0);
+    ASSERT_GT(rightInk, 0);
+    clickItem(*type, "Mask");
+    clickItem(*type, "Mask.Wipe");
+    // Along the text's middle line, over its left part, in strokes that cover its height.
+    for (double y : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+        pointer->drag(windowPointOfContent(*type, {text.minX() - 10, text.minY() + y * text.height()}),
+                      windowPointOfContent(*type, {text.minX() + 0.4 * text.width(), text.minY() + y * text.height()}));
+    }
+    const cv::Mat typeWiped = outputChangedFrom(*type, withText);
+    EXPECT_LT(regionDifference(typeWiped, decalsAccepted, left), 0.2 * leftInk) << "the left half of the text is wiped";
+    EXPECT_GT(regionDifference(typeWiped, decalsAccepted, right), 0.9 * rightInk) << "the right half stays";
+    accept(*type);
+    const cv::Mat typeAccepted = session->mainScreenTexture()->image().clone();
+    EXPECT_LT(regionDifference(typeAccepted, decalsAccepted, left), 0.2 * leftInk);
+    const std::string project = session->project()->identifier();
+    ASSERT_EQ(session->project()->editingSteps(), 3u) << "the original and two edits";
+    session.reset();
+    decals.reset();
+    type.reset();
+    pointer.reset();
+    quit();
+
+    // --- A restart brings the same photo back.
+    launch();
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kRoadSeconds).ok());
+    auto reopened = std::dynamic_pointer_cast<QVProject>(main()->activeAsset());
+    ASSERT_TRUE(reopened) << "the remembered project is opened";
+    EXPECT_EQ(reopened->identifier(), project);
+    ASSERT_TRUE(main()->session());
+    const cv::Mat restarted = main()->session()->mainScreenTexture()->image();
+    EXPECT_LE(qvtest::largestDifference(restarted, typeAccepted), 8);
+    EXPECT_LT(patchDifference(restarted, original, wiped), 12) << "the wiped heart is kept";
+}
+
+}  // namespace QVVectorMaskWindowRoadTest_
+}  // namespace
