@@ -160,11 +160,12 @@ TEST(QVBrushModelJSONTests, TheBrushTypeChoosesTheModelClass) {
         EXPECT_EQ(&model->brushType()->modelClass(), &cls);
     }
 
-    auto effects = readOK(R"({"brushType": "QVBrushTypeEffects", "tipNames": ["tipA", "tipB"],
+    // Tips named here are the bundle's: a model is read only when its tip images are there.
+    auto effects = readOK(R"({"brushType": "QVBrushTypeEffects", "tipNames": ["BrushTipSoft1", "BrushTipSoft2"],
         "premultipliedAlpha": true, "blendMode": "QVBrushBlendModeScreen", "hardness": 0.5})");
     auto* e = dynamic_cast<QVEffectsBrushModel*>(effects.get());
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->tipNames(), (std::vector<std::string>{"tipA", "tipB"}));
+    EXPECT_EQ(e->tipNames(), (std::vector<std::string>{"BrushTipSoft1", "BrushTipSoft2"}));
     EXPECT_EQ(e->premultipliedAlpha(), true);
     EXPECT_EQ(e->blendMode(), QVBrushBlendMode(QVBrushBlendModeScreen));
 
@@ -197,7 +198,7 @@ TEST(QVBrushModelJSONTests, WrittenModelsReadBackEqual) {
             "mode": "QVRoundBrushModeEraseIndirect", "hardness": 0.25, "sigma": 0.04, "intensity": "(1, 0.5, 0.25, 1)",
             "splineType": "QVBrushSplineTypeCatmullRom", "touchRadiusMapperType": "QVBrushTouchRadiusMapperTypeLinear",
             "scatterEffect": {"scatter": 2, "count": 3}, "randomAnglePerStroke": true})j",
-        R"({"brushType": "QVBrushTypeFading", "tipNames": ["tipA"], "fadeStart": 4, "fadeDuration": 10,
+        R"({"brushType": "QVBrushTypeFading", "tipNames": ["BrushTipSoft1"], "fadeStart": 4, "fadeDuration": 10,
             "targetFlow": 0.2, "colorDynamicsEffect": {"hueJitter": 0.5,
             "baseColor": "QVBrushColorDynamicsEffectBaseColorFromInputTexture"}})",
         R"({"brushType": "QVBrushTypeBristle", "shape": "QVBristleBrushShapeFlatFan", "bristles": 12, "thickness": 0.5})",
