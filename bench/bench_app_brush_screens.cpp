@@ -162,7 +162,10 @@ void BM_PickPencilBrush(benchmark::State& state) {
     auto output = MVMMTexture::makeWithImage(cv::Mat(64, 64, CV_8UC4, cv::Scalar(90, 120, 150, 255)));
     auto processor = std::make_shared<QVDirectPaintingProcessor>(input, output);
     for (auto _ : state) {
-        processor->configureBrushWithModel(model);
+        if (!processor->configureBrushWithModel(model)) {
+            state.SkipWithError("the Pencil brush cannot be made");
+            return;
+        }
         benchmark::DoNotOptimize(processor->brush().get());
     }
 }

@@ -1,5 +1,7 @@
 #include "app/export/sharers/QVSharerViewModels.h"
 
+#include <exception>
+
 #include "MVKit/MVLogger.h"
 #include "app/export/sharers/QVSharer.h"
 #include "app/foundation/models/QVMTLLoader.h"
@@ -11,7 +13,14 @@ std::shared_ptr<QVSharerViewModels> QVSharerViewModels::bundleSharerViewModels(s
         loader = injector ? injector->get<QVMTLLoader>() : nullptr;
         if (!loader) loader = std::make_shared<QVMTLLoader>();
     }
-    return loader->modelNamed<QVSharerViewModels>("QVSharers");
+    // The list ships with the application; one that cannot be read (edited by hand, cut short)
+    // leaves the share screen without sharers rather than stopping the program.
+    try {
+        return loader->modelNamed<QVSharerViewModels>("QVSharers");
+    } catch (const std::exception& e) {
+        MVLogError("The sharer list QVSharers cannot be read; no sharer is offered: %s", e.what());
+        return std::make_shared<QVSharerViewModels>();
+    }
 }
 
 pf::Status QVSharerViewModels::didLoad() {

@@ -18,7 +18,8 @@ public:
     PF_PROPERTY(std::vector<std::shared_ptr<QVSharerViewModel>>, models, Models)
 
     // The bundle's list, read with the loader (the default injector's when none is given). The
-    // sharer classes must be registered first (QVSharersRegisterClasses).
+    // sharer classes must be registered first (QVSharersRegisterClasses). A list that cannot be
+    // read is logged and gives an empty list.
     static std::shared_ptr<QVSharerViewModels> bundleSharerViewModels(std::shared_ptr<QVMTLLoader> loader = nullptr);
 
     // The kind of every entry, in the order of the entries; worked out on each call.

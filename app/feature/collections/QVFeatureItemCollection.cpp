@@ -37,6 +37,12 @@ pf::Result<bool> QVFeatureItemCollection::readSpecialKey(const std::string& key,
         for (std::size_t i = 0; i < entries->size(); ++i) {
             QVFeatureReadContext::Scope scope(context, "[" + std::to_string(i) + "]");
             auto item = QVFeatureItem::itemFromDictionary((*entries)[i], QVFeatureItem::staticClass(), context);
+            // An item whose value names a resource the bundle lacks (a brush's tip image) cannot
+            // be offered: it alone is left out, and the rest of the feature works.
+            if (!item && item.error().domain() == QVErrorDomain && item.error().code() == QVErrorCodeNotFound) {
+                MVLogError("Item left out of the feature: %s", item.error().localizedDescription().c_str());
+                continue;
+            }
             if (!item) return item.error();
             if (!validateItemType(**item))
                 return context.error(

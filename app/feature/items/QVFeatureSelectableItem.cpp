@@ -28,9 +28,13 @@ pf::Result<pf::Value> QVFeatureSelectableItem::deserializeDictionary(const pf::D
         return pf::Error(QVErrorDomain, QVErrorCodeInvalidType,
                          MVStringWithFormat("Trying to deserialize a non-serializable class: %s", typeText.c_str()));
     auto model = pf::JsonModelAdapter::modelFromJson(dictionary.get(pf::Value("model")), *cls);
+    // A model that names a resource the bundle lacks keeps that reason, so that its item alone can
+    // be left out.
+    const bool missingResource =
+        !model && model.error().domain() == QVErrorDomain && model.error().code() == QVErrorCodeNotFound;
     if (!model)
         return pf::Error(
-            QVErrorDomain, QVErrorCodeInvalidData,
+            QVErrorDomain, missingResource ? QVErrorCodeNotFound : QVErrorCodeInvalidData,
             MVStringWithFormat("Error while deserializing object %s: %s", pf::Value(dictionary).description().c_str(),
                                model.error().localizedDescription().c_str()));
     return pf::Value(std::static_pointer_cast<pf::Object>(std::move(model).value()));

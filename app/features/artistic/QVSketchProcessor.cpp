@@ -289,9 +289,9 @@ void QVSketchProcessor::createSmoothTextures() {
         brush->setInputTexture(edgeAvoidingTexture_);
 }
 
-void QVSketchProcessor::configureBrushWithModel(const std::shared_ptr<QVBrushModel>& model) {
+pf::Status QVSketchProcessor::configureBrushWithModel(const std::shared_ptr<QVBrushModel>& model) {
     updateSmoothTextureIfNecessary();
-    QVBrushesProcessor::configureBrushWithModel(model);
+    return QVBrushesProcessor::configureBrushWithModel(model);
 }
 
 void QVSketchProcessor::applyModelToBrush(const QVBrushModel& model, MVBrush& brush) {

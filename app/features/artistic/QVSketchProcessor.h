@@ -131,7 +131,7 @@ public:
     void preprocess() override;
     // The base's brush; an edge-avoiding brush compares against the edge texture, built first when
     // needed.
-    void configureBrushWithModel(const std::shared_ptr<QVBrushModel>& model) override;
+    pf::Status configureBrushWithModel(const std::shared_ptr<QVBrushModel>& model) override;
     // Every brush made here, the replays of recorded strokes included: an edge-avoiding one gets
     // the edge texture, so that a replayed stroke paints the pixels the live one painted.
     void applyModelToBrush(const QVBrushModel& model, MVBrush& brush) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <mutex>
 
 #include "MVEngine/gpu/MVTexture.h"
@@ -263,11 +264,17 @@ std::shared_ptr<MVBrush> QVMaskBehavior::currentBrush() {
 }
 
 std::shared_ptr<QVBrushOverlayModel> QVMaskBehavior::brushOverlayModel() const {
-    if (brushOverlayModel_) return brushOverlayModel_;
+    if (brushOverlayModel_ || brushOverlayModelUnreadable_) return brushOverlayModel_;
     auto injector = pf::Injector::defaultInjector();
     auto loader = injector ? injector->get<QVMTLLoader>() : nullptr;
     if (!loader) loader = std::make_shared<QVMTLLoader>();
-    brushOverlayModel_ = loader->modelNamed<QVBrushOverlayModel>("QVBrushOverlayDefaultModel");
+    // A damaged file leaves the mask without its overlay panel; the brushes still paint.
+    try {
+        brushOverlayModel_ = loader->modelNamed<QVBrushOverlayModel>("QVBrushOverlayDefaultModel");
+    } catch (const std::exception& e) {
+        brushOverlayModelUnreadable_ = true;
+        MVLogError("The brush overlay QVBrushOverlayDefaultModel cannot be read; the mask shows none: %s", e.what());
+    }
     return brushOverlayModel_;
 }
 

@@ -165,7 +165,8 @@ public:
     // QVVisualizableBrushProvider: an edge-aware brush in blend mode without an input image, so
     // the preview never depends on the photo; its colour is the owner's to set.
     std::shared_ptr<MVBrush> visualizableBrush() const override;
-    // QVBrushOverlayModelProvider: "QVBrushOverlayDefaultModel", loaded on first request.
+    // QVBrushOverlayModelProvider: "QVBrushOverlayDefaultModel", loaded on first request; none,
+    // with a logged error, when the file cannot be read.
     std::shared_ptr<QVBrushOverlayModel> brushOverlayModel() const override;
     // QVBrushParameterAdjustModelProvider: the one adjust model of the mask brushes.
     pf::Value brushParameterAdjustmentModels() const override;
@@ -288,6 +289,8 @@ private:
     mutable std::shared_ptr<MVBrush> visualizableBrush_;
     mutable std::shared_ptr<MVBrush> strengthPreviewBrush_;
     mutable std::shared_ptr<QVBrushOverlayModel> brushOverlayModel_;
+    // The shipped overlay file could not be read: said once, and the mask shows no overlay panel.
+    mutable bool brushOverlayModelUnreadable_ = false;
     mutable std::optional<double> brushStrength_;
     pf::Rect currentStrokeBoundingRect_ = pf::Rect::null();
     float initialMaskValue_ = 1;

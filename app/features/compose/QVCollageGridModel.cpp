@@ -43,6 +43,10 @@ pf::Status QVCollageGridModel::didLoad() {
         if (!quad)
             return qv_errorWithCode(QVErrorCodeInvalidData,
                                     "Collage grid cell " + std::to_string(index) + " is not a valid quad");
+        // A folded cell (a bow tie) has no inside that a photo could fill.
+        if (quad->isSelfIntersecting())
+            return qv_errorWithCode(QVErrorCodeInvalidData,
+                                    "Collage grid cell " + std::to_string(index) + " crosses itself");
         quads.push_back(std::move(quad));
     }
     normalizedContainingQuads_ = std::move(quads);

@@ -34,8 +34,8 @@ public:
 // How a square collage is divided into photo cells: quads in normalized collage coordinates (the
 // unit square from (0, 0) to (1, 1)), read from JSON under "internalQuads", the only key written.
 // Without JSON a grid has two cells, the left and the right half; a grid read from JSON has the
-// cells it lists, none without the key. A cell with a missing corner is a read error that names
-// the cell, never an assertion.
+// cells it lists, none without the key. A cell with a missing corner, or whose edges cross, is a
+// read error that names the cell, never an assertion.
 class QVCollageGridModel : public pf::Model {
     PF_CLASS(QVCollageGridModel, pf::Model)
 public:

@@ -7,6 +7,7 @@
 #include "app/feature/items/QVFeatureColorItem.h"
 #include "app/feature/items/QVFeatureSelectableItem.h"
 #include "app/feature/model/QVNavigationState.h"
+#include "app/features/common/frames/QVPatternModels.h"
 #include "app/features/geometry/QVVavezidoProcessor.h"
 #include "app/foundation/utilities/QVObjectUtilities.h"
 #include "app/interaction/validation/QVFeatureContentTransformationValidator.h"
@@ -179,9 +180,8 @@ void QVVavezidoViewController::patternItemSelected(const std::shared_ptr<QVFeatu
     auto selectable = std::dynamic_pointer_cast<QVFeatureSelectableItem>(item);
     auto processor = featureProcessor();
     if (!selectable || !processor) return;
-    const std::string* name = selectable->value().asString();
-    MVParameterAssert(name, "The pattern item %s carries no pattern name", item->key().c_str());
-    if (*name == processor->patternModelName()) return;
+    const auto name = QVPatternModels::patternNameOfItemValue(selectable->value(), item->keyPath());
+    if (!name || *name == processor->patternModelName()) return;
     processor->setBackgroundType(QVVavezidoBackground(QVVavezidoBackgroundPattern));
     processor->setPatternModelName(*name);
     resetPattern();

@@ -87,11 +87,12 @@ inline QVUrbanDetails qv_urbanDetailsForSmoothness(double smoothness) {
 inline double qv_urbanThresholdForPresetIntensity(double base, double t) { return base + 0.3 + 0.4 * t; }
 
 // The size of the smooth texture: the photo scaled to fit 512 × 512, never larger than the photo.
+// Every side is at least one pixel: a photo more than 1024 times longer than wide would otherwise
+// round its short side to an empty texture.
 inline cv::Size2d qv_urbanLuminanceSize(cv::Size2d inputSize) {
     const double s = std::min(kQVUrbanSmoothTextureSide / inputSize.width, kQVUrbanSmoothTextureSide / inputSize.height);
-    const double height = std::round(inputSize.height * s);
-    if (inputSize.height > height) return {std::round(inputSize.width * s), height};
-    return inputSize;
+    if (s >= 1) return inputSize;
+    return {std::max(1.0, std::round(inputSize.width * s)), std::max(1.0, std::round(inputSize.height * s))};
 }
 
 // The smooth texture's contents from the luminance (one byte channel), written over mapped RGBA

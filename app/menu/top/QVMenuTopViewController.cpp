@@ -1,12 +1,15 @@
 #include "app/menu/top/QVMenuTopViewController.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "MVEngine/storage/MVImageLoader.h"
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVLogger.h"
 #include "app/foundation/appearance/QVScreenMultiplexer.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVWindowLifecycleEvent.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/foundation/models/QVMTLLoader.h"
 #include "app/foundation/utilities/QVClosestKey.h"
 #include "app/foundation/views/QVViewUtilities.h"
@@ -74,8 +77,33 @@ pf::EdgeInsets QVMenuTopViewController::backButtonImageInsets() {
     return pf::EdgeInsets{2, qv_floatForHeight(*pf::Screen::mainScreen(), left), 0, 0};
 }
 
+pf::Result<std::shared_ptr<QVMenuModel>> QVMenuTopViewController::loadRootModel(const QVMTLLoader& loader) {
+    const std::string file(QVMenuTopModel::ModelName);
+    try {
+        auto model = QVMenuModel::modelNamed(loader, QVMenuTopModel::ModelName, QVMenuTopModel::staticClass());
+        if (!model) return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, "The menu file " + file + " gave no model");
+        if (pf::Status valid = QVMenuViewController::validateModel(model); !valid)
+            return pf::Error(QVErrorDomain, QVErrorCodeInvalidData,
+                             valid.error().localizedDescription() + " (menu file " + file + ")");
+        return model;
+    } catch (const std::exception& e) {
+        return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, e.what());
+    }
+}
+
 void QVMenuTopViewController::createMainSettingsController() {
-    auto model = QVMenuModel::modelNamed(*modelLoader_, QVMenuTopModel::ModelName, QVMenuTopModel::staticClass());
+    // A file read beforehand is used once; a rebuild reads it again and keeps the last good model
+    // when the file has become unreadable since.
+    std::shared_ptr<QVMenuModel> model = std::exchange(rootModel_, nullptr);
+    if (!model) {
+        auto loaded = loadRootModel(*modelLoader_);
+        if (loaded) {
+            model = std::move(loaded).value();
+        } else {
+            MVLogError("The settings menu keeps what it shows: %s", loaded.error().localizedDescription().c_str());
+            model = root_ ? root_->model() : std::make_shared<QVMenuTopModel>();
+        }
+    }
     root_ = QVMenuViewController::make(model);
     auto exit = pf::Button::make();
     std::shared_ptr<pf::Image> image;

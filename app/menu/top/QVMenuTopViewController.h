@@ -5,6 +5,7 @@
 
 #include "app/foundation/views/QVViewController.h"
 #include "app/menu/screen/QVMenuDetailPresenter.h"
+#include "platform/foundation/Result.h"
 #include "platform/graphics/EdgeInsets.h"
 #include "platform/runtime/ClassDescription.h"
 
@@ -14,6 +15,7 @@ class SplitViewController;
 class View;
 }  // namespace pf
 class QVMTLLoader;
+class QVMenuModel;
 class QVMenuViewController;
 class QVMenuTopViewController;
 class QVWindowLifecycleEvent;
@@ -50,6 +52,13 @@ public:
 
     static std::shared_ptr<QVMenuTopViewController> make();
     ~QVMenuTopViewController() override;
+
+    // The root menu file ("QVMenuTop") read and checked as a menu screen takes it. A file that
+    // cannot be read or shown is the error, naming the file and what in it is wrong; nothing is
+    // raised.
+    static pf::Result<std::shared_ptr<QVMenuModel>> loadRootModel(const QVMTLLoader& loader);
+    // A root model read beforehand: the menu is built over it instead of reading the file again.
+    void setRootModel(std::shared_ptr<QVMenuModel> model) { rootModel_ = std::move(model); }
 
     std::shared_ptr<QVMenuTopViewControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<QVMenuTopViewControllerDelegate>& delegate) { delegate_ = delegate; }
@@ -107,6 +116,7 @@ private:
     std::shared_ptr<pf::ViewController> emptyDetail_;
     std::shared_ptr<pf::View> divider_;
     std::shared_ptr<QVMenuViewController> root_;
+    std::shared_ptr<QVMenuModel> rootModel_;
     std::shared_ptr<QVMTLLoader> modelLoader_;
     bool expanded_ = false;
 };

@@ -31,6 +31,7 @@
 #include "app/foundation/localization/QVError.h"
 #include "app/foundation/localization/QVLocalizationTable.h"
 #include "app/foundation/localization/QVLocalizationTables.h"
+#include "app/foundation/models/QVMTLLoader.h"
 #include "app/foundation/modules/QVFeatureModule.h"
 #include "app/foundation/modules/QVInjectorModules.h"
 #include "app/foundation/views/QVTraitsConstraints.h"
@@ -43,6 +44,7 @@
 #include "app/library/items/QVFeaturePhotoItem.h"
 #include "app/library/items/QVFeaturePhotosCategory.h"
 #include "app/library/requests/QVImageRequestOperation.h"
+#include "app/menu/model/QVMenuModel.h"
 #include "app/shell/screen/QVMainProgressOverlay.h"
 #include "app/storage/database/QVStorageKeys.h"
 #include "app/storage/database/QVStorageManager.h"
@@ -974,7 +976,17 @@ void QVMainViewController::closeExportViewController() {
 // --- The settings menu.
 
 void QVMainViewController::openQuarvelMenu() {
+    // The menu file ships with the application, but a damaged one opens no menu: it is said in
+    // the log, and the main screen stays as it is.
+    auto injector = pf::Injector::defaultInjector();
+    auto loader = injector ? injector->get<QVMTLLoader>() : nullptr;
+    auto model = QVMenuTopViewController::loadRootModel(loader ? *loader : QVMTLLoader());
+    if (!model) {
+        MVLogError("The settings menu cannot open: %s", model.error().localizedDescription().c_str());
+        return;
+    }
     auto menu = QVMenuTopViewController::make();
+    menu->setRootModel(std::move(model).value());
     menu->setDelegate(self<QVMenuTopViewControllerDelegate>());
     closeMenuAndPresentViewController(menu, true);
 }

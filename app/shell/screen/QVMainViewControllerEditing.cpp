@@ -1,6 +1,8 @@
 #include "app/shell/screen/QVMainViewControllerEditing.h"
 
 #include <cmath>
+#include <filesystem>
+#include <string>
 
 #include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVGLContext.h"
@@ -64,6 +66,18 @@ void QVMainViewControllerEditing::presentFeatureOfClass(const pf::Class& feature
     if (!controller) {
         MVLogError("Could not make the feature screen %s: %s", cls->name().c_str(),
                    made ? "not a feature screen" : made.error().debugDescription().c_str());
+        addModulesToInjector();
+        return;
+    }
+    // The feature's file ships with the application; one that cannot be read (edited by hand, cut
+    // short) opens no screen rather than stopping the program while the screen builds itself.
+    const std::filesystem::path plist = controller->modelPlistPath();
+    const std::string unreadable = plist.empty() ? std::string("its feature file is not in the bundle") : [&] {
+        auto readable = QVFeature::loadFeatureFromPlist(plist);
+        return readable ? std::string() : readable.error().localizedDescription();
+    }();
+    if (!unreadable.empty()) {
+        MVLogError("The feature screen %s cannot open: %s", cls->name().c_str(), unreadable.c_str());
         addModulesToInjector();
         return;
     }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVStringWithFormat.h"
 #include "MVKit/MVTransformers.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/vg/objects/QVVGObject.h"
@@ -304,10 +305,29 @@ std::shared_ptr<QVQuadModel> QVQuadModel::modelFromVGObject(const QVVGObject& ob
     return std::make_shared<QVQuadModel>(*object.quad());
 }
 
+pf::Status QVQuadModel::validateCorners(const MVQuadCorners& corners) {
+    auto text = [&] {
+        std::string t;
+        for (const auto& c : corners) t += (t.empty() ? "" : ", ") + MVStringWithFormat("(%g, %g)", c.x, c.y);
+        return "The corners " + t;
+    };
+    if (MVQuad::validityOfCorners(corners) != MVQuadCornersValidityValid)
+        return vgModelError(text() + " make no valid quad.");
+    const MVQuad quad(corners);
+    if (quad.isSelfIntersecting() || !quad.isConvex())
+        return vgModelError(text() + " make a folded quad, which no object can fill.");
+    if (quad.minimalEdgeLength() < kMinimumEdgeLength)
+        return vgModelError(text() + MVStringWithFormat(" make an edge of %g pixels, shorter than %g.",
+                                                        quad.minimalEdgeLength(), kMinimumEdgeLength));
+    if (quad.maximalEdgeLength() > kMaximumEdgeLength)
+        return vgModelError(text() + MVStringWithFormat(" make an edge of %g pixels, longer than %g.",
+                                                        quad.maximalEdgeLength(), kMaximumEdgeLength));
+    return {};
+}
+
 pf::Status QVQuadModel::applyToVGObject(QVVGObject& object) const {
     const MVQuadCorners c = corners();
-    if (MVQuad::validityOfCorners(c) != MVQuadCornersValidityValid)
-        return vgModelError("The corners " + description() + " make no valid quad.");
+    if (auto valid = validateCorners(c); !valid) return valid;
     object.setQuad(object.quad() ? object.quad()->copyWithCorners(c) : std::make_shared<MVQuad>(c));
     return {};
 }

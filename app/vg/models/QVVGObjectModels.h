@@ -156,8 +156,14 @@ public:
     // The object's quad (parameter assertion without one).
     static std::shared_ptr<QVQuadModel> modelFromVGObject(const QVVGObject& object);
     // Places the object: its quad's copy with these corners (the quad's class kept), or a new
-    // quad. Corners that make no valid quad are an error and leave the object as it was.
+    // quad. Corners that validateCorners refuses are an error and leave the object as it was.
     pf::Status applyToVGObject(QVVGObject& object) const;
+    // Whether the corners can place an object: a valid quad, convex (neither folded into a bow
+    // tie nor bent in), with every edge from kMinimumEdgeLength to kMaximumEdgeLength content
+    // pixels. Stored steps bring any corners; no gesture makes a quad outside these.
+    static pf::Status validateCorners(const MVQuadCorners& corners);
+    static constexpr double kMinimumEdgeLength = 1;
+    static constexpr double kMaximumEdgeLength = 1e6;
     static void describe(pf::ClassDescription<QVQuadModel>& d);
 };
 

@@ -4,6 +4,7 @@
 
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/storage/playback/QVPlaybackDescriptions.h"
 #include "app/storage/playback/QVPlaybackEngineProtocol.h"
 #include "app/vg/models/QVVGObjectModels.h"
@@ -12,6 +13,11 @@ namespace {
 
 bool qvIsCompleteObjectModel(const std::shared_ptr<QVVGObjectModel>& model) {
     return model && model->importModel() && model->propertiesModel() && model->spatialModel();
+}
+
+// Whether a complete model's place can hold an object (see QVQuadModel::validateCorners).
+pf::Status qvPlaceOfModel(const QVVGObjectModel& model) {
+    return QVQuadModel::validateCorners(model.spatialModel()->corners());
 }
 
 pf::Error qvStoredVGPlaybackError(const std::string& description) {
@@ -269,11 +275,16 @@ void QVVGUndoBehavior::restoreSnapshot(const std::shared_ptr<QVPlaybackSnapshot>
         MVLogError("Snapshot of class %s refused: not a vector-object snapshot", snapshot->objectClass().name().c_str());
         return;
     }
-    for (const auto& model : vgSnapshot->objectModels())
+    for (const auto& model : vgSnapshot->objectModels()) {
         if (!qvIsCompleteObjectModel(model)) {
             MVLogError("Vector-object snapshot refused: an object model is incomplete");
             return;
         }
+        if (auto place = qvPlaceOfModel(*model); !place) {
+            MVLogError("Vector-object snapshot refused: %s", qv_errorCauseDescription(place.error()).c_str());
+            return;
+        }
+    }
     screen->useObjectModels(vgSnapshot->objectModels());
 }
 
@@ -291,9 +302,16 @@ void QVVGUndoBehavior::playVGPlaybackStep(const QVVGPlaybackStep& step) {
     const auto screen = delegate();
     if (!screen) return;
     const std::uint64_t type = step.type().value();
-    if (QVVGPlaybackStep::typeHasModel(step.type()) && !qvIsCompleteObjectModel(step.model())) {
-        MVLogError("Vector step refused: it lacks the complete model of its object");
-        return;
+    if (QVVGPlaybackStep::typeHasModel(step.type())) {
+        if (!qvIsCompleteObjectModel(step.model())) {
+            MVLogError("Vector step refused: it lacks the complete model of its object");
+            return;
+        }
+        // The steps before and after it stay playable.
+        if (auto place = qvPlaceOfModel(*step.model()); !place) {
+            MVLogError("Vector step refused: %s", qv_errorCauseDescription(place.error()).c_str());
+            return;
+        }
     }
     if (type != QVVGPlaybackStepTypeAdd) {
         const std::size_t count = screen->objectModels().size();

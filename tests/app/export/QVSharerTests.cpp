@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fstream>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -11,6 +12,7 @@
 #include "app/foundation/localization/QVError.h"
 #include "app/foundation/models/QVMTLLoader.h"
 #include "app/library/requests/QVImageRequestOperation.h"
+#include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/app/export/SharerTestSupport.h"
 #include "tests/support/ReferenceTools.h"
 
@@ -179,6 +181,26 @@ TEST_F(QVSharerTest, TheBundleListNamesRegisteredSharersInOrder) {
     std::string ours;
     for (const auto* c : classes) ours += (ours.empty() ? "" : ",") + c->objectClass->name();
     EXPECT_EQ(python, ours + "\n");
+}
+
+// A list damaged by hand (not JSON, or an entry of the wrong form) gives no sharers and a logged
+// error naming the file; it never stops the program.
+TEST_F(QVSharerTest, ADamagedBundleListGivesNoSharers) {
+    for (const char* text : {"{\"models\": [", R"({"models": "every one"})"}) {
+        SCOPED_TRACE(text);
+        qvtest::TemporaryDirectory bundle{"quarvel-bundle"};
+        std::ofstream(bundle.path() / "QVSharers.json") << text;
+        auto& log = CapturingLogTarget::shared();
+        std::shared_ptr<QVSharerViewModels> models;
+        EXPECT_NO_THROW(models = QVSharerViewModels::bundleSharerViewModels(
+                            std::make_shared<QVMTLLoader>(pf::Bundle::atPath(bundle.path()))));
+        ASSERT_TRUE(models);
+        EXPECT_TRUE(models->models().empty());
+        EXPECT_TRUE(models->sharerClasses().empty());
+        ASSERT_FALSE(log.lines().empty());
+        EXPECT_NE(log.lines().back().find("The sharer list QVSharers cannot be read"), std::string::npos)
+            << log.lines().back();
+    }
 }
 
 TEST_F(QVSharerTest, AnUnknownSharerClassIsSkippedAndTheRestOpens) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -40,6 +41,7 @@
 #include "platform/ui/render/Compositor.h"
 #include "platform/ui/views/Window.h"
 #include "platform/ui/widgets/Label.h"
+#include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -258,6 +260,42 @@ TEST_F(QVFeatureScreenUndoTest, ADragIsOneStepThatUndoAndRedoWalk) {
     drag(-80);
     ASSERT_NEAR(clarity(), start, 1e-9);
     EXPECT_FALSE(hidden(QVStateBarItemCompare));
+}
+
+// A step read back from a damaged or older store may hold settings the processor would raise on: a
+// value outside its range or of the wrong kind, a key missing or one too many. Such a step is
+// refused with a logged error naming the key, the processor keeps its settings, and good steps
+// still apply.
+TEST_F(QVFeatureScreenUndoTest, StoredSettingsTheProcessorCannotTakeAreRefused) {
+    open();
+    selectClarity();
+    drag(40);
+    const pf::Dictionary good = screen->imageProcessor()->inputModel();
+    auto& log = CapturingLogTarget::shared();
+    const struct {
+        const char* what;
+        std::function<void(pf::Dictionary&)> damage;
+        const char* logged;
+    } cases[] = {
+        {"clarity above its range", [](pf::Dictionary& d) { d.set(pf::Value("clarity"), pf::Value(5.0)); }, "clarity"},
+        {"clarity of text", [](pf::Dictionary& d) { d.set(pf::Value("clarity"), pf::Value("much")); }, "clarity"},
+        {"a key missing", [](pf::Dictionary& d) { d.remove(pf::Value("sharpen")); }, "sharpen"},
+        {"a key too many", [](pf::Dictionary& d) { d.set(pf::Value("sparkle"), pf::Value(1.0)); }, "sparkle"},
+    };
+    for (const auto& c : cases) {
+        pf::Dictionary damaged = good;
+        c.damage(damaged);
+        log.clear();
+        EXPECT_NO_THROW(screen->setImageProcessorInputModel(damaged)) << c.what;
+        EXPECT_EQ(screen->imageProcessor()->inputModel(), good) << c.what;
+        ASSERT_FALSE(log.lines().empty()) << c.what;
+        EXPECT_NE(log.lines().back().find("refused the stored settings of a step"), std::string::npos) << c.what;
+        EXPECT_NE(log.lines().back().find(c.logged), std::string::npos) << log.lines().back();
+    }
+    pf::Dictionary other = good;
+    other.set(pf::Value("clarity"), pf::Value(0.75));
+    screen->setImageProcessorInputModel(other);
+    EXPECT_DOUBLE_EQ(clarity(), 0.75);
 }
 
 // Holding compare shows the photo on the canvas while the output keeps the edit.

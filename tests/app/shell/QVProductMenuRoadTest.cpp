@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "app/feature/model/QVFeatureClasses.h"
@@ -21,6 +25,7 @@
 #include "app/tutorials/intro/QVIntroViewController.h"
 #include "app/tutorials/intro/QVMainIntroOverlayViewController.h"
 #include "platform/foundation/AppFolders.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Screen.h"
@@ -30,6 +35,7 @@
 #include "platform/ui/containers/NavigationItem.h"
 #include "platform/ui/containers/TableView.h"
 #include "platform/ui/input/TouchSynthesizer.h"
+#include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -174,4 +180,62 @@ TEST_F(QVProductMenuRoadTest, OnATabletTheMenuSplitsAndASplitScreenResizeReturns
     EXPECT_EQ(menu->splitMasterController()->viewControllers().front(), menu->rootController());
     menu->exitPressed();
     ASSERT_TRUE(runUntil([&] { return root->topPresentedViewController() == QVHeadlessRun::mainScreen(*delegate); }));
+}
+
+// A damaged menu file (edited by hand, or cut short) opens no menu: the product button's tap logs an
+// error naming the file and what in it is wrong, the main screen stays on top and takes touches,
+// and the application goes on.
+TEST_F(QVProductMenuRoadTest, ADamagedMenuFileOpensNoMenuAndTheAppGoesOn) {
+    QVRootViewController::setIntroAtFirstStartEnabled(false);
+    std::string shipped;
+    {
+        std::ifstream in(pf::Bundle::main().path() / "QVMenuTop.json");
+        shipped.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string rateItem = "\"type\": \"QVMenuRateItem\"";
+    ASSERT_NE(shipped.find(rateItem), std::string::npos);
+    std::string unknownType = shipped;
+    unknownType.replace(unknownType.find(rateItem), rateItem.size(), "\"type\": \"QVMenuNoSuchItem\"");
+    const struct {
+        const char* what;
+        std::string text;
+        const char* logged;
+    } cases[] = {
+        {"an item of an unknown type", unknownType, "QVMenuNoSuchItem"},
+        {"a file cut short", shipped.substr(0, shipped.size() / 2), "QVMenuTop"},
+    };
+    const std::filesystem::path resources = pf::Bundle::main().path();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::TemporaryDirectory bundle{"quarvel-bundle"};
+        for (const auto& entry : std::filesystem::directory_iterator(resources))
+            if (entry.path().filename() != "QVMenuTop.json")
+                std::filesystem::create_symlink(entry.path(), bundle.path() / entry.path().filename());
+        std::ofstream(bundle.path() / "QVMenuTop.json") << c.text;
+        pf::Bundle::setMainPathOverride(bundle.path());
+        launch();
+        auto root = delegate->rootViewController();
+        auto main = QVHeadlessRun::mainScreen(*delegate);
+        ASSERT_TRUE(main);
+        ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, 30).ok());
+        auto& log = CapturingLogTarget::shared();
+
+        pf::TouchSynthesizer touches(delegate->window());
+        auto product = main->topBarView()->buttons().at(QVMainTopBarButtonProduct);
+        const pf::Rect frame = product->convertRectToView(product->bounds(), nullptr);
+        EXPECT_NO_THROW({
+            touches.tap({frame.midX(), frame.midY()});
+            (void)pf::RunLoop::main()->runUntil([] { return false; }, 0.5);
+        });
+        EXPECT_EQ(root->topPresentedViewController(), main) << "no menu is presented";
+        EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
+        bool said = false;
+        for (const auto& line : log.lines())
+            said = said || (line.find("The settings menu cannot open") != std::string::npos &&
+                            line.find("QVMenuTop") != std::string::npos && line.find(c.logged) != std::string::npos);
+        EXPECT_TRUE(said) << "the error names the file and what is wrong in it";
+        EXPECT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, 30).ok()) << "the application goes on";
+        qvtest::endApplicationRun(delegate);
+        pf::Bundle::setMainPathOverride(std::nullopt);
+    }
 }

@@ -149,12 +149,18 @@ TEST_F(QVVGObjectModelsTest, DamagedStoredModelsAreRefusedWithErrors) {
         EXPECT_EQ(read.error().code(), 1) << c.name;
     }
 
-    // Corners that make no quad, and values out of the object's ranges, are refused when applied.
+    // Corners that make no quad, or one that cannot hold an object (folded into a bow tie,
+    // absurdly large, next to nothing), and values out of the object's ranges, are refused when
+    // applied.
     auto object = placedDecal();
     const auto quadBefore = object->quad();
-    for (const char* corners : {R"js({"v0": "(0, 0)", "v1": "(0, 0)", "v2": "(5, 5)", "v3": "(0, 5)"})js",
-                                R"js({"v0": "not set", "v1": "not set", "v2": "not set", "v3": "not set"})js",
-                                R"js({"v0": "(0, 0)", "v1": "(0, 10)", "v2": "(10, 10)", "v3": "(10, 0)"})js"}) {
+    for (const char* corners :
+         {R"js({"v0": "(0, 0)", "v1": "(0, 0)", "v2": "(5, 5)", "v3": "(0, 5)"})js",
+          R"js({"v0": "not set", "v1": "not set", "v2": "not set", "v3": "not set"})js",
+          R"js({"v0": "(0, 0)", "v1": "(0, 10)", "v2": "(10, 10)", "v3": "(10, 0)"})js",
+          R"js({"v0": "(0, 0)", "v1": "(100, 0)", "v2": "(0, 100)", "v3": "(100, 100)"})js",
+          R"js({"v0": "(0, 0)", "v1": "(1e+15, 0)", "v2": "(1e+15, 1e+15)", "v3": "(0, 1e+15)"})js",
+          R"js({"v0": "(0, 0)", "v1": "(0.001, 0)", "v2": "(0.001, 0.001)", "v3": "(0, 0.001)"})js"}) {
         auto quadModel = pf::JsonModelAdapter::modelFromJson<QVQuadModel>(parse(corners));
         ASSERT_TRUE(quadModel.ok()) << corners;
         auto status = quadModel.value()->applyToVGObject(*object);

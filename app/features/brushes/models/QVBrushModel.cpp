@@ -230,7 +230,8 @@ pf::Status QVBrushModel::didLoad() {
     if (brushType() && !objectClass().isSubclassOf(brushType()->modelClass()))
         return refusedValueError("brushType", "a " + objectClass().name() + " cannot describe a brush of type " +
                                                   *brushType()->name());
-    return validateForBrush(*QVBrushType::brushForCheckingValues(typeForChecking()));
+    if (auto status = validateForBrush(*QVBrushType::brushForCheckingValues(typeForChecking())); !status) return status;
+    return validateResources();
 }
 
 // --- Reading

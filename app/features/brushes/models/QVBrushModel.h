@@ -147,7 +147,12 @@ public:
     // first and assert that the brush is of their brush class.
     virtual void setupModelWithBrush(const MVBrush& brush);
 
-    // Checks the values against a brush of the model's kind (its type's, else its class's).
+    // Whether every resource of the bundle the model names (tip images) is there; nothing to check
+    // by default. A missing one is an error of code QVErrorCodeNotFound naming it.
+    virtual pf::Status validateResources() const { return {}; }
+
+    // Checks the values against a brush of the model's kind (its type's, else its class's), then
+    // the resources it names.
     pf::Status didLoad() override;
 
 protected:

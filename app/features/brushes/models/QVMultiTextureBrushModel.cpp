@@ -36,3 +36,9 @@ void QVMultiTextureBrushModel::setupModelWithBrush(const MVBrush& brush) {
     MVAssert(multi, "The brush is a %s, not a multi-texture brush", brush.className().c_str());
     setTipNames(multi->tipNames());
 }
+
+pf::Status QVMultiTextureBrushModel::validateResources() const {
+    if (auto status = QVTextureBrushModel::validateResources(); !status) return status;
+    if (!tipNames()) return {};
+    return validateTipImages("tipNames", *tipNames());
+}

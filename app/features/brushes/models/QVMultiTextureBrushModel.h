@@ -17,6 +17,8 @@ public:
     // Tips need a multi-texture brush, and at least one name.
     pf::Status validateForBrush(const MVBrush& brush) const override;
     pf::Result<QVBrushTips> loadTipsForBrush(const MVBrush& brush) const override;
+    // Every named tip has an image.
+    pf::Status validateResources() const override;
     // The brush's tip names; the brush must be a multi-texture brush (assertion).
     void setupModelWithBrush(const MVBrush& brush) override;
 

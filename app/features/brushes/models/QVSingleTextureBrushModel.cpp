@@ -33,3 +33,9 @@ void QVSingleTextureBrushModel::setupModelWithBrush(const MVBrush& brush) {
     MVAssert(single, "The brush is a %s, not a single-texture brush", brush.className().c_str());
     setTipName(single->tipName());
 }
+
+pf::Status QVSingleTextureBrushModel::validateResources() const {
+    if (auto status = QVTextureBrushModel::validateResources(); !status) return status;
+    if (!tipName()) return {};
+    return validateTipImages("tipName", {*tipName()});
+}

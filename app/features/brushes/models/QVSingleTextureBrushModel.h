@@ -15,6 +15,8 @@ public:
     // A tip needs a single-texture brush.
     pf::Status validateForBrush(const MVBrush& brush) const override;
     pf::Result<QVBrushTips> loadTipsForBrush(const MVBrush& brush) const override;
+    // Every named tip has an image.
+    pf::Status validateResources() const override;
     // The brush's tip name; the brush must be a single-texture brush (assertion).
     void setupModelWithBrush(const MVBrush& brush) override;
 

@@ -33,6 +33,19 @@ pf::Result<std::vector<std::shared_ptr<MVTexture>>> QVTextureBrushModel::loadTex
     return textures;
 }
 
+pf::Status QVTextureBrushModel::validateTipImages(const std::string& field,
+                                                  const std::vector<std::string>& tipNames) const {
+    auto injector = pf::Injector::defaultInjector();
+    auto loader = injector ? injector->get<MVImageLoader>() : nullptr;
+    if (!loader) loader = MVImageLoader::sharedInstance();
+    for (const auto& name : tipNames)
+        if (!loader->imageNamed(name))
+            return pf::Error(QVErrorDomain, QVErrorCodeNotFound,
+                             "The " + objectClass().name() + " value of " + field +
+                                 " cannot be used: no brush tip image named \"" + name + "\"");
+    return {};
+}
+
 pf::Status QVTextureBrushModel::validateMappedValue(const MVBrush& brush, const std::string& key,
                                                     const pf::Value& value) const {
     if (key != "premultipliedAlpha") return QVBrushModel::validateMappedValue(brush, key, value);

@@ -8,8 +8,8 @@
 
 // Base of the stored descriptions of the brushes that stamp tip images (MVTextureBrush): whether
 // the tips hold premultiplied colour. The tips themselves are named by the subclasses; they are
-// image resources of the bundle, loaded through the injector's image loader when a model is
-// applied, never when it is read.
+// image resources of the bundle, got through the injector's image loader. Reading a model checks
+// that every named tip image is there; the textures are made only when a model is applied.
 class QVTextureBrushModel : public QVBrushModel {
     PF_CLASS(QVTextureBrushModel, QVBrushModel)
 public:
@@ -23,6 +23,9 @@ public:
     // names, tips of different sizes are errors naming the tip.
     static pf::Result<std::vector<std::shared_ptr<MVTexture>>> loadTexturesForTipNames(
         const std::vector<std::string>& tipNames);
+    // Whether the image loader has an image of every name; a missing one is an error of code
+    // QVErrorCodeNotFound naming the field and the tip.
+    pf::Status validateTipImages(const std::string& field, const std::vector<std::string>& tipNames) const;
 
 protected:
     pf::Status validateMappedValue(const MVBrush& brush, const std::string& key, const pf::Value& value) const override;

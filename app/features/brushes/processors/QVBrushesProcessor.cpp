@@ -3,6 +3,7 @@
 #include "MVEngine/painting/MVBrush.h"
 #include "MVEngine/painting/MVBrushColorDynamicsEffect.h"
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVLogger.h"
 #include "MVKit/MVRandom.h"
 #include "app/features/brushes/models/QVBrushModel.h"
 #include "platform/runtime/Injector.h"
@@ -22,10 +23,16 @@ void QVBrushesProcessor::setBrush(std::shared_ptr<MVBrush> brush) {
     changeValue("brush", [&] { brush_ = std::move(brush); });
 }
 
-void QVBrushesProcessor::configureBrushWithModel(const std::shared_ptr<QVBrushModel>& model) {
+pf::Status QVBrushesProcessor::configureBrushWithModel(const std::shared_ptr<QVBrushModel>& model) {
     auto made = brushWithModel(model);
-    MVAssert(made.ok(), "The brush refuses its model: %s", made ? "" : made.error().debugDescription().c_str());
+    if (!made) {
+        MVLogError("The brush %s cannot be made, the current brush stays: %s",
+                   model->identifier().value_or("(no identifier)").c_str(),
+                   made.error().localizedDescription().c_str());
+        return made.error();
+    }
     setBrush(std::move(made).value());
+    return {};
 }
 
 pf::Result<std::shared_ptr<MVBrush>> QVBrushesProcessor::brushWithModel(const std::shared_ptr<QVBrushModel>& model) {

@@ -32,12 +32,12 @@ public:
     void setEraser(std::shared_ptr<MVBrush> eraser) { eraser_ = std::move(eraser); }
     const std::shared_ptr<MVRandom>& random() const { return random_; }
 
-    // `brush` becomes a brush made from the model.
-    virtual void configureBrushWithModel(const std::shared_ptr<QVBrushModel>& model);
+    // `brush` becomes a brush made from the model. A model no brush can be made from (a tip image
+    // that cannot be had) is refused with a logged error, and the current brush stays.
+    virtual pf::Status configureBrushWithModel(const std::shared_ptr<QVBrushModel>& model);
     // A new brush of the model, drawing from a generator seeded with the processor's seed (not its
     // state), finished by applyModelToBrush. The model and its type must be given (parameter
-    // assertions); a model the brush refuses is an internal inconsistency, since the models come
-    // from the feature's own checked model or from strokes recorded from brushes that took them.
+    // assertions); a model the brush refuses is the error.
     pf::Result<std::shared_ptr<MVBrush>> brushWithModel(const std::shared_ptr<QVBrushModel>& model);
     // Runs on every brush just made: the colour dynamics effect gets its base colour texture.
     virtual void applyModelToBrush(const QVBrushModel& model, MVBrush& brush);

@@ -74,8 +74,8 @@ void QVDirectPaintingProcessor::createEraser() {
     setEraser(std::move(eraser).value());
 }
 
-void QVDirectPaintingProcessor::configureBrushWithModel(const std::shared_ptr<QVBrushModel>& model) {
-    QVBrushesProcessor::configureBrushWithModel(model);
+pf::Status QVDirectPaintingProcessor::configureBrushWithModel(const std::shared_ptr<QVBrushModel>& model) {
+    if (auto status = QVBrushesProcessor::configureBrushWithModel(model); !status) return status;
     auto previewModel = visualizableBrushModelFromModel(*model);
     MVAssert(previewModel && &previewModel->objectClass() == &model->objectClass(),
              "The preview model is of another class than its brush's model");
@@ -97,6 +97,7 @@ void QVDirectPaintingProcessor::configureBrushWithModel(const std::shared_ptr<QV
         to->setTextures(from->textures());
     }
     visualizableBrush_ = std::move(preview).value();
+    return {};
 }
 
 void QVDirectPaintingProcessor::applyModelToBrush(const QVBrushModel& model, MVBrush& brush) {

@@ -33,7 +33,7 @@ public:
     std::shared_ptr<MVBrush> visualizableBrush() const override { return visualizableBrush_; }
 
     // `brush` and `visualizableBrush` from the model; a texture brush's preview shares its tips.
-    void configureBrushWithModel(const std::shared_ptr<QVBrushModel>& model) override;
+    pf::Status configureBrushWithModel(const std::shared_ptr<QVBrushModel>& model) override;
     // The base's, then an eraser model's brush restores from `realInputTexture`.
     void applyModelToBrush(const QVBrushModel& model, MVBrush& brush) override;
     std::shared_ptr<MVTexture> baseColorTextureForColorDynamicsEffect(

@@ -104,12 +104,13 @@ pf::Result<std::shared_ptr<MVBrush>> QVBrushesBaseViewController::brushWithModel
     return processor->brushWithModel(model);
 }
 
-void QVBrushesBaseViewController::brushesItemSelected(const QVFeatureItemPtr& item) {
-    selectBrushForItem(item);
+bool QVBrushesBaseViewController::brushesItemSelected(const QVFeatureItemPtr& item) {
+    if (!selectBrushForItem(item)) return false;
     if (auto tool = model()->itemForKeyPath(kBrushesBaseBrushToolKeyPath)) selectItem(tool);
+    return true;
 }
 
-void QVBrushesBaseViewController::selectBrushForItem(const QVFeatureItemPtr& item) {
+bool QVBrushesBaseViewController::selectBrushForItem(const QVFeatureItemPtr& item) {
     auto wrapper = brushesBaseWrapperOfItem(item);
     MVParameterAssert(wrapper && wrapper->brushModel(), "The brush item's value must be a QVBrushWrapperModel");
     auto processor = featureProcessor();
@@ -125,8 +126,9 @@ void QVBrushesBaseViewController::selectBrushForItem(const QVFeatureItemPtr& ite
         if (auto found = currentBrushModels_.find(*adjusted->identifier()); found != currentBrushModels_.end())
             model = found->second;
     }
-    processor->configureBrushWithModel(model);
+    if (!processor->configureBrushWithModel(model)) return false;
     setMode(kModeBrush);
+    return true;
 }
 
 std::shared_ptr<QVBrushModel> QVBrushesBaseViewController::adjustedModel(

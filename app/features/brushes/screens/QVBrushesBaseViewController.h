@@ -79,12 +79,13 @@ public:
     void eraseSelected() { setMode(kModeEraser); }
     void eraseDeselected() { setMode(kModeNone); }
     // A brush of the "Brushes" strip: the brush is picked, then the brush tool item is selected
-    // when the model has one.
-    virtual void brushesItemSelected(const QVFeatureItemPtr& item);
+    // when the model has one. False when the brush cannot be made and the current one stays.
+    virtual bool brushesItemSelected(const QVFeatureItemPtr& item);
     // Saves the brush being left under its identifier, then gives the processor the item's brush:
     // its remembered state when the user painted with it before, else the item's model adjusted
-    // to the screen. Mode 1. The item's value must be a brush wrapper (parameter assertion).
-    void selectBrushForItem(const QVFeatureItemPtr& item);
+    // to the screen. Mode 1. The item's value must be a brush wrapper (parameter assertion). A
+    // brush that cannot be made leaves the current brush and mode (false).
+    bool selectBrushForItem(const QVFeatureItemPtr& item);
     // The model as this screen paints it: on a pad a new model whose scale is the item's times
     // brushScaleFactor, clamped into the brush's scale range; elsewhere the model itself. The
     // model passed in is never changed, so picking the same brush again does not compound.

@@ -1,9 +1,12 @@
 #include "app/features/brushes/screens/QVDirectPaintingViewController.h"
 
+#include <exception>
+
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/painting/MVBrush.h"
 #include "MVEngine/view/MVView.h"
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVLogger.h"
 #include "app/feature/collections/QVFeatureBrushControlItemCollection.h"
 #include "app/feature/items/QVFeatureSelectableItem.h"
 #include "app/feature/model/QVFeature.h"
@@ -53,7 +56,8 @@ void QVDirectPaintingViewController::configureProcessor(QVDirectPaintingProcesso
                                                         const std::shared_ptr<QVDirectPaintingProcessor>& old) {
     if (!old || !old->brush()) return;
     const double opacity = old->brushOpacity();
-    if (auto model = qv_currentModel(*old->brush())) processor.configureBrushWithModel(model);
+    // A brush that cannot be made again is logged, and the new processor keeps its own.
+    if (auto model = qv_currentModel(*old->brush())) (void)processor.configureBrushWithModel(model);
     processor.setBrushOpacity(opacity);
 }
 
@@ -69,33 +73,43 @@ void QVDirectPaintingViewController::canvasBehaviorStrokeChangedRotatedRects(
 
 // --- Brushes and their overlay.
 
-void QVDirectPaintingViewController::brushesItemSelected(const QVFeatureItemPtr& item) {
-    QVBrushesBaseViewController::brushesItemSelected(item);
+bool QVDirectPaintingViewController::brushesItemSelected(const QVFeatureItemPtr& item) {
+    if (!QVBrushesBaseViewController::brushesItemSelected(item)) return false;
     auto selectable = std::dynamic_pointer_cast<QVFeatureSelectableItem>(item);
     auto wrapper = selectable ? selectable->value().objectAs<QVBrushWrapperModel>() : nullptr;
     MVAssert(wrapper, "The brush item's value must be a QVBrushWrapperModel");
     customBrushOverlayModelProvider_ =
         std::make_shared<QVBrushOverlayModelHolder>(brushOverlayModelUpdatedWithModel(wrapper->brushOverlayModel()));
+    return true;
 }
 
 std::shared_ptr<QVBrushOverlayModel> QVDirectPaintingViewController::brushOverlayModelUpdatedWithModel(
     const std::shared_ptr<QVBrushOverlayModel>& model) {
     auto defaults = defaultBrushOverlayModel();
-    if (!model) return defaults;
-    MVAssert(defaults, "No brush overlay defaults");
+    if (!model || !defaults) return defaults;
+    // Both come from the application's shipped files; a pair that does not fit (a file edited by
+    // hand) leaves the brush without an overlay panel.
     auto merged = QVBrushOverlayModel::modelFromModel(*defaults, *model);
-    // Both come from the application's own checked resources.
-    MVAssert(merged.ok(), "The brush's overlay does not fit the defaults: %s",
-             merged ? "" : merged.error().debugDescription().c_str());
+    if (!merged) {
+        MVLogError("The brush's overlay does not fit the defaults; it shows none: %s",
+                   merged.error().localizedDescription().c_str());
+        return nullptr;
+    }
     return std::move(merged).value();
 }
 
 namespace {
+// None, with a logged error naming the file, for a file that cannot be read.
 std::shared_ptr<QVBrushOverlayModel> directPaintingBundleOverlayModel(const char* name) {
     auto injector = pf::Injector::defaultInjector();
     auto loader = injector ? injector->get<QVMTLLoader>() : nullptr;
     if (!loader) loader = std::make_shared<QVMTLLoader>();
-    return loader->modelNamed<QVBrushOverlayModel>(name);
+    try {
+        return loader->modelNamed<QVBrushOverlayModel>(name);
+    } catch (const std::exception& e) {
+        MVLogError("The brush overlay %s cannot be read; the brushes show none: %s", name, e.what());
+        return nullptr;
+    }
 }
 }  // namespace
 
@@ -108,17 +122,21 @@ std::shared_ptr<QVBrushOverlayModel> QVDirectPaintingViewController::directPaint
     const char* name) {
     auto defaults = QVDirectPaintingViewController::defaultBrushOverlayModel();
     auto own = directPaintingBundleOverlayModel(name);
-    MVAssert(defaults && own, "No brush overlay defaults");
+    if (!defaults || !own) return nullptr;
     auto merged = QVBrushOverlayModel::modelFromModel(*defaults, *own);
-    MVAssert(merged.ok(), "The overlay defaults %s do not fit the direct painting defaults: %s", name,
-             merged ? "" : merged.error().debugDescription().c_str());
+    if (!merged) {
+        MVLogError("The overlay defaults %s do not fit the direct painting defaults; the brushes show none: %s", name,
+                   merged.error().localizedDescription().c_str());
+        return nullptr;
+    }
     return std::move(merged).value();
 }
 
 QVFeatureItemPtr QVDirectPaintingViewController::firstBrushItem() const {
     auto brushes = std::dynamic_pointer_cast<QVFeatureItemCollection>(model()->itemForKeyPath(kDirectPaintingBrushesKeyPath));
-    MVAssert(brushes && !brushes->items().empty(), "The feature model has no brushes");
-    return brushes->items().front();
+    MVAssert(brushes, "The feature model has no brushes");
+    // Every brush may have been left out when the model was read (their tips are missing).
+    return brushes->items().empty() ? nullptr : brushes->items().front();
 }
 
 const std::shared_ptr<QVBrushParameterAdjustModelListProvider>&

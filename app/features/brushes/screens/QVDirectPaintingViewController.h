@@ -49,7 +49,7 @@ public:
     void canvasBehaviorStrokeChangedRotatedRects(QVCanvasBehavior& behavior,
                                                  const std::vector<std::shared_ptr<MVRotatedRect>>& rects) override;
 
-    void brushesItemSelected(const QVFeatureItemPtr& item) override;
+    bool brushesItemSelected(const QVFeatureItemPtr& item) override;
     // The overlay defaults under the brush's partial model; the defaults without one.
     std::shared_ptr<QVBrushOverlayModel> brushOverlayModelUpdatedWithModel(
         const std::shared_ptr<QVBrushOverlayModel>& model);
@@ -75,7 +75,8 @@ protected:
     void brushControlItemCollectionDeselected() override;
     // The painting tool to return to when the brush controls close.
     QVFeatureItemPtr paintingItemToRestore() const;
-    // The first item of the "Brushes" strip, which the screens open with.
+    // The first item of the "Brushes" strip, which the screens open with; none when the strip is
+    // empty (every brush was left out as its tips are missing).
     QVFeatureItemPtr firstBrushItem() const;
     // The direct painting defaults with the bundle's overlay model of the name merged over them.
     std::shared_ptr<QVBrushOverlayModel> directPaintingDefaultsMergedWithModelNamed(const char* name);

@@ -35,14 +35,15 @@ void QVDoodleViewController::selectDefaultColor() {
 }
 
 void QVDoodleViewController::selectDefaultBrush() {
-    selectBrushForItem(firstBrushItem());
+    if (auto first = firstBrushItem()) selectBrushForItem(first);
 }
 
-void QVDoodleViewController::brushesItemSelected(const QVFeatureItemPtr& item) {
+bool QVDoodleViewController::brushesItemSelected(const QVFeatureItemPtr& item) {
     auto processor = featureProcessor();
     const MVVector4 color = processor && processor->brush() ? processor->brush()->intensity() : MVVector4{0, 0, 0, 1};
-    QVDirectPaintingViewController::brushesItemSelected(item);
+    if (!QVDirectPaintingViewController::brushesItemSelected(item)) return false;
     if (processor && processor->brush()) processor->brush()->setIntensity(color);
+    return true;
 }
 
 void QVDoodleViewController::colorPickerColorChanged(QVColorPickerViewController&, const pf::Color& color) {

@@ -26,7 +26,7 @@ public:
     // The first item of "Brushes".
     void selectDefaultBrush();
     // The new brush paints in the colour of the brush it replaces.
-    void brushesItemSelected(const QVFeatureItemPtr& item) override;
+    bool brushesItemSelected(const QVFeatureItemPtr& item) override;
     void colorPickerColorChanged(QVColorPickerViewController& picker, const pf::Color& color) override;
     void colorReset() {}
 

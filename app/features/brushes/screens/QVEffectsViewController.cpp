@@ -24,7 +24,7 @@ std::shared_ptr<QVBrushOverlayModel> QVEffectsViewController::defaultBrushOverla
 }
 
 void QVEffectsViewController::selectDefaultBrush() {
-    selectBrushForItem(firstBrushItem());
+    if (auto first = firstBrushItem()) selectBrushForItem(first);
 }
 
 void QVEffectsViewController::describe(pf::ClassDescription<QVEffectsViewController>& d) {

@@ -161,12 +161,12 @@ QVFrameBaseProcessor::QVFrameBaseProcessor(std::shared_ptr<MVTexture> input, std
     : QVFrameBaseProcessor(std::move(input), frameBaseFullMask(), std::move(output)) {}
 
 void QVFrameBaseProcessor::setFrameBundleName(std::string name) {
-    MVParameterAssert(!name.empty(), "frameBundleName");
     if (name == frameBundleName_) return;
     BundleEntry entry{};
-    // Names arrive from presets, undo steps and projects: an unknown one would leave the bundle
-    // without layers and the chain without the layer the pattern replaces.
-    if (!bundleEntryForName(name, entry)) {
+    // Names arrive from presets, undo steps and projects: an unknown one, the empty one among
+    // them, would leave the bundle without layers and the chain without the layer the pattern
+    // replaces.
+    if (name.empty() || !bundleEntryForName(name, entry)) {
         MVLogError("Frame: unknown frame bundle \"%s\"; keeping \"%s\"", name.c_str(), frameBundleName_.c_str());
         return;
     }

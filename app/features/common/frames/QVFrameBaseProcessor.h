@@ -79,8 +79,8 @@ public:
 //
 // Names arrive from the application's own models and from stored state (presets, undo steps,
 // projects, which set the input model by key):
-//   - a bundle name outside the bundle table is refused with a logged error and the current
-//     bundle kept, whichever way it arrives;
+//   - a bundle name outside the bundle table, the empty name among them, is refused with a
+//     logged error and the current bundle kept, whichever way it arrives;
 //   - a pattern name the catalogue lacks fails a parameter assertion when set by the application
 //     (setPatternModelName), and is refused with a logged error, keeping the current pattern, when
 //     it comes from stored state (the input model's key).

@@ -72,6 +72,17 @@ std::shared_ptr<const QVPatternModelLight> QVPatternModels::entryForPatternName(
     return shared().entryNamed(patternName);
 }
 
+std::optional<std::string> QVPatternModels::patternNameOfItemValue(const pf::Value& value,
+                                                                   const std::string& itemKeyPath) {
+    const std::string* name = value.asString();
+    if (!name || !entryForPatternName(*name)) {
+        MVLogError("The pattern item %s names no pattern of the catalogue (%s); nothing changes", itemKeyPath.c_str(),
+                   value.description().c_str());
+        return std::nullopt;
+    }
+    return *name;
+}
+
 std::shared_ptr<const QVPatternModelLight> QVPatternModels::entryNamed(std::string_view patternName) const {
     auto found = models_.find(patternName);
     return found == models_.end() ? nullptr : found->second;

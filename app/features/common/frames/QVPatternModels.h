@@ -103,6 +103,9 @@ public:
     static std::shared_ptr<QVPatternModel> modelForPatternName(std::string_view patternName);
     static std::shared_ptr<QVPatternModel> modelForStoredPatternName(std::string_view patternName);
     static std::shared_ptr<const QVPatternModelLight> entryForPatternName(std::string_view patternName);
+    // The pattern name a feature item's value holds; none, with a logged error naming the item,
+    // for a value that names no pattern of the catalogue (a shipped file edited by hand).
+    static std::optional<std::string> patternNameOfItemValue(const pf::Value& value, const std::string& itemKeyPath);
 
     const Models& models() const { return models_; }
     // A new model with textures of its own. An unknown name fails a parameter assertion.

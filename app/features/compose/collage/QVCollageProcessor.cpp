@@ -76,8 +76,26 @@ std::shared_ptr<QVCollageGridModel> QVCollageProcessor::defaultGrid() const {
     return std::make_shared<QVCollageGridModel>();
 }
 
+pf::Status QVCollageProcessor::validateGrid(const std::shared_ptr<QVCollageGridModel>& grid) {
+    auto refuse = [](const std::string& why) {
+        return pf::Status(qv_errorWithCode(QVErrorCodeInvalidData, "The collage grid " + why));
+    };
+    if (!grid) return refuse("is missing");
+    const auto& quads = grid->normalizedContainingQuads();
+    if (quads.empty()) return refuse("has no cells");
+    if (quads.size() > kMaxNumberOfCollageImages)
+        return refuse("has " + std::to_string(quads.size()) + " cells, more than the " +
+                      std::to_string(kMaxNumberOfCollageImages) + " a collage holds");
+    for (std::size_t i = 0; i < quads.size(); ++i)
+        if (!quads[i] || quads[i]->isSelfIntersecting()) return refuse("cell " + std::to_string(i) + " crosses itself");
+    return {};
+}
+
 void QVCollageProcessor::setGrid(std::shared_ptr<QVCollageGridModel> grid) {
-    MVParameterAssert(grid, "grid");
+    if (auto valid = validateGrid(grid); !valid) {
+        MVLogError("Collage: %s; keeping the current grid", qv_errorCauseDescription(valid.error()).c_str());
+        return;
+    }
     if (grid_ && grid_->isEqual(*grid)) return;
     changeValue("grid", [&] { grid_ = std::move(grid); });
     resetImageModelsToGrid();
@@ -93,7 +111,50 @@ void QVCollageProcessor::setAspectRatio(QVAspectRatio aspectRatio) {
 }
 
 void QVCollageProcessor::setPatternModelName(std::string name) {
+    // The frame processor that draws the background takes only names of the catalogue.
+    if (name.empty() || !QVPatternModels::entryForPatternName(name)) {
+        MVLogError("Collage: unknown pattern \"%s\"; keeping \"%s\"", name.c_str(), patternModelName_.c_str());
+        return;
+    }
     changeValue("patternModelName", [&] { patternModelName_ = std::move(name); });
+}
+
+pf::Status QVCollageProcessor::validateInputModel(const pf::Dictionary& model) const {
+    auto refuse = [](const std::string& key, const std::string& why) {
+        return pf::Status(qv_errorWithCode(QVErrorCodeInvalidData, "The stored " + key + " " + why));
+    };
+    const MVKeySet& keys = classSerializableKeyPaths();
+    for (const auto& [key, value] : model)
+        if (!key.isString() || std::find(keys.begin(), keys.end(), key.string()) == keys.end())
+            return refuse("settings", "hold the key " + key.description() + ", which a collage has not");
+    for (const std::string& key : keys) {
+        const pf::Value* stored = model.find(pf::Value(key));
+        if (!stored) return refuse("settings", "lack the key " + key);
+        const pf::Value value = stored->isNull() ? pf::Value() : *stored;
+        if (auto valid = validateValueForKey(value, key); !valid)
+            return refuse(key, "cannot be used: " + qv_errorCauseDescription(valid.error()));
+        if (key == "grid") {
+            if (auto valid = validateGrid(value.objectAs<QVCollageGridModel>()); !valid)
+                return refuse(key, "cannot be used: " + qv_errorCauseDescription(valid.error()));
+        } else if (key == "patternModelName") {
+            const std::string* name = value.asString();
+            if (!name || name->empty() || !QVPatternModels::entryForPatternName(*name))
+                return refuse(key, "\"" + (name ? *name : value.description()) + "\" names no pattern");
+        } else if (key == "aspectRatio") {
+            auto ratio = value.structValue<QVAspectRatio>();
+            if (!ratio || !ratio->name()) return refuse(key, value.description() + " names no aspect ratio");
+        }
+    }
+    return {};
+}
+
+void QVCollageProcessor::setInputModel(const pf::Dictionary& model) {
+    if (auto valid = validateInputModel(model); !valid) {
+        MVLogError("Collage: stored settings refused, keeping the current ones: %s",
+                   qv_errorCauseDescription(valid.error()).c_str());
+        return;
+    }
+    MVImageProcessor::setInputModel(model);
 }
 
 std::string QVCollageProcessor::defaultPatternModelName() const {

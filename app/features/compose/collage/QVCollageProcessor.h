@@ -102,8 +102,12 @@ public:
     std::shared_ptr<pf::Object> defaultSelectedImageAsset() const { return nullptr; }
 
     const std::shared_ptr<QVCollageGridModel>& grid() const { return grid_; }
-    // Must be given ("grid"). An equal grid changes nothing; otherwise the cells follow it.
+    // An equal grid changes nothing; otherwise the cells follow it. A grid that validateGrid
+    // refuses is refused with a logged error and the current grid kept.
     void setGrid(std::shared_ptr<QVCollageGridModel> grid);
+    // A grid the cells can follow: given, with 1 to kMaxNumberOfCollageImages cells, none of
+    // which crosses itself.
+    static pf::Status validateGrid(const std::shared_ptr<QVCollageGridModel>& grid);
     std::shared_ptr<QVCollageGridModel> defaultGrid() const;
 
     QVAspectRatio aspectRatio() const { return aspectRatio_; }
@@ -111,6 +115,8 @@ public:
     QVAspectRatio defaultAspectRatio() const { return QVAspectRatio(QVAspectRatio1x1); }
 
     const std::string& patternModelName() const { return patternModelName_; }
+    // A name the pattern catalogue lacks, the empty one among them, is refused with a logged error
+    // and the current pattern kept.
     void setPatternModelName(std::string name);
     std::string defaultPatternModelName() const;
 
@@ -123,6 +129,13 @@ public:
                         std::numeric_limits<std::uint64_t>::max(), std::uint64_t{0})
     PF_BOUNDED_PROPERTY(MVVector4, backgroundColor, BackgroundColor, (MVVector4{0, 0, 0, 0}), (MVVector4{1, 1, 1, 1}),
                         (MVVector4{0, 0, 0, 0}))
+
+    // Stored settings (undo steps, presets, projects) are checked whole before any key is set: a
+    // model with a key missing or added, a value of the wrong kind or out of its range, a grid or
+    // pattern name the setters would refuse, or an aspect ratio that names none is refused with a
+    // logged error naming the key and why, and the collage keeps every setting it has.
+    void setInputModel(const pf::Dictionary& model) override;
+    pf::Status validateInputModel(const pf::Dictionary& model) const;
 
     // ---- The selected cell's placement (written through to the cell) ----
 

@@ -14,6 +14,7 @@
 #include "app/feature/items/QVFeatureSelectableItem.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVNavigationState.h"
+#include "app/features/common/frames/QVPatternModels.h"
 #include "app/features/compose/collage/QVCollageGridWrapModel.h"
 #include "app/features/compose/collage/QVCollageImageModel.h"
 #include "app/features/compose/collage/QVCollageTransformationValidator.h"
@@ -393,8 +394,8 @@ void QVCollageViewController::patternItemSelected(const std::shared_ptr<QVFeatur
     auto selectable = std::dynamic_pointer_cast<QVFeatureSelectableItem>(item);
     auto processor = featureProcessor();
     if (!selectable || !processor) return;
-    const std::string* name = selectable->value().asString();
-    MVParameterAssert(name, "[item.value isKindOfClass:[NSString class]]");
+    const auto name = QVPatternModels::patternNameOfItemValue(selectable->value(), item->keyPath());
+    if (!name) return;
     if (*name != processor->patternModelName()) {
         processor->setPatternModelName(*name);
         resetPattern();

@@ -2,9 +2,11 @@
 
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVLogger.h"
 #include "app/feature/model/QVNavigationState.h"
 #include "app/storage/projects/QVSession.h"
 #include "app/feature/items/QVFeatureSelectableItem.h"
+#include "app/features/common/frames/QVPatternModels.h"
 #include "app/interaction/validation/QVFeatureContentTransformationValidator.h"
 #include "platform/foundation/Bundle.h"
 
@@ -41,7 +43,13 @@ void QVFrameViewController::frameBundleNameItemSelected(const std::shared_ptr<QV
     auto processor = featureProcessor();
     if (!selectable || !processor) return;
     const std::string* name = selectable->value().asString();
-    MVParameterAssert(name, "[item.value isKindOfClass:[NSString class]]");
+    // Item values come from the shipped feature file; one that is no name changes nothing (the
+    // processor refuses unknown names itself).
+    if (!name) {
+        MVLogError("The frame item %s names no frame (%s); nothing changes", item->keyPath().c_str(),
+                   selectable->value().description().c_str());
+        return;
+    }
     if (*name == processor->frameBundleName()) return;
     processor->setFrameBundleName(*name);
     setNeedsDisplayContent();
@@ -51,9 +59,8 @@ void QVFrameViewController::patternItemSelected(const std::shared_ptr<QVFeatureI
     auto selectable = std::dynamic_pointer_cast<QVFeatureSelectableItem>(item);
     auto processor = featureProcessor();
     if (!selectable || !processor) return;
-    const std::string* name = selectable->value().asString();
-    MVParameterAssert(name, "[item.value isKindOfClass:[NSString class]]");
-    if (*name == processor->patternModelName()) return;
+    const auto name = QVPatternModels::patternNameOfItemValue(selectable->value(), item->keyPath());
+    if (!name || *name == processor->patternModelName()) return;
     processor->setPatternModelName(*name);
     resetPattern();
     setNeedsDisplayContent();

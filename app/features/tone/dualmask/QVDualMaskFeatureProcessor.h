@@ -6,6 +6,7 @@
 
 #include "MVEngine/processors/framework/MVPassthroughProcessor.h"
 #include "MVKit/MVLogger.h"
+#include "MVKit/MVStringWithFormat.h"
 #include "app/features/common/QVFeatureProcessor.h"
 #include "app/features/tone/dualmask/QVDualMaskFeatureProcessing.h"
 #include "platform/runtime/ClassDescription.h"
@@ -106,9 +107,18 @@ public:
             this->processor()->processToFramebufferWithSize(size, outputRect);
     }
 
-    // A model whose mask keys fail their checks is refused: logged, and nothing changes.
+    // A model whose mask keys fail their checks is refused: logged, and nothing changes. The spread
+    // is also held to this processor's range, which the engine would otherwise assert on.
     void setInputModel(const pf::Dictionary& model) override {
-        if (auto valid = qv_validateDualMaskInputModel(model); !valid) {
+        auto valid = qv_validateDualMaskInputModel(model);
+        if (valid)
+            if (const pf::Value* spread = model.find(pf::Value("spread")))
+                if (auto value = pf::Boxing<double>::unbox(*spread);
+                    value && (*value < minSpread() || *value > maxSpread()))
+                    valid = pf::Status(pf::Error("QVDualMask", 0,
+                                                 MVStringWithFormat("The stored mask's spread %g lies outside [%g, %g]",
+                                                                    *value, minSpread(), maxSpread())));
+        if (!valid) {
             MVLogError("%s refused an input model: %s", this->className().c_str(),
                        valid.error().localizedDescription().c_str());
             return;

@@ -247,7 +247,7 @@ TEST_F(QVSketchProcessorTest, LuminanceMatchesOpenCVAndTheBlursAreOpenCVsOverThe
 
 TEST_F(QVSketchProcessorTest, DerivedTexturesAreBuiltOncePerInputGenerationAndReachTheBrush) {
     // The first brush is configured before any pass: the textures are built for it.
-    processor->configureBrushWithModel(edgeAvoidingModel());
+    ASSERT_TRUE(processor->configureBrushWithModel(edgeAvoidingModel()).ok());
     auto brush = std::dynamic_pointer_cast<MVEdgeAvoidingBrush>(processor->brush());
     ASSERT_TRUE(brush);
     ASSERT_TRUE(processor->edgeAvoidingTexture());

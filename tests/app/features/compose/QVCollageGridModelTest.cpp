@@ -138,9 +138,9 @@ TEST_F(QVCollageGridModelTest, AGridWithoutCellsHasNone) {
     }
 }
 
-// A cell with a missing or null corner fails the read with an error naming the cell, and a model
-// holding such a grid fails with it.
-TEST_F(QVCollageGridModelTest, ACellWithoutACornerIsAReadError) {
+// A cell with a missing or null corner, or one folded into a bow tie, fails the read with an error
+// naming the cell, and a model holding such a grid fails with it.
+TEST_F(QVCollageGridModelTest, ACellWithoutACornerOrFoldedIsAReadError) {
     struct Case {
         const char* json;
         const char* message;
@@ -151,6 +151,9 @@ TEST_F(QVCollageGridModelTest, ACellWithoutACornerIsAReadError) {
          "cell 1 has no corner v2"},
         {R"J({"internalQuads": [{"v0": "(nan, nan)", "v1": "(1, 0)", "v2": "(1, 1)", "v3": "(0, 1)"}]})J",
          "cell 0 has no corner v0"},
+        {R"J({"internalQuads": [{"v0": "(0, 0)", "v1": "(1, 0)", "v2": "(1, 1)", "v3": "(0, 1)"},
+                               {"v0": "(0, 0)", "v1": "(1, 1)", "v2": "(1, 0)", "v3": "(0, 1)"}]})J",
+         "cell 1 crosses itself"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

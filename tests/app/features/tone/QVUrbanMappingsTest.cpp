@@ -37,8 +37,16 @@ TEST(QVUrbanMappingsTest, TilingScalingAndSmoothTextureSize) {
 
     const struct {
         cv::Size2d input, smooth;
-    } sizes[] = {{{4032, 3024}, {512, 384}}, {{300, 800}, {192, 512}}, {{400, 300}, {400, 300}},
-                 {{4000, 3000}, {512, 384}}, {{512, 512}, {512, 512}}};
+    } sizes[] = {{{4032, 3024}, {512, 384}},
+                 {{300, 800}, {192, 512}},
+                 {{400, 300}, {400, 300}},
+                 {{4000, 3000}, {512, 384}},
+                 {{512, 512}, {512, 512}},
+                 // Photos far longer than wide keep a short side of one pixel.
+                 {{4000, 3}, {512, 1}},
+                 {{3, 4000}, {1, 512}},
+                 {{1100, 1}, {512, 1}},
+                 {{1, 1}, {1, 1}}};
     for (const auto& s : sizes) EXPECT_EQ(qv_urbanLuminanceSize(s.input), s.smooth) << s.input;
 }
 

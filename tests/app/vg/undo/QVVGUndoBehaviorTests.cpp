@@ -12,6 +12,7 @@
 #include "app/storage/playback/QVPlaybackEngine.h"
 #include "app/vg/models/QVVGObjectModels.h"
 #include "platform/foundation/AppFolders.h"
+#include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/app/vg/QVVGTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -286,6 +287,67 @@ TEST_F(QVVGUndoBehaviorTest, DamagedStoredStepsAndSnapshotsAreRefused) {
     EXPECT_NO_THROW(behavior->playStep(std::make_shared<QVPlaybackStep>()));
     EXPECT_TRUE(screen->calls.empty());
     EXPECT_EQ(screen->models.size(), 1u);
+}
+
+// A stored step or snapshot whose quad could not hold an object (folded into a bow tie, absurdly
+// large, or next to nothing) reads back, but is refused when it would be played, with a logged
+// error; the steps before and after it play as they did.
+TEST_F(QVVGUndoBehaviorTest, StepsAndSnapshotsWhoseQuadCannotHoldAnObjectAreRefused) {
+    const auto placed = [](const MVQuadCorners& corners) {
+        const auto model = modelAt(1);
+        return std::make_shared<QVVGObjectModel>(model->importModel(), model->propertiesModel(),
+                                                 std::make_shared<QVQuadModel>(corners));
+    };
+    const struct {
+        const char* what;
+        MVQuadCorners corners;
+        const char* logged;
+    } cases[] = {
+        {"bow tie", {{{0, 0}, {100, 0}, {0, 100}, {100, 100}}}, "folded"},
+        {"absurdly large", {{{0, 0}, {1e15, 0}, {1e15, 1e15}, {0, 1e15}}}, "longer than"},
+        {"degenerate", {{{0, 0}, {0.001, 0}, {0.001, 0.001}, {0, 0.001}}}, "shorter than"},
+    };
+    auto& log = CapturingLogTarget::shared();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine->reset();
+        screen->models = screen->initial;
+        // Stored and read back as a step on disk would be.
+        const pf::Dictionary stored =
+            QVVGPlaybackStep(QVVGPlaybackStepType(QVVGPlaybackStepTypeAdd), placed(c.corners), 0, nullptr)
+                .storedDictionary();
+        auto bad = std::make_shared<QVVGPlaybackStep>();
+        ASSERT_TRUE(bad->loadStoredDictionary(stored).ok());
+
+        const auto before = modelAt(2), after = modelAt(3);
+        screen->models.push_back(before);
+        behavior->vgObjectAddedWithModel(before, nullptr);
+        ASSERT_TRUE(engine->pushStep(bad, *behavior).ok());
+        screen->models.push_back(after);
+        behavior->vgObjectAddedWithModel(after, nullptr);
+
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(engine->undo().ok());
+        EXPECT_EQ(signatures(screen->models), signatures(screen->initial));
+        log.clear();
+        EXPECT_NO_THROW({
+            for (int i = 0; i < 3; ++i) ASSERT_TRUE(engine->redo().ok());
+        });
+        EXPECT_EQ(signatures(screen->models), signatures({screen->initial[0], before, after}))
+            << "the refused object is not added; the next one is";
+        bool said = false;
+        for (const auto& line : log.lines())
+            said = said ||
+                   (line.find("Vector step refused") != std::string::npos && line.find(c.logged) != std::string::npos);
+        EXPECT_TRUE(said) << "the refusal is logged with its reason";
+
+        // A snapshot holding such a model is refused whole.
+        screen->calls.clear();
+        const auto kept = screen->models;
+        EXPECT_NO_THROW(behavior->restoreSnapshot(std::make_shared<QVVGPlaybackSnapshot>(
+            std::vector<std::shared_ptr<QVVGObjectModel>>{modelAt(4), placed(c.corners)})));
+        EXPECT_TRUE(screen->calls.empty());
+        EXPECT_EQ(signatures(screen->models), signatures(kept));
+    }
 }
 
 }  // namespace vg_undo_tests

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,11 +47,17 @@ namespace canvasbehaviortest {
 
 constexpr int kWidth = 160, kHeight = 120;
 
+// Tip names the loader has no image for; a test may take a tip away after it was recorded.
+std::set<std::string>& missingTips() {
+    static std::set<std::string> names{"missing"};
+    return names;
+}
+
 // Tips of one size, a different pattern for every name.
 class TipLoader : public MVImageLoader {
 public:
     std::shared_ptr<pf::Image> imageNamed(const std::string& name) const override {
-        if (name == "missing") return nullptr;
+        if (missingTips().count(name)) return nullptr;
         const int phase = static_cast<int>(std::hash<std::string>()(name) % 97);
         cv::Mat tip(16, 16, CV_8UC4);
         for (int y = 0; y < 16; ++y)
@@ -637,7 +644,8 @@ TEST_F(QVCanvasBehaviorTests, AStepWhoseBrushIsRefusedFailsItsUndoWithAMessageAn
     makeBehavior(rgbaCanvas());
     recordInUndo();
     strokeNumber(0);
-    auto wrong = modelFromJson(R"js({"brushType": "QVBrushTypeSingleTexture", "tipName": "missing"})js");
+    // The tip was there when the stroke was recorded and is gone when it is replayed.
+    auto wrong = modelFromJson(R"js({"brushType": "QVBrushTypeSingleTexture", "tipName": "vanishing"})js");
     ASSERT_TRUE(wrong);
     auto line = MVPainterStroke::stroke(std::make_shared<MVLinearInterpolantFactory>(), touchPoint({20, 20}));
     (void)line->addSegmentTo(touchPoint({60, 40}));
@@ -645,9 +653,11 @@ TEST_F(QVCanvasBehaviorTests, AStepWhoseBrushIsRefusedFailsItsUndoWithAMessageAn
     behavior->pushCustomStep(recorded);
     strokeNumber(1);
     const cv::Mat before = canvasImage();
+    missingTips().insert("vanishing");
     auto failed = undo->undo();
+    missingTips().erase("vanishing");
     ASSERT_FALSE(failed.ok());
-    EXPECT_CONTAINS(failed.error().debugDescription(), "missing");
+    EXPECT_CONTAINS(failed.error().debugDescription(), "vanishing");
     EXPECT_TRUE(gputest::sameImages(canvasImage(), before));
 
     undo = nullptr;

@@ -160,11 +160,12 @@ TEST(QVBrushModelJSONTests, TheBrushTypeChoosesTheModelClass) {
         EXPECT_EQ(&model->brushType()->modelClass(), &cls);
     }
 
-    auto effects = readOK(R"({"brushType": "QVBrushTypeEffects", "tipNames": ["tipA", "tipB"],
+    // Tips named here are the bundle's: a model is read only when its tip images are there.
+    auto effects = readOK(R"({"brushType": "QVBrushTypeEffects", "tipNames": ["BrushTipSoft1", "BrushTipSoft2"],
         "premultipliedAlpha": true, "blendMode": "QVBrushBlendModeScreen", "hardness": 0.5})");
     auto* e = dynamic_cast<QVEffectsBrushModel*>(effects.get());
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->tipNames(), (std::vector<std::string>{"tipA", "tipB"}));
+    EXPECT_EQ(e->tipNames(), (std::vector<std::string>{"BrushTipSoft1", "BrushTipSoft2"}));
     EXPECT_EQ(e->premultipliedAlpha(), true);
     EXPECT_EQ(e->blendMode(), QVBrushBlendMode(QVBrushBlendModeScreen));
 
@@ -197,7 +198,7 @@ TEST(QVBrushModelJSONTests, WrittenModelsReadBackEqual) {
             "mode": "QVRoundBrushModeEraseIndirect", "hardness": 0.25, "sigma": 0.04, "intensity": "(1, 0.5, 0.25, 1)",
             "splineType": "QVBrushSplineTypeCatmullRom", "touchRadiusMapperType": "QVBrushTouchRadiusMapperTypeLinear",
             "scatterEffect": {"scatter": 2, "count": 3}, "randomAnglePerStroke": true})j",
-        R"({"brushType": "QVBrushTypeFading", "tipNames": ["tipA"], "fadeStart": 4, "fadeDuration": 10,
+        R"({"brushType": "QVBrushTypeFading", "tipNames": ["BrushTipSoft1"], "fadeStart": 4, "fadeDuration": 10,
             "targetFlow": 0.2, "colorDynamicsEffect": {"hueJitter": 0.5,
             "baseColor": "QVBrushColorDynamicsEffectBaseColorFromInputTexture"}})",
         R"({"brushType": "QVBrushTypeBristle", "shape": "QVBristleBrushShapeFlatFan", "bristles": 12, "thickness": 0.5})",
@@ -322,9 +323,26 @@ TEST_F(QVBrushModelTests, ARefusedModelLeavesTheBrushAsItWas) {
     const auto before = qv_currentModel(*brush);
     const auto stateBefore = brush->randomState();
 
+    // A tip without an image is refused where the model is read, naming the tip; a model made in
+    // code that names one is refused when it is applied.
+    for (const char* text : {R"({"brushType": "QVBrushTypeEffects", "scale": 3, "tipNames": ["tipA", "missing"]})",
+                             R"({"brushType": "QVBrushTypeSingleTexture", "tipName": "missing"})"}) {
+        auto unread = read(text);
+        ASSERT_FALSE(unread.ok()) << text;
+        EXPECT_EQ(unread.error().code(), QVErrorCodeNotFound) << text;
+        EXPECT_NE(unread.error().localizedDescription().find("no brush tip image named \"missing\""), std::string::npos)
+            << unread.error().localizedDescription();
+    }
+    auto missingTip = std::make_shared<QVEffectsBrushModel>();
+    missingTip->setBrushType(QVBrushType(QVBrushTypeEffects));
+    missingTip->setScale(3);
+    missingTip->setTipNames(std::vector<std::string>{"tipA", "missing"});
+    EXPECT_FALSE(missingTip->applyToBrush(*brush).ok());
+    EXPECT_TRUE(qv_currentModel(*brush)->isEqual(*before));
+    EXPECT_EQ(effects.textures(), textures);
+
     const char* refused[] = {
         // The scale comes before the tips and the effect: it must not stay.
-        R"({"brushType": "QVBrushTypeEffects", "scale": 3, "tipNames": ["tipA", "missing"]})",
         R"({"brushType": "QVBrushTypeEffects", "scale": 3, "tipNames": ["tipA", "large"]})",
         R"({"brushType": "QVBrushTypeEffects", "scale": 3, "tipNames": ["grey"]})",
     };
@@ -375,7 +393,9 @@ TEST_F(QVBrushModelTests, ARefusedModelLeavesTheBrushAsItWas) {
     EXPECT_EQ(*brush->randomState()->stateForKeyPath("random"), *stateBefore->stateForKeyPath("random"));
 
     // Building a brush from a refused model is an error, not a half-made brush.
-    auto missing = readOK(R"({"brushType": "QVBrushTypeSingleTexture", "tipName": "missing"})");
+    auto missing = std::make_shared<QVSingleTextureBrushModel>();
+    missing->setBrushType(QVBrushType(QVBrushTypeSingleTexture));
+    missing->setTipName(std::string("missing"));
     pf::Result<std::shared_ptr<MVBrush>> made = pf::Error();
     EXPECT_NO_THROW(made = qv_brushWithRandom(MVRandom::randomWithSeed(1), missing));
     ASSERT_FALSE(made.ok());
@@ -474,33 +494,40 @@ TEST_F(QVBrushModelTests, AModelReadFromABrushDescribesItsPresentState) {
     EXPECT_EQ(e->blendMode(), QVBrushBlendMode(QVBrushBlendModeOverlay));
 }
 
-// Tips come from the injector's image loader: a multi-texture model loads them only when its names
-// differ from the brush's (order counts), a single-texture model on every application, a model
-// without names never.
+// Tips come from the injector's image loader: reading a model asks for each named tip once to check
+// that it is there; applying it, a multi-texture model loads them only when its names differ from
+// the brush's (order counts), a single-texture model on every application, a model without names
+// never.
 TEST_F(QVBrushModelTests, TipsAreLoadedWhenTheNamesAsk) {
     auto multi = build(R"({"brushType": "QVBrushTypeMultiTexture", "tipNames": ["tipA", "tipB"]})");
     ASSERT_TRUE(multi);
     auto& m = static_cast<MVMultiTextureBrush&>(*multi);
     EXPECT_EQ(m.textures().size(), 2u);
     EXPECT_EQ(m.tipNames(), (std::vector<std::string>{"tipA", "tipB"}));
-    EXPECT_EQ(loader->requests["tipA"], 1);
+    // Checked when read and when the brush keeps its copy of the model, loaded when applied.
+    EXPECT_EQ(loader->requests["tipA"], 3);
     const auto textures = m.textures();
-    ASSERT_TRUE(readOK(R"({"brushType": "QVBrushTypeMultiTexture", "tipNames": ["tipA", "tipB"]})")->applyToBrush(m).ok());
-    EXPECT_EQ(loader->requests["tipA"], 1);
+    auto same = readOK(R"({"brushType": "QVBrushTypeMultiTexture", "tipNames": ["tipA", "tipB"]})");
+    EXPECT_EQ(loader->requests["tipA"], 4);
+    ASSERT_TRUE(same->applyToBrush(m).ok());
+    EXPECT_EQ(loader->requests["tipA"], 4);
     EXPECT_EQ(m.textures(), textures);
     ASSERT_TRUE(readOK(R"({"brushType": "QVBrushTypeMultiTexture", "scale": 2})")->applyToBrush(m).ok());
     EXPECT_EQ(m.textures(), textures);
     EXPECT_EQ(m.tipNames().size(), 2u);
-    ASSERT_TRUE(readOK(R"({"brushType": "QVBrushTypeMultiTexture", "tipNames": ["tipB", "tipA"]})")->applyToBrush(m).ok());
-    EXPECT_EQ(loader->requests["tipA"], 2);
+    auto reordered = readOK(R"({"brushType": "QVBrushTypeMultiTexture", "tipNames": ["tipB", "tipA"]})");
+    EXPECT_EQ(loader->requests["tipA"], 5);
+    ASSERT_TRUE(reordered->applyToBrush(m).ok());
+    EXPECT_EQ(loader->requests["tipA"], 6);
     EXPECT_EQ(m.tipNames(), (std::vector<std::string>{"tipB", "tipA"}));
     EXPECT_NE(m.textures(), textures);
 
     auto single = build(R"({"brushType": "QVBrushTypeSingleTexture", "tipName": "tipD"})");
     ASSERT_TRUE(single);
     EXPECT_EQ(static_cast<MVSingleTextureBrush&>(*single).tipName(), "tipD");
+    EXPECT_EQ(loader->requests["tipD"], 3);
     ASSERT_TRUE(qv_initialModel(*single)->applyToBrush(*single).ok());
-    EXPECT_EQ(loader->requests["tipD"], 2);
+    EXPECT_EQ(loader->requests["tipD"], 4);
     // The tip holds the image's pixels.
     EXPECT_EQ(single->texture()->size(), cv::Size2d(8, 8));
     EXPECT_EQ(qvbrushtest::maximalDifference(single->texture()->image(),

@@ -35,8 +35,8 @@ std::string wrapperText(const std::string& brush, bool adjust = true, const std:
 // missing adjust model and extra keys are fine.
 TEST(QVBrushWrapperModelTests, ReadsItsThreeModels) {
     const std::string text = wrapperText(
-        R"({"brushType": "QVBrushTypeFading", "tipNames": ["tipA"], "fadeDuration": 4, "targetFlow": 0.5})", true,
-        R"(, "extra": 1)");
+        R"({"brushType": "QVBrushTypeFading", "tipNames": ["BrushTipSoft1"], "fadeDuration": 4, "targetFlow": 0.5})",
+        true, R"(, "extra": 1)");
     auto wrapper = pf::JsonModelAdapter::modelFromJson<QVBrushWrapperModel>(wrapperjson(text));
     ASSERT_TRUE(wrapper.ok()) << wrapper.error().debugDescription();
     auto* fading = dynamic_cast<QVFadingBrushModel*>((*wrapper)->brushModel().get());

@@ -97,9 +97,11 @@ TEST_F(QVDirectPaintingProcessorTests, ControlsReachTheBrushAndItsPreviewAsTheir
     processor->setBrushSize(0.6);
     EXPECT_DOUBLE_EQ(processor->brush()->scale(), 0.6);
 
-    processor->configureBrushWithModel(brushModel(
-        R"j({"brushType": "QVBrushTypeEdgeAvoiding", "identifier": "soft", "intensity": "(1, 0, 0, 1)", "sigma": 0.3,
-            "mode": "QVRoundBrushModeBlend"})j"));
+    ASSERT_TRUE(processor
+                    ->configureBrushWithModel(brushModel(
+                        R"j({"brushType": "QVBrushTypeEdgeAvoiding", "identifier": "soft", "intensity": "(1, 0, 0, 1)",
+                            "sigma": 0.3, "mode": "QVRoundBrushModeBlend"})j"))
+                    .ok());
     auto preview = processor->visualizableBrush();
     ASSERT_TRUE(preview);
     EXPECT_NE(preview, processor->brush());
@@ -135,7 +137,10 @@ TEST_F(QVDirectPaintingProcessorTests, ControlsReachTheBrushAndItsPreviewAsTheir
 
     // A texture brush: no hardness, no sigma.
     cv::Mat tip(32, 32, CV_8UC4, cv::Scalar::all(255));
-    processor->configureBrushWithModel(brushModel(R"j({"brushType": "QVBrushTypeSingleTexture", "identifier": "t"})j"));
+    ASSERT_TRUE(
+        processor
+            ->configureBrushWithModel(brushModel(R"j({"brushType": "QVBrushTypeSingleTexture", "identifier": "t"})j"))
+            .ok());
     std::dynamic_pointer_cast<MVSingleTextureBrush>(processor->brush())->setTexture(MVMMTexture::makeWithImage(tip));
     for (const char* key : {"brushHardness", "brushSigma"}) {
         SCOPED_TRACE(key);

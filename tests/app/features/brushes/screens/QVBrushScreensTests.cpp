@@ -4,8 +4,10 @@
 // formulas), and a flatten that keeps the brush.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -23,6 +25,7 @@
 #include "app/features/brushes/models/QVBrushParameterAdjustBaseModel.h"
 #include "app/features/brushes/models/QVBrushParameterAdjustModelListProvider.h"
 #include "app/features/brushes/models/QVBrushWrapperModel.h"
+#include "app/features/brushes/models/QVSingleTextureBrushModel.h"
 #include "app/features/brushes/processors/QVDirectPaintingProcessor.h"
 #include "app/features/brushes/screens/QVBrushScreensFeatureClasses.h"
 #include "app/features/brushes/screens/QVDoodleViewController.h"
@@ -33,6 +36,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Screen.h"
+#include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/ReferenceTools.h"
 
@@ -150,6 +154,54 @@ TEST_F(QVDoodleScreenTest, OpensWithTheFirstBrushInBlackAndTheToolsSetTheMode) {
         EXPECT_EQ(screen->mode(), QVBrushesBaseViewController::kModeBrush);
         EXPECT_TRUE(screen->customBrushOverlayModelProvider());
     }
+}
+
+// A brush whose tip image the bundle lacks is left out of the strip when the feature is read, with
+// a logged error naming the item; the rest of the feature works. A brush model that cannot be made
+// when it is picked leaves the current brush and mode.
+TEST_F(QVDoodleScreenTest, ABrushWithoutItsTipImageIsLeftOutAndCannotBePicked) {
+    qvtest::TemporaryDirectory bundle{"quarvel-bundle"};
+    for (const auto& entry : std::filesystem::directory_iterator(pf::Bundle::main().path()))
+        if (entry.path().filename() != "BrushTipStar.png")
+            std::filesystem::create_symlink(entry.path(), bundle.path() / entry.path().filename());
+    pf::Bundle::setMainPathOverride(bundle.path());
+    auto& log = CapturingLogTarget::shared();
+    open();
+    pf::Bundle::setMainPathOverride(std::nullopt);
+    ASSERT_TRUE(processor());
+    std::vector<std::string> strip;
+    for (const auto& brush : std::dynamic_pointer_cast<QVFeatureItemCollection>(item("Brushes"))->items())
+        strip.push_back(brush->key());
+    EXPECT_EQ(std::find(strip.begin(), strip.end(), "Stars"), strip.end());
+    EXPECT_GE(strip.size(), 3u) << "the other brushes stay";
+    bool said = false;
+    for (const auto& line : log.lines())
+        said =
+            said || (line.find("Item left out of the feature") != std::string::npos &&
+                     line.find("Brushes.Stars") != std::string::npos && line.find("BrushTipStar") != std::string::npos);
+    EXPECT_TRUE(said) << "the error names the item and the missing tip";
+    EXPECT_EQ(brushIdentifier(), std::optional<std::string>("DoodlePen"));
+
+    // A model no brush can be made from (its tip is gone) picked while the Pen paints.
+    auto tipless = std::make_shared<QVSingleTextureBrushModel>();
+    tipless->setBrushType(QVBrushType(QVBrushTypeSingleTexture));
+    tipless->setIdentifier(std::string("DoodleGone"));
+    tipless->setTipName(std::string("BrushTipGone"));
+    auto gone = pf::Model::withDictionary<QVBrushWrapperModel>(
+        pf::Dictionary{{"brushModel", pf::Value(std::static_pointer_cast<pf::Object>(tipless))}});
+    ASSERT_TRUE(gone) << gone.error().debugDescription();
+    auto picked = std::make_shared<QVFeatureSelectableItem>();
+    picked->assignValue(pf::Value(std::static_pointer_cast<pf::Object>(*gone)));
+    const auto brush = processor()->brush();
+    const auto preview = processor()->visualizableBrush();
+    bool selected = true;
+    EXPECT_NO_THROW(selected = screen->brushesItemSelected(picked));
+    EXPECT_FALSE(selected);
+    EXPECT_EQ(processor()->brush(), brush);
+    EXPECT_EQ(processor()->visualizableBrush(), preview);
+    EXPECT_EQ(screen->mode(), QVBrushesBaseViewController::kModeBrush);
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_NE(log.lines().back().find("BrushTipGone"), std::string::npos) << log.lines().back();
 }
 
 // A brush comes back with the settings it was left with; the colour is the user's, whatever the

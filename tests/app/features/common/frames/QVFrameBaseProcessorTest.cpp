@@ -11,6 +11,7 @@
 #include "MVKit/MVException.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
+#include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/app/features/common/frames/FrameTestSupport.h"
 
 namespace {
@@ -175,8 +176,9 @@ TEST_F(QVFrameBaseProcessorTest, OutOfRangeParametersAreRefused) {
                     "input != output");
 }
 
-// A bundle name outside the table (from a preset, an undo step or a project) is refused with a
-// logged error: the current bundle keeps its layer and the next run draws it.
+// A bundle name outside the table (from a preset, an undo step or a project), the empty one among
+// them, is refused with a logged error: the current bundle keeps its layer and the next run draws
+// it.
 TEST_F(QVFrameBaseProcessorTest, UnknownBundleNameKeepsTheCurrentBundle) {
     auto processor = makeProcessor();
     processor->setFrameBundleName("QVFrameBundleHeart");
@@ -195,8 +197,17 @@ TEST_F(QVFrameBaseProcessorTest, UnknownBundleNameKeepsTheCurrentBundle) {
     EXPECT_DOUBLE_EQ(processor->widthFactor(), 1.5);
     processor->process();
     EXPECT_EQ(processor->frameProcessors().front(), heart);
-    EXPECT_CONTAINS(gputest::reasonOf<MVInvalidArgumentException>([&] { processor->setFrameBundleName(""); }),
-                    "frameBundleName");
+
+    auto& log = CapturingLogTarget::shared();
+    model.set(pf::Value(std::string("frameBundleName")), pf::Value(std::string()));
+    EXPECT_NO_THROW(processor->setInputModel(model));
+    EXPECT_NO_THROW(processor->setFrameBundleName(""));
+    EXPECT_EQ(processor->frameBundleName(), "QVFrameBundleHeart");
+    ASSERT_EQ(log.lines().size(), 2u);
+    for (const auto& line : log.lines())
+        EXPECT_CONTAINS(line, "unknown frame bundle \"\"; keeping \"QVFrameBundleHeart\"");
+    processor->process();
+    EXPECT_EQ(processor->frameProcessors().front(), heart);
 }
 
 // A pattern name the catalogue lacks: from stored state (the input model) it is refused with a

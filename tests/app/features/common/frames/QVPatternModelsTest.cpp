@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "app/features/common/frames/QVImageTileableFrameProcessor.h"
 #include "platform/runtime/JsonModelAdapter.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
+#include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -250,6 +252,23 @@ TEST_F(QVPatternModelsTest, UnknownNamesAssertUnlessTheyComeFromStoredState) {
     EXPECT_FALSE(fallback->baseTexture());
     EXPECT_EQ(fallback->suggestedColor().y, 0.5f);
     EXPECT_TRUE(catalogue.storedModelNamed("Dots")->baseTexture());
+}
+
+// A pattern item of a shipped feature file edited by hand: a value that is no name, or a name the
+// catalogue lacks, gives no pattern and a logged error naming the item, never an assertion.
+TEST_F(QVPatternModelsTest, PatternItemsGiveTheirNameOnlyWhenTheCatalogueHasIt) {
+    EXPECT_EQ(QVPatternModels::patternNameOfItemValue(pf::Value(std::string("QVFramePatternDots")), "Patterns.Dots"),
+              std::optional<std::string>("QVFramePatternDots"));
+    auto& log = CapturingLogTarget::shared();
+    for (const pf::Value& value :
+         {pf::Value(std::string("QVFramePatternGone")), pf::Value(std::string()), pf::Value(3.0), pf::Value()}) {
+        log.clear();
+        std::optional<std::string> name;
+        EXPECT_NO_THROW(name = QVPatternModels::patternNameOfItemValue(value, "Patterns.Odd")) << value.description();
+        EXPECT_FALSE(name) << value.description();
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_CONTAINS(log.lines().front(), "The pattern item Patterns.Odd names no pattern");
+    }
 }
 
 // A catalogue that cannot be read is an internal inconsistency with the reason.

@@ -19,6 +19,7 @@
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/runtime/JsonModelAdapter.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
+#include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/app/features/compose/MixerTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -115,7 +116,84 @@ TEST_F(QVCollageProcessorTest, CollageSizesAndTheDefaultGrid) {
     // Fifteen cells at most.
     processor->setGrid(gridOf(3, 5));
     EXPECT_EQ(processor->numberOfCollageImages(), 15u);
-    EXPECT_THROW(processor->setGrid(gridOf(4, 4)), MVInternalInconsistencyException);
+}
+
+// Grids and pattern names arrive from the feature's shipped model and from stored settings (undo
+// steps, presets, projects). One that the collage cannot draw is refused where it is set, with a
+// logged error naming it, and the collage keeps what it had and still draws; a stored model with
+// any refused key changes nothing at all.
+TEST_F(QVCollageProcessorTest, GridsPatternsAndStoredSettingsThatCannotBeDrawnAreRefused) {
+    processor->setGrid(gridOf(1, 3));
+    processor->setPatternModelName("QVFramePatternDots");
+    processor->setSeparatorWidth(0.3);
+    processor->process();
+    const auto grid = processor->grid();
+    const pf::Dictionary good = processor->inputModel();
+    auto& log = CapturingLogTarget::shared();
+    auto expectKept = [&](const std::string& what, const std::string& logged) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(processor->grid(), grid);
+        EXPECT_EQ(processor->numberOfCollageImages(), 3u);
+        EXPECT_EQ(processor->patternModelName(), "QVFramePatternDots");
+        EXPECT_EQ(processor->inputModel(), good);
+        ASSERT_FALSE(log.lines().empty());
+        EXPECT_CONTAINS(log.lines().back(), logged);
+        EXPECT_NO_THROW(processor->process());
+        log.clear();
+    };
+
+    // Set by the application.
+    const struct {
+        const char* what;
+        std::shared_ptr<QVCollageGridModel> grid;
+        const char* logged;
+    } grids[] = {{"no grid", nullptr, "The collage grid is missing"},
+                 {"no cells", gridOf(0, 0), "The collage grid has no cells"},
+                 {"sixteen cells", gridOf(4, 4), "has 16 cells, more than the 15"}};
+    for (const auto& g : grids) {
+        EXPECT_NO_THROW(processor->setGrid(g.grid));
+        expectKept(g.what, g.logged);
+    }
+    for (const char* name : {"", "QVFramePatternRemovedLongAgo"}) {
+        EXPECT_NO_THROW(processor->setPatternModelName(name));
+        expectKept(std::string("pattern \"") + name + "\"", std::string("unknown pattern \"") + name + "\"");
+    }
+
+    // Read back from storage: each damage alone.
+    const struct {
+        const char* what;
+        const char* key;
+        pf::Value value;
+        const char* logged;
+    } stored[] = {
+        {"unknown pattern", "patternModelName", pf::Value(std::string("QVFramePatternGone")), "patternModelName"},
+        {"empty pattern", "patternModelName", pf::Value(std::string()), "patternModelName"},
+        {"grid without cells", "grid", pf::Value(std::static_pointer_cast<pf::Object>(gridOf(0, 0))), "no cells"},
+        {"grid of sixteen", "grid", pf::Value(std::static_pointer_cast<pf::Object>(gridOf(4, 4))), "16 cells"},
+        {"no grid", "grid", pf::Value::null(), "grid"},
+        {"separator too wide", "separatorWidth", pf::Value(1.5), "separatorWidth"},
+        {"colour out of range", "color", pf::Value::fromStruct(MVVector3{2, 0, 0}), "color"},
+        {"unknown aspect ratio", "aspectRatio", pf::Value::fromStruct(QVAspectRatio(99)), "aspectRatio"},
+    };
+    for (const auto& c : stored) {
+        pf::Dictionary damaged = good;
+        damaged.set(pf::Value(c.key), c.value);
+        EXPECT_NO_THROW(processor->setInputModel(damaged)) << c.what;
+        expectKept(c.what, c.logged);
+    }
+    pf::Dictionary missing = good;
+    missing.remove(pf::Value("gridRotations"));
+    EXPECT_NO_THROW(processor->setInputModel(missing));
+    expectKept("a key missing", "gridRotations");
+
+    // Good stored settings still apply.
+    pf::Dictionary other = good;
+    other.set(pf::Value("patternModelName"), pf::Value(std::string("QVFramePatternChecks")));
+    other.set(pf::Value("grid"), pf::Value(std::static_pointer_cast<pf::Object>(gridOf(2, 2))));
+    processor->setInputModel(other);
+    EXPECT_EQ(processor->patternModelName(), "QVFramePatternChecks");
+    EXPECT_EQ(processor->numberOfCollageImages(), 4u);
+    EXPECT_NO_THROW(processor->process());
 }
 
 // Shrinking moves photos forward so the surviving cells keep as many as they can; growing again

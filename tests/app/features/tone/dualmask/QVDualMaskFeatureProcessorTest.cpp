@@ -255,6 +255,8 @@ TYPED_TEST(QVDualMaskFeatureProcessorTest, DamagedStoredMaskIsRefusedWithALogged
         {"negative diameter", "normalizedDiameter", pf::Value(-0.2)},
         {"infinite diameter", "normalizedDiameter", pf::Value(inf)},
         {"NaN spread", "spread", pf::Value(std::nan(""))},
+        {"spread above its range", "spread", pf::Value(1.5)},
+        {"spread below its range", "spread", pf::Value(-1.0001)},
         {"infinite angle", "angle", pf::Value(-inf)},
         {"unknown mask type", "maskType", pf::Value::fromStruct(QVDualMaskType(9))},
     };
