@@ -11,18 +11,16 @@
 #include "MVEngine/gpu/MVGLSync.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "app/feature/model/QVFeatureClasses.h"
-#include "app/feature/screen/brushes/QVBrushControlFactory.h"
-#include "app/features/brushes/controls/QVBrushControlFactoryImpl.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVSession.h"
+#include "bench/FeatureBenchSupport.h"
 #include "bench/ProcessorBenchSupport.h"
 #include "bench/RatioReporter.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Screen.h"
-#include "platform/runtime/Injector.h"
 #include "platform/ui/render/Compositor.h"
 #include "platform/ui/render/RenderServer.h"
 #include "platform/ui/views/Application.h"
@@ -39,20 +37,9 @@ void waitForPresentationGPU() {
     MVGLSync::insert()->clientWait();
 }
 
-// The brush controls the application binds: the clarity screen's mask needs them.
-class PresentationBrushControlsModule : public pf::InjectorModule {
-public:
-    void configure() override { bind<QVBrushControlFactory>(std::make_shared<QVBrushControlFactoryImpl>()); }
-};
-
-struct BrushControlsInstalled {
-    std::shared_ptr<PresentationBrushControlsModule> module = std::make_shared<PresentationBrushControlsModule>();
-    BrushControlsInstalled() { pf::Injector::defaultInjector()->addModule(module); }
-    ~BrushControlsInstalled() { pf::Injector::defaultInjector()->removeModule(module); }
-};
-
 struct Fixture {
-    BrushControlsInstalled brushControls;
+    // The clarity screen's mask needs them.
+    featurebench::BrushControlsInstalled brushControls;
     std::shared_ptr<pf::ManualClock> clock = std::make_shared<pf::ManualClock>(100.0);
     pf::SharedClockScope clockScope{clock};
     std::shared_ptr<MVGLContext> context;
