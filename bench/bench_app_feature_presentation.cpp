@@ -14,6 +14,7 @@
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVSession.h"
+#include "bench/FeatureBenchSupport.h"
 #include "bench/ProcessorBenchSupport.h"
 #include "bench/RatioReporter.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -37,6 +38,8 @@ void waitForPresentationGPU() {
 }
 
 struct Fixture {
+    // The clarity screen's mask needs them.
+    featurebench::BrushControlsInstalled brushControls;
     std::shared_ptr<pf::ManualClock> clock = std::make_shared<pf::ManualClock>(100.0);
     pf::SharedClockScope clockScope{clock};
     std::shared_ptr<MVGLContext> context;

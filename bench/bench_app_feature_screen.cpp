@@ -21,6 +21,7 @@
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVSession.h"
+#include "bench/FeatureBenchSupport.h"
 #include "bench/ProcessorBenchSupport.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -68,6 +69,8 @@ double secondsSince(Clock::time_point start) {
 }
 
 struct Fixture {
+    // The clarity screen's mask needs them.
+    featurebench::BrushControlsInstalled brushControls;
     std::shared_ptr<MVGLContext> context;
     std::shared_ptr<MVTexture> photo;
     std::shared_ptr<QVSession> session;
@@ -132,6 +135,8 @@ BENCHMARK(BM_FeatureScreenOpenBesideTextureCopy)->Unit(benchmark::kMillisecond)-
 void BM_FeatureScreenDragFrameBesideCopyFrame(benchmark::State& state) {
     Fixture f;
     auto screen = f.open();
+    // The reference frame copies the content texture: it holds the full-size result.
+    screen->bringFeatureTextureUpToDate();
     screen->setSelectedItem(screen->model()->itemForKeyPath("Adjust.Clarity"));
     auto& drag = *screen->adjustBehavior();
     drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});

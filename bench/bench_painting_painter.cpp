@@ -31,6 +31,7 @@
 #include "MVKit/MVRandom.h"
 #include "MVKit/MVRotatedRect.h"
 #include "bench/CanvasBenchSupport.h"
+#include "bench/RatioReporter.h"
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "platform/ui/render/RenderServer.h"
 #include "platform/ui/views/Window.h"
@@ -118,9 +119,16 @@ struct Bench : canvasbench::CanvasInWindow {
         floorFbo = MVFbo::fboWithTexture(floorTexture);
         touches = std::make_unique<pf::TouchSynthesizer>(window);
     }
-    static Bench& shared() {
-        static Bench bench;
+    // Made on first use and torn down by the file's finish hook, while the GL display and the
+    // render server still live (a function-local static would go in the exit handlers, after them).
+    static std::unique_ptr<Bench>& instance() {
+        static std::unique_ptr<Bench> bench;
         return bench;
+    }
+    static Bench& shared() {
+        auto& bench = instance();
+        if (!bench) bench = std::make_unique<Bench>();
+        return *bench;
     }
 
     void usePainter(unsigned mode, bool wholeSquares = false) {
@@ -280,6 +288,8 @@ BENCHMARK(BM_TouchToPixelsStrokeTextureAtFitWholeSquares)->Unit(benchmark::kMill
 BENCHMARK(BM_TouchToPixelsStrokeTextureAtOneToOne)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ShortStrokeEndInStrokeTextureModeAtFit)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ShortStrokeEndInStrokeTextureModeAtFitWholeSquares)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+const bool painterHooks = benchsupport::addFileHooks({.finish = [] { Bench::instance().reset(); }});
 
 }  // namespace bench_painting_painter
 }  // namespace

@@ -134,6 +134,9 @@ MVTextureClass MVGLTexture::textureClass() {
 }
 
 std::shared_ptr<MVGLTexture> MVGLTexture::make(cv::Size2d size, MVGLPixelFormat pixelFormat, bool allocateMemory) {
+    // Allocated storage may come from the pool, cleared to transparent black as fresh storage.
+    if (allocateMemory)
+        if (auto pooled = makeWithPooledStorage(size, pixelFormat, 0, true)) return pooled;
     return makeAndCreate<MVGLTexture>(allocateMemory, size, pixelFormat);
 }
 
@@ -141,20 +144,22 @@ std::shared_ptr<MVGLTexture> MVGLTexture::makeWithImage(const cv::Mat& image) {
     MVGLPixelFormat format = MVGLPixelFormat::withMatType(image.type());
     const cv::Size2d size(image.cols, image.rows);
     // The upload replaces every texel, so pooled storage serves as well as new storage.
-    auto texture = makeWithPooledStorage(size, format, 0);
+    auto texture = makeWithPooledStorage(size, format, 0, false);
     if (!texture) texture = make(size, format, false);
     texture->load(image);
     return texture;
 }
 
 std::shared_ptr<MVGLTexture> MVGLTexture::makeWithPooledStorage(cv::Size2d size, MVGLPixelFormat pixelFormat,
-                                                                int maxMipmapLevel) {
+                                                                int maxMipmapLevel, bool cleared) {
     MVGLTexturePool::Key key{static_cast<int>(size.width), static_cast<int>(size.height), pixelFormat.value(),
                              maxMipmapLevel};
     // Checked as every new texture is, before the pool is asked.
     std::shared_ptr<MVGLTexture> texture(new MVGLTexture(size, pixelFormat));
-    const unsigned name = MVGLTexturePool::take(key);
+    const unsigned name = cleared ? MVGLTexturePool::takeCleared(key) : MVGLTexturePool::take(key);
     if (name == 0) return nullptr;
+    // Other contexts sample it after the clear.
+    if (cleared) texture->writeFence_ = MVGLSync::insert();
     texture->setName(name);
     texture->bindAndExecute([&] {
         texture->setMinFilterInterpolation(texture->minFilterInterpolation());
@@ -405,7 +410,7 @@ std::shared_ptr<MVGLSync> MVGLTexture::writeFence() const {
 
 std::shared_ptr<MVTexture> MVGLTexture::clone() {
     // Every level is copied over, so pooled storage serves as well as new storage.
-    auto copy = makeWithPooledStorage(size(), pixelFormat(), maxMipmapLevel());
+    auto copy = makeWithPooledStorage(size(), pixelFormat(), maxMipmapLevel(), false);
     if (!copy) copy = makeWithMaxMipmapLevel(size(), pixelFormat(), maxMipmapLevel());
     copy->setUsingAlphaChannel(usingAlphaChannel());
     cloneTo(copy);

@@ -65,9 +65,10 @@ private:
     friend class MVTexture;
     void writeWithBlock(const std::function<void()>& block) { writeToAttachmentWithBlock(block); }
     // A texture on storage that a texture of the same properties left in the pool, or nothing.
-    // Its contents are undefined: only callers that replace every texel use it.
+    // Level 0 cleared to transparent black when `cleared`; otherwise its contents are the last
+    // user's, and only callers that replace every texel ask for it so.
     static std::shared_ptr<MVGLTexture> makeWithPooledStorage(cv::Size2d size, MVGLPixelFormat pixelFormat,
-                                                              int maxMipmapLevel);
+                                                              int maxMipmapLevel, bool cleared);
     std::size_t storageBytes() const;
     void allocateMipmapLevels(int levels);
     void allocateMemoryForAllLevels();

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLDeletionQueue.h"
 #include "MVEngine/gpu/MVGLSync.h"
@@ -15,6 +16,7 @@ struct MVGLTexturePoolEntry {
     MVGLTexturePool::Key key;
     unsigned version = 0;
     unsigned name = 0;
+    std::size_t bytes = 0;
     std::vector<std::shared_ptr<MVGLSync>> uses;
 };
 
@@ -84,25 +86,29 @@ bool MVGLTexturePool::park(unsigned name, const Key& key, std::size_t bytes,
     if (!group || name == 0 || bytes < minimumBytes) return false;
     std::erase(pendingUses, nullptr);
     pendingUses.push_back(MVGLSync::insert());
-    MVGLTexturePoolEntry entry{group, key, currentTexturePoolVersion(), name, std::move(pendingUses)};
+    MVGLTexturePoolEntry entry{group, key, currentTexturePoolVersion(), name, bytes, std::move(pendingUses)};
     std::vector<MVGLTexturePoolEntry> dropped;
     {
         std::lock_guard guard(texturePoolLock());
         auto& entries = texturePoolEntries();
         dropTexturePoolOrphans(entries);
         entries.push_back(std::move(entry));
-        std::size_t kept = 0;
-        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-            if (it->sharegroup.lock() == group) ++kept;
-        // The oldest of the group make room.
-        for (auto it = entries.begin(); kept > capacity && it != entries.end();) {
+        std::size_t kept = 0, keptBytes = 0;
+        for (const auto& kept_entry : entries)
+            if (kept_entry.sharegroup.lock() == group) {
+                ++kept;
+                keptBytes += kept_entry.bytes;
+            }
+        // The oldest of the group make room (the newest, just parked, stays when it alone fits).
+        for (auto it = entries.begin(); (kept > capacity || keptBytes > capacityBytes) && it != entries.end();) {
             if (it->sharegroup.lock() != group) {
                 ++it;
                 continue;
             }
+            --kept;
+            keptBytes -= it->bytes;
             dropped.push_back(std::move(*it));
             it = entries.erase(it);
-            --kept;
         }
     }
     // Deleted outside the lock: the deletion queue takes locks of its own.
@@ -128,6 +134,40 @@ unsigned MVGLTexturePool::take(const Key& key) {
     }
     for (const auto& use : found.uses) use->waitOnGPU();
     return found.name;
+}
+
+unsigned MVGLTexturePool::takeCleared(const Key& key) {
+    const unsigned name = take(key);
+    if (name == 0) return 0;
+    auto context = MVGLContext::currentContext();
+    bool complete = false;
+    // A framebuffer of its own, made and deleted here in the current context: the storage is no
+    // texture object's yet, so the context's framebuffer pool has no entry for it.
+    context->executeAndPreserveState([&](MVGLContext& current) {
+        GLint previousFramebuffer = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        GLuint framebuffer = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+        complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (complete) {
+            glViewport(0, 0, key.width, key.height);
+            current.setScissorTestEnabled(false);
+            current.setColorMask({true, true, true, true});
+            current.clearWithColor(MVVector4{0, 0, 0, 0});
+        }
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+        glDeleteFramebuffers(1, &framebuffer);
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    });
+    if (complete) return name;
+    // Storage that cannot be cleared here is not handed out: the caller allocates anew.
+    MVGLDeletionQueue::releaseShared(MVGLObjectType::Texture, name, context->sharegroup());
+    return 0;
 }
 
 std::size_t MVGLTexturePool::parkedCount() {

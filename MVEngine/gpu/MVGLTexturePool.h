@@ -8,11 +8,14 @@
 class MVGLSync;
 
 // The storage of large GL textures that went away, kept per share group for the next texture of
-// the same size, pixel format and levels whose every texel is about to be replaced (a copy, a full
-// upload). Allocating a full-size texture costs far more than filling one: the driver hands out
-// fresh memory that the system faults in page by page. The pool keeps at most `capacity` textures
-// per group, newest handed out first; one dropped to make room is deleted in its own share group
-// like any released texture, and a group that goes away takes its textures with it.
+// the same size, pixel format and levels. Allocating a full-size texture costs far more than
+// filling one: the driver hands out fresh memory that the system faults in page by page. Pooled
+// storage still holds its last user's pixels, so its contents are defined before anything reads
+// them: a texture whose every texel is about to be replaced (a copy, a full upload) takes it as it
+// is; any other new texture takes it cleared to transparent black, as fresh storage comes. The
+// pool keeps at most `capacity` textures and `capacityBytes` of storage per group, newest handed
+// out first; one dropped to make room is deleted in its own share group like any released
+// texture, and a group that goes away takes its textures with it.
 class MVGLTexturePool {
 public:
     // What a kept texture's storage is: level 0's size, the pixel format's value and the levels.
@@ -25,7 +28,9 @@ public:
     };
     // Smaller storage is cheap to allocate and is not kept.
     static constexpr std::size_t minimumBytes = std::size_t{1} << 20;
-    static constexpr std::size_t capacity = 2;
+    // A few photo-sized working textures (the output, an auxiliary, a copy) and their mask.
+    static constexpr std::size_t capacity = 8;
+    static constexpr std::size_t capacityBytes = std::size_t{256} << 20;
 
     // Keeps the texture `name` of the current context's share group. `pendingUses` are the fences
     // behind its last uses from other contexts (empty ones are skipped); a fence behind this
@@ -52,6 +57,9 @@ public:
     // context's version (whose internal formats it has), or 0. The texture is bound nowhere,
     // its contents are undefined, and the current context waits on the GPU for its earlier uses.
     static unsigned take(const Key& key);
+    // take(), then the storage's level 0 cleared to transparent black in the current context, for
+    // a texture that is not about to be overwritten whole. 0 when nothing is kept under the key.
+    static unsigned takeCleared(const Key& key);
     // The textures the current context's share group keeps.
     static std::size_t parkedCount();
     // Deletes every texture the current context's share group keeps.

@@ -37,7 +37,11 @@ std::shared_ptr<MVMMTexture> MVMMTexture::make(cv::Size2d size, MVGLPixelFormat 
 }
 
 std::shared_ptr<MVMMTexture> MVMMTexture::makeWithImage(const cv::Mat& image) {
-    auto texture = make(cv::Size2d(image.cols, image.rows), MVGLPixelFormat::withMatType(image.type()));
+    std::shared_ptr<MVMMTexture> texture(
+        new MVMMTexture(cv::Size2d(image.cols, image.rows), MVGLPixelFormat::withMatType(image.type())));
+    // The whole image goes up before the GPU next reads the texture: pooled storage need not be
+    // cleared first.
+    texture->createStorage(false);
     texture->load(image);
     return texture;
 }
@@ -53,8 +57,26 @@ MVMMTexture::~MVMMTexture() {
 // --- Creation and teardown
 
 void MVMMTexture::create(bool) {
+    createStorage(true);
+}
+
+void MVMMTexture::createStorage(bool clearPooledStorage) {
     createPixelBuffer();
-    allocateTexture();
+    // Pooled storage comes cleared to transparent black, as the zeroed memory beside it, unless
+    // the caller replaces every texel before the GPU reads any.
+    const std::size_t glBytes =
+        static_cast<std::size_t>(width()) * static_cast<std::size_t>(height()) * pixelFormat().bytesPerPixel();
+    const MVGLTexturePool::Key key{width(), height(), pixelFormat().value(), 0};
+    unsigned pooled = 0;
+    if (glBytes >= MVGLTexturePool::minimumBytes)
+        pooled = clearPooledStorage ? MVGLTexturePool::takeCleared(key) : MVGLTexturePool::take(key);
+    if (pooled != 0) {
+        setName(pooled);
+        // Other contexts sample or map it after the clear.
+        if (clearPooledStorage) syncObject_ = MVGLSync::insert();
+    } else {
+        allocateTexture();
+    }
     bindAndExecute([&] {
         setMinFilterInterpolation(minFilterInterpolation());
         setMagFilterInterpolation(magFilterInterpolation());
@@ -360,20 +382,8 @@ void MVMMTexture::loadRect(const cv::Rect2d& rect, const cv::Mat& image) {
 std::shared_ptr<MVTexture> MVMMTexture::clone() {
     // The copy replaces every texel on the GPU, so GL storage that a texture of the same size left
     // in the pool serves as well as new storage.
-    std::shared_ptr<MVMMTexture> copy;
-    if (const unsigned pooled = MVGLTexturePool::take({width(), height(), pixelFormat().value(), 0}); pooled != 0) {
-        copy.reset(new MVMMTexture(size(), pixelFormat()));
-        copy->createPixelBuffer();
-        copy->setName(pooled);
-        copy->bindAndExecute([&] {
-            copy->setMinFilterInterpolation(copy->minFilterInterpolation());
-            copy->setMagFilterInterpolation(copy->magFilterInterpolation());
-            copy->setWrap(copy->wrap());
-            copy->setMaxMipmapLevel(0);
-        });
-    } else {
-        copy = makeWithPropertiesOf(*this);
-    }
+    std::shared_ptr<MVMMTexture> copy(new MVMMTexture(size(), pixelFormat()));
+    copy->createStorage(false);
     copy->setUsingAlphaChannel(usingAlphaChannel());
     cloneTo(copy);
     return copy;

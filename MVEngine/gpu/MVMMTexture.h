@@ -74,6 +74,9 @@ protected:
 private:
     friend class MVTexture;
 
+    // The memory and the GL storage, pooled where a released texture left storage of the size and
+    // format: cleared first unless every texel is about to be replaced.
+    void createStorage(bool clearPooledStorage);
     void createPixelBuffer();
     void allocateTexture();
     cv::Mat mappedMatrix() const;

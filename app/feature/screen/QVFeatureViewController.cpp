@@ -9,6 +9,7 @@
 #include "MVEngine/processors/framework/MVImageProcessor.h"
 #include "MVEngine/processors/framework/MVPartialProcessing.h"
 #include "MVEngine/processors/framework/MVScreenProcessing.h"
+#include "app/feature/screen/QVOutputOnlyProcessing.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
 #include "MVKit/MVStringWithFormat.h"
@@ -233,6 +234,8 @@ void QVFeatureViewController::setImageProcessor(std::shared_ptr<MVImageProcessor
     imageProcessor_ = std::move(processor);
     supportsScreenProcessing_ = dynamic_cast<MVScreenProcessing*>(imageProcessor_.get()) != nullptr;
     supportsPartialProcessing_ = dynamic_cast<MVPartialProcessing*>(imageProcessor_.get()) != nullptr;
+    defersFullSizeResult_ =
+        supportsScreenProcessing_ && dynamic_cast<QVOutputOnlyProcessing*>(imageProcessor_.get()) != nullptr;
     if (presetBehavior_) presetBehavior_->setImageProcessor(imageProcessor_);
     if (syncBehavior_) syncBehavior_->reattachToModel();
     // Strokes draw to the screen only when the processor in use can.
@@ -957,6 +960,13 @@ void QVFeatureViewController::mvViewUpdateContentInRect(MVView&, const cv::Rect2
 
 void QVFeatureViewController::updateDisplayedContentInRect(const cv::Rect2d& rect) {
     if (!imageProcessor_) return;
+    // A processor that draws the screen itself, and whose processing only draws, renders the
+    // full-size result only when someone asks for it (accept, flatten, the texture's readers): the
+    // canvas shows the screen pass.
+    if (defersFullSizeResult_) {
+        featureTextureBehindScreen_ = true;
+        return;
+    }
     if (supportsPartialProcessing_)
         dynamic_cast<MVPartialProcessing&>(*imageProcessor_).processInRect(rect);
     else
@@ -965,7 +975,7 @@ void QVFeatureViewController::updateDisplayedContentInRect(const cv::Rect2d& rec
 
 bool QVFeatureViewController::mvViewDrawProcessedContent(MVView& view, const std::shared_ptr<MVTexture>&,
                                                          const cv::Rect2d& visibleContentRect) {
-    if (showOriginal_ || !processToScreen_) return false;
+    if (showOriginal_ || !(processToScreen_ || featureTextureBehindScreen_)) return false;
     return updateDisplayedContentInRect(visibleContentRect, view.framebufferSize());
 }
 
@@ -973,6 +983,24 @@ bool QVFeatureViewController::updateDisplayedContentInRect(const cv::Rect2d& rec
     if (!supportsScreenProcessing_ || !imageProcessor_) return false;
     dynamic_cast<MVScreenProcessing&>(*imageProcessor_).processToFramebufferWithSize(framebufferSize, rect);
     return true;
+}
+
+const std::shared_ptr<MVTexture>& QVFeatureViewController::featureTexture() const {
+    bringFeatureTextureUpToDate();
+    return featureTexture_;
+}
+
+void QVFeatureViewController::bringFeatureTextureUpToDate() const {
+    if (!featureTextureBehindScreen_ || !imageProcessor_) return;
+    featureTextureBehindScreen_ = false;
+    // The whole output, as a content request over the whole canvas would have rendered it.
+    if (supportsPartialProcessing_)
+        dynamic_cast<MVPartialProcessing&>(*imageProcessor_)
+            .processInRect(cv::Rect2d(cv::Point2d(), featureTexture_->size()));
+    else
+        imageProcessor_->process();
+    // The canvas shows the rendered result from now on.
+    if (mvView_) mvView_->setNeedsDisplay();
 }
 
 std::shared_ptr<MVTexture> QVFeatureViewController::alternativeContentTexture() {

@@ -164,7 +164,15 @@ public:
     const std::shared_ptr<QVFeature>& model() const { return model_; }
     const std::shared_ptr<QVSession>& session() const { return session_; }
     const std::shared_ptr<QVNavigationState>& initialNavigationState() const { return initialNavigationState_; }
-    const std::shared_ptr<MVTexture>& featureTexture() const { return featureTexture_; }
+    // The screen's full-size result. While the processor draws straight to the screen, the texture
+    // may fall behind what the screen shows; asking for it renders it first.
+    const std::shared_ptr<MVTexture>& featureTexture() const;
+    // Whether the texture is behind the screen: a content request came while the processor, one
+    // whose processing only draws, could draw the screen itself, and no full-size result was
+    // asked for since.
+    bool featureTextureBehindScreen() const { return featureTextureBehindScreen_; }
+    // Renders the full-size result into featureTexture when it is behind the screen.
+    void bringFeatureTextureUpToDate() const;
     // The screen's result, when a subclass's processor renders into a texture of its own.
     void setFeatureTexture(std::shared_ptr<MVTexture> texture) { featureTexture_ = std::move(texture); }
     const std::shared_ptr<MVTexture>& flattenedTexture() const { return flattenedTexture_; }
@@ -796,6 +804,9 @@ private:
     bool supportsPartialProcessing_ = false;
     bool imageProcessorAtDefaultState_ = false;
     bool processToScreen_ = false;
+    // The processor draws the screen itself and its processing only draws (QVOutputOnlyProcessing).
+    bool defersFullSizeResult_ = false;
+    mutable bool featureTextureBehindScreen_ = false;
     bool showOriginal_ = false;
     std::optional<pf::TraitCollection> builtForTraits_;
 

@@ -191,6 +191,7 @@ void QVFeatureViewController::flattenPressed() {
 
 void QVFeatureViewController::flatten() {
     const auto input = imageProcessorInputTexture();
+    bringFeatureTextureUpToDate();
     MVAssert(featureTexture_ && input && featureTexture_->size() == input->size(),
              "Flatten is possible only when the size of the input texture is preserved");
     // Observers of the flattened texture and of the input ("imageProcessorInputTexture" follows
@@ -244,7 +245,7 @@ void QVFeatureViewController::featureTopBarDidAcceptChanges(QVFeatureTopBarView&
     if (presetBehavior_) presetBehavior_->setIgnoreThumbnailsTextureChanges(true);
     if (progressAnimationBehavior()) progressAnimationBehavior()->startAnimation();
     presentProgressBeforeBlocking();
-    acceptChangesWithEditedTexture(featureTexture_);
+    acceptChangesWithEditedTexture(featureTexture());
 }
 
 // The progress must be on screen before the delegate's work blocks the main thread: one frame

@@ -8,6 +8,7 @@
 #include "MVEngine/processors/framework/MVImageProcessor.h"
 #include "MVEngine/processors/framework/MVPartialProcessing.h"
 #include "MVEngine/processors/framework/MVScreenProcessing.h"
+#include "app/feature/screen/QVOutputOnlyProcessing.h"
 
 class MVTexture;
 
@@ -69,14 +70,17 @@ public:
 
 // The base of a feature processor rendering through `Internal`: it holds the internal processor
 // and forwards the three processing calls to it unchanged, so the feature's output is the
-// internal processor's output texture. The concrete class makes `processor_` in its initialiser
+// internal processor's output texture (and those calls only draw). The concrete class makes `processor_` in its initialiser
 // and ends it with resetInputModel(), so that every key passes through its setter once and the
 // engine starts from the feature's own defaults.
 //
 // The concrete class names this base in its PF_CLASS through an alias (the macro takes no
 // template arguments); by name it is an MVImageProcessor.
 template <class Internal>
-class QVFeatureProcessor : public MVImageProcessor, public MVPartialProcessing, public MVScreenProcessing {
+class QVFeatureProcessor : public MVImageProcessor,
+                           public MVPartialProcessing,
+                           public MVScreenProcessing,
+                           public QVOutputOnlyProcessing {
 public:
     const std::shared_ptr<Internal>& processor() const { return processor_; }
 

@@ -71,6 +71,67 @@ TEST_P(MVGLTexturePoolTest, CopiesTakeTheStorageOfReleasedTexturesAndReplaceEver
     }
 }
 
+// What the GPU holds: the texture's framebuffer read back (not the memory beside it).
+cv::Mat gpuPixels(const std::shared_ptr<MVTexture>& texture) {
+    cv::Mat pixels;
+    MVFboPool::currentPool()->fboWithTexture(texture)->bindAndExecute([&] {
+        MVReadFramebufferRect(texture->pixelFormat(), cv::Rect2d(cv::Point2d(), texture->size()), &pixels);
+    });
+    return pixels;
+}
+
+TEST_P(MVGLTexturePoolTest, NewTexturesOnPooledStorageShowNoOldPixels) {
+    struct Maker {
+        const char* name;
+        std::shared_ptr<MVTexture> (*make)(cv::Size size, MVGLPixelFormat format);
+    };
+    const Maker makers[] = {
+        {"MVMMTexture::make", [](cv::Size size, MVGLPixelFormat format) -> std::shared_ptr<MVTexture> {
+             return MVMMTexture::make(size, format);
+         }},
+        {"MVGLTexture::make", [](cv::Size size, MVGLPixelFormat format) -> std::shared_ptr<MVTexture> {
+             return MVGLTexture::make(size, format, true);
+         }},
+        {"MVTexture::textureWithSize", [](cv::Size size, MVGLPixelFormat format) -> std::shared_ptr<MVTexture> {
+             return MVTexture::textureWithSize(size, format, true);
+         }},
+    };
+    const std::pair<MVGLPixelFormat, int> formats[] = {{kRGBA, CV_8UC4},
+                                                       {MVGLPixelFormat(MVGLPixelFormatR8Unorm), CV_8UC1}};
+    const cv::Size size(1024, 1024);
+    for (const Maker& maker : makers) {
+        for (const auto& [format, type] : formats) {
+            SCOPED_TRACE(std::string(maker.name) + " " + MVGLPixelFormatName(format));
+            MVGLTexturePool::purge();
+            // A user that left its pixels everywhere.
+            auto old = maker.make(size, format);
+            old->clearWithColor(MVVector4{1, 0.5, 0.25, 1});
+            const unsigned oldName = old->name();
+            old.reset();
+            ASSERT_EQ(MVGLTexturePool::parkedCount(), 1u);
+
+            auto fresh = maker.make(size, format);
+            EXPECT_EQ(fresh->name(), oldName) << "the released storage was not reused";
+            EXPECT_EQ(MVGLTexturePool::parkedCount(), 0u);
+            const cv::Mat zero = cv::Mat::zeros(size, type);
+            EXPECT_TRUE(sameImages(gpuPixels(fresh), zero)) << "the GPU shows the last user's pixels";
+            EXPECT_TRUE(sameImages(fresh->image(), zero));
+            // A partial draw keeps the rest of the texture transparent black.
+            MVFboPool::currentPool()->fboWithTexture(fresh)->bindAndDraw([&] {
+                auto context = MVGLContext::currentContext();
+                context->executeAndPreserveState([&](MVGLContext& current) {
+                    current.setScissorTestEnabled(true);
+                    current.setScissorBox(cv::Rect2d(0, 0, 16, 16));
+                    current.clearWithColor(MVVector4{1, 1, 1, 1});
+                });
+            });
+            cv::Mat expected = zero.clone();
+            expected(cv::Rect(0, 0, 16, 16)).setTo(cv::Scalar::all(255));
+            EXPECT_TRUE(sameImages(fresh->image(), expected));
+        }
+    }
+}
+
 TEST_P(MVGLTexturePoolTest, PooledCopiesOfMipmapsCopyEveryLevel) {
     auto texture = MVGLTexture::makeWithMaxMipmapLevel({1024, 1024}, kRGBA, 2);
     const MVVector4 colors[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};

@@ -14,6 +14,7 @@
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVMMTexture.h"
+#include "MVEngine/processors/framework/MVOneShotBaseImageProcessor.h"
 #include "MVEngine/view/MVAnimation.h"
 #include "MVKit/MVException.h"
 #include "app/feature/behaviors/QVInteractionBehavior.h"
@@ -421,6 +422,66 @@ TEST_F(QVFeatureViewControllerTest, AValueDragProcessesToTheScreenAndRendersOnce
     const std::vector<std::pair<std::uint64_t, std::uint64_t>> expected{
         {QVGestureEvent::ValueAdjust, QVGestureEvent::Began}, {QVGestureEvent::ValueAdjust, QVGestureEvent::Ended}};
     EXPECT_EQ(gestures->events, expected);
+}
+
+// Keeps the texture an accept hands over, as the main screen would.
+class AcceptLog : public QVFeatureViewControllerDelegate {
+public:
+    void featureViewControllerRejectedChanges(QVFeatureViewController&) override {}
+    void featureViewControllerAcceptedChanges(QVFeatureViewController&, const std::shared_ptr<MVTexture>& texture,
+                                              bool) override {
+        edited = texture;
+    }
+    std::shared_ptr<MVTexture> edited;
+};
+
+// A processor that can draw the screen itself renders no full-size result until one is asked
+// for: the canvas shows the screen pass, the output texture keeps the transparent black it was
+// made with, and an accept (like any reader of featureTexture) renders it first.
+TEST_F(QVFeatureViewControllerTest, TheFullSizeResultIsRenderedOnlyWhenAskedFor) {
+    screen = std::make_shared<ClarityScreen>(session);
+    open();
+    clarity()->setClarity(0.8);
+    clarity()->setSaturation(-0.4);
+    screen->mvView()->setNeedsDisplayContent();
+    frame();
+    ASSERT_TRUE(screen->supportsScreenProcessing());
+    EXPECT_TRUE(screen->featureTextureBehindScreen());
+    const auto output = std::dynamic_pointer_cast<MVOneShotBaseImageProcessor>(clarity()->processor());
+    ASSERT_NE(output, nullptr);
+    const cv::Mat untouched = output->outputTexture()->image();
+    EXPECT_EQ(cv::countNonZero(untouched.reshape(1)), 0) << "a full-size result was rendered unasked";
+
+    const pf::Rect canvas = screen->mvView()->convertRectToView(screen->mvView()->bounds(), nullptr);
+    const cv::Mat fromScreenPass = screenshot("feature_screen_behind");
+    const double scale = double(fromScreenPass.cols) / window->bounds().size.width;
+    const cv::Rect area = cv::Rect(int(canvas.origin.x * scale), int(canvas.origin.y * scale),
+                                   int(canvas.size.width * scale), int(canvas.size.height * scale)) &
+                          cv::Rect(0, 0, fromScreenPass.cols, fromScreenPass.rows);
+    ASSERT_FALSE(area.empty());
+    screen->stateBarViewItemTouchedDown(*screen->stateBar(), QVStateBarItemCompare);
+    frame();
+    const cv::Mat original = screenshot("feature_screen_behind_compare");
+    screen->stateBarViewItemTouchedUp(*screen->stateBar(), QVStateBarItemCompare);
+    EXPECT_GT(maxDifference(original(area), fromScreenPass(area)), 10) << "the canvas shows the processed photo";
+
+    auto accepted = std::make_shared<AcceptLog>();
+    screen->setDelegate(accepted);
+    screen->featureTopBarDidAcceptChanges(*screen->topBar());
+    EXPECT_FALSE(screen->featureTextureBehindScreen());
+    ASSERT_NE(accepted->edited, nullptr);
+    EXPECT_LE(maxDifference(accepted->edited->image(), directRender()), 1);
+
+    // Drawn from the rendered texture now, the canvas shows the picture the screen pass showed
+    // (resampled at another scale: far closer to it than to the original).
+    frame();
+    const cv::Mat fromTexture = screenshot("feature_screen_rendered");
+    const auto meanDifference = [&](const cv::Mat& a, const cv::Mat& b) {
+        cv::Mat difference;
+        cv::absdiff(a(area), b(area), difference);
+        return cv::mean(difference.reshape(1))[0];
+    };
+    EXPECT_LT(meanDifference(fromTexture, fromScreenPass), 0.5 * meanDifference(fromTexture, original));
 }
 
 // Both size-class layouts: in portrait the top bar across the top, the toolbars across the
