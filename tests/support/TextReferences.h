@@ -117,21 +117,33 @@ inline double inkWithinOnePixel(const cv::Mat& a, const cv::Mat& b) {
     return std::min(cv::countNonZero(inkA & nearB) / countA, cv::countNonZero(inkB & nearA) / countB);
 }
 
-// The same for two drawings of one text placed anywhere: the second is moved onto the first by
-// the centres of their ink (to a fraction of a pixel, bilinearly), so that neither where each was
-// drawn nor the sub-pixel phase of a hairline decides the figure.
-inline double inkOverlapOfCentredDrawings(const cv::Mat& a, const cv::Mat& b) {
+// The second of two drawings of one text placed anywhere, moved onto the first by the centres of
+// their ink (to a fraction of a pixel, bilinearly), so that neither where each was drawn nor the
+// sub-pixel phase of a hairline decides a comparison. Empty when either has no ink.
+inline cv::Mat centredOnto(const cv::Mat& a, const cv::Mat& b) {
     // Centres of the ink itself (half coverage and more): faint fringes do not pull them.
     cv::Mat inkA, inkB;
     cv::threshold(a, inkA, 127, 255, cv::THRESH_BINARY);
     cv::threshold(b, inkB, 127, 255, cv::THRESH_BINARY);
     const cv::Moments ma = cv::moments(inkA, true), mb = cv::moments(inkB, true);
-    if (ma.m00 <= 0 || mb.m00 <= 0) return 0;
+    if (ma.m00 <= 0 || mb.m00 <= 0) return {};
     const double dx = ma.m10 / ma.m00 - mb.m10 / mb.m00, dy = ma.m01 / ma.m00 - mb.m01 / mb.m00;
     const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, dx, 0, 1, dy);
     cv::Mat moved;
     cv::warpAffine(b, moved, shift, a.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
-    return inkOverlap(a, moved);
+    return moved;
+}
+
+// inkOverlap of two drawings of one text placed anywhere (see centredOnto).
+inline double inkOverlapOfCentredDrawings(const cv::Mat& a, const cv::Mat& b) {
+    const cv::Mat moved = centredOnto(a, b);
+    return moved.empty() ? 0 : inkOverlap(a, moved);
+}
+
+// inkWithinOnePixel of two drawings of line art placed anywhere (see centredOnto).
+inline double inkWithinOnePixelOfCentredDrawings(const cv::Mat& a, const cv::Mat& b) {
+    const cv::Mat moved = centredOnto(a, b);
+    return moved.empty() ? 0 : inkWithinOnePixel(a, moved);
 }
 
 }  // namespace qvtest

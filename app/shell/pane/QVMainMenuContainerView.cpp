@@ -1,5 +1,7 @@
 #include "app/shell/pane/QVMainMenuContainerView.h"
 
+#include <algorithm>
+
 #include "MVKit/MVAssert.h"
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/foundation/appearance/QVScreenMetrics.h"
@@ -77,18 +79,30 @@ void QVMainMenuContainerView::layoutSubviews() {
     tableView_->setFrame(b);
 }
 
-std::optional<double> QVMainMenuContainerView::heightForRowAtIndexPath(pf::TableView&, pf::IndexPath) {
-    return qv_mainMenuCellHeight(*pf::Screen::mainScreen());
+double QVMainMenuContainerView::cellHeight(const pf::TableView& table) {
+    const pf::Screen& screen = *pf::Screen::mainScreen();
+    const double height = qv_mainMenuCellHeight(screen);
+    // Every category shows in the closed list: where the pane is shorter than the categories at the
+    // screen's cell height (it ends above the state bar), the cells shrink to fit it, down to a
+    // size a finger still hits; below that the list scrolls.
+    const long sections = table.numberOfSections();
+    const double room = table.bounds().size.height - 2 * qv_mainMenuPadding(screen);
+    if (sections <= 0 || room <= 0) return height;
+    return std::clamp(room / double(sections), std::min(height, kSmallestCellHeight), height);
 }
 
-std::optional<double> QVMainMenuContainerView::heightForHeaderInSection(pf::TableView&, long) {
-    return qv_mainMenuCellHeight(*pf::Screen::mainScreen());
+std::optional<double> QVMainMenuContainerView::heightForRowAtIndexPath(pf::TableView& table, pf::IndexPath) {
+    return cellHeight(table);
+}
+
+std::optional<double> QVMainMenuContainerView::heightForHeaderInSection(pf::TableView& table, long) {
+    return cellHeight(table);
 }
 
 std::shared_ptr<pf::CollectionReusableView> QVMainMenuContainerView::viewForHeaderInSection(pf::TableView& table,
                                                                                             long section) {
     auto header = std::make_shared<QVMainMenuHeaderView>(dataSource_->viewForHeaderInSection(section));
-    header->setFrame(pf::Rect::make(0, 0, table.bounds().size.width, qv_mainMenuCellHeight(*pf::Screen::mainScreen())));
+    header->setFrame(pf::Rect::make(0, 0, table.bounds().size.width, cellHeight(table)));
     return header;
 }
 

@@ -52,6 +52,11 @@ public:
     void layoutSubviews() override;
 
 private:
+    // The height of a header and of a row in the list: the screen's cell height, or less where the
+    // pane is too short for every category.
+    static double cellHeight(const pf::TableView& table);
+    static constexpr double kSmallestCellHeight = 44;
+
     void setup(std::optional<pf::Bundle> bundle);
     void createWiderBackgroundView();
     void createBlurEffect();

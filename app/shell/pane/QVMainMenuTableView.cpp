@@ -197,5 +197,10 @@ void QVMainMenuTableView::layoutSubviews() {
         setContentInset(inset);
         if (contentOffset().y <= 0) setContentOffset({contentOffset().x, -padding});
     }
+    // The cells' height follows the list's own height (see the container's cellHeight).
+    if (bounds().size.height != laidOutHeight_) {
+        laidOutHeight_ = bounds().size.height;
+        collectionViewLayout()->invalidateLayout();
+    }
     pf::TableView::layoutSubviews();
 }

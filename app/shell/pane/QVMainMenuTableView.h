@@ -60,4 +60,5 @@ private:
     long sectionBeingToggled_ = kNotFound;
     double padding_ = -1;
     double paddedWidth_ = -1;
+    double laidOutHeight_ = -1;
 };

@@ -320,6 +320,18 @@ TEST_F(QVApplicationLaunchTest, LaunchShowsTheMainScreenWithADemoPhotoInBothSize
         EXPECT_NEAR(shown.width(), pane.width(), 0.5);
         EXPECT_NEAR(shown.minY(), pane.minY(), 0.5);
         EXPECT_NEAR(shown.height(), pane.height(), 0.5);
+        // Every category shows in the closed list without a scroll (the upright phone; a phone on
+        // its side scrolls it), each header a finger's size.
+        auto table = list->tableView();
+        ASSERT_EQ(table->openedSection(), QVMainMenuTableView::kNotFound);
+        ASSERT_EQ(table->numberOfSections(), 8);
+        for (long section = 0; section < table->numberOfSections(); ++section) {
+            const pf::Rect header = table->convertRectToView(table->rectForHeaderInSection(section), nullptr);
+            EXPECT_GE(header.height(), 44) << "category " << section;
+            if (compact) continue;
+            EXPECT_GE(header.minY(), shown.minY() - 0.5) << "category " << section;
+            EXPECT_LE(header.maxY(), shown.maxY() + 0.5) << "category " << section;
+        }
         const cv::Mat shot = screenshot(compact ? "QVMainScreen-compact" : "QVMainScreen-regular");
         expectToolbarCellsShowTheirImagesAndTitles(shot);
         quit();

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "app/feature/items/QVFeatureColorItem.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/features/artistic/QVArtisticFeatureClasses.h"
 #include "app/features/artistic/QVPaintingProcessor.h"
+#include "app/icons/QVFeatureIconsLoader.h"
 #include "app/storage/undo/QVFeatureUndoBehavior.h"
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
@@ -171,16 +173,21 @@ TEST(QVPaintingFeatureModelTest, ModelFileHoldsItsCollectionsSlidersAndPresets) 
                              "        for v in node.values(): yield from images(v)\n"
                              "    elif isinstance(node, list):\n"
                              "        for v in node: yield from images(v)\n"
-                             "for name in images(m):\n"
-                             "    assert any(os.path.exists(os.path.join(res, name + e)) for e in ('', '.png')), name\n"
+                             "drawn = sorted({n for n in images(m) if not any(os.path.exists(os.path.join(res, n + e)) for e in ('', '.png'))})\n"
                              "assert all(c.get('imageName') for c in m['categories'] if c.get('type') != 'QVFeatureMaskCategory')\n"
                              "print(' '.join(sliders))\n"
-                             "print(len(presets))\n";
+                             "print(len(presets))\n"
+                             "print(' '.join(drawn))\n";
     ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + path->string() + " > " + out + " 2>&1").c_str()), 0);
     std::ifstream result(out);
-    std::string sliders, presets;
+    std::string sliders, presets, drawn;
     std::getline(result, sliders);
     std::getline(result, presets);
+    std::getline(result, drawn);
+    // Every image a cell names that is not a file of the bundle is one the icon loader draws.
+    auto icons = QVFeatureIconsLoader::withSize({40, 40}, pf::Color::white(), pf::Color::white(), 1.5);
+    std::istringstream drawnNames(drawn);
+    for (std::string name; drawnNames >> name;) EXPECT_TRUE(icons->iconNamed(name, false)) << name;
     EXPECT_EQ(sliders, "balance brightness colorVariation contrast depth exposure hue lightDirection offset realism "
                        "samplingIntensity saturation shininess");
     EXPECT_EQ(presets, "4");

@@ -42,6 +42,7 @@
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/platform/photos/PhotoLibraryTestSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
+#include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -110,9 +111,7 @@ protected:
         if (!opened.ok()) return nullptr;
         EXPECT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kComposeSettleSeconds, *opened).ok());
         touches = std::make_unique<pf::TouchSynthesizer>(delegate->window());
-        auto table = main()->mainMenu()->containerView()->tableView();
-        tapView(*table, table->rectForHeaderInSection(section));
-        tapView(*table, table->rectForRowAtIndexPath({section, row}));
+        qvtest::tapFeatureRow(*main(), *touches, section, row);
         EXPECT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<Screen>(main()->featureViewController()) != nullptr; }));
         wait(0.5);
         return std::dynamic_pointer_cast<Screen>(main()->featureViewController());

@@ -38,6 +38,7 @@
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
+#include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -121,9 +122,7 @@ protected:
         if (!opened.ok()) return nullptr;
         EXPECT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kFrameRoadSettleSeconds, *opened).ok());
         touches = std::make_unique<pf::TouchSynthesizer>(delegate->window());
-        auto table = main()->mainMenu()->containerView()->tableView();
-        tapView(*table, table->rectForHeaderInSection(kFinalizeSection));
-        tapView(*table, table->rectForRowAtIndexPath({kFinalizeSection, row}));
+        qvtest::tapFeatureRow(*main(), *touches, kFinalizeSection, row);
         EXPECT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<Screen>(main()->featureViewController()) != nullptr; }));
         wait(0.5);
         return std::dynamic_pointer_cast<Screen>(main()->featureViewController());

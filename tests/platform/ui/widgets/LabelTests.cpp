@@ -142,7 +142,11 @@ TEST_F(LabelTest, TextOfEveryScriptDrawsAsHbViewDrawsIt) {
         EXPECT_NEAR(a.height, b.height, 2) << what;
         const bool rightToLeft = std::string(what) == "Hebrew" || std::string(what) == "Arabic";
         EXPECT_EQ(b.x + b.width > 1800 - 100, rightToLeft) << what << ": set from the edge its direction starts at";
-        EXPECT_GT(qvtest::inkOverlapOfCentredDrawings(alpha, reference), 0.9) << what;
+        // The emoji face draws line art of hairlines a few pixels wide: compared to within a pixel.
+        if (std::string(what) == "emoji")
+            EXPECT_GT(qvtest::inkWithinOnePixelOfCentredDrawings(alpha, reference), 0.97) << what;
+        else
+            EXPECT_GT(qvtest::inkOverlapOfCentredDrawings(alpha, reference), 0.9) << what;
     }
 }
 
