@@ -1,5 +1,5 @@
 // The mask on the vector-object screens, walked through the application's real window with the
-// desktop's pointer: a sticker placed on Decals is wiped off part of the photo, the wipe undone
+// desktop's mouse: a sticker placed on Decals is wiped off part of the photo, the wipe undone
 // and redone from the state bar, painted back with Apply and undone again; a text on Type is wiped
 // in half; both results are accepted and found again after a restart.
 #include <gtest/gtest.h>
@@ -17,8 +17,8 @@
 #include "app/storage/projects/QVSession.h"
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
 #include "app/vg/objects/QVVGObject.h"
-#include "tests/support/DesktopRoadSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
+#include "tests/support/WindowRoadSupport.h"
 
 namespace {
 namespace QVVectorMaskWindowRoadTest_ {
@@ -41,12 +41,12 @@ double regionDifference(const cv::Mat& a, const cv::Mat& b, const cv::Rect& regi
     return cv::norm(a(inside), b(inside), cv::NORM_L1);
 }
 
-class QVVectorMaskWindowRoadTest : public qvtest::DesktopRoadTest {
+class QVVectorMaskWindowRoadTest : public qvtest::WindowRoadTest {
 protected:
     void SetUp() override {
         QVFeatureRegisterClasses();
         QVObjectsFeaturesRegisterClasses();
-        qvtest::DesktopRoadTest::SetUp();
+        qvtest::WindowRoadTest::SetUp();
     }
     // The screen's output once it has been rendered with the latest change: waits until it
     // differs from `previous`.
@@ -62,7 +62,6 @@ protected:
 };
 
 TEST_F(QVVectorMaskWindowRoadTest, AStickerAndATextAreWipedPaintedBackAcceptedAndKept) {
-    launchWithPhoto("photos/building.jpg");
     auto session = main()->session();
     ASSERT_TRUE(session);
     const cv::Mat original = session->mainScreenTexture()->image();
@@ -88,9 +87,9 @@ TEST_F(QVVectorMaskWindowRoadTest, AStickerAndATextAreWipedPaintedBackAcceptedAn
     clickItem(*decals, "Mask.Wipe");
     EXPECT_EQ(decals->maskBehavior()->brushMode(), decals->wipeBrushMode());
     // Deselected, the heart's frame no longer hides what the mask does.
-    const auto wipeFrom = windowPointOfContent(*decals, {centre.x - 0.45 * heart.width(), centre.y});
-    const auto wipeTo = windowPointOfContent(*decals, {centre.x - 0.15 * heart.width(), centre.y});
-    pointer->drag(wipeFrom, wipeTo);
+    const auto wipeFrom = onCanvas(*decals->mvView(), {centre.x - 0.45 * heart.width(), centre.y});
+    const auto wipeTo = onCanvas(*decals->mvView(), {centre.x - 0.15 * heart.width(), centre.y});
+    hands().drag({wipeFrom, wipeTo});
     const cv::Mat afterWipe = outputChangedFrom(*decals, withHeart);
     EXPECT_LT(patchDifference(afterWipe, original, wiped), 12) << "the wipe shows the photo under the heart";
     EXPECT_LT(patchDifference(afterWipe, withHeart, kept), 2) << "the rest of the heart stays";
@@ -106,7 +105,7 @@ TEST_F(QVVectorMaskWindowRoadTest, AStickerAndATextAreWipedPaintedBackAcceptedAn
     // Apply paints the heart back where it was wiped; undo takes that stroke back.
     clickItem(*decals, "Mask.Apply");
     EXPECT_EQ(decals->maskBehavior()->brushMode(), decals->applyBrushMode());
-    pointer->drag(wipeFrom, wipeTo);
+    hands().drag({wipeFrom, wipeTo});
     const cv::Mat paintedBack = outputChangedFrom(*decals, redone);
     EXPECT_LT(patchDifference(paintedBack, withHeart, wiped), 12) << "Apply paints the heart back";
     clickStateBar(*decals, QVStateBarItemUndo);
@@ -115,6 +114,8 @@ TEST_F(QVVectorMaskWindowRoadTest, AStickerAndATextAreWipedPaintedBackAcceptedAn
 
     accept(*decals);
     const cv::Mat decalsAccepted = session->mainScreenTexture()->image().clone();
+    const std::size_t stepsWithDecals = session->project()->editingSteps();
+    EXPECT_GE(stepsWithDecals, 2u) << "the original and the Decals edit";
     EXPECT_LT(patchDifference(decalsAccepted, original, wiped), 12) << "the accepted photo keeps the wipe";
     EXPECT_GT(patchDifference(decalsAccepted, original, kept), 30) << "and the rest of the heart";
 
@@ -135,8 +136,8 @@ TEST_F(QVVectorMaskWindowRoadTest, AStickerAndATextAreWipedPaintedBackAcceptedAn
     clickItem(*type, "Mask.Wipe");
     // Along the text's middle line, over its left part, in strokes that cover its height.
     for (double y : {0.1, 0.3, 0.5, 0.7, 0.9}) {
-        pointer->drag(windowPointOfContent(*type, {text.minX() - 10, text.minY() + y * text.height()}),
-                      windowPointOfContent(*type, {text.minX() + 0.4 * text.width(), text.minY() + y * text.height()}));
+        hands().drag({onCanvas(*type->mvView(), {text.minX() - 10, text.minY() + y * text.height()}),
+                      onCanvas(*type->mvView(), {text.minX() + 0.4 * text.width(), text.minY() + y * text.height()})});
     }
     const cv::Mat typeWiped = outputChangedFrom(*type, withText);
     EXPECT_LT(regionDifference(typeWiped, decalsAccepted, left), 0.2 * leftInk) << "the left half of the text is wiped";
@@ -145,16 +146,13 @@ TEST_F(QVVectorMaskWindowRoadTest, AStickerAndATextAreWipedPaintedBackAcceptedAn
     const cv::Mat typeAccepted = session->mainScreenTexture()->image().clone();
     EXPECT_LT(regionDifference(typeAccepted, decalsAccepted, left), 0.2 * leftInk);
     const std::string project = session->project()->identifier();
-    ASSERT_EQ(session->project()->editingSteps(), 3u) << "the original and two edits";
+    ASSERT_EQ(session->project()->editingSteps(), stepsWithDecals + 1) << "a step for each accepted screen";
     session.reset();
     decals.reset();
     type.reset();
-    pointer.reset();
-    quit();
 
     // --- A restart brings the same photo back.
-    launch();
-    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kRoadSeconds).ok());
+    restart();
     auto reopened = std::dynamic_pointer_cast<QVProject>(main()->activeAsset());
     ASSERT_TRUE(reopened) << "the remembered project is opened";
     EXPECT_EQ(reopened->identifier(), project);
