@@ -171,6 +171,16 @@ protected:
         return canvas.convertPointToView(convertPointFromContentToView(canvas, content), nullptr);
     }
 
+    // Clicks the part of a header or row of the features pane that shows: an opened section may
+    // have scrolled the pane so far that the one above lies half under its edge, where a click
+    // at its middle lands on the top bar.
+    static void clickShownPart(const QVMainMenuTableView& table, const pf::Rect& rect) {
+        const pf::Rect shown = rect.intersection(table.bounds());
+        ASSERT_TRUE(!shown.isNull() && shown.height() >= std::min(20.0, rect.height()))
+            << "too little of the pane's header or row shows to click it";
+        click(table, shown);
+    }
+
     // Clicks a feature's row in the features pane, opening its section first, and runs until its
     // screen is up and still.
     template <class Screen>
@@ -179,12 +189,12 @@ protected:
         auto tableStill = [&] { return table->sectionBeingToggled() == QVMainMenuTableView::kNotFound && still(); };
         EXPECT_TRUE(waitFor(tableStill)) << "the features pane stays in motion";
         if (table->openedSection() != section) {
-            click(*table, table->rectForHeaderInSection(section));
+            clickShownPart(*table, table->rectForHeaderInSection(section));
             EXPECT_TRUE(waitFor([&] { return table->openedSection() == section && tableStill(); }))
                 << "section " << section << " does not open";
             table->layoutIfNeeded();
         }
-        click(*table, table->rectForRowAtIndexPath({section, row}));
+        clickShownPart(*table, table->rectForRowAtIndexPath({section, row}));
         auto root = delegate()->rootViewController();
         std::shared_ptr<Screen> screen;
         const bool up = waitFor([&] {
