@@ -1,7 +1,8 @@
 // The mask on the vector-object screens, walked through the application's real window with the
 // desktop's mouse: a sticker placed on Decals is wiped off part of the photo, the wipe undone
 // and redone from the state bar, painted back with Apply and undone again; a text on Type is wiped
-// in half; both results are accepted and found again after a restart.
+// in half; both results are accepted and found again after a restart. Back from the Mask
+// category, the mouse moves and selects the objects again.
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
@@ -58,6 +59,57 @@ protected:
         });
         EXPECT_TRUE(changed) << "the screen's output did not change";
         return now;
+    }
+
+    // Wipes the mask across the lower part of the selected object in the Mask category, goes back
+    // to `category` and works the object with the mouse as if nothing had been painted: a drag
+    // from its middle moves it, a click on the photo beside it lets it go and a click on it takes
+    // it again, and none of these paints the mask.
+    static void objectAnswersTheMouseAfterTheMask(QVVGBaseViewController& screen, const std::string& category) {
+        ASSERT_TRUE(screen.selectedVGObject()) << "an object to work";
+        const MVView& canvas = *screen.mvView();
+        auto objectRect = [&] { return screen.selectedVGObject()->quad()->boundingRect(); };
+        const pf::Rect before = objectRect();
+        auto maskNow = [&] { return screen.maskBehavior()->maskTexture()->image(); };
+
+        clickItem(screen, "Mask");
+        clickItem(screen, "Mask.Wipe");
+        const cv::Mat unpainted = maskNow();
+        const double strokeY = before.maxY() - 0.2 * before.height();
+        hands().drag({onCanvas(canvas, {before.minX() - 10, strokeY}), onCanvas(canvas, {before.midX(), strokeY})});
+        cv::Mat painted;
+        ASSERT_TRUE(waitFor([&] {
+            painted = maskNow();
+            return cv::norm(painted, unpainted, cv::NORM_INF) > 0;
+        })) << "the wipe paints nothing";
+
+        clickItem(screen, category);
+        ASSERT_EQ(screen.selectedCategory(), screen.model()->itemForKeyPath(category));
+        // Far enough that no snap holds the object where it was, near enough to stay on the photo.
+        const cv::Size content = screen.featureTexture()->image().size();
+        const pf::Point shift{0.12 * content.width, 0.08 * content.height};
+        const pf::Point middle{before.midX(), before.midY()};
+        hands().drag({onCanvas(canvas, middle), onCanvas(canvas, {middle.x + shift.x, middle.y + shift.y})});
+        EXPECT_TRUE(settle());
+        ASSERT_TRUE(screen.selectedVGObject()) << "the drag lost the object";
+        const pf::Rect moved = objectRect();
+        EXPECT_GT(moved.midX() - before.midX(), 0.5 * shift.x) << "the drag does not move the object";
+        EXPECT_GT(moved.midY() - before.midY(), 0.5 * shift.y) << "the drag does not move the object";
+        EXPECT_EQ(cv::norm(maskNow(), painted, cv::NORM_INF), 0) << "the drag painted the mask";
+
+        // Beside the object: the corner of the photo farther from it.
+        const bool objectOnTheLeft = moved.midX() < 0.5 * content.width;
+        const bool objectAbove = moved.midY() < 0.5 * content.height;
+        const pf::Point beside{objectOnTheLeft ? 0.94 * content.width : 0.06 * content.width,
+                               objectAbove ? 0.94 * content.height : 0.06 * content.height};
+        ASSERT_FALSE(moved.contains(beside));
+        hands().click(onCanvas(canvas, beside));
+        EXPECT_TRUE(waitFor([&] { return !screen.selectedVGObject() && still(); }))
+            << "a click on the photo beside the object does not let it go";
+        hands().click(onCanvas(canvas, {moved.midX(), moved.midY()}));
+        EXPECT_TRUE(waitFor([&] { return screen.selectedVGObject() && still(); }))
+            << "a click on the object does not take it";
+        EXPECT_EQ(cv::norm(maskNow(), painted, cv::NORM_INF), 0) << "the clicks painted the mask";
     }
 };
 
@@ -160,6 +212,25 @@ TEST_F(QVVectorMaskWindowRoadTest, AStickerAndATextAreWipedPaintedBackAcceptedAn
     const cv::Mat restarted = main()->session()->mainScreenTexture()->image();
     EXPECT_LE(qvtest::largestDifference(restarted, typeAccepted), 8);
     EXPECT_LT(patchDifference(restarted, original, wiped), 12) << "the wiped heart is kept";
+}
+
+// Painting the mask holds the canvas only while the Mask category is chosen: back on another
+// category, the mouse moves and selects the objects again.
+TEST_F(QVVectorMaskWindowRoadTest, BackFromTheMaskTheMouseMovesAndSelectsObjects) {
+    auto decals = openFeature<QVDecalsViewController>(kTextSection, 1);
+    ASSERT_TRUE(decals);
+    if (decals->selectedCategory() != decals->model()->itemForKeyPath("Decals")) clickItem(*decals, "Decals");
+    clickItem(*decals, "Decals.Heart");
+    ASSERT_TRUE(waitFor([&] { return !decals->vgObjectRequestOperation() && decals->selectedVGObject() && still(); }))
+        << "the heart is placed";
+    objectAnswersTheMouseAfterTheMask(*decals, "Decals");
+    accept(*decals);
+
+    auto type = openFeature<QVTypeViewController>(kTextSection, 0);
+    ASSERT_TRUE(type);
+    ASSERT_TRUE(waitFor([&] { return type->selectedVGObject() && still(); })) << "the initial text";
+    objectAnswersTheMouseAfterTheMask(*type, "Fonts");
+    accept(*type);
 }
 
 }  // namespace QVVectorMaskWindowRoadTest_
