@@ -103,8 +103,19 @@ DesktopHands::DesktopHands(std::shared_ptr<pf::Window> window) : window_(std::mo
     x_->window = info.info.x11.window;
     x_->sdlWindow = host->windowID();
     x_->pixelsPerPoint = host->pixelsPerPoint();
+    // The window takes the focus and the pointer only once the server shows it (a window
+    // manager may map it late); the application runs on meanwhile.
     XWindowAttributes attributes;
-    XGetWindowAttributes(x_->display, x_->window, &attributes);
+    const bool shown = pf::RunLoop::main()->runUntil(
+        [&] {
+            XGetWindowAttributes(x_->display, x_->window, &attributes);
+            return attributes.map_state == IsViewable;
+        },
+        kEventTimeout);
+    if (!shown) {
+        problem_ = "the window is not shown on the X screen";
+        return;
+    }
     x_->width = attributes.width;
     x_->height = attributes.height;
     ::Window child = 0;
@@ -253,6 +264,17 @@ cv::Mat DesktopHands::screenshot() const {
         }
     XDestroyImage(image);
     return rgba;
+}
+
+cv::Mat DesktopHands::screenshot(const pf::Rect& windowRect) const {
+    const cv::Mat whole = screenshot();
+    if (whole.empty()) return {};
+    const pf::Point a = pointToPixel(windowRect.origin), b = pointToPixel({windowRect.maxX(), windowRect.maxY()});
+    const int x = int(std::lround(a.x)), y = int(std::lround(a.y));
+    const cv::Rect part = cv::Rect(x, y, int(std::lround(b.x)) - x, int(std::lround(b.y)) - y) &
+                          cv::Rect(0, 0, whole.cols, whole.rows);
+    if (part.empty()) return {};
+    return whole(part).clone();
 }
 
 }  // namespace qvtest

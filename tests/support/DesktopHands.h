@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/graphics/Point.h"
+#include "platform/graphics/Rect.h"
 
 namespace pf {
 class Window;
@@ -53,6 +54,8 @@ public:
 
     // The window as the X server shows it now (RGBA, in pixels), and the pixels per point.
     cv::Mat screenshot() const;
+    // The part of it that shows a rectangle of the window's points (empty when it cannot be read).
+    cv::Mat screenshot(const pf::Rect& windowRect) const;
     double pixelsPerPoint() const;
     // The window point under a pixel of the screenshot, and back.
     pf::Point pixelToPoint(double x, double y) const;

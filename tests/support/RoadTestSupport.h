@@ -53,6 +53,17 @@ inline void tapFeatureRow(QVMainViewController& main, pf::TouchSynthesizer& touc
     tap(table->rectForRowAtIndexPath({section, row}));
 }
 
+// A phone held upright: the device the roads through the application run on.
+inline pf::DeviceProfile uprightPhoneProfile() {
+    pf::DeviceProfile p;
+    p.idiom = pf::UserInterfaceIdiom::Phone;
+    p.screenSize = pf::Size{375, 667};
+    p.scale = p.nativeScale = 2;
+    p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
+    p.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
+    return p;
+}
+
 // The whole application as a user starts it, on a phone held upright, with its folders under a
 // fresh root: a test launches it (again, for a restart), walks its screens on the real clock and
 // quits it; the device profile, the default injector and the GL context are put back afterwards.
@@ -63,13 +74,7 @@ protected:
         savedProfile = *pf::DeviceProfile::current();
         previousInjector = pf::Injector::defaultInjector();
         pf::AppFolders::setRootOverride(home.path());
-        pf::DeviceProfile p;
-        p.idiom = pf::UserInterfaceIdiom::Phone;
-        p.screenSize = pf::Size{375, 667};
-        p.scale = p.nativeScale = 2;
-        p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
-        p.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
-        pf::DeviceProfile::setCurrent(p);
+        pf::DeviceProfile::setCurrent(uprightPhoneProfile());
     }
     void TearDown() override {
         quit();

@@ -4,9 +4,7 @@
 // one launch of the application: each case opens its screen from the features pane, works it
 // with the desktop's mouse and accepts it, back on the main screen.
 
-#include "MVEngine/view/MVView.h"
 #include "app/feature/model/QVFeatureClasses.h"
-#include "app/feature/views/MVViewCoordinates.h"
 #include "app/features/geometry/QVGeometryFeatureClasses.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/storage/projects/QVProject.h"
@@ -28,10 +26,6 @@ protected:
         WindowRoadTest::SetUp();
     }
 
-    // The window point that shows a point of the canvas's content.
-    static pf::Point onCanvas(const MVView& canvas, pf::Point content) {
-        return canvas.convertPointToView(convertPointFromContentToView(canvas, content), nullptr);
-    }
     static std::shared_ptr<QVSession> session() { return main()->session(); }
     static std::size_t editingSteps() { return session()->project()->editingSteps(); }
 };

@@ -1,7 +1,8 @@
 // The mask on the vector-object screens, walked through the application's real window with the
-// desktop's pointer: a sticker placed on Decals is wiped off part of the photo, the wipe undone
+// desktop's mouse: a sticker placed on Decals is wiped off part of the photo, the wipe undone
 // and redone from the state bar, painted back with Apply and undone again; a text on Type is wiped
-// in half; both results are accepted and found again after a restart.
+// in half; both results are accepted and found again after a restart. Back from the Mask
+// category, the mouse moves and selects the objects again.
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
@@ -17,8 +18,8 @@
 #include "app/storage/projects/QVSession.h"
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
 #include "app/vg/objects/QVVGObject.h"
-#include "tests/support/DesktopRoadSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
+#include "tests/support/WindowRoadSupport.h"
 
 namespace {
 namespace QVVectorMaskWindowRoadTest_ {
@@ -41,12 +42,12 @@ double regionDifference(const cv::Mat& a, const cv::Mat& b, const cv::Rect& regi
     return cv::norm(a(inside), b(inside), cv::NORM_L1);
 }
 
-class QVVectorMaskWindowRoadTest : public qvtest::DesktopRoadTest {
+class QVVectorMaskWindowRoadTest : public qvtest::WindowRoadTest {
 protected:
     void SetUp() override {
         QVFeatureRegisterClasses();
         QVObjectsFeaturesRegisterClasses();
-        qvtest::DesktopRoadTest::SetUp();
+        qvtest::WindowRoadTest::SetUp();
     }
     // The screen's output once it has been rendered with the latest change: waits until it
     // differs from `previous`.
@@ -59,10 +60,60 @@ protected:
         EXPECT_TRUE(changed) << "the screen's output did not change";
         return now;
     }
+
+    // Wipes the mask across the lower part of the selected object in the Mask category, goes back
+    // to `category` and works the object with the mouse as if nothing had been painted: a drag
+    // from its middle moves it, a click on the photo beside it lets it go and a click on it takes
+    // it again, and none of these paints the mask.
+    static void objectAnswersTheMouseAfterTheMask(QVVGBaseViewController& screen, const std::string& category) {
+        ASSERT_TRUE(screen.selectedVGObject()) << "an object to work";
+        const MVView& canvas = *screen.mvView();
+        auto objectRect = [&] { return screen.selectedVGObject()->quad()->boundingRect(); };
+        const pf::Rect before = objectRect();
+        auto maskNow = [&] { return screen.maskBehavior()->maskTexture()->image(); };
+
+        clickItem(screen, "Mask");
+        clickItem(screen, "Mask.Wipe");
+        const cv::Mat unpainted = maskNow();
+        const double strokeY = before.maxY() - 0.2 * before.height();
+        hands().drag({onCanvas(canvas, {before.minX() - 10, strokeY}), onCanvas(canvas, {before.midX(), strokeY})});
+        cv::Mat painted;
+        ASSERT_TRUE(waitFor([&] {
+            painted = maskNow();
+            return cv::norm(painted, unpainted, cv::NORM_INF) > 0;
+        })) << "the wipe paints nothing";
+
+        clickItem(screen, category);
+        ASSERT_EQ(screen.selectedCategory(), screen.model()->itemForKeyPath(category));
+        // Far enough that no snap holds the object where it was, near enough to stay on the photo.
+        const cv::Size content = screen.featureTexture()->image().size();
+        const pf::Point shift{0.12 * content.width, 0.08 * content.height};
+        const pf::Point middle{before.midX(), before.midY()};
+        hands().drag({onCanvas(canvas, middle), onCanvas(canvas, {middle.x + shift.x, middle.y + shift.y})});
+        EXPECT_TRUE(settle());
+        ASSERT_TRUE(screen.selectedVGObject()) << "the drag lost the object";
+        const pf::Rect moved = objectRect();
+        EXPECT_GT(moved.midX() - before.midX(), 0.5 * shift.x) << "the drag does not move the object";
+        EXPECT_GT(moved.midY() - before.midY(), 0.5 * shift.y) << "the drag does not move the object";
+        EXPECT_EQ(cv::norm(maskNow(), painted, cv::NORM_INF), 0) << "the drag painted the mask";
+
+        // Beside the object: the corner of the photo farther from it.
+        const bool objectOnTheLeft = moved.midX() < 0.5 * content.width;
+        const bool objectAbove = moved.midY() < 0.5 * content.height;
+        const pf::Point beside{objectOnTheLeft ? 0.94 * content.width : 0.06 * content.width,
+                               objectAbove ? 0.94 * content.height : 0.06 * content.height};
+        ASSERT_FALSE(moved.contains(beside));
+        hands().click(onCanvas(canvas, beside));
+        EXPECT_TRUE(waitFor([&] { return !screen.selectedVGObject() && still(); }))
+            << "a click on the photo beside the object does not let it go";
+        hands().click(onCanvas(canvas, {moved.midX(), moved.midY()}));
+        EXPECT_TRUE(waitFor([&] { return screen.selectedVGObject() && still(); }))
+            << "a click on the object does not take it";
+        EXPECT_EQ(cv::norm(maskNow(), painted, cv::NORM_INF), 0) << "the clicks painted the mask";
+    }
 };
 
 TEST_F(QVVectorMaskWindowRoadTest, AStickerAndATextAreWipedPaintedBackAcceptedAndKept) {
-    launchWithPhoto("photos/building.jpg");
     auto session = main()->session();
     ASSERT_TRUE(session);
     const cv::Mat original = session->mainScreenTexture()->image();
@@ -88,9 +139,9 @@ TEST_F(QVVectorMaskWindowRoadTest, AStickerAndATextAreWipedPaintedBackAcceptedAn
     clickItem(*decals, "Mask.Wipe");
     EXPECT_EQ(decals->maskBehavior()->brushMode(), decals->wipeBrushMode());
     // Deselected, the heart's frame no longer hides what the mask does.
-    const auto wipeFrom = windowPointOfContent(*decals, {centre.x - 0.45 * heart.width(), centre.y});
-    const auto wipeTo = windowPointOfContent(*decals, {centre.x - 0.15 * heart.width(), centre.y});
-    pointer->drag(wipeFrom, wipeTo);
+    const auto wipeFrom = onCanvas(*decals->mvView(), {centre.x - 0.45 * heart.width(), centre.y});
+    const auto wipeTo = onCanvas(*decals->mvView(), {centre.x - 0.15 * heart.width(), centre.y});
+    hands().drag({wipeFrom, wipeTo});
     const cv::Mat afterWipe = outputChangedFrom(*decals, withHeart);
     EXPECT_LT(patchDifference(afterWipe, original, wiped), 12) << "the wipe shows the photo under the heart";
     EXPECT_LT(patchDifference(afterWipe, withHeart, kept), 2) << "the rest of the heart stays";
@@ -106,7 +157,7 @@ TEST_F(QVVectorMaskWindowRoadTest, AStickerAndATextAreWipedPaintedBackAcceptedAn
     // Apply paints the heart back where it was wiped; undo takes that stroke back.
     clickItem(*decals, "Mask.Apply");
     EXPECT_EQ(decals->maskBehavior()->brushMode(), decals->applyBrushMode());
-    pointer->drag(wipeFrom, wipeTo);
+    hands().drag({wipeFrom, wipeTo});
     const cv::Mat paintedBack = outputChangedFrom(*decals, redone);
     EXPECT_LT(patchDifference(paintedBack, withHeart, wiped), 12) << "Apply paints the heart back";
     clickStateBar(*decals, QVStateBarItemUndo);
@@ -115,6 +166,8 @@ TEST_F(QVVectorMaskWindowRoadTest, AStickerAndATextAreWipedPaintedBackAcceptedAn
 
     accept(*decals);
     const cv::Mat decalsAccepted = session->mainScreenTexture()->image().clone();
+    const std::size_t stepsWithDecals = session->project()->editingSteps();
+    EXPECT_GE(stepsWithDecals, 2u) << "the original and the Decals edit";
     EXPECT_LT(patchDifference(decalsAccepted, original, wiped), 12) << "the accepted photo keeps the wipe";
     EXPECT_GT(patchDifference(decalsAccepted, original, kept), 30) << "and the rest of the heart";
 
@@ -135,8 +188,8 @@ TEST_F(QVVectorMaskWindowRoadTest, AStickerAndATextAreWipedPaintedBackAcceptedAn
     clickItem(*type, "Mask.Wipe");
     // Along the text's middle line, over its left part, in strokes that cover its height.
     for (double y : {0.1, 0.3, 0.5, 0.7, 0.9}) {
-        pointer->drag(windowPointOfContent(*type, {text.minX() - 10, text.minY() + y * text.height()}),
-                      windowPointOfContent(*type, {text.minX() + 0.4 * text.width(), text.minY() + y * text.height()}));
+        hands().drag({onCanvas(*type->mvView(), {text.minX() - 10, text.minY() + y * text.height()}),
+                      onCanvas(*type->mvView(), {text.minX() + 0.4 * text.width(), text.minY() + y * text.height()})});
     }
     const cv::Mat typeWiped = outputChangedFrom(*type, withText);
     EXPECT_LT(regionDifference(typeWiped, decalsAccepted, left), 0.2 * leftInk) << "the left half of the text is wiped";
@@ -145,16 +198,13 @@ TEST_F(QVVectorMaskWindowRoadTest, AStickerAndATextAreWipedPaintedBackAcceptedAn
     const cv::Mat typeAccepted = session->mainScreenTexture()->image().clone();
     EXPECT_LT(regionDifference(typeAccepted, decalsAccepted, left), 0.2 * leftInk);
     const std::string project = session->project()->identifier();
-    ASSERT_EQ(session->project()->editingSteps(), 3u) << "the original and two edits";
+    ASSERT_EQ(session->project()->editingSteps(), stepsWithDecals + 1) << "a step for each accepted screen";
     session.reset();
     decals.reset();
     type.reset();
-    pointer.reset();
-    quit();
 
     // --- A restart brings the same photo back.
-    launch();
-    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kRoadSeconds).ok());
+    restart();
     auto reopened = std::dynamic_pointer_cast<QVProject>(main()->activeAsset());
     ASSERT_TRUE(reopened) << "the remembered project is opened";
     EXPECT_EQ(reopened->identifier(), project);
@@ -162,6 +212,25 @@ TEST_F(QVVectorMaskWindowRoadTest, AStickerAndATextAreWipedPaintedBackAcceptedAn
     const cv::Mat restarted = main()->session()->mainScreenTexture()->image();
     EXPECT_LE(qvtest::largestDifference(restarted, typeAccepted), 8);
     EXPECT_LT(patchDifference(restarted, original, wiped), 12) << "the wiped heart is kept";
+}
+
+// Painting the mask holds the canvas only while the Mask category is chosen: back on another
+// category, the mouse moves and selects the objects again.
+TEST_F(QVVectorMaskWindowRoadTest, BackFromTheMaskTheMouseMovesAndSelectsObjects) {
+    auto decals = openFeature<QVDecalsViewController>(kTextSection, 1);
+    ASSERT_TRUE(decals);
+    if (decals->selectedCategory() != decals->model()->itemForKeyPath("Decals")) clickItem(*decals, "Decals");
+    clickItem(*decals, "Decals.Heart");
+    ASSERT_TRUE(waitFor([&] { return !decals->vgObjectRequestOperation() && decals->selectedVGObject() && still(); }))
+        << "the heart is placed";
+    objectAnswersTheMouseAfterTheMask(*decals, "Decals");
+    accept(*decals);
+
+    auto type = openFeature<QVTypeViewController>(kTextSection, 0);
+    ASSERT_TRUE(type);
+    ASSERT_TRUE(waitFor([&] { return type->selectedVGObject() && still(); })) << "the initial text";
+    objectAnswersTheMouseAfterTheMask(*type, "Fonts");
+    accept(*type);
 }
 
 }  // namespace QVVectorMaskWindowRoadTest_
