@@ -224,7 +224,8 @@ TEST_F(QVMainMenuViewTest, EnabledRowsReachThePaneDelegateAndDisabledRowsDoNothi
 }
 
 TEST_F(QVMainMenuViewTest, ACategoryWhoseRowsRunPastTheBottomScrollsToShowItsLastRow) {
-    makePane(pf::Rect::make(375 - 220, 44, 220, 400));
+    // A pane too short for every category at a finger's size (the cells shrink no further).
+    makePane(pf::Rect::make(375 - 220, 44, 220, 300));
     // Artistic's header shows, but its two rows would end below the pane's bottom.
     const double before = table()->contentOffset().y;
     tapAndSettle(headerCenter(kArtistic));
