@@ -1,8 +1,10 @@
 // The canvas behaviour on a 4000 × 3000 canvas (48 MB of pixels), recording into the feature's
 // in-feature undo, each beside a reference from the same run (times in milliseconds):
 //   - the stroke that takes a snapshot (one every fifth stroke: a copy of the canvas kept, and
-//     the previous snapshot handed to the storage, whose file is written off the stroke's thread),
-//     beside a plain stroke;
+//     the previous snapshot handed to the storage, which reads it back through a pixel buffer and
+//     writes its file off the stroke's thread), beside a plain stroke: until the GPU is done, and
+//     until the stroke hands the main thread back (what the next touch waits for);
+//   - a synchronous read-back of the whole canvas, which the snapshot stroke used to make;
 //   - replaying 20 recorded strokes (each checked, its brush rebuilt from its model with its
 //     random state, and painted), beside painting the same 20 strokes live.
 #include <benchmark/benchmark.h>
@@ -98,7 +100,8 @@ struct Painting {
 
 // Four strokes untimed, then the fifth, which brings the snapshot (cost 0.2 each over a spacing
 // of 0.9), timed; with `snapshot` false one of the plain strokes is timed instead.
-void strokes(benchmark::State& state, bool snapshot) {
+// With `untilReturn` the timed stroke ends when it returns, and the GPU is waited for untimed.
+void strokes(benchmark::State& state, bool snapshot, bool untilReturn = false) {
     Painting painting;
     painting.undo->playbackEngine()->setCostBetweenSnapshots(0.9);
     int n = 0;
@@ -108,8 +111,9 @@ void strokes(benchmark::State& state, bool snapshot) {
         canvasbench::waitForGPU();
         state.ResumeTiming();
         painting.stroke(n++);
+        if (untilReturn) state.PauseTiming();
         canvasbench::waitForGPU();
-        state.PauseTiming();
+        if (!untilReturn) state.PauseTiming();
         for (int i = 0; i < (snapshot ? 0 : 2); ++i) painting.stroke(n++);
         canvasbench::waitForGPU();
         state.ResumeTiming();
@@ -123,6 +127,29 @@ void strokeWithSnapshot(benchmark::State& state) {
 
 void plainStroke(benchmark::State& state) {
     strokes(state, false);
+}
+
+void strokeWithSnapshotUntilReturn(benchmark::State& state) {
+    strokes(state, true, true);
+}
+
+void plainStrokeUntilReturn(benchmark::State& state) {
+    strokes(state, false, true);
+}
+
+// The whole canvas read back the synchronous way, after a stroke, as a snapshot's push read it.
+void synchronousReadBack(benchmark::State& state) {
+    Painting painting;
+    painting.undo->playbackEngine()->setCostBetweenSnapshots(1e9);
+    int n = 0;
+    cv::Mat pixels;
+    for (auto _ : state) {
+        state.PauseTiming();
+        painting.stroke(n++);
+        auto copy = painting.canvas->clone();
+        state.ResumeTiming();
+        copy->storeRect(cv::Rect2d(0, 0, kWidth, kHeight), &pixels);
+    }
 }
 
 // The steps of 20 recorded strokes, played back as an undo plays them.
@@ -163,6 +190,15 @@ void registerAppCanvas() {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("BM_CanvasPlainStroke", plainStroke)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_CanvasStrokeTakingSnapshotUntilReturn", strokeWithSnapshotUntilReturn)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_CanvasPlainStrokeUntilReturn", plainStrokeUntilReturn)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_CanvasSynchronousReadBack", synchronousReadBack)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("BM_CanvasReplay20Strokes", replay)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("BM_CanvasPaint20StrokesLive", live)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
@@ -171,11 +207,13 @@ void reportAppCanvas(benchsupport::RatioReporter& r) {
     auto& t = r.times;
     auto ratio = [&](const std::string& what, const std::string& reference) {
         if (t.count(what) && t.count(reference) && t[reference] > 0)
-            r.line("%-32s %9.3f ms = %6.2f x %-28s (%.3f ms)\n", what.c_str(), t[what], t[what] / t[reference],
+            r.line("%-42s %9.3f ms = %6.2f x %-33s (%.3f ms)\n", what.c_str(), t[what], t[what] / t[reference],
                    reference.c_str(), t[reference]);
     };
     r.heading("\nCanvas strokes on a 4000 x 3000 canvas with the in-feature undo, as ratios to their references:\n");
     ratio("BM_CanvasStrokeTakingSnapshot", "BM_CanvasPlainStroke");
+    ratio("BM_CanvasStrokeTakingSnapshotUntilReturn", "BM_CanvasPlainStrokeUntilReturn");
+    ratio("BM_CanvasSynchronousReadBack", "BM_CanvasPlainStroke");
     ratio("BM_CanvasReplay20Strokes", "BM_CanvasPaint20StrokesLive");
 }
 

@@ -101,6 +101,12 @@ void readPixels(const cv::Rect2d& rect, MVGLPixelFormat readingFormat, cv::Mat& 
 
 }  // namespace
 
+int MVFramebufferReadingMatType(MVGLPixelFormat pixelFormat) {
+    auto context = requireTextureContext();
+    int depth = readingDepth(pixelFormat, context->version());
+    return CV_MAKETYPE(depth, channelsOf(readingComponents(pixelFormat, depth, context->version())));
+}
+
 void MVReadFramebufferRectInto(MVGLPixelFormat pixelFormat, const cv::Rect2d& rect, cv::Mat* image,
                                bool reuseStridedOutput) {
     auto context = requireTextureContext();

@@ -87,5 +87,8 @@ private:
 // An output of the right size and type is reused when it is continuous, or whatever its row step
 // when reuseStridedOutput is set (then only its rows are written).
 void MVReadFramebufferRect(MVGLPixelFormat pixelFormat, const cv::Rect2d& rect, cv::Mat* image);
+// The matrix type that such a read gives before it is converted to the format's own type. Asks
+// the bound framebuffer: call it with the attachment bound for reading.
+int MVFramebufferReadingMatType(MVGLPixelFormat pixelFormat);
 void MVReadFramebufferRectInto(MVGLPixelFormat pixelFormat, const cv::Rect2d& rect, cv::Mat* image,
                                bool reuseStridedOutput);

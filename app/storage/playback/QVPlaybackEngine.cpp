@@ -182,6 +182,9 @@ void QVPlaybackEngine::takeSnapshotIfNecessary() {
 
 pf::Status QVPlaybackEngine::pushStep(const std::shared_ptr<QVPlaybackStep>& step, QVPlaybackProvider& provider) {
     MVParameterAssert(&provider == provider_.lock().get(), "Only the registered provider can push steps");
+    // A snapshot's texture read back meanwhile goes on to its file now, rather than when a later
+    // snapshot would have to wait for it.
+    snapshots_->poll();
     incrementLastStepIndex();
     changeHistory([&] { steps_->removeAllStepsFromIndex(lastStepIndex_); });
     pf::Status stored;

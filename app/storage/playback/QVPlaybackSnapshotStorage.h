@@ -35,10 +35,11 @@ private:
 // full, the oldest entry (after the new one is written); popping takes the newest. Bound 0 keeps
 // every snapshot. A new storage starts empty whatever the folder holds.
 //
-// Textures are the bulk of a snapshot: each is read back when the snapshot is pushed and written
-// as raw pixels with a checked header by the storage's writer, off the engine's thread; a snapshot
-// popped before its files are written comes back from the pixels still in memory. Other images of
-// a snapshot are written as the undo stack writes them, before the push returns.
+// Textures are the bulk of a snapshot: each is read back from the GPU without waiting for it when
+// the snapshot is pushed, and written as raw pixels with a checked header by the storage's writer,
+// off the engine's thread; a snapshot popped before its files are written comes back from the
+// pixels still in memory. Other images of a snapshot are written as the undo stack writes them,
+// before the push returns.
 //
 // The newest entry's snapshot is also kept as it was pushed, until another push or a removal
 // makes a different entry the newest: the engine pops exactly that one first when an undo passes
@@ -64,6 +65,8 @@ public:
     static std::uint64_t snapshotIndexFromIdentifier(const std::string& identifier);
     static std::string snapshotIdentifierForIndex(std::uint64_t index);
 
+    // Hands the textures whose pixels have arrived from the GPU to the writer's queue; never waits.
+    void poll() { writer_->poll(); }
     // Waits until every snapshot's files are written and the next one to pop is read ahead.
     void waitForWrites() { writer_->waitForWrites(); }
 

@@ -6,14 +6,16 @@
 #include <utility>
 
 #include "MVEngine/gpu/MVGLTexture.h"
+#include "MVEngine/gpu/MVPixelReadBack.h"
 #include "MVKit/MVLogger.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/storage/playback/QVPlaybackSnapshotFile.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
 
 class QVPlaybackSnapshotWriter::Write {
 public:
-    enum class State { Queued, Writing, Written, Cancelled };
+    enum class State { Reading, Queued, Writing, Written, Cancelled };
     // A written file's pixels read back on the queue before anyone asks for them.
     enum class ReadAhead { None, Queued, Reading };
 
@@ -21,9 +23,15 @@ public:
     cv::Size size;
     MVGLPixelFormat pixelFormat;
     bool usingAlphaChannel = false;
+    // The read from the GPU, until its pixels are copied out of its buffer or nobody wants them.
+    // Made, mapped and let go on the writer's thread; the queue only copies from it while mapped.
+    std::unique_ptr<MVPixelReadBack> readBack;
     // Guarded by the writer's lock, as the rest.
-    State state = State::Queued;
-    // Until written, the pixels to write; once written, the pixels kept or read ahead, if any.
+    State state = State::Reading;
+    // Set once the queue has copied the read's pixels: its buffer may go.
+    bool pixelsCopied = false;
+    // Once copied and until written, the pixels to write; once written, the pixels kept or read
+    // ahead, if any.
     QVPlaybackSnapshotFile::Buffer pixels;
     pf::Status result;
     ReadAhead readAhead = ReadAhead::None;
@@ -39,9 +47,18 @@ struct QVPlaybackSnapshotWriter::Shared {
 
     // Called with the lock held, when nobody needs the write's pixels any more.
     void recycle(Write& write) { keep(std::exchange(write.pixels, QVPlaybackSnapshotFile::Buffer())); }
-    // Called with the lock held: the buffer is free for the next read-back or read.
+    // Called with the lock held: the buffer is free for the next copy or read.
     void keep(QVPlaybackSnapshotFile::Buffer buffer) {
         if (buffer.memory && freeBuffers.size() < maxPendingWrites) freeBuffers.push_back(std::move(buffer));
+    }
+    // Called with the lock held: a free buffer of the size and type, or none.
+    QVPlaybackSnapshotFile::Buffer take(cv::Size size, int type) {
+        auto it = std::find_if(freeBuffers.begin(), freeBuffers.end(),
+                               [&](const QVPlaybackSnapshotFile::Buffer& buffer) { return buffer.fits(size, type); });
+        if (it == freeBuffers.end()) return {};
+        QVPlaybackSnapshotFile::Buffer buffer = *it;
+        freeBuffers.erase(it);
+        return buffer;
     }
 };
 
@@ -49,36 +66,32 @@ QVPlaybackSnapshotWriter::QVPlaybackSnapshotWriter()
     : shared_(std::make_shared<Shared>()), queue_(pf::DispatchQueue::makeSerial("Quarvel.PlaybackSnapshotWriter")) {}
 
 QVPlaybackSnapshotWriter::~QVPlaybackSnapshotWriter() {
+    alive_.reset();
     const auto pending = pending_;
     for (const auto& write : pending) cancel(write);
     for (const auto& write : readAheads_) cancel(write);
 }
 
-QVPlaybackSnapshotFile::Buffer QVPlaybackSnapshotWriter::bufferForReadBack(cv::Size size, int type) {
-    std::lock_guard guard(shared_->lock);
-    auto& buffers = shared_->freeBuffers;
-    auto it = std::find_if(buffers.begin(), buffers.end(),
-                           [&](const QVPlaybackSnapshotFile::Buffer& buffer) { return buffer.fits(size, type); });
-    if (it == buffers.end()) return QVPlaybackSnapshotFile::Buffer::withSize(size, type);
-    QVPlaybackSnapshotFile::Buffer buffer = *it;
-    buffers.erase(it);
-    return buffer;
-}
-
 std::shared_ptr<QVPlaybackSnapshotWriter::Write> QVPlaybackSnapshotWriter::writeTexture(MVTexture& texture,
                                                                                         const std::string& filePath) {
-    {
-        // The oldest writes are waited for, so that no more than a few snapshots wait in memory.
-        std::unique_lock guard(shared_->lock);
-        auto finished = [](const std::shared_ptr<Write>& write) {
-            return write->state == Write::State::Written || write->state == Write::State::Cancelled;
-        };
-        std::erase_if(pending_, finished);
-        while (pending_.size() >= maxPendingWrites) {
-            auto oldest = pending_.front();
-            shared_->changed.wait(guard, [&] { return finished(oldest); });
-            std::erase_if(pending_, finished);
+    poll();
+    auto finished = [this](const std::shared_ptr<Write>& write) {
+        std::lock_guard guard(shared_->lock);
+        return write->state == Write::State::Written || write->state == Write::State::Cancelled;
+    };
+    std::erase_if(pending_, finished);
+    // The oldest writes are waited for, so that no more than a few snapshots wait in memory.
+    while (pending_.size() >= maxPendingWrites) {
+        auto oldest = pending_.front();
+        finishRead(oldest);
+        {
+            std::unique_lock guard(shared_->lock);
+            shared_->changed.wait(guard, [&] {
+                return oldest->state == Write::State::Written || oldest->state == Write::State::Cancelled;
+            });
         }
+        releaseReadBuffers();
+        std::erase_if(pending_, finished);
     }
     // A write still waiting for the same file belongs to an entry that was popped: nobody reads
     // its file any more, and it must not land after this one.
@@ -90,22 +103,52 @@ std::shared_ptr<QVPlaybackSnapshotWriter::Write> QVPlaybackSnapshotWriter::write
     write->size = cv::Size(texture.width(), texture.height());
     write->pixelFormat = texture.pixelFormat();
     write->usingAlphaChannel = texture.usingAlphaChannel();
-    auto buffer = bufferForReadBack(cv::Size(texture.width(), texture.height()), texture.matType());
-    // Read into the buffer's memory, which the file is written from; a read-back that made a
-    // matrix of its own is copied over.
-    cv::Mat read = buffer.pixels;
-    texture.storeRect(cv::Rect2d(0, 0, texture.width(), texture.height()), &read);
-    if (read.data != buffer.pixels.data) read.copyTo(buffer.pixels);
-    write->pixels = buffer;
+    std::unique_ptr<MVPixelReadBack> spare;
+    auto fits = std::find_if(spareReads_.begin(), spareReads_.end(), [&](const std::unique_ptr<MVPixelReadBack>& read) {
+        return read->size() == write->size && read->pixelFormat() == write->pixelFormat;
+    });
+    if (fits != spareReads_.end()) {
+        spare = std::move(*fits);
+        spareReads_.erase(fits);
+    }
+    write->readBack = MVPixelReadBack::start(texture, std::move(spare));
     pending_.push_back(write);
+    schedulePoll();
+    return write;
+}
+
+void QVPlaybackSnapshotWriter::finishRead(const std::shared_ptr<Write>& write) {
+    {
+        std::lock_guard guard(shared_->lock);
+        if (write->state != Write::State::Reading) return;
+    }
+    // Only this thread changes a write that is being read.
+    write->readBack->map();
+    {
+        std::lock_guard guard(shared_->lock);
+        write->state = Write::State::Queued;
+    }
     queue_->async([shared = shared_, write] {
         QVPlaybackSnapshotFile::Buffer pixels;
+        const MVPixelReadBack* read = nullptr;
         {
             std::lock_guard guard(shared->lock);
             if (write->state == Write::State::Cancelled) return;
             write->state = Write::State::Writing;
-            pixels = write->pixels;
+            // The writer's thread keeps the read mapped until the copy is made.
+            read = write->readBack.get();
+            pixels = shared->take(write->size, write->pixelFormat.matType());
         }
+        if (!pixels.memory) pixels = QVPlaybackSnapshotFile::Buffer::withSize(write->size, write->pixelFormat.matType());
+        // The header shares the buffer's memory, which has the texture's size and type already.
+        cv::Mat into = pixels.pixels;
+        read->copyMappedTo(&into);
+        {
+            std::lock_guard guard(shared->lock);
+            write->pixels = pixels;
+            write->pixelsCopied = true;
+        }
+        shared->changed.notify_all();
         pf::Status result = QVPlaybackSnapshotFile::writeToPath(write->filePath, pixels.pixels, write->pixelFormat,
                                                                 write->usingAlphaChannel, &pixels);
         if (!result) MVLogError("Could not write snapshot file: %s", result.error().debugDescription().c_str());
@@ -117,13 +160,66 @@ std::shared_ptr<QVPlaybackSnapshotWriter::Write> QVPlaybackSnapshotWriter::write
         }
         shared->changed.notify_all();
     });
-    return write;
+}
+
+void QVPlaybackSnapshotWriter::releaseReadBuffers() {
+    for (const auto& write : pending_) {
+        if (!write->readBack) continue;
+        bool done = false;
+        {
+            std::lock_guard guard(shared_->lock);
+            done = write->pixelsCopied || write->state == Write::State::Written ||
+                   write->state == Write::State::Cancelled;
+        }
+        if (done) keepSpareRead(std::move(write->readBack));
+    }
+}
+
+void QVPlaybackSnapshotWriter::keepSpareRead(std::unique_ptr<MVPixelReadBack> read) {
+    if (!read) return;
+    if (spareReads_.size() >= maxPendingWrites) spareReads_.erase(spareReads_.begin());
+    spareReads_.push_back(std::move(read));
+}
+
+void QVPlaybackSnapshotWriter::poll() {
+    const auto pending = pending_;
+    for (const auto& write : pending) {
+        bool reading = false;
+        {
+            std::lock_guard guard(shared_->lock);
+            reading = write->state == Write::State::Reading;
+        }
+        if (reading && write->readBack->usableOnCurrentContext() && write->readBack->isReady()) finishRead(write);
+    }
+    releaseReadBuffers();
+}
+
+bool QVPlaybackSnapshotWriter::hasOutstandingReads() const {
+    return std::any_of(pending_.begin(), pending_.end(),
+                       [](const std::shared_ptr<Write>& write) { return write->readBack != nullptr; });
+}
+
+void QVPlaybackSnapshotWriter::schedulePoll() {
+    if (pollScheduled_ || !pf::RunLoop::isMainThread()) return;
+    pollScheduled_ = true;
+    // A frame's time: a read is usually done by then, and the check itself costs next to nothing.
+    pf::DispatchQueue::main()->after(0.016, [weak = std::weak_ptr<QVPlaybackSnapshotWriter*>(alive_)] {
+        auto alive = weak.lock();
+        if (!alive) return;
+        QVPlaybackSnapshotWriter& self = **alive;
+        self.pollScheduled_ = false;
+        self.poll();
+        if (self.hasOutstandingReads()) self.schedulePoll();
+    });
 }
 
 pf::Result<std::shared_ptr<MVTexture>> QVPlaybackSnapshotWriter::readTexture(const std::shared_ptr<Write>& write) {
     // Holds the memory of the pixels while they are uploaded, whatever the writing block does.
     QVPlaybackSnapshotFile::Buffer inMemory;
+    // Set while the queue has not copied the pixels out of the read's buffer: they are copied here.
+    bool fromRead = false;
     pf::Status outcome;
+    finishRead(write);
     {
         std::unique_lock guard(shared_->lock);
         shared_->changed.wait(guard, [&] { return write->readAhead != Write::ReadAhead::Reading; });
@@ -131,10 +227,15 @@ pf::Result<std::shared_ptr<MVTexture>> QVPlaybackSnapshotWriter::readTexture(con
         write->readAhead = Write::ReadAhead::None;
         write->keepPixels = false;
         switch (write->state) {
+            case Write::State::Reading:
             case Write::State::Queued:
             case Write::State::Writing:
-                // The block that writes only reads the pixels.
-                inMemory = write->pixels;
+                // The block that writes only reads the pixels, and the read stays mapped until
+                // this thread lets it go.
+                if (write->pixelsCopied)
+                    inMemory = write->pixels;
+                else
+                    fromRead = true;
                 break;
             case Write::State::Cancelled:
                 return qv_errorWithCode(QVErrorCodeNotFound, "The snapshot file was never written: " + write->filePath);
@@ -148,7 +249,9 @@ pf::Result<std::shared_ptr<MVTexture>> QVPlaybackSnapshotWriter::readTexture(con
     }
     if (!outcome) return outcome.error();
     cv::Mat pixels = inMemory.pixels;
-    if (!inMemory.memory) {
+    if (fromRead) {
+        write->readBack->copyMappedTo(&pixels);
+    } else if (!inMemory.memory) {
         auto contents = QVPlaybackSnapshotFile::readFromPath(write->filePath, &readBuffer_);
         if (!contents) return contents.error();
         if (contents->pixelFormat != write->pixelFormat || contents->pixels.size() != write->size)
@@ -171,9 +274,10 @@ void QVPlaybackSnapshotWriter::readAhead(const std::shared_ptr<Write>& write) {
     {
         std::lock_guard guard(shared_->lock);
         switch (write->state) {
+            case Write::State::Reading:
             case Write::State::Queued:
             case Write::State::Writing:
-                // The pixels are in memory still: they stay there after the write.
+                // The pixels are (or are about to be) in memory: they stay there after the write.
                 write->keepPixels = true;
                 return;
             case Write::State::Cancelled:
@@ -232,7 +336,7 @@ void QVPlaybackSnapshotWriter::forgetReadAhead(const std::shared_ptr<Write>& wri
 void QVPlaybackSnapshotWriter::cancel(const std::shared_ptr<Write>& write) {
     {
         std::unique_lock guard(shared_->lock);
-        if (write->state == Write::State::Queued) {
+        if (write->state == Write::State::Reading || write->state == Write::State::Queued) {
             write->state = Write::State::Cancelled;
             shared_->recycle(*write);
         }
@@ -243,10 +347,19 @@ void QVPlaybackSnapshotWriter::cancel(const std::shared_ptr<Write>& write) {
         });
         if (write->state == Write::State::Written) shared_->recycle(*write);
     }
+    // The queue is done with the read, if it ever had it.
+    keepSpareRead(std::move(write->readBack));
     std::erase(pending_, write);
 }
 
 void QVPlaybackSnapshotWriter::waitForWrites() {
+    const auto pending = pending_;
+    for (const auto& write : pending) finishRead(write);
+    waitForQueue();
+    releaseReadBuffers();
+}
+
+void QVPlaybackSnapshotWriter::waitForQueue() {
     std::unique_lock guard(shared_->lock);
     for (const auto& write : pending_)
         shared_->changed.wait(

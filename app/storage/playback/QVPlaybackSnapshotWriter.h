@@ -10,27 +10,35 @@
 #include "app/storage/playback/QVPlaybackSnapshotFile.h"
 #include "platform/foundation/Result.h"
 
+class MVPixelReadBack;
 class MVTexture;
 namespace pf {
 class DispatchQueue;
 }
 
-// Writes the textures of stored snapshots off the engine's thread. The caller reads a texture back
-// into one of the writer's buffers (on its GL thread); a serial queue then writes the pixels into
-// the texture's file in the raw texture format. Until the file is written the pixels stay in memory,
-// and a snapshot read back meanwhile is rebuilt from them instead of from the file. At most
-// `maxPendingWrites` files wait to be written: another read-back first waits for the oldest.
-// Buffers of finished writes are reused, so that the snapshot path does not ask the system for
-// fresh memory for every snapshot.
+// Writes the textures of stored snapshots off the engine's thread, without making that thread wait
+// for the GPU. A texture is read into a GL pixel buffer behind a fence; the read is finished (the
+// buffer mapped) once the fence has signalled, which the writer checks at each of its calls, at
+// `poll`, and from the main loop while reads are outstanding when the writer lives on the main
+// thread. A serial queue then copies the mapped pixels into one of the writer's buffers and writes
+// them into the texture's file in the raw texture format. Until the file is written the pixels stay
+// in memory, and a snapshot read back meanwhile is rebuilt from them instead of from the file. At
+// most `maxPendingWrites` files wait to be read or written: another texture first waits for the
+// oldest. Buffers of finished writes are reused, so that the snapshot path does not ask the system
+// for fresh memory for every snapshot.
 //
 // A texture that will be wanted soon can be read ahead: its pixels stay in memory past its write,
 // or its written file is read and checked on the queue while the caller goes on, so that asking
 // for it later costs only the upload.
+//
+// Every call but `filePath` runs on the thread whose current GL context (of one share group
+// throughout) the writer was first used on.
 class QVPlaybackSnapshotWriter {
 public:
     static constexpr std::size_t maxPendingWrites = 2;
 
-    // One texture's file: queued, being written, written (with its outcome) or cancelled.
+    // One texture's file: being read from the GPU, queued, being written, written (with its
+    // outcome) or cancelled.
     class Write;
 
     QVPlaybackSnapshotWriter();
@@ -39,8 +47,13 @@ public:
     QVPlaybackSnapshotWriter(const QVPlaybackSnapshotWriter&) = delete;
     QVPlaybackSnapshotWriter& operator=(const QVPlaybackSnapshotWriter&) = delete;
 
-    // Reads the texture back and queues its file; the texture may go as soon as this returns.
+    // Starts reading the texture back and queues its file; the texture may go, or be drawn into,
+    // as soon as this returns: the file holds the pixels it had now.
     std::shared_ptr<Write> writeTexture(MVTexture& texture, const std::string& filePath);
+    // Hands the reads whose pixels have arrived to the queue; never waits for the GPU.
+    void poll();
+    // Whether a read has not been handed to the queue yet.
+    bool hasOutstandingReads() const;
     // The texture again: from memory while its file is still to be written, else from the file.
     // A failed write or a damaged file is an error.
     pf::Result<std::shared_ptr<MVTexture>> readTexture(const std::shared_ptr<Write>& write);
@@ -53,13 +66,20 @@ public:
     // Makes sure that the write touches its file no more: one not started never starts, one being
     // written is waited for. Its file may exist afterwards.
     void cancel(const std::shared_ptr<Write>& write);
-    // Waits until every queued write and read ahead has finished.
+    // Waits until every read, queued write and read ahead has finished.
     void waitForWrites();
     static const std::string& filePath(const std::shared_ptr<Write>& write);
 
 private:
     struct Shared;
-    QVPlaybackSnapshotFile::Buffer bufferForReadBack(cv::Size size, int type);
+    // Waits for the write's read from the GPU, if it is still out, and queues its file.
+    void finishRead(const std::shared_ptr<Write>& write);
+    // Lets go of the GPU buffers of reads whose pixels are copied, or that are no longer wanted.
+    void releaseReadBuffers();
+    void keepSpareRead(std::unique_ptr<MVPixelReadBack> read);
+    void waitForQueue();
+    // A check from the main loop a little later, while reads are out.
+    void schedulePoll();
 
     std::shared_ptr<Shared> shared_;
     std::shared_ptr<pf::DispatchQueue> queue_;
@@ -68,4 +88,9 @@ private:
     std::vector<std::shared_ptr<Write>> readAheads_;
     // Where files are read back into, kept for the next read.
     QVPlaybackSnapshotFile::Buffer readBuffer_;
+    // Finished reads whose GPU buffers serve the next reads of their size.
+    std::vector<std::unique_ptr<MVPixelReadBack>> spareReads_;
+    // Lives as long as the writer: the main loop's checks hold it weakly.
+    std::shared_ptr<QVPlaybackSnapshotWriter*> alive_ = std::make_shared<QVPlaybackSnapshotWriter*>(this);
+    bool pollScheduled_ = false;
 };

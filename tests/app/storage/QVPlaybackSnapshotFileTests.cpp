@@ -322,6 +322,28 @@ TEST_F(QVPlaybackSnapshotTextureStorageTest, ADamagedOrUnwrittenFileIsAnErrorAnd
     expectPopped(*stored, 1);
 }
 
+// The push only starts the texture's read from the GPU: the texture is drawn into and let go at
+// once, and the entry still comes back, from memory and from its file, as the texture was.
+TEST_F(QVPlaybackSnapshotTextureStorageTest, ATextureDrawnIntoRightAfterItsPushIsStoredAsItWas) {
+    auto stored = storage(5);
+    ASSERT_TRUE(stored);
+    for (std::uint64_t index : {1, 2, 3}) {
+        auto pushed = snapshot(index);
+        ASSERT_TRUE(stored->pushSnapshot(pushed).ok());
+        std::dynamic_pointer_cast<TextureSnapshot>(pushed->snapshot())->canvas()->clearWithColor({1, 0, 0, 1});
+    }
+    // Snapshot 2 is not the newest: it is rebuilt from the read, whose pixels may not even have
+    // reached the writer's queue yet.
+    stored->removeSnapshotsWithIndexGreaterOrEqual(3);
+    expectPopped(*stored, 2);
+    stored->poll();
+    stored->waitForWrites();
+    auto written = QVPlaybackSnapshotFile::readFromPath((folder / "snapshot_1_canvas.jpg").string());
+    ASSERT_TRUE(written.ok()) << written.error().debugDescription();
+    EXPECT_TRUE(sameImages(written->pixels, picture(1)));
+    expectPopped(*stored, 1);
+}
+
 TEST_F(QVPlaybackSnapshotTextureStorageTest, DroppedEntriesLeaveNoFilesEvenWhileBeingWritten) {
     auto stored = storage(2);
     ASSERT_TRUE(stored);

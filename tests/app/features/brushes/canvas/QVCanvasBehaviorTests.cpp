@@ -454,6 +454,64 @@ TEST_F(QVCanvasBehaviorTests, TheCanvasColourAndItsSnapshotsFollowStrokesClearsA
     EXPECT_TRUE(gputest::sameImages(canvasImage(), beforeClear));
 }
 
+// Stored snapshots are read from the GPU while painting goes on: the canvas is painted again at
+// once, before anything waits for the read, and the pixels stored are still those of the moment
+// the snapshot was handed over. The states to come back to are painted first without snapshots
+// and read between strokes, the synchronous way.
+TEST_F(QVCanvasBehaviorTests, StrokesRightAfterASnapshotIsStoredLeaveItsPixelsAsTheyWere) {
+    struct Case {
+        const char* name;
+        MVGLPixelFormat format;
+        double factor;
+    };
+    const Case cases[] = {{"colour", MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), 1},
+                          {"mask", MVGLPixelFormat(MVGLPixelFormatR8Unorm), 2}};
+    const auto model = modelFromJson(R"js({"brushType": "QVBrushTypeRound", "baseDiameter": 14,
+        "hardness": 0.4, "intensity": "(0.2, 0.6, 0.9, 0.8)"})js");
+    constexpr int kStrokes = 12;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto paint = [&](double costBetweenSnapshots, std::vector<cv::Mat>* states) {
+            owner->brush = *qv_brushWithRandom(MVRandom::randomWithSeed(11), model);
+            makeBehavior(MVMMTexture::make(cv::Size2d(kWidth / c.factor, kHeight / c.factor), c.format), c.factor);
+            recordInUndo();
+            undo->playbackEngine()->setCostBetweenSnapshots(costBetweenSnapshots);
+            if (states) states->push_back(canvasImage());
+            for (int n = 0; n < kStrokes; ++n) {
+                strokeNumber(n);
+                if (states) states->push_back(canvasImage());
+            }
+        };
+        std::vector<cv::Mat> states;
+        paint(1e9, &states);
+        EXPECT_FALSE(gputest::sameImages(states[1], states[0])) << "the first stroke painted nothing";
+
+        // A snapshot after every second stroke (0.2 each), each older one handed to the storage
+        // while the next strokes are painted.
+        paint(0.3, nullptr);
+        auto engine = undo->playbackEngine()->playbackEngine();
+        EXPECT_GE(engine->snapshots()->count(), 3u);
+        // Back through every stored snapshot: none is the one kept in memory, so they come from
+        // the pixels read back or from their files.
+        for (int i = kStrokes; i-- > 0;) {
+            ASSERT_TRUE(undo->undo().ok()) << i;
+            EXPECT_TRUE(gputest::sameImages(canvasImage(), states[i])) << "after undo to " << i;
+        }
+        for (int i = 1; i <= kStrokes; ++i) ASSERT_TRUE(undo->redo().ok()) << i;
+        EXPECT_TRUE(gputest::sameImages(canvasImage(), states.back()));
+
+        // The screen goes while reads are still out: nothing is written after it, its folder goes.
+        const fs::path folder = *engine->snapshots()->folderPath()->path();
+        strokeNumber(kStrokes);
+        strokeNumber(kStrokes + 1);
+        strokeNumber(kStrokes + 2);
+        engine.reset();
+        behavior.reset();
+        undo.reset();
+        EXPECT_FALSE(fs::exists(folder));
+    }
+}
+
 TEST_F(QVCanvasBehaviorTests, AOneColourCanvasBesideAnotherProviderIsSnapshottedAsItsColourWithoutPixels) {
     owner->brush = *qv_brushWithRandom(MVRandom::randomWithSeed(3), modelFromJson(R"js({"brushType": "QVBrushTypeRound",
         "baseDiameter": 12, "intensity": "(0, 0, 1, 1)"})js"));
