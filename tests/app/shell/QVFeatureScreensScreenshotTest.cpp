@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -154,6 +155,43 @@ protected:
         }
     }
 };
+
+// The main screen's feature thumbnails fill their square: the title band along the top is the
+// top of a tile, not a dark box of its own floating on the toolbar below its top edge. Every
+// corner of the square and the row just under the band show the tile, not the toolbar.
+TEST_F(QVFeatureScreensScreenshotTest, MainScreenThumbnailsFillTheirSquareUnderTheirTitleBands) {
+    launch();
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, 30).ok());
+    auto bar = main()->toolbarsViewController()->visibleBar();
+    ASSERT_TRUE(bar);
+    const cv::Mat shot = shoot("phone-main");
+    int cells = 0;
+    for (const auto& path : bar->indexPathsForVisibleItems()) {
+        auto cell = std::dynamic_pointer_cast<QVLargeImageCell>(bar->cellForItemAtIndexPath(path));
+        if (!cell) continue;
+        ++cells;
+        SCOPED_TRACE(cell->titleLabel()->text());
+        ASSERT_TRUE(cell->thumbnailImage()) << "the thumbnail is found";
+        const auto& square = cell->thumbnailContainerView();
+        const cv::Rect r = inShot(*square, square->bounds(), shot);
+        ASSERT_GT(r.area(), 0);
+        const pf::Rect band = cell->titleLabel()->convertRectToView(cell->titleLabel()->bounds(), square.get());
+        const double scale = shot.cols / delegate->window()->bounds().width();
+        const int underBand = r.y + int(std::ceil(band.maxY() * scale)) + 1;
+        // The toolbar's own colour, just beside the square.
+        const int toolbar = shot.at<uchar>(r.y + r.height / 2, std::max(0, r.x - 3));
+        const cv::Point probes[] = {{r.x + 2, r.y + 2},
+                                    {r.br().x - 3, r.y + 2},
+                                    {r.x + 2, r.br().y - 3},
+                                    {r.br().x - 3, r.br().y - 3},
+                                    {r.x + 2, underBand},
+                                    {r.br().x - 3, underBand}};
+        for (const cv::Point& p : probes)
+            EXPECT_GT(std::abs(int(shot.at<uchar>(p)) - toolbar), 6)
+                << "at (" << p.x << ", " << p.y << ") the square shows the toolbar, not its thumbnail";
+    }
+    EXPECT_EQ(cells, 3) << "Crop, Skew and Refit";
+}
 
 TEST_F(QVFeatureScreensScreenshotTest, EveryFeatureScreenOnAPhoneShowsWholeTitlesAndItsIcons) {
     walk("phone");
