@@ -20,7 +20,9 @@
 #include "app/toolbars/cells/QVOptionCell.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
 #include "app/toolbars/selector/QVSelectorView.h"
+#include "platform/graphics/AttributedString.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/render/RenderServer.h"
 #include "platform/ui/widgets/Label.h"
 #include "tests/platform/ui/UITestSupport.h"
@@ -110,13 +112,30 @@ protected:
                 const pf::Rect title = named->titleLabel()->convertRectToView(named->titleLabel()->bounds(), named.get());
                 EXPECT_GE(title.minX(), -0.5) << "the title runs out of its cell";
                 EXPECT_LE(title.maxX(), named->bounds().width() + 0.5) << "the title runs out of its cell";
+                // Lines break between words (or after a hyphen) only: every word fits the title's
+                // width in its font.
+                const std::string text = named->titleLabel()->text();
+                std::size_t start = 0;
+                while (start < text.size()) {
+                    const std::size_t end = std::min(text.find_first_of(" -", start), text.size());
+                    if (end > start) {
+                        pf::TextAttributes attributes;
+                        attributes.font = named->titleLabel()->font();
+                        const pf::TextLayout word(pf::AttributedString(text.substr(start, end - start), attributes),
+                                                  pf::TextLayout::Unbounded);
+                        EXPECT_LE(word.size().width, title.width() + 0.5)
+                            << "\"" << text.substr(start, end - start) << "\" is broken inside the word";
+                    }
+                    start = end + 1;
+                }
             }
             if (auto option = std::dynamic_pointer_cast<QVOptionCell>(cell)) {
                 if (!option->imageName() || option->imageName()->empty()) continue;
                 SCOPED_TRACE(*option->imageName());
                 EXPECT_TRUE(option->imageView()->image()) << "the icon is found";
                 const cv::Rect icon = inShot(*option->imageView(), option->imageView()->bounds(), shot);
-                if (icon.area() == 0) continue;
+                // A disabled item's icon is drawn dimmed.
+                if (icon.area() == 0 || !option->isEnabled()) continue;
                 EXPECT_GT(cv::countNonZero(shot(icon) > 110), icon.area() / 50) << "the icon's strokes are seen";
             }
         }
