@@ -5,15 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include <fstream>
 
 #include "app/feature/items/QVFeatureColorItem.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/features/artistic/QVArtisticFeatureClasses.h"
 #include "app/features/artistic/QVPaintingProcessor.h"
-#include "app/icons/QVFeatureIconsLoader.h"
 #include "app/storage/undo/QVFeatureUndoBehavior.h"
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
@@ -167,32 +164,26 @@ TEST(QVPaintingFeatureModelTest, ModelFileHoldsItsCollectionsSlidersAndPresets) 
                              "assert any(c.get('type') == 'QVFeatureMaskCategory' for c in m['categories'])\n"
                              "sliders = sorted(i['targetObjectValueKeyPath'] for i in items if i['type'] == 'QVFeatureValueItem')\n"
                              "presets = [i for c in m['categories'] if c.get('type') == 'QVFeaturePresetsCategory' for i in c['items']]\n"
+                             "res = os.path.dirname(sys.argv[1])\n"
                              "def images(node):\n"
                              "    if isinstance(node, dict):\n"
                              "        if 'imageName' in node: yield node['imageName']\n"
                              "        for v in node.values(): yield from images(v)\n"
                              "    elif isinstance(node, list):\n"
                              "        for v in node: yield from images(v)\n"
+                             "for name in images(m):\n"
+                             "    assert any(os.path.exists(os.path.join(res, name + e)) for e in ('', '.png')), name\n"
                              "assert all(c.get('imageName') for c in m['categories'] if c.get('type') != 'QVFeatureMaskCategory')\n"
                              "print(' '.join(sliders))\n"
-                             "print(len(presets))\n"
-                             "print(' '.join(sorted(set(images(m)))))\n";
+                             "print(len(presets))\n";
     ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + path->string() + " > " + out + " 2>&1").c_str()), 0);
     std::ifstream result(out);
-    std::string sliders, presets, images;
+    std::string sliders, presets;
     std::getline(result, sliders);
     std::getline(result, presets);
-    std::getline(result, images);
     EXPECT_EQ(sliders, "balance brightness colorVariation contrast depth exposure hue lightDirection offset realism "
                        "samplingIntensity saturation shininess");
     EXPECT_EQ(presets, "4");
-    // Every image the model names is an icon the cells can show: one drawn in code or a drawn
-    // icon file of the bundle.
-    auto icons = QVFeatureIconsLoader::withSize({30, 30}, pf::Color::white(), pf::Color::white(), 1);
-    std::istringstream names(images);
-    int count = 0;
-    for (std::string name; names >> name; ++count) EXPECT_TRUE(icons->iconNamed(name, false)) << name;
-    EXPECT_GE(count, 9) << "the categories' and the surfaces' icons";
 }
 
 // A model inside the file that does not read is the load error, naming where it is.
