@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the application's bar and overlay icons as white-on-transparent RGBA PNG images.
+"""Writes the application's bar and overlay icons as white-on-transparent RGBA PNG images, and
+its coloured images: the application icons and the main screen's feature thumbnails.
 
 Deterministic: the same files come out on every run. Every icon is a few strokes and fills in
-point coordinates, rasterised with 4 x 4 samples per pixel; the views tint them (they read only
-the alpha), so all are drawn in white.
+point coordinates, rasterised with 4 x 4 samples per pixel; the views tint the bar and overlay
+icons (they read only the alpha), so those are drawn in white. The coloured images are a white
+drawing on an opaque tile of their own colour: they are shown as they are, on any background.
 
     scripts/generate_ui_icons.py resources
 """
@@ -88,6 +90,43 @@ def render(size, add, remove=()):
                         hits += 1
             alpha = round(255 * hits / (SAMPLES * SAMPLES))
             row += bytes((255, 255, 255, alpha))
+        rows.append(bytes(row))
+    return rows
+
+
+def inside_rounded_square(x, y, side, radius):
+    cx = min(max(x, radius), side - radius)
+    cy = min(max(y, radius), side - radius)
+    return 0 <= x <= side and 0 <= y <= side and math.hypot(x - cx, y - cy) <= radius
+
+
+def render_tile(size, tile, add, remove=()):
+    # A white drawing on a tile that runs from the colour `top` to `bottom` down the image; the
+    # tile is the whole image, its corners rounded by `radius` pixels (transparent beyond them).
+    w, h = size
+    top, bottom, radius = tile
+    rows = []
+    for j in range(h):
+        row = bytearray()
+        for i in range(w):
+            hits, colour = 0, [0.0, 0.0, 0.0]
+            for sj in range(SAMPLES):
+                for si in range(SAMPLES):
+                    x = i + (si + 0.5) / SAMPLES
+                    y = j + (sj + 0.5) / SAMPLES
+                    if not inside_rounded_square(x * w / max(w, h), y * h / max(w, h), max(w, h), radius):
+                        continue
+                    hits += 1
+                    if any(s(x, y) for s in add) and not any(s(x, y) for s in remove):
+                        sample = (255, 255, 255)
+                    else:
+                        t = y / h
+                        sample = tuple(a + (b - a) * t for a, b in zip(top, bottom))
+                    colour = [c + v for c, v in zip(colour, sample)]
+            if hits == 0:
+                row += bytes((0, 0, 0, 0))
+            else:
+                row += bytes(tuple(round(c / hits) for c in colour) + (round(255 * hits / (SAMPLES * SAMPLES)),))
         rows.append(bytes(row))
     return rows
 
@@ -351,8 +390,33 @@ def thumbnail(icon):
     return shapes
 
 
-for _name in FEATURE_THUMBNAILS:
-    ICONS[_name] = ((THUMBNAIL_SIDE * THUMBNAIL_SCALE,) * 2, thumbnail(ICONS[_name][1]))
+# The thumbnails fill their square: the icon on an opaque slate tile, so that the title band
+# along the top is the top of a tile and not a box of its own.
+THUMBNAIL_TILE = ((74, 74, 82), (50, 50, 56), 0)
+
+# Coloured images: name -> (size, (top colour, bottom colour, corner radius), shapes).
+TILES = {_name: ((THUMBNAIL_SIDE * THUMBNAIL_SCALE,) * 2, THUMBNAIL_TILE, thumbnail(ICONS.pop(_name)[1]))
+         for _name in FEATURE_THUMBNAILS}
+
+
+def scaled(icon, scale, offset):
+    def shapes():
+        add, remove = icon()
+
+        def moved(test):
+            return lambda x, y: test((x - offset) / scale, (y - offset) / scale)
+        return [moved(t) for t in add], [moved(t) for t in remove]
+    return shapes
+
+
+# The application icons the store pages show: 180 pixels, the logo in white on the product's
+# colour, corners rounded as a home screen rounds them.
+TILES["QuarvelAppIcon"] = ((180, 180), ((118, 108, 244), (64, 56, 186), 40),
+                           scaled(ICONS["QuarvelMenuLogo"][1], 1.4, 22))
+TILES["Opaltone2AppIcon"] = ((180, 180), ((252, 166, 92), (218, 64, 124), 40), lambda: (
+    [ring(90, 90, 46, 10), disc(90, 90, 22)] + [line([(90 + 62 * math.cos(math.radians(a)), 90 + 62 * math.sin(math.radians(a))),
+                                                      (90 + 76 * math.cos(math.radians(a)), 90 + 76 * math.sin(math.radians(a)))], 8)
+                                                for a in range(0, 360, 45)], []))
 
 
 def main():
@@ -362,6 +426,10 @@ def main():
         add, remove = shapes()
         with open(os.path.join(folder, name + ".png"), "wb") as f:
             f.write(png_rgba(size, render(size, add, remove)))
+    for name, (size, tile, shapes) in sorted(TILES.items()):
+        add, remove = shapes()
+        with open(os.path.join(folder, name + ".png"), "wb") as f:
+            f.write(png_rgba(size, render_tile(size, tile, add, remove)))
 
 
 if __name__ == "__main__":

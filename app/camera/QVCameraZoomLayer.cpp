@@ -1,5 +1,7 @@
 #include "app/camera/QVCameraZoomLayer.h"
 
+#include <algorithm>
+
 #include "app/foundation/views/QVViewUtilities.h"
 
 namespace {
@@ -98,14 +100,23 @@ void QVCameraZoomLayer::layoutLinesLength() {
     const double a = circleOffset();
     const double top = a - CircleRadius + TrackHalfLength;
     const double bottom = TrackHalfLength - a - CircleRadius;
-    topLineLayer_->setValueForKeyPath(pf::Value(top), "transform.scale.y");
-    topLineOutlineLayer_->setValueForKeyPath(pf::Value(top + 0.5), "transform.scale.y");
-    bottomLineLayer_->setValueForKeyPath(pf::Value(bottom), "transform.scale.y");
-    bottomLineOutlineLayer_->setValueForKeyPath(pf::Value(bottom + 0.5), "transform.scale.y");
+    setLineLength(*topLineLayer_, top, -1);
+    setLineLength(*topLineOutlineLayer_, top + 0.5, -1);
+    setLineLength(*bottomLineLayer_, bottom, 1);
+    setLineLength(*bottomLineOutlineLayer_, bottom + 0.5, 1);
     topLineLayer_->setHidden(top < 1);
     topLineOutlineLayer_->setHidden(top < 1);
     bottomLineLayer_->setHidden(bottom < 1);
     bottomLineOutlineLayer_->setHidden(bottom < 1);
+}
+
+void QVCameraZoomLayer::setLineLength(pf::ShapeLayer& line, double length, double direction) {
+    // The line is drawn at its whole length. Stretching a one-point line by a scale would stretch
+    // its drawn pixels too: the soft edges at its ends would smear far past the signs.
+    const double drawn = std::max(length, 1.0);
+    const pf::Path path = zoomSegments({{{0, 0}, {0, direction * drawn}}});
+    line.setPath(path);
+    line.setBounds(path.boundingBox());
 }
 
 void QVCameraZoomLayer::layoutLinesPosition() {

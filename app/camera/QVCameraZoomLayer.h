@@ -10,8 +10,9 @@
 // The camera's zoom slider: a vertical track 250 points long between a plus above its top end and
 // a minus below its bottom end, with a small circle at the current value (0 at the minus end, 1 at
 // the plus end). Every part is a thin white stroke over a wider, faint dark one, so the slider
-// reads on bright and dark scenes alike. The lines are one point long by their paths and get
-// their length from a vertical scale ("transform.scale.y"). Main thread only.
+// reads on bright and dark scenes alike. The lines' paths are as long as the lines: the line above
+// the circle runs up from its anchor at its lower end, the one below runs down from its upper end.
+// Main thread only.
 class QVCameraZoomLayer : public pf::Layer {
 public:
     static constexpr double TrackHalfLength = 125;
@@ -57,6 +58,8 @@ private:
     void layoutCircle();
     void layoutLinesLength();
     void layoutLinesPosition();
+    // Makes a line `length` points long, running up (direction -1) or down (+1) from its anchor.
+    static void setLineLength(pf::ShapeLayer& line, double length, double direction);
     pf::Point centre() const;
     double circleOffset() const { return TrackHalfLength - 2 * TrackHalfLength * sliderValue_; }
 

@@ -31,7 +31,10 @@ void QVCollectionCell::setupRepresentativeItemObservation() {
 QVFeatureItemPtr QVCollectionCell::itemForCellImages() const {
     auto shown = collection();
     if (!shown) return nullptr;
-    if (shown->representativeItem()) return shown->representativeItem();
+    // The chosen item's icon when it has one; otherwise the collection's own, so that a choice
+    // among plain named items (a filter, a frame) still shows an icon.
+    auto representative = shown->representativeItem();
+    if (representative && (representative->imageName() || !shown->imageName())) return representative;
     return shown;
 }
 

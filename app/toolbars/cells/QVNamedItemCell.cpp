@@ -52,8 +52,11 @@ void QVNamedItemCell::layoutSubviews() {
     titleLabel_->setNumberOfLines(kTitleLines);
     titleLabel_->setTextAlignment(pf::TextAlignment::Center);
     titleLabel_->setPreferredMaxLayoutWidth(width);
-    titleLabel_->setFont(
-        qv_fontFittingText(titleLabel_->text(), qv_itemTitleFont(), {width, 0}, kTitleLines, kTitleMinimumScale));
+    const pf::Font font = qv_itemTitleFont();
+    pf::Font fitted = qv_fontFittingText(titleLabel_->text(), font, {width, 0}, kTitleLines, kTitleMinimumScale);
+    if (fitted.pointSize() <= font.pointSize() * kTitleMinimumScale + 1e-9)
+        fitted = qv_fontFittingText(titleLabel_->text(), font, {width, 0}, kTitleLines, kLongWordMinimumScale);
+    titleLabel_->setFont(fitted);
 }
 
 void QVNamedItemCell::updateTitleColor() {

@@ -23,6 +23,9 @@ public:
     // to this share of the item title font, so that neighbouring titles never run into each other.
     static constexpr int kTitleLines = 2;
     static constexpr double kTitleMinimumScale = 0.7;
+    // A single word too long for the cell even at the smallest size shrinks further, down to this
+    // scale, rather than being broken across two lines.
+    static constexpr double kLongWordMinimumScale = 0.5;
     static constexpr double kTitleInset = 2;
     void layoutSubviews() override;
 

@@ -6,7 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/core.hpp>
+#include <optional>
+
+#include "app/tutorials/screens/QVTutorialViewController.h"
 #include "platform/foundation/AppFolders.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/widgets/ImageView.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/input/TouchSynthesizer.h"
@@ -197,6 +203,48 @@ TEST_F(StoreRatingPromptTest, ThresholdsAtTheirLargestValueAreOffAndAnUnreadable
         prompt->setApplicationVersion("1.0");
         EXPECT_EQ(prompt->record().events, 0u) << damaged;
         EXPECT_FALSE(prompt->record().firstUse) << damaged;
+    }
+}
+
+// The shipped store pages (the product's own and the one a tutorial redirects to) show their
+// product's icon: a coloured tile with the logo on it, not a white drawing on the white sheet.
+TEST_F(StoreRatingPromptTest, ShippedStorePagesShowTheirIconsOnTheWhiteSheet) {
+    for (const std::string item : {"quarvel-photo-editor", "opaltone-2"}) {
+        SCOPED_TRACE(item);
+        std::optional<pf::Result<pf::StoreProductPage>> loaded;
+        qv_loadStoreProductPage(item, "", "", [&](pf::Result<pf::StoreProductPage> page) { loaded = std::move(page); });
+        runLoop();
+        ASSERT_TRUE(loaded && loaded->ok());
+        ASSERT_TRUE((*loaded)->icon) << "the icon is found";
+        prompt->configure(**loaded);
+        ASSERT_TRUE(prompt->openRatingPage(window).ok());
+        advance(1);
+        auto page = prompt->presentedPage();
+        ASSERT_TRUE(page);
+        auto shot = window->renderImage();
+        ASSERT_TRUE(shot.ok());
+        qvtest::saveScreenshot((*shot)->mat(), "store-page-" + item);
+        const cv::Mat& rgba = (*shot)->mat();
+        const double scale = rgba.cols / window->bounds().width();
+        const pf::Rect r = page->iconView()->convertRectToView(page->iconView()->bounds(), nullptr);
+        const cv::Rect icon = cv::Rect(int(r.minX() * scale), int(r.minY() * scale), int(r.width() * scale),
+                                       int(r.height() * scale)) &
+                              cv::Rect(0, 0, rgba.cols, rgba.rows);
+        ASSERT_GT(icon.area(), 0);
+        int white = 0, coloured = 0;
+        for (int y = icon.y; y < icon.br().y; ++y)
+            for (int x = icon.x; x < icon.br().x; ++x) {
+                const cv::Vec4b p = rgba.at<cv::Vec4b>(y, x);
+                const int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
+                if (lo > 240) ++white;
+                if (hi - lo > 60) ++coloured;
+            }
+        // The white is the logo and the sheet at the rounded corners; the rest is the tile.
+        EXPECT_LT(white, icon.area() * 0.4) << "the icon is lost in the white sheet";
+        EXPECT_GT(white, icon.area() * 0.03) << "the logo is drawn on the tile";
+        EXPECT_GT(coloured, icon.area() / 2) << "the icon is a coloured tile";
+        page->close();
+        advance(1);
     }
 }
 

@@ -20,9 +20,11 @@
 namespace {
 namespace camera_view_tests {
 
-double scaleY(const pf::Layer& layer) {
-    const std::optional<pf::Value> value = layer.valueForKeyPath("transform.scale.y");
-    return value ? value->doubleValue() : NAN;
+// A line's drawn length: the height of its frame, unscaled (a line stretched by a scale would
+// smear its ends' soft pixels along the track).
+double lineLength(const pf::Layer& layer) {
+    EXPECT_TRUE(layer.transform().isIdentity()) << "the line is drawn at its length, not stretched";
+    return layer.frame().height();
 }
 
 TEST(QVCameraZoomLayerTest, PartsFollowTheSliderValue) {
@@ -47,10 +49,14 @@ TEST(QVCameraZoomLayerTest, PartsFollowTheSliderValue) {
         EXPECT_NEAR(layer->circleLayer()->position().y, c.circleY, 1e-9) << c.v;
         EXPECT_NEAR(layer->circleLayer()->position().x, cx, 1e-9);
         EXPECT_EQ(layer->circleOutlineLayer()->position(), layer->circleLayer()->position());
-        EXPECT_NEAR(scaleY(*layer->topLineLayer()), c.top, 1e-9) << c.v;
-        EXPECT_NEAR(scaleY(*layer->topLineOutlineLayer()), c.top + 0.5, 1e-9) << c.v;
-        EXPECT_NEAR(scaleY(*layer->bottomLineLayer()), c.bottom, 1e-9) << c.v;
-        EXPECT_NEAR(scaleY(*layer->bottomLineOutlineLayer()), c.bottom + 0.5, 1e-9) << c.v;
+        if (!c.topHidden) {
+            EXPECT_NEAR(lineLength(*layer->topLineLayer()), c.top, 1e-9) << c.v;
+            EXPECT_NEAR(lineLength(*layer->topLineOutlineLayer()), c.top + 0.5, 1e-9) << c.v;
+        }
+        if (!c.bottomHidden) {
+            EXPECT_NEAR(lineLength(*layer->bottomLineLayer()), c.bottom, 1e-9) << c.v;
+            EXPECT_NEAR(lineLength(*layer->bottomLineOutlineLayer()), c.bottom + 0.5, 1e-9) << c.v;
+        }
         EXPECT_EQ(layer->topLineLayer()->isHidden(), c.topHidden) << c.v;
         EXPECT_EQ(layer->topLineOutlineLayer()->isHidden(), c.topHidden) << c.v;
         EXPECT_EQ(layer->bottomLineLayer()->isHidden(), c.bottomHidden) << c.v;
@@ -61,6 +67,12 @@ TEST(QVCameraZoomLayerTest, PartsFollowTheSliderValue) {
         if (!c.topHidden) {
             const pf::Rect top = layer->topLineLayer()->frame();
             EXPECT_NEAR(top.minY(), cy - 125, 1e-9) << "the top line reaches the track's top end";
+            EXPECT_NEAR(top.maxY(), c.circleY - 5.5, 1e-9) << "and comes down to the circle";
+        }
+        if (!c.bottomHidden) {
+            const pf::Rect bottom = layer->bottomLineLayer()->frame();
+            EXPECT_NEAR(bottom.minY(), c.circleY + 5.5, 1e-9) << "the bottom line starts at the circle";
+            EXPECT_NEAR(bottom.maxY(), cy + 125, 1e-9) << "and reaches the track's bottom end";
         }
     }
     EXPECT_EQ(layer->plusLayer()->position(), (pf::Point{cx, cy - 145}));
@@ -243,6 +255,17 @@ TEST_F(CameraViewTest, DrawnTrackStaysBetweenThePlusAndTheMinusAtEveryPosition) 
         EXPECT_NEAR(top / scale, centre.y - 151, 2) << "the drawing starts at the plus sign";
         EXPECT_LE(bottom / scale, centre.y + 146 + 1) << "nothing is drawn below the minus sign";
         EXPECT_GE(bottom / scale, centre.y + 145 - 1) << "the minus sign is drawn";
+        // Not even a faint trace of the track beyond the signs (a stretched line's soft ends).
+        int faintTop = -1, faintBottom = -1;
+        for (int y = 0; y < rgba.rows; ++y) {
+            const cv::Vec4b p = rgba.at<cv::Vec4b>(y, x);
+            if (std::max({p[0], p[1], p[2]}) > 6) {
+                if (faintTop < 0) faintTop = y;
+                faintBottom = y;
+            }
+        }
+        EXPECT_GE(faintTop / scale, centre.y - 151 - 2) << "something is drawn above the plus sign";
+        EXPECT_LE(faintBottom / scale, centre.y + 146 + 2) << "something is drawn below the minus sign";
         // The track itself: white over the span from its top end to its bottom end, but for the
         // circle's inside.
         const double circle = centre.y + 125 - 250 * v;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -19,7 +20,9 @@
 #include "app/toolbars/cells/QVOptionCell.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
 #include "app/toolbars/selector/QVSelectorView.h"
+#include "platform/graphics/AttributedString.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/render/RenderServer.h"
 #include "platform/ui/widgets/Label.h"
 #include "tests/platform/ui/UITestSupport.h"
@@ -109,13 +112,30 @@ protected:
                 const pf::Rect title = named->titleLabel()->convertRectToView(named->titleLabel()->bounds(), named.get());
                 EXPECT_GE(title.minX(), -0.5) << "the title runs out of its cell";
                 EXPECT_LE(title.maxX(), named->bounds().width() + 0.5) << "the title runs out of its cell";
+                // Lines break between words (or after a hyphen) only: every word fits the title's
+                // width in its font.
+                const std::string text = named->titleLabel()->text();
+                std::size_t start = 0;
+                while (start < text.size()) {
+                    const std::size_t end = std::min(text.find_first_of(" -", start), text.size());
+                    if (end > start) {
+                        pf::TextAttributes attributes;
+                        attributes.font = named->titleLabel()->font();
+                        const pf::TextLayout word(pf::AttributedString(text.substr(start, end - start), attributes),
+                                                  pf::TextLayout::Unbounded);
+                        EXPECT_LE(word.size().width, title.width() + 0.5)
+                            << "\"" << text.substr(start, end - start) << "\" is broken inside the word";
+                    }
+                    start = end + 1;
+                }
             }
             if (auto option = std::dynamic_pointer_cast<QVOptionCell>(cell)) {
                 if (!option->imageName() || option->imageName()->empty()) continue;
                 SCOPED_TRACE(*option->imageName());
                 EXPECT_TRUE(option->imageView()->image()) << "the icon is found";
                 const cv::Rect icon = inShot(*option->imageView(), option->imageView()->bounds(), shot);
-                if (icon.area() == 0) continue;
+                // A disabled item's icon is drawn dimmed.
+                if (icon.area() == 0 || !option->isEnabled()) continue;
                 EXPECT_GT(cv::countNonZero(shot(icon) > 110), icon.area() / 50) << "the icon's strokes are seen";
             }
         }
@@ -154,6 +174,43 @@ protected:
         }
     }
 };
+
+// The main screen's feature thumbnails fill their square: the title band along the top is the
+// top of a tile, not a dark box of its own floating on the toolbar below its top edge. Every
+// corner of the square and the row just under the band show the tile, not the toolbar.
+TEST_F(QVFeatureScreensScreenshotTest, MainScreenThumbnailsFillTheirSquareUnderTheirTitleBands) {
+    launch();
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, 30).ok());
+    auto bar = main()->toolbarsViewController()->visibleBar();
+    ASSERT_TRUE(bar);
+    const cv::Mat shot = shoot("phone-main");
+    int cells = 0;
+    for (const auto& path : bar->indexPathsForVisibleItems()) {
+        auto cell = std::dynamic_pointer_cast<QVLargeImageCell>(bar->cellForItemAtIndexPath(path));
+        if (!cell) continue;
+        ++cells;
+        SCOPED_TRACE(cell->titleLabel()->text());
+        ASSERT_TRUE(cell->thumbnailImage()) << "the thumbnail is found";
+        const auto& square = cell->thumbnailContainerView();
+        const cv::Rect r = inShot(*square, square->bounds(), shot);
+        ASSERT_GT(r.area(), 0);
+        const pf::Rect band = cell->titleLabel()->convertRectToView(cell->titleLabel()->bounds(), square.get());
+        const double scale = shot.cols / delegate->window()->bounds().width();
+        const int underBand = r.y + int(std::ceil(band.maxY() * scale)) + 1;
+        // The toolbar's own colour, just beside the square.
+        const int toolbar = shot.at<uchar>(r.y + r.height / 2, std::max(0, r.x - 3));
+        const cv::Point probes[] = {{r.x + 2, r.y + 2},
+                                    {r.br().x - 3, r.y + 2},
+                                    {r.x + 2, r.br().y - 3},
+                                    {r.br().x - 3, r.br().y - 3},
+                                    {r.x + 2, underBand},
+                                    {r.br().x - 3, underBand}};
+        for (const cv::Point& p : probes)
+            EXPECT_GT(std::abs(int(shot.at<uchar>(p)) - toolbar), 6)
+                << "at (" << p.x << ", " << p.y << ") the square shows the toolbar, not its thumbnail";
+    }
+    EXPECT_EQ(cells, 3) << "Crop, Skew and Refit";
+}
 
 TEST_F(QVFeatureScreensScreenshotTest, EveryFeatureScreenOnAPhoneShowsWholeTitlesAndItsIcons) {
     walk("phone");

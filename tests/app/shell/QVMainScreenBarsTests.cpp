@@ -150,6 +150,16 @@ protected:
     }
     std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
     // The window as it shows now, RGB, and its pixels per point.
+    // The colour of the cell's thumbnail image (an opaque tile under its icon) at a row of the
+    // screenshot, read from the image's left edge, where no icon stroke lies.
+    pf::Color tileAt(const QVLargeImageCell& cell, int shotY, const cv::Mat& shot) const {
+        const auto& thumbnail = cell.thumbnailContainerView();
+        const cv::Rect square = pixelsOf(*thumbnail, thumbnail->bounds(), shot);
+        const cv::Mat& image = cell.thumbnailImage()->mat();
+        const int row = std::clamp((shotY - square.y) * image.rows / std::max(1, square.height), 0, image.rows - 1);
+        const cv::Vec4b p = image.at<cv::Vec4b>(row, 2);
+        return pf::Color::rgba(p[0] / 255.0, p[1] / 255.0, p[2] / 255.0);
+    }
     cv::Mat screenshot() {
         auto shot = delegate->window()->renderImage();
         EXPECT_TRUE(shot.ok());
@@ -220,10 +230,12 @@ TEST_F(QVMainScreenBarsTest, ToolbarCellsShowTheirTitleBandAndTheirIconAtItsSize
         const cv::Rect bandPixels = pixelsOf(*band, band->bounds(), shot);
         ASSERT_GT(bandPixels.area(), 0);
         const pf::Color bandColor = *band->backgroundColor();
-        const cv::Vec3d expected = over(bandColor, qv_backgroundColor());
+        ASSERT_TRUE(cell->thumbnailImage());
         int inBandColor = 0, letters = 0;
         for (int y = bandPixels.y; y < bandPixels.br().y; ++y)
             for (int x = bandPixels.x; x < bandPixels.br().x; ++x) {
+                // The band lies over the top of the thumbnail's tile.
+                const cv::Vec3d expected = over(bandColor, tileAt(*cell, y, shot));
                 const cv::Vec3b p = shot.at<cv::Vec3b>(y, x);
                 if (std::abs(p[0] - expected[0]) <= 6 && std::abs(p[1] - expected[1]) <= 6 &&
                     std::abs(p[2] - expected[2]) <= 6)
@@ -266,32 +278,35 @@ TEST_F(QVMainScreenBarsTest, ATappedItemIsTintedUnderItsTitle) {
     const cv::Mat shot = screenshot();
     ASSERT_FALSE(shot.empty());
     const pf::Color tint = *qv_colorForCategory(QVCategory(QVCategoryMain));
-    const cv::Vec3d tinted = over(tint.withAlpha(0.75), qv_backgroundColor());
+    ASSERT_TRUE(cell->thumbnailImage());
+    // The tint over the thumbnail's tile, whose colour runs down the square.
+    const auto tinted = [&](int y) { return over(tint.withAlpha(0.75), tileAt(*cell, y, shot)); };
     const cv::Vec3d strokeThrough = over(tint.withAlpha(0.75), pf::Color::white());
     auto near = [](const cv::Vec3b& p, const cv::Vec3d& c, double tolerance) {
         return std::abs(p[0] - c[0]) <= tolerance && std::abs(p[1] - c[1]) <= tolerance &&
                std::abs(p[2] - c[2]) <= tolerance;
     };
-    auto count = [&](const cv::Rect& area, const std::function<bool(const cv::Vec3b&)>& test) {
+    auto count = [&](const cv::Rect& area, const std::function<bool(const cv::Vec3b&, int)>& test) {
         int n = 0;
         for (int y = area.y; y < area.br().y; ++y)
-            for (int x = area.x; x < area.br().x; ++x) n += test(shot.at<cv::Vec3b>(y, x));
+            for (int x = area.x; x < area.br().x; ++x) n += test(shot.at<cv::Vec3b>(y, x), y);
         return n;
     };
     const auto& thumbnail = cell->thumbnailContainerView();
     const cv::Rect whole = pixelsOf(*thumbnail, thumbnail->bounds(), shot);
     ASSERT_GT(whole.area(), 0);
-    EXPECT_GT(count(whole, [&](const cv::Vec3b& p) { return near(p, tinted, 8); }), whole.area() / 2)
+    EXPECT_GT(count(whole, [&](const cv::Vec3b& p, int y) { return near(p, tinted(y), 8); }), whole.area() / 2)
         << "the thumbnail is tinted";
-    EXPECT_GT(count(whole, [&](const cv::Vec3b& p) { return near(p, strokeThrough, 12); }), whole.area() / 100)
+    EXPECT_GT(count(whole, [&](const cv::Vec3b& p, int) { return near(p, strokeThrough, 12); }), whole.area() / 100)
         << "the icon shows through the tint";
     // The band: the tint behind the title's letters, drawn in the active colour.
     const auto& band = cell->titleLabel();
     const cv::Rect bandPixels = pixelsOf(*band, band->bounds(), shot);
     const cv::Vec3d active = over(qv_activeColor(), qv_backgroundColor());
-    EXPECT_GT(count(bandPixels, [&](const cv::Vec3b& p) { return near(p, tinted, 8); }), bandPixels.area() / 2)
+    EXPECT_GT(count(bandPixels, [&](const cv::Vec3b& p, int y) { return near(p, tinted(y), 8); }),
+              bandPixels.area() / 2)
         << "the band is the tint";
-    EXPECT_GT(count(bandPixels, [&](const cv::Vec3b& p) { return near(p, active, 40); }), bandPixels.area() / 100)
+    EXPECT_GT(count(bandPixels, [&](const cv::Vec3b& p, int) { return near(p, active, 40); }), bandPixels.area() / 100)
         << "the title is written on it";
 }
 

@@ -31,6 +31,12 @@ public:
     using QVFeatureItem::setTintImages;
 };
 
+// A collection whose own icon a test sets.
+class IconCollection : public QVFeatureItemCollection {
+public:
+    using QVFeatureItem::setImageName;
+};
+
 class QVNamedItemCellsTest : public qvtest::UITest {
 protected:
     void SetUp() override {
@@ -226,7 +232,7 @@ TEST_F(QVNamedItemCellsTest, ValueCellShowsAndForgetsThePresentableValue) {
 TEST_F(QVNamedItemCellsTest, CollectionCellFollowsItsRepresentativeItem) {
     auto collectionCell = cell<QVCollectionCell>();
     collectionCell->setIconLoader(icons);
-    auto collection = std::make_shared<QVFeatureItemCollection>();
+    auto collection = std::make_shared<IconCollection>();
     collection->setKey("Styles");
     collection->setFeature(feature);
     auto own = iconItem("FeatureIconHatching", std::nullopt, false);
@@ -243,6 +249,22 @@ TEST_F(QVNamedItemCellsTest, CollectionCellFollowsItsRepresentativeItem) {
     collection->setRepresentativeItem(nullptr);
     EXPECT_FALSE(collectionCell->highlightedImageName());
     EXPECT_FALSE(collectionCell->imageView()->highlightedImage());
+
+    // A chosen item without an icon of its own (a filter by its name) leaves the collection's
+    // icon showing instead of an empty cell.
+    collection->setImageName(std::string("FeatureIconFilter"));
+    auto plain = iconItem("FeatureIconHatching", std::nullopt, false);
+    plain->setKey("Plain");
+    plain->setImageName(std::nullopt);
+    collection->addItem(plain);
+    collection->setRepresentativeItem(plain);
+    EXPECT_EQ(collectionCell->itemForCellImages(), collection);
+    EXPECT_EQ(collectionCell->imageName(), std::optional<std::string>("FeatureIconFilter"));
+    EXPECT_TRUE(collectionCell->imageView()->image());
+    collection->setRepresentativeItem(representative);
+    EXPECT_EQ(collectionCell->itemForCellImages(), representative) << "an item's own icon comes first";
+    collection->setRepresentativeItem(nullptr);
+    collection->setImageName(std::nullopt);
 
     EXPECT_THROW(collectionCell->setFeatureItem(own), MVInvalidArgumentException);
     EXPECT_EQ(collectionCell->featureItem(), collection) << "a refused item is not stored";

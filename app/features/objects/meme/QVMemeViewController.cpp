@@ -1,5 +1,7 @@
 #include "app/features/objects/meme/QVMemeViewController.h"
 
+#include <algorithm>
+
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/view/MVView.h"
 #include "MVKit/MVAssert.h"
@@ -13,6 +15,7 @@
 #include "app/storage/projects/QVSession.h"
 #include "app/storage/undo/QVProcessorUndoBehavior.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/graphics/EdgeInsets.h"
 #include "platform/runtime/Injector.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
@@ -73,6 +76,11 @@ void QVMemeViewController::viewWillDisappear(bool animated) {
 void QVMemeViewController::traitCollectionDidChange(const pf::TraitCollection& previous) {
     QVFeatureViewController::traitCollectionDidChange(previous);
     updateViewConstraints();
+}
+
+void QVMemeViewController::viewDidLayoutSubviews() {
+    QVFeatureViewController::viewDidLayoutSubviews();
+    if (memeTextEditBehavior_) placeMemeTextAtCaption(memeTextView()->topButtonSelected());
 }
 
 std::vector<std::shared_ptr<QVDrawerBehavior>> QVMemeViewController::mutuallyExclusiveDrawerBehaviors() const {
@@ -143,6 +151,7 @@ void QVMemeViewController::useMemeTextEditBehavior() {
     view->setMemeText(view->topButtonSelected() ? topText_ : bottomText_);
     interactionBehavior()->setActiveBehavior(behavior);
     updateViewConstraints();
+    placeMemeTextAtCaption(view->topButtonSelected());
 }
 
 void QVMemeViewController::topTextSelected() {
@@ -157,16 +166,20 @@ void QVMemeViewController::bottomTextSelected() {
 
 void QVMemeViewController::memeTopButtonPressed() {
     memeTextView()->setMemeText(topText_);
+    // The toolbar selects the button after telling the screen: the caption is named here.
+    placeMemeTextAtCaption(true);
 }
 
 void QVMemeViewController::memeBottomButtonPressed() {
     memeTextView()->setMemeText(bottomText_);
+    placeMemeTextAtCaption(false);
 }
 
 void QVMemeViewController::textViewDidChange(pf::TextView& textView) {
     auto view = memeTextView();
     MVParameterAssert(&textView == view.get(), "textView == self.memeTextView");
     (view->topButtonSelected() ? topText_ : bottomText_) = view->text();
+    placeMemeTextAtCaption(view->topButtonSelected());
 }
 
 void QVMemeViewController::memeConfirmButtonPressed() {
@@ -239,6 +252,31 @@ void QVMemeViewController::updateViewConstraints() {
     if (auto status = pf::LayoutConstraint::activate(textViewConstraints_); !status.ok())
         MVLogError("The caption editor's constraints: %s", status.error().debugDescription().c_str());
     root->setNeedsLayout();
+}
+
+void QVMemeViewController::placeMemeTextAtCaption(bool topCaption) {
+    if (!memeTextEditBehavior_ || !isViewLoaded()) return;
+    auto text = memeTextView();
+    auto canvas = mvView();
+    auto input = imageProcessorInputTexture();
+    if (!canvas || !input) return;
+    auto content = canvas->viewForContentCoordinates();
+    const double scale = canvas->contentScaleFactor();
+    if (!content || !(scale > 0)) return;
+    // The captions' edges in content pixels, as the processor places them, then in the editor.
+    const double width = input->size().width, height = input->size().height;
+    const double margin = QVMemeProcessor::kMarginFactor * std::min(width, height);
+    const double captionTop = content->convertPointToView({0, margin / scale}, text.get()).y;
+    const double captionBottom = content->convertPointToView({0, (height - margin) / scale}, text.get()).y;
+    constexpr double kEdge = 8;
+    const double textHeight = text->textRect().height();
+    const double lowest = std::max(kEdge, text->bounds().height() - kEdge - textHeight);
+    const double top = topCaption ? captionTop : std::min(captionBottom, text->bounds().height() - kEdge) - textHeight;
+    pf::EdgeInsets inset = text->textContainerInset();
+    inset.top = std::clamp(top, kEdge, lowest);
+    if (inset == text->textContainerInset()) return;
+    text->setTextContainerInset(inset);
+    text->scrollRangeToVisible(text->selectedRange());
 }
 
 void QVMemeViewController::describe(pf::ClassDescription<QVMemeViewController>& d) {

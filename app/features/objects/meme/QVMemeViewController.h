@@ -26,7 +26,8 @@ class LongPressGestureRecognizer;
 // A long press on the photo (the upper half of the photo for the top caption, the lower half for
 // the bottom one, measured in content pixels) or the items "topText" and "bottomText" open the
 // caption editor: a full-screen QVMemeTextView above the keyboard over a dark blur, whose toolbar
-// switches between the two captions and confirms. The editor edits working copies of both
+// switches between the two captions and confirms. The text being typed shows where its caption is
+// on the photo. The editor edits working copies of both
 // captions (a caption still showing the placeholder starts empty); confirming applies both as one
 // undoable step ("Change text") unless both copies are empty or both equal the captions, and
 // closes the editor. The size sliders are recorded by the framework.
@@ -53,6 +54,7 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void traitCollectionDidChange(const pf::TraitCollection& previous) override;
+    void viewDidLayoutSubviews() override;
     std::vector<std::shared_ptr<QVDrawerBehavior>> mutuallyExclusiveDrawerBehaviors() const override;
     bool imageProcessorAtPassthroughState() const override;
     void acceptChangesWithEditedTexture(const std::shared_ptr<MVTexture>& texture) override;
@@ -91,6 +93,11 @@ public:
     void keyboardWillHide(const pf::Notification& notification);
     // The text view fills the screen's width from its top down to the keyboard's top edge.
     void updateViewConstraints();
+    // Sets the text in the editor where its caption is on the photo: the top caption's text from
+    // the caption's top edge down, the bottom caption's text up to the caption's bottom edge, or up
+    // to just above the keyboard where the keyboard covers the caption. The text stays inside the
+    // editor whatever its length.
+    void placeMemeTextAtCaption(bool topCaption);
     double keyboardHeight() const { return keyboardHeight_; }
 
     static void describe(pf::ClassDescription<QVMemeViewController>& d);

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <opencv2/core.hpp>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
@@ -33,7 +38,9 @@
 #include "platform/runtime/Injector.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/graphics/Image.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -87,6 +94,33 @@ protected:
     static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
     static bool waitFor(const std::function<bool()>& condition) {
         return pf::RunLoop::main()->runUntil(condition, kMemeSettleSeconds);
+    }
+    // The window as shown now, saved under the name.
+    cv::Mat shoot(const std::string& name) {
+        wait(0.5);
+        auto shot = delegate->window()->renderImage();
+        EXPECT_TRUE(shot.ok());
+        if (!shot.ok()) return {};
+        qvtest::saveScreenshot((*shot)->mat(), name);
+        return (*shot)->mat().clone();
+    }
+    // Where the editor's white text is drawn above the keyboard's toolbar (window points); the
+    // photo lies dark and blurred under the editor, so only the text is this bright.
+    std::optional<pf::Rect> typedInk(const cv::Mat& rgba, double keyboardTop) const {
+        if (rgba.empty()) return std::nullopt;
+        const double scale = rgba.cols / delegate->window()->bounds().width();
+        const int rows = std::min(rgba.rows, int(keyboardTop * scale));
+        cv::Mat white(rows, rgba.cols, CV_8U, cv::Scalar(0));
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < rgba.cols; ++x) {
+                const cv::Vec4b p = rgba.at<cv::Vec4b>(y, x);
+                if (p[0] > 235 && p[1] > 235 && p[2] > 235) white.at<uchar>(y, x) = 255;
+            }
+        std::vector<cv::Point> points;
+        cv::findNonZero(white, points);
+        if (points.size() < 50) return std::nullopt;
+        const cv::Rect box = cv::boundingRect(points);
+        return pf::Rect::make(box.x / scale, box.y / scale, box.width / scale, box.height / scale);
     }
 
     qvtest::TemporaryDirectory home{"quarvel-meme-road"};
@@ -155,11 +189,33 @@ TEST_F(QVMemeRoadTest, MemeOpensEditsUndoesAcceptsAndSurvivesARestart) {
 
     view->insertText("when the build");
     EXPECT_EQ(view->text(), "WHEN THE BUILD");
+    // What is typed shows where its caption is on the photo, not at the top of the screen: the
+    // bottom caption's text ends at the caption's bottom edge, or just above the keyboard's
+    // toolbar where that covers the caption.
+    const auto contentY = [&](double pixelY) {
+        auto content = canvas->viewForContentCoordinates();
+        return content->convertPointToView({0, pixelY / canvas->contentScaleFactor()}, nullptr).y;
+    };
+    const cv::Size2d photoSize = processor->input()->size();
+    const double margin = 0.05 * std::min(photoSize.width, photoSize.height);
+    const double keyboardTop = view->keyboardToolbar()->convertRectToView(view->keyboardToolbar()->bounds(), nullptr).minY();
+    const double bottomCaptionEnd = std::min(contentY(photoSize.height - margin), keyboardTop);
+    {
+        const auto ink = typedInk(shoot("meme-typing-bottom"), keyboardTop);
+        ASSERT_TRUE(ink) << "the typed text is drawn";
+        EXPECT_NEAR(ink->maxY(), bottomCaptionEnd, 24) << "the bottom caption's text ends at the caption";
+        EXPECT_GT(ink->minY(), keyboardTop / 2) << "the bottom caption's text is not at the top of the screen";
+    }
     auto toolbar = view->keyboardToolbar();
     tapView(*toolbar->topButton(), toolbar->topButton()->bounds());
     EXPECT_TRUE(view->topButtonSelected());
     EXPECT_EQ(view->text(), "");
     view->insertText("finally passes");
+    {
+        const auto ink = typedInk(shoot("meme-typing-top"), keyboardTop);
+        ASSERT_TRUE(ink) << "the typed text is drawn";
+        EXPECT_NEAR(ink->minY(), contentY(margin), 24) << "the top caption's text starts at the caption";
+    }
     EXPECT_EQ(processor->topTextString(), "LONG PRESS TO EDIT") << "nothing applies before confirm";
     tapView(*toolbar->confirmButton(), toolbar->confirmButton()->bounds());
     ASSERT_TRUE(waitFor([&] { return processor->bottomTextString() == "WHEN THE BUILD"; }));
