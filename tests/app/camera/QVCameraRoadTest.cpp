@@ -42,6 +42,7 @@
 #include "platform/ui/views/Window.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -64,13 +65,7 @@ protected:
         pf::AppFolders::setRootOverride(home.path());
         library = *pf::PhotoLibrary::libraryWithRootDirectory(home.path() / "Photo Library");
         pf::PhotoLibrary::setSharedPhotoLibrary(library);
-        pf::DeviceProfile p;
-        p.idiom = pf::UserInterfaceIdiom::Phone;
-        p.screenSize = pf::Size{375, 667};
-        p.scale = p.nativeScale = 2;
-        p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
-        p.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
-        pf::DeviceProfile::setCurrent(p);
+        pf::DeviceProfile::setCurrent(qvtest::uprightPhoneProfile());
     }
     void TearDown() override {
         quit();

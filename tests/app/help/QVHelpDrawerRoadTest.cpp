@@ -85,13 +85,7 @@ protected:
         savedProfile = *pf::DeviceProfile::current();
         previousInjector = pf::Injector::defaultInjector();
         pf::AppFolders::setRootOverride(home.path());
-        pf::DeviceProfile p;
-        p.idiom = pf::UserInterfaceIdiom::Phone;
-        p.screenSize = pf::Size{375, 667};
-        p.scale = p.nativeScale = 2;
-        p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
-        p.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
-        pf::DeviceProfile::setCurrent(p);
+        pf::DeviceProfile::setCurrent(qvtest::uprightPhoneProfile());
         // As for a person at the window: help opens by itself at a feature's first entrance.
         QVHelpDrawerBehavior::setOpensOnFirstEntrance(true);
     }

@@ -19,6 +19,7 @@
 #include "platform/ui/views/Application.h"
 #include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -46,13 +47,7 @@ TEST(QVDamagedFeatureFileTest, AFeatureWhoseFileCannotBeReadOpensNoScreen) {
     std::ofstream(bundle.path() / "QVClarityFeatureModel.plist") << shipped.substr(0, shipped.size() / 2);
     pf::AppFolders::setRootOverride(home.path());
     pf::Bundle::setMainPathOverride(bundle.path());
-    pf::DeviceProfile p;
-    p.idiom = pf::UserInterfaceIdiom::Phone;
-    p.screenSize = pf::Size{375, 667};
-    p.scale = p.nativeScale = 2;
-    p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
-    p.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
-    pf::DeviceProfile::setCurrent(p);
+    pf::DeviceProfile::setCurrent(qvtest::uprightPhoneProfile());
 
     auto delegate = std::make_shared<QVAppDelegate>();
     ASSERT_TRUE(delegate->applicationDidFinishLaunching().ok());

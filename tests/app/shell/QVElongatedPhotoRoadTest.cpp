@@ -30,6 +30,7 @@
 #include "platform/ui/render/RenderServer.h"
 #include "platform/ui/widgets/Button.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -63,13 +64,7 @@ protected:
         savedProfile = *pf::DeviceProfile::current();
         previousInjector = pf::Injector::defaultInjector();
         pf::AppFolders::setRootOverride(home.path());
-        pf::DeviceProfile p;
-        p.idiom = pf::UserInterfaceIdiom::Phone;
-        p.screenSize = pf::Size{375, 667};
-        p.scale = p.nativeScale = 2;
-        p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
-        p.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
-        pf::DeviceProfile::setCurrent(p);
+        pf::DeviceProfile::setCurrent(qvtest::uprightPhoneProfile());
     }
     void TearDown() override {
         if (delegate) {

@@ -63,12 +63,7 @@ protected:
         savedProfile = *pf::DeviceProfile::current();
         previousInjector = pf::Injector::defaultInjector();
         pf::AppFolders::setRootOverride(home.path());
-        pf::DeviceProfile p;
-        p.idiom = pf::UserInterfaceIdiom::Phone;
-        p.screenSize = pf::Size{375, 667};
-        p.scale = p.nativeScale = 2;
-        p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
-        p.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
+        pf::DeviceProfile p = qvtest::uprightPhoneProfile();
         // 1 GiB: collages are edited at 1024 and accepted at 3000.
         p.physicalMemory = 1073741824;
         pf::DeviceProfile::setCurrent(p);
