@@ -130,12 +130,7 @@ void MVPixelReadBack::unmap() {
 void MVPixelReadBack::copyMappedTo(cv::Mat* image) const {
     const cv::Mat& pixels = buffer_ ? mapped_ : read_;
     MVAssert(!pixels.empty(), "Pixels are copied from a mapped read");
-    if (image->size() != size_ || image->type() != pixelFormat_.matType()) *image = cv::Mat(size_, pixelFormat_.matType());
-    if (readingType_ == pixelFormat_.matType()) {
-        pixels.copyTo(*image);
-        return;
-    }
-    cv::Mat converted;
-    MVConvertMat(pixels, &converted, pixelFormat_.matType());
-    converted.copyTo(*image);
+    // Straight into the image's own buffer where it already has the size and type (the writer's
+    // reused buffer); the conversion copies as it converts.
+    MVConvertMat(pixels, image, pixelFormat_.matType());
 }
