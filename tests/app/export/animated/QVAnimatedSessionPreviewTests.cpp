@@ -210,9 +210,13 @@ TEST_F(QVAnimatedSessionPreviewTest, SaveWritesTheVideoToTheCameraRollAndEndsOnc
                                      preview->videoView()->player()->playerStatus() == pf::VideoPlayerStatus::ReadyToPlay; }));
     EXPECT_TRUE(preview->placeholderView()->isHidden());
     // The hand-off stays off without a handler; save is on.
-    auto save = std::dynamic_pointer_cast<QVSharerCell>(preview->selectorView()->cellForItemAtIndexPath({0, 0}));
-    auto handOff = std::dynamic_pointer_cast<QVSharerCell>(preview->selectorView()->cellForItemAtIndexPath({0, 1}));
-    ASSERT_TRUE(save && handOff);
+    // (The selector's cells come with its next layout, which a loaded machine may not have run yet.)
+    std::shared_ptr<QVSharerCell> save, handOff;
+    ASSERT_TRUE(waitFor([&] {
+        save = std::dynamic_pointer_cast<QVSharerCell>(preview->selectorView()->cellForItemAtIndexPath({0, 0}));
+        handOff = std::dynamic_pointer_cast<QVSharerCell>(preview->selectorView()->cellForItemAtIndexPath({0, 1}));
+        return save && handOff;
+    }));
     EXPECT_TRUE(save->isEnabled());
     EXPECT_FALSE(handOff->isEnabled());
     // The playing preview, for a person to look at: its first picture shows in the video view.
