@@ -123,7 +123,10 @@ TEST_F(QVRemoteTutorialsProviderTest, FailuresCancellationAndRefusedAddresses) {
         ASSERT_TRUE(refused.second);
         EXPECT_EQ(refused.second->code(), QVErrorCodeInvalidData);
     }
-    EXPECT_TRUE(server_->stats().empty()) << "nothing was requested";
+    // The cancelled picture's request may still reach the server late; nothing else may.
+    auto requested = server_->stats();
+    requested.erase("/v1.2.8/pics/one.jpg");
+    EXPECT_TRUE(requested.empty()) << "nothing was requested: " << requested.dump();
 
     // The server gone: a failed fetch, not a cancelled one.
     server_.reset();
