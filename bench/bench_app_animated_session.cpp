@@ -19,7 +19,10 @@ extern "C" {
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -29,12 +32,18 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "MVEngine/gpu/MVTexture.h"
+#include "app/export/animated/QVAnimatedSessionSharer.h"
 #include "app/export/animated/QVAnimatedSessionSingleFrameVideoProducer.h"
 #include "app/export/animated/QVAnimatedSessionStepProcessor.h"
 #include "app/export/animated/QVAnimatedSessionVideoMerger.h"
 #include "app/library/assets/QVFilePath.h"
 #include "bench/ProcessorBenchSupport.h"
 #include "bench/RatioReporter.h"
+#include "app/foundation/settings/QVAnimatedSessionSettings.h"
+#include "app/storage/projects/QVProject.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/VideoSegmentMerger.h"
 
@@ -320,6 +329,66 @@ void BM_AnimatedSessionWhole20StepsBesideX264(benchmark::State& state) {
     state.counters["frames"] = count;
 }
 BENCHMARK(BM_AnimatedSessionWhole20StepsBesideX264)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// The sharer's generation of a session of six edits over a 1000 x 750 picture, as a share makes
+// it, while the main thread turns a heartbeat every millisecond: the longest gap between two beats
+// is the longest the preview stands still. Beside one step frame drawn on the main thread, which
+// is what each segment held the main thread for at the least when the segments were made there.
+void BM_AnimatedSessionSharerLongestMainStallBesideStepFrame(benchmark::State& state) {
+    makeContextCurrent();
+    const auto savedRoot = pf::AppFolders::root();
+    pf::AppFolders::setRootOverride(workFolder() / "root");
+    auto project = QVProject::initWithSourceAsset(nullptr);
+    for (int i = 0; i < 7; ++i) {
+        cv::Mat edited = stepPicture().clone();
+        edited.forEach<cv::Vec4b>([i](cv::Vec4b& p, const int*) { p[0] = cv::saturate_cast<uchar>(p[0] + 20 * i); });
+        if (!project->pushEdit(MVTexture::textureWithImage(edited), std::string(i == 0 ? "Original" : "Adjust")).ok())
+            return state.SkipWithError("the project could not be made");
+    }
+    auto settings = std::make_shared<QVAnimatedSessionSettings>();
+    settings->setStepDuration(1.0);
+    settings->setAddCaptions(true);
+    auto picture = MVTexture::textureWithImage(stepPicture());
+    const Segment segment{QVAnimatedSessionStepTypeStep, 3, 1.36};
+    bool failed = false;
+    double longestStallMs = 0;
+    measure(
+        state, "BM_AnimatedSessionSharerLongestMainStallBesideStepFrame",
+        [&] {
+            auto sharer = QVSharer::initWithAssets<QVAnimatedSessionSharer>({});
+            sharer->setAnimatedSessionSettings(settings);
+            int calls = 0;
+            bool ok = false;
+            auto last = std::chrono::steady_clock::now();
+            double longest = 0;
+            std::function<void()> beat = [&] {
+                const auto now = std::chrono::steady_clock::now();
+                const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+                longest = std::max(longest, gap);
+                last = now;
+                if (calls == 0) pf::DispatchQueue::main()->after(0.001, beat);
+            };
+            pf::DispatchQueue::main()->after(0.001, beat);
+            sharer->generateVideoFromProject(project, nullptr, [&](bool success, const std::optional<pf::Error>&) {
+                ok = success;
+                ++calls;
+            });
+            failed = failed || !pf::RunLoop::main()->runUntil([&] { return calls > 0; }, 600) || !ok;
+            // The last beat may still be queued: let it run before `beat` goes.
+            pf::RunLoop::main()->runUntil([] { return false; }, 0.005);
+            longestStallMs = std::max(longestStallMs, longest);
+        },
+        [&] { failed = failed || !stepFrame(picture, segment); }, "step_frame");
+    pf::AppFolders::setRootOverride(savedRoot);
+    if (failed) state.SkipWithError("the session was not made");
+    state.counters["longest_main_stall_ms"] = longestStallMs;
+    // The figure reported is the stall; the whole generation's time is the benchmark's own.
+    figures()["BM_AnimatedSessionSharerLongestMainStallBesideStepFrame"].ms = longestStallMs;
+}
+BENCHMARK(BM_AnimatedSessionSharerLongestMainStallBesideStepFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);
 
 void reportAppAnimatedSession(benchsupport::RatioReporter& r) {
     auto& t = r.times;

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
@@ -20,6 +22,7 @@
 #include "app/library/assets/QVPhotosFetchingAdapter.h"
 #include "app/library/assets/QVFilePath.h"
 #include "app/storage/projects/QVProject.h"
+#include "app/storage/undo/QVUndoStackImage.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -41,6 +44,7 @@ std::shared_ptr<QVLocalizationTables> animatedSessionTables() {
 
 void QVAnimatedSessionSharer::describe(pf::ClassDescription<QVAnimatedSessionSharer>& d) {
     d.inject("animatedSessionSettings", &QVAnimatedSessionSharer::setAnimatedSessionSettings);
+    d.inject("gpuQueue", &QVAnimatedSessionSharer::gpuQueue_);
     d.inject("fetchingAdapter", &QVAnimatedSessionSharer::fetchingAdapter_);
     d.inject("photoLibrary", &QVAnimatedSessionSharer::photoLibrary_);
 }
@@ -233,14 +237,15 @@ void QVAnimatedSessionSharer::generateVideoFromProject(const std::shared_ptr<QVP
     generateVideoSegmentAtIndex(0);
 }
 
-std::shared_ptr<MVTexture> QVAnimatedSessionSharer::frameTextureForSegment(const QVAnimatedSessionSegmentPlan& plan,
-                                                                           const std::shared_ptr<MVTexture>& image) const {
+std::shared_ptr<MVTexture> QVAnimatedSessionSharer::frameTextureForSegment(
+    const QVAnimatedSessionSegmentPlan& plan, const QVAnimatedSessionBackgroundType& background,
+    const std::shared_ptr<MVTexture>& image) {
     QVAnimatedSessionStepProcessor processor(image);
     processor.setType(plan.type);
     processor.setIndex(plan.index);
     processor.setCaption(plan.caption);
     processor.setDimension(kFrameDimension);
-    if (settings_) processor.setBackgroundType(settings_->backgroundType());
+    processor.setBackgroundType(background);
     processor.process();
     return processor.output();
 }
@@ -256,39 +261,72 @@ void QVAnimatedSessionSharer::generateVideoSegmentAtIndex(std::size_t index) {
         finishGeneration(false, qv_errorWithCode(QVErrorCodeCancelled, std::nullopt));
         return;
     }
-    const QVAnimatedSessionSegmentPlan& plan = plan_[index];
-    auto image = project_->imageOfEditingStepAtIndex(plan.imageStep);
-    if (!image) {
-        finishGeneration(false, qv_errorWithCodeUnderlyingError(QVErrorCodeSavingFailed, image.error()));
+    const QVAnimatedSessionSegmentPlan plan = plan_[index];
+    auto imageFile = project_->imageFileOfEditingStepAtIndex(plan.imageStep);
+    if (!imageFile) {
+        finishGeneration(false, qv_errorWithCodeUnderlyingError(QVErrorCodeSavingFailed, imageFile.error()));
         return;
     }
-    auto frame = frameTextureForSegment(plan, *image);
-    if (!frame) {
-        finishGeneration(false, qv_errorWithCode(QVErrorCodeSavingFailed, "processing failed"));
-        return;
-    }
-    if (plan.duration <= 0) {
-        generateVideoSegmentAtIndex(index + 1);
-        return;
-    }
-    auto path = QVFilePath::filePathWithPrefixPathType(QVFilePath::Temporary, pf::Uuid().string() + ".mp4");
+    if (!gpuQueue_) gpuQueue_ = MVGPUQueue::make(MVGLContext::currentContext());
+    const QVAnimatedSessionBackgroundType background =
+        settings_ ? settings_->backgroundType() : QVAnimatedSessionBackgroundType(QVAnimatedSessionBackgroundTypeLightBlur);
+    auto clip = plan.duration > 0
+                    ? QVFilePath::filePathWithPrefixPathType(QVFilePath::Temporary, pf::Uuid().string() + ".mp4")
+                    : nullptr;
     std::weak_ptr<QVAnimatedSessionSharer> weakSelf = std::static_pointer_cast<QVAnimatedSessionSharer>(shared_from_this());
-    QVAnimatedSessionSingleFrameVideoProducer producer(frame);
-    producer.produceVideoAssetInPath(path, plan.duration, [weakSelf, path, index](bool success, const std::optional<pf::Error>& error) {
-        auto self = weakSelf.lock();
-        if (!self) {
-            // Nobody waits for the clip any more.
-            std::error_code ignored;
-            if (auto file = path->path()) std::filesystem::remove(*file, ignored);
-            return;
+    // Everything the block uses is its own: the image is read, the frame drawn and the clip written
+    // on the queue's context, and every texture goes there too. The end of the segment, good or
+    // bad, goes back to the main thread exactly once.
+    gpuQueue_->runAsync([weakSelf, index, plan, background, clip, file = *imageFile] {
+        auto finish = [weakSelf, index, clip](bool written, const std::optional<pf::Error>& error) {
+            pf::DispatchQueue::main()->async([weakSelf, index, clip, written, error] {
+                if (auto self = weakSelf.lock()) {
+                    self->segmentDidFinish(index, written ? clip : nullptr, error);
+                    return;
+                }
+                // Nobody waits for the clip any more.
+                std::error_code ignored;
+                if (written)
+                    if (auto path = clip->path()) std::filesystem::remove(*path, ignored);
+            });
+        };
+        try {
+            auto loaded = QVUndoStackImageClass::texture().createFromFilePath(file);
+            auto image = loaded ? loaded->objectAs<MVTexture>() : nullptr;
+            if (!image) {
+                finish(false, loaded ? qv_errorWithCode(QVErrorCodeLoadingFailed, "not an image: " + file) : loaded.error());
+                return;
+            }
+            auto frame = frameTextureForSegment(plan, background, image);
+            if (!frame) {
+                finish(false, qv_errorWithCode(QVErrorCodeProcessingFailed, "processing failed"));
+                return;
+            }
+            if (!clip) {
+                finish(false, std::nullopt);
+                return;
+            }
+            QVAnimatedSessionSingleFrameVideoProducer producer(frame);
+            producer.produceVideoAssetInPath(clip, plan.duration,
+                                             [finish](bool success, const std::optional<pf::Error>& error) {
+                                                 finish(success, error);
+                                             });
+        } catch (const std::exception& e) {
+            finish(false, qv_errorWithCode(QVErrorCodeProcessingFailed, e.what()));
+        } catch (...) {
+            finish(false, qv_errorWithCode(QVErrorCodeProcessingFailed, "the segment could not be made"));
         }
-        if (!success) {
-            self->finishGeneration(false, qv_errorWithCodeUnderlyingError(QVErrorCodeSavingFailed, error));
-            return;
-        }
-        self->videoSegments_.push_back(path);
-        self->generateVideoSegmentAtIndex(index + 1);
     });
+}
+
+void QVAnimatedSessionSharer::segmentDidFinish(std::size_t index, const std::shared_ptr<QVFilePath>& clip,
+                                               const std::optional<pf::Error>& error) {
+    if (error) {
+        finishGeneration(false, qv_errorWithCodeUnderlyingError(QVErrorCodeSavingFailed, error));
+        return;
+    }
+    if (clip) videoSegments_.push_back(clip);
+    generateVideoSegmentAtIndex(index + 1);
 }
 
 void QVAnimatedSessionSharer::combineVideoSegments() {
@@ -296,7 +334,29 @@ void QVAnimatedSessionSharer::combineVideoSegments() {
         finishGeneration(false, qv_errorWithCode(QVErrorCodeCancelled, std::nullopt));
         return;
     }
-    auto merger = QVAnimatedSessionVideoMerger::mergerWithSegments(videoSegments_);
+    // Opening the segments reads every clip: that is done off the main thread too.
+    std::weak_ptr<QVAnimatedSessionSharer> weakSelf = std::static_pointer_cast<QVAnimatedSessionSharer>(shared_from_this());
+    pf::DispatchQueue::global()->async([weakSelf, segments = videoSegments_] {
+        auto merger = std::make_shared<pf::Result<std::shared_ptr<QVAnimatedSessionVideoMerger>>>(
+            qv_errorWithCode(QVErrorCodeSavingFailed, "the segments could not be opened"));
+        try {
+            *merger = QVAnimatedSessionVideoMerger::mergerWithSegments(segments);
+        } catch (const std::exception& e) {
+            *merger = qv_errorWithCode(QVErrorCodeSavingFailed, e.what());
+        }
+        // Without the sharer its release has removed the segments already.
+        pf::DispatchQueue::main()->async([weakSelf, merger] {
+            if (auto self = weakSelf.lock()) self->mergeOpenedSegments(*merger);
+        });
+    });
+}
+
+void QVAnimatedSessionSharer::mergeOpenedSegments(
+    const pf::Result<std::shared_ptr<QVAnimatedSessionVideoMerger>>& merger) {
+    if (cancelled_) {
+        finishGeneration(false, qv_errorWithCode(QVErrorCodeCancelled, std::nullopt));
+        return;
+    }
     if (!merger) {
         finishGeneration(false, merger.error());
         return;

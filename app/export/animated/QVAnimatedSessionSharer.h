@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "app/export/QVAnimatedSessionBackgroundType.h"
 #include "app/export/animated/QVAnimatedSessionPreviewViewController.h"
 #include "app/export/animated/QVAnimatedSessionVideoMerger.h"
 #include "app/export/sharers/QVSharer.h"
 #include "platform/runtime/ClassDescription.h"
 
+class MVGPUQueue;
 class MVTexture;
 class QVAnimatedSessionSettings;
 class QVFilePath;
@@ -42,8 +44,10 @@ struct QVAnimatedSessionSegmentPlan {
 // temporary folder), joined with cross-fades by QVAnimatedSessionVideoMerger into "Quarvel<n>.mp4".
 // Step duration, captions and background come from the animated-session settings.
 //
-// Segments are made one after another on the main thread (the GL context current); progress runs
-// 0 to 0.75 while they are made and 0.75 to 1 during the merge. Every segment file written is
+// Segments are made one after another on the GPU queue (a context of its own in the app's share
+// group): each step's image is read from its file, its frame drawn and its clip encoded there, and
+// the main thread only hears that the segment is done, so the preview goes on while they are made.
+// Progress runs 0 to 0.75 while they are made and 0.75 to 1 during the merge. Every segment file written is
 // removed on every way out: after the merge, on a failure, on a cancel and when the sharer is
 // released mid-way (a merge still running then removes them, and its video, when it ends). The generation's
 // completion runs exactly once; after a cancel it is the code-0 error.
@@ -92,6 +96,10 @@ public:
     void setAnimatedSessionSettings(std::shared_ptr<QVAnimatedSessionSettings> settings) {
         settings_ = std::move(settings);
     }
+    // The queue the segments are made on; the app's GPU queue when injected, else one of the
+    // sharer's own over the context current when the generation starts.
+    const std::shared_ptr<MVGPUQueue>& gpuQueue() const { return gpuQueue_; }
+    void setGpuQueue(std::shared_ptr<MVGPUQueue> queue) { gpuQueue_ = std::move(queue); }
 
     void animatedSessionVideoMergerDidProgress(QVAnimatedSessionVideoMerger& merger, double progress) override;
 
@@ -117,13 +125,22 @@ protected:
 private:
     void generateVideoSegmentAtIndex(std::size_t index);
     void combineVideoSegments();
+    // On the main thread once the segments are opened (or could not be).
+    void mergeOpenedSegments(const pf::Result<std::shared_ptr<QVAnimatedSessionVideoMerger>>& merger);
     void finishGeneration(bool success, const std::optional<pf::Error>& error);
     void removeSegmentFiles();
     static void removeFiles(const std::vector<std::shared_ptr<QVFilePath>>& files);
-    std::shared_ptr<MVTexture> frameTextureForSegment(const QVAnimatedSessionSegmentPlan& plan,
-                                                      const std::shared_ptr<MVTexture>& image) const;
+    // The segment's frame over the step's image; runs on any thread with a GL context current.
+    static std::shared_ptr<MVTexture> frameTextureForSegment(const QVAnimatedSessionSegmentPlan& plan,
+                                                             const QVAnimatedSessionBackgroundType& background,
+                                                             const std::shared_ptr<MVTexture>& image);
+    // The end of one segment, on the main thread: `clip` is added when written, a failure ends the
+    // generation.
+    void segmentDidFinish(std::size_t index, const std::shared_ptr<QVFilePath>& clip,
+                          const std::optional<pf::Error>& error);
 
     std::shared_ptr<QVAnimatedSessionSettings> settings_;
+    std::shared_ptr<MVGPUQueue> gpuQueue_;
     std::shared_ptr<QVProject> project_;
     std::vector<QVAnimatedSessionSegmentPlan> plan_;
     std::vector<std::shared_ptr<QVFilePath>> videoSegments_;

@@ -1,6 +1,8 @@
 #include "app/storage/projects/QVProject.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVAssert.h"
@@ -54,6 +56,22 @@ pf::Result<std::shared_ptr<MVTexture>> QVProject::imageOfEditingStepAtIndex(std:
     auto item = undoStack()->itemAtIndex(index, textureTarget());
     if (!item) return item.error();
     return item->get(textureKey).objectAs<MVTexture>();
+}
+
+pf::Result<std::string> QVProject::imageFileOfEditingStepAtIndex(std::size_t index) const {
+    if (!undoStack()) return qv_errorWithCode(QVErrorCodeNotFound, "The project has no edits");
+    if (index >= undoStack()->count()) return qv_errorWithCode(QVErrorCodeNotFound, "The project has no such step");
+    static const QVUndoStackImageClass filePath("path", [](const std::string& path) -> pf::Result<pf::Value> {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error))
+            return qv_errorWithCode(QVErrorCodeNotFound, "No file at the path: " + path);
+        return pf::Value(path);
+    });
+    auto item = undoStack()->itemAtIndex(index, {{textureKey, QVUndoStackTarget::ofClass(filePath)}});
+    if (!item) return item.error();
+    const auto* path = item->get(textureKey).asString();
+    if (!path) return qv_errorWithCode(QVErrorCodeNotFound, "The step has no image file");
+    return *path;
 }
 
 pf::Result<std::shared_ptr<MVTexture>> QVProject::editedImage() const {

@@ -63,6 +63,9 @@ public:
     // Restores the current image into `target` (which must exist); a failed read leaves it as it was.
     pf::Status editedImageWithTarget(const std::shared_ptr<MVTexture>& target) const;
     pf::Result<std::string> editedImageURL() const;
+    // The path of the file that holds the step's image, for readers that load it themselves (on
+    // another thread, say); NotFound when the file is gone.
+    pf::Result<std::string> imageFileOfEditingStepAtIndex(std::size_t index) const;
     // What a session opens with: the first step's image and the current one's.
     struct OpeningImages {
         std::shared_ptr<MVTexture> unedited, edited;

@@ -6,8 +6,14 @@
 #include <filesystem>
 
 #include <opencv2/imgcodecs.hpp>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 #include <opencv2/imgproc.hpp>
 
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "app/export/animated/QVAnimatedSessionSingleFrameVideoProducer.h"
 #include "app/export/animated/QVAnimatedSessionStepProcessor.h"
@@ -17,6 +23,7 @@
 #include "app/foundation/localization/QVError.h"
 #include "app/foundation/settings/QVAnimatedSessionSettings.h"
 #include "platform/foundation/AppFolders.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/app/export/SharerTestSupport.h"
 #include "tests/support/MediaTestSupport.h"
@@ -152,6 +159,54 @@ TEST_F(QVAnimatedSessionSharerTest, MakesTheVideoOfAProjectWithGrowingProgressAn
     EXPECT_EQ(probed->height, 640);
     EXPECT_EQ(probed->frameRate, "30/1");
     EXPECT_NEAR(probed->duration, 1.18 + 1.36 * 3 + 0.36 - 4 * 5.0 / 30.0, 2e-3);
+}
+
+// The segments are made on the GPU queue: while it is held back the main thread goes on and
+// nothing is written; once it runs, the video's first picture is the frame the step processor
+// draws on the main context for the finished picture.
+TEST_F(QVAnimatedSessionSharerTest, SegmentsAreMadeOnTheGPUQueueWhileTheMainThreadGoesOn) {
+    auto project = projectWithEdits({std::string("Adjust")});
+    auto sharer = sharerWith(1.0, true);
+    auto queue = MVGPUQueue::make(MVGLContext::currentContext());
+    sharer->setGpuQueue(queue);
+    queue->pauseWhileBlocking();
+    int calls = 0;
+    bool success = false;
+    std::optional<pf::Error> error;
+    sharer->generateVideoFromProject(project, nullptr, [&](bool ok, const std::optional<pf::Error>& e) {
+        ++calls;
+        success = ok;
+        error = e;
+    });
+    bool mainWentOn = false;
+    pf::DispatchQueue::main()->async([&] { mainWentOn = true; });
+    pf::RunLoop::main()->runUntil([] { return false; }, 0.3);
+    EXPECT_TRUE(mainWentOn);
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(temporaryMovies().empty()) << "no segment is written while the queue is held back";
+    queue->resume();
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return calls > 0; }, 120));
+    ASSERT_TRUE(success) << (error ? error->debugDescription() : "");
+
+    auto edited = project->editedImage();
+    ASSERT_TRUE(edited);
+    QVAnimatedSessionStepProcessor processor(*edited);
+    processor.setType(QVAnimatedSessionStepTypeEdited);
+    processor.setCaption("Edited");
+    processor.setDimension(640);
+    processor.process();
+    cv::Mat expected;
+    cv::cvtColor(processor.output()->image(), expected, cv::COLOR_RGBA2RGB);
+    auto reader = pf::VideoFileReader::open(*sharer->videoPath()->path(), pf::VideoFileReader::Layout::RGBA, {});
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE((*reader)->readNextFrame().valueOr(false));
+    const AVFrame* frame = (*reader)->frame();
+    cv::Mat first;
+    cv::cvtColor(cv::Mat(frame->height, frame->width, CV_8UC4, frame->data[0], frame->linesize[0]), first,
+                 cv::COLOR_RGBA2RGB);
+    ASSERT_EQ(first.size(), expected.size());
+    // H.264 at the merger's quality: a few levels on average, far from a blank or shifted frame.
+    EXPECT_LT(cv::norm(first, expected, cv::NORM_L1) / double(first.total() * 3), 4.0);
 }
 
 TEST_F(QVAnimatedSessionSharerTest, ACancelDuringTheMergeEndsOnceWithCodeZeroAndRemovesEveryFile) {
