@@ -6,7 +6,10 @@
 //     picks alternate between two photos of the library, so that each one opens a new session,
 //     beside
 //   - libjpeg-turbo decoding the same file to RGBA pixels, read from disk each time.
-// The aim for the pick is one second.
+// The aim for the pick is one second. Headless (EGL_PLATFORM=surfaceless) the window draws into a
+// buffer; given a display (EGL_PLATFORM=x11 under Xvfb) it is a window on the desktop, as a user
+// sees it, and the "desktop" counter says 1; there each frame of the progress bar that runs
+// through the load is presented on the X server, as in the program's window.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
