@@ -222,7 +222,7 @@ void BM_DecodeJPEG_LibjpegTurbo_4000x3000(benchmark::State& state) {
         pick = 1 - pick;
     }
 }
-BENCHMARK(BM_DecodeJPEG_LibjpegTurbo_4000x3000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeJPEG_LibjpegTurbo_4000x3000)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 void reportStripPick(benchsupport::RatioReporter& r) {
     auto& t = r.times;
