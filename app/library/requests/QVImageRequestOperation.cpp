@@ -41,7 +41,24 @@ std::shared_ptr<pf::DispatchQueue> QVImageRequestOperation::deliveryQueue() cons
 }
 
 void QVImageRequestOperation::reportProgress(double fraction) const {
-    if (auto block = progress()) deliveryQueue()->async([block, fraction] { block(fraction); });
+    auto block = progress();
+    if (!block) return;
+    {
+        std::lock_guard guard(pendingProgress_->mutex);
+        const bool waiting = pendingProgress_->fraction.has_value();
+        pendingProgress_->fraction = fraction;
+        if (waiting) return;
+    }
+    deliveryQueue()->async([pending = pendingProgress_, block] {
+        double latest = 0;
+        {
+            std::lock_guard guard(pending->mutex);
+            if (!pending->fraction) return;
+            latest = *pending->fraction;
+            pending->fraction.reset();
+        }
+        block(latest);
+    });
 }
 
 void QVImageRequestOperation::reportDegradedImage(std::shared_ptr<pf::Image> image) const {

@@ -45,7 +45,10 @@ public:
 protected:
     // The callback queue, else the main queue.
     std::shared_ptr<pf::DispatchQueue> deliveryQueue() const;
-    // Submits progress and degraded images to the callback queue when a handler is set.
+    // Submits progress and degraded images to the callback queue when a handler is set. Progress
+    // waits there as one call at most, which hands the handler the latest fraction when it runs:
+    // a decoder reports every few rows, and a call for each would hold back the queue's other
+    // work (the finished image among it) behind hundreds of stale fractions.
     void reportProgress(double fraction) const;
     void reportDegradedImage(std::shared_ptr<pf::Image> image) const;
     // A request whose work threw fails with a loading error (a cancelled one keeps its own).
@@ -60,4 +63,10 @@ private:
     std::optional<pf::Error> error_;
     ProgressBlock progress_;
     DegradedBlock degraded_;
+    // The fraction of the progress call waiting on the callback queue, shared with that call.
+    struct PendingProgress {
+        std::mutex mutex;
+        std::optional<double> fraction;
+    };
+    std::shared_ptr<PendingProgress> pendingProgress_ = std::make_shared<PendingProgress>();
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
@@ -296,6 +298,58 @@ TEST(QVImageRequestOperationTest, TheFailureHandlerRunsWhenAnErrorIsSetAndOnlyOn
         } else {
             EXPECT_FALSE(outcome->error);
             ASSERT_TRUE(outcome->image);
+        }
+    }
+}
+
+// A request that reports its progress in many small steps, as a decoder does every few rows, and
+// then succeeds with a small image.
+class SteppingRequest : public QVImageRequestOperation {
+public:
+    int steps = 300;
+
+protected:
+    void startAssetOperation() override {
+        for (int i = 1; i <= steps; ++i) reportProgress(double(i) / steps);
+        auto image = pf::Image::withMat(cv::Mat(2, 2, CV_8UC4, cv::Scalar::all(255)));
+        setImage(image ? *image : nullptr);
+        finish();
+    }
+};
+
+// Progress that comes faster than the main queue runs waits there as one call with the latest
+// fraction, never as a backlog of stale ones ahead of the result; a main queue that keeps up
+// sees the fractions rise to the end. Either way every progress call comes before the success.
+TEST(QVImageRequestOperationTest, ProgressWaitsAsOneCallWithTheLatestFractionAheadOfTheResult) {
+    for (bool mainQueueBusy : {true, false}) {
+        SCOPED_TRACE(mainQueueBusy ? "main queue held while the request works" : "main queue running");
+        auto operation = std::make_shared<SteppingRequest>();
+        std::vector<double> fractions;
+        bool progressAfterResult = false;
+        auto outcome = attach(*operation);
+        operation->setProgressBlock([&](double fraction) {
+            fractions.push_back(fraction);
+            progressAfterResult = progressAfterResult || outcome->calls > 0;
+        });
+        if (mainQueueBusy) {
+            // The request does all its work while the main thread is busy elsewhere.
+            operation->start();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!operation->isFinished() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_TRUE(operation->isFinished());
+        } else {
+            operation->steps = 40;
+            operation->start();
+        }
+        ASSERT_TRUE(waitFor(outcome));
+        ASSERT_TRUE(outcome->image);
+        EXPECT_FALSE(progressAfterResult);
+        ASSERT_FALSE(fractions.empty());
+        EXPECT_EQ(fractions.back(), 1.0);
+        EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+        if (mainQueueBusy) {
+            EXPECT_EQ(fractions.size(), 1u) << "stale fractions queued behind each other";
         }
     }
 }
