@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
@@ -359,6 +360,7 @@ void QVCollageProcessor::setSelectedImageModel(const std::shared_ptr<QVCollageIm
     setSelectedImageAsset(cell->imageAsset());
     updateProcessorToSelectedImageModelProperties();
     shouldRenderSelectedImage_ = true;
+    switchingCellComposed_ = false;
 }
 
 std::size_t QVCollageProcessor::selectedImageModelIndex() const {
@@ -595,6 +597,7 @@ void QVCollageProcessor::replaceSelectedImageTexture(std::shared_ptr<MVTexture> 
     selectedImageModel_->replaceImageTexture(std::move(texture), std::move(asset));
     updateProcessorToSelectedImageModelProperties();
     shouldRenderSelectedImage_ = true;
+    switchingCellComposed_ = false;
 }
 
 void QVCollageProcessor::removeSelectedImageTexture() {
@@ -603,6 +606,7 @@ void QVCollageProcessor::removeSelectedImageTexture() {
     setSelectedImageAsset(std::shared_ptr<pf::Object>());
     updateProcessorToSelectedImageModelProperties();
     shouldRenderSelectedImage_ = true;
+    switchingCellComposed_ = false;
 }
 
 void QVCollageProcessor::loadImageAssetForImageModel(const std::shared_ptr<QVCollageImageModel>& cell,
@@ -665,6 +669,7 @@ void QVCollageProcessor::beginSwitchingPositionOfImage(const std::shared_ptr<QVC
     cell->setTranslationFromCenter({location.x - center.x, location.y - center.y});
     updateProcessorToSelectedImageModelProperties();
     shouldRenderSelectedImage_ = true;
+    switchingCellComposed_ = false;
 }
 
 void QVCollageProcessor::endSwitchingPositionOfImage(const std::shared_ptr<QVCollageImageModel>& cell) {
@@ -686,6 +691,7 @@ void QVCollageProcessor::endSwitchingPositionOfImage(const std::shared_ptr<QVCol
     isInSwitchingPositionsState_ = false;
     cell->setIsInSwitchingPositionsState(false);
     switchingImageModel_ = nullptr;
+    framedCollageUnderDrag_ = nullptr;
     setSelectedImageModel(target);
     shouldUpdateGrid_ = true;
 }
@@ -701,6 +707,7 @@ void QVCollageProcessor::abortSwitchingPositionOfImage() {
     }
     isInSwitchingPositionsState_ = false;
     switchingImageModel_ = nullptr;
+    framedCollageUnderDrag_ = nullptr;
     shouldUpdateGrid_ = true;
 }
 
@@ -768,6 +775,8 @@ void QVCollageProcessor::preprocessFinalizeWithCompletion(const std::function<vo
 }
 
 void QVCollageProcessor::renderAllImagesOnImagesTextureWithCompletion(std::function<void()> completion) {
+    // Every cell is drawn at its current placement, the dragged photo's own one too.
+    switchingCellComposed_ = false;
     outputTexture_->clearWithColor(backgroundColor());
     std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
     processSingleImageProcessorWithImageModelIndex(0, 0, [weakSelf, completion] {
@@ -860,8 +869,11 @@ void QVCollageProcessor::processSingleImageProcessorWithImageModel(const std::sh
 void QVCollageProcessor::renderSelectedImageOnImagesTexture() {
     const auto cell = isInSwitchingPositionsState_ ? switchingImageModel_ : selectedImageModel_;
     if (!cell) return;
+    // A drag moves only the photo drawn on top: its own cell keeps the look of the drag's start.
+    if (isInSwitchingPositionsState_ && switchingCellComposed_) return;
     processSingleImageProcessorWithImageModel(cell, cell->imageTexture(), collageImagesTexture_, outputTexture_);
     outputTexture_->cloneTo(collageImagesTexture_);
+    switchingCellComposed_ = isInSwitchingPositionsState_;
 }
 
 void QVCollageProcessor::updateFrameProcessor() {
@@ -882,7 +894,10 @@ void QVCollageProcessor::process() {
 }
 
 void QVCollageProcessor::postprocess() {
-    frameProcessor_->process();
+    if (isInSwitchingPositionsState_)
+        drawFramedCollageUnderDrag();
+    else
+        frameProcessor_->process();
     if (nextSelectedImageModel_) {
         auto next = std::move(nextSelectedImageModel_);
         nextSelectedImageModel_ = nullptr;
@@ -902,22 +917,66 @@ void QVCollageProcessor::postprocessToFrameBufferWithSize(cv::Size2d size, const
         frameProcessor_->processToFramebufferWithSize(size, outputRect);
         return;
     }
-    frameProcessor_->process();
+    drawFramedCollageUnderDrag();
     updateDelegateOnSelectedImageModelReady();
     drawSwitchingImage();
     MVRectCopyProcessor(outputTexture_, outputTexture_).processToFramebufferWithSize(size, outputRect);
 }
 
+std::string QVCollageProcessor::framedCollageSignature() const {
+    char pointers[64];
+    std::snprintf(pointers, sizeof pointers, "%p %p ", static_cast<const void*>(frameProcessor_.get()),
+                  static_cast<const void*>(outputTexture_.get()));
+    const MVVector3 c = color();
+    char parameters[128];
+    std::snprintf(parameters, sizeof parameters, "%a %a %a %llu ", c.x, c.y, c.z,
+                  static_cast<unsigned long long>(patternRotations()));
+    return std::string(pointers) + parameters + patternModelName_ + "|" + collageImagesTexture_->generationID() + "|" +
+           maskTexture_->generationID();
+}
+
+void QVCollageProcessor::drawFramedCollageUnderDrag() {
+    const std::string signature = framedCollageSignature();
+    const bool kept = framedCollageUnderDrag_ && signature == framedCollageUnderDragSignature_ &&
+                      outputTexture_->generationID() == outputGenerationAfterDragFrame_;
+    if (!kept) {
+        frameProcessor_->process();
+        if (!framedCollageUnderDrag_ || framedCollageUnderDrag_->size() != outputTexture_->size() ||
+            !(framedCollageUnderDrag_->pixelFormat() == outputTexture_->pixelFormat()))
+            framedCollageUnderDrag_ = MVTexture::textureWithPropertiesOf(*outputTexture_);
+        outputTexture_->cloneTo(framedCollageUnderDrag_);
+        framedCollageUnderDragSignature_ = signature;
+    } else if (!switchingImageCoverage_.empty()) {
+        const auto covered = MVRotatedRect::rect(pf::Rect::make(switchingImageCoverage_.x, switchingImageCoverage_.y,
+                                                                switchingImageCoverage_.width,
+                                                                switchingImageCoverage_.height));
+        MVRectCopyProcessor restore(framedCollageUnderDrag_, outputTexture_);
+        restore.setInputRect(covered);
+        restore.setOutputRect(covered);
+        restore.process();
+    }
+}
+
 void QVCollageProcessor::drawSwitchingImage() {
+    switchingImageCoverage_ = cv::Rect();
     if (!selectedImageModel_) return;
     const auto& texture = selectedImageModel_->imageTexture();
     const cv::Size2d size = texture->size();
     MVRectCopyProcessor copy(texture, outputTexture_);
-    copy.setOutputRect(MVRotatedRect::rectWithSize(
+    const auto rect = MVRotatedRect::rectWithSize(
         pf::Size{size.width, size.height},
         addPoints(originForImageModel(*selectedImageModel_), selectedImageModel_->translationFromCenter()),
-        selectedImageModel_->scaling(), 0));
+        selectedImageModel_->scaling(), 0);
+    copy.setOutputRect(rect);
     copy.process();
+    // Every pixel the photo may have touched, in whole pixels, one more on each side.
+    const pf::Rect& r = rect->rect();
+    const cv::Size2d output = outputTexture_->size();
+    const cv::Rect drawn(cv::Point(int(std::floor(r.origin.x)) - 1, int(std::floor(r.origin.y)) - 1),
+                         cv::Point(int(std::ceil(r.origin.x + r.size.width)) + 1,
+                                   int(std::ceil(r.origin.y + r.size.height)) + 1));
+    switchingImageCoverage_ = drawn & cv::Rect(0, 0, int(output.width), int(output.height));
+    outputGenerationAfterDragFrame_ = outputTexture_->generationID();
 }
 
 void QVCollageProcessor::updateDelegateOnSelectedImageModelReady() {

@@ -128,7 +128,7 @@ public:
     PF_BOUNDED_PROPERTY(std::uint64_t, patternRotations, PatternRotations, std::uint64_t{0},
                         std::numeric_limits<std::uint64_t>::max(), std::uint64_t{0})
     PF_BOUNDED_PROPERTY(MVVector4, backgroundColor, BackgroundColor, (MVVector4{0, 0, 0, 0}), (MVVector4{1, 1, 1, 1}),
-                        (MVVector4{0, 0, 0, 0}))
+                        (MVVector4{0, 0, 0, 0}), switchingCellComposed_ = false)
 
     // Stored settings (undo steps, presets, projects) are checked whole before any key is set: a
     // model with a key missing or added, a value of the wrong kind or out of its range, a grid or
@@ -289,6 +289,11 @@ private:
     void preprocessFinalizeWithCompletion(const std::function<void()>& completion);
     void updateFrameProcessor();
     void drawSwitchingImage();
+    // The framed collage under the dragged photo into the output (drawSwitchingImage then draws
+    // the photo on top).
+    void drawFramedCollageUnderDrag();
+    // What the framed collage under a dragged photo is drawn from.
+    std::string framedCollageSignature() const;
     void updateDelegateOnSelectedImageModelReady();
     void selectNextCell(bool wantBlank);
     void updateProcessorToSelectedImageModelProperties();
@@ -308,6 +313,16 @@ private:
     std::shared_ptr<QVCollageImageModel> nextSelectedImageModel_;
     std::shared_ptr<QVCollageImageModel> switchingImageModel_;
     bool isInSwitchingPositionsState_ = false;
+    // The dragged photo's own cell, as it was before the drag, is in the composite: it stays so
+    // for the rest of the drag, and only the photo on top moves.
+    bool switchingCellComposed_ = false;
+    // The framed collage without the dragged photo, kept for the drag: each frame puts back only
+    // the rectangle the photo last covered. Valid while the signature of what it was drawn from
+    // stays, and the output is as the last drag frame left it.
+    std::shared_ptr<MVTexture> framedCollageUnderDrag_;
+    std::string framedCollageUnderDragSignature_;
+    std::string outputGenerationAfterDragFrame_;
+    cv::Rect switchingImageCoverage_;
 
     std::shared_ptr<pf::Object> selectedImageAsset_;
     std::shared_ptr<QVCollageGridModel> grid_;

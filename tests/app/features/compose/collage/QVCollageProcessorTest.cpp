@@ -8,6 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVException.h"
 #include "MVKit/MVRotatedRect.h"
@@ -255,6 +256,65 @@ TEST_F(QVCollageProcessorTest, SwappingPhotosByDragging) {
     EXPECT_FALSE(cell(0)->isInSwitchingPositionsState());
     EXPECT_FALSE(cell(2)->isInSwitchingPositionsState());
     EXPECT_NO_THROW(processor->process());
+}
+
+// A drag frame draws only the dragged photo anew over the framed collage kept from the drag's
+// start: after any run of frames, on either path, the picture is the one a single frame at the
+// last place draws, and a change under the photo (here the frame colour) still shows.
+TEST_F(QVCollageProcessorTest, DragFramesShowWhatOneFrameAtTheLastPlaceShows) {
+    auto collage = [&](const std::shared_ptr<QVCollageProcessor>& target) {
+        processor = target;
+        processor->setGrid(gridOf(1, 3));
+        fill(0, {80, 60});
+        fill(1, {30, 90});
+        fill(2, {70, 70});
+        processor->process();
+        processor->beginSwitchingPositionOfImage(cell(1), {128, 100});
+        return target;
+    };
+    const auto dragged = collage(std::make_shared<QVCollageProcessor>(input, kDimension));
+
+    const cv::Size screenSize(200, 200);
+    auto screen = MVTexture::byteRGBATextureWithSize(cv::Size2d(screenSize));
+    auto fbo = MVFbo::fboWithTexture(screen);
+    auto onScreen = [&](QVCollageProcessor& target) {
+        fbo->bindAndDrawOnScreen([&] {
+            target.processToFramebufferWithSize(cv::Size2d(screenSize), cv::Rect2d(0, 0, kDimension, kDimension));
+        });
+        return screen->image();
+    };
+    auto frameAt = [&](pf::Point translation, bool toScreen) {
+        processor = dragged;
+        processor->setSelectedImageTranslationFromCenter(translation);
+        if (toScreen) return onScreen(*processor);
+        processor->process();
+        return processor->outputTexture()->image();
+    };
+    auto singleFrameAt = [&](pf::Point translation, bool toScreen) {
+        const auto fresh = collage(std::make_shared<QVCollageProcessor>(input, kDimension));
+        fresh->setColor(dragged->color());
+        fresh->setSelectedImageTranslationFromCenter(translation);
+        if (toScreen) return onScreen(*fresh);
+        fresh->process();
+        return fresh->outputTexture()->image();
+    };
+    const struct {
+        pf::Point translation;
+        bool toScreen;
+        bool recolour;
+    } steps[] = {{{0, 0}, false, false},  {{-60, 10}, false, false}, {{-59.5, 12.25}, true, false},
+                 {{70, -40}, false, true}, {{75, -41}, true, false},  {{2, 3}, false, false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.translation.x << ", " << step.translation.y);
+        if (step.recolour) dragged->setColor(MVVector3{0.2f, 0.4f, 0.9f});
+        const cv::Mat actual = frameAt(step.translation, step.toScreen);
+        const cv::Mat expected = singleFrameAt(step.translation, step.toScreen);
+        cv::Mat difference;
+        cv::absdiff(actual, expected, difference);
+        double largest = 0;
+        cv::minMaxLoc(difference.reshape(1), nullptr, &largest);
+        EXPECT_EQ(largest, 0);
+    }
 }
 
 // Loads into the selected cell: a superseded load reports nothing; a failure reports its error,
