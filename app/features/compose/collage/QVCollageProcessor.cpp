@@ -720,6 +720,7 @@ void QVCollageProcessor::setOutputTexture(std::shared_ptr<MVTexture> texture) {
 void QVCollageProcessor::resetOutputTexturesWithSize(pf::Size size) {
     auto output = MVTexture::textureWithSize(cv::Size2d(size.width, size.height), inputTexture_->pixelFormat(), true);
     collageImagesTexture_ = MVTexture::textureWithPropertiesOf(*output);
+    placedImageTexture_ = MVTexture::textureWithPropertiesOf(*output);
     setOutputTexture(std::move(output));
     frameProcessorNeedsRebuild_ = true;
 }
@@ -777,17 +778,11 @@ void QVCollageProcessor::preprocessFinalizeWithCompletion(const std::function<vo
 void QVCollageProcessor::renderAllImagesOnImagesTextureWithCompletion(std::function<void()> completion) {
     // Every cell is drawn at its current placement, the dragged photo's own one too.
     switchingCellComposed_ = false;
-    outputTexture_->clearWithColor(backgroundColor());
+    // The cells are composed in place in the images texture, each over its own bounds.
+    collageImagesTexture_->clearWithColor(backgroundColor());
     std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
     processSingleImageProcessorWithImageModelIndex(0, 0, [weakSelf, completion] {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        // The composite always ends in the images texture.
-        if (self->numberOfNonBlankCollageImages() % 2 == 0) {
-            auto images = self->collageImagesTexture_;
-            self->collageImagesTexture_ = self->outputTexture_;
-            self->setOutputTexture(images);
-        }
+        if (!weakSelf.lock()) return;
         if (completion) completion();
     });
 }
@@ -803,29 +798,35 @@ void QVCollageProcessor::processSingleImageProcessorWithImageModelIndex(std::siz
         processSingleImageProcessorWithImageModelIndex(index + 1, renderedImages, std::move(completion));
         return;
     }
-    const bool even = renderedImages % 2 == 0;
-    const auto input = even ? outputTexture_ : collageImagesTexture_;
-    const auto output = even ? collageImagesTexture_ : outputTexture_;
     if (!shouldRenderFullResImages_) {
-        processSingleImageProcessorWithImageModel(cell, cell->imageTexture(), input, output);
+        composeCell(cell, cell->imageTexture());
         processSingleImageProcessorWithImageModelIndex(index + 1, renderedImages + 1, std::move(completion));
         return;
     }
     MVAssert(shouldRenderFullResImages_, "self.shouldRenderFullResImages");
     std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
-    loadImageAssetForImageModel(cell, [weakSelf, cell, input, output, index, renderedImages,
+    loadImageAssetForImageModel(cell, [weakSelf, cell, index, renderedImages,
                                        completion](std::shared_ptr<MVTexture> texture) {
         auto self = weakSelf.lock();
         if (!self) return;
-        self->processSingleImageProcessorWithImageModel(cell, texture, input, output);
+        self->composeCell(cell, texture);
         self->processSingleImageProcessorWithImageModelIndex(index + 1, renderedImages + 1, completion);
     });
 }
 
-void QVCollageProcessor::processSingleImageProcessorWithImageModel(const std::shared_ptr<QVCollageImageModel>& cell,
-                                                                   const std::shared_ptr<MVTexture>& imageTexture,
-                                                                   const std::shared_ptr<MVTexture>& input,
-                                                                   const std::shared_ptr<MVTexture>& output) {
+cv::Rect2d QVCollageProcessor::cellBounds(const QVCollageImageModel& cell) const {
+    const pf::Rect r = cell.containingQuad()->boundingRect();
+    const cv::Size2d size = collageImagesTexture_->size();
+    const double x0 = std::max(0.0, std::floor(r.origin.x) - 1), y0 = std::max(0.0, std::floor(r.origin.y) - 1);
+    const double x1 = std::min(size.width, std::ceil(r.origin.x + r.size.width) + 1);
+    const double y1 = std::min(size.height, std::ceil(r.origin.y + r.size.height) + 1);
+    return {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+}
+
+void QVCollageProcessor::composeCell(const std::shared_ptr<QVCollageImageModel>& cell,
+                                     const std::shared_ptr<MVTexture>& imageTexture) {
+    const auto& input = collageImagesTexture_;
+    const auto& output = outputTexture_;
     std::shared_ptr<QVCollageImageModel> positioned = cell;
     double alpha = 0;
     if (isInSwitchingPositionsState_ && cell == switchingImageModel_) {
@@ -843,7 +844,7 @@ void QVCollageProcessor::processSingleImageProcessorWithImageModel(const std::sh
     }
     collageSingleImageProcessor_ = std::make_shared<QVCollageSingleImageProcessor>(
         input, imageTexture, static_cast<double>(index) * collageMaskProcessor_->imageMappingKey(),
-        kImageMappingKeyValidator, collageMaskProcessor_->mappingTexture(), output);
+        kImageMappingKeyValidator, collageMaskProcessor_->mappingTexture(), output, placedImageTexture_);
 
     double scaling = cell->scaling();
     pf::Point translation = addPoints(originForImageModel(*cell), cell->translationFromCenter());
@@ -863,7 +864,15 @@ void QVCollageProcessor::processSingleImageProcessorWithImageModel(const std::sh
     collageSingleImageProcessor_->setImageScaling(scaling);
     collageSingleImageProcessor_->setBackgroundColor(MVVector3{background.x, background.y, background.z});
     collageSingleImageProcessor_->setAlpha(alpha);
-    collageSingleImageProcessor_->process();
+    // The cell's key matches only inside its own quad (the positioned cell's while dragging).
+    const cv::Rect2d bounds = cellBounds(*positioned);
+    if (!(bounds.width > 0 && bounds.height > 0)) return;
+    collageSingleImageProcessor_->processInRect(bounds);
+    const auto region = MVRotatedRect::rect(pf::Rect::make(bounds.x, bounds.y, bounds.width, bounds.height));
+    MVRectCopyProcessor back(output, input);
+    back.setInputRect(region);
+    back.setOutputRect(region);
+    back.process();
 }
 
 void QVCollageProcessor::renderSelectedImageOnImagesTexture() {
@@ -871,8 +880,7 @@ void QVCollageProcessor::renderSelectedImageOnImagesTexture() {
     if (!cell) return;
     // A drag moves only the photo drawn on top: its own cell keeps the look of the drag's start.
     if (isInSwitchingPositionsState_ && switchingCellComposed_) return;
-    processSingleImageProcessorWithImageModel(cell, cell->imageTexture(), collageImagesTexture_, outputTexture_);
-    outputTexture_->cloneTo(collageImagesTexture_);
+    composeCell(cell, cell->imageTexture());
     switchingCellComposed_ = isInSwitchingPositionsState_;
 }
 

@@ -281,10 +281,12 @@ private:
     void renderAllImagesOnImagesTextureWithCompletion(std::function<void()> completion);
     void processSingleImageProcessorWithImageModelIndex(std::size_t index, std::size_t renderedImages,
                                                         std::function<void()> completion);
-    void processSingleImageProcessorWithImageModel(const std::shared_ptr<QVCollageImageModel>& cell,
-                                                   const std::shared_ptr<MVTexture>& imageTexture,
-                                                   const std::shared_ptr<MVTexture>& input,
-                                                   const std::shared_ptr<MVTexture>& output);
+    // Draws the cell with the photo into the composite (collageImagesTexture_) in place: the cell's
+    // pass runs over the cell's bounds only, from the composite into the output texture, and those
+    // bounds are copied back. Nothing outside the cell's bounds is drawn.
+    void composeCell(const std::shared_ptr<QVCollageImageModel>& cell, const std::shared_ptr<MVTexture>& imageTexture);
+    // The whole pixels the cell's quad touches, one more on each side, within the collage.
+    cv::Rect2d cellBounds(const QVCollageImageModel& cell) const;
     void renderSelectedImageOnImagesTexture();
     void preprocessFinalizeWithCompletion(const std::function<void()>& completion);
     void updateFrameProcessor();
@@ -303,6 +305,9 @@ private:
 
     std::shared_ptr<MVTexture> inputTexture_;
     std::shared_ptr<MVTexture> outputTexture_, collageImagesTexture_, maskTexture_;
+    // Where each cell's pass places its photo before picking the cell's pixels; lent to every
+    // single-image processor so that no cell makes a collage-sized texture of its own.
+    std::shared_ptr<MVTexture> placedImageTexture_;
     std::shared_ptr<QVCollageMaskProcessor> collageMaskProcessor_;
     std::shared_ptr<QVCollageSingleImageProcessor> collageSingleImageProcessor_;
     std::shared_ptr<QVFrameBaseProcessor> frameProcessor_;

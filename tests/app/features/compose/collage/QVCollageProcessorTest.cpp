@@ -492,6 +492,71 @@ TEST_F(QVCollageProcessorTest, ASingleCellMatchesWarpAffineMaskedByTheCellMap) {
     EXPECT_EQ(actual.at<cv::Vec4b>(128, 192), cv::Vec4b(0, 0, 255, 255));
 }
 
+// The cells are composed one after the other, each over its own bounds only: every cell's pixels
+// (by the cell map) show its photo to the cell's very edge, as the cell composed alone shows it,
+// and no later cell disturbs an earlier one; a moved photo redraws its cell alone.
+TEST_F(QVCollageProcessorTest, EveryCellIsComposedToItsEdgeAndKeptByTheOthers) {
+    const MVVector4 magenta{1, 0, 1, 1};
+    const cv::Vec4b background(255, 0, 255, 255);
+    const struct {
+        cv::Size photo;
+        pf::Point translation;
+        double rotation;
+    } cells[] = {{{80, 60}, {3, -2}, 0.0}, {{30, 90}, {0, 0}, 0.1}, {{70, 70}, {-4, 5}, -0.05}};
+    auto compose = [&](const std::shared_ptr<QVCollageProcessor>& target, int only) {
+        processor = target;
+        processor->setBackgroundColor(magenta);
+        processor->setGrid(gridOf(1, 3));
+        for (int i = 0; i < 3; ++i) {
+            if (only >= 0 && i != only) continue;
+            fill(std::size_t(i), cells[i].photo);
+            // Enlarged a little, so that the turned photo still covers its whole cell.
+            cell(std::size_t(i))->setScaling(cell(std::size_t(i))->scaling() * 1.3);
+            cell(std::size_t(i))->setTranslationFromCenter(cells[i].translation);
+            cell(std::size_t(i))->setRotation(cells[i].rotation);
+        }
+        processor->process();
+        return processor->collageImagesTexture()->image();
+    };
+    const cv::Mat all = compose(std::make_shared<QVCollageProcessor>(input, kDimension), -1);
+    const auto together = processor;
+    const cv::Mat map = together->collageMaskProcessor()->mappingTexture()->image();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const cv::Mat alone = compose(std::make_shared<QVCollageProcessor>(input, kDimension), i);
+        cv::Mat inCell;
+        cv::inRange(map, cv::Scalar(10 * i), cv::Scalar(10 * i), inCell);
+        ASSERT_GT(cv::countNonZero(inCell), 5000);
+        cv::Mat isBackground;
+        cv::inRange(all, cv::Scalar(background), cv::Scalar(background), isBackground);
+        EXPECT_EQ(cv::countNonZero(isBackground & inCell), 0) << "a cell's pixel was left as background";
+        cv::Mat difference;
+        cv::absdiff(all, alone, difference);
+        difference.setTo(cv::Scalar::all(0), ~inCell);
+        EXPECT_EQ(cv::norm(difference, cv::NORM_INF), 0);
+    }
+    cv::Mat outside;
+    cv::inRange(map, cv::Scalar(255), cv::Scalar(255), outside);
+    cv::Mat backgroundShown;
+    cv::inRange(all, cv::Scalar(background), cv::Scalar(background), backgroundShown);
+    EXPECT_EQ(cv::countNonZero(backgroundShown & outside), cv::countNonZero(outside));
+
+    // Moving the middle photo redraws its cell and leaves the other two as they were.
+    processor = together;
+    processor->setSelectedImageModel(cell(1));
+    processor->setSelectedImageTranslationFromCenter({6, 9});
+    processor->process();
+    const cv::Mat moved = processor->collageImagesTexture()->image();
+    cv::Mat middle, difference;
+    cv::inRange(map, cv::Scalar(10), cv::Scalar(10), middle);
+    cv::absdiff(moved, all, difference);
+    cv::Mat changed;
+    cv::inRange(difference, cv::Scalar::all(0), cv::Scalar::all(0), changed);
+    changed = ~changed;
+    EXPECT_GT(cv::countNonZero(changed & middle), 1000);
+    EXPECT_EQ(cv::countNonZero(changed & ~middle), 0);
+}
+
 // The masks are drawn again only when the cells, the blank flags or the separators change: drag
 // frames and placement steps draw neither.
 TEST_F(QVCollageProcessorTest, MasksAreRedrawnOnlyWhenTheyChange) {
