@@ -84,3 +84,24 @@ void MVPatchCompositorProcessor::writeSourceOpacity() {
 void MVPatchCompositorProcessor::drawWithPlacement(const std::shared_ptr<MVNextIterationPlacement>& placement) {
     std::static_pointer_cast<MVRectDrawer>(drawer())->drawRotatedRect(targetRect_, placement->targetFbo(), sourceRect_);
 }
+
+void MVPatchCompositorProcessor::drawPartialOrScreenRect(const RectDraw& draw) {
+    if (draw.fbo) {
+        MVOneShotImageProcessor::drawPartialOrScreenRect(draw);
+        return;
+    }
+    // The whole output lands on draw.targetRect of the framebuffer, scaled by (sx, sy) from
+    // output pixels; the two scales may differ, which a rotated rect cannot follow. The drawing
+    // frame is therefore set up in output pixels instead (a framebuffer of the size the screen
+    // has in output pixels, the viewport unchanged), with the target rect moved by the offset.
+    const cv::Size2d output = outputSize();
+    if (!(output.width > 0 && output.height > 0 && draw.targetRect.width > 0 && draw.targetRect.height > 0)) return;
+    const double sx = draw.targetRect.width / output.width, sy = draw.targetRect.height / output.height;
+    const cv::Size2d frame(draw.framebufferSize.width / sx, draw.framebufferSize.height / sy);
+    const pf::Rect& r = targetRect_->rect();
+    const auto placed = MVRotatedRect::rectWithCenter(
+        pf::Point{r.origin.x + r.size.width / 2 + draw.targetRect.x / sx,
+                  r.origin.y + r.size.height / 2 + draw.targetRect.y / sy},
+        r.size, targetRect_->angle());
+    std::static_pointer_cast<MVRectDrawer>(drawer())->drawRotatedRectInFramebufferWithSize(placed, frame, sourceRect_);
+}

@@ -11,6 +11,10 @@
 // membrane and the mask cover exactly the patch. Only the target rect is drawn; the rest of the
 // output keeps what it held. The output may be the target or the source itself: the pass then
 // reads a copy taken before it draws.
+//
+// On screen (processToFramebufferWithSize) only the target rect is drawn too, placed as the whole
+// output would be, and every pixel of it is computed from the source, the target, the membrane and
+// the mask: nothing already in the framebuffer is read, and the output is not touched.
 class MVPatchCompositorProcessor : public MVOneShotImageProcessor {
     PF_CLASS(MVPatchCompositorProcessor, MVOneShotImageProcessor)
 
@@ -31,6 +35,9 @@ public:
 
     void setDefaultValues();
     void drawWithPlacement(const std::shared_ptr<MVNextIterationPlacement>& placement) override;
+
+protected:
+    void drawPartialOrScreenRect(const RectDraw& draw) override;
 
     const std::shared_ptr<MVTexture>& source() const { return source_; }
     const std::shared_ptr<MVTexture>& target() const { return target_; }

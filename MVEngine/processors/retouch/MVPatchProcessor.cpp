@@ -7,6 +7,7 @@
 
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/filters/MVRectCopyProcessor.h"
+#include "MVEngine/processors/framework/MVPassthroughProcessor.h"
 #include "MVEngine/processors/retouch/MVPatchCompositorProcessor.h"
 #include "MVEngine/processors/retouch/MVPatchSolverProcessor.h"
 #include "MVKit/MVAssert.h"
@@ -192,6 +193,18 @@ void MVPatchProcessor::process() {
     processorForWorkingSize(workingSize_)->process();
     updateRectCopyProcessorRects();
     didProcessAtLeastOnce_ = true;
+}
+
+void MVPatchProcessor::processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) {
+    if (!(outputRect.width > 0 && outputRect.height > 0)) return;
+    // The target has the output's size, so it lands where the output would.
+    if (!screenTargetProcessor_) screenTargetProcessor_ = std::make_shared<MVPassthroughProcessor>(target_, output_);
+    const auto& active = processorForWorkingSize(workingSize_);
+    // The membrane first: a new one is read back from the GPU, which should not wait for the
+    // screen's draws.
+    active->solver()->process();
+    screenTargetProcessor_->processToFramebufferWithSize(size, outputRect);
+    active->compositor()->processToFramebufferWithSize(size, outputRect);
 }
 
 void MVPatchProcessor::updateRectCopyProcessorRects() {

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "MVEngine/processors/framework/MVImageProcessor.h"
+#include "MVEngine/processors/framework/MVScreenProcessing.h"
 #include "MVKit/MVBoundedProperty.h"
 #include "MVKit/MVRotatedRect.h"
 #include "platform/graphics/Size.h"
 
 class MVPatchCompositorProcessor;
+class MVPassthroughProcessor;
 class MVPatchSolverProcessor;
 class MVRectCopyProcessor;
 class MVTexture;
@@ -65,7 +67,12 @@ private:
 // The output holds, after each process(), the patch inside the current target rect and what it
 // held elsewhere, except that the previous target rect is first restored from the target: fill the
 // output with the target before the first process() to see target plus patch.
-class MVPatchProcessor : public MVImageProcessor {
+//
+// processToFramebufferWithSize draws the target with the patch in the current target rect into the
+// bound framebuffer, both at the framebuffer's resolution, and leaves the output as it was: the
+// next process() still restores the rect it last drew there. A patch that moves is shown this way
+// without writing the full-size output on every frame.
+class MVPatchProcessor : public MVImageProcessor, public MVScreenProcessing {
     PF_CLASS(MVPatchProcessor, MVImageProcessor)
     MV_INPUT_MODEL_PROPERTY_KEYS("sourceRect", "targetRect", "workingSize", "sourceOpacity")
 
@@ -78,6 +85,7 @@ public:
                      std::shared_ptr<MVTexture> output);
 
     void process() override;
+    void processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) override;
 
     const std::vector<pf::Size>& workingSizes() const { return workingSizes_; }
     pf::Size workingSize() const { return workingSize_; }
@@ -114,6 +122,8 @@ private:
     pf::Size workingSize_;
     std::map<std::pair<double, double>, std::shared_ptr<MVInternalPatchProcessor>> workingSizeToProcessor_;
     std::shared_ptr<MVRectCopyProcessor> rectCopyProcessor_;
+    // The target drawn on screen under the patch; made on first use.
+    std::shared_ptr<MVPassthroughProcessor> screenTargetProcessor_;
     bool didProcessAtLeastOnce_ = false;
     std::shared_ptr<MVRotatedRect> sourceRect_, targetRect_;
 

@@ -340,6 +340,10 @@ void QVMixerProcessor::processToFramebufferWithSize(cv::Size2d size, const cv::R
     if (!frontAsset_ || !mixerProcessor_) {
         // The back alone: the output may still hold a removed front.
         passthroughProcessor_->processToFramebufferWithSize(size, outputRect);
+    } else if (blendMode_.value() == QVMixerBlendModeSeamless && frontMoves_) {
+        // A finger's frame: the back and the clone straight onto the screen at its resolution; the
+        // output keeps the clone where it was at rest until the front comes to rest again.
+        patchProcessor_->processToFramebufferWithSize(size, outputRect);
     } else if (blendMode_.value() == QVMixerBlendModeSeamless) {
         patchProcessor_->process();
         outputToScreenProcessor_->processToFramebufferWithSize(size, outputRect);

@@ -34,8 +34,10 @@ class Image;
 // output (the objects handler's only object, in content pixels; it is drawn into that quad scaled
 // by 0.95 about its centre) and is combined with the back by one of eleven blend modes at an
 // opacity (the engine's quad mixer), or cloned seamlessly (the patch processor, at 64 × 64 while
-// the front moves and at 256 × 256 at rest). A one-channel mask of the front's own size hides
-// parts of it; a new front's mask starts at full strength, so the whole front shows.
+// the front moves and at 256 × 256 at rest; a screen pass while the front moves draws the back
+// and the clone straight onto the screen and leaves the output alone). A one-channel mask of the
+// front's own size hides parts of it; a new front's mask starts at full strength, so the whole
+// front shows.
 //
 // Fronts come from assets, loaded one at a time through the device-compliant asset request. A
 // newer load or a removal supersedes a running one: the running request is cancelled, and nothing

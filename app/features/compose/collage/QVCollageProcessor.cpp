@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
@@ -359,6 +360,7 @@ void QVCollageProcessor::setSelectedImageModel(const std::shared_ptr<QVCollageIm
     setSelectedImageAsset(cell->imageAsset());
     updateProcessorToSelectedImageModelProperties();
     shouldRenderSelectedImage_ = true;
+    switchingCellComposed_ = false;
 }
 
 std::size_t QVCollageProcessor::selectedImageModelIndex() const {
@@ -595,6 +597,7 @@ void QVCollageProcessor::replaceSelectedImageTexture(std::shared_ptr<MVTexture> 
     selectedImageModel_->replaceImageTexture(std::move(texture), std::move(asset));
     updateProcessorToSelectedImageModelProperties();
     shouldRenderSelectedImage_ = true;
+    switchingCellComposed_ = false;
 }
 
 void QVCollageProcessor::removeSelectedImageTexture() {
@@ -603,6 +606,7 @@ void QVCollageProcessor::removeSelectedImageTexture() {
     setSelectedImageAsset(std::shared_ptr<pf::Object>());
     updateProcessorToSelectedImageModelProperties();
     shouldRenderSelectedImage_ = true;
+    switchingCellComposed_ = false;
 }
 
 void QVCollageProcessor::loadImageAssetForImageModel(const std::shared_ptr<QVCollageImageModel>& cell,
@@ -665,6 +669,7 @@ void QVCollageProcessor::beginSwitchingPositionOfImage(const std::shared_ptr<QVC
     cell->setTranslationFromCenter({location.x - center.x, location.y - center.y});
     updateProcessorToSelectedImageModelProperties();
     shouldRenderSelectedImage_ = true;
+    switchingCellComposed_ = false;
 }
 
 void QVCollageProcessor::endSwitchingPositionOfImage(const std::shared_ptr<QVCollageImageModel>& cell) {
@@ -686,6 +691,7 @@ void QVCollageProcessor::endSwitchingPositionOfImage(const std::shared_ptr<QVCol
     isInSwitchingPositionsState_ = false;
     cell->setIsInSwitchingPositionsState(false);
     switchingImageModel_ = nullptr;
+    framedCollageUnderDrag_ = nullptr;
     setSelectedImageModel(target);
     shouldUpdateGrid_ = true;
 }
@@ -701,6 +707,7 @@ void QVCollageProcessor::abortSwitchingPositionOfImage() {
     }
     isInSwitchingPositionsState_ = false;
     switchingImageModel_ = nullptr;
+    framedCollageUnderDrag_ = nullptr;
     shouldUpdateGrid_ = true;
 }
 
@@ -713,6 +720,7 @@ void QVCollageProcessor::setOutputTexture(std::shared_ptr<MVTexture> texture) {
 void QVCollageProcessor::resetOutputTexturesWithSize(pf::Size size) {
     auto output = MVTexture::textureWithSize(cv::Size2d(size.width, size.height), inputTexture_->pixelFormat(), true);
     collageImagesTexture_ = MVTexture::textureWithPropertiesOf(*output);
+    placedImageTexture_ = MVTexture::textureWithPropertiesOf(*output);
     setOutputTexture(std::move(output));
     frameProcessorNeedsRebuild_ = true;
 }
@@ -768,17 +776,13 @@ void QVCollageProcessor::preprocessFinalizeWithCompletion(const std::function<vo
 }
 
 void QVCollageProcessor::renderAllImagesOnImagesTextureWithCompletion(std::function<void()> completion) {
-    outputTexture_->clearWithColor(backgroundColor());
+    // Every cell is drawn at its current placement, the dragged photo's own one too.
+    switchingCellComposed_ = false;
+    // The cells are composed in place in the images texture, each over its own bounds.
+    collageImagesTexture_->clearWithColor(backgroundColor());
     std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
     processSingleImageProcessorWithImageModelIndex(0, 0, [weakSelf, completion] {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        // The composite always ends in the images texture.
-        if (self->numberOfNonBlankCollageImages() % 2 == 0) {
-            auto images = self->collageImagesTexture_;
-            self->collageImagesTexture_ = self->outputTexture_;
-            self->setOutputTexture(images);
-        }
+        if (!weakSelf.lock()) return;
         if (completion) completion();
     });
 }
@@ -794,29 +798,35 @@ void QVCollageProcessor::processSingleImageProcessorWithImageModelIndex(std::siz
         processSingleImageProcessorWithImageModelIndex(index + 1, renderedImages, std::move(completion));
         return;
     }
-    const bool even = renderedImages % 2 == 0;
-    const auto input = even ? outputTexture_ : collageImagesTexture_;
-    const auto output = even ? collageImagesTexture_ : outputTexture_;
     if (!shouldRenderFullResImages_) {
-        processSingleImageProcessorWithImageModel(cell, cell->imageTexture(), input, output);
+        composeCell(cell, cell->imageTexture());
         processSingleImageProcessorWithImageModelIndex(index + 1, renderedImages + 1, std::move(completion));
         return;
     }
     MVAssert(shouldRenderFullResImages_, "self.shouldRenderFullResImages");
     std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
-    loadImageAssetForImageModel(cell, [weakSelf, cell, input, output, index, renderedImages,
+    loadImageAssetForImageModel(cell, [weakSelf, cell, index, renderedImages,
                                        completion](std::shared_ptr<MVTexture> texture) {
         auto self = weakSelf.lock();
         if (!self) return;
-        self->processSingleImageProcessorWithImageModel(cell, texture, input, output);
+        self->composeCell(cell, texture);
         self->processSingleImageProcessorWithImageModelIndex(index + 1, renderedImages + 1, completion);
     });
 }
 
-void QVCollageProcessor::processSingleImageProcessorWithImageModel(const std::shared_ptr<QVCollageImageModel>& cell,
-                                                                   const std::shared_ptr<MVTexture>& imageTexture,
-                                                                   const std::shared_ptr<MVTexture>& input,
-                                                                   const std::shared_ptr<MVTexture>& output) {
+cv::Rect2d QVCollageProcessor::cellBounds(const QVCollageImageModel& cell) const {
+    const pf::Rect r = cell.containingQuad()->boundingRect();
+    const cv::Size2d size = collageImagesTexture_->size();
+    const double x0 = std::max(0.0, std::floor(r.origin.x) - 1), y0 = std::max(0.0, std::floor(r.origin.y) - 1);
+    const double x1 = std::min(size.width, std::ceil(r.origin.x + r.size.width) + 1);
+    const double y1 = std::min(size.height, std::ceil(r.origin.y + r.size.height) + 1);
+    return {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+}
+
+void QVCollageProcessor::composeCell(const std::shared_ptr<QVCollageImageModel>& cell,
+                                     const std::shared_ptr<MVTexture>& imageTexture) {
+    const auto& input = collageImagesTexture_;
+    const auto& output = outputTexture_;
     std::shared_ptr<QVCollageImageModel> positioned = cell;
     double alpha = 0;
     if (isInSwitchingPositionsState_ && cell == switchingImageModel_) {
@@ -834,7 +844,7 @@ void QVCollageProcessor::processSingleImageProcessorWithImageModel(const std::sh
     }
     collageSingleImageProcessor_ = std::make_shared<QVCollageSingleImageProcessor>(
         input, imageTexture, static_cast<double>(index) * collageMaskProcessor_->imageMappingKey(),
-        kImageMappingKeyValidator, collageMaskProcessor_->mappingTexture(), output);
+        kImageMappingKeyValidator, collageMaskProcessor_->mappingTexture(), output, placedImageTexture_);
 
     double scaling = cell->scaling();
     pf::Point translation = addPoints(originForImageModel(*cell), cell->translationFromCenter());
@@ -854,14 +864,24 @@ void QVCollageProcessor::processSingleImageProcessorWithImageModel(const std::sh
     collageSingleImageProcessor_->setImageScaling(scaling);
     collageSingleImageProcessor_->setBackgroundColor(MVVector3{background.x, background.y, background.z});
     collageSingleImageProcessor_->setAlpha(alpha);
-    collageSingleImageProcessor_->process();
+    // The cell's key matches only inside its own quad (the positioned cell's while dragging).
+    const cv::Rect2d bounds = cellBounds(*positioned);
+    if (!(bounds.width > 0 && bounds.height > 0)) return;
+    collageSingleImageProcessor_->processInRect(bounds);
+    const auto region = MVRotatedRect::rect(pf::Rect::make(bounds.x, bounds.y, bounds.width, bounds.height));
+    MVRectCopyProcessor back(output, input);
+    back.setInputRect(region);
+    back.setOutputRect(region);
+    back.process();
 }
 
 void QVCollageProcessor::renderSelectedImageOnImagesTexture() {
     const auto cell = isInSwitchingPositionsState_ ? switchingImageModel_ : selectedImageModel_;
     if (!cell) return;
-    processSingleImageProcessorWithImageModel(cell, cell->imageTexture(), collageImagesTexture_, outputTexture_);
-    outputTexture_->cloneTo(collageImagesTexture_);
+    // A drag moves only the photo drawn on top: its own cell keeps the look of the drag's start.
+    if (isInSwitchingPositionsState_ && switchingCellComposed_) return;
+    composeCell(cell, cell->imageTexture());
+    switchingCellComposed_ = isInSwitchingPositionsState_;
 }
 
 void QVCollageProcessor::updateFrameProcessor() {
@@ -882,7 +902,10 @@ void QVCollageProcessor::process() {
 }
 
 void QVCollageProcessor::postprocess() {
-    frameProcessor_->process();
+    if (isInSwitchingPositionsState_)
+        drawFramedCollageUnderDrag();
+    else
+        frameProcessor_->process();
     if (nextSelectedImageModel_) {
         auto next = std::move(nextSelectedImageModel_);
         nextSelectedImageModel_ = nullptr;
@@ -902,22 +925,66 @@ void QVCollageProcessor::postprocessToFrameBufferWithSize(cv::Size2d size, const
         frameProcessor_->processToFramebufferWithSize(size, outputRect);
         return;
     }
-    frameProcessor_->process();
+    drawFramedCollageUnderDrag();
     updateDelegateOnSelectedImageModelReady();
     drawSwitchingImage();
     MVRectCopyProcessor(outputTexture_, outputTexture_).processToFramebufferWithSize(size, outputRect);
 }
 
+std::string QVCollageProcessor::framedCollageSignature() const {
+    char pointers[64];
+    std::snprintf(pointers, sizeof pointers, "%p %p ", static_cast<const void*>(frameProcessor_.get()),
+                  static_cast<const void*>(outputTexture_.get()));
+    const MVVector3 c = color();
+    char parameters[128];
+    std::snprintf(parameters, sizeof parameters, "%a %a %a %llu ", c.x, c.y, c.z,
+                  static_cast<unsigned long long>(patternRotations()));
+    return std::string(pointers) + parameters + patternModelName_ + "|" + collageImagesTexture_->generationID() + "|" +
+           maskTexture_->generationID();
+}
+
+void QVCollageProcessor::drawFramedCollageUnderDrag() {
+    const std::string signature = framedCollageSignature();
+    const bool kept = framedCollageUnderDrag_ && signature == framedCollageUnderDragSignature_ &&
+                      outputTexture_->generationID() == outputGenerationAfterDragFrame_;
+    if (!kept) {
+        frameProcessor_->process();
+        if (!framedCollageUnderDrag_ || framedCollageUnderDrag_->size() != outputTexture_->size() ||
+            !(framedCollageUnderDrag_->pixelFormat() == outputTexture_->pixelFormat()))
+            framedCollageUnderDrag_ = MVTexture::textureWithPropertiesOf(*outputTexture_);
+        outputTexture_->cloneTo(framedCollageUnderDrag_);
+        framedCollageUnderDragSignature_ = signature;
+    } else if (!switchingImageCoverage_.empty()) {
+        const auto covered = MVRotatedRect::rect(pf::Rect::make(switchingImageCoverage_.x, switchingImageCoverage_.y,
+                                                                switchingImageCoverage_.width,
+                                                                switchingImageCoverage_.height));
+        MVRectCopyProcessor restore(framedCollageUnderDrag_, outputTexture_);
+        restore.setInputRect(covered);
+        restore.setOutputRect(covered);
+        restore.process();
+    }
+}
+
 void QVCollageProcessor::drawSwitchingImage() {
+    switchingImageCoverage_ = cv::Rect();
     if (!selectedImageModel_) return;
     const auto& texture = selectedImageModel_->imageTexture();
     const cv::Size2d size = texture->size();
     MVRectCopyProcessor copy(texture, outputTexture_);
-    copy.setOutputRect(MVRotatedRect::rectWithSize(
+    const auto rect = MVRotatedRect::rectWithSize(
         pf::Size{size.width, size.height},
         addPoints(originForImageModel(*selectedImageModel_), selectedImageModel_->translationFromCenter()),
-        selectedImageModel_->scaling(), 0));
+        selectedImageModel_->scaling(), 0);
+    copy.setOutputRect(rect);
     copy.process();
+    // Every pixel the photo may have touched, in whole pixels, one more on each side.
+    const pf::Rect& r = rect->rect();
+    const cv::Size2d output = outputTexture_->size();
+    const cv::Rect drawn(cv::Point(int(std::floor(r.origin.x)) - 1, int(std::floor(r.origin.y)) - 1),
+                         cv::Point(int(std::ceil(r.origin.x + r.size.width)) + 1,
+                                   int(std::ceil(r.origin.y + r.size.height)) + 1));
+    switchingImageCoverage_ = drawn & cv::Rect(0, 0, int(output.width), int(output.height));
+    outputGenerationAfterDragFrame_ = outputTexture_->generationID();
 }
 
 void QVCollageProcessor::updateDelegateOnSelectedImageModelReady() {

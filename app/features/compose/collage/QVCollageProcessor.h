@@ -128,7 +128,7 @@ public:
     PF_BOUNDED_PROPERTY(std::uint64_t, patternRotations, PatternRotations, std::uint64_t{0},
                         std::numeric_limits<std::uint64_t>::max(), std::uint64_t{0})
     PF_BOUNDED_PROPERTY(MVVector4, backgroundColor, BackgroundColor, (MVVector4{0, 0, 0, 0}), (MVVector4{1, 1, 1, 1}),
-                        (MVVector4{0, 0, 0, 0}))
+                        (MVVector4{0, 0, 0, 0}), switchingCellComposed_ = false)
 
     // Stored settings (undo steps, presets, projects) are checked whole before any key is set: a
     // model with a key missing or added, a value of the wrong kind or out of its range, a grid or
@@ -281,14 +281,21 @@ private:
     void renderAllImagesOnImagesTextureWithCompletion(std::function<void()> completion);
     void processSingleImageProcessorWithImageModelIndex(std::size_t index, std::size_t renderedImages,
                                                         std::function<void()> completion);
-    void processSingleImageProcessorWithImageModel(const std::shared_ptr<QVCollageImageModel>& cell,
-                                                   const std::shared_ptr<MVTexture>& imageTexture,
-                                                   const std::shared_ptr<MVTexture>& input,
-                                                   const std::shared_ptr<MVTexture>& output);
+    // Draws the cell with the photo into the composite (collageImagesTexture_) in place: the cell's
+    // pass runs over the cell's bounds only, from the composite into the output texture, and those
+    // bounds are copied back. Nothing outside the cell's bounds is drawn.
+    void composeCell(const std::shared_ptr<QVCollageImageModel>& cell, const std::shared_ptr<MVTexture>& imageTexture);
+    // The whole pixels the cell's quad touches, one more on each side, within the collage.
+    cv::Rect2d cellBounds(const QVCollageImageModel& cell) const;
     void renderSelectedImageOnImagesTexture();
     void preprocessFinalizeWithCompletion(const std::function<void()>& completion);
     void updateFrameProcessor();
     void drawSwitchingImage();
+    // The framed collage under the dragged photo into the output (drawSwitchingImage then draws
+    // the photo on top).
+    void drawFramedCollageUnderDrag();
+    // What the framed collage under a dragged photo is drawn from.
+    std::string framedCollageSignature() const;
     void updateDelegateOnSelectedImageModelReady();
     void selectNextCell(bool wantBlank);
     void updateProcessorToSelectedImageModelProperties();
@@ -298,6 +305,9 @@ private:
 
     std::shared_ptr<MVTexture> inputTexture_;
     std::shared_ptr<MVTexture> outputTexture_, collageImagesTexture_, maskTexture_;
+    // Where each cell's pass places its photo before picking the cell's pixels; lent to every
+    // single-image processor so that no cell makes a collage-sized texture of its own.
+    std::shared_ptr<MVTexture> placedImageTexture_;
     std::shared_ptr<QVCollageMaskProcessor> collageMaskProcessor_;
     std::shared_ptr<QVCollageSingleImageProcessor> collageSingleImageProcessor_;
     std::shared_ptr<QVFrameBaseProcessor> frameProcessor_;
@@ -308,6 +318,16 @@ private:
     std::shared_ptr<QVCollageImageModel> nextSelectedImageModel_;
     std::shared_ptr<QVCollageImageModel> switchingImageModel_;
     bool isInSwitchingPositionsState_ = false;
+    // The dragged photo's own cell, as it was before the drag, is in the composite: it stays so
+    // for the rest of the drag, and only the photo on top moves.
+    bool switchingCellComposed_ = false;
+    // The framed collage without the dragged photo, kept for the drag: each frame puts back only
+    // the rectangle the photo last covered. Valid while the signature of what it was drawn from
+    // stays, and the output is as the last drag frame left it.
+    std::shared_ptr<MVTexture> framedCollageUnderDrag_;
+    std::string framedCollageUnderDragSignature_;
+    std::string outputGenerationAfterDragFrame_;
+    cv::Rect switchingImageCoverage_;
 
     std::shared_ptr<pf::Object> selectedImageAsset_;
     std::shared_ptr<QVCollageGridModel> grid_;

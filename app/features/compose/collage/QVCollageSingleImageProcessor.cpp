@@ -11,7 +11,8 @@ QVCollageSingleImageProcessor::QVCollageSingleImageProcessor(std::shared_ptr<MVT
                                                              std::shared_ptr<MVTexture> imageTexture,
                                                              double imageMappingKey, double imageMappingKeyValidator,
                                                              std::shared_ptr<MVTexture> maskTexture,
-                                                             std::shared_ptr<MVTexture> output)
+                                                             std::shared_ptr<MVTexture> output,
+                                                             std::shared_ptr<MVTexture> placedImage)
     : MVOneShotImageProcessor(
           MVPassthroughShaderVsh::source(), QVCollageSingleImageFsh::source(),
           [&] {
@@ -22,7 +23,13 @@ QVCollageSingleImageProcessor::QVCollageSingleImageProcessor(std::shared_ptr<MVT
               return input;
           }(),
           {{QVCollageSingleImageFsh::mask(), maskTexture},
-           {QVCollageSingleImageFsh::imageTexture(), MVTexture::textureWithPropertiesOf(*output)}},
+           {QVCollageSingleImageFsh::imageTexture(),
+            [&] {
+                if (!placedImage) return MVTexture::textureWithPropertiesOf(*output);
+                MVParameterAssert(placedImage != output && placedImage != input, "placedImage is neither end");
+                MVParameterAssert(placedImage->size() == output->size(), "placedImage.size == output.size");
+                return placedImage;
+            }()}},
           output),
       imageMappingKey_(imageMappingKey),
       imageMappingKeyValidator_(imageMappingKeyValidator) {

@@ -28,9 +28,13 @@ class QVCollageSingleImageProcessor : public MVOneShotImageProcessor {
 public:
     // Input and output must differ and input, output and cell map have one size (parameter
     // assertions "input != output", "input.size == output.size", "input.size == maskTexture.size").
+    // The placed photo is drawn into `placedImage` when one is given (a texture with the output's
+    // size and format, which a caller rendering many cells lends to each in turn), else into a
+    // texture of the processor's own.
     QVCollageSingleImageProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> imageTexture,
                                   double imageMappingKey, double imageMappingKeyValidator,
-                                  std::shared_ptr<MVTexture> maskTexture, std::shared_ptr<MVTexture> output);
+                                  std::shared_ptr<MVTexture> maskTexture, std::shared_ptr<MVTexture> output,
+                                  std::shared_ptr<MVTexture> placedImage = nullptr);
     ~QVCollageSingleImageProcessor() override;
 
     PF_BOUNDED_PROPERTY(double, imageScaling, ImageScaling, 0.0, std::numeric_limits<double>::max(), 1.0, )

@@ -490,6 +490,61 @@ TEST_F(QVMixerProcessorTest, ScreenPassesShowWhatTheOutputWouldHold) {
     EXPECT_LE(largestDifference(drawToScreen(), backImage_), 1);
 }
 
+// A moving clone goes straight to the screen: the picture is the one the output would hold at the
+// same place, drawn at the screen's resolution (here a part of the output at another scale on
+// each axis), while the output keeps the clone where it rested until the front comes to rest.
+TEST_F(QVMixerProcessorTest, AMovingCloneIsDrawnOnScreenWithoutTouchingTheOutput) {
+    loadFront(frametest::photo({100, 60}, "photos/fruits.jpg"));
+    processor_->setBlendMode(QVMixerBlendMode(QVMixerBlendModeSeamless));
+    processor_->process();
+    const cv::Mat atRest = output_->image();
+    const auto restingRect = processor_->rotatedRectFromRenderQuad();
+
+    // Moved and turned, as a finger's step hands it over.
+    processor_->objectsHandler()->replaceObject(processor_->quad(),
+                                                processor_->quad()->copyWithTranslation({-23, 11}));
+    processor_->setFrontMoves(true);
+    const cv::Size screenSize(150, 100);
+    const cv::Rect2d visible(20, 10, 160, 90);
+    auto screen = MVTexture::byteRGBATextureWithSize(cv::Size2d(screenSize));
+    auto fbo = MVFbo::fboWithTexture(screen);
+    fbo->bindAndDrawOnScreen([&] { processor_->processToFramebufferWithSize(cv::Size2d(screenSize), visible); });
+    cv::Mat shown;
+    cv::flip(screen->image(), shown, 0);
+    EXPECT_EQ(largestDifference(output_->image(), atRest), 0) << "a moving frame wrote the output";
+
+    // The reference: the clone at the new place in the output (the same working size), resampled
+    // onto the screen's pixels by OpenCV.
+    processor_->process();
+    const cv::Mat moved = output_->image();
+    EXPECT_GT(largestDifference(moved, atRest), 40);
+    const cv::Mat toScreen = (cv::Mat_<double>(2, 3) << screenSize.width / visible.width, 0,
+                              -visible.x * screenSize.width / visible.width + 0.5 * screenSize.width / visible.width - 0.5,
+                              0, screenSize.height / visible.height,
+                              -visible.y * screenSize.height / visible.height +
+                                  0.5 * screenSize.height / visible.height - 0.5);
+    cv::Mat expected;
+    cv::warpAffine(moved, expected, toScreen, screenSize, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    cv::Mat difference;
+    cv::absdiff(shown, expected, difference);
+    cv::Mat large;
+    cv::compare(difference.reshape(1), 24, large, cv::CMP_GT);
+    // Two resamplings against one differ a little everywhere, and most at the photo's own edges:
+    // a patch drawn one pixel off would leave a strip along the whole rectangle.
+    EXPECT_LT(cv::mean(difference)[0], 3.0);
+    EXPECT_LT(cv::countNonZero(large), 40);
+
+    // At rest again the output holds the clone at the new place, and the back where it rested.
+    processor_->setFrontMoves(false);
+    processor_->process();
+    const cv::Mat rested = output_->image();
+    // Two pixels inside the old rectangle's top-left corner, above the new one.
+    const cv::Point old(int(restingRect->rect().origin.x) + 2, int(restingRect->rect().origin.y) + 2);
+    ASSERT_LT(old.y, processor_->rotatedRectFromRenderQuad()->rect().origin.y);
+    EXPECT_NE(atRest.at<cv::Vec4b>(old), backImage_.at<cv::Vec4b>(old));
+    EXPECT_EQ(rested.at<cv::Vec4b>(old), backImage_.at<cv::Vec4b>(old));
+}
+
 // An undo step within one front: its input model brings back mode, opacity and place, keeps the
 // loaded front and loads nothing.
 TEST_F(QVMixerProcessorTest, AnInputModelRestoresTheStateOfTheSameFront) {

@@ -8,6 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVException.h"
 #include "MVKit/MVRotatedRect.h"
@@ -257,6 +258,65 @@ TEST_F(QVCollageProcessorTest, SwappingPhotosByDragging) {
     EXPECT_NO_THROW(processor->process());
 }
 
+// A drag frame draws only the dragged photo anew over the framed collage kept from the drag's
+// start: after any run of frames, on either path, the picture is the one a single frame at the
+// last place draws, and a change under the photo (here the frame colour) still shows.
+TEST_F(QVCollageProcessorTest, DragFramesShowWhatOneFrameAtTheLastPlaceShows) {
+    auto collage = [&](const std::shared_ptr<QVCollageProcessor>& target) {
+        processor = target;
+        processor->setGrid(gridOf(1, 3));
+        fill(0, {80, 60});
+        fill(1, {30, 90});
+        fill(2, {70, 70});
+        processor->process();
+        processor->beginSwitchingPositionOfImage(cell(1), {128, 100});
+        return target;
+    };
+    const auto dragged = collage(std::make_shared<QVCollageProcessor>(input, kDimension));
+
+    const cv::Size screenSize(200, 200);
+    auto screen = MVTexture::byteRGBATextureWithSize(cv::Size2d(screenSize));
+    auto fbo = MVFbo::fboWithTexture(screen);
+    auto onScreen = [&](QVCollageProcessor& target) {
+        fbo->bindAndDrawOnScreen([&] {
+            target.processToFramebufferWithSize(cv::Size2d(screenSize), cv::Rect2d(0, 0, kDimension, kDimension));
+        });
+        return screen->image();
+    };
+    auto frameAt = [&](pf::Point translation, bool toScreen) {
+        processor = dragged;
+        processor->setSelectedImageTranslationFromCenter(translation);
+        if (toScreen) return onScreen(*processor);
+        processor->process();
+        return processor->outputTexture()->image();
+    };
+    auto singleFrameAt = [&](pf::Point translation, bool toScreen) {
+        const auto fresh = collage(std::make_shared<QVCollageProcessor>(input, kDimension));
+        fresh->setColor(dragged->color());
+        fresh->setSelectedImageTranslationFromCenter(translation);
+        if (toScreen) return onScreen(*fresh);
+        fresh->process();
+        return fresh->outputTexture()->image();
+    };
+    const struct {
+        pf::Point translation;
+        bool toScreen;
+        bool recolour;
+    } steps[] = {{{0, 0}, false, false},  {{-60, 10}, false, false}, {{-59.5, 12.25}, true, false},
+                 {{70, -40}, false, true}, {{75, -41}, true, false},  {{2, 3}, false, false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.translation.x << ", " << step.translation.y);
+        if (step.recolour) dragged->setColor(MVVector3{0.2f, 0.4f, 0.9f});
+        const cv::Mat actual = frameAt(step.translation, step.toScreen);
+        const cv::Mat expected = singleFrameAt(step.translation, step.toScreen);
+        cv::Mat difference;
+        cv::absdiff(actual, expected, difference);
+        double largest = 0;
+        cv::minMaxLoc(difference.reshape(1), nullptr, &largest);
+        EXPECT_EQ(largest, 0);
+    }
+}
+
 // Loads into the selected cell: a superseded load reports nothing; a failure reports its error,
 // changes no cell and leaves the processor ready again (the screen waits on readiness to select
 // its first grid); a photo fills the selected cell.
@@ -430,6 +490,71 @@ TEST_F(QVCollageProcessorTest, ASingleCellMatchesWarpAffineMaskedByTheCellMap) {
 
     // The second cell is blank: outside the tool category it is the frame colour at full strength.
     EXPECT_EQ(actual.at<cv::Vec4b>(128, 192), cv::Vec4b(0, 0, 255, 255));
+}
+
+// The cells are composed one after the other, each over its own bounds only: every cell's pixels
+// (by the cell map) show its photo to the cell's very edge, as the cell composed alone shows it,
+// and no later cell disturbs an earlier one; a moved photo redraws its cell alone.
+TEST_F(QVCollageProcessorTest, EveryCellIsComposedToItsEdgeAndKeptByTheOthers) {
+    const MVVector4 magenta{1, 0, 1, 1};
+    const cv::Vec4b background(255, 0, 255, 255);
+    const struct {
+        cv::Size photo;
+        pf::Point translation;
+        double rotation;
+    } cells[] = {{{80, 60}, {3, -2}, 0.0}, {{30, 90}, {0, 0}, 0.1}, {{70, 70}, {-4, 5}, -0.05}};
+    auto compose = [&](const std::shared_ptr<QVCollageProcessor>& target, int only) {
+        processor = target;
+        processor->setBackgroundColor(magenta);
+        processor->setGrid(gridOf(1, 3));
+        for (int i = 0; i < 3; ++i) {
+            if (only >= 0 && i != only) continue;
+            fill(std::size_t(i), cells[i].photo);
+            // Enlarged a little, so that the turned photo still covers its whole cell.
+            cell(std::size_t(i))->setScaling(cell(std::size_t(i))->scaling() * 1.3);
+            cell(std::size_t(i))->setTranslationFromCenter(cells[i].translation);
+            cell(std::size_t(i))->setRotation(cells[i].rotation);
+        }
+        processor->process();
+        return processor->collageImagesTexture()->image();
+    };
+    const cv::Mat all = compose(std::make_shared<QVCollageProcessor>(input, kDimension), -1);
+    const auto together = processor;
+    const cv::Mat map = together->collageMaskProcessor()->mappingTexture()->image();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const cv::Mat alone = compose(std::make_shared<QVCollageProcessor>(input, kDimension), i);
+        cv::Mat inCell;
+        cv::inRange(map, cv::Scalar(10 * i), cv::Scalar(10 * i), inCell);
+        ASSERT_GT(cv::countNonZero(inCell), 5000);
+        cv::Mat isBackground;
+        cv::inRange(all, cv::Scalar(background), cv::Scalar(background), isBackground);
+        EXPECT_EQ(cv::countNonZero(isBackground & inCell), 0) << "a cell's pixel was left as background";
+        cv::Mat difference;
+        cv::absdiff(all, alone, difference);
+        difference.setTo(cv::Scalar::all(0), ~inCell);
+        EXPECT_EQ(cv::norm(difference, cv::NORM_INF), 0);
+    }
+    cv::Mat outside;
+    cv::inRange(map, cv::Scalar(255), cv::Scalar(255), outside);
+    cv::Mat backgroundShown;
+    cv::inRange(all, cv::Scalar(background), cv::Scalar(background), backgroundShown);
+    EXPECT_EQ(cv::countNonZero(backgroundShown & outside), cv::countNonZero(outside));
+
+    // Moving the middle photo redraws its cell and leaves the other two as they were.
+    processor = together;
+    processor->setSelectedImageModel(cell(1));
+    processor->setSelectedImageTranslationFromCenter({6, 9});
+    processor->process();
+    const cv::Mat moved = processor->collageImagesTexture()->image();
+    cv::Mat middle, difference;
+    cv::inRange(map, cv::Scalar(10), cv::Scalar(10), middle);
+    cv::absdiff(moved, all, difference);
+    cv::Mat changed;
+    cv::inRange(difference, cv::Scalar::all(0), cv::Scalar::all(0), changed);
+    changed = ~changed;
+    EXPECT_GT(cv::countNonZero(changed & middle), 1000);
+    EXPECT_EQ(cv::countNonZero(changed & ~middle), 0);
 }
 
 // The masks are drawn again only when the cells, the blank flags or the separators change: drag
