@@ -182,6 +182,40 @@ TEST_F(QVRefitScreenTest, LeavingTheSliderDuringARefitAnimationKeepsTheSavedValu
     EXPECT_DOUBLE_EQ(processor()->rowsToDecimate(), 30);
 }
 
+// The frames of a refit animation go straight to the screen: the working texture is rendered once,
+// by the last frame, at the values reached, as the processor renders them by itself.
+TEST_F(QVRefitScreenTest, RefitAnimationFramesDrawTheScreenAndRenderOnceAtTheEnd) {
+    open();
+    select("horizontal");
+    frame();
+    processor()->setColsToDecimate(40);
+    select("freeze");
+    advanceFrames(0.35);
+    ASSERT_FALSE(screen->isRefitAnimationRunning());
+    EXPECT_FALSE(screen->refitAnimationDrawsScreen());
+    const std::string atZero = processor()->workingTexture()->generationID();
+
+    select("crop");
+    ASSERT_TRUE(screen->isRefitAnimationRunning());
+    int onScreen = 0;
+    for (int i = 0; i < 30 && screen->isRefitAnimationRunning(); ++i) {
+        frame();
+        if (!screen->isRefitAnimationRunning()) break;
+        EXPECT_TRUE(screen->refitAnimationDrawsScreen());
+        EXPECT_EQ(processor()->workingTexture()->generationID(), atZero) << "frame " << i;
+        ++onScreen;
+    }
+    EXPECT_GE(onScreen, 10);
+    frame();
+    EXPECT_FALSE(screen->refitAnimationDrawsScreen());
+    EXPECT_DOUBLE_EQ(processor()->colsToDecimate(), 40);
+    EXPECT_NE(processor()->workingTexture()->generationID(), atZero);
+    QVCropAndRefitProcessor direct(processor()->inputTexture(), processor()->maskTexture());
+    direct.setColsToDecimate(40);
+    direct.process();
+    EXPECT_EQ(qvtest::largestDifference(processor()->workingTexture()->image(), direct.workingTexture()->image()), 0);
+}
+
 // A slider drag draws every step through the screen pass: the canvas shows the narrowed picture
 // while the working texture stays unrendered; the drag's end renders it once at the final value,
 // and at rest the canvas shows the picture the drag showed.
