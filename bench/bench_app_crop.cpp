@@ -2,8 +2,10 @@
 // the darkening outside the crop rectangle blended over the drawn picture and a straighten-slider
 // frame (the perspective processor's screen pass), both for the 1920 × 1080 visible rectangle
 // beside a copy pass of it, the accept pass at full resolution beside cv::warpPerspective of
-// the same size on the CPU, and a refit slider frame (the recompose pass at a new column count,
-// then the recomposed picture drawn for the visible rectangle) beside the same copy pass.
+// the same size on the CPU, a refit slider frame (the recomposed picture at a new column count
+// drawn straight to the screen for the visible rectangle) beside the same copy pass, and the
+// full-size refit render at the end of a drag (the two recompose passes, then the result drawn
+// for the visible rectangle) beside it too.
 
 #include <opencv2/imgproc.hpp>
 
@@ -111,14 +113,35 @@ void BM_AcceptPassBesideOpenCVWarp(benchmark::State& state) {
 }
 BENCHMARK(BM_AcceptPassBesideOpenCVWarp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
+// A freeze mask of half the photo's size with a protected band, as painted.
+std::shared_ptr<MVTexture> refitBenchMask(const cv::Mat& image) {
+    cv::Mat maskImage(image.rows / 2, image.cols / 2, CV_8UC1, cv::Scalar(255));
+    maskImage.colRange(maskImage.cols / 3, maskImage.cols / 2).setTo(0);
+    return MVTexture::textureWithImage(maskImage);
+}
+
 void BM_RefitSliderFrameBesideCopy(benchmark::State& state) {
     makeContextCurrent();
     CropFixture f;
-    // A freeze mask of half the photo's size with a protected band, as painted.
-    cv::Mat maskImage(f.image.rows / 2, f.image.cols / 2, CV_8UC1, cv::Scalar(255));
-    maskImage.colRange(maskImage.cols / 3, maskImage.cols / 2).setTo(0);
-    QVCropAndRefitProcessor processor(f.input, MVTexture::textureWithImage(maskImage));
+    QVCropAndRefitProcessor processor(f.input, refitBenchMask(f.image));
     processor.process();  // the line orders, computed once per mask
+    double cols = 300;
+    jobBesideReference(
+        state,
+        [&] {
+            cols = cols == 300 ? 301 : 300;
+            processor.setColsToDecimate(cols);
+            f.drawOnScreen(processor);
+        },
+        [&] { f.drawOnScreen(f.copy); }, "copy");
+}
+BENCHMARK(BM_RefitSliderFrameBesideCopy)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_RefitFullSizeRenderBesideCopy(benchmark::State& state) {
+    makeContextCurrent();
+    CropFixture f;
+    QVCropAndRefitProcessor processor(f.input, refitBenchMask(f.image));
+    processor.process();
     auto shownOutput = MVMMTexture::makeWithPropertiesOf(*f.input);
     MVPassthroughProcessor shown(processor.workingTexture(), shownOutput);
     double cols = 300;
@@ -132,7 +155,7 @@ void BM_RefitSliderFrameBesideCopy(benchmark::State& state) {
         },
         [&] { f.drawOnScreen(f.copy); }, "copy");
 }
-BENCHMARK(BM_RefitSliderFrameBesideCopy)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_RefitFullSizeRenderBesideCopy)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace bench_app_crop
 }  // namespace

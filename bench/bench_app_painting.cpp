@@ -3,7 +3,8 @@
 //     the longer side, the draw) beside OpenCV's contrib oil painting of the 1024-pixel copy plus
 //     a copy pass of the photo (a median blur of the same radius where contrib is missing);
 //   - a slider frame on a 1080p photo (a uniform change and the screen pass) beside a copy pass
-//     (30 frames per second is the aim);
+//     (30 frames per second is the aim), at the processor's defaults (a flat canvas, no colour
+//     variation: the program leaves those stages out) and on a relief canvas with every stage on;
 //   - twenty preset thumbnails drawn by one preset-rendering processor beside one oil pass at 1024.
 #include <opencv2/imgproc.hpp>
 #ifdef QV_HAVE_OPENCV_XPHOTO
@@ -73,7 +74,7 @@ void BM_PaintingFirstRenderBesideOilPaintingAndCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintingFirstRenderBesideOilPaintingAndCopy)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-void BM_PaintingSliderFrameBesideCopy(benchmark::State& state) {
+void paintingSliderFrameBesideCopy(benchmark::State& state, bool everyStage) {
     makeContextCurrent();
     QVArtisticFeaturesRegisterClasses();
     cv::Mat photo;
@@ -82,6 +83,12 @@ void BM_PaintingSliderFrameBesideCopy(benchmark::State& state) {
     auto output = MVTexture::byteRGBATextureWithSize(input->size());
     QVPaintingProcessor painting(input, output, qv_fullStrengthMaskTexture());
     painting.setStylization(paintingBenchStylization(3));
+    if (everyStage) {
+        painting.setDepth(0.5);
+        painting.setColorVariation(0.3);
+        painting.setBalance(0.7);
+        painting.setRealism(0.2);
+    }
     painting.process();
     CopyPass copy{input};
     ScreenPass screen(cv::Size(1920, 1080), cv::Rect2d(0, 0, 1920, 1080));
@@ -95,7 +102,16 @@ void BM_PaintingSliderFrameBesideCopy(benchmark::State& state) {
         },
         [&] { copy(); }, "copy");
 }
+
+void BM_PaintingSliderFrameBesideCopy(benchmark::State& state) {
+    paintingSliderFrameBesideCopy(state, false);
+}
 BENCHMARK(BM_PaintingSliderFrameBesideCopy)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_PaintingSliderFrameEveryStageBesideCopy(benchmark::State& state) {
+    paintingSliderFrameBesideCopy(state, true);
+}
+BENCHMARK(BM_PaintingSliderFrameEveryStageBesideCopy)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_PaintingTwentyPresetThumbnailsBesideOneOilPass(benchmark::State& state) {
     makeContextCurrent();

@@ -41,16 +41,41 @@ highp vec3 paintingStraight(highp vec4 c) {
 void main() {
     highp vec4 color = texture2D(sourceTexture, vTexcoord);
 
+    // Stages whose parameters leave them out are compiled away (QVPaintingProcessor names them):
+    // QV_NO_STROKE_OFFSET  samplingIntensity × samplingIntensityScaling is 0: paint at v itself;
+    // QV_NO_SMOOTH, QV_NO_OIL  balance is 1 or 0: one of the two paints alone;
+    // QV_NO_NOISE  colorVariation is 0;
+    // QV_FLAT_CANVAS  depth is 0: no canvas colour in the gaps, a flat normal, no shine;
+    // QV_NO_REALISM  realism is 0: the painting alone.
+#if !defined(QV_NO_STROKE_OFFSET) || !defined(QV_FLAT_CANVAS)
     highp vec2 window = vec2(xScaling.y - xScaling.x, yScaling.y - yScaling.x);
     highp vec2 strokeCoord = (vTexcoord - vec2(xScaling.x, yScaling.x)) / window * kStrokeRepeats;
     highp vec2 direction = (texture2D(samplingTexture, strokeCoord).rg - 0.5) * 2.0;
+#endif
+#ifdef QV_NO_STROKE_OFFSET
+    highp vec2 paintCoord = vTexcoord;
+#else
     highp vec2 paintCoord = vTexcoord + direction * (samplingIntensity * samplingIntensityScaling * kStrokeReach);
+#endif
 
+#if defined(QV_NO_SMOOTH)
+    highp vec3 paint = paintingStraight(texture2D(oilTexture, paintCoord));
+#elif defined(QV_NO_OIL)
+    highp vec3 paint = paintingStraight(texture2D(smoothTexture, paintCoord));
+#else
     highp vec3 oil = paintingStraight(texture2D(oilTexture, paintCoord));
     highp vec3 smoothPaint = paintingStraight(texture2D(smoothTexture, paintCoord));
     highp vec3 paint = mix(smoothPaint, oil, balance);
+#endif
+#ifndef QV_NO_NOISE
     paint += (texture2D(noiseTexture, vNoiseTexcoord).rgb - 0.5) * (colorVariation * kNoiseStrength);
+#endif
 
+#ifdef QV_FLAT_CANVAS
+    // The normal is (0, 0, 1): the diffuse term is 1 (L.z / L.z) and nothing shines.
+    highp float diffuse = max(lightDirection.z, 0.0) / lightDirection.z;
+    highp vec3 lit = paint * diffuse * (1.0 + kBrightnessLight * brightness);
+#else
     highp float gap = 1.0 - clamp(length(direction), 0.0, 1.0);
     highp vec3 surface = mix(paint, canvasColor, gap * depth * kCanvasShowThrough);
 
@@ -60,8 +85,13 @@ void main() {
     highp vec3 halfway = normalize(lightDirection + vec3(0.0, 0.0, 1.0));
     highp float specular = pow(max(dot(normal, halfway), 0.0), 4.0 + 60.0 * shininess) * shininess * depth;
     highp vec3 lit = surface * diffuse * (1.0 + kBrightnessLight * brightness) + vec3(specular);
+#endif
 
+#ifdef QV_NO_REALISM
+    highp vec3 painting = lit;
+#else
     highp vec3 painting = mix(lit, paintingStraight(color), realism);
+#endif
     highp vec3 toned = clamp((tonalTransform * vec4(painting, 1.0)).rgb, 0.0, 1.0);
     gl_FragColor = vec4(toned * color.a, color.a);
 }

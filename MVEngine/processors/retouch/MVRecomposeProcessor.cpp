@@ -10,12 +10,16 @@
 #include "MVEngine/drawers/MVPassthroughShaderVsh.h"
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVFboPool.h"
+#include "MVEngine/gpu/MVGLTexture.h"
 #include "MVEngine/gpu/MVProgram.h"
 #include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/processors/framework/MVOneShotImageProcessor.h"
 #include "MVEngine/processors/retouch/MVInverseTransformSampler.h"
+#include "MVEngine/processors/retouch/MVRecomposeScreenFsh.h"
 #include "MVEngine/storage/MVOpenCVExtensions.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVRandom.h"
+#include "MVKit/MVVector.h"
 
 namespace {
 
@@ -84,38 +88,92 @@ void MVRecomposeProcessor::process() {
     drawer_->drawRotatedRects(targetRects_, outputFbo_, sourceRects_);
 }
 
-void MVRecomposeProcessor::updateRectsForLinesToDecimateInDimension(int d) {
+void MVRecomposeProcessor::processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) {
+    if (!(outputRect.width > 0 && outputRect.height > 0)) return;
+    updateDecimationOrderIfNeeded();
+    updateScreenMapsIfNeeded();
+    if (!screenProcessor_) {
+        screenProcessor_ = std::make_shared<MVOneShotImageProcessor>(
+            MVPassthroughShaderVsh::source(), MVRecomposeScreenFsh::source(), input_,
+            MVGPUImageProcessor::UniformToTexture{{MVRecomposeScreenFsh::columnMap(), columnMap_},
+                                                  {MVRecomposeScreenFsh::rowMap(), rowMap_}},
+            output_);
+        const cv::Size2d inputSize = input_->size();
+        screenProcessor_->setObjectForKeyedSubscript(
+            valueWithMVVector2({static_cast<float>(inputSize.width), static_cast<float>(inputSize.height)}),
+            MVRecomposeScreenFsh::size());
+    }
+    // The pass reads whole texels at their centres.
+    input_->executeAndPreserveParameters([&] {
+        input_->setMinFilterInterpolation(MVTextureInterpolationNearest);
+        input_->setMagFilterInterpolation(MVTextureInterpolationNearest);
+        screenProcessor_->processToFramebufferWithSize(size, outputRect);
+    });
+}
+
+std::vector<std::size_t> MVRecomposeProcessor::keptLinesForDimension(int d, std::size_t* offset) const {
     const std::vector<float>& order = decimationOrderForDimension(d);
     const auto lines = static_cast<std::size_t>(reducedInputSizeForDecimationDimension(d));
     const std::size_t removed = std::min<std::size_t>(linesToDecimateForDimension(d), order.size());
     std::vector<bool> isRemoved(lines, false);
     for (std::size_t i = 0; i < removed; ++i) isRemoved[static_cast<std::size_t>(order[i])] = true;
-    const std::size_t offset = removed / 2;
+    *offset = removed / 2;
+    std::vector<std::size_t> kept;
+    kept.reserve(lines - removed);
+    for (std::size_t i = 0; i < lines; ++i)
+        if (!isRemoved[i]) kept.push_back(i);
+    return kept;
+}
+
+void MVRecomposeProcessor::updateRectsForLinesToDecimateInDimension(int d) {
+    std::size_t offset = 0;
+    const std::vector<std::size_t> kept = keptLinesForDimension(d, &offset);
     sourceRects_.clear();
     targetRects_.clear();
     // Kept lines that follow each other in the input also follow each other in the output: each
     // such run is drawn as one rectangle, the same pixels as one rectangle per line, without
     // thousands of one-pixel-thin quads.
-    std::size_t k = 0, runStart = 0, runLength = 0, runTarget = 0;
-    auto flush = [&] {
-        if (runLength == 0) return;
-        sourceRects_.push_back(lineRun(static_cast<double>(runStart), static_cast<double>(runLength), d));
-        targetRects_.push_back(lineRun(static_cast<double>(runTarget), static_cast<double>(runLength), d));
-        runLength = 0;
-    };
-    for (std::size_t i = 0; i < lines; ++i) {
-        if (isRemoved[i]) {
-            flush();
-            continue;
-        }
-        if (runLength == 0) {
-            runStart = i;
-            runTarget = k + offset;
-        }
-        ++runLength;
-        ++k;
+    std::size_t runStart = 0;
+    for (std::size_t k = 1; k <= kept.size(); ++k) {
+        if (k < kept.size() && kept[k] == kept[k - 1] + 1) continue;
+        const auto count = static_cast<double>(k - runStart);
+        sourceRects_.push_back(lineRun(static_cast<double>(kept[runStart]), count, d));
+        targetRects_.push_back(lineRun(static_cast<double>(runStart + offset), count, d));
+        runStart = k;
     }
-    flush();
+}
+
+cv::Mat MVRecomposeProcessor::screenMapForDimension(int d) const {
+    std::size_t offset = 0;
+    const std::vector<std::size_t> kept = keptLinesForDimension(d, &offset);
+    const int lines = static_cast<int>(reducedInputSizeForDecimationDimension(d));
+    auto centre = [&](int i) {
+        const auto k = static_cast<std::size_t>(i);
+        return k >= offset && k - offset < kept.size() ? static_cast<float>(kept[k - offset]) + 0.5f : -1.0f;
+    };
+    cv::Mat map(1, lines, CV_32FC2);
+    for (int i = 0; i < lines; ++i) map.at<cv::Vec2f>(0, i) = {centre(i), centre(std::min(i + 1, lines - 1))};
+    return map;
+}
+
+void MVRecomposeProcessor::updateScreenMapsIfNeeded() {
+    const bool ordersChanged = mappedOrdersVersion_ != ordersVersion_;
+    for (int d : {0, 1}) {
+        std::shared_ptr<MVTexture>& map = d == 0 ? columnMap_ : rowMap_;
+        const std::uint64_t count = linesToDecimateForDimension(d);
+        if (map && !ordersChanged && mappedCounts_[d] == count) continue;
+        const cv::Mat values = screenMapForDimension(d);
+        if (map) {
+            map->load(values);
+        } else {
+            // Written through GL, so that a new table never waits for the frame that read the last.
+            map = MVGLTexture::makeWithImage(values);
+            map->setMinFilterInterpolation(MVTextureInterpolationNearest);
+            map->setMagFilterInterpolation(MVTextureInterpolationNearest);
+        }
+        mappedCounts_[d] = count;
+    }
+    mappedOrdersVersion_ = ordersVersion_;
 }
 
 std::shared_ptr<MVRotatedRect> MVRecomposeProcessor::lineRun(double first, double count, int d) const {
@@ -153,6 +211,7 @@ void MVRecomposeProcessor::updateDecimationOrderIfNeeded() {
     colsDecimationOrder_ = calculateDecimationOrderForDimension(0);
     maskTextureGenerationID_ = generation;
     hasOrders_ = true;
+    ++ordersVersion_;
 }
 
 cv::Mat MVRecomposeProcessor::reducedSumOfMaskForDimension(int d) const {

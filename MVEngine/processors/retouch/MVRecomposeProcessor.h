@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "MVEngine/processors/framework/MVImageProcessor.h"
+#include "MVEngine/processors/framework/MVScreenProcessing.h"
 #include "MVKit/MVRotatedRect.h"
 
 class MVDistributionSamplerFactory;
 class MVFbo;
 class MVMultiRectDrawer;
+class MVOneShotImageProcessor;
 class MVTexture;
 
 // Shrinks a photo without scaling its content: removes `colsToDecimate` whole columns and
@@ -26,7 +28,13 @@ class MVTexture;
 // Dimension 0 is the columns (one line per x), dimension 1 the rows. The orders are computed at
 // the first process() and again whenever the mask's contents change; the counts cost only the two
 // drawing passes (columns into an auxiliary texture, then rows into the output, one draw each).
-class MVRecomposeProcessor : public MVImageProcessor {
+//
+// On screen (processToFramebufferWithSize) the recomposed picture is drawn straight from the
+// input in one pass at the framebuffer's size, without writing the output: per column and per row
+// a small table says which input line it comes from, and each screen pixel blends the four input
+// texels that a bilinear read of the full-size result would blend. A slider frame thus costs one
+// screen-sized pass, whatever the photo's size.
+class MVRecomposeProcessor : public MVImageProcessor, public MVScreenProcessing {
     PF_CLASS(MVRecomposeProcessor, MVImageProcessor)
 
 public:
@@ -36,6 +44,10 @@ public:
                          std::shared_ptr<MVTexture> output);
 
     void process() override;
+    // Draws the recomposed picture for `outputRect` of the output into the bound framebuffer, as
+    // the output drawn there after process() would show it (up to rounding); the output texture
+    // is left as it is.
+    void processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) override;
 
     std::uint64_t rowsToDecimate() const { return rowsToDecimate_; }
     // Below the input's height: at least one row stays (parameter assertion otherwise).
@@ -72,11 +84,19 @@ public:
     std::uint64_t linesToDecimateForDimension(int d) const;
     double reducedInputSizeForDecimationDimension(int d) const;
 
+    // Per recomposed line of dimension d, the input line centre it comes from and that of the next
+    // line (the last repeated), or -1 outside the recomposed rectangle: the screen pass's table.
+    cv::Mat screenMapForDimension(int d) const;
+
     // The rectangles of the pass last prepared: one per run of kept lines that lie side by side.
     const std::vector<std::shared_ptr<MVRotatedRect>>& sourceRects() const { return sourceRects_; }
     const std::vector<std::shared_ptr<MVRotatedRect>>& targetRects() const { return targetRects_; }
 
 private:
+    // Which input lines the kept lines of dimension d are, in order, and where the first of them
+    // lands in the output.
+    std::vector<std::size_t> keptLinesForDimension(int d, std::size_t* offset) const;
+    void updateScreenMapsIfNeeded();
     // `count` lines of dimension d from line `first`.
     std::shared_ptr<MVRotatedRect> lineRun(double first, double count, int d) const;
 
@@ -90,4 +110,10 @@ private:
     std::string maskTextureGenerationID_;
     bool hasOrders_ = false;
     std::vector<std::shared_ptr<MVRotatedRect>> sourceRects_, targetRects_;
+    // The screen pass and its tables, made at its first draw; the tables are written again when a
+    // count or the orders change.
+    std::shared_ptr<MVOneShotImageProcessor> screenProcessor_;
+    std::shared_ptr<MVTexture> columnMap_, rowMap_;
+    std::uint64_t mappedCounts_[2] = {0, 0};
+    std::uint64_t ordersVersion_ = 0, mappedOrdersVersion_ = 0;
 };

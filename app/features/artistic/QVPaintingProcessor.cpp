@@ -383,6 +383,23 @@ void QVPaintingProcessor::preprocess() {
     MVOneShotImageProcessor::preprocess();
     updateInputDerivedTexturesIfNecessary();
     runSubProcessor();
+    updateProgramDefines();
+}
+
+void QVPaintingProcessor::updateProgramDefines() {
+    // Each stage is left out only where its parameter makes it exactly neutral, so the variant
+    // draws what the full program draws (up to float rounding); the defines keep the shader's order.
+    std::vector<std::string> defines;
+    if (samplingIntensity() * stylization_->samplingIntensityScaling() == 0)
+        defines.emplace_back("QV_NO_STROKE_OFFSET");
+    if (balance() == 1)
+        defines.emplace_back("QV_NO_SMOOTH");
+    else if (balance() == 0)
+        defines.emplace_back("QV_NO_OIL");
+    if (colorVariation() == 0) defines.emplace_back("QV_NO_NOISE");
+    if (depth() == 0) defines.emplace_back("QV_FLAT_CANVAS");
+    if (realism() == 0) defines.emplace_back("QV_NO_REALISM");
+    setProgramDefines(std::move(defines));
 }
 
 void QVPaintingProcessor::updateInputDerivedTexturesIfNecessary() {

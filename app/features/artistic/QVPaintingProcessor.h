@@ -160,6 +160,8 @@ private:
     void updateToneTransform();
     void updateInputDerivedTexturesIfNecessary();
     void runSubProcessor();
+    // Names the stages that the current values leave out, for the draws that follow.
+    void updateProgramDefines();
     void updateSamplingTextureWithStylization(const QVPaintingStylizationModel& stylization);
     void updateBasicOilProcessorWithStylization(const QVPaintingStylizationModel& stylization);
     void updateTransformFrom(QVPaintingSamplingTransform from, QVPaintingSamplingTransform to);

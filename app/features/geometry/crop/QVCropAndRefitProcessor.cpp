@@ -60,6 +60,11 @@ void QVCropAndRefitProcessor::process() {
     setOutputTexture(cropProcessor()->outputTexture());
 }
 
+void QVCropAndRefitProcessor::processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) {
+    preprocess();
+    recomposeProcessor_->processToFramebufferWithSize(size, outputRect);
+}
+
 // ---- Refit values ----
 
 double QVCropAndRefitProcessor::maxLinesToDecimate(bool columns) const {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <opencv2/core.hpp>
 
+#include "MVEngine/processors/framework/MVScreenProcessing.h"
 #include "MVKit/MVVector.h"
 #include "app/features/common/QVMaskOverlayDrawing.h"
 #include "app/features/geometry/crop/QVCropProcessor.h"
@@ -25,9 +26,13 @@ class MVRecomposeProcessor;
 // Without `applyCrop` the engine crop is not run: the output is the working texture and the crop
 // rectangle lives only in the model. With it, the output is the crop of the working texture.
 //
+// On screen (a slider drag) the recompose processor draws the recomposed picture for the visible
+// rectangle straight from the input, without the full-size passes; the working texture is left
+// for the next process().
+//
 // As a mask-overlay drawer it tints the freeze mask over the un-refitted input in `maskColor`,
 // which lives in the engine's overlay processor. Main thread with the GL context current.
-class QVCropAndRefitProcessor : public QVCropProcessor, public QVMaskOverlayDrawing {
+class QVCropAndRefitProcessor : public QVCropProcessor, public MVScreenProcessing, public QVMaskOverlayDrawing {
     PF_CLASS(QVCropAndRefitProcessor, QVCropProcessor)
     MV_INPUT_MODEL_PROPERTY_KEYS("rowsToDecimate", "colsToDecimate", "ratioPreset", "inverseRatio", "cropRectangle")
 
@@ -37,6 +42,9 @@ public:
     ~QVCropAndRefitProcessor() override;
 
     void process() override;
+    // The working texture as the canvas would show it, uncropped; the working texture is not
+    // written.
+    void processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) override;
 
     // ---- Refit values ----
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, rowsToDecimate, RowsToDecimate, 0.0, maxLinesToDecimate(false), 0.0)

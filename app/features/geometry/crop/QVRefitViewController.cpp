@@ -148,8 +148,16 @@ void QVRefitViewController::freezeDeselected() {
 
 // ---- Animations ----
 
+void QVRefitViewController::finishRefitAnimationScreenDrawing() {
+    if (!refitAnimationDrawsScreen_) return;
+    refitAnimationDrawsScreen_ = false;
+    if (mvView()) mvView()->setNeedsDisplayContent();
+}
+
 void QVRefitViewController::animateRefitToRows(double rows, double columns) {
     if (refitAnimation_) refitAnimation_->stopAnimation();
+    // A stopped animation may have left the working texture behind the screen.
+    finishRefitAnimationScreenDrawing();
     auto processor = refitProcessor();
     if (!processor) return;
     const double r0 = processor->rowsToDecimate(), c0 = processor->colsToDecimate();
@@ -163,10 +171,18 @@ void QVRefitViewController::animateRefitToRows(double rows, double columns) {
         const double p = refitAnimationProgress(time);
         processor->setRowsToDecimate(p * rows + (1 - p) * r0);
         processor->setColsToDecimate(p * columns + (1 - p) * c0);
-        // The crop follows the recomposed rectangle of the new values; the redraw re-processes.
+        // The crop follows the recomposed rectangle of the new values. The frames on the way are
+        // drawn straight to the screen; the last one re-processes the full size once.
         processor->resetCropRectangle();
-        if (screen->mvView()) screen->mvView()->setNeedsDisplayContent();
-        return p < 1;
+        const bool more = p < 1;
+        screen->refitAnimationDrawsScreen_ = more;
+        if (auto view = screen->mvView()) {
+            if (more)
+                view->setNeedsDisplay();
+            else
+                view->setNeedsDisplayContent();
+        }
+        return more;
     });
 }
 
@@ -199,6 +215,17 @@ void QVRefitViewController::setMaskVisible(bool visible, bool animated) {
 }
 
 // ---- Drawing ----
+
+bool QVRefitViewController::mvViewDrawProcessedContent(MVView& view, const std::shared_ptr<MVTexture>& texture,
+                                                       const cv::Rect2d& visibleContentRect) {
+    if (!refitAnimationDrawsScreen_ || processToScreen())
+        return QVCropBaseViewController::mvViewDrawProcessedContent(view, texture, visibleContentRect);
+    // The base draws the processor's screen pass while processing to the screen is on.
+    setProcessToScreen(true);
+    const bool drawn = QVCropBaseViewController::mvViewDrawProcessedContent(view, texture, visibleContentRect);
+    setProcessToScreen(false);
+    return drawn;
+}
 
 void QVRefitViewController::mvViewDrawOverlayAboveContentWithTransform(MVView& view,
                                                                        const pf::AffineTransform& transform) {

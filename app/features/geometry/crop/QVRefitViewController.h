@@ -71,15 +71,23 @@ public:
     void animateRefitToRows(double rows, double columns);
 
     void mvViewDrawOverlayAboveContentWithTransform(MVView& view, const pf::AffineTransform& transform) override;
+    // While the refit values animate, each frame is drawn straight to the screen; the animation's
+    // last frame renders the working texture once.
+    bool mvViewDrawProcessedContent(MVView& view, const std::shared_ptr<MVTexture>& texture,
+                                    const cv::Rect2d& visibleContentRect) override;
+    bool refitAnimationDrawsScreen() const { return refitAnimationDrawsScreen_; }
 
     static void describe(pf::ClassDescription<QVRefitViewController>& d);
 
 private:
     void startMaskPainting(std::uint64_t brushMode);
+    // Ends drawing the animation's frames to the screen: the working texture is rendered again.
+    void finishRefitAnimationScreenDrawing();
 
     double rowsToDecimate_ = 0;
     double colsToDecimate_ = 0;
     std::shared_ptr<MVAnimation> refitAnimation_;
     std::shared_ptr<MVAnimation> maskAnimation_;
     bool maskVisible_ = false;
+    bool refitAnimationDrawsScreen_ = false;
 };

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <opencv2/imgproc.hpp>
 #include <set>
+#include <string>
 
+#include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVMMTexture.h"
+#include "MVEngine/processors/framework/MVPassthroughProcessor.h"
 #include "MVEngine/processors/retouch/MVInverseTransformSampler.h"
 #include "MVKit/MVException.h"
 #include "MVKit/MVRandom.h"
@@ -325,6 +329,73 @@ TEST_F(MVRecomposeTest, OrdersAreNestedAndFollowTheMasksContents) {
     p.process();
     same.process();
     EXPECT_EQ(difference(inPlace->image(), output->image()).max, 0);
+}
+
+// A slider frame draws the recomposed picture for the visible rectangle straight to the screen.
+// It shows what the full-size output drawn there shows: exactly at one screen pixel per photo
+// pixel, within rounding zoomed in at a fractional offset, zoomed out and past the picture's edges
+// (the screen keeps its own pixels there); after a count changes, and after the mask is repainted.
+// The screen pass leaves the output as it was.
+TEST_P(MVRecomposeProcessorTest, ScreenPassShowsWhatTheDrawnOutputShows) {
+    const cv::Mat image = retouchtest::photo("fruits.jpg", {160, 120});
+    ASSERT_FALSE(image.empty());
+    cv::Mat maskImage(120, 160, CV_8U, cv::Scalar(255));
+    cv::circle(maskImage, {70, 60}, 30, cv::Scalar(0), cv::FILLED);
+    auto mask = maskTexture(maskImage);
+    auto output = rgbaTexture({160, 120});
+    MVRecomposeProcessor p(MVMMTexture::makeWithImage(image), mask, output);
+    MVPassthroughProcessor shown(output, rgbaTexture({160, 120}));
+
+    struct Case {
+        const char* name;
+        cv::Size screen;
+        cv::Rect2d rect;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"one to one", {100, 70}, {30, 20, 100, 70}, 0},
+        {"zoomed in at a fractional offset", {150, 100}, {40.5, 30.25, 60, 40}, 1},
+        {"zoomed out", {59, 44}, {0, 0, 160, 120}, 1},
+        {"past the edges", {90, 80}, {-20, -10, 180, 160}, 1},
+    };
+    const auto draw = [](cv::Size size, const std::function<void()>& block) {
+        auto screen = rgbaTexture(size);
+        screen->clearWithColor({0.2f, 0.4f, 0.6f, 1});
+        MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen(block);
+        return screen->image();
+    };
+    const MVVector4 marker{0.5f, 0, 0.25f, 1};
+    const auto check = [&](const std::string& when) {
+        output->clearWithColor(marker);
+        const cv::Mat untouched = output->image();
+        std::vector<cv::Mat> onScreen;
+        for (const Case& c : cases)
+            onScreen.push_back(draw(c.screen, [&] { p.processToFramebufferWithSize(cv::Size2d(c.screen), c.rect); }));
+        EXPECT_EQ(difference(output->image(), untouched).max, 0) << when;
+        p.process();
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            const cv::Mat expected =
+                draw(c.screen, [&] { shown.processToFramebufferWithSize(cv::Size2d(c.screen), c.rect); });
+            const Difference d = difference(onScreen[i], expected);
+            EXPECT_LE(d.max, c.tolerance) << when << ", " << c.name;
+        }
+    };
+    p.setColsToDecimate(31);
+    p.setRowsToDecimate(17);
+    check("31 columns and 17 rows");
+    p.setColsToDecimate(32);
+    check("a column more");
+    p.setRowsToDecimate(0);
+    check("no rows");
+    cv::Mat repainted(120, 160, CV_8U, cv::Scalar(255));
+    repainted.colRange(100, 150).setTo(0);
+    const std::vector<float> before = p.decimationOrderForDimension(0);
+    mask->load(repainted);
+    check("a repainted mask");
+    EXPECT_NE(p.decimationOrderForDimension(0), before);
+    p.setColsToDecimate(0);
+    check("no lines removed");
 }
 
 TEST_F(MVRecomposeTest, FloatMasksWeighAsByteMasks) {

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <sstream>
 
+#include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/processors/effects/MVBasicOilPaintingProcessor.h"
 #include "MVEngine/storage/MVImageLoader.h"
@@ -582,6 +584,82 @@ TEST_F(QVPaintingProcessorTest, GPUPassFollowsTheWrittenDefinitionAndTheMask) {
     // The painting side differs visibly from the photo.
     EXPECT_GT(cv::norm(result(cv::Rect(48, 0, 48, 64)), source(cv::Rect(48, 0, 48, 64)), cv::NORM_L1) / (48 * 64 * 3),
               3.0);
+}
+
+// Values that make a stage neutral leave it out of the program (a slider frame then costs less):
+// each such combination names the stages it leaves out and draws what the full program draws,
+// within a level, into the output and on a screen.
+TEST_F(QVPaintingProcessorTest, StagesLeftOutByNeutralValuesDrawAsTheFullProgram) {
+    cv::Mat halfMask(64, 96, CV_8U, cv::Scalar(255));
+    halfMask(cv::Rect(0, 0, 40, 64)).setTo(0);
+    mask->load(halfMask);
+    using Setter = std::function<void(QVPaintingProcessor&)>;
+    struct Case {
+        const char* name;
+        Setter set;
+        std::vector<std::string> defines;
+    };
+    const Case cases[] = {
+        {"defaults", [](QVPaintingProcessor&) {}, {"QV_NO_SMOOTH", "QV_NO_NOISE", "QV_FLAT_CANVAS", "QV_NO_REALISM"}},
+        {"a relief canvas that shines",
+         [](QVPaintingProcessor& p) {
+             p.setDepth(0.5);
+             p.setShininess(0.8);
+             p.setLightDirection(0.3);
+         },
+         {"QV_NO_SMOOTH", "QV_NO_NOISE", "QV_NO_REALISM"}},
+        {"smooth paint without strokes, brighter",
+         [](QVPaintingProcessor& p) {
+             p.setBalance(0);
+             p.setSamplingIntensity(0);
+             p.setBrightness(0.4);
+             p.setContrast(0.2);
+         },
+         {"QV_NO_STROKE_OFFSET", "QV_NO_OIL", "QV_NO_NOISE", "QV_FLAT_CANVAS", "QV_NO_REALISM"}},
+        {"no strokes on a relief canvas",
+         [](QVPaintingProcessor& p) {
+             p.setSamplingIntensity(0);
+             p.setDepth(0.7);
+             p.setColorVariation(0.5);
+             p.setBalance(0.4);
+             p.setRealism(0.3);
+         },
+         {"QV_NO_STROKE_OFFSET"}},
+        {"every stage",
+         [](QVPaintingProcessor& p) {
+             p.setDepth(0.3);
+             p.setColorVariation(0.2);
+             p.setBalance(0.6);
+             p.setRealism(0.5);
+             p.setSamplingIntensity(0.7);
+         },
+         {}},
+    };
+    const cv::Size screenSize(70, 45);
+    const cv::Rect2d visible(12.5, 8, 60, 40);
+    const auto made = [&](const Case& c, bool specialises) {
+        auto p = std::make_shared<QVPaintingProcessor>(input, MVMMTexture::makeWithPropertiesOf(*input), mask);
+        p->setStylization(stylizationFromJson(R"({"samplingTextureName": "PaintingStrokesBroad.png"})"));
+        p->setCanvas(canvasFromJson(R"({"normalTextureName": "PaintingCanvasCoarse.png"})"));
+        c.set(*p);
+        p->setSpecializesProgram(specialises);
+        return p;
+    };
+    const auto onScreen = [&](QVPaintingProcessor& p) {
+        auto screen = MVMMTexture::make(cv::Size2d(screenSize), MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm));
+        MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen(
+            [&] { p.processToFramebufferWithSize(cv::Size2d(screenSize), visible); });
+        return screen->image();
+    };
+    for (const Case& c : cases) {
+        auto specialised = made(c, true), full = made(c, false);
+        specialised->process();
+        full->process();
+        EXPECT_EQ(specialised->programDefines(), c.defines) << c.name;
+        EXPECT_LE(cv::norm(specialised->outputTexture()->image(), full->outputTexture()->image(), cv::NORM_INF), 1)
+            << c.name;
+        EXPECT_LE(cv::norm(onScreen(*specialised), onScreen(*full), cv::NORM_INF), 1) << c.name << " on screen";
+    }
 }
 
 }  // namespace QVPaintingProcessorTest_

@@ -11,7 +11,9 @@
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/view/MVAnimation.h"
 #include "app/feature/behaviors/QVInteractionBehavior.h"
+#include "app/feature/behaviors/QVValueAdjustBehavior.h"
 #include "app/feature/model/QVFeature.h"
+#include "app/feature/views/MVViewCoordinates.h"
 #include "app/features/brushes/QVMaskBehavior.h"
 #include "app/features/geometry/QVGeometryFeatureClasses.h"
 #include "app/features/geometry/crop/QVCropAndRefitProcessor.h"
@@ -178,6 +180,88 @@ TEST_F(QVRefitScreenTest, LeavingTheSliderDuringARefitAnimationKeepsTheSavedValu
     EXPECT_DOUBLE_EQ(screen->rowsToDecimate(), 30) << "a running animation's value is not saved";
     advanceFrames(0.4);
     EXPECT_DOUBLE_EQ(processor()->rowsToDecimate(), 30);
+}
+
+// The frames of a refit animation go straight to the screen: the working texture is rendered once,
+// by the last frame, at the values reached, as the processor renders them by itself.
+TEST_F(QVRefitScreenTest, RefitAnimationFramesDrawTheScreenAndRenderOnceAtTheEnd) {
+    open();
+    select("horizontal");
+    frame();
+    processor()->setColsToDecimate(40);
+    select("freeze");
+    advanceFrames(0.35);
+    ASSERT_FALSE(screen->isRefitAnimationRunning());
+    EXPECT_FALSE(screen->refitAnimationDrawsScreen());
+    const std::string atZero = processor()->workingTexture()->generationID();
+
+    select("crop");
+    ASSERT_TRUE(screen->isRefitAnimationRunning());
+    int onScreen = 0;
+    for (int i = 0; i < 30 && screen->isRefitAnimationRunning(); ++i) {
+        frame();
+        if (!screen->isRefitAnimationRunning()) break;
+        EXPECT_TRUE(screen->refitAnimationDrawsScreen());
+        EXPECT_EQ(processor()->workingTexture()->generationID(), atZero) << "frame " << i;
+        ++onScreen;
+    }
+    EXPECT_GE(onScreen, 10);
+    frame();
+    EXPECT_FALSE(screen->refitAnimationDrawsScreen());
+    EXPECT_DOUBLE_EQ(processor()->colsToDecimate(), 40);
+    EXPECT_NE(processor()->workingTexture()->generationID(), atZero);
+    QVCropAndRefitProcessor direct(processor()->inputTexture(), processor()->maskTexture());
+    direct.setColsToDecimate(40);
+    direct.process();
+    EXPECT_EQ(qvtest::largestDifference(processor()->workingTexture()->image(), direct.workingTexture()->image()), 0);
+}
+
+// A slider drag draws every step through the screen pass: the canvas shows the narrowed picture
+// while the working texture stays unrendered; the drag's end renders it once at the final value,
+// and at rest the canvas shows the picture the drag showed.
+TEST_F(QVRefitScreenTest, ASliderDragDrawsTheScreenAndRendersTheWorkingTextureOnceAtTheEnd) {
+    open();
+    select("horizontal");
+    advanceFrames(0.3);
+    const std::string unrendered = processor()->workingTexture()->generationID();
+    // The middle of the picture on the window's pixels, away from the crop handles.
+    const auto middle = [&](const cv::Mat& shot) {
+        const pf::Rect content = convertRectFromContentToView(*screen->mvView(), pf::Rect::make(100, 60, 100, 80));
+        const pf::Rect onWindow = screen->mvView()->convertRectToView(content, nullptr);
+        const double scale = shot.cols / window->bounds().width();
+        const cv::Rect pixels(static_cast<int>(std::ceil(onWindow.minX() * scale)),
+                              static_cast<int>(std::ceil(onWindow.minY() * scale)),
+                              static_cast<int>(std::floor(onWindow.width() * scale)) - 1,
+                              static_cast<int>(std::floor(onWindow.height() * scale)) - 1);
+        return cv::Mat(shot(pixels & cv::Rect(0, 0, shot.cols, shot.rows))).clone();
+    };
+    const auto shot = [&] {
+        auto image = window->renderImage();
+        EXPECT_TRUE(image.ok());
+        return image.ok() ? (*image)->mat().clone() : cv::Mat();
+    };
+    const cv::Mat before = middle(shot());
+
+    auto& drag = *screen->adjustBehavior();
+    drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
+    EXPECT_TRUE(screen->processToScreen());
+    for (int step = 0; step < 3; ++step) {
+        drag.mvViewPanned(pf::GestureRecognizerState::Changed, {40, 0});
+        frame();
+    }
+    const double cols = processor()->colsToDecimate();
+    EXPECT_GT(cols, 5);
+    EXPECT_EQ(processor()->workingTexture()->generationID(), unrendered) << "no full-size render during the drag";
+    const cv::Mat during = middle(shot());
+    ASSERT_EQ(during.size(), before.size());
+    EXPECT_GT(qvtest::largestDifference(during, before), 10) << "the drag shows the narrowed picture";
+
+    drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
+    EXPECT_FALSE(screen->processToScreen());
+    advanceFrames(0.3);
+    EXPECT_DOUBLE_EQ(processor()->colsToDecimate(), cols);
+    EXPECT_NE(processor()->workingTexture()->generationID(), unrendered) << "the end renders the full size";
+    EXPECT_LE(qvtest::largestDifference(middle(shot()), during), 2) << "at rest the canvas shows what the drag showed";
 }
 
 }  // namespace QVRefitScreenTest_
