@@ -6,11 +6,16 @@
 //     texture (a copy pass at the framebuffer size). The aim is 30 frames per second;
 //   - rebuilding the render processor after Add (the clone's step, the new processor made with
 //     the old one, and the next frame) beside drawing the same eleven stickers once into a texture
-//     of the photo's size.
+//     of the photo's size, and beside a copy pass of the photo;
+//   - selecting another sticker (the selection and the next frame) and undoing an Add (the
+//     history's replay, the rebuilt processor and the next frame), each beside a copy pass of the
+//     photo. The aim of Add, select and undo is 100 ms.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 
+#include "MVEngine/drawers/MVRectDrawer.h"
+#include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVGLSync.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
@@ -59,7 +64,31 @@ double secondsFrom(Clock::time_point start) {
 struct DecalsFigures {
     double ms = 0, referenceMs = 0;
 };
-DecalsFigures dragFigures, rebuildFigures;
+DecalsFigures dragFigures, rebuildFigures, addFigures, selectFigures, undoFigures;
+
+// A copy pass of the photo into a texture of its size, timed to the GPU's end: the reference of
+// the steps that a full-size render would dominate.
+class PhotoCopyPass {
+public:
+    explicit PhotoCopyPass(const std::shared_ptr<MVTexture>& photo)
+        : whole_(0, 0, photo->size().width, photo->size().height),
+          fbo_(MVFbo::fboWithTexture(MVTexture::byteRGBATextureWithSize(photo->size()))),
+          drawer_(MVRectDrawer::drawerWithSourceTexture(photo)) {
+        drawer_->drawRect(whole_, fbo_, whole_);
+        waitForDecalsGPU();
+    }
+    double seconds() {
+        const auto start = Clock::now();
+        drawer_->drawRect(whole_, fbo_, whole_);
+        waitForDecalsGPU();
+        return secondsFrom(start);
+    }
+
+private:
+    cv::Rect2d whole_;
+    std::shared_ptr<MVFbo> fbo_;
+    std::shared_ptr<MVRectDrawer> drawer_;
+};
 
 class DecalsBenchModule : public pf::InjectorModule {
 public:
@@ -170,7 +199,8 @@ void BM_DecalsRebuildAfterAddBesideRenderingTheObjects(benchmark::State& state) 
     DecalsFixture f;
     if (!f.openWithTenStickers()) return state.SkipWithError("the stickers did not land");
     auto target = MVTexture::byteRGBATextureWithSize(f.photo->size());
-    double rebuildSeconds = 0, renderSeconds = 0;
+    PhotoCopyPass copy(f.photo);
+    double rebuildSeconds = 0, renderSeconds = 0, copySeconds = 0;
     for (auto _ : state) {
         if (!f.screen->selectedVGObject()) return state.SkipWithError("no sticker selected for Add");
         auto start = Clock::now();
@@ -190,6 +220,7 @@ void BM_DecalsRebuildAfterAddBesideRenderingTheObjects(benchmark::State& state) 
                 control->vgObject()->renderIntoTexture(*target, control->vgObject()->quad(), 1);
         waitForDecalsGPU();
         renderSeconds += secondsFrom(start);
+        copySeconds += copy.seconds();
 
         state.PauseTiming();
         (void)f.screen->featureUndoBehavior()->undo();
@@ -203,10 +234,70 @@ void BM_DecalsRebuildAfterAddBesideRenderingTheObjects(benchmark::State& state) 
     const auto n = static_cast<double>(state.iterations());
     state.counters["ms"] = 1000 * rebuildSeconds / n;
     state.counters["render_ms"] = 1000 * renderSeconds / n;
+    state.counters["copy_ms"] = 1000 * copySeconds / n;
     state.counters["ratio"] = rebuildSeconds / renderSeconds;
     rebuildFigures = {1000 * rebuildSeconds / n, 1000 * renderSeconds / n};
+    addFigures = {1000 * rebuildSeconds / n, 1000 * copySeconds / n};
 }
 BENCHMARK(BM_DecalsRebuildAfterAddBesideRenderingTheObjects)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_DecalsSelectAnotherStickerBesideCopyOfThePhoto(benchmark::State& state) {
+    DecalsFixture f;
+    if (!f.openWithTenStickers()) return state.SkipWithError("the stickers did not land");
+    PhotoCopyPass copy(f.photo);
+    double selectSeconds = 0, copySeconds = 0;
+    for (auto _ : state) {
+        // The lowest sticker: selecting it takes it out of the inactive objects and puts the one
+        // selected before in.
+        const auto objects = f.screen->featureProcessor()->vgObjectsHandler()->objects();
+        const auto before = f.screen->selectedVGObject();
+        auto start = Clock::now();
+        f.screen->objectSelectionHandler()->selectObject(objects.front());
+        DecalsFixture::frame();
+        const double selected = secondsFrom(start);
+        if (f.screen->selectedVGObject() == before) return state.SkipWithError("the selection did not change");
+        state.SetIterationTime(selected);
+        selectSeconds += selected;
+        copySeconds += copy.seconds();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["ms"] = 1000 * selectSeconds / n;
+    state.counters["copy_ms"] = 1000 * copySeconds / n;
+    state.counters["ratio"] = selectSeconds / copySeconds;
+    selectFigures = {1000 * selectSeconds / n, 1000 * copySeconds / n};
+}
+BENCHMARK(BM_DecalsSelectAnotherStickerBesideCopyOfThePhoto)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_DecalsUndoAddBesideCopyOfThePhoto(benchmark::State& state) {
+    DecalsFixture f;
+    if (!f.openWithTenStickers()) return state.SkipWithError("the stickers did not land");
+    PhotoCopyPass copy(f.photo);
+    double undoSeconds = 0, copySeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!f.screen->selectedVGObject())
+            f.screen->objectSelectionHandler()->selectObject(
+                f.screen->featureProcessor()->vgObjectsHandler()->objects().back());
+        f.screen->stateBarViewItemPressed(*f.screen->stateBar(), QVStateBarItemAdd);
+        DecalsFixture::frame();
+        if (f.screen->objectModels().size() != 11) return state.SkipWithError("Add did not clone");
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        if (!f.screen->featureUndoBehavior()->undo().ok()) return state.SkipWithError("the undo failed");
+        DecalsFixture::frame();
+        const double undone = secondsFrom(start);
+        if (f.screen->objectModels().size() != 10) return state.SkipWithError("the undo did not take the clone away");
+        state.SetIterationTime(undone);
+        undoSeconds += undone;
+        copySeconds += copy.seconds();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["ms"] = 1000 * undoSeconds / n;
+    state.counters["copy_ms"] = 1000 * copySeconds / n;
+    state.counters["ratio"] = undoSeconds / copySeconds;
+    undoFigures = {1000 * undoSeconds / n, 1000 * copySeconds / n};
+}
+BENCHMARK(BM_DecalsUndoAddBesideCopyOfThePhoto)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 void reportDecals(benchsupport::RatioReporter& r) {
     auto ratio = [&](const char* what, const DecalsFigures& f, const char* of, const char* aim) {
@@ -218,6 +309,9 @@ void reportDecals(benchsupport::RatioReporter& r) {
     ratio("Drag frame (step, snapping, screen render)", dragFigures, "a copy frame of the canvas",
           "33 ms, 30 frames per second");
     ratio("Rebuild after Add (step and next frame)", rebuildFigures, "drawing the 11 objects once", "none set");
+    ratio("Add (step and next frame)", addFigures, "a copy pass of the photo", "100 ms");
+    ratio("Select another sticker (and next frame)", selectFigures, "a copy pass of the photo", "100 ms");
+    ratio("Undo an Add (replay and next frame)", undoFigures, "a copy pass of the photo", "100 ms");
 }
 
 const bool decalsHooks = benchsupport::addFileHooks({.report = reportDecals});

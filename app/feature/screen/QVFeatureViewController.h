@@ -171,8 +171,15 @@ public:
     // whose processing only draws, could draw the screen itself, and no full-size result was
     // asked for since.
     bool featureTextureBehindScreen() const { return featureTextureBehindScreen_; }
+    // The same texture as it stands, without rendering it first: for handing to a processor that
+    // is to draw into it.
+    const std::shared_ptr<MVTexture>& featureTextureTarget() const { return featureTexture_; }
     // Renders the full-size result into featureTexture when it is behind the screen.
     void bringFeatureTextureUpToDate() const;
+    // Shows the processor's state after the history changed it: processes it or, over a processor
+    // that draws the screen itself and whose processing only draws, redraws the canvas and leaves
+    // the full-size result behind the screen until it is asked for.
+    void showProcessorAfterHistoryChange();
     // The screen's result, when a subclass's processor renders into a texture of its own.
     void setFeatureTexture(std::shared_ptr<MVTexture> texture) { featureTexture_ = std::move(texture); }
     const std::shared_ptr<MVTexture>& flattenedTexture() const { return flattenedTexture_; }

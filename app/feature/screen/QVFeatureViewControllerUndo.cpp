@@ -276,16 +276,26 @@ void QVFeatureViewController::featureUndoBehaviorWillRedoWithDescription(QVFeatu
 
 void QVFeatureViewController::featureUndoBehaviorDidUndoWithDescription(QVFeatureUndoBehavior&,
                                                                         const std::optional<std::string>& description) {
-    if (imageProcessor_) imageProcessor_->process();
+    showProcessorAfterHistoryChange();
     showPlaybackDescription(description);
     restoreAvailabilityBehaviorDelegate();
 }
 
 void QVFeatureViewController::featureUndoBehaviorDidRedoWithDescription(QVFeatureUndoBehavior&,
                                                                         const std::optional<std::string>& description) {
-    if (imageProcessor_) imageProcessor_->process();
+    showProcessorAfterHistoryChange();
     showPlaybackDescription(description);
     restoreAvailabilityBehaviorDelegate();
+}
+
+void QVFeatureViewController::showProcessorAfterHistoryChange() {
+    if (!imageProcessor_) return;
+    if (!defersFullSizeResult_) {
+        imageProcessor_->process();
+        return;
+    }
+    featureTextureBehindScreen_ = true;
+    if (mvView_) mvView_->setNeedsDisplayContent();
 }
 
 void QVFeatureViewController::featureUndoBehaviorFailed(QVFeatureUndoBehavior&) {

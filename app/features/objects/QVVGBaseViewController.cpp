@@ -122,7 +122,7 @@ std::shared_ptr<MVImageProcessor> QVVGBaseViewController::createImageProcessor()
     MVAssert(declared && declared->isSubclassOf(QVVGFeatureProcessor::staticClass()),
              "The vector screens' model must name QVVGFeatureProcessor as its processor class");
     MVAssert(maskTexture(), "The vector screens paint a mask: their model has mask mode");
-    auto processor = QVVGFeatureProcessor::make(imageProcessorInputTexture(), maskTexture(), featureTexture(),
+    auto processor = QVVGFeatureProcessor::make(imageProcessorInputTexture(), maskTexture(), featureTextureTarget(),
                                                 vgObjectProviders_.value_or(QVVGRenderProcessor::Providers{}),
                                                 framebufferSize, featureProcessor());
     if (!canvasRectProvider_ && mvView())

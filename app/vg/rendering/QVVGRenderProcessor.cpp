@@ -1,7 +1,11 @@
 #include "app/vg/rendering/QVVGRenderProcessor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <functional>
+
+#include <opencv2/imgproc.hpp>
 
 #include "MVEngine/gpu/MVRenderState.h"
 #include "MVEngine/gpu/MVTexture.h"
@@ -13,6 +17,8 @@
 #include "app/vg/models/QVVGObjectModels.h"
 #include "app/vg/objects/QVVGObject.h"
 #include "app/vg/rendering/QVVGBaseProcessor.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/PixelConversion.h"
 
 namespace {
 
@@ -26,6 +32,32 @@ std::shared_ptr<MVTexture> clearedRGBATexture(cv::Size2d size) {
     auto texture = MVTexture::byteRGBATextureWithSize(size);
     qvClearToTransparent(*texture);
     return texture;
+}
+
+// Replaces a byte RGBA texture by what `draw` draws over transparency. The drawing starts from a
+// transparent surface in Cairo's own words, so the texture is not read back and only the result is
+// converted, once, before it is uploaded: the same bytes as drawing over the texture cleared.
+void qvReplaceWithDrawingOverTransparency(MVTexture& texture, const std::function<void(pf::BitmapContext&)>& draw) {
+    MVAssert(texture.matType() == CV_8UC4, "Drawn textures hold byte RGBA");
+    const int width = texture.width(), height = texture.height();
+    cv::Mat pixels(height, width, CV_8UC4);
+    {
+        auto made = pf::BitmapContext::makeDirect(width, height);
+        MVAssert(made.ok(), "Failed creating bitmap context: %s", made.error().debugDescription().c_str());
+        pf::BitmapContext& context = **made;
+        draw(context);
+        context.flush();
+        // Cairo's premultiplied words are bytes B, G, R, A on a little-endian host: the conversion
+        // is a swap of two channels, done vectorised.
+        if constexpr (std::endian::native == std::endian::little)
+            cv::cvtColor(cv::Mat(height, width, CV_8UC4, context.data(), context.bytesPerRow()), pixels,
+                         cv::COLOR_BGRA2RGBA);
+        else
+            pf::convertCairoToBitmap(context.data(), context.bytesPerRow(), pixels.data, pixels.step[0],
+                                     pf::BitmapFormat::PremultipliedRGBA8, width, height);
+    }
+    texture.setFillColor(MVVector4::null());
+    texture.load(pixels);
 }
 
 }  // namespace
@@ -144,7 +176,7 @@ void QVVGRenderProcessor::preprocessUsingRenderMode(QVVGRenderMode mode) {
 }
 
 void QVVGRenderProcessor::clearTexturesUsedInRenderMode(QVVGRenderMode mode) {
-    if (rerenderInactive_) qvClearToTransparent(*inactiveContentResTexture_);
+    // The inactive cache, when redrawn, is replaced whole.
     switch (mode) {
         case QVVGRenderModeContent:
             qvClearToTransparent(*output_);
@@ -162,7 +194,7 @@ void QVVGRenderProcessor::clearTexturesUsedInRenderMode(QVVGRenderMode mode) {
 void QVVGRenderProcessor::renderInactiveVGObjects() {
     const auto active = activeObject();
     const auto objects = objectsHandler_->objects();
-    inactiveContentResTexture_->drawWithCoreGraphics([&](pf::BitmapContext& context) {
+    qvReplaceWithDrawingOverTransparency(*inactiveContentResTexture_, [&](pf::BitmapContext& context) {
         for (const auto& object : objects) {
             if (object == active) continue;
             const auto control = std::dynamic_pointer_cast<QVVGControlObject>(object);
@@ -178,7 +210,14 @@ void QVVGRenderProcessor::renderActiveVGObjectUsingRenderMode(QVVGRenderMode mod
     MVAssert(activeVGObject(), "Drawing the active object needs one");
     switch (mode) {
         case QVVGRenderModeContent:
-            if (renderQuad) activeVGObject()->renderIntoTexture(*output_, renderQuad, 1);
+            if (!renderQuad) break;
+            // The output was cleared for this pass.
+            if (output_->matType() == CV_8UC4)
+                qvReplaceWithDrawingOverTransparency(*output_, [&](pf::BitmapContext& context) {
+                    activeVGObject()->renderInContext(context, renderQuad, 1);
+                });
+            else
+                activeVGObject()->renderIntoTexture(*output_, renderQuad, 1);
             break;
         case QVVGRenderModeScreenSimple:
         case QVVGRenderModeScreenComplexNoPreview:

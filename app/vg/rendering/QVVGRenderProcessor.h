@@ -10,6 +10,7 @@
 #include "MVEngine/processors/framework/MVScreenProcessing.h"
 #include "MVKit/MVQuad.h"
 #include "platform/runtime/Observation.h"
+#include "app/feature/screen/QVOutputOnlyProcessing.h"
 #include "app/feature/screen/objects/QVProcessorObjectInteraction.h"
 #include "app/features/common/QVMaskOverlayDrawing.h"
 #include "app/vg/control/QVVGObjectProvider.h"
@@ -65,12 +66,16 @@ public:
 // with a logged error and the current state is kept.
 //
 // A mask colour, blend mode or opacity set before the first processing is kept and applied when
-// the overlay and the mixers are made. GL thread (the main thread in the feature screens) only.
+// the overlay and the mixers are made. Processing only draws (the caches it fills are its own), so
+// a screen over it draws the canvas with the screen pass and renders the content-resolution output
+// only when a full-size result is asked for; the mask overlay shows the output as last rendered.
+// GL thread (the main thread in the feature screens) only.
 class QVVGRenderProcessor : public MVImageProcessor,
                             public MVScreenProcessing,
                             public QVMaskOverlayDrawing,
                             public QVProcessorObjectInteraction,
-                            public QVVGObjectsRerenderDelegate {
+                            public QVVGObjectsRerenderDelegate,
+                            public QVOutputOnlyProcessing {
     PF_CLASS(QVVGRenderProcessor, MVImageProcessor)
     MV_INPUT_MODEL_PROPERTY_KEYS("objectPermutation", "objectModificationModels", "globalBlendMode", "globalOpacity")
 

@@ -296,5 +296,35 @@ TEST_F(QVDecalsScreenTest, TrashDeletesTheSelectedStickerAndDeselectionHidesAdd)
     EXPECT_EQ(identifiers(), std::vector<std::string>{"DecalHeart"});
 }
 
+// Add and undo draw the canvas with the screen pass and leave the full-size result alone: the
+// texture keeps the picture last asked for. Asked for, the result shows the objects as they stand;
+// after the undo it is again the one of before the Add.
+TEST_F(QVDecalsScreenTest, TheFullSizeResultIsRenderedOnlyWhenAskedForAndShowsTheObjectsAsTheyStand) {
+    open();
+    pick("Heart");
+    ASSERT_TRUE(settle());
+    const auto& target = screen->featureTextureTarget();
+    const cv::Mat oneHeart = screen->featureTexture()->image().clone();
+    EXPECT_FALSE(screen->featureTextureBehindScreen());
+
+    screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemAdd);
+    frame();
+    ASSERT_EQ(models().size(), 2u);
+    EXPECT_TRUE(screen->featureTextureBehindScreen());
+    EXPECT_EQ(cv::norm(target->image(), oneHeart, cv::NORM_INF), 0) << "Add rendered the full-size result unasked";
+    const cv::Mat twoHearts = screen->featureTexture()->image().clone();
+    EXPECT_FALSE(screen->featureTextureBehindScreen());
+    EXPECT_GT(cv::norm(twoHearts, oneHeart, cv::NORM_INF), 0) << "the clone is in the result";
+
+    // The undo takes the clone away (the clone's selection is no step of its own).
+    ASSERT_TRUE(screen->featureUndoBehavior()->undo().ok());
+    frame();
+    ASSERT_EQ(models().size(), 1u);
+    EXPECT_TRUE(screen->featureTextureBehindScreen());
+    EXPECT_EQ(cv::norm(target->image(), twoHearts, cv::NORM_INF), 0)
+        << "the undo rendered the full-size result unasked";
+    EXPECT_EQ(cv::norm(screen->featureTexture()->image(), oneHeart, cv::NORM_INF), 0);
+}
+
 }  // namespace QVDecalsViewControllerTest_
 }  // namespace

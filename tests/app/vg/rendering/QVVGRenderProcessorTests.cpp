@@ -113,6 +113,29 @@ TEST_F(QVVGRenderProcessorTest, TheContentOutputIsTheObjectsCompositedOverThePho
     }
 }
 
+// The inactive cache, redrawn whole, holds exactly the objects but the active one, as Cairo draws
+// them over a cleared texture: nothing of an object that became active stays behind.
+TEST_F(QVVGRenderProcessorTest, TheRedrawnInactiveCacheHoldsExactlyTheInactiveObjects) {
+    Scene s = scene();
+    auto processor = QVVGRenderProcessor::make(s.back, s.mask, s.output, s.providers, {300, 200});
+    const auto objects = processor->vgObjectsHandler()->objects();
+    for (const std::size_t active : {std::size_t(2), std::size_t(0), std::size_t(1)}) {
+        processor->vgObjectsHandler()->useAsActiveObject(objects[active]);
+        processor->setNeedsRerendingInactiveObjects();
+        processor->process();
+        auto expected = proctest::rgbaTexture(s.photo.size());
+        expected->clearWithColor(MVVector4{0, 0, 0, 0});
+        for (const auto& object : processor->vgObjectsHandler()->objects()) {
+            if (object == objects[active]) continue;
+            auto vg = std::dynamic_pointer_cast<QVVGControlObject>(object)->vgObject();
+            vg->renderIntoTexture(*expected, processor->renderQuadForVGObject(*vg), 1);
+        }
+        const cv::Mat cache = processor->inactiveContentResTexture()->image();
+        EXPECT_GT(cv::countNonZero(cache.reshape(1)), 1000) << active;
+        EXPECT_EQ(cv::norm(cache, expected->image(), cv::NORM_INF), 0) << "active object " << active;
+    }
+}
+
 TEST_F(QVVGRenderProcessorTest, WithoutObjectsOrWithoutAnActiveObjectTheLayersStayTransparent) {
     Scene s = scene();
     auto empty = QVVGRenderProcessor::make(s.back, s.mask, s.output, {}, {300, 200});
