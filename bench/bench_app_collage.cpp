@@ -189,7 +189,14 @@ void BM_CollageFullResolutionBesideImread(benchmark::State& state) {
         [&] {
             std::shared_ptr<MVTexture> result;
             processor->processFullResWithCollageMaxDimension(4096, [&](std::shared_ptr<MVTexture> t) { result = t; });
-            completePendingRequests();
+            // The render goes on over turns of the run loop; each photo is decoded when requested.
+            pf::RunLoop::main()->runUntil(
+                [&] {
+                    completePendingRequests();
+                    return result != nullptr;
+                },
+                600);
+            if (!result) return state.SkipWithError("the full-resolution render gave no result");
             GPUWait finished(result);
             finished();
             processor->process();
