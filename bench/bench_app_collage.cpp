@@ -5,8 +5,13 @@
 //   dragged photo on top), beside the same copy pass;
 // - the full-resolution render at 4096, every photo decoded from its JPEG file again one after the
 //   other (and the working pass that follows it), beside decoding the same 15 files with imread
-//   alone.
+//   alone;
+// - the same render as the collage screen's accept runs it: the photos are file assets decoded on
+//   the asset operation queue and handed back through the main run loop; a heartbeat re-posted on
+//   the main queue every millisecond gives the longest time the main thread stood still, beside
+//   decoding one of the photos with imread.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -20,9 +25,13 @@
 #include "app/features/compose/collage/QVCollageImageModel.h"
 #include "app/features/compose/collage/QVCollageProcessor.h"
 #include "app/library/assets/QVAsset.h"
+#include "app/library/assets/QVFileAsset.h"
+#include "app/library/assets/QVFilePath.h"
 #include "app/library/requests/QVImageRequestOperation.h"
 #include "bench/ProcessorBenchSupport.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/runtime/JsonModelAdapter.h"
@@ -180,7 +189,14 @@ void BM_CollageFullResolutionBesideImread(benchmark::State& state) {
         [&] {
             std::shared_ptr<MVTexture> result;
             processor->processFullResWithCollageMaxDimension(4096, [&](std::shared_ptr<MVTexture> t) { result = t; });
-            completePendingRequests();
+            // The render goes on over turns of the run loop; each photo is decoded when requested.
+            pf::RunLoop::main()->runUntil(
+                [&] {
+                    completePendingRequests();
+                    return result != nullptr;
+                },
+                600);
+            if (!result) return state.SkipWithError("the full-resolution render gave no result");
             GPUWait finished(result);
             finished();
             processor->process();
@@ -191,6 +207,52 @@ void BM_CollageFullResolutionBesideImread(benchmark::State& state) {
         "imread");
 }
 BENCHMARK(BM_CollageFullResolutionBesideImread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_CollageAcceptLongestMainStallBesideImread(benchmark::State& state) {
+    auto processor = fifteenPhotoCollage();
+    // The cells' photos as the app has them: file assets whose requests decode off the main thread.
+    for (int i = 0; i < kCells; ++i) {
+        auto cell = processor->cells()[std::size_t(i)];
+        cell->replaceImageTexture(cell->imageTexture(),
+                                  QVFileAsset::assetWithFilePath(QVFilePath::filePathWithPath(photoFile(i).string())));
+    }
+    bool failed = false;
+    double longestStallMs = 0;
+    using Clock = std::chrono::steady_clock;
+    jobBesideReference(
+        state,
+        [&] {
+            std::shared_ptr<MVTexture> result;
+            auto last = Clock::now();
+            double longest = 0;
+            bool done = false;
+            std::function<void()> beat = [&] {
+                const auto now = Clock::now();
+                longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+                last = now;
+                if (!done) pf::DispatchQueue::main()->after(0.001, beat);
+            };
+            pf::DispatchQueue::main()->after(0.001, beat);
+            processor->processFullResWithCollageMaxDimension(4096, [&](std::shared_ptr<MVTexture> t) {
+                result = std::move(t);
+                done = true;
+            });
+            failed = failed || !pf::RunLoop::main()->runUntil([&] { return done; }, 600) || !result;
+            // The stall up to the result; the last beat, still queued, runs before `beat` goes.
+            const double upToResult = std::max(
+                longest, std::chrono::duration<double, std::milli>(Clock::now() - last).count());
+            pf::RunLoop::main()->runUntil([] { return false; }, 0.005);
+            longestStallMs = std::max(longestStallMs, upToResult);
+            if (result) {
+                GPUWait finished(result);
+                finished();
+            }
+        },
+        [&] { benchmark::DoNotOptimize(cv::imread(photoFile(0).string()).data); }, "imread_one");
+    if (failed) state.SkipWithError("the full-resolution render gave no result");
+    state.counters["longest_main_stall_ms"] = longestStallMs;
+}
+BENCHMARK(BM_CollageAcceptLongestMainStallBesideImread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace bench_app_collage
 }  // namespace

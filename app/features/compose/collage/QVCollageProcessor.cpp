@@ -20,6 +20,7 @@
 #include "app/library/assets/QVAssetLoading.h"
 #include "app/library/requests/QVImageRequestOperation.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/graphics/Image.h"
 
 namespace {
@@ -754,8 +755,39 @@ void QVCollageProcessor::processCollageMaskProcessor() {
 
 // ---- Rendering ----
 
+void QVCollageProcessor::continueOnNextTurn(std::function<void(QVCollageProcessor&)> step) {
+    std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
+    pf::DispatchQueue::main()->async([weakSelf, step = std::move(step)] {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        try {
+            step(*self);
+        } catch (const std::exception& error) {
+            MVLogError("The collage render stopped: %s", error.what());
+        }
+    });
+}
+
 void QVCollageProcessor::preprocessWithCompletion(std::function<void()> completion) {
     if (shouldUpdateGrid_) updateCollageWithAspectRatio();
+    if (shouldRenderFullResImages_ && shouldUpdateGrid_) {
+        // The masks at full size, then the cells, each on its own turn of the run loop.
+        continueOnNextTurn([completion](QVCollageProcessor& self) {
+            self.processCollageMaskProcessor();
+            self.continueOnNextTurn([completion](QVCollageProcessor& self) {
+                std::weak_ptr<QVCollageProcessor> weakSelf =
+                    std::static_pointer_cast<QVCollageProcessor>(self.shared_from_this());
+                self.renderAllImagesOnImagesTextureWithCompletion([weakSelf, completion] {
+                    // The frame pass and the copy of the result come on a turn of their own.
+                    if (auto self = weakSelf.lock())
+                        self->continueOnNextTurn([completion](QVCollageProcessor& self) {
+                            self.preprocessFinalizeWithCompletion(completion);
+                        });
+                });
+            });
+        });
+        return;
+    }
     processCollageMaskProcessor();
     if (shouldUpdateGrid_) {
         std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
@@ -809,8 +841,14 @@ void QVCollageProcessor::processSingleImageProcessorWithImageModelIndex(std::siz
                                        completion](std::shared_ptr<MVTexture> texture) {
         auto self = weakSelf.lock();
         if (!self) return;
-        self->composeCell(cell, texture);
-        self->processSingleImageProcessorWithImageModelIndex(index + 1, renderedImages + 1, completion);
+        // The photo's upload took this turn; the cell is composed on the next.
+        const std::uint64_t load = self->loadNumber_;
+        self->continueOnNextTurn([cell, index, renderedImages, completion, texture, load](QVCollageProcessor& self) {
+            // A newer load has started over: this render's chain ends here.
+            if (self.loadNumber_ != load || !self.shouldRenderFullResImages_) return;
+            self.composeCell(cell, texture);
+            self.processSingleImageProcessorWithImageModelIndex(index + 1, renderedImages + 1, completion);
+        });
     });
 }
 
@@ -1025,7 +1063,7 @@ void QVCollageProcessor::processFullResWithCollageMaxDimension(double collageMax
         cell->setScaling(cell->scaling() * f);
     }
     collageMaxDimension_ = collageMaxDimension;
-    resetOutputTexturesWithSize(pf::Size{collageMaxDimension, collageMaxDimension});
+    // The grid update that starts the render makes the output textures at the full size.
     shouldUpdateGrid_ = true;
 
     std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
@@ -1035,16 +1073,19 @@ void QVCollageProcessor::processFullResWithCollageMaxDimension(double collageMax
         self->frameProcessor_->process();
         auto result = self->outputTexture_->clone();
         self->shouldRenderFullResImages_ = false;
-        for (const auto& placement : saved) {
-            placement.cell->setTranslationFromCenter(placement.translation);
-            placement.cell->setScaling(placement.scaling);
-            placement.cell->setContainingQuad(placement.quad);
-        }
-        self->updateProcessorToSelectedImageModelProperties();
-        self->collageMaxDimension_ = workingDimension;
-        self->resetOutputTexturesWithSize(pf::Size{workingDimension, workingDimension});
-        self->shouldUpdateGrid_ = true;
-        if (completion) completion(result);
-        self->setIsReady(true);
+        // The working state and the completion on the next turn.
+        self->continueOnNextTurn([saved, workingDimension, completion, result](QVCollageProcessor& self) {
+            for (const auto& placement : saved) {
+                placement.cell->setTranslationFromCenter(placement.translation);
+                placement.cell->setScaling(placement.scaling);
+                placement.cell->setContainingQuad(placement.quad);
+            }
+            self.updateProcessorToSelectedImageModelProperties();
+            self.collageMaxDimension_ = workingDimension;
+            self.resetOutputTexturesWithSize(pf::Size{workingDimension, workingDimension});
+            self.shouldUpdateGrid_ = true;
+            if (completion) completion(result);
+            self.setIsReady(true);
+        });
     });
 }

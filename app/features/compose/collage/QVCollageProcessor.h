@@ -279,6 +279,9 @@ private:
     void processCollageMaskProcessor();
     void updateCollageImageMaskBlankImages();
     void renderAllImagesOnImagesTextureWithCompletion(std::function<void()> completion);
+    // Runs `step` on a later turn of the main run loop, if this processor still lives then: the
+    // full-resolution render does its costly steps one per turn, so the screen keeps drawing.
+    void continueOnNextTurn(std::function<void(QVCollageProcessor&)> step);
     void processSingleImageProcessorWithImageModelIndex(std::size_t index, std::size_t renderedImages,
                                                         std::function<void()> completion);
     // Draws the cell with the photo into the composite (collageImagesTexture_) in place: the cell's

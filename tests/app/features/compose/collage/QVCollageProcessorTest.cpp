@@ -17,6 +17,7 @@
 #include "app/features/compose/collage/QVCollageMaskProcessor.h"
 #include "app/foundation/localization/QVError.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/runtime/JsonModelAdapter.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
@@ -387,11 +388,16 @@ TEST_F(QVCollageProcessorTest, TheFullResolutionRenderRestoresPlacementsExactly)
     working->process();
 
     std::shared_ptr<MVTexture> result;
+    const std::size_t requestsBefore = asset->requests.size();
     working->processFullResWithCollageMaxDimension(3000, [&](std::shared_ptr<MVTexture> texture) { result = texture; });
     EXPECT_FALSE(working->isReady());
-    ASSERT_FALSE(asset->requests.empty()) << "the photo is loaded again at full size";
+    // The render goes on over later turns of the run loop, so the screen keeps drawing meanwhile.
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return asset->requests.size() > requestsBefore; }, 10))
+        << "the photo is loaded again at full size";
     asset->succeed(asset->requests.size() - 1, rgbaPhoto({640, 480}));
-    ASSERT_TRUE(result);
+    EXPECT_FALSE(result) << "the cell is composed on a later turn than the photo's arrival";
+    EXPECT_FALSE(working->isReady());
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return result != nullptr; }, 10));
     EXPECT_EQ(result->size(), cv::Size2d(3000, 3000));
     EXPECT_TRUE(working->isReady());
     EXPECT_EQ(cell->scaling(), 0.9254);
@@ -426,10 +432,12 @@ TEST_F(QVCollageProcessorTest, TheAcceptedResultIsTheSameOnBothPaths) {
     const cv::Mat accepted = processor->finalOutputTexture()->image();
     EXPECT_FALSE(processor->isInSwitchingPositionsState());
     std::shared_ptr<MVTexture> fullResolution;
+    const std::size_t requestsBefore = asset->requests.size();
     processor->processFullResWithCollageMaxDimension(kDimension,
                                                      [&](std::shared_ptr<MVTexture> t) { fullResolution = t; });
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return asset->requests.size() > requestsBefore; }, 10));
     asset->succeed(asset->requests.size() - 1, photo);
-    ASSERT_TRUE(fullResolution);
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return fullResolution != nullptr; }, 10));
     cv::Mat diff;
     cv::absdiff(accepted, fullResolution->image(), diff);
     EXPECT_LE(cv::norm(diff, cv::NORM_INF), 1);
