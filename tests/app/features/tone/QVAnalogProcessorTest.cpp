@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include <opencv2/core.hpp>
 
 #include "MVEngine/gpu/MVMMTexture.h"
@@ -292,6 +295,66 @@ TEST_P(QVAnalogProcessorPixelsTest, LightLeakShowsOnlyUnderTheMask) {
     const cv::Rect outside(97, 0, 95, 128), corner(0, 0, 24, 24);
     EXPECT_LE(proctest::difference(result(outside), photo(outside)).max, 1);
     EXPECT_GT(cv::mean(result(corner))[0], cv::mean(photo(corner))[0] + 10);
+}
+
+// Without a light leak or a frame the feature's asset is neutral in that part, and the pass leaves
+// the stage out: the picture stays what the pass that samples the whole asset draws, within a
+// level, and a chosen light leak or frame keeps its stage, also when a stored model brings it.
+TEST_P(QVAnalogProcessorPixelsTest, NeutralAssetStagesAreLeftOutWithoutChangingThePicture) {
+    QVToneFeaturesRegisterClasses();
+    const cv::Size size(192, 128);
+    const cv::Mat photo = filmtest::photograph("building.jpg", size);
+    auto input = MVMMTexture::makeWithImage(photo);
+    auto mask = MVTexture::textureWithImage(cv::Mat(size, CV_8U, cv::Scalar(255)));
+    const auto has = [](const std::vector<std::string>& defines, const std::string& define) {
+        return std::find(defines.begin(), defines.end(), define) != defines.end();
+    };
+    struct Case {
+        std::optional<std::string> leak, frame;
+        bool fromModel;
+    };
+    const Case cases[] = {{std::nullopt, std::nullopt, false},
+                          {"AnalogLightLeakWarm.png", std::nullopt, false},
+                          {std::nullopt, "AnalogFrameRough.png", false},
+                          {"AnalogLightLeakWarm.png", "AnalogFrameRough.png", false},
+                          {"AnalogLightLeakWarm.png", std::nullopt, true},
+                          {std::nullopt, "AnalogFrameRough.png", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leak.value_or("no leak") + " / " + c.frame.value_or("no frame") +
+                     (c.fromModel ? " from a model" : ""));
+        QVAnalogProcessor analog(input, mask, proctest::rgbaTexture(size));
+        analog.setLightLeakIntensity(0.7);
+        analog.setFrameWidth(0.4);
+        analog.setHueIntensity(0.5);
+        analog.setGrainIntensity(0.3);
+        if (c.fromModel) {
+            pf::Dictionary model = analog.inputModel();
+            if (c.leak) model.set(pf::Value("lightLeakTextureName"), pf::Value(*c.leak));
+            if (c.frame) model.set(pf::Value("frameTextureName"), pf::Value(*c.frame));
+            analog.setInputModel(model);
+        } else {
+            // A choice made and taken back leaves the stage out again.
+            analog.setLightLeakTextureName("AnalogLightLeakWarm.png");
+            analog.setFrameTextureName("AnalogFrameRough.png");
+            analog.setLightLeakTextureName(c.leak);
+            analog.setFrameTextureName(c.frame);
+        }
+        ASSERT_EQ(analog.lightLeakTextureName(), c.leak);
+        ASSERT_EQ(analog.frameTextureName(), c.frame);
+        analog.process();
+        const std::vector<std::string> defines = analog.processor()->programDefines();
+        EXPECT_EQ(has(defines, "MV_NO_LIGHT_LEAK"), !c.leak);
+        EXPECT_EQ(has(defines, "MV_NO_FRAME"), !c.frame);
+        const cv::Mat lean = analog.processor()->outputTexture()->image();
+
+        // The same parameters through the pass that samples the whole asset.
+        analog.processor()->setAssetContents(false, false);
+        analog.process();
+        const std::vector<std::string> full = analog.processor()->programDefines();
+        EXPECT_FALSE(has(full, "MV_NO_LIGHT_LEAK"));
+        EXPECT_FALSE(has(full, "MV_NO_FRAME"));
+        EXPECT_LE(proctest::difference(lean, analog.processor()->outputTexture()->image()).max, 1);
+    }
 }
 
 }  // namespace QVAnalogProcessorTest_
