@@ -357,5 +357,37 @@ TEST_P(QVAnalogProcessorPixelsTest, NeutralAssetStagesAreLeftOutWithoutChangingT
     }
 }
 
+// The mask mixes the unprocessed photo with the full look in proportion: a ramp of mask values
+// gives, pixel by pixel, the mix of the photo and the look under a full mask.
+TEST_P(QVAnalogProcessorPixelsTest, MaskMixesThePhotoWithTheLookInProportion) {
+    QVToneFeaturesRegisterClasses();
+    const cv::Size size(192, 128);
+    const cv::Mat photo = filmtest::photograph("building.jpg", size);
+    auto input = MVMMTexture::makeWithImage(photo);
+    cv::Mat ramp(size, CV_8U);
+    for (int x = 0; x < size.width; ++x) ramp.col(x).setTo(x * 255 / (size.width - 1));
+    const auto render = [&](const cv::Mat& maskImage) {
+        QVAnalogProcessor analog(input, MVTexture::textureWithImage(maskImage), proctest::rgbaTexture(size));
+        analog.setLightLeakTextureName("AnalogLightLeakWarm.png");
+        analog.setLightLeakIntensity(0.8);
+        analog.setHueIntensity(0.6);
+        analog.setBrightness(0.3);
+        analog.process();
+        return analog.processor()->outputTexture()->image();
+    };
+    const cv::Mat full = render(cv::Mat(size, CV_8U, cv::Scalar(255)));
+    const cv::Mat masked = render(ramp);
+    cv::Mat expected(size, CV_8UC4);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const double m = ramp.at<uchar>(y, x) / 255.0;
+            for (int c = 0; c < 4; ++c)
+                expected.at<cv::Vec4b>(y, x)[c] = cv::saturate_cast<uchar>(
+                    photo.at<cv::Vec4b>(y, x)[c] * (1 - m) + full.at<cv::Vec4b>(y, x)[c] * m);
+        }
+    EXPECT_GT(proctest::difference(full, photo).max, 20);
+    EXPECT_LE(proctest::difference(masked, expected).max, 1);
+}
+
 }  // namespace QVAnalogProcessorTest_
 }  // namespace
