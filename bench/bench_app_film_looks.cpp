@@ -43,6 +43,8 @@ void filmLookScreenBesideCopy(benchmark::State& state, Nudge nudge) {
     auto output = MVMMTexture::makeWithPropertiesOf(*f.input);
     Processor processor(f.input, f.mask, output);
     ScreenPass draw(kFilmLookScreen, kFilmLookVisibleRect);
+    // The look is set up, and its images loaded, before the timing.
+    nudge(processor);
     draw(processor);
     draw(f.copy);
     jobBesideReference(
@@ -67,9 +69,17 @@ void BM_BWVisibleRectBesideCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_BWVisibleRectBesideCopy)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// A colour-fade drag. Argument 0 has no light-leak or frame image chosen (the feature's default,
+// whose neutral asset the pass leaves out), 1 has both chosen.
 void BM_AnalogVisibleRectBesideCopy(benchmark::State& state) {
     double fade = 0.2;
+    const bool withAssets = state.range(0) != 0;
     filmLookScreenBesideCopy<QVAnalogProcessor>(state, [&](QVAnalogProcessor& p) {
+        if (withAssets && !p.frameTextureName()) {
+            p.setLightLeakTextureName("AnalogLightLeakWarm.png");
+            p.setFrameTextureName("AnalogFrameRough.png");
+            p.setFrameWidth(0.3);
+        }
         fade = 1 - fade;
         p.setHueIntensity(0.6);
         p.setColorFade(fade);
@@ -77,7 +87,7 @@ void BM_AnalogVisibleRectBesideCopy(benchmark::State& state) {
         p.setLightLeakIntensity(0.7);
     });
 }
-BENCHMARK(BM_AnalogVisibleRectBesideCopy)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_AnalogVisibleRectBesideCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_AnalogFrameCompositionBesideMemcpy(benchmark::State& state) {
     makeContextCurrent();

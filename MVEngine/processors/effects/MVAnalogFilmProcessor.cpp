@@ -69,6 +69,11 @@ void MVAnalogFilmProcessor::inspectAssetTexture() {
     assetFrameIsNeutral_ = value[3] == 128;
 }
 
+void MVAnalogFilmProcessor::setAssetContents(bool leakIsBlack, bool frameIsNeutral) {
+    assetLeakIsBlack_ = leakIsBlack;
+    assetFrameIsNeutral_ = frameIsNeutral;
+}
+
 // --- Light leak.
 
 glm::mat2 MVAnalogFilmProcessor::lightLeakRotationMatrix(std::uint64_t quarterTurns) {

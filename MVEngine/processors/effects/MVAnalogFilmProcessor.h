@@ -56,6 +56,13 @@ public:
     void setAssetTexture(std::shared_ptr<MVTexture> assetTexture);
     virtual std::shared_ptr<MVTexture> defaultAssetTexture() const;
     static bool isValidTexture(const std::shared_ptr<MVTexture>& texture);
+    // What the owner of the asset knows of its contents, which only a one-texel asset can be read
+    // for cheaply: a colour that is black everywhere (no light leak), an alpha that is 128 everywhere
+    // (a neutral frame mask). The stages they make neutral are left out of the pass. Holds until the
+    // next call or the next asset set; whoever writes into the asset in place calls it again.
+    void setAssetContents(bool leakIsBlack, bool frameIsNeutral);
+    bool assetLeakIsBlack() const { return assetLeakIsBlack_; }
+    bool assetFrameIsNeutral() const { return assetFrameIsNeutral_; }
 
     // A new 1 x 1 RGBA8 texture of (0, 0, 0, 0.5): no light leak, a neutral frame mask.
     static std::shared_ptr<MVTexture> newDefaultAssetTexture();

@@ -65,6 +65,7 @@ void QVAnalogProcessor::createAssetTexture() {
     assetTexture_ = MVTexture::byteRGBATextureWithSize(cv::Size2d(assetSide(), assetSide()));
     assetTexture_->clearWithColor(kAnalogNeutralAsset);
     processor_->setAssetTexture(assetTexture_);
+    processor_->setAssetContents(true, true);
 }
 
 void QVAnalogProcessor::applyGrainIntensity() {
@@ -161,10 +162,17 @@ void QVAnalogProcessor::setFrameTextureName(std::optional<std::string> name) {
 }
 
 void QVAnalogProcessor::updateTexture() {
-    if (!frameTexture_ || !assetTexture_) return;
-    assetTexture_->mappedImageForWriting([&](cv::Mat* rgba, bool) {
-        frameTexture_->mappedImageForReading([&](const cv::Mat& alpha, bool) { copyAlpha(alpha, *rgba); });
-    });
+    if (frameTexture_ && assetTexture_) {
+        assetTexture_->mappedImageForWriting([&](cv::Mat* rgba, bool) {
+            frameTexture_->mappedImageForReading([&](const cv::Mat& alpha, bool) { copyAlpha(alpha, *rgba); });
+        });
+    }
+    // Without a light leak the colour was cleared to black; the alpha is the frame mask, all 128
+    // without a frame, or before any frame mask was copied in, the clear's 128 unless a light-leak
+    // image brought its own. The engine leaves the neutral stages out instead of sampling them.
+    const bool leakIsBlack = !lightLeakTextureName_.has_value();
+    const bool frameIsNeutral = frameTexture_ ? !frameTextureName_.has_value() : leakIsBlack;
+    processor()->setAssetContents(leakIsBlack, frameIsNeutral);
 }
 
 void QVAnalogProcessor::copyAlpha(const cv::Mat& alpha, cv::Mat& rgba) {

@@ -106,7 +106,8 @@ public:
     std::string presentableDarksHue() const;
     std::string presentableLightsHue() const;
 
-    // Writes the frame mask into the asset's alpha.
+    // Writes the frame mask into the asset's alpha, and tells the engine which of the light leak
+    // and the frame the asset leaves neutral.
     void updateTexture();
     // Copies the one-channel `alpha` into the fourth channel of `rgba`: both continuous and of one
     // size (parameter assertion otherwise).

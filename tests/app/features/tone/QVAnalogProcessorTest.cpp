@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include <opencv2/core.hpp>
 
 #include "MVEngine/gpu/MVMMTexture.h"
@@ -292,6 +295,98 @@ TEST_P(QVAnalogProcessorPixelsTest, LightLeakShowsOnlyUnderTheMask) {
     const cv::Rect outside(97, 0, 95, 128), corner(0, 0, 24, 24);
     EXPECT_LE(proctest::difference(result(outside), photo(outside)).max, 1);
     EXPECT_GT(cv::mean(result(corner))[0], cv::mean(photo(corner))[0] + 10);
+}
+
+// Without a light leak or a frame the feature's asset is neutral in that part, and the pass leaves
+// the stage out: the picture stays what the pass that samples the whole asset draws, within a
+// level, and a chosen light leak or frame keeps its stage, also when a stored model brings it.
+TEST_P(QVAnalogProcessorPixelsTest, NeutralAssetStagesAreLeftOutWithoutChangingThePicture) {
+    QVToneFeaturesRegisterClasses();
+    const cv::Size size(192, 128);
+    const cv::Mat photo = filmtest::photograph("building.jpg", size);
+    auto input = MVMMTexture::makeWithImage(photo);
+    auto mask = MVTexture::textureWithImage(cv::Mat(size, CV_8U, cv::Scalar(255)));
+    const auto has = [](const std::vector<std::string>& defines, const std::string& define) {
+        return std::find(defines.begin(), defines.end(), define) != defines.end();
+    };
+    struct Case {
+        std::optional<std::string> leak, frame;
+        bool fromModel;
+    };
+    const Case cases[] = {{std::nullopt, std::nullopt, false},
+                          {"AnalogLightLeakWarm.png", std::nullopt, false},
+                          {std::nullopt, "AnalogFrameRough.png", false},
+                          {"AnalogLightLeakWarm.png", "AnalogFrameRough.png", false},
+                          {"AnalogLightLeakWarm.png", std::nullopt, true},
+                          {std::nullopt, "AnalogFrameRough.png", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leak.value_or("no leak") + " / " + c.frame.value_or("no frame") +
+                     (c.fromModel ? " from a model" : ""));
+        QVAnalogProcessor analog(input, mask, proctest::rgbaTexture(size));
+        analog.setLightLeakIntensity(0.7);
+        analog.setFrameWidth(0.4);
+        analog.setHueIntensity(0.5);
+        analog.setGrainIntensity(0.3);
+        if (c.fromModel) {
+            pf::Dictionary model = analog.inputModel();
+            if (c.leak) model.set(pf::Value("lightLeakTextureName"), pf::Value(*c.leak));
+            if (c.frame) model.set(pf::Value("frameTextureName"), pf::Value(*c.frame));
+            analog.setInputModel(model);
+        } else {
+            // A choice made and taken back leaves the stage out again.
+            analog.setLightLeakTextureName("AnalogLightLeakWarm.png");
+            analog.setFrameTextureName("AnalogFrameRough.png");
+            analog.setLightLeakTextureName(c.leak);
+            analog.setFrameTextureName(c.frame);
+        }
+        ASSERT_EQ(analog.lightLeakTextureName(), c.leak);
+        ASSERT_EQ(analog.frameTextureName(), c.frame);
+        analog.process();
+        const std::vector<std::string> defines = analog.processor()->programDefines();
+        EXPECT_EQ(has(defines, "MV_NO_LIGHT_LEAK"), !c.leak);
+        EXPECT_EQ(has(defines, "MV_NO_FRAME"), !c.frame);
+        const cv::Mat lean = analog.processor()->outputTexture()->image();
+
+        // The same parameters through the pass that samples the whole asset.
+        analog.processor()->setAssetContents(false, false);
+        analog.process();
+        const std::vector<std::string> full = analog.processor()->programDefines();
+        EXPECT_FALSE(has(full, "MV_NO_LIGHT_LEAK"));
+        EXPECT_FALSE(has(full, "MV_NO_FRAME"));
+        EXPECT_LE(proctest::difference(lean, analog.processor()->outputTexture()->image()).max, 1);
+    }
+}
+
+// The mask mixes the unprocessed photo with the full look in proportion: a ramp of mask values
+// gives, pixel by pixel, the mix of the photo and the look under a full mask.
+TEST_P(QVAnalogProcessorPixelsTest, MaskMixesThePhotoWithTheLookInProportion) {
+    QVToneFeaturesRegisterClasses();
+    const cv::Size size(192, 128);
+    const cv::Mat photo = filmtest::photograph("building.jpg", size);
+    auto input = MVMMTexture::makeWithImage(photo);
+    cv::Mat ramp(size, CV_8U);
+    for (int x = 0; x < size.width; ++x) ramp.col(x).setTo(x * 255 / (size.width - 1));
+    const auto render = [&](const cv::Mat& maskImage) {
+        QVAnalogProcessor analog(input, MVTexture::textureWithImage(maskImage), proctest::rgbaTexture(size));
+        analog.setLightLeakTextureName("AnalogLightLeakWarm.png");
+        analog.setLightLeakIntensity(0.8);
+        analog.setHueIntensity(0.6);
+        analog.setBrightness(0.3);
+        analog.process();
+        return analog.processor()->outputTexture()->image();
+    };
+    const cv::Mat full = render(cv::Mat(size, CV_8U, cv::Scalar(255)));
+    const cv::Mat masked = render(ramp);
+    cv::Mat expected(size, CV_8UC4);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const double m = ramp.at<uchar>(y, x) / 255.0;
+            for (int c = 0; c < 4; ++c)
+                expected.at<cv::Vec4b>(y, x)[c] = cv::saturate_cast<uchar>(
+                    photo.at<cv::Vec4b>(y, x)[c] * (1 - m) + full.at<cv::Vec4b>(y, x)[c] * m);
+        }
+    EXPECT_GT(proctest::difference(full, photo).max, 20);
+    EXPECT_LE(proctest::difference(masked, expected).max, 1);
 }
 
 }  // namespace QVAnalogProcessorTest_
