@@ -71,7 +71,13 @@ int withChild(const std::function<int(int toParent, int fromParent)>& child,
     ::close(down[0]);
     char ready = 0;
     if (::read(up[0], &ready, 1) == 1) parent(down[1]);
+    // A child that never reads may have gone already: the write then fails with EPIPE instead of
+    // the signal ending this process.
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &previous);
     (void)!::write(down[1], "d", 1);
+    ::sigaction(SIGPIPE, &previous, nullptr);
     ::close(down[1]);
     ::close(up[0]);
     int status = 0;
