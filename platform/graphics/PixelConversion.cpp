@@ -1,6 +1,10 @@
 #include "platform/graphics/PixelConversion.h"
 
 #include <array>
+#include <bit>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 namespace pf {
 
@@ -78,6 +82,14 @@ void convertBitmapToCairo(const std::uint8_t* src, std::size_t srcStride, Bitmap
 
 void convertCairoToBitmap(const std::uint8_t* src, std::size_t srcStride, std::uint8_t* dst, std::size_t dstStride,
                           BitmapFormat format, int width, int height, bool keepUnchanged) {
+    // Cairo's premultiplied words are bytes B, G, R, A on a little-endian host: the conversion is a
+    // swap of two channels, done vectorised.
+    if (format == BitmapFormat::PremultipliedRGBA8 && std::endian::native == std::endian::little && width > 0 &&
+        height > 0) {
+        cv::cvtColor(cv::Mat(height, width, CV_8UC4, const_cast<std::uint8_t*>(src), srcStride),
+                     cv::Mat(height, width, CV_8UC4, dst, dstStride), cv::COLOR_BGRA2RGBA);
+        return;
+    }
     const Tables& t = tables();
     for (int y = 0; y < height; ++y) {
         const auto* s = reinterpret_cast<const std::uint32_t*>(src + y * srcStride);

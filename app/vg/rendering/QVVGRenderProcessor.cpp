@@ -1,11 +1,8 @@
 #include "app/vg/rendering/QVVGRenderProcessor.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <functional>
-
-#include <opencv2/imgproc.hpp>
 
 #include "MVEngine/gpu/MVRenderState.h"
 #include "MVEngine/gpu/MVTexture.h"
@@ -47,14 +44,8 @@ void qvReplaceWithDrawingOverTransparency(MVTexture& texture, const std::functio
         pf::BitmapContext& context = **made;
         draw(context);
         context.flush();
-        // Cairo's premultiplied words are bytes B, G, R, A on a little-endian host: the conversion
-        // is a swap of two channels, done vectorised.
-        if constexpr (std::endian::native == std::endian::little)
-            cv::cvtColor(cv::Mat(height, width, CV_8UC4, context.data(), context.bytesPerRow()), pixels,
-                         cv::COLOR_BGRA2RGBA);
-        else
-            pf::convertCairoToBitmap(context.data(), context.bytesPerRow(), pixels.data, pixels.step[0],
-                                     pf::BitmapFormat::PremultipliedRGBA8, width, height);
+        pf::convertCairoToBitmap(context.data(), context.bytesPerRow(), pixels.data, pixels.step[0],
+                                 pf::BitmapFormat::PremultipliedRGBA8, width, height);
     }
     texture.setFillColor(MVVector4::null());
     texture.load(pixels);
