@@ -7,6 +7,10 @@
 //   - launching the program itself from exec, as a user sees it: a fresh process of `quarvel
 //     --screenshot` (fresh store, the one demo photo) until it has drawn the photo, written that
 //     frame and exited, beside the start of a trivial program (/bin/true) measured the same way.
+//   - the first open of the product menu after a launch, from the press on the top bar's product
+//     button until the menu is up and every animation has ended (the features pane slides shut,
+//     then the menu slides in), beside the same open with view animations off: the difference is
+//     the animations' own time, the rest is work.
 // The aim for the launch is one second.
 #include <benchmark/benchmark.h>
 
@@ -14,7 +18,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 #include <fcntl.h>
 #include <filesystem>
@@ -38,6 +44,7 @@
 #include "platform/runtime/Injector.h"
 #include "platform/ui/render/Compositor.h"
 #include "platform/ui/render/RenderServer.h"
+#include "platform/ui/views/View.h"
 
 namespace fs = std::filesystem;
 
@@ -120,6 +127,48 @@ void BM_LaunchToFirstFrame_Quarvel(benchmark::State& state) {
 }
 BENCHMARK(BM_LaunchToFirstFrame_Quarvel)->Unit(benchmark::kMillisecond)->Iterations(8);
 
+// The first open of the product menu in a freshly launched application, on the real clock.
+void firstProductMenuOpen(benchmark::State& state, bool animated) {
+    auto& f = fixture();
+    auto previous = pf::Injector::defaultInjector();
+    const bool wereEnabled = pf::View::areAnimationsEnabled();
+    double cpuMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.freshStore();
+        auto delegate = std::make_shared<QVAppDelegate>();
+        pf::Status launched = delegate->applicationDidFinishLaunching();
+        auto main = launched ? QVHeadlessRun::mainScreen(*delegate) : nullptr;
+        const bool shown =
+            main && pf::RunLoop::main()->runUntil([&] { return main->session() && !main->activeImageRequestOperation(); }, 30);
+        if (shown) pf::RenderServer::shared().renderFrame();
+        pf::View::setAnimationsEnabled(animated);
+        const std::clock_t cpuStart = std::clock();
+        state.ResumeTiming();
+        pf::Status opened = shown ? QVHeadlessRun::openProductMenu(*delegate, 30) : pf::Status{};
+        state.PauseTiming();
+        cpuMs += 1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+        pf::View::setAnimationsEnabled(wereEnabled);
+        main.reset();
+        quit(delegate, previous);
+        state.ResumeTiming();
+        if (!launched || !shown || !opened) {
+            state.SkipWithError(!launched ? launched.error().debugDescription().c_str()
+                                : !shown  ? "the main screen did not show the demo photo"
+                                          : opened.error().debugDescription().c_str());
+            break;
+        }
+    }
+    // Every thread of the process: the compositor's rasteriser threads count too.
+    state.counters["process_cpu_ms"] = cpuMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
+void BM_FirstProductMenuOpenAfterLaunch_Quarvel(benchmark::State& state) { firstProductMenuOpen(state, true); }
+BENCHMARK(BM_FirstProductMenuOpenAfterLaunch_Quarvel)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_FirstProductMenuOpenWithoutAnimations_Quarvel(benchmark::State& state) { firstProductMenuOpen(state, false); }
+BENCHMARK(BM_FirstProductMenuOpenWithoutAnimations_Quarvel)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
 void BM_DecodeAndUpload_OpenCV(benchmark::State& state) {
     auto& f = fixture();
     auto group = pf::Compositor::sharegroup();
@@ -200,15 +249,23 @@ BENCHMARK(BM_ProcessStart_True)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void reportAppLaunch(benchsupport::RatioReporter& r) {
     auto& t = r.times;
+    // Each pair is printed when both of its figures ran.
+    auto has = [&](const std::string& a, const std::string& b) { return t.count(a) && t.count(b) && t[b] > 0; };
     const std::string launch = "BM_LaunchToFirstFrame_Quarvel", reference = "BM_DecodeAndUpload_OpenCV";
-    if (!t.count(launch) || !t.count(reference) || t[reference] <= 0) return;
-    r.heading("\nRatios to the reference of the same job in the same run:\n");
-    r.line("%-30s %9.3f ms = %6.2f x %s (%.3f ms); the aim is 1000 ms\n", launch.c_str(), t[launch],
-           t[launch] / t[reference], reference.c_str(), t[reference]);
     const std::string exec = "BM_LaunchFromExecToTheDrawnPhoto_Quarvel", start = "BM_ProcessStart_True";
-    if (!t.count(exec) || !t.count(start) || t[start] <= 0) return;
-    r.line("%-30s %9.3f ms = %6.1f x %s (%.3f ms); the aim is 1000 ms\n", exec.c_str(), t[exec], t[exec] / t[start],
-           start.c_str(), t[start]);
+    const std::string menu = "BM_FirstProductMenuOpenAfterLaunch_Quarvel",
+                      still = "BM_FirstProductMenuOpenWithoutAnimations_Quarvel";
+    if (!has(launch, reference) && !has(exec, start) && !has(menu, still)) return;
+    r.heading("\nRatios to the reference of the same job in the same run:\n");
+    if (has(launch, reference))
+        r.line("%-30s %9.3f ms = %6.2f x %s (%.3f ms); the aim is 1000 ms\n", launch.c_str(), t[launch],
+               t[launch] / t[reference], reference.c_str(), t[reference]);
+    if (has(exec, start))
+        r.line("%-30s %9.3f ms = %6.1f x %s (%.3f ms); the aim is 1000 ms\n", exec.c_str(), t[exec],
+               t[exec] / t[start], start.c_str(), t[start]);
+    if (has(menu, still))
+        r.line("%-30s %9.3f ms = %6.2f x %s (%.3f ms): %.3f ms are the animations\n", menu.c_str(), t[menu],
+               t[menu] / t[still], still.c_str(), t[still], t[menu] - t[still]);
 }
 
 const bool appLaunchHooks = benchsupport::addFileHooks({
