@@ -6,6 +6,8 @@ uniform highp sampler2D frontTexture;
 uniform highp sampler2D maskTexture;
 // Normalised back position to homogeneous normalised front position.
 uniform highp mat3 frontMatrix;
+// Normalised back position to normalised middle position: scale in xy, offset in zw.
+uniform highp vec4 middleTransform;
 // The blend-mode library's numbering (0 to 10; other values blend as normal).
 uniform int blendMode;
 uniform highp float opacity;
@@ -16,7 +18,9 @@ varying highp vec2 vTexcoord;
 
 void main() {
     vec4 back = texture2D(sourceTexture, vTexcoord);
-    vec4 middle = texture2D(middleTexture, vTexcoord);
+    vec2 middlePoint = vTexcoord * middleTransform.xy + middleTransform.zw;
+    vec2 inMiddle = step(vec2(0.0), middlePoint) * step(middlePoint, vec2(1.0));
+    vec4 middle = texture2D(middleTexture, middlePoint) * (inMiddle.x * inMiddle.y);
     vec4 front;
     if (useLastFragData) {
 #ifdef QV_VG_FRAMEBUFFER_FETCH

@@ -22,8 +22,6 @@ QVVGBaseProcessor::Setup QVVGBaseProcessor::verifiedSetup(const std::shared_ptr<
     MVParameterAssert(back && middle && front && mask && output, "Mixer textures cannot be nil");
     MVParameterAssert(back->size() == output->size(), "Back size (%g, %g) must equal output size (%g, %g)",
                       back->size().width, back->size().height, output->size().width, output->size().height);
-    MVParameterAssert(middle->size() == output->size(), "Middle size (%g, %g) must equal output size (%g, %g)",
-                      middle->size().width, middle->size().height, output->size().width, output->size().height);
     Setup setup;
     if (front == output) {
         const auto context = MVGLContext::currentContext();
@@ -56,10 +54,25 @@ QVVGBaseProcessor::QVVGBaseProcessor(const Setup& setup, std::shared_ptr<MVTextu
                                {QVVGFsh::frontTexture(), setup.fetch ? middle : front}},
                               output),
       backSize_(back->size()),
+      middleRect_(0, 0, back->size().width, back->size().height),
       useLastFragData_(front == output),
       readsFrontThroughFetch_(setup.fetch) {
     if (useLastFragData_) setObjectForKeyedSubscript(pf::Value(true), QVVGFsh::useLastFragData());
+    setMiddleRect(middleRect_);
     resetInputModel();
+}
+
+void QVVGBaseProcessor::setMiddleRect(const cv::Rect2d& rect) {
+    MVParameterAssert(rect.width > 0 && rect.height > 0, "Middle rectangle (%g, %g) must have positive sides",
+                      rect.width, rect.height);
+    middleRect_ = rect;
+    // Normalised back position to normalised middle position: the scale, then the offset. The
+    // whole back gives exactly (1, 1, 0, 0), so that the middle is then read at the back's texel.
+    const double sx = backSize_.width / rect.width, sy = backSize_.height / rect.height;
+    setObjectForKeyedSubscript(valueWithMVVector4(MVVector4{static_cast<float>(sx), static_cast<float>(sy),
+                                                            static_cast<float>(-rect.x / rect.width),
+                                                            static_cast<float>(-rect.y / rect.height)}),
+                               QVVGFsh::middleTransform());
 }
 
 void QVVGBaseProcessor::updateFrontMatrix() {

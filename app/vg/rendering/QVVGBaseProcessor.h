@@ -11,9 +11,10 @@
 #include "MVKit/MVQuad.h"
 
 // The one-pass layer mixer of vector objects. In one draw it puts the cached layer of the inactive
-// objects ("middle", in the back's pixel grid) and the layer of the active object ("front", whose
-// unit square lands on `frontQuad` of the back) over the photo ("back"), admitted where the user's
-// mask is 1, with one blend mode and one opacity (QVVGFsh). All textures are premultiplied.
+// objects ("middle", which covers `middleRect` of the back, by default the whole back) and the
+// layer of the active object ("front", whose unit square lands on `frontQuad` of the back) over
+// the photo ("back"), admitted where the user's mask is 1, with one blend mode and one opacity
+// (QVVGFsh). Outside its rectangle the middle is transparent. All textures are premultiplied.
 //
 // The output may be the front (the content-resolution mixer draws the active object into its
 // output first): the front is then read as the colour the output already holds at each fragment,
@@ -27,7 +28,8 @@ class QVVGBaseProcessor : public MVOneShotImageProcessor {
     MV_INPUT_MODEL_PROPERTY_KEYS("frontQuad", "opacity", "blendMode")
 
 public:
-    // All five textures present, back and middle of the output's size (parameter assertions).
+    // All five textures present, the back of the output's size (parameter assertions). The middle
+    // may have any size: its rectangle places it.
     QVVGBaseProcessor(std::shared_ptr<MVTexture> back, std::shared_ptr<MVTexture> middle,
                       std::shared_ptr<MVTexture> front, std::shared_ptr<MVTexture> mask,
                       std::shared_ptr<MVTexture> output);
@@ -37,6 +39,10 @@ public:
     MV_PROPERTY_WITH_DEFAULT_AND_REACTION(std::shared_ptr<MVQuad>, frontQuad, FrontQuad,
                                           MVQuad::quadFromRect(pf::Rect::make(0, 0, backSize_.width, backSize_.height)),
                                           updateFrontMatrix())
+    // In back pixels; both sides above 0 (parameter assertion). Not part of the input model: the
+    // owner places the middle for each pass.
+    const cv::Rect2d& middleRect() const { return middleRect_; }
+    void setMiddleRect(const cv::Rect2d& rect);
     PF_BOUNDED_PROPERTY_CUSTOM_SETTER(double, opacity, Opacity, 0.0, 1.0, 1.0)
     // An MVBlendMode value; values above 10 blend as normal.
     MV_PROPERTY_WITH_DEFAULT_AND_REACTION(std::uint64_t, blendMode, BlendMode, MVBlendModeNormal, writeBlendMode())
@@ -70,6 +76,7 @@ private:
     void writeBlendMode();
 
     cv::Size2d backSize_;
+    cv::Rect2d middleRect_;
     glm::mat3 frontMatrix_{1.0f};
     bool useLastFragData_ = false;
     bool readsFrontThroughFetch_ = false;

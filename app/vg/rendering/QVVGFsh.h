@@ -9,9 +9,11 @@
 //            unit square; or, with "useLastFragData", the colour the output already holds there
 //            (framebuffer fetch when compiled with QV_VG_FRAMEBUFFER_FETCH and its extension,
 //            otherwise "frontTexture" read at t, which is then a working copy of the output);
-//   layer  = front over "middleTexture" at t (source-over);
+//   middle = "middleTexture" at t · middleTransform.xy + middleTransform.zw, transparent outside
+//            the unit square;
+//   layer  = front over middle (source-over);
 //   result = layer · mask.r · "opacity" blended over "sourceTexture" (the back) with "blendMode"
 //            (MVBlendModeShaderLibrary's mvBlendOver).
 // The mask admits the layers where its red channel is 1.
 MV_SHADER_HOLDER_WITH_LIBRARY(QVVGFsh, MVBlendModeShaderLibrary, sourceTexture, middleTexture, frontTexture,
-                              maskTexture, frontMatrix, blendMode, opacity, useLastFragData);
+                              maskTexture, frontMatrix, middleTransform, blendMode, opacity, useLastFragData);

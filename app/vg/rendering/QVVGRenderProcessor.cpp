@@ -129,6 +129,7 @@ bool QVVGRenderProcessor::activeObjectIsComplex() const {
 }
 
 void QVVGRenderProcessor::processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) {
+    screenFrameRect_ = outputRect;
     const bool complex = activeObjectIsComplex();
     if (complex && noPreviewRendering_) {
         preprocessUsingRenderMode(QVVGRenderModeScreenComplexNoPreview);
@@ -158,10 +159,7 @@ void QVVGRenderProcessor::preprocessUsingRenderMode(QVVGRenderMode mode) {
     clearTexturesUsedInRenderMode(mode);
     const auto active = activeVGObject();
     const std::shared_ptr<MVQuad> renderQuad = active ? renderQuadForVGObject(*active) : nullptr;
-    if (rerenderInactive_) {
-        renderInactiveVGObjects();
-        rerenderInactive_ = false;
-    }
+    renderInactiveVGObjectsForRenderMode(mode);
     if (active) renderActiveVGObjectUsingRenderMode(mode, renderQuad);
     setPlacementUsingRenderMode(mode, renderQuad);
 }
@@ -182,16 +180,46 @@ void QVVGRenderProcessor::clearTexturesUsedInRenderMode(QVVGRenderMode mode) {
     }
 }
 
-void QVVGRenderProcessor::renderInactiveVGObjects() {
+void QVVGRenderProcessor::renderInactiveVGObjectsForRenderMode(QVVGRenderMode mode) {
+    if (mode == QVVGRenderModeContent) {
+        if (!rerenderInactiveContent_) return;
+        renderInactiveVGObjectsInto(*inactiveContentResTexture_,
+                                    cv::Rect2d(0, 0, back_->size().width, back_->size().height));
+        rerenderInactiveContent_ = false;
+        return;
+    }
+    // A frame that shows nothing leaves the cache as it is.
+    if (!(screenFrameRect_.width > 0) || !(screenFrameRect_.height > 0)) return;
+    if (!rerenderInactiveScreen_ && screenFrameRect_ == inactiveScreenResRect_) return;
+    renderInactiveVGObjectsInto(*inactiveScreenResTexture_, screenFrameRect_);
+    inactiveScreenResRect_ = screenFrameRect_;
+    screenResMixer_->setMiddleRect(screenFrameRect_);
+    rerenderInactiveScreen_ = false;
+}
+
+void QVVGRenderProcessor::renderInactiveVGObjectsInto(MVTexture& texture, const cv::Rect2d& contentRect) {
     const auto active = activeObject();
     const auto objects = objectsHandler_->objects();
-    qvReplaceWithDrawingOverTransparency(*inactiveContentResTexture_, [&](pf::BitmapContext& context) {
+    // Content pixels to texture pixels; at content resolution exactly the identity, so that the
+    // objects' render caches serve.
+    const double kx = texture.width() / contentRect.width, ky = texture.height() / contentRect.height;
+    const bool identity = kx == 1 && ky == 1 && contentRect.x == 0 && contentRect.y == 0;
+    qvReplaceWithDrawingOverTransparency(texture, [&](pf::BitmapContext& context) {
         for (const auto& object : objects) {
             if (object == active) continue;
             const auto control = std::dynamic_pointer_cast<QVVGControlObject>(object);
             const auto vgObject = control ? control->vgObject() : nullptr;
             if (!vgObject) continue;
-            if (const auto quad = renderQuadForVGObject(*vgObject)) vgObject->renderInContext(context, quad, 1);
+            auto quad = renderQuadForVGObject(*vgObject);
+            if (!quad) continue;
+            if (!identity) {
+                MVQuadCorners corners = quad->corners();
+                for (auto& corner : corners)
+                    corner = pf::Point{(corner.x - contentRect.x) * kx, (corner.y - contentRect.y) * ky};
+                quad = MVQuad::safeQuadWithCorners(corners);
+                if (!quad) continue;
+            }
+            vgObject->renderInContext(context, quad, identity ? 1 : kx);
         }
     });
 }
@@ -277,14 +305,15 @@ void QVVGRenderProcessor::setPlacementUsingRenderMode(QVVGRenderMode mode, const
 
 void QVVGRenderProcessor::setupProcessorsAndTexturesIfNeeded() {
     if (overlayProcessor_) {
-        MVAssert(inactiveContentResTexture_ && contentResMixer_ && screenResFront_ && screenResMixer_,
+        MVAssert(inactiveContentResTexture_ && inactiveScreenResTexture_ && contentResMixer_ && screenResFront_ &&
+                     screenResMixer_,
                  "A set-up render processor lacks a texture or mixer");
         return;
     }
     overlayProcessor_ = std::make_shared<MVMaskOverlayProcessor>(output_, backMask_, output_);
     if (maskColorIsSet()) overlayProcessor_->setMaskColor(maskColor());
     inactiveContentResTexture_ = clearedRGBATexture(back_->size());
-    contentResMixer_ = createMixer(nullptr, output_);
+    contentResMixer_ = createMixer(nullptr, inactiveContentResTexture_, output_);
     contentResMixer_->setFrontQuad(MVQuad::quadFromRect(pf::Rect::make(0, 0, back_->size().width, back_->size().height)));
     createScreenResFrontAndMixer();
     applyGlobalsToMixers();
@@ -296,16 +325,23 @@ void QVVGRenderProcessor::createScreenResFrontAndMixer() {
         screenResFront_ = clearedRGBATexture(framebufferSize_);
         rerenderActive_ = true;
     }
+    if (!inactiveScreenResTexture_ || inactiveScreenResTexture_->size() != framebufferSize_) {
+        inactiveScreenResTexture_ = clearedRGBATexture(framebufferSize_);
+        rerenderInactiveScreen_ = true;
+    }
     pf::Dictionary model;
     if (screenResMixer_) model = screenResMixer_->inputModel();
-    screenResMixer_ = createMixer(screenResMixer_ ? &model : nullptr, screenResFront_);
+    screenResMixer_ = createMixer(screenResMixer_ ? &model : nullptr, inactiveScreenResTexture_, screenResFront_);
+    // The cache's rectangle is not part of the mixer's input model.
+    if (inactiveScreenResRect_.width > 0 && inactiveScreenResRect_.height > 0)
+        screenResMixer_->setMiddleRect(inactiveScreenResRect_);
 }
 
 std::shared_ptr<QVVGBaseProcessor> QVVGRenderProcessor::createMixer(const pf::Dictionary* model,
+                                                                    std::shared_ptr<MVTexture> middle,
                                                                     std::shared_ptr<MVTexture> front) {
     MVAssert(backMask_, "Mixers need the mask");
-    auto mixer = std::make_shared<QVVGBaseProcessor>(back_, inactiveContentResTexture_, std::move(front), backMask_,
-                                                     output_);
+    auto mixer = std::make_shared<QVVGBaseProcessor>(back_, std::move(middle), std::move(front), backMask_, output_);
     if (model) mixer->setInputModel(*model);
     return mixer;
 }
@@ -327,11 +363,14 @@ void QVVGRenderProcessor::useInternalDataOfProcessor(QVVGRenderProcessor* previo
         return;
     overlayProcessor_ = std::move(previous->overlayProcessor_);
     inactiveContentResTexture_ = std::move(previous->inactiveContentResTexture_);
+    inactiveScreenResTexture_ = std::move(previous->inactiveScreenResTexture_);
+    inactiveScreenResRect_ = previous->inactiveScreenResRect_;
     contentResMixer_ = std::move(previous->contentResMixer_);
     screenResFront_ = std::move(previous->screenResFront_);
     screenResMixer_ = std::move(previous->screenResMixer_);
     previous->overlayProcessor_ = nullptr;
     previous->inactiveContentResTexture_ = nullptr;
+    previous->inactiveScreenResTexture_ = nullptr;
     previous->contentResMixer_ = nullptr;
     previous->screenResFront_ = nullptr;
     previous->screenResMixer_ = nullptr;
@@ -494,7 +533,7 @@ std::size_t QVVGRenderProcessor::indexOfActiveVGObject() const {
 
 void QVVGRenderProcessor::setNeedsRerendingAllObjects() {
     rerenderActive_ = true;
-    rerenderInactive_ = true;
+    setNeedsRerendingInactiveObjects();
 }
 
 void QVVGRenderProcessor::setNeedsRerendingActiveObject() {
@@ -502,7 +541,8 @@ void QVVGRenderProcessor::setNeedsRerendingActiveObject() {
 }
 
 void QVVGRenderProcessor::setNeedsRerendingInactiveObjects() {
-    rerenderInactive_ = true;
+    rerenderInactiveContent_ = true;
+    rerenderInactiveScreen_ = true;
 }
 
 // --- Geometry and sizes.

@@ -48,9 +48,12 @@ public:
 // Composites a fixed set of vector objects over the photo, inside the user's mask, with one global
 // blend mode and opacity: into `output` at content resolution (`process`) and straight into the
 // canvas framebuffer (screen processing). All objects but the active one (the last of the objects
-// handler) are drawn on the CPU into a content-resolution cache only when flagged; the active one
-// is drawn for the output at hand, and a layer mixer (QVVGBaseProcessor) composes photo, cache and
-// active object in one pass. A complex active object is drawn once into a screen-size texture
+// handler) are drawn on the CPU into a cache only when flagged: for `process` a cache at content
+// resolution, for screen frames one of the framebuffer's size that covers the content rectangle
+// the frame shows (redrawn as well when that rectangle changes). So an Add, a selection or an undo
+// draws the inactive objects at screen size only; the content cache is drawn when a full-size
+// result is asked for. The active one is drawn for the output at hand, and a layer mixer
+// (QVVGBaseProcessor) composes photo, cache and active object in one pass. A complex active object is drawn once into a screen-size texture
 // without shadow and stroke and only moved while it is dragged; one frame after a shadow, stroke
 // or spacing change is drawn at full quality.
 //
@@ -146,7 +149,8 @@ public:
     void setNeedsRerendingActiveObject() override;
     void setNeedsRerendingInactiveObjects() override;
     bool rerenderActiveVGObject() const { return rerenderActive_; }
-    bool rerenderInactiveVGObjects() const { return rerenderInactive_; }
+    // Whether either inactive cache waits to be redrawn.
+    bool rerenderInactiveVGObjects() const { return rerenderInactiveContent_ || rerenderInactiveScreen_; }
     bool noPreviewRendering() const { return noPreviewRendering_; }
     void setNoPreviewRendering(bool value) { noPreviewRendering_ = value; }
 
@@ -176,6 +180,10 @@ public:
     bool hasBeenLazilyInitialized() const { return overlayProcessor_ != nullptr; }
     const std::shared_ptr<MVMaskOverlayProcessor>& overlayProcessor() const { return overlayProcessor_; }
     const std::shared_ptr<MVTexture>& inactiveContentResTexture() const { return inactiveContentResTexture_; }
+    // The inactive objects at the framebuffer's size, over the content rectangle the last screen
+    // frame showed (`inactiveScreenResRect`).
+    const std::shared_ptr<MVTexture>& inactiveScreenResTexture() const { return inactiveScreenResTexture_; }
+    const cv::Rect2d& inactiveScreenResRect() const { return inactiveScreenResRect_; }
     const std::shared_ptr<MVTexture>& screenResFront() const { return screenResFront_; }
     const std::shared_ptr<QVVGBaseProcessor>& contentResMixerProcessor() const { return contentResMixer_; }
     const std::shared_ptr<QVVGBaseProcessor>& screenResMixerProcessor() const { return screenResMixer_; }
@@ -204,13 +212,16 @@ private:
     void useRelevantPartsOfImportModelOfProcessor(const QVVGRenderProcessor* previous);
     void setupProcessorsAndTexturesIfNeeded();
     void clearTexturesUsedInRenderMode(QVVGRenderMode mode);
-    void renderInactiveVGObjects();
+    // Into `texture`, which covers `contentRect` (content pixels) with its whole extent.
+    void renderInactiveVGObjectsInto(MVTexture& texture, const cv::Rect2d& contentRect);
+    void renderInactiveVGObjectsForRenderMode(QVVGRenderMode mode);
     void renderActiveVGObjectUsingRenderMode(QVVGRenderMode mode, const std::shared_ptr<MVQuad>& renderQuad);
     void renderComplexVGObjectInScreenResolution();
     void renderSimpleVGObjectInScreenResolutionWithQuad(const std::shared_ptr<MVQuad>& renderQuad);
     void setPlacementUsingRenderMode(QVVGRenderMode mode, const std::shared_ptr<MVQuad>& renderQuad);
     void createScreenResFrontAndMixer();
-    std::shared_ptr<QVVGBaseProcessor> createMixer(const pf::Dictionary* model, std::shared_ptr<MVTexture> front);
+    std::shared_ptr<QVVGBaseProcessor> createMixer(const pf::Dictionary* model, std::shared_ptr<MVTexture> middle,
+                                                   std::shared_ptr<MVTexture> front);
     void applyGlobalsToMixers();
     // Brings every control object's transformable quad to its vector object's quad.
     void synchronizeControlQuads();
@@ -225,10 +236,13 @@ private:
     std::shared_ptr<QVVGProcessorObjectsHandler> objectsHandler_;
     std::unique_ptr<pf::Observation> activeObjectObservation_;
     std::shared_ptr<MVMaskOverlayProcessor> overlayProcessor_;
-    std::shared_ptr<MVTexture> inactiveContentResTexture_, screenResFront_;
+    std::shared_ptr<MVTexture> inactiveContentResTexture_, inactiveScreenResTexture_, screenResFront_;
     std::shared_ptr<QVVGBaseProcessor> contentResMixer_, screenResMixer_;
+    // The content rectangle of the screen frame being drawn, and the one the screen cache holds.
+    cv::Rect2d screenFrameRect_, inactiveScreenResRect_;
     bool rerenderActive_ = true;
-    bool rerenderInactive_ = true;
+    bool rerenderInactiveContent_ = true;
+    bool rerenderInactiveScreen_ = true;
     bool noPreviewRendering_ = false;
     QVVGRenderMode lastRenderMode_ = QVVGRenderModeContent;
 };

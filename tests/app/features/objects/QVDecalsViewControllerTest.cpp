@@ -33,6 +33,8 @@
 #include "platform/graphics/Screen.h"
 #include "platform/runtime/Injector.h"
 #include "platform/runtime/InjectorModule.h"
+#include "tests/MVEngine/processors/ProcessorTestSupport.h"
+#include "tests/app/vg/rendering/QVVGRenderingTestSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 
 namespace {
@@ -326,5 +328,96 @@ TEST_F(QVDecalsScreenTest, TheFullSizeResultIsRenderedOnlyWhenAskedForAndShowsTh
     EXPECT_EQ(cv::norm(screen->featureTexture()->image(), oneHeart, cv::NORM_INF), 0);
 }
 
+// A photo larger than the canvas shows it, as a camera's is.
+class QVDecalsLargePhotoScreenTest : public QVDecalsScreenTest {
+protected:
+    cv::Size photoSize() const override { return cv::Size(1601, 1201); }
+};
+
+// The photo with the stickers drawn over it by Cairo at full size, in the handler's order.
+cv::Mat stickersOverPhoto(QVVGFeatureProcessor& processor, const cv::Mat& photo) {
+    auto layer = proctest::rgbaTexture(photo.size());
+    layer->clearWithColor(MVVector4{0, 0, 0, 0});
+    for (const auto& object : processor.vgObjectsHandler()->objects()) {
+        auto vg = std::dynamic_pointer_cast<QVVGControlObject>(object)->vgObject();
+        vg->renderIntoTexture(*layer, processor.renderQuadForVGObject(*vg), 1);
+    }
+    auto target = vgrendertest::cairoSurfaceWithImage(photo);
+    auto source = vgrendertest::cairoSurfaceWithImage(layer->image());
+    cairo_t* cr = cairo_create(target.get());
+    cairo_set_source_surface(cr, source.get(), 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return vgrendertest::imageWithCairoSurface(target.get());
+}
+
+// After an Add, a selection and an undo, each drawn on the canvas at the canvas's size, the frame
+// is the full-size result as the canvas scales it (each screen pixel a bilinear sample of the
+// result at its centre), but at the stickers' edges, which the screen draws at its own
+// resolution. The full-size result, asked for as accept asks for it, shows the stickers as they
+// stand, as Cairo draws them over the photo.
+TEST_F(QVDecalsLargePhotoScreenTest, AfterAddSelectionAndUndoTheCanvasShowsTheFullSizeResultScaled) {
+    open();
+    for (const char* sticker : {"Heart", "Ring"}) {
+        screen->deselectSelectedVGObject();
+        pick(sticker);
+        ASSERT_TRUE(settle()) << sticker;
+    }
+    ASSERT_EQ(models().size(), 2u);
+    const cv::Size framebuffer(screen->mvView()->framebufferSize());
+    const cv::Rect2d visible = screen->mvView()->visibleContentRect();
+    ASSERT_GT(visible.width / framebuffer.width, 1.5) << "the canvas does not scale the photo down";
+    // Screen pixel centres in the photo's pixel-index coordinates.
+    const double sx = visible.width / framebuffer.width, sy = visible.height / framebuffer.height;
+    const cv::Matx23d toPhoto(sx, 0, visible.x + 0.5 * sx - 0.5, 0, sy, visible.y + 0.5 * sy - 0.5);
+    cv::Mat onPhoto(framebuffer, CV_8U, cv::Scalar(0));
+    for (int y = 0; y < framebuffer.height; ++y)
+        for (int x = 0; x < framebuffer.width; ++x) {
+            const double px = toPhoto(0, 0) * x + toPhoto(0, 2), py = toPhoto(1, 1) * y + toPhoto(1, 2);
+            onPhoto.at<std::uint8_t>(y, x) = px >= 1 && py >= 1 && px <= photo.cols - 2 && py <= photo.rows - 2;
+        }
+    const int shownPixels = cv::countNonZero(onPhoto);
+
+    auto expectCanvasShowsResult = [&](const char* step) {
+        SCOPED_TRACE(step);
+        cv::Mat shown;
+        cv::flip(proctest::drawnOnScreen(*processor(), framebuffer, visible), shown, 0);
+        const cv::Mat full = screen->featureTexture()->image();
+        cv::Mat scaled;
+        cv::warpAffine(full, scaled, toPhoto, framebuffer, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP);
+        cv::Mat difference, largest;
+        cv::absdiff(shown, scaled, difference);
+        cv::extractChannel(difference, largest, 0);
+        for (int c = 1; c < 4; ++c) {
+            cv::Mat channel;
+            cv::extractChannel(difference, channel, c);
+            largest = cv::max(largest, channel);
+        }
+        largest.setTo(0, onPhoto == 0);
+        EXPECT_LE(cv::sum(largest)[0] / shownPixels, 0.5) << "mean difference in levels";
+        EXPECT_LE(cv::countNonZero(largest > 2), shownPixels / 100) << "pixels more than two levels off";
+
+        const vgrendertest::ImageDifference d = vgrendertest::imageDifference(full, stickersOverPhoto(*processor(), photo), 2);
+        EXPECT_EQ(d.pixelsAbove, 0) << "the full-size result, max " << d.maximum;
+    };
+
+    screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemAdd);
+    frame();
+    ASSERT_EQ(models().size(), 3u);
+    expectCanvasShowsResult("Add");
+
+    ASSERT_TRUE(screen->featureUndoBehavior()->undo().ok());
+    frame();
+    ASSERT_EQ(models().size(), 2u);
+    expectCanvasShowsResult("undo");
+
+    const auto first = processor()->vgObjectsHandler()->objects().front();
+    screen->objectSelectionHandler()->selectObject(first);
+    frame();
+    ASSERT_EQ(processor()->activeObject(), first);
+    expectCanvasShowsResult("selection");
+}
+
 }  // namespace QVDecalsViewControllerTest_
 }  // namespace
+

@@ -177,10 +177,12 @@ TEST_P(QVVGBaseProcessorTest, TexturesOfOtherSizesOrMissingAndOpacityOutOfRangeA
     };
     EXPECT_THROW(make(t(1000, 800), t(1000, 801), t(10, 10), t(10, 10), t(1000, 801)), MVInvalidArgumentException);
     EXPECT_THROW(make(t(1000, 800), t(1000, 800), t(10, 10), t(10, 10), t(1000, 801)), MVInvalidArgumentException);
-    EXPECT_THROW(make(t(100, 80), t(100, 81), t(10, 10), t(10, 10), t(100, 80)), MVInvalidArgumentException);
     EXPECT_THROW(make(t(100, 80), t(100, 80), nullptr, t(10, 10), t(100, 80)), MVInvalidArgumentException);
     EXPECT_THROW(make(t(100, 80), t(100, 80), t(10, 10), nullptr, t(100, 80)), MVInvalidArgumentException);
     auto mixer = make(t(100, 80), t(100, 80), t(10, 10), t(10, 10), t(100, 80));
+    EXPECT_THROW(mixer->setMiddleRect(cv::Rect2d(0, 0, 0, 80)), MVInvalidArgumentException);
+    EXPECT_THROW(mixer->setMiddleRect(cv::Rect2d(0, 0, 100, -1)), MVInvalidArgumentException);
+    EXPECT_EQ(mixer->middleRect(), cv::Rect2d(0, 0, 100, 80));
     EXPECT_THROW(mixer->setOpacity(1.5), MVInvalidArgumentException);
     EXPECT_THROW(mixer->setOpacity(-0.1), MVInvalidArgumentException);
     EXPECT_EQ(mixer->opacity(), 1.0);
@@ -242,6 +244,32 @@ TEST_P(QVVGBaseProcessorTest, AFrontThatIsTheOutputIsReadInPlaceWithAndWithoutFr
         EXPECT_EQ(d.pixelsAbove, 0) << (fetch ? "fetch" : "working copy") << " max " << d.maximum;
     }
     EXPECT_FALSE(separate->objectForKeyedSubscript(QVVGFsh::useLastFragData()).boolValue());
+}
+
+// A middle of another size lands on its rectangle of the back, transparent outside it: texel for
+// texel at the back's scale, and as OpenCV's bilinear resize where it is stretched.
+TEST_P(QVVGBaseProcessorTest, AMiddleOfAnotherSizeLandsOnItsRectangle) {
+    const cv::Size size(96, 72);
+    const cv::Mat back = photo(size), middle = premultipliedNoise(cv::Size(40, 30), 5);
+    const cv::Mat opaque(size, CV_8UC4, cv::Scalar(255, 255, 255, 255));
+    auto output = proctest::rgbaTexture(size);
+    auto mixer = std::make_shared<QVVGBaseProcessor>(texture(back), texture(middle), filled({8, 8}, {0, 0, 0, 0}),
+                                                     texture(opaque), output);
+    struct Case {
+        cv::Rect2d rect;
+        int tolerance;
+    };
+    for (const Case& c : {Case{cv::Rect2d(30, 20, 40, 30), 1}, Case{cv::Rect2d(8, 6, 80, 60), 2}}) {
+        mixer->setMiddleRect(c.rect);
+        mixer->process();
+        cv::Mat stretched;
+        cv::resize(middle, stretched, c.rect.size(), 0, 0, cv::INTER_LINEAR);
+        cv::Mat layer(size, CV_8UC4, cv::Scalar(0, 0, 0, 0));
+        stretched.copyTo(layer(cv::Rect(c.rect)));
+        const cv::Mat expected = blendedOverOpaque(kModes[0], back, layer);
+        const ImageDifference d = imageDifference(output->image(), expected, c.tolerance);
+        EXPECT_EQ(d.pixelsAbove, 0) << c.rect << " max " << d.maximum;
+    }
 }
 
 // A perspective front quad lays the front where OpenCV's warp of the same corners puts it, and

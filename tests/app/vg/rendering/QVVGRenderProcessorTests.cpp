@@ -154,7 +154,82 @@ TEST_F(QVVGRenderProcessorTest, WithoutObjectsOrWithoutAnActiveObjectTheLayersSt
     proctest::drawnOnScreen(*processor, cv::Size(320, 240), canvas->visible);
     EXPECT_EQ(processor->lastRenderMode(), QVVGRenderModeScreenSimple);
     EXPECT_EQ(cv::countNonZero(processor->screenResFront()->image().reshape(1)), 0);
-    EXPECT_GT(cv::countNonZero(processor->inactiveContentResTexture()->image().reshape(1)), 0);
+    EXPECT_GT(cv::countNonZero(processor->inactiveScreenResTexture()->image().reshape(1)), 0);
+}
+
+// The inactive objects drawn by Cairo into a texture of `size` that covers `rect` of the content,
+// as the screen cache should hold them.
+cv::Mat inactiveLayerOver(QVVGRenderProcessor& processor, const std::shared_ptr<pf::Object>& active, cv::Size size,
+                          const cv::Rect2d& rect) {
+    auto layer = proctest::rgbaTexture(size);
+    layer->clearWithColor(MVVector4{0, 0, 0, 0});
+    const double k = size.width / rect.width;
+    for (const auto& object : processor.vgObjectsHandler()->objects()) {
+        if (object == active) continue;
+        auto vg = std::dynamic_pointer_cast<QVVGControlObject>(object)->vgObject();
+        MVQuadCorners corners = processor.renderQuadForVGObject(*vg)->corners();
+        for (auto& c : corners) c = pf::Point{(c.x - rect.x) * k, (c.y - rect.y) * k};
+        vg->renderIntoTexture(*layer, MVQuad::safeQuadWithCorners(corners), k);
+    }
+    return layer->image();
+}
+
+// Screen frames draw the inactive objects at the framebuffer's size over the content rectangle
+// the frame shows, and never the content-resolution cache: anew when the selection changes the
+// inactive set and when the rectangle moves (a zoom), not when a frame shows the same. The frame
+// then equals the content output scaled to the screen, but for the objects' edges, which the
+// screen cache draws sharper.
+TEST_F(QVVGRenderProcessorTest, ScreenFramesDrawTheInactiveObjectsAtScreenSizeOverTheRectangleShown) {
+    Scene s = scene();
+    const cv::Size framebuffer(320, 240);
+    auto canvas = std::make_shared<Canvas>();
+    canvas->visible = cv::Rect2d(0, 0, 160, 120);
+    canvas->framebuffer = cv::Size2d(framebuffer);
+    auto processor = QVVGRenderProcessor::make(s.back, s.mask, s.output, s.providers, canvas->framebuffer);
+    processor->setVisibleContentRectProvider(canvas);
+    const auto objects = processor->vgObjectsHandler()->objects();
+    auto expectCacheFor = [&](const std::shared_ptr<pf::Object>& active, const cv::Rect2d& rect, const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(processor->inactiveScreenResRect(), rect);
+        EXPECT_EQ(processor->screenResMixerProcessor()->middleRect(), rect);
+        const cv::Mat cache = processor->inactiveScreenResTexture()->image();
+        EXPECT_GT(cv::countNonZero(cache.reshape(1)), 1000);
+        EXPECT_EQ(cv::norm(cache, inactiveLayerOver(*processor, active, cache.size(), rect), cv::NORM_INF), 0);
+    };
+
+    processor->vgObjectsHandler()->useAsActiveObject(objects[1]);
+    proctest::drawnOnScreen(*processor, framebuffer, canvas->visible);
+    expectCacheFor(objects[1], canvas->visible, "first frame");
+    EXPECT_EQ(cv::countNonZero(processor->inactiveContentResTexture()->image().reshape(1)), 0)
+        << "a screen frame drew the content-resolution cache";
+
+    // Another selection: the object that was active joins the cache, the new one leaves it.
+    processor->vgObjectsHandler()->useAsActiveObject(objects[2]);
+    ASSERT_TRUE(processor->rerenderInactiveVGObjects());
+    proctest::drawnOnScreen(*processor, framebuffer, canvas->visible);
+    expectCacheFor(objects[2], canvas->visible, "after a selection");
+
+    // A frame of the same rectangle keeps the cache; a zoom draws it anew for the rectangle shown.
+    processor->inactiveScreenResTexture()->clearWithColor(MVVector4{0, 0, 0, 0});
+    proctest::drawnOnScreen(*processor, framebuffer, canvas->visible);
+    EXPECT_EQ(cv::countNonZero(processor->inactiveScreenResTexture()->image().reshape(1)), 0) << "redrawn unasked";
+    canvas->visible = cv::Rect2d(40, 30, 80, 60);
+    proctest::drawnOnScreen(*processor, framebuffer, canvas->visible);
+    expectCacheFor(objects[2], canvas->visible, "zoomed in");
+
+    // Shown pixel for pixel, the frame is the content output.
+    const cv::Size photoSize = s.photo.size();
+    canvas->visible = cv::Rect2d(0, 0, photoSize.width, photoSize.height);
+    canvas->framebuffer = cv::Size2d(photoSize);
+    canvas->scale = 1;
+    processor->setMvViewFramebufferSize(canvas->framebuffer);
+    cv::Mat shown;
+    cv::flip(proctest::drawnOnScreen(*processor, photoSize, canvas->visible), shown, 0);
+    expectCacheFor(objects[2], canvas->visible, "pixel for pixel");
+    processor->process();
+    const ImageDifference d = imageDifference(shown, s.output->image(), 1);
+    EXPECT_EQ(d.pixelsAbove, 0) << "max " << d.maximum;
+    EXPECT_GT(imageDifference(shown, s.photo, 10).pixelsAbove, 1000) << "the frame shows no objects";
 }
 
 // The simple screen front quad keeps the framebuffer's aspect ratio and covers the visible
