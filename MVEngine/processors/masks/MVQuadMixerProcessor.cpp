@@ -2,8 +2,8 @@
 
 #include "MVEngine/drawers/MVQuadDrawer.h"
 #include "MVEngine/gpu/MVGLKitValues.h"
-#include "MVEngine/gpu/MVProgramFactory.h"
 #include "MVEngine/gpu/MVProgram.h"
+#include "MVEngine/gpu/MVProgramFactory.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/framework/MVProgramVariants.h"
 #include "MVEngine/processors/masks/MVMixerFsh.h"
@@ -43,7 +43,8 @@ MVQuadMixerProcessor::~MVQuadMixerProcessor() = default;
 std::vector<std::string> MVQuadMixerProcessor::screenProgramDefines() const {
     std::vector<std::string> defines;
     // Values above plus darker blend as normal (MVBlendModeShaderLibrary).
-    if (blendMode() == MVBlendModeNormal || blendMode() > MVBlendModePlusDarker) defines.emplace_back("MV_NORMAL_BLEND");
+    if (blendMode() == MVBlendModeNormal || blendMode() > MVBlendModePlusDarker)
+        defines.emplace_back("MV_NORMAL_BLEND");
     const auto mask = auxiliaryTextures().find(MVMixerFsh::maskTexture());
     if (mask != auxiliaryTextures().end() && mask->second && !mask->second->fillColor().isNull())
         defines.emplace_back("MV_UNIFORM_MASK");
