@@ -37,7 +37,9 @@ uniform highp vec2 greyCacheTexelSize;
 // offset), with the mask's weight in alpha (1 without MV_LAYER_MASK, which samples "_mask" as the
 // masking programs sample it). With MV_READ_LAYER_CACHE the program reads that texel, placed as the
 // grey cache's by "layerCacheOrigin" and "layerCacheTexelSize", and the source for its alpha and the
-// mix under the mask: three texture reads and a table or two instead of seven.
+// mix under the mask: three texture reads and a table or two instead of seven. With MV_LAYER_TONE
+// the red channel holds the tone (the grey through the tone table) instead, for a drag that leaves
+// the tone table alone too: one table read fewer.
 #ifdef MV_READ_LAYER_CACHE
 uniform highp sampler2D layerCache;
 uniform highp vec2 layerCacheOrigin;
@@ -129,7 +131,11 @@ void main() {
 #else
     float weight = 1.0;
 #endif
+#ifdef MV_LAYER_TONE
+    gl_FragColor = vec4(tableAt(grey).a, scale, offset, weight);
+#else
     gl_FragColor = vec4(grey, scale, offset, weight);
+#endif
 #elif defined(MV_WRITE_GREY_CACHE)
     // Whole steps of 1 / (2^24 - 1) split into bytes, each a whole number of 1 / 255, which the byte
     // target stores exactly. Taking off the whole part of a positive float is exact, and truncation
@@ -143,7 +149,11 @@ void main() {
     gl_FragColor = vec4(high, middle, low, 0.0) / 255.0 + vec4(0.0, 0.0, 0.0, source.a);
 #else
 
+#if defined(MV_READ_LAYER_CACHE) && defined(MV_LAYER_TONE)
+    float tone = layers.r;
+#else
     float tone = tableAt(grey).a;
+#endif
 #ifdef MV_GREY_RAMP
     vec3 color = vec3(tone);
 #else

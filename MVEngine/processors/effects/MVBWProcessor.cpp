@@ -107,6 +107,7 @@ bool isWholePixels(const cv::Rect2d& rect) {
 
 const std::string kReadGreyCache = "MV_READ_GREY_CACHE";
 const std::string kGreyRamp = "MV_GREY_RAMP";
+const std::string kLayerTone = "MV_LAYER_TONE";
 
 }  // namespace
 
@@ -155,6 +156,7 @@ std::optional<MVBWProcessor::LayerCacheKey> MVBWProcessor::layerCacheKeyForDraw(
     key.vignetteSpread = vignetteSpread();
     key.vignetteCorner = vignetteCorner();
     key.vignetteTransition = vignetteTransition();
+    key.tone = {brightness(), contrast(), exposure(), offset()};
     return key;
 }
 
@@ -163,10 +165,22 @@ void MVBWProcessor::drawPartialOrScreenRect(const RectDraw& draw) {
     const std::optional<GreyCacheKey> key = greyCacheKeyForDraw(draw);
     const bool repeats = cachesGrey_ && key && (key == greyCacheKey_ || key == lastDrawKey_);
     lastDrawKey_ = key;
-    const std::optional<LayerCacheKey> layerKey = key ? layerCacheKeyForDraw(*key) : std::nullopt;
-    const bool layersRepeat = layerKey && (layerKey == layerCacheKey_ || layerKey == lastLayerDrawKey_);
-    lastLayerDrawKey_ = layerKey;
-    if (layersRepeat && drawThroughLayerCache(draw, *layerKey)) {
+    // The tone while the tone table repeats too, else the grey while the rest repeats.
+    const std::optional<LayerCacheKey> toneKey = key ? layerCacheKeyForDraw(*key) : std::nullopt;
+    std::optional<LayerCacheKey> layerKey;
+    if (toneKey) {
+        const auto withoutTone = [](LayerCacheKey k) {
+            k.tone.clear();
+            return k;
+        };
+        const LayerCacheKey greyKey = withoutTone(*toneKey);
+        if (toneKey == layerCacheKey_ || toneKey == lastLayerDrawKey_)
+            layerKey = toneKey;
+        else if (greyKey == layerCacheKey_ || (lastLayerDrawKey_ && withoutTone(*lastLayerDrawKey_) == greyKey))
+            layerKey = greyKey;
+    }
+    lastLayerDrawKey_ = toneKey;
+    if (layerKey && drawThroughLayerCache(draw, *layerKey)) {
         drewThroughLayerCache_ = true;
         return;
     }
@@ -227,6 +241,7 @@ void MVBWProcessor::drawLayerCache(const RectDraw& draw, const LayerCacheKey& ke
     layerCacheKey_.reset();
     std::vector<std::string> defines{"MV_WRITE_LAYER_CACHE"};
     defines.insert(defines.end(), key.defines.begin(), key.defines.end());
+    if (!key.tone.empty()) defines.emplace_back(kLayerTone);
     if (auxiliaryTextures().contains(kMVMaskableProgramMaskUniformName)) defines.emplace_back("MV_LAYER_MASK");
     const auto primary = std::dynamic_pointer_cast<MVRectDrawer>(drawer());
     const std::shared_ptr<MVRectDrawer> writer = plainPrograms().drawerWithDefines(defines, *primary);
@@ -241,6 +256,7 @@ bool MVBWProcessor::drawThroughLayerCache(const RectDraw& draw, const LayerCache
     std::vector<std::string> defines{"MV_READ_LAYER_CACHE"};
     const std::vector<std::string>& current = programDefines();
     if (std::find(current.begin(), current.end(), kGreyRamp) != current.end()) defines.push_back(kGreyRamp);
+    if (!key.tone.empty()) defines.push_back(kLayerTone);
     const std::shared_ptr<MVRectDrawer> reader = plainPrograms().drawerWithDefines(defines, *primary);
     if (!reader->program()->containsUniform(MVBWProcessorFsh::layerCache())) return false;
     if (key != layerCacheKey_) drawLayerCache(draw, key);

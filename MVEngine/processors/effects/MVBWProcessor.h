@@ -37,7 +37,8 @@ class MVRectDrawer;
 // the grey, scale, offset and weight of its destination pixels are drawn once into a float texture
 // (16 bytes a pixel) where the context can render floats, and each frame reads that texel, the
 // source and the tables. Same first-draw rule; it comes before the grey cache, which a drag of the
-// layers themselves still takes.
+// layers themselves still takes. A drag that leaves the tone table alone too (toning ramp, its
+// intensity, fade) keeps the tone instead of the grey, and reads one table fewer.
 class MVBWProcessor : public MVFilmProcessor {
     PF_CLASS(MVBWProcessor, MVFilmProcessor)
     MV_INPUT_MODEL_PROPERTY_KEYS("brightness", "contrast", "exposure", "offset", "structure", "colorFilter",
@@ -117,6 +118,9 @@ public:
         std::vector<std::pair<std::string, pf::Value>> uniforms;
         std::vector<std::tuple<std::string, const MVTexture*, std::string>> textures;
         double vignetteSpread = 0, vignetteCorner = 0, vignetteTransition = 0;
+        // Brightness, contrast, exposure and offset when the cache holds the tone; empty when it
+        // holds the grey.
+        std::vector<double> tone;
         bool operator==(const LayerCacheKey&) const = default;
     };
     // Whether repeated draws may go through the layer cache (the default); as for the grey cache,

@@ -860,11 +860,13 @@ cv::Mat drawnAt(MVBWProcessor& processor, const std::shared_ptr<MVTexture>& outp
 
 // A slider drag of the black-and-white effect, frame by frame, and the cache its frames after the
 // first read: a drag of the toning reads the layer cache (where the context renders floats, the
-// grey cache elsewhere), a drag of a layer after toning the grey cache.
+// grey cache elsewhere), holding the tone when the tone table stays too; a drag of a layer after
+// toning reads the grey cache.
 struct BWDrag {
     std::string name;
     std::function<void(MVBWProcessor&, int frame)> apply;
     bool readsLayers;
+    bool keepsTone = false;
 };
 
 const BWDrag kBWDrags[] = {
@@ -878,7 +880,7 @@ const BWDrag kBWDrags[] = {
          p.setColorGradientIntensity(std::array{0.9, 0.2, 0.6, 0.0}[frame % 4]);
          p.setColorGradientFade(0.1 * frame);
      },
-     true},
+     true, true},
     {"vignette intensity",
      [](MVBWProcessor& p, int frame) {
          p.setVignetteIntensity(std::array{-0.4, 0.3, -0.7, 0.6}[frame % 4]);
@@ -949,6 +951,9 @@ TEST_P(MVEffectsOnPhotosTest, BlackAndWhiteDragsDrawThroughTheirCacheAsTheFullPr
                         const cv::Mat shown = drawnAt(*cached, output, d);
                         EXPECT_EQ(cached->drewThroughLayerCache(), frame > 0 && layers) << "frame " << frame;
                         EXPECT_EQ(readsGreyCache(*cached), frame > 0 && !layers) << "frame " << frame;
+                        if (cached->drewThroughLayerCache()) {
+                            EXPECT_EQ(!cached->layerCacheKey()->tone.empty(), drag.keepsTone) << "frame " << frame;
+                        }
                         const Difference diff = difference(shown, drawnAt(*full, fullOutput, d));
                         EXPECT_LE(diff.max, 1) << "frame " << frame << ": " << diff;
                     }
@@ -985,10 +990,14 @@ TEST_P(MVEffectsOnPhotosTest, TheBlackAndWhiteLayerCacheIsMadeAgainWhenWhatItHol
         std::function<void(MVBWProcessor&)> setting;
         // Made once: the input's contents, the destination.
         std::function<void(MVTexture& input, BWDestination&)> world;
+        // A change of the tone table leaves the grey: the next frame keeps it from the cache.
+        bool keepsGrey = false;
     };
     const auto none = [](MVBWProcessor&) {};
     const Change changes[] = {
         {"structure", [](MVBWProcessor& p) { p.setStructure(-0.7); }, {}},
+        {"contrast", [](MVBWProcessor& p) { p.setContrast(0.6); }, {}, true},
+        {"exposure", [](MVBWProcessor& p) { p.setExposure(-0.5); }, {}, true},
         {"colour filter",
          [](MVBWProcessor& p) {
              p.setColorFilter({1, 0, 0});
@@ -1045,7 +1054,11 @@ TEST_P(MVEffectsOnPhotosTest, TheBlackAndWhiteLayerCacheIsMadeAgainWhenWhatItHol
             for (const bool expectsCache : {false, true}) {
                 processor->setColorGradientIntensity(expectsCache ? 0.9 : 0.4);
                 const cv::Mat shown = drawnAt(*processor, output, d);
-                EXPECT_EQ(processor->drewThroughLayerCache(), expectsCache);
+                EXPECT_EQ(processor->drewThroughLayerCache(), expectsCache || change.keepsGrey);
+                // The toning drag keeps the tone again once the tone table repeats.
+                if (processor->drewThroughLayerCache()) {
+                    EXPECT_EQ(processor->layerCacheKey()->tone.empty(), !expectsCache);
+                }
                 auto freshOutput = rgbaTexture(image.size());
                 MVBWProcessor fresh(input, freshOutput);
                 fresh.setSpecializesProgram(false);
