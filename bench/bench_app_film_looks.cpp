@@ -43,9 +43,13 @@ void filmLookScreenBesideCopy(benchmark::State& state, Nudge nudge) {
     auto output = MVMMTexture::makeWithPropertiesOf(*f.input);
     Processor processor(f.input, f.mask, output);
     ScreenPass draw(kFilmLookScreen, kFilmLookVisibleRect);
-    // The look is set up, and its images loaded, before the timing.
-    nudge(processor);
-    draw(processor);
+    // The look is set up, and its images loaded, before the timing; so are a drag's first two
+    // frames, the second of which makes what the later frames of a drag reuse (and compiles its
+    // programs, once for the process).
+    for (int frame = 0; frame < 2; ++frame) {
+        nudge(processor);
+        draw(processor);
+    }
     draw(f.copy);
     jobBesideReference(
         state,

@@ -31,6 +31,24 @@ uniform highp vec2 greyCacheOrigin;
 uniform highp vec2 greyCacheTexelSize;
 #endif
 
+// With MV_WRITE_LAYER_CACHE the program draws, into a float texture of the destination's pixels,
+// what a drag of the toning leaves alone: the grey before toning in red, and in green and blue the
+// scale and the offset that grain, vignette and frame make of a toned colour (color · scale +
+// offset), with the mask's weight in alpha (1 without MV_LAYER_MASK, which samples "_mask" as the
+// masking programs sample it). With MV_READ_LAYER_CACHE the program reads that texel, placed as the
+// grey cache's by "layerCacheOrigin" and "layerCacheTexelSize", and the source for its alpha and the
+// mix under the mask: three texture reads and a table or two instead of seven. With MV_LAYER_TONE
+// the red channel holds the tone (the grey through the tone table) instead, for a drag that leaves
+// the tone table alone too: one table read fewer.
+#ifdef MV_READ_LAYER_CACHE
+uniform highp sampler2D layerCache;
+uniform highp vec2 layerCacheOrigin;
+uniform highp vec2 layerCacheTexelSize;
+#endif
+#ifdef MV_LAYER_MASK
+uniform highp sampler2D _mask;
+#endif
+
 const vec3 kLuma = vec3(0.299, 0.587, 0.114);
 
 // Interleaved gradient noise in (-0.5, 0.5), a fixed pattern per pixel. Both phases are positive,
@@ -60,7 +78,11 @@ vec4 tableAt(float level) {
 // MV_WRITE_GREY_CACHE draws that grey and alpha instead of the effect; MV_READ_GREY_CACHE takes
 // them from such a drawing instead of the source and the details.
 void main() {
-#ifdef MV_READ_GREY_CACHE
+#if defined(MV_READ_LAYER_CACHE)
+    vec4 layers = texture2D(layerCache, (gl_FragCoord.xy - layerCacheOrigin) * layerCacheTexelSize);
+    vec4 source = texture2D(sourceTexture, vTexcoord);
+    highp float grey = layers.r;
+#elif defined(MV_READ_GREY_CACHE)
     vec4 cached = texture2D(sourceTexture, (gl_FragCoord.xy - greyCacheOrigin) * greyCacheTexelSize);
     highp float grey = dot(cached.rgb, vec3(255.0 * 65536.0, 255.0 * 256.0, 255.0)) / 16777215.0;
     vec4 source = vec4(0.0, 0.0, 0.0, cached.a);
@@ -78,7 +100,43 @@ void main() {
 #endif
 #endif
 
-#ifdef MV_WRITE_GREY_CACHE
+#if defined(MV_WRITE_LAYER_CACHE)
+    // The layers below, each a map c -> c · scale + offset of the colour, composed in their order.
+    highp float scale = 1.0;
+    highp float offset = 0.0;
+#ifndef MV_NO_GRAIN
+    vec3 grain = texture2D(grainTexture, vGrainTexcoord).rgb - 128.0 / 255.0;
+    offset += dot(grain, grainChannelMixer) * grainAmplitude;
+#endif
+#ifndef MV_NO_VIGNETTE
+    float vignette = texture2D(vignettingTexture, vTexcoord).r;
+    float strength = (vignetteIntensity - 0.5) * 2.0 * vignette;
+    highp float darkening = exp2(3.0 * strength);
+    scale = strength < 0.0 ? scale * darkening : scale * (1.0 - strength);
+    offset = strength < 0.0 ? offset * darkening : offset * (1.0 - strength) + strength;
+#endif
+#ifndef MV_NO_FRAME
+    vec2 width = abs(frameWidth);
+    bool inFrame = vTexcoord.x < width.x || vTexcoord.x > 1.0 - width.x || vTexcoord.y < width.y ||
+                   vTexcoord.y > 1.0 - width.y;
+    bool wider = combinedAspectRatio > 1.0;
+    vec2 crop = vec2(wider ? vTexcoord.x : (vTexcoord.x - 0.5) * combinedAspectRatio + 0.5,
+                     wider ? (vTexcoord.y - 0.5) / combinedAspectRatio + 0.5 : vTexcoord.y);
+    float frame = texture2D(frameTexture, flipFrameCoordinates > 0.5 ? crop.yx : crop).r;
+    scale = inFrame ? 0.0 : scale;
+    offset = inFrame ? (frameWidth.x < 0.0 ? 1.0 - frame : frame) : offset;
+#endif
+#ifdef MV_LAYER_MASK
+    float weight = texture2D(_mask, vTexcoord).r;
+#else
+    float weight = 1.0;
+#endif
+#ifdef MV_LAYER_TONE
+    gl_FragColor = vec4(tableAt(grey).a, scale, offset, weight);
+#else
+    gl_FragColor = vec4(grey, scale, offset, weight);
+#endif
+#elif defined(MV_WRITE_GREY_CACHE)
     // Whole steps of 1 / (2^24 - 1) split into bytes, each a whole number of 1 / 255, which the byte
     // target stores exactly. Taking off the whole part of a positive float is exact, and truncation
     // takes it for a fraction of the work of floor() on a software renderer; the last byte is
@@ -91,13 +149,20 @@ void main() {
     gl_FragColor = vec4(high, middle, low, 0.0) / 255.0 + vec4(0.0, 0.0, 0.0, source.a);
 #else
 
+#if defined(MV_READ_LAYER_CACHE) && defined(MV_LAYER_TONE)
+    float tone = layers.r;
+#else
     float tone = tableAt(grey).a;
+#endif
 #ifdef MV_GREY_RAMP
     vec3 color = vec3(tone);
 #else
     vec3 color = mix(tableAt(tone).rgb, vec3(tone), colorGradientFade);
 #endif
 
+#ifdef MV_READ_LAYER_CACHE
+    color = color * layers.g + layers.b;
+#else
     // Grain around the byte level 128, so a grey grain texture or a zero mixer adds none.
 #ifndef MV_NO_GRAIN
     vec3 grain = texture2D(grainTexture, vGrainTexcoord).rgb - 128.0 / 255.0;
@@ -128,7 +193,11 @@ void main() {
     float frame = texture2D(frameTexture, flipFrameCoordinates > 0.5 ? crop.yx : crop).r;
     color = inFrame ? vec3(frameWidth.x < 0.0 ? 1.0 - frame : frame) : color;
 #endif
+#endif
 
     gl_FragColor = vec4(clamp(dithered(clamp(color, 0.0, 1.0), source.a), 0.0, 1.0), source.a);
+#ifdef MV_READ_LAYER_CACHE
+    gl_FragColor = mix(source, gl_FragColor, layers.a);
+#endif
 #endif
 }

@@ -5,12 +5,14 @@
 #include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVMaskableProgramFactory.h"
 #include "MVEngine/gpu/MVProgram.h"
 #include "MVEngine/gpu/MVProgramFactory.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/effects/MVBWProcessorFsh.h"
 #include "MVEngine/processors/effects/MVBWProcessorVsh.h"
 #include "MVEngine/processors/effects/MVColorGradient.h"
+#include "MVEngine/processors/effects/MVProceduralVignetting.h"
 #include "MVEngine/processors/framework/MVProgramVariants.h"
 #include "MVKit/MVAssert.h"
 
@@ -104,11 +106,13 @@ bool isWholePixels(const cv::Rect2d& rect) {
 }
 
 const std::string kReadGreyCache = "MV_READ_GREY_CACHE";
+const std::string kGreyRamp = "MV_GREY_RAMP";
+const std::string kLayerTone = "MV_LAYER_TONE";
 
 }  // namespace
 
 std::optional<MVBWProcessor::GreyCacheKey> MVBWProcessor::greyCacheKeyForDraw(const RectDraw& draw) const {
-    if (!specializesProgram() || !cachesGrey_) return std::nullopt;
+    if (!specializesProgram()) return std::nullopt;
     const auto context = MVGLContext::currentContext();
     const auto primary = std::dynamic_pointer_cast<MVRectDrawer>(drawer());
     if (!context || !primary) return std::nullopt;
@@ -129,11 +133,83 @@ std::optional<MVBWProcessor::GreyCacheKey> MVBWProcessor::greyCacheKeyForDraw(co
     return key;
 }
 
+std::optional<MVBWProcessor::LayerCacheKey> MVBWProcessor::layerCacheKeyForDraw(const GreyCacheKey& grey) const {
+    if (!cachesLayers_) return std::nullopt;
+    const auto primary = std::dynamic_pointer_cast<MVRectDrawer>(drawer());
+    if (!primary) return std::nullopt;
+    LayerCacheKey key;
+    key.grey = grey;
+    // The toning's own define is read live; the grey cache's comes from a draw before this one.
+    for (const std::string& define : programDefines())
+        if (define != kReadGreyCache && define != kGreyRamp) key.defines.push_back(define);
+    const auto& uniforms = primary->program()->uniformValues();
+    for (const char* name : {"grainChannelMixer", "grainAmplitude", "grainScaling", "vignetteIntensity", "frameWidth",
+                             "combinedAspectRatio", "flipFrameCoordinates"}) {
+        const auto value = uniforms.find(name);
+        key.uniforms.emplace_back(name, value == uniforms.end() ? pf::Value() : value->second);
+    }
+    for (const char* name : {"grainTexture", "vignettingTexture", "frameTexture", kMVMaskableProgramMaskUniformName}) {
+        const auto texture = auxiliaryTextures().find(name);
+        if (texture == auxiliaryTextures().end() || !texture->second) continue;
+        key.textures.emplace_back(name, texture->second.get(), texture->second->generationID());
+    }
+    key.vignetteSpread = vignetteSpread();
+    key.vignetteCorner = vignetteCorner();
+    key.vignetteTransition = vignetteTransition();
+    key.tone = {brightness(), contrast(), exposure(), offset()};
+    return key;
+}
+
 void MVBWProcessor::drawPartialOrScreenRect(const RectDraw& draw) {
+    drewThroughLayerCache_ = false;
     const std::optional<GreyCacheKey> key = greyCacheKeyForDraw(draw);
-    const bool repeats = key && (key == greyCacheKey_ || key == lastDrawKey_);
+    const bool repeats = cachesGrey_ && key && (key == greyCacheKey_ || key == lastDrawKey_);
     lastDrawKey_ = key;
+    // The tone while the tone table repeats too, else the grey while the rest repeats.
+    const std::optional<LayerCacheKey> toneKey = key ? layerCacheKeyForDraw(*key) : std::nullopt;
+    std::optional<LayerCacheKey> layerKey;
+    if (toneKey) {
+        const auto withoutTone = [](LayerCacheKey k) {
+            k.tone.clear();
+            return k;
+        };
+        const LayerCacheKey greyKey = withoutTone(*toneKey);
+        if (toneKey == layerCacheKey_ || toneKey == lastLayerDrawKey_)
+            layerKey = toneKey;
+        else if (greyKey == layerCacheKey_ || (lastLayerDrawKey_ && withoutTone(*lastLayerDrawKey_) == greyKey))
+            layerKey = greyKey;
+    }
+    lastLayerDrawKey_ = toneKey;
+    if (layerKey && drawThroughLayerCache(draw, *layerKey)) {
+        drewThroughLayerCache_ = true;
+        return;
+    }
     if (!repeats || !drawThroughGreyCache(draw, *key)) MVFilmProcessor::drawPartialOrScreenRect(draw);
+}
+
+MVProgramVariants& MVBWProcessor::plainPrograms() {
+    if (!greyWriters_)
+        greyWriters_ = std::make_shared<MVProgramVariants>(MVBWProcessorVsh::source(), MVBWProcessorFsh::source(),
+                                                           MVGPUImageProcessor::programFactory()->copy());
+    return *greyWriters_;
+}
+
+void MVBWProcessor::drawIntoCache(MVRectDrawer& writer, const std::shared_ptr<MVTexture>& cache, const RectDraw& draw,
+                                  bool renderingToScreen) {
+    const auto fbo = MVFbo::fboWithTexture(cache);
+    if (draw.fbo) {
+        const cv::Rect2d atOrigin(0, 0, draw.targetRect.width, draw.targetRect.height);
+        writer.drawRect(atOrigin, fbo, draw.sourceRect);
+        return;
+    }
+    // In the screen's orientation, so that the cache's rows are the screen's.
+    const auto write = [&] {
+        writer.drawRectInFramebufferWithSize(draw.targetRect, draw.framebufferSize, draw.sourceRect);
+    };
+    if (renderingToScreen)
+        fbo->bindAndDrawOnScreen(write);
+    else
+        fbo->bindAndDraw(write);
 }
 
 void MVBWProcessor::drawGreyCache(const RectDraw& draw, const GreyCacheKey& key) {
@@ -145,30 +221,57 @@ void MVBWProcessor::drawGreyCache(const RectDraw& draw, const GreyCacheKey& key)
         greyCache_->setMagFilterInterpolation(MVTextureInterpolationNearest);
     }
     greyCacheKey_.reset();
-    if (!greyWriters_)
-        greyWriters_ = std::make_shared<MVProgramVariants>(MVBWProcessorVsh::source(), MVBWProcessorFsh::source(),
-                                                           MVGPUImageProcessor::programFactory()->copy());
     std::vector<std::string> defines{"MV_WRITE_GREY_CACHE"};
     if (structure() == 0) defines.emplace_back("MV_NO_STRUCTURE");
     const auto primary = std::dynamic_pointer_cast<MVRectDrawer>(drawer());
-    const auto& writer = greyWriters_->drawerWithDefines(defines, *primary);
-    const auto fbo = MVFbo::fboWithTexture(greyCache_);
-    if (draw.fbo) {
-        const cv::Rect2d atOrigin(0, 0, draw.targetRect.width, draw.targetRect.height);
-        writer->drawRect(atOrigin, fbo, draw.sourceRect);
-    } else {
-        // In the screen's orientation, so that the cache's rows are the screen's.
-        const auto write = [&] {
-            writer->drawRectInFramebufferWithSize(draw.targetRect, draw.framebufferSize, draw.sourceRect);
-        };
-        if (key.renderingToScreen)
-            fbo->bindAndDrawOnScreen(write);
-        else
-            fbo->bindAndDraw(write);
-    }
+    const std::shared_ptr<MVRectDrawer> writer = plainPrograms().drawerWithDefines(defines, *primary);
+    drawIntoCache(*writer, greyCache_, draw, key.renderingToScreen);
     greyCacheKey_ = key;
 }
 
+void MVBWProcessor::drawLayerCache(const RectDraw& draw, const LayerCacheKey& key) {
+    const cv::Size2d size = key.grey.destination.size();
+    if (!layerCache_ || layerCache_->size() != size) {
+        layerCache_.reset();
+        layerCache_ = MVTexture::textureWithSize(size, MVGLPixelFormat(MVGLPixelFormatRGBA32Float), true);
+        // Floats are read at texel centres; they need no filtering, which not every context has.
+        layerCache_->setMinFilterInterpolation(MVTextureInterpolationNearest);
+        layerCache_->setMagFilterInterpolation(MVTextureInterpolationNearest);
+    }
+    layerCacheKey_.reset();
+    std::vector<std::string> defines{"MV_WRITE_LAYER_CACHE"};
+    defines.insert(defines.end(), key.defines.begin(), key.defines.end());
+    if (!key.tone.empty()) defines.emplace_back(kLayerTone);
+    if (auxiliaryTextures().contains(kMVMaskableProgramMaskUniformName)) defines.emplace_back("MV_LAYER_MASK");
+    const auto primary = std::dynamic_pointer_cast<MVRectDrawer>(drawer());
+    const std::shared_ptr<MVRectDrawer> writer = plainPrograms().drawerWithDefines(defines, *primary);
+    drawIntoCache(*writer, layerCache_, draw, key.grey.renderingToScreen);
+    layerCacheKey_ = key;
+}
+
+bool MVBWProcessor::drawThroughLayerCache(const RectDraw& draw, const LayerCacheKey& key) {
+    const auto context = MVGLContext::currentContext();
+    const auto primary = std::dynamic_pointer_cast<MVRectDrawer>(drawer());
+    if (!context || !primary || !context->canRenderToFloatTextures()) return false;
+    std::vector<std::string> defines{"MV_READ_LAYER_CACHE"};
+    const std::vector<std::string>& current = programDefines();
+    if (std::find(current.begin(), current.end(), kGreyRamp) != current.end()) defines.push_back(kGreyRamp);
+    if (!key.tone.empty()) defines.push_back(kLayerTone);
+    const std::shared_ptr<MVRectDrawer> reader = plainPrograms().drawerWithDefines(defines, *primary);
+    if (!reader->program()->containsUniform(MVBWProcessorFsh::layerCache())) return false;
+    if (key != layerCacheKey_) drawLayerCache(draw, key);
+    reader->setAuxiliaryTexture(layerCache_, MVBWProcessorFsh::layerCache());
+    const cv::Size2d size = layerCache_->size();
+    reader->setUniform(MVBWProcessorFsh::layerCacheOrigin(),
+                       valueWithMVVector2({float(key.grey.destination.x), float(key.grey.destination.y)}));
+    reader->setUniform(MVBWProcessorFsh::layerCacheTexelSize(),
+                       valueWithMVVector2({float(1 / size.width), float(1 / size.height)}));
+    if (draw.fbo)
+        reader->drawRect(draw.targetRect, draw.fbo, draw.sourceRect);
+    else
+        reader->drawRectInFramebufferWithSize(draw.targetRect, draw.framebufferSize, draw.sourceRect);
+    return true;
+}
 bool MVBWProcessor::drawThroughGreyCache(const RectDraw& draw, const GreyCacheKey& key) {
     // Without the define a draw before this one in the same pass may have added.
     std::vector<std::string> ordinary = programDefines();

@@ -4,11 +4,15 @@
 #include <opencv2/core.hpp>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "MVEngine/processors/effects/MVFilmProcessor.h"
 
 class MVColorGradient;
 class MVProgramVariants;
+class MVRectDrawer;
 
 // A black-and-white version of a photo in one GPU pass: the film machinery (tone table, details,
 // grain, vignette, frame width) plus a colour filter that forms the grey value, a frame texture
@@ -25,6 +29,16 @@ class MVProgramVariants;
 // (4 bytes a pixel) and the effect reads that one texel instead of the source and the details. The
 // first draw of a key uses the ordinary program, so a drag of the grey's own parameters costs what
 // it did; the texture lives as long as the processor.
+//
+// A drag of the toning alone (tone table, toning ramp and its intensity, fade) leaves the layers
+// after toning as they were too: grain, vignette and frame act on a toned colour c as
+// c · scale + offset per pixel, and the mask mixes by a weight per pixel. When a draw repeats the
+// previous draw's layer key (the grey key, those layers' parameters and textures, and the mask),
+// the grey, scale, offset and weight of its destination pixels are drawn once into a float texture
+// (16 bytes a pixel) where the context can render floats, and each frame reads that texel, the
+// source and the tables. Same first-draw rule; it comes before the grey cache, which a drag of the
+// layers themselves still takes. A drag that leaves the tone table alone too (toning ramp, its
+// intensity, fade) keeps the tone instead of the grey, and reads one table fewer.
 class MVBWProcessor : public MVFilmProcessor {
     PF_CLASS(MVBWProcessor, MVFilmProcessor)
     MV_INPUT_MODEL_PROPERTY_KEYS("brightness", "contrast", "exposure", "offset", "structure", "colorFilter",
@@ -95,21 +109,62 @@ public:
     // The cache, none before the first cached draw.
     const std::shared_ptr<MVTexture>& greyCache() const { return greyCache_; }
 
+    // What the layers after toning and the mask's weight of a draw's destination pixels depend on,
+    // besides its grey: the stages' defines, their uniforms, and each texture they read (the
+    // vignette's shape too, which renders its texture).
+    struct LayerCacheKey {
+        GreyCacheKey grey;
+        std::vector<std::string> defines;
+        std::vector<std::pair<std::string, pf::Value>> uniforms;
+        std::vector<std::tuple<std::string, const MVTexture*, std::string>> textures;
+        double vignetteSpread = 0, vignetteCorner = 0, vignetteTransition = 0;
+        // Brightness, contrast, exposure and offset when the cache holds the tone; empty when it
+        // holds the grey.
+        std::vector<double> tone;
+        bool operator==(const LayerCacheKey&) const = default;
+    };
+    // Whether repeated draws may go through the layer cache (the default); as for the grey cache,
+    // only while the program is specialised.
+    bool cachesLayers() const { return cachesLayers_; }
+    void setCachesLayers(bool caches) { cachesLayers_ = caches; }
+    const std::optional<LayerCacheKey>& layerCacheKey() const { return layerCacheKey_; }
+    const std::shared_ptr<MVTexture>& layerCache() const { return layerCache_; }
+    // Whether the last partial or on-screen draw read the layer cache.
+    bool drewThroughLayerCache() const { return drewThroughLayerCache_; }
+
 private:
     // The key of a draw that may use the cache: a destination of whole pixels, on screen one that
     // fills the viewport; none otherwise.
     std::optional<GreyCacheKey> greyCacheKeyForDraw(const RectDraw& draw) const;
     void drawGreyCache(const RectDraw& draw, const GreyCacheKey& key);
+    // The programs of the plain factory (made on first use): the caches' writers, the layer reader.
+    MVProgramVariants& plainPrograms();
+    // Draws the destination's pixels of `draw` with `writer` into `cache`, at its origin.
+    static void drawIntoCache(MVRectDrawer& writer, const std::shared_ptr<MVTexture>& cache, const RectDraw& draw,
+                              bool renderingToScreen);
     // Draws the cache first when it holds another key; false, having drawn nothing, when the
     // processor's factory gives no program that reads it.
     bool drawThroughGreyCache(const RectDraw& draw, const GreyCacheKey& key);
+
+    std::optional<LayerCacheKey> layerCacheKeyForDraw(const GreyCacheKey& grey) const;
+    void drawLayerCache(const RectDraw& draw, const LayerCacheKey& key);
+    // Draws the cache first when it holds another key; false, having drawn nothing, when the
+    // context renders no floats or the plain factory gives no program that reads it.
+    bool drawThroughLayerCache(const RectDraw& draw, const LayerCacheKey& key);
+
+    bool cachesLayers_ = true;
+    bool drewThroughLayerCache_ = false;
+    std::optional<LayerCacheKey> lastLayerDrawKey_;
+    std::optional<LayerCacheKey> layerCacheKey_;
+    std::shared_ptr<MVTexture> layerCache_;
 
     bool cachesGrey_ = true;
     std::optional<GreyCacheKey> lastDrawKey_;
     std::optional<GreyCacheKey> greyCacheKey_;
     std::shared_ptr<MVTexture> greyCache_;
     // The grey-writing programs, of the plain factory: a masking factory would mix the input into
-    // the grey.
+    // the grey. The layer cache's writer and reader are of it too: the reader mixes under the
+    // cached weight itself.
     std::shared_ptr<MVProgramVariants> greyWriters_;
 
     std::shared_ptr<MVColorGradient> colorGradient_;

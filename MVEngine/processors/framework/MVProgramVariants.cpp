@@ -1,6 +1,8 @@
 #include "MVEngine/processors/framework/MVProgramVariants.h"
 
+#include "MVEngine/drawers/MVQuadDrawer.h"
 #include "MVEngine/drawers/MVRectDrawer.h"
+#include "MVEngine/drawers/MVSingleQuadDrawer.h"
 #include "MVEngine/gpu/MVProgram.h"
 #include "MVEngine/gpu/MVProgramFactory.h"
 #include "MVEngine/gpu/MVShaderStorage.h"
@@ -21,27 +23,57 @@ std::string MVProgramVariants::fragmentSourceWithDefines(const std::string& sour
     return MVShaderStorage::sourceWithLibrary(source, lines);
 }
 
-const std::shared_ptr<MVRectDrawer>& MVProgramVariants::drawerWithDefines(const std::vector<std::string>& defines,
-                                                                          const MVRectDrawer& primary) {
+std::string MVProgramVariants::keyOfDefines(const std::vector<std::string>& defines) {
     std::string key;
     for (const auto& name : defines) key += name + "\n";
-    auto it = variants_.begin();
-    while (it != variants_.end() && it->first != key) ++it;
-    if (it != variants_.end()) {
-        variants_.splice(variants_.begin(), variants_, it);
-    } else {
-        auto program = factory_->programWithSources(vertexSource_, fragmentSourceWithDefines(fragmentSource_, defines));
-        const auto& textures = primary.singleRectDrawer()->uniformToTexture();
-        variants_.emplace_front(key, MVRectDrawer::drawerWithProgram(program, textures.at(kMVSourceTextureUniform)));
-        if (variants_.size() > kCapacity) variants_.pop_back();
-    }
-    adoptState(*variants_.front().second, primary);
-    return variants_.front().second;
+    return key;
 }
 
-void MVProgramVariants::adoptState(MVRectDrawer& variant, const MVRectDrawer& primary) {
-    const MVProgram& program = *variant.program();
+namespace {
+
+// The variant of `key` moved to the front of the list, made with `make` when there is none; the
+// least recently used dropped past the capacity.
+template <class Drawer, class Make>
+const std::shared_ptr<Drawer>& variantOfKey(std::list<std::pair<std::string, std::shared_ptr<Drawer>>>& variants,
+                                            const std::string& key, std::size_t capacity, const Make& make) {
+    auto it = variants.begin();
+    while (it != variants.end() && it->first != key) ++it;
+    if (it != variants.end()) {
+        variants.splice(variants.begin(), variants, it);
+    } else {
+        variants.emplace_front(key, make());
+        if (variants.size() > capacity) variants.pop_back();
+    }
+    return variants.front().second;
+}
+
+}  // namespace
+
+const std::shared_ptr<MVRectDrawer>& MVProgramVariants::drawerWithDefines(const std::vector<std::string>& defines,
+                                                                          const MVRectDrawer& primary) {
     const auto& textures = primary.singleRectDrawer()->uniformToTexture();
+    const auto& variant = variantOfKey(variants_, keyOfDefines(defines), kCapacity, [&] {
+        auto program = factory_->programWithSources(vertexSource_, fragmentSourceWithDefines(fragmentSource_, defines));
+        return MVRectDrawer::drawerWithProgram(program, textures.at(kMVSourceTextureUniform));
+    });
+    adoptState(*variant, *variant->program(), textures, *primary.program(), primary);
+    return variant;
+}
+
+const std::shared_ptr<MVQuadDrawer>& MVProgramVariants::quadDrawerWithDefines(const std::vector<std::string>& defines,
+                                                                              const MVQuadDrawer& primary) {
+    const auto& textures = primary.singleQuadDrawer()->uniformToTexture();
+    const auto& variant = variantOfKey(quadVariants_, keyOfDefines(defines), kCapacity, [&] {
+        auto program = factory_->programWithSources(vertexSource_, fragmentSourceWithDefines(fragmentSource_, defines));
+        return MVQuadDrawer::drawerWithProgram(program, textures.at(kMVSourceTextureUniform));
+    });
+    adoptState(*variant, *variant->program(), textures, *primary.program(), primary);
+    return variant;
+}
+
+void MVProgramVariants::adoptState(MVTextureDrawer& variant, const MVProgram& program,
+                                   const std::map<std::string, std::shared_ptr<MVTexture>>& textures,
+                                   const MVProgram& primaryProgram, const MVTextureDrawer& primary) {
     for (const auto& [name, texture] : textures) {
         if (name == kMVSourceTextureUniform)
             variant.setSourceTexture(texture);
@@ -52,7 +84,7 @@ void MVProgramVariants::adoptState(MVRectDrawer& variant, const MVRectDrawer& pr
     // compiled out has nothing to receive.
     const std::set<std::string> ownUniforms = variant.mandatoryUniforms();
     const auto& adopted = program.uniformValues();
-    for (const auto& [name, value] : primary.program()->uniformValues()) {
+    for (const auto& [name, value] : primaryProgram.uniformValues()) {
         if (ownUniforms.count(name) || textures.count(name) || !program.containsUniform(name)) continue;
         auto current = adopted.find(name);
         if (current != adopted.end() && current->second == value) continue;

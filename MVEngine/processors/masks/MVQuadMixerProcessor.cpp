@@ -2,8 +2,10 @@
 
 #include "MVEngine/drawers/MVQuadDrawer.h"
 #include "MVEngine/gpu/MVGLKitValues.h"
+#include "MVEngine/gpu/MVProgram.h"
 #include "MVEngine/gpu/MVProgramFactory.h"
 #include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/processors/framework/MVProgramVariants.h"
 #include "MVEngine/processors/masks/MVMixerFsh.h"
 #include "MVEngine/processors/masks/MVMixerVsh.h"
 #include "MVKit/MVAssert.h"
@@ -34,6 +36,36 @@ MVQuadMixerProcessor::MVQuadMixerProcessor(std::shared_ptr<MVTexture> back, std:
       useLastFragColor_(back == output) {
     setMaskMatrix(glm::mat3(1.0f));
     resetInputModel();
+}
+
+MVQuadMixerProcessor::~MVQuadMixerProcessor() = default;
+
+std::vector<std::string> MVQuadMixerProcessor::screenProgramDefines() const {
+    std::vector<std::string> defines;
+    // Values above plus darker blend as normal (MVBlendModeShaderLibrary).
+    if (blendMode() == MVBlendModeNormal || blendMode() > MVBlendModePlusDarker)
+        defines.emplace_back("MV_NORMAL_BLEND");
+    const auto mask = auxiliaryTextures().find(MVMixerFsh::maskTexture());
+    if (mask != auxiliaryTextures().end() && mask->second && !mask->second->fillColor().isNull())
+        defines.emplace_back("MV_UNIFORM_MASK");
+    return defines;
+}
+
+void MVQuadMixerProcessor::drawPartialOrScreenRect(const RectDraw& draw) {
+    const auto primary = std::dynamic_pointer_cast<MVQuadDrawer>(drawer());
+    const std::vector<std::string> defines = screenProgramDefines();
+    if (draw.fbo || defines.empty() || !primary) {
+        MVOneShotImageProcessor::drawPartialOrScreenRect(draw);
+        return;
+    }
+    if (!screenVariants_)
+        screenVariants_ = std::make_shared<MVProgramVariants>(MVMixerVsh::source(), MVMixerFsh::source(),
+                                                              MVGPUImageProcessor::programFactory()->copy());
+    const auto& variant = screenVariants_->quadDrawerWithDefines(defines, *primary);
+    if (variant->program()->containsUniform(MVMixerFsh::maskValue()))
+        variant->setUniform(MVMixerFsh::maskValue(),
+                            pf::Value(double(auxiliaryTextures().at(MVMixerFsh::maskTexture())->fillColor().x)));
+    variant->drawRectInFramebufferWithSize(draw.targetRect, draw.framebufferSize, draw.sourceRect);
 }
 
 void MVQuadMixerProcessor::writeBlendMode() {

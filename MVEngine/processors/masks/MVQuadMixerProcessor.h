@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "MVKit/MVBoundedProperty.h"
 #include "MVKit/MVQuad.h"
 
+class MVProgramVariants;
 class MVQuadDrawer;
 
 // Where the mixer's mask lies, fixed at creation.
@@ -39,6 +41,7 @@ public:
     // assertions).
     MVQuadMixerProcessor(std::shared_ptr<MVTexture> back, std::shared_ptr<MVTexture> front,
                          std::shared_ptr<MVTexture> mask, std::shared_ptr<MVTexture> output, std::uint64_t maskMode);
+    ~MVQuadMixerProcessor() override;
 
     // Any value reaches the program; values above 10 blend as normal.
     MV_PROPERTY_WITH_DEFAULT_AND_REACTION(std::uint64_t, blendMode, BlendMode, MVBlendModeNormal, writeBlendMode())
@@ -60,9 +63,17 @@ public:
     const std::shared_ptr<MVQuadDrawer>& quadDrawer() const { return quadDrawer_; }
     void setQuadDrawer(std::shared_ptr<MVQuadDrawer> drawer) { quadDrawer_ = std::move(drawer); }
 
+    // The defines of the program an on-screen draw uses now: MV_NORMAL_BLEND for the normal mode
+    // (and the values that blend as normal), MV_UNIFORM_MASK while the mask is known to be of one
+    // colour (its fill colour). Empty: the full program.
+    std::vector<std::string> screenProgramDefines() const;
+
 protected:
     // The back is sampled at the drawn pixel only.
     int samplingMargin() const override { return 1; }
+    // A frame drawn on screen while the front moves goes through the program of
+    // screenProgramDefines(); whole and partial passes into the output keep the full program.
+    void drawPartialOrScreenRect(const RectDraw& draw) override;
 
 private:
     static const std::shared_ptr<MVTexture>& verifiedBack(const std::shared_ptr<MVTexture>& back,
@@ -79,4 +90,5 @@ private:
     glm::mat3 maskMatrix_{1.0f};
     bool useLastFragColor_ = false;
     std::shared_ptr<MVQuadDrawer> quadDrawer_;
+    std::shared_ptr<MVProgramVariants> screenVariants_;
 };

@@ -338,16 +338,22 @@ TEST_P(MVBWProcessorTest, AMaskedSubclassMixesTheInputBackWhereTheMaskIsOff) {
     cv::extractChannel(result(cv::Rect(20, 0, 20, 30)), resultRed, 0);
     EXPECT_LE(difference(resultRed, grey(cv::Rect(20, 0, 20, 30))).max, 1);
 
-    // Repeated partial draws read the grey from the cache, made without the mask, and mask the
-    // effect as the whole pass does.
+    // Repeated partial draws read the grey from the grey cache, made without the mask, or the grey
+    // and the mask's weight from the layer cache, and mask the effect as the whole pass does.
     const cv::Rect part(5, 4, 30, 22);
-    for (int frame = 0; frame < 3; ++frame) {
-        output->clearWithColor({0, 0, 0, 0});
-        processor.processInRect(cv::Rect2d(part));
-        EXPECT_LE(difference(output->image()(part), result(part)).max, 1) << "frame " << frame;
+    for (const bool layers : {true, false}) {
+        SCOPED_TRACE(layers ? "layer cache" : "grey cache");
+        processor.setCachesLayers(layers);
+        for (int frame = 0; frame < 3; ++frame) {
+            output->clearWithColor({0, 0, 0, 0});
+            processor.processInRect(cv::Rect2d(part));
+            EXPECT_LE(difference(output->image()(part), result(part)).max, 1) << "frame " << frame;
+        }
+        const bool readsLayers = layers && context->canRenderToFloatTextures();
+        const std::vector<std::string>& defines = processor.programDefines();
+        EXPECT_EQ(processor.drewThroughLayerCache(), readsLayers);
+        EXPECT_EQ(std::find(defines.begin(), defines.end(), "MV_READ_GREY_CACHE") != defines.end(), !readsLayers);
     }
-    const std::vector<std::string>& defines = processor.programDefines();
-    EXPECT_NE(std::find(defines.begin(), defines.end(), "MV_READ_GREY_CACHE"), defines.end());
 }
 
 }  // namespace

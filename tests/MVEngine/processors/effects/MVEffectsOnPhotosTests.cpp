@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,8 +22,8 @@
 #include "MVEngine/processors/effects/MVBWProcessorFsh.h"
 #include "MVEngine/processors/effects/MVBWTonalityProcessor.h"
 #include "MVEngine/processors/effects/MVClarityFsh.h"
-#include "MVEngine/processors/effects/MVColorGradient.h"
 #include "MVEngine/processors/effects/MVClarityProcessor.h"
+#include "MVEngine/processors/effects/MVColorGradient.h"
 #include "MVEngine/processors/effects/MVColorRangeAdjustProcessor.h"
 #include "MVEngine/processors/effects/MVSelectiveAdjustProcessor.h"
 #include "MVEngine/processors/effects/MVTiltShiftProcessor.h"
@@ -388,15 +388,15 @@ std::vector<SpecialisedCase> specialisedCases() {
                                                p.setGrainAmplitude(0.3);
                                                p.setVignetteIntensity(-0.6);
                                            }),
-        specialised<MVTiltShiftProcessor>("tilt-shift with its open mask",
-                                          [](auto& p) {
-                                              const cv::Size2d size = p.inputSize();
-                                              p.setMaskType(2);
-                                              p.setCenter(MVVector2{static_cast<float>(size.width / 2),
-                                                                    static_cast<float>(size.height / 2)});
-                                              p.setDiameter(size.width / 4);
-                                              p.setIntensity(0.8);
-                                          }),
+        specialised<MVTiltShiftProcessor>(
+            "tilt-shift with its open mask",
+            [](auto& p) {
+                const cv::Size2d size = p.inputSize();
+                p.setMaskType(2);
+                p.setCenter(MVVector2{static_cast<float>(size.width / 2), static_cast<float>(size.height / 2)});
+                p.setDiameter(size.width / 4);
+                p.setIntensity(0.8);
+            }),
         specialised<MVBWTonalityProcessor>("black-and-white tonality defaults", [](auto&) {}),
         specialised<MVBWTonalityProcessor>("black-and-white tonality structure and tone",
                                            [](auto& p) {
@@ -803,10 +803,11 @@ TEST_P(MVEffectsOnPhotosTest, ProgramsWithFewerReadsDrawTheSameUnderAHostileAmbi
                                             p.setMediumContrast(0.3);
                                         }),
         specialised<MVBWTonalityProcessor>("black-and-white tonality", [](auto& p) { p.setBrightness(0.2); }),
-        specialised<MVAnalogFilmProcessor>("analog without leak", [](auto& p) {
-            p.setBrightness(0.3);
-            p.setLightLeakIntensity(0);
-        }),
+        specialised<MVAnalogFilmProcessor>("analog without leak",
+                                           [](auto& p) {
+                                               p.setBrightness(0.3);
+                                               p.setLightLeakIntensity(0);
+                                           }),
         specialised<MVSelectiveAdjustProcessor>("selective adjust", selectiveSliderDrag),
     };
     const cv::Rect part(30, 20, 80, 60);
@@ -857,12 +858,51 @@ cv::Mat drawnAt(MVBWProcessor& processor, const std::shared_ptr<MVTexture>& outp
     return output->image()(d.rect).clone();
 }
 
-// A tone drag redraws the same pixels with the same grey before toning: from its second frame
-// the black-and-white effect reads that grey from a cache of the destination's pixels instead of
-// the source and the details. Every frame draws what the full program draws, within a level, on
-// real photographs, into the whole output, a part of it, and screens showing the part at one
-// photo pixel a screen pixel, zoomed out and zoomed in; the first frame draws without the cache.
-TEST_P(MVEffectsOnPhotosTest, BlackAndWhiteToneDragsDrawThroughTheGreyCacheAsTheFullProgram) {
+// A slider drag of the black-and-white effect, frame by frame, and the cache its frames after the
+// first read: a drag of the toning reads the layer cache (where the context renders floats, the
+// grey cache elsewhere), holding the tone when the tone table stays too; a drag of a layer after
+// toning reads the grey cache.
+struct BWDrag {
+    std::string name;
+    std::function<void(MVBWProcessor&, int frame)> apply;
+    bool readsLayers;
+    bool keepsTone = false;
+};
+
+const BWDrag kBWDrags[] = {
+    {"contrast",
+     [](MVBWProcessor& p, int frame) {
+         p.setContrast(std::array{0.3, -0.4, 0.5, 0.0}[frame % 4]);
+     },
+     true},
+    {"toning intensity and fade",
+     [](MVBWProcessor& p, int frame) {
+         p.setColorGradientIntensity(std::array{0.9, 0.2, 0.6, 0.0}[frame % 4]);
+         p.setColorGradientFade(0.1 * frame);
+     },
+     true, true},
+    {"vignette intensity",
+     [](MVBWProcessor& p, int frame) {
+         p.setVignetteIntensity(std::array{-0.4, 0.3, -0.7, 0.6}[frame % 4]);
+     },
+     false},
+};
+
+// A grey frame texture of the square kind the feature ships: a ramp crossed by stripes.
+std::shared_ptr<MVTexture> rampFrame(int seed) {
+    cv::Mat frame(64, 64, CV_8UC1);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) frame.at<uchar>(y, x) = cv::saturate_cast<uchar>(x * 3 + y * seed % 97);
+    return MVTexture::textureWithImage(frame);
+}
+
+// A drag redraws the same pixels: from its second frame the black-and-white effect reads what the
+// dragged slider leaves alone from a cache of the destination's pixels instead of computing it.
+// Every frame draws what the full program draws, within a level, on real photographs, into the
+// whole output, a part of it, and screens showing the part at one photo pixel a screen pixel,
+// zoomed out and zoomed in; the first frame draws without a cache.
+TEST_P(MVEffectsOnPhotosTest, BlackAndWhiteDragsDrawThroughTheirCacheAsTheFullProgram) {
+    const bool floats = context->canRenderToFloatTextures();
     const SpecialisedCase looks[] = {
         specialised<MVBWProcessor>("structure and vignette",
                                    [](auto& p) {
@@ -876,6 +916,7 @@ TEST_P(MVEffectsOnPhotosTest, BlackAndWhiteToneDragsDrawThroughTheGreyCacheAsThe
                                        p.setColorGradientFade(0.35);
                                        p.setGrainTexture(noiseGrain());
                                        p.setGrainAmplitude(0.4);
+                                       p.setFrameTexture(rampFrame(5));
                                        p.setFrameWidth(0.5);
                                        p.setVignetteIntensity(0.5);
                                        p.setColorFilter({0.6f, 0.5f, -0.2f});
@@ -896,27 +937,145 @@ TEST_P(MVEffectsOnPhotosTest, BlackAndWhiteToneDragsDrawThroughTheGreyCacheAsThe
         cv::resize(image, image, cv::Size(480, 360), 0, 0, cv::INTER_AREA);
         auto input = MVTexture::textureWithImage(image);
         for (const SpecialisedCase& look : looks)
-            for (const BWDestination& d : destinations) {
-                SCOPED_TRACE(std::string(name) + ", " + look.name + ", " + d.name);
-                auto output = rgbaTexture(image.size()), fullOutput = rgbaTexture(image.size());
-                auto cached = std::dynamic_pointer_cast<MVBWProcessor>(look.make(input, output));
-                auto full = std::dynamic_pointer_cast<MVBWProcessor>(look.make(input, fullOutput));
-                full->setSpecializesProgram(false);
-                int frame = 0;
-                for (const double contrast : {0.3, -0.4, 0.5, 0.0}) {
-                    cached->setContrast(contrast);
-                    full->setContrast(contrast);
-                    const cv::Mat shown = drawnAt(*cached, output, d);
-                    EXPECT_EQ(readsGreyCache(*cached), frame > 0) << "frame " << frame;
-                    const Difference diff = difference(shown, drawnAt(*full, fullOutput, d));
-                    EXPECT_LE(diff.max, 1) << "frame " << frame << ": " << diff;
-                    ++frame;
+            for (const BWDrag& drag : kBWDrags)
+                for (const BWDestination& d : destinations) {
+                    SCOPED_TRACE(std::string(name) + ", " + look.name + ", " + drag.name + ", " + d.name);
+                    auto output = rgbaTexture(image.size()), fullOutput = rgbaTexture(image.size());
+                    auto cached = std::dynamic_pointer_cast<MVBWProcessor>(look.make(input, output));
+                    auto full = std::dynamic_pointer_cast<MVBWProcessor>(look.make(input, fullOutput));
+                    full->setSpecializesProgram(false);
+                    const bool layers = drag.readsLayers && floats;
+                    for (int frame = 0; frame < 4; ++frame) {
+                        drag.apply(*cached, frame);
+                        drag.apply(*full, frame);
+                        const cv::Mat shown = drawnAt(*cached, output, d);
+                        EXPECT_EQ(cached->drewThroughLayerCache(), frame > 0 && layers) << "frame " << frame;
+                        EXPECT_EQ(readsGreyCache(*cached), frame > 0 && !layers) << "frame " << frame;
+                        if (cached->drewThroughLayerCache()) {
+                            EXPECT_EQ(!cached->layerCacheKey()->tone.empty(), drag.keepsTone) << "frame " << frame;
+                        }
+                        const Difference diff = difference(shown, drawnAt(*full, fullOutput, d));
+                        EXPECT_LE(diff.max, 1) << "frame " << frame << ": " << diff;
+                    }
+                    const cv::Size2d destination(d.screen ? *d.screen : d.rect.size());
+                    const auto& cache = layers ? cached->layerCache() : cached->greyCache();
+                    ASSERT_TRUE(cache);
+                    EXPECT_EQ(cache->size(), destination);
+                    EXPECT_FALSE(layers ? cached->greyCache() : cached->layerCache());
+                    EXPECT_FALSE(full->greyCache() || full->layerCache());
                 }
-                ASSERT_TRUE(cached->greyCache());
-                EXPECT_EQ(cached->greyCache()->size(), cv::Size2d(d.screen ? *d.screen : d.rect.size()));
-                EXPECT_FALSE(full->greyCache());
-            }
     }
+}
+
+// The layer cache holds the grey, the layers after toning and their key: a toning drag's frame
+// after a change of anything that the cache holds draws as a fresh processor with the full program
+// draws, and the frame after that reads a cache made again.
+TEST_P(MVEffectsOnPhotosTest, TheBlackAndWhiteLayerCacheIsMadeAgainWhenWhatItHoldsChanges) {
+    if (!context->canRenderToFloatTextures()) GTEST_SKIP() << "the context renders no floats";
+    cv::Mat image = photo("fruits.jpg");
+    ASSERT_FALSE(image.empty());
+    cv::resize(image, image, cv::Size(320, 240), 0, 0, cv::INTER_AREA);
+    const auto look = [](MVBWProcessor& p) {
+        p.setColorGradient(sepiaToning());
+        p.setStructure(0.5);
+        p.setGrainTexture(noiseGrain());
+        p.setGrainAmplitude(0.3);
+        p.setVignetteIntensity(-0.5);
+        p.setFrameTexture(rampFrame(5));
+        p.setFrameWidth(0.4);
+    };
+    struct Change {
+        std::string name;
+        // Set on the dragged processor and on each fresh one.
+        std::function<void(MVBWProcessor&)> setting;
+        // Made once: the input's contents, the destination.
+        std::function<void(MVTexture& input, BWDestination&)> world;
+        // A change of the tone table leaves the grey: the next frame keeps it from the cache.
+        bool keepsGrey = false;
+    };
+    const auto none = [](MVBWProcessor&) {};
+    const Change changes[] = {
+        {"structure", [](MVBWProcessor& p) { p.setStructure(-0.7); }, {}},
+        {"contrast", [](MVBWProcessor& p) { p.setContrast(0.6); }, {}, true},
+        {"exposure", [](MVBWProcessor& p) { p.setExposure(-0.5); }, {}, true},
+        {"colour filter",
+         [](MVBWProcessor& p) {
+             p.setColorFilter({1, 0, 0});
+         },
+         {}},
+        {"grain amplitude", [](MVBWProcessor& p) { p.setGrainAmplitude(0.8); }, {}},
+        {"grain mixer",
+         [](MVBWProcessor& p) {
+             p.setGrainChannelMixer({0, 1, 0});
+         },
+         {}},
+        {"grain texture",
+         [](MVBWProcessor& p) {
+             auto grain = noiseGrain();
+             grain->mappedImageForWriting([](cv::Mat* pixels, bool) { cv::flip(*pixels, *pixels, 1); });
+             p.setGrainTexture(grain);
+         },
+         {}},
+        {"vignette intensity", [](MVBWProcessor& p) { p.setVignetteIntensity(0.6); }, {}},
+        {"vignette spread",
+         [](MVBWProcessor& p) { p.setVignetteSpread((2 * p.minVignetteSpread() + p.maxVignetteSpread()) / 3); },
+         {}},
+        {"vignette corner", [](MVBWProcessor& p) { p.setVignetteCorner(p.maxVignetteCorner()); }, {}},
+        {"frame width", [](MVBWProcessor& p) { p.setFrameWidth(-0.7); }, {}},
+        {"frame texture", [](MVBWProcessor& p) { p.setFrameTexture(rampFrame(11)); }, {}},
+        {"input contents", none,
+         [](MVTexture& input, BWDestination&) {
+             input.mappedImageForWriting([](cv::Mat* pixels, bool) {
+                 cv::Mat part = (*pixels)(cv::Rect(40, 30, 200, 150));
+                 cv::bitwise_not(part, part);
+                 part.forEach<cv::Vec4b>([](cv::Vec4b& pixel, const int*) { pixel[3] = 255; });
+             });
+         }},
+        {"rectangle", none, [](MVTexture&, BWDestination& d) { d.rect += cv::Point(9, 5); }},
+        {"screen zoom", none, [](MVTexture&, BWDestination& d) { d.rect = cv::Rect(30, 20, 200, 150); }},
+    };
+    for (const bool onScreen : {false, true})
+        for (const Change& change : changes) {
+            SCOPED_TRACE(change.name + (onScreen ? " on screen" : " in a part"));
+            auto input = MVTexture::textureWithImage(image);
+            auto output = rgbaTexture(image.size());
+            auto processor = std::make_shared<MVBWProcessor>(input, output);
+            look(*processor);
+            // At the photo's corner, where the frame and the vignette show.
+            BWDestination d{"", cv::Rect(0, 0, 160, 120),
+                            onScreen ? std::optional<cv::Size>(cv::Size(160, 120)) : std::nullopt};
+            for (const double intensity : {0.2, 0.7}) {
+                processor->setColorGradientIntensity(intensity);
+                drawnAt(*processor, output, d);
+            }
+            ASSERT_TRUE(processor->drewThroughLayerCache());
+            change.setting(*processor);
+            if (change.world) change.world(*input, d);
+            for (const bool expectsCache : {false, true}) {
+                processor->setColorGradientIntensity(expectsCache ? 0.9 : 0.4);
+                const cv::Mat shown = drawnAt(*processor, output, d);
+                EXPECT_EQ(processor->drewThroughLayerCache(), expectsCache || change.keepsGrey);
+                // The toning drag keeps the tone again once the tone table repeats.
+                if (processor->drewThroughLayerCache()) {
+                    EXPECT_EQ(processor->layerCacheKey()->tone.empty(), !expectsCache);
+                }
+                auto freshOutput = rgbaTexture(image.size());
+                MVBWProcessor fresh(input, freshOutput);
+                fresh.setSpecializesProgram(false);
+                look(fresh);
+                change.setting(fresh);
+                fresh.setColorGradientIntensity(processor->colorGradientIntensity());
+                const Difference diff = difference(shown, drawnAt(fresh, freshOutput, d));
+                EXPECT_LE(diff.max, 1) << (expectsCache ? "through the cache made again: " : "first frame: ") << diff;
+                if (change.world || expectsCache) continue;
+                // The setting shows, so that a frame from the stale cache could not pass.
+                auto unchangedOutput = rgbaTexture(image.size());
+                MVBWProcessor unchanged(input, unchangedOutput);
+                look(unchanged);
+                unchanged.setColorGradientIntensity(processor->colorGradientIntensity());
+                EXPECT_GT(difference(shown, drawnAt(unchanged, unchangedOutput, d)).max, 10);
+            }
+        }
 }
 
 // The cache holds the grey of one key: a frame after a change of structure, of the colour filter,
@@ -954,6 +1113,8 @@ TEST_P(MVEffectsOnPhotosTest, TheBlackAndWhiteGreyCacheIsMadeAgainWhenWhatItHold
         auto input = MVTexture::textureWithImage(image);
         auto output = rgbaTexture(image.size());
         auto processor = std::make_shared<MVBWProcessor>(input, output);
+        // The tone drag below would read the layer cache, which the next test makes again.
+        processor->setCachesLayers(false);
         processor->setStructure(0.5);
         processor->setVignetteIntensity(-0.3);
         BWDestination d{"", cv::Rect(50, 40, 160, 120),
@@ -981,10 +1142,10 @@ TEST_P(MVEffectsOnPhotosTest, TheBlackAndWhiteGreyCacheIsMadeAgainWhenWhatItHold
     }
 }
 
-// Frames through the grey cache, and the frame that makes it, draw in a state of their own: an
-// owner's blending and depth and stencil tests around the call change neither a part of the
-// output nor what a screen shows, and are in place afterwards.
-TEST_P(MVEffectsOnPhotosTest, TheBlackAndWhiteGreyCacheDrawsTheSameUnderAHostileAmbientState) {
+// Frames through the grey cache or the layer cache, and the frame that makes each, draw in a state
+// of their own: an owner's blending and depth and stencil tests around the call change neither a
+// part of the output nor what a screen shows, and are in place afterwards.
+TEST_P(MVEffectsOnPhotosTest, TheBlackAndWhiteCachesDrawTheSameUnderAHostileAmbientState) {
     cv::Mat image = photo("leuvenA.jpg");
     ASSERT_FALSE(image.empty());
     cv::resize(image, image, cv::Size(200, 150), 0, 0, cv::INTER_AREA);
@@ -1003,34 +1164,38 @@ TEST_P(MVEffectsOnPhotosTest, TheBlackAndWhiteGreyCacheDrawsTheSameUnderAHostile
         auto reference = make(referenceOutput);
         reference->setContrast(0.3);
         const cv::Mat expected = drawnAt(*reference, referenceOutput, d);
-        for (const auto& ambient : drawertest::hostileAmbientStates()) {
-            SCOPED_TRACE(d.name + ", " + ambient.name);
-            auto output = rgbaTexture(image.size());
-            auto processor = make(output);
-            processor->setSpecializesProgram(true);
-            cv::Mat shown;
-            for (const double contrast : {-0.3, 0.1, 0.3}) {
-                processor->setContrast(contrast);
-                context->executeAndPreserveState([&](MVGLContext& current) {
-                    ambient.set(current);
-                    const MVGLContextValues before = current.valuesForCurrentState();
-                    if (d.screen) {
-                        auto screen = rgbaTexture(*d.screen);
-                        MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen([&] {
-                            ambient.set(current);
-                            processor->processToFramebufferWithSize(cv::Size2d(*d.screen), cv::Rect2d(d.rect));
-                        });
-                        shown = screen->image();
-                    } else {
-                        processor->processInRect(cv::Rect2d(d.rect));
-                        shown = output->image()(d.rect).clone();
-                    }
-                    EXPECT_TRUE(drawertest::sameState(current.valuesForCurrentState(), before));
-                });
+        for (const bool layers : {false, true})
+            for (const auto& ambient : drawertest::hostileAmbientStates()) {
+                SCOPED_TRACE(d.name + ", " + ambient.name + (layers ? ", layer cache" : ", grey cache"));
+                auto output = rgbaTexture(image.size());
+                auto processor = make(output);
+                processor->setSpecializesProgram(true);
+                processor->setCachesLayers(layers);
+                cv::Mat shown;
+                for (const double contrast : {-0.3, 0.1, 0.3}) {
+                    processor->setContrast(contrast);
+                    context->executeAndPreserveState([&](MVGLContext& current) {
+                        ambient.set(current);
+                        const MVGLContextValues before = current.valuesForCurrentState();
+                        if (d.screen) {
+                            auto screen = rgbaTexture(*d.screen);
+                            MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen([&] {
+                                ambient.set(current);
+                                processor->processToFramebufferWithSize(cv::Size2d(*d.screen), cv::Rect2d(d.rect));
+                            });
+                            shown = screen->image();
+                        } else {
+                            processor->processInRect(cv::Rect2d(d.rect));
+                            shown = output->image()(d.rect).clone();
+                        }
+                        EXPECT_TRUE(drawertest::sameState(current.valuesForCurrentState(), before));
+                    });
+                }
+                const bool readsLayers = layers && context->canRenderToFloatTextures();
+                EXPECT_EQ(processor->drewThroughLayerCache(), readsLayers);
+                EXPECT_EQ(readsGreyCache(*processor), !readsLayers);
+                EXPECT_LE(difference(shown, expected).max, 1);
             }
-            EXPECT_TRUE(readsGreyCache(*processor));
-            EXPECT_LE(difference(shown, expected).max, 1);
-        }
     }
 }
 
@@ -1045,7 +1210,8 @@ TEST_P(MVEffectsOnPhotosTest, DitherNoiseOfEveryEffectIsTheInterleavedGradientNo
     return fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
 })";
     const auto program = [](const std::string& noise) {
-        return "precision highp float;\nuniform highp sampler2D sourceTexture;\nvarying highp vec2 vTexcoord;\n" + noise +
+        return "precision highp float;\nuniform highp sampler2D sourceTexture;\nvarying highp vec2 vTexcoord;\n" +
+               noise +
                "\nvoid main() {\n    float n = ditherNoise() + 0.5;\n"
                "    gl_FragColor = vec4(n, n, n, texture2D(sourceTexture, vTexcoord).a);\n}\n";
     };
@@ -1053,7 +1219,7 @@ TEST_P(MVEffectsOnPhotosTest, DitherNoiseOfEveryEffectIsTheInterleavedGradientNo
         const std::size_t begin = source.find("float ditherNoise() {");
         const std::size_t end = source.find("\n}", begin);
         return begin == std::string::npos || end == std::string::npos ? std::string()
-                                                                       : source.substr(begin, end + 2 - begin);
+                                                                      : source.substr(begin, end + 2 - begin);
     };
     const cv::Size size(4000, 1200);
     auto input = MVTexture::textureWithImage(cv::Mat(size, CV_8UC4, cv::Scalar::all(255)));

@@ -327,4 +327,57 @@ TEST_P(MVMixerProcessorTest, TheWrapperProcessesWholeAndInRectsThroughItsQuadMix
     EXPECT_GT(difference(wholeImage(cv::Rect(28, 20, 8, 8)), back(cv::Rect(28, 20, 8, 8))).mean, 5);
 }
 
+// A frame drawn on screen leaves out what the state makes constant: the blend of the other modes
+// for the normal one (and the values past the last mode, which blend as normal), the mask read of
+// a mask of one colour. It shows what the full program writes into the output, within a level,
+// and a mask written after it was cleared is read again.
+TEST_P(MVMixerProcessorTest, ScreenFramesLeaveOutWhatTheStateMakesConstantAndDrawAsTheFullProgram) {
+    const cv::Size size(48, 36);
+    cv::Mat straight;
+    auto back = MVMMTexture::makeWithImage(premultipliedImage(size, 21, &straight));
+    auto front = MVMMTexture::makeWithImage(premultipliedImage({32, 24}, 22, &straight));
+    const cv::Mat randomMask = randomImage({32, 24}, CV_8UC1, 23);
+    struct Case {
+        std::string name;
+        std::uint64_t mode;
+        bool uniformMask;
+        std::vector<std::string> defines;
+    };
+    const Case cases[] = {
+        {"normal, painted mask", MVBlendModeNormal, false, {"MV_NORMAL_BLEND"}},
+        {"normal, mask of one colour", MVBlendModeNormal, true, {"MV_NORMAL_BLEND", "MV_UNIFORM_MASK"}},
+        {"past the last mode, one colour", 11, true, {"MV_NORMAL_BLEND", "MV_UNIFORM_MASK"}},
+        {"multiply, mask of one colour", MVBlendModeMultiply, true, {"MV_UNIFORM_MASK"}},
+        {"soft light, painted mask", MVBlendModeSoftLight, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mask = MVMMTexture::makeWithImage(randomMask);
+        if (c.uniformMask) mask->clearWithColor({0.6f, 0.6f, 0.6f, 0.6f});
+        auto output = rgbaTexture(size);
+        MVQuadMixerProcessor mixer(back, front, mask, output, MVMixerMaskModeFront);
+        mixer.setBlendMode(c.mode);
+        mixer.setFrontOpacity(0.9);
+        mixer.setFrontQuad(std::make_shared<MVQuad>(MVQuadCorners{pf::Point{6, 4}, {44, 8}, {40, 33}, {3, 28}}));
+        EXPECT_EQ(mixer.screenProgramDefines(), c.defines);
+        // The screen holds its rows bottom up.
+        const auto shown = [&] {
+            cv::Mat rows;
+            cv::flip(drawnOnScreen(mixer, size, cv::Rect2d(0, 0, size.width, size.height)), rows, 0);
+            return rows;
+        };
+        mixer.process();
+        const Difference diff = difference(shown(), output->image());
+        EXPECT_LE(diff.max, 1) << diff;
+        if (!c.uniformMask) continue;
+        // Written after the clear: no longer of one colour, so the frame samples it again.
+        mask->load(randomMask);
+        const std::vector<std::string> written = mixer.screenProgramDefines();
+        EXPECT_EQ(std::count(written.begin(), written.end(), "MV_UNIFORM_MASK"), 0);
+        mixer.process();
+        const Difference again = difference(shown(), output->image());
+        EXPECT_LE(again.max, 1) << "after the mask was written: " << again;
+    }
+}
+
 }  // namespace

@@ -227,6 +227,10 @@ TEST_F(QVVavezidoProcessorTest, ScreenPassDrawsWhatProcessDraws) {
     // The screen's first row is the framebuffer's last.
     cv::flip(proctest::drawnOnScreen(processor, {256, 256}, cv::Rect2d(0, 0, 256, 256)), screen, 0);
     EXPECT_LE(proctest::difference(processed, screen).max, 2);
+    // The front's mask stays the white it was cleared to and the blend is the normal one, so a
+    // gesture's frame neither samples the mask nor computes the other blend modes.
+    EXPECT_EQ(processor.mixer()->screenProgramDefines(),
+              (std::vector<std::string>{"MV_NORMAL_BLEND", "MV_UNIFORM_MASK"}));
 }
 
 TEST_F(QVVavezidoProcessorTest, ExpensivePartsRunOnlyWhenTheirInputsChange) {

@@ -13,8 +13,8 @@
 #include "app/features/tone/QVToneImageAssets.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
-#include "tests/app/features/tone/QVFilmLookTestSupport.h"
 #include "tests/MVKit/CapturingLogTarget.h"
+#include "tests/app/features/tone/QVFilmLookTestSupport.h"
 #include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"
 
@@ -286,6 +286,56 @@ TEST_P(QVBWProcessorPixelsTest, RedFilterGreyIsTheRedChannelUnderTheMask) {
     cv::split(photo(inside), want);
     for (int c = 0; c < 3; ++c) EXPECT_LE(proctest::difference(got[c], want[0]).max, 2) << c;
     EXPECT_LE(proctest::difference(result(outside), photo(outside)).max, 1);
+}
+
+// A tint drag on screen under a painted, soft mask: from its second frame the effect reads the
+// grey, the layers and the mask's weight from its layer cache, and draws what the full masked
+// program draws, within a level. Painting the mask mid-drag is seen at the next frame, which draws
+// as a fresh processor does, and the frame after it reads a cache made again.
+TEST_P(QVBWProcessorPixelsTest, ATintDragUnderAPaintedMaskDrawsAsTheFullMaskedProgram) {
+    if (!context->canRenderToFloatTextures()) GTEST_SKIP() << "the context renders no floats";
+    QVToneFeaturesRegisterClasses();
+    const cv::Size size(192, 128);
+    auto input = MVMMTexture::makeWithImage(filmtest::photograph("fruits.jpg", size));
+    cv::Mat maskMat(size, CV_8U);
+    for (int x = 0; x < size.width; ++x) maskMat.col(x).setTo(x * 255 / (size.width - 1));
+    auto mask = MVTexture::textureWithImage(maskMat);
+    const auto look = [](QVBWProcessor& p, double hue) {
+        p.setGrainIntensity(0.4);
+        p.setVignetteIntensity(0.5);
+        p.setHueIntensity(0.9);
+        p.setHue(hue);
+    };
+    const cv::Rect2d shownRect(20, 10, 160, 110);
+    const cv::Size screen(120, 80);
+    const auto fresh = [&](double hue) {
+        QVBWProcessor full(input, mask, proctest::rgbaTexture(size));
+        full.processor()->setSpecializesProgram(false);
+        look(full, hue);
+        return proctest::drawnOnScreen(full, screen, shownRect);
+    };
+    QVBWProcessor bw(input, mask, proctest::rgbaTexture(size));
+    const double hues[] = {0.1, 0.5, 0.8, 0.3, 0.6};
+    for (int frame = 0; frame < 5; ++frame) {
+        SCOPED_TRACE(frame);
+        cv::Mat beforeStroke;
+        if (frame == 3) {
+            beforeStroke = fresh(hues[frame]);
+            // A stroke of the mask brush: a full-strength disc on the left, where the ramp is weak.
+            cv::Mat painted = maskMat.clone();
+            cv::circle(painted, {40, 64}, 30, cv::Scalar(255), cv::FILLED);
+            mask->load(painted);
+        }
+        look(bw, hues[frame]);
+        const cv::Mat shown = proctest::drawnOnScreen(bw, screen, shownRect);
+        EXPECT_EQ(bw.processor()->drewThroughLayerCache(), frame != 0 && frame != 3);
+        const cv::Mat expected = fresh(hues[frame]);
+        EXPECT_LE(proctest::difference(shown, expected).max, 1);
+        // The stroke shows: a frame that kept the old weights would not pass.
+        if (frame == 3) {
+            EXPECT_GT(proctest::difference(shown, beforeStroke).max, 20);
+        }
+    }
 }
 
 }  // namespace QVBWProcessorTest_
