@@ -49,18 +49,12 @@ std::shared_ptr<MVTexture> MVTexture::textureWithImage(const cv::Mat& image) {
 
 std::shared_ptr<MVTexture> MVTexture::textureWithUIImage(const std::shared_ptr<pf::Image>& image) {
     MVParameterAssert(image, "Given image cannot be nil");
-    pf::Size points = image->size();
-    cv::Size2d size(std::round(points.width * image->scale()), std::round(points.height * image->scale()));
-    MVGLPixelFormat pixelFormat(image->format() == pf::BitmapFormat::Gray8 ? MVGLPixelFormatR8Unorm
-                                                                           : MVGLPixelFormatRGBA8Unorm);
-    std::shared_ptr<MVTexture> texture = textureWithSize(size, pixelFormat, true);
-    // The platform's draw turns the image upright and premultiplies its colour; copying replaces
-    // whatever the new memory held.
-    texture->drawWithCoreGraphics([&](pf::BitmapContext& context) {
-        context.setBlendMode(pf::BlendMode::Copy);
-        context.drawImage(*image, pf::Rect::make(0, 0, size.width, size.height));
-    });
-    return texture;
+    // Upright and premultiplied in at most one pass (none for an upright opaque photo), then
+    // loaded whole: the same bytes a drawing context's copy of the image gives, without its
+    // three conversions.
+    cv::Mat pixels = image->uprightPremultipliedMat();
+    if (!pixels.isContinuous()) pixels = pixels.clone();
+    return textureWithImage(pixels);
 }
 
 std::shared_ptr<MVTexture> MVTexture::byteRGBATextureWithSize(cv::Size2d size) {

@@ -3,6 +3,7 @@
 #include <opencv2/core.hpp>
 
 #include "platform/graphics/GraphicsError.h"
+#include "platform/graphics/PixelConversion.h"
 
 namespace pf {
 
@@ -62,6 +63,22 @@ cv::Mat Image::uprightMat() const {
             break;
     }
     return out;
+}
+
+cv::Mat Image::uprightPremultipliedMat() const {
+    const bool upright = orientation_ == ImageOrientation::Up;
+    cv::Mat pixels = uprightMat();
+    if (format_ != BitmapFormat::RGBA8) return pixels;
+    if (upright) {
+        if (isOpaqueRGBA(pixels.data, pixels.step[0], pixels.cols, pixels.rows)) return pixels;
+        cv::Mat premultiplied(pixels.size(), pixels.type());
+        premultiplyRGBA(pixels.data, pixels.step[0], premultiplied.data, premultiplied.step[0], pixels.cols,
+                        pixels.rows);
+        return premultiplied;
+    }
+    // Already a copy of its own: premultiplied where it is.
+    premultiplyRGBA(pixels.data, pixels.step[0], pixels.data, pixels.step[0], pixels.cols, pixels.rows);
+    return pixels;
 }
 
 std::string Image::description() const {

@@ -53,6 +53,10 @@ public:
     Size size() const;
     // The pixels as shown: the shared matrix for Up, new pixels otherwise.
     cv::Mat uprightMat() const;
+    // The pixels as shown with colour premultiplied by alpha, as GPU textures hold them: the
+    // shared matrix for an upright grey or opaque image, new pixels otherwise. One pass over the
+    // pixels at most (for Up), so it suits a worker thread for a large photo.
+    cv::Mat uprightPremultipliedMat() const;
 
     std::string description() const override;
 

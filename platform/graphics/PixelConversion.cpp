@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -62,6 +63,49 @@ std::uint8_t premultiply(std::uint8_t c, std::uint8_t a) {
 }
 std::uint8_t unpremultiply(std::uint8_t p, std::uint8_t a) {
     return tables().unpremultiplied[a][p];
+}
+
+namespace {
+bool isOpaqueRow(const std::uint8_t* row, int width) {
+    // An AND of every alpha byte: one branch a row, which the compiler vectorises.
+    std::uint32_t all = 0xffffffffu;
+    for (int x = 0; x < width; ++x) {
+        std::uint32_t word;
+        std::memcpy(&word, row + 4 * std::size_t(x), 4);
+        all &= word;
+    }
+    // Alpha is the fourth byte whatever the host's byte order is.
+    std::uint8_t bytes[4];
+    std::memcpy(bytes, &all, 4);
+    return bytes[3] == 255;
+}
+}  // namespace
+
+bool isOpaqueRGBA(const std::uint8_t* src, std::size_t srcStride, int width, int height) {
+    for (int y = 0; y < height; ++y)
+        if (!isOpaqueRow(src + std::size_t(y) * srcStride, width)) return false;
+    return true;
+}
+
+void premultiplyRGBA(const std::uint8_t* src, std::size_t srcStride, std::uint8_t* dst, std::size_t dstStride,
+                     int width, int height) {
+    const Tables& t = tables();
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* s = src + std::size_t(y) * srcStride;
+        std::uint8_t* d = dst + std::size_t(y) * dstStride;
+        if (isOpaqueRow(s, width)) {
+            if (d != s) std::memcpy(d, s, std::size_t(width) * 4);
+            continue;
+        }
+        for (int x = 0; x < width; ++x, s += 4, d += 4) {
+            const auto& pm = t.premultiplied[s[3]];
+            const std::uint8_t a = s[3];
+            d[0] = pm[s[0]];
+            d[1] = pm[s[1]];
+            d[2] = pm[s[2]];
+            d[3] = a;
+        }
+    }
 }
 
 void convertBitmapToCairo(const std::uint8_t* src, std::size_t srcStride, BitmapFormat format, std::uint8_t* dst,

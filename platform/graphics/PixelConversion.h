@@ -18,6 +18,15 @@ namespace pf {
 std::uint8_t premultiply(std::uint8_t c, std::uint8_t a);
 std::uint8_t unpremultiply(std::uint8_t p, std::uint8_t a);
 
+// Whether every pixel of the RGBA8 rows has alpha 255.
+bool isOpaqueRGBA(const std::uint8_t* src, std::size_t srcBytesPerRow, int width, int height);
+
+// RGBA8 unpremultiplied to premultiplied, rounded as premultiply() rounds (and as the drawing
+// context premultiplies); opaque rows are copied unchanged. The source and destination may be
+// the same memory.
+void premultiplyRGBA(const std::uint8_t* src, std::size_t srcBytesPerRow, std::uint8_t* dst,
+                     std::size_t dstBytesPerRow, int width, int height);
+
 void convertBitmapToCairo(const std::uint8_t* src, std::size_t srcBytesPerRow, BitmapFormat format, std::uint8_t* dst,
                           std::size_t dstBytesPerRow, int width, int height);
 

@@ -188,6 +188,15 @@ void MVCropProcessor::prepareOutputTexture() {
 
 void MVCropProcessor::process() {
     prepareOutputTexture();
+    const MVCropDrawerRect source = sourceRectangleForDrawer();
+    // The same input pixels through the same region into an output nobody has written since: an
+    // accept after editing, say, finds the copy it needs already made.
+    if (lastDraw_ && lastDraw_->output.lock() == outputTexture_ &&
+        lastDraw_->outputGeneration == outputTexture_->generationID() &&
+        lastDraw_->inputGeneration == inputTexture_->generationID() &&
+        std::memcmp(&lastDraw_->source, &source, sizeof source) == 0)
+        return;
+    lastDraw_.reset();
     auto pool = MVFboPool::currentPool();
     MVAssert(pool, "Cropping needs a current context");
     auto fbo = pool->fboWithTexture(outputTexture_);
@@ -201,6 +210,7 @@ void MVCropProcessor::process() {
         target.topRight() = {w, 0};
         target.bottomLeft() = {0, h};
         target.bottomRight() = {w, h};
-        drawer_->drawRect(target, fbo, sourceRectangleForDrawer());
+        drawer_->drawRect(target, fbo, source);
     });
+    lastDraw_ = LastDraw{outputTexture_, outputTexture_->generationID(), inputTexture_->generationID(), source};
 }

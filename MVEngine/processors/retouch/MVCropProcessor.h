@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <glm/mat2x2.hpp>
 #include <memory>
+#include <optional>
+#include <string>
 #include <opencv2/core/types.hpp>
 
 #include "MVEngine/drawers/MVCropDrawer.h"
@@ -90,6 +92,15 @@ private:
     MVRect cachedCropRectangle_ = MVRect::fromRect(pf::Rect::null());
     // Zero never equals a transform, so the first read computes.
     glm::mat2 cachedTransform_{0.0f};
+    // What the output was last drawn from, and the output's generation just after: while both
+    // hold, the output is current and processing again draws nothing.
+    struct LastDraw {
+        std::weak_ptr<MVTexture> output;
+        std::string outputGeneration;
+        std::string inputGeneration;
+        MVCropDrawerRect source;
+    };
+    std::optional<LastDraw> lastDraw_;
     bool applyCrop_ = false;
     bool flipHorizontal_ = false;
     bool flipVertical_ = false;

@@ -208,6 +208,18 @@ TEST_P(MVTextureCPUAccessTest, TexturesFromPlatformImagesHoldThemUpright) {
     EXPECT_TRUE(sameImages(texture->image(), premultipliedImage(upright)));
     EXPECT_TRUE(texture->fillColor().isNull());
 
+    // Upright, in rows with a step of their own: an opaque photo as it is, a transparent one
+    // premultiplied.
+    cv::Mat wide = randomImage(CV_8UC4, {9, 5}, 12);
+    cv::Mat opaque = wide.colRange(1, 8);
+    opaque.forEach<cv::Vec4b>([](cv::Vec4b& p, const int*) { p[3] = 255; });
+    auto opaqueTexture = MVTexture::textureWithUIImage(*pf::Image::withMat(opaque));
+    EXPECT_EQ(opaqueTexture->size(), cv::Size2d(7, 5));
+    EXPECT_TRUE(sameImages(opaqueTexture->image(), opaque));
+    cv::Mat transparent = randomImage(CV_8UC4, {9, 5}, 16).colRange(2, 9);
+    EXPECT_TRUE(sameImages(MVTexture::textureWithUIImage(*pf::Image::withMat(transparent))->image(),
+                           premultipliedImage(transparent)));
+
     EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([] { MVTexture::textureWithUIImage(nullptr); }),
                     "Given image cannot be nil");
 }

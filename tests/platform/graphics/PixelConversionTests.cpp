@@ -112,4 +112,47 @@ TEST(PixelConversion, UnchangedPixelsKeepTheirBytesAndPaddingIsLeftAlone) {
     EXPECT_NE(std::memcmp(bitmap, original, 8), 0);
 }
 
+TEST(PixelConversion, PremultiplyingGivesTheDrawingContextsBytes) {
+    // Rows of every kind: transparent, opaque but for one pixel (first, middle or last), and
+    // opaque; 37 pixels a row (not a multiple of any vector width), in rows padded to 160 bytes
+    // whose padding nobody may touch.
+    const int width = 37, height = 6;
+    cv::Mat padded(height, 40, CV_8UC4, cv::Scalar::all(0xAA));
+    cv::Mat pixels = padded.colRange(0, width);
+    cv::randu(pixels, 0, 256);
+    for (int y = 1; y < height; ++y) pixels.row(y).forEach<cv::Vec4b>([](cv::Vec4b& px, const int*) { px[3] = 255; });
+    pixels.at<cv::Vec4b>(1, 0)[3] = 254;
+    pixels.at<cv::Vec4b>(2, width / 2)[3] = 0;
+    pixels.at<cv::Vec4b>(3, width - 1)[3] = 1;
+
+    // The reference: into Cairo's words, then out as premultiplied RGBA.
+    std::vector<std::uint32_t> words(std::size_t(width * height));
+    pf::convertBitmapToCairo(pixels.data, pixels.step, BitmapFormat::RGBA8, reinterpret_cast<std::uint8_t*>(words.data()),
+                             width * 4, width, height);
+    cv::Mat reference(height, width, CV_8UC4);
+    pf::convertCairoToBitmap(reinterpret_cast<const std::uint8_t*>(words.data()), width * 4, reference.data,
+                             reference.step, BitmapFormat::PremultipliedRGBA8, width, height);
+
+    cv::Mat out(height, 40, CV_8UC4, cv::Scalar::all(0x55));
+    pf::premultiplyRGBA(pixels.data, pixels.step, out.data, out.step, width, height);
+    EXPECT_EQ(cv::norm(out.colRange(0, width), reference, cv::NORM_INF), 0);
+    EXPECT_EQ(cv::countNonZero(out.colRange(width, 40).reshape(1) != 0x55), 0) << "the padding was written";
+    // The rows with one transparent pixel changed colour: they were not copied as opaque.
+    EXPECT_NE(cv::norm(out.row(2).colRange(0, width), pixels.row(2), cv::NORM_INF), 0);
+
+    // In place, the same bytes.
+    cv::Mat inPlace = padded.clone();
+    pf::premultiplyRGBA(inPlace.data, inPlace.step, inPlace.data, inPlace.step, width, height);
+    EXPECT_EQ(cv::norm(inPlace.colRange(0, width), reference, cv::NORM_INF), 0);
+
+    // Opacity looks at every pixel of every row, and at nothing in the padding.
+    EXPECT_FALSE(pf::isOpaqueRGBA(pixels.data, pixels.step, width, height));
+    EXPECT_TRUE(pf::isOpaqueRGBA(pixels.row(4).data, pixels.step, width, 2));
+    for (int y : {1, 2, 3}) EXPECT_FALSE(pf::isOpaqueRGBA(pixels.row(y).data, pixels.step, width, 1)) << "row " << y;
+    cv::Mat opaque(2, 9, CV_8UC4, cv::Scalar(1, 2, 3, 255));
+    opaque.at<cv::Vec4b>(1, 8)[3] = 0;
+    EXPECT_TRUE(pf::isOpaqueRGBA(opaque.data, opaque.step, 8, 2));
+    EXPECT_FALSE(pf::isOpaqueRGBA(opaque.data, opaque.step, 9, 2));
+}
+
 }  // namespace

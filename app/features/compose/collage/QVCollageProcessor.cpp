@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGLTexture.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/filters/MVRectCopyProcessor.h"
 #include "MVKit/MVAssert.h"
@@ -639,7 +640,35 @@ void QVCollageProcessor::loadImageAssetForImageModel(const std::shared_ptr<QVCol
                 return;
             }
             self->imageRequestOperation_ = nullptr;
-            completion(MVTexture::textureWithUIImage(image));
+            // The photo is turned upright and premultiplied on a worker; the main thread only
+            // uploads it, straight into GL storage (the pool's when a texture of its size waits
+            // there), with no copy in CPU memory beside it.
+            pf::DispatchQueue::global()->async([weakSelf, load, image, fallBack, completion] {
+                cv::Mat pixels;
+                std::string failure;
+                try {
+                    pixels = image->uprightPremultipliedMat();
+                    if (!pixels.isContinuous()) pixels = pixels.clone();
+                } catch (const std::exception& error) {
+                    failure = error.what();
+                }
+                pf::DispatchQueue::main()->async([weakSelf, load, pixels, failure, fallBack, completion] {
+                    auto self = weakSelf.lock();
+                    if (!self || self->loadNumber_ != load) return;
+                    std::shared_ptr<MVTexture> texture;
+                    try {
+                        if (failure.empty()) texture = MVGLTexture::makeWithImage(pixels);
+                    } catch (const std::exception& error) {
+                        MVLogError("The photo could not be uploaded: %s", error.what());
+                    }
+                    if (!texture) {
+                        fallBack(qv_errorWithCode(QVErrorCodeImageDecodingFailed,
+                                                  failure.empty() ? "The photo could not be uploaded" : failure));
+                        return;
+                    }
+                    completion(std::move(texture));
+                });
+            });
         },
         fallBack, nullptr);
     if (!operation) {

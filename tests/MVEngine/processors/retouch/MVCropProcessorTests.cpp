@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
 #include <vector>
 
 #include "MVEngine/gpu/MVMMTexture.h"
@@ -207,6 +209,41 @@ TEST_P(MVCropProcessorTest, SizesTheOutputByRoundedEdgesAndReusesItWhileTheSizeH
     ASSERT_TRUE(processor.setCropRectangle({4, 4, 0.2, 5}).ok());
     EXPECT_CONTAINS(reasonOf<MVInvalidArgumentException>([&] { processor.process(); }), "<= 0");
     EXPECT_EQ(processor.outputTexture(), output);
+}
+
+// Processing again with nothing changed leaves the output as it is; new input pixels, a turn, a
+// new region or someone else's write into the output each draw it again.
+TEST_P(MVCropProcessorTest, RedrawsOnlyWhenTheInputTheRegionOrTheOutputChanged) {
+    const cv::Mat first = photoLikeImage({40, 30}, 21), second = photoLikeImage({40, 30}, 22);
+    auto input = inputTexture(first);
+    MVCropProcessor processor(input);
+    processor.process();
+    const std::string drawn = processor.outputTexture()->generationID();
+    processor.process();
+    EXPECT_EQ(processor.outputTexture()->generationID(), drawn) << "nothing changed: no pass";
+
+    input->load(second);
+    processor.process();
+    EXPECT_TRUE(sameImages(processor.outputTexture()->image(), second));
+
+    processor.setRotations(2);
+    processor.process();
+    cv::Mat turned;
+    cv::rotate(second, turned, cv::ROTATE_180);
+    EXPECT_TRUE(sameImages(processor.outputTexture()->image(), turned));
+
+    processor.outputTexture()->clearWithColor(MVVector4{0, 0, 0, 0});
+    processor.process();
+    EXPECT_TRUE(sameImages(processor.outputTexture()->image(), turned)) << "the cleared output is drawn again";
+
+    processor.setApplyCrop(true);
+    ASSERT_TRUE(processor.setCropRectangle({4, 3, 20, 10}).ok());
+    processor.process();
+    EXPECT_TRUE(sameImages(processor.outputTexture()->image(), turned(cv::Rect(4, 3, 20, 10))));
+    ASSERT_TRUE(processor.setCropRectangle({5, 3, 20, 10}).ok());
+    processor.process();
+    EXPECT_TRUE(sameImages(processor.outputTexture()->image(), turned(cv::Rect(5, 3, 20, 10))))
+        << "moved within the same output size";
 }
 
 TEST_P(MVCropProcessorTest, TheOutputTakesTheInputsPixelFormat) {

@@ -450,6 +450,47 @@ TEST_F(QVCollageProcessorTest, TheAcceptedResultIsTheSameOnBothPaths) {
     asset->requests.clear();
 }
 
+// The full-size photo reaches the render as the decoder gives it: stored turned, with
+// transparency, unpremultiplied. The render shows it upright and premultiplied, as a cell whose
+// texture was made from those pixels by hand; a cell still showing its working texture (a flat
+// colour here) would not pass.
+TEST_F(QVCollageProcessorTest, TheFullResolutionRenderShowsTheDecodedPhotoUprightAndPremultiplied) {
+    processor->setGrid(gridOf(1, 2));
+    cv::Mat upright = rgbaPhoto({120, 90});
+    for (int y = 0; y < upright.rows; ++y)
+        for (int x = 0; x < upright.cols; ++x) upright.at<cv::Vec4b>(y, x)[3] = cv::saturate_cast<std::uint8_t>(40 + x * 2);
+    cv::Mat premultiplied = upright.clone();
+    premultiplied.forEach<cv::Vec4b>([](cv::Vec4b& p, const int*) {
+        for (int c = 0; c < 3; ++c) p[c] = cv::saturate_cast<std::uint8_t>(std::lround(p[c] * p[3] / 255.0));
+    });
+    // Stored a quarter turn counter-clockwise from upright: shown after turning it clockwise.
+    cv::Mat stored;
+    cv::rotate(upright, stored, cv::ROTATE_90_COUNTERCLOCKWISE);
+    auto decoded = pf::Image::withMat(stored, 1, pf::ImageOrientation::Right).value();
+
+    auto reference = std::make_shared<QVCollageProcessor>(input, kDimension);
+    reference->setGrid(gridOf(1, 2));
+    reference->setSelectedImageModel(reference->cells().front());
+    reference->replaceSelectedImageTexture(MVTexture::textureWithImage(premultiplied), nullptr);
+    const cv::Mat expected = reference->finalOutputTexture()->image();
+
+    auto asset = HeldAsset::named("photo");
+    processor->setSelectedImageModel(cell(0));
+    processor->replaceSelectedImageTexture(
+        MVTexture::textureWithImage(cv::Mat(upright.size(), CV_8UC4, cv::Scalar(0, 255, 0, 255))), asset);
+    processor->process();
+    std::shared_ptr<MVTexture> result;
+    const std::size_t requestsBefore = asset->requests.size();
+    processor->processFullResWithCollageMaxDimension(kDimension, [&](std::shared_ptr<MVTexture> t) { result = t; });
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return asset->requests.size() > requestsBefore; }, 10));
+    asset->requests.back().success(decoded, nullptr);
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return result != nullptr; }, 10));
+    cv::Mat diff;
+    cv::absdiff(expected, result->image(), diff);
+    EXPECT_LE(cv::norm(diff, cv::NORM_INF), 1);
+    asset->requests.clear();
+}
+
 // One photo in the first cell of a collage of real photographs: inside the cell, away from its
 // edges, the output is cv::warpAffine of the photo by the cell's rotated rectangle, masked with
 // cv::inRange on the cell map; the separators and the blank cell show the frame colour.
