@@ -39,8 +39,8 @@ highp vec3 paintingStraight(highp vec4 c) {
 }
 
 #ifdef QV_PAINT_CACHE
-// What a drag keeps, in a half-float texture of the framebuffer's size read at the pixel's own
-// texel (paintCacheTransform: scale, offset): the paint in rgb; in alpha the mask's weight on a
+// What a drag keeps, in a half-float texture of the framebuffer's size, drawn the same way up,
+// read at the pixel's own texel (paintCacheTransform: scale and offset of gl_FragCoord): the paint in rgb; in alpha the mask's weight on a
 // flat canvas, the canvas gap on a relief canvas.
 uniform highp sampler2D paintCache;
 uniform highp vec4 paintCacheTransform;
@@ -56,7 +56,7 @@ uniform highp sampler2D _mask;
 // value changes. The gap is computed only where a canvas with depth, or the cache fill, needs it.
 highp vec4 paintAndGap() {
 #ifdef QV_PAINT_CACHE
-    return texture2D(paintCache, vTexcoord * paintCacheTransform.xy + paintCacheTransform.zw);
+    return texture2D(paintCache, gl_FragCoord.xy * paintCacheTransform.xy + paintCacheTransform.zw);
 #else
 #if !defined(QV_NO_STROKE_OFFSET) || !defined(QV_FLAT_CANVAS)
     highp vec2 window = vec2(xScaling.y - xScaling.x, yScaling.y - yScaling.x);

@@ -30,7 +30,7 @@
 // During a slider drag that leaves the paint as it is, the processor's screen draws use two
 // unmasked variants: QV_PAINT_CACHE_FILL writes the paint with the canvas gap (relief canvas) or
 // the mask's weight (flat canvas) into a half-float texture once, and QV_PAINT_CACHE reads it
-// ("paintCache", at vTexcoord * paintCacheTransform.xy + paintCacheTransform.zw) instead of the
+// ("paintCache", at gl_FragCoord.xy * paintCacheTransform.xy + paintCacheTransform.zw) instead of the
 // paint stage, then mixes by the mask itself.
 MV_SHADER_HOLDER(QVPaintingFsh, sourceTexture, oilTexture, smoothTexture, noiseTexture, samplingTexture, normalTexture,
                  xScaling, yScaling, samplingIntensity, samplingIntensityScaling, colorVariation, balance, realism,

@@ -6,6 +6,7 @@
 
 #include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLKitValues.h"
 #include "MVEngine/gpu/MVMaskableProgramFactory.h"
 #include "MVEngine/gpu/MVTexture.h"
@@ -506,7 +507,8 @@ void QVPaintingProcessor::drawPartialOrScreenRect(const RectDraw& draw) {
     // Only screen draws of the specialised program use the cache; a draw into a texture is the
     // exact program.
     const auto primary = std::dynamic_pointer_cast<MVRectDrawer>(drawer());
-    if (draw.fbo || !specializesProgram() || !primary) {
+    // The cache needs half-float rendering, which not every context offers.
+    if (draw.fbo || !specializesProgram() || !primary || !MVGLContext::currentContext()->canRenderToHalfFloatTextures()) {
         dropPaintCache();
         lastScreenDrawKey_.reset();
         MVOneShotImageProcessor::drawPartialOrScreenRect(draw);
@@ -542,20 +544,12 @@ void QVPaintingProcessor::fillPaintCache(const RectDraw& draw, const MVRectDrawe
     texture->setMinFilterInterpolation(MVTextureInterpolationNearest);
     texture->setMagFilterInterpolation(MVTextureInterpolationNearest);
     auto fbo = MVFbo::fboWithTexture(texture);
-    fill->drawRect(draw.targetRect, fbo, draw.sourceRect);
+    drawPixelCacheForDraw(*fill, draw, fbo);
     paintCache_ = PaintCache{std::move(key), std::move(texture), std::move(fbo)};
 }
 
 void QVPaintingProcessor::drawFromPaintCache(const RectDraw& draw, const MVRectDrawer& primary) {
-    // The cache texel of a pixel: the pixel's place in the framebuffer, from its source coordinate.
-    const cv::Size2d sourceSize = paintingDrawnSource(primary)->size();
-    const cv::Rect2d& t = draw.targetRect;
-    const cv::Rect2d& s = draw.sourceRect;
-    const cv::Size2d& f = draw.framebufferSize;
-    const MVVector4 transform{static_cast<float>(t.width * sourceSize.width / (s.width * f.width)),
-                              static_cast<float>(t.height * sourceSize.height / (s.height * f.height)),
-                              static_cast<float>((t.x - t.width * s.x / s.width) / f.width),
-                              static_cast<float>((t.y - t.height * s.y / s.height) / f.height)};
+    const MVVector4 transform = framebufferTexelTransformForSize(draw.framebufferSize);
     std::vector<std::string> defines;
     for (const auto& define : programDefines())
         if (!paintingIsPaintDefine(define)) defines.push_back(define);
