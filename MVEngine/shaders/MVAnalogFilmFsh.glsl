@@ -22,6 +22,20 @@ uniform highp float lightLeakIntensity;
 uniform highp vec2 frameWidth;
 uniform highp float aspectRatio;
 
+#ifdef MV_POSITION_CACHE
+// What a drag keeps of the layers that depend on the position alone, in a half-float texture of
+// the framebuffer's size, drawn the same way up, read at the pixel's own texel
+// (positionCacheTransform: scale and offset of gl_FragCoord):
+// r and g the scale and offset that the vignette and the frame make of a level, b the grain's
+// offset, a the mask's weight.
+uniform highp sampler2D positionCache;
+uniform highp vec4 positionCacheTransform;
+#endif
+#if defined(MV_POSITION_CACHE_FILL) && defined(MV_CACHE_MASK)
+// The user's mask (red: the effect's weight over the input).
+uniform highp sampler2D _mask;
+#endif
+
 varying highp vec2 vTexcoord;
 varying highp vec2 vGrainTexcoord;
 varying highp vec2 vLightLeakTexcoord;
@@ -74,11 +88,58 @@ vec3 applyFrame(vec3 color, float mask) {
     return mask < kNeutralByte ? darkened : lightened;
 }
 
+#ifdef MV_POSITION_CACHE_FILL
+// The layers of a pixel that depend on its position alone, for the cache: with no light leak the
+// vignette and the frame mask each take a level c to a * c + b with grey a and b, so together
+// they are one such map (r, g); the grain's offset (b) and the mask's weight (a) come with them.
+vec4 positionLayers() {
+    float scale = 1.0;
+    float offset = 0.0;
+    float grainOffset = 0.0;
+#ifndef MV_NO_GRAIN
+    grainOffset = (dot(texture2D(grainTexture, vGrainTexcoord).rgb, grainChannelMixer) - kNeutralByte) * grainAmplitude;
+#endif
+#ifndef MV_NO_VIGNETTE
+    float vignette = (vignetteIntensity - 0.5) * 2.0 * texture2D(vignettingTexture, vTexcoord).r;
+    if (vignette < 0.0) {
+        scale = exp2(3.0 * vignette);
+    } else {
+        scale = 1.0 - vignette;
+        offset = vignette;
+    }
+#endif
+#ifndef MV_NO_FRAME
+    float frame = texture2D(assetTexture, frameCoordinate(vTexcoord)).a;
+    if (frame < kNeutralByte) {
+        float darkening = frame / kNeutralByte;
+        scale *= darkening;
+        offset *= darkening;
+    } else {
+        float lightening = (frame - kNeutralByte) / (1.0 - kNeutralByte);
+        scale *= 1.0 - lightening;
+        offset = offset * (1.0 - lightening) + lightening;
+    }
+#endif
+#ifdef MV_CACHE_MASK
+    float weight = texture2D(_mask, vTexcoord).r;
+#else
+    float weight = 1.0;
+#endif
+    return vec4(scale, offset, grainOffset, weight);
+}
+#endif
+
 // Stages left at their identity are compiled out by the processor's defines: MV_NO_STRUCTURE,
 // MV_NO_TONE, MV_NO_TINT (no gradient weight and no fade), MV_NO_GRAIN, MV_NO_VIGNETTE,
 // MV_NO_LIGHT_LEAK and MV_NO_FRAME (a neutral mask everywhere). MV_GREY_RAMP tints by the grey
-// ramp, which is the luminance itself.
+// ramp, which is the luminance itself. MV_POSITION_CACHE (no light leak) reads the grain, the
+// vignette, the frame and the mask's weight from the cache that MV_POSITION_CACHE_FILL writes;
+// both variants are built unmasked.
 void main() {
+#ifdef MV_POSITION_CACHE_FILL
+    // The input is read only because every pass draws from it; its alpha is never negative.
+    gl_FragColor = texture2D(sourceTexture, vTexcoord).a >= 0.0 ? positionLayers() : vec4(0.0);
+#else
     vec4 source = texture2D(sourceTexture, vTexcoord);
     vec3 color = source.rgb;
 
@@ -108,6 +169,10 @@ void main() {
     color = mix(color, tint, colorGradientFade * 0.5 * (1.0 - luma));
 #endif
 
+#ifdef MV_POSITION_CACHE
+    vec4 kept = texture2D(positionCache, gl_FragCoord.xy * positionCacheTransform.xy + positionCacheTransform.zw);
+    color = clamp(color + kept.b, 0.0, 1.0) * kept.r + kept.g;
+#else
 #ifdef MV_NO_GRAIN
     color = clamp(color, 0.0, 1.0);
 #else
@@ -131,6 +196,11 @@ void main() {
 #ifndef MV_NO_FRAME
     color = applyFrame(color, texture2D(assetTexture, frameCoordinate(vTexcoord)).a);
 #endif
+#endif
 
     gl_FragColor = vec4(clamp(dithered(color, source.a), 0.0, 1.0), source.a);
+#ifdef MV_POSITION_CACHE
+    gl_FragColor = mix(source, gl_FragColor, kept.a);
+#endif
+#endif
 }

@@ -38,15 +38,26 @@ highp vec3 paintingStraight(highp vec4 c) {
     return c.a > 0.0 ? c.rgb / c.a : vec3(0.0);
 }
 
-void main() {
-    highp vec4 color = texture2D(sourceTexture, vTexcoord);
+#ifdef QV_PAINT_CACHE
+// What a drag keeps, in a half-float texture of the framebuffer's size, drawn the same way up,
+// read at the pixel's own texel (paintCacheTransform: scale and offset of gl_FragCoord): the paint in rgb; in alpha the mask's weight on a
+// flat canvas, the canvas gap on a relief canvas.
+uniform highp sampler2D paintCache;
+uniform highp vec4 paintCacheTransform;
+#endif
+#if (defined(QV_PAINT_CACHE_FILL) && defined(QV_FLAT_CANVAS)) || (defined(QV_PAINT_CACHE) && !defined(QV_FLAT_CANVAS))
+// The user's mask (red: the painting's weight over the input). The cache variants are not masked
+// by the program factory: they mix by it themselves, or keep it.
+uniform highp sampler2D _mask;
+#endif
 
-    // Stages whose parameters leave them out are compiled away (QVPaintingProcessor names them):
-    // QV_NO_STROKE_OFFSET  samplingIntensity × samplingIntensityScaling is 0: paint at v itself;
-    // QV_NO_SMOOTH, QV_NO_OIL  balance is 1 or 0: one of the two paints alone;
-    // QV_NO_NOISE  colorVariation is 0;
-    // QV_FLAT_CANVAS  depth is 0: no canvas colour in the gaps, a flat normal, no shine;
-    // QV_NO_REALISM  realism is 0: the painting alone.
+// The paint along the strokes (rgb) and the canvas gap between them (alpha) at vTexcoord: what the
+// stroke image, the oil and smooth paints and the noise give, which no lighting, realism or tone
+// value changes. The gap is computed only where a canvas with depth, or the cache fill, needs it.
+highp vec4 paintAndGap() {
+#ifdef QV_PAINT_CACHE
+    return texture2D(paintCache, gl_FragCoord.xy * paintCacheTransform.xy + paintCacheTransform.zw);
+#else
 #if !defined(QV_NO_STROKE_OFFSET) || !defined(QV_FLAT_CANVAS)
     highp vec2 window = vec2(xScaling.y - xScaling.x, yScaling.y - yScaling.x);
     highp vec2 strokeCoord = (vTexcoord - vec2(xScaling.x, yScaling.x)) / window * kStrokeRepeats;
@@ -70,13 +81,43 @@ void main() {
 #ifndef QV_NO_NOISE
     paint += (texture2D(noiseTexture, vNoiseTexcoord).rgb - 0.5) * (colorVariation * kNoiseStrength);
 #endif
+#ifdef QV_FLAT_CANVAS
+    return vec4(paint, 0.0);
+#else
+    return vec4(paint, 1.0 - clamp(length(direction), 0.0, 1.0));
+#endif
+#endif
+}
+
+void main() {
+    // Stages whose parameters leave them out are compiled away (QVPaintingProcessor names them):
+    // QV_NO_STROKE_OFFSET  samplingIntensity × samplingIntensityScaling is 0: paint at v itself;
+    // QV_NO_SMOOTH, QV_NO_OIL  balance is 1 or 0: one of the two paints alone;
+    // QV_NO_NOISE  colorVariation is 0;
+    // QV_FLAT_CANVAS  depth is 0: no canvas colour in the gaps, a flat normal, no shine;
+    // QV_NO_REALISM  realism is 0: the painting alone.
+    // A slider drag that leaves the paint as it is reads it from a cache (QV_PAINT_CACHE), which
+    // the QV_PAINT_CACHE_FILL variant writes. Both are built unmasked: the first mixes by the mask
+    // itself, the second writes paint and gap, or paint and mask weight on a flat canvas.
+#ifdef QV_PAINT_CACHE_FILL
+    // Where the input is transparent the result is too, whatever the paint.
+#ifdef QV_FLAT_CANVAS
+    highp vec4 kept = vec4(paintAndGap().rgb, texture2D(_mask, vTexcoord).r);
+#else
+    highp vec4 kept = paintAndGap();
+#endif
+    gl_FragColor = texture2D(sourceTexture, vTexcoord).a > 0.0 ? kept : vec4(0.0);
+#else
+    highp vec4 color = texture2D(sourceTexture, vTexcoord);
+    highp vec4 paintGap = paintAndGap();
+    highp vec3 paint = paintGap.rgb;
 
 #ifdef QV_FLAT_CANVAS
     // The normal is (0, 0, 1): the diffuse term is 1 (L.z / L.z) and nothing shines.
     highp float diffuse = max(lightDirection.z, 0.0) / lightDirection.z;
     highp vec3 lit = paint * diffuse * (1.0 + kBrightnessLight * brightness);
 #else
-    highp float gap = 1.0 - clamp(length(direction), 0.0, 1.0);
+    highp float gap = paintGap.a;
     highp vec3 surface = mix(paint, canvasColor, gap * depth * kCanvasShowThrough);
 
     highp vec3 relief = texture2D(normalTexture, vCanvasTexcoord).rgb * 2.0 - 1.0;
@@ -94,4 +135,12 @@ void main() {
 #endif
     highp vec3 toned = clamp((tonalTransform * vec4(painting, 1.0)).rgb, 0.0, 1.0);
     gl_FragColor = vec4(toned * color.a, color.a);
+#ifdef QV_PAINT_CACHE
+#ifdef QV_FLAT_CANVAS
+    gl_FragColor = mix(color, gl_FragColor, paintGap.a);
+#else
+    gl_FragColor = mix(color, gl_FragColor, texture2D(_mask, vTexcoord).r);
+#endif
+#endif
+#endif
 }

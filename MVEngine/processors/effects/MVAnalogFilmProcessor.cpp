@@ -1,11 +1,18 @@
 #include "MVEngine/processors/effects/MVAnalogFilmProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "MVEngine/drawers/MVRectDrawer.h"
+#include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLKitValues.h"
+#include "MVEngine/gpu/MVMaskableProgramFactory.h"
+#include "MVEngine/gpu/MVProgram.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/effects/MVAnalogFilmFsh.h"
 #include "MVEngine/processors/effects/MVAnalogFilmVsh.h"
+#include "MVEngine/processors/framework/MVProgramVariants.h"
 #include "MVKit/MVAssert.h"
 
 MVAnalogFilmProcessor::MVAnalogFilmProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> output,
@@ -121,4 +128,121 @@ void MVAnalogFilmProcessor::updateLUT() {
         toneWasInspected_ = true;
     }
     MVFilmProcessor::updateLUT();
+}
+
+// --- The position-only layers a drag keeps.
+
+namespace {
+bool analogHasDefine(const std::vector<std::string>& defines, const char* name) {
+    return std::find(defines.begin(), defines.end(), name) != defines.end();
+}
+}  // namespace
+
+void MVAnalogFilmProcessor::process() {
+    // The full-size render ends a drag: the next screen draw starts afresh.
+    positionCache_.reset();
+    lastScreenDrawKey_.reset();
+    MVFilmProcessor::process();
+}
+
+const std::shared_ptr<MVTexture>& MVAnalogFilmProcessor::positionCacheTexture() const {
+    static const std::shared_ptr<MVTexture> none;
+    return positionCache_ ? positionCache_->texture : none;
+}
+
+std::optional<MVAnalogFilmProcessor::PositionCacheKey> MVAnalogFilmProcessor::positionCacheKeyForDraw(
+    const RectDraw& draw, const MVRectDrawer& primary) const {
+    const std::vector<std::string>& defines = programDefines();
+    if (!analogHasDefine(defines, "MV_NO_LIGHT_LEAK")) return std::nullopt;
+    PositionCacheKey key;
+    key.framebufferSize = draw.framebufferSize;
+    key.targetRect = draw.targetRect;
+    key.sourceRect = draw.sourceRect;
+    for (const char* name : {"MV_NO_GRAIN", "MV_NO_VIGNETTE", "MV_NO_FRAME"})
+        if (analogHasDefine(defines, name)) key.fillDefines.emplace_back(name);
+    const auto& textures = primary.singleRectDrawer()->uniformToTexture();
+    if (textures.contains(kMVMaskableProgramMaskUniformName)) key.fillDefines.emplace_back("MV_CACHE_MASK");
+    const auto& values = primary.program()->uniformValues();
+    for (const char* name : {MVAnalogFilmFsh::grainChannelMixer(), MVAnalogFilmFsh::grainAmplitude(),
+                             MVAnalogFilmFsh::vignetteIntensity(), MVAnalogFilmFsh::frameWidth(),
+                             MVAnalogFilmFsh::aspectRatio(), MVAnalogFilmVsh::grainScaling()}) {
+        const auto value = values.find(name);
+        key.uniforms.push_back(value != values.end() ? value->second : pf::Value());
+    }
+    for (const char* name : {kMVSourceTextureUniform, MVAnalogFilmFsh::grainTexture(),
+                             MVAnalogFilmFsh::vignettingTexture(), MVAnalogFilmFsh::assetTexture(),
+                             kMVMaskableProgramMaskUniformName}) {
+        const auto texture = textures.find(name);
+        if (texture == textures.end() || !texture->second)
+            key.textures.emplace_back(nullptr, std::string());
+        else
+            key.textures.emplace_back(texture->second.get(),
+                                      // The input's pixels are not in the cache; only its size is.
+                                      std::string(name) == kMVSourceTextureUniform
+                                          ? std::string()
+                                          : texture->second->generationID());
+    }
+    return key;
+}
+
+void MVAnalogFilmProcessor::drawPartialOrScreenRect(const RectDraw& draw) {
+    // Only screen draws of the specialised program use the cache; a draw into a texture is the
+    // exact program.
+    const auto primary = std::dynamic_pointer_cast<MVRectDrawer>(drawer());
+    std::optional<PositionCacheKey> key;
+    // The cache needs half-float rendering, which not every context offers.
+    if (!draw.fbo && specializesProgram() && primary && MVGLContext::currentContext()->canRenderToHalfFloatTextures())
+        key = positionCacheKeyForDraw(draw, *primary);
+    if (!key) {
+        positionCache_.reset();
+        lastScreenDrawKey_.reset();
+        MVFilmProcessor::drawPartialOrScreenRect(draw);
+        return;
+    }
+    if (!positionCache_ || !(positionCache_->key == *key)) {
+        positionCache_.reset();
+        // A second draw in a row with the same layers: a drag of another value has begun.
+        if (lastScreenDrawKey_ && *lastScreenDrawKey_ == *key) {
+            std::vector<std::string> defines = key->fillDefines;
+            defines.emplace_back("MV_POSITION_CACHE_FILL");
+            const auto& fill = positionCacheVariants()->drawerWithDefines(defines, *primary);
+            // Half floats: the grain's offset is signed, and bytes would round the scale.
+            auto texture =
+                MVTexture::textureWithSize(draw.framebufferSize, MVGLPixelFormat(MVGLPixelFormatRGBA16Float), true);
+            texture->setMinFilterInterpolation(MVTextureInterpolationNearest);
+            texture->setMagFilterInterpolation(MVTextureInterpolationNearest);
+            auto fbo = MVFbo::fboWithTexture(texture);
+            drawPixelCacheForDraw(*fill, draw, fbo);
+            positionCache_ = PositionCache{*key, std::move(texture), std::move(fbo)};
+        }
+    }
+    lastScreenDrawKey_ = std::move(key);
+    if (positionCache_)
+        drawFromPositionCache(draw, *primary);
+    else
+        MVFilmProcessor::drawPartialOrScreenRect(draw);
+}
+
+const std::shared_ptr<MVProgramVariants>& MVAnalogFilmProcessor::positionCacheVariants() {
+    // Unmasked: the cached frame mixes by the kept mask weight itself.
+    if (!positionCacheVariants_)
+        positionCacheVariants_ = std::make_shared<MVProgramVariants>(
+            MVAnalogFilmVsh::source(), MVAnalogFilmFsh::source(), MVGPUImageProcessor::programFactory()->copy());
+    return positionCacheVariants_;
+}
+
+void MVAnalogFilmProcessor::drawFromPositionCache(const RectDraw& draw, const MVRectDrawer& primary) {
+    const auto& source = primary.singleRectDrawer()->uniformToTexture().at(kMVSourceTextureUniform);
+    std::vector<std::string> defines;
+    for (const auto& define : programDefines())
+        if (define != "MV_NO_GRAIN" && define != "MV_NO_VIGNETTE" && define != "MV_NO_FRAME")
+            defines.push_back(define);
+    defines.emplace_back("MV_POSITION_CACHE");
+    const auto& drawing = positionCacheVariants()->drawerWithDefines(defines, primary);
+    drawing->setAuxiliaryTexture(positionCache_->texture, "positionCache");
+    drawing->setUniform("positionCacheTransform",
+                        valueWithMVVector4(framebufferTexelTransformForSize(draw.framebufferSize)));
+    drawing->drawRectInFramebufferWithSize(draw.targetRect, draw.framebufferSize, draw.sourceRect);
+    // The variant keeps no hold on the cache once it is dropped.
+    drawing->setAuxiliaryTexture(source, "positionCache");
 }

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <memory>
 #include <opencv2/core.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <glm/mat2x2.hpp>
 
@@ -10,13 +14,23 @@
 #include "MVEngine/processors/effects/MVFilmProcessor.h"
 #include "MVKit/MVBoundedProperty.h"
 
+class MVFbo;
 class MVProgramFactory;
+class MVProgramVariants;
+class MVRectDrawer;
 
 // The look of analog colour film in one GPU pass: the film machinery (tone table, details texture,
 // grain, vignette, frame width) plus saturation, a colour gradient that tints by luminance with its
 // intensity applied in the shader, and one square RGBA "asset" texture whose colour is a light leak
 // (strength `lightLeakIntensity`, turned by `lightLeakRotation` quarter turns) and whose alpha is a
 // frame mask (128/255 where there is no frame).
+//
+// A screen draw without a light leak whose position-only layers (grain texture, mixer and
+// amplitude; vignette texture and intensity; asset and frame width; the mask, when the program
+// factory masks) and geometry are those of the screen draw before it keeps them in a half-float
+// texture of the framebuffer's size (see the shader's MV_POSITION_CACHE): a drag of a tone,
+// saturation or tint value then reads the input, its tables and that texture. Any change of them,
+// a draw into a texture (the full-size render at a drag's end) or the full program drops it.
 //
 // Every parameter at its default leaves the photo as it is: the tone table is the identity, the
 // gradient's weight, the light leak and the frame width are zero, and the default grain, vignette
@@ -71,6 +85,11 @@ public:
     // coordinates: (cos t, -sin t, sin t, cos t) in column-major order.
     static glm::mat2 lightLeakRotationMatrix(std::uint64_t quarterTurns);
 
+    void process() override;
+    // Whether screen draws read the position-only layers from the cache now.
+    bool holdsPositionCache() const { return positionCache_.has_value(); }
+    const std::shared_ptr<MVTexture>& positionCacheTexture() const;
+
     // Rebuilds the tone table when it is marked.
     void updateLUTs() { updateLUT(); }
     // Also notes whether the rebuilt table is the identity.
@@ -80,8 +99,30 @@ protected:
     cv::Mat colorMatrix() const override;
     // Adds MV_NO_TONE, MV_GREY_RAMP, MV_NO_TINT, MV_NO_GRAIN, MV_NO_LIGHT_LEAK and MV_NO_FRAME.
     std::vector<std::string> programDefinesForParameters() const override;
+    void drawPartialOrScreenRect(const RectDraw& draw) override;
 
 private:
+    // Everything the position cache depends on: the draw's geometry, the fill's defines, the
+    // uniforms it reads and the textures it samples (each with its generation).
+    struct PositionCacheKey {
+        cv::Size2d framebufferSize;
+        cv::Rect2d targetRect;
+        cv::Rect2d sourceRect;
+        std::vector<std::string> fillDefines;
+        std::vector<pf::Value> uniforms;
+        std::vector<std::pair<const MVTexture*, std::string>> textures;
+        bool operator==(const PositionCacheKey&) const = default;
+    };
+    struct PositionCache {
+        PositionCacheKey key;
+        std::shared_ptr<MVTexture> texture;
+        std::shared_ptr<MVFbo> fbo;
+    };
+    // None when the current values keep a stage that the cache cannot hold (a light leak).
+    std::optional<PositionCacheKey> positionCacheKeyForDraw(const RectDraw& draw, const MVRectDrawer& primary) const;
+    const std::shared_ptr<MVProgramVariants>& positionCacheVariants();
+    void drawFromPositionCache(const RectDraw& draw, const MVRectDrawer& primary);
+
     void writeLightLeakRotation();
     // Notes what a one-texel asset leaves out: a black leak, a neutral frame mask.
     void inspectAssetTexture();
@@ -92,6 +133,9 @@ private:
     // Whether the tone table of the last update gives every level itself; false before the first.
     bool toneIsIdentity_ = false;
     bool toneWasInspected_ = false;
+    std::optional<PositionCacheKey> lastScreenDrawKey_;
+    std::optional<PositionCache> positionCache_;
+    std::shared_ptr<MVProgramVariants> positionCacheVariants_;
 
     static void describe(pf::ClassDescription<MVAnalogFilmProcessor>& d);
 };

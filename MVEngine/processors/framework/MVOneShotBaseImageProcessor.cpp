@@ -1,6 +1,9 @@
 #include "MVEngine/processors/framework/MVOneShotBaseImageProcessor.h"
 
+#include "MVEngine/drawers/MVTextureDrawer.h"
 #include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVGL.h"
+#include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/framework/MVNextIterationPlacement.h"
 #include "MVEngine/processors/framework/MVOneShotProcessingStrategy.h"
@@ -60,6 +63,23 @@ void MVOneShotBaseImageProcessor::drawPartialOrScreenRect(const RectDraw& draw) 
         drawing->drawRect(draw.targetRect, draw.fbo, draw.sourceRect);
     else
         drawing->drawRectInFramebufferWithSize(draw.targetRect, draw.framebufferSize, draw.sourceRect);
+}
+
+MVVector4 MVOneShotBaseImageProcessor::framebufferTexelTransformForSize(cv::Size2d framebufferSize) {
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const double w = framebufferSize.width, h = framebufferSize.height;
+    return {static_cast<float>(1 / w), static_cast<float>(1 / h), static_cast<float>(-viewport[0] / w),
+            static_cast<float>(-viewport[1] / h)};
+}
+
+void MVOneShotBaseImageProcessor::drawPixelCacheForDraw(MVTextureDrawer& drawer, const RectDraw& draw,
+                                                         const std::shared_ptr<MVFbo>& fbo) {
+    const auto block = [&] { drawer.drawRectInFramebufferWithSize(draw.targetRect, draw.framebufferSize, draw.sourceRect); };
+    if (MVGLContext::currentContext()->renderingToScreen())
+        fbo->bindAndDrawOnScreen(block);
+    else
+        fbo->bindAndDraw(block);
 }
 
 cv::Rect2d MVOneShotBaseImageProcessor::sourceRectForFramebufferSize(cv::Size2d, const cv::Rect2d&,

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "MVKit/MVVector.h"
+
 #include "MVEngine/processors/framework/MVGPUImageProcessor.h"
 #include "MVEngine/processors/framework/MVPartialProcessing.h"
 #include "MVEngine/processors/framework/MVScreenProcessing.h"
@@ -50,6 +52,13 @@ protected:
     };
     // Draws it with drawingDrawer(); a subclass may draw it in passes of its own.
     virtual void drawPartialOrScreenRect(const RectDraw& draw);
+    // For a texture of the framebuffer's size that a pass drew with the draw's rectangles, the
+    // same way up (fillPixelCacheForDraw): the scale (x, y) and offset (z, w) that take a
+    // fragment's gl_FragCoord in the bound framebuffer's viewport to that pixel's texel.
+    static MVVector4 framebufferTexelTransformForSize(cv::Size2d framebufferSize);
+    // Draws the draw's rectangles with `drawer` into `fbo` (of the framebuffer's size) the way up
+    // the bound framebuffer is, so that each texel is what the same draw computes at that pixel.
+    static void drawPixelCacheForDraw(MVTextureDrawer& drawer, const RectDraw& draw, const std::shared_ptr<MVFbo>& fbo);
 
 private:
     std::shared_ptr<MVTexture> inputTexture_;

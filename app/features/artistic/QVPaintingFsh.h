@@ -26,6 +26,12 @@
 //   realism    painting = mix(lit, S(sourceTexture, v), realism): 0 the full painting, 1 the photo.
 //   tone       toned = clamp((tonalTransform * (painting, 1)).rgb, 0, 1).
 //   result     (toned * color.a, color.a), premultiplied by the input's alpha.
+//
+// During a slider drag that leaves the paint as it is, the processor's screen draws use two
+// unmasked variants: QV_PAINT_CACHE_FILL writes the paint with the canvas gap (relief canvas) or
+// the mask's weight (flat canvas) into a half-float texture once, and QV_PAINT_CACHE reads it
+// ("paintCache", at gl_FragCoord.xy * paintCacheTransform.xy + paintCacheTransform.zw) instead of the
+// paint stage, then mixes by the mask itself.
 MV_SHADER_HOLDER(QVPaintingFsh, sourceTexture, oilTexture, smoothTexture, noiseTexture, samplingTexture, normalTexture,
                  xScaling, yScaling, samplingIntensity, samplingIntensityScaling, colorVariation, balance, realism,
                  shininess, depth, brightness, lightDirection, canvasColor, tonalTransform);

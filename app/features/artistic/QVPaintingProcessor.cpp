@@ -4,11 +4,15 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "MVEngine/drawers/MVRectDrawer.h"
+#include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLKitValues.h"
 #include "MVEngine/gpu/MVMaskableProgramFactory.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/effects/MVBasicOilPaintingProcessor.h"
 #include "MVEngine/processors/filters/MVRectCopyProcessor.h"
+#include "MVEngine/processors/framework/MVProgramVariants.h"
 #include "MVEngine/storage/MVImageLoader.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
@@ -441,6 +445,121 @@ void QVPaintingProcessor::runSubProcessor() {
         basicOilWasProcessedInRenderingMode_ = true;
     }
     basicOilProcessorInputChanged_ = false;
+}
+
+// ---- The paint a drag keeps ----
+
+namespace {
+// The stages that only the paint computation reads.
+bool paintingIsPaintDefine(const std::string& define) {
+    return define == "QV_NO_STROKE_OFFSET" || define == "QV_NO_SMOOTH" || define == "QV_NO_OIL" ||
+           define == "QV_NO_NOISE";
+}
+
+// The texture a rect drawer draws from.
+const std::shared_ptr<MVTexture>& paintingDrawnSource(const MVRectDrawer& drawer) {
+    return drawer.singleRectDrawer()->uniformToTexture().at(kMVSourceTextureUniform);
+}
+}  // namespace
+
+void QVPaintingProcessor::process() {
+    // The full-size render ends a drag: the next screen draw starts afresh.
+    dropPaintCache();
+    lastScreenDrawKey_.reset();
+    MVOneShotImageProcessor::process();
+}
+
+const std::shared_ptr<MVTexture>& QVPaintingProcessor::paintCacheTexture() const {
+    static const std::shared_ptr<MVTexture> none;
+    return paintCache_ ? paintCache_->texture : none;
+}
+
+void QVPaintingProcessor::dropPaintCache() {
+    paintCache_.reset();
+}
+
+QVPaintingProcessor::PaintCacheKey QVPaintingProcessor::paintCacheKeyForDraw(const RectDraw& draw,
+                                                                           const MVRectDrawer& primary) const {
+    PaintCacheKey key;
+    key.framebufferSize = draw.framebufferSize;
+    key.targetRect = draw.targetRect;
+    key.sourceRect = draw.sourceRect;
+    const auto& source = paintingDrawnSource(primary);
+    key.source = source.get();
+    key.sourceGeneration = source->generationID();
+    key.oilGeneration = oilTexture_ ? oilTexture_->generationID() : std::string();
+    key.smoothGeneration = smoothTexture_ ? smoothTexture_->generationID() : std::string();
+    key.samplingGeneration = samplingTexture_ ? samplingTexture_->generationID() : std::string();
+    key.stylization = stylization_.get();
+    key.samplingIntensity = samplingIntensity();
+    key.balance = balance();
+    key.colorVariation = colorVariation();
+    const auto& mask = primary.singleRectDrawer()->uniformToTexture().at(kMVMaskableProgramMaskUniformName);
+    key.mask = mask.get();
+    key.maskGeneration = mask->generationID();
+    // The cache's alpha is the mask's weight on a flat canvas, the gap on a relief canvas.
+    for (const auto& define : programDefines())
+        if (paintingIsPaintDefine(define) || define == "QV_FLAT_CANVAS") key.fillDefines.push_back(define);
+    return key;
+}
+
+void QVPaintingProcessor::drawPartialOrScreenRect(const RectDraw& draw) {
+    // Only screen draws of the specialised program use the cache; a draw into a texture is the
+    // exact program.
+    const auto primary = std::dynamic_pointer_cast<MVRectDrawer>(drawer());
+    // The cache needs half-float rendering, which not every context offers.
+    if (draw.fbo || !specializesProgram() || !primary || !MVGLContext::currentContext()->canRenderToHalfFloatTextures()) {
+        dropPaintCache();
+        lastScreenDrawKey_.reset();
+        MVOneShotImageProcessor::drawPartialOrScreenRect(draw);
+        return;
+    }
+    PaintCacheKey key = paintCacheKeyForDraw(draw, *primary);
+    if (!paintCache_ || !(paintCache_->key == key)) {
+        dropPaintCache();
+        // A second draw in a row with the same paint: a drag of another value has begun.
+        if (lastScreenDrawKey_ && *lastScreenDrawKey_ == key) fillPaintCache(draw, *primary, key);
+    }
+    lastScreenDrawKey_ = std::move(key);
+    if (paintCache_)
+        drawFromPaintCache(draw, *primary);
+    else
+        MVOneShotImageProcessor::drawPartialOrScreenRect(draw);
+}
+
+const std::shared_ptr<MVProgramVariants>& QVPaintingProcessor::paintCacheVariants() {
+    // Unmasked: the cache variants mix by the mask themselves or keep it.
+    if (!paintCacheVariants_)
+        paintCacheVariants_ = std::make_shared<MVProgramVariants>(QVPaintingVsh::source(), QVPaintingFsh::source(),
+                                                                  MVGPUImageProcessor::programFactory()->copy());
+    return paintCacheVariants_;
+}
+
+void QVPaintingProcessor::fillPaintCache(const RectDraw& draw, const MVRectDrawer& primary, PaintCacheKey key) {
+    std::vector<std::string> defines = key.fillDefines;
+    defines.emplace_back("QV_PAINT_CACHE_FILL");
+    const auto& fill = paintCacheVariants()->drawerWithDefines(defines, primary);
+    // Half floats: the noise takes the paint below 0 and above 1, and bytes would round it.
+    auto texture = MVTexture::textureWithSize(draw.framebufferSize, MVGLPixelFormat(MVGLPixelFormatRGBA16Float), true);
+    texture->setMinFilterInterpolation(MVTextureInterpolationNearest);
+    texture->setMagFilterInterpolation(MVTextureInterpolationNearest);
+    auto fbo = MVFbo::fboWithTexture(texture);
+    drawPixelCacheForDraw(*fill, draw, fbo);
+    paintCache_ = PaintCache{std::move(key), std::move(texture), std::move(fbo)};
+}
+
+void QVPaintingProcessor::drawFromPaintCache(const RectDraw& draw, const MVRectDrawer& primary) {
+    const MVVector4 transform = framebufferTexelTransformForSize(draw.framebufferSize);
+    std::vector<std::string> defines;
+    for (const auto& define : programDefines())
+        if (!paintingIsPaintDefine(define)) defines.push_back(define);
+    defines.emplace_back("QV_PAINT_CACHE");
+    const auto& drawing = paintCacheVariants()->drawerWithDefines(defines, primary);
+    drawing->setAuxiliaryTexture(paintCache_->texture, "paintCache");
+    drawing->setUniform("paintCacheTransform", valueWithMVVector4(transform));
+    drawing->drawRectInFramebufferWithSize(draw.targetRect, draw.framebufferSize, draw.sourceRect);
+    // The variant keeps no hold on the cache once it is dropped.
+    drawing->setAuxiliaryTexture(paintingDrawnSource(primary), "paintCache");
 }
 
 // ---- Presets ----

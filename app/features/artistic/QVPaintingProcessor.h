@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "MVEngine/processors/framework/MVOneShotImageProcessor.h"
 #include "MVKit/MVVector.h"
@@ -15,6 +16,9 @@
 #include "app/features/artistic/QVPaintingStylizationModel.h"
 
 class MVBasicOilPaintingProcessor;
+class MVFbo;
+class MVProgramVariants;
+class MVRectDrawer;
 class MVImageLoader;
 class MVMaskableProgramFactory;
 class QVValueInterpolator;
@@ -44,6 +48,15 @@ class QVValueInterpolator;
 //   - in preset rendering mode (fixed at construction) stroke images load from their
 //     "<base>Preset.png" companions and the oil pass runs once per derived-texture build, at
 //     radius 9 and quantization 30;
+//   - a screen draw whose paint inputs (the input, the mask, the derived textures, the stroke image
+//     and its transform, sampling intensity, balance, colour variation, whether the canvas is
+//     flat) and geometry are those of the screen draw before it keeps that paint, with the mask's
+//     weight on a flat canvas or the canvas gap on a relief one, in a half-float texture of the
+//     framebuffer's size, and reads it in place of the stroke, oil, smooth, noise (and on a flat
+//     canvas, mask) textures while they stay so: a drag of a lighting, realism or tone slider
+//     reads two textures a pixel on a flat canvas, four on a relief one. Any change of those
+//     inputs or of the geometry, a draw into a texture (the full-size render at a drag's end) or
+//     the full program drops it;
 //   - used on the thread whose GL context made it (the main thread, or the GPU queue for preset
 //     thumbnails).
 class QVPaintingProcessor : public MVOneShotImageProcessor, public QVPresetAdjusting, public QVPresetRendering {
@@ -141,6 +154,10 @@ public:
     void setNeedsBasicOilProcessing() { basicOilProcessorInputChanged_ = true; }
 
     void preprocess() override;
+    void process() override;
+    // Whether screen draws read the paint from the cache now.
+    bool holdsPaintCache() const { return paintCache_.has_value(); }
+    const std::shared_ptr<MVTexture>& paintCacheTexture() const;
 
     const MVKeySet& adjustablePresetPropertyKeys() const override;
     std::shared_ptr<QVValueInterpolator> valueInterpolatorForKey(std::string_view key) const override;
@@ -152,7 +169,34 @@ public:
 
     static void describe(pf::ClassDescription<QVPaintingProcessor>& d);
 
+protected:
+    void drawPartialOrScreenRect(const RectDraw& draw) override;
+
 private:
+    // Everything the cached paint depends on.
+    struct PaintCacheKey {
+        cv::Size2d framebufferSize;
+        cv::Rect2d targetRect;
+        cv::Rect2d sourceRect;
+        const MVTexture* source = nullptr;
+        const MVTexture* mask = nullptr;
+        std::string sourceGeneration, maskGeneration, oilGeneration, smoothGeneration, samplingGeneration;
+        const QVPaintingStylizationModel* stylization = nullptr;
+        double samplingIntensity = 0, balance = 0, colorVariation = 0;
+        std::vector<std::string> fillDefines;
+        bool operator==(const PaintCacheKey&) const = default;
+    };
+    struct PaintCache {
+        PaintCacheKey key;
+        std::shared_ptr<MVTexture> texture;
+        std::shared_ptr<MVFbo> fbo;
+    };
+    PaintCacheKey paintCacheKeyForDraw(const RectDraw& draw, const MVRectDrawer& primary) const;
+    void fillPaintCache(const RectDraw& draw, const MVRectDrawer& primary, PaintCacheKey key);
+    void drawFromPaintCache(const RectDraw& draw, const MVRectDrawer& primary);
+    void dropPaintCache();
+    const std::shared_ptr<MVProgramVariants>& paintCacheVariants();
+
     void setUniform(const char* name, double value) { setObjectForKeyedSubscript(pf::Value(value), name); }
     void setSamplingWindowUniforms();
     void createNoiseTexture();
@@ -185,4 +229,7 @@ private:
     std::shared_ptr<MVTexture> oilTexture_;
     std::shared_ptr<MVTexture> smoothTexture_;
     std::shared_ptr<MVBasicOilPaintingProcessor> basicOilProcessor_;
+    std::optional<PaintCacheKey> lastScreenDrawKey_;
+    std::optional<PaintCache> paintCache_;
+    std::shared_ptr<MVProgramVariants> paintCacheVariants_;
 };

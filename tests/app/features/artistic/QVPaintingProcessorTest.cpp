@@ -662,5 +662,128 @@ TEST_F(QVPaintingProcessorTest, StagesLeftOutByNeutralValuesDrawAsTheFullProgram
     }
 }
 
+// A slider drag that leaves the paint as it is draws from a kept paint texture: its frames are the
+// frames of a fresh processor drawing without one, and every input the paint depends on, changed
+// mid-drag, drops it (the frame changes, and still equals a fresh one) until the next frame keeps
+// the new paint. Lighting, realism and tone values reuse it; the full-size render ends it.
+TEST_F(QVPaintingProcessorTest, DragFramesFromTheKeptPaintEqualFreshFramesWhateverChangesMidDrag) {
+    cv::Mat halfMask(64, 96, CV_8U, cv::Scalar(255));
+    halfMask(cv::Rect(0, 0, 40, 64)).setTo(60);
+    mask->load(halfMask);
+    using Setter = std::function<void(QVPaintingProcessor&)>;
+    std::vector<Setter> applied;
+    cv::Rect2d visible(12.5, 8, 60, 40);
+    const cv::Size screenSize(70, 45);
+    const auto onScreen = [&](QVPaintingProcessor& p) {
+        auto screen = MVMMTexture::make(cv::Size2d(screenSize), MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm));
+        MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen(
+            [&] { p.processToFramebufferWithSize(cv::Size2d(screenSize), visible); });
+        return screen->image();
+    };
+    const auto fresh = [&] {
+        QVPaintingProcessor p(input, MVMMTexture::makeWithPropertiesOf(*input), mask);
+        for (const auto& set : applied) set(p);
+        cv::Mat frame = onScreen(p);
+        EXPECT_FALSE(p.holdsPaintCache());
+        return frame;
+    };
+    const auto apply = [&](const Setter& set) {
+        applied.push_back(set);
+        set(*processor);
+    };
+    apply([](QVPaintingProcessor& p) {
+        p.setStylization(stylizationFromJson(R"({"samplingTextureName": "PaintingStrokesBroad.png"})"));
+        p.setCanvas(canvasFromJson(R"({"normalTextureName": "PaintingCanvasCoarse.png"})"));
+        p.setColorVariation(0.3);
+    });
+
+    cv::Mat frame = onScreen(*processor);
+    EXPECT_FALSE(processor->holdsPaintCache()) << "a single frame is no drag";
+    EXPECT_LE(cv::norm(onScreen(*processor), frame, cv::NORM_INF), 1);
+    ASSERT_TRUE(processor->holdsPaintCache());
+    const MVTexture* kept = processor->paintCacheTexture().get();
+
+    struct Step {
+        const char* name;
+        Setter set;
+        bool keepsPaint;
+    };
+    const Step steps[] = {
+        {"brightness", [](QVPaintingProcessor& p) { p.setBrightness(0.4); }, true},
+        {"exposure", [](QVPaintingProcessor& p) { p.setExposure(0.3); }, true},
+        {"realism", [](QVPaintingProcessor& p) { p.setRealism(0.4); }, true},
+        {"depth from zero", [](QVPaintingProcessor& p) { p.setDepth(0.6); }, false},
+        {"depth", [](QVPaintingProcessor& p) { p.setDepth(0.9); }, true},
+        {"shininess", [](QVPaintingProcessor& p) { p.setShininess(0.9); }, true},
+        {"light direction", [](QVPaintingProcessor& p) { p.setLightDirection(0.5); }, true},
+        {"canvas colour", [](QVPaintingProcessor& p) { p.setCanvasColor({0.9f, 0.2f, 0.1f}); }, true},
+        {"saturation", [](QVPaintingProcessor& p) { p.setSaturation(-0.6); }, true},
+        {"sampling intensity", [](QVPaintingProcessor& p) { p.setSamplingIntensity(0.3); }, false},
+        {"balance", [](QVPaintingProcessor& p) { p.setBalance(0.2); }, false},
+        {"colour variation", [](QVPaintingProcessor& p) { p.setColorVariation(0.9); }, false},
+        {"sampling transform",
+         [](QVPaintingProcessor& p) { p.setSamplingTransform(QVPaintingSamplingTransform(QVPaintingSamplingTransformFlipXY)); }, false},
+        {"stroke image",
+         [](QVPaintingProcessor& p) {
+             p.setStylization(stylizationFromJson(R"({"samplingTextureName": "PaintingStrokesFine.png"})"));
+         },
+         false},
+        {"oil radius",
+         [](QVPaintingProcessor& p) {
+             p.setStylization(
+                 stylizationFromJson(R"({"samplingTextureName": "PaintingStrokesFine.png", "radius": 8})"));
+         },
+         false},
+        {"depth to zero", [](QVPaintingProcessor& p) { p.setDepth(0); }, false},
+    };
+    for (const Step& step : steps) {
+        apply(step.set);
+        const cv::Mat next = onScreen(*processor);
+        EXPECT_GT(cv::norm(next, frame, cv::NORM_INF), 2) << step.name << " changes nothing to see";
+        EXPECT_LE(cv::norm(next, fresh(), cv::NORM_INF), 1) << step.name;
+        EXPECT_EQ(processor->holdsPaintCache(), step.keepsPaint) << step.name;
+        if (step.keepsPaint) {
+            EXPECT_EQ(processor->paintCacheTexture().get(), kept) << step.name;
+        }
+        // The drag goes on: the paint is kept again, and the frame stays the fresh one.
+        EXPECT_LE(cv::norm(onScreen(*processor), next, cv::NORM_INF), 1) << step.name << ", kept";
+        EXPECT_TRUE(processor->holdsPaintCache()) << step.name;
+        kept = processor->paintCacheTexture().get();
+        frame = next;
+    }
+
+    // What no setter changes: the input's pixels, the mask's, and the rectangle shown.
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } others[] = {
+        {"the input's pixels",
+         [&] {
+             cv::Mat flipped;
+             cv::flip(photo(96, 64), flipped, 1);
+             input->load(flipped);
+         }},
+        {"the mask", [&] { mask->load(cv::Mat(64, 96, CV_8U, cv::Scalar(20))); }},
+        {"the rectangle shown", [&] { visible = cv::Rect2d(4, 2, 48, 32); }},
+    };
+    for (const auto& other : others) {
+        other.change();
+        const cv::Mat next = onScreen(*processor);
+        EXPECT_GT(cv::norm(next, frame, cv::NORM_INF), 2) << other.name << " changes nothing to see";
+        EXPECT_LE(cv::norm(next, fresh(), cv::NORM_INF), 1) << other.name;
+        EXPECT_FALSE(processor->holdsPaintCache()) << other.name;
+        onScreen(*processor);
+        EXPECT_TRUE(processor->holdsPaintCache()) << other.name;
+        frame = next;
+    }
+
+    processor->process();
+    EXPECT_FALSE(processor->holdsPaintCache()) << "the full-size render ends the drag";
+    processor->setSpecializesProgram(false);
+    onScreen(*processor);
+    onScreen(*processor);
+    EXPECT_FALSE(processor->holdsPaintCache()) << "the full program draws alone";
+}
+
 }  // namespace QVPaintingProcessorTest_
 }  // namespace

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include <opencv2/core.hpp>
 
+#include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/processors/effects/MVColorGradient.h"
 #include "MVEngine/storage/MVImageLoader.h"
@@ -387,6 +390,125 @@ TEST_P(QVAnalogProcessorPixelsTest, MaskMixesThePhotoWithTheLookInProportion) {
         }
     EXPECT_GT(proctest::difference(full, photo).max, 20);
     EXPECT_LE(proctest::difference(masked, expected).max, 1);
+}
+
+// A value drag without a light leak draws from a kept texture of the grain, vignette, frame and
+// mask: its frames are the frames of a fresh processor drawing without one, and every input those
+// layers depend on, changed mid-drag, drops it (the frame changes, and still equals a fresh one)
+// until the next frame keeps the new layers. Tone and tint values and the input's pixels reuse it;
+// a light leak, the full-size render and the full program go without.
+TEST_P(QVAnalogProcessorPixelsTest, DragFramesFromTheKeptLayersEqualFreshFramesWhateverChangesMidDrag) {
+    QVToneFeaturesRegisterClasses();
+    const cv::Size size(96, 64);
+    auto input = MVMMTexture::makeWithImage(filmtest::photograph("building.jpg", size));
+    cv::Mat halfMask(size, CV_8U, cv::Scalar(255));
+    halfMask(cv::Rect(0, 0, 40, 64)).setTo(60);
+    auto mask = MVTexture::textureWithImage(halfMask);
+    using Setter = std::function<void(QVAnalogProcessor&)>;
+    std::vector<Setter> applied;
+    // The whole photo and a little around it: the frame lies along the edges.
+    cv::Rect2d visible(-4.5, -3, 104, 70);
+    const cv::Size screenSize(70, 45);
+    const auto onScreen = [&](QVAnalogProcessor& p) {
+        auto screen = MVMMTexture::make(cv::Size2d(screenSize), MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm));
+        auto fbo = MVFbo::fboWithTexture(screen);
+        // The photo does not cover the whole screen.
+        fbo->clearWithColor({0, 0, 0, 0});
+        fbo->bindAndDrawOnScreen(
+            [&] { p.processor()->processToFramebufferWithSize(cv::Size2d(screenSize), visible); });
+        return screen->image();
+    };
+    const auto fresh = [&] {
+        QVAnalogProcessor p(input, mask, proctest::rgbaTexture(size));
+        for (const auto& set : applied) set(p);
+        cv::Mat frame = onScreen(p);
+        EXPECT_FALSE(p.processor()->holdsPositionCache());
+        return frame;
+    };
+    QVAnalogProcessor analog(input, mask, proctest::rgbaTexture(size));
+    const auto holds = [&] { return analog.processor()->holdsPositionCache(); };
+    const auto apply = [&](const Setter& set) {
+        applied.push_back(set);
+        set(analog);
+    };
+    apply([](QVAnalogProcessor& p) {
+        p.setGrainIntensity(0.4);
+        p.setVignetteIntensity(0.6);
+        p.setFrameTextureName("AnalogFrameRough.png");
+        p.setFrameWidth(0.3);
+        p.setHueIntensity(0.5);
+    });
+
+    cv::Mat frame = onScreen(analog);
+    EXPECT_FALSE(holds()) << "a single frame is no drag";
+    EXPECT_LE(proctest::difference(onScreen(analog), frame).max, 1);
+    if (!MVGLContext::currentContext()->canRenderToHalfFloatTextures()) {
+        EXPECT_FALSE(holds());
+        GTEST_SKIP() << "no half-float rendering: drags draw the whole pass";
+    }
+    ASSERT_TRUE(holds());
+    const MVTexture* kept = analog.processor()->positionCacheTexture().get();
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool keepsLayers;
+    };
+    const auto set = [&](Setter setter) { return [&, setter] { apply(setter); }; };
+    const Step steps[] = {
+        {"colour fade", set([](QVAnalogProcessor& p) { p.setColorFade(0.7); }), true},
+        {"tint", set([](QVAnalogProcessor& p) { p.setHueIntensity(0.9); }), true},
+        {"contrast", set([](QVAnalogProcessor& p) { p.setContrast(0.5); }), true},
+        {"structure", set([](QVAnalogProcessor& p) { p.setStructure(0.6); }), true},
+        {"saturation", set([](QVAnalogProcessor& p) { p.setSaturation(-0.5); }), true},
+        {"the input's pixels",
+         [&] {
+             cv::Mat flipped;
+             cv::flip(filmtest::photograph("building.jpg", size), flipped, 1);
+             input->load(flipped);
+         },
+         true},
+        {"grain", set([](QVAnalogProcessor& p) { p.setGrainIntensity(0.9); }), false},
+        {"vignette intensity", set([](QVAnalogProcessor& p) { p.setVignetteIntensity(-0.8); }), false},
+        {"vignette spread", set([](QVAnalogProcessor& p) { p.setVignetteSpread(0.9); }), false},
+        {"frame width", set([](QVAnalogProcessor& p) { p.setFrameWidth(0.8); }), false},
+        {"no frame", set([](QVAnalogProcessor& p) { p.setFrameTextureName(std::nullopt); }), false},
+        {"the mask", [&] { mask->load(cv::Mat(size, CV_8U, cv::Scalar(200))); }, false},
+        {"the rectangle shown", [&] { visible = cv::Rect2d(4, 2, 48, 32); }, false},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        const cv::Mat next = onScreen(analog);
+        EXPECT_GT(proctest::difference(next, frame).max, 2) << step.name << " changes nothing to see";
+        EXPECT_LE(proctest::difference(next, fresh()).max, 1) << step.name;
+        EXPECT_EQ(holds(), step.keepsLayers) << step.name;
+        if (step.keepsLayers) {
+            EXPECT_EQ(analog.processor()->positionCacheTexture().get(), kept) << step.name;
+        }
+        // The drag goes on: the layers are kept again, and the frame stays the fresh one.
+        EXPECT_LE(proctest::difference(onScreen(analog), next).max, 1) << step.name << ", kept";
+        EXPECT_TRUE(holds()) << step.name;
+        kept = analog.processor()->positionCacheTexture().get();
+        frame = next;
+    }
+
+    apply([](QVAnalogProcessor& p) {
+        p.setLightLeakTextureName("AnalogLightLeakWarm.png");
+        p.setLightLeakIntensity(0.8);
+    });
+    EXPECT_LE(proctest::difference(onScreen(analog), fresh()).max, 1) << "with a light leak";
+    onScreen(analog);
+    EXPECT_FALSE(holds()) << "a light leak is drawn by the whole pass";
+    apply([](QVAnalogProcessor& p) { p.setLightLeakTextureName(std::nullopt); });
+    onScreen(analog);
+    EXPECT_LE(proctest::difference(onScreen(analog), fresh()).max, 1) << "the light leak taken away";
+    EXPECT_TRUE(holds());
+    analog.process();
+    EXPECT_FALSE(holds()) << "the full-size render ends the drag";
+    analog.processor()->setSpecializesProgram(false);
+    onScreen(analog);
+    onScreen(analog);
+    EXPECT_FALSE(holds()) << "the full program draws alone";
 }
 
 }  // namespace QVAnalogProcessorTest_
