@@ -102,6 +102,10 @@ void BM_OpenFeatureFromMainScreen_4000x3000(benchmark::State& state) {
         }
         screen.reset();
         f.frames(40);
+        // The stand-in keeps every transition it ran, and with them the screens they moved: a
+        // screen that has gone gives its storage back, as in the application.
+        f.main->realAnimators.clear();
+        f.main->providers.clear();
         state.ResumeTiming();
     }
     state.counters["frames"] = double(framesRun) / double(state.iterations());
