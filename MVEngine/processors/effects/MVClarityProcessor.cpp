@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <opencv2/imgproc.hpp>
 
 #include "MVEngine/drawers/MVPassthroughShaderVsh.h"
@@ -67,8 +68,73 @@ void MVClarityProcessor::writeSaturation() {
 }
 
 void MVClarityProcessor::preprocess() {
-    updateSmoothTextureIfNecessary();
+    if (screenScale_ && *screenScale_ < 1) {
+        const std::string current = inputTexture()->generationID();
+        if (!screenDecomposition_.smooth || screenDecomposition_.generationID != current ||
+            screenDecomposition_.scale != *screenScale_) {
+            const int halvings = static_cast<int>(std::lround(-std::log2(*screenScale_)));
+            screenDecomposition_ = createReducedDecomposition(halvings);
+            screenDecomposition_.generationID = current;
+            screenDecomposition_.scale = *screenScale_;
+        }
+        if (!unboundFullDecomposition_) {
+            // Whatever full-size images are bound wait aside, with the contents they were made from.
+            const auto& bound = auxiliaryTextures();
+            const auto find = [&](const std::string& name) {
+                const auto it = bound.find(name);
+                return it == bound.end() ? nullptr : it->second;
+            };
+            unboundFullDecomposition_ =
+                Decomposition{find(MVClarityFsh::downsampledTexture()), find(MVClarityFsh::bilateralTexture()),
+                              find(MVClarityFsh::smoothTexture()), inputTextureGenerationID_, 1};
+        }
+        bindDecomposition(screenDecomposition_);
+    } else {
+        if (unboundFullDecomposition_) {
+            const Decomposition full = *std::exchange(unboundFullDecomposition_, std::nullopt);
+            if (full.downsampled && full.bilateral && full.smooth) {
+                bindDecomposition(full);
+                inputTextureGenerationID_ = full.generationID;
+            } else {
+                // None was made: the screen's images stay bound until the full-size ones replace them.
+                inputTextureGenerationID_.reset();
+            }
+        }
+        updateSmoothTextureIfNecessary();
+    }
     setProgramDefines(programDefinesForParameters());
+}
+
+void MVClarityProcessor::processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) {
+    screenScale_ = decompositionScaleForScreen(size, outputRect);
+    struct ScaleReset {
+        std::optional<double>& scale;
+        ~ScaleReset() { scale.reset(); }
+    } reset{screenScale_};
+    MVOneShotImageProcessor::processToFramebufferWithSize(size, outputRect);
+}
+
+double MVClarityProcessor::decompositionScaleForScreen(cv::Size2d size, const cv::Rect2d& outputRect) {
+    const double k = std::max(size.width / outputRect.width, size.height / outputRect.height);
+    if (!(k > 0) || !std::isfinite(k) || k > 0.5) return 1;
+    // The smallest power of two at or above k; far below any screen, a 1/2^20 floor keeps it finite.
+    return std::max(std::ldexp(1.0, static_cast<int>(std::ceil(std::log2(k)))), std::ldexp(1.0, -20));
+}
+
+MVClarityProcessor::Decomposition MVClarityProcessor::createReducedDecomposition(int halvings) const {
+    std::shared_ptr<MVTexture> reduced = inputTexture();
+    for (int i = 0; i < halvings; ++i) reduced = createDownsampledTexture(reduced);
+    Decomposition decomposition;
+    decomposition.downsampled = createDownsampledTexture(reduced);
+    decomposition.bilateral = createBilateralTexture(decomposition.downsampled);
+    decomposition.smooth = createSmoothTexture(decomposition.bilateral);
+    return decomposition;
+}
+
+void MVClarityProcessor::bindDecomposition(const Decomposition& decomposition) {
+    setAuxiliaryTexture(decomposition.downsampled, MVClarityFsh::downsampledTexture());
+    setAuxiliaryTexture(decomposition.bilateral, MVClarityFsh::bilateralTexture());
+    setAuxiliaryTexture(decomposition.smooth, MVClarityFsh::smoothTexture());
 }
 
 std::vector<std::string> MVClarityProcessor::programDefinesForParameters() const {

@@ -23,6 +23,12 @@
 // The derived images are made in preprocess() and only again once the input's contents change
 // (its generation identifier); parameters only write uniforms. Auxiliary textures that others add
 // (a mask and the input for a masking program factory) are kept.
+//
+// A screen pass that shows the output at half size or less draws from a decomposition of its own:
+// the same three images made from the input reduced by halvings to the power of two at or above
+// the screen's scale, so that the bands are those of the photo as the screen shows it. It is made
+// once per input contents and scale; the full-size decomposition waits until a full-size pass, a
+// rectangle of the output or a screen at more than half size asks for it.
 class MVClarityProcessor : public MVOneShotImageProcessor {
     PF_CLASS(MVClarityProcessor, MVOneShotImageProcessor)
     MV_INPUT_MODEL_PROPERTY_KEYS("sharpen", "fineContrast", "mediumContrast", "blackPointShift", "flatten", "gain",
@@ -51,6 +57,12 @@ public:
     // MV_FINE_AS_MEDIUM), as the clarity feature's pass does with its fine factors at rest; a gain
     // of 0 leaves out the gain (MV_NO_GAIN), black point and saturation at rest both (MV_NO_LEVELS).
     void preprocess() override;
+    // The screen pass, from the decomposition at the screen's scale (see above).
+    void processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) override;
+    // The scale of the decomposition a screen pass of `size` pixels showing `outputRect` draws
+    // from: the smallest power of two at or above the screen's scale, at most 1 (the full-size
+    // decomposition).
+    static double decompositionScaleForScreen(cv::Size2d size, const cv::Rect2d& outputRect);
     // The defines of the program the parameters call for.
     std::vector<std::string> programDefinesForParameters() const;
     // Makes the derived images unless they were made from the input's current contents.
@@ -80,5 +92,20 @@ private:
     void writeGain();
     void writeSaturation();
 
+    // The three derived images of one scale, and the input contents they were made from.
+    struct Decomposition {
+        std::shared_ptr<MVTexture> downsampled, bilateral, smooth;
+        std::optional<std::string> generationID;
+        double scale = 1;
+    };
+    // The input reduced by `halvings` halvings, then the decomposition's images from it.
+    Decomposition createReducedDecomposition(int halvings) const;
+    void bindDecomposition(const Decomposition& decomposition);
+
     std::optional<std::string> inputTextureGenerationID_;
+    // The decomposition the current screen pass draws from, when it is not the full-size one.
+    std::optional<double> screenScale_;
+    Decomposition screenDecomposition_;
+    // The full-size images while the screen's are bound.
+    std::optional<Decomposition> unboundFullDecomposition_;
 };

@@ -385,6 +385,84 @@ TEST_P(MVClarityProcessorTest, RendersARectOfTheOutputAndOfTheScreenAsTheWholePa
     EXPECT_LE(difference(shown, whole(rect)).max, 1);
 }
 
+TEST_P(MVClarityProcessorTest, ChoosesTheDecompositionScaleOfAScreenPass) {
+    const struct {
+        cv::Size2d size;
+        cv::Rect2d rect;
+        double scale;
+    } cases[] = {
+        {{400, 300}, {0, 0, 400, 300}, 1},        {{400, 300}, {100, 50, 200, 150}, 1},
+        {{400, 300}, {0, 0, 700, 525}, 1},        {{400, 300}, {0, 0, 800, 600}, 0.5},
+        {{400, 300}, {0, 0, 1300, 975}, 0.5},     {{400, 300}, {0, 0, 1600, 1200}, 0.25},
+        {{400, 300}, {0, 0, 4000, 3000}, 0.125},  {{400, 300}, {0, 0, 4000, 600}, 0.5},
+        {{400, 300}, {0, 0, 0, 0}, 1},            {{0, 0}, {0, 0, 4000, 3000}, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MVClarityProcessor::decompositionScaleForScreen(c.size, c.rect), c.scale) << c.size << " " << c.rect;
+}
+
+// A zoomed-out screen draws from a decomposition of the input reduced to the screen's scale: no
+// full-size image is made for it, the picture is the effect as the full result shows it reduced,
+// and full-size results still come from the full-size decomposition.
+TEST_P(MVClarityProcessorTest, DrawsAZoomedOutScreenFromADecompositionAtItsScale) {
+    const cv::Size size(400, 320), screenSize(100, 80);
+    const cv::Mat image = photoLikeImage(size, 7);
+    auto input = MVMMTexture::makeWithImage(image);
+    const Parameters p{0, 0.6, 0.8, 0.7, 0, 0.4, 0};
+    MVClarityProcessor clarity(input, rgbaTexture(size));
+    apply(clarity, p);
+    const auto screenPass = [&] {
+        auto screen = rgbaTexture(screenSize);
+        MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen([&] {
+            clarity.processToFramebufferWithSize(cv::Size2d(screenSize), cv::Rect2d(cv::Point2d(), cv::Size2d(size)));
+        });
+        cv::Mat shown;
+        cv::flip(screen->image(), shown, 0);
+        return shown;
+    };
+
+    const cv::Mat shown = screenPass();
+    EXPECT_FALSE(clarity.inputTextureGenerationID());
+    const auto screenImages = clarity.auxiliaryTextures();
+    // A quarter of the output: the input halved twice, then the usual half-size copy.
+    EXPECT_EQ(screenImages.at("downsampledTexture")->size(), cv::Size2d(50, 40));
+    EXPECT_EQ(screenImages.at("bilateralTexture")->size(), cv::Size2d(50, 40));
+    EXPECT_EQ(screenImages.at("smoothTexture")->size(), cv::Size2d(64, 51));
+
+    // Beside the full-size result reduced to the screen: the same large-scale change.
+    MVClarityProcessor reference(input, rgbaTexture(size));
+    apply(reference, p);
+    cv::Mat full = processed(reference), reducedFull, reducedInput;
+    cv::resize(full, reducedFull, screenSize, 0, 0, cv::INTER_AREA);
+    cv::resize(image, reducedInput, screenSize, 0, 0, cv::INTER_AREA);
+    const double inputSpread = largeScaleSpread(reducedInput), fullSpread = largeScaleSpread(reducedFull);
+    ASSERT_GT(std::abs(fullSpread - inputSpread), 0.2 * inputSpread);
+    EXPECT_NEAR(largeScaleSpread(shown), fullSpread, 0.1 * inputSpread);
+    EXPECT_LT(difference(shown, reducedFull).mean, 0.25 * difference(reducedInput, reducedFull).mean);
+
+    // The full-size pass makes its own images and its result is the reference's.
+    EXPECT_LE(difference(processed(clarity), full).max, 1);
+    EXPECT_EQ(clarity.inputTextureGenerationID(), input->generationID());
+    const auto fullImages = clarity.auxiliaryTextures();
+    EXPECT_EQ(fullImages.at("downsampledTexture")->size(), cv::Size2d(200, 160));
+
+    // Screen and full-size passes take turns without making either again.
+    EXPECT_LE(difference(screenPass(), shown).max, 1);
+    EXPECT_EQ(clarity.auxiliaryTextures().at("bilateralTexture"), screenImages.at("bilateralTexture"));
+    clarity.processInRect({0, 0, 40, 40});
+    EXPECT_EQ(clarity.auxiliaryTextures(), fullImages);
+
+    // New contents make new screen images, and the full-size ones again when a full pass asks.
+    const cv::Mat other = photoLikeImage(size, 8);
+    input->load(other);
+    screenPass();
+    EXPECT_NE(clarity.auxiliaryTextures().at("bilateralTexture"), screenImages.at("bilateralTexture"));
+    EXPECT_NE(clarity.inputTextureGenerationID(), input->generationID());
+    MVClarityProcessor otherReference(input, rgbaTexture(size));
+    apply(otherReference, p);
+    EXPECT_LE(difference(processed(clarity), processed(otherReference)).max, 1);
+}
+
 // What the application's masked subclass does: its own program factory, and a mask and the input
 // added as auxiliary textures, which every later decomposition keeps.
 TEST_P(MVClarityProcessorTest, WorksWithAMaskingProgramFactory) {
