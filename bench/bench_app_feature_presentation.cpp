@@ -79,22 +79,26 @@ struct Fixture {
     }
 };
 
+// The first open of the last run, for the figures.
+double firstOpenMs = 0;
+
 void BM_OpenFeatureFromMainScreen_4000x3000(benchmark::State& state) {
     // The manual clock is this benchmark's only: the fixture lives for its run.
     Fixture f;
     int framesRun = 0;
-    for (auto _ : state) {
+    // Opens the feature and runs frames until its screen is up and takes touches; false when it
+    // does not come up.
+    const auto open = [&] {
         f.main->mainMenu(*f.main->pane, QVFeatureType(QVFeatureTypeClarity));
+        const int limit = framesRun + 600;
         while (!f.main->presentedViewController() || pf::Application::shared().isIgnoringInteractionEvents()) {
             framesRun += f.frames(1);
-            if (framesRun > 600 * static_cast<int>(state.iterations() + 1)) {
-                state.SkipWithError("the feature screen did not come up");
-                break;
-            }
+            if (framesRun > limit) return false;
         }
         waitForPresentationGPU();
-
-        state.PauseTiming();
+        return true;
+    };
+    const auto close = [&] {
         auto screen = f.main->featureViewController();
         if (screen) {
             screen->restoreInjector();
@@ -106,9 +110,31 @@ void BM_OpenFeatureFromMainScreen_4000x3000(benchmark::State& state) {
         // screen that has gone gives its storage back, as in the application.
         f.main->realAnimators.clear();
         f.main->providers.clear();
+    };
+
+    // The first open of a run also builds the programs its passes use, once per process; it is
+    // reported apart, and the timed opens are the ones a user makes after it.
+    const auto firstStart = Clock::now();
+    if (!open()) {
+        state.SkipWithError("the feature screen did not come up");
+        return;
+    }
+    const double firstOpen = std::chrono::duration<double, std::milli>(Clock::now() - firstStart).count();
+    close();
+    framesRun = 0;
+
+    for (auto _ : state) {
+        if (!open()) {
+            state.SkipWithError("the feature screen did not come up");
+            break;
+        }
+        state.PauseTiming();
+        close();
         state.ResumeTiming();
     }
     state.counters["frames"] = double(framesRun) / double(state.iterations());
+    state.counters["first_open_ms"] = firstOpen;
+    firstOpenMs = firstOpen;
 }
 BENCHMARK(BM_OpenFeatureFromMainScreen_4000x3000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -132,6 +158,11 @@ void report_bench_app_feature_presentation(benchsupport::RatioReporter& r) {
     if (!t.count(open) || !t.count(copy) || t[copy] <= 0) return;
     r.heading("\nOpening a feature from the main screen, as a ratio to a GPU copy of the photo:\n");
     r.line("%-40s %9.3f ms = %7.2f x %s (%.3f ms)\n", open.c_str(), t[open], t[open] / t[copy], copy.c_str(), t[copy]);
+    if (firstOpenMs > 0) {
+        const double first = firstOpenMs;
+        r.line("%-40s %9.3f ms = %7.2f x %s (the first open of the process, its programs built)\n", "  first open", first,
+               first / t[copy], copy.c_str());
+    }
 }
 
 const bool bench_app_feature_presentationHooks = benchsupport::addFileHooks({
