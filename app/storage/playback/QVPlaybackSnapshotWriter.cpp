@@ -37,6 +37,9 @@ public:
     ReadAhead readAhead = ReadAhead::None;
     // Set when the texture is wanted again soon: the pixels outlive the write.
     bool keepPixels = false;
+    // Set while a reader uploads the pixels the queue copied and is still writing: the block that
+    // writes leaves them to the reader, whose upload a reuse of their memory would corrupt.
+    bool lent = false;
 };
 
 // What the queue's blocks share with the writer; they may outlive it.
@@ -156,7 +159,7 @@ void QVPlaybackSnapshotWriter::finishRead(const std::shared_ptr<Write>& write) {
             std::lock_guard guard(shared->lock);
             write->result = std::move(result);
             write->state = Write::State::Written;
-            if (!write->keepPixels || !write->result) shared->recycle(*write);
+            if ((!write->keepPixels || !write->result) && !write->lent) shared->recycle(*write);
         }
         shared->changed.notify_all();
     });
@@ -231,11 +234,13 @@ pf::Result<std::shared_ptr<MVTexture>> QVPlaybackSnapshotWriter::readTexture(con
             case Write::State::Queued:
             case Write::State::Writing:
                 // The block that writes only reads the pixels, and the read stays mapped until
-                // this thread lets it go.
-                if (write->pixelsCopied)
+                // this thread lets it go; copied pixels are lent to this thread until uploaded.
+                if (write->pixelsCopied) {
                     inMemory = write->pixels;
-                else
+                    write->lent = true;
+                } else {
                     fromRead = true;
+                }
                 break;
             case Write::State::Cancelled:
                 return qv_errorWithCode(QVErrorCodeNotFound, "The snapshot file was never written: " + write->filePath);
@@ -265,7 +270,15 @@ pf::Result<std::shared_ptr<MVTexture>> QVPlaybackSnapshotWriter::readTexture(con
     texture->setUsingAlphaChannel(write->usingAlphaChannel);
     if (inMemory.memory) {
         std::lock_guard guard(shared_->lock);
-        if (write->state == Write::State::Written) shared_->keep(std::move(inMemory));
+        if (write->lent) {
+            // Lent while the block was writing: the memory is still the write's, and goes back to
+            // the free buffers once, by whichever of the two finishes last.
+            write->lent = false;
+            if (write->state == Write::State::Written && (!write->keepPixels || !write->result))
+                shared_->recycle(*write);
+        } else if (write->state == Write::State::Written) {
+            shared_->keep(std::move(inMemory));
+        }
     }
     return texture;
 }
