@@ -73,6 +73,22 @@ vec4 tableAt(float level) {
     return texture2D(colorGradient, vec2((clamp(level, 0.0, 1.0) * 255.0 + 0.5) / 256.0, 0.5));
 }
 
+#ifndef MV_NO_FRAME
+// Whether the pixel lies in the frame's border of frameWidth (fractions of width and height), and
+// the frame's level there: its texture cropped to the photo's aspect, turned a quarter when frame
+// and photo are of opposite orientation, inverted for a negative width.
+float frameLevel(out bool inFrame) {
+    vec2 width = abs(frameWidth);
+    inFrame = vTexcoord.x < width.x || vTexcoord.x > 1.0 - width.x || vTexcoord.y < width.y ||
+              vTexcoord.y > 1.0 - width.y;
+    bool wider = combinedAspectRatio > 1.0;
+    vec2 crop = vec2(wider ? vTexcoord.x : (vTexcoord.x - 0.5) * combinedAspectRatio + 0.5,
+                     wider ? (vTexcoord.y - 0.5) / combinedAspectRatio + 0.5 : vTexcoord.y);
+    float frame = texture2D(frameTexture, flipFrameCoordinates > 0.5 ? crop.yx : crop).r;
+    return frameWidth.x < 0.0 ? 1.0 - frame : frame;
+}
+#endif
+
 // Stages left at their identity are compiled out by the processor's defines: MV_NO_STRUCTURE,
 // MV_NO_GRAIN, MV_NO_VIGNETTE and MV_NO_FRAME; MV_GREY_RAMP when the colour ramp is the grey one.
 // MV_WRITE_GREY_CACHE draws that grey and alpha instead of the effect; MV_READ_GREY_CACHE takes
@@ -116,15 +132,10 @@ void main() {
     offset = strength < 0.0 ? offset * darkening : offset * (1.0 - strength) + strength;
 #endif
 #ifndef MV_NO_FRAME
-    vec2 width = abs(frameWidth);
-    bool inFrame = vTexcoord.x < width.x || vTexcoord.x > 1.0 - width.x || vTexcoord.y < width.y ||
-                   vTexcoord.y > 1.0 - width.y;
-    bool wider = combinedAspectRatio > 1.0;
-    vec2 crop = vec2(wider ? vTexcoord.x : (vTexcoord.x - 0.5) * combinedAspectRatio + 0.5,
-                     wider ? (vTexcoord.y - 0.5) / combinedAspectRatio + 0.5 : vTexcoord.y);
-    float frame = texture2D(frameTexture, flipFrameCoordinates > 0.5 ? crop.yx : crop).r;
+    bool inFrame;
+    float frame = frameLevel(inFrame);
     scale = inFrame ? 0.0 : scale;
-    offset = inFrame ? (frameWidth.x < 0.0 ? 1.0 - frame : frame) : offset;
+    offset = inFrame ? frame : offset;
 #endif
 #ifdef MV_LAYER_MASK
     float weight = texture2D(_mask, vTexcoord).r;
@@ -177,21 +188,14 @@ void main() {
     color = strength < 0.0 ? color * exp2(3.0 * strength) : mix(color, vec3(1.0), strength);
 #endif
 
-    // The frame covers a border of frameWidth (fractions of width and height); its texture is
-    // cropped to the photo's aspect, turned a quarter when frame and photo are of opposite
-    // orientation. A negative width shows the frame inverted. Frames of a black-and-white photo are
-    // grey: the red channel carries the level, as one-channel textures hold it.
+    // The frame (frameLevel) is grey on a black-and-white photo: the red channel carries the level,
+    // as one-channel textures hold it.
     // By selection rather than a branch: a renderer that runs every branch for every pixel then
     // does no bookkeeping of which pixels took it.
 #ifndef MV_NO_FRAME
-    vec2 width = abs(frameWidth);
-    bool inFrame = vTexcoord.x < width.x || vTexcoord.x > 1.0 - width.x || vTexcoord.y < width.y ||
-                   vTexcoord.y > 1.0 - width.y;
-    bool wider = combinedAspectRatio > 1.0;
-    vec2 crop = vec2(wider ? vTexcoord.x : (vTexcoord.x - 0.5) * combinedAspectRatio + 0.5,
-                     wider ? (vTexcoord.y - 0.5) / combinedAspectRatio + 0.5 : vTexcoord.y);
-    float frame = texture2D(frameTexture, flipFrameCoordinates > 0.5 ? crop.yx : crop).r;
-    color = inFrame ? vec3(frameWidth.x < 0.0 ? 1.0 - frame : frame) : color;
+    bool inFrame;
+    float frame = frameLevel(inFrame);
+    color = inFrame ? vec3(frame) : color;
 #endif
 #endif
 
