@@ -1,0 +1,65 @@
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+#include <memory>
+
+#include <opencv2/core.hpp>
+
+#include "platform/graphics/Image.h"
+#include "platform/graphics/Rect.h"
+#include "platform/runtime/Object.h"
+#include "platform/ui/render/LayerRenderer.h"
+
+// The textures the compositor keeps between frames: each layer's drawn parts and clip mask, and
+// contents images shared by every layer that shows them; with the uploads that fill them.
+namespace pf::compositing {
+
+struct TextureEntry {
+    GLuint texture = 0;
+    int width = 0, height = 0;
+    std::uint64_t version = 0;
+    LayerRenderer::Part part = LayerRenderer::Part::All;
+    double scale = 0;
+    Rect rect;
+    bool valid = false;
+};
+
+struct ClipEntry {
+    GLuint texture = 0;
+    int width = 0, height = 0;
+    Rect bounds;
+    double radius = -1, scale = 0;
+    Rect rect;
+};
+
+struct CacheEntry {
+    std::weak_ptr<const Object> owner;
+    TextureEntry below, border;
+    ClipEntry clip;
+    std::uint64_t lastUsed = 0;
+};
+
+void deleteTexture(GLuint& t);
+void release(CacheEntry& e);
+
+// A contents image kept as a texture of premultiplied RGBA, shared by every layer that shows it
+// and scaled by GL: a layer whose bounds change does not upload it again.
+struct ImageTexture {
+    std::weak_ptr<const Object> owner;
+    GLuint texture = 0;
+    int width = 0, height = 0;
+    std::uint64_t lastUsed = 0;
+};
+
+// The image upright as premultiplied RGBA, no larger than GL's limit on a side.
+cv::Mat premultipliedPixels(const Image& image, int maxSide);
+
+// Uploads pixels into the texture, making it when needed.
+void upload(GLuint& texture, int& width, int& height, const cv::Mat& source);
+
+// Entries not drawn for this many frames give their textures back.
+constexpr std::uint64_t kEvictAfterFrames = 120;
+
+}  // namespace pf::compositing
