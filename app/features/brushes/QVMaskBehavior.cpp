@@ -434,51 +434,28 @@ void QVMaskBehavior::setOnBrushes(const char* key, double value) {
     });
 }
 
-namespace {
-MVRoundBrush& maskBehaviorRoundBrush(const std::shared_ptr<MVBrush>& brush) {
-    auto* round = dynamic_cast<MVRoundBrush*>(brush.get());
+std::shared_ptr<MVRoundBrush> QVMaskBehavior::controlledRoundBrush() const {
+    auto round = std::dynamic_pointer_cast<MVRoundBrush>(visualizableBrush());
     MVAssert(round, "The visualizable brush is not a round brush");
-    return *round;
+    return round;
 }
-MVEdgeAvoidingBrush& maskBehaviorEdgeAvoidingBrush(const std::shared_ptr<MVBrush>& brush) {
-    auto* edges = dynamic_cast<MVEdgeAvoidingBrush*>(brush.get());
-    MVAssert(edges, "The visualizable brush is not an edge-avoiding brush");
-    return *edges;
-}
-}  // namespace
 
-double QVMaskBehavior::brushSize() const { return visualizableBrush()->scale(); }
-void QVMaskBehavior::setBrushSize(double value) { setOnBrushes("scale", value); }
-double QVMaskBehavior::minBrushSize() const { return visualizableBrush()->minScale(); }
-double QVMaskBehavior::maxBrushSize() const { return visualizableBrush()->maxScale(); }
-double QVMaskBehavior::defaultBrushSize() const { return visualizableBrush()->defaultScale(); }
-double QVMaskBehavior::brushSpacing() const { return visualizableBrush()->spacing(); }
-void QVMaskBehavior::setBrushSpacing(double value) { setOnBrushes("spacing", value); }
-double QVMaskBehavior::minBrushSpacing() const { return visualizableBrush()->minSpacing(); }
-double QVMaskBehavior::maxBrushSpacing() const { return visualizableBrush()->maxSpacing(); }
-double QVMaskBehavior::defaultBrushSpacing() const { return visualizableBrush()->defaultSpacing(); }
-double QVMaskBehavior::brushFlow() const { return visualizableBrush()->flow(); }
-void QVMaskBehavior::setBrushFlow(double value) { setOnBrushes("flow", value); }
-double QVMaskBehavior::minBrushFlow() const { return visualizableBrush()->minFlow(); }
-double QVMaskBehavior::maxBrushFlow() const { return visualizableBrush()->maxFlow(); }
-double QVMaskBehavior::defaultBrushFlow() const { return visualizableBrush()->defaultFlow(); }
-double QVMaskBehavior::brushHardness() const { return maskBehaviorRoundBrush(visualizableBrush()).hardness(); }
-void QVMaskBehavior::setBrushHardness(double value) { setOnBrushes("hardness", value); }
-double QVMaskBehavior::minBrushHardness() const { return maskBehaviorRoundBrush(visualizableBrush()).minHardness(); }
-double QVMaskBehavior::maxBrushHardness() const { return maskBehaviorRoundBrush(visualizableBrush()).maxHardness(); }
-double QVMaskBehavior::defaultBrushHardness() const {
-    auto& round = maskBehaviorRoundBrush(visualizableBrush());
-    auto initial = std::dynamic_pointer_cast<QVRoundBrushModel>(qv_initialModel(round));
-    return initial && initial->hardness() ? *initial->hardness() : round.defaultHardness();
+std::shared_ptr<MVEdgeAvoidingBrush> QVMaskBehavior::controlledEdgeAvoidingBrush() const {
+    auto edges = std::dynamic_pointer_cast<MVEdgeAvoidingBrush>(visualizableBrush());
+    MVAssert(edges, "The visualizable brush is not an edge-avoiding brush");
+    return edges;
 }
-double QVMaskBehavior::brushSigma() const { return maskBehaviorEdgeAvoidingBrush(visualizableBrush()).sigma(); }
-void QVMaskBehavior::setBrushSigma(double value) { setOnBrushes("sigma", value); }
-double QVMaskBehavior::minBrushSigma() const { return maskBehaviorEdgeAvoidingBrush(visualizableBrush()).minSigma(); }
-double QVMaskBehavior::maxBrushSigma() const { return maskBehaviorEdgeAvoidingBrush(visualizableBrush()).maxSigma(); }
+
+double QVMaskBehavior::defaultBrushHardness() const {
+    auto round = controlledRoundBrush();
+    auto initial = std::dynamic_pointer_cast<QVRoundBrushModel>(qv_initialModel(*round));
+    return initial && initial->hardness() ? *initial->hardness() : round->defaultHardness();
+}
+
 double QVMaskBehavior::defaultBrushSigma() const {
-    auto& edges = maskBehaviorEdgeAvoidingBrush(visualizableBrush());
-    auto initial = std::dynamic_pointer_cast<QVEdgeAvoidingBrushModel>(qv_initialModel(edges));
-    return initial && initial->sigma() ? *initial->sigma() : edges.defaultSigma();
+    auto edges = controlledEdgeAvoidingBrush();
+    auto initial = std::dynamic_pointer_cast<QVEdgeAvoidingBrushModel>(qv_initialModel(*edges));
+    return initial && initial->sigma() ? *initial->sigma() : edges->defaultSigma();
 }
 
 double QVMaskBehavior::brushStrength() const {
@@ -574,44 +551,23 @@ void QVMaskBehavior::describe(pf::ClassDescription<QVMaskBehavior>& d) {
     d.dependentKey("currentBrush", {"brushMode"});
     d.property("currentBrushModel", [](const Self& s) { return s.currentBrushModel(); });
 
-    struct Control {
-        const char* key;
-        double (Self::*get)() const;
-        void (Self::*set)(double);
-        double (Self::*min)() const;
-        double (Self::*max)() const;
-        double (Self::*defaultValue)() const;
-        std::string (Self::*presentable)() const;
+    // The slider items find their texts by name (qv_presentableValueForKeyPath); hardness has none.
+    static const std::pair<const char*, std::string (Self::*)() const> presentables[] = {
+        {"brushSize", &Self::presentableBrushSize},
+        {"brushSpacing", &Self::presentableBrushSpacing},
+        {"brushFlow", &Self::presentableBrushFlow},
+        {"brushSigma", &Self::presentableBrushSigma},
     };
-    static const Control controls[] = {
-        {"brushSize", &Self::brushSize, &Self::setBrushSize, &Self::minBrushSize, &Self::maxBrushSize,
-         &Self::defaultBrushSize, &Self::presentableBrushSize},
-        {"brushSpacing", &Self::brushSpacing, &Self::setBrushSpacing, &Self::minBrushSpacing, &Self::maxBrushSpacing,
-         &Self::defaultBrushSpacing, &Self::presentableBrushSpacing},
-        {"brushFlow", &Self::brushFlow, &Self::setBrushFlow, &Self::minBrushFlow, &Self::maxBrushFlow,
-         &Self::defaultBrushFlow, &Self::presentableBrushFlow},
-        {"brushHardness", &Self::brushHardness, &Self::setBrushHardness, &Self::minBrushHardness,
-         &Self::maxBrushHardness, &Self::defaultBrushHardness, nullptr},
-        {"brushSigma", &Self::brushSigma, &Self::setBrushSigma, &Self::minBrushSigma, &Self::maxBrushSigma,
-         &Self::defaultBrushSigma, &Self::presentableBrushSigma},
-    };
-    for (std::size_t i = 0; i < std::size(controls); ++i) {
-        const Control& control = controls[i];
-        const std::string key = control.key;
-        const std::string capitalized = std::string(1, char(key[0] - 'a' + 'A')) + key.substr(1);
-        d.property(key, [get = control.get](const Self& s) { return (s.*get)(); },
-                   [set = control.set](Self& s, double value) { (s.*set)(value); });
-        d.property("min" + capitalized, [get = control.min](const Self& s) { return (s.*get)(); });
-        d.property("max" + capitalized, [get = control.max](const Self& s) { return (s.*get)(); });
-        d.property("default" + capitalized, [get = control.defaultValue](const Self& s) { return (s.*get)(); });
-        // The slider items find their texts by name (qv_presentableValueForKeyPath).
-        if (control.presentable) {
-            d.property("presentable" + capitalized, [get = control.presentable](const Self& s) { return (s.*get)(); });
-            d.handler("presentable" + capitalized, [get = control.presentable](Self& s) { return (s.*get)(); });
-        }
-        d.property("__" + key + "Set", [i](const Self& s) { return s.brushValueSet_[i]; },
-                   [i](Self& s, bool set) { s.brushValueSet_[i] = set; });
-    }
+    describeBrushControls(d, &Self::brushValueSet_,
+                          [](auto& description, const std::string& key, const std::string& capitalized) {
+                              for (const auto& [name, get] : presentables) {
+                                  if (key != name) continue;
+                                  description.property("presentable" + capitalized,
+                                                       [get = get](const Self& s) { return (s.*get)(); });
+                                  description.handler("presentable" + capitalized,
+                                                      [get = get](Self& s) { return (s.*get)(); });
+                              }
+                          });
     d.property("brushStrength", &Self::brushStrength, &Self::setBrushStrength);
     d.property("minBrushStrength", [](const Self&) { return kMinBrushStrength; });
     d.property("maxBrushStrength", [](const Self&) { return kMaxBrushStrength; });

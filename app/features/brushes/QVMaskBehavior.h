@@ -12,6 +12,7 @@
 #include "app/features/brushes/canvas/QVCanvasBehavior.h"
 #include "app/features/brushes/canvas/QVCanvasClearPlaybackStep.h"
 #include "app/features/brushes/controls/QVBrushControlTarget.h"
+#include "app/features/brushes/controls/QVBrushControlValues.h"
 #include "app/features/brushes/overlay/QVBrushOverlayModel.h"
 #include "platform/graphics/Rect.h"
 #include "platform/runtime/ClassDescription.h"
@@ -82,6 +83,7 @@ public:
 class QVMaskBehavior : public pf::Object,
                        public QVCanvasBehaviorDelegate,
                        public QVBrushControlTarget,
+                       public QVBrushControlValues<QVMaskBehavior>,
                        public QVBrushOverlayModelProvider,
                        public QVBrushParameterAdjustModelProvider,
                        public QVFeatureInteractionProvider,
@@ -210,32 +212,10 @@ public:
     std::shared_ptr<pf::Model> initialBrushModel() const override;
     std::shared_ptr<pf::Model> currentBrushModel() const override;
 
-    // The controls: values of the visualizable brush; setters reach every brush that has the value.
-    double brushSize() const;
-    void setBrushSize(double value);
-    double minBrushSize() const;
-    double maxBrushSize() const;
-    double defaultBrushSize() const;
-    double brushSpacing() const;
-    void setBrushSpacing(double value);
-    double minBrushSpacing() const;
-    double maxBrushSpacing() const;
-    double defaultBrushSpacing() const;
-    double brushFlow() const;
-    void setBrushFlow(double value);
-    double minBrushFlow() const;
-    double maxBrushFlow() const;
-    double defaultBrushFlow() const;
-    // The hardness readers need a round visualizable brush, the sigma readers an edge-aware one.
-    double brushHardness() const;
-    void setBrushHardness(double value);
-    double minBrushHardness() const;
-    double maxBrushHardness() const;
+    // The controls (QVBrushControlValues): values of the visualizable brush; setters reach every
+    // brush that has the value. Hardness needs a round visualizable brush, sigma an edge-aware one
+    // (assertions); their defaults are those of the brush's initial model where it has them.
     double defaultBrushHardness() const;
-    double brushSigma() const;
-    void setBrushSigma(double value);
-    double minBrushSigma() const;
-    double maxBrushSigma() const;
     double defaultBrushSigma() const;
 
     // In [0.01, 1] (parameter assertion), 0.75 until set. Sets flow = minFlow + s⁴ (maxFlow −
@@ -273,6 +253,12 @@ private:
     void finishBrush(MVBrush& brush, const QVBrushModel& model) const;
     std::vector<std::shared_ptr<MVBrush>> maskBrushes() const;
     void setOnBrushes(const char* key, double value);
+    friend class QVBrushControlValues<QVMaskBehavior>;
+    // What the brush control values read and set.
+    std::shared_ptr<MVBrush> controlledBrush() const { return visualizableBrush(); }
+    std::shared_ptr<MVRoundBrush> controlledRoundBrush() const;
+    std::shared_ptr<MVEdgeAvoidingBrush> controlledEdgeAvoidingBrush() const;
+    void setBrushControlValue(const char* key, double value) { setOnBrushes(key, value); }
     std::shared_ptr<pf::Model> reducedModel(const std::shared_ptr<QVBrushModel>& model) const;
     static void applyStrength(MVBrush& brush, double strength);
 

@@ -1,9 +1,11 @@
 #include "app/features/brushes/processors/QVDirectPaintingProcessor.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "MVEngine/drawers/MVPassthroughShaderFsh.h"
 #include "MVEngine/drawers/MVPassthroughShaderVsh.h"
+#include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/painting/MVBrush.h"
 #include "MVEngine/painting/MVRoundBrush.h"
 #include "MVEngine/painting/brushes/MVEdgeAvoidingBrush.h"
@@ -179,60 +181,15 @@ void QVDirectPaintingProcessor::setOnBothBrushes(const char* key, double value, 
     changeValue("brush", [] {});
 }
 
-double QVDirectPaintingProcessor::brushSize() const { return brush()->scale(); }
-void QVDirectPaintingProcessor::setBrushSize(double value) { setOnBothBrushes("scale", value); }
-double QVDirectPaintingProcessor::minBrushSize() const { return brush()->minScale(); }
-double QVDirectPaintingProcessor::maxBrushSize() const { return brush()->maxScale(); }
-double QVDirectPaintingProcessor::defaultBrushSize() const { return brush()->defaultScale(); }
-double QVDirectPaintingProcessor::brushSpacing() const { return brush()->spacing(); }
-void QVDirectPaintingProcessor::setBrushSpacing(double value) { setOnBothBrushes("spacing", value); }
-double QVDirectPaintingProcessor::minBrushSpacing() const { return brush()->minSpacing(); }
-double QVDirectPaintingProcessor::maxBrushSpacing() const { return brush()->maxSpacing(); }
-double QVDirectPaintingProcessor::defaultBrushSpacing() const { return brush()->defaultSpacing(); }
-double QVDirectPaintingProcessor::brushFlow() const { return brush()->flow(); }
-void QVDirectPaintingProcessor::setBrushFlow(double value) { setOnBothBrushes("flow", value); }
-double QVDirectPaintingProcessor::minBrushFlow() const { return brush()->minFlow(); }
-double QVDirectPaintingProcessor::maxBrushFlow() const { return brush()->maxFlow(); }
-double QVDirectPaintingProcessor::defaultBrushFlow() const { return brush()->defaultFlow(); }
-
-double QVDirectPaintingProcessor::brushHardness() const {
-    auto round = roundBrush();
-    return round ? round->hardness() : 0;
-}
-void QVDirectPaintingProcessor::setBrushHardness(double value) {
-    if (roundBrush()) setOnBothBrushes("hardness", value, true);
-}
-double QVDirectPaintingProcessor::minBrushHardness() const {
-    auto round = roundBrush();
-    return round ? round->minHardness() : 0;
-}
-double QVDirectPaintingProcessor::maxBrushHardness() const {
-    auto round = roundBrush();
-    return round ? round->maxHardness() : 1;
-}
-double QVDirectPaintingProcessor::defaultBrushHardness() const {
-    auto round = roundBrush();
-    return round ? round->defaultHardness() : 0;
-}
-
-double QVDirectPaintingProcessor::brushSigma() const {
-    auto edges = edgeAvoidingBrush();
-    return edges ? edges->sigma() : 0;
-}
-void QVDirectPaintingProcessor::setBrushSigma(double value) {
-    if (edgeAvoidingBrush()) setOnBothBrushes("sigma", value, false, true);
-}
-double QVDirectPaintingProcessor::minBrushSigma() const {
-    auto edges = edgeAvoidingBrush();
-    return edges ? edges->minSigma() : 0;
-}
-double QVDirectPaintingProcessor::maxBrushSigma() const {
-    auto edges = edgeAvoidingBrush();
-    return edges ? edges->maxSigma() : 1;
-}
-double QVDirectPaintingProcessor::defaultBrushSigma() const {
-    auto edges = edgeAvoidingBrush();
-    return edges ? edges->defaultSigma() : 0;
+void QVDirectPaintingProcessor::setBrushControlValue(const char* key, double value) {
+    const std::string_view name = key;
+    if (name == "hardness") {
+        if (roundBrush()) setOnBothBrushes(key, value, true);
+    } else if (name == "sigma") {
+        if (edgeAvoidingBrush()) setOnBothBrushes(key, value, false, true);
+    } else {
+        setOnBothBrushes(key, value);
+    }
 }
 
 double QVDirectPaintingProcessor::brushOpacity() const {
@@ -262,39 +219,9 @@ void QVDirectPaintingProcessor::describe(pf::ClassDescription<QVDirectPaintingPr
     d.dependentKey("currentBrushModel", {"brush"});
     d.dependentKey("brushColor", {"brush"});
     d.dependentKey("visualizableBrush", {"brush"});
-    struct Control {
-        const char* key;
-        double (Self::*get)() const;
-        void (Self::*set)(double);
-        double (Self::*min)() const;
-        double (Self::*max)() const;
-        double (Self::*defaultValue)() const;
-    };
-    static const Control controls[] = {
-        {"brushSize", &Self::brushSize, &Self::setBrushSize, &Self::minBrushSize, &Self::maxBrushSize,
-         &Self::defaultBrushSize},
-        {"brushSpacing", &Self::brushSpacing, &Self::setBrushSpacing, &Self::minBrushSpacing,
-         &Self::maxBrushSpacing, &Self::defaultBrushSpacing},
-        {"brushFlow", &Self::brushFlow, &Self::setBrushFlow, &Self::minBrushFlow, &Self::maxBrushFlow,
-         &Self::defaultBrushFlow},
-        {"brushHardness", &Self::brushHardness, &Self::setBrushHardness, &Self::minBrushHardness,
-         &Self::maxBrushHardness, &Self::defaultBrushHardness},
-        {"brushSigma", &Self::brushSigma, &Self::setBrushSigma, &Self::minBrushSigma, &Self::maxBrushSigma,
-         &Self::defaultBrushSigma},
-    };
-    for (std::size_t i = 0; i < std::size(controls); ++i) {
-        const Control& control = controls[i];
-        const std::string key = control.key;
-        const std::string capitalized = std::string(1, char(key[0] - 'a' + 'A')) + key.substr(1);
-        d.property(key, [get = control.get](const Self& s) { return (s.*get)(); },
-                   [set = control.set](Self& s, double value) { (s.*set)(value); });
-        d.property("min" + capitalized, [get = control.min](const Self& s) { return (s.*get)(); });
-        d.property("max" + capitalized, [get = control.max](const Self& s) { return (s.*get)(); });
-        d.property("default" + capitalized, [get = control.defaultValue](const Self& s) { return (s.*get)(); });
-        d.property("__" + key + "Set", [i](const Self& s) { return s.valueSet_[i]; },
-                   [i](Self& s, bool set) { s.valueSet_[i] = set; });
-        d.dependentKey(key, {"brush"});
-    }
+    describeBrushControls(d, &Self::valueSet_, [](auto& description, const std::string& key, const std::string&) {
+        description.dependentKey(key, {"brush"});
+    });
     d.property("brushOpacity", &Self::brushOpacity, &Self::setBrushOpacity);
     d.property("minBrushOpacity", [](const Self&) { return minBrushOpacity(); });
     d.property("maxBrushOpacity", [](const Self&) { return maxBrushOpacity(); });

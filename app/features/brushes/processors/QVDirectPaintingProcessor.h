@@ -5,6 +5,7 @@
 
 #include "MVKit/MVVector.h"
 #include "app/features/brushes/controls/QVBrushControlTarget.h"
+#include "app/features/brushes/controls/QVBrushControlValues.h"
 #include "app/features/brushes/processors/QVBrushesProcessor.h"
 
 class MVEdgeAvoidingBrush;
@@ -20,6 +21,7 @@ class MVRoundBrush;
 // new brush ("brush" is observable) refreshes every slider bound to it.
 class QVDirectPaintingProcessor : public QVBrushesProcessor,
                                   public QVBrushControlTarget,
+                                  public QVBrushControlValues<QVDirectPaintingProcessor>,
                                   public QVVisualizableBrushProvider {
     PF_CLASS(QVDirectPaintingProcessor, QVBrushesProcessor)
 public:
@@ -52,33 +54,9 @@ public:
     std::shared_ptr<pf::Model> initialBrushModel() const override;
     std::shared_ptr<pf::Model> currentBrushModel() const override;
 
-    double brushSize() const;
-    void setBrushSize(double value);
-    double minBrushSize() const;
-    double maxBrushSize() const;
-    double defaultBrushSize() const;
-    double brushSpacing() const;
-    void setBrushSpacing(double value);
-    double minBrushSpacing() const;
-    double maxBrushSpacing() const;
-    double defaultBrushSpacing() const;
-    double brushFlow() const;
-    void setBrushFlow(double value);
-    double minBrushFlow() const;
-    double maxBrushFlow() const;
-    double defaultBrushFlow() const;
-    // Without a round brush: 0 in [0, 1], default 0, and setting changes nothing.
-    double brushHardness() const;
-    void setBrushHardness(double value);
-    double minBrushHardness() const;
-    double maxBrushHardness() const;
-    double defaultBrushHardness() const;
-    // Without an edge-avoiding brush: 0 in [0, 1], default 0, and setting changes nothing.
-    double brushSigma() const;
-    void setBrushSigma(double value);
-    double minBrushSigma() const;
-    double maxBrushSigma() const;
-    double defaultBrushSigma() const;
+    // Size, spacing, flow, hardness and sigma (QVBrushControlValues) are the painting brush's;
+    // without a round brush hardness reads 0 in [0, 1] and setting it changes nothing, and the
+    // same for sigma without an edge-avoiding brush.
     // The painting brush's flow as a fraction of its flow range; setting it (in [0, 1], parameter
     // assertions) moves only the painting brush's flow.
     double brushOpacity() const;
@@ -91,6 +69,15 @@ public:
     static void describe(pf::ClassDescription<QVDirectPaintingProcessor>& d);
 
 private:
+    friend class QVBrushControlValues<QVDirectPaintingProcessor>;
+    // What the brush control values read and set.
+    std::shared_ptr<MVBrush> controlledBrush() const { return brush(); }
+    std::shared_ptr<MVRoundBrush> controlledRoundBrush() const { return roundBrush(); }
+    std::shared_ptr<MVEdgeAvoidingBrush> controlledEdgeAvoidingBrush() const { return edgeAvoidingBrush(); }
+    // Size, spacing and flow on both brushes; hardness only with a round brush, and on round
+    // brushes alone; sigma only with an edge-avoiding brush, on edge-avoiding brushes alone.
+    void setBrushControlValue(const char* key, double value);
+
     void createBrush();
     void createEraser();
     // Sets the value by key on the painting brush and, when there is one, the preview brush.
