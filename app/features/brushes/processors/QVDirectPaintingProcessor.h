@@ -57,6 +57,7 @@ public:
     // Size, spacing, flow, hardness and sigma (QVBrushControlValues) are the painting brush's;
     // without a round brush hardness reads 0 in [0, 1] and setting it changes nothing, and the
     // same for sigma without an edge-avoiding brush.
+
     // The painting brush's flow as a fraction of its flow range; setting it (in [0, 1], parameter
     // assertions) moves only the painting brush's flow.
     double brushOpacity() const;
