@@ -2,6 +2,7 @@
 
 #include "MVKit/MVAssert.h"
 #include "app/foundation/utilities/QVObjectUtilities.h"
+#include "app/icons/QVItemPictures.h"
 
 QVFeatureItemCollectionPtr QVCollectionCell::collection() const {
     return std::dynamic_pointer_cast<QVFeatureItemCollection>(featureItem());
@@ -31,15 +32,18 @@ void QVCollectionCell::setupRepresentativeItemObservation() {
 QVFeatureItemPtr QVCollectionCell::itemForCellImages() const {
     auto shown = collection();
     if (!shown) return nullptr;
-    // The chosen item's icon when it has one; otherwise the collection's own, so that a choice
-    // among plain named items (a filter, a frame) still shows an icon.
+    // The chosen item's icon or picture when it has one; otherwise (nothing chosen, or a choice of
+    // "none") the collection's own, so that a choice among plain named items still shows an icon.
     auto representative = shown->representativeItem();
-    if (representative && (representative->imageName() || !shown->imageName())) return representative;
+    if (!representative) return shown;
+    const auto picture = QVItemPictures::pictureKeyForItem(*representative);
+    if (representative->imageName() || (picture && *picture != "none:") || !shown->imageName()) return representative;
     return shown;
 }
 
 void QVCollectionCell::updateCellImages() {
     auto item = itemForCellImages();
     setImageName(item ? item->imageName() : std::nullopt);
+    if (!item || !item->imageName()) showPictureOfItem(item);
     setHighlightedImageName(item ? item->highlightedImageName() : std::nullopt);
 }

@@ -5,6 +5,8 @@
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/foundation/appearance/QVScreenMultiplexer.h"
 #include "app/icons/QVFeatureIconsLoader.h"
+#include "app/icons/QVItemPictures.h"
+#include "app/icons/QVPaintCodeLoader.h"
 #include "platform/runtime/Injector.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 
@@ -69,9 +71,18 @@ void QVOptionCell::setHighlightedImageName(std::optional<std::string> name) {
     updateHighlighting();
 }
 
+void QVOptionCell::showPictureOfItem(const QVFeatureItemPtr& item) {
+    std::shared_ptr<pf::Image> picture;
+    if (item && iconLoader_) picture = QVItemPictures::pictureForItem(*item, iconLoader_->paintCodeLoader()->size());
+    imageView_->setImage(std::move(picture));
+}
+
 void QVOptionCell::setFeatureItem(const QVFeatureItemPtr& item) {
     QVNamedItemCell::setFeatureItem(item);
     setImageName(item ? item->imageName() : std::nullopt);
+    // An item without an icon shows what it gives, drawn from its value (and a reused cell never
+    // keeps the icon of the item it showed before).
+    if (!item || !item->imageName()) showPictureOfItem(item);
     setHighlightedImageName(item ? item->highlightedImageName() : std::nullopt);
     auto feature = item ? item->feature() : nullptr;
     const auto category = qv_colorForCategory(feature ? feature->featureCategory() : std::nullopt);

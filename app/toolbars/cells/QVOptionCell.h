@@ -9,8 +9,8 @@
 
 class QVFeatureIconsLoader;
 
-// The default cell of an item: its icon above the title and, for items without a highlighted
-// icon, a thin category-coloured bar along the cell's bottom while the cell highlights.
+// The default cell of an item: its icon above the title (for an item whose model names no icon,
+// the picture of what it gives) and, for items without a highlighted icon, a thin category-coloured bar along the cell's bottom while the cell highlights.
 //
 // While highlighting, the title takes the category colour when the icon has a highlighted form
 // (its own or the loader's tint of the regular icon) and the active colour when it has none, in
@@ -41,6 +41,10 @@ public:
 
     void setFeatureItem(const QVFeatureItemPtr& item) override;
     void updateHighlighting() override;
+
+protected:
+    // The item's picture (QVItemPictures) in place of an icon; none clears the image.
+    void showPictureOfItem(const QVFeatureItemPtr& item);
 
 private:
     void setupImageView();

@@ -57,7 +57,11 @@ void QVValueCell::observeValue() {
     std::weak_ptr<QVValueCell> weak = weakCell<QVValueCell>();
     setValueObservation(
         qv_observeWithInitial(*item, "presentableValue", [weak](const pf::Value&, const pf::Value& now) {
-            if (auto self = weak.lock()) self->valueLabel_->setText(now.isString() ? *now.asString() : std::string());
+            auto self = weak.lock();
+            if (!self) return;
+            // No value yet (nothing on the canvas to take one from): a dash holds its place.
+            const std::string* text = now.asString();
+            self->valueLabel_->setText(text && !text->empty() ? *text : std::string(kNoValueText));
         }));
 }
 

@@ -11,6 +11,8 @@ class QVValueCell : public QVNamedItemCell {
     PF_CLASS(QVValueCell, QVNamedItemCell)
 public:
     explicit QVValueCell(const pf::Rect& frame = pf::Rect::zero());
+    // What the value label shows while the bound item has no value.
+    static constexpr const char* kNoValueText = "\u2013";
 
     std::shared_ptr<QVFeatureValueItem> valueItem() const;
     const std::shared_ptr<pf::Label>& valueLabel() const { return valueLabel_; }

@@ -199,7 +199,7 @@ TEST_F(QVNamedItemCellsTest, ColorCellFollowsThePresentableColorUntilReused) {
     EXPECT_EQ(color->colorView()->backgroundColor(), pf::Color::clear()) << "the first item no longer reaches it";
 }
 
-// Value: shown at once, blanked without one, coloured by the highlight, forgotten after reuse.
+// Value: shown at once, a dash without one, coloured by the highlight, forgotten after reuse.
 TEST_F(QVNamedItemCellsTest, ValueCellShowsAndForgetsThePresentableValue) {
     auto value = cell<QVValueCell>();
     auto item = std::make_shared<QVFeatureValueItem>();
@@ -210,7 +210,7 @@ TEST_F(QVNamedItemCellsTest, ValueCellShowsAndForgetsThePresentableValue) {
     EXPECT_EQ(value->valueLabel()->text(), "+12");
     EXPECT_EQ(value->titleLabel()->text(), "Exposure");
     item->setPresentableValue(std::nullopt);
-    EXPECT_EQ(value->valueLabel()->text(), "");
+    EXPECT_EQ(value->valueLabel()->text(), QVValueCell::kNoValueText);
     item->setPresentableValue(std::string("-4"));
     EXPECT_EQ(value->valueLabel()->text(), "-4");
     value->setHighlighted(true);

@@ -3,6 +3,8 @@
 #include "MVEngine/painting/MVBrush.h"
 #include "MVEngine/view/MVView.h"
 #include "app/features/brushes/processors/QVDirectPaintingProcessor.h"
+#include "app/feature/items/QVFeatureColorItem.h"
+#include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVNavigationState.h"
 #include "app/storage/projects/QVSession.h"
 #include "platform/foundation/Bundle.h"
@@ -28,7 +30,14 @@ std::shared_ptr<QVBrushOverlayModel> QVDoodleViewController::defaultBrushOverlay
     return doodleOverlayModel_;
 }
 
+void QVDoodleViewController::showColorOnColorItem(const pf::Color& color) {
+    // The toolbar's colour item shows the brush colour as its swatch.
+    auto item = model() ? std::dynamic_pointer_cast<QVFeatureColorItem>(model()->itemForKeyPath("Tools.Color")) : nullptr;
+    if (item) item->setPresentableColor(pf::Value::fromStruct(color));
+}
+
 void QVDoodleViewController::selectDefaultColor() {
+    showColorOnColorItem(pf::Color::black());
     if (colorPicker()) colorPicker()->setColor(pf::Color::black(), false);
     if (auto processor = featureProcessor(); processor && processor->brush())
         processor->brush()->setIntensity(MVVector4{0, 0, 0, 1});
@@ -47,6 +56,7 @@ bool QVDoodleViewController::brushesItemSelected(const QVFeatureItemPtr& item) {
 }
 
 void QVDoodleViewController::colorPickerColorChanged(QVColorPickerViewController&, const pf::Color& color) {
+    showColorOnColorItem(color);
     auto processor = featureProcessor();
     if (!processor || !processor->brush()) return;
     processor->brush()->setIntensity(

@@ -23,6 +23,7 @@ public:
 
     // The picker shows black and the brush paints black.
     void selectDefaultColor();
+    void showColorOnColorItem(const pf::Color& color);
     // The first item of "Brushes".
     void selectDefaultBrush();
     // The new brush paints in the colour of the brush it replaces.
