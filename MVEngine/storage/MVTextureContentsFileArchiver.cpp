@@ -179,3 +179,49 @@ pf::Status MVTextureContentsFileArchiver::archiveMetadataToFileWithPath(const MV
         return mv_errorWithCodePathUnderlyingError(MVErrorCodeFileWriteFailed, metadataPath, written.error());
     return {};
 }
+
+pf::Status MVTextureContentsFileArchiver::archiveToFileWithPath(const std::shared_ptr<MVTexture>& texture,
+                                                                const std::string& path) {
+    MVParameterAssert(texture);
+    if (auto status = archiveMetadataToFileWithPath(*texture, path); !status) return status;
+    auto data = MVTextureContentsFileArchiver(path).archiveTexture(texture);
+    if (!data) return data.error();
+    return {};
+}
+
+pf::Result<std::shared_ptr<MVTexture>> MVTextureContentsFileArchiver::createFromFilePath(const std::string& path) {
+    const std::string metadataPath = metadataPathForPath(path);
+    std::error_code ec;
+    if (std::filesystem::exists(metadataPath, ec)) {
+        auto metadata = pf::PropertyList::readFile(metadataPath);
+        if (!metadata || !metadata->isDictionary())
+            return textureReadFailed(metadataPath, "The texture metadata is not a property-list dictionary");
+        const pf::Value& width = (*metadata)["width"];
+        const pf::Value& height = (*metadata)["height"];
+        auto format = MVTextureMetadata::pixelFormatJSONTransformerReverse((*metadata)["pixelFormat"]);
+        auto validSide = [](const pf::Value& side) {
+            const double v = side.doubleValue();
+            return side.isNumber() && std::isfinite(v) && v >= 1 && v <= kMVTextureMetadataMaxSide &&
+                   std::floor(v) == v;
+        };
+        if (!format || !validSide(width) || !validSide(height))
+            return textureReadFailed(metadataPath, "The texture metadata has no valid size and pixel format");
+        auto texture = MVTexture::textureWithSize(cv::Size2d(width.doubleValue(), height.doubleValue()), *format, true);
+        auto status = MVTextureContentsFileArchiver(path).unarchiveData(pf::Data(), texture);
+        if (!status) return status.error();
+        return texture;
+    }
+    auto image = MVImageLoader::loadImageWithContentsOfFile(path);
+    if (!image) return mv_errorWithCodePathUnderlyingError(MVErrorCodeFileReadFailed, path, image.error());
+    const cv::Mat pixels = image.value()->uprightMat();
+    auto texture = MVTexture::textureWithSize(cv::Size2d(pixels.cols, pixels.rows),
+                                              MVGLPixelFormat::withMatType(pixels.type()), true);
+    texture->mappedImageForWriting([&](cv::Mat* mapped, bool) { pixels.copyTo(*mapped); });
+    // Only textures that used their alpha were stored with it.
+    if (pixels.channels() == 4) {
+        cv::Mat alpha;
+        cv::extractChannel(pixels, alpha, 3);
+        texture->setUsingAlphaChannel(cv::countNonZero(alpha != 255) > 0);
+    }
+    return texture;
+}

@@ -8,6 +8,7 @@
 #include "GPUTestSupport.h"
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVGPUQueue.h"
+#include "MVEngine/gpu/MVTexture.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 
