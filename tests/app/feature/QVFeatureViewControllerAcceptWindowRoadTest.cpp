@@ -17,7 +17,7 @@ namespace qvtest {
 
 namespace {
 
-class QVFeatureAcceptWindowRoadTest : public QVFeatureWindowRoadTest {
+class QVFeatureViewControllerAcceptWindowRoadTest : public QVFeatureWindowRoadTest {
 protected:
     std::filesystem::path photo() const override {
         static TemporaryDirectory folder{"quarvel-large-accept-photo"};
@@ -34,7 +34,7 @@ protected:
 
 }  // namespace
 
-TEST_F(QVFeatureAcceptWindowRoadTest, TheWindowKeepsDrawingWhileAnAcceptedEditRendersAtFullSize) {
+TEST_F(QVFeatureViewControllerAcceptWindowRoadTest, TheWindowKeepsDrawingWhileAnAcceptedEditRendersAtFullSize) {
     ASSERT_GE(session()->mainScreenTexture()->size().area(), 8e6);
     auto screen = openFeature<QVClarityViewController>(kImageSection, 1);
     ASSERT_TRUE(screen);
