@@ -88,7 +88,7 @@ pf::Result<pf::Data> MVTextureContentsFileArchiver::encodeBytePrecisionMat(const
     // alpha that is not opaque counts as in use too: JPEG would keep the premultiplied colour alone,
     // the photo as if over black and opaque.
     const bool alphaInUse = usingAlphaChannel || (mat.channels() == 4 && !MVAllPixelsOpaque(mat));
-    MVParameterAssert(mat.channels() == 1 || mat.channels() == 4, "Two-channel byte textures cannot be stored");
+    MVAssert(mat.channels() == 1 || mat.channels() == 4, "Invalid number of image channels: %d", mat.channels());
     if (!alphaInUse || mat.channels() != 4) {
         pf::Dictionary options{{pf::Value(MVImageDestinationLossyCompressionQuality), pf::Value(1.0)}};
         return MVImageDestination::encode(mat, pf::ImageOrientation::Up, MVUTTypeJPEG, pf::Value(std::move(options)));
