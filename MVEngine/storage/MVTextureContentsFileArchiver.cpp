@@ -51,32 +51,68 @@ bool MVTextureContentsFileArchiver::isBytePrecision(const MVTexture& texture) {
 
 pf::Result<pf::Data> MVTextureContentsFileArchiver::archiveTexture(const std::shared_ptr<MVTexture>& texture) {
     MVParameterAssert(texture);
+    auto encoded = encodeTexture(texture);
+    if (!encoded) return mv_errorWithCodePathUnderlyingError(MVErrorCodeFileWriteFailed, filePath_, encoded.error());
+    if (auto written = writeFile(filePath_, (*encoded)->bytes); !written) return written.error();
+    return pf::Data();
+}
+
+pf::Result<std::shared_ptr<const MVEncodedTextureContents>> MVTextureContentsFileArchiver::encodeTexture(
+    const std::shared_ptr<MVTexture>& texture) {
+    MVParameterAssert(texture);
+    auto encoded = std::make_shared<MVEncodedTextureContents>();
+    encoded->texture = texture.get();
+    encoded->metadata = metadataOfTexture(*texture);
     pf::Status status;
     const bool bytePrecision = isBytePrecision(*texture);
     const bool usingAlpha = texture->usingAlphaChannel();
     texture->mappedImageForReading([&](const cv::Mat& mapped, bool) {
-        status = bytePrecision ? archiveBytePrecisionMat(mapped, usingAlpha) : archiveNonBytePrecisionMat(mapped);
+        if (bytePrecision) {
+            auto bytes = encodeBytePrecisionMat(mapped, usingAlpha);
+            if (bytes)
+                encoded->bytes = std::move(*bytes);
+            else
+                status = bytes.error();
+            return;
+        }
+        const cv::Mat packedPixels = packed(mapped);
+        const auto* begin = packedPixels.data;
+        encoded->bytes.assign(begin, begin + packedPixels.total() * packedPixels.elemSize());
     });
     if (!status) return status.error();
-    return pf::Data();
+    return std::shared_ptr<const MVEncodedTextureContents>(std::move(encoded));
 }
 
-pf::Status MVTextureContentsFileArchiver::archiveBytePrecisionMat(const cv::Mat& mat, bool usingAlphaChannel) {
-    auto image = MVImage::imageWithMat(mat, false);
+pf::Result<pf::Data> MVTextureContentsFileArchiver::encodeBytePrecisionMat(const cv::Mat& mat, bool usingAlphaChannel) {
     // Textures made after another one do not all carry its flag (an edit of a photo with alpha), so
     // alpha that is not opaque counts as in use too: JPEG would keep the premultiplied colour alone,
     // the photo as if over black and opaque.
     const bool alphaInUse = usingAlphaChannel || (mat.channels() == 4 && !MVAllPixelsOpaque(mat));
-    if (!alphaInUse || image->depth() != MVImageDepthRGBA) return image->writeToPath(filePath_);
+    MVAssert(mat.channels() == 1 || mat.channels() == 4, "Invalid number of image channels: %d", mat.channels());
+    if (!alphaInUse || mat.channels() != 4) {
+        pf::Dictionary options{{pf::Value(MVImageDestinationLossyCompressionQuality), pf::Value(1.0)}};
+        return MVImageDestination::encode(mat, pf::ImageOrientation::Up, MVUTTypeJPEG, pf::Value(std::move(options)));
+    }
     // JPEG would drop the alpha that is in use: PNG keeps the texture's bytes exactly.
-    auto bytes = MVImageDestination::encode(mat, pf::ImageOrientation::Up, MVUTTypePNG, pf::Value());
-    if (!bytes) return mv_errorWithCodePathUnderlyingError(MVErrorCodeFileWriteFailed, filePath_, bytes.error());
-    return writeFile(filePath_, *bytes);
+    return MVImageDestination::encode(mat, pf::ImageOrientation::Up, MVUTTypePNG, pf::Value());
 }
 
-pf::Status MVTextureContentsFileArchiver::archiveNonBytePrecisionMat(const cv::Mat& mat) {
-    const cv::Mat bytes = packed(mat);
-    return writeFile(filePath_, std::span<const std::uint8_t>(bytes.data, bytes.total() * bytes.elemSize()));
+pf::Value MVTextureContentsFileArchiver::metadataOfTexture(const MVTexture& texture) {
+    if (texture.bitDepth() == MVGLPixelBitDepth8) return pf::Value();
+    return pf::Value(pf::Dictionary{{pf::Value("width"), pf::Value(texture.size().width)},
+                                    {pf::Value("height"), pf::Value(texture.size().height)},
+                                    {pf::Value("pixelFormat"), pf::Value(MVGLPixelFormatName(texture.pixelFormat()))}});
+}
+
+pf::Status MVTextureContentsFileArchiver::writeEncodedToFileWithPath(const MVEncodedTextureContents& encoded,
+                                                                     const std::string& path) {
+    if (!encoded.metadata.isNil()) {
+        const std::string metadataPath = metadataPathForPath(path);
+        if (auto written = pf::PropertyList::writeFile(encoded.metadata, metadataPath, pf::PropertyList::Format::Xml);
+            !written)
+            return mv_errorWithCodePathUnderlyingError(MVErrorCodeFileWriteFailed, metadataPath, written.error());
+    }
+    return writeFile(path, encoded.bytes);
 }
 
 pf::Status MVTextureContentsFileArchiver::unarchiveData(const pf::Data& data,
@@ -136,14 +172,10 @@ std::string MVTextureContentsFileArchiver::metadataPathForPath(const std::string
 
 pf::Status MVTextureContentsFileArchiver::archiveMetadataToFileWithPath(const MVTexture& texture,
                                                                         const std::string& path) {
-    if (texture.bitDepth() == MVGLPixelBitDepth8) return {};
-    pf::Dictionary metadata{{pf::Value("width"), pf::Value(texture.size().width)},
-                            {pf::Value("height"), pf::Value(texture.size().height)},
-                            {pf::Value("pixelFormat"), pf::Value(MVGLPixelFormatName(texture.pixelFormat()))}};
+    const pf::Value metadata = metadataOfTexture(texture);
+    if (metadata.isNil()) return {};
     const std::string metadataPath = metadataPathForPath(path);
-    if (auto written =
-            pf::PropertyList::writeFile(pf::Value(std::move(metadata)), metadataPath, pf::PropertyList::Format::Xml);
-        !written)
+    if (auto written = pf::PropertyList::writeFile(metadata, metadataPath, pf::PropertyList::Format::Xml); !written)
         return mv_errorWithCodePathUnderlyingError(MVErrorCodeFileWriteFailed, metadataPath, written.error());
     return {};
 }

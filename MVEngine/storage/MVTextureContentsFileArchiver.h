@@ -8,6 +8,17 @@
 
 class MVTexture;
 
+// A texture's undo file made ahead: its pixels read and encoded as archiveToFileWithPath() would
+// write them, so that writing the file later is only the write. Made on any thread with a
+// context of the texture's sharegroup current; written on any thread.
+struct MVEncodedTextureContents {
+    pf::Data bytes;
+    // The metadata file's contents for a non-byte texture; nil for byte textures.
+    pf::Value metadata;
+    // The texture it was made from, compared by address only.
+    const MVTexture* texture = nullptr;
+};
+
 // Keeps a texture's contents in one file of its own: the undo texture file of the editing
 // history. Byte-precision textures (8-bit unsigned-normalised) are an image file: JPEG at the
 // highest quality, or PNG holding the texture's bytes exactly when the texture uses its alpha
@@ -45,6 +56,11 @@ public:
     static pf::Status archiveMetadataToFileWithPath(const MVTexture& texture, const std::string& path);
     // Metadata (when needed), then contents.
     static pf::Status archiveToFileWithPath(const std::shared_ptr<MVTexture>& texture, const std::string& path);
+    // The file's contents, made now from the texture (a GPU read-back and an encode).
+    static pf::Result<std::shared_ptr<const MVEncodedTextureContents>> encodeTexture(
+        const std::shared_ptr<MVTexture>& texture);
+    // Metadata (when needed), then contents, from contents made ahead.
+    static pf::Status writeEncodedToFileWithPath(const MVEncodedTextureContents& encoded, const std::string& path);
     // A new texture from the pair; damaged or missing files are MVErrorCodeFileReadFailed.
     static pf::Result<std::shared_ptr<MVTexture>> createFromFilePath(const std::string& path);
 
@@ -57,8 +73,8 @@ public:
     static bool isBytePrecision(const MVTexture& texture);
 
 private:
-    pf::Status archiveBytePrecisionMat(const cv::Mat& mat, bool usingAlphaChannel);
-    pf::Status archiveNonBytePrecisionMat(const cv::Mat& mat);
+    static pf::Result<pf::Data> encodeBytePrecisionMat(const cv::Mat& mat, bool usingAlphaChannel);
+    static pf::Value metadataOfTexture(const MVTexture& texture);
     pf::Status unarchiveToByteTexture(MVTexture& texture);
     pf::Status unarchiveToNonByteTexture(MVTexture& texture);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "MVEngine/gpu/MVContextLoan.h"
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVFboPool.h"
 #include "MVEngine/gpu/MVGLContext.h"
@@ -38,10 +39,22 @@ void MVEAGLView::observeApplication() {
         view->drawingDisabled_ = false;
         view->setNeedsDisplay();
     });
+    // What was put off while the context was lent is done when it comes back.
+    contextReturned_ = center->addObserver(MVGLContextReturnedNotification, context_, [weak](const pf::Notification&) {
+        auto view = weak.lock();
+        if (!view || !view->waitingForContext_) return;
+        view->waitingForContext_ = false;
+        view->setNeedsLayout();
+        view->setNeedsDisplay();
+    });
 }
 
 void MVEAGLView::layoutSubviews() {
     View::layoutSubviews();
+    if (MVContextLoan::isContextLent(*context_)) {
+        waitingForContext_ = true;
+        return;
+    }
     updateRenderTarget();
     setNeedsDisplay();
 }
@@ -72,6 +85,11 @@ void MVEAGLView::updateRenderTarget() {
 
 bool MVEAGLView::displayLayer(pf::Layer&) {
     if (drawingDisabled_) return true;
+    // The last picture stays while another thread works with the context.
+    if (MVContextLoan::isContextLent(*context_)) {
+        waitingForContext_ = true;
+        return true;
+    }
     if (!context_->isSetAsCurrentContext()) MVGLContext::setCurrentContext(context_);
     if (!framebuffer_) return true;
     framebuffer_->bindAndDraw([&] { drawRect(bounds()); });

@@ -32,7 +32,9 @@ inline constexpr const char* MVApplicationDidBecomeActiveNotification = "Applica
 // before every change of the render target and every display, and left current; it must belong to
 // the toolkit's sharegroup (pf::Compositor::sharegroup()) so that the compositor can show the
 // drawable. While the application is inactive nothing is drawn; becoming active again asks for
-// one display. Main thread only.
+// one display. While the context is lent to another thread (MVContextLoan) the view keeps its
+// last picture and its render target, and lays out and displays once the context is back. Main
+// thread only.
 class MVEAGLView : public pf::View {
 public:
     static std::shared_ptr<MVEAGLView> make(const pf::Rect& frame, std::shared_ptr<MVGLContext> context,
@@ -69,6 +71,8 @@ private:
     std::shared_ptr<MVRenderbuffer> renderbuffer_;
     std::shared_ptr<MVFbo> framebuffer_;
     bool drawingDisabled_ = false;
+    bool waitingForContext_ = false;
     pf::NotificationToken willResignActive_;
     pf::NotificationToken didBecomeActive_;
+    pf::NotificationToken contextReturned_;
 };

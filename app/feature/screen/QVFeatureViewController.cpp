@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "MVEngine/gpu/MVContextLoan.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/framework/MVImageProcessor.h"
@@ -79,6 +80,8 @@ QVFeatureViewController::QVFeatureViewController(std::shared_ptr<QVSession> sess
     : session_(std::move(session)), initialNavigationState_(std::move(initialNavigationState)) {}
 
 QVFeatureViewController::~QVFeatureViewController() {
+    // The accept's rendering uses this screen's processor: it ends before the processor goes.
+    endAcceptInBackground();
     // A screen dropped without accept or reject (its owner went, or the build failed) must not
     // leave its bindings in the application's injector.
     restoreInjector();
@@ -991,16 +994,26 @@ const std::shared_ptr<MVTexture>& QVFeatureViewController::featureTexture() cons
 }
 
 void QVFeatureViewController::bringFeatureTextureUpToDate() const {
+    // The result an accept renders in the background is ready once its work has run.
+    if (acceptLoan_) acceptLoan_->waitUntilFinished();
     if (!featureTextureBehindScreen_ || !imageProcessor_) return;
     featureTextureBehindScreen_ = false;
+    renderFullSizeResult();
+    // The canvas shows the rendered result from now on.
+    if (mvView_) mvView_->setNeedsDisplay();
+}
+
+void QVFeatureViewController::renderFullSizeResult() const {
     // The whole output, as a content request over the whole canvas would have rendered it.
     if (supportsPartialProcessing_)
         dynamic_cast<MVPartialProcessing&>(*imageProcessor_)
             .processInRect(cv::Rect2d(cv::Point2d(), featureTexture_->size()));
     else
         imageProcessor_->process();
-    // The canvas shows the rendered result from now on.
-    if (mvView_) mvView_->setNeedsDisplay();
+}
+
+bool QVFeatureViewController::isAcceptRenderingInBackground() const {
+    return acceptLoan_ && acceptLoan_->isOutstanding();
 }
 
 std::shared_ptr<MVTexture> QVFeatureViewController::alternativeContentTexture() {

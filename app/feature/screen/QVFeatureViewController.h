@@ -36,6 +36,7 @@ namespace pf {
 class InjectorModule;
 }
 class MVAnimation;
+class MVContextLoan;
 class QVToolTipsBehavior;
 class MVBrush;
 class MVImageProcessor;
@@ -174,8 +175,11 @@ public:
     // The same texture as it stands, without rendering it first: for handing to a processor that
     // is to draw into it.
     const std::shared_ptr<MVTexture>& featureTextureTarget() const { return featureTexture_; }
-    // Renders the full-size result into featureTexture when it is behind the screen.
+    // Renders the full-size result into featureTexture when it is behind the screen; during an
+    // accept whose result renders in the background, waits for that.
     void bringFeatureTextureUpToDate() const;
+    // Whether an accept's full-size result is being rendered in the background.
+    bool isAcceptRenderingInBackground() const;
     // Shows the processor's state after the history changed it: processes it or, over a processor
     // that draws the screen itself and whose processing only draws, redraws the canvas and leaves
     // the full-size result behind the screen until it is asked for.
@@ -748,6 +752,12 @@ private:
     void restoreAvailabilityBehaviorDelegate();
     void showPlaybackDescription(const std::optional<std::string>& description);
     void presentProgressBeforeBlocking();
+    // Renders the full-size result on the GPU queue's thread while the screen keeps drawing, then
+    // hands it to the delegate; false when it cannot (no queue), and nothing was started.
+    bool acceptWithFullSizeResultInBackground();
+    void renderFullSizeResult() const;
+    void endAcceptInBackground();
+    void reportFailedAccept(const pf::Error& error);
 
     std::weak_ptr<QVFeatureViewControllerDelegate> delegate_;
     std::shared_ptr<QVFeature> model_;
@@ -814,6 +824,10 @@ private:
     // The processor draws the screen itself and its processing only draws (QVOutputOnlyProcessing).
     bool defersFullSizeResult_ = false;
     mutable bool featureTextureBehindScreen_ = false;
+    // The full-size result of an accept being rendered on the GPU queue's thread, with the canvas's
+    // context lent to it; touches are ignored meanwhile.
+    mutable std::shared_ptr<MVContextLoan> acceptLoan_;
+    bool ignoringTouchesForAccept_ = false;
     bool showOriginal_ = false;
     std::optional<pf::TraitCollection> builtForTraits_;
 

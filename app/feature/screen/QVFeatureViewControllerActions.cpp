@@ -5,11 +5,16 @@
 #include <functional>
 #include <opencv2/core.hpp>
 
+#include "MVEngine/gpu/MVContextLoan.h"
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/framework/MVImageProcessor.h"
+#include "MVEngine/processors/framework/MVPartialProcessing.h"
 #include "MVEngine/view/MVView.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
+#include "app/controls/alerts/QVAlertViewController.h"
 #include "app/feature/behaviors/QVProgressAnimationBehavior.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/screen/QVFeatureViewController.h"
@@ -17,7 +22,9 @@
 #include "app/storage/playback/QVFlattenPlaybackStep.h"
 #include "app/storage/projects/QVSession.h"
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
+#include "platform/runtime/Injector.h"
 #include "platform/ui/render/RenderServer.h"
+#include "platform/ui/views/Application.h"
 
 namespace {
 // The mask behaviour's state when the screen has one; a screen without one is never simple.
@@ -241,11 +248,78 @@ bool QVFeatureViewController::featureMadeChanges() {
 }
 
 void QVFeatureViewController::featureTopBarDidAcceptChanges(QVFeatureTopBarView&) {
-    restoreInjector();
+    if (isAcceptRenderingInBackground()) return;
     if (presetBehavior_) presetBehavior_->setIgnoreThumbnailsTextureChanges(true);
     if (progressAnimationBehavior()) progressAnimationBehavior()->startAnimation();
+    if (acceptWithFullSizeResultInBackground()) return;
+    restoreInjector();
     presentProgressBeforeBlocking();
     acceptChangesWithEditedTexture(featureTexture());
+}
+
+// The full-size result of a processor that drew only the screen so far takes long on a large
+// photo: it renders on the GPU queue's thread with the canvas's context lent to it, while the
+// window keeps drawing the progress over the last picture of the canvas. Touches wait meanwhile,
+// so that nothing else reaches the processor; the delegate hears of the accept as it would have,
+// once the result is there.
+bool QVFeatureViewController::acceptWithFullSizeResultInBackground() {
+    if (!featureTextureBehindScreen_ || !imageProcessor_ || !MVGLContext::currentContext()) return false;
+    auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
+    if (!queue) return false;
+    featureTextureBehindScreen_ = false;
+    pf::Application::shared().beginIgnoringInteractionEvents();
+    ignoringTouchesForAccept_ = true;
+    const std::weak_ptr<QVFeatureViewController> weakSelf = self();
+    auto processor = imageProcessor_;
+    const bool partial = supportsPartialProcessing_;
+    const cv::Size2d size = featureTexture_->size();
+    acceptLoan_ = MVContextLoan::lend(
+        queue,
+        [processor, partial, size] {
+            if (partial)
+                dynamic_cast<MVPartialProcessing&>(*processor).processInRect(cv::Rect2d(cv::Point2d(), size));
+            else
+                processor->process();
+        },
+        [weakSelf](const pf::Status& rendered) {
+            auto screen = weakSelf.lock();
+            if (!screen) return;
+            screen->endAcceptInBackground();
+            if (screen->mvView_) screen->mvView_->setNeedsDisplay();
+            if (!rendered) {
+                MVLogError("Rendering the accepted result failed: %s", rendered.error().debugDescription().c_str());
+                if (auto progress = screen->progressAnimationBehavior()) progress->endAnimation();
+                if (screen->presetBehavior_) screen->presetBehavior_->setIgnoreThumbnailsTextureChanges(false);
+                screen->featureTextureBehindScreen_ = true;
+                screen->reportFailedAccept(rendered.error());
+                return;
+            }
+            screen->restoreInjector();
+            screen->acceptChangesWithEditedTexture(screen->featureTexture_);
+        });
+    return true;
+}
+
+// Takes the context back (waiting for the rendering when it still runs) and lets touches in.
+void QVFeatureViewController::endAcceptInBackground() {
+    if (acceptLoan_) {
+        acceptLoan_->drain();
+        acceptLoan_.reset();
+    }
+    if (ignoringTouchesForAccept_) {
+        ignoringTouchesForAccept_ = false;
+        pf::Application::shared().endIgnoringInteractionEvents();
+    }
+}
+
+void QVFeatureViewController::reportFailedAccept(const pf::Error& error) {
+    auto model = QVAlertModel::make();
+    model->setKey("accept not rendered");
+    model->setMessage("Your edit could not be applied to the whole photo (" + error.localizedDescription() +
+                      "). Your changes are still here: please try again.");
+    model->setButtonsText({{QVAlertButtonTop, "OK"}});
+    if (auto category = model_ ? model_->featureCategory() : std::nullopt) model->setCategory(*category);
+    presentViewController(QVAlertViewController::make(model), true);
 }
 
 // The progress must be on screen before the delegate's work blocks the main thread: one frame

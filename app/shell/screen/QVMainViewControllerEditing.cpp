@@ -24,6 +24,8 @@
 #include "platform/ui/input/PanGestureRecognizer.h"
 #include "platform/ui/input/ScreenEdgePanGestureRecognizer.h"
 #include "platform/ui/input/TapGestureRecognizer.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/views/Application.h"
 
 namespace {
@@ -108,12 +110,60 @@ void QVMainViewControllerEditing::featureViewControllerAcceptedChanges(QVFeature
                                                                        const std::shared_ptr<MVTexture>& editedTexture,
                                                                        bool changed) {
     addModulesToInjector();
+    if (!changed || !editedTexture || !session_) {
+        keepAcceptedChanges(controller, editedTexture, changed, nullptr);
+        return;
+    }
+    // The edit's files (a large photo's pixels read back and encoded) are made off the main
+    // thread; the feature screen's progress goes on meanwhile and touches wait. The push then
+    // only writes and records them.
+    const std::weak_ptr<QVMainViewControllerEditing> weakSelf =
+        std::dynamic_pointer_cast<QVMainViewControllerEditing>(transitionMainViewController());
+    const std::weak_ptr<QVFeatureViewController> weakController =
+        std::dynamic_pointer_cast<QVFeatureViewController>(controller.shared_from_this());
+    auto touchesWait = std::make_shared<QVTouchesWait>();
+    const auto session = session_;
+    keepingAcceptedEdit_ = true;
+    session_->prepareEdit(editedTexture, [weakSelf, weakController, editedTexture, session, touchesWait](
+                                             pf::Result<QVSession::PreparedEdit> prepared) {
+        auto self = weakSelf.lock();
+        auto screen = weakController.lock();
+        touchesWait->end();
+        if (self) self->keepingAcceptedEdit_ = false;
+        if (!self || !screen || self->session_ != session) return;
+        self->keepAcceptedChanges(*screen, editedTexture, true, &prepared);
+    });
+}
+
+QVMainViewControllerEditing::QVTouchesWait::QVTouchesWait() {
+    pf::Application::shared().beginIgnoringInteractionEvents();
+}
+
+QVMainViewControllerEditing::QVTouchesWait::~QVTouchesWait() {
+    end();
+}
+
+void QVMainViewControllerEditing::QVTouchesWait::end() {
+    if (ended_.exchange(true)) return;
+    // The last holder may go on a worker thread: the toolkit hears of it on the main thread.
+    if (pf::RunLoop::isMainThread())
+        pf::Application::shared().endIgnoringInteractionEvents();
+    else
+        pf::DispatchQueue::main()->async([] { pf::Application::shared().endIgnoringInteractionEvents(); });
+}
+
+void QVMainViewControllerEditing::keepAcceptedChanges(QVFeatureViewController& controller,
+                                                      const std::shared_ptr<MVTexture>& editedTexture, bool changed,
+                                                      const pf::Result<QVSession::PreparedEdit>* prepared) {
     const std::string key = controller.model() ? controller.model()->key() : std::string();
     if (changed) {
         const std::string description = controller.model() ? controller.model()->title() : key;
-        pf::Status pushed = editedTexture && session_
-                                ? session_->pushEdit(editedTexture, description)
-                                : pf::Status(pf::Error("QVMainViewController", 0, "There is no edit to keep"));
+        pf::Status pushed = !editedTexture || !session_
+                                ? pf::Status(pf::Error("QVMainViewController", 0, "There is no edit to keep"))
+                            : prepared && !*prepared
+                                ? pf::Status(prepared->error())
+                                : session_->pushEdit(editedTexture, description,
+                                                     prepared ? **prepared : QVSession::PreparedEdit{});
         if (!pushed) {
             MVLogError("Failed pushing edit: %s", pushed.error().debugDescription().c_str());
             // The result stays on the feature screen, which stays up: the main screen steps back

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -7,6 +8,7 @@
 #include "app/feature/model/QVFeatureType.h"
 #include "app/feature/screen/QVFeatureViewController.h"
 #include "app/shell/pane/QVMainMenuView.h"
+#include "app/storage/projects/QVSession.h"
 #include "app/shell/transitions/QVMainViewControllerTransition.h"
 #include "app/toolbars/bars/QVStateBarView.h"
 #include "platform/runtime/Observation.h"
@@ -57,6 +59,8 @@ public:
     void featureViewControllerAcceptedChanges(QVFeatureViewController& controller,
                                               const std::shared_ptr<MVTexture>& editedTexture, bool changed) override;
     void featureViewControllerRejectedChanges(QVFeatureViewController& controller) override;
+    // Whether an accepted result's files are being made, before its push.
+    bool isKeepingAcceptedEdit() const { return keepingAcceptedEdit_; }
     // The canvas takes over the feature screen's zoom and offset (when both canvases match).
     void updateNavigationStateFromViewController(QVFeatureViewController& controller);
 
@@ -130,6 +134,21 @@ protected:
     virtual void reportFailedEdit(QVFeatureViewController& controller, const pf::Error& error);
 
 private:
+    // Touches wait from its making until it ends or goes, whichever comes first.
+    class QVTouchesWait {
+    public:
+        QVTouchesWait();
+        ~QVTouchesWait();
+        void end();
+
+    private:
+        std::atomic<bool> ended_{false};
+    };
+    // Pushes an accepted result (with its files made ahead, or the failure to make them) and
+    // takes the feature screen down, or keeps it up with an alert when the edit cannot be kept.
+    void keepAcceptedChanges(QVFeatureViewController& controller, const std::shared_ptr<MVTexture>& editedTexture,
+                             bool changed, const pf::Result<QVSession::PreparedEdit>* prepared);
+
     std::shared_ptr<QVSession> session_;
     std::shared_ptr<QVFeatureViewController> featureViewController_;
     pf::Observation undoRedoObservation_;
@@ -139,4 +158,5 @@ private:
     std::shared_ptr<pf::ScreenEdgePanGestureRecognizer> screenEdgeMenuPanRecognizer_;
     std::shared_ptr<pf::PanGestureRecognizer> topBarMenuPanRecognizer_;
     bool showOriginal_ = false;
+    bool keepingAcceptedEdit_ = false;
 };

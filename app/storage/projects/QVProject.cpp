@@ -156,19 +156,30 @@ pf::Status QVProject::pushEdit(const std::shared_ptr<MVTexture>& texture,
 }
 
 pf::Status QVProject::pushEdit(const std::shared_ptr<MVTexture>& texture, const std::optional<std::string>& description,
-                               const pf::Value& metadata) {
+                               const pf::Value& metadata,
+                               const std::shared_ptr<const MVEncodedTextureContents>& encoded) {
     MVParameterAssert(texture != nullptr, "texture");
+    // Contents made ahead from this texture are written as they are; anything else archives itself.
+    QVUndoStackObject::ImageWriter writer;
+    if (encoded && encoded->texture == texture.get())
+        writer = [encoded, texture](const std::string& name, const pf::Value& image,
+                                    const std::string& filePath) -> pf::Result<std::uint64_t> {
+            if (image.asObject() != texture) return QVUndoStackObject::archiveImage(name, image, filePath);
+            if (auto written = MVTextureContentsFileArchiver::writeEncodedToFileWithPath(*encoded, filePath); !written)
+                return written.error();
+            return static_cast<std::uint64_t>(encoded->bytes.size());
+        };
     pf::Dictionary item{{textureKey, pf::Value(texture)},
                         {metadataKey, metadata.isNil() ? pf::Value::null() : metadata},
                         {descriptionKey, description ? pf::Value(*description) : pf::Value::null()}};
     if (auto stack = undoStack()) {
-        auto staged = stack->stagePushItem(item);
+        auto staged = stack->stagePushItem(item, writer);
         if (!staged) return staged.error();
         if (auto recorded = recordModification([&] { stack->revertPush(*staged); }); !recorded) return recorded;
         stack->commitPush(*staged);
         return {};
     }
-    auto stack = QVUndoStack::initWithPath(sessionPath(), false, item);
+    auto stack = QVUndoStack::initWithPath(sessionPath(), false, item, writer);
     if (!stack) return stack.error();
     setUndoStack(*stack);
     return recordModification([&] {

@@ -8,6 +8,7 @@
 
 #include "app/library/assets/QVAsset.h"
 #include "app/library/assets/QVFilePath.h"
+#include "MVEngine/storage/MVTextureContentsFileArchiver.h"
 #include "app/storage/undo/QVUndoStack.h"
 #include "platform/runtime/ClassDescription.h"
 #include "platform/runtime/Model.h"
@@ -81,8 +82,10 @@ public:
 
     // The step's metadata is the current step's.
     pf::Status pushEdit(const std::shared_ptr<MVTexture>& texture, const std::optional<std::string>& description);
+    // With the texture's file made ahead (for that texture), the push only writes it.
     pf::Status pushEdit(const std::shared_ptr<MVTexture>& texture, const std::optional<std::string>& description,
-                        const pf::Value& metadata);
+                        const pf::Value& metadata,
+                        const std::shared_ptr<const MVEncodedTextureContents>& encoded = nullptr);
     // The now-current image as a new texture; nothing when there is nothing to undo or redo.
     pf::Result<std::shared_ptr<MVTexture>> undoEdit();
     pf::Result<std::shared_ptr<MVTexture>> redoEdit();

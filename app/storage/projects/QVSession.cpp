@@ -1,7 +1,9 @@
 #include "app/storage/projects/QVSession.h"
 
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/storage/MVImage.h"
+#include "MVEngine/storage/MVTextureContentsFileArchiver.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
 #include "app/export/QVImageMetadata.h"
@@ -12,6 +14,8 @@
 #include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVSavedProjects.h"
 #include "app/storage/projects/QVUnsavedProjects.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/runtime/Injector.h"
 
 namespace {
 cv::Size pixelSize(const MVTexture& texture) {
@@ -135,6 +139,56 @@ bool QVSession::canRedo() const {
 }
 
 pf::Status QVSession::pushEdit(const std::shared_ptr<MVTexture>& texture, const std::string& description) {
+    return pushEdit(texture, description, PreparedEdit{});
+}
+
+void QVSession::prepareEdit(const std::shared_ptr<MVTexture>& texture,
+                            std::function<void(pf::Result<PreparedEdit>)> completion) {
+    MVParameterAssert(texture != nullptr, "texture");
+    auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
+    auto unedited = project_->editingSteps() == 0 ? uneditedTexture_ : nullptr;
+    auto result = std::make_shared<pf::Result<PreparedEdit>>(PreparedEdit{});
+    const std::weak_ptr<QVSession> weakSelf = std::static_pointer_cast<QVSession>(shared_from_this());
+    auto deliver = [weakSelf, result, completion] {
+        if (weakSelf.lock()) completion(std::move(*result));
+    };
+    auto encode = [texture, unedited, result] {
+        try {
+            PreparedEdit prepared;
+            auto edited = MVTextureContentsFileArchiver::encodeTexture(texture);
+            if (!edited) {
+                *result = edited.error();
+                return;
+            }
+            prepared.edited = *edited;
+            if (unedited) {
+                auto original = MVTextureContentsFileArchiver::encodeTexture(unedited);
+                if (!original) {
+                    *result = original.error();
+                    return;
+                }
+                prepared.unedited = *original;
+            }
+            *result = std::move(prepared);
+        } catch (const std::exception& exception) {
+            *result = qv_errorWithCode(QVErrorCodeSavingFailed, std::string("Preparing the edit failed: ") + exception.what());
+        }
+    };
+    if (!queue) {
+        // Without a queue the files are made here, as the push would have made them.
+        encode();
+        pf::DispatchQueue::main()->async(deliver);
+        return;
+    }
+    queue->runAsync(encode, deliver, [result, deliver](const pf::Error& error) {
+        *result = error;
+        deliver();
+        return true;
+    });
+}
+
+pf::Status QVSession::pushEdit(const std::shared_ptr<MVTexture>& texture, const std::string& description,
+                               const PreparedEdit& prepared) {
     MVParameterAssert(texture != nullptr, "texture");
     const bool firstEdit = !project_->hasEdits();
     auto failed = [this](pf::Status status) {
@@ -143,7 +197,8 @@ pf::Status QVSession::pushEdit(const std::shared_ptr<MVTexture>& texture, const 
     };
     if (project_->editingSteps() == 0) {
         auto pushed =
-            project_->pushEdit(uneditedTexture_, std::nullopt, sized(loadedMetadata_, pixelSize(*uneditedTexture_)));
+            project_->pushEdit(uneditedTexture_, std::nullopt, sized(loadedMetadata_, pixelSize(*uneditedTexture_)),
+                               prepared.unedited);
         if (!pushed) return failed(pushed);
     }
     // A project stored nowhere yet is filed before its edit, so that storing the edit's record is
@@ -155,7 +210,7 @@ pf::Status QVSession::pushEdit(const std::shared_ptr<MVTexture>& texture, const 
             project_->forgetUnrecordedHistory();
             return failed(filed);
         }
-    auto pushed = project_->pushEdit(texture, description, sized(metadata(), pixelSize(*texture)));
+    auto pushed = project_->pushEdit(texture, description, sized(metadata(), pixelSize(*texture)), prepared.edited);
     if (!pushed) {
         if (filedForEdit)
             if (auto removed = unsavedProjects_->removeProject(project_); !removed)

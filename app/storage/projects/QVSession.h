@@ -12,6 +12,7 @@
 #include "platform/runtime/Observation.h"
 
 class MVTexture;
+struct MVEncodedTextureContents;
 class QVImageRequestOperation;
 class QVKeyProjects;
 class QVProject;
@@ -77,6 +78,19 @@ public:
     bool hasEdits() const;
 
     pf::Status pushEdit(const std::shared_ptr<MVTexture>& texture, const std::string& description);
+    // The files a push of the texture writes, made ahead: the edited texture's and, before the
+    // first edit, the unedited photo's.
+    struct PreparedEdit {
+        std::shared_ptr<const MVEncodedTextureContents> edited;
+        std::shared_ptr<const MVEncodedTextureContents> unedited;
+    };
+    // Reads and encodes them on the GPU queue's thread, so that the push itself only writes
+    // files and records; the completion runs on the main queue, unless the session has gone. The
+    // textures must not change until then.
+    void prepareEdit(const std::shared_ptr<MVTexture>& texture,
+                     std::function<void(pf::Result<PreparedEdit>)> completion);
+    pf::Status pushEdit(const std::shared_ptr<MVTexture>& texture, const std::string& description,
+                        const PreparedEdit& prepared);
     // Nothing to undo or redo is no error. A failed read keeps the main-screen texture and the
     // position and returns the error.
     pf::Status undoEdit();

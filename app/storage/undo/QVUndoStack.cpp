@@ -18,7 +18,8 @@ QVUndoStack::~QVUndoStack() {
 }
 
 pf::Result<std::shared_ptr<QVUndoStack>> QVUndoStack::initWithPath(std::shared_ptr<QVFilePath> path, bool cleanAfterUse,
-                                                                   const pf::Dictionary& initialItem) {
+                                                                   const pf::Dictionary& initialItem,
+                                                                   const QVUndoStackObject::ImageWriter& writer) {
     auto stack = std::make_shared<QVUndoStack>();
     stack->setPath(std::move(path));
     stack->setCleanAfterUse(cleanAfterUse);
@@ -38,7 +39,7 @@ pf::Result<std::shared_ptr<QVUndoStack>> QVUndoStack::initWithPath(std::shared_p
         if (error) MVLogError("Error creating undo stack directory: %s", error.message().c_str());
     }
     stack->ownsFolder_ = true;
-    if (auto pushed = stack->pushItem(initialItem); !pushed) return pushed.error();
+    if (auto pushed = stack->pushItem(initialItem, writer); !pushed) return pushed.error();
     return stack;
 }
 
@@ -51,16 +52,18 @@ std::string QVUndoStack::freshIdentifier(std::size_t position) const {
     return identifier;
 }
 
-pf::Status QVUndoStack::pushItem(const pf::Dictionary& item) {
-    auto staged = stagePushItem(item);
+pf::Status QVUndoStack::pushItem(const pf::Dictionary& item, const QVUndoStackObject::ImageWriter& writer) {
+    auto staged = stagePushItem(item, writer);
     if (!staged) return staged.error();
     commitPush(*staged);
     return {};
 }
 
-pf::Result<QVUndoStack::StagedPush> QVUndoStack::stagePushItem(const pf::Dictionary& item) {
+pf::Result<QVUndoStack::StagedPush> QVUndoStack::stagePushItem(const pf::Dictionary& item,
+                                                               const QVUndoStackObject::ImageWriter& writer) {
     const std::size_t position = itemIndex();
-    auto stored = QVUndoStackObject::initWithDictionary(item, path(), freshIdentifier(position));
+    auto stored = writer ? QVUndoStackObject::initWithDictionary(item, path(), freshIdentifier(position), writer)
+                         : QVUndoStackObject::initWithDictionary(item, path(), freshIdentifier(position));
     if (!stored) return stored.error();
     StagedPush push;
     push.previousStack = stack();

@@ -37,10 +37,12 @@ public:
 
     // Prepares the folder and stores the initial item. Anything but a folder at the folder's path
     // is refused with an error ("Undo stack path exists, but is a file", logged) and left as it is.
+    // A writer, when given, writes the item's images (see QVUndoStackObject::initWithDictionary).
     static pf::Result<std::shared_ptr<QVUndoStack>> initWithPath(std::shared_ptr<QVFilePath> path, bool cleanAfterUse,
-                                                                 const pf::Dictionary& initialItem);
+                                                                 const pf::Dictionary& initialItem,
+                                                                 const QVUndoStackObject::ImageWriter& writer = nullptr);
 
-    pf::Status pushItem(const pf::Dictionary& item);
+    pf::Status pushItem(const pf::Dictionary& item, const QVUndoStackObject::ImageWriter& writer = nullptr);
 
     // A push whose new item is written and in the stack, while the items it dropped still have
     // their files. Exactly one of commitPush (deletes the dropped items' files) and revertPush
@@ -51,7 +53,8 @@ public:
         std::vector<std::shared_ptr<QVUndoStackObject>> dropped;
         std::shared_ptr<QVUndoStackObject> added;
     };
-    pf::Result<StagedPush> stagePushItem(const pf::Dictionary& item);
+    pf::Result<StagedPush> stagePushItem(const pf::Dictionary& item,
+                                         const QVUndoStackObject::ImageWriter& writer = nullptr);
     void commitPush(StagedPush& push);
     void revertPush(StagedPush& push);
     // Nothing (no error) when there is nothing to undo or redo.

@@ -47,8 +47,10 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Screen.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/runtime/Injector.h"
 #include "platform/runtime/InjectorModule.h"
+#include "platform/ui/views/Application.h"
 #include "platform/ui/containers/CollectionViewCell.h"
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "platform/ui/render/Compositor.h"
@@ -428,11 +430,19 @@ TEST_F(QVFeatureViewControllerTest, AValueDragProcessesToTheScreenAndRendersOnce
 class AcceptLog : public QVFeatureViewControllerDelegate {
 public:
     void featureViewControllerRejectedChanges(QVFeatureViewController&) override {}
-    void featureViewControllerAcceptedChanges(QVFeatureViewController&, const std::shared_ptr<MVTexture>& texture,
+    void featureViewControllerAcceptedChanges(QVFeatureViewController& screen, const std::shared_ptr<MVTexture>& texture,
                                               bool) override {
         edited = texture;
+        ++accepts;
+        moduleInstalledWhenTold = pf::Injector::defaultInjector()->get<QVPresetNamingStrategy>() != nullptr;
+        contextCurrentWhenTold = MVGLContext::currentContext() == screen.mvView()->context();
+        touchesWaitedWhenTold = pf::Application::shared().isIgnoringInteractionEvents();
     }
     std::shared_ptr<MVTexture> edited;
+    int accepts = 0;
+    bool moduleInstalledWhenTold = true;
+    bool contextCurrentWhenTold = false;
+    bool touchesWaitedWhenTold = true;
 };
 
 // A processor that can draw the screen itself renders no full-size result until one is asked
@@ -465,10 +475,23 @@ TEST_F(QVFeatureViewControllerTest, TheFullSizeResultIsRenderedOnlyWhenAskedFor)
     screen->stateBarViewItemTouchedUp(*screen->stateBar(), QVStateBarItemCompare);
     EXPECT_GT(maxDifference(original(area), fromScreenPass(area)), 10) << "the canvas shows the processed photo";
 
+    // The accept renders the full-size result on the GPU queue's thread: the delegate hears of it
+    // once it is there, touches waiting meanwhile, and a second tap meanwhile adds nothing.
     auto accepted = std::make_shared<AcceptLog>();
     screen->setDelegate(accepted);
     screen->featureTopBarDidAcceptChanges(*screen->topBar());
     EXPECT_FALSE(screen->featureTextureBehindScreen());
+    EXPECT_TRUE(screen->isAcceptRenderingInBackground());
+    EXPECT_TRUE(pf::Application::shared().isIgnoringInteractionEvents());
+    EXPECT_EQ(accepted->accepts, 0);
+    screen->featureTopBarDidAcceptChanges(*screen->topBar());
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return accepted->accepts > 0; }, 60)) << "the accept never arrives";
+    frame();
+    EXPECT_EQ(accepted->accepts, 1);
+    EXPECT_FALSE(screen->isAcceptRenderingInBackground());
+    EXPECT_FALSE(accepted->moduleInstalledWhenTold) << "the screen's module leaves before the delegate hears";
+    EXPECT_TRUE(accepted->contextCurrentWhenTold) << "the delegate is told with the canvas's context back";
+    EXPECT_FALSE(accepted->touchesWaitedWhenTold);
     ASSERT_NE(accepted->edited, nullptr);
     EXPECT_LE(maxDifference(accepted->edited->image(), directRender()), 1);
 
@@ -482,6 +505,31 @@ TEST_F(QVFeatureViewControllerTest, TheFullSizeResultIsRenderedOnlyWhenAskedFor)
         return cv::mean(difference.reshape(1))[0];
     };
     EXPECT_LT(meanDifference(fromTexture, fromScreenPass), 0.5 * meanDifference(fromTexture, original));
+}
+
+// A screen that goes while its accept renders in the background (its owner dropped it) waits for
+// the rendering before its processor goes, gives the context back and lets touches in; the
+// delegate hears nothing.
+TEST_F(QVFeatureViewControllerTest, AScreenThatGoesWhileItsAcceptRendersEndsTheRenderingFirst) {
+    screen = std::make_shared<ClarityScreen>(session);
+    open();
+    clarity()->setClarity(0.8);
+    screen->mvView()->setNeedsDisplayContent();
+    frame();
+    ASSERT_TRUE(screen->featureTextureBehindScreen());
+    auto accepted = std::make_shared<AcceptLog>();
+    screen->setDelegate(accepted);
+    screen->featureTopBarDidAcceptChanges(*screen->topBar());
+    ASSERT_TRUE(screen->isAcceptRenderingInBackground());
+    EXPECT_NE(MVGLContext::currentContext(), context) << "the canvas's context is lent meanwhile";
+
+    window->setRootViewController(nullptr);
+    screen.reset();
+    EXPECT_EQ(MVGLContext::currentContext(), context);
+    EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
+    pf::RunLoop::main()->runUntilIdle();
+    frame();
+    EXPECT_EQ(accepted->accepts, 0);
 }
 
 // Both size-class layouts: in portrait the top bar across the top, the toolbars across the

@@ -34,6 +34,7 @@
 #include "app/storage/projects/QVSession.h"
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
 #include "app/toolbars/bars/QVStateBarHidingBehavior.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Screen.h"
@@ -417,6 +418,8 @@ TEST_F(QVFeatureScreenUndoTest, AcceptAndRejectEndTheScreen) {
         }
         const cv::Mat expected = c.edit ? renderAtClarity(clarity()) : photo;
         screen->featureTopBarDidAcceptChanges(*screen->topBar());
+        // A full-size result left behind the screen renders in the background first.
+        ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return log->accepted > 0; }, 60));
         ASSERT_EQ(log->accepted, 1);
         EXPECT_EQ(log->rejected, 0);
         EXPECT_FALSE(log->moduleInstalledWhenTold);
@@ -678,6 +681,7 @@ TEST_F(QVFeatureScreenUndoTest, AModelWithoutUndoFunctionalityHasNoHistory) {
     press(QVStateBarItemUndo);  // nothing to walk: nothing happens
     EXPECT_GT(screen->imageProcessor()->inputModel().get("sharpen").doubleValue(), 0);
     screen->featureTopBarDidAcceptChanges(*screen->topBar());
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return log->accepted > 0; }, 60));
     EXPECT_EQ(log->accepted, 1);
     EXPECT_TRUE(log->changed);
 }

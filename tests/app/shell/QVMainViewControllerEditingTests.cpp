@@ -148,6 +148,13 @@ protected:
     void settle() {
         for (int i = 0; i < 60; ++i) advance(1.0 / 60);
     }
+    // Hands an accepted result to the main screen as the feature screen does, and runs until the
+    // main screen has made its files and kept it, or refused it.
+    void accept(QVFeatureViewController& screen, bool changed) {
+        main->featureViewControllerAcceptedChanges(screen, screen.featureTexture(), changed);
+        ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !main->isKeepingAcceptedEdit(); }, 60))
+            << "the accepted edit is never kept";
+    }
     pf::Point paneCenter(const pf::Rect& rect) const {
         const pf::Rect r = main->pane->containerView()->tableView()->convertRectToView(rect, nullptr);
         return {r.midX(), r.midY()};
@@ -220,7 +227,7 @@ TEST_F(QVMainViewControllerEditingTest, TheClarityRoadFromThePaneToOneSessionEdi
     ASSERT_GT(qvtest::largestDifference(edited, original), 10);
 
     // What the feature screen's accept hands back.
-    main->featureViewControllerAcceptedChanges(*screen, screen->featureTexture(), true);
+    accept(*screen, true);
     EXPECT_TRUE(main->moduleInstalled);
     EXPECT_EQ(session->project()->editingSteps(), 2u) << "the original and one edit";
     EXPECT_EQ(session->project()->descriptionOfEditingStepAtIndex(1), std::optional<std::string>("Clarity"));
@@ -326,7 +333,7 @@ TEST_F(QVMainViewControllerEditingTest, AFailedPushKeepsTheFeatureScreenUpWithIt
     screen->restoreInjector();
     screen->progressAnimationBehavior()->startAnimation();
     advance(0.8);
-    main->featureViewControllerAcceptedChanges(*screen, screen->featureTexture(), true);
+    accept(*screen, true);
     settle();
     EXPECT_FALSE(screen->progressAnimationBehavior()->isProgressAnimationVisible());
     EXPECT_EQ(main->presentedViewController(), screen) << "the feature screen stays up";
@@ -346,7 +353,7 @@ TEST_F(QVMainViewControllerEditingTest, AFailedPushKeepsTheFeatureScreenUpWithIt
     settle();
     std::filesystem::remove(sessions);
     screen->restoreInjector();
-    main->featureViewControllerAcceptedChanges(*screen, screen->featureTexture(), true);
+    accept(*screen, true);
     settle();
     EXPECT_EQ(session->project()->editingSteps(), 2u);
     EXPECT_EQ(main->presentedViewController(), nullptr);
@@ -361,7 +368,7 @@ TEST_F(QVMainViewControllerEditingTest, AcceptingUnchangedPushesNothingAndTheOve
     auto screen = clarityScreen();
     ASSERT_NE(screen, nullptr);
     screen->restoreInjector();
-    main->featureViewControllerAcceptedChanges(*screen, screen->featureTexture(), false);
+    accept(*screen, false);
     settle();
     EXPECT_EQ(session->project()->editingSteps(), 0u);
     EXPECT_TRUE(main->stateBar->isItemHidden(QVStateBarItemUndo));
@@ -466,7 +473,7 @@ TEST_F(QVMainViewControllerEditingTest, TheBlackAndWhiteAndAnalogRoadsEndInOneSe
         const cv::Mat edited = screen->featureTexture()->image();
         ASSERT_GT(qvtest::largestDifference(edited, previous), 10) << road.description;
 
-        main->featureViewControllerAcceptedChanges(*screen, screen->featureTexture(), true);
+        accept(*screen, true);
         ++steps;
         EXPECT_EQ(session->project()->editingSteps(), steps);
         EXPECT_EQ(session->project()->descriptionOfEditingStepAtIndex(steps - 1),

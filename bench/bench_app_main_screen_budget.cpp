@@ -1,0 +1,380 @@
+// What a user waits for on the application's own main screen over a 4000 × 3000 photo, each beside
+// a GPU copy of the photo's texture (the same bytes) timed in the same run, with the longest time
+// the main thread went without turning its run loop (a beat queued on the main queue every
+// millisecond; `longest_stall_ms`):
+//   - accepting a Clarity edit: from the tap on ✓ until the feature screen has gone and the main
+//     screen has drawn the accepted photo;
+//   - opening B&W, Analog and Clarity from the main screen: from the press in the features pane
+//     until the screen is up, still, with its preset thumbnails;
+//   - launching with a 4000 × 3000 current photo, until the main screen has drawn it (beside
+//     OpenCV's decode of the file);
+// The application is launched as the program launches it (QVAppDelegate, the real main screen and
+// its modules), in an offscreen window whose frames the display link drives.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
+#include <unistd.h>
+
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGLSync.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "app/feature/behaviors/QVValueAdjustBehavior.h"
+#include "app/feature/model/QVFeature.h"
+#include "app/feature/model/QVFeatureClasses.h"
+#include "app/feature/screen/QVFeatureViewController.h"
+#include "app/features/tone/QVToneFeatureClasses.h"
+#include "app/shell/launch/QVAppDelegate.h"
+#include "app/shell/launch/QVHeadlessRun.h"
+#include "app/shell/root/QVRootViewController.h"
+#include "app/shell/screen/QVMainViewController.h"
+#include "app/storage/projects/QVProject.h"
+#include "app/storage/projects/QVSession.h"
+#include "platform/ui/input/GestureRecognizer.h"
+#include "app/toolbars/bars/QVFeatureTopBarView.h"
+#include "bench/ProcessorBenchSupport.h"
+#include "bench/RatioReporter.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/runtime/Injector.h"
+#include "platform/ui/render/RenderServer.h"
+#include "platform/ui/views/Window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+namespace bench_app_main_screen_budget {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kTimeout = 120;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The longest gap between two turns of the main queue while it runs.
+class StallMonitor {
+public:
+    StallMonitor() {
+        last_ = Clock::now();
+        running_ = std::make_shared<bool>(true);
+        beat();
+    }
+    ~StallMonitor() { stop(); }
+    // The longest gap so far, the gap up to now included.
+    double stop() {
+        if (*running_) {
+            longest_ = std::max(longest_, msSince(last_));
+            *running_ = false;
+        }
+        return longest_;
+    }
+
+private:
+    void beat() {
+        auto running = running_;
+        pf::DispatchQueue::main()->after(0.001, [this, running] {
+            if (!*running) return;
+            longest_ = std::max(longest_, msSince(last_));
+            last_ = Clock::now();
+            beat();
+        });
+    }
+    Clock::time_point last_;
+    double longest_ = 0;
+    std::shared_ptr<bool> running_;
+};
+
+bool still() {
+    auto& server = pf::RenderServer::shared();
+    return !server.hasAnimations() && !server.isFrameScheduled();
+}
+
+struct App {
+    fs::path root;
+    fs::path photo;
+    std::shared_ptr<pf::Injector> previousInjector;
+    std::shared_ptr<QVAppDelegate> delegate;
+    std::shared_ptr<QVMainViewController> main;
+    std::string problem;
+
+    App() {
+        pf::RunLoop::declareMainThread();
+        QVFeatureRegisterClasses();
+        QVToneFeaturesRegisterClasses();
+        root = fs::temp_directory_path() / ("bench-main-budget-" + std::to_string(::getpid()));
+        fs::create_directories(root);
+        photo = root / "photo-4000x3000.jpg";
+        cv::Mat rgba = procbench::photoSizedImage(), bgr;
+        cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
+        cv::imwrite(photo.string(), bgr, {cv::IMWRITE_JPEG_QUALITY, 92});
+        pf::AppFolders::setRootOverride(root / "home");
+        previousInjector = pf::Injector::defaultInjector();
+        delegate = std::make_shared<QVAppDelegate>();
+        if (pf::Status launched = delegate->applicationDidFinishLaunching(); !launched) {
+            problem = launched.error().debugDescription();
+            return;
+        }
+        main = QVHeadlessRun::mainScreen(*delegate);
+        auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
+        if (!opened) {
+            problem = opened.error().debugDescription();
+            return;
+        }
+        if (auto settled = QVHeadlessRun::waitUntilSettled(*delegate, kTimeout, *opened); !settled)
+            problem = settled.error().debugDescription();
+    }
+    ~App() {
+        if (delegate) {
+            delegate->applicationWillTerminate();
+            if (auto window = delegate->window()) {
+                window->setRootViewController(nullptr);
+                window->setHidden(true);
+            }
+        }
+        main.reset();
+        delegate.reset();
+        pf::RunLoop::main()->runUntilIdle();
+        pf::Injector::setDefaultInjector(previousInjector);
+        MVGLContext::setCurrentContext(nullptr);
+        pf::AppFolders::setRootOverride(std::nullopt);
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    // A GPU copy of the session's photo, finished.
+    double copyPassMs() {
+        auto photoTexture = main->session()->mainScreenTexture();
+        const auto start = Clock::now();
+        auto copy = photoTexture->clone();
+        MVGLSync::insert()->clientWait();
+        return msSince(start);
+    }
+    bool atRest() {
+        return main->session() && !main->featureViewController() &&
+               !delegate->rootViewController()->presentedViewController() && still();
+    }
+};
+
+// One launch for the file's benchmarks; it ends in the finish hook, before the process exits.
+std::unique_ptr<App>& launched() {
+    static std::unique_ptr<App> a;
+    return a;
+}
+App& app() {
+    if (!launched()) launched() = std::make_unique<App>();
+    return *launched();
+}
+
+void reportRatio(benchmark::State& state, double totalMs, double copyMs, double longestStallMs) {
+    const auto n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["ms"] = totalMs / n;
+    state.counters["copy_ms"] = copyMs / n;
+    state.counters["ratio"] = copyMs > 0 ? totalMs / copyMs : 0;
+    state.counters["longest_stall_ms"] = longestStallMs;
+}
+
+void BM_AcceptFromMainScreen_4000x3000(benchmark::State& state) {
+    auto& a = app();
+    if (!a.problem.empty()) {
+        state.SkipWithError(a.problem.c_str());
+        return;
+    }
+    double totalMs = 0, copyMs = 0, longestStall = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (auto opened = QVHeadlessRun::openFeature(*a.delegate, "Clarity", kTimeout); !opened) {
+            state.SkipWithError(opened.error().debugDescription().c_str());
+            break;
+        }
+        auto screen = a.main->featureViewController();
+        screen->setSelectedItem(screen->model()->itemForKeyPath("Adjust.Clarity"));
+        auto& drag = *screen->adjustBehavior();
+        drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
+        drag.mvViewPanned(pf::GestureRecognizerState::Changed, {60, 0});
+        drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
+        pf::RunLoop::main()->runUntil(still, kTimeout);
+        const auto steps = a.main->session()->project()->editingSteps();
+        state.ResumeTiming();
+
+        const auto start = Clock::now();
+        double stall = 0;
+        {
+            StallMonitor monitor;
+            screen->featureTopBarDidAcceptChanges(*screen->topBar());
+            screen.reset();
+            const bool done = pf::RunLoop::main()->runUntil([&] { return a.atRest(); }, kTimeout);
+            pf::RenderServer::shared().renderFrame();
+            MVGLSync::insert()->clientWait();
+            stall = monitor.stop();
+            if (!done || a.main->session()->project()->editingSteps() <= steps) {
+                state.SkipWithError("the accepted edit did not reach the main screen");
+                break;
+            }
+        }
+        const double ms = msSince(start);
+        state.SetIterationTime(ms / 1000);
+        totalMs += ms;
+        longestStall = std::max(longestStall, stall);
+        copyMs += a.copyPassMs();
+    }
+    reportRatio(state, totalMs, copyMs, longestStall);
+}
+BENCHMARK(BM_AcceptFromMainScreen_4000x3000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// state.range(0): 0 Clarity, 1 B&W, 2 Analog.
+void BM_OpenFromMainScreen_4000x3000(benchmark::State& state) {
+    static const char* const kFeatures[] = {"Clarity", "BW", "Analog"};
+    const std::string feature = kFeatures[state.range(0)];
+    state.SetLabel(feature);
+    auto& a = app();
+    if (!a.problem.empty()) {
+        state.SkipWithError(a.problem.c_str());
+        return;
+    }
+    double totalMs = 0, copyMs = 0, longestStall = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        double stall = 0;
+        {
+            StallMonitor monitor;
+            if (auto opened = QVHeadlessRun::openFeature(*a.delegate, feature, kTimeout); !opened) {
+                state.SkipWithError(opened.error().debugDescription().c_str());
+                break;
+            }
+            MVGLSync::insert()->clientWait();
+            stall = monitor.stop();
+        }
+        const double ms = msSince(start);
+        state.SetIterationTime(ms / 1000);
+        totalMs += ms;
+        longestStall = std::max(longestStall, stall);
+        state.PauseTiming();
+        if (auto screen = a.main->featureViewController()) screen->featureTopBarDidRejectChanges(*screen->topBar());
+        pf::RunLoop::main()->runUntil([&] { return a.atRest(); }, kTimeout);
+        state.ResumeTiming();
+        copyMs += a.copyPassMs();
+    }
+    reportRatio(state, totalMs, copyMs, longestStall);
+}
+BENCHMARK(BM_OpenFromMainScreen_4000x3000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2);
+
+// Launching the application whose current photo (the project it had open when it quit) is a
+// 4000 x 3000 photo, from the delegate's launch until the main screen has drawn the photo; beside
+// OpenCV's decode of the same file in the same run. Each launch is a fresh delegate over the same
+// folders, as a user quits and starts the program again.
+void BM_LaunchWithCurrentPhoto_4000x3000(benchmark::State& state) {
+    // This benchmark launches on its own: the other benchmarks' launch ends first.
+    launched().reset();
+    const fs::path root = fs::temp_directory_path() / ("bench-launch-current-" + std::to_string(::getpid()));
+    fs::create_directories(root);
+    const fs::path photo = root / "photo-4000x3000.jpg";
+    {
+        cv::Mat rgba = procbench::photoSizedImage(), bgr;
+        cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
+        cv::imwrite(photo.string(), bgr, {cv::IMWRITE_JPEG_QUALITY, 92});
+    }
+    pf::AppFolders::setRootOverride(root / "home");
+    auto previous = pf::Injector::defaultInjector();
+    const auto quit = [&](std::shared_ptr<QVAppDelegate>& delegate) {
+        delegate->applicationWillTerminate();
+        if (auto window = delegate->window()) {
+            window->setRootViewController(nullptr);
+            window->setHidden(true);
+        }
+        delegate.reset();
+        pf::RunLoop::main()->runUntilIdle();
+        pf::Injector::setDefaultInjector(previous);
+        MVGLContext::setCurrentContext(nullptr);
+    };
+    std::string problem;
+    {
+        // The first run opens the photo, which becomes the current photo of the next starts.
+        auto delegate = std::make_shared<QVAppDelegate>();
+        if (pf::Status launched = delegate->applicationDidFinishLaunching(); !launched)
+            problem = launched.error().debugDescription();
+        auto opened = problem.empty() ? QVHeadlessRun::openPhoto(*delegate, photo)
+                                      : pf::Result<std::shared_ptr<pf::Object>>(pf::Error("bench", 1, problem));
+        if (!opened)
+            problem = opened.error().debugDescription();
+        else if (auto settled = QVHeadlessRun::waitUntilSettled(*delegate, kTimeout, *opened); !settled)
+            problem = settled.error().debugDescription();
+        quit(delegate);
+    }
+    double decodeMs = 0, longestStall = 0;
+    for (auto _ : state) {
+        if (!problem.empty()) {
+            state.SkipWithError(problem.c_str());
+            break;
+        }
+        double stall = 0;
+        const auto start = Clock::now();
+        auto delegate = std::make_shared<QVAppDelegate>();
+        bool shown = false;
+        {
+            StallMonitor monitor;
+            if (delegate->applicationDidFinishLaunching()) {
+                auto main = QVHeadlessRun::mainScreen(*delegate);
+                shown = pf::RunLoop::main()->runUntil(
+                    [&] {
+                        auto session = main->session();
+                        return session && session->mainScreenTexture() &&
+                               session->mainScreenTexture()->size() == cv::Size2d(4000, 3000) &&
+                               !main->activeImageRequestOperation();
+                    },
+                    kTimeout);
+                pf::RenderServer::shared().renderFrame();
+                MVGLSync::insert()->clientWait();
+            }
+            stall = monitor.stop();
+        }
+        const double ms = msSince(start);
+        state.SetIterationTime(ms / 1000);
+        longestStall = std::max(longestStall, stall);
+        state.PauseTiming();
+        quit(delegate);
+        const auto decodeStart = Clock::now();
+        benchmark::DoNotOptimize(cv::imread(photo.string(), cv::IMREAD_COLOR).data);
+        decodeMs += msSince(decodeStart);
+        state.ResumeTiming();
+        if (!shown) {
+            state.SkipWithError("the main screen did not show the current photo");
+            break;
+        }
+    }
+    const auto n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["decode_ms"] = decodeMs / n;
+    state.counters["longest_stall_ms"] = longestStall;
+    pf::AppFolders::setRootOverride(std::nullopt);
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
+BENCHMARK(BM_LaunchWithCurrentPhoto_4000x3000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void report_bench_app_main_screen_budget(benchsupport::RatioReporter& r) {
+    r.heading("\nOn the application's main screen over a 4000 x 3000 photo (ratios to a GPU copy of the photo are "
+              "the benchmarks' `ratio` counters; `longest_stall_ms` is the longest main-thread stall):\n");
+    for (const auto& [name, ms] : r.timesByRun)
+        if (name.find("MainScreen_4000x3000") != std::string::npos || name.find("LaunchWithCurrentPhoto") == 0)
+            r.line("%-50s %9.1f ms\n", name.c_str(), ms);
+}
+
+const bool bench_app_main_screen_budgetHooks = benchsupport::addFileHooks({
+    .report = report_bench_app_main_screen_budget,
+    .finish = [] { launched().reset(); },
+});
+
+}  // namespace bench_app_main_screen_budget
+}  // namespace
