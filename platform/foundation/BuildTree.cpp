@@ -18,10 +18,12 @@ const std::optional<BuildTree>& BuildTree::ofThisProgram() {
 
 std::optional<BuildTree> BuildTree::findFrom(const std::filesystem::path& folder) {
     std::error_code error;
-    for (auto dir = std::filesystem::absolute(folder, error).lexically_normal(); !error && !dir.empty();
-         dir = dir.parent_path()) {
+    const auto start = std::filesystem::absolute(folder, error).lexically_normal();
+    if (error) return std::nullopt;
+    for (auto dir = start; !dir.empty(); dir = dir.parent_path()) {
         const auto candidate = dir / FileName;
-        if (std::filesystem::is_regular_file(candidate, error)) {
+        std::error_code missing;  // a folder without the file is no error: the search goes on
+        if (std::filesystem::is_regular_file(candidate, missing)) {
             std::ifstream in(candidate, std::ios::binary);
             std::ostringstream text;
             text << in.rdbuf();
