@@ -22,6 +22,7 @@
 #include "app/library/grid/QVPhotosDataSource.h"
 #include "app/library/grid/QVPhotosViewController.h"
 #include "app/library/items/QVFeaturePhotosCategory.h"
+#include "bench/BenchPaths.h"
 #include "bench/RatioReporter.h"
 #include "bench/UIBenchSupport.h"
 #include "platform/foundation/RunLoop.h"
@@ -55,7 +56,7 @@ struct DrawerLibrary {
         folder = fs::temp_directory_path() / ("quarvel-bench-drawer-" + std::to_string(::getpid()));
         const fs::path roll = folder / pf::PhotoLibrary::CameraRollFolderName;
         fs::create_directories(roll);
-        const fs::path fixtures = fs::path(QV_SOURCE_DIR) / "tests/fixtures/photos";
+        const fs::path fixtures = fs::path(benchsupport::sourceDir()) / "tests/fixtures/photos";
         const char* sources[] = {"fruits.jpg", "building.jpg", "leuvenA.jpg"};
         for (int i = 0; i < kCameraRollPhotos; ++i) {
             const fs::path name = roll / ("IMG_" + std::to_string(10000 + i) + ".jpg");

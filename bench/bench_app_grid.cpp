@@ -17,6 +17,7 @@
 #include "app/library/collections/QVFileAssetCollection.h"
 #include "app/library/grid/QVPhotosDataSource.h"
 #include "app/library/grid/QVPhotosViewController.h"
+#include "bench/BenchPaths.h"
 #include "bench/RatioReporter.h"
 #include "bench/UIBenchSupport.h"
 #include "platform/foundation/RunLoop.h"
@@ -39,7 +40,7 @@ struct Library {
     Library() {
         folder = fs::temp_directory_path() / ("quarvel-bench-grid-" + std::to_string(::getpid()));
         fs::create_directories(folder);
-        const fs::path fixtures = fs::path(QV_SOURCE_DIR) / "tests/fixtures/photos";
+        const fs::path fixtures = fs::path(benchsupport::sourceDir()) / "tests/fixtures/photos";
         const char* sources[] = {"fruits.jpg", "building.jpg", "leuvenA.jpg"};
         for (int i = 0; i < kLibraryPhotos; ++i) {
             const fs::path name = folder / ("IMG_" + std::to_string(10000 + i) + ".jpg");

@@ -28,6 +28,7 @@
 #include "app/storage/database/QVSQLiteConnectionManager.h"
 #include "app/storage/database/QVSQLiteStorageManager.h"
 #include "app/storage/database/QVStorageKeys.h"
+#include "bench/BenchPaths.h"
 #include "bench/RatioReporter.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
@@ -41,7 +42,7 @@ namespace fs = std::filesystem;
 
 fs::path resources() {
     const char* named = std::getenv(pf::Bundle::ResourcesEnvironmentVariable);
-    return named && *named ? fs::path(named) : fs::path(QV_SOURCE_DIR) / "resources";
+    return named && *named ? fs::path(named) : fs::path(benchsupport::sourceDir()) / "resources";
 }
 
 // The media the shipped documents name.
@@ -97,7 +98,7 @@ struct Folders {
 };
 
 qvtest::LoopbackHttpServer& server() {
-    static qvtest::LoopbackHttpServer shared(resources(), fs::path(QV_SOURCE_DIR) / "tests/support/loopback_http_server.py");
+    static qvtest::LoopbackHttpServer shared(resources(), fs::path(benchsupport::sourceDir()) / "tests/support/loopback_http_server.py");
     return shared;
 }
 

@@ -10,6 +10,7 @@
 
 #include "MVEngine/storage/MVImageLoader.h"
 #include "app/help/resources/QVRemoteResourcesProvider.h"
+#include "bench/BenchPaths.h"
 #include "bench/RatioReporter.h"
 
 namespace {
@@ -21,7 +22,7 @@ constexpr int kImages = 20;
 const std::vector<std::vector<std::uint8_t>>& bodies() {
     static const auto list = [] {
         std::vector<std::vector<std::uint8_t>> out;
-        const cv::Mat photo = cv::imread(std::string(QV_SOURCE_DIR) + "/tests/fixtures/photos/fruits.jpg");
+        const cv::Mat photo = cv::imread(std::string(benchsupport::sourceDir()) + "/tests/fixtures/photos/fruits.jpg");
         for (int i = 0; i < kImages; ++i) {
             cv::Mat picture;
             const int x = (i * 37) % std::max(1, photo.cols - 640), y = (i * 23) % std::max(1, photo.rows - 480);

@@ -37,6 +37,7 @@
 #include "app/shell/launch/QVHeadlessRun.h"
 #include "app/shell/root/QVWindow.h"
 #include "app/shell/screen/QVMainViewController.h"
+#include "bench/BenchPaths.h"
 #include "bench/RatioReporter.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
@@ -211,8 +212,11 @@ bool runProcess(const std::vector<std::string>& args, const std::vector<std::str
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-#ifdef QV_QUARVEL_PATH
 void BM_LaunchFromExecToTheDrawnPhoto_Quarvel(benchmark::State& state) {
+    if (benchsupport::quarvelExecutable().empty()) {
+        state.SkipWithError("this build has no application program");
+        return;
+    }
     auto& f = fixture();
     const fs::path shot = f.root / "launch.png";
     for (auto _ : state) {
@@ -221,7 +225,7 @@ void BM_LaunchFromExecToTheDrawnPhoto_Quarvel(benchmark::State& state) {
         fs::create_directories(store);
         state.ResumeTiming();
         // Headless, as in the tests: the same work as a window up to its first frame.
-        const bool ran = runProcess({QV_QUARVEL_PATH, "--screenshot", shot.string()},
+        const bool ran = runProcess({benchsupport::quarvelExecutable(), "--screenshot", shot.string()},
                                     {"QUARVEL_ROOT=" + store.string(), "QUARVEL_RESOURCES=" + f.bundle.string(),
                                      "EGL_PLATFORM=surfaceless"});
         state.PauseTiming();
@@ -236,7 +240,6 @@ void BM_LaunchFromExecToTheDrawnPhoto_Quarvel(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LaunchFromExecToTheDrawnPhoto_Quarvel)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-#endif
 
 void BM_ProcessStart_True(benchmark::State& state) {
     for (auto _ : state)

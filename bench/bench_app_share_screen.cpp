@@ -37,6 +37,7 @@
 #include "app/shell/launch/QVHeadlessRun.h"
 #include "app/shell/root/QVWindow.h"
 #include "app/shell/screen/QVMainViewController.h"
+#include "bench/BenchPaths.h"
 #include "bench/ExportBenchSupport.h"
 #include "bench/GpuBenchSupport.h"
 #include "bench/RatioReporter.h"
@@ -74,7 +75,7 @@ struct LaunchedApplication {
         pf::AppFolders::setRootOverride(root);
         delegate = std::make_shared<QVAppDelegate>();
         if (!delegate->applicationDidFinishLaunching()) return;
-        const fs::path photo = fs::path(QV_SOURCE_DIR) / "tests/fixtures/photos/building.jpg";
+        const fs::path photo = fs::path(benchsupport::sourceDir()) / "tests/fixtures/photos/building.jpg";
         auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
         if (!opened) return;
         ok = QVHeadlessRun::waitUntilSettled(*delegate, 60, *opened).ok();

@@ -21,6 +21,7 @@
 #include "app/tutorials/catalog/QVRemoteTutorialsProvider.h"
 #include "app/tutorials/catalog/QVTutorialsCatalogView.h"
 #include "app/tutorials/screens/QVTutorialViewController.h"
+#include "bench/BenchPaths.h"
 #include "bench/RatioReporter.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -68,7 +69,7 @@ struct Fixture {
         const std::string text = catalogText();
         catalog.assign(text.begin(), text.end());
         std::ofstream(folder / "v1.2.8" / "tutorials-en.json") << text;
-        const cv::Mat photo = cv::imread(std::string(QV_SOURCE_DIR) + "/tests/fixtures/photos/fruits.jpg");
+        const cv::Mat photo = cv::imread(std::string(benchsupport::sourceDir()) + "/tests/fixtures/photos/fruits.jpg");
         for (int s = 0; s < kSlides; ++s) {
             cv::Mat picture;
             const int x = (s * 41) % std::max(1, photo.cols - 640), y = (s * 29) % std::max(1, photo.rows - 480);

@@ -9,6 +9,7 @@
 #include "MVEngine/gpu/MVTexture.h"
 #include "app/vg/models/QVVGObjectModels.h"
 #include "app/vg/shapes/QVVGShape.h"
+#include "bench/BenchPaths.h"
 #include "bench/GpuBenchSupport.h"
 #include "bench/RatioReporter.h"
 #include "platform/foundation/Bundle.h"
@@ -17,7 +18,7 @@ namespace {
 namespace bench_app_vector_objects {
 
 std::filesystem::path decalPath() {
-    auto bundle = pf::Bundle::atPath(std::filesystem::path(QV_SOURCE_DIR) / "resources");
+    auto bundle = pf::Bundle::atPath(std::filesystem::path(benchsupport::sourceDir()) / "resources");
     return bundle ? QVVGShape::vectorFilePathForIdentifier(*bundle, "DecalNested").value_or("") : "";
 }
 

@@ -17,6 +17,7 @@
 #include "app/vg/models/QVVGObjectModels.h"
 #include "app/vg/rendering/QVVGRenderProcessor.h"
 #include "app/vg/shapes/QVVGShape.h"
+#include "bench/BenchPaths.h"
 #include "bench/GpuBenchSupport.h"
 #include "bench/RatioReporter.h"
 #include "platform/foundation/Bundle.h"
@@ -37,7 +38,7 @@ struct WholeCanvas : QVVGVisibleContentRectProvider {
 
 std::shared_ptr<QVVGObject> decal(double x, double y, double width) {
     QVVGRegisterClasses();
-    auto bundle = pf::Bundle::atPath(std::filesystem::path(QV_SOURCE_DIR) / "resources");
+    auto bundle = pf::Bundle::atPath(std::filesystem::path(benchsupport::sourceDir()) / "resources");
     const auto path = bundle ? QVVGShape::vectorFilePathForIdentifier(*bundle, "DecalNested").value_or("") : "";
     auto shape = QVVGShape::loadVGShapeOfType(QVVGObjectType(QVVGObjectTypeShape), path);
     if (!shape) return nullptr;

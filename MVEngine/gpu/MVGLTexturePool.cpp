@@ -125,8 +125,17 @@ unsigned MVGLTexturePool::take(const Key& key) {
         auto& entries = texturePoolEntries();
         dropTexturePoolOrphans(entries);
         const unsigned version = currentTexturePoolVersion();
+        // Storage whose last uses by another context have not all completed is left for later:
+        // a wait on the GPU does not order two contexts everywhere (llvmpipe rasterizes each
+        // context's flushed commands on threads of its own, and a fence not yet flushed orders
+        // nothing), and this context's writes could land before the other's earlier reads.
+        const auto usesDone = [](const MVGLTexturePoolEntry& entry) {
+            return std::all_of(entry.uses.begin(), entry.uses.end(), [](const std::shared_ptr<MVGLSync>& use) {
+                return use->insertedByCurrentContext() || use->isSignaled();
+            });
+        };
         auto it = std::find_if(entries.rbegin(), entries.rend(), [&](const MVGLTexturePoolEntry& entry) {
-            return entry.key == key && entry.version == version && entry.sharegroup.lock() == group;
+            return entry.key == key && entry.version == version && entry.sharegroup.lock() == group && usesDone(entry);
         });
         if (it == entries.rend()) return 0;
         found = std::move(*it);

@@ -54,8 +54,9 @@ public:
     static bool parkOffered(unsigned name);
 
     // A kept texture of the current share group with the key, kept by a context of the current
-    // context's version (whose internal formats it has), or 0. The texture is bound nowhere,
-    // its contents are undefined, and the current context waits on the GPU for its earlier uses.
+    // context's version (whose internal formats it has), or 0. Storage whose earlier uses by other
+    // contexts have not all completed is not handed out. The texture is bound nowhere, its
+    // contents are undefined, and the current context waits on the GPU for its earlier uses.
     static unsigned take(const Key& key);
     // take(), then the storage's level 0 cleared to transparent black in the current context, for
     // a texture that is not about to be overwritten whole. 0 when nothing is kept under the key.

@@ -132,6 +132,7 @@ bool MVGPUQueue::runSyncIfNotPaused(const WorkBlock& block, const FailureBlock& 
             auto self = std::static_pointer_cast<MVGPUQueue>(shared_from_this());
             // Counted until it has run, so that a pause that begins meanwhile lets it run first.
             ++admittedSyncRuns_;
+            pauseStateChanged_.notify_all();
             lowPriorityQueue_->async(group_, [self, block, done, sharedError] {
                 try {
                     done->set_value(self->executeBlock(block, sharedError.get()));
@@ -178,6 +179,7 @@ void MVGPUQueue::finishAdmittedSyncRun() {
     std::lock_guard guard(lock_);
     --admittedSyncRuns_;
     syncRunsFinished_.notify_all();
+    pauseStateChanged_.notify_all();
 }
 
 void MVGPUQueue::pauseWhileBlocking() {
@@ -191,6 +193,7 @@ void MVGPUQueue::pauseWhileBlocking() {
     if (paused_) return;
     pausing_ = true;
     resumeRequested_ = false;
+    pauseStateChanged_.notify_all();
     bool lowSuspended = false;
     try {
         // Callers of synchronous runs admitted before the pause are waiting for them: they run
@@ -210,6 +213,7 @@ void MVGPUQueue::pauseWhileBlocking() {
         pausing_ = false;
         resumeRequested_ = false;
         pauseFinished_.notify_all();
+        pauseStateChanged_.notify_all();
         throw;
     }
     pausing_ = false;
@@ -220,6 +224,7 @@ void MVGPUQueue::pauseWhileBlocking() {
         paused_ = false;
     }
     pauseFinished_.notify_all();
+    pauseStateChanged_.notify_all();
 }
 
 void MVGPUQueue::resume() {
@@ -236,11 +241,25 @@ void MVGPUQueue::resume() {
     lowPriorityQueue_->resume();
     highPriorityQueue_->resume();
     paused_ = false;
+    pauseStateChanged_.notify_all();
 }
 
 bool MVGPUQueue::isPaused() const {
     std::lock_guard guard(lock_);
     return paused_;
+}
+
+MVGPUQueue::PauseState MVGPUQueue::pauseState() const {
+    std::lock_guard guard(lock_);
+    return {admittedSyncRuns_, pausing_, paused_};
+}
+
+bool MVGPUQueue::waitForPauseState(const std::function<bool(const PauseState&)>& condition,
+                                   std::chrono::milliseconds timeout) const {
+    std::unique_lock guard(lock_);
+    return pauseStateChanged_.wait_for(guard, timeout, [&] {
+        return condition(PauseState{admittedSyncRuns_, pausing_, paused_});
+    });
 }
 
 // --- Properties

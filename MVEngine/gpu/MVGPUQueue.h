@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -61,6 +62,20 @@ public:
     void resume();
     bool isPaused() const;
 
+    // The pause state as the queue's lock sees it: synchronous runs admitted and not yet finished,
+    // a pause under way (waiting for them or for the running block), the queue paused.
+    struct PauseState {
+        int admittedSyncRuns = 0;
+        bool pausing = false;
+        bool paused = false;
+    };
+    PauseState pauseState() const;
+    // Waits until the pause state satisfies `condition`, checked at each change of it, for at most
+    // `timeout`; false when it timed out. Lets a caller act once another thread has reached a
+    // given point (admitted, pausing) without guessing at timing.
+    bool waitForPauseState(const std::function<bool(const PauseState&)>& condition,
+                           std::chrono::milliseconds timeout) const;
+
     ErrorHandler errorHandler() const;
     void setErrorHandler(ErrorHandler handler);
     std::shared_ptr<pf::DispatchQueue> completionQueue() const;
@@ -99,6 +114,7 @@ private:
     mutable std::mutex lock_;
     std::condition_variable pauseFinished_;
     std::condition_variable syncRunsFinished_;
+    mutable std::condition_variable pauseStateChanged_;
     int admittedSyncRuns_ = 0;
     bool paused_ = false;
     bool pausing_ = false;

@@ -268,6 +268,7 @@ void RunLoop::waitForWork(const std::string& mode, double seconds) {
         // Whatever wakes the loop from here on also ends the outside wait (perform, wakeUp, stop).
         auto outside = externalWait_;
         externalWaiting_ = true;
+        waitingBegan_.notify_all();
         lock.unlock();
         outside(wait);
         lock.lock();
@@ -276,10 +277,19 @@ void RunLoop::waitForWork(const std::string& mode, double seconds) {
     }
     auto generation = generation_;
     auto woken = [&] { return generation_ != generation || !performed_.empty() || stopRequested_; };
+    waiting_ = true;
+    waitingBegan_.notify_all();
     if (wait >= 1e6)
         wake_.wait(lock, woken);
     else
         wake_.wait_for(lock, std::chrono::duration<double>(wait), woken);
+    waiting_ = false;
+}
+
+bool RunLoop::waitUntilWaiting(double seconds) const {
+    std::unique_lock lock(mutex_);
+    return waitingBegan_.wait_for(lock, std::chrono::duration<double>(seconds),
+                                  [&] { return waiting_ || externalWaiting_; });
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& condition, double seconds, const std::string& mode) {

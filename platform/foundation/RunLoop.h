@@ -71,6 +71,11 @@ public:
     // Ends the innermost run() of this loop.
     void stop();
 
+    // Called on another thread: waits until a pass of the loop is waiting for work (in its own
+    // wait or outside it), for at most `seconds` of real time; false when none was in time. Lets
+    // that thread act on a loop it knows to be waiting.
+    bool waitUntilWaiting(double seconds) const;
+
     // The mode of the pass running now, if any.
     std::optional<std::string> currentMode() const;
 
@@ -102,6 +107,8 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
+    mutable std::condition_variable waitingBegan_;
+    bool waiting_ = false;  // a pass waits in wake_
     std::vector<Entry> entries_;
     std::deque<std::function<void()>> performed_;
     std::uint64_t generation_ = 0;

@@ -184,8 +184,8 @@ void CaptureDevice::postSubjectAreaDidChange() {
 }
 
 void CaptureDevice::settleAdjustments() {
-    if (adjustingFocus()) setAdjustingFocus(false);
-    if (adjustingExposure()) setAdjustingExposure(false);
+    setAdjustingFocusIfStill(true, false);
+    setAdjustingExposureIfStill(true, false);
 }
 
 cv::Size CaptureDevice::frameSize() const {

@@ -11,6 +11,7 @@
 
 #include "platform/foundation/Result.h"
 #include "platform/graphics/Point.h"
+#include "platform/runtime/AtomicProperty.h"
 #include "platform/runtime/ClassDescription.h"
 #include "platform/runtime/Object.h"
 
@@ -31,17 +32,18 @@ inline constexpr long CaptureErrorDeviceNotAvailable = -11814;
 inline constexpr long CaptureErrorSessionNotRunning = -11803;
 
 // A camera. Its observable properties ("hasFlash", "flashMode", "adjustingFocus",
-// "adjustingExposure", "videoMaxZoomFactor") change on the thread that changes them; observers
-// move to their own queue. Changes need the configuration lock (lockForConfiguration), which one
+// "adjustingExposure", "videoMaxZoomFactor") can be read on any thread and change on the thread
+// that changes them (the adjustments settle on the thread that reads frames), one change at a time;
+// observers move to their own queue. "hasFlash" and "videoMaxZoomFactor" are fixed at creation. Changes need the configuration lock (lockForConfiguration), which one
 // holder at a time may hold; a change made without it is refused with an error. Frames come from
 // the back-end (a V4L2 device or the synthetic camera), as straight RGBA at the device's size,
 // zoomed by the zoom factor. Thread-safe.
 class CaptureDevice : public Object {
     PF_CLASS(CaptureDevice, Object)
     PF_READONLY_PROPERTY(bool, hasFlash, HasFlash, false)
-    PF_READONLY_PROPERTY(std::int64_t, flashMode, FlashMode, 0)
-    PF_READONLY_PROPERTY(bool, adjustingFocus, AdjustingFocus, false)
-    PF_READONLY_PROPERTY(bool, adjustingExposure, AdjustingExposure, false)
+    PF_ATOMIC_READONLY_PROPERTY(std::int64_t, flashMode, FlashMode, 0)
+    PF_ATOMIC_READONLY_PROPERTY(bool, adjustingFocus, AdjustingFocus, false)
+    PF_ATOMIC_READONLY_PROPERTY(bool, adjustingExposure, AdjustingExposure, false)
     PF_READONLY_PROPERTY(double, videoMaxZoomFactor, VideoMaxZoomFactor, 1.0)
 
 public:

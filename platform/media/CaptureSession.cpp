@@ -102,7 +102,7 @@ std::shared_ptr<CaptureSession> CaptureStillImageOutput::session() const {
 void CaptureStillImageOutput::captureStillImageAsynchronously(std::int64_t videoOrientation,
                                                               CompletionHandler handler) {
     auto self = std::static_pointer_cast<CaptureStillImageOutput>(shared_from_this());
-    setCapturingStillImage(true);
+    countCapture(+1);
     // The frame is taken now, as the shutter opens; the encoding runs on the pool.
     auto session = session_.lock();
     Result<cv::Mat> frame = session ? session->currentFrame()
@@ -127,8 +127,16 @@ void CaptureStillImageOutput::captureStillImageAsynchronously(std::int64_t video
         } catch (...) {
             std::fprintf(stderr, "Still capture handler failed\n");
         }
-        self->setCapturingStillImage(false);
+        self->countCapture(-1);
     });
+}
+
+void CaptureStillImageOutput::countCapture(int delta) {
+    std::lock_guard lock(captureChangeMutex_);
+    const bool was = capturesInFlight_ > 0;
+    capturesInFlight_ += delta;
+    const bool now = capturesInFlight_ > 0;
+    if (was != now) changeValue("capturingStillImage", [&] { capturing_.store(now, std::memory_order_release); });
 }
 
 CaptureSession::~CaptureSession() = default;
@@ -197,11 +205,11 @@ std::shared_ptr<CaptureDevice> CaptureSession::device() const {
 }
 
 void CaptureSession::startRunning() {
-    if (!running()) setRunning(true);
+    setRunningIfStill(false, true);
 }
 
 void CaptureSession::stopRunning() {
-    if (running()) setRunning(false);
+    setRunningIfStill(true, false);
 }
 
 Result<cv::Mat> CaptureSession::currentFrame() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Result.h"
 #include "platform/media/CaptureDevice.h"
+#include "platform/runtime/AtomicProperty.h"
 #include "platform/runtime/ClassDescription.h"
 #include "platform/runtime/Object.h"
 
@@ -35,11 +37,13 @@ private:
 
 // A still output: captures one frame of the session's device and encodes it as a JPEG file whose
 // EXIF orientation follows the video orientation of the request (1 portrait, 2 portrait upside
-// down, 3 and 4 the landscapes). "capturingStillImage" is observable and true from the request
-// until the handler has been called. The handler runs on a thread of the shared pool.
+// down, 3 and 4 the landscapes). "capturingStillImage" is observable and true from the first
+// request until the handler of the last one in flight has been called. The handler runs on a
+// thread of the shared pool. The property can be read on any thread; its changes, and the
+// observers' calls about them, are made one at a time in the order the values took (observers are
+// called on the thread that made the change, the requester's or the pool's).
 class CaptureStillImageOutput : public Object {
     PF_CLASS(CaptureStillImageOutput, Object)
-    PF_READONLY_PROPERTY(bool, capturingStillImage, CapturingStillImage, false)
 
 public:
     using CompletionHandler = std::function<void(std::optional<std::vector<std::uint8_t>> jpeg, std::optional<Error>)>;
@@ -55,20 +59,31 @@ public:
     // JPEG with an EXIF block holding only the orientation; straight RGBA in.
     static Result<std::vector<std::uint8_t>> encodeJPEG(const cv::Mat& rgba, int quality, int exifOrientation);
 
-    static void describe(ClassDescription<CaptureStillImageOutput>&) {}
+    bool capturingStillImage() const { return capturing_.load(std::memory_order_acquire); }
+
+    static void describe(ClassDescription<CaptureStillImageOutput>& d) {
+        d.property("capturingStillImage", &CaptureStillImageOutput::capturingStillImage);
+    }
 
 private:
     friend class CaptureSession;
+    // One request more (+1) or fewer (-1) in flight; the property follows whether any is.
+    void countCapture(int delta);
+
     std::weak_ptr<CaptureSession> session_;
+    std::mutex captureChangeMutex_;  // orders the changes of the property with their notifications
+    int capturesInFlight_ = 0;       // guarded by captureChangeMutex_
+    std::atomic<bool> capturing_{false};
 };
 
 // A capture session: one video input and still outputs, configured between begin and commit, and
 // started and stopped by its owner (on the owner's queue: both block while the device starts or
-// stops). "running" is observable. While it runs, its device's current frame can be read (the
-// preview reads one per display frame). Thread-safe.
+// stops). "running" is observable and can be read on any thread; its changes and their
+// notifications are made one at a time. While it runs, its device's current frame can be read
+// (the preview reads one per display frame). Thread-safe.
 class CaptureSession : public Object {
     PF_CLASS(CaptureSession, Object)
-    PF_READONLY_PROPERTY(bool, running, Running, false)
+    PF_ATOMIC_READONLY_PROPERTY(bool, running, Running, false)
 
 public:
     static constexpr const char* PresetPhoto = "AVCaptureSessionPresetPhoto";

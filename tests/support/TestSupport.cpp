@@ -1,5 +1,8 @@
 #include "tests/support/TestSupport.h"
 
+#include "platform/foundation/BuildTree.h"
+#include "tests/support/ProgramPaths.h"
+
 #include <condition_variable>
 #include <cstdio>
 #include <clocale>
@@ -25,10 +28,19 @@ TemporaryDirectory::~TemporaryDirectory() {
 
 std::filesystem::path sourceDir() {
     if (const char* dir = std::getenv("QUARVEL_SOURCE_DIR")) return dir;
-    return QV_SOURCE_DIR;
+    // The build tree names the source tree it was configured from (nothing in the objects does).
+    if (const auto& built = pf::BuildTree::ofThisProgram()) return built->sourceDir();
+    throw std::runtime_error("no QuarvelBuildTree.txt above the test program and no QUARVEL_SOURCE_DIR");
 }
 
 std::filesystem::path fixturePath(const std::string& name) { return sourceDir() / "tests" / "fixtures" / name; }
+
+std::string quarvelExecutable() {
+    const auto& built = pf::BuildTree::ofThisProgram();
+    if (!built || built->quarvelExecutable().empty())
+        throw std::runtime_error("the build tree names no application program (QuarvelBuildTree.txt)");
+    return built->quarvelExecutable().string();
+}
 
 void finishWithin(std::chrono::milliseconds limit, const std::string& what, std::function<void()> work) {
     struct State {

@@ -41,6 +41,7 @@ extern "C" {
 #include "app/toolbars/controller/QVToolbarsViewController.h"
 #include "app/feature/behaviors/QVValueAdjustBehavior.h"
 #include "platform/foundation/AppFolders.h"
+#include "platform/foundation/BuildTree.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
@@ -238,10 +239,9 @@ int run(int argc, char** argv) {
     const std::filesystem::path out = std::filesystem::absolute(argv[1]);
     MVLogger::sharedLogger().registerTarget(std::make_shared<StandardErrorLogTarget>());
     av_log_set_level(AV_LOG_ERROR);
-#ifdef QV_SOURCE_RESOURCES
     if (const char* named = std::getenv(pf::Bundle::ResourcesEnvironmentVariable); !named || !*named)
-        pf::Bundle::setMainPathOverride(std::filesystem::path(QV_SOURCE_RESOURCES));
-#endif
+        if (const auto& built = pf::BuildTree::ofThisProgram())
+            pf::Bundle::setMainPathOverride(built->sourceDir() / "resources");
     // App folders of its own, emptied afterwards.
     const auto root = std::filesystem::temp_directory_path() / ("quarvel-help-media-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root);

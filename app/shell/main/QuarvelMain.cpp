@@ -38,6 +38,7 @@
 #include "app/foundation/localization/QVError.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
+#include "platform/foundation/BuildTree.h"
 #include "platform/foundation/NotificationEntryPoint.h"
 #include "app/shell/screen/QVMainViewController.h"
 #include "app/help/drawer/QVHelpDrawerBehavior.h"
@@ -157,16 +158,15 @@ int run(int argc, char** argv) {
         MVLogger::sharedLogger().logAtLevel(kitLevelOfPlatformLevel(level), "platform", 0, "%.*s",
                                             static_cast<int>(message.size()), message.data());
     });
-#ifdef QV_SOURCE_RESOURCES
     // A build tree outside the source tree has no resources above the program: those of the source
     // tree it was built from serve, unless QUARVEL_RESOURCES names others.
     if (const char* named = std::getenv(pf::Bundle::ResourcesEnvironmentVariable); !named || !*named) {
         std::error_code error;
-        if (!std::filesystem::exists(pf::Bundle::main().path() / "QVMainFeature.plist", error) &&
-            std::filesystem::exists(std::filesystem::path(QV_SOURCE_RESOURCES) / "QVMainFeature.plist", error))
-            pf::Bundle::setMainPathOverride(std::filesystem::path(QV_SOURCE_RESOURCES));
+        const auto& built = pf::BuildTree::ofThisProgram();
+        if (built && !std::filesystem::exists(pf::Bundle::main().path() / "QVMainFeature.plist", error) &&
+            std::filesystem::exists(built->sourceDir() / "resources" / "QVMainFeature.plist", error))
+            pf::Bundle::setMainPathOverride(built->sourceDir() / "resources");
     }
-#endif
     // A second Quarvel on the same folders would write over the first one's sessions: it stops
     // before touching anything.
     const std::string store = QVStorageModule::mainStorageDatabase();

@@ -20,14 +20,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Waits for a flag set on another thread, for at most a few seconds.
-bool eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 500; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return condition();
-}
+// How long a test waits for the queue to reach a state before it fails.
+constexpr auto kStateTimeout = 10s;
 
 class MVGPUQueueTest : public GPUTest {
 protected:
@@ -62,7 +56,7 @@ TEST_P(MVGPUQueueTest, BlocksRunInOrderOneAtATimeOnTheQueuesContext) {
             [&, i] {
                 if (running.fetch_add(1) != 0) overlapped = true;
                 EXPECT_EQ(MVGLContext::currentContext(), queue->context());
-                std::this_thread::sleep_for(5ms);
+                std::this_thread::sleep_for(5ms);  // widens the window an overlapping block would fall in
                 order.push_back(i);
                 running.fetch_sub(1);
             },
@@ -129,26 +123,40 @@ TEST_P(MVGPUQueueTest, GLFailuresReachTheFailureBlockAndThenTheHandler) {
 }
 
 TEST_P(MVGPUQueueTest, PausingWaitsForTheRunningBlockAndHoldsTheRest) {
-    std::atomic<bool> longBlockDone{false}, laterRan{false};
-    std::promise<void> started;
-    queue->runAsync([&] {
+    std::atomic<bool> longBlockDone{false}, laterRan{false}, laterRanWhilePaused{false};
+    std::promise<void> started, release;
+    std::shared_future<void> released = release.get_future().share();
+    queue->runAsync([&, released] {
         started.set_value();
-        std::this_thread::sleep_for(150ms);
+        released.wait();
         longBlockDone = true;
     });
     started.get_future().wait();
-    queue->pauseWhileBlocking();
+    auto pausing = std::async(std::launch::async, [&] { queue->pauseWhileBlocking(); });
+    // The pause has begun while the block still runs: it must wait for it.
+    const bool pauseBegan =
+        queue->waitForPauseState([](const MVGPUQueue::PauseState& s) { return s.pausing; }, kStateTimeout);
+    EXPECT_EQ(pausing.wait_for(0s), std::future_status::timeout) << "the pause returned before the running block ended";
+    release.set_value();
+    ASSERT_TRUE(pauseBegan);
+    ASSERT_EQ(pausing.wait_for(kStateTimeout), std::future_status::ready);
+    pausing.get();
     EXPECT_TRUE(longBlockDone.load());
     EXPECT_TRUE(queue->isPaused());
-    queue->runAsync([&] { laterRan = true; });
+    // A block submitted now runs only after the resume: whenever it runs, it must find the queue
+    // running again.
+    queue->runAsync([&] {
+        laterRanWhilePaused = queue->isPaused();
+        laterRan = true;
+    });
     EXPECT_FALSE(queue->runSyncIfNotPaused([&] { ADD_FAILURE() << "ran while paused"; }));
-    std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(laterRan.load());
     queue->pauseWhileBlocking();
     queue->resume();
     EXPECT_FALSE(queue->isPaused());
     EXPECT_TRUE(queue->runSyncIfNotPaused([] {}));
     EXPECT_TRUE(laterRan.load());
+    EXPECT_FALSE(laterRanWhilePaused.load()) << "a block submitted while paused ran before the resume";
     queue->resume();  // not paused: nothing happens
 
     // A paused queue goes away without trouble.
@@ -168,9 +176,15 @@ TEST_P(MVGPUQueueTest, PausingLetsSynchronousRunsAdmittedBeforeItFinish) {
     // Admitted while the queue is busy and not paused: it waits behind the running block.
     std::atomic<bool> syncRan{false};
     auto caller = std::async(std::launch::async, [&] { return queue->runSyncIfNotPaused([&] { syncRan = true; }); });
-    std::this_thread::sleep_for(50ms);
+    const bool admitted = queue->waitForPauseState(
+        [](const MVGPUQueue::PauseState& s) { return s.admittedSyncRuns == 1; }, kStateTimeout);
+    EXPECT_TRUE(admitted);
     auto pausing = std::async(std::launch::async, [&] { queue->pauseWhileBlocking(); });
-    std::this_thread::sleep_for(50ms);
+    // The pause waits for the admitted run, which waits behind the running block.
+    const bool pauseBegan = admitted && queue->waitForPauseState(
+        [](const MVGPUQueue::PauseState& s) { return s.pausing && s.admittedSyncRuns == 1; }, kStateTimeout);
+    EXPECT_TRUE(pauseBegan);
+    EXPECT_FALSE(syncRan.load());
     release.set_value();
     ASSERT_EQ(pausing.wait_for(5s), std::future_status::ready);
     EXPECT_TRUE(queue->isPaused());
@@ -224,7 +238,8 @@ TEST_P(MVGPUQueueTest, NestedRunsRunAtOnceAndKeepTheOuterContext) {
         steps.push_back("outer again");
     });
     EXPECT_EQ(steps, (std::vector<std::string>{"outer", "nested async", "nested sync", "outer again"}));
-    EXPECT_TRUE(eventually([&] { return completed.load(); }));
+    callbacks->sync([] {});  // the completion was sent when the nested block ran
+    EXPECT_TRUE(completed.load());
     // The caller's own context is still current.
     EXPECT_EQ(MVGLContext::currentContext(), context);
 }
@@ -242,8 +257,10 @@ TEST_P(MVGPUQueueTest, NoLockIsHeldWhileWaitingForABlock) {
     });
     started.get_future().wait();
     std::thread pauser([&] { queue->pauseWhileBlocking(); });
-    std::this_thread::sleep_for(30ms);
+    const bool pauseBegan =
+        queue->waitForPauseState([](const MVGPUQueue::PauseState& s) { return s.pausing; }, kStateTimeout);
     release.set_value();
+    EXPECT_TRUE(pauseBegan);
     pauser.join();
     EXPECT_TRUE(queue->isPaused());
     queue->resume();

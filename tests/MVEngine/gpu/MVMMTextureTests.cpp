@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "GPUTestSupport.h"
@@ -129,16 +130,23 @@ TEST_P(MVMMTextureTest, TheLockOrdersThreadsAndLetsItsOwnerIn) {
     std::atomic<bool> mapped{false};
     cv::Vec4b seen;
     std::thread reader;
+    std::promise<bool> lockFreeInsideBracket;
     fbo->bindAndDraw([&] {
         // The owner of the bracket may map its own texture.
         texture->mappedImageForReading([](const cv::Mat&, bool) {});
         reader = std::thread([&] {
+            // The bracket holds the texture's lock: another thread cannot take it meanwhile.
+            const bool free = texture->lock().try_lock();
+            if (free) texture->lock().unlock();
+            lockFreeInsideBracket.set_value(free);
             MVGLContext::setCurrentContext(otherContext);
             texture->mappedImageForReading([&](const cv::Mat& image, bool) { seen = image.at<cv::Vec4b>(5, 5); });
             mapped = true;
             MVGLContext::setCurrentContext(nullptr);
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        auto tried = lockFreeInsideBracket.get_future();
+        ASSERT_EQ(tried.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_FALSE(tried.get()) << "another thread could take the lock inside a write bracket";
         EXPECT_FALSE(mapped.load()) << "a mapping ran inside another thread's write bracket";
         context->clearWithColor({1, 0, 0, 1});
     });

@@ -99,12 +99,9 @@ protected:
         queue->runSyncIfNotPaused([] {});
         pf::RunLoop::main()->runUntilIdle();
     }
+    // The main run loop wakes for each block the GPU queue sends it.
     void waitFor(const Delivery& delivery) {
-        for (int i = 0; i < 5000 && !delivery.called; ++i) {
-            drain();
-            if (!delivery.called) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        ASSERT_TRUE(delivery.called) << "no completion";
+        ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return delivery.called; }, 20.0)) << "no completion";
     }
     // The photo resized like the renderer's copy, by OpenCV: the centred part with the output's
     // aspect ratio, area-averaged down.

@@ -247,11 +247,7 @@ protected:
     }
     // The sharer works on real threads: the main run loop is turned without moving the clock.
     bool waitForCloseRequest() {
-        for (int i = 0; i < 3000 && host->closeRequests == 0; ++i) {
-            pf::RunLoop::main()->runUntilIdle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return host->closeRequests > 0;
+        return pf::RunLoop::main()->runUntil([&] { return host->closeRequests > 0; }, 30.0);
     }
     // Turns the device: the window moves to a screen of the profile and lays out again.
     void turn(const pf::DeviceProfile& profile) {

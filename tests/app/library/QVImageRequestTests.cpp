@@ -257,7 +257,7 @@ TEST(QVAssetOperationTest, TheManagersNamedQueueRunsAnImageRequestAddedToIt) {
     auto then = std::make_shared<BlockAssetOperation>();
     std::atomic<bool> firstDone{false}, orderKept{false};
     first->work = [&](BlockAssetOperation& self) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // widens the window a held-back run would fall in
         firstDone = true;
         self.finish();
     };
@@ -334,9 +334,7 @@ TEST(QVImageRequestOperationTest, ProgressWaitsAsOneCallWithTheLatestFractionAhe
         if (mainQueueBusy) {
             // The request does all its work while the main thread is busy elsewhere.
             operation->start();
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!operation->isFinished() && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            operation->waitUntilFinished();  // the request's own signal; the main queue stays unrun
             ASSERT_TRUE(operation->isFinished());
         } else {
             operation->steps = 40;

@@ -28,23 +28,21 @@ pf::Color over(const pf::Color& top, const pf::Color& bottom) {
                            top.blue * a + bottom.blue * (1 - a), 1);
 }
 
-// The menu takes its text and accent colours from the application's palette, so that a change of
-// the palette changes the menu with it.
-TEST(QVMenuPaletteTest, TextAndAccentColoursFollowTheApplicationPalette) {
-    const pf::Color accent = *qv_colorForCategory(QVCategory(QVCategoryMain));
-    const struct {
-        const char* name;
-        pf::Color menu, palette;
-    } cases[] = {
-        {"title", qv_quarvelMenuTitleColor(), qv_inactiveColor()},
-        {"settings text", qv_quarvelMenuSettingsTextColor(), qv_inactiveColor()},
-        {"section title", qv_quarvelMenuSectionTitleColor(), qv_activeColor()},
-        {"section title background", qv_quarvelMenuSectionTitleBackgroundColor(), accent},
-        {"action text", qv_quarvelMenuSettingsActionTextColor(), accent},
-        {"item background", qv_quarvelMenuItemBackgroundColor(), qv_backgroundColor().withAlpha(0.8)},
-        {"feedback background", qv_quarvelMenuFeedbackBackgroundColor(), qv_mvViewBackgroundColor().withAlpha(0.65)},
-    };
-    for (const auto& c : cases) EXPECT_EQ(c.menu, c.palette) << c.name;
+// How far apart two opaque colours look, as the largest difference of a channel.
+double channelDistance(const pf::Color& a, const pf::Color& b) {
+    return std::max({std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue)});
+}
+
+// What can be acted on looks unlike what cannot: an action's text unlike a setting's on the same
+// row, and a section's title band unlike the rows under it.
+TEST(QVMenuPaletteTest, ActionsAndSectionTitlesStandOutFromPlainRows) {
+    const pf::Color page = qv_quarvelMenuBackgroundGradientTopColor();
+    const pf::Color item = over(qv_quarvelMenuItemBackgroundColor(), page);
+    const pf::Color band = over(qv_quarvelMenuSectionTitleBackgroundColor(), page);
+    EXPECT_GT(channelDistance(qv_quarvelMenuSettingsActionTextColor(), qv_quarvelMenuSettingsTextColor()), 0.25)
+        << "an action's text looks like a setting's";
+    EXPECT_GT(channelDistance(band, item), 0.25) << "the section's band looks like a row";
+    EXPECT_GT(contrast(band, item), 1.5) << "the section's band does not stand apart from the rows";
 }
 
 // Every text of the menu stays readable on what it is drawn over (the backgrounds composed over the

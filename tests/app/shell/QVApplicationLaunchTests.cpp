@@ -81,6 +81,7 @@
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
+#include "tests/support/ProgramPaths.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolbarTestSupport.h"
 
@@ -1021,14 +1022,13 @@ TEST_F(QVApplicationLaunchTest, TheRootShowsTheMainScreenAndKnowsWhatIsOnTop) {
     dismissPresented();
 }
 
-#ifdef QV_QUARVEL_EXECUTABLE
 // The program's screenshot mode, run as a user runs it: its PNG shows the opened photo in the
 // canvas's place, and a photo that cannot be opened ends with a message and a failure status.
 TEST_F(QVApplicationLaunchTest, TheProgramWritesTheFirstSettledFrameAsAPng) {
     const auto photo = qvtest::fixturePath("photos/building.jpg");
     const auto png = home.path() / "shot.png";
     const std::string environment = "QUARVEL_ROOT='" + (home.path() / "run").string() + "' ";
-    const std::string program = std::string("'") + QV_QUARVEL_EXECUTABLE + "'";
+    const std::string program = "'" + qvtest::quarvelExecutable() + "'";
     const std::string command =
         environment + program + " --screenshot '" + png.string() + "' --open '" + photo.string() + "' 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -1069,7 +1069,7 @@ TEST_F(QVApplicationLaunchTest, TheProgramWritesTheFirstSettledFrameAsAPng) {
 TEST_F(QVApplicationLaunchTest, TheProgramShowsAMenuScreen) {
     const auto photo = qvtest::fixturePath("photos/building.jpg");
     const auto png = home.path() / "menu.png";
-    const std::string start = "QUARVEL_ROOT='" + (home.path() / "run").string() + "' '" + QV_QUARVEL_EXECUTABLE +
+    const std::string start = "QUARVEL_ROOT='" + (home.path() / "run").string() + "' '" + qvtest::quarvelExecutable() +
                               "' --screenshot '" + png.string() + "' --open '" + photo.string() + "' --menu ";
     const std::string command = start + "QVMenuUnsavedSessionsCapacity 2>/dev/null >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -1133,7 +1133,7 @@ TEST_F(QVApplicationLaunchTest, TheProgramSaysWhyItFailed) {
     };
     for (const auto& c : cases) {
         const std::string command = c.environment + "QUARVEL_ROOT='" + (home.path() / "run").string() + "' '" +
-                                    QV_QUARVEL_EXECUTABLE + "' --screenshot '" + png.string() + "' " + c.arguments +
+                                    qvtest::quarvelExecutable() + "' --screenshot '" + png.string() + "' " + c.arguments +
                                     " 2>&1 >/dev/null";
         std::string output;
         FILE* pipe = popen(command.c_str(), "r");
@@ -1165,7 +1165,7 @@ TEST_F(QVApplicationLaunchTest, AFirstStartPrintsOnlyTheScreenshotLine) {
         const auto png = folder / "shot.png";
         std::filesystem::create_directories(folder);
         const std::string command = "QUARVEL_LOG_LEVEL='" + level + "' QUARVEL_ROOT='" + (folder / "root").string() +
-                                    "' '" + QV_QUARVEL_EXECUTABLE + "' --screenshot '" + png.string() + "' >'" +
+                                    "' '" + qvtest::quarvelExecutable() + "' --screenshot '" + png.string() + "' >'" +
                                     (folder / "out.txt").string() + "' 2>'" + (folder / "err.txt").string() + "'";
         Run run;
         run.status = std::system(command.c_str());
@@ -1220,7 +1220,7 @@ TEST_F(QVApplicationLaunchTest, ASecondProgramOnTheSameStoreStopsAndSaysSo) {
     char ready = 0;
     ASSERT_EQ(::read(up[0], &ready, 1), 1);
     const auto errors = home.path() / "second.txt";
-    const std::string command = "QUARVEL_ROOT='" + run.string() + "' '" + QV_QUARVEL_EXECUTABLE + "' --screenshot '" +
+    const std::string command = "QUARVEL_ROOT='" + run.string() + "' '" + qvtest::quarvelExecutable() + "' --screenshot '" +
                                 (home.path() / "second.png").string() + "' 2>'" + errors.string() + "'";
     const int status = std::system(command.c_str());
     (void)!::write(down[1], "d", 1);
@@ -1236,7 +1236,6 @@ TEST_F(QVApplicationLaunchTest, ASecondProgramOnTheSameStoreStopsAndSaysSo) {
     EXPECT_FALSE(std::filesystem::exists(store)) << "the second one touched the store";
     EXPECT_FALSE(std::filesystem::exists(home.path() / "second.png"));
 }
-#endif
 
 // A photo asked for by name that cannot be opened is said so with the alert, and the photo that
 // was shown stays on the canvas.

@@ -31,6 +31,7 @@
 #include "platform/ui/widgets/Button.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
+#include "tests/support/ProgramPaths.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -83,7 +84,6 @@ protected:
     std::shared_ptr<QVAppDelegate> delegate;
 };
 
-#ifdef QV_QUARVEL_EXECUTABLE
 // The urban screen over a photo wider or taller than 1024:1, run as a user runs the program: it
 // comes up and the screenshot is written.
 TEST_F(QVElongatedPhotoRoadTest, TheProgramShowsUrbanOverElongatedPhotos) {
@@ -91,7 +91,7 @@ TEST_F(QVElongatedPhotoRoadTest, TheProgramShowsUrbanOverElongatedPhotos) {
         const auto photo = writePhoto(home.path(), shape);
         const auto png = home.path() / "urban.png";
         std::filesystem::remove(png);
-        const std::string command = "QUARVEL_ROOT='" + (home.path() / "run").string() + "' '" + QV_QUARVEL_EXECUTABLE +
+        const std::string command = "QUARVEL_ROOT='" + (home.path() / "run").string() + "' '" + qvtest::quarvelExecutable() +
                                     "' --screenshot '" + png.string() + "' --open '" + photo.string() +
                                     "' --feature Urban >/dev/null 2>&1";
         const int status = std::system(command.c_str());
@@ -99,7 +99,6 @@ TEST_F(QVElongatedPhotoRoadTest, TheProgramShowsUrbanOverElongatedPhotos) {
         EXPECT_TRUE(std::filesystem::exists(png)) << photo;
     }
 }
-#endif
 
 // Every feature over each elongated photo, as a finger uses it: the screen comes up, a drag across
 // the canvas each way and a tap in its middle edit, and the top bar's accept takes the screen away

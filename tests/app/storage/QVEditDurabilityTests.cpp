@@ -637,7 +637,7 @@ TEST_F(QVEditDurabilityTest, AProcessKilledWhileEditingLeavesTheOldOrTheNewHisto
             received.append(buffer, static_cast<std::size_t>(n));
             count = static_cast<std::size_t>(std::count(received.begin(), received.end(), '\n'));
         }
-        ::usleep(static_cast<useconds_t>(random() % 40000));
+        ::usleep(static_cast<useconds_t>(random() % 40000));  // the kill lands at a random moment of its work
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);

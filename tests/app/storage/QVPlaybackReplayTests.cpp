@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -515,18 +517,22 @@ TEST_F(QVPlaybackReplayTest, ProcessorStepsReplaceEachOtherAndSnapshotsStoreFlat
         EXPECT_TRUE(flat.contains(std::string("QVProcessorUndoBehavior$") + key)) << key;
 }
 
-// Writes its file slowly, in small pieces, so that a process can be killed in the middle.
+// The write end of a pipe that a slow picture signals on once its file is half written.
+static int slowPictureSignal = -1;
+
+// Writes half its file, tells the pipe so, and then never finishes: a process killed after the
+// signal is killed in the middle of writing a step.
 class SlowPicture : public pf::Object, public QVUndoStackImageArchiving {
     PF_CLASS(SlowPicture, pf::Object)
 public:
     pf::Status archiveToFileWithPath(const std::string& path) override {
         std::ofstream out(path, std::ios::binary);
         const std::string piece(4096, 'p');
-        for (int i = 0; i < 256; ++i) {
-            out << piece << std::flush;
-            usleep(200);
-        }
-        return {};
+        for (int i = 0; i < 128; ++i) out << piece;
+        out << std::flush;
+        const char written = 'w';
+        if (slowPictureSignal >= 0) (void)::write(slowPictureSignal, &written, 1);
+        for (;;) ::pause();
     }
 };
 
@@ -554,10 +560,14 @@ private:
 TEST_F(QVPlaybackReplayTest, AProcessKilledWhileWritingAStepBreaksNothingForTheNextScreen) {
     pf::registerClasses<SlowPicture, SlowStep>();
     const fs::path folder = root.path() / "Documents" / "FeaturePlayback";
+    int signal[2];
+    ASSERT_EQ(::pipe(signal), 0);
     fflush(nullptr);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        ::close(signal[0]);
+        slowPictureSignal = signal[1];
         // The child records without any GL work until it is killed.
         auto behavior = QVFeatureUndoBehavior::make();
         auto recorder = std::make_shared<SlowRecorder>();
@@ -581,11 +591,11 @@ TEST_F(QVPlaybackReplayTest, AProcessKilledWhileWritingAStepBreaksNothingForTheN
                      it->file_size(error) > 0;
         return found;
     };
-    bool writing = false;
-    for (int i = 0; i < 2000 && !writing; ++i) {
-        usleep(1000);
-        writing = filesWritten();
-    }
+    ::close(signal[1]);
+    pollfd half{signal[0], POLLIN, 0};
+    char written = 0;
+    const bool writing = ::poll(&half, 1, 60'000) == 1 && ::read(signal[0], &written, 1) == 1;
+    ::close(signal[0]);
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);

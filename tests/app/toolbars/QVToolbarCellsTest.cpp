@@ -368,13 +368,17 @@ protected:
         qvtest::UITest::TearDown();
     }
     // Until the GPU queue is idle and the main queue has delivered what it sent.
+    // Renders go to the GPU queue and their pictures come back on the main queue, which may ask
+    // for more: rounds of both run until a round finds the main queue with nothing to do.
     void drain() {
         if (!queue) return;
-        for (int i = 0; i < 200; ++i) {
+        for (int round = 0; round < 200; ++round) {
             queue->runSyncIfNotPaused([] {});
-            runLoop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            bool ran = false;
+            while (pf::RunLoop::main()->runOnce()) ran = true;
+            if (!ran) return;
         }
+        ADD_FAILURE() << "the GPU queue and the main queue keep handing each other work";
     }
     void collectPresets(const QVFeatureItemCollection& collection) {
         for (const auto& item : collection.items()) {

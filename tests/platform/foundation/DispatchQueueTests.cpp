@@ -470,7 +470,7 @@ TEST(ThreadPool, WaitUntilIdleWaitsForRunningWorkAndWhatItPosts) {
     queue->async([&] {
         gate.waitOpen();
         queue->async([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // work that takes a while
             followUpRan = true;
         });
     });
@@ -487,7 +487,7 @@ TEST(ThreadPool, DISABLED_ExitingChild) {
     ASSERT_NE(marker, nullptr);
     std::string path = marker;
     DispatchQueue::global()->async([path] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));  // still running when the process exits
         if (!pf::FileIO::writeAtomically(path, std::string("done"))) std::abort();
     });
 }

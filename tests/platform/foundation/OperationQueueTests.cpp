@@ -91,8 +91,11 @@ TEST(OperationQueue, AtMostTheMaximumRunAtOnceAndAsynchronousOperationsHoldTheir
     queue->setMaxConcurrentOperationCount(1);
     EXPECT_THROW(queue->setMaxConcurrentOperationCount(0), std::invalid_argument);
     auto slow = std::make_shared<ManualOperation>();
-    std::atomic<bool> laterRan{false};
-    auto later = BlockOperation::withBlock([&] { laterRan = true; });
+    std::atomic<bool> laterRan{false}, laterRanBeforeSlowFinished{false};
+    auto later = BlockOperation::withBlock([&] {
+        laterRanBeforeSlowFinished = !slow->isFinished();
+        laterRan = true;
+    });
     std::vector<std::size_t> counts;
     std::mutex countsMutex;
     auto watch = queue->observe("operationCount", pf::ObservingOptions::New, [&](const pf::KeyValueChange& c) {
@@ -102,13 +105,13 @@ TEST(OperationQueue, AtMostTheMaximumRunAtOnceAndAsynchronousOperationsHoldTheir
     queue->addOperation(slow);
     queue->addOperation(later);
     ASSERT_TRUE(slow->waitStarted());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(laterRan);  // the asynchronous operation keeps the one turn until it finishes
     EXPECT_EQ(queue->operationCount(), 2u);
     std::thread([&] { slow->finish(); }).join();
     later->waitUntilFinished();
     queue->waitUntilAllOperationsAreFinished();
     EXPECT_TRUE(laterRan);
+    EXPECT_FALSE(laterRanBeforeSlowFinished) << "the next operation took the turn of an unfinished one";
     std::lock_guard lock(countsMutex);
     EXPECT_EQ(counts, (std::vector<std::size_t>{1, 2, 1, 0}));
 }
@@ -117,15 +120,20 @@ TEST(OperationQueue, SuspensionHoldsOperationsAndCancellationFinishesThemUnrun) 
     auto queue = OperationQueue::make();
     queue->setSuspended(true);
     std::atomic<int> ran{0};
-    auto first = queue->addOperation([&] { ++ran; });
-    auto second = queue->addOperation([&] { ++ran; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::atomic<bool> ranWhileSuspended{false};
+    const auto operation = [&] {
+        if (queue->isSuspended()) ranWhileSuspended = true;
+        ++ran;
+    };
+    auto first = queue->addOperation(operation);
+    auto second = queue->addOperation(operation);
     EXPECT_EQ(ran, 0);
     EXPECT_EQ(queue->operations(), (std::vector<std::shared_ptr<Operation>>{first, second}));
     second->cancel();
     queue->setSuspended(false);
     queue->waitUntilAllOperationsAreFinished();
     EXPECT_EQ(ran, 1);
+    EXPECT_FALSE(ranWhileSuspended) << "an operation ran on a suspended queue";
     EXPECT_TRUE(second->isFinished());
     EXPECT_TRUE(second->isCancelled());
 
@@ -191,7 +199,7 @@ TEST(OperationQueue, NotificationBlocksRunOnTheObserversQueue) {
     auto slow = center->addObserver("Slow", nullptr, background, [&](const pf::Notification&) {
         inside = true;
         entered = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // widens the window a removal must wait through
         inside = false;
     });
     center->post("Slow");

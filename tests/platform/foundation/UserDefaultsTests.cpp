@@ -9,6 +9,7 @@
 #include "platform/foundation/FoundationError.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/ThreadPool.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/TestSupport.h"
 
@@ -52,14 +53,15 @@ TEST_F(UserDefaultsTest, ValuesSurviveAReload) {
     EXPECT_EQ(reloaded.dictionaryRepresentation().size(), 5u);
 }
 
-// Waits (in real time, with a generous limit) until the file holds what `wanted` accepts.
+// Lets the saves the clock has made due run (they run on the shared pool), then tells whether the
+// file holds what `wanted` accepts.
 bool fileReaches(const fs::path& file, const std::function<bool(const Value&)>& wanted) {
-    for (int i = 0; i < 1000; ++i) {
-        auto contents = pf::PropertyList::readFile(file);
-        if (contents && wanted(*contents)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!pf::ThreadPool::shared().waitUntilIdle(20.0)) {
+        ADD_FAILURE() << "the shared pool did not finish its work";
+        return false;
     }
-    return false;
+    auto contents = pf::PropertyList::readFile(file);
+    return contents && wanted(*contents);
 }
 
 TEST_F(UserDefaultsTest, ChangesReachTheFileSoonAfterwardsWhileTheStoreLives) {
@@ -70,7 +72,7 @@ TEST_F(UserDefaultsTest, ChangesReachTheFileSoonAfterwardsWhileTheStoreLives) {
     defaults->set("first", Value(1));
     defaults->set("second", Value(2));
     clock->advance(UserDefaults::SaveDelay / 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(pf::ThreadPool::shared().waitUntilIdle(20.0));  // a save made due too early has run now
     EXPECT_FALSE(fs::exists(file));  // one save for both changes, once the delay has passed
     clock->advance(UserDefaults::SaveDelay);
     EXPECT_TRUE(fileReaches(file, [](const Value& v) { return v["first"] == Value(1) && v["second"] == Value(2); }));

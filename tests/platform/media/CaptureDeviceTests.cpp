@@ -207,7 +207,7 @@ TEST(CaptureSessionTest, StillPhotoIsTheFrameAsJPEGWithTheRequestedOrientation) 
     ASSERT_TRUE(notRunning);
     EXPECT_EQ(notRunning->code(), pf::CaptureErrorSessionNotRunning);
 
-    // The session reports on its own queue.
+    // The session reports on the thread that starts or stops it, once per change.
     std::mutex runningMutex;
     std::vector<bool> running;
     pf::Observation observation =
@@ -215,6 +215,7 @@ TEST(CaptureSessionTest, StillPhotoIsTheFrameAsJPEGWithTheRequestedOrientation) 
             std::lock_guard lock(runningMutex);
             running.push_back(c.newValue.boolValue());
         });
+    session->startRunning();
     session->startRunning();
     qvtest::TemporaryDirectory folder;
     for (std::int64_t orientation : {1, 2, 3, 4}) {
@@ -233,13 +234,7 @@ TEST(CaptureSessionTest, StillPhotoIsTheFrameAsJPEGWithTheRequestedOrientation) 
         EXPECT_EQ(exif, std::to_string(pf::CaptureStillImageOutput::exifOrientationForVideoOrientation(orientation)));
     }
     session->stopRunning();
-    for (int i = 0; i < 200; ++i) {
-        {
-            std::lock_guard lock(runningMutex);
-            if (running.size() >= 2) break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    session->stopRunning();  // already stopped: no change to report
     {
         std::lock_guard lock(runningMutex);
         EXPECT_EQ(running, (std::vector<bool>{true, false}));
@@ -247,4 +242,50 @@ TEST(CaptureSessionTest, StillPhotoIsTheFrameAsJPEGWithTheRequestedOrientation) 
     EXPECT_EQ(pf::CaptureStillImageOutput::exifOrientationForVideoOrientation(1), 1);
     EXPECT_EQ(pf::CaptureStillImageOutput::exifOrientationForVideoOrientation(3), 8);
     EXPECT_EQ(pf::CaptureStillImageOutput::exifOrientationForVideoOrientation(4), 6);
+}
+
+// A request made while another is in flight keeps the output capturing until the last handler has
+// run; observers hear one change to true and one back, and every handler sees the output capturing.
+TEST(CaptureSessionTest, CapturingStillImageLastsFromTheFirstRequestToTheLastHandler) {
+    CaptureAccessScope access(CaptureAuthorizationStatus::Authorized);
+    auto session = std::make_shared<pf::CaptureSession>();
+    auto input = pf::CaptureDeviceInput::make(deviceAt(CaptureDevicePosition::Back));
+    ASSERT_TRUE(input.ok());
+    session->addInput(*input);
+    auto output = std::make_shared<pf::CaptureStillImageOutput>();
+    session->addOutput(output);
+    session->startRunning();
+
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<bool> changes;
+    int handlersRun = 0;
+    std::vector<bool> seenInHandlers;
+    pf::Observation observation =
+        output->observe("capturingStillImage", pf::ObservingOptions::New, [&](const pf::KeyValueChange& c) {
+            std::lock_guard lock(m);
+            changes.push_back(c.newValue.boolValue());
+            cv.notify_all();
+        });
+    const auto handled = [&](bool capturing) {
+        std::lock_guard lock(m);
+        seenInHandlers.push_back(capturing);
+        ++handlersRun;
+        cv.notify_all();
+    };
+    output->captureStillImageAsynchronously(1, [&](auto, auto) {
+        // The second request starts before the first handler returns.
+        output->captureStillImageAsynchronously(1, [&](auto, auto) { handled(output->capturingStillImage()); });
+        handled(output->capturingStillImage());
+    });
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20),
+                                [&] { return handlersRun == 2 && changes.size() == 2; }))
+            << "handlers run: " << handlersRun << ", changes: " << changes.size();
+        EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+        EXPECT_EQ(seenInHandlers, (std::vector<bool>{true, true}));
+    }
+    EXPECT_FALSE(output->capturingStillImage());
+    session->stopRunning();
 }

@@ -297,7 +297,7 @@ TEST(HttpResponseCacheTests, EvictsTheLeastRecentlyUsedAndDropsDamagedEntries) {
     ASSERT_TRUE(cache.store("https://h/a", body, "max-age=60", "", "\"a\"", "", now));
     ASSERT_TRUE(cache.store("https://h/b", body, "", "Thu, 01 Jan 2099 00:00:00 GMT", "", "", now));
     // "a" is used, so "b" is the least recently used when "c" pushes the total over 1000 bytes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // use is kept in file times: a later one
     ASSERT_TRUE(cache.lookup("https://h/a"));
     ASSERT_TRUE(cache.store("https://h/c", body, "", "", "", "Mon, 01 Jan 2024 00:00:00 GMT", now));
     EXPECT_TRUE(cache.lookup("https://h/a"));

@@ -98,7 +98,7 @@ TEST_F(DesktopWindowTest, WindowOpensOnTheDesktopDrawsFramesAndTakesMouseInput) 
         const int expected = int(0.8 * window->bounds().width() * window->bounds().height() * ppp * ppp);
         int shown = 0;
         for (int i = 0; i < 50 && shown < expected; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the X server shows it in its own time
             shown = screenPixelsOfColour(51, 102, 204, 2);
         }
         EXPECT_GE(shown, expected) << "the pad's colour is not on the X screen";
@@ -249,7 +249,8 @@ TEST_F(DesktopWindowTest, AWaitForInputStillRunsPerformedBlocksTimersAndFrames) 
 
     // A block performed from another thread ends the wait.
     std::thread poster([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Performed once the loop waits for the desktop's input (or, failing that, anyway).
+        EXPECT_TRUE(loop->waitUntilWaiting(10.0)) << "the loop never waited";
         loop->perform([&] { loop->stop(); });
     });
     EXPECT_TRUE(runUntilStopped()) << "a block performed from another thread waited";
