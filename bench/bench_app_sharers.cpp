@@ -3,13 +3,17 @@
 //   - three 4000 x 3000 photos saved to the photo library by the camera-roll sharer at the JPEG
 //     high level (quality 0.95: each loaded, encoded with its metadata, written to a temporary
 //     file and copied into the library), beside libjpeg-turbo encoding the same three pictures
-//     alone at quality 95;
+//     alone at quality 95: once from PNG files and once from JPEG files, as a phone camera
+//     stores them. Each prints the longest the main thread went without turning its run loop
+//     (longest_stall_ms), the time a touch would have waited;
 //   - one such picture encoded by the TIFF level's encoder (LZW), beside libtiff writing the same
 //     pixels directly with LZW.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <tiffio.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -69,6 +73,7 @@ struct Fixture {
     std::shared_ptr<QVExportSettings> settings;
     std::shared_ptr<pf::Injector> injector;
     std::vector<std::shared_ptr<QVAssetFront>> assets;
+    std::vector<std::shared_ptr<QVAssetFront>> jpegAssets;
     std::vector<cv::Mat> pictures;  // BGR, as the files hold them
     std::shared_ptr<pf::Image> rgbaPicture;
     bool ok = false;
@@ -93,6 +98,11 @@ struct Fixture {
             if (!cv::imwrite(file.string(), pictures.back())) return;
             auto asset = QVFileAsset::assetWithFilePath(QVFilePath::filePathWithPath(file.string()));
             assets.push_back(QVAssetFront::frontWithSourceAsset(asset, nullptr, nullptr, std::make_shared<QVEventBus>()));
+            const fs::path jpeg = root / "photos" / ("photo" + std::to_string(i) + ".jpg");
+            if (!cv::imwrite(jpeg.string(), pictures.back(), {cv::IMWRITE_JPEG_QUALITY, 95})) return;
+            auto jpegAsset = QVFileAsset::assetWithFilePath(QVFilePath::filePathWithPath(jpeg.string()));
+            jpegAssets.push_back(
+                QVAssetFront::frontWithSourceAsset(jpegAsset, nullptr, nullptr, std::make_shared<QVEventBus>()));
         }
         cv::Mat rgba;
         cv::cvtColor(pictures[0], rgba, cv::COLOR_BGR2RGBA);
@@ -120,30 +130,54 @@ Fixture& fixture() {
     return *slot;
 }
 
-void BM_SaveThree12MPPhotosToLibrary_JPEG95(benchmark::State& state) {
+void saveThreePhotos(benchmark::State& state, const std::vector<std::shared_ptr<QVAssetFront>>& assets) {
     Fixture& f = fixture();
     if (!f.ok) {
         state.SkipWithError("the photos could not be made");
         return;
     }
+    using Clock = std::chrono::steady_clock;
     auto delegate = std::make_shared<SharerBenchDelegate>();
+    double longestStall = 0;
     for (auto _ : state) {
-        auto sharer = QVSharer::initWithAssets<QVCameraRollSharer>(f.assets);
+        auto sharer = QVSharer::initWithAssets<QVCameraRollSharer>(assets);
         bool finished = false, succeeded = false;
+        auto turnStart = Clock::now();
         sharer->shareWithCompletion(
             [&](bool success, const std::optional<pf::Error>&) {
                 finished = true;
                 succeeded = success;
             },
             delegate);
-        pf::RunLoop::main()->runUntil([&] { return finished; }, 600);
+        const auto deadline = turnStart + std::chrono::seconds(600);
+        // The run loop turned by hand, as runUntil does, timing each turn: the main thread's
+        // longest stretch of work is the longest a touch waits.
+        for (;;) {
+            longestStall = std::max(longestStall, std::chrono::duration<double>(Clock::now() - turnStart).count());
+            if (finished || Clock::now() > deadline) break;
+            turnStart = Clock::now();
+            const bool worked = pf::RunLoop::main()->runOnce();
+            longestStall = std::max(longestStall, std::chrono::duration<double>(Clock::now() - turnStart).count());
+            if (!worked && !finished) pf::RunLoop::main()->waitForWork(pf::RunLoop::DefaultMode, 0.005);
+            turnStart = Clock::now();
+        }
         if (!succeeded) {
             state.SkipWithError("the photos were not saved");
             return;
         }
     }
+    state.counters["longest_stall_ms"] = 1000 * longestStall;
+}
+
+void BM_SaveThree12MPPhotosToLibrary_JPEG95(benchmark::State& state) {
+    saveThreePhotos(state, fixture().assets);
 }
 BENCHMARK(BM_SaveThree12MPPhotosToLibrary_JPEG95)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SaveThree12MPJPEGPhotosToLibrary_JPEG95(benchmark::State& state) {
+    saveThreePhotos(state, fixture().jpegAssets);
+}
+BENCHMARK(BM_SaveThree12MPJPEGPhotosToLibrary_JPEG95)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 std::vector<unsigned char> encodeWithLibjpeg(const cv::Mat& bgr, int quality) {
     jpeg_compress_struct info;
@@ -241,6 +275,7 @@ void reportAppSharers(benchsupport::RatioReporter& r) {
         r.line("%-40s %9.1f ms = %6.2f x %s (%.1f ms)\n", what.c_str(), t[what], t[what] / t[of], of.c_str(), t[of]);
     };
     ratio("BM_SaveThree12MPPhotosToLibrary_JPEG95", "BM_Libjpeg95_SameThreePictures");
+    ratio("BM_SaveThree12MPJPEGPhotosToLibrary_JPEG95", "BM_Libjpeg95_SameThreePictures");
     ratio("BM_TIFFLevel_12MP", "BM_LibtiffLZW_SamePixels");
 }
 

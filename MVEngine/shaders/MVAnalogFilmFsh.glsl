@@ -27,9 +27,14 @@ uniform highp float aspectRatio;
 // the framebuffer's size, drawn the same way up, read at the pixel's own texel
 // (positionCacheTransform: scale and offset of gl_FragCoord):
 // r and g the scale and offset that the vignette and the frame make of a level, b the grain's
-// offset, a the mask's weight.
+// offset, a the mask's weight. With a light leak (MV_CACHE_LEAK), whose screen scales and offsets
+// each channel by its own amount, the scales are rgb and the grain's offset a of this texture,
+// and the offsets rgb and the mask's weight a of positionOffsetCache.
 uniform highp sampler2D positionCache;
 uniform highp vec4 positionCacheTransform;
+#ifdef MV_CACHE_LEAK
+uniform highp sampler2D positionOffsetCache;
+#endif
 #endif
 #if defined(MV_POSITION_CACHE_FILL) && defined(MV_CACHE_MASK)
 // The user's mask (red: the effect's weight over the input).
@@ -89,12 +94,14 @@ vec3 applyFrame(vec3 color, float mask) {
 }
 
 #ifdef MV_POSITION_CACHE_FILL
-// The layers of a pixel that depend on its position alone, for the cache: with no light leak the
-// vignette and the frame mask each take a level c to a * c + b with grey a and b, so together
-// they are one such map (r, g); the grain's offset (b) and the mask's weight (a) come with them.
+// The layers of a pixel that depend on its position alone, for the cache: the vignette, the light
+// leak's screen and the frame mask each take a level c to a * c + b, so together they are one such
+// map. Without a leak a and b are grey (r, g), and the grain's offset (b) and the mask's weight (a)
+// come with them. With one (MV_CACHE_LEAK) a is written with the grain's offset, or
+// (MV_CACHE_OFFSETS) b with the mask's weight.
 vec4 positionLayers() {
-    float scale = 1.0;
-    float offset = 0.0;
+    vec3 scale = vec3(1.0);
+    vec3 offset = vec3(0.0);
     float grainOffset = 0.0;
 #ifndef MV_NO_GRAIN
     grainOffset = (dot(texture2D(grainTexture, vGrainTexcoord).rgb, grainChannelMixer) - kNeutralByte) * grainAmplitude;
@@ -102,11 +109,17 @@ vec4 positionLayers() {
 #ifndef MV_NO_VIGNETTE
     float vignette = (vignetteIntensity - 0.5) * 2.0 * texture2D(vignettingTexture, vTexcoord).r;
     if (vignette < 0.0) {
-        scale = exp2(3.0 * vignette);
+        scale = vec3(exp2(3.0 * vignette));
     } else {
-        scale = 1.0 - vignette;
-        offset = vignette;
+        scale = vec3(1.0 - vignette);
+        offset = vec3(vignette);
     }
+#endif
+#ifdef MV_CACHE_LEAK
+    // The screen c + l - c l: c (1 - l) + l.
+    vec3 leak = texture2D(assetTexture, vLightLeakTexcoord).rgb * lightLeakIntensity;
+    scale *= 1.0 - leak;
+    offset = offset * (1.0 - leak) + leak;
 #endif
 #ifndef MV_NO_FRAME
     float frame = texture2D(assetTexture, frameCoordinate(vTexcoord)).a;
@@ -125,16 +138,22 @@ vec4 positionLayers() {
 #else
     float weight = 1.0;
 #endif
-    return vec4(scale, offset, grainOffset, weight);
+#if defined(MV_CACHE_LEAK) && defined(MV_CACHE_OFFSETS)
+    return vec4(offset, weight);
+#elif defined(MV_CACHE_LEAK)
+    return vec4(scale, grainOffset);
+#else
+    return vec4(scale.r, offset.r, grainOffset, weight);
+#endif
 }
 #endif
 
 // Stages left at their identity are compiled out by the processor's defines: MV_NO_STRUCTURE,
 // MV_NO_TONE, MV_NO_TINT (no gradient weight and no fade), MV_NO_GRAIN, MV_NO_VIGNETTE,
 // MV_NO_LIGHT_LEAK and MV_NO_FRAME (a neutral mask everywhere). MV_GREY_RAMP tints by the grey
-// ramp, which is the luminance itself. MV_POSITION_CACHE (no light leak) reads the grain, the
-// vignette, the frame and the mask's weight from the cache that MV_POSITION_CACHE_FILL writes;
-// both variants are built unmasked.
+// ramp, which is the luminance itself. MV_POSITION_CACHE reads the grain, the vignette, the light
+// leak, the frame and the mask's weight from the cache that MV_POSITION_CACHE_FILL writes; both
+// variants are built unmasked.
 void main() {
 #ifdef MV_POSITION_CACHE_FILL
     // The input is read only because every pass draws from it; its alpha is never negative.
@@ -170,8 +189,15 @@ void main() {
 #endif
 
 #ifdef MV_POSITION_CACHE
-    vec4 kept = texture2D(positionCache, gl_FragCoord.xy * positionCacheTransform.xy + positionCacheTransform.zw);
+    highp vec2 cacheCoord = gl_FragCoord.xy * positionCacheTransform.xy + positionCacheTransform.zw;
+    vec4 kept = texture2D(positionCache, cacheCoord);
+#ifdef MV_CACHE_LEAK
+    vec4 keptOffsets = texture2D(positionOffsetCache, cacheCoord);
+    color = clamp(color + kept.a, 0.0, 1.0) * kept.rgb + keptOffsets.rgb;
+    kept.a = keptOffsets.a;
+#else
     color = clamp(color + kept.b, 0.0, 1.0) * kept.r + kept.g;
+#endif
 #else
 #ifdef MV_NO_GRAIN
     color = clamp(color, 0.0, 1.0);

@@ -19,7 +19,12 @@ void main() {
     highp float luminance = dot(straight, vec3(0.299, 0.587, 0.114));
     highp vec4 tint = mix(blueColor, redColor, luminance);
     highp float weight = tint.a * opacity * texture2D(dualMaskTexture, vTexcoord).r;
+#ifdef MV_BLEND_MODE
+    // The mode the processor compiled in: the other modes' formulas fold away.
+    highp vec3 blended = mvBlend(MV_BLEND_MODE, straight, tint.rgb);
+#else
     highp vec3 blended = mvBlend(blendMode, straight, tint.rgb);
+#endif
     highp vec3 result = mix(straight, clamp(blended, 0.0, 1.0), clamp(weight, 0.0, 1.0));
     gl_FragColor = vec4(result * color.a, color.a);
 }

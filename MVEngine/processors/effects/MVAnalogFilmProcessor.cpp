@@ -153,7 +153,6 @@ const std::shared_ptr<MVTexture>& MVAnalogFilmProcessor::positionCacheTexture() 
 std::optional<MVAnalogFilmProcessor::PositionCacheKey> MVAnalogFilmProcessor::positionCacheKeyForDraw(
     const RectDraw& draw, const MVRectDrawer& primary) const {
     const std::vector<std::string>& defines = programDefines();
-    if (!analogHasDefine(defines, "MV_NO_LIGHT_LEAK")) return std::nullopt;
     PositionCacheKey key;
     key.framebufferSize = draw.framebufferSize;
     key.targetRect = draw.targetRect;
@@ -162,10 +161,13 @@ std::optional<MVAnalogFilmProcessor::PositionCacheKey> MVAnalogFilmProcessor::po
         if (analogHasDefine(defines, name)) key.fillDefines.emplace_back(name);
     const auto& textures = primary.singleRectDrawer()->uniformToTexture();
     if (textures.contains(kMVMaskableProgramMaskUniformName)) key.fillDefines.emplace_back("MV_CACHE_MASK");
+    // A light leak scales and offsets each channel by its own amount: the cache takes two textures.
+    if (!analogHasDefine(defines, "MV_NO_LIGHT_LEAK")) key.fillDefines.emplace_back("MV_CACHE_LEAK");
     const auto& values = primary.program()->uniformValues();
     for (const char* name : {MVAnalogFilmFsh::grainChannelMixer(), MVAnalogFilmFsh::grainAmplitude(),
                              MVAnalogFilmFsh::vignetteIntensity(), MVAnalogFilmFsh::frameWidth(),
-                             MVAnalogFilmFsh::aspectRatio(), MVAnalogFilmVsh::grainScaling()}) {
+                             MVAnalogFilmFsh::aspectRatio(), MVAnalogFilmVsh::grainScaling(),
+                             MVAnalogFilmFsh::lightLeakIntensity(), MVAnalogFilmVsh::lightLeakRotation()}) {
         const auto value = values.find(name);
         key.uniforms.push_back(value != values.end() ? value->second : pf::Value());
     }
@@ -203,17 +205,27 @@ void MVAnalogFilmProcessor::drawPartialOrScreenRect(const RectDraw& draw) {
         positionCache_.reset();
         // A second draw in a row with the same layers: a drag of another value has begun.
         if (lastScreenDrawKey_ && *lastScreenDrawKey_ == *key) {
-            std::vector<std::string> defines = key->fillDefines;
-            defines.emplace_back("MV_POSITION_CACHE_FILL");
-            const auto& fill = positionCacheVariants()->drawerWithDefines(defines, *primary);
-            // Half floats: the grain's offset is signed, and bytes would round the scale.
-            auto texture =
-                MVTexture::textureWithSize(draw.framebufferSize, MVGLPixelFormat(MVGLPixelFormatRGBA16Float), true);
-            texture->setMinFilterInterpolation(MVTextureInterpolationNearest);
-            texture->setMagFilterInterpolation(MVTextureInterpolationNearest);
-            auto fbo = MVFbo::fboWithTexture(texture);
-            drawPixelCacheForDraw(*fill, draw, fbo);
-            positionCache_ = PositionCache{*key, std::move(texture), std::move(fbo)};
+            const auto fillCache = [&](bool offsets) {
+                std::vector<std::string> defines = key->fillDefines;
+                if (offsets) defines.emplace_back("MV_CACHE_OFFSETS");
+                defines.emplace_back("MV_POSITION_CACHE_FILL");
+                const auto& fill = positionCacheVariants()->drawerWithDefines(defines, *primary);
+                // Half floats: the grain's offset is signed, and bytes would round the scale.
+                auto texture = MVTexture::textureWithSize(draw.framebufferSize,
+                                                          MVGLPixelFormat(MVGLPixelFormatRGBA16Float), true);
+                texture->setMinFilterInterpolation(MVTextureInterpolationNearest);
+                texture->setMagFilterInterpolation(MVTextureInterpolationNearest);
+                auto fbo = MVFbo::fboWithTexture(texture);
+                drawPixelCacheForDraw(*fill, draw, fbo);
+                return std::make_pair(std::move(texture), std::move(fbo));
+            };
+            auto [texture, fbo] = fillCache(false);
+            positionCache_ = PositionCache{*key, std::move(texture), std::move(fbo), nullptr, nullptr};
+            if (analogHasDefine(key->fillDefines, "MV_CACHE_LEAK")) {
+                auto [offsets, offsetsFbo] = fillCache(true);
+                positionCache_->offsetTexture = std::move(offsets);
+                positionCache_->offsetFbo = std::move(offsetsFbo);
+            }
         }
     }
     lastScreenDrawKey_ = std::move(key);
@@ -238,11 +250,15 @@ void MVAnalogFilmProcessor::drawFromPositionCache(const RectDraw& draw, const MV
         if (define != "MV_NO_GRAIN" && define != "MV_NO_VIGNETTE" && define != "MV_NO_FRAME")
             defines.push_back(define);
     defines.emplace_back("MV_POSITION_CACHE");
+    const bool leak = positionCache_->offsetTexture != nullptr;
+    if (leak) defines.emplace_back("MV_CACHE_LEAK");
     const auto& drawing = positionCacheVariants()->drawerWithDefines(defines, primary);
     drawing->setAuxiliaryTexture(positionCache_->texture, "positionCache");
+    if (leak) drawing->setAuxiliaryTexture(positionCache_->offsetTexture, "positionOffsetCache");
     drawing->setUniform("positionCacheTransform",
                         valueWithMVVector4(framebufferTexelTransformForSize(draw.framebufferSize)));
     drawing->drawRectInFramebufferWithSize(draw.targetRect, draw.framebufferSize, draw.sourceRect);
     // The variant keeps no hold on the cache once it is dropped.
     drawing->setAuxiliaryTexture(source, "positionCache");
+    if (leak) drawing->setAuxiliaryTexture(source, "positionOffsetCache");
 }

@@ -25,11 +25,11 @@ class MVRectDrawer;
 // (strength `lightLeakIntensity`, turned by `lightLeakRotation` quarter turns) and whose alpha is a
 // frame mask (128/255 where there is no frame).
 //
-// A screen draw without a light leak whose position-only layers (grain texture, mixer and
-// amplitude; vignette texture and intensity; asset and frame width; the mask, when the program
+// A screen draw whose position-only layers (grain texture, mixer and amplitude; vignette texture
+// and intensity; asset, light-leak intensity and turn, and frame width; the mask, when the program
 // factory masks) and geometry are those of the screen draw before it keeps them in a half-float
-// texture of the framebuffer's size (see the shader's MV_POSITION_CACHE): a drag of a tone,
-// saturation or tint value then reads the input, its tables and that texture. Any change of them,
+// texture of the framebuffer's size, two with a light leak (see the shader's MV_POSITION_CACHE):
+// a drag of a tone, saturation or tint value then reads the input, its tables and those. Any change of them,
 // a draw into a texture (the full-size render at a drag's end) or the full program drops it.
 //
 // Every parameter at its default leaves the photo as it is: the tone table is the identity, the
@@ -117,8 +117,11 @@ private:
         PositionCacheKey key;
         std::shared_ptr<MVTexture> texture;
         std::shared_ptr<MVFbo> fbo;
+        // With a light leak: the offsets per channel and the mask's weight.
+        std::shared_ptr<MVTexture> offsetTexture;
+        std::shared_ptr<MVFbo> offsetFbo;
     };
-    // None when the current values keep a stage that the cache cannot hold (a light leak).
+    // None when the cache cannot serve the draw.
     std::optional<PositionCacheKey> positionCacheKeyForDraw(const RectDraw& draw, const MVRectDrawer& primary) const;
     const std::shared_ptr<MVProgramVariants>& positionCacheVariants();
     void drawFromPositionCache(const RectDraw& draw, const MVRectDrawer& primary);

@@ -1,5 +1,8 @@
 #include "MVEngine/processors/effects/MVDualMaskEffectProcessor.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/masks/MVDualMaskProcessor.h"
 #include "MVKit/MVAssert.h"
@@ -126,8 +129,52 @@ void MVDualMaskEffectProcessor::setAngle(double angle) {
     });
 }
 
+cv::Rect MVDualMaskEffectProcessor::dualMaskRectForOutputRect(const cv::Rect2d& outputRect) const {
+    const cv::Size2d maskSize = dualMaskTexture()->size();
+    const cv::Rect whole(0, 0, static_cast<int>(maskSize.width), static_cast<int>(maskSize.height));
+    constexpr double kMargin = 2;
+    const double x0 = std::floor(outputRect.x * scaleFactor_ - kMargin);
+    const double y0 = std::floor(outputRect.y * scaleFactor_ - kMargin);
+    const double x1 = std::ceil((outputRect.x + outputRect.width) * scaleFactor_ + kMargin);
+    const double y1 = std::ceil((outputRect.y + outputRect.height) * scaleFactor_ + kMargin);
+    if (!(x1 > x0 && y1 > y0) || !std::isfinite(x0 + y0 + x1 + y1)) return whole;
+    const auto clampTo = [](double v, int limit) { return static_cast<int>(std::clamp(v, 0.0, double(limit))); };
+    const int left = clampTo(x0, whole.width), top = clampTo(y0, whole.height);
+    return {left, top, clampTo(x1, whole.width) - left, clampTo(y1, whole.height) - top};
+}
+
 void MVDualMaskEffectProcessor::renderDualMaskIfNeeded() {
     if (!needsDualMaskProcessing_) return;
+    if (drawnRect_) {
+        const cv::Rect needed = dualMaskRectForOutputRect(*drawnRect_);
+        const cv::Size2d maskSize = dualMaskTexture()->size();
+        const bool whole = needed.width >= maskSize.width && needed.height >= maskSize.height;
+        if (currentMaskRect_ && (needed & *currentMaskRect_) == needed) return;
+        if (!whole && needed.area() > 0) {
+            dualMaskProcessor_->processInRect(cv::Rect2d(needed));
+            currentMaskRect_ = needed;
+            return;
+        }
+    }
     dualMaskProcessor_->process();
     needsDualMaskProcessing_ = false;
+    currentMaskRect_.reset();
+}
+
+template <class Draw>
+void MVDualMaskEffectProcessor::drawingRect(const cv::Rect2d& rect, const Draw& draw) {
+    drawnRect_ = rect;
+    struct Reset {
+        std::optional<cv::Rect2d>& rect;
+        ~Reset() { rect.reset(); }
+    } reset{drawnRect_};
+    draw();
+}
+
+void MVDualMaskEffectProcessor::processInRect(const cv::Rect2d& rect) {
+    drawingRect(rect, [&] { MVOneShotImageProcessor::processInRect(rect); });
+}
+
+void MVDualMaskEffectProcessor::processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) {
+    drawingRect(outputRect, [&] { MVOneShotImageProcessor::processToFramebufferWithSize(size, outputRect); });
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "MVEngine/processors/framework/MVOneShotImageProcessor.h"
@@ -51,11 +52,24 @@ public:
     void setAngle(double angle);
     double defaultAngle() const { return 0; }
 
-    void setNeedsDualMaskUpdate() { needsDualMaskProcessing_ = true; }
+    void setNeedsDualMaskUpdate() { setNeedsDualMaskProcessing(true); }
+    // Whether a parameter changed since the mask was last rendered whole.
     bool needsDualMaskProcessing() const { return needsDualMaskProcessing_; }
-    void setNeedsDualMaskProcessing(bool needs) { needsDualMaskProcessing_ = needs; }
-    // Renders the mask when a parameter changed since the last render.
+    void setNeedsDualMaskProcessing(bool needs) {
+        needsDualMaskProcessing_ = needs;
+        currentMaskRect_.reset();
+    }
+    // Renders the mask when a parameter changed since the last render. While a rectangle of the
+    // output is drawn (processInRect, a screen draw), only the mask under it is rendered, with a
+    // margin for filtering: a drag that moves the mask redraws the visible part alone. The rest
+    // is rendered by the next draw that needs it.
     void renderDualMaskIfNeeded();
+    // The mask pixels a draw of the output rectangle reads: the rectangle scaled to the mask,
+    // grown by two pixels and held inside the mask.
+    cv::Rect dualMaskRectForOutputRect(const cv::Rect2d& outputRect) const;
+
+    void processInRect(const cv::Rect2d& rect) override;
+    void processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) override;
 
     const std::shared_ptr<MVDualMaskProcessor>& dualMaskProcessor() const { return dualMaskProcessor_; }
     void setDualMaskProcessor(std::shared_ptr<MVDualMaskProcessor> processor);
@@ -84,6 +98,13 @@ private:
     std::shared_ptr<MVDualMaskProcessor> dualMaskProcessor_;
     float scaleFactor_;
     bool needsDualMaskProcessing_ = true;
+    // The part of the mask rendered since the last change, when not the whole.
+    std::optional<cv::Rect> currentMaskRect_;
+    // The output rectangle the draw in progress covers; none for a whole-output draw.
+    std::optional<cv::Rect2d> drawnRect_;
+
+    template <class Draw>
+    void drawingRect(const cv::Rect2d& rect, const Draw& draw);
 
     PF_DETAIL_MEMBER(maskParameters) {
         d.property("maskType", &pfSelf::maskType, &pfSelf::setMaskType)

@@ -1,6 +1,7 @@
 #include "MVEngine/processors/effects/MVDuoProcessor.h"
 
 #include <cmath>
+#include <string>
 
 #include "MVEngine/drawers/MVPassthroughShaderVsh.h"
 #include "MVEngine/gpu/MVTexture.h"
@@ -39,4 +40,7 @@ void MVDuoProcessor::setBlendMode(std::uint64_t blendMode) {
 void MVDuoProcessor::preprocess() {
     MVDualMaskEffectProcessor::preprocess();
     renderDualMaskIfNeeded();
+    // The blend mode as a constant of the program: one mode's formula per pixel instead of all of
+    // them, of which the uniform picks one.
+    setProgramDefines({"MV_BLEND_MODE " + std::to_string(blendMode_) + ".0"});
 }

@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "MVEngine/storage/MVImageCompression.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVFileManager.h"
 #include "MVKit/MVLogger.h"
 #include "app/controls/alerts/QVAlertViewController.h"
+#include "app/export/QVImageCompressorFactory.h"
 #include "app/export/sharers/QVSharerDelegate.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/library/assets/QVFilePath.h"
@@ -64,28 +66,67 @@ void QVCameraRollSharer::recordError(pf::Error error) {
     if (!error_) error_ = std::move(error);
 }
 
+namespace {
+
+// The photo encoded and written to `path`, off the main thread; the error says why not.
+std::optional<pf::Error> encodeAndWritePhoto(const std::shared_ptr<pf::Image>& image, const pf::Value& metadata,
+                                             const std::shared_ptr<MVImageCompression>& compressor,
+                                             const std::optional<std::string>& path, pf::FileManager& fileManager) {
+    const auto failed = [] { return qv_errorWithCode(QVErrorCodeSavingFailed, "Failed to write file to disk"); };
+    if (!image || !path) return failed();
+    if (!compressor) return qv_errorWithCode(QVErrorCodeSavingFailed, "No encoder for the chosen export format");
+    auto data = compressor->compressImage(image, metadata);
+    if (!data) {
+        MVLogError("Failed compressing image: %s", data.error().debugDescription().c_str());
+        // Data that could not be encoded is written as nothing, which fails without an error of its own.
+        return failed();
+    }
+    if (auto written = mv_writeData(fileManager, *data, *path, pf::FileManager::DataWritingAtomic); !written)
+        return written.error();
+    return std::nullopt;
+}
+
+}  // namespace
+
 void QVCameraRollSharer::handleLoadedImage(std::shared_ptr<pf::Image> image, const pf::Value& metadata,
                                            std::size_t index, std::function<void()> completion) {
     auto filePath = QVFilePath::filePathWithPrefixPathType(QVFilePath::Temporary, uniqueFileNameForSharedImage());
-    const std::optional<std::string> path = filePath->path();
-    // Data that could not be encoded is written as nothing, which fails without an error of its own.
-    std::optional<pf::Data> data = image ? dataFromImage(image, metadata) : std::nullopt;
-    std::optional<pf::Error> writeError;
-    if (data && path) {
-        if (auto written = mv_writeData(*fileManager_, *data, *path, pf::FileManager::DataWritingAtomic); !written)
-            writeError = written.error();
-    }
-    if (!data || !path || writeError) {
-        recordError(writeError ? *writeError : qv_errorWithCode(QVErrorCodeSavingFailed, "Failed to write file to disk"));
-        handleLoadedImageCompletion(std::move(completion), index);
-        return;
-    }
+    std::optional<std::string> path = filePath->path();
+    auto compressor = imageCompressorFactory() ? imageCompressorFactory()->imageCompressor() : nullptr;
+    std::weak_ptr<QVCameraRollSharer> weakSelf = std::static_pointer_cast<QVCameraRollSharer>(shared_from_this());
+    // Encoding a 12-megapixel photo and writing it take longer than a frame: both run on the global
+    // queue, and the photo goes to the library from the main thread once its file is written.
+    pf::DispatchQueue::global()->async([weakSelf, image = std::move(image), metadata, compressor, path,
+                                        fileManager = fileManager_, completion = std::move(completion),
+                                        index]() mutable {
+        std::optional<pf::Error> error;
+        try {
+            error = encodeAndWritePhoto(image, metadata, compressor, path, *fileManager);
+        } catch (const std::exception& e) {
+            MVLogError("Failed compressing image: %s", e.what());
+            error = qv_errorWithCode(QVErrorCodeSavingFailed, "The photo could not be encoded");
+        }
+        image.reset();
+        pf::DispatchQueue::main()->async([weakSelf, path = std::move(path), error = std::move(error),
+                                          completion = std::move(completion), index]() mutable {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            if (error) {
+                self->recordError(std::move(*error));
+                self->handleLoadedImageCompletion(std::move(completion), index);
+                return;
+            }
+            self->addWrittenPhotoToLibrary(*path, std::move(completion), index);
+        });
+    });
+}
 
+void QVCameraRollSharer::addWrittenPhotoToLibrary(const std::string& path, std::function<void()> completion,
+                                                  std::size_t index) {
     std::weak_ptr<QVCameraRollSharer> weakSelf = std::static_pointer_cast<QVCameraRollSharer>(shared_from_this());
     libraryWriter()->writeImageAtURL(
-        *path, std::nullopt,
-        [weakSelf, path = *path, fileManager = fileManager_, completion = std::move(completion),
-         index](pf::Result<std::string> saved) mutable {
+        path, std::nullopt,
+        [weakSelf, path, completion = std::move(completion), index](pf::Result<std::string> saved) mutable {
             auto self = weakSelf.lock();
             if (!saved && self) self->recordError(saved.error());
             std::error_code ec;

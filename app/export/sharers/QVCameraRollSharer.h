@@ -13,7 +13,8 @@ class PhotoLibraryWriter;
 class QVPhotosFetchingAdapter;
 
 // Saves every photo of the share, encoded with the export settings (with its metadata where the
-// level keeps it), as a new photo of the photo library. Each photo goes through a temporary file
+// level keeps it), as a new photo of the photo library. The encoding and the file's writing run on
+// the global queue; the main thread only hands the written file to the library. Each photo goes through a temporary file
 // "Quarvel<n>.<extension>", removed once the library has answered. A photo that fails is recorded
 // (the first error wins) and the others are still saved; the completion comes once, after the
 // last photo, with that error. Without access to the library it alerts, fails with the code-9
@@ -39,6 +40,8 @@ protected:
     // The completion comes from savedAllToCameraRoll instead.
     void share() override {}
     void handleLoadedImageCompletion(std::function<void()> completion, std::size_t index);
+    // Hands the photo's written file to the library, and removes the file once it has answered.
+    void addWrittenPhotoToLibrary(const std::string& path, std::function<void()> completion, std::size_t index);
     void savedAllToCameraRoll();
     void handleUnauthorizedAssetsLibraryWithCompletion(const QVSharerCompletion& completion,
                                                        const std::shared_ptr<QVSharerDelegate>& delegate);

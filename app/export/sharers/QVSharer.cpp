@@ -3,7 +3,6 @@
 #include <map>
 #include <mutex>
 
-#include "MVEngine/storage/MVImage.h"
 #include "MVEngine/storage/MVImageCompression.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
@@ -19,6 +18,12 @@
 #include "platform/graphics/Image.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/runtime/Injector.h"
+
+std::shared_ptr<pf::Image> qv_uprightPixelsOfImage(const std::shared_ptr<pf::Image>& image) {
+    if (image->orientation() == pf::ImageOrientation::Up && image->scale() == 1) return image;
+    auto upright = pf::Image::withMat(image->uprightMat(), 1, pf::ImageOrientation::Up);
+    return upright ? *upright : image;
+}
 
 namespace {
 
@@ -132,9 +137,10 @@ void QVSharer::loadAndHandleImageAtIndex(std::size_t index, LoadCompletion compl
             if (self->settings_ && self->settings_->qualityLevel().supportsMetadata()) {
                 if (metadata) handedMetadata = metadata->metadataDictionary();
             } else if (!self->assets_[index]->hasEdits() && image) {
-                // An unedited photo goes through the engine's CPU image, which leaves every
-                // property of the source file behind.
-                image = MVImage::imageWithImage(image)->UIImage();
+                // An unedited photo is handed on as its upright pixels alone, at scale 1, leaving
+                // every property of the source file behind. Pixels already upright are shared, not
+                // copied: the main thread makes no pass over a 12-megapixel photo.
+                image = qv_uprightPixelsOfImage(image);
             }
             self->handleLoadedImage(std::move(image), handedMetadata, index, [weakSelf, shared, index] {
                 auto self = weakSelf.lock();

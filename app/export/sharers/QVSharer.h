@@ -45,6 +45,9 @@ struct QVSharerClass {
     std::function<std::shared_ptr<QVSharer>(const QVSharerAssets&)> make;
 };
 
+// The image's pixels as shown, at scale 1 and upright: the image itself when it is so already.
+std::shared_ptr<pf::Image> qv_uprightPixelsOfImage(const std::shared_ptr<pf::Image>& image);
+
 // One destination for the photos the user picked, serving one share of a fixed list of assets.
 // The base loads the assets' images one after the other (the next only when the concrete sharer
 // has finished with the previous one), each within the GPU's largest texture side and the export

@@ -7,6 +7,7 @@
 
 #include "MVKit/MVException.h"
 #include "app/export/sharers/QVCameraRollSharer.h"
+#include "platform/graphics/Image.h"
 #include "app/export/sharers/QVProjectSharer.h"
 #include "app/export/sharers/QVSharerViewModels.h"
 #include "app/foundation/localization/QVError.h"
@@ -245,6 +246,35 @@ protected:
         return sharer;
     }
 };
+
+// An unedited photo is handed to the encoder as its upright pixels at scale 1: an image that is so
+// already goes as it is, with no copy of its pixels; any other is turned as OpenCV turns it.
+TEST(QVSharerUprightPixels, AnImageUprightAtScaleOneGoesAsItIsAndOthersAreTurned) {
+    cv::Mat pixels(3, 5, CV_8UC4);
+    cv::randu(pixels, 0, 255);
+    auto upright = *pf::Image::withMat(pixels, 1, pf::ImageOrientation::Up);
+    EXPECT_EQ(qv_uprightPixelsOfImage(upright), upright);
+
+    cv::Mat clockwise;
+    cv::rotate(pixels, clockwise, cv::ROTATE_90_CLOCKWISE);
+    const struct {
+        const char* name;
+        pf::ImageOrientation orientation;
+        double scale;
+        cv::Mat expected;
+    } cases[] = {
+        {"upright at scale 2", pf::ImageOrientation::Up, 2, pixels},
+        {"a quarter turn clockwise", pf::ImageOrientation::Right, 1, clockwise},
+    };
+    for (const auto& c : cases) {
+        auto image = *pf::Image::withMat(pixels, c.scale, c.orientation);
+        auto handed = qv_uprightPixelsOfImage(image);
+        EXPECT_EQ(handed->scale(), 1) << c.name;
+        EXPECT_EQ(handed->orientation(), pf::ImageOrientation::Up) << c.name;
+        ASSERT_EQ(handed->mat().size(), c.expected.size()) << c.name;
+        EXPECT_EQ(cv::norm(handed->mat(), c.expected, cv::NORM_INF), 0) << c.name;
+    }
+}
 
 TEST_F(QVCameraRollSharerTest, SavedPhotosMatchTheDeliveredImagesWithTheirMetadata) {
     const bool tools = sharertest::toolExists("exiftool") && sharertest::toolExists("identify") &&

@@ -213,6 +213,30 @@ TEST_P(MVDuoProcessorTest, TintsTheWholeImageUnderAConstantMaskAsTheCPUWould) {
     }
 }
 
+// The program compiled for the one blend mode draws what the program that picks the mode from a
+// uniform draws, for every mode, and follows a change of mode.
+TEST_P(MVDuoProcessorTest, TheProgramOfOneBlendModeDrawsAsTheProgramOfEveryMode) {
+    const cv::Mat image = photoLikeImage({64, 48});
+    auto duo = make(image);
+    duo->setCenter({32, 24});
+    duo->setDiameter(40);
+    duo->setOpacity(0.9);
+    duo->setBlueColor({0.1f, 0.3f, 0.8f, 1});
+    duo->setRedColor({0.95f, 0.6f, 0.05f, 0.9f});
+    for (std::uint64_t mode = 0; mode <= MVDuoProcessor::kMaxBlendMode; ++mode) {
+        duo->setBlendMode(mode);
+        duo->setSpecializesProgram(false);
+        duo->process();
+        const cv::Mat full = output->image().clone();
+        duo->setSpecializesProgram(true);
+        duo->process();
+        EXPECT_EQ(duo->programDefines(), std::vector<std::string>{"MV_BLEND_MODE " + std::to_string(mode) + ".0"});
+        EXPECT_LE(difference(output->image(), full).max, 1) << "mode " << mode;
+        // Each mode changes the photo somewhere, so a variant stuck on another mode shows.
+        EXPECT_GT(difference(full, image).max, 8) << "mode " << mode;
+    }
+}
+
 TEST_P(MVDuoProcessorTest, ARadialMaskConfinesTheTint) {
     const cv::Mat image = photoLikeImage({80, 80});
     auto duo = make(image);
@@ -248,6 +272,50 @@ TEST_P(MVDuoProcessorTest, PartialAndScreenDrawsMatchTheWholeDraw) {
     cv::Mat shown;
     cv::flip(screen->image(), shown, 0);
     EXPECT_LE(difference(shown, whole(cv::Rect(30, 20, 50, 40))).max, 1);
+}
+
+// A screen draw after the mask moved renders the mask under the drawn rectangle alone, and shows
+// what a whole render shows; the next whole draw renders the rest.
+TEST_P(MVDuoProcessorTest, AScreenDrawAfterAMaskMoveRendersTheVisibleMaskAlone) {
+    const cv::Mat image = photoLikeImage({160, 120});
+    auto duo = make(image);
+    duo->setDiameter(50);
+    duo->setOpacity(0.8);
+    duo->setCenter({40, 40});
+    duo->process();
+    const cv::Mat oldMask = duo->dualMaskTexture()->image().clone();
+
+    duo->setCenter({100, 70});
+    const cv::Rect2d visible(70, 50, 60, 40);
+    auto screen = rgbaTexture({60, 40});
+    MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen([&] { duo->processToFramebufferWithSize({60, 40}, visible); });
+    cv::Mat shown;
+    cv::flip(screen->image(), shown, 0);
+    EXPECT_TRUE(duo->needsDualMaskProcessing());
+    const cv::Rect maskRect = duo->dualMaskRectForOutputRect(visible);
+    EXPECT_EQ(maskRect, cv::Rect(33, 23, 34, 24));
+    // Away from the drawn rectangle the mask is still the old one.
+    const cv::Mat partMask = duo->dualMaskTexture()->image().clone();
+    EXPECT_EQ(difference(partMask(cv::Rect(0, 0, 30, 20)), oldMask(cv::Rect(0, 0, 30, 20))).max, 0);
+
+    auto reference = MVMMTexture::makeWithPropertiesOf(*input);
+    MVDuoProcessor fresh(input, reference);
+    fresh.setInputModel(duo->inputModel());
+    fresh.process();
+    const cv::Mat whole = reference->image();
+    EXPECT_LE(difference(partMask(maskRect), fresh.dualMaskTexture()->image()(maskRect)).max, 0);
+    EXPECT_LE(difference(shown, whole(cv::Rect(visible))).max, 1);
+    // The mask moved into the drawn rectangle, so the draw shows a change.
+    EXPECT_GT(difference(shown, image(cv::Rect(visible))).max, 8);
+
+    // A second draw of the same rectangle renders nothing more; a whole draw renders the rest.
+    const std::string generation = duo->dualMaskTexture()->generationID();
+    MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen([&] { duo->processToFramebufferWithSize({60, 40}, visible); });
+    EXPECT_EQ(duo->dualMaskTexture()->generationID(), generation);
+    duo->process();
+    EXPECT_FALSE(duo->needsDualMaskProcessing());
+    EXPECT_LE(difference(duo->dualMaskTexture()->image(), fresh.dualMaskTexture()->image()).max, 0);
+    EXPECT_LE(difference(output->image(), whole).max, 1);
 }
 
 TEST_P(MVDuoProcessorTest, AMaskingFactoryMixesTheUnchangedColourBackIn) {

@@ -496,9 +496,29 @@ TEST_P(QVAnalogProcessorPixelsTest, DragFramesFromTheKeptLayersEqualFreshFramesW
         p.setLightLeakTextureName("AnalogLightLeakWarm.png");
         p.setLightLeakIntensity(0.8);
     });
-    EXPECT_LE(proctest::difference(onScreen(analog), fresh()).max, 1) << "with a light leak";
-    onScreen(analog);
-    EXPECT_FALSE(holds()) << "a light leak is drawn by the whole pass";
+    frame = onScreen(analog);
+    EXPECT_LE(proctest::difference(frame, fresh()).max, 1) << "with a light leak";
+    EXPECT_LE(proctest::difference(onScreen(analog), frame).max, 1) << "with a light leak, kept";
+    EXPECT_TRUE(holds()) << "a light leak is kept with the other layers";
+    // With a leak the kept layers follow its intensity and its turn, and a tone drag keeps them.
+    const Step leakSteps[] = {
+        {"colour fade under a leak", set([](QVAnalogProcessor& p) { p.setColorFade(0.2); }), true},
+        {"leak intensity", set([](QVAnalogProcessor& p) { p.setLightLeakIntensity(0.4); }), false},
+        {"leak turn", set([](QVAnalogProcessor& p) { p.setLightLeakRotation(QVLightLeakRotation(QVLightLeakRotation90)); }), false},
+    };
+    for (const Step& step : leakSteps) {
+        kept = analog.processor()->positionCacheTexture().get();
+        step.change();
+        const cv::Mat next = onScreen(analog);
+        EXPECT_GT(proctest::difference(next, frame).max, 2) << step.name << " changes nothing to see";
+        EXPECT_LE(proctest::difference(next, fresh()).max, 1) << step.name;
+        EXPECT_EQ(holds(), step.keepsLayers) << step.name;
+        if (step.keepsLayers) {
+            EXPECT_EQ(analog.processor()->positionCacheTexture().get(), kept) << step.name;
+        }
+        EXPECT_LE(proctest::difference(onScreen(analog), next).max, 1) << step.name << ", kept";
+        frame = next;
+    }
     apply([](QVAnalogProcessor& p) { p.setLightLeakTextureName(std::nullopt); });
     onScreen(analog);
     EXPECT_LE(proctest::difference(onScreen(analog), fresh()).max, 1) << "the light leak taken away";
