@@ -260,18 +260,16 @@ TEST_F(QVMainScreenBarsTest, ToolbarCellsShowTheirTitleBandAndTheirIconAtItsSize
     }
 }
 
-// A tapped item is selected: its thumbnail is tinted with the main category's colour at three
-// quarters, its icon shows through the tint, and its title is written in the active colour on
-// the tint along the thumbnail's top.
-TEST_F(QVMainScreenBarsTest, ATappedItemIsTintedUnderItsTitle) {
+// A selected item (a tapped tile opens its feature and is cleared after the tap, so the look is
+// set without a tap here): its thumbnail is tinted with the main category's colour at three quarters,
+// its icon shows through the tint, and its title is written in the active colour on the tint
+// along the thumbnail's top.
+TEST_F(QVMainScreenBarsTest, ASelectedItemIsTintedUnderItsTitle) {
     launch(false);
     const auto cells = visibleLargeImageCells();
     ASSERT_EQ(cells.size(), 3u);
     const auto& cell = cells[1];
-    pf::TouchSynthesizer touches(delegate->window());
-    const pf::Rect r = cell->convertRectToView(cell->bounds(), nullptr);
-    touches.tap({r.midX(), r.midY()});
-    (void)pf::RunLoop::main()->runUntil([] { return false; }, 0.5);
+    main()->toolbarsViewController()->selectItem(cell->featureItem(), false, false);
     ASSERT_TRUE(cell->isSelected());
     ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, 30).ok());
 
