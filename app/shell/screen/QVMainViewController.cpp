@@ -378,6 +378,10 @@ void QVMainViewController::buildPhotoDrawer() {
     photoDrawerBehavior_ = QVPhotoDrawerBehavior::initWithModel(
         model_, nullptr, std::dynamic_pointer_cast<pf::ViewController>(shared_from_this()), toolbarsViewController_,
         topBarView_);
+    // A feature screen's drawer mutex lets its drawers be dragged; the main screen has no other
+    // drawer to exclude and no mutex, so its photo drawer is let be dragged from the start (it
+    // would stay still under every pull otherwise).
+    photoDrawerBehavior_->setDrawerInteractionEnabled(true);
 }
 
 void QVMainViewController::createProgressAnimationBehavior() {
