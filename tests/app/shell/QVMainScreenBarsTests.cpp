@@ -309,7 +309,8 @@ TEST_F(QVMainScreenBarsTest, ASelectedItemIsTintedUnderItsTitle) {
 }
 
 // The photo drawer's handle lies over the top of the pane: it shows with the photos category and
-// hides with the others. The camera button brings the photos category and opens the camera.
+// hides with the others. The camera button brings the photos category and opens the camera, over
+// which the category names do not show.
 TEST_F(QVMainScreenBarsTest, ThePhotoDrawerShowsWithThePhotosCategory) {
     launch(false);
     auto toolbars = main()->toolbarsViewController();
@@ -340,6 +341,10 @@ TEST_F(QVMainScreenBarsTest, ThePhotoDrawerShowsWithThePhotosCategory) {
     EXPECT_EQ(toolbars->categoryBar()->selectedCategory().get(), photos.get()) << "the photos category is selected";
     EXPECT_FALSE(handle->isHidden());
     EXPECT_EQ(drawer->currentSection(), QVPhotoDrawerSectionCamera);
+    EXPECT_EQ(toolbars->categoryBar()->alpha(), 0) << "the main screen's category names do not show under the camera";
+    drawer->closePhotoDrawerAnimated(false);
+    EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return !drawer->drawerView()->isOpen(); }, 30));
+    EXPECT_EQ(toolbars->categoryBar()->alpha(), 1) << "they come back with the main screen";
 }
 
 // Turning the phone to landscape and back refuses no constraint, and in landscape the top bar is
