@@ -34,11 +34,13 @@ TEST_F(QVMainToolbarWindowRoadTest, EveryFeatureTileOpensItsFeature) {
     for (const auto& category : main()->model()->categories()) {
         if (std::dynamic_pointer_cast<QVFeaturePhotosCategory>(category)) continue;
         SCOPED_TRACE(category->key());
-        clickCategory(category);
-        if (HasFatalFailure()) return;
         for (const auto& item : category->items()) {
             SCOPED_TRACE(item->key());
             ++tiles;
+            // The main screen comes back from a feature on its first category: the tile's own is
+            // clicked first where it is not the one shown.
+            if (main()->toolbarsViewController()->categoryBar()->selectedCategory() != category) clickCategory(category);
+            if (HasFatalFailure()) return;
             auto& toolbars = *main()->toolbarsViewController();
             auto cell = toolbarCellOnScreen(toolbars, item, item->key());
             ASSERT_TRUE(cell);

@@ -202,7 +202,14 @@ TEST_F(QVIntroTest, FullScreenIntroPagesBySwipesAndFinishes) {
         EXPECT_EQ(intro->finishButton()->alpha(), next + 1 == pages ? 1 : 0);
     }
     const pf::Rect finish = intro->finishButton()->convertRectToView(intro->finishButton()->bounds(), nullptr);
-    touches.tap({finish.midX(), finish.midY()});
+    const pf::Point onFinish{finish.midX(), finish.midY()};
+    auto hit = window_->hitTest(onFinish, nullptr);
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(hit.get() == intro->finishButton().get() || hit->isDescendantOfView(intro->finishButton().get()))
+        << "a " << hit->className() << " lies over the finish button";
+    touches.touchDown(1, onFinish);
+    advance(0.05);
+    touches.touchUp(1);
     advance(0.1);
     EXPECT_EQ(recorder->finished, 1);
 }

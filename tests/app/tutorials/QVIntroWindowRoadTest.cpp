@@ -9,13 +9,14 @@
 #include "app/menu/screen/QVMenuDataSource.h"
 #include "app/menu/screen/QVMenuViewController.h"
 #include "app/menu/top/QVMenuTopViewController.h"
+#include "app/toolbars/bars/QVBadgedTopBarButton.h"
 #include "app/toolbars/bars/QVMainTopBarView.h"
 #include "app/tutorials/QVVideoView.h"
 #include "app/tutorials/intro/QVIntroScreenView.h"
 #include "app/tutorials/intro/QVIntroScreenViewController.h"
 #include "app/tutorials/intro/QVIntroViewController.h"
-#include "app/tutorials/intro/QVMainIntroOverlayViewController.h"
 #include "app/toolbars/selector/QVPageViewController.h"
+#include "platform/ui/containers/NavigationController.h"
 #include "platform/ui/containers/TableView.h"
 #include "platform/ui/widgets/Label.h"
 #include "platform/ui/widgets/PageControl.h"
@@ -87,7 +88,24 @@ protected:
         ASSERT_TRUE(page && page->introScreenView());
         EXPECT_EQ(intro.pageControl()->currentPage(), long(index));
         EXPECT_NEAR(page->introScreenView()->alpha(), 1, 1e-9) << "the page is not faded out";
-        const cv::Mat shot = shownOnScreen();
+        EXPECT_TRUE(page->isVideoPlaying()) << "the page shown plays its clip";
+        ASSERT_TRUE(page->videoView());
+        // The clip's first frame reaches the screen once its player is ready.
+        auto pictureShows = [&](const cv::Mat& shot) {
+            const cv::Rect picture = pixelsOf(*page->videoView(), shot);
+            if (picture.area() <= 0) return false;
+            cv::Mat grey;
+            cv::cvtColor(shot(picture), grey, cv::COLOR_RGBA2GRAY);
+            cv::Scalar mean, deviation;
+            cv::meanStdDev(grey, mean, deviation);
+            return deviation[0] > 10;
+        };
+        cv::Mat shot;
+        EXPECT_TRUE(settle());
+        EXPECT_TRUE(waitFor([&] {
+            shot = hands().screenshot();
+            return !shot.empty() && pictureShows(shot);
+        }, 10)) << "the picture shows (a flat area has no picture)";
         ASSERT_FALSE(shot.empty());
         saveScreenshot(shot, std::string("window-intro-") + (when[0] == 'f' ? "first-" : "menu-") +
                                  std::to_string(index + 1));
@@ -100,14 +118,6 @@ protected:
         const cv::Vec3b background(corner[0], corner[1], corner[2]);
         EXPECT_GT(inkIn(shot, pixelsOf(*screen.titleLabel(), shot), background), 0.02) << "the title is written";
         EXPECT_GT(inkIn(shot, pixelsOf(*screen.bodyLabel(), shot), background), 0.02) << "the text is written";
-        ASSERT_TRUE(page->videoView());
-        const cv::Rect picture = pixelsOf(*page->videoView(), shot);
-        ASSERT_GT(picture.area(), 0);
-        cv::Mat grey;
-        cv::cvtColor(shot(picture), grey, cv::COLOR_RGBA2GRAY);
-        cv::Scalar mean, deviation;
-        cv::meanStdDev(grey, mean, deviation);
-        EXPECT_GT(deviation[0], 10) << "the picture shows (a flat area has no picture)";
     }
 
     static void walkPages(QVIntroViewController& intro, const char* when) {
@@ -132,18 +142,14 @@ TEST_F(QVIntroWindowRoadTest, EveryPageIsDrawnAtTheFirstStartAndFromTheMenu) {
     walkPages(*intro, "first start");
     ASSERT_FALSE(HasFailure());
 
-    // The last page's button starts editing; the hint over the main screen goes with a click.
+    // The last page's button starts editing; the hint over the main screen goes by itself.
     ASSERT_TRUE(intro->finishButton());
     ASSERT_TRUE(waitFor([&] { return intro->finishButton()->alpha() > 0.99 && still(); }));
     click(*intro->finishButton());
-    std::shared_ptr<QVMainIntroOverlayViewController> hint;
     ASSERT_TRUE(waitFor([&] {
-        hint = std::dynamic_pointer_cast<QVMainIntroOverlayViewController>(root->topPresentedViewController());
-        return main() && root->activeViewController() == main() && hint && still();
-    })) << "the main screen comes with its hint";
-    click(*hint->view());
-    ASSERT_TRUE(waitFor([&] { return root->topPresentedViewController() == main() && main()->session() && still(); }))
-        << "a click takes the hint away";
+        return main() && root->activeViewController() == main() && root->topPresentedViewController() == main() &&
+               main()->session() && still();
+    })) << "the main screen comes, and its hint goes";
 
     // Again from the menu: the product button, then the intro row.
     click(*main()->topBarView()->buttons().at(QVMainTopBarButtonProduct));
