@@ -72,12 +72,6 @@ public:
     explicit TableView(const Rect& frame = Rect::zero());
     ~TableView() override;
 
-    // A list scrolls from wherever the finger lands: a drag that begins on a row's button or
-    // slider moves the list and cancels the control's touch. A tap still reaches the control, and
-    // a drag along a slider still slides it (the list cannot scroll sideways, so its drag does not
-    // begin).
-    bool touchesShouldCancelInContentView(View*) override { return true; }
-
     // Both held weakly; they hide the collection view's own.
     std::shared_ptr<TableViewDataSource> dataSource() const { return tableDataSource_.lock(); }
     void setDataSource(const std::shared_ptr<TableViewDataSource>& dataSource);
