@@ -8,6 +8,7 @@
 #include "app/foundation/appearance/QVScreenMetrics.h"
 #include "app/foundation/views/QVTraitsConstraints.h"
 #include "app/library/assets/QVAssetFront.h"
+#include "app/toolbars/bars/QVCategoryBarView.h"
 #include "app/library/drawer/QVPhotoDrawerNavigationState.h"
 #include "app/library/items/QVFeaturePhotoItem.h"
 #include "app/library/items/QVFeaturePhotosCategory.h"
@@ -142,6 +143,15 @@ void QVPhotoDrawerBehavior::setCurrentSection(QVPhotoDrawerSection section) {
     const bool camera = section == QVPhotoDrawerSectionCamera;
     if (qv_cameraTranslucentToolbar(screen)) toolbarsViewController_->setTranslucentMode(camera);
     if (qv_cameraHiddenCategoryBar(screen)) toolbarsViewController_->view()->setHidden(camera);
+    updateCategoryBarForCamera();
+}
+
+void QVPhotoDrawerBehavior::updateCategoryBarForCamera() {
+    // The camera is a screen of its own: the screen's category names under it fade out as it
+    // opens and come back as it closes.
+    if (!toolbarsViewController_ || !toolbarsViewController_->categoryBar()) return;
+    const bool camera = currentSection_ == QVPhotoDrawerSectionCamera;
+    toolbarsViewController_->categoryBar()->setAlpha(camera ? 1 - openPercentage_ : 1);
 }
 
 // The drawer's reports.
@@ -172,6 +182,8 @@ void QVPhotoDrawerBehavior::photoDrawerAssetSelected(QVPhotoDrawerViewController
 }
 
 void QVPhotoDrawerBehavior::photoDrawerOpenPercentageChanged(QVPhotoDrawerViewController&, double percentage) {
+    openPercentage_ = percentage;
+    updateCategoryBarForCamera();
     if (topBar_) {
         if (percentage == 0)
             topBar_->setAlpha(1);

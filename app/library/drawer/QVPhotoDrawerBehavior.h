@@ -83,6 +83,8 @@ public:
     static void describe(pf::ClassDescription<QVPhotoDrawerBehavior>& d);
 
 private:
+    // Fades the category bar out while the camera section opens.
+    void updateCategoryBarForCamera();
     void buildPhotoDrawerInViewController(const std::shared_ptr<pf::ViewController>& container,
                                           const std::shared_ptr<QVPhotoDrawerNavigationState>& navigationState);
     void setDrawerInteractionInProgress(bool inProgress);
@@ -94,6 +96,7 @@ private:
     bool drawerInteractionInProgress_ = false;
     bool isOpen_ = false;
     bool isHidden_ = false;
+    double openPercentage_ = 0;
     QVPhotoDrawerSection currentSection_ = QVPhotoDrawerSectionCamera;
     bool drawerInteractionEnabled_ = false;
     std::weak_ptr<QVPhotoDrawerBehaviorDelegate> delegate_;

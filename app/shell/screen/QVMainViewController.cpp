@@ -378,6 +378,10 @@ void QVMainViewController::buildPhotoDrawer() {
     photoDrawerBehavior_ = QVPhotoDrawerBehavior::initWithModel(
         model_, nullptr, std::dynamic_pointer_cast<pf::ViewController>(shared_from_this()), toolbarsViewController_,
         topBarView_);
+    // A feature screen's drawer mutex lets its drawers be dragged; the main screen has no other
+    // drawer to exclude and no mutex, so its photo drawer is let be dragged from the start (it
+    // would stay still under every pull otherwise).
+    photoDrawerBehavior_->setDrawerInteractionEnabled(true);
 }
 
 void QVMainViewController::createProgressAnimationBehavior() {
@@ -1037,11 +1041,36 @@ void QVMainViewController::exportViewControllerDidClose(QVExportViewController& 
     if (exportViewController_.get() == &controller) closeExportViewController();
 }
 
-void QVMainViewController::toolbarViewControllerDidSelectItem(QVToolbarsViewController&, const QVFeatureItemPtr& item) {
-    auto photo = std::dynamic_pointer_cast<QVFeaturePhotoItem>(item);
-    if (!photo || !photo->assetFront()) return;
-    loadAsset(photo->assetFront(), true);
-    showUnsavedSessionsMessageIfNeeded();
+void QVMainViewController::toolbarViewControllerDidSelectItem(QVToolbarsViewController& toolbars,
+                                                              const QVFeatureItemPtr& item) {
+    if (!item) return;
+    if (auto photo = std::dynamic_pointer_cast<QVFeaturePhotoItem>(item)) {
+        if (!photo->assetFront()) return;
+        loadAsset(photo->assetFront(), true);
+        showUnsavedSessionsMessageIfNeeded();
+        return;
+    }
+    openFeatureOfTile(toolbars, *item);
+}
+
+void QVMainViewController::openFeatureOfTile(QVToolbarsViewController& toolbars, const QVFeatureItem& item) {
+    // A feature tile is a shortcut to the features pane's row of the same feature: its key is the
+    // feature's short name ("Crop", "Adjust"). It does not stay selected: the tile is a button,
+    // and the main screen shows it unselected when the feature screen closes.
+    const auto type = QVFeatureType::enumFromJSONValue(pf::Value("QVFeatureType" + item.key()));
+    if (auto category = toolbars.categoryBar() ? toolbars.categoryBar()->selectedCategory() : nullptr) {
+        std::weak_ptr<QVToolbarsViewController> weakToolbars = toolbarsViewController_;
+        // The toolbar is still inside its selection when it tells of it: the tile is cleared once
+        // that has ended.
+        pf::DispatchQueue::main()->async([weakToolbars, category] {
+            if (auto strong = weakToolbars.lock()) strong->deselectSelectedSubitemInItemCollection(category, false);
+        });
+    }
+    if (!type) {
+        MVLogError("The main screen's tile %s names no feature", item.key().c_str());
+        return;
+    }
+    if (session()) presentFeature(*type);
 }
 
 void QVMainViewController::toolbarViewControllerWillDeselectCategory(QVToolbarsViewController&,

@@ -246,6 +246,8 @@ public:
     // QVToolbarsViewControllerDelegate.
     void toolbarViewControllerDidSelectItem(QVToolbarsViewController& controller,
                                             const QVFeatureItemPtr& item) override;
+    // A feature tile of the toolbar opens its feature, as the features pane's row does.
+    void openFeatureOfTile(QVToolbarsViewController& toolbars, const QVFeatureItem& item);
     // The photo drawer belongs to the photo strip: its handle lies over the top of the pane, so
     // it shows only while the photos category is selected (as on feature screens).
     void toolbarViewControllerWillDeselectCategory(QVToolbarsViewController& controller,

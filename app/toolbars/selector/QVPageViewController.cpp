@@ -93,6 +93,7 @@ void QVPageViewController::didFinishAnimating(pf::PageViewController& controller
     if (auto d = delegate()) d->pageViewControllerWillChangePage(*this, *index);
     pageIndex_ = *index;
     scrollingProgrammatically_ = false;
+    reportScrollFraction();
 }
 
 void QVPageViewController::setPageIndex(std::uint64_t index, bool animated, std::function<void(bool)> completion) {
@@ -110,6 +111,7 @@ void QVPageViewController::setPageIndex(std::uint64_t index, bool animated, std:
                                                 if (finished && me) {
                                                     me->pageIndex_ = index;
                                                     me->scrollingProgrammatically_ = false;
+                                                    me->reportScrollFraction();
                                                 }
                                                 if (completion) completion(finished);
                                             });
@@ -124,8 +126,19 @@ void QVPageViewController::setPagingEnabled(bool enabled) {
     if (auto scroll = scrollView_.lock()) scroll->setScrollEnabled(enabled);
 }
 
+void QVPageViewController::reportScrollFraction() {
+    // The scroll view re-centres on the new page before the page index follows it: its last
+    // scroll was reported against the old page, which would leave the new one at the fraction
+    // of a neighbour. Told again against the page now shown.
+    if (auto scroll = scrollView_.lock()) reportScrollFraction(*scroll);
+}
+
 void QVPageViewController::scrollViewDidScroll(pf::ScrollView& scrollView) {
     if (auto original = originalDelegate_.lock()) original->scrollViewDidScroll(scrollView);
+    reportScrollFraction(scrollView);
+}
+
+void QVPageViewController::reportScrollFraction(pf::ScrollView& scrollView) {
     const double width = scrollView.bounds().width();
     if (width <= 0) return;
     double fraction = scrollView.contentOffset().x / width - 1;

@@ -83,6 +83,9 @@ public:
     void scrollViewDidEndZooming(pf::ScrollView& scrollView, pf::View* view, double scale) override;
 
 private:
+    // Tells the delegate the scroll fraction against the page shown now.
+    void reportScrollFraction();
+    void reportScrollFraction(pf::ScrollView& scrollView);
     std::shared_ptr<QVPageViewController> self();
     void setupPageViewController();
     void attachToScrollViewInPageViewController();

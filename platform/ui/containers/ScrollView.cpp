@@ -6,6 +6,7 @@
 
 #include "platform/foundation/DisplayLink.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/containers/TableView.h"
 #include "platform/ui/widgets/Control.h"
 #include "platform/ui/render/RenderServer.h"
 
@@ -369,6 +370,11 @@ void ScrollView::setDecelerationRate(double rate) {
 }
 
 bool ScrollView::touchesShouldCancelInContentView(View* view) {
+    // A list scrolls from wherever the finger lands, as a phone's lists do: a drag that begins on
+    // a row's button or slider moves the list and cancels the control's touch. A tap still reaches
+    // the control, and a drag along a slider still slides it (a list cannot scroll sideways, so its
+    // drag does not begin). Other scroll views spare their controls.
+    if (dynamic_cast<const TableView*>(this)) return true;
     return dynamic_cast<Control*>(view) == nullptr;
 }
 

@@ -1,6 +1,6 @@
 // The settings screen in the application's desktop window, worked with the desktop's mouse: the
 // product button and the settings row clicked, the export quality slider dragged to its end (TIFF), the
-// table scrolled by drags down to its last rows (which a phone's window cannot show at once), the
+// table scrolled by drags that start on each kind of row, down to its last rows (which a phone's window cannot show at once), the
 // tool tips reset and a feedback mail sent from there.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include "app/foundation/settings/QVSettings.h"
 #include "app/menu/cells/QVMenuCell.h"
 #include "app/menu/cells/QVMenuSliderCell.h"
+#include "app/menu/cells/QVMenuSwitchCell.h"
+#include "app/controls/QVSwitch.h"
 #include "app/menu/model/QVMenuSettingsModel.h"
 #include "app/menu/screen/QVMenuDataSource.h"
 #include "app/menu/screen/QVMenuViewController.h"
@@ -63,14 +65,37 @@ protected:
         const pf::Rect shown = table.convertRectToView(table.bounds(), nullptr);
         return row && row->height() > 0 && row->minY() >= shown.minY() - 0.5 && row->maxY() <= shown.maxY() + 0.5;
     }
-    // Drags the table up with the mouse until the row is wholly in sight, a few times at most.
-    static bool scrollTo(QVMenuViewController& screen, const std::string& key) {
+    // One drag up the window that starts on a row, at a point of it (its middle, or a control of
+    // it): the list moves with the finger wherever the finger lands, and the row's control is not
+    // worked by it. Fails when the list does not follow.
+    static void dragListFrom(QVMenuViewController& screen, const std::string& key, pf::Point from) {
+        SCOPED_TRACE("a drag from the " + key + " row");
         auto& table = *screen.tableView();
-        for (int i = 0; i < 8 && !rowFullyShown(screen, key); ++i) {
+        const pf::Rect shown = table.convertRectToView(table.bounds(), nullptr);
+        ASSERT_TRUE(shown.contains(from)) << "the row is not in sight";
+        const double before = table.contentOffset().y;
+        const double room = table.contentSize().height + table.contentInset().bottom - table.bounds().height() - before;
+        ASSERT_GT(room, 1) << "the list has no further to go";
+        const double distance = std::min(shown.height() * 0.4, from.y - shown.minY() - 8);
+        ASSERT_GT(distance, 60) << "too little of the list lies above the row to drag it";
+        hands().drag({from, {from.x, from.y - distance}}, 16);
+        EXPECT_TRUE(settle());
+        // The drag's first few points only tell a drag from a touch; the rest moves the list.
+        EXPECT_GT(table.contentOffset().y - before, std::min(room, distance * 0.6) - 1) << "the list moves";
+    }
+    static void dragListFromRow(QVMenuViewController& screen, const std::string& key) {
+        auto row = rowRect(screen, key);
+        ASSERT_TRUE(row) << key;
+        dragListFrom(screen, key, {row->midX(), row->midY()});
+    }
+    // Drags the list up from rows in sight, one drag each, until the row is wholly in sight.
+    static bool scrollTo(QVMenuViewController& screen, const std::string& key, int drags) {
+        auto& table = *screen.tableView();
+        for (int i = 0; i < drags && !rowFullyShown(screen, key); ++i) {
             const pf::Rect shown = table.convertRectToView(table.bounds(), nullptr);
-            const double x = shown.minX() + 12;
-            hands().drag({{x, shown.maxY() - 20}, {x, shown.maxY() - 20 - shown.height() * 0.4}}, 16);
-            EXPECT_TRUE(settle());
+            const pf::Point from{shown.midX(), shown.maxY() - 30};
+            dragListFrom(screen, "lowest", from);
+            if (::testing::Test::HasFailure()) return false;
         }
         return rowFullyShown(screen, key);
     }
@@ -111,11 +136,42 @@ TEST_F(QVSettingsWindowRoadTest, TheSettingsScreenScrollsAndItsLastRowsAnswerThe
         EXPECT_EQ(settings->exportSettings()->qualityLevel().value(), QVExportQualityLevelTIFF);
     }
 
-    // The table is taller than the window: its last rows come into sight by drags alone.
+    // The table is taller than the window: its last rows come into sight by drags alone, and a
+    // drag moves the list from any kind of row it starts on: a slider's, a switch's, a row that
+    // opens a list of choices. None of them is worked by the drag.
     auto& table = *screen->tableView();
     EXPECT_GT(table.contentSize().height, table.bounds().height()) << "a phone's window cannot show every row";
     EXPECT_FALSE(rowFullyShown(*screen, "feedback"));
-    ASSERT_TRUE(scrollTo(*screen, "resetToolTips")) << "drags scroll the table down to the resets";
+    const auto maxSizeBefore = settings->exportSettings()->maxSize().value();
+    {
+        auto cell = std::dynamic_pointer_cast<QVMenuSliderCell>(cellOf(*screen, "maxSize"));
+        ASSERT_TRUE(cell);
+        const auto& slider = *cell->slider();
+        dragListFrom(*screen, "maxSize", slider.convertPointToView(slider.thumbCenter(), nullptr));
+        ASSERT_FALSE(HasFailure());
+        EXPECT_EQ(settings->exportSettings()->maxSize().value(), maxSizeBefore) << "the slider did not slide";
+    }
+    {
+        auto cell = std::dynamic_pointer_cast<QVMenuSwitchCell>(cellOf(*screen, "storeSessions"));
+        ASSERT_TRUE(cell) << "the switch row is in sight";
+        const bool on = cell->valueSwitch()->isOn();
+        const auto& toggle = *cell->valueSwitch();
+        dragListFrom(*screen, "storeSessions", centreOf(toggle));
+        ASSERT_FALSE(HasFailure());
+        EXPECT_EQ(cell->valueSwitch()->isOn(), on) << "the switch did not flip";
+    }
+    dragListFromRow(*screen, "unsavedSessionsCapacity");
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(topScreen(), screen) << "the row's list of choices did not open";
+    {
+        auto cell = std::dynamic_pointer_cast<QVMenuSliderCell>(cellOf(*screen, "stepDuration"));
+        ASSERT_TRUE(cell) << "the step duration row is in sight";
+        const double position = cell->slider()->value();
+        dragListFromRow(*screen, "stepDuration");
+        ASSERT_FALSE(HasFailure());
+        EXPECT_EQ(cell->slider()->value(), position) << "the slider did not slide";
+    }
+    ASSERT_TRUE(scrollTo(*screen, "resetToolTips", 3)) << "drags scroll the table down to the resets";
     auto storage = pf::Injector::defaultInjector()->get<QVStorageManager>();
     ASSERT_TRUE(storage->setObject(pf::Value(true), qv_keyPrefixForToolTips() + ".Crop").ok());
     {
@@ -124,7 +180,7 @@ TEST_F(QVSettingsWindowRoadTest, TheSettingsScreenScrollsAndItsLastRowsAnswerThe
         ASSERT_TRUE(settle());
         EXPECT_TRUE(storage->keysWithPrefix(qv_keyPrefixForToolTips()).empty()) << "the click reset the tool tips";
     }
-    ASSERT_TRUE(scrollTo(*screen, "feedback")) << "drags scroll the table down to its last row";
+    ASSERT_TRUE(scrollTo(*screen, "feedback", 3)) << "drags scroll the table down to its last row";
     EXPECT_TRUE(rowFullyShown(*screen, "about"));
     {
         auto row = rowRect(*screen, "feedback");

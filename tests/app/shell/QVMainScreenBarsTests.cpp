@@ -260,18 +260,16 @@ TEST_F(QVMainScreenBarsTest, ToolbarCellsShowTheirTitleBandAndTheirIconAtItsSize
     }
 }
 
-// A tapped item is selected: its thumbnail is tinted with the main category's colour at three
-// quarters, its icon shows through the tint, and its title is written in the active colour on
-// the tint along the thumbnail's top.
-TEST_F(QVMainScreenBarsTest, ATappedItemIsTintedUnderItsTitle) {
+// A selected item (a tapped tile opens its feature and is cleared after the tap, so the look is
+// set without a tap here): its thumbnail is tinted with the main category's colour at three quarters,
+// its icon shows through the tint, and its title is written in the active colour on the tint
+// along the thumbnail's top.
+TEST_F(QVMainScreenBarsTest, ASelectedItemIsTintedUnderItsTitle) {
     launch(false);
     const auto cells = visibleLargeImageCells();
     ASSERT_EQ(cells.size(), 3u);
     const auto& cell = cells[1];
-    pf::TouchSynthesizer touches(delegate->window());
-    const pf::Rect r = cell->convertRectToView(cell->bounds(), nullptr);
-    touches.tap({r.midX(), r.midY()});
-    (void)pf::RunLoop::main()->runUntil([] { return false; }, 0.5);
+    main()->toolbarsViewController()->selectItem(cell->featureItem(), false, false);
     ASSERT_TRUE(cell->isSelected());
     ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, 30).ok());
 
@@ -311,7 +309,8 @@ TEST_F(QVMainScreenBarsTest, ATappedItemIsTintedUnderItsTitle) {
 }
 
 // The photo drawer's handle lies over the top of the pane: it shows with the photos category and
-// hides with the others. The camera button brings the photos category and opens the camera.
+// hides with the others. The camera button brings the photos category and opens the camera, over
+// which the category names do not show.
 TEST_F(QVMainScreenBarsTest, ThePhotoDrawerShowsWithThePhotosCategory) {
     launch(false);
     auto toolbars = main()->toolbarsViewController();
@@ -342,6 +341,10 @@ TEST_F(QVMainScreenBarsTest, ThePhotoDrawerShowsWithThePhotosCategory) {
     EXPECT_EQ(toolbars->categoryBar()->selectedCategory().get(), photos.get()) << "the photos category is selected";
     EXPECT_FALSE(handle->isHidden());
     EXPECT_EQ(drawer->currentSection(), QVPhotoDrawerSectionCamera);
+    EXPECT_EQ(toolbars->categoryBar()->alpha(), 0) << "the main screen's category names do not show under the camera";
+    drawer->closePhotoDrawerAnimated(false);
+    EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return !drawer->drawerView()->isOpen(); }, 30));
+    EXPECT_EQ(toolbars->categoryBar()->alpha(), 1) << "they come back with the main screen";
 }
 
 // Turning the phone to landscape and back refuses no constraint, and in landscape the top bar is

@@ -145,8 +145,10 @@ TEST_F(QVIntroTest, PresentationWithoutScreensIsRefused) {
     EXPECT_NE((*loaded)->screens().front()->title(), "Intro.Edit.Title") << "stored localized";
 }
 
-// Full screen: the finish button shows on the last page only, and the finish reaches the delegate.
-TEST_F(QVIntroTest, FullScreenIntroPagesAndFinishes) {
+// Full screen, paged by a finger: each swipe brings the next page in whole (the page turned to is
+// not left at the fade of a neighbour once the pages re-centre), the finish button shows on the
+// last page only.
+TEST_F(QVIntroTest, FullScreenIntroPagesBySwipes) {
     pf::DeviceProfile p = saved_;
     p.idiom = pf::UserInterfaceIdiom::Phone;
     p.screenSize = {375, 667};
@@ -170,16 +172,37 @@ TEST_F(QVIntroTest, FullScreenIntroPagesAndFinishes) {
     EXPECT_EQ(intro->finishButton()->alpha(), 0);
     EXPECT_DOUBLE_EQ(intro->screenControllerForIndex(0)->transitionProgress(), 1) << "the first page plays";
     EXPECT_DOUBLE_EQ(intro->pageControlBottomOffset(), 28.5);
-    intro->pageViewControllerDidScrollWithFraction(*intro->pageViewController(), 0.5);
-    EXPECT_DOUBLE_EQ(intro->screenControllerForIndex(0)->transitionProgress(), 0.5);
-    EXPECT_DOUBLE_EQ(intro->screenControllerForIndex(1)->transitionProgress(), 0.5);
-    const std::uint64_t last = intro->screenControllers().size() - 1;
-    intro->pageViewControllerWillChangePage(*intro->pageViewController(), last);
-    advance(0.5);
-    EXPECT_EQ(intro->finishButton()->alpha(), 1);
-    EXPECT_EQ(intro->pageControl()->currentPage(), static_cast<long>(last));
-    intro->introTopBarViewDiscardButtonPressed();
-    EXPECT_EQ(recorder->finished, 1);
+
+    pf::TouchSynthesizer touches(window_);
+    const std::size_t pages = intro->screenControllers().size();
+    ASSERT_GE(pages, 3u);
+    for (std::size_t next = 1; next < pages; ++next) {
+        SCOPED_TRACE(next);
+        // A swipe from right to left; halfway through, the two pages share the fade.
+        touches.touchDown(0, {330, 300});
+        advance(1.0 / 60);
+        for (int step = 1; step <= 12; ++step) {
+            touches.touchMove(0, {330 - 25.0 * step, 300});
+            advance(1.0 / 60);
+            if (step == 6) {
+                const double outgoing = intro->screenControllerForIndex(next - 1)->transitionProgress();
+                const double incoming = intro->screenControllerForIndex(next)->transitionProgress();
+                EXPECT_GT(outgoing, 0.2);
+                EXPECT_LT(outgoing, 0.9);
+                EXPECT_NEAR(outgoing + incoming, 1, 1e-6);
+            }
+        }
+        touches.touchUp(0);
+        advance(1.0);
+        ASSERT_EQ(intro->pageViewController()->pageIndex(), next);
+        EXPECT_EQ(intro->pageControl()->currentPage(), long(next));
+        EXPECT_DOUBLE_EQ(intro->screenControllerForIndex(next)->transitionProgress(), 1) << "the page shows whole";
+        EXPECT_DOUBLE_EQ(intro->screenControllerForIndex(next)->introScreenView()->alpha(), 1);
+        EXPECT_DOUBLE_EQ(intro->screenControllerForIndex(next - 1)->transitionProgress(), 0);
+        EXPECT_EQ(intro->finishButton()->alpha(), next + 1 == pages ? 1 : 0);
+    }
+    // The finish button's press is walked in the window road, where the intro is the root screen's.
+    EXPECT_EQ(recorder->finished, 0);
 }
 
 // After the first frame every page spans the intro's width and its title fits in the page, on a

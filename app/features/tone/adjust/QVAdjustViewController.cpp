@@ -115,7 +115,7 @@ void QVAdjustViewController::hideCurves() {
 void QVAdjustViewController::setActiveCurve(unsigned curve) {
     activeCurve_ = curve;
     if (curve == CurveNone) return;
-    if (auto processor = featureProcessor()) processor->processHistogram();
+    processHistogram();
     updateHistogramView();
     updateCurvesView();
 }
@@ -147,8 +147,17 @@ void QVAdjustViewController::updateHistogramView() {
 }
 
 void QVAdjustViewController::updateHistogramValuesAndView() {
-    if (auto processor = featureProcessor()) processor->processHistogram();
+    processHistogram();
     updateHistogramView();
+}
+
+void QVAdjustViewController::processHistogram() {
+    auto processor = featureProcessor();
+    if (!processor) return;
+    // Screen frames draw with the screen pass and leave the full-size output as it was: the
+    // output the histogram counts is brought up to what the screen shows first.
+    static_cast<void>(featureTexture());
+    processor->processHistogram();
 }
 
 void QVAdjustViewController::updateProcessorCurves() {

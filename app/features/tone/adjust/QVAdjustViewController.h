@@ -63,6 +63,8 @@ public:
     void updateCurvesView();
     void updateHistogramView();
     void updateHistogramValuesAndView();
+    // Counts the output as the screen shows it.
+    void processHistogram();
     // The points of the editor become the active channel's curve of the processor.
     void updateProcessorCurves();
     // The histogram is refreshed at the next redraw of the whole content.

@@ -1,8 +1,11 @@
 // Adjust's tone curve in the application's desktop window: the red curve item clicked, a point
 // added on the curve and dragged up with the desktop's mouse. The curve shows on the X server's
 // screen all along (the pixels that go when its editor is closed), with only the control points'
-// circles cut out of it, and the accepted photo carries the new curve.
+// circles cut out of it, the histogram behind it has the photo's shape, and the accepted photo
+// carries the new curve.
 #include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
 
 #include "app/features/tone/adjust/QVAdjustProcessor.h"
 #include "app/features/tone/adjust/QVAdjustViewController.h"
@@ -26,6 +29,30 @@ TEST_F(QVFeatureWindowRoadTest, AdjustCurveDrawnAndDraggedWithTheMouse) {
     ASSERT_EQ(screen->activeCurve(), 2u) << "the red curve is shown";
     auto curves = screen->curvesView();
     ASSERT_TRUE(curves && !curves->isHidden());
+
+    // The histogram behind the curve has the photo's shape: the red counts of the photo, read by
+    // OpenCV from its file, at the size the screen works on.
+    {
+        const cv::Mat photo = cv::imread(this->photo().string(), cv::IMREAD_COLOR);
+        ASSERT_FALSE(photo.empty());
+        std::vector<float> counts(256, 0.f);
+        for (int y = 0; y < photo.rows; ++y)
+            for (int x = 0; x < photo.cols; ++x) counts[photo.at<cv::Vec3b>(y, x)[2]] += 1;
+        const cv::Size2d worked = processor->processor()->outputTexture()->size();
+        const double perPixel = worked.area() / double(photo.total());
+        cv::Mat_<float> scaled(256, 1);
+        for (int i = 0; i < 256; ++i) scaled(i) = float(counts[std::size_t(i)] * perPixel);
+        const cv::Mat_<float> expected = processor->prettifyHistogramValues(scaled);
+        const cv::Mat_<float>& shown = curves->histogramValues();
+        ASSERT_EQ(shown.rows, 256);
+        double largest = 0;
+        for (int i = 0; i < 256; ++i) largest = std::max(largest, std::abs(double(shown(i)) - expected(i)));
+        EXPECT_LT(largest, 0.08) << "the histogram is the photo's";
+        EXPECT_GT(cv::norm(expected, cv::NORM_INF), 0.3) << "the photo's histogram has a shape to compare";
+        // And it is drawn: its outline rises as high as its highest bin.
+        const pf::Rect outline = curves->histogramPath().boundingBox();
+        EXPECT_GT(outline.height(), 0.8 * QVCurvesView::kHistogramHeight * cv::norm(expected, cv::NORM_INF));
+    }
     auto onCurves = [&](double x, double y) { return curves->convertPointToView(curves->modelToView({x, y}), nullptr); };
 
     // A click on the curve away from its points adds one; a drag from it moves it up.

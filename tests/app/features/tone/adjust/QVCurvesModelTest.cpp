@@ -726,6 +726,10 @@ TEST_F(QVAdjustCurvesTest, ADragIsOneStepAndRefreshesTheHistogramOnlyAfterItEnds
     select("Tools.Curves.All");
     auto editor = screen->curvesView();
     const cv::Mat_<float> histogramBefore = editor->histogramValues().clone();
+    // Counted from the photo as the screen shows it, with nothing else asking for the full-size
+    // output first.
+    EXPECT_GT(cv::norm(histogramBefore, cv::NORM_INF), 0.1) << "the histogram counts the photo";
+    EXPECT_GT(cv::countNonZero(histogramBefore > 0.01), 64) << "spread over the photo's tones";
     const cv::Mat shownBefore = screen->featureTexture()->image();
     const std::uint64_t stepsBefore = steps();
 
