@@ -163,8 +163,10 @@ bool sharedScript(UScriptCode s) {
 // Each character's script, with characters that many scripts share (spaces, digits,
 // punctuation, marks) taking the script of the text they stand in: the one before them, or at
 // the start the first one after.
-void resolveScripts(const std::vector<Character>& characters, std::vector<UScriptCode>& scripts) {
+void resolveScripts(const std::vector<Character>& characters, std::vector<UScriptCode>& scripts,
+                    std::vector<std::uint8_t>& ownScriptShared) {
     scripts.assign(characters.size(), USCRIPT_COMMON);
+    ownScriptShared.assign(characters.size(), 0);
     UScriptCode current = USCRIPT_COMMON;
     std::size_t pending = 0;  // leading shared characters not yet given a script
     for (std::size_t i = 0; i < characters.size(); ++i) {
@@ -173,6 +175,7 @@ void resolveScripts(const std::vector<Character>& characters, std::vector<UScrip
         if (U_FAILURE(status)) s = USCRIPT_COMMON;
         if (sharedScript(s)) {
             scripts[i] = current;
+            ownScriptShared[i] = 1;
             continue;
         }
         if (sharedScript(current))
@@ -183,10 +186,31 @@ void resolveScripts(const std::vector<Character>& characters, std::vector<UScrip
     }
 }
 
+// Unicode's default-ignorable code points (joiners, direction marks, variation selectors, tags
+// and the like), by their ranges: asked for every character, they are cheaper than a property
+// look-up.
+bool isDefaultIgnorable(UChar32 c) {
+    if (c < 0xAD) return false;
+    return c == 0xAD || c == 0x34F || c == 0x61C || (c >= 0x115F && c <= 0x1160) || (c >= 0x17B4 && c <= 0x17B5) ||
+           (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x206F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0 ||
+           (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) ||
+           (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
 bool staysWithPreviousFace(UChar32 c) {
-    return u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || u_hasBinaryProperty(c, UCHAR_VARIATION_SELECTOR) ||
-           u_charType(c) == U_NON_SPACING_MARK || u_charType(c) == U_ENCLOSING_MARK ||
-           u_charType(c) == U_COMBINING_SPACING_MARK;
+    if (isDefaultIgnorable(c)) return true;
+    const int8_t type = u_charType(c);
+    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK;
+}
+
+bool isEmojiModifier(UChar32 c) {
+    return c >= 0x1F3FB && c <= 0x1F3FF;
+}
+
+// Whether a character may be an emoji by default: none lies outside these ranges.
+bool mayBeEmojiPresentation(UChar32 c) {
+    return ((c >= 0x231A && c < 0x2C00) || c >= 0x1F000) && u_hasBinaryProperty(c, UCHAR_EMOJI_PRESENTATION);
 }
 
 constexpr UChar32 kZeroWidthJoiner = 0x200D, kTextSelector = 0xFE0E, kEmojiSelector = 0xFE0F, kKeycap = 0x20E3;
@@ -204,7 +228,7 @@ bool extendsCluster(UChar32 c, UChar32 previous, bool openFlag) {
     if (previous == kZeroWidthJoiner) return true;
     if (isRegionalIndicator(c)) return openFlag;
     if (c >= 0x1160 && c <= 0x11FF) return previous >= 0x1100 && previous <= 0x11FF;
-    return staysWithPreviousFace(c) || u_hasBinaryProperty(c, UCHAR_EMOJI_MODIFIER);
+    return staysWithPreviousFace(c) || isEmojiModifier(c);
 }
 
 bool isKeycapBase(UChar32 c) {
@@ -222,12 +246,12 @@ bool isEmojiCluster(const std::u32string& cluster) {
         if (c == kTextSelector) return false;
         emojiSelector = emojiSelector || c == kEmojiSelector;
         keycap = keycap || c == kKeycap;
-        modifierOrJoiner = modifierOrJoiner || c == kZeroWidthJoiner || u_hasBinaryProperty(c, UCHAR_EMOJI_MODIFIER);
+        modifierOrJoiner = modifierOrJoiner || c == kZeroWidthJoiner || isEmojiModifier(c);
     }
     if (keycap) return emojiSelector && isKeycapBase(first);
     if (first < 0xA9) return false;
     if (emojiSelector) return u_hasBinaryProperty(first, UCHAR_EMOJI);
-    if (isRegionalIndicator(first) || u_hasBinaryProperty(first, UCHAR_EMOJI_PRESENTATION)) return true;
+    if (isRegionalIndicator(first) || mayBeEmojiPresentation(first)) return true;
     return modifierOrJoiner && u_hasBinaryProperty(first, UCHAR_EXTENDED_PICTOGRAPHIC);
 }
 
@@ -238,8 +262,8 @@ bool isEmojiCluster(const std::u32string& cluster) {
 // face of the cluster before has too stay in that fallback face, so that a word set in a
 // fallback face is shaped in one piece.
 void chooseFonts(const AttributedString& text, const std::vector<Character>& characters,
-                 const std::vector<std::size_t>& runOf, bool colorGlyphs, std::vector<Font>& fonts,
-                 std::vector<std::size_t>& chosen) {
+                 const std::vector<std::size_t>& runOf, const std::vector<std::uint8_t>& sharedScripts,
+                 bool colorGlyphs, std::vector<Font>& fonts, std::vector<std::size_t>& chosen) {
     chosen.clear();
     chosen.reserve(characters.size());
     auto indexOf = [&](const Font& font) {
@@ -268,12 +292,10 @@ void chooseFonts(const AttributedString& text, const std::vector<Character>& cha
         const std::size_t previous = sameRunAsPrevious ? chosen.back() : ownIndex;
         const bool previousIsFallback = sameRunAsPrevious && previous != ownIndex;
         std::size_t choice = ownIndex;
-        if (end == i + 1 && c < 0x300) {
-            // Alone and not an emoji: the common case of Latin text, decided by a look-up or two.
+        if (end == i + 1 && !isRegionalIndicator(c) && !mayBeEmojiPresentation(c)) {
+            // Alone and not an emoji: the common case, decided by a look-up or two.
             const char32_t character = static_cast<char32_t>(c);
-            UErrorCode status = U_ZERO_ERROR;
-            if (previousIsFallback && sharedScript(uscript_getScript(c, &status)) &&
-                fonts[previous].hasGlyphForCharacter(character))
+            if (previousIsFallback && sharedScripts[i] && fonts[previous].hasGlyphForCharacter(character))
                 choice = previous;
             else if (isLineSeparator(c) || u_isISOControl(c) || fonts[ownIndex].hasGlyphForCharacter(character))
                 choice = ownIndex;
@@ -284,15 +306,13 @@ void chooseFonts(const AttributedString& text, const std::vector<Character>& cha
         } else {
             cluster.clear();
             for (std::size_t k = i; k < end; ++k) cluster.push_back(static_cast<char32_t>(characters[k].c));
-            UErrorCode status = U_ZERO_ERROR;
-            const UScriptCode script = uscript_getScript(c, &status);
             std::optional<Font> emoji;
             if (isEmojiCluster(cluster) && (emoji = Font::emojiFont(fonts[ownIndex].pointSize(), colorGlyphs)) &&
                 emoji->hasGlyphsForCluster(cluster)) {
                 choice = indexOf(*emoji);
             } else if (isLineSeparator(c) || u_isISOControl(c)) {
                 choice = ownIndex;
-            } else if (previousIsFallback && sharedScript(script) && fonts[previous].hasGlyphsForCluster(cluster)) {
+            } else if (previousIsFallback && sharedScripts[i] && fonts[previous].hasGlyphsForCluster(cluster)) {
                 choice = previous;
             } else if (fonts[ownIndex].hasGlyphsForCluster(cluster)) {
                 choice = ownIndex;
@@ -308,7 +328,10 @@ void chooseFonts(const AttributedString& text, const std::vector<Character>& cha
                 choice = indexOf(*base);
             }
         }
-        chosen.insert(chosen.end(), end - i, choice);
+        if (end == i + 1)
+            chosen.push_back(choice);
+        else
+            chosen.insert(chosen.end(), end - i, choice);
         i = end;
     }
 }
@@ -326,8 +349,10 @@ struct Scratch {
     std::vector<std::size_t> runOf, fontOf;
     std::vector<std::uint8_t> levels;
     std::vector<UScriptCode> scripts;
+    std::vector<std::uint8_t> sharedScripts;
     std::vector<Shaped> glyphs;
     std::vector<double> prefix;
+    std::vector<std::size_t> softGlyphs;
     bool inUse = false;
 };
 
@@ -385,10 +410,10 @@ std::vector<Item> itemize(const AttributedString& text, std::size_t start, std::
     std::vector<std::uint8_t>& levels = scratch.levels;
     paragraphLevel = resolveLevels(characters, levels);
     std::vector<UScriptCode>& scripts = scratch.scripts;
-    resolveScripts(characters, scripts);
+    resolveScripts(characters, scripts, scratch.sharedScripts);
     std::vector<Font> fonts;
     std::vector<std::size_t>& fontOf = scratch.fontOf;
-    chooseFonts(text, characters, runOf, colorGlyphs, fonts, fontOf);
+    chooseFonts(text, characters, runOf, scratch.sharedScripts, colorGlyphs, fonts, fontOf);
 
     std::vector<Item> items;
     for (std::size_t i = 0; i < characters.size(); ++i) {
@@ -589,12 +614,6 @@ TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs
         std::vector<double>& prefix = (*scratch).prefix;
         prefix.assign(n + 1, 0);
         for (std::size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + g[i].advance;
-        auto glyphAt = [&](std::size_t offset) {
-            return static_cast<std::size_t>(
-                std::lower_bound(g.begin(), g.end(), offset,
-                                 [](const Shaped& x, std::size_t o) { return x.cluster < o; }) -
-                g.begin());
-        };
         auto visibleEnd = [&](std::size_t a, std::size_t b) {
             while (b > a && g[b - 1].space) --b;
             return b;
@@ -604,16 +623,28 @@ TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs
         // Greedy breaking: each line takes as many break opportunities as fit.
         std::vector<std::pair<std::size_t, std::size_t>> spans;  // glyph ranges
         std::size_t lineStart = 0;
-        auto soft = std::upper_bound(breaks.soft.begin(), breaks.soft.end(), paragraphStart);
+        // The glyph at which each break opportunity of the paragraph falls, found in one pass
+        // (both are in the characters' order).
+        std::vector<std::size_t>& softGlyphs = (*scratch).softGlyphs;
+        softGlyphs.clear();
+        if (bounded) {
+            std::size_t at = 0;
+            for (auto it = std::upper_bound(breaks.soft.begin(), breaks.soft.end(), paragraphStart);
+                 it != breaks.soft.end() && *it < ce; ++it) {
+                while (at < n && g[at].cluster < *it) ++at;
+                softGlyphs.push_back(at);
+            }
+        }
+        std::size_t soft = 0;
         while (lineStart < n) {
             std::size_t end = n;
             if (bounded && visibleWidth(lineStart, n) > fits) {
                 // The break cursor moves on with the lines: the opportunities before this line
                 // are never looked at again, so a paragraph is read once, not once per line.
-                while (soft != breaks.soft.end() && *soft < ce && glyphAt(*soft) <= lineStart) ++soft;
+                while (soft < softGlyphs.size() && softGlyphs[soft] <= lineStart) ++soft;
                 std::size_t best = lineStart;
-                for (auto it = soft; it != breaks.soft.end() && *it < ce; ++it) {
-                    const std::size_t e = glyphAt(*it);
+                for (std::size_t it = soft; it < softGlyphs.size(); ++it) {
+                    const std::size_t e = softGlyphs[it];
                     if (e <= lineStart) continue;
                     if (visibleWidth(lineStart, e) > fits) break;
                     best = e;
