@@ -167,6 +167,25 @@ public:
 
     hb_font_t* hbFont() const { return font_; }
 
+    // Whether the face maps the character to a glyph. The basic plane is answered from a bitmap
+    // made once per face: fallback asks this for every character of a text, often of faces that
+    // lack it.
+    bool hasCharacter(char32_t c) const {
+        if (c < 0x10000) {
+            std::call_once(basicPlaneOnce_, [this] {
+                basicPlane_.assign(0x10000 / 64, 0);
+                hb_set_t* set = hb_set_create();
+                hb_face_collect_unicodes(hb_font_get_face(font_), set);
+                for (hb_codepoint_t u = HB_SET_VALUE_INVALID; hb_set_next(set, &u) && u < 0x10000;)
+                    basicPlane_[u / 64] |= std::uint64_t{1} << (u % 64);
+                hb_set_destroy(set);
+            });
+            return (basicPlane_[c / 64] >> (c % 64)) & 1;
+        }
+        hb_codepoint_t glyph = 0;
+        return hb_font_get_nominal_glyph(font_, c, &glyph) != 0;
+    }
+
     // Cairo's face over a FreeType face of its own: Cairo locks it while it renders, which the
     // outline reads here know nothing of.
     cairo_font_face_t* cairoFace(FT_Library library, std::mutex& libraryMutex) const {
@@ -235,6 +254,8 @@ private:
     mutable std::mutex mutex_;
     mutable std::unordered_map<std::uint32_t, Path> outlines_;
     mutable cairo_font_face_t* cairoFace_ = nullptr;
+    mutable std::once_flag basicPlaneOnce_;
+    mutable std::vector<std::uint64_t> basicPlane_;
 };
 
 namespace {
@@ -547,8 +568,7 @@ std::uint32_t Font::glyphForCharacter(char32_t c) const {
 }
 
 bool Font::hasGlyphForCharacter(char32_t c) const {
-    hb_codepoint_t glyph = 0;
-    return hb_font_get_nominal_glyph(face_->hbFont(), c, &glyph) != 0;
+    return face_->hasCharacter(c);
 }
 
 std::optional<Font> Font::fallbackForCharacter(char32_t c) const {
@@ -566,10 +586,8 @@ std::optional<Font> Font::fallbackForCluster(std::u32string_view cluster) const 
 }
 
 bool Font::hasGlyphsForCluster(std::u32string_view cluster) const {
-    for (char32_t c : cluster) {
-        hb_codepoint_t glyph = 0;
-        if (!hb_font_get_nominal_glyph(face_->hbFont(), c, &glyph) && !Registry::isDefaultIgnorable(c)) return false;
-    }
+    for (char32_t c : cluster)
+        if (!face_->hasCharacter(c) && !Registry::isDefaultIgnorable(c)) return false;
     return true;
 }
 

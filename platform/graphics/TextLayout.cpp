@@ -160,6 +160,15 @@ bool sharedScript(UScriptCode s) {
     return s == USCRIPT_COMMON || s == USCRIPT_INHERITED || s == USCRIPT_INVALID_CODE;
 }
 
+// The script of characters of blocks that are all of one script (ASCII, the CJK ideographs, the
+// Hangul syllables), without a look-up; USCRIPT_INVALID_CODE for the others.
+UScriptCode knownScript(UChar32 c) {
+    if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? USCRIPT_LATIN : USCRIPT_COMMON;
+    if (c >= 0x4E00 && c <= 0x9FFF) return USCRIPT_HAN;
+    if (c >= 0xAC00 && c <= 0xD7A3) return USCRIPT_HANGUL;
+    return USCRIPT_INVALID_CODE;
+}
+
 // Each character's script, with characters that many scripts share (spaces, digits,
 // punctuation, marks) taking the script of the text they stand in: the one before them, or at
 // the start the first one after.
@@ -170,9 +179,12 @@ void resolveScripts(const std::vector<Character>& characters, std::vector<UScrip
     UScriptCode current = USCRIPT_COMMON;
     std::size_t pending = 0;  // leading shared characters not yet given a script
     for (std::size_t i = 0; i < characters.size(); ++i) {
-        UErrorCode status = U_ZERO_ERROR;
-        UScriptCode s = uscript_getScript(characters[i].c, &status);
-        if (U_FAILURE(status)) s = USCRIPT_COMMON;
+        UScriptCode s = knownScript(characters[i].c);
+        if (s == USCRIPT_INVALID_CODE) {
+            UErrorCode status = U_ZERO_ERROR;
+            s = uscript_getScript(characters[i].c, &status);
+            if (U_FAILURE(status)) s = USCRIPT_COMMON;
+        }
         if (sharedScript(s)) {
             scripts[i] = current;
             ownScriptShared[i] = 1;
@@ -225,6 +237,7 @@ bool isRegionalIndicator(UChar32 c) {
 // is a lone regional indicator.
 bool extendsCluster(UChar32 c, UChar32 previous, bool openFlag) {
     if (c < 0x300) return false;  // Latin letters, digits and punctuation always start one
+    if (knownScript(c) != USCRIPT_INVALID_CODE) return previous == kZeroWidthJoiner;  // ideographs, syllables
     if (previous == kZeroWidthJoiner) return true;
     if (isRegionalIndicator(c)) return openFlag;
     if (c >= 0x1160 && c <= 0x11FF) return previous >= 0x1100 && previous <= 0x11FF;
@@ -258,9 +271,9 @@ bool isEmojiCluster(const std::u32string& cluster) {
 // The font of every character (an index into `fonts`), chosen per cluster (a base character with
 // the marks, joiners and selectors that go with it), so that a cluster is drawn by one face that
 // has all of it: the run's own face where it does, else one that does. Emoji are set in the one
-// colour emoji face (the one outline emoji face when only outlines will do). Characters of shared script (spaces, punctuation) and clusters that the
-// face of the cluster before has too stay in that fallback face, so that a word set in a
-// fallback face is shaped in one piece.
+// colour emoji face (the one outline emoji face when only outlines will do). Characters of shared
+// script (spaces, punctuation) and clusters that the face of the cluster before has too stay in
+// that fallback face, so that a word set in a fallback face is shaped in one piece.
 void chooseFonts(const AttributedString& text, const std::vector<Character>& characters,
                  const std::vector<std::size_t>& runOf, const std::vector<std::uint8_t>& sharedScripts,
                  bool colorGlyphs, std::vector<Font>& fonts, std::vector<std::size_t>& chosen) {
@@ -427,6 +440,12 @@ std::vector<Item> itemize(const AttributedString& text, std::size_t start, std::
     return items;
 }
 
+// Unicode's White_Space characters.
+bool isWhiteSpace(UChar32 c) {
+    return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
 // Shapes the items, each in its direction and script, into glyphs in the order of the
 // characters (a right-to-left item's glyphs are turned round), so that lines break on logical
 // order; they are put in visual order when the lines are built.
@@ -463,7 +482,7 @@ void shapeItems(const AttributedString& text, const std::vector<Item>& items, st
             const bool lastOfCharacter = j + 1 == n || info[after].cluster != info[i].cluster;
             const auto byte = static_cast<unsigned char>(text.string()[info[i].cluster]);
             const bool space = byte < 0x80 ? byte == ' ' || (byte >= 0x09 && byte <= 0x0D)
-                                           : u_isUWhiteSpace(characterAt(text.string(), info[i].cluster)) != 0;
+                                           : isWhiteSpace(characterAt(text.string(), info[i].cluster));
             out.push_back({info[i].codepoint, info[i].cluster,
                            pos[i].x_advance * scale + (lastOfCharacter ? a.kerning : 0), pos[i].x_offset * scale,
                            -pos[i].y_offset * scale, k, space});

@@ -324,7 +324,7 @@ namespace vgtexttest {
 cv::Mat hbViewCoverage(const pf::Font& font, const std::string& text, const qvtest::TemporaryDirectory& folder) {
     const auto png = folder.path() / "hb-view.png";
     const std::string command =
-        "hb-view --font-size=" + std::to_string(font.pointSize()) +
+        "hb-view --face-index=" + std::to_string(font.faceIndex()) + " --font-size=" + std::to_string(font.pointSize()) +
         " --margin=0 --background=#00000000 --foreground=#000000ff --features=-liga,-clig -o '" + png.string() + "' '" +
         font.filePath() + "' '" + text + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0) return {};
