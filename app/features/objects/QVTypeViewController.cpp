@@ -184,7 +184,8 @@ void QVTypeViewController::typeConfirmButtonPressed() {
     auto base = std::make_shared<QVVGObjectModel>(model->importModel(), model->propertiesModel(), nullptr);
     // The object's typesetting breaks lines only at the text's own breaks: the editor's wraps
     // become breaks, so that a long line is accepted as the lines the editor showed.
-    const std::string text = textWithLineBreaksAt(view->text(), view->wrapPositions());
+    // The breaks count towards the limit too.
+    const std::string text = textWithinMaximalLength(textWithLineBreaksAt(view->text(), view->wrapPositions()));
     auto edited = modelFromModel(*base, text, static_cast<long>(attributes->paragraphStyle.alignment));
     if (edited) addVGModel(edited);
 }
