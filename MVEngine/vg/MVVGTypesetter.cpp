@@ -7,7 +7,8 @@
 
 MVVGLines MVVGTypesetter::linesFromAttributedString(const pf::AttributedString& attributedString) {
     if (attributedString.empty()) return MVVGLines({MVVGLine({})}, attributedString);
-    const pf::TextLayout layout(attributedString, pf::TextLayout::Unbounded);
+    // Outlines only: the lines become paths to fill and stroke, which colour pictures have none of.
+    const pf::TextLayout layout(attributedString, pf::TextLayout::Unbounded, pf::TextLayout::Glyphs::OutlinesOnly);
     MVAssert(!layout.lines().empty(), "frameForAttributedString returned nil CTFrameRef");
     return linesInLayout(layout, originsOfLinesInLayout(layout), attributedString);
 }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/graphics/Font.h"
 #include "platform/graphics/GraphicsError.h"
 #include "platform/graphics/PixelConversion.h"
 
@@ -314,6 +315,27 @@ void BitmapContext::paintPattern(cairo_pattern_t* pattern) {
     cairo_set_source(cr_, pattern);
     setOperator(state_.blend);
     cairo_paint_with_alpha(cr_, state_.alpha);
+}
+
+void BitmapContext::drawColorGlyphs(const Font& font, const std::uint32_t* glyphs, const Point* positions,
+                                    std::size_t count) {
+    if (state_.degenerate || count == 0) return;
+    cairo_font_face_t* face = font.cairoFontFace();
+    if (!face) return;
+    std::vector<cairo_glyph_t> placed(count);
+    for (std::size_t i = 0; i < count; ++i) placed[i] = {glyphs[i], positions[i].x, positions[i].y};
+    cairo_save(cr_);
+    cairo_set_font_face(cr_, face);
+    cairo_set_font_size(cr_, font.pointSize());
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr_, options);
+    cairo_font_options_destroy(options);
+    setSourceColor(Color::grey(0, state_.fill.alpha));
+    cairo_show_glyphs(cr_, placed.data(), static_cast<int>(count));
+    cairo_restore(cr_);
+    check("drawColorGlyphs");
 }
 
 void BitmapContext::drawImage(const Image& image, const Rect& rect) {

@@ -20,6 +20,8 @@ typedef struct _cairo_pattern cairo_pattern_t;
 
 namespace pf {
 
+class Font;
+
 enum class LineCap { Butt, Round, Square };
 enum class LineJoin { Miter, Round, Bevel };
 // The platform's values.
@@ -110,6 +112,12 @@ public:
     // Narrows the clip to the path's inside (the clip only ever shrinks until a restore).
     void clip(const Path& path, FillRule rule = FillRule::Winding);
     void clipToRect(const Rect& rect);
+
+    // Draws glyphs of a colour face (Font::hasColorGlyphs) as the face paints them, each with its
+    // origin on the baseline at its point (user space, y down), at the font's size: bitmap
+    // pictures are scaled to it. The fill colour's alpha and the context's alpha apply; its hue
+    // does not.
+    void drawColorGlyphs(const Font& font, const std::uint32_t* glyphs, const Point* positions, std::size_t count);
 
     // Draws the image upright (its orientation applied) stretched over the rect.
     void drawImage(const Image& image, const Rect& rect);

@@ -6,7 +6,9 @@
 #include <cctype>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include <cairo-ft.h>
 #include <harfbuzz/hb.h>
+#include <unicode/uchar.h>
 #include <unicode/uscript.h>
 #include <map>
 #include <mutex>
@@ -137,6 +139,7 @@ public:
         ascender = face_->ascender;
         descender = face_->descender;
         lineGap = std::max(0, face_->height - (face_->ascender - face_->descender));
+        color = FT_HAS_COLOR(face_);
 
         hb_blob_t* blob = hb_blob_create_from_file_or_fail(file.path.c_str());
         if (!blob) throw std::runtime_error("Cannot read the font file " + file.path);
@@ -144,6 +147,17 @@ public:
         hb_blob_destroy(blob);
         font_ = hb_font_create(hbFace);
         hb_face_destroy(hbFace);
+        if (!FT_IS_SCALABLE(face_)) {
+            // Bitmap faces (colour emoji): FreeType gives no metrics in font units; the font's
+            // own tables do.
+            unitsPerEm = hb_face_get_upem(hb_font_get_face(font_));
+            hb_font_set_scale(font_, static_cast<int>(unitsPerEm), static_cast<int>(unitsPerEm));
+            hb_font_extents_t extents{};
+            hb_font_get_h_extents(font_, &extents);
+            ascender = extents.ascender;
+            descender = extents.descender;
+            lineGap = std::max(0, extents.line_gap);
+        }
         hb_font_set_scale(font_, static_cast<int>(unitsPerEm), static_cast<int>(unitsPerEm));
         hb_font_make_immutable(font_);
     }
@@ -152,6 +166,42 @@ public:
     // Faces live as long as the process (the registry never lets them go).
 
     hb_font_t* hbFont() const { return font_; }
+
+    // Whether the face maps the character to a glyph. The basic plane is answered from a bitmap
+    // made once per face: fallback asks this for every character of a text, often of faces that
+    // lack it.
+    bool hasCharacter(char32_t c) const {
+        if (c < 0x10000) {
+            std::call_once(basicPlaneOnce_, [this] {
+                basicPlane_.assign(0x10000 / 64, 0);
+                hb_set_t* set = hb_set_create();
+                hb_face_collect_unicodes(hb_font_get_face(font_), set);
+                for (hb_codepoint_t u = HB_SET_VALUE_INVALID; hb_set_next(set, &u) && u < 0x10000;)
+                    basicPlane_[u / 64] |= std::uint64_t{1} << (u % 64);
+                hb_set_destroy(set);
+            });
+            return (basicPlane_[c / 64] >> (c % 64)) & 1;
+        }
+        hb_codepoint_t glyph = 0;
+        return hb_font_get_nominal_glyph(font_, c, &glyph) != 0;
+    }
+
+    // Cairo's face over a FreeType face of its own: Cairo locks it while it renders, which the
+    // outline reads here know nothing of.
+    cairo_font_face_t* cairoFace(FT_Library library, std::mutex& libraryMutex) const {
+        std::lock_guard lock(mutex_);
+        if (cairoFace_) return cairoFace_;
+        FT_Face face = nullptr;
+        {
+            std::lock_guard libraryLock(libraryMutex);
+            if (FT_New_Face(library, path.c_str(), index, &face) != 0) return nullptr;
+        }
+        cairoFace_ = cairo_ft_font_face_create_for_ft_face(face, color ? FT_LOAD_COLOR : FT_LOAD_NO_HINTING);
+        static cairo_user_data_key_t key;
+        // The FreeType face goes with Cairo's face (never, as faces live as long as the process).
+        cairo_font_face_set_user_data(cairoFace_, &key, face, [](void* f) { FT_Done_Face(static_cast<FT_Face>(f)); });
+        return cairoFace_;
+    }
 
     // The outline in font units, y up.
     const Path& outline(std::uint32_t glyph) const {
@@ -169,6 +219,7 @@ public:
     std::string path, family, style, postScriptName;
     int index = 0;
     double unitsPerEm, ascender, descender, lineGap;
+    bool color = false;
 
 private:
     static void decompose(FT_Outline& outline, Path& path) {
@@ -202,6 +253,9 @@ private:
     hb_font_t* font_ = nullptr;
     mutable std::mutex mutex_;
     mutable std::unordered_map<std::uint32_t, Path> outlines_;
+    mutable cairo_font_face_t* cairoFace_ = nullptr;
+    mutable std::once_flag basicPlaneOnce_;
+    mutable std::vector<std::uint64_t> basicPlane_;
 };
 
 namespace {
@@ -241,6 +295,9 @@ const char* languageOfCharacter(char32_t c) {
         case USCRIPT_ETHIOPIC: return "am";
         case USCRIPT_SYRIAC: return "syr";
         case USCRIPT_THAANA: return "dv";
+        case USCRIPT_TIBETAN: return "bo";
+        case USCRIPT_MONGOLIAN: return "mn-cn";
+        case USCRIPT_CHEROKEE: return "chr";
         default: return "";
     }
 }
@@ -331,7 +388,65 @@ public:
         return found;
     }
 
+    // The first candidate for the script of the cluster's first character that has every
+    // character of it, or none.
+    std::shared_ptr<const FontFace> fallbackFaceForCluster(const std::shared_ptr<const FontFace>& primary,
+                                                           std::u32string_view cluster) {
+        if (cluster.empty()) return nullptr;
+        std::lock_guard lock(mutex_);
+        auto key = std::make_pair(primary.get(), std::u32string(cluster));
+        if (auto it = clusterFallbacks_.find(key); it != clusterFallbacks_.end()) return it->second;
+        std::shared_ptr<const FontFace> found;
+        for (const FallbackCandidate& candidate : candidates(*primary, languageOfCharacter(cluster.front()))) {
+            if (candidate.file.path == primary->path && candidate.file.index == primary->index) continue;
+            bool all = true;
+            for (char32_t c : cluster)
+                if (!isDefaultIgnorable(c) && !FcCharSetHasChar(candidate.characters, static_cast<FcChar32>(c))) {
+                    all = false;
+                    break;
+                }
+            if (!all) continue;
+            try {
+                found = faceFor(candidate.file);
+            } catch (const std::runtime_error&) {
+                continue;
+            }
+            break;
+        }
+        clusterFallbacks_.emplace(std::move(key), found);
+        return found;
+    }
+
+    // The colour emoji face, or the outline one, when installed.
+    std::shared_ptr<const FontFace> emojiFace(bool color) {
+        std::lock_guard lock(mutex_);
+        EmojiFace& slot = color ? colorEmoji_ : outlineEmoji_;
+        if (!slot.looked) {
+            slot.looked = true;
+            if (auto file = matchFamily(color ? kColorEmojiFamily : kOutlineEmojiFamily)) {
+                try {
+                    slot.face = faceFor(*file);
+                } catch (const std::runtime_error&) {
+                }
+            }
+        }
+        return slot.face;
+    }
+
+    cairo_font_face_t* cairoFace(const FontFace& face) { return face.cairoFace(library_, libraryMutex_); }
+
+    static bool isDefaultIgnorable(char32_t c) {
+        return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+    }
+
 private:
+    static constexpr std::string_view kColorEmojiFamily = "Noto Color Emoji";
+    static constexpr std::string_view kOutlineEmojiFamily = "Symbola";
+    struct EmojiFace {
+        std::shared_ptr<const FontFace> face;
+        bool looked = false;
+    };
+
     struct PairHash {
         std::size_t operator()(const std::pair<const FontFace*, char32_t>& k) const {
             return std::hash<const void*>()(k.first) * 31 + k.second;
@@ -397,6 +512,8 @@ private:
     // Candidates per face and language, and the answer per face and character (none included).
     std::map<std::pair<const FontFace*, std::string>, std::unique_ptr<std::vector<FallbackCandidate>>> candidates_;
     std::unordered_map<std::pair<const FontFace*, char32_t>, std::shared_ptr<const FontFace>, PairHash> fallbacks_;
+    std::map<std::pair<const FontFace*, std::u32string>, std::shared_ptr<const FontFace>> clusterFallbacks_;
+    EmojiFace colorEmoji_, outlineEmoji_;
 };
 
 }  // namespace
@@ -431,6 +548,9 @@ const std::string& Font::postScriptName() const {
 const std::string& Font::filePath() const {
     return face_->path;
 }
+int Font::faceIndex() const {
+    return face_->index;
+}
 
 double Font::ascender() const {
     return face_->ascender * size_ / face_->unitsPerEm;
@@ -448,8 +568,7 @@ std::uint32_t Font::glyphForCharacter(char32_t c) const {
 }
 
 bool Font::hasGlyphForCharacter(char32_t c) const {
-    hb_codepoint_t glyph = 0;
-    return hb_font_get_nominal_glyph(face_->hbFont(), c, &glyph) != 0;
+    return face_->hasCharacter(c);
 }
 
 std::optional<Font> Font::fallbackForCharacter(char32_t c) const {
@@ -457,6 +576,43 @@ std::optional<Font> Font::fallbackForCharacter(char32_t c) const {
     if (!face) return std::nullopt;
     std::string name = face->postScriptName.empty() ? face->family : face->postScriptName;
     return Font(std::move(name), size_, std::move(face), false);
+}
+
+std::optional<Font> Font::fallbackForCluster(std::u32string_view cluster) const {
+    auto face = Registry::shared().fallbackFaceForCluster(face_, cluster);
+    if (!face) return std::nullopt;
+    std::string name = face->postScriptName.empty() ? face->family : face->postScriptName;
+    return Font(std::move(name), size_, std::move(face), false);
+}
+
+bool Font::hasGlyphsForCluster(std::u32string_view cluster) const {
+    for (char32_t c : cluster)
+        if (!face_->hasCharacter(c) && !Registry::isDefaultIgnorable(c)) return false;
+    return true;
+}
+
+std::optional<Font> Font::emojiFont(double pointSize, bool color) {
+    auto face = Registry::shared().emojiFace(color);
+    if (!face) return std::nullopt;
+    std::string name = face->postScriptName.empty() ? face->family : face->postScriptName;
+    return Font(std::move(name), pointSize, std::move(face), false);
+}
+
+bool Font::hasColorGlyphs() const {
+    return face_->color;
+}
+
+Rect Font::inkBoundsForGlyph(std::uint32_t glyph) const {
+    hb_glyph_extents_t e{};
+    if (!hb_font_get_glyph_extents(face_->hbFont(), glyph, &e) || e.width == 0 || e.height == 0)
+        return Rect::null();
+    const double scale = size_ / face_->unitsPerEm;
+    // HarfBuzz: bearing from the origin to the top-left corner, y up, the height negative.
+    return Rect::make(e.x_bearing * scale, -e.y_bearing * scale, e.width * scale, -e.height * scale).standardized();
+}
+
+cairo_font_face_t* Font::cairoFontFace() const {
+    return Registry::shared().cairoFace(*face_);
 }
 
 double Font::advanceForGlyph(std::uint32_t glyph) const {

@@ -8,8 +8,10 @@
 
 #include "platform/graphics/AffineTransform.h"
 #include "platform/graphics/Path.h"
+#include "platform/graphics/Rect.h"
 
 typedef struct hb_font_t hb_font_t;
+typedef struct _cairo_font_face cairo_font_face_t;
 
 namespace pf {
 
@@ -43,6 +45,8 @@ public:
     const std::string& styleName() const;
     const std::string& postScriptName() const;
     const std::string& filePath() const;
+    // The face's index in its file (collections such as .ttc files hold several).
+    int faceIndex() const;
 
     // Distance from the baseline to the top of the tallest glyphs (positive) and to the bottom
     // of the deepest (negative), the gap the face asks for between lines, and their sum
@@ -63,6 +67,25 @@ public:
     // glyphs have no outlines to fill or stroke. Empty when no installed face has the character.
     // Each answer is kept for the life of the process, per face and character.
     std::optional<Font> fallbackForCharacter(char32_t c) const;
+    // For a cluster (a base character with its marks, joiners and selectors) that this face
+    // cannot draw whole: the first installed outline face, in the order above for the script of
+    // its first character, that has every character of it. Default-ignorable characters (joiners,
+    // selectors) are not asked for: shaping hides them where a face lacks them. Empty when no face
+    // has them all. Kept for the life of the process, per face and cluster.
+    std::optional<Font> fallbackForCluster(std::u32string_view cluster) const;
+    // Whether the face draws every character of the cluster (default-ignorables aside).
+    bool hasGlyphsForCluster(std::u32string_view cluster) const;
+
+    // The colour emoji face (Noto Color Emoji) at a size, when installed; with `color` false the
+    // outline one (Symbola), for text drawn as outlines. Every emoji of a text is set in one of
+    // them, so that emoji share one style.
+    static std::optional<Font> emojiFont(double pointSize, bool color = true);
+    // Whether the face's glyphs are colour pictures (bitmaps or layers) rather than outlines to
+    // fill: they are drawn as they are (BitmapContext::drawColorGlyphs) and have no path.
+    bool hasColorGlyphs() const;
+    // The glyph's ink box in points, y down from the baseline origin (the top is negative above
+    // the baseline); the null rect for a glyph without ink.
+    Rect inkBoundsForGlyph(std::uint32_t glyph) const;
     // The pen advance of a glyph on its own (shaping may change it in context).
     double advanceForGlyph(std::uint32_t glyph) const;
     // The glyph's outline in points, y up from the baseline origin as type designers draw it,
@@ -73,6 +96,9 @@ public:
     // For shaping: HarfBuzz's font of the face, scaled in font units (unitsPerEm per em).
     hb_font_t* harfBuzzFont() const;
     double unitsPerEm() const;
+    // For drawing with Cairo: the face as a Cairo font face (colour glyphs loaded in colour),
+    // made once per face and owned by it.
+    cairo_font_face_t* cairoFontFace() const;
 
     // The face behind the font, shared by every font of that face (an identity, not a name).
     const void* faceIdentity() const { return face_.get(); }

@@ -65,6 +65,7 @@ Breaks findBreaks(const std::string& text) {
         throw std::runtime_error(std::string("ICU cannot break the text: ") + u_errorName(status));
     }
     Breaks breaks;
+    breaks.soft.reserve(text.size() / 4 + 1);
     ubrk_first(iterator.get());
     for (int32_t p = ubrk_next(iterator.get()); p != UBRK_DONE; p = ubrk_next(iterator.get())) {
         const int32_t rule = ubrk_getRuleStatus(iterator.get());
@@ -159,19 +160,34 @@ bool sharedScript(UScriptCode s) {
     return s == USCRIPT_COMMON || s == USCRIPT_INHERITED || s == USCRIPT_INVALID_CODE;
 }
 
+// The script of characters of blocks that are all of one script (ASCII, the CJK ideographs, the
+// Hangul syllables), without a look-up; USCRIPT_INVALID_CODE for the others.
+UScriptCode knownScript(UChar32 c) {
+    if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? USCRIPT_LATIN : USCRIPT_COMMON;
+    if (c >= 0x4E00 && c <= 0x9FFF) return USCRIPT_HAN;
+    if (c >= 0xAC00 && c <= 0xD7A3) return USCRIPT_HANGUL;
+    return USCRIPT_INVALID_CODE;
+}
+
 // Each character's script, with characters that many scripts share (spaces, digits,
 // punctuation, marks) taking the script of the text they stand in: the one before them, or at
 // the start the first one after.
-std::vector<UScriptCode> resolveScripts(const std::vector<Character>& characters) {
-    std::vector<UScriptCode> scripts(characters.size(), USCRIPT_COMMON);
+void resolveScripts(const std::vector<Character>& characters, std::vector<UScriptCode>& scripts,
+                    std::vector<std::uint8_t>& ownScriptShared) {
+    scripts.assign(characters.size(), USCRIPT_COMMON);
+    ownScriptShared.assign(characters.size(), 0);
     UScriptCode current = USCRIPT_COMMON;
     std::size_t pending = 0;  // leading shared characters not yet given a script
     for (std::size_t i = 0; i < characters.size(); ++i) {
-        UErrorCode status = U_ZERO_ERROR;
-        UScriptCode s = uscript_getScript(characters[i].c, &status);
-        if (U_FAILURE(status)) s = USCRIPT_COMMON;
+        UScriptCode s = knownScript(characters[i].c);
+        if (s == USCRIPT_INVALID_CODE) {
+            UErrorCode status = U_ZERO_ERROR;
+            s = uscript_getScript(characters[i].c, &status);
+            if (U_FAILURE(status)) s = USCRIPT_COMMON;
+        }
         if (sharedScript(s)) {
             scripts[i] = current;
+            ownScriptShared[i] = 1;
             continue;
         }
         if (sharedScript(current))
@@ -180,22 +196,88 @@ std::vector<UScriptCode> resolveScripts(const std::vector<Character>& characters
         scripts[i] = s;
         pending = i + 1;
     }
-    return scripts;
+}
+
+// Unicode's default-ignorable code points (joiners, direction marks, variation selectors, tags
+// and the like), by their ranges: asked for every character, they are cheaper than a property
+// look-up.
+bool isDefaultIgnorable(UChar32 c) {
+    if (c < 0xAD) return false;
+    return c == 0xAD || c == 0x34F || c == 0x61C || (c >= 0x115F && c <= 0x1160) || (c >= 0x17B4 && c <= 0x17B5) ||
+           (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x206F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0 ||
+           (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) ||
+           (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
 bool staysWithPreviousFace(UChar32 c) {
-    return u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || u_hasBinaryProperty(c, UCHAR_VARIATION_SELECTOR) ||
-           u_charType(c) == U_NON_SPACING_MARK || u_charType(c) == U_ENCLOSING_MARK ||
-           u_charType(c) == U_COMBINING_SPACING_MARK;
+    if (isDefaultIgnorable(c)) return true;
+    const int8_t type = u_charType(c);
+    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK;
 }
 
-// The font of every character (an index into `fonts`): the run's own, or where it has no glyph
-// a face that has one. Marks, joiners and characters of shared script stay with the face of the
-// character before them while it has them, so that a word set in a fallback face is shaped in
-// one piece.
-std::vector<std::size_t> chooseFonts(const AttributedString& text, const std::vector<Character>& characters,
-                                     const std::vector<std::size_t>& runOf, std::vector<Font>& fonts) {
-    std::vector<std::size_t> chosen;
+bool isEmojiModifier(UChar32 c) {
+    return c >= 0x1F3FB && c <= 0x1F3FF;
+}
+
+// Whether a character may be an emoji by default: none lies outside these ranges.
+bool mayBeEmojiPresentation(UChar32 c) {
+    return ((c >= 0x231A && c < 0x2C00) || c >= 0x1F000) && u_hasBinaryProperty(c, UCHAR_EMOJI_PRESENTATION);
+}
+
+constexpr UChar32 kZeroWidthJoiner = 0x200D, kTextSelector = 0xFE0E, kEmojiSelector = 0xFE0F, kKeycap = 0x20E3;
+
+bool isRegionalIndicator(UChar32 c) {
+    return c >= 0x1F1E6 && c <= 0x1F1FF;
+}
+
+// Whether a character belongs to the cluster of the one before it: a mark, joiner, selector or
+// skin tone; the pictograph after a zero-width joiner; the second letter of a flag; a Korean
+// vowel or final consonant after the jamo it follows. `openFlag` says whether the cluster so far
+// is a lone regional indicator.
+bool extendsCluster(UChar32 c, UChar32 previous, bool openFlag) {
+    if (c < 0x300) return false;  // Latin letters, digits and punctuation always start one
+    if (knownScript(c) != USCRIPT_INVALID_CODE) return previous == kZeroWidthJoiner;  // ideographs, syllables
+    if (previous == kZeroWidthJoiner) return true;
+    if (isRegionalIndicator(c)) return openFlag;
+    if (c >= 0x1160 && c <= 0x11FF) return previous >= 0x1100 && previous <= 0x11FF;
+    return staysWithPreviousFace(c) || isEmojiModifier(c);
+}
+
+bool isKeycapBase(UChar32 c) {
+    return (c >= '0' && c <= '9') || c == '#' || c == '*';
+}
+
+// Whether a cluster is shown as an emoji picture: a character that is an emoji by default, or
+// one asked to be by the emoji selector (a keycap among them), a flag, a skin tone or a joined sequence of
+// pictographs; the text selector asks for the plain symbol.
+bool isEmojiCluster(const std::u32string& cluster) {
+    const UChar32 first = static_cast<UChar32>(cluster.front());
+    bool emojiSelector = false, keycap = false, modifierOrJoiner = false;
+    for (std::size_t i = 1; i < cluster.size(); ++i) {
+        const UChar32 c = static_cast<UChar32>(cluster[i]);
+        if (c == kTextSelector) return false;
+        emojiSelector = emojiSelector || c == kEmojiSelector;
+        keycap = keycap || c == kKeycap;
+        modifierOrJoiner = modifierOrJoiner || c == kZeroWidthJoiner || isEmojiModifier(c);
+    }
+    if (keycap) return emojiSelector && isKeycapBase(first);
+    if (first < 0xA9) return false;
+    if (emojiSelector) return u_hasBinaryProperty(first, UCHAR_EMOJI);
+    if (isRegionalIndicator(first) || mayBeEmojiPresentation(first)) return true;
+    return modifierOrJoiner && u_hasBinaryProperty(first, UCHAR_EXTENDED_PICTOGRAPHIC);
+}
+
+// The font of every character (an index into `fonts`), chosen per cluster (a base character with
+// the marks, joiners and selectors that go with it), so that a cluster is drawn by one face that
+// has all of it: the run's own face where it does, else one that does. Emoji are set in the one
+// colour emoji face (the one outline emoji face when only outlines will do). Characters of shared
+// script (spaces, punctuation) and clusters that the face of the cluster before has too stay in
+// that fallback face, so that a word set in a fallback face is shaped in one piece.
+void chooseFonts(const AttributedString& text, const std::vector<Character>& characters,
+                 const std::vector<std::size_t>& runOf, const std::vector<std::uint8_t>& sharedScripts,
+                 bool colorGlyphs, std::vector<Font>& fonts, std::vector<std::size_t>& chosen) {
+    chosen.clear();
     chosen.reserve(characters.size());
     auto indexOf = [&](const Font& font) {
         for (std::size_t k = 0; k < fonts.size(); ++k)
@@ -204,39 +286,67 @@ std::vector<std::size_t> chooseFonts(const AttributedString& text, const std::ve
         return fonts.size() - 1;
     };
     std::size_t ownIndex = 0, ownRun = static_cast<std::size_t>(-1);
-    for (std::size_t i = 0; i < characters.size(); ++i) {
+    std::u32string cluster;
+    for (std::size_t i = 0; i < characters.size();) {
         if (runOf[i] != ownRun) {
             ownRun = runOf[i];
             ownIndex = indexOf(text.runs()[ownRun].attributes.font);
         }
-        const Font& own = fonts[ownIndex];
+        // The cluster [i, end) within the attribute run.
+        std::size_t end = i + 1;
+        bool openFlag = isRegionalIndicator(characters[i].c);
+        while (end < characters.size() && runOf[end] == runOf[i] &&
+               extendsCluster(characters[end].c, characters[end - 1].c, openFlag)) {
+            openFlag = false;
+            ++end;
+        }
         const UChar32 c = characters[i].c;
         const bool sameRunAsPrevious = i > 0 && runOf[i] == runOf[i - 1];
         const std::size_t previous = sameRunAsPrevious ? chosen.back() : ownIndex;
         const bool previousIsFallback = sameRunAsPrevious && previous != ownIndex;
-        if (sameRunAsPrevious && staysWithPreviousFace(c)) {
-            chosen.push_back(previous);
-            continue;
+        std::size_t choice = ownIndex;
+        if (end == i + 1 && !isRegionalIndicator(c) && !mayBeEmojiPresentation(c)) {
+            // Alone and not an emoji: the common case, decided by a look-up or two.
+            const char32_t character = static_cast<char32_t>(c);
+            if (previousIsFallback && sharedScripts[i] && fonts[previous].hasGlyphForCharacter(character))
+                choice = previous;
+            else if (isLineSeparator(c) || u_isISOControl(c) || fonts[ownIndex].hasGlyphForCharacter(character))
+                choice = ownIndex;
+            else if (previousIsFallback && fonts[previous].hasGlyphForCharacter(character))
+                choice = previous;
+            else if (std::optional<Font> fallback = fonts[ownIndex].fallbackForCharacter(character))
+                choice = indexOf(*fallback);
+        } else {
+            cluster.clear();
+            for (std::size_t k = i; k < end; ++k) cluster.push_back(static_cast<char32_t>(characters[k].c));
+            std::optional<Font> emoji;
+            if (isEmojiCluster(cluster) && (emoji = Font::emojiFont(fonts[ownIndex].pointSize(), colorGlyphs)) &&
+                emoji->hasGlyphsForCluster(cluster)) {
+                choice = indexOf(*emoji);
+            } else if (isLineSeparator(c) || u_isISOControl(c)) {
+                choice = ownIndex;
+            } else if (previousIsFallback && sharedScripts[i] && fonts[previous].hasGlyphsForCluster(cluster)) {
+                choice = previous;
+            } else if (fonts[ownIndex].hasGlyphsForCluster(cluster)) {
+                choice = ownIndex;
+            } else if (previousIsFallback && fonts[previous].hasGlyphsForCluster(cluster)) {
+                choice = previous;
+            } else if (std::optional<Font> whole = end == i + 1
+                                                       ? fonts[ownIndex].fallbackForCharacter(static_cast<char32_t>(c))
+                                                       : fonts[ownIndex].fallbackForCluster(cluster)) {
+                choice = indexOf(*whole);
+            } else if (fonts[ownIndex].hasGlyphForCharacter(static_cast<char32_t>(c))) {
+                choice = ownIndex;  // no face has all of it: its base at least
+            } else if (std::optional<Font> base = fonts[ownIndex].fallbackForCharacter(static_cast<char32_t>(c))) {
+                choice = indexOf(*base);
+            }
         }
-        UErrorCode status = U_ZERO_ERROR;
-        const UScriptCode script = uscript_getScript(c, &status);
-        const char32_t character = static_cast<char32_t>(c);
-        if (previousIsFallback && sharedScript(script) && fonts[previous].hasGlyphForCharacter(character)) {
-            chosen.push_back(previous);
-            continue;
-        }
-        if (isLineSeparator(c) || u_isISOControl(c) || own.hasGlyphForCharacter(character)) {
-            chosen.push_back(ownIndex);
-            continue;
-        }
-        if (previousIsFallback && fonts[previous].hasGlyphForCharacter(character)) {
-            chosen.push_back(previous);
-            continue;
-        }
-        std::optional<Font> fallback = own.fallbackForCharacter(character);
-        chosen.push_back(fallback ? indexOf(*fallback) : ownIndex);
+        if (end == i + 1)
+            chosen.push_back(choice);
+        else
+            chosen.insert(chosen.end(), end - i, choice);
+        i = end;
     }
-    return chosen;
 }
 
 hb_script_t harfBuzzScript(UScriptCode script) {
@@ -245,28 +355,78 @@ hb_script_t harfBuzzScript(UScriptCode script) {
     return tag ? hb_script_from_string(tag, -1) : HB_SCRIPT_INVALID;
 }
 
-// The paragraph [start, end) in items, in the order of its characters.
-std::vector<Item> itemize(const AttributedString& text, std::size_t start, std::size_t end, std::uint8_t& paragraphLevel) {
-    const std::string& s = text.string();
+// Working memory of layouts, one per thread and reused: the arrays of a long paragraph would
+// otherwise be fresh pages from the system on every layout, given back on every free.
+struct Scratch {
     std::vector<Character> characters;
+    std::vector<std::size_t> runOf, fontOf;
+    std::vector<std::uint8_t> levels;
+    std::vector<UScriptCode> scripts;
+    std::vector<std::uint8_t> sharedScripts;
+    std::vector<Shaped> glyphs;
+    std::vector<double> prefix;
+    std::vector<std::size_t> softGlyphs;
+    bool inUse = false;
+};
+
+// The thread's scratch, or a fresh one where a layout runs within another on the same thread
+// (a font look-up that logs, say).
+class ScratchLease {
+public:
+    ScratchLease() {
+        thread_local Scratch shared;
+        if (!shared.inUse) {
+            scratch_ = &shared;
+        } else {
+            own_ = std::make_unique<Scratch>();
+            scratch_ = own_.get();
+        }
+        scratch_->inUse = true;
+    }
+    ~ScratchLease() { scratch_->inUse = false; }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+    Scratch& operator*() const { return *scratch_; }
+
+private:
+    Scratch* scratch_ = nullptr;
+    std::unique_ptr<Scratch> own_;
+};
+
+// The paragraph [start, end) in items, in the order of its characters.
+std::vector<Item> itemize(const AttributedString& text, std::size_t start, std::size_t end, std::uint8_t& paragraphLevel,
+                          bool colorGlyphs, Scratch& scratch) {
+    const std::string& s = text.string();
+    std::vector<Character>& characters = scratch.characters;
+    characters.clear();
+    characters.reserve(end - start);
     for (std::size_t i = start; i < end;) {
+        const auto byte = static_cast<unsigned char>(s[i]);
+        if (byte < 0x80) {
+            characters.push_back({i, byte});
+            ++i;
+            continue;
+        }
         int32_t next = static_cast<int32_t>(i);
         UChar32 c = -1;
         U8_NEXT(reinterpret_cast<const std::uint8_t*>(s.data()), next, static_cast<int32_t>(end), c);
         characters.push_back({i, c < 0 ? 0xFFFD : c});
         i = static_cast<std::size_t>(next);
     }
-    std::vector<std::size_t> runOf(characters.size());
+    std::vector<std::size_t>& runOf = scratch.runOf;
+    runOf.resize(characters.size());
     const auto& runs = text.runs();
     for (std::size_t i = 0, r = 0; i < characters.size(); ++i) {
         while (r + 1 < runs.size() && characters[i].offset >= runs[r].start + runs[r].length) ++r;
         runOf[i] = r;
     }
-    std::vector<std::uint8_t> levels;
+    std::vector<std::uint8_t>& levels = scratch.levels;
     paragraphLevel = resolveLevels(characters, levels);
-    const std::vector<UScriptCode> scripts = resolveScripts(characters);
+    std::vector<UScriptCode>& scripts = scratch.scripts;
+    resolveScripts(characters, scripts, scratch.sharedScripts);
     std::vector<Font> fonts;
-    const std::vector<std::size_t> fontOf = chooseFonts(text, characters, runOf, fonts);
+    std::vector<std::size_t>& fontOf = scratch.fontOf;
+    chooseFonts(text, characters, runOf, scratch.sharedScripts, colorGlyphs, fonts, fontOf);
 
     std::vector<Item> items;
     for (std::size_t i = 0; i < characters.size(); ++i) {
@@ -278,6 +438,12 @@ std::vector<Item> itemize(const AttributedString& text, std::size_t start, std::
         items.push_back({characters[i].offset, end, runOf[i], fonts[fontOf[i]], levels[i], scripts[i]});
     }
     return items;
+}
+
+// Unicode's White_Space characters.
+bool isWhiteSpace(UChar32 c) {
+    return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 // Shapes the items, each in its direction and script, into glyphs in the order of the
@@ -305,6 +471,7 @@ void shapeItems(const AttributedString& text, const std::vector<Item>& items, st
         hb_shape(item.font.harfBuzzFont(), buffer, features, featureCount);
 
         unsigned n = 0;
+        out.reserve(out.size() + hb_buffer_get_length(buffer) + (items.size() - k) * 8);
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
         const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
         const double scale = item.font.pointSize() / item.font.unitsPerEm();
@@ -313,10 +480,12 @@ void shapeItems(const AttributedString& text, const std::vector<Item>& items, st
             const unsigned i = reversed ? n - 1 - j : j;
             const unsigned after = reversed ? i - 1 : i + 1;  // the next glyph in character order
             const bool lastOfCharacter = j + 1 == n || info[after].cluster != info[i].cluster;
-            const UChar32 c = characterAt(text.string(), info[i].cluster);
+            const auto byte = static_cast<unsigned char>(text.string()[info[i].cluster]);
+            const bool space = byte < 0x80 ? byte == ' ' || (byte >= 0x09 && byte <= 0x0D)
+                                           : isWhiteSpace(characterAt(text.string(), info[i].cluster));
             out.push_back({info[i].codepoint, info[i].cluster,
                            pos[i].x_advance * scale + (lastOfCharacter ? a.kerning : 0), pos[i].x_offset * scale,
-                           -pos[i].y_offset * scale, k, c >= 0 && (u_isUWhiteSpace(c) != 0)});
+                           -pos[i].y_offset * scale, k, space});
         }
     }
     hb_buffer_destroy(buffer);
@@ -432,7 +601,7 @@ double GlyphRun::width() const {
     return w;
 }
 
-TextLayout::TextLayout(const AttributedString& text, double width) {
+TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs) {
     const std::string& s = text.string();
     if (s.empty()) return;
     if (std::isnan(width)) width = Unbounded;
@@ -442,6 +611,7 @@ TextLayout::TextLayout(const AttributedString& text, double width) {
     const double fits = width + 1e-9 * std::max(1.0, width);
 
     const Breaks breaks = findBreaks(s);
+    const ScratchLease scratch;
     std::vector<std::size_t> paragraphEnds = breaks.hard;
     if (paragraphEnds.empty() || paragraphEnds.back() != s.size()) paragraphEnds.push_back(s.size());
 
@@ -454,19 +624,15 @@ TextLayout::TextLayout(const AttributedString& text, double width) {
         const double spacing = first.paragraphStyle.lineSpacing;
 
         std::uint8_t paragraphLevel = 0;
-        const std::vector<Item> items = itemize(text, paragraphStart, ce, paragraphLevel);
+        const std::vector<Item> items = itemize(text, paragraphStart, ce, paragraphLevel, glyphs == Glyphs::Any, *scratch);
         const bool rightToLeft = paragraphLevel % 2 != 0;
-        std::vector<Shaped> g;
+        std::vector<Shaped>& g = (*scratch).glyphs;
+        g.clear();
         shapeItems(text, items, g);
         const std::size_t n = g.size();
-        std::vector<double> prefix(n + 1, 0);
+        std::vector<double>& prefix = (*scratch).prefix;
+        prefix.assign(n + 1, 0);
         for (std::size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + g[i].advance;
-        auto glyphAt = [&](std::size_t offset) {
-            return static_cast<std::size_t>(
-                std::lower_bound(g.begin(), g.end(), offset,
-                                 [](const Shaped& x, std::size_t o) { return x.cluster < o; }) -
-                g.begin());
-        };
         auto visibleEnd = [&](std::size_t a, std::size_t b) {
             while (b > a && g[b - 1].space) --b;
             return b;
@@ -476,16 +642,28 @@ TextLayout::TextLayout(const AttributedString& text, double width) {
         // Greedy breaking: each line takes as many break opportunities as fit.
         std::vector<std::pair<std::size_t, std::size_t>> spans;  // glyph ranges
         std::size_t lineStart = 0;
-        auto soft = std::upper_bound(breaks.soft.begin(), breaks.soft.end(), paragraphStart);
+        // The glyph at which each break opportunity of the paragraph falls, found in one pass
+        // (both are in the characters' order).
+        std::vector<std::size_t>& softGlyphs = (*scratch).softGlyphs;
+        softGlyphs.clear();
+        if (bounded) {
+            std::size_t at = 0;
+            for (auto it = std::upper_bound(breaks.soft.begin(), breaks.soft.end(), paragraphStart);
+                 it != breaks.soft.end() && *it < ce; ++it) {
+                while (at < n && g[at].cluster < *it) ++at;
+                softGlyphs.push_back(at);
+            }
+        }
+        std::size_t soft = 0;
         while (lineStart < n) {
             std::size_t end = n;
             if (bounded && visibleWidth(lineStart, n) > fits) {
                 // The break cursor moves on with the lines: the opportunities before this line
                 // are never looked at again, so a paragraph is read once, not once per line.
-                while (soft != breaks.soft.end() && *soft < ce && glyphAt(*soft) <= lineStart) ++soft;
+                while (soft < softGlyphs.size() && softGlyphs[soft] <= lineStart) ++soft;
                 std::size_t best = lineStart;
-                for (auto it = soft; it != breaks.soft.end() && *it < ce; ++it) {
-                    const std::size_t e = glyphAt(*it);
+                for (std::size_t it = soft; it < softGlyphs.size(); ++it) {
+                    const std::size_t e = softGlyphs[it];
                     if (e <= lineStart) continue;
                     if (visibleWidth(lineStart, e) > fits) break;
                     best = e;
@@ -565,6 +743,15 @@ TextLayout::TextLayout(const AttributedString& text, double width) {
                     m.add(item.font);
                 }
                 GlyphRun& run = line.runs.back();
+                // At most the rest of the line's glyphs join this run.
+                const std::size_t room = run.glyphs.size() + (piece.to - piece.from);
+                if (run.glyphs.capacity() < room) {
+                    const std::size_t rest = std::max(room, std::min(b - a, run.glyphs.size() + (b - piece.from)));
+                    run.glyphs.reserve(rest);
+                    run.positions.reserve(rest);
+                    run.advances.reserve(rest);
+                    run.characterIndices.reserve(rest);
+                }
                 for (std::size_t j = piece.from; j < piece.to; ++j) {
                     const Shaped& glyph = g[reversed ? piece.to - 1 - (j - piece.from) : j];
                     run.glyphs.push_back(glyph.glyph);
@@ -606,6 +793,22 @@ TextLayout::TextLayout(const AttributedString& text, double width) {
     size_ = {widest, last.origin.y + last.descent + last.leading};
 }
 
+Rect TextLine::inkBounds() const {
+    Rect ink = Rect::null();
+    for (const GlyphRun& run : runs)
+        for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+            const Rect box = run.font.inkBoundsForGlyph(run.glyphs[i]);
+            if (!box.isNull()) ink = ink.unionWith(box.offsetBy(origin.x + run.positions[i].x, origin.y + run.positions[i].y));
+        }
+    return ink;
+}
+
+Rect TextLayout::inkBounds() const {
+    Rect ink = Rect::null();
+    for (const TextLine& line : lines_) ink = ink.unionWith(line.inkBounds());
+    return ink;
+}
+
 Path TextLayout::path() const {
     Path out;
     for (const TextLine& line : lines_)
@@ -634,17 +837,38 @@ void TextLayout::draw(BitmapContext& context, Point origin, const Rect& area) co
             const double bottom = origin.y + line.origin.y + line.descent + height;
             if (bottom < area.minY() || top > area.maxY()) continue;
         }
-        for (const GlyphRun& run : line.runs) {
-            Path glyphs;
-            for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
-                const Point at = line.origin + run.positions[i];
-                glyphs.addPath(run.font.pathForGlyph(run.glyphs[i], AffineTransform{1, 0, 0, -1, at.x, at.y}));
-            }
-            context.setFillColor(run.color);
-            context.fillPath(glyphs);
-        }
+        drawLine(context, line);
     }
     context.restoreGState();
+}
+
+void TextLayout::drawLines(BitmapContext& context, Point origin, std::size_t count) const {
+    context.saveGState();
+    context.translateCTM(origin.x, origin.y);
+    for (std::size_t i = 0; i < count && i < lines_.size(); ++i) drawLine(context, lines_[i]);
+    context.restoreGState();
+}
+
+void TextLayout::drawLine(BitmapContext& context, const TextLine& line) {
+    for (const GlyphRun& run : line.runs) {
+        if (run.font.hasColorGlyphs()) {
+            std::vector<Point> at;
+            at.reserve(run.positions.size());
+            for (const Point& p : run.positions) at.push_back(line.origin + p);
+            context.saveGState();
+            context.setFillColor(run.color);
+            context.drawColorGlyphs(run.font, run.glyphs.data(), at.data(), at.size());
+            context.restoreGState();
+            continue;
+        }
+        Path glyphs;
+        for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+            const Point at = line.origin + run.positions[i];
+            glyphs.addPath(run.font.pathForGlyph(run.glyphs[i], AffineTransform{1, 0, 0, -1, at.x, at.y}));
+        }
+        context.setFillColor(run.color);
+        context.fillPath(glyphs);
+    }
 }
 
 }  // namespace pf

@@ -56,6 +56,10 @@ struct TextLine {
     // The character boundary (a byte index) nearest to a point at `x` in line coordinates; the
     // end of the line (start + length) beyond its last character.
     std::size_t positionAtOffset(double x) const;
+
+    // The box of the line's ink in layout coordinates: marks stacked over or under letters may
+    // reach past the ascent and descent. The null rect for a line without ink.
+    Rect inkBounds() const;
 };
 
 // The alignment that a paragraph's lines take: Natural (and Justified) follow the direction of
@@ -66,10 +70,11 @@ TextAlignment resolvedAlignment(TextAlignment alignment, bool rightToLeft);
 //
 // Each paragraph takes the direction of its first strong character; its characters' embedding
 // levels come from the Unicode bidirectional algorithm (ICU), and runs of one level, script and
-// font are shaped with that direction and script and laid out in visual order. A character that
-// a run's font has no glyph for is set in a face that has one (Font::fallbackForCharacter);
-// marks, joiners and shared punctuation stay in the face of the characters they follow when it
-// has them, so that a word keeps one face.
+// font are shaped with that direction and script and laid out in visual order. Fonts are chosen
+// per cluster (a base character with its marks, joiners, selectors and skin tones): a cluster the
+// run's font cannot draw whole is set in a face that has all of it (Font::fallbackForCluster), and
+// every emoji in the colour emoji face (Font::emojiFont). Shared punctuation and spaces stay in
+// the fallback face of the word they follow when it has them, so that a word keeps one face.
 //
 // Lines break at the string's line and paragraph separators and, when the width is bounded,
 // wherever Unicode's line-breaking rules allow (ICU) so that each line fits; a word longer than
@@ -82,22 +87,35 @@ class TextLayout {
 public:
     static constexpr double Unbounded = std::numeric_limits<double>::infinity();
 
-    explicit TextLayout(const AttributedString& text, double width = Unbounded);
+    // What the glyphs may be: any (emoji as colour pictures), or outlines only, for those who
+    // fill and stroke the glyphs' paths (vector text objects): emoji are then set in outline faces.
+    enum class Glyphs { Any, OutlinesOnly };
+
+    explicit TextLayout(const AttributedString& text, double width = Unbounded, Glyphs glyphs = Glyphs::Any);
 
     const std::vector<TextLine>& lines() const { return lines_; }
     // Widest line by the height from the top to the bottom of the last line (its leading
     // included).
     Size size() const { return size_; }
 
-    // Every glyph outline at its place, in layout coordinates.
+    // The box of every line's ink, in layout coordinates (the null rect when nothing has ink);
+    // it may reach outside (0, 0, size).
+    Rect inkBounds() const;
+
+    // Every glyph outline at its place, in layout coordinates (colour glyphs have none).
     Path path() const;
-    // Fills the glyphs in their run colours with the layout's top-left corner at `origin`.
+    // Fills the glyphs in their run colours with the layout's top-left corner at `origin`; colour
+    // glyphs (emoji) are drawn in their own colours.
     void draw(BitmapContext& context, Point origin = {}) const;
     // The same for the lines that reach into `area` (user space) only, so that a long text
     // shown through a small view costs what the view shows.
     void draw(BitmapContext& context, Point origin, const Rect& area) const;
+    // The first `count` lines only, all of their ink.
+    void drawLines(BitmapContext& context, Point origin, std::size_t count) const;
 
 private:
+    static void drawLine(BitmapContext& context, const TextLine& line);
+
     std::vector<TextLine> lines_;
     Size size_;
 };

@@ -47,8 +47,9 @@ struct ReferenceGlyph {
 };
 
 inline std::optional<std::vector<ReferenceGlyph>> hbShapeGlyphs(const std::string& fontFile, const std::string& text,
-                                                                 bool ligatures = true) {
-    auto output = outputOfCommand("hb-shape --output-format=json --no-glyph-names" +
+                                                                 bool ligatures = true, int faceIndex = 0) {
+    auto output = outputOfCommand("hb-shape --output-format=json --no-glyph-names --face-index=" +
+                                  std::to_string(faceIndex) +
                                   std::string(ligatures ? "" : " --features=-liga,-clig") + " " +
                                   quotedForShell(fontFile) + " " + quotedForShell(text));
     if (!output) return std::nullopt;
@@ -62,12 +63,16 @@ inline std::optional<std::vector<ReferenceGlyph>> hbShapeGlyphs(const std::strin
 }
 
 // hb-view's rendering of the text in the face at the size (Cairo filling FreeType's outlines),
-// without margin, as an 8-bit coverage mask.
+// as an 8-bit coverage mask, with a margin around the font's ascent and descent (hb-view cuts
+// marks stacked beyond them unless a margin leaves room).
 inline cv::Mat hbViewCoverage(const std::string& fontFile, double pointSize, const std::string& text,
-                              const std::filesystem::path& folder, bool ligatures = true) {
+                              const std::filesystem::path& folder, bool ligatures = true, int faceIndex = 0,
+                              int margin = 0) {
     const auto png = folder / "hb-view.png";
-    const std::string command = "hb-view --font-size=" + std::to_string(pointSize) +
-                                " --margin=0 --background=#00000000 --foreground=#000000ff" +
+    const std::string command = "hb-view --face-index=" + std::to_string(faceIndex) +
+                                " --font-size=" + std::to_string(pointSize) +
+                                " --margin=" + std::to_string(margin) +
+                                " --background=#00000000 --foreground=#000000ff" +
                                 std::string(ligatures ? "" : " --features=-liga,-clig") + " -o " +
                                 quotedForShell(png.string()) + " " + quotedForShell(fontFile) + " " +
                                 quotedForShell(text) + " >/dev/null";

@@ -182,7 +182,11 @@ void QVTypeViewController::typeConfirmButtonPressed() {
     auto selected = selectedVGObject();
     auto model = selected->model();
     auto base = std::make_shared<QVVGObjectModel>(model->importModel(), model->propertiesModel(), nullptr);
-    auto edited = modelFromModel(*base, view->text(), static_cast<long>(attributes->paragraphStyle.alignment));
+    // The object's typesetting breaks lines only at the text's own breaks: the editor's wraps
+    // become breaks, so that a long line is accepted as the lines the editor showed.
+    // The breaks count towards the limit too.
+    const std::string text = textWithinMaximalLength(textWithLineBreaksAt(view->text(), view->wrapPositions()));
+    auto edited = modelFromModel(*base, text, static_cast<long>(attributes->paragraphStyle.alignment));
     if (edited) addVGModel(edited);
 }
 
@@ -360,6 +364,22 @@ pf::TextAttributes QVTypeViewController::attributesWithFixedFontSize(const pf::T
 
 std::string QVTypeViewController::textWithinMaximalLength(const std::string& text) {
     return std::string(qv_prefixWithUTF16Length(text, kMaximalTextLength));
+}
+
+std::string QVTypeViewController::textWithLineBreaksAt(const std::string& text, const std::vector<std::size_t>& wraps) {
+    std::string out;
+    out.reserve(text.size() + wraps.size());
+    std::size_t from = 0;
+    for (const std::size_t wrap : wraps) {
+        if (wrap <= from || wrap >= text.size()) continue;
+        std::size_t end = wrap;
+        while (end > from && text[end - 1] == ' ') --end;
+        out.append(text, from, end - from);
+        out += '\n';
+        from = wrap;
+    }
+    out.append(text, from, std::string::npos);
+    return out;
 }
 
 void QVTypeViewController::describe(pf::ClassDescription<QVTypeViewController>& d) {

@@ -102,6 +102,9 @@ public:
     static pf::TextAttributes attributesWithFixedFontSize(const pf::TextAttributes& attributes);
     // The text cut to the longest prefix of whole characters within kMaximalTextLength units.
     static std::string textWithinMaximalLength(const std::string& text);
+    // The text with a line break wherever the editor wrapped it (the spaces before the wrap make
+    // way for it), so that the accepted object shows the lines the editor showed.
+    static std::string textWithLineBreaksAt(const std::string& text, const std::vector<std::size_t>& wraps);
 
     const std::shared_ptr<QVVGObjectModel>& modelOfMostRecentlyDeselectedVGObject() const {
         return modelOfMostRecentlyDeselectedVGObject_;

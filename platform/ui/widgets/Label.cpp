@@ -16,6 +16,7 @@ struct Label::Laid {
     TextLayout layout;
     Size size;       // of the lines shown
     double offsetX;  // a one-line label's own alignment within its width
+    std::size_t shown;  // the lines shown (numberOfLines of them at most)
 };
 
 std::shared_ptr<Label> Label::make(const Rect& frame) {
@@ -235,7 +236,7 @@ Label::Laid Label::layOut(double width, bool truncate) const {
         if (a == TextAlignment::Center) offsetX = spare / 2;
         if (a == TextAlignment::Right) offsetX = spare;
     }
-    return {std::move(layout), size, offsetX};
+    return {std::move(layout), size, offsetX, shown};
 }
 
 Size Label::sizeThatFits(Size size) const {
@@ -263,11 +264,9 @@ void Label::draw(BitmapContext& context, const Rect&) {
     const Rect b = bounds();
     const Laid laid = layOut(b.width(), true);
     const double top = b.minY() + std::round((b.height() - laid.size.height) / 2);
-    context.saveGState();
-    // Lines beyond numberOfLines are cut off at the last shown line.
-    context.clipToRect(Rect::make(b.minX(), top, b.width(), laid.size.height));
-    laid.layout.draw(context, {b.minX() + laid.offsetX, top});
-    context.restoreGState();
+    // Lines beyond numberOfLines are not drawn; the shown ones keep every mark their glyphs
+    // reach above the first line and below the last, up to the frame's clip.
+    laid.layout.drawLines(context, {b.minX() + laid.offsetX, top}, laid.shown);
 }
 
 }  // namespace pf

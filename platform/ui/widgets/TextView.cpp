@@ -320,6 +320,29 @@ Rect TextView::textRect() const {
                       size.height);
 }
 
+std::vector<std::size_t> TextView::wrapPositions() const {
+    std::vector<std::size_t> wraps;
+    if (text_.empty()) return wraps;
+    const std::string& s = text_.string();
+    const auto& lines = layout().lines();
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        const std::size_t start = lines[k].start;
+        if (start == 0 || start > s.size()) continue;
+        const TextLine& above = lines[k - 1];
+        // A line that ends with a separator broke there: its last character is the separator.
+        const std::size_t end = above.start + above.length;
+        std::size_t last = end;
+        while (last > above.start && (static_cast<unsigned char>(s[last - 1]) & 0xC0) == 0x80) --last;
+        if (last > above.start) --last;
+        const auto byte = static_cast<unsigned char>(s[last]);
+        const bool separator = byte == '\n' || byte == '\r' || byte == 0x0B || byte == 0x0C ||
+                               s.compare(last, 2, "\xC2\x85") == 0 || s.compare(last, 3, "\xE2\x80\xA8") == 0 ||
+                               s.compare(last, 3, "\xE2\x80\xA9") == 0;
+        if (!separator) wraps.push_back(start);
+    }
+    return wraps;
+}
+
 Size TextView::sizeThatFits(Size size) const {
     const double width = std::max(0.0, size.width - inset_.left - inset_.right - 2 * LineFragmentPadding);
     double height = typing_.font.lineHeight();

@@ -105,6 +105,9 @@ public:
     static constexpr double LineFragmentPadding = 5;
     // Where the laid-out text lies, in bounds coordinates.
     Rect textRect() const;
+    // Where the view wraps the text itself: the byte index at which each line starts that does
+    // not follow a line or paragraph separator of the text, in order.
+    std::vector<std::size_t> wrapPositions() const;
 
     // Caret and selection: while the view is first responder an empty selection shows as a caret
     // (a bar in the caret colour) and a selection as a highlight under its text. A tap places the

@@ -324,7 +324,7 @@ namespace vgtexttest {
 cv::Mat hbViewCoverage(const pf::Font& font, const std::string& text, const qvtest::TemporaryDirectory& folder) {
     const auto png = folder.path() / "hb-view.png";
     const std::string command =
-        "hb-view --font-size=" + std::to_string(font.pointSize()) +
+        "hb-view --face-index=" + std::to_string(font.faceIndex()) + " --font-size=" + std::to_string(font.pointSize()) +
         " --margin=0 --background=#00000000 --foreground=#000000ff --features=-liga,-clig -o '" + png.string() + "' '" +
         font.filePath() + "' '" + text + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0) return {};
@@ -376,8 +376,10 @@ TEST_F(QVVGTextRenderTest, APlacedTextDrawsItsGlyphsWhereHarfBuzzsViewerDoes) {
         cv::Mat drawnInk;
         cv::threshold(drawnAlpha, drawnInk, 127, 255, cv::THRESH_BINARY);
         const double both = cv::countNonZero(drawnInk & ink), either = cv::countNonZero(drawnInk | ink);
-        // The emoji face draws line art of hairlines a few pixels wide: compared to within a pixel.
-        if (std::string(what) == "emoji") {
+        // The emoji face draws line art of hairlines a few pixels wide, and hb-view hints the CJK
+        // face's PostScript outlines (its stems may move a pixel at each edge): compared to within
+        // a pixel.
+        if (std::string(what) == "emoji" || std::string(what) == "Chinese") {
             EXPECT_GT(qvtest::inkWithinOnePixel(reference, drawnAlpha), 0.97) << what;
         } else {
             EXPECT_GT(both / either, 0.9) << what << ": " << both << " of " << either;

@@ -192,10 +192,10 @@ TEST_F(QVTypeRoadTest, TypeOpensEditsUndoesAcceptsAndSurvivesARestart) {
     EXPECT_LE(qvtest::largestDifference(main()->session()->mainScreenTexture()->image(), edited), 8);
 }
 
-// A line of 1000 characters typed into the editor and confirmed is placed where the gestures'
-// checks accept it (no side longer than ten times the photo's longer side), so a finger that
-// drags it moves it like any other text.
-TEST_F(QVTypeRoadTest, ALongTypedLineIsPlacedWithinTheLimitsAndAFingerDragsIt) {
+// A line of 1000 characters typed into the editor and confirmed keeps the lines the editor
+// wrapped it into: the accepted text breaks where the editor did, lies within the photo and
+// within the gestures' limits, so a finger that drags it moves it like any other text.
+TEST_F(QVTypeRoadTest, ALongTypedLineIsAcceptedAsTheEditorWrappedItWithinThePhoto) {
     launch();
     auto opened = QVHeadlessRun::openPhoto(*delegate, qvtest::fixturePath("photos/building.jpg"));
     ASSERT_TRUE(opened.ok());
@@ -240,13 +240,28 @@ TEST_F(QVTypeRoadTest, ALongTypedLineIsPlacedWithinTheLimitsAndAFingerDragsIt) {
     while (line.size() < 1000) line += "Quarvel types a long line ";
     line.resize(1000);
     view->insertText(line);
+    const std::vector<std::size_t> wraps = view->wrapPositions();
+    ASSERT_GT(wraps.size(), 5u) << "the editor wraps the long line";
+    const std::string accepted = QVTypeViewController::textWithLineBreaksAt(line, wraps);
     tapView(*view->keyboardToolbar()->confirmButton(), view->keyboardToolbar()->confirmButton()->bounds());
-    ASSERT_TRUE(waitFor([&] { return text() && text()->text().string() == line; }));
+    ASSERT_TRUE(waitFor([&] { return text() && text()->text().string() == accepted; }));
+    EXPECT_EQ(QVVGText::numberOfLinesInString(accepted), wraps.size() + 1);
+    // The lines are the editor's: each accepted line is the text of one editor line, its trailing
+    // space given to the break.
+    std::string rejoined;
+    for (char c : accepted) rejoined += c == '\n' ? ' ' : c;
+    EXPECT_EQ(rejoined, line);
 
     const auto validator = screen->validator();
     ASSERT_TRUE(validator);
     const auto placed = text()->quad();
-    EXPECT_GT(text()->aspectRatio(), 300) << "a line much longer than it is high";
+    const cv::Size2d photo = screen->mvView()->contentSize();
+    for (const pf::Point corner : {placed->v0(), placed->v1(), placed->v2(), placed->v3()}) {
+        EXPECT_GE(corner.x, -0.5) << "within the photo";
+        EXPECT_LE(corner.x, photo.width + 0.5) << "within the photo";
+        EXPECT_GE(corner.y, -0.5) << "within the photo";
+        EXPECT_LE(corner.y, photo.height + 0.5) << "within the photo";
+    }
     EXPECT_LE(placed->maximalEdgeLength(), validator->maximumRenderQuadEdgeLength());
     EXPECT_GE(placed->minimalEdgeLength(), kMinimumRenderQuadEdgeLength);
     EXPECT_EQ(validator->edgeValidityOfQuad(*placed), QVQuadEdgeValidityValid);

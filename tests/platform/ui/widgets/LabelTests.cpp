@@ -107,12 +107,12 @@ TEST_F(LabelTest, TailTruncationEndsTheLastShownLineInAnEllipsis) {
 
 // A label in the interface font shows text of every script as hb-view draws the same characters
 // in the face that has them: Hebrew and Arabic right to left (and set from the label's right
-// edge, as their paragraphs run that way), Chinese, Devanagari and emoji.
+// edge, as their paragraphs run that way), Chinese, Devanagari and Korean.
 TEST_F(LabelTest, TextOfEveryScriptDrawsAsHbViewDrawsIt) {
     qvtest::TemporaryDirectory folder("quarvel-label-scripts");
     const std::pair<const char*, std::string> cases[] = {
         {"Hebrew", "שלום עולם"},           {"Arabic", "مرحبا بالعالم"}, {"Chinese", "中文字体"},
-        {"Devanagari", "नमस्ते दुनिया"}, {"emoji", "🎉🚀🦄"},
+        {"Devanagari", "नमस्ते दुनिया"}, {"Korean", "안녕하세요"},
     };
     for (const auto& [what, characters] : cases) {
         auto label = pf::Label::make(Rect::make(0, 0, 1800, 220));
@@ -123,7 +123,8 @@ TEST_F(LabelTest, TextOfEveryScriptDrawsAsHbViewDrawsIt) {
         ASSERT_EQ(layout.lines().size(), 1u) << what;
         ASSERT_EQ(layout.lines()[0].runs.size(), 1u) << what << ": one face draws it";
         const pf::Font face = layout.lines()[0].runs[0].font;
-        const cv::Mat reference = qvtest::hbViewCoverage(face.filePath(), 144, characters, folder.path());
+        const cv::Mat reference =
+            qvtest::hbViewCoverage(face.filePath(), 144, characters, folder.path(), true, face.faceIndex());
         if (reference.empty()) QV_SKIP_WITHOUT_REFERENCE_TOOL("hb-view (libharfbuzz-bin) is not installed");
 
         cv::Mat drawn(220, 1800, CV_8UC4, cv::Scalar::all(0));
@@ -142,11 +143,58 @@ TEST_F(LabelTest, TextOfEveryScriptDrawsAsHbViewDrawsIt) {
         EXPECT_NEAR(a.height, b.height, 2) << what;
         const bool rightToLeft = std::string(what) == "Hebrew" || std::string(what) == "Arabic";
         EXPECT_EQ(b.x + b.width > 1800 - 100, rightToLeft) << what << ": set from the edge its direction starts at";
-        // The emoji face draws line art of hairlines a few pixels wide: compared to within a pixel.
-        if (std::string(what) == "emoji")
-            EXPECT_GT(qvtest::inkWithinOnePixelOfCentredDrawings(alpha, reference), 0.97) << what;
-        else
-            EXPECT_GT(qvtest::inkOverlapOfCentredDrawings(alpha, reference), 0.9) << what;
+        EXPECT_GT(qvtest::inkOverlapOfCentredDrawings(alpha, reference), 0.9) << what;
+    }
+}
+
+// Harakat stand above and below Arabic letters beyond the font's ascent and descent: a label
+// keeps all of their ink, in one line and in several, as the layout draws the same lines on an
+// open canvas; only lines past numberOfLines are left out.
+TEST_F(LabelTest, MarksBeyondTheAscentAndDescentKeepAllTheirInk) {
+    const std::string phrase = "مُحَمَّدٌ رَسُولُ اللّٰهِ";
+    struct Case {
+        const char* what;
+        std::string text;
+        int numberOfLines;
+        std::size_t linesShown;
+    };
+    const Case cases[] = {
+        {"one line", phrase, 1, 1},
+        {"two lines", phrase + "\n" + phrase, 0, 2},
+        {"two of three lines", phrase + "\n" + phrase + "\n" + phrase, 2, 2},
+    };
+    for (const Case& c : cases) {
+        auto label = pf::Label::make(Rect::make(0, 0, 900, 600));
+        label->setFont(pf::Font::withName("Calibri", 60));
+        label->setTextColor(Color::black());
+        label->setNumberOfLines(c.numberOfLines);
+        label->setLineBreakMode(pf::LineBreakMode::ByWordWrapping);
+        label->setText(c.text);
+        cv::Mat drawn(600, 900, CV_8UC4, cv::Scalar::all(0));
+        {
+            auto context = pf::BitmapContext::withMat(drawn).value();
+            label->draw(*context, label->bounds());
+            context->flush();
+        }
+        // The same lines drawn by the layout where nothing clips them.
+        const pf::TextLayout layout(label->attributedText());
+        ASSERT_GE(layout.lines().size(), c.linesShown) << c.what;
+        const Rect textBox = label->textRect();
+        const Rect ink = layout.lines()[0].inkBounds();
+        ASSERT_LT(ink.minY(), layout.lines()[0].origin.y - layout.lines()[0].ascent) << c.what << ": marks above the ascent";
+        cv::Mat open(1200, 900, CV_8UC4, cv::Scalar::all(0));
+        {
+            auto context = pf::BitmapContext::withMat(open).value();
+            layout.drawLines(*context, {0, 300 + textBox.minY()}, c.linesShown);
+            context->flush();
+        }
+        cv::Mat alpha, openAlpha;
+        cv::extractChannel(drawn, alpha, 3);
+        cv::extractChannel(open, openAlpha, 3);
+        const double inLabel = cv::sum(alpha)[0], everything = cv::sum(openAlpha)[0];
+        ASSERT_GT(everything, 0) << c.what;
+        EXPECT_NEAR(inLabel / everything, 1.0, 0.002) << c.what << ": ink lost";
+        EXPECT_EQ(cv::countNonZero(alpha(cv::Rect(0, 0, 900, 1))), 0) << c.what << ": the text stands clear of the edges";
     }
 }
 

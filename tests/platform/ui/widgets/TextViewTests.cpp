@@ -470,4 +470,32 @@ TEST_F(TextViewTest, TallTextScrollsToTheCaretAndByDragging) {
     EXPECT_EQ(textView->contentOffset().y, 0);
 }
 
+// Where the view wraps text itself, in any script: the start of every line that no line or
+// paragraph separator of the text began, each at a character boundary where the line above ends.
+TEST_F(TextViewTest, WrapPositionsAreTheLinesTheViewBrokeItself) {
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"Latin words", "Quarvel types a long line that wraps twice or more in this view\nand a second paragraph"},
+        {"Hebrew words", "שלום עולם זהו משפט ארוך שנשבר לכמה שורות בתצוגה הזאת\nשורה שנייה"},
+        {"Chinese without spaces", "中文字体排版需要在每个字之间换行中文字体排版需要在每个字之间换行\n第二段"},
+    };
+    for (const Case& c : cases) {
+        textView->setText(c.text);
+        const pf::TextLayout layout(textView->attributedText(), textView->textRect().width());
+        std::vector<std::size_t> expected;
+        for (std::size_t k = 1; k < layout.lines().size(); ++k)
+            if (c.text[layout.lines()[k].start - 1] != '\n') expected.push_back(layout.lines()[k].start);
+        ASSERT_GE(expected.size(), 1u) << c.what << ": the text wraps";
+        const std::vector<std::size_t> wraps = textView->wrapPositions();
+        EXPECT_EQ(wraps, expected) << c.what;
+        for (std::size_t w : wraps) {
+            EXPECT_NE(c.text[w - 1], '\n') << c.what;
+            EXPECT_NE(static_cast<unsigned char>(c.text[w]) & 0xC0, 0x80) << c.what << ": a character boundary";
+        }
+    }
+}
+
 }  // namespace

@@ -288,7 +288,7 @@ TEST_F(QVMemeTextRenderTest, CaptionsInOtherScriptsDrawAsHbViewDrawsThem) {
         const pf::Font& face = runs[0].font();
         EXPECT_NE(face.fontName(), qv_memeTextFont().fontName()) << what << ": the caption face has no such letters";
         for (const MVVGGlyph& g : runs[0].glyphs()) EXPECT_NE(g.glyphIndex(), 0) << what << " in " << face.fontName();
-        const cv::Mat reference = qvtest::hbViewCoverage(face.filePath(), 320, characters, folder.path(), false);
+        const cv::Mat reference = qvtest::hbViewCoverage(face.filePath(), 320, characters, folder.path(), false, face.faceIndex());
         if (reference.empty()) QV_SKIP_WITHOUT_REFERENCE_TOOL("hb-view (libharfbuzz-bin) is not installed");
         cv::Mat ink;
         cv::threshold(reference, ink, 127, 255, cv::THRESH_BINARY);
