@@ -1,6 +1,8 @@
 #include "platform/runtime/Class.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include "platform/runtime/RuntimeError.h"
@@ -65,10 +67,29 @@ void Class::addProperty(Property property) {
     ownProperties_.push_back(std::move(owned));
 }
 
+namespace {
+std::mutex& customValidatorsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::set<const Property*>& customValidators() {
+    static auto* properties = new std::set<const Property*>();
+    return *properties;
+}
+}  // namespace
+
+// Whether the property has a check of its own beyond its type (Object::setValueForKey runs it).
+bool propertyHasOwnValidator(const Property* property) {
+    std::lock_guard lock(customValidatorsMutex());
+    return customValidators().count(property) != 0;
+}
+
 void Class::setValidator(std::string_view name, std::function<Status(const Object&, const Value&)> validate) {
     for (auto& p : ownProperties_)
         if (p->name == name) {
             p->validate = std::move(validate);
+            std::lock_guard lock(customValidatorsMutex());
+            customValidators().insert(p.get());
             return;
         }
     throw std::logic_error("validator for undeclared property " + std::string(name) + " of " + name_);
