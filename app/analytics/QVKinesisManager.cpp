@@ -103,10 +103,12 @@ void QVKinesisManager::SaveFailures::note(const std::optional<pf::Error>& error)
         lastCause.clear();
         return;
     }
-    const std::string cause = qv_errorCauseDescription(*error);
-    if (cause == lastCause) return;
-    lastCause = cause;
-    MVLogError("Usage records cannot be saved (further failures of the same cause are not logged): %s", cause.c_str());
+    // One spell of failures is said once, whatever record or file each one names.
+    if (!lastCause.empty()) return;
+    lastCause = qv_errorCauseDescription(*error);
+    if (lastCause.empty()) lastCause = "unknown cause";
+    MVLogError("Usage records cannot be saved (until they can again, further failures are not logged): %s",
+               lastCause.c_str());
 }
 
 namespace {

@@ -89,8 +89,8 @@ private:
     mutable std::mutex mutex_;
     std::shared_ptr<pf::Timer> submitTimer_;
 
-    // Records are saved one by one: a failure that repeats (a full disk) is said once, and again
-    // only when its cause changes or after a record has been saved again.
+    // Records are saved one by one: a spell of failures (a full disk) is said once, and a new
+    // spell only after a record has been saved again.
     struct SaveFailures {
         std::mutex mutex;
         std::string lastCause;  // empty while records save
