@@ -173,7 +173,8 @@ TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramR
         SCOPED_TRACE(run.file + " " + run.arguments);
         ASSERT_NE(run.status, -1);
         EXPECT_TRUE(WIFEXITED(run.status)) << "stopped by a signal\n" << run.output;
-        EXPECT_LT(run.seconds, 10) << run.output;
+        // Ten seconds on a quiet machine; the bound here only catches a wait for what never comes.
+        EXPECT_LT(run.seconds, 30) << run.output;
         EXPECT_EQ(run.output.find("ssertion"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("internal error"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find(run.file), std::string::npos) << "the damaged file is not named\n" << run.output;
