@@ -10,6 +10,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include "MVEngine/storage/MVImageLoader.h"
 #include "app/export/QVImageMetadata.h"
 #include "app/export/QVImageReadingError.h"
 #include "app/export/QVThumbnailGenerator.h"
