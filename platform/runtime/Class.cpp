@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/ValidatedSetting.h"
 
 namespace pf {
 
@@ -68,28 +69,33 @@ void Class::addProperty(Property property) {
 }
 
 namespace {
-std::mutex& customValidatorsMutex() {
+std::mutex& validatedSettingMutex() {
     static std::mutex mutex;
     return mutex;
 }
-std::set<const Property*>& customValidators() {
+std::set<const Property*>& validatedSetting() {
     static auto* properties = new std::set<const Property*>();
     return *properties;
 }
 }  // namespace
 
-// Whether the property has a check of its own beyond its type (Object::setValueForKey runs it).
-bool propertyHasOwnValidator(const Property* property) {
-    std::lock_guard lock(customValidatorsMutex());
-    return customValidators().count(property) != 0;
+void validateWhenSetByName(const Class& cls, std::string_view name) {
+    const Property* property = cls.property(name);
+    if (!property) throw std::logic_error("no property " + std::string(name) + " of " + cls.name() + " to validate");
+    std::lock_guard lock(validatedSettingMutex());
+    validatedSetting().insert(property);
+}
+
+// Whether setting the property by name runs its own check first (Object::setValueForKey).
+bool propertyIsValidatedWhenSet(const Property* property) {
+    std::lock_guard lock(validatedSettingMutex());
+    return validatedSetting().count(property) != 0;
 }
 
 void Class::setValidator(std::string_view name, std::function<Status(const Object&, const Value&)> validate) {
     for (auto& p : ownProperties_)
         if (p->name == name) {
             p->validate = std::move(validate);
-            std::lock_guard lock(customValidatorsMutex());
-            customValidators().insert(p.get());
             return;
         }
     throw std::logic_error("validator for undeclared property " + std::string(name) + " of " + name_);
