@@ -101,7 +101,8 @@ pf::Error qv_imageReadingError(const std::uint8_t* bytes, std::size_t size, cons
             return readingError("It is a " + *format + " image, a format Quarvel does not open; " + opened);
         return readingError("It is not an image file. " + opened);
     }
-    if (auto declared = MVImageSource::pixelSizeWithData(bytes, size)) {
+    const auto declared = MVImageSource::pixelSizeWithData(bytes, size);
+    if (declared) {
         const std::uint64_t width = declared->first, height = declared->second;
         const std::string dimensions = std::to_string(width) + " × " + std::to_string(height) + " pixels";
         if (width == 0 || height == 0) return readingError("The photo is damaged: its header gives it no pixels.");
@@ -115,7 +116,7 @@ pf::Error qv_imageReadingError(const std::uint8_t* bytes, std::size_t size, cons
                                 millionsOfPixels(MVImageSource::MaximalPixelCount) + "; JPEG photos larger than that open reduced.");
     }
     if (decoderError) return readingError("The photo is damaged: " + withPeriod(decoderReason(*decoderError)));
-    return readingError("The photo is damaged: its header cannot be read.");
+    return readingError(declared ? "The photo is damaged." : "The photo is damaged: its header cannot be read.");
 }
 
 pf::Error qv_imageReadingErrorForFile(const std::filesystem::path& path, const std::optional<pf::Error>& decoderError) {

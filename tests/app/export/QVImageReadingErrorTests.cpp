@@ -42,6 +42,12 @@ Bytes pngHeaderDeclaring(std::uint32_t width, std::uint32_t height) {
     for (int shift = 24; shift >= 0; shift -= 8) png.push_back(std::uint8_t(13u >> shift));
     png.insert(png.end(), chunk.begin(), chunk.end());
     for (int shift = 24; shift >= 0; shift -= 8) png.push_back(std::uint8_t(crc >> shift));
+    // An empty data chunk: the header is read up to it.
+    const Bytes idat = bytesOf("IDAT");
+    const std::uint32_t idatCrc = std::uint32_t(crc32(0, idat.data(), uInt(idat.size())));
+    for (int i = 0; i < 4; ++i) png.push_back(0);
+    png.insert(png.end(), idat.begin(), idat.end());
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(std::uint8_t(idatCrc >> shift));
     return png;
 }
 
@@ -105,7 +111,9 @@ TEST(QVImageReadingErrorTest, EmptyNoImageTooLargeAndDamagedAreToldApart) {
          "million pixels; JPEG photos larger than that open reduced."},
         {"70000 wide PNG", pngHeaderDeclaring(70000, 10),
          "The photo is too large: it is 70000 × 10 pixels, and Quarvel opens photos of at most 65535 pixels a side."},
-        {"PNG within the limits", pngHeaderDeclaring(16000, 16000), "The photo is damaged: its header cannot be read."},
+        {"PNG within the limits, no pixels", pngHeaderDeclaring(16000, 16000), "The photo is damaged."},
+        {"PNG cut in its header", Bytes(pngHeaderDeclaring(16000, 16000).begin(), pngHeaderDeclaring(16000, 16000).begin() + 20),
+         "The photo is damaged: its header cannot be read."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
