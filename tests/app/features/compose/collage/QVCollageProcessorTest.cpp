@@ -162,7 +162,8 @@ TEST_F(QVCollageProcessorTest, GridsPatternsAndStoredSettingsThatCannotBeDrawnAr
         const pf::Status set = processor->setValueForKey(pf::Value(std::static_pointer_cast<pf::Object>(g.grid)), "grid");
         ASSERT_FALSE(set.ok()) << g.what;
         EXPECT_CONTAINS(qv_errorCauseDescription(set.error()), g.logged);
-        expectKept(g.what, g.logged);
+        EXPECT_EQ(processor->grid(), grid) << g.what;
+        EXPECT_EQ(processor->inputModel(), good) << g.what;
     }
     for (const char* name : {"", "QVFramePatternRemovedLongAgo"}) {
         EXPECT_NO_THROW(processor->setPatternModelName(name));
