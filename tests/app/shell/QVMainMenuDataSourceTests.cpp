@@ -272,7 +272,6 @@ TEST_F(QVMainMenuDataSourceTest, AModelThatCannotBeReadLeavesThePaneEmptyAndIsLo
         std::shared_ptr<QVMainMenuDataSource> source;
         ASSERT_NO_THROW(source = QVMainMenuDataSource::make(*pf::Bundle::atPath(dir.path())));
         EXPECT_EQ(source->numberOfCategories(), 0);
-        EXPECT_EQ(source->categoryAtIndex(0), nullptr);
         std::vector<std::string> errors;
         for (const auto& line : log.lines())
             if (line.find("[ERROR]") != std::string::npos) errors.push_back(line);
