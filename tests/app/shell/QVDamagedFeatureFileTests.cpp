@@ -127,7 +127,7 @@ TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramR
             arguments = "--feature " + stem.substr(2, stem.size() - 14);
         else if (stem.rfind("QVMenu", 0) == 0)
             arguments = "--menu " + stem;
-        runs.push_back({name, arguments});
+        runs.push_back(Run{name, arguments, {}, 0, 0});
     }
     ASSERT_GT(runs.size(), 60u) << "the shipped files are not where they were";
 
