@@ -257,7 +257,7 @@ TEST_F(QVMainMenuDataSourceTest, AModelThatCannotBeReadLeavesThePaneEmptyAndIsLo
         std::string message;
     } cases[] = {
         {"no resource", std::nullopt, "QVMainMenu.json is missing from "},
-        {"not JSON", std::string("{\"categories\": [}"), "QVMainMenu.json cannot be read: at byte "},
+        {"not JSON", std::string("{\"categories\": [}"), "QVMainMenu.json cannot be read: Malformed JSON: at byte "},
         {"an array at the root", std::string("[]"), "QVMainMenu.json cannot be read: its root is not a dictionary"},
         {"a wrong value type", std::string(R"({"categories": [{"features": [{"disabled": "yes"}]}]})"),
          "QVMainMenu.json cannot be read: "},
