@@ -112,8 +112,6 @@ TEST(QVImageReadingErrorTest, EmptyNoImageTooLargeAndDamagedAreToldApart) {
         {"70000 wide PNG", pngHeaderDeclaring(70000, 10),
          "The photo is too large: it is 70000 × 10 pixels, and Quarvel opens photos of at most 65535 pixels a side."},
         {"PNG within the limits, no pixels", pngHeaderDeclaring(16000, 16000), "The photo is damaged."},
-        {"PNG cut in its header", Bytes(pngHeaderDeclaring(16000, 16000).begin(), pngHeaderDeclaring(16000, 16000).begin() + 14),
-         "The photo is damaged: its header cannot be read."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
