@@ -136,7 +136,7 @@ TEST_F(QVMTLLoaderTest, FailuresNameTheirCause) {
         std::string message;
     } cases[] = {
         {"Missing", "The file Missing is missing from " + bundle_.path().string()},
-        {"Broken", "The file " + folder + "Broken.json cannot be read: at byte "},
+        {"Broken", "The file " + folder + "Broken.json cannot be read: Malformed JSON: at byte "},
         {"List", "The file " + folder + "List.json cannot be read: its root is not a dictionary"},
         {"Corrupt", "The file " + folder + "Corrupt.plist cannot be read: "},
         // The file, the class and the key that was refused.
