@@ -88,13 +88,27 @@ void QVKinesisManager::didProducePushID(const QVPushID& pushID) { postJSON(pushI
 void QVKinesisManager::postJSON(const pf::Dictionary& json, const std::string& stream) {
     auto text = pf::Json::write(pf::Value(json));
     if (!text) {
-        MVLogError("Error saving to Kinesis: %s", qv_errorCauseDescription(text.error()).c_str());
+        saveFailures_->note(text.error());
     } else {
-        recorder_->saveRecord(std::move(text).value(), stream, [](std::optional<pf::Error> error) {
-            if (error) MVLogError("Error saving to Kinesis: %s", qv_errorCauseDescription(*error).c_str());
-        });
+        recorder_->saveRecord(std::move(text).value(), stream,
+                              [failures = saveFailures_](std::optional<pf::Error> error) { failures->note(error); });
     }
     scheduleSubmit();
+}
+
+void QVKinesisManager::SaveFailures::note(const std::optional<pf::Error>& error) {
+    std::lock_guard lock(mutex);
+    if (!error) {
+        if (!lastCause.empty()) MVLogInfo("Usage records are saved again");
+        lastCause.clear();
+        return;
+    }
+    // One spell of failures is said once, whatever record or file each one names.
+    if (!lastCause.empty()) return;
+    lastCause = qv_errorCauseDescription(*error);
+    if (lastCause.empty()) lastCause = "unknown cause";
+    MVLogError("Usage records cannot be saved (until they can again, further failures are not logged): %s",
+               lastCause.c_str());
 }
 
 namespace {

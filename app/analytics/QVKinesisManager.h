@@ -88,4 +88,13 @@ private:
     std::shared_ptr<QVUserIDManager> userIDManager_;
     mutable std::mutex mutex_;
     std::shared_ptr<pf::Timer> submitTimer_;
+
+    // Records are saved one by one: a spell of failures (a full disk) is said once, and a new
+    // spell only after a record has been saved again.
+    struct SaveFailures {
+        std::mutex mutex;
+        std::string lastCause;  // empty while records save
+        void note(const std::optional<pf::Error>& error);
+    };
+    std::shared_ptr<SaveFailures> saveFailures_ = std::make_shared<SaveFailures>();
 };

@@ -1,5 +1,7 @@
 #include "app/export/QVImageMetadata.h"
 
+#include "app/export/QVImageReadingError.h"
+
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -231,11 +233,9 @@ std::shared_ptr<QVImageMetadata> QVImageMetadata::metadataWithImageURL(const std
         if (read) bytes = std::move(*read);
     }
     if (!bytes) {
-        if (error) {
-            Dictionary info{{Value(QVInternalErrorMessageKey), Value("Failed creating CGImageSource")},
-                            {Value(QVFailingItemKey), url.empty() ? Value::null() : Value(url.string())}};
-            *error = pf::Error(QVErrorDomain, QVErrorCodeImageDecodingFailed, Value(std::move(info)));
-        }
+        if (error)
+            *error = url.empty() ? qv_errorWithCode(QVErrorCodeImageDecodingFailed, std::string("No photo file is named"))
+                                 : qv_imageReadingErrorForFile(url);
         return metadata();
     }
     return metadataWithImageData(*bytes, error);
@@ -244,10 +244,7 @@ std::shared_ptr<QVImageMetadata> QVImageMetadata::metadataWithImageURL(const std
 std::shared_ptr<QVImageMetadata> QVImageMetadata::metadataWithImageData(const pf::Data& bytes, pf::Error* error) {
     const auto pixelSize = MVImageSource::pixelSizeWithData(bytes.data(), bytes.size());
     if (!pixelSize) {
-        if (error)
-            *error = pf::Error(
-                QVErrorDomain, QVErrorCodeImageDecodingFailed,
-                Value(Dictionary{{Value(QVInternalErrorMessageKey), Value("Failed retrieving image properties")}}));
+        if (error) *error = qv_imageReadingError(bytes.data(), bytes.size());
         return metadata();
     }
     // The tags are read apart from the pixel size: damaged tags leave the record without them,

@@ -6,6 +6,7 @@
 
 #include "MVEngine/storage/MVImageLoader.h"
 #include "app/export/QVImageMetadata.h"
+#include "app/export/QVImageReadingError.h"
 #include "app/foundation/localization/QVError.h"
 #include "platform/graphics/Image.h"
 #include "platform/photos/PhotoImageDecoder.h"
@@ -40,6 +41,11 @@ cv::Rect QVThumbnailGenerator::cropRectForThumbnailOfSize(cv::Size thumbnail, cv
 
 std::shared_ptr<pf::Image> QVThumbnailGenerator::thumbnailForURL(const std::filesystem::path& url, double maxPixelSize,
                                                                  pf::Error* error) {
+    // What the file's bytes and the decoder say, in the user's words.
+    const auto unreadable = [error, &url](const std::optional<pf::Error>& decoderError) -> std::shared_ptr<pf::Image> {
+        qvThumbnailSetError(error, qv_imageReadingErrorForFile(url, decoderError));
+        return nullptr;
+    };
     const auto failed = [error](const char* message) -> std::shared_ptr<pf::Image> {
         qvThumbnailSetError(error, qv_errorWithCode(QVErrorCodeImageDecodingFailed, message));
         return nullptr;
@@ -51,7 +57,7 @@ std::shared_ptr<pf::Image> QVThumbnailGenerator::thumbnailForURL(const std::file
         const auto storedWidth = static_cast<std::uint32_t>(std::max(1.0, std::round(probe->storedWidth * scale)));
         const auto storedHeight = static_cast<std::uint32_t>(std::max(1.0, std::round(probe->storedHeight * scale)));
         auto decoded = pf::PhotoImageDecoder::decode(url, storedWidth, storedHeight);
-        if (!decoded) return failed("Failed creating CGImage thumbnail");
+        if (!decoded) return unreadable(decoded.error());
         cv::Mat pixels = decoded->pixels;
         if (pixels.cols != static_cast<int>(storedWidth) || pixels.rows != static_cast<int>(storedHeight)) {
             cv::Mat scaled;
@@ -60,12 +66,12 @@ std::shared_ptr<pf::Image> QVThumbnailGenerator::thumbnailForURL(const std::file
             pixels = scaled;
         }
         auto stored = pf::Image::withMat(pixels, 1, decoded->orientation);
-        if (!stored) return failed("Failed creating CGImage thumbnail");
+        if (!stored) return failed("The photo's reduced copy could not be made");
         upright = (*stored)->uprightMat();
     } else {
         // Formats the scaled decoder does not read are decoded whole and scaled down.
         auto whole = MVImageLoader::loadImageWithContentsOfFile(url.string());
-        if (!whole) return failed("Failed creating CGImageSource");
+        if (!whole) return unreadable(whole.error());
         upright = (*whole)->uprightMat();
         const double longer = std::max(upright.cols, upright.rows);
         const double scale = std::min(1.0, maxPixelSize / longer);
@@ -79,7 +85,7 @@ std::shared_ptr<pf::Image> QVThumbnailGenerator::thumbnailForURL(const std::file
         }
     }
     auto image = pf::Image::withMat(upright, 1);
-    if (!image) return failed("Failed creating CGImage thumbnail");
+    if (!image) return failed("The photo's reduced copy could not be made");
     return *image;
 }
 
@@ -94,7 +100,7 @@ std::shared_ptr<pf::Image> QVThumbnailGenerator::thumbnailForURL(const std::file
     const pf::Size imageSize = metadata->size();
     if (std::isnan(imageSize.width) && std::isnan(imageSize.height)) return nullptr;
     if (!qvThumbnailIsPixelSize(imageSize)) {
-        qvThumbnailSetError(error, qv_errorWithCode(QVErrorCodeImageDecodingFailed, "Failed creating CGImageSource"));
+        qvThumbnailSetError(error, qv_imageReadingErrorForFile(url));
         return nullptr;
     }
     if (imageSize.width == 1 && imageSize.height == 1) {
@@ -114,7 +120,7 @@ std::shared_ptr<pf::Image> QVThumbnailGenerator::thumbnailForURL(const std::file
     auto cut = pf::Image::withMat(thumbnail->mat()(crop), 1);
     if (!cut) {
         qvThumbnailSetError(error,
-                            qv_errorWithCode(QVErrorCodeImageDecodingFailed, "Failed creating CGImage thumbnail"));
+                            qv_errorWithCode(QVErrorCodeImageDecodingFailed, "The photo's reduced copy could not be made"));
         return nullptr;
     }
     return *cut;

@@ -1,6 +1,8 @@
 #include "app/tutorials/QVToolTipContext.h"
 
 #include <exception>
+#include <mutex>
+#include <string>
 
 #include "MVKit/MVLogger.h"
 #include "app/foundation/localization/QVError.h"
@@ -79,9 +81,19 @@ void QVToolTipContext::saveState() {
         if (auto saved = hideSignal()->saveState()) record.set(pf::Value("hideSignal"), pf::Value(std::move(*saved)));
     auto store = storage();
     if (!store) return;
-    if (auto stored = store->setObject(pf::Value(std::move(record)), qv_keyForToolTipWithKey(key())); !stored)
-        MVLogError("Tool tip %s: its state cannot be stored: %s", key().c_str(),
-                   stored.error().debugDescription().c_str());
+    // Tool tips store their state at every show: a store that refuses them (a full disk) is said
+    // once per cause, not once per tip and show.
+    static std::mutex failureMutex;
+    static std::string lastFailure;
+    std::lock_guard lock(failureMutex);
+    if (auto stored = store->setObject(pf::Value(std::move(record)), qv_keyForToolTipWithKey(key())); !stored) {
+        const std::string cause = qv_errorCauseDescription(stored.error());
+        if (cause != lastFailure)
+            MVLogError("The tool tips' state cannot be stored (tool tip %s): %s", key().c_str(), cause.c_str());
+        lastFailure = cause;
+    } else {
+        lastFailure.clear();
+    }
 }
 
 pf::Status QVToolTipContext::didLoad() {

@@ -1,10 +1,14 @@
 #include "platform/foundation/AppFolders.h"
 
+#include "platform/foundation/LogSink.h"
+
 #include <pwd.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
+#include <string>
 #include <system_error>
 
 namespace pf {
@@ -44,6 +48,26 @@ std::filesystem::path xdgBase(const char* variable, const char* fallbackBelowHom
     return homeDirectory() / fallbackBelowHome;
 }
 
+// Folders are asked for all the time: one that cannot be made is said once, as is each new cause,
+// until it can be made again.
+void noteFolderCreation(const std::filesystem::path& path, const std::error_code& ec) {
+    static std::mutex mutex;
+    static std::map<std::filesystem::path, std::string> failing;
+    std::lock_guard lock(mutex);
+    if (!ec) {
+        failing.erase(path);
+        return;
+    }
+    const std::string cause = ec.message();
+    auto found = failing.find(path);
+    if (found != failing.end() && found->second == cause) return;
+    bool causeSaid = false;
+    for (const auto& [other, otherCause] : failing) causeSaid = causeSaid || (other != path && otherCause == cause);
+    failing[path] = cause;
+    if (causeSaid) return;
+    log(LogLevel::Error, "Cannot create the folder " + path.string() + ": " + cause);
+}
+
 enum class Folder { Documents, ApplicationSupport, Caches, Temporary };
 
 std::filesystem::path folderPath(Folder folder) {
@@ -59,7 +83,7 @@ std::filesystem::path folderPath(Folder folder) {
     }
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
-    if (ec) std::fprintf(stderr, "Cannot create the folder '%s': %s\n", path.c_str(), ec.message().c_str());
+    noteFolderCreation(path, ec);
     return path;
 }
 

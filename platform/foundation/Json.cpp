@@ -52,7 +52,12 @@ public:
     bool start_array(std::size_t) override { return open(false); }
     bool end_array() override { return close(); }
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
-        if (!problem) problem = "at byte " + std::to_string(position) + ": " + e.what();
+        if (problem) return false;
+        // The parser's own words, without its "[json.exception.parse_error.101] " tag.
+        std::string what = e.what();
+        if (what.rfind("[json.exception.", 0) == 0)
+            if (const auto end = what.find("] "); end != std::string::npos) what.erase(0, end + 2);
+        problem = "at byte " + std::to_string(position) + ": " + what;
         return false;
     }
 

@@ -1,9 +1,12 @@
 #include "platform/runtime/Class.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/ValidatedSetting.h"
 
 namespace pf {
 
@@ -63,6 +66,30 @@ void Class::addProperty(Property property) {
         ordered_.push_back(p);
     }
     ownProperties_.push_back(std::move(owned));
+}
+
+namespace {
+std::mutex& validatedSettingMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::set<const Property*>& validatedSetting() {
+    static auto* properties = new std::set<const Property*>();
+    return *properties;
+}
+}  // namespace
+
+void validateWhenSetByName(const Class& cls, std::string_view name) {
+    const Property* property = cls.property(name);
+    if (!property) throw std::logic_error("no property " + std::string(name) + " of " + cls.name() + " to validate");
+    std::lock_guard lock(validatedSettingMutex());
+    validatedSetting().insert(property);
+}
+
+// Whether setting the property by name runs its own check first (Object::setValueForKey).
+bool propertyIsValidatedWhenSet(const Property* property) {
+    std::lock_guard lock(validatedSettingMutex());
+    return validatedSetting().count(property) != 0;
 }
 
 void Class::setValidator(std::string_view name, std::function<Status(const Object&, const Value&)> validate) {

@@ -13,6 +13,9 @@
 
 namespace pf {
 
+// Defined with the class descriptors (see ValidatedSetting.h).
+bool propertyIsValidatedWhenSet(const Property* property);
+
 namespace {
 std::vector<std::string> splitKeyPath(std::string_view keyPath) {
     std::vector<std::string> keys;
@@ -86,6 +89,9 @@ Status Object::setValueForKey(const Value& value, std::string_view key) {
     if (!p->set)
         return runtimeError(RuntimeErrorCode::ReadOnlyKey,
                             "Key \"" + std::string(key) + "\" of class " + className() + " is read-only");
+    // A property marked so refuses what its check refuses, and says so.
+    if (propertyIsValidatedWhenSet(p) && p->validate)
+        if (Status valid = p->validate(*this, value); !valid) return valid;
     return p->set(*this, value);
 }
 

@@ -4,6 +4,7 @@
 
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVFileManager.h"
+#include "MVKit/MVLogger.h"
 #include "app/export/QVExportSettings.h"
 #include "app/export/sharers/QVSharerDelegate.h"
 #include "app/foundation/localization/QVError.h"
@@ -38,13 +39,28 @@ pf::Result<std::string> QVDocumentInteractionSharer::saveAndMakeUrlFromImageWith
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     if (auto written = mv_writeData(*fileManager_, *data, path, pf::FileManager::DataWritingAtomic); !written)
         return qv_errorWithCodeUnderlyingError(QVErrorCodeSavingFailed, written.error());
+    workingCopy_ = path;
+    workingCopyOpenedElsewhere_ = false;
     return path;
+}
+
+QVDocumentInteractionSharer::~QVDocumentInteractionSharer() {
+    if (!workingCopyOpenedElsewhere_) removeWorkingCopy();
+}
+
+void QVDocumentInteractionSharer::removeWorkingCopy() {
+    if (workingCopy_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove(workingCopy_, ec);
+    if (ec) MVLogWarning("The hand-off's working copy %s stays: %s", workingCopy_.c_str(), ec.message().c_str());
+    workingCopy_.clear();
 }
 
 void QVDocumentInteractionSharer::exportImageWithFilename(const std::string& fileName, const std::string& UTI,
                                                           const pf::Value& annotation) {
     auto url = saveAndMakeUrlFromImageWithFilename(fileName);
     if (!url) {
+        removeWorkingCopy();
         callCompletion(false, url.error());
         return;
     }
@@ -55,19 +71,30 @@ void QVDocumentInteractionSharer::exportImageWithFilename(const std::string& fil
     std::weak_ptr<QVDocumentInteractionSharer> weakSelf =
         std::static_pointer_cast<QVDocumentInteractionSharer>(shared_from_this());
     auto delegate = this->delegate();
-    if (!delegate) return;
+    if (!delegate) {
+        removeWorkingCopy();
+        return;
+    }
     delegate->presentDocumentInteractionController(interactionController_, [weakSelf](const pf::Error& error) {
-        if (auto self = weakSelf.lock()) self->callCompletion(false, error);
+        if (auto self = weakSelf.lock()) {
+            self->removeWorkingCopy();
+            self->callCompletion(false, error);
+        }
     });
 }
 
 void QVDocumentInteractionSharer::documentInteractionControllerDidEndSendingToApplication(
-    pf::DocumentInteractionController&, const std::string&) {
+    pf::DocumentInteractionController&, const std::string& application) {
+    if (application == pf::DocumentInteractionController::OpenTarget)
+        workingCopyOpenedElsewhere_ = true;
+    else
+        removeWorkingCopy();
     callCompletion(true, std::nullopt);
 }
 
 void QVDocumentInteractionSharer::documentInteractionControllerDidFailSendingToApplication(
     pf::DocumentInteractionController&, const std::string&, const pf::Error& error) {
+    removeWorkingCopy();
     callCompletion(false, qv_errorWithCodeUnderlyingError(QVErrorCodeExternalApplicationFailed, error));
 }
 

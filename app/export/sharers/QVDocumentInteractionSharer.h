@@ -43,6 +43,13 @@ public:
 
     static void describe(pf::ClassDescription<QVDocumentInteractionSharer>& d);
 
+    // The working copy written for the hand-off goes once the hand-off ends, whatever its outcome:
+    // sent to a folder (a copy of it was taken), failed, or not presented; a menu cancelled
+    // reports nothing, so it goes with the sharer. A file opened in another application ("Open")
+    // is read by that application after the report, so it stays until the next hand-off or the
+    // sharer's end.
+    ~QVDocumentInteractionSharer() override;
+
 protected:
     void sharerDidInitialize() override;
     void handleLoadedImage(std::shared_ptr<pf::Image> image, const pf::Value& metadata, std::size_t index,
@@ -53,6 +60,10 @@ private:
     std::shared_ptr<pf::Image> imageToShare_;
     pf::Value metadata_;
     std::shared_ptr<pf::FileManager> fileManager_;
+    std::string workingCopy_;
+    bool workingCopyOpenedElsewhere_ = false;
+
+    void removeWorkingCopy();
 };
 
 // "Quarvel.igo" with Instagram's own type and the caption; offered when Instagram's URL scheme opens.

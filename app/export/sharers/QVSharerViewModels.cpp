@@ -15,12 +15,8 @@ std::shared_ptr<QVSharerViewModels> QVSharerViewModels::bundleSharerViewModels(s
     }
     // The list ships with the application; one that cannot be read (edited by hand, cut short)
     // leaves the share screen without sharers rather than stopping the program.
-    try {
-        return loader->modelNamed<QVSharerViewModels>("QVSharers");
-    } catch (const std::exception& e) {
-        MVLogError("The sharer list QVSharers cannot be read; no sharer is offered: %s", e.what());
-        return std::make_shared<QVSharerViewModels>();
-    }
+    if (auto models = loader->modelNamed<QVSharerViewModels>("QVSharers")) return models;
+    return std::make_shared<QVSharerViewModels>();
 }
 
 pf::Status QVSharerViewModels::didLoad() {

@@ -6,6 +6,7 @@
 #include "MVKit/MVVector.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/items/QVFeatureColorItem.h"
+#include "app/feature/items/QVFeatureSelectableItem.h"
 #include "app/feature/collections/QVFeatureItemCollection.h"
 #include "app/feature/items/QVPropertyRange.h"
 #include "app/foundation/bus/QVEventBus.h"
@@ -113,6 +114,22 @@ void QVSyncBehavior::valueChangedOnItemWithValue(const std::shared_ptr<QVFeature
         qv_presentableValueForKeyPath(*targetObject, item->targetObjectValueKeyPath().value_or("")));
 }
 
+namespace {
+bool isUnofferedMemberOfItemsEnumeration(const QVFeatureItemCollection& collection, const pf::Value& value) {
+    // A member of the enumeration the items choose from that no item offers is a state the screen
+    // reaches by itself (a dual mask at none, before a shape is chosen, or covering the whole
+    // photo): the list shows none selected, as for no value. Anything else is a value the model
+    // does not know.
+    if (!value.isStruct()) return false;
+    for (const auto& item : collection.items())
+        if (auto selectable = std::dynamic_pointer_cast<QVFeatureSelectableItem>(item)) {
+            const pf::Value held = selectable->selectableValue();
+            if (held.isStruct() && held.structEncoding() == value.structEncoding()) return true;
+        }
+    return false;
+}
+}  // namespace
+
 void QVSyncBehavior::valueChangedOnItemCollection(const std::shared_ptr<QVFeatureItemCollection>& collection,
                                                   const pf::Value& newValue) {
     const pf::Value value = newValue.isNull() ? pf::Value() : newValue;
@@ -124,9 +141,9 @@ void QVSyncBehavior::valueChangedOnItemCollection(const std::shared_ptr<QVFeatur
         return;
     }
     if (delegate) delegate->syncBehaviorSubitemDeselectedInCollection(*this, collection);
-    if (!value.isNil())
-        MVLogWarning("target object key %s changed to a value %s that has no corresponding UI element",
-                     collection->targetObjectItemKeyPath().value_or("").c_str(), value.description().c_str());
+    if (value.isNil() || isUnofferedMemberOfItemsEnumeration(*collection, value)) return;
+    MVLogWarning("target object key %s changed to a value %s that has no corresponding UI element",
+                 collection->targetObjectItemKeyPath().value_or("").c_str(), value.description().c_str());
 }
 
 void QVSyncBehavior::addKeyValueObserversForImageProcessorInputModel() {

@@ -174,13 +174,10 @@ void QVFeatureItemCollection::attachProvider() {
     if (!dataProvider_) return;
     std::weak_ptr<QVFeatureItemCollection> weakSelf =
         std::static_pointer_cast<QVFeatureItemCollection>(shared_from_this());
-    std::weak_ptr<QVFeatureModelDataProvider> weakProvider = dataProvider_;
-    dataProvider_->attachToItemCollection(weakSelf.lock(), [weakSelf, weakProvider](const pf::Error& error) {
+    dataProvider_->attachToItemCollection(weakSelf.lock(), [weakSelf](const pf::Error& error) {
         auto self = weakSelf.lock();
-        auto provider = weakProvider.lock();
-        MVLogError("Attachment of data provider %s to collection %s failed with error: %s",
-                   provider ? provider->description().c_str() : "(null)", self ? self->keyPath().c_str() : "(null)",
-                   error.debugDescription().c_str());
+        MVLogError("The items of %s cannot be shown: %s", self ? self->keyPath().c_str() : "a list",
+                   qv_errorCauseDescription(error).c_str());
     });
 }
 

@@ -269,12 +269,8 @@ std::shared_ptr<QVBrushOverlayModel> QVMaskBehavior::brushOverlayModel() const {
     auto loader = injector ? injector->get<QVMTLLoader>() : nullptr;
     if (!loader) loader = std::make_shared<QVMTLLoader>();
     // A damaged file leaves the mask without its overlay panel; the brushes still paint.
-    try {
-        brushOverlayModel_ = loader->modelNamed<QVBrushOverlayModel>("QVBrushOverlayDefaultModel");
-    } catch (const std::exception& e) {
-        brushOverlayModelUnreadable_ = true;
-        MVLogError("The brush overlay QVBrushOverlayDefaultModel cannot be read; the mask shows none: %s", e.what());
-    }
+    brushOverlayModel_ = loader->modelNamed<QVBrushOverlayModel>("QVBrushOverlayDefaultModel");
+    brushOverlayModelUnreadable_ = !brushOverlayModel_;
     return brushOverlayModel_;
 }
 

@@ -1,6 +1,8 @@
 #include "app/foundation/models/QVMTLLoader.h"
 
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVException.h"
+#include "MVKit/MVLogger.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/foundation/models/QVJSONProcessor.h"
 #include "platform/foundation/Json.h"
@@ -19,35 +21,64 @@ QVMTLLoader::QVMTLLoader() : bundle_(pf::Bundle::main()) {}
 
 QVMTLLoader::QVMTLLoader(std::optional<pf::Bundle> bundle) : bundle_(checkedBundle(std::move(bundle))) {}
 
-std::shared_ptr<pf::Model> QVMTLLoader::modelNamed(std::string_view name, const pf::Class& modelClass) const {
-    if (auto json = bundle_.pathForResource(name, "json")) return modelFromJSONPath(*json, modelClass);
-    if (auto plist = bundle_.pathForResource(name, "plist")) return modelFromPlistPath(*plist, modelClass);
-    MVParameterAssert(false, "model cannot be found: %s", std::string(name).c_str());
+namespace {
+pf::Error unreadableFile(const std::filesystem::path& path, const std::string& cause) {
+    return pf::Error(QVErrorDomain, QVErrorCodeInvalidData,
+                     pf::Value(pf::Dictionary{{pf::Value(pf::Error::DescriptionKey),
+                                               pf::Value("The file " + path.string() + " cannot be read: " + cause)}}));
+}
+}  // namespace
+
+pf::Result<std::shared_ptr<pf::Model>> QVMTLLoader::loadModelNamed(std::string_view name,
+                                                                   const pf::Class& modelClass) const {
+    if (auto json = bundle_.pathForResource(name, "json")) return loadModelFromJSONPath(*json, modelClass);
+    if (auto plist = bundle_.pathForResource(name, "plist")) return loadModelFromPlistPath(*plist, modelClass);
+    return pf::Error(QVErrorDomain, QVErrorCodeNotFound,
+                     pf::Value(pf::Dictionary{{pf::Value(pf::Error::DescriptionKey),
+                                               pf::Value("The file " + std::string(name) + " is missing from " +
+                                                         bundle_.path().string())}}));
+}
+
+pf::Result<std::shared_ptr<pf::Model>> QVMTLLoader::loadModelFromJSONPath(const std::filesystem::path& path,
+                                                                          const pf::Class& modelClass) const {
+    auto json = pf::Json::readFile(path);
+    if (!json.ok()) return unreadableFile(path, qv_errorCauseDescription(json.error()));
+    if (!json->isDictionary()) return unreadableFile(path, "its root is not a dictionary");
+    auto model = modelResultFromDictionary(*json, modelClass);
+    if (!model.ok()) return unreadableFile(path, qv_errorCauseDescription(model.error()));
+    return model;
+}
+
+pf::Result<std::shared_ptr<pf::Model>> QVMTLLoader::loadModelFromPlistPath(const std::filesystem::path& path,
+                                                                           const pf::Class& modelClass) const {
+    auto plist = pf::PropertyList::readFile(path);
+    if (!plist.ok()) return unreadableFile(path, qv_errorCauseDescription(plist.error()));
+    if (!plist->isDictionary()) return unreadableFile(path, "its root is not a dictionary");
+    auto model = modelResultFromDictionary(*plist, modelClass);
+    if (!model.ok()) return unreadableFile(path, qv_errorCauseDescription(model.error()));
+    return model;
+}
+
+namespace {
+std::shared_ptr<pf::Model> orLogged(pf::Result<std::shared_ptr<pf::Model>> model) {
+    if (model.ok()) return std::move(model).value();
+    MVLogError("%s; what needs it is left out", qv_errorCauseDescription(model.error()).c_str());
     return nullptr;
+}
+}  // namespace
+
+std::shared_ptr<pf::Model> QVMTLLoader::modelNamed(std::string_view name, const pf::Class& modelClass) const {
+    return orLogged(loadModelNamed(name, modelClass));
 }
 
 std::shared_ptr<pf::Model> QVMTLLoader::modelFromJSONPath(const std::filesystem::path& path,
                                                           const pf::Class& modelClass) const {
-    auto json = pf::Json::readFile(path);
-    MVParameterAssert(json.ok(), "Error while deserializing %s: %s", path.string().c_str(),
-                      json.ok() ? "" : qv_errorCauseDescription(json.error()).c_str());
-    MVParameterAssert(json->isDictionary(), "Root object of %s must be a dictionary", path.string().c_str());
-    auto model = modelResultFromDictionary(*json, modelClass);
-    MVParameterAssert(model.ok(), "Error while constructing %s from %s: %s", modelClass.name().c_str(),
-                      path.string().c_str(), model.ok() ? "" : qv_errorCauseDescription(model.error()).c_str());
-    return std::move(model).value();
+    return orLogged(loadModelFromJSONPath(path, modelClass));
 }
 
 std::shared_ptr<pf::Model> QVMTLLoader::modelFromPlistPath(const std::filesystem::path& path,
                                                            const pf::Class& modelClass) const {
-    auto plist = pf::PropertyList::readFile(path);
-    MVParameterAssert(plist.ok() && plist->isDictionary(), "Error while deserializing plist %s: %s",
-                      path.string().c_str(),
-                      plist.ok() ? "the root object is no dictionary" : qv_errorCauseDescription(plist.error()).c_str());
-    auto model = modelResultFromDictionary(*plist, modelClass);
-    MVParameterAssert(model.ok(), "Error while constructing %s from %s: %s", modelClass.name().c_str(),
-                      path.string().c_str(), model.ok() ? "" : qv_errorCauseDescription(model.error()).c_str());
-    return std::move(model).value();
+    return orLogged(loadModelFromPlistPath(path, modelClass));
 }
 
 pf::Result<std::shared_ptr<pf::Model>> QVMTLLoader::modelResultFromDictionary(const pf::Value& dictionary,
@@ -56,7 +87,15 @@ pf::Result<std::shared_ptr<pf::Model>> QVMTLLoader::modelResultFromDictionary(co
     auto injector = pf::Injector::defaultInjector();
     auto processor = injector ? injector->get<QVJSONProcessor>() : nullptr;
     if (!processor) processor = std::make_shared<QVJSONProcessor>();
-    const pf::Value processed = processor->processJSONValue(dictionary);
+    // The processor refuses values it cannot resolve (a muxed value without its selector) by
+    // raising: that is a file that cannot be read like any other.
+    pf::Value processed;
+    try {
+        processed = processor->processJSONValue(dictionary);
+    } catch (const MVException& e) {
+        return pf::Error(QVErrorDomain, QVErrorCodeInvalidData,
+                         pf::Value(pf::Dictionary{{pf::Value(pf::Error::DescriptionKey), pf::Value(e.reason())}}));
+    }
     return pf::JsonModelAdapter::modelFromJson(processed, modelClass);
 }
 

@@ -13,9 +13,10 @@
 // resolves the muxers, see QVJSONModule), and mapped onto a model class by its JSON mapping.
 // Nested model classes are read only among the registered subclasses of the declared ones.
 //
-// The resources are ours, so a failure is a programming error: it is logged and raised as an
-// invalid-argument assertion naming the file and the cause (the key, the bound), and nothing is
-// returned or cached.
+// A file that cannot be read (missing, edited by hand, cut short, of values the model refuses) is
+// an error naming the file and the cause (the position in the file, the key, the bound): the
+// `load…` forms return it; the others log it once and return none, and what needs the model is
+// left out. A model class that is no model is a programming error, raised as an assertion.
 class QVMTLLoader {
 public:
     // A loader over the application's main bundle.
@@ -23,6 +24,12 @@ public:
     explicit QVMTLLoader(std::optional<pf::Bundle> bundle);
 
     const pf::Bundle& bundle() const { return bundle_; }
+
+    pf::Result<std::shared_ptr<pf::Model>> loadModelNamed(std::string_view name, const pf::Class& modelClass) const;
+    pf::Result<std::shared_ptr<pf::Model>> loadModelFromJSONPath(const std::filesystem::path& path,
+                                                                 const pf::Class& modelClass) const;
+    pf::Result<std::shared_ptr<pf::Model>> loadModelFromPlistPath(const std::filesystem::path& path,
+                                                                  const pf::Class& modelClass) const;
 
     std::shared_ptr<pf::Model> modelNamed(std::string_view name, const pf::Class& modelClass) const;
     std::shared_ptr<pf::Model> modelFromJSONPath(const std::filesystem::path& path, const pf::Class& modelClass) const;

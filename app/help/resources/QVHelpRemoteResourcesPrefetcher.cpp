@@ -108,15 +108,16 @@ void QVHelpRemoteResourcesPrefetcher::prefetchHelpResourcesForHelpDocumentNamed(
             names.insert(pf::Value(name));
             if (auto status = storage->setObject(pf::Value(std::move(names)), qv_keyForPrefetchedHelpResourcesOfDocuments());
                 !status) {
-                MVLogWarning("Could not prefetch resources for help document '%s': %s", name.c_str(),
-                             qv_errorCauseDescription(status.error()).c_str());
+                // The whole prefetch reports its failure once; each document's is a detail.
+                MVLogDebug("Could not prefetch resources for help document '%s': %s", name.c_str(),
+                           qv_errorCauseDescription(status.error()).c_str());
                 return std::optional<pf::Error>(status.error());
             }
             MVLogDebug("Prefetched help resources for help document: %s", name.c_str());
             return std::optional<pf::Error>();
         }
-        MVLogWarning("Could not prefetch resources for help document '%s': %s", name.c_str(),
-                     qv_errorCauseDescription(*error).c_str());
+        MVLogDebug("Could not prefetch resources for help document '%s': %s", name.c_str(),
+                   qv_errorCauseDescription(*error).c_str());
         QVEventBus::post(QVHelpRemoteResourcesPrefetchEvent::prefetchedResources(resources, name, *error));
         return error;
     };

@@ -143,10 +143,14 @@ std::shared_ptr<pf::PhotoAssetCollection> QVPhotosAssetCollectionProvider::asset
 }
 
 pf::Error QVPhotosAssetCollectionProvider::notFoundError() const {
-    return pf::Error(QVErrorDomain, QVErrorCodeNotFound,
-                     pf::Value(pf::Dictionary{{pf::Value(QVFailingItemKey), fetchingAssets_ && !localIdentifier_.empty()
-                                                                                ? pf::Value(localIdentifier_)
-                                                                                : pf::Value::null()}}));
+    const bool named = fetchingAssets_ && !localIdentifier_.empty();
+    return pf::Error(
+        QVErrorDomain, QVErrorCodeNotFound,
+        pf::Value(pf::Dictionary{
+            {pf::Value(pf::Error::DescriptionKey),
+             pf::Value(named ? "The album " + localIdentifier_ + " is not in the photo library"
+                             : std::string("The photo library has no album of this kind"))},
+            {pf::Value(QVFailingItemKey), named ? pf::Value(localIdentifier_) : pf::Value::null()}}));
 }
 
 std::shared_ptr<pf::Object> QVPhotosAssetCollectionProvider::assetCollectionWithSuccess(

@@ -6,6 +6,7 @@
 
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/foundation/appearance/QVSplitScreen.h"
 #include "app/foundation/localization/QVLocalizationTables.h"
@@ -172,7 +173,7 @@ void QVPhotosViewController::loadAssetCollections() {
                 pf::OperationQueue::main()->addOperation(step);
             },
             [step](const pf::Error& error) {
-                MVLogError("Error loading asset collection: %s", error.debugDescription().c_str());
+                MVLogError("An album cannot be shown: %s", qv_errorCauseDescription(error).c_str());
                 // The slot keeps its placeholder; the step still runs so that the grid is built
                 // from the providers that did answer.
                 step->addExecutionBlock([] {});

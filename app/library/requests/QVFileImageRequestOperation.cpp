@@ -4,6 +4,7 @@
 
 #include "MVEngine/storage/MVImageLoader.h"
 #include "app/export/QVImageMetadata.h"
+#include "app/export/QVImageReadingError.h"
 #include "app/export/QVThumbnailGenerator.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/library/assets/QVFilePath.h"
@@ -68,10 +69,10 @@ void QVFileImageRequestOperation::startAssetOperation() {
     auto image = imageLoader_->imageWithContentsOfFile(*resolved);
     if (isCancelled()) return finish();
     setImage(image);
-    if (!image)
-        setError(pf::Error(QVErrorDomain, QVErrorCodeLoadingFailed,
-                           pf::Value(pf::Dictionary{{pf::Value(QVFailingItemKey), failingItem()},
-                                                    {pf::Value(QVInternalErrorMessageKey),
-                                                     pf::Value("No image could be decoded from " + *resolved)}})));
+    if (!image) {
+        // The decoder's own reason is asked for once more: the loader only logs it.
+        auto decoded = MVImageLoader::loadImageWithContentsOfFile(*resolved);
+        setError(qv_imageReadingErrorForFile(*resolved, decoded ? std::nullopt : std::optional<pf::Error>(decoded.error())));
+    }
     finish();
 }

@@ -12,11 +12,12 @@
 std::shared_ptr<QVMenuModel> QVMenuModel::modelNamed(const QVMTLLoader& loader, std::string_view name,
                                                      const pf::Class& modelClass) {
     MVParameterAssert(modelClass.isSubclassOf(QVMenuModel::staticClass()));
-    try {
-        return std::static_pointer_cast<QVMenuModel>(loader.modelNamed(name, modelClass));
-    } catch (const MVInvalidArgumentException& e) {
-        throw MVInvalidArgumentException(e.reason() + " (menu file " + std::string(name) + ")");
-    }
+    // A menu file that cannot be read is refused, naming the file and the place; the callers say
+    // so once and leave the menu as it is.
+    auto model = loader.loadModelNamed(name, modelClass);
+    if (!model.ok()) throw MVInvalidArgumentException(qv_errorCauseDescription(model.error()) + " (menu file " +
+                                                      std::string(name) + ")");
+    return std::static_pointer_cast<QVMenuModel>(std::move(model).value());
 }
 
 pf::Status QVMenuModel::didLoad() {

@@ -43,7 +43,8 @@ public:
     pf::Status didLoad() override;
 
     // Loads the screen file `name` onto `modelClass` (QVMenuModel or a class derived from it) with
-    // the loader; a failure raises the loader's assertion with the file's name added.
+    // the loader; a file that cannot be read raises MVInvalidArgumentException naming the file
+    // and the place in it.
     static std::shared_ptr<QVMenuModel> modelNamed(const QVMTLLoader& loader, std::string_view name,
                                                    const pf::Class& modelClass);
 

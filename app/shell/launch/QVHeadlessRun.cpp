@@ -3,6 +3,8 @@
 #include <png.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -45,6 +47,7 @@
 #include "app/storage/projects/QVSession.h"
 #include "platform/foundation/NotificationEntryPoint.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/runtime/Injector.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/containers/NavigationController.h"
 #include "platform/ui/render/RenderServer.h"
@@ -88,8 +91,8 @@ pf::Status QVHeadlessRun::waitUntilSettled(const QVAppDelegate& delegate, double
         },
         timeoutSeconds);
     if (failed) {
-        std::string message = "The photo could not be opened (not an image, or a damaged one)";
-        if (main->lastLoadError()) message += ": " + qv_errorCauseDescription(*main->lastLoadError());
+        std::string message = "The photo could not be opened";
+        if (main->lastLoadError()) message += ". " + qv_errorCauseDescription(*main->lastLoadError());
         return qv_errorWithCode(QVErrorCodeLoadingFailed, message);
     }
     if (empty) return qv_errorWithCode(QVErrorCodeLoadingFailed, std::string("No photo could be opened"));
@@ -294,6 +297,11 @@ pf::Status QVHeadlessRun::openURL(const QVAppDelegate& delegate, const std::stri
 pf::Status QVHeadlessRun::openProductMenu(const QVAppDelegate& delegate, double timeoutSeconds) {
     auto main = mainScreen(delegate);
     if (!main) return qv_errorWithCode(QVErrorCodeNotFound, std::string("The application has not been launched"));
+    // A menu file that cannot be read opens no menu: that is the answer, at once.
+    auto injector = pf::Injector::defaultInjector();
+    auto loader = injector ? injector->get<QVMTLLoader>() : nullptr;
+    if (auto model = QVMenuTopViewController::loadRootModel(loader ? *loader : QVMTLLoader()); !model)
+        return qv_errorWithCode(QVErrorCodeInvalidData, model.error().localizedDescription());
     main->mainTopBarView(*main->topBarView(), QVMainTopBarButtonProduct);
     auto& server = pf::RenderServer::shared();
     std::shared_ptr<pf::ViewController> menu;
@@ -378,12 +386,17 @@ pf::Status QVHeadlessRun::writeScreenshot(pf::Window& window, const std::filesys
     if (rgba.type() != CV_8UC4 || rgba.empty())
         return qv_errorWithCode(QVErrorCodeSavingFailed, "Cannot write " + path.string() + ": no RGBA frame");
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return qv_errorWithCode(QVErrorCodeSavingFailed, "Cannot write " + path.string());
+    if (!file) return qv_errorWithCode(QVErrorCodeSavingFailed, "Cannot write " + path.string() + ": " + std::strerror(errno));
     const bool encoded = writeRGBAPNG(rgba, file);
+    const int writeError = std::ferror(file) ? errno : 0;
     const bool closed = std::fclose(file) == 0;
+    const int closeError = closed ? 0 : errno;
     if (!encoded || !closed) {
+        const int cause = writeError ? writeError : closeError;
         std::remove(path.c_str());
-        return qv_errorWithCode(QVErrorCodeSavingFailed, "Cannot write " + path.string());
+        return qv_errorWithCode(QVErrorCodeSavingFailed,
+                                "Cannot write " + path.string() + ": " +
+                                    (cause ? std::strerror(cause) : "the picture could not be encoded"));
     }
     return {};
 }

@@ -1,7 +1,7 @@
 #include "app/shell/pane/QVMainMenuDataSource.h"
 
-#include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/shell/pane/QVMainMenuCell.h"
 #include "app/shell/pane/QVMainMenuCellView.h"
@@ -25,14 +25,20 @@ bool QVMainMenuDataSource::featureHasScreen(QVFeatureType type) {
 
 void QVMainMenuDataSource::loadMainMenuModel() {
     QVMainMenuModel::registerClasses();
+    // The pane ships with the application; a file that cannot be read (missing, edited by hand, cut
+    // short) is said once, naming the file and the place, and the pane shows no features.
+    const auto fail = [](const std::string& cause) {
+        MVLogError("The features pane shows no features: %s", cause.c_str());
+    };
     const auto path = bundle_.pathForResource("QVMainMenu", "json");
-    MVAssert(path, "Main menu model cannot be found");
+    if (!path) return fail("the file QVMainMenu.json is missing from " + bundle_.path().string());
     auto json = pf::Json::readFile(*path);
-    MVAssert(json.ok(), "Error while deserializing data: %s", json.ok() ? "" : json.error().debugDescription().c_str());
-    MVAssert(json->isDictionary(), "Root object must be a dictionary");
+    if (!json.ok())
+        return fail("the file " + path->string() + " cannot be read: " + qv_errorCauseDescription(json.error()));
+    if (!json->isDictionary()) return fail("the file " + path->string() + " cannot be read: its root is not a dictionary");
     auto model = pf::JsonModelAdapter::modelFromJson<QVMainMenuModel>(*json);
-    MVAssert(model.ok(), "Error while constructing model: %s",
-             model.ok() ? "" : model.error().debugDescription().c_str());
+    if (!model.ok())
+        return fail("the file " + path->string() + " cannot be read: " + qv_errorCauseDescription(model.error()));
     model_ = std::move(model).value();
 }
 

@@ -129,6 +129,8 @@ void mainScreenStoreFlag(const std::shared_ptr<QVStorageManager>& storage, const
 }
 
 constexpr std::uint64_t kUnlimitedUnsavedProjects = 2147483647;
+// How often alerts waiting behind another screen look whether their turn has come.
+constexpr double kWaitingAlertCheckInterval = 0.25;
 
 }  // namespace
 
@@ -630,9 +632,9 @@ void QVMainViewController::loadFailed(const std::shared_ptr<pf::Object>& asset, 
         progressOverlay_->progressView()->removeProgressAnimation();
         progressOverlay_->progressAnimationBehavior()->setProgress(0, false);
     }
-    MVLogError("Image loading failed: %s (%s)", qv_errorCauseDescription(error).c_str(), error.debugDescription().c_str());
     lastFailedAsset_ = asset;
     lastLoadError_ = error;
+    MVLogError("%s", loadFailureMessage().c_str());
     if (loadingDemoPhoto_) failedDemoPhotos_.insert(*loadingDemoPhoto_);
     loadingDemoPhoto_.reset();
     if (showAlertOnFailure) showLoadFailedError();
@@ -672,7 +674,7 @@ std::string QVMainViewController::loadFailureMessage() const {
     const auto name = displayNameOfAsset(lastFailedAsset_);
     const std::string photo = name ? "“" + *name + "”" : std::string("This photo");
     if (!lastLoadError_) return photo + " could not be loaded.";
-    if (isUndecodableImage(*lastLoadError_)) return photo + " is not a photo Quarvel can read.";
+    if (isUndecodableImage(*lastLoadError_)) return photo + " cannot be opened. " + qv_errorCauseDescription(*lastLoadError_);
     return photo + " could not be loaded: " + qv_errorCauseDescription(*lastLoadError_);
 }
 
@@ -681,13 +683,64 @@ void QVMainViewController::showLoadFailedError() {
         model_->featureCategory().value_or(QVCategory(QVCategoryMain)), loadFailureMessage()));
 }
 
+namespace {
+std::string alertKey(const std::shared_ptr<pf::ViewController>& controller) {
+    auto alert = std::dynamic_pointer_cast<QVAlertViewController>(controller);
+    if (!alert || !alert->model() || alert->model()->key().empty()) return {};
+    return alert->model()->key() + "\n" + alert->model()->message();
+}
+}  // namespace
+
 void QVMainViewController::presentAlert(const std::shared_ptr<pf::ViewController>& alert) {
-    // Without a window (a screen built but not shown) there is nothing to present over.
-    if (!viewIfLoaded() || !viewIfLoaded()->window()) {
-        MVLogWarning("The main screen is not on screen; the alert is not shown");
-        return;
+    if (!alert) return;
+    // The same alert raised again while it waits or shows (a question asked at each appearance)
+    // shows once.
+    if (const std::string key = alertKey(alert); !key.empty()) {
+        for (const auto& waiting : waitingAlerts_)
+            if (alertKey(waiting) == key) return;
+        std::shared_ptr<pf::ViewController> root = self<pf::ViewController>();
+        while (auto parent = root->parentViewController()) root = parent;
+        for (auto shown = root->presentedViewController(); shown; shown = shown->presentedViewController())
+            if (alertKey(shown) == key) return;
     }
-    presentViewController(alert, true);
+    waitingAlerts_.push_back(alert);
+    presentWaitingAlerts();
+}
+
+bool QVMainViewController::canPresentAlertNow() {
+    // Without a window (the intro in the main screen's place, or a screen built but not shown) the
+    // user would not see it.
+    if (!viewIfLoaded() || !viewIfLoaded()->window()) return false;
+    if (transitionCoordinator()) return false;
+    std::shared_ptr<pf::ViewController> root = self<pf::ViewController>();
+    while (auto parent = root->parentViewController()) root = parent;
+    if (root->presentedViewController() || root->transitionCoordinator()) return false;
+    // A main screen that is fading in over the intro, or out, waits until it stands alone.
+    if (root != self<pf::ViewController>())
+        for (const auto& child : root->childViewControllers())
+            if (child.get() != this && child->viewIfLoaded() && child->viewIfLoaded()->window()) return false;
+    return true;
+}
+
+void QVMainViewController::presentWaitingAlerts() {
+    if (waitingAlerts_.empty()) return;
+    if (canPresentAlertNow()) {
+        auto alert = waitingAlerts_.front();
+        waitingAlerts_.pop_front();
+        presentViewController(alert, true);
+        if (waitingAlerts_.empty()) return;
+    }
+    // Whatever covers the main screen (intro, prompt, menu, feature screen, another alert) ends on
+    // its own time: the waiting alerts look again shortly, for as long as some wait.
+    if (waitingAlertCheckScheduled_) return;
+    waitingAlertCheckScheduled_ = true;
+    std::weak_ptr<QVMainViewController> weakSelf = self();
+    pf::DispatchQueue::main()->after(kWaitingAlertCheckInterval, [weakSelf] {
+        auto strong = weakSelf.lock();
+        if (!strong) return;
+        strong->waitingAlertCheckScheduled_ = false;
+        strong->presentWaitingAlerts();
+    });
 }
 
 void QVMainViewController::setDisableMainScreenInteraction(bool disable) {
@@ -986,7 +1039,9 @@ void QVMainViewController::openQuarvelMenu() {
     auto loader = injector ? injector->get<QVMTLLoader>() : nullptr;
     auto model = QVMenuTopViewController::loadRootModel(loader ? *loader : QVMTLLoader());
     if (!model) {
-        MVLogError("The settings menu cannot open: %s", model.error().localizedDescription().c_str());
+        const std::string cause = model.error().localizedDescription();
+        MVLogError("The settings menu cannot open: %s", cause.c_str());
+        presentAlert(gotItAlert("settings menu unreadable", "The settings menu cannot be shown: " + cause, [] {}));
         return;
     }
     auto menu = QVMenuTopViewController::make();

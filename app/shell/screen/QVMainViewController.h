@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -300,7 +301,12 @@ private:
                     const std::shared_ptr<std::weak_ptr<QVImageRequestOperation>>& operation);
     void loadSucceeded(const std::shared_ptr<pf::Object>& asset, const std::shared_ptr<QVSession>& session);
     void loadFailed(const std::shared_ptr<pf::Object>& asset, const pf::Error& error, bool showAlertOnFailure);
+    // Alerts wait their turn: one is shown once the main screen is on screen with nothing over it
+    // (no intro in its place, no prompt, menu or feature screen above it, no transition running),
+    // in the order they were raised; until then it waits, never dropped.
     void presentAlert(const std::shared_ptr<pf::ViewController>& alert);
+    void presentWaitingAlerts();
+    bool canPresentAlertNow();
     void observeLifecycleEventsForPrompts();
     void setTopBarButtonsEnabled(bool enabled);
 
@@ -324,6 +330,8 @@ private:
     // the canvas's far side.
     std::shared_ptr<pf::LayoutConstraint> noPhotoMessageCenterX_, noPhotoMessageWidth_;
     std::optional<pf::Error> lastLoadError_;
+    std::deque<std::shared_ptr<pf::ViewController>> waitingAlerts_;
+    bool waitingAlertCheckScheduled_ = false;
 
     std::shared_ptr<QVStorageManager> storage_;
     std::shared_ptr<QVActiveProject> activeProject_;

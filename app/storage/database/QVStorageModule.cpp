@@ -170,7 +170,8 @@ std::shared_ptr<QVStorageManager> QVStorageModule::openMainStorage(QVSQLiteConne
     // One process writes the store at a time: a second one never touches the file.
     auto locked = QVStoreLock::acquire(QVStoreLock::lockPathForDatabase(path));
     if (!locked) {
-        MVLogError("The store %s cannot be locked: %s", path.c_str(), locked.error().debugDescription().c_str());
+        MVLogError("The store %s cannot be locked; this run keeps its changes in memory: %s", path.c_str(),
+                   qv_errorCauseDescription(locked.error()).c_str());
         report.record(QVStorageOpening::State::Unavailable, locked.error());
         return memoryStorage(connections);
     }
@@ -253,7 +254,8 @@ void qv_sweepAtLaunch(QVProjectsManager& manager) {
                          "projects",
                          swept.foldersRemoved, swept.filesRemoved, swept.stepsDropped, swept.projectsRepaired);
     } else {
-        MVLogWarning("The session folders are not swept: the store in use is not the one in Documents");
+        // Said where the store was refused; nothing more to warn of here.
+        MVLogInfo("The session folders are not swept: the store in use is not the one in Documents");
     }
     QVFeatureUndoBehavior::sweepAbandonedHistories();
 }

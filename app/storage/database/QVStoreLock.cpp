@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -56,7 +57,21 @@ pf::Result<QVStoreLock::Outcome> QVStoreLock::acquire(const std::string& lockPat
         ::close(found->second.descriptor);
         held.erase(found);
     }
-    const int descriptor = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int descriptor = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (descriptor < 0 && errno == ENOENT) {
+        // The store's folder is missing: why it cannot be made (a read-only disk, no permission)
+        // is the cause to give.
+        const std::filesystem::path folder = std::filesystem::path(lockPath).parent_path();
+        std::error_code made;
+        std::filesystem::create_directories(folder, made);
+        if (made) {
+            pf::Dictionary info{{pf::Error::DescriptionKey,
+                                 "The store's folder " + folder.string() + " cannot be made: " + made.message()},
+                                {QVFailingItemKey, folder.string()}};
+            return pf::Error(QVErrorDomain, QVErrorCodeLoadingFailed, pf::Value(std::move(info)));
+        }
+        descriptor = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    }
     if (descriptor < 0) return storeLockError("The store's lock file cannot be opened", lockPath, errno);
     int locked;
     do {

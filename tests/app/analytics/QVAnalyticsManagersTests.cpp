@@ -34,6 +34,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/runtime/Injector.h"
 #include "tests/support/ReferenceTools.h"
+#include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -198,6 +199,33 @@ TEST_F(QVAnalyticsManagersTest, AFailingSaveStillSchedulesTheSubmission) {
     EXPECT_TRUE(manager->hasPendingSubmission());
     advance(15.25);
     EXPECT_EQ(recorder->submissions, 1);
+}
+
+// A full disk fails every record: the failure is logged once, not once per record, and again
+// only after records have been saved meanwhile or when the cause changes.
+TEST_F(QVAnalyticsManagersTest, RepeatedSaveFailuresAreLoggedOncePerChange) {
+    auto& log = CapturingLogTarget::shared();
+    auto manager = startedManager();
+    const auto errorLines = [&] {
+        std::vector<std::string> lines;
+        for (const auto& line : log.lines())
+            if (line.find("[ERROR]") != std::string::npos) lines.push_back(line);
+        return lines;
+    };
+    const auto post = [](int count) {
+        for (int i = 0; i < count; ++i) QVEventBus::post(QVButtonPressedEvent::buttonSelected("P"));
+    };
+    recorder->failSaves = true;
+    post(30);
+    ASSERT_EQ(errorLines().size(), 1u);
+    EXPECT_NE(errorLines()[0].find("disk full"), std::string::npos) << errorLines()[0];
+    recorder->failSaves = false;
+    post(3);
+    EXPECT_EQ(errorLines().size(), 1u);
+    recorder->failSaves = true;
+    post(30);
+    EXPECT_EQ(errorLines().size(), 2u) << "a new spell of failures is said again";
+    manager->stop();
 }
 
 // A record posted from a worker thread used to leave its timer on a loop that never ran, and every

@@ -88,6 +88,8 @@ TEST_F(QVHandOffSharerTest, TheHandOffFileHoldsThePhotoInTheChosenFormat) {
         ASSERT_EQ(outcomes.calls.size(), 1u);
         EXPECT_TRUE(outcomes.calls[0].first);
         EXPECT_TRUE(fs::exists(pf::DocumentInteractionController::picturesDirectory() / c.fileName));
+        // The working copy in Documents goes once the hand-off has ended.
+        EXPECT_FALSE(fs::exists(controller->URL())) << controller->URL();
     }
 }
 
@@ -106,12 +108,13 @@ TEST_F(QVHandOffSharerTest, EveryHandOffToPicturesLeavesAFileOfItsOwn) {
         auto sharer = startHandOff<QVOtherAppsSharer>(delegate, outcomes, sizes.empty() ? "leuvenA.jpg" : "fruits.jpg");
         ASSERT_EQ(delegate->documentControllers.size(), 1u);
         auto controller = delegate->documentControllers[0];
+        const std::uintmax_t written = fs::file_size(controller->URL());
         ASSERT_TRUE(controller->sendToTarget(pf::DocumentInteractionController::PicturesTarget));
         ASSERT_EQ(outcomes.calls.size(), 1u);
         EXPECT_TRUE(outcomes.calls[0].first);
         ASSERT_TRUE(controller->lastCopy());
         EXPECT_EQ(*controller->lastCopy(), pictures / name);
-        EXPECT_EQ(fs::file_size(*controller->lastCopy()), fs::file_size(controller->URL()));
+        EXPECT_EQ(fs::file_size(*controller->lastCopy()), written);
         sizes.push_back(fs::file_size(pictures / name));
     }
     // The first hand-off's file still holds the first photo.
@@ -138,6 +141,7 @@ TEST_F(QVHandOffSharerTest, AFailedHandOffEndsTheShareWithItsCause) {
     const std::string cause = qv_errorCauseDescription(*outcomes.calls[0].second);
     EXPECT_NE(cause.find(pictures.string()), std::string::npos) << cause;
     EXPECT_FALSE(controller->lastCopy());
+    EXPECT_FALSE(fs::exists(controller->URL())) << "a failed hand-off leaves no working copy behind";
     fs::remove(pictures);
 }
 
@@ -186,6 +190,7 @@ TEST_F(QVHandOffSharerTest, AMenuThatCannotShowFailsAndAClosedMenuEndsNothing) {
     EXPECT_FALSE(outcomes.calls[0].first);
     ASSERT_TRUE(outcomes.calls[0].second) << "the failure keeps its cause for the share screen";
     EXPECT_EQ(outcomes.calls[0].second->localizedDescription(), "could not be presented.");
+    EXPECT_FALSE(fs::exists(controller->URL())) << "a menu that cannot show leaves no working copy behind";
 
     // A menu shown in a window and closed without a choice ends nothing; a target picked then does.
     auto second = std::make_shared<RecordingSharerDelegate>();
@@ -206,11 +211,13 @@ TEST_F(QVHandOffSharerTest, AMenuThatCannotShowFailsAndAClosedMenuEndsNothing) {
     EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return !root->presentedViewController(); }, 10));
     EXPECT_FALSE(menuOwner->isMenuVisible());
     EXPECT_TRUE(quiet.calls.empty());
+    EXPECT_TRUE(fs::exists(menuOwner->URL())) << "a closed menu may be opened again";
     ASSERT_TRUE(menuOwner->presentOpenInMenuFromRect(pf::Rect{{0, 0}, {40, 40}}, root->view(), false));
     ASSERT_TRUE(pf::RunLoop::main()->runUntil(shown, 10));
     menuOwner->menu()->actions().front()->perform();  // Pictures
     ASSERT_EQ(quiet.calls.size(), 1u);
     EXPECT_TRUE(quiet.calls[0].first);
+    EXPECT_FALSE(fs::exists(menuOwner->URL()));
 }
 
 TEST_F(QVHandOffSharerTest, AMessageCarriesNumberedAttachmentsIntoTheOutbox) {

@@ -83,7 +83,7 @@ TEST(QVImageMetadataTest, EmptySourcesGiveEmptyRecords) {
     expectEmpty(*QVImageMetadata::metadataWithImageURL("/nonexistent/photo.jpg", &error));
     EXPECT_EQ(error.domain(), QVErrorDomain);
     EXPECT_EQ(error.code(), 2);
-    EXPECT_EQ(error.userInfo()["InternalErrorMessage"], Value("Failed creating CGImageSource"));
+    EXPECT_NE(qv_errorCauseDescription(error).find("No such file"), std::string::npos) << qv_errorCauseDescription(error);
     EXPECT_EQ(error.userInfo()["FailingItem"], Value("/nonexistent/photo.jpg"));
 }
 
@@ -482,7 +482,8 @@ TEST(QVImageMetadataFileTest, DamagedFilesGiveErrorsOrPartialRecords) {
         pf::Error error;
         auto m = QVImageMetadata::metadataWithImageURL(path, &error);
         EXPECT_EQ(error.code(), 2) << keep;
-        EXPECT_EQ(error.userInfo()["InternalErrorMessage"], Value("Failed retrieving image properties"));
+        EXPECT_EQ(qv_errorCauseDescription(error),
+                  keep == 0 ? "The file is empty." : "The photo is damaged: its header cannot be read.");
         expectEmpty(*m);
     }
 

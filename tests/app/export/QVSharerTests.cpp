@@ -198,9 +198,9 @@ TEST_F(QVSharerTest, ADamagedBundleListGivesNoSharers) {
         ASSERT_TRUE(models);
         EXPECT_TRUE(models->models().empty());
         EXPECT_TRUE(models->sharerClasses().empty());
-        ASSERT_FALSE(log.lines().empty());
-        EXPECT_NE(log.lines().back().find("The sharer list QVSharers cannot be read"), std::string::npos)
-            << log.lines().back();
+        // Said once, naming the file.
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines().back().find("QVSharers.json cannot be read"), std::string::npos) << log.lines().back();
     }
 }
 

@@ -126,7 +126,8 @@ protected:
     template <class Model = QVMenuModel>
     std::shared_ptr<Model> load(const std::string& text) {
         std::ofstream(bundle_.path() / "Screen.json") << text;
-        return QVMTLLoader(pf::Bundle::atPath(bundle_.path())).modelNamed<Model>("Screen");
+        return std::static_pointer_cast<Model>(
+            QVMenuModel::modelNamed(QVMTLLoader(pf::Bundle::atPath(bundle_.path())), "Screen", Model::staticClass()));
     }
     // The model's rows in a phone-wide table filling the window, laid out.
     std::shared_ptr<pf::TableView> show(const std::shared_ptr<QVMenuModel>& model) {

@@ -93,7 +93,9 @@ protected:
     }
     std::shared_ptr<QVMenuModel> loadText(const std::string& text) {
         std::ofstream(bundle_.path() / "Screen.json") << text;
-        return QVMTLLoader(pf::Bundle::atPath(bundle_.path())).modelNamed<QVMenuModel>("Screen");
+        // Menus read their files as the menu screens do: a file that cannot be read raises.
+        return QVMenuModel::modelNamed(QVMTLLoader(pf::Bundle::atPath(bundle_.path())), "Screen",
+                                       QVMenuModel::staticClass());
     }
     std::string failure(const std::string& text) {
         try {
@@ -434,7 +436,8 @@ TEST_F(QVMenuModelTest, BoundTargetOfAnotherKindFailsTheLoad) {
     std::ofstream(bundle_.path() / "Wrong.json") << R"({"sections": [{"items": [
         {"type": "QVMenuTestSwitchItem", "key": "unsavedSessionsCapacity", "targetObjectKeyPath": "sessionsSettings"}]}]})";
     try {
-        QVMTLLoader(pf::Bundle::atPath(bundle_.path())).modelNamed<QVMenuTestScreenModel>("Wrong");
+        QVMenuModel::modelNamed(QVMTLLoader(pf::Bundle::atPath(bundle_.path())), "Wrong",
+                                QVMenuTestScreenModel::staticClass());
         ADD_FAILURE() << "loaded";
     } catch (const MVInvalidArgumentException& e) {
         EXPECT_NE(e.reason().find("cannot show unsavedSessionsCapacity"), std::string::npos) << e.reason();

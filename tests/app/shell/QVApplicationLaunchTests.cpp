@@ -1104,6 +1104,10 @@ TEST_F(QVApplicationLaunchTest, TheProgramSaysWhyItFailed) {
     for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = char((i * 2654435761u) >> 13);
     std::ofstream(home.path() / "noise.jpg", std::ios::binary) << noise;
     std::ofstream(home.path() / "notes.txt") << "not a photo at all\n";
+    // A whole GIF of one transparent pixel.
+    std::ofstream(home.path() / "still.gif", std::ios::binary)
+        << std::string("GIF89a\x01\0\x01\0\x80\0\0\0\0\0\xff\xff\xff!\xf9\x04\x01\0\0\0\0,\0\0\0\0\x01\0\x01\0\0\x02\x02" "D\x01\0;", 43);
+    std::ofstream(home.path() / "empty.jpg", std::ios::binary);
 
     const auto png = home.path() / "shot.png";
     std::filesystem::create_directories(home.path() / "empty");
@@ -1116,16 +1120,22 @@ TEST_F(QVApplicationLaunchTest, TheProgramSaysWhyItFailed) {
         {"--open '" + (home.path() / "missing.jpg").string() + "'",
          "cannot open " + (home.path() / "missing.jpg").string() + ": No photo file at"},
         {"--open '" + (home.path() / "truncated.jpg").string() + "'",
-         ": The photo could not be opened (not an image, or a damaged one): "},
+         ": The photo could not be opened. The photo is damaged: Premature end of JPEG file."},
         {"--open '" + (home.path() / "noise.jpg").string() + "'",
-         ": The photo could not be opened (not an image, or a damaged one): "},
+         ": The photo could not be opened. It is not an image file. Quarvel opens JPEG, PNG and TIFF photos."},
         // What the application logs reaches the standard error too.
         {"--open '" + (home.path() / "notes.txt").string() + "'", "[ERROR] [QVMainViewController.cpp:"},
         {"--open '" + (home.path() / "notes.txt").string() + "'",
-         ": The photo could not be opened (not an image, or a damaged one): "},
+         ": The photo could not be opened. It is not an image file."},
+        {"--open '" + (home.path() / "still.gif").string() + "'",
+         ": The photo could not be opened. It is a GIF image, a format Quarvel does not open; Quarvel opens JPEG, "
+         "PNG and TIFF photos."},
+        {"--open '" + (home.path() / "empty.jpg").string() + "'",
+         ": The photo could not be opened. The file is empty."},
         {"--open '" + photo.string() + "' --screenshot '" + (home.path() / "no-such-folder" / "shot.png").string() +
              "'",
-         "cannot write the screenshot: Cannot write"},
+         "cannot write the screenshot: Cannot write " + (home.path() / "no-such-folder" / "shot.png").string() +
+             ": No such file or directory"},
         {"--open", "an option is missing its file"},
         {"--frobnicate", "unknown argument --frobnicate"},
         {"", "cannot start: The folder " + (home.path() / "empty").string() + " named by QUARVEL_RESOURCES holds no",
@@ -1239,7 +1249,7 @@ TEST_F(QVApplicationLaunchTest, ASecondProgramOnTheSameStoreStopsAndSaysSo) {
 
 // A photo asked for by name that cannot be opened is said so with the alert, and the photo that
 // was shown stays on the canvas.
-// The alert names the file and says that it is not a photo Quarvel can read, not a passing trouble.
+// The alert names the file and says why it cannot be read, not a passing trouble.
 TEST_F(QVApplicationLaunchTest, APhotoThatCannotBeOpenedIsSaidSoAndTheShownOneStays) {
     launch();
     settle();
@@ -1251,13 +1261,11 @@ TEST_F(QVApplicationLaunchTest, APhotoThatCannotBeOpenedIsSaidSoAndTheShownOneSt
         ASSERT_TRUE(opened.ok());
         pf::Status settled = QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened);
         ASSERT_FALSE(settled.ok());
-        EXPECT_NE(qv_errorCauseDescription(settled.error())
-                      .find("The photo could not be opened (not an image, or a damaged one): "),
-                  std::string::npos)
-            << qv_errorCauseDescription(settled.error());
+        const std::string cause = "It is not an image file. Quarvel opens JPEG, PNG and TIFF photos.";
+        EXPECT_EQ(qv_errorCauseDescription(settled.error()), "The photo could not be opened. " + cause);
         auto alert = presented<QVAlertViewController>();
         ASSERT_TRUE(alert);
-        EXPECT_EQ(alert->model()->message(), "“" + std::string(name) + "” is not a photo Quarvel can read.");
+        EXPECT_EQ(alert->model()->message(), "“" + std::string(name) + "” cannot be opened. " + cause);
         EXPECT_TRUE(main()->noPhotoMessageLabel()->isHidden());
         EXPECT_LE(canvasDistanceToPhoto(*main()->mvView(), shown), 8);
         dismissPresented();

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "app/feature/model/QVFeatureClasses.h"
@@ -75,6 +83,104 @@ TEST(QVDamagedFeatureFileTest, AFeatureWhoseFileCannotBeReadOpensNoScreen) {
     pf::AppFolders::setRootOverride(std::nullopt);
     pf::DeviceProfile::setCurrent(savedProfile);
 }
+
+
+// Every file shipped with the application that is read at launch or when a screen opens, damaged
+// in turn (cut in half) in a copy of the resources: the program that reads it (at launch, or
+// opening the screen that needs it) ends on its own within ten seconds, says which file it could
+// not read, and nothing of it reads as an assertion or an internal error.
+#ifdef QV_QUARVEL_EXECUTABLE
+TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramRunsOn) {
+    const std::filesystem::path resources = qvtest::sourceDir() / "resources";
+    // What opens the screen that reads a file, beyond the launch.
+    const std::map<std::string, std::string> opening = {
+        {"IntroPresentation.json", "--intro"},
+        {"QVSharers.json", "--share"},
+        {"PrintProducts.json", "--share"},
+        {"QVBrushOverlayDefaultModel.json", "--feature Adjust"},
+        {"QVFeatureMaskCategory.plist", "--feature Adjust"},
+        {"QVDoodleBrushOverlayDefaultModel.json", "--feature Doodle"},
+        {"QVEffectsBrushOverlayDefaultModel.json", "--feature Effects"},
+        {"QVColorPickerSystemColors.json", "--feature Doodle"},
+        {"QVPatternModels.json", "--feature Frame"},
+        {"QVFeedback.json", "--menu QVMenuTop"},
+        {"QVStoreProductPage.json", "--menu QVMenuTop"},
+        {"QVTutorialRedirection.json", "--menu QVMenuTop"},
+    };
+    struct Run {
+        std::string file, arguments, output;
+        int status = 0;
+        double seconds = 0;
+    };
+    std::vector<Run> runs;
+    for (const auto& entry : std::filesystem::directory_iterator(resources)) {
+        const std::string name = entry.path().filename().string();
+        const std::string extension = entry.path().extension().string();
+        if (extension != ".json" && extension != ".plist") continue;
+        const std::string stem = entry.path().stem().string();
+        std::string arguments;
+        if (auto found = opening.find(name); found != opening.end())
+            arguments = found->second;
+        else if (stem.rfind("Help", 0) == 0)
+            arguments = "--feature " + stem.substr(4) + " --help-drawer";
+        else if (stem.size() > 15 && stem.rfind("QV", 0) == 0 && stem.find("FeatureModel") == stem.size() - 12)
+            arguments = "--feature " + stem.substr(2, stem.size() - 14);
+        else if (stem.rfind("QVMenu", 0) == 0)
+            arguments = "--menu " + stem;
+        runs.push_back(Run{name, arguments, {}, 0, 0});
+    }
+    ASSERT_GT(runs.size(), 60u) << "the shipped files are not where they were";
+
+    qvtest::TemporaryDirectory home{"quarvel-damaged-shipped"};
+    const auto runOne = [&](Run& run) {
+        const std::filesystem::path folder = home.path() / run.file;
+        const std::filesystem::path bundle = folder / "resources";
+        std::filesystem::create_directories(bundle);
+        for (const auto& entry : std::filesystem::directory_iterator(resources))
+            if (entry.path().filename() != run.file)
+                std::filesystem::create_symlink(entry.path(), bundle / entry.path().filename());
+        std::string shipped;
+        {
+            std::ifstream in(resources / run.file, std::ios::binary);
+            shipped.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        std::ofstream(bundle / run.file, std::ios::binary) << shipped.substr(0, shipped.size() / 2);
+        const std::string command = "QUARVEL_RESOURCES='" + bundle.string() + "' QUARVEL_ROOT='" +
+                                    (folder / "root").string() + "' timeout -s KILL 60 '" + QV_QUARVEL_EXECUTABLE +
+                                    "' --screenshot '" + (folder / "shot.png").string() + "' " + run.arguments +
+                                    " 2>&1";
+        const auto start = std::chrono::steady_clock::now();
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) {
+            run.status = -1;
+            return;
+        }
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
+        run.status = pclose(pipe);
+        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    // Three programs at a time.
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 3; ++i)
+        workers.emplace_back([&] {
+            for (std::size_t k; (k = next++) < runs.size();) runOne(runs[k]);
+        });
+    for (auto& worker : workers) worker.join();
+
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.file + " " + run.arguments);
+        ASSERT_NE(run.status, -1);
+        EXPECT_TRUE(WIFEXITED(run.status)) << "stopped by a signal\n" << run.output;
+        // Ten seconds on a quiet machine; the bound here only catches a wait for what never comes.
+        EXPECT_LT(run.seconds, 30) << run.output;
+        EXPECT_EQ(run.output.find("ssertion"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("internal error"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(run.file), std::string::npos) << "the damaged file is not named\n" << run.output;
+    }
+}
+#endif
 
 }  // namespace QVDamagedFeatureFileTests_
 }  // namespace

@@ -26,6 +26,7 @@
 #include "platform/runtime/Injector.h"
 #include "platform/ui/widgets/ImageView.h"
 #include "platform/ui/widgets/Label.h"
+#include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -247,29 +248,36 @@ TEST_F(QVMainMenuDataSourceTest, RowsOfOneIconInTwoCategoriesAreDrawnInTheirCate
     EXPECT_LE(qvtest::channelDistance(strongest(*finalizeImage), expected(QVCategory(QVCategoryFinalize))), 2);
 }
 
-TEST_F(QVMainMenuDataSourceTest, AModelThatCannotBeReadIsAnAssertionNamingTheFault) {
+// A pane file that cannot be read is said once in the log, naming the file and what is wrong
+// with it, never as an assertion; the pane is left without features and the program runs on.
+TEST_F(QVMainMenuDataSourceTest, AModelThatCannotBeReadLeavesThePaneEmptyAndIsLoggedOnce) {
     const struct {
         const char* what;
         std::optional<std::string> json;  // none: no resource at all
         std::string message;
     } cases[] = {
-        {"no resource", std::nullopt, "Main menu model cannot be found"},
-        {"not JSON", std::string("{\"categories\": [}"), "Error while deserializing data"},
-        {"an array at the root", std::string("[]"), "Root object must be a dictionary"},
+        {"no resource", std::nullopt, "QVMainMenu.json is missing from "},
+        {"not JSON", std::string("{\"categories\": [}"), "QVMainMenu.json cannot be read: Malformed JSON: at byte "},
+        {"an array at the root", std::string("[]"), "QVMainMenu.json cannot be read: its root is not a dictionary"},
         {"a wrong value type", std::string(R"({"categories": [{"features": [{"disabled": "yes"}]}]})"),
-         "Error while constructing model"},
+         "QVMainMenu.json cannot be read: "},
         {"an unknown feature name", std::string(R"({"categories": [{"features": [{"type": "QVFeatureTypeNope"}]}]})"),
-         "Error while constructing model"},
+         "QVMainMenu.json cannot be read: "},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         qvtest::TemporaryDirectory dir;
         if (c.json) writeFile(dir.path() / "QVMainMenu.json", *c.json);
-        try {
-            static_cast<void>(QVMainMenuDataSource::make(*pf::Bundle::atPath(dir.path())));
-            ADD_FAILURE() << c.what << ": loaded";
-        } catch (const MVInternalInconsistencyException& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
-        }
+        auto& log = CapturingLogTarget::shared();
+        std::shared_ptr<QVMainMenuDataSource> source;
+        ASSERT_NO_THROW(source = QVMainMenuDataSource::make(*pf::Bundle::atPath(dir.path())));
+        EXPECT_EQ(source->numberOfCategories(), 0);
+        std::vector<std::string> errors;
+        for (const auto& line : log.lines())
+            if (line.find("[ERROR]") != std::string::npos) errors.push_back(line);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(c.message), std::string::npos) << errors[0];
+        EXPECT_EQ(errors[0].find("ssertion"), std::string::npos) << errors[0];
     }
 }
 

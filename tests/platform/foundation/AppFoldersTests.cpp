@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "platform/foundation/AppFolders.h"
+#include "platform/foundation/LogSink.h"
 #include "tests/platform/foundation/ScopedEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -70,6 +75,38 @@ TEST_F(AppFoldersTest, WithoutARootTheFoldersFollowXdg) {
     expectFolders(current(), {dir.path() / "home/.local/share/Quarvel/Documents",
                               dir.path() / "home/.local/share/Quarvel/Application Support",
                               dir.path() / "home/.cache/Quarvel/Caches", dir.path() / "home/.cache/Quarvel/tmp"});
+}
+
+}  // namespace
+
+namespace {
+
+// Folders are asked for all the time: a root where none can be made is said once through the
+// log, not once per folder and call, and again once it has been fixed and broken anew.
+TEST_F(AppFoldersTest, FoldersThatCannotBeMadeAreLoggedOncePerChange) {
+    std::vector<std::string> errors;
+    struct SinkScope {
+        pf::LogSinkFunction previous;
+        ~SinkScope() { pf::setLogSink(previous); }
+    } sink{pf::setLogSink([&](pf::LogLevel level, std::string_view message) {
+        if (level == pf::LogLevel::Error) errors.emplace_back(message);
+    })};
+    const fs::path blocked = dir.path() / "a-file";
+    { std::ofstream(blocked) << "a file where the root's folder should be"; }
+    AppFolders::setRootOverride(blocked / "root");
+    for (int i = 0; i < 10; ++i) (void)current();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find((blocked / "root").string()), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("Not a directory"), std::string::npos) << errors[0];
+
+    // Made again, then blocked again: said again, once.
+    fs::remove(blocked);
+    for (int i = 0; i < 3; ++i) (void)current();
+    EXPECT_EQ(errors.size(), 1u);
+    fs::remove_all(blocked);
+    { std::ofstream(blocked) << "blocked again"; }
+    for (int i = 0; i < 3; ++i) (void)current();
+    EXPECT_EQ(errors.size(), 2u);
 }
 
 }  // namespace

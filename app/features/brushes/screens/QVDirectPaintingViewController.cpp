@@ -104,12 +104,7 @@ std::shared_ptr<QVBrushOverlayModel> directPaintingBundleOverlayModel(const char
     auto injector = pf::Injector::defaultInjector();
     auto loader = injector ? injector->get<QVMTLLoader>() : nullptr;
     if (!loader) loader = std::make_shared<QVMTLLoader>();
-    try {
-        return loader->modelNamed<QVBrushOverlayModel>(name);
-    } catch (const std::exception& e) {
-        MVLogError("The brush overlay %s cannot be read; the brushes show none: %s", name, e.what());
-        return nullptr;
-    }
+    return loader->modelNamed<QVBrushOverlayModel>(name);
 }
 }  // namespace
 

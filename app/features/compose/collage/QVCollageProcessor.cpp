@@ -23,6 +23,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/graphics/Image.h"
+#include "platform/runtime/ValidatedSetting.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ QVCollageProcessor::QVCollageProcessor(std::shared_ptr<MVTexture> input, double 
     inputTexture_ = std::move(input);
     collageMaxDimension_ = collageMaxDimension;
     objectsHandler_ = std::make_shared<QVCollageProcessorObjectsHandler>();
+    // A grid set by name that cannot be used is refused with its cause, not taken as set.
+    pf::validateWhenSetByName(objectClass(), "grid");
     isReady_ = true;
     createImageModelsPool();
     resetOutputTexturesWithSize(pf::Size{collageMaxDimension_, collageMaxDimension_});

@@ -360,7 +360,12 @@ private:
             .property("defaultSelectedImageAsset", &pfSelf::defaultSelectedImageAsset);
     }
     PF_DETAIL_MEMBER(grid) {
-        d.field("grid", &pfSelf::grid, &pfSelf::setGrid).property("defaultGrid", &pfSelf::defaultGrid);
+        // Set by key (a stored input model, a preset), a grid that cannot be used is refused with
+        // its cause, as setGrid refuses it.
+        d.field("grid", &pfSelf::grid, &pfSelf::setGrid)
+            .validator<std::shared_ptr<QVCollageGridModel>>(
+                "grid", [](const pfSelf&, const std::shared_ptr<QVCollageGridModel>& grid) { return validateGrid(grid); })
+            .property("defaultGrid", &pfSelf::defaultGrid);
     }
     PF_DETAIL_MEMBER(aspectRatio) {
         d.field("aspectRatio", &pfSelf::aspectRatio, &pfSelf::setAspectRatio)

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "MVKit/MVException.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/foundation/models/QVJSONDemuxerProcessor.h"
 #include "app/foundation/models/QVJSONModule.h"
 #include "app/foundation/models/QVJSONProcessor.h"
@@ -11,6 +12,7 @@
 #include "platform/runtime/Injector.h"
 #include "platform/ui/views/Window.h"
 #include "tests/app/foundation/appearance/DeviceProfileFixture.h"
+#include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -47,13 +49,11 @@ protected:
     std::shared_ptr<PanelModel> load(const std::string& name) {
         return QVMTLLoader(pf::Bundle::atPath(bundle_.path())).modelNamed<PanelModel>(name);
     }
+    // Why the file cannot be read, as the loader answers it.
     std::string failure(const std::string& name) {
-        try {
-            load(name);
-        } catch (const MVInvalidArgumentException& e) {
-            return e.reason();
-        }
-        return "no failure";
+        auto model = QVMTLLoader(pf::Bundle::atPath(bundle_.path())).loadModelNamed(name, PanelModel::staticClass());
+        if (model.ok()) return "no failure";
+        return qv_errorCauseDescription(model.error());
     }
 
     qvtest::TemporaryDirectory bundle_{"quarvel-models"};
@@ -135,12 +135,12 @@ TEST_F(QVMTLLoaderTest, FailuresNameTheirCause) {
         std::string name;
         std::string message;
     } cases[] = {
-        {"Missing", "model cannot be found: Missing"},
-        {"Broken", "Error while deserializing " + folder + "Broken.json: "},
-        {"List", "Root object of " + folder + "List.json must be a dictionary"},
-        {"Corrupt", "Error while deserializing plist " + folder + "Corrupt.plist: "},
+        {"Missing", "The file Missing is missing from " + bundle_.path().string()},
+        {"Broken", "The file " + folder + "Broken.json cannot be read: Malformed JSON: at byte "},
+        {"List", "The file " + folder + "List.json cannot be read: its root is not a dictionary"},
+        {"Corrupt", "The file " + folder + "Corrupt.plist cannot be read: "},
         // The file, the class and the key that was refused.
-        {"WrongType", " from " + folder + "WrongType.json: "},
+        {"WrongType", "The file " + folder + "WrongType.json cannot be read: "},
         {"WrongType", "height"},
         {"NoDemuxer", "Could not determine value demuxer to use for demuxing value"},
         {"NoSelector", "demuxer type is either not specified or unrecognized"},
@@ -152,6 +152,20 @@ TEST_F(QVMTLLoaderTest, FailuresNameTheirCause) {
     for (const auto& c : cases) {
         EXPECT_NE(failure(c.name).find(c.message), std::string::npos) << c.name << ": " << failure(c.name);
         EXPECT_EQ(failure(c.name).find("couldn't be completed"), std::string::npos) << c.name << ": " << failure(c.name);
+    }
+    // The form that answers none says the cause once in the log, never as an assertion.
+    for (const char* name : {"Missing", "Broken", "List", "Corrupt", "WrongType"}) {
+        SCOPED_TRACE(name);
+        auto& log = CapturingLogTarget::shared();
+        std::shared_ptr<PanelModel> none;
+        EXPECT_NO_THROW(none = load(name));
+        EXPECT_FALSE(none);
+        std::vector<std::string> errors;
+        for (const auto& line : log.lines())
+            if (line.find("[ERROR]") != std::string::npos) errors.push_back(line);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(failure(name)), std::string::npos) << errors[0];
+        EXPECT_EQ(errors[0].find("ssertion"), std::string::npos) << errors[0];
     }
     EXPECT_THROW({ QVMTLLoader loader{std::optional<pf::Bundle>()}; }, MVInvalidArgumentException);
     EXPECT_THROW(QVMTLLoader(pf::Bundle::atPath(bundle_.path()))

@@ -156,6 +156,15 @@ TEST_F(QVCollageProcessorTest, GridsPatternsAndStoredSettingsThatCannotBeDrawnAr
         EXPECT_NO_THROW(processor->setGrid(g.grid));
         expectKept(g.what, g.logged);
     }
+    // Set by key, as a stored input model or a preset sets it: the refusal is the answer.
+    for (const auto& g : grids) {
+        if (!g.grid) continue;
+        const pf::Status set = processor->setValueForKey(pf::Value(std::static_pointer_cast<pf::Object>(g.grid)), "grid");
+        ASSERT_FALSE(set.ok()) << g.what;
+        EXPECT_CONTAINS(qv_errorCauseDescription(set.error()), g.logged);
+        EXPECT_EQ(processor->grid(), grid) << g.what;
+        EXPECT_EQ(processor->inputModel(), good) << g.what;
+    }
     for (const char* name : {"", "QVFramePatternRemovedLongAgo"}) {
         EXPECT_NO_THROW(processor->setPatternModelName(name));
         expectKept(std::string("pattern \"") + name + "\"", std::string("unknown pattern \"") + name + "\"");

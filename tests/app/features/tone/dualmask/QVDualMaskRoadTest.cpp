@@ -37,6 +37,7 @@
 #include "platform/runtime/Injector.h"
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "platform/ui/views/Application.h"
+#include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
@@ -90,6 +91,7 @@ protected:
         };
 
         auto table = main()->mainMenu()->containerView()->tableView();
+        auto& log = CapturingLogTarget::shared();
         tapView(*table, table->rectForHeaderInSection(section));
         tapView(*table, table->rectForRowAtIndexPath({section, row}));
         ASSERT_TRUE(pf::RunLoop::main()->runUntil(
@@ -98,6 +100,10 @@ protected:
         auto screen = std::dynamic_pointer_cast<Screen>(main()->featureViewController());
         ASSERT_TRUE(screen) << "the row opens the " << title << " screen";
         wait(0.5);
+        // An ordinary opening warns of nothing: a mask at none or over the whole photo is a state of
+        // the screen's own, not a value the model does not know.
+        for (const auto& line : log.lines())
+            EXPECT_EQ(line.find("[WARNING]"), std::string::npos) << line;
         auto& mask = *screen->dualMaskProcessor();
         const cv::Mat original = session->mainScreenTexture()->image();
 
