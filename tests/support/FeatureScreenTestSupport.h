@@ -15,6 +15,8 @@
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/view/MVAnimation.h"
 #include "app/feature/model/QVFeatureClasses.h"
+#include "app/icons/QVFeatureIcons.h"
+#include "app/icons/QVPaintCodeModule.h"
 #include "app/features/brushes/controls/QVBrushControlFactoryImpl.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/storage/projects/QVProject.h"
@@ -26,6 +28,14 @@
 #include "tests/support/TestSupport.h"
 
 namespace qvtest {
+
+// The names of the icons the feature toolbars draw in code, joined by commas: a feature model may
+// name one of them where it does not name a picture file of the resources.
+inline std::string drawnIconNames() {
+    std::string names;
+    for (const auto& name : QVFeatureIcons::paintCodeModule().iconNames()) names += (names.empty() ? "" : ",") + name;
+    return names;
+}
 
 // A fixture photograph scaled to the given (preferably odd) size, opaque RGBA.
 inline cv::Mat fixturePhotoRGBA(const std::string& name, cv::Size size) {

@@ -555,8 +555,8 @@ TEST(QVFeatureModelDataProviderTest, ProvidersFillCollectionsAndReportErrors) {
     auto album = std::dynamic_pointer_cast<QVFeatureItemCollection>(model->itemForKeyPath("Album"));
     EXPECT_NE(model->itemForKeyPath("Album.Photo"), nullptr);
     EXPECT_EQ(album->dataProvider()->attachedCollection(), album);
-    EXPECT_TRUE(log().contains("Attachment of data provider <QVTestItemProvider"));
-    EXPECT_TRUE(log().contains("to collection Broken failed with error"));
+    EXPECT_TRUE(log().contains("The items of Broken cannot be shown"));
+    EXPECT_FALSE(log().contains("The items of Album cannot be shown"));
 
     // A second provider is refused.
     EXPECT_THROW(album->setDataProvider(std::make_shared<QVTestItemProvider>()), MVInternalInconsistencyException);

@@ -562,7 +562,7 @@ TEST_F(PhotosGridTest, AFailingProviderLeavesTheOthersInTheGrid) {
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return controller->dataSource() != nullptr; }, 10));
     EXPECT_EQ(controller->assetCollections()[0], nullptr);
     EXPECT_EQ(controller->assetCollections()[1], roll);
-    EXPECT_TRUE(GridLogLines::shared().contains("Error loading asset collection"));
+    EXPECT_TRUE(GridLogLines::shared().contains("An album cannot be shown"));
     EXPECT_EQ(controller->dataSource()->numberOfSections(), 2u);
     EXPECT_EQ(controller->dataSource()->numberOfItemsInSection(1), 2u);
     EXPECT_TRUE(controller->noPhotosLabel()->isHidden());

@@ -2,14 +2,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 
 #include "MVEngine/gpu/MVGLContext.h"
+#include "app/controls/alerts/QVAlertModel.h"
+#include "app/controls/alerts/QVAlertViewController.h"
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/menu/cells/QVMenuNavigationCell.h"
 #include "app/menu/cells/QVMenuTableViewButton.h"
+#include "platform/ui/widgets/Button.h"
 #include "app/menu/screen/QVMenuDataSource.h"
 #include "app/menu/screen/QVMenuViewController.h"
 #include "app/menu/top/QVMenuTopViewController.h"
@@ -223,11 +227,33 @@ TEST_F(QVProductMenuRoadTest, ADamagedMenuFileOpensNoMenuAndTheAppGoesOn) {
         pf::TouchSynthesizer touches(delegate->window());
         auto product = main->topBarView()->buttons().at(QVMainTopBarButtonProduct);
         const pf::Rect frame = product->convertRectToView(product->bounds(), nullptr);
-        EXPECT_NO_THROW({
-            touches.tap({frame.midX(), frame.midY()});
-            (void)pf::RunLoop::main()->runUntil([] { return false; }, 0.5);
-        });
-        EXPECT_EQ(root->topPresentedViewController(), main) << "no menu is presented";
+        EXPECT_NO_THROW(touches.tap({frame.midX(), frame.midY()}));
+        // No menu comes up: an alert says the menu cannot be shown, and its button takes it down.
+        std::shared_ptr<QVAlertViewController> alert;
+        ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+            [&] {
+                alert = std::dynamic_pointer_cast<QVAlertViewController>(root->topPresentedViewController());
+                return alert && !alert->isBeingPresented() && !pf::Application::shared().isIgnoringInteractionEvents();
+            },
+            30))
+            << "the menu's failure is never said";
+        EXPECT_EQ(std::dynamic_pointer_cast<QVMenuViewController>(root->topPresentedViewController()), nullptr);
+        EXPECT_NE(alert->model()->message().find("The settings menu cannot be shown"), std::string::npos)
+            << alert->model()->message();
+        std::function<std::shared_ptr<pf::Button>(const pf::View&)> gotIt = [&](const pf::View& view) {
+            for (const auto& sub : view.subviews()) {
+                if (auto button = std::dynamic_pointer_cast<pf::Button>(sub); button && button->currentTitle() == "Got it")
+                    return button;
+                if (auto found = gotIt(*sub)) return found;
+            }
+            return std::shared_ptr<pf::Button>();
+        };
+        auto button = gotIt(*alert->view());
+        ASSERT_TRUE(button);
+        const pf::Rect buttonFrame = button->convertRectToView(button->bounds(), nullptr);
+        EXPECT_NO_THROW(touches.tap({buttonFrame.midX(), buttonFrame.midY()}));
+        EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return root->topPresentedViewController() == main; }, 30))
+            << "the main screen is back on top";
         EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
         bool said = false;
         for (const auto& line : log.lines())

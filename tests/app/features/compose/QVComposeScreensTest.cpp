@@ -139,11 +139,11 @@ TEST(QVComposeFeatureModelsTest, ModelFilesHoldTheirCategoriesAndItems) {
            "    for cat in model['categories']:\n"
            "        for item in [cat] + cat.get('items', []):\n"
            "            for key in ('imageName', 'iconName'):\n"
-           "                if key in item: assert os.path.exists(os.path.join(res, item[key] + '.png')), item[key]\n"
+           "                if key in item: assert item[key] in sys.argv[2].split(',') or os.path.exists(os.path.join(res, item[key] + '.png')), item[key]\n"
            "print(' '.join(str(n) for n in cells))\n"
            "print(len(modes), modes[0], modes[-1])\n";
     const std::string resources = pf::Bundle::main().path().string();
-    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + resources + " > " + out + " 2>&1").c_str()), 0)
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + resources + " " + qvtest::drawnIconNames() + " > " + out + " 2>&1").c_str()), 0)
         << std::ifstream(out).rdbuf();
     std::ifstream result(out);
     std::string cells, modes;

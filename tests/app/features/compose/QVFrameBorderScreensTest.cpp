@@ -71,7 +71,7 @@ TEST(QVFrameBorderFeatureModelsTest, ModelFilesHoldTheirItemsAndEveryImageExists
            "    for i in walk(m['categories']):\n"
            "        assert 'title' not in i or i['title'] in strings, i['title']\n"
            "        for key in ('imageName', 'iconName'):\n"
-           "            assert key not in i or os.path.exists(os.path.join(res, i[key] + '.png')), i[key]\n"
+           "            assert key not in i or i[key] in sys.argv[2].split(',') or os.path.exists(os.path.join(res, i[key] + '.png')), i[key]\n"
            "fc = {c.get('key'): c for c in f['categories']}\n"
            "assert [i['value'] for i in fc['frameBundleName']['items']] == [" << bundles << "]\n"
            "tools = {i['key']: i for i in fc['Tools']['items']}\n"
@@ -104,7 +104,7 @@ TEST(QVFrameBorderFeatureModelsTest, ModelFilesHoldTheirItemsAndEveryImageExists
            "    assert w == h, (name, w, h)\n"
            "print(len(borders), len(names))\n";
     const std::string resources = pf::Bundle::main().path().string();
-    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + resources + " > " + out + " 2>&1").c_str()), 0)
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + resources + " " + qvtest::drawnIconNames() + " > " + out + " 2>&1").c_str()), 0)
         << std::ifstream(out).rdbuf();
     std::string line;
     std::getline(std::ifstream(out) >> std::ws, line);

@@ -93,7 +93,7 @@ TEST(QVHealFeatureModelTest, TheModelHoldsTheModesTheWidgetTheSlidersAndTheMask)
            "        v = i.get('value')\n"
            "        print(k, i.get('type', ''), v['name'] if isinstance(v, dict) else '',\n"
            "              i.get('targetObjectValueKeyPath', ''), i.get('availabilityKeyPath', ''))\n"
-           "        if 'imageName' in i and not os.path.exists(os.path.join(res, i['imageName'] + '.png')):\n"
+           "        if 'imageName' in i and i['imageName'] not in sys.argv[2].split(',') and not os.path.exists(os.path.join(res, i['imageName'] + '.png')):\n"
            "            print('missing image', i['imageName'])\n"
            "        walk(i.get('items', []), k + '.')\n"
            "print(m['featureProcessorClass'], m['hasMaskMode'], m['hasUndoFunctionality'])\n"
@@ -102,7 +102,7 @@ TEST(QVHealFeatureModelTest, TheModelHoldsTheModesTheWidgetTheSlidersAndTheMask)
     ASSERT_TRUE(path);
     auto feature = QVFeature::loadFeatureFromPlist(*path);
     ASSERT_TRUE(feature.ok()) << feature.error().localizedDescription();
-    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + path->string() + " > " + out).c_str()), 0);
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + path->string() + " " + qvtest::drawnIconNames() + " > " + out).c_str()), 0);
     std::ifstream in(out);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("missing image"), std::string::npos) << text;

@@ -60,7 +60,7 @@ TEST(QVCropFeatureModelsTest, ModelsReadAndNameTheirHandlersAndProcessorKeys) {
            "def images(m):\n"
            "    for c in m['categories']:\n"
            "        for x in [c] + c.get('items', []):\n"
-           "            if 'imageName' in x: assert os.path.exists(os.path.join(sys.argv[1], x['imageName'] + '.png')), x\n"
+           "            if 'imageName' in x: assert x['imageName'] in sys.argv[2].split(',') or os.path.exists(os.path.join(sys.argv[1], x['imageName'] + '.png')), x\n"
            "crop, skew = load('QVCropFeatureModel'), load('QVSkewFeatureModel')\n"
            "for m in (crop, skew):\n"
            "    assert m['featureProcessorClass'] == 'QVCropAndPerspectiveProcessor'\n"
@@ -77,7 +77,7 @@ TEST(QVCropFeatureModelsTest, ModelsReadAndNameTheirHandlersAndProcessorKeys) {
            "print(' '.join(si[k]['targetObjectValueKeyPath'] for k in ('Horizontal', 'Vertical', 'Distort', 'Straighten')))\n"
            "assert 'Crop' in si\n";
     const std::string resources = pf::Bundle::main().pathForResource("QVCropFeatureModel", "plist")->parent_path();
-    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + resources + " > " + out + " 2>&1").c_str()), 0)
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + resources + " " + qvtest::drawnIconNames() + " > " + out + " 2>&1").c_str()), 0)
         << std::ifstream(out).rdbuf();
     std::ifstream result(out);
     std::string ratios, straighten, skewKeys;

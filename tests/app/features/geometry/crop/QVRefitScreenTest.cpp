@@ -48,10 +48,10 @@ TEST(QVRefitFeatureModelTest, ModelNamesItsItemsSliderTargetsAndMaskMode) {
            "items = {i['key']: i for c in m['categories'] for i in c.get('items', [])}\n"
            "for c in m['categories']:\n"
            "    for x in [c] + c.get('items', []):\n"
-           "        if 'imageName' in x: assert os.path.exists(os.path.join(os.path.dirname(sys.argv[1]), x['imageName'] + '.png'))\n"
+           "        if 'imageName' in x: assert x['imageName'] in sys.argv[2].split(',') or os.path.exists(os.path.join(os.path.dirname(sys.argv[1]), x['imageName'] + '.png')), x['imageName']\n"
            "print(' '.join(sorted(items)))\n"
            "print(items['horizontal']['targetObjectValueKeyPath'], items['vertical']['targetObjectValueKeyPath'])\n";
-    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + path->string() + " > " + out + " 2>&1").c_str()), 0)
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + path->string() + " " + qvtest::drawnIconNames() + " > " + out + " 2>&1").c_str()), 0)
         << std::ifstream(out).rdbuf();
     std::ifstream result(out);
     std::string keys, targets;

@@ -164,7 +164,7 @@ TEST(QVMemeFeatureModelTest, ItemsOpenTheEditorAndSlidersSizeTheCaptions) {
         QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not installed");
     const std::string folder = ::testing::TempDir();
     const std::string script = folder + "/meme_model.py", out = folder + "/meme_model.out";
-    std::ofstream(script) << "import plistlib, sys\n"
+    std::ofstream(script) << "import plistlib, sys, os\n"
                              "m = plistlib.load(open(sys.argv[1], 'rb'))\n"
                              "assert m['key'] == 'QVMemeFeatureModel'\n"
                              "assert m['featureProcessorClass'] == 'QVMemeProcessor'\n"
@@ -175,11 +175,12 @@ TEST(QVMemeFeatureModelTest, ItemsOpenTheEditorAndSlidersSizeTheCaptions) {
                              "    if isinstance(o, list):\n"
                              "        return sum((images(v) for v in o), [])\n"
                              "    return []\n"
-                             "assert images(m) == [], images(m)\n"
+                             "missing = [n for n in images(m) if n not in sys.argv[2].split(',') and not os.path.exists(os.path.join(os.path.dirname(sys.argv[1]), n + '.png'))]\n"
+                             "assert missing == [], missing\n"
                              "items = {i['key']: i for c in m['categories'] for i in c.get('items', [])}\n"
                              "print(items['topText']['type'], items['bottomText']['type'])\n"
                              "print(items['Top Size']['targetObjectValueKeyPath'], items['Bottom Size']['targetObjectValueKeyPath'])\n";
-    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + path->string() + " > " + out + " 2>&1").c_str()), 0);
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + path->string() + " " + qvtest::drawnIconNames() + " > " + out + " 2>&1").c_str()), 0);
     std::ifstream result(out);
     std::string kinds, sliders;
     std::getline(result, kinds);

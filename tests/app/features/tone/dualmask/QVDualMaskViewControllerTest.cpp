@@ -409,7 +409,7 @@ TEST(QVDualMaskFeatureModelsTest, ModelsHoldTheMaskItemsAndDuoPresetsPlaceAWidge
            "        v = i.get('value')\n"
            "        print(k, i.get('type', ''), v['name'] if isinstance(v, dict) else '',\n"
            "              i.get('targetObjectValueKeyPath', '') or i.get('targetObjectItemKeyPath', ''))\n"
-           "        if 'imageName' in i and not os.path.exists(os.path.join(res, i['imageName'] + '.png')):\n"
+           "        if 'imageName' in i and i['imageName'] not in sys.argv[2].split(',') and not os.path.exists(os.path.join(res, i['imageName'] + '.png')):\n"
            "            print('missing image', i['imageName'])\n"
            "        if 'inputModel' in i: print('preset', i['inputModel'].get('maskType', 'none'))\n"
            "        walk(i.get('items', []), k + '.')\n"
@@ -421,7 +421,7 @@ TEST(QVDualMaskFeatureModelsTest, ModelsHoldTheMaskItemsAndDuoPresetsPlaceAWidge
         ASSERT_TRUE(path);
         auto feature = QVFeature::loadFeatureFromPlist(*path);
         ASSERT_TRUE(feature.ok()) << feature.error().localizedDescription();
-        ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + path->string() + " > " + out).c_str()), 0);
+        ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + path->string() + " " + qvtest::drawnIconNames() + " > " + out).c_str()), 0);
         std::ifstream in(out);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(text.find("missing image"), std::string::npos) << text;
@@ -448,7 +448,7 @@ TEST(QVDualMaskFeatureModelsTest, ModelsHoldTheMaskItemsAndDuoPresetsPlaceAWidge
     // Duo's presets each place a widget mask, and our preset reading gives the processor those
     // values (a centre inside the photo, the mask type by name).
     const auto duoPath = pf::Bundle::main().pathForResource("QVDuoFeatureModel", "plist");
-    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + duoPath->string() + " > " + out).c_str()), 0);
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + duoPath->string() + " " + qvtest::drawnIconNames() + " > " + out).c_str()), 0);
     std::ifstream in(out);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::size_t presets = 0;
