@@ -1,12 +1,11 @@
 // Adjust's tone curve in the application's desktop window: the red curve item clicked, a point
 // added on the curve and dragged up with the desktop's mouse. The curve shows on the X server's
 // screen all along (the pixels that go when its editor is closed), with only the control points'
-// circles cut out of it, the histogram behind it has the photo's shape, and the accepted photo
-// carries the new curve.
+// circles cut out of it, the histogram behind it has the shape of the photo as it stands, and the
+// accepted photo carries the new curve.
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
-
+#include "MVEngine/gpu/MVTexture.h"
 #include "app/features/tone/adjust/QVAdjustProcessor.h"
 #include "app/features/tone/adjust/QVAdjustViewController.h"
 #include "app/features/tone/adjust/QVCurvesControlPoints.h"
@@ -30,14 +29,19 @@ TEST_F(QVFeatureWindowRoadTest, AdjustCurveDrawnAndDraggedWithTheMouse) {
     auto curves = screen->curvesView();
     ASSERT_TRUE(curves && !curves->isHidden());
 
-    // The histogram behind the curve has the photo's shape: the red counts of the photo, read by
-    // OpenCV from its file, at the size the screen works on.
+    // The histogram behind the curve has the photo's shape: the red counts, by OpenCV, of the photo
+    // as it stands when the screen opens (the suite's earlier cases have cropped and toned it in the
+    // same launch), at the size the screen works on. The curve is still flat, so the output the
+    // histogram counts equals it.
     {
-        const cv::Mat photo = cv::imread(this->photo().string(), cv::IMREAD_COLOR);
+        const std::shared_ptr<MVTexture> input = screen->imageProcessorInputTexture();
+        ASSERT_TRUE(input);
+        const cv::Mat photo = input->image();
         ASSERT_FALSE(photo.empty());
+        ASSERT_EQ(photo.type(), CV_8UC4);
         std::vector<float> counts(256, 0.f);
         for (int y = 0; y < photo.rows; ++y)
-            for (int x = 0; x < photo.cols; ++x) counts[photo.at<cv::Vec3b>(y, x)[2]] += 1;
+            for (int x = 0; x < photo.cols; ++x) counts[photo.at<cv::Vec4b>(y, x)[0]] += 1;
         const cv::Size2d worked = processor->processor()->outputTexture()->size();
         const double perPixel = worked.area() / double(photo.total());
         cv::Mat_<float> scaled(256, 1);
