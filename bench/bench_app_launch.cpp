@@ -37,6 +37,7 @@
 #include "app/shell/launch/QVHeadlessRun.h"
 #include "app/shell/root/QVWindow.h"
 #include "app/shell/screen/QVMainViewController.h"
+#include "bench/AppBenchSupport.h"
 #include "bench/BenchPaths.h"
 #include "bench/RatioReporter.h"
 #include "platform/foundation/AppFolders.h"
@@ -90,17 +91,6 @@ Fixture& fixture() {
     return f;
 }
 
-void quit(std::shared_ptr<QVAppDelegate>& delegate, const std::shared_ptr<pf::Injector>& previous) {
-    delegate->applicationWillTerminate();
-    if (auto window = delegate->window()) {
-        window->setRootViewController(nullptr);
-        window->setHidden(true);
-    }
-    delegate.reset();
-    pf::RunLoop::main()->runUntilIdle();
-    pf::Injector::setDefaultInjector(previous);
-    MVGLContext::setCurrentContext(nullptr);
-}
 
 void BM_LaunchToFirstFrame_Quarvel(benchmark::State& state) {
     auto& f = fixture();
@@ -121,7 +111,7 @@ void BM_LaunchToFirstFrame_Quarvel(benchmark::State& state) {
         state.PauseTiming();
         if (!shown) state.SkipWithError("the main screen did not show the demo photo");
         main.reset();
-        quit(delegate, previous);
+        appbench::quitApplication(delegate, previous);
         state.ResumeTiming();
         if (!shown) break;
     }
@@ -151,7 +141,7 @@ void firstProductMenuOpen(benchmark::State& state, bool animated) {
         cpuMs += 1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         pf::View::setAnimationsEnabled(wereEnabled);
         main.reset();
-        quit(delegate, previous);
+        appbench::quitApplication(delegate, previous);
         state.ResumeTiming();
         if (!launched || !shown || !opened) {
             state.SkipWithError(!launched ? launched.error().debugDescription().c_str()

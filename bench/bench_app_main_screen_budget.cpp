@@ -37,6 +37,7 @@
 #include "app/storage/projects/QVSession.h"
 #include "platform/ui/input/GestureRecognizer.h"
 #include "app/toolbars/bars/QVFeatureTopBarView.h"
+#include "bench/AppBenchSupport.h"
 #include "bench/ProcessorBenchSupport.h"
 #include "bench/RatioReporter.h"
 #include "platform/foundation/AppFolders.h"
@@ -288,17 +289,7 @@ void BM_LaunchWithCurrentPhoto_4000x3000(benchmark::State& state) {
     }
     pf::AppFolders::setRootOverride(root / "home");
     auto previous = pf::Injector::defaultInjector();
-    const auto quit = [&](std::shared_ptr<QVAppDelegate>& delegate) {
-        delegate->applicationWillTerminate();
-        if (auto window = delegate->window()) {
-            window->setRootViewController(nullptr);
-            window->setHidden(true);
-        }
-        delegate.reset();
-        pf::RunLoop::main()->runUntilIdle();
-        pf::Injector::setDefaultInjector(previous);
-        MVGLContext::setCurrentContext(nullptr);
-    };
+    const auto quit = [&](std::shared_ptr<QVAppDelegate>& delegate) { appbench::quitApplication(delegate, previous); };
     std::string problem;
     {
         // The first run opens the photo, which becomes the current photo of the next starts.

@@ -38,6 +38,7 @@
 #include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVSession.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
+#include "bench/AppBenchSupport.h"
 #include "bench/ProcessorBenchSupport.h"
 #include "bench/RatioReporter.h"
 #include "platform/foundation/AppFolders.h"
@@ -165,15 +166,7 @@ void BM_PickPhotoFromStrip_4000x3000(benchmark::State& state) {
         if (!settled || !items[0] || !items[1]) break;
     }
     main.reset();
-    delegate->applicationWillTerminate();
-    if (auto window = delegate->window()) {
-        window->setRootViewController(nullptr);
-        window->setHidden(true);
-    }
-    delegate.reset();
-    pf::RunLoop::main()->runUntilIdle();
-    pf::Injector::setDefaultInjector(previous);
-    MVGLContext::setCurrentContext(nullptr);
+    appbench::quitApplication(delegate, previous);
 }
 BENCHMARK(BM_PickPhotoFromStrip_4000x3000)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
