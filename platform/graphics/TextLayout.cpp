@@ -264,7 +264,8 @@ void chooseFonts(const AttributedString& text, const std::vector<Character>& cha
         const UChar32 c = characters[i].c;
         const bool sameRunAsPrevious = i > 0 && runOf[i] == runOf[i - 1];
         const std::size_t previous = sameRunAsPrevious ? chosen.back() : ownIndex;
-        const bool previousIsFallback = sameRunAsPrevious && previous != ownIndex;
+        // Emoji are no word: what follows them goes by the run's own face first.
+        const bool previousIsFallback = sameRunAsPrevious && previous != ownIndex && !fonts[previous].hasColorGlyphs();
         std::size_t choice = ownIndex;
         if (end == i + 1 && !isRegionalIndicator(c) && !mayBeEmojiPresentation(c)) {
             // Alone and not an emoji: the common case, decided by a look-up or two.
