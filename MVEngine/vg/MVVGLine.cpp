@@ -47,3 +47,21 @@ pf::Path MVVGLine::pathWithTrackingFactor(double trackingFactor) const {
     }
     return path;
 }
+
+std::vector<MVVGPicture> MVVGLine::picturesWithTrackingFactor(double trackingFactor) const {
+    std::vector<MVVGPicture> pictures;
+    double offset = 0;
+    for (const MVVGGlyphRun& run : glyphRuns_) {
+        const double size = run.font().pointSize();
+        const auto& glyphs = run.glyphs();
+        for (std::size_t k = 0; k < glyphs.size(); ++k) {
+            if (!glyphs[k].hasPicture()) continue;
+            const double dx = offset + (static_cast<double>(k) * trackingFactor) * size;
+            MVVGPicture picture = glyphs[k].picture();
+            picture.rect = picture.rect.offsetBy(dx, 0);
+            pictures.push_back(std::move(picture));
+        }
+        offset += static_cast<double>(glyphs.size()) * trackingFactor * size;
+    }
+    return pictures;
+}

@@ -20,6 +20,8 @@ public:
     // The runs' paths for the tracking, each run after the first moved right by the tracking its
     // glyphs before it added: the first glyph of a line stays in place.
     pf::Path pathWithTrackingFactor(double trackingFactor) const;
+    // The pictures of the colour glyphs, each moved right as the outlines are.
+    std::vector<MVVGPicture> picturesWithTrackingFactor(double trackingFactor) const;
 
     static void validateRuns(const std::vector<MVVGGlyphRun>& glyphRuns);
     double lineHeightFromRuns() const;

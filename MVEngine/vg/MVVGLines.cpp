@@ -11,32 +11,63 @@ void MVVGLines::validateLines(const std::vector<MVVGLine>& lines) {
     MVParameterAssert(!lines.empty(), "lines.count > 0");
 }
 
+pf::Rect MVVGComposition::bounds() const {
+    pf::Rect box = path.isEmpty() ? pf::Rect::null() : path.controlPointBoundingBox();
+    for (const MVVGPicture& picture : pictures) box = box.isNull() ? picture.rect : box.unionWith(picture.rect);
+    return box;
+}
+
+namespace {
+
+pf::TextAlignment alignmentOfString(const pf::AttributedString& string) {
+    return string.empty() ? pf::TextAlignment::Left : string.attributesAt(0).paragraphStyle.alignment;
+}
+
+}  // namespace
+
 pf::Path MVVGLines::pathWithLeadingFactor(double leadingFactor, double trackingFactor) const {
-    const pf::TextAlignment alignment = attributedString_.empty()
-                                            ? pf::TextAlignment::Left
-                                            : attributedString_.attributesAt(0).paragraphStyle.alignment;
-    return pathWithLeadingFactor(leadingFactor, trackingFactor, alignment);
+    return pathWithLeadingFactor(leadingFactor, trackingFactor, alignmentOfString(attributedString_));
 }
 
 pf::Path MVVGLines::pathWithLeadingFactor(double leadingFactor, double trackingFactor,
                                           pf::TextAlignment alignment) const {
-    pf::Path path;
+    return composedWithLeadingFactor(leadingFactor, trackingFactor, alignment).path;
+}
+
+MVVGComposition MVVGLines::composedWithLeadingFactor(double leadingFactor, double trackingFactor) const {
+    return composedWithLeadingFactor(leadingFactor, trackingFactor, alignmentOfString(attributedString_));
+}
+
+MVVGComposition MVVGLines::composedWithLeadingFactor(double leadingFactor, double trackingFactor,
+                                                     pf::TextAlignment alignment) const {
+    MVVGComposition composition;
     double y = 0;
     for (const MVVGLine& line : lines_) {
-        const pf::Path linePath = line.pathWithTrackingFactor(trackingFactor);
-        const pf::AffineTransform align = transformationForPath(linePath, alignment);
+        MVVGComposition composedLine{line.pathWithTrackingFactor(trackingFactor),
+                                     line.picturesWithTrackingFactor(trackingFactor)};
+        const pf::AffineTransform align =
+            composedLine.pictures.empty() ? transformationForPath(composedLine.path, alignment)
+                                          : transformationForWidth(composedLine.bounds().width(), alignment);
         // First down by the leading, then along the line by the alignment.
-        path.addPath(linePath, pf::AffineTransform::makeTranslation(0, y).concatenating(align));
+        const pf::AffineTransform place = pf::AffineTransform::makeTranslation(0, y).concatenating(align);
+        composition.path.addPath(composedLine.path, place);
+        for (MVVGPicture& picture : composedLine.pictures) {
+            picture.rect = place.applyToRect(picture.rect);
+            composition.pictures.push_back(std::move(picture));
+        }
         y += line.lineHeight() * leadingFactor;
     }
-    return path;
+    return composition;
 }
 
 pf::AffineTransform MVVGLines::transformationForPath(const pf::Path& path, pf::TextAlignment alignment) {
     // The box of every stored point, control points included, as for fitting a path into a
     // rectangle (MVCGPathCreateCopyFittingRect); glyph outlines have points at their extremes, so
     // it is the outline's own box, found without solving for curve extremes.
-    const double width = path.isEmpty() ? 0 : path.controlPointBoundingBox().width();
+    return transformationForWidth(path.isEmpty() ? 0 : path.controlPointBoundingBox().width(), alignment);
+}
+
+pf::AffineTransform MVVGLines::transformationForWidth(double width, pf::TextAlignment alignment) {
     switch (alignment) {
         case pf::TextAlignment::Center:
             return pf::AffineTransform::makeTranslation(-0.5 * width, 0);

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "MVEngine/vg/MVVGGlyphPictures.h"
 #include "MVKit/MVAssert.h"
 
 MVVGLines MVVGTypesetter::linesFromAttributedString(const pf::AttributedString& attributedString) {
     if (attributedString.empty()) return MVVGLines({MVVGLine({})}, attributedString);
-    // Outlines only: the lines become paths to fill and stroke, which colour pictures have none of.
-    const pf::TextLayout layout(attributedString, pf::TextLayout::Unbounded, pf::TextLayout::Glyphs::OutlinesOnly);
+    // Emoji in the colour face: they become pictures beside the outlines (runForGlyphRun).
+    const pf::TextLayout layout(attributedString, pf::TextLayout::Unbounded, pf::TextLayout::Glyphs::Any);
     MVAssert(!layout.lines().empty(), "frameForAttributedString returned nil CTFrameRef");
     return linesInLayout(layout, originsOfLinesInLayout(layout), attributedString);
 }
@@ -60,6 +61,14 @@ MVVGGlyphRun MVVGTypesetter::runForGlyphRun(const pf::GlyphRun& run, pf::Point o
         const pf::Point position = run.positions[k];
         const auto index = static_cast<std::uint16_t>(run.glyphs[k]);
         const pf::Point onBaseline{origin.x + position.x, origin.y};
+        if (run.font.hasColorGlyphs()) {
+            // A picture where the glyph's ink lies, or an empty outline for one without ink.
+            if (auto picture = MVVGGlyphPictures::pictureForGlyph(index, run.font, {onBaseline.x, origin.y + position.y}))
+                glyphs.emplace_back(std::move(*picture), index, run.font, onBaseline);
+            else
+                glyphs.emplace_back(pf::Path(), index, run.font, onBaseline);
+            continue;
+        }
         if (position.y == 0) {
             glyphs.push_back(glyphWithIndex(index, run.font, onBaseline));
             continue;

@@ -7,7 +7,8 @@
 #include "platform/graphics/TextLayout.h"
 
 // Turns an attributed string into glyph outlines, on the platform's text layout (HarfBuzz
-// shaping, FreeType outlines). The width is unbounded, so lines break only at the string's own
+// shaping, FreeType outlines); emoji are set in the colour emoji face and become pictures
+// (MVVGGlyphPictures) placed where their ink lies. The width is unbounded, so lines break only at the string's own
 // line and paragraph separators. The typesetter places the lines itself: every line starts at
 // x = 0; the first baseline lies at y = 0 and each next one a line height H lower, H being the
 // largest ascender − descender + leading of the line's run fonts (of its paragraph's font for a

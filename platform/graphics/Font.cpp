@@ -11,6 +11,7 @@
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 #include <map>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -172,14 +173,17 @@ public:
     // lack it.
     bool hasCharacter(char32_t c) const {
         if (c < 0x10000) {
-            std::call_once(basicPlaneOnce_, [this] {
-                basicPlane_.assign(0x10000 / 64, 0);
-                hb_set_t* set = hb_set_create();
-                hb_face_collect_unicodes(hb_font_get_face(font_), set);
-                for (hb_codepoint_t u = HB_SET_VALUE_INVALID; hb_set_next(set, &u) && u < 0x10000;)
-                    basicPlane_[u / 64] |= std::uint64_t{1} << (u % 64);
-                hb_set_destroy(set);
-            });
+            // Once the bitmap is made a load of the flag is all a look-up costs.
+            if (!basicPlaneReady_.load(std::memory_order_acquire))
+                std::call_once(basicPlaneOnce_, [this] {
+                    basicPlane_.assign(0x10000 / 64, 0);
+                    hb_set_t* set = hb_set_create();
+                    hb_face_collect_unicodes(hb_font_get_face(font_), set);
+                    for (hb_codepoint_t u = HB_SET_VALUE_INVALID; hb_set_next(set, &u) && u < 0x10000;)
+                        basicPlane_[u / 64] |= std::uint64_t{1} << (u % 64);
+                    hb_set_destroy(set);
+                    basicPlaneReady_.store(true, std::memory_order_release);
+                });
             return (basicPlane_[c / 64] >> (c % 64)) & 1;
         }
         hb_codepoint_t glyph = 0;
@@ -255,6 +259,7 @@ private:
     mutable std::unordered_map<std::uint32_t, Path> outlines_;
     mutable cairo_font_face_t* cairoFace_ = nullptr;
     mutable std::once_flag basicPlaneOnce_;
+    mutable std::atomic<bool> basicPlaneReady_{false};
     mutable std::vector<std::uint64_t> basicPlane_;
 };
 

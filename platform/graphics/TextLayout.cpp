@@ -2,10 +2,8 @@
 
 #include <harfbuzz/hb.h>
 #include <unicode/ubidi.h>
-#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
-#include <unicode/utext.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 #include <algorithm>
@@ -16,6 +14,7 @@
 #include <stdexcept>
 
 #include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/LineBreaks.h"
 
 namespace pf {
 
@@ -38,44 +37,6 @@ struct Item {
     std::uint8_t level;
     UScriptCode script;
 };
-
-struct Breaks {
-    std::vector<std::size_t> soft;  // where a line may end
-    std::vector<std::size_t> hard;  // where a paragraph ends (after its separator)
-};
-
-// ICU's line-break rules; an iterator is costly to make, so each thread keeps one.
-Breaks findBreaks(const std::string& text) {
-    struct Closer {
-        void operator()(UBreakIterator* b) const { ubrk_close(b); }
-    };
-    thread_local std::unique_ptr<UBreakIterator, Closer> iterator;
-    UErrorCode status = U_ZERO_ERROR;
-    if (!iterator) {
-        iterator.reset(ubrk_open(UBRK_LINE, "", nullptr, 0, &status));
-        if (U_FAILURE(status)) {
-            iterator.reset();
-            throw std::runtime_error(std::string("ICU line breaking is unavailable: ") + u_errorName(status));
-        }
-    }
-    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    ubrk_setUText(iterator.get(), ut, &status);
-    if (U_FAILURE(status)) {
-        utext_close(ut);
-        throw std::runtime_error(std::string("ICU cannot break the text: ") + u_errorName(status));
-    }
-    Breaks breaks;
-    breaks.soft.reserve(text.size() / 4 + 1);
-    ubrk_first(iterator.get());
-    for (int32_t p = ubrk_next(iterator.get()); p != UBRK_DONE; p = ubrk_next(iterator.get())) {
-        const int32_t rule = ubrk_getRuleStatus(iterator.get());
-        (rule >= UBRK_LINE_HARD && rule < UBRK_LINE_HARD_LIMIT ? breaks.hard : breaks.soft).push_back(p);
-    }
-    // The iterator must not keep pointing into this text.
-    ubrk_setText(iterator.get(), nullptr, 0, &status);
-    utext_close(ut);
-    return breaks;
-}
 
 UChar32 characterAt(const std::string& text, std::size_t index) {
     UChar32 c = -1;
@@ -303,7 +264,8 @@ void chooseFonts(const AttributedString& text, const std::vector<Character>& cha
         const UChar32 c = characters[i].c;
         const bool sameRunAsPrevious = i > 0 && runOf[i] == runOf[i - 1];
         const std::size_t previous = sameRunAsPrevious ? chosen.back() : ownIndex;
-        const bool previousIsFallback = sameRunAsPrevious && previous != ownIndex;
+        // Emoji are no word: what follows them goes by the run's own face first.
+        const bool previousIsFallback = sameRunAsPrevious && previous != ownIndex && !fonts[previous].hasColorGlyphs();
         std::size_t choice = ownIndex;
         if (end == i + 1 && !isRegionalIndicator(c) && !mayBeEmojiPresentation(c)) {
             // Alone and not an emoji: the common case, decided by a look-up or two.
@@ -610,7 +572,7 @@ TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs
     // Rounding in the sums of advances must not push a line that fits over the edge.
     const double fits = width + 1e-9 * std::max(1.0, width);
 
-    const Breaks breaks = findBreaks(s);
+    const LineBreaks breaks = findLineBreaks(s);
     const ScratchLease scratch;
     std::vector<std::size_t> paragraphEnds = breaks.hard;
     if (paragraphEnds.empty() || paragraphEnds.back() != s.size()) paragraphEnds.push_back(s.size());

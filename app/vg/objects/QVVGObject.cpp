@@ -10,6 +10,7 @@
 #include "MVKit/MVColorVector.h"
 #include "app/foundation/views/QVViewUtilities.h"
 #include "app/vg/models/QVVGObjectModels.h"
+#include "app/vg/objects/QVVGPictureLayers.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/ui/render/LayerRenderer.h"
 #include "platform/ui/render/ShapeLayer.h"
@@ -263,6 +264,8 @@ std::shared_ptr<pf::Layer> QVVGObject::copyLayerTree(const pf::Layer& layer, con
             }
         } else {
             copyPropertiesFromLayer(source, *copy);
+            // A picture (an emoji of a text) follows the quad as the paths do.
+            if (source.contents()) qvCopyPictureLayerThroughMatrix(source, *copy, transformation);
         }
         const pf::Size offset = copy->shadowOffset();
         copy->setShadowOffset(pf::Size{offset.width * scaling, offset.height * scaling});

@@ -110,7 +110,9 @@ public:
     // Layer trees. A new tree of the same structure with every path mapped through the projective
     // matrix (GL's column-major layout, see MVGLKMatrix3FromQuadTransform) and every line width,
     // dash length, shadow offset and shadow radius multiplied by the scaling. Frames are kept as
-    // they are; a layer with a transform other than the identity is a parameter assertion.
+    // they are, but for layers that show a picture, whose picture is mapped as well (see
+    // qvCopyPictureLayerThroughMatrix); a layer with a transform other than the identity is a
+    // parameter assertion.
     static std::shared_ptr<pf::Layer> copyLayerTree(const pf::Layer& layer, const glm::mat3& transformation,
                                                     double scaling);
     static std::shared_ptr<pf::Layer> copyLayerTree(const pf::Layer& layer, double scaling);

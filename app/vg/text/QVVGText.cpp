@@ -244,17 +244,28 @@ std::shared_ptr<pf::ShapeLayer> QVVGText::pathlessShapeLayer() {
 std::shared_ptr<pf::ShapeLayer> QVVGText::shapeLayerFromLines(const MVVGLines& lines, double leadingFactor,
                                                               double trackingFactor) {
     if (numberOfNonWhitespaceCharactersInString(lines.attributedString().string()) == 0) return pathlessShapeLayer();
-    const pf::Path path = lines.pathWithLeadingFactor(leadingFactor, trackingFactor);
-    // The box the fitting below maps onto the unit square (control points included), so that the
-    // frame's proportions are the fitted path's.
-    const pf::Rect box = path.isEmpty() ? pf::Rect::make(0, 0, 0, 0) : path.controlPointBoundingBox();
+    const MVVGComposition composition = lines.composedWithLeadingFactor(leadingFactor, trackingFactor);
+    // The box the fitting below maps onto the unit square (control points and pictures
+    // included), so that the frame's proportions are the fitted text's.
+    const pf::Rect found = composition.bounds();
+    const pf::Rect box = found.isNull() ? pf::Rect::make(0, 0, 0, 0) : found;
     const double w = box.width(), h = box.height();
     if (!(std::min(w, h) > 0) || !std::isfinite(w) || !std::isfinite(h)) return pathlessShapeLayer();
+    const pf::AffineTransform fit = pf::AffineTransform::makeTranslation(-box.origin.x, -box.origin.y)
+                                        .concatenating(pf::AffineTransform::makeScale(1 / w, 1 / h))
+                                        .concatenating(pf::AffineTransform::makeTranslation(0, 0));
     auto layer = pf::ShapeLayer::make();
     qv_performWithoutAnimation([&] {
         layer->setAnchorPoint({0, 0});
-        layer->setPath(MVCGPathCreateCopyFittingRect(path, pf::Rect::make(0, 0, 1, 1)));
+        layer->setPath(composition.path.transformed(fit));
         layer->setFrame(pf::Rect::make(0, 0, 1, 1 / (w / h)));
+        // Colour glyphs (emoji) are pictures over the outlines, in the same fitted coordinates.
+        for (const MVVGPicture& picture : composition.pictures) {
+            auto pictureLayer = pf::Layer::make();
+            pictureLayer->setFrame(fit.applyToRect(picture.rect));
+            pictureLayer->setContents(picture.image);
+            layer->addSublayer(pictureLayer);
+        }
     });
     return layer;
 }
@@ -268,7 +279,25 @@ pf::ShapeLayer& QVVGText::frontShapeLayer() const {
 void QVVGText::updateFillColorOfFrontLayer() {
     pf::ShapeLayer& layer = frontShapeLayer();
     const pf::Color colour = vgTextColor(fillColor(), fillColorOpacity());
-    qv_performWithoutAnimation([&] { layer.setFillColor(colour); });
+    qv_performWithoutAnimation([&] {
+        layer.setFillColor(colour);
+        // Emoji keep their colours and fade with the text.
+        for (const auto& picture : layer.sublayers()) picture->setOpacity(fillColorOpacity());
+    });
+}
+
+void QVVGText::takeShapeOfLayer(const pf::ShapeLayer& layer, bool frame) {
+    pf::ShapeLayer& front = frontShapeLayer();
+    qv_performWithoutAnimation([&] {
+        if (frame) front.setFrame(layer.frame());
+        front.setPath(layer.path());
+        for (const auto& picture : std::vector<std::shared_ptr<pf::Layer>>(front.sublayers()))
+            picture->removeFromSuperlayer();
+        for (const auto& picture : std::vector<std::shared_ptr<pf::Layer>>(layer.sublayers())) {
+            picture->setOpacity(fillColorOpacity());
+            front.addSublayer(picture);
+        }
+    });
 }
 
 void QVVGText::applyStrokeToFrontLayer() {
@@ -325,10 +354,7 @@ void QVVGText::setAdvancementFactorWithShapeRecomputation(double value, bool sha
     const pf::Rect frame = layer->frame();
     if (!updateQuadWithAspectRatio(frame.size.width / frame.size.height, true)) return;
     changeValue("advancementFactor", [&] { _verifyAndSetAdvancementFactor(value); });
-    qv_performWithoutAnimation([&] {
-        frontShapeLayer().setFrame(frame);
-        frontShapeLayer().setPath(layer->path());
-    });
+    takeShapeOfLayer(*layer, true);
     invalidateCache();
 }
 
@@ -348,10 +374,7 @@ void QVVGText::setLineHeightFactorWithShapeRecomputation(double value, bool shap
     const pf::Rect frame = layer->frame();
     if (!updateQuadWithAspectRatio(frame.size.width / frame.size.height, false)) return;
     changeValue("lineHeightFactor", [&] { _verifyAndSetLineHeightFactor(value); });
-    qv_performWithoutAnimation([&] {
-        frontShapeLayer().setFrame(frame);
-        frontShapeLayer().setPath(layer->path());
-    });
+    takeShapeOfLayer(*layer, true);
     invalidateCache();
 }
 
@@ -382,7 +405,7 @@ void QVVGText::setTextAlignmentWithShapeRecomputation(long alignment, bool shape
     }
     auto lines = std::make_shared<const MVVGLines>(MVVGTypesetter::linesFromAttributedString(string));
     auto layer = shapeLayerFromLines(*lines, lineHeightFactor(), advancementFactor());
-    qv_performWithoutAnimation([&] { frontShapeLayer().setPath(layer->path()); });
+    takeShapeOfLayer(*layer, false);
     lines_ = std::move(lines);
     invalidateCache();
 }

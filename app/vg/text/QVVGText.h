@@ -17,7 +17,9 @@ class QVVGTextImportModel;
 // A text in one font as a vector object: its attributed string is typeset into outlines
 // (MVVGTypesetter), composed into one path with the text's character spacing (tracking, in ems),
 // line spacing (leading, in line heights) and alignment, and shown as one shape layer fitted to
-// the unit square whose frame carries the text's aspect ratio. A text without visible characters
+// the unit square whose frame carries the text's aspect ratio. Emoji are colour pictures, one
+// sublayer of the shape layer each, fitted with the outlines; they keep their colours, take the
+// fill's opacity and are neither filled nor stroked. A text without visible characters
 // has a shape layer without path, 1 by 1.
 //
 // The characters, font and alignment live in the attributed string of the lines; the appearance
@@ -117,6 +119,8 @@ private:
     // For copies: over a copied layer, with the source's lines.
     QVVGText(std::shared_ptr<pf::Layer> layer, std::shared_ptr<const MVVGLines> lines);
     pf::ShapeLayer& frontShapeLayer() const;
+    // The layer's path and pictures (and its frame, when asked) become the front layer's.
+    void takeShapeOfLayer(const pf::ShapeLayer& layer, bool frame);
     void applyStrokeToFrontLayer();
 
     std::shared_ptr<const MVVGLines> lines_;

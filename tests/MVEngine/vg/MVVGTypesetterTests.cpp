@@ -237,6 +237,45 @@ TEST(MVVGTypesetterTest, AlignmentPlacesEveryLineByItsOwnWidth) {
     EXPECT_EQ(t.ty, 0);
 }
 
+// An emoji is a picture of the colour face's glyph, covering the glyph's ink box at its pen, with
+// no outline; the composition moves it with the tracking as it moves outlines, and a line's width
+// for its alignment spans its outlines and its pictures.
+TEST(MVVGTypesetterTest, EmojiArePicturesPlacedAsOutlinesAreAndCountInALinesWidth) {
+    const auto emojiFace = pf::Font::emojiFont(10);
+    if (!emojiFace) GTEST_SKIP() << "no colour emoji face is installed";
+    const MVVGLines lines = MVVGTypesetter::linesFromAttributedString(
+        pf::AttributedString("WW\xF0\x9F\x98\x80\nii", attributes("Arial", 10, true, pf::TextAlignment::Center)));
+    ASSERT_EQ(lines.lines().size(), 2u);
+    const std::vector<MVVGGlyph> first = glyphsOfLine(lines.lines()[0]);
+    ASSERT_EQ(first.size(), 3u);
+    const MVVGGlyph& emoji = first[2];
+    ASSERT_TRUE(emoji.hasPicture());
+    EXPECT_TRUE(emoji.font().hasColorGlyphs());
+    EXPECT_TRUE(emoji.path().isEmpty());
+    EXPECT_FALSE(first[0].hasPicture());
+    const pf::Rect ink = emoji.font().inkBoundsForGlyph(emoji.glyphIndex());
+    EXPECT_EQ(emoji.picture().rect, ink.offsetBy(emoji.baselineOrigin().x, emoji.baselineOrigin().y));
+    ASSERT_TRUE(emoji.picture().image);
+    EXPECT_NEAR(emoji.picture().image->size().width / emoji.picture().image->size().height,
+                ink.width() / ink.height(), 0.02);
+
+    for (double t : {0.0, 0.3}) {
+        SCOPED_TRACE(t);
+        const MVVGComposition composed = lines.composedWithLeadingFactor(0, t);
+        ASSERT_EQ(composed.pictures.size(), 1u);
+        EXPECT_EQ(composed.path, lines.pathWithLeadingFactor(0, t));
+        // The first line, outlines and picture, is centred on x = 0 as one; the picture moved by
+        // the tracking of the two glyphs before it.
+        const pf::Path outlines = lines.lines()[0].pathWithTrackingFactor(t);
+        const pf::Rect picture = emoji.picture().rect.offsetBy(2 * t * 10, 0);
+        const pf::Rect extent = outlines.controlPointBoundingBox().unionWith(picture);
+        const double shift = -extent.width() / 2;
+        EXPECT_NEAR(composed.pictures[0].rect.minX(), picture.minX() + shift, 1e-9);
+        EXPECT_NEAR(composed.pictures[0].rect.width(), picture.width(), 1e-9);
+        EXPECT_NEAR(composed.bounds().maxX() - composed.bounds().minX(), extent.width(), 1e-9);
+    }
+}
+
 TEST(MVVGTypesetterTest, GlyphReplacementKeepsTheShapeAndRefusesGlyphsThatBreakARun) {
     const MVVGLines lines =
         MVVGTypesetter::linesFromAttributedString(pf::AttributedString("ab\ncd", attributes("Arial", 10)));

@@ -343,12 +343,13 @@ class QVVGTextRenderTest : public gputest::GPUTest3 {};
 // in the same face: the quad takes the reference's ink box, and the glyphs must cover the same
 // pixels (rasterisers and the ink box's rounding differ by a pixel at the edges). In every
 // script: right to left for Hebrew and Arabic (joined), and in the face that has the characters
-// where Arial has none.
+// where Arial has none. (Emoji are colour pictures, which this hb-view does not draw: see
+// QVVGTextPictureTests.)
 TEST_F(QVVGTextRenderTest, APlacedTextDrawsItsGlyphsWhereHarfBuzzsViewerDoes) {
     qvtest::TemporaryDirectory folder("quarvel-vg-hbview");
     const std::pair<const char*, std::string> cases[] = {
         {"Latin", "Quarvel types"},     {"Hebrew", "שלום עולם"},  {"Arabic", "مرحبا بالعالم"},
-        {"Chinese", "中文字体"},        {"Devanagari", "नमस्ते दुनिया"}, {"emoji", "🎉🚀🦄"},
+        {"Chinese", "中文字体"},        {"Devanagari", "नमस्ते दुनिया"},
     };
     for (const auto& [what, characters] : cases) {
         auto text = textOf(characters, 0, 0, 0);
@@ -376,10 +377,9 @@ TEST_F(QVVGTextRenderTest, APlacedTextDrawsItsGlyphsWhereHarfBuzzsViewerDoes) {
         cv::Mat drawnInk;
         cv::threshold(drawnAlpha, drawnInk, 127, 255, cv::THRESH_BINARY);
         const double both = cv::countNonZero(drawnInk & ink), either = cv::countNonZero(drawnInk | ink);
-        // The emoji face draws line art of hairlines a few pixels wide, and hb-view hints the CJK
-        // face's PostScript outlines (its stems may move a pixel at each edge): compared to within
-        // a pixel.
-        if (std::string(what) == "emoji" || std::string(what) == "Chinese") {
+        // hb-view hints the CJK face's PostScript outlines (its stems may move a pixel at each
+        // edge): compared to within a pixel.
+        if (std::string(what) == "Chinese") {
             EXPECT_GT(qvtest::inkWithinOnePixel(reference, drawnAlpha), 0.97) << what;
         } else {
             EXPECT_GT(both / either, 0.9) << what << ": " << both << " of " << either;

@@ -424,14 +424,18 @@ TEST(TextLayoutScripts, EmojiSequencesAreOnePictureEachInColour) {
         cv::meanStdDev(expected(a), expectedMean, expectedDeviation);
         EXPECT_GT(drawnDeviation[0] + drawnDeviation[1] + drawnDeviation[2], 30) << c.what << ": not a colour picture";
     }
-    // Emoji between words: every one in the same emoji face, the words in the text's face.
+    // Emoji between words: every one in the same emoji face, the words in the text's face, and
+    // the spaces and punctuation after an emoji too (the emoji face's space is over an em wide).
     const Font arial = Font::withName("Arial", 30);
-    const TextLayout mixed(AttributedString("Hi 😀 and 🎉, 👍🏽!", attributesIn(arial)));
+    const std::string mixedText = "Hi 😀 and 🎉, 👍🏽!";
+    const TextLayout mixed(AttributedString(mixedText, attributesIn(arial)));
     std::set<const void*> emojiFaces;
     for (const pf::GlyphRun& run : mixed.lines().at(0).runs) {
         for (std::uint32_t g : run.glyphs) EXPECT_NE(g, 0u) << run.font.fontName();
         if (run.font.hasColorGlyphs()) {
             emojiFaces.insert(run.font.faceIdentity());
+            for (std::size_t at : run.characterIndices)
+                EXPECT_GE(static_cast<unsigned char>(mixedText[at]), 0xF0) << "only emoji in the emoji face, at " << at;
         } else {
             EXPECT_EQ(run.font, arial);
         }

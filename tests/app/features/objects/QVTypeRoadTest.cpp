@@ -287,5 +287,95 @@ TEST_F(QVTypeRoadTest, ALongTypedLineIsAcceptedAsTheEditorWrappedItWithinThePhot
     EXPECT_EQ(validator->edgeValidityOfQuad(*text()->quad()), QVQuadEdgeValidityValid);
 }
 
+// An emoji typed into a text: confirmed, it shows in colour on the photo where the text's picture
+// of it lies, and after accept it is in the edited photo and in the step's stored image, the one
+// the share screen saves, in colour (the grinning face's yellow) where the original has none.
+TEST_F(QVTypeRoadTest, ATypedEmojiIsAColourPictureInTheAcceptedAndStoredPhoto) {
+    launch();
+    auto opened = QVHeadlessRun::openPhoto(*delegate, qvtest::fixturePath("photos/building.jpg"));
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kTypeSettleSeconds, *opened).ok());
+    auto session = main()->session();
+    ASSERT_TRUE(session);
+    const cv::Mat original = session->mainScreenTexture()->image();
+    pf::TouchSynthesizer touches(delegate->window());
+    auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
+        pf::Rect r = view.convertRectToView(rect, nullptr);
+        for (int i = 0; i < 50; ++i) {
+            wait(0.1);
+            const pf::Rect now = view.convertRectToView(rect, nullptr);
+            if (now == r) break;
+            r = now;
+        }
+        touches.tap({r.midX(), r.midY()});
+        wait(0.4);
+    };
+    auto table = main()->mainMenu()->containerView()->tableView();
+    tapView(*table, table->rectForHeaderInSection(kTypeTextSection));
+    tapView(*table, table->rectForRowAtIndexPath({kTypeTextSection, 0}));
+    auto root = delegate->rootViewController();
+    ASSERT_TRUE(waitFor([&] {
+        auto found = std::dynamic_pointer_cast<QVTypeViewController>(root->presentedViewController());
+        return found && !found->transitionCoordinator() && found->initialSpatialModel();
+    }));
+    auto screen = std::dynamic_pointer_cast<QVTypeViewController>(root->presentedViewController());
+    ASSERT_TRUE(screen);
+    auto text = [&] { return std::dynamic_pointer_cast<QVVGText>(screen->selectedVGObject()); };
+    ASSERT_TRUE(text());
+    const pf::Point centre = text()->quad()->center();
+    touches.touchDown(0, screen->mvView()->convertPointToView(convertPointFromContentToView(*screen->mvView(), centre),
+                                                              nullptr));
+    wait(1.0);
+    waitFor([&] { return screen->textView() && screen->textView()->isFirstResponder(); });
+    touches.touchUp(0);
+    wait(0.5);
+    auto view = screen->textView();
+    ASSERT_TRUE(view->isFirstResponder()) << "the long press opens the editor";
+    const std::string typed = "Hi \xF0\x9F\x98\x80";
+    view->insertText(typed);
+    tapView(*view->keyboardToolbar()->confirmButton(), view->keyboardToolbar()->confirmButton()->bounds());
+    ASSERT_TRUE(waitFor([&] { return text() && text()->text().string() == typed; }));
+    ASSERT_EQ(text()->frontLayer()->sublayers().size(), 1u) << "the emoji is a picture";
+    // Where the picture lies on the photo, in content pixels.
+    const auto pictureQuad = MVQuad::quadFromRect(text()->frontLayer()->sublayers()[0]->frame(), text()->quad());
+    ASSERT_TRUE(pictureQuad);
+    const cv::Size2d content = screen->mvView()->contentSize();
+    wait(0.5);
+
+    auto accept = screen->topBar()->acceptButton();
+    tapView(*accept, accept->bounds());
+    ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }))
+        << "the accepted screen goes away";
+    auto stored = session->project()->editedImage();
+    ASSERT_TRUE(stored.ok());
+    const std::pair<const char*, cv::Mat> photos[] = {{"edited", session->mainScreenTexture()->image()},
+                                                      {"stored", (*stored)->image()}};
+    for (const auto& [what, photo] : photos) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(photo.size(), original.size());
+        const double kx = photo.cols / content.width, ky = photo.rows / content.height;
+        double minX = photo.cols, minY = photo.rows, maxX = 0, maxY = 0;
+        for (const pf::Point corner : pictureQuad->corners()) {
+            minX = std::min(minX, corner.x * kx), maxX = std::max(maxX, corner.x * kx);
+            minY = std::min(minY, corner.y * ky), maxY = std::max(maxY, corner.y * ky);
+        }
+        const cv::Rect area = cv::Rect(cv::Point(static_cast<int>(minX), static_cast<int>(minY)),
+                                       cv::Point(static_cast<int>(std::ceil(maxX)), static_cast<int>(std::ceil(maxY)))) &
+                              cv::Rect(0, 0, photo.cols, photo.rows);
+        ASSERT_GT(area.area(), 100) << "the emoji is large enough to see";
+        auto yellow = [](const cv::Mat& rgba) {
+            int count = 0;
+            for (int y = 0; y < rgba.rows; ++y)
+                for (int x = 0; x < rgba.cols; ++x) {
+                    const cv::Vec4b p = rgba.at<cv::Vec4b>(y, x);
+                    count += p[0] > 180 && p[1] > 140 && p[2] < 110 && p[0] - p[2] > 100;
+                }
+            return count;
+        };
+        EXPECT_GT(yellow(photo(area)), 0.25 * area.area()) << "the face's yellow where the emoji lies";
+        EXPECT_LT(yellow(original(area)), 0.02 * area.area()) << "none in the original";
+    }
+}
+
 }  // namespace QVTypeRoadTest_
 }  // namespace

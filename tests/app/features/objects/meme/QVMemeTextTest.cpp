@@ -273,14 +273,15 @@ TEST_F(QVMemeTextRenderTest, TheOutlineIsTheGlyphMaskDilatedByHalfTheStroke) {
 }
 
 // Captions in scripts the caption face lacks draw in a face that has them, as hb-view draws the
-// same characters in that face: Greek, Hebrew and Arabic (right to left, joined) and emoji.
+// same characters in that face: Greek, Hebrew and Arabic (right to left, joined). (Emoji are
+// colour pictures, which this hb-view does not draw: see QVVGTextPictureTests.)
 // The caption's tracking is set to zero so that its spacing is the face's own; the drawing is put
 // on the reference's ink box, large enough that a pixel of rounding at the box's edges weighs
-// little; the emoji face's line art is compared to within a pixel.
+// little.
 TEST_F(QVMemeTextRenderTest, CaptionsInOtherScriptsDrawAsHbViewDrawsThem) {
     qvtest::TemporaryDirectory folder("quarvel-meme-hbview");
     const std::pair<const char*, std::string> cases[] = {
-        {"Greek", "ΓΕΙΑ ΣΟΥ"}, {"Hebrew", "שלום עולם"}, {"Arabic", "مرحبا"}, {"emoji", "🎉🚀🦄"}};
+        {"Greek", "ΓΕΙΑ ΣΟΥ"}, {"Hebrew", "שלום עולם"}, {"Arabic", "مرحبا"}};
     for (const auto& [what, characters] : cases) {
         auto meme = QVMemeText::memeWithText(characters);
         const auto& runs = meme->lines()->lines().at(0).glyphRuns();
@@ -304,11 +305,7 @@ TEST_F(QVMemeTextRenderTest, CaptionsInOtherScriptsDrawAsHbViewDrawsThem) {
         meme->renderIntoTexture(*texture, meme->quad(), 1);
         cv::Mat drawn;
         cv::extractChannel(texture->image(), drawn, 3);
-        if (std::string(what) == "emoji") {
-            EXPECT_GT(qvtest::inkWithinOnePixel(reference, drawn), 0.97) << what;
-        } else {
-            EXPECT_GT(qvtest::inkOverlap(reference, drawn), 0.9) << what;
-        }
+        EXPECT_GT(qvtest::inkOverlap(reference, drawn), 0.9) << what;
     }
 }
 
