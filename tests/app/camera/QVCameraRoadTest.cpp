@@ -101,17 +101,9 @@ protected:
     static bool waitFor(const std::function<bool()>& condition) {
         return pf::RunLoop::main()->runUntil(condition, kCameraSettleSeconds);
     }
-    static pf::Point centre(const pf::View& view) {
-        const pf::Rect r = view.convertRectToView(view.bounds(), nullptr);
-        return {r.midX(), r.midY()};
-    }
-    void tap(const pf::View& view) {
-        touches->tap(centre(view));
-        wait(0.3);
-    }
     // Opens the camera with the top bar's camera button and waits until it can shoot.
     std::shared_ptr<QVCameraViewController> openCamera() {
-        tap(*main()->topBarView()->buttons().at(QVMainTopBarButtonCamera));
+        qvtest::tapView(*touches, *main()->topBarView()->buttons().at(QVMainTopBarButtonCamera), std::nullopt, 0.3);
         EXPECT_TRUE(waitFor([&] { return camera() && camera()->isViewLoaded(); })) << "the top bar opens the camera";
         return camera();
     }
@@ -213,15 +205,15 @@ TEST_F(QVCameraRoadTest, ShootsAPhotoThatOpensInTheEditorAndStaysInTheCameraRoll
         wait(0.2);
     }
     for (std::int64_t expected : {2, 1, 0}) {
-        tap(*aux->flashButton());
+        qvtest::tapView(*touches, *aux->flashButton(), std::nullopt, 0.3);
         EXPECT_EQ(device->flashMode(), expected);
         EXPECT_EQ(aux->cameraFlashMode(), expected);
     }
-    tap(*aux->flipButton());
+    qvtest::tapView(*touches, *aux->flipButton(), std::nullopt, 0.3);
     ASSERT_TRUE(waitFor([&] { return screen->activeDevice()->position() == pf::CaptureDevicePosition::Front; }));
     wait(0.2);
     EXPECT_TRUE(aux->flashButton()->isHidden());
-    tap(*aux->flipButton());
+    qvtest::tapView(*touches, *aux->flipButton(), std::nullopt, 0.3);
     ASSERT_TRUE(waitFor([&] { return screen->activeDevice()->position() == pf::CaptureDevicePosition::Back; }));
     wait(0.2);
     EXPECT_FALSE(aux->flashButton()->isHidden());
@@ -229,7 +221,7 @@ TEST_F(QVCameraRoadTest, ShootsAPhotoThatOpensInTheEditorAndStaysInTheCameraRoll
 
     // Shoot: the thumbnail changes to the new photo.
     const auto shownBefore = screen->cameraToolbarView()->displayedAsset();
-    tap(*screen->shootButton());
+    qvtest::tapView(*touches, *screen->shootButton(), std::nullopt, 0.3);
     ASSERT_TRUE(waitFor([&] {
         auto shown = screen->cameraToolbarView()->displayedAsset();
         return shown && shown != shownBefore && photoFiles().size() > photosBefore.size();
@@ -239,7 +231,7 @@ TEST_F(QVCameraRoadTest, ShootsAPhotoThatOpensInTheEditorAndStaysInTheCameraRoll
     const std::string identifier = taken->localIdentifier();
 
     // The thumbnail hands the photo to the editor: the drawer closes and the photo is the session.
-    tap(*screen->cameraToolbarView()->lastPhotoButton());
+    qvtest::tapView(*touches, *screen->cameraToolbarView()->lastPhotoButton(), std::nullopt, 0.3);
     ASSERT_TRUE(waitFor([&] {
         auto asset = std::dynamic_pointer_cast<QVPhotosAsset>(main()->activeAsset());
         return !main()->photoDrawerBehavior()->isOpen() && asset && asset->localIdentifier() == identifier &&

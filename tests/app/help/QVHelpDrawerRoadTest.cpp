@@ -100,19 +100,11 @@ protected:
     }
     std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
     static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
-    void tapAt(const pf::View& view, const pf::Rect& rect) {
-        const pf::Rect r = view.convertRectToView(rect, nullptr);
-        touches->tap({r.midX(), r.midY()});
-        wait(0.4);
-    }
     template <class Screen>
     std::shared_ptr<Screen> openFeature(long section, long row) {
-        qvtest::tapFeatureRow(*main(), *touches, section, row, kSettleSeconds);
-        EXPECT_TRUE(pf::RunLoop::main()->runUntil(
-            [&] { return std::dynamic_pointer_cast<Screen>(main()->featureViewController()) != nullptr; },
-            kSettleSeconds));
+        auto screen = qvtest::openFeatureRow<Screen>(*delegate, *touches, section, row, kSettleSeconds);
         wait(1.0);
-        return std::dynamic_pointer_cast<Screen>(main()->featureViewController());
+        return screen;
     }
     std::shared_ptr<QVClarityViewController> openClarity() {
         return openFeature<QVClarityViewController>(kImageSection, kClarityRow);
@@ -197,7 +189,7 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     content.reset();
     helpView.reset();
     auto drawerView = behavior->helpDrawerViewController()->helpDrawerView();
-    tapAt(*drawerView->handleView(), drawerView->handleView()->bounds());
+    qvtest::tapView(*touches, *drawerView->handleView());
     wait(0.6);
     EXPECT_FALSE(behavior->isHelpVisible());
     EXPECT_FALSE(behavior->helpDrawerViewController()->helpViewController());
@@ -209,7 +201,7 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("Adjust"), true, true);
     screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("Adjust.Clarity"), true, true);
     wait(0.3);
-    tapAt(*screen->topBar()->helpButton(), screen->topBar()->helpButton()->bounds());
+    qvtest::tapView(*touches, *screen->topBar()->helpButton());
     wait(0.6);
     ASSERT_TRUE(behavior->isHelpVisible());
     EXPECT_EQ(behavior->helpDrawerViewController()->helpTopic(), std::optional<QVHelpTopic>(QVHelpTopicTool));
@@ -221,7 +213,7 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
         sections.push_back(path.section);
     EXPECT_NE(std::find(sections.begin(), sections.end(), 2), sections.end()) << "the tools section shows";
     // The help button closes it again while the drawer holds the bar.
-    tapAt(*screen->topBar()->helpButton(), screen->topBar()->helpButton()->bounds());
+    qvtest::tapView(*touches, *screen->topBar()->helpButton());
     wait(0.6);
     EXPECT_FALSE(behavior->isHelpVisible());
 
@@ -382,7 +374,7 @@ TEST_F(QVHelpDrawerRoadTest, ARefusedHelpServerAlertsOnceInTwoHours) {
         [&] { return delegate->window()->hitTest({helpRect.midX(), helpRect.midY()}, nullptr) == helpButton; },
         kSettleSeconds))
         << "the help button is uncovered";
-    if (!behavior->isHelpVisible()) tapAt(*screen->topBar()->helpButton(), screen->topBar()->helpButton()->bounds());
+    if (!behavior->isHelpVisible()) qvtest::tapView(*touches, *screen->topBar()->helpButton());
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return behavior->isHelpVisible(); }, kSettleSeconds))
         << "the help button opens the drawer";
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return alertShown() != nullptr; }, kSettleSeconds))

@@ -117,14 +117,7 @@ TEST_F(QVElongatedPhotoRoadTest, EveryFeatureOpensEditsAndAcceptsOverElongatedPh
         auto root = delegate->rootViewController();
         pf::TouchSynthesizer touches(delegate->window());
         auto drag = [&](pf::Point from, pf::Point to) {
-            touches.touchDown(0, from);
-            pause(1.0 / 30);
-            for (int step = 1; step <= 6; ++step) {
-                touches.touchMove(0, {from.x + (to.x - from.x) * step / 6, from.y + (to.y - from.y) * step / 6});
-                pause(1.0 / 30);
-            }
-            touches.touchUp(0);
-            pause(0.2);
+            qvtest::dragFinger(touches, {from, to}, {.steps = 6, .hold = 1.0 / 30, .after = 0.2});
         };
         const auto photo = writePhoto(home.path(), shape);
         auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
@@ -154,8 +147,7 @@ TEST_F(QVElongatedPhotoRoadTest, EveryFeatureOpensEditsAndAcceptsOverElongatedPh
                 pause(0.2);
             }
             auto accept = screen->topBar()->acceptButton();
-            const pf::Rect button = accept->convertRectToView(accept->bounds(), nullptr);
-            ASSERT_NO_THROW(touches.tap({button.midX(), button.midY()}));
+            ASSERT_NO_THROW(qvtest::tapView(touches, *accept, std::nullopt, 0));
             bool gone = false;
             ASSERT_NO_THROW(gone = pf::RunLoop::main()->runUntil(
                                 [&] { return !root->presentedViewController() && !main()->featureViewController(); },

@@ -42,6 +42,7 @@
 #include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TouchTestSupport.h"
 
 // The road a user walks at the first start and with the product button: the intro once, then the
 // main screen's one-time hint, then the settings menu from the product button and back.
@@ -167,8 +168,7 @@ TEST_F(QVProductMenuRoadTest, OnATabletTheMenuSplitsAndASplitScreenResizeReturns
     auto cell = std::dynamic_pointer_cast<QVMenuNavigationCell>(first.tableView()->cellForRowAtIndexPath(*path));
     ASSERT_TRUE(cell);
     pf::TouchSynthesizer touches(window);
-    const pf::Rect button = cell->buttonView()->convertRectToView(cell->buttonView()->bounds(), nullptr);
-    touches.tap({button.midX(), button.midY()});
+    qvtest::tapView(touches, *cell->buttonView(), std::nullopt, 0);
     ASSERT_TRUE(runUntil([&] { return menu->detailScreens().size() == 1; })) << "the intro fills the detail column";
     auto intro = std::dynamic_pointer_cast<QVIntroViewController>(menu->detailScreens().front());
     ASSERT_TRUE(intro);
@@ -226,8 +226,7 @@ TEST_F(QVProductMenuRoadTest, ADamagedMenuFileOpensNoMenuAndTheAppGoesOn) {
 
         pf::TouchSynthesizer touches(delegate->window());
         auto product = main->topBarView()->buttons().at(QVMainTopBarButtonProduct);
-        const pf::Rect frame = product->convertRectToView(product->bounds(), nullptr);
-        EXPECT_NO_THROW(touches.tap({frame.midX(), frame.midY()}));
+        EXPECT_NO_THROW(qvtest::tapView(touches, *product, std::nullopt, 0));
         // No menu comes up: an alert says the menu cannot be shown, and its button takes it down.
         std::shared_ptr<QVAlertViewController> alert;
         ASSERT_TRUE(pf::RunLoop::main()->runUntil(
@@ -250,8 +249,7 @@ TEST_F(QVProductMenuRoadTest, ADamagedMenuFileOpensNoMenuAndTheAppGoesOn) {
         };
         auto button = gotIt(*alert->view());
         ASSERT_TRUE(button);
-        const pf::Rect buttonFrame = button->convertRectToView(button->bounds(), nullptr);
-        EXPECT_NO_THROW(touches.tap({buttonFrame.midX(), buttonFrame.midY()}));
+        EXPECT_NO_THROW(qvtest::tapView(touches, *button, std::nullopt, 0));
         EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return root->topPresentedViewController() == main; }, 30))
             << "the main screen is back on top";
         EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
