@@ -54,50 +54,40 @@ constexpr double kCameraSettleSeconds = 30;
 // offscreen window: the camera from the top bar, a tap to focus, a pinch and the zoom slider, the
 // flash modes, the lens flip and back, a photo, the thumbnail into the editor, and the photo found
 // in the camera roll after a restart.
-class QVCameraRoadTest : public ::testing::Test {
+class QVCameraRoadTest : public qvtest::ApplicationRoadTest {
 protected:
     void SetUp() override {
         QVFeatureRegisterClasses();
         pf::CaptureBackEnd::useSyntheticCamera();
         pf::CaptureDevice::setAuthorizationStatus(pf::CaptureAuthorizationStatus::Authorized);
-        savedProfile = *pf::DeviceProfile::current();
-        previousInjector = pf::Injector::defaultInjector();
-        pf::AppFolders::setRootOverride(home.path());
+        qvtest::ApplicationRoadTest::SetUp();
         library = *pf::PhotoLibrary::libraryWithRootDirectory(home.path() / "Photo Library");
         pf::PhotoLibrary::setSharedPhotoLibrary(library);
-        pf::DeviceProfile::setCurrent(qvtest::uprightPhoneProfile());
     }
     void TearDown() override {
         quit();
         library->setAuthorizationStatus(pf::PhotoAuthorizationStatus::Authorized);
         pf::CaptureDevice::setAuthorizationStatus(pf::CaptureAuthorizationStatus::Authorized);
         pf::PhotoLibrary::setSharedPhotoLibrary(nullptr);
-        pf::AppFolders::setRootOverride(std::nullopt);
-        pf::DeviceProfile::setCurrent(savedProfile);
+        qvtest::ApplicationRoadTest::TearDown();
     }
+    // Launches on the photograph and waits for it to show.
     void launch() {
-        delegate = std::make_shared<QVAppDelegate>();
-        pf::Status launched = delegate->applicationDidFinishLaunching();
-        ASSERT_TRUE(launched.ok()) << launched.error().debugDescription();
+        qvtest::ApplicationRoadTest::launch();
+        if (HasFatalFailure()) return;
         auto opened = QVHeadlessRun::openPhoto(*delegate, qvtest::fixturePath("photos/building.jpg"));
         ASSERT_TRUE(opened.ok());
         ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kCameraSettleSeconds, *opened).ok());
         touches.emplace(std::static_pointer_cast<pf::Window>(delegate->window()));
     }
     void quit() {
-        if (!delegate) return;
         touches.reset();
-        qvtest::endApplicationRun(delegate);
-        delegate.reset();
-        pf::Injector::setDefaultInjector(previousInjector);
-        MVGLContext::setCurrentContext(nullptr);
+        qvtest::ApplicationRoadTest::quit();
     }
-    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
     std::shared_ptr<QVCameraViewController> camera() const {
         auto drawer = main()->photoDrawerBehavior()->photoDrawerViewController();
         return drawer ? drawer->cameraViewController() : nullptr;
     }
-    static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
     static bool waitFor(const std::function<bool()>& condition) {
         return pf::RunLoop::main()->runUntil(condition, kCameraSettleSeconds);
     }
@@ -114,11 +104,7 @@ protected:
         return files;
     }
 
-    qvtest::TemporaryDirectory home{"quarvel-camera-road"};
-    pf::DeviceProfile savedProfile;
-    std::shared_ptr<pf::Injector> previousInjector;
     std::shared_ptr<pf::PhotoLibrary> library;
-    std::shared_ptr<QVAppDelegate> delegate;
     std::optional<pf::TouchSynthesizer> touches;
 };
 

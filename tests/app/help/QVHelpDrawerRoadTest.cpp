@@ -76,33 +76,24 @@ public:
 // the middle and pauses for the slideshow, the handle closes it, the help button opens it on the
 // tool's section, a drag from the top bar pulls it, a photo-drawer drag on the Mixer disables
 // it while it runs, and a second entrance leaves it closed.
-class QVHelpDrawerRoadTest : public ::testing::Test {
+class QVHelpDrawerRoadTest : public qvtest::ApplicationRoadTest {
 protected:
     void SetUp() override {
         QVFeatureRegisterClasses();
         QVToneFeaturesRegisterClasses();
         QVComposeFeaturesRegisterClasses();
-        savedProfile = *pf::DeviceProfile::current();
-        previousInjector = pf::Injector::defaultInjector();
-        pf::AppFolders::setRootOverride(home.path());
-        pf::DeviceProfile::setCurrent(qvtest::uprightPhoneProfile());
+        qvtest::ApplicationRoadTest::SetUp();
         // As for a person at the window: help opens by itself at a feature's first entrance.
         QVHelpDrawerBehavior::setOpensOnFirstEntrance(true);
     }
     void TearDown() override {
         QVHelpDrawerBehavior::setOpensOnFirstEntrance(false);
         QVEventBus::removeObserver(events.get(), nullptr);
-        if (delegate) qvtest::endApplicationRun(delegate);
-        pf::Injector::setDefaultInjector(previousInjector);
-        MVGLContext::setCurrentContext(nullptr);
-        pf::AppFolders::setRootOverride(std::nullopt);
-        pf::DeviceProfile::setCurrent(savedProfile);
+        qvtest::ApplicationRoadTest::TearDown();
     }
-    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
-    static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
     template <class Screen>
     std::shared_ptr<Screen> openFeature(long section, long row) {
-        auto screen = qvtest::openFeatureRow<Screen>(*delegate, *touches, section, row, kSettleSeconds);
+        auto screen = openFeatureRow<Screen>(*touches, section, row, kSettleSeconds);
         wait(1.0);
         return screen;
     }
@@ -116,17 +107,12 @@ protected:
         return nullptr;
     }
 
-    qvtest::TemporaryDirectory home{"quarvel-help-road"};
-    pf::DeviceProfile savedProfile;
-    std::shared_ptr<pf::Injector> previousInjector;
-    std::shared_ptr<QVAppDelegate> delegate;
     std::unique_ptr<pf::TouchSynthesizer> touches;
     std::shared_ptr<HelpEvents> events = std::make_shared<HelpEvents>();
 };
 
 TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
-    delegate = std::make_shared<QVAppDelegate>();
-    ASSERT_TRUE(delegate->applicationDidFinishLaunching().ok());
+    launch();
     auto opened = QVHeadlessRun::openPhoto(*delegate, qvtest::fixturePath("photos/building.jpg"));
     ASSERT_TRUE(opened.ok());
     ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
@@ -345,8 +331,7 @@ TEST_F(QVHelpDrawerRoadTest, ARefusedHelpServerAlertsOnceInTwoHours) {
     struct Unset {
         ~Unset() { ::unsetenv(QVHelpRemoteResourcesProvider::ServerURLEnvironmentVariable); }
     } unset;
-    delegate = std::make_shared<QVAppDelegate>();
-    ASSERT_TRUE(delegate->applicationDidFinishLaunching().ok());
+    launch();
     auto opened = QVHeadlessRun::openPhoto(*delegate, qvtest::fixturePath("photos/building.jpg"));
     ASSERT_TRUE(opened.ok());
     ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
