@@ -57,31 +57,13 @@ std::filesystem::path writePhoto(const std::filesystem::path& folder, Shape shap
     return path;
 }
 
-class QVElongatedPhotoRoadTest : public ::testing::Test {
+class QVElongatedPhotoRoadTest : public qvtest::ApplicationRoadTest {
 protected:
     void SetUp() override {
         QVFeatureRegisterClasses();
         QVToneFeaturesRegisterClasses();
-        savedProfile = *pf::DeviceProfile::current();
-        previousInjector = pf::Injector::defaultInjector();
-        pf::AppFolders::setRootOverride(home.path());
-        pf::DeviceProfile::setCurrent(qvtest::uprightPhoneProfile());
+        qvtest::ApplicationRoadTest::SetUp();
     }
-    void TearDown() override {
-        if (delegate) {
-            qvtest::endApplicationRun(delegate);
-            pf::Injector::setDefaultInjector(previousInjector);
-            MVGLContext::setCurrentContext(nullptr);
-        }
-        pf::AppFolders::setRootOverride(std::nullopt);
-        pf::DeviceProfile::setCurrent(savedProfile);
-    }
-    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
-
-    qvtest::TemporaryDirectory home{"quarvel-elongated"};
-    pf::DeviceProfile savedProfile;
-    std::shared_ptr<pf::Injector> previousInjector;
-    std::shared_ptr<QVAppDelegate> delegate;
 };
 
 // The urban screen over a photo wider or taller than 1024:1, run as a user runs the program: it
@@ -105,15 +87,10 @@ TEST_F(QVElongatedPhotoRoadTest, TheProgramShowsUrbanOverElongatedPhotos) {
 // with the main screen still showing a session. Nothing stops the program. One launch per photo,
 // each opening it as the first photo of the run.
 TEST_F(QVElongatedPhotoRoadTest, EveryFeatureOpensEditsAndAcceptsOverElongatedPhotos) {
-    auto pause = [](double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); };
-
     for (const Shape shape : kShapes) {
-        if (delegate) {
-            qvtest::endApplicationRun(delegate);
-            pf::Injector::setDefaultInjector(previousInjector);
-        }
-        delegate = std::make_shared<QVAppDelegate>();
-        ASSERT_TRUE(delegate->applicationDidFinishLaunching().ok());
+        quit();
+        launch();
+        ASSERT_FALSE(HasFatalFailure());
         auto root = delegate->rootViewController();
         pf::TouchSynthesizer touches(delegate->window());
         auto drag = [&](pf::Point from, pf::Point to) {
@@ -139,12 +116,12 @@ TEST_F(QVElongatedPhotoRoadTest, EveryFeatureOpensEditsAndAcceptsOverElongatedPh
                 drag({canvas.midX() - 80, canvas.midY()}, {canvas.midX() + 80, canvas.midY()});
                 drag({canvas.midX(), canvas.midY() - 80}, {canvas.midX(), canvas.midY() + 80});
                 touches.tap({canvas.midX(), canvas.midY()});
-                pause(0.4);
+                wait(0.4);
             });
             // A screen that put something over itself (a photo picker) is left as a user leaves it.
             if (screen->presentedViewController()) {
                 screen->dismissViewController(false);
-                pause(0.2);
+                wait(0.2);
             }
             auto accept = screen->topBar()->acceptButton();
             ASSERT_NO_THROW(qvtest::tapView(touches, *accept, std::nullopt, 0));
