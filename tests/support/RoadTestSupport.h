@@ -21,6 +21,7 @@
 #include "platform/ui/render/RenderServer.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TouchTestSupport.h"
 
 namespace qvtest {
 
@@ -30,27 +31,46 @@ namespace qvtest {
 inline void tapFeatureRow(QVMainViewController& main, pf::TouchSynthesizer& touches, long section, long row,
                           double timeout = 30) {
     auto table = main.mainMenu()->containerView()->tableView();
-    auto& server = pf::RenderServer::shared();
     auto tableStill = [&] { return table->sectionBeingToggled() == QVMainMenuTableView::kNotFound; };
-    auto still = [&] { return tableStill() && !server.hasAnimations() && !server.isFrameScheduled(); };
+    auto still = [&] { return tableStill() && screenStill(); };
     // Something unrelated may go on moving (a clip that plays): after a while only the pane counts.
     auto settle = [&] {
         (void)pf::RunLoop::main()->runUntil(still, std::min(timeout, 5.0));
         return pf::RunLoop::main()->runUntil(tableStill, timeout);
     };
-    auto tap = [&](const pf::Rect& rect) {
-        const pf::Rect r = table->convertRectToView(rect, nullptr);
-        touches.tap({r.midX(), r.midY()});
-    };
     ASSERT_TRUE(settle()) << "the features pane stays in motion";
     if (table->openedSection() != section) {
-        tap(table->rectForHeaderInSection(section));
+        touches.tap(windowCentreOf(*table, table->rectForHeaderInSection(section)));
         ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return table->openedSection() == section; }, timeout))
             << "section " << section << " does not open";
         ASSERT_TRUE(settle()) << "section " << section << " does not come to rest";
         table->layoutIfNeeded();
     }
-    tap(table->rectForRowAtIndexPath({section, row}));
+    touches.tap(windowCentreOf(*table, table->rectForRowAtIndexPath({section, row})));
+}
+
+// The feature screen of the given class once it is up: presented over the main screen, its
+// presentation over; none before.
+template <class Screen>
+std::shared_ptr<Screen> featureScreenUp(QVAppDelegate& delegate) {
+    auto screen = std::dynamic_pointer_cast<Screen>(QVHeadlessRun::mainScreen(delegate)->featureViewController());
+    if (!screen || delegate.rootViewController()->presentedViewController() != screen || screen->isBeingPresented() ||
+        screen->transitionCoordinator())
+        return nullptr;
+    return screen;
+}
+
+// Opens a feature from its row in the features pane and runs the main run loop until its screen
+// (of the given class) is up and nothing on screen moves any more; none when it does not come.
+template <class Screen>
+std::shared_ptr<Screen> openFeatureRow(QVAppDelegate& delegate, pf::TouchSynthesizer& touches, long section, long row,
+                                       double timeout = 30) {
+    tapFeatureRow(*QVHeadlessRun::mainScreen(delegate), touches, section, row, timeout);
+    if (::testing::Test::HasFatalFailure()) return nullptr;
+    const bool settled =
+        pf::RunLoop::main()->runUntil([&] { return featureScreenUp<Screen>(delegate) && screenStill(); }, timeout);
+    EXPECT_TRUE(settled) << "row " << row << " of section " << section << " does not bring its screen up and still";
+    return settled ? featureScreenUp<Screen>(delegate) : nullptr;
 }
 
 // A phone held upright: the device the roads through the application run on.
@@ -95,28 +115,14 @@ protected:
     }
     std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
     // Lets the main run loop run for the given time on the real clock.
-    static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
+    static void wait(double seconds) { runFor(seconds); }
 
     void tapFeatureRow(pf::TouchSynthesizer& touches, long section, long row, double timeout = 30) {
         qvtest::tapFeatureRow(*main(), touches, section, row, timeout);
     }
-
-    // Opens a feature from its row in the features pane and runs the main run loop until its screen
-    // (of the given class) is up and nothing on screen moves any more; none when it does not come.
     template <class Screen>
     std::shared_ptr<Screen> openFeatureRow(pf::TouchSynthesizer& touches, long section, long row, double timeout = 30) {
-        tapFeatureRow(touches, section, row, timeout);
-        auto root = delegate->rootViewController();
-        auto& server = pf::RenderServer::shared();
-        const bool settled = pf::RunLoop::main()->runUntil(
-            [&] {
-                auto screen = std::dynamic_pointer_cast<Screen>(main()->featureViewController());
-                if (!screen || root->presentedViewController() != screen || screen->isBeingPresented()) return false;
-                return !server.hasAnimations() && !server.isFrameScheduled();
-            },
-            timeout);
-        EXPECT_TRUE(settled) << "row " << row << " of section " << section << " does not bring its screen up and still";
-        return settled ? std::dynamic_pointer_cast<Screen>(main()->featureViewController()) : nullptr;
+        return qvtest::openFeatureRow<Screen>(*delegate, touches, section, row, timeout);
     }
 
     TemporaryDirectory home{"quarvel-road"};

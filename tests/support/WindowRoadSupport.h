@@ -152,16 +152,12 @@ protected:
     static bool waitFor(const std::function<bool()>& condition, double timeout = kSettle) {
         return pf::RunLoop::main()->runUntil(condition, timeout);
     }
-    static bool still() {
-        auto& server = pf::RenderServer::shared();
-        return !server.hasAnimations() && !server.isFrameScheduled();
-    }
+    static bool still() { return screenStill(); }
     // Runs until nothing on screen moves and the last change has reached the window.
-    static bool settle(double timeout = kSettle) { return waitFor(still, timeout); }
+    static bool settle(double timeout = kSettle) { return waitForStillScreen(timeout); }
 
     static pf::Point centreOf(const pf::View& view, std::optional<pf::Rect> rect = std::nullopt) {
-        const pf::Rect r = view.convertRectToView(rect.value_or(view.bounds()), nullptr);
-        return {r.midX(), r.midY()};
+        return windowCentreOf(view, rect);
     }
     static void click(const pf::View& view, std::optional<pf::Rect> rect = std::nullopt) {
         hands().click(centreOf(view, rect));
@@ -195,12 +191,10 @@ protected:
             table->layoutIfNeeded();
         }
         clickShownPart(*table, table->rectForRowAtIndexPath({section, row}));
-        auto root = delegate()->rootViewController();
         std::shared_ptr<Screen> screen;
         const bool up = waitFor([&] {
-            screen = std::dynamic_pointer_cast<Screen>(main()->featureViewController());
-            return screen && root->presentedViewController() == screen && !screen->isBeingPresented() &&
-                   !screen->transitionCoordinator() && still();
+            screen = featureScreenUp<Screen>(*delegate());
+            return screen && still();
         });
         EXPECT_TRUE(up) << "row " << row << " of section " << section << " does not bring its screen up";
         return up ? screen : nullptr;

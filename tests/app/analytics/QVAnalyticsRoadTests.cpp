@@ -183,8 +183,7 @@ protected:
         touches.touchUp(0);
         wait(0.3);
         auto accept = screen->topBar()->acceptButton();
-        const pf::Rect r = accept->convertRectToView(accept->bounds(), nullptr);
-        touches.tap({r.midX(), r.midY()});
+        qvtest::tapView(touches, *accept, std::nullopt, 0);
         ASSERT_TRUE(pf::RunLoop::main()->runUntil(
             [&] { return !main()->featureViewController() && !screen->presentingViewController(); }, kSettleSeconds))
             << "Clarity is accepted";
@@ -248,8 +247,7 @@ TEST_F(QVAnalyticsRoadTest, ClarityEditsTheRatingDialogAndRestartsReachTheFile) 
         if (action->title() == "Rate Now") rate = action;
     ASSERT_TRUE(rate);
     auto button = alert->buttonForAction(*rate);
-    const pf::Rect r = button->convertRectToView(button->bounds(), nullptr);
-    touches.tap({r.midX(), r.midY()});
+    qvtest::tapView(touches, *button, std::nullopt, 0);
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return prompt->presentedPage() != nullptr; }, kSettleSeconds))
         << "Rate opens the store page";
     from = lines.size();

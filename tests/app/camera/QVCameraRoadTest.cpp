@@ -54,64 +54,46 @@ constexpr double kCameraSettleSeconds = 30;
 // offscreen window: the camera from the top bar, a tap to focus, a pinch and the zoom slider, the
 // flash modes, the lens flip and back, a photo, the thumbnail into the editor, and the photo found
 // in the camera roll after a restart.
-class QVCameraRoadTest : public ::testing::Test {
+class QVCameraRoadTest : public qvtest::ApplicationRoadTest {
 protected:
     void SetUp() override {
         QVFeatureRegisterClasses();
         pf::CaptureBackEnd::useSyntheticCamera();
         pf::CaptureDevice::setAuthorizationStatus(pf::CaptureAuthorizationStatus::Authorized);
-        savedProfile = *pf::DeviceProfile::current();
-        previousInjector = pf::Injector::defaultInjector();
-        pf::AppFolders::setRootOverride(home.path());
+        qvtest::ApplicationRoadTest::SetUp();
         library = *pf::PhotoLibrary::libraryWithRootDirectory(home.path() / "Photo Library");
         pf::PhotoLibrary::setSharedPhotoLibrary(library);
-        pf::DeviceProfile::setCurrent(qvtest::uprightPhoneProfile());
     }
     void TearDown() override {
         quit();
         library->setAuthorizationStatus(pf::PhotoAuthorizationStatus::Authorized);
         pf::CaptureDevice::setAuthorizationStatus(pf::CaptureAuthorizationStatus::Authorized);
         pf::PhotoLibrary::setSharedPhotoLibrary(nullptr);
-        pf::AppFolders::setRootOverride(std::nullopt);
-        pf::DeviceProfile::setCurrent(savedProfile);
+        qvtest::ApplicationRoadTest::TearDown();
     }
+    // Launches on the photograph and waits for it to show.
     void launch() {
-        delegate = std::make_shared<QVAppDelegate>();
-        pf::Status launched = delegate->applicationDidFinishLaunching();
-        ASSERT_TRUE(launched.ok()) << launched.error().debugDescription();
+        qvtest::ApplicationRoadTest::launch();
+        if (HasFatalFailure()) return;
         auto opened = QVHeadlessRun::openPhoto(*delegate, qvtest::fixturePath("photos/building.jpg"));
         ASSERT_TRUE(opened.ok());
         ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kCameraSettleSeconds, *opened).ok());
         touches.emplace(std::static_pointer_cast<pf::Window>(delegate->window()));
     }
     void quit() {
-        if (!delegate) return;
         touches.reset();
-        qvtest::endApplicationRun(delegate);
-        delegate.reset();
-        pf::Injector::setDefaultInjector(previousInjector);
-        MVGLContext::setCurrentContext(nullptr);
+        qvtest::ApplicationRoadTest::quit();
     }
-    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
     std::shared_ptr<QVCameraViewController> camera() const {
         auto drawer = main()->photoDrawerBehavior()->photoDrawerViewController();
         return drawer ? drawer->cameraViewController() : nullptr;
     }
-    static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
     static bool waitFor(const std::function<bool()>& condition) {
         return pf::RunLoop::main()->runUntil(condition, kCameraSettleSeconds);
     }
-    static pf::Point centre(const pf::View& view) {
-        const pf::Rect r = view.convertRectToView(view.bounds(), nullptr);
-        return {r.midX(), r.midY()};
-    }
-    void tap(const pf::View& view) {
-        touches->tap(centre(view));
-        wait(0.3);
-    }
     // Opens the camera with the top bar's camera button and waits until it can shoot.
     std::shared_ptr<QVCameraViewController> openCamera() {
-        tap(*main()->topBarView()->buttons().at(QVMainTopBarButtonCamera));
+        qvtest::tapView(*touches, *main()->topBarView()->buttons().at(QVMainTopBarButtonCamera), std::nullopt, 0.3);
         EXPECT_TRUE(waitFor([&] { return camera() && camera()->isViewLoaded(); })) << "the top bar opens the camera";
         return camera();
     }
@@ -122,11 +104,7 @@ protected:
         return files;
     }
 
-    qvtest::TemporaryDirectory home{"quarvel-camera-road"};
-    pf::DeviceProfile savedProfile;
-    std::shared_ptr<pf::Injector> previousInjector;
     std::shared_ptr<pf::PhotoLibrary> library;
-    std::shared_ptr<QVAppDelegate> delegate;
     std::optional<pf::TouchSynthesizer> touches;
 };
 
@@ -213,15 +191,15 @@ TEST_F(QVCameraRoadTest, ShootsAPhotoThatOpensInTheEditorAndStaysInTheCameraRoll
         wait(0.2);
     }
     for (std::int64_t expected : {2, 1, 0}) {
-        tap(*aux->flashButton());
+        qvtest::tapView(*touches, *aux->flashButton(), std::nullopt, 0.3);
         EXPECT_EQ(device->flashMode(), expected);
         EXPECT_EQ(aux->cameraFlashMode(), expected);
     }
-    tap(*aux->flipButton());
+    qvtest::tapView(*touches, *aux->flipButton(), std::nullopt, 0.3);
     ASSERT_TRUE(waitFor([&] { return screen->activeDevice()->position() == pf::CaptureDevicePosition::Front; }));
     wait(0.2);
     EXPECT_TRUE(aux->flashButton()->isHidden());
-    tap(*aux->flipButton());
+    qvtest::tapView(*touches, *aux->flipButton(), std::nullopt, 0.3);
     ASSERT_TRUE(waitFor([&] { return screen->activeDevice()->position() == pf::CaptureDevicePosition::Back; }));
     wait(0.2);
     EXPECT_FALSE(aux->flashButton()->isHidden());
@@ -229,7 +207,7 @@ TEST_F(QVCameraRoadTest, ShootsAPhotoThatOpensInTheEditorAndStaysInTheCameraRoll
 
     // Shoot: the thumbnail changes to the new photo.
     const auto shownBefore = screen->cameraToolbarView()->displayedAsset();
-    tap(*screen->shootButton());
+    qvtest::tapView(*touches, *screen->shootButton(), std::nullopt, 0.3);
     ASSERT_TRUE(waitFor([&] {
         auto shown = screen->cameraToolbarView()->displayedAsset();
         return shown && shown != shownBefore && photoFiles().size() > photosBefore.size();
@@ -239,7 +217,7 @@ TEST_F(QVCameraRoadTest, ShootsAPhotoThatOpensInTheEditorAndStaysInTheCameraRoll
     const std::string identifier = taken->localIdentifier();
 
     // The thumbnail hands the photo to the editor: the drawer closes and the photo is the session.
-    tap(*screen->cameraToolbarView()->lastPhotoButton());
+    qvtest::tapView(*touches, *screen->cameraToolbarView()->lastPhotoButton(), std::nullopt, 0.3);
     ASSERT_TRUE(waitFor([&] {
         auto asset = std::dynamic_pointer_cast<QVPhotosAsset>(main()->activeAsset());
         return !main()->photoDrawerBehavior()->isOpen() && asset && asset->localIdentifier() == identifier &&

@@ -59,12 +59,15 @@
 #include "platform/ui/widgets/VisualEffectView.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 namespace QVShareScreenRoadTests_ {
 
 constexpr double kSettleSeconds = 30;
+// How long a tap is given before the road looks at what it did.
+constexpr double kTapPause = 0.1;
 
 class ShareEventLog : public pf::Object {
     PF_CLASS(ShareEventLog, pf::Object)
@@ -78,27 +81,20 @@ public:
     static void describe(pf::ClassDescription<ShareEventLog>& d) { d.handler("onEvent:", &ShareEventLog::onEvent); }
 };
 
-class QVShareScreenRoadTest : public ::testing::Test {
+class QVShareScreenRoadTest : public qvtest::ApplicationRoadTest {
 protected:
     void SetUp() override {
         QVFeatureRegisterClasses();
         QVToneFeaturesRegisterClasses();
-        savedProfile = *pf::DeviceProfile::current();
-        previousInjector = pf::Injector::defaultInjector();
-        pf::AppFolders::setRootOverride(home.path());
+        qvtest::ApplicationRoadTest::SetUp();
         library = *pf::PhotoLibrary::libraryWithRootDirectory(home.path() / "Photo Library");
         pf::PhotoLibrary::setSharedPhotoLibrary(library);
         setProfile(false);
     }
     void TearDown() override {
-        if (delegate) {
-            qvtest::endApplicationRun(delegate);
-            pf::Injector::setDefaultInjector(previousInjector);
-            MVGLContext::setCurrentContext(nullptr);
-        }
+        quit();
         pf::PhotoLibrary::setSharedPhotoLibrary(nullptr);
-        pf::AppFolders::setRootOverride(std::nullopt);
-        pf::DeviceProfile::setCurrent(savedProfile);
+        qvtest::ApplicationRoadTest::TearDown();
     }
     static void setProfile(bool verticalCompact) {
         pf::DeviceProfile p;
@@ -112,9 +108,8 @@ protected:
     }
     // Launches on the photo at the path and waits for it to show.
     void launchWithPhoto(const std::filesystem::path& photo) {
-        delegate = std::make_shared<QVAppDelegate>();
-        pf::Status launched = delegate->applicationDidFinishLaunching();
-        ASSERT_TRUE(launched.ok()) << launched.error().debugDescription();
+        launch();
+        if (HasFatalFailure()) return;
         auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
         ASSERT_TRUE(opened.ok());
         ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
@@ -122,29 +117,20 @@ protected:
         log = std::make_shared<ShareEventLog>();
         QVEventBus::instance()->observeClass(&QVShareEvent::staticClass(), log, "onEvent:", &ShareEventLog::onEvent);
     }
-    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
     void tapAt(pf::Point point) {
         touches->tap(point);
         (void)pf::RunLoop::main()->runUntil([] { return false; }, 0.1);
     }
-    void tapView(const pf::View& view) {
-        const pf::Rect r = view.convertRectToView(view.bounds(), nullptr);
-        tapAt({r.midX(), r.midY()});
-    }
     static bool waitFor(const std::function<bool()>& condition) {
         return pf::RunLoop::main()->runUntil(condition, kSettleSeconds);
     }
-    static bool settled() {
-        auto& server = pf::RenderServer::shared();
-        return !server.hasAnimations() && !server.isFrameScheduled();
-    }
     // A tap on the top bar's share button; the open screen once its strip has come in.
     std::shared_ptr<QVExportViewController> pressShare() {
-        tapView(*main()->topBarView()->buttons().at(QVMainTopBarButtonShare));
+        qvtest::tapView(*touches, *main()->topBarView()->buttons().at(QVMainTopBarButtonShare), std::nullopt, kTapPause);
         std::shared_ptr<QVExportViewController> screen;
         EXPECT_TRUE(waitFor([&] {
             screen = main()->exportViewController();
-            return screen && screen->sharingVisible() && settled();
+            return screen && screen->sharingVisible() && qvtest::screenStill();
         })) << "the share button opens the share screen";
         return screen;
     }
@@ -173,11 +159,7 @@ protected:
         return (*shot)->mat().clone();
     }
 
-    qvtest::TemporaryDirectory home{"quarvel-share"};
-    pf::DeviceProfile savedProfile;
-    std::shared_ptr<pf::Injector> previousInjector;
     std::shared_ptr<pf::PhotoLibrary> library;
-    std::shared_ptr<QVAppDelegate> delegate;
     std::unique_ptr<pf::TouchSynthesizer> touches;
     std::shared_ptr<ShareEventLog> log;
 };
@@ -230,7 +212,7 @@ TEST_F(QVShareScreenRoadTest, ShareOpensTheStripBelowTheTopBarAndATapOnThePhotoC
         // A tap on the dimmed photo, away from the strip and the button.
         const pf::Rect overlay = inWindow(*screen->imageOverlayView()).intersection(window);
         tapAt({overlay.midX(), overlay.midY()});
-        ASSERT_TRUE(waitFor([&] { return !main()->exportViewController() && settled(); })) << "the tap closes it";
+        ASSERT_TRUE(waitFor([&] { return !main()->exportViewController() && qvtest::screenStill(); })) << "the tap closes it";
         EXPECT_FALSE(screen->view()->superview()) << "the screen is taken out";
         EXPECT_FALSE(screen->parentViewController());
         EXPECT_DOUBLE_EQ(screen->imageOverlayView()->alpha(), 0);
@@ -244,11 +226,9 @@ TEST_F(QVShareScreenRoadTest, ShareOpensTheStripBelowTheTopBarAndATapOnThePhotoC
 
         // The share button toggles: a second press closes an open screen.
         ASSERT_TRUE(pressShare());
-        tapView(*main()->topBarView()->buttons().at(QVMainTopBarButtonShare));
-        EXPECT_TRUE(waitFor([&] { return !main()->exportViewController() && settled(); }));
-        qvtest::endApplicationRun(delegate);
-        pf::Injector::setDefaultInjector(previousInjector);
-        MVGLContext::setCurrentContext(nullptr);
+        qvtest::tapView(*touches, *main()->topBarView()->buttons().at(QVMainTopBarButtonShare), std::nullopt, kTapPause);
+        EXPECT_TRUE(waitFor([&] { return !main()->exportViewController() && qvtest::screenStill(); }));
+        quit();
     }
 }
 
@@ -262,12 +242,12 @@ TEST_F(QVShareScreenRoadTest, CameraRollSavesThePhotoBehindTheBannerAndCloses) {
     ASSERT_TRUE(screen);
     auto cell = cellOf(*screen, "Camera roll");
     ASSERT_TRUE(cell);
-    tapView(*cell);
+    qvtest::tapView(*touches, *cell, std::nullopt, kTapPause);
     std::vector<std::string> texts;
     ASSERT_TRUE(waitFor([&] {
         const std::string& text = screen->saveLabel()->text();
         if (!screen->saveLabel()->isHidden() && (texts.empty() || texts.back() != text)) texts.push_back(text);
-        return !main()->exportViewController() && settled();
+        return !main()->exportViewController() && qvtest::screenStill();
     })) << "the save closes the screen";
     EXPECT_EQ(texts, (std::vector<std::string>{"Saving…", "Saved"}));
     EXPECT_FALSE(delegate->rootViewController()->presentedViewController()) << "no alert";
@@ -295,12 +275,12 @@ TEST_F(QVShareScreenRoadTest, AFailedSaveShowsTheErrorInsteadOfSaved) {
     std::filesystem::remove(photo);
     auto cell = cellOf(*screen, "Camera roll");
     ASSERT_TRUE(cell);
-    tapView(*cell);
+    qvtest::tapView(*touches, *cell, std::nullopt, kTapPause);
     std::vector<std::string> texts;
     ASSERT_TRUE(waitFor([&] {
         const std::string& text = screen->saveLabel()->text();
         if (!screen->saveLabel()->isHidden() && (texts.empty() || texts.back() != text)) texts.push_back(text);
-        return !main()->exportViewController() && settled();
+        return !main()->exportViewController() && qvtest::screenStill();
     })) << "the failed save closes the screen too";
     EXPECT_EQ(std::find(texts.begin(), texts.end(), "Saved"), texts.end()) << "a failure is not reported as saved";
     auto alert = std::dynamic_pointer_cast<QVAlertViewController>(delegate->rootViewController()->presentedViewController());
@@ -319,8 +299,8 @@ TEST_F(QVShareScreenRoadTest, SavingSeveralPhotosShowsProgressAndGivesTheCellsBa
         launchWithPhoto(qvtest::fixturePath("photos/building.jpg"));
         auto screen = pressShare();
         ASSERT_TRUE(screen);
-        tapView(*screen->multipleImageSharingButton());
-        ASSERT_TRUE(waitFor([&] { return settled(); }));
+        qvtest::tapView(*touches, *screen->multipleImageSharingButton(), std::nullopt, kTapPause);
+        ASSERT_TRUE(waitFor([&] { return qvtest::screenStill(); }));
         EXPECT_TRUE(screen->sharingMultipleImages());
         EXPECT_DOUBLE_EQ(screen->shareTopBarView()->alpha(), 1);
         EXPECT_FALSE(screen->photosViewController()->view()->isHidden());
@@ -340,7 +320,7 @@ TEST_F(QVShareScreenRoadTest, SavingSeveralPhotosShowsProgressAndGivesTheCellsBa
 
         auto cell = cellOf(*screen, "Camera roll");
         ASSERT_TRUE(cell);
-        tapView(*cell);
+        qvtest::tapView(*touches, *cell, std::nullopt, kTapPause);
         std::vector<double> progress;
         bool cellsDisabledWhileSaving = true;
         ASSERT_TRUE(waitFor([&] {
@@ -354,7 +334,7 @@ TEST_F(QVShareScreenRoadTest, SavingSeveralPhotosShowsProgressAndGivesTheCellsBa
                 if (screen->selectorViewShouldSelectItemAtIndexPath(*screen->sharersSelectorView(), {0, 0}).value_or(true))
                     cellsDisabledWhileSaving = false;
             }
-            return progress.size() > 1 && !screen->savingMultipleImages() && settled();
+            return progress.size() > 1 && !screen->savingMultipleImages() && qvtest::screenStill();
         })) << "the save ends its saving state";
         EXPECT_TRUE(cellsDisabledWhileSaving);
         EXPECT_TRUE(main()->exportViewController()) << "the screen stays open";
@@ -375,9 +355,7 @@ TEST_F(QVShareScreenRoadTest, SavingSeveralPhotosShowsProgressAndGivesTheCellsBa
             EXPECT_EQ(log->events, (std::vector<std::string>{"started Camera roll 3"}));
         }
         screenshot(failing ? "QVShareScreen-multiple-failed" : "QVShareScreen-multiple-saved");
-        qvtest::endApplicationRun(delegate);
-        pf::Injector::setDefaultInjector(previousInjector);
-        MVGLContext::setCurrentContext(nullptr);
+        quit();
         for (const auto& file : cameraRoll()) std::filesystem::remove(file);
     }
 }
@@ -402,8 +380,8 @@ TEST_F(QVShareScreenRoadTest, MailWithTwoPhotosIsSentFromTheComposerTheScreenPre
         log->events.clear();
         auto screen = pressShare();
         ASSERT_TRUE(screen);
-        tapView(*screen->multipleImageSharingButton());
-        ASSERT_TRUE(waitFor([&] { return settled(); }));
+        qvtest::tapView(*touches, *screen->multipleImageSharingButton(), std::nullopt, kTapPause);
+        ASSERT_TRUE(waitFor([&] { return qvtest::screenStill(); }));
         for (const char* name : {"photos/fruits.jpg", "photos/leuvenA.jpg"})
             screen->photosViewControllerDidSelectAsset(
                 *screen->photosViewController(),
@@ -411,22 +389,22 @@ TEST_F(QVShareScreenRoadTest, MailWithTwoPhotosIsSentFromTheComposerTheScreenPre
         ASSERT_EQ(screen->assetsToShare().size(), 2u);
         auto cell = cellOf(*screen, "Mail");
         ASSERT_TRUE(cell) << "mail is offered while its outbox can be written";
-        tapView(*cell);
+        qvtest::tapView(*touches, *cell, std::nullopt, kTapPause);
         std::shared_ptr<pf::MailComposeViewController> composer;
         ASSERT_TRUE(waitFor([&] {
             composer = std::dynamic_pointer_cast<pf::MailComposeViewController>(root->presentedViewController());
-            return composer && !composer->transitionCoordinator() && settled();
+            return composer && !composer->transitionCoordinator() && qvtest::screenStill();
         })) << "the share screen presents the composer";
         EXPECT_EQ(composer->attachmentCount(), 2u);
-        tapView(send ? *composer->sendButton() : *composer->cancelButton());
-        ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && settled(); })) << "the composer goes";
+        qvtest::tapView(*touches, send ? *composer->sendButton() : *composer->cancelButton(), std::nullopt, kTapPause);
+        ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && qvtest::screenStill(); })) << "the composer goes";
         EXPECT_TRUE(main()->exportViewController()) << "the share screen stays";
         EXPECT_EQ(mailFiles(), 1u);
         const std::vector<std::string> expected =
             send ? std::vector<std::string>{"started Mail 2", "ended Mail 2"} : std::vector<std::string>{"started Mail 2"};
         EXPECT_EQ(log->events, expected);
-        tapView(*screen->shareTopBarView()->rejectButton());
-        ASSERT_TRUE(waitFor([&] { return !main()->exportViewController() && settled(); })) << "reject closes";
+        qvtest::tapView(*touches, *screen->shareTopBarView()->rejectButton(), std::nullopt, kTapPause);
+        ASSERT_TRUE(waitFor([&] { return !main()->exportViewController() && qvtest::screenStill(); })) << "reject closes";
     }
 }
 
@@ -448,11 +426,11 @@ TEST_F(QVShareScreenRoadTest, HandOffsToPicturesKeepEveryFileAndAFailureSaysWhy)
     auto handOff = [&](QVExportViewController& screen) {
         auto cell = cellOf(screen, "Other apps");
         ASSERT_TRUE(cell) << "the strip offers other apps";
-        tapView(*cell);
+        qvtest::tapView(*touches, *cell, std::nullopt, kTapPause);
         std::shared_ptr<pf::AlertController> menu;
         ASSERT_TRUE(waitFor([&] {
             menu = std::dynamic_pointer_cast<pf::AlertController>(topPresented(root));
-            return menu && !menu->isBeingPresented() && settled();
+            return menu && !menu->isBeingPresented() && qvtest::screenStill();
         })) << "the open-in menu comes up";
         std::shared_ptr<pf::AlertAction> picturesAction;
         for (const auto& action : menu->actions())
@@ -460,14 +438,14 @@ TEST_F(QVShareScreenRoadTest, HandOffsToPicturesKeepEveryFileAndAFailureSaysWhy)
         ASSERT_TRUE(picturesAction);
         auto button = menu->buttonForAction(*picturesAction);
         ASSERT_TRUE(button);
-        tapView(*button);
+        qvtest::tapView(*touches, *button, std::nullopt, kTapPause);
     };
     auto screen = pressShare();
     ASSERT_TRUE(screen);
     for (const char* name : {"Quarvel.jpg", "Quarvel 2.jpg"}) {
         SCOPED_TRACE(name);
         handOff(*screen);
-        ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(pictures / name) && settled(); }));
+        ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(pictures / name) && qvtest::screenStill(); }));
         EXPECT_FALSE(std::dynamic_pointer_cast<QVAlertViewController>(topPresented(root))) << "no alert";
     }
     EXPECT_EQ(log->events, (std::vector<std::string>{"started Other apps 1", "ended Other apps 1",
@@ -483,7 +461,7 @@ TEST_F(QVShareScreenRoadTest, HandOffsToPicturesKeepEveryFileAndAFailureSaysWhy)
     std::shared_ptr<QVAlertViewController> alert;
     ASSERT_TRUE(waitFor([&] {
         alert = std::dynamic_pointer_cast<QVAlertViewController>(topPresented(root));
-        return alert && settled();
+        return alert && qvtest::screenStill();
     })) << "the failure shows in the application's alert";
     EXPECT_NE(alert->model()->message().find(pictures.string()), std::string::npos) << alert->model()->message();
     EXPECT_EQ(log->events, (std::vector<std::string>{"started Other apps 1"}));
@@ -501,19 +479,19 @@ TEST_F(QVShareScreenRoadTest, AMailThatCannotBeWrittenSaysWhy) {
     ASSERT_TRUE(screen);
     auto cell = cellOf(*screen, "Mail");
     ASSERT_TRUE(cell) << "mail is offered while its outbox can be written";
-    tapView(*cell);
+    qvtest::tapView(*touches, *cell, std::nullopt, kTapPause);
     std::shared_ptr<pf::MailComposeViewController> composer;
     ASSERT_TRUE(waitFor([&] {
         composer = std::dynamic_pointer_cast<pf::MailComposeViewController>(root->presentedViewController());
-        return composer && !composer->transitionCoordinator() && settled();
+        return composer && !composer->transitionCoordinator() && qvtest::screenStill();
     }));
     std::filesystem::remove_all(outbox);
     std::ofstream(outbox) << "not a folder";
-    tapView(*composer->sendButton());
+    qvtest::tapView(*touches, *composer->sendButton(), std::nullopt, kTapPause);
     std::shared_ptr<QVAlertViewController> alert;
     ASSERT_TRUE(waitFor([&] {
         alert = std::dynamic_pointer_cast<QVAlertViewController>(topPresented(root));
-        return alert && settled();
+        return alert && qvtest::screenStill();
     })) << "the failure shows in the application's alert";
     EXPECT_NE(alert->model()->message().find(outbox.string()), std::string::npos) << alert->model()->message();
     EXPECT_EQ(log->events, (std::vector<std::string>{"started Mail 1"}));

@@ -76,43 +76,26 @@ public:
 // the middle and pauses for the slideshow, the handle closes it, the help button opens it on the
 // tool's section, a drag from the top bar pulls it, a photo-drawer drag on the Mixer disables
 // it while it runs, and a second entrance leaves it closed.
-class QVHelpDrawerRoadTest : public ::testing::Test {
+class QVHelpDrawerRoadTest : public qvtest::ApplicationRoadTest {
 protected:
     void SetUp() override {
         QVFeatureRegisterClasses();
         QVToneFeaturesRegisterClasses();
         QVComposeFeaturesRegisterClasses();
-        savedProfile = *pf::DeviceProfile::current();
-        previousInjector = pf::Injector::defaultInjector();
-        pf::AppFolders::setRootOverride(home.path());
-        pf::DeviceProfile::setCurrent(qvtest::uprightPhoneProfile());
+        qvtest::ApplicationRoadTest::SetUp();
         // As for a person at the window: help opens by itself at a feature's first entrance.
         QVHelpDrawerBehavior::setOpensOnFirstEntrance(true);
     }
     void TearDown() override {
         QVHelpDrawerBehavior::setOpensOnFirstEntrance(false);
         QVEventBus::removeObserver(events.get(), nullptr);
-        if (delegate) qvtest::endApplicationRun(delegate);
-        pf::Injector::setDefaultInjector(previousInjector);
-        MVGLContext::setCurrentContext(nullptr);
-        pf::AppFolders::setRootOverride(std::nullopt);
-        pf::DeviceProfile::setCurrent(savedProfile);
-    }
-    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
-    static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
-    void tapAt(const pf::View& view, const pf::Rect& rect) {
-        const pf::Rect r = view.convertRectToView(rect, nullptr);
-        touches->tap({r.midX(), r.midY()});
-        wait(0.4);
+        qvtest::ApplicationRoadTest::TearDown();
     }
     template <class Screen>
     std::shared_ptr<Screen> openFeature(long section, long row) {
-        qvtest::tapFeatureRow(*main(), *touches, section, row, kSettleSeconds);
-        EXPECT_TRUE(pf::RunLoop::main()->runUntil(
-            [&] { return std::dynamic_pointer_cast<Screen>(main()->featureViewController()) != nullptr; },
-            kSettleSeconds));
+        auto screen = openFeatureRow<Screen>(*touches, section, row, kSettleSeconds);
         wait(1.0);
-        return std::dynamic_pointer_cast<Screen>(main()->featureViewController());
+        return screen;
     }
     std::shared_ptr<QVClarityViewController> openClarity() {
         return openFeature<QVClarityViewController>(kImageSection, kClarityRow);
@@ -124,17 +107,12 @@ protected:
         return nullptr;
     }
 
-    qvtest::TemporaryDirectory home{"quarvel-help-road"};
-    pf::DeviceProfile savedProfile;
-    std::shared_ptr<pf::Injector> previousInjector;
-    std::shared_ptr<QVAppDelegate> delegate;
     std::unique_ptr<pf::TouchSynthesizer> touches;
     std::shared_ptr<HelpEvents> events = std::make_shared<HelpEvents>();
 };
 
 TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
-    delegate = std::make_shared<QVAppDelegate>();
-    ASSERT_TRUE(delegate->applicationDidFinishLaunching().ok());
+    launch();
     auto opened = QVHeadlessRun::openPhoto(*delegate, qvtest::fixturePath("photos/building.jpg"));
     ASSERT_TRUE(opened.ok());
     ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
@@ -197,7 +175,7 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     content.reset();
     helpView.reset();
     auto drawerView = behavior->helpDrawerViewController()->helpDrawerView();
-    tapAt(*drawerView->handleView(), drawerView->handleView()->bounds());
+    qvtest::tapView(*touches, *drawerView->handleView());
     wait(0.6);
     EXPECT_FALSE(behavior->isHelpVisible());
     EXPECT_FALSE(behavior->helpDrawerViewController()->helpViewController());
@@ -209,7 +187,7 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("Adjust"), true, true);
     screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("Adjust.Clarity"), true, true);
     wait(0.3);
-    tapAt(*screen->topBar()->helpButton(), screen->topBar()->helpButton()->bounds());
+    qvtest::tapView(*touches, *screen->topBar()->helpButton());
     wait(0.6);
     ASSERT_TRUE(behavior->isHelpVisible());
     EXPECT_EQ(behavior->helpDrawerViewController()->helpTopic(), std::optional<QVHelpTopic>(QVHelpTopicTool));
@@ -221,7 +199,7 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
         sections.push_back(path.section);
     EXPECT_NE(std::find(sections.begin(), sections.end(), 2), sections.end()) << "the tools section shows";
     // The help button closes it again while the drawer holds the bar.
-    tapAt(*screen->topBar()->helpButton(), screen->topBar()->helpButton()->bounds());
+    qvtest::tapView(*touches, *screen->topBar()->helpButton());
     wait(0.6);
     EXPECT_FALSE(behavior->isHelpVisible());
 
@@ -353,8 +331,7 @@ TEST_F(QVHelpDrawerRoadTest, ARefusedHelpServerAlertsOnceInTwoHours) {
     struct Unset {
         ~Unset() { ::unsetenv(QVHelpRemoteResourcesProvider::ServerURLEnvironmentVariable); }
     } unset;
-    delegate = std::make_shared<QVAppDelegate>();
-    ASSERT_TRUE(delegate->applicationDidFinishLaunching().ok());
+    launch();
     auto opened = QVHeadlessRun::openPhoto(*delegate, qvtest::fixturePath("photos/building.jpg"));
     ASSERT_TRUE(opened.ok());
     ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
@@ -382,7 +359,7 @@ TEST_F(QVHelpDrawerRoadTest, ARefusedHelpServerAlertsOnceInTwoHours) {
         [&] { return delegate->window()->hitTest({helpRect.midX(), helpRect.midY()}, nullptr) == helpButton; },
         kSettleSeconds))
         << "the help button is uncovered";
-    if (!behavior->isHelpVisible()) tapAt(*screen->topBar()->helpButton(), screen->topBar()->helpButton()->bounds());
+    if (!behavior->isHelpVisible()) qvtest::tapView(*touches, *screen->topBar()->helpButton());
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return behavior->isHelpVisible(); }, kSettleSeconds))
         << "the help button opens the drawer";
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return alertShown() != nullptr; }, kSettleSeconds))

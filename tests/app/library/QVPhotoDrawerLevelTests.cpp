@@ -43,6 +43,7 @@
 #include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/PhotoDrawerTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TouchTestSupport.h"
 
 namespace {
 namespace photo_drawer_level_tests {
@@ -125,18 +126,19 @@ protected:
         window->layoutIfNeeded();
         return level;
     }
-    void tapView(const std::shared_ptr<pf::View>& view) {
+    // Taps a view that is on screen, then lets half a second pass on the test's clock.
+    void tapOnScreen(const std::shared_ptr<pf::View>& view) {
         ASSERT_NE(view, nullptr);
         ASSERT_NE(view->window(), nullptr) << "not on screen";
-        const pf::Rect r = view->convertRectToView(view->bounds(), nullptr);
-        touches->tap({r.midX(), r.midY()});
-        advance(0.5);
-        window->layoutIfNeeded();
+        qvtest::tapView(*touches, *view, std::nullopt, 0.5, [this](double seconds) {
+            advance(seconds);
+            window->layoutIfNeeded();
+        });
     }
     void tapItem(QVPhotoDrawerPhotosViewController& level, IndexPath p) {
         level.selectorView()->layoutIfNeeded();
         level.selectorView()->collectionView()->layoutIfNeeded();
-        tapView(level.selectorView()->cellForItemAtIndexPath(p));
+        tapOnScreen(level.selectorView()->cellForItemAtIndexPath(p));
     }
     std::shared_ptr<pf::View> rightBarView(QVPhotoDrawerPhotosViewController& level) {
         auto item = level.navigationItem()->rightBarButtonItem();
@@ -160,7 +162,7 @@ protected:
         ASSERT_NE(shown, nullptr);
         for (const auto& action : shown->actions())
             if (action->title() == title) {
-                tapView(shown->buttonForAction(*action));
+                tapOnScreen(shown->buttonForAction(*action));
                 advance(1);
                 return;
             }
@@ -201,7 +203,7 @@ TEST_F(PhotoDrawerLevelTest, SelectingSessionsDrivesTitleToolbarAndBackButton) {
     EXPECT_EQ(level->navigationItem()->leftBarButtonItem(), level->backButton());
     EXPECT_TRUE(navigation->interactivePopGestureRecognizer()->isEnabled());
 
-    tapView(rightBarView(*level));
+    tapOnScreen(rightBarView(*level));
     EXPECT_TRUE(level->inProjectsSelectionMode());
     EXPECT_TRUE(level->allowsMultipleSelection());
     EXPECT_EQ(rightBarTitle(*level), "Cancel");
@@ -224,7 +226,7 @@ TEST_F(PhotoDrawerLevelTest, SelectingSessionsDrivesTitleToolbarAndBackButton) {
     EXPECT_EQ(level->title(), "Select Sessions");
     EXPECT_EQ(titleOf(level->saveButton()), "Save All");
 
-    tapView(rightBarView(*level));  // Cancel
+    tapOnScreen(rightBarView(*level));  // Cancel
     EXPECT_FALSE(level->inProjectsSelectionMode());
     EXPECT_EQ(level->title(), unsaved.name());
     EXPECT_EQ(rightBarTitle(*level), "Select");
@@ -238,8 +240,8 @@ TEST_F(PhotoDrawerLevelTest, SaveAllMovesSessionsWithoutEditsAndEmptiesTheAlbum)
     for (const char* photo : {"fruits.jpg", "building.jpg"}) ASSERT_TRUE(unsaved.pushProject(session(photo)));
     ASSERT_FALSE(unsaved.projects()[0]->hasEdits());
     auto level = push(module->unsaved);
-    tapView(rightBarView(*level));
-    tapView(level->saveButton());
+    tapOnScreen(rightBarView(*level));
+    tapOnScreen(level->saveButton());
 
     EXPECT_EQ(namesOf(module->saved->projects()), (std::vector<std::string>{"fruits.jpg", "building.jpg"}));
     EXPECT_TRUE(unsaved.projects().empty());
@@ -253,13 +255,13 @@ TEST_F(PhotoDrawerLevelTest, DeleteRemovesWhatWasCoveredWhenPressedAndCancelKeep
     auto& saved = *module->saved;
     for (const char* photo : {"fruits.jpg", "building.jpg"}) ASSERT_TRUE(saved.addProject(session(photo)));
     auto level = push(module->saved);
-    tapView(rightBarView(*level));
+    tapOnScreen(rightBarView(*level));
     EXPECT_EQ(level->saveButton(), nullptr);
     ASSERT_EQ(level->toolbarItems().size(), 3u);  // space, Delete, space
 
     // Cancelling the confirmation leaves the sessions, the mode and the selection as they were.
     tapItem(*level, IndexPath::make(1, 1));  // fruits, the older one
-    tapView(level->deleteButton());
+    tapOnScreen(level->deleteButton());
     ASSERT_NE(alert(*level), nullptr);
     EXPECT_EQ(alert(*level)->alertTitle(), "Delete Sessions?");
     EXPECT_EQ(alert(*level)->message(), "This cannot be undone");
@@ -272,7 +274,7 @@ TEST_F(PhotoDrawerLevelTest, DeleteRemovesWhatWasCoveredWhenPressedAndCancelKeep
     // while the alert is up is not among them.
     tapItem(*level, IndexPath::make(1, 1));
     ASSERT_TRUE(level->selectedAssets().empty());
-    tapView(level->deleteButton());
+    tapOnScreen(level->deleteButton());
     ASSERT_TRUE(saved.addProject(session("leuvenA.jpg")));
     tapAlertAction(*level, "Delete");
     EXPECT_EQ(namesOf(saved.projects()), (std::vector<std::string>{"leuvenA.jpg"}));
@@ -292,7 +294,7 @@ TEST_F(PhotoDrawerLevelTest, BackButtonTitleFollowsThePreviousLevelsTitleLength)
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->titleLabel()->text(), c.shown);
         // The back button pops the level.
-        tapView(button);
+        tapOnScreen(button);
         advance(1);
         EXPECT_EQ(navigation->viewControllers().size(), 1u);
     }

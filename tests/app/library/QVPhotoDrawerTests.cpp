@@ -74,6 +74,7 @@
 #include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/PhotoDrawerTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TouchTestSupport.h"
 
 namespace {
 namespace QVPhotoDrawerTests {
@@ -254,14 +255,8 @@ protected:
         for (double t = 0; t < seconds; t += 0.05) advance(0.05);
         if (window) window->layoutIfNeeded();
     }
-    Point centerOf(const pf::View& view) const {
-        const pf::Rect r = view.convertRectToView(view.bounds(), nullptr);
-        return {r.midX(), r.midY()};
-    }
-    void tapView(const pf::View& view) {
-        touches->tap(centerOf(view));
-        settle(0.6);
-    }
+    // Time for a tap to take effect, on the test's clock.
+    const std::function<void(double)> onTestClock = [this](double seconds) { settle(seconds); };
     // A finger drags from `from` by `by` in `steps` frames of 1/60 s, and stays down.
     void drag(Point from, Point by, int steps) {
         touches->touchDown(1, from);
@@ -392,7 +387,7 @@ TEST_F(PhotoDrawerTest, BrowsingARealLibraryAndPickingAPhotoSelectsItsToolbarIte
     EXPECT_EQ(drawer->handleView()->superview().get(), host->qv_containerView(6).get());
 
     // Halfway up and held: the top bar fades linearly, gone at one half.
-    const Point handle = centerOf(*drawer->handleView());
+    const Point handle = qvtest::windowCentreOf(*drawer->handleView());
     const double travel = drawer->drawerView()->bounds().size.height;
     drag(handle, {0, -travel * 0.25}, 10);
     double open = drawer->drawerView()->openPercentage();
@@ -413,7 +408,7 @@ TEST_F(PhotoDrawerTest, BrowsingARealLibraryAndPickingAPhotoSelectsItsToolbarIte
     auto navigation = drawer->photosNavigationController();
     auto cameraRoll = std::dynamic_pointer_cast<QVPhotoDrawerPhotosViewController>(navigation->topViewController());
     ASSERT_TRUE(cameraRoll && cameraRoll->backButton());
-    tapView(*cameraRoll->backButton()->customView());
+    qvtest::tapView(*touches, *cameraRoll->backButton()->customView(), std::nullopt, 0.6, onTestClock);
     ASSERT_EQ(navigation->viewControllers().size(), 1u);
     auto& albums = *drawer->photosViewController();
     std::shared_ptr<QVAlbumCell> tripCell;
@@ -421,7 +416,7 @@ TEST_F(PhotoDrawerTest, BrowsingARealLibraryAndPickingAPhotoSelectsItsToolbarIte
         tripCell = visibleCell<QVAlbumCell>(albums, [](QVAlbumCell& c) { return c.titleLabel()->text() == "Trip"; });
         return tripCell != nullptr;
     })) << "no album Trip in the list";
-    tapView(*tripCell);
+    qvtest::tapView(*touches, *tripCell, std::nullopt, 0.6, onTestClock);
     ASSERT_EQ(navigation->viewControllers().size(), 2u);
     auto tripLevel = std::dynamic_pointer_cast<QVPhotosViewController>(navigation->topViewController());
     ASSERT_TRUE(tripLevel);
@@ -440,7 +435,7 @@ TEST_F(PhotoDrawerTest, BrowsingARealLibraryAndPickingAPhotoSelectsItsToolbarIte
     }));
     auto picked = photoCell->asset();
     log->selected.clear();
-    tapView(*photoCell);
+    qvtest::tapView(*touches, *photoCell, std::nullopt, 0.6, onTestClock);
     settle(0.5);
     EXPECT_FALSE(drawer->drawerView()->isOpen());
     EXPECT_FALSE(behavior.isOpen());
@@ -486,16 +481,16 @@ TEST_F(PhotoDrawerTest, CameraEntryShowsTheCameraAndEveryCloseReturnsToPhotos) {
 
     // Photos by the top bar's button: a cross-fade, then the camera goes.
     visibility->events.clear();
-    tapView(*drawer->topBarView()->photosButton());
+    qvtest::tapView(*touches, *drawer->topBarView()->photosButton(), std::nullopt, 0.6, onTestClock);
     EXPECT_EQ(drawer->currentSection(), QVPhotoDrawerSectionPhotos);
     EXPECT_FALSE(drawer->cameraViewController());
     EXPECT_DOUBLE_EQ(drawer->photosNavigationController()->view()->alpha(), 1);
     // Pressing the selected section again changes and posts nothing.
-    tapView(*drawer->topBarView()->photosButton());
+    qvtest::tapView(*touches, *drawer->topBarView()->photosButton(), std::nullopt, 0.6, onTestClock);
     EXPECT_EQ(visibility->events, std::vector<std::string>{"shown Photos"});
 
     // Camera again, then a close: Photos, no camera, one hidden event.
-    tapView(*drawer->topBarView()->cameraButton());
+    qvtest::tapView(*touches, *drawer->topBarView()->cameraButton(), std::nullopt, 0.6, onTestClock);
     ASSERT_TRUE(drawer->cameraViewController());
     visibility->events.clear();
     drawer->closePhotoDrawerAnimated(true);
@@ -540,7 +535,7 @@ TEST_F(PhotoDrawerTest, TheDrawerIsDraggableOnlyWhileEnabledAndShown) {
     // A sideways pan on the toolbars does not move the drawer in portrait; an upward one does.
     behavior.showPhotoDrawer();
     settle(0.2);
-    const Point bars = centerOf(*host->toolbars->view());
+    const Point bars = qvtest::windowCentreOf(*host->toolbars->view());
     drag(bars, {-120, -4}, 8);
     touches->touchUp(1);
     settle(0.5);

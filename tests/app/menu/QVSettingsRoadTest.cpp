@@ -65,6 +65,8 @@ namespace {
 namespace QVSettingsRoadTest_ {
 
 constexpr double kSettle = 30;
+// How long a tap is given before the road looks at what it did.
+constexpr double kTapPause = 0.3;
 
 std::string exifOutput(const std::filesystem::path& file, const std::string& arguments) {
     std::string out;
@@ -107,15 +109,6 @@ protected:
     static bool waitFor(const std::function<bool()>& condition) {
         return pf::RunLoop::main()->runUntil(condition, kSettle);
     }
-    static bool settled() {
-        auto& server = pf::RenderServer::shared();
-        return !server.hasAnimations() && !server.isFrameScheduled();
-    }
-    void tapView(const pf::View& view) {
-        const pf::Rect r = view.convertRectToView(view.bounds(), nullptr);
-        touches->tap({r.midX(), r.midY()});
-        wait(0.3);
-    }
     std::shared_ptr<QVMenuTopViewController> menu() const {
         return std::dynamic_pointer_cast<QVMenuTopViewController>(delegate->rootViewController()->topPresentedViewController());
     }
@@ -146,17 +139,17 @@ protected:
         auto row = rowOf(*top->rootController(), "settings");
         EXPECT_TRUE(row) << "the product menu has its settings row";
         if (!row) return nullptr;
-        tapView(*row);
+        qvtest::tapView(*touches, *row, std::nullopt, kTapPause);
         std::shared_ptr<QVMenuViewController> screen;
         EXPECT_TRUE(waitFor([&] {
             screen = topScreen();
-            return screen && std::dynamic_pointer_cast<QVMenuSettingsModel>(screen->model()) && settled();
+            return screen && std::dynamic_pointer_cast<QVMenuSettingsModel>(screen->model()) && qvtest::screenStill();
         })) << "the settings row opens the settings screen";
         return screen;
     }
     void closeMenu() {
         menu()->exitPressed();
-        ASSERT_TRUE(waitFor([&] { return !menu() && settled(); }));
+        ASSERT_TRUE(waitFor([&] { return !menu() && qvtest::screenStill(); }));
     }
     // Moves a slider row's control as a drag that ends at the position does.
     void slide(QVMenuViewController& screen, const std::string& key, double position) {
@@ -218,7 +211,7 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
                     cameraRoll = share->sharersSelectorView()->cellForItemAtIndexPath(*path);
         ASSERT_TRUE(cameraRoll) << "the share screen offers the camera roll";
         const auto before = libraryFiles();
-        tapView(*cameraRoll);
+        qvtest::tapView(*touches, *cameraRoll, std::nullopt, kTapPause);
         std::filesystem::path saved;
         ASSERT_TRUE(waitFor([&] { return !(saved = newFile(before)).empty(); })) << "the photo is saved";
         EXPECT_EQ(saved.extension(), ".png");
@@ -227,9 +220,9 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
         } else {
             EXPECT_EQ(exifOutput(saved, "-EXIF:all"), "") << "a PNG export carries no EXIF";
         }
-        ASSERT_TRUE(waitFor([&] { return settled(); }));
-        tapView(*main()->topBarView()->buttons().at(QVMainTopBarButtonShare));
-        ASSERT_TRUE(waitFor([&] { return !main()->exportViewController() && settled(); }));
+        ASSERT_TRUE(waitFor([&] { return qvtest::screenStill(); }));
+        qvtest::tapView(*touches, *main()->topBarView()->buttons().at(QVMainTopBarButtonShare), std::nullopt, kTapPause);
+        ASSERT_TRUE(waitFor([&] { return !main()->exportViewController() && qvtest::screenStill(); }));
     }
 
     // 3. The save location off: a camera photo carries no GPS.
@@ -240,7 +233,7 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
         auto row = std::dynamic_pointer_cast<QVMenuSwitchCell>(rowOf(*screen, "saveLocation"));
         ASSERT_TRUE(row);
         EXPECT_TRUE(model->saveLocationItem()->enabled());
-        tapView(*row->valueSwitch());
+        qvtest::tapView(*touches, *row->valueSwitch(), std::nullopt, kTapPause);
         EXPECT_FALSE(settings->cameraSettings()->saveLocation()) << "a tap on the switch turns it off";
     }
 
@@ -248,18 +241,18 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
     {
         auto row = rowOf(*screen, "backgroundType");
         ASSERT_TRUE(row);
-        tapView(*row);
+        qvtest::tapView(*touches, *row, std::nullopt, kTapPause);
         std::shared_ptr<QVMenuViewController> background;
         ASSERT_TRUE(waitFor([&] {
             background = topScreen();
-            return background && background != screen && settled();
+            return background && background != screen && qvtest::screenStill();
         })) << "the background row opens its screen";
         auto dark = rowOf(*background, "darkColor");
         ASSERT_TRUE(dark);
-        tapView(*dark);
+        qvtest::tapView(*touches, *dark, std::nullopt, kTapPause);
         EXPECT_EQ(settings->animatedSessionSettings()->backgroundType().value(), QVAnimatedSessionBackgroundTypeDarkColor);
         menu()->splitMasterController()->popViewController(false);
-        ASSERT_TRUE(waitFor([&] { return topScreen() == screen && settled(); }));
+        ASSERT_TRUE(waitFor([&] { return topScreen() == screen && qvtest::screenStill(); }));
         slide(*screen, "stepDuration", 0.5);
         EXPECT_DOUBLE_EQ(settings->animatedSessionSettings()->stepDuration(), 2);
     }
@@ -285,16 +278,16 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
     {
         auto row = rowOf(*screen, "removeUnsavedSessions");
         ASSERT_TRUE(row);
-        tapView(*row);
+        qvtest::tapView(*touches, *row, std::nullopt, kTapPause);
         std::shared_ptr<pf::AlertController> alert;
         ASSERT_TRUE(waitFor([&] {
             alert = std::dynamic_pointer_cast<pf::AlertController>(delegate->rootViewController()->topPresentedViewController());
-            return alert && settled();
+            return alert && qvtest::screenStill();
         })) << "the removal asks first";
         ASSERT_FALSE(alert->actions().empty());
         auto remove = alert->buttonForAction(*alert->actions().front());
         ASSERT_TRUE(remove);
-        tapView(*remove);
+        qvtest::tapView(*touches, *remove, std::nullopt, kTapPause);
         ASSERT_TRUE(waitFor([&] { return main()->unsavedProjects()->projects().empty(); }));
         EXPECT_EQ(model->savedSessionsSize()->value(), "Zero KB") << "the label drops";
     }
@@ -302,21 +295,21 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
     // 6. The tool tips come back.
     auto storage = pf::Injector::defaultInjector()->get<QVStorageManager>();
     ASSERT_TRUE(storage->setObject(pf::Value(true), qv_keyPrefixForToolTips() + ".Crop").ok());
-    tapView(*rowOf(*screen, "resetToolTips"));
+    qvtest::tapView(*touches, *rowOf(*screen, "resetToolTips"), std::nullopt, kTapPause);
     EXPECT_TRUE(storage->keysWithPrefix(qv_keyPrefixForToolTips()).empty());
 
     // 7. Feedback: the mail goes to the outbox.
     {
-        ASSERT_TRUE(waitFor([&] { return settled() && topScreen() == screen; }));
-        tapView(*rowOf(*screen, "feedback"));
+        ASSERT_TRUE(waitFor([&] { return qvtest::screenStill() && topScreen() == screen; }));
+        qvtest::tapView(*touches, *rowOf(*screen, "feedback"), std::nullopt, kTapPause);
         std::shared_ptr<pf::MailComposeViewController> composer;
         ASSERT_TRUE(waitFor([&] {
             composer = std::dynamic_pointer_cast<pf::MailComposeViewController>(
                 delegate->rootViewController()->topPresentedViewController());
-            return composer && settled();
+            return composer && qvtest::screenStill();
         })) << "the feedback row brings the mail composer";
         EXPECT_EQ(composer->toRecipients().size(), 1u);
-        tapView(*composer->sendButton());
+        qvtest::tapView(*touches, *composer->sendButton(), std::nullopt, kTapPause);
         ASSERT_TRUE(waitFor([&] { return menu() && delegate->rootViewController()->topPresentedViewController() == menu(); }))
             << "the composer goes once sent";
         std::size_t mails = 0;
@@ -332,7 +325,7 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
     // A camera photo now carries no GPS position (the location is known and allowed).
     {
         const auto before = libraryFiles();
-        tapView(*main()->topBarView()->buttons().at(QVMainTopBarButtonCamera));
+        qvtest::tapView(*touches, *main()->topBarView()->buttons().at(QVMainTopBarButtonCamera), std::nullopt, kTapPause);
         std::shared_ptr<QVCameraViewController> camera;
         ASSERT_TRUE(waitFor([&] {
             auto drawer = main()->photoDrawerBehavior()->photoDrawerViewController();

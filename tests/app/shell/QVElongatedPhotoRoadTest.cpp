@@ -57,31 +57,13 @@ std::filesystem::path writePhoto(const std::filesystem::path& folder, Shape shap
     return path;
 }
 
-class QVElongatedPhotoRoadTest : public ::testing::Test {
+class QVElongatedPhotoRoadTest : public qvtest::ApplicationRoadTest {
 protected:
     void SetUp() override {
         QVFeatureRegisterClasses();
         QVToneFeaturesRegisterClasses();
-        savedProfile = *pf::DeviceProfile::current();
-        previousInjector = pf::Injector::defaultInjector();
-        pf::AppFolders::setRootOverride(home.path());
-        pf::DeviceProfile::setCurrent(qvtest::uprightPhoneProfile());
+        qvtest::ApplicationRoadTest::SetUp();
     }
-    void TearDown() override {
-        if (delegate) {
-            qvtest::endApplicationRun(delegate);
-            pf::Injector::setDefaultInjector(previousInjector);
-            MVGLContext::setCurrentContext(nullptr);
-        }
-        pf::AppFolders::setRootOverride(std::nullopt);
-        pf::DeviceProfile::setCurrent(savedProfile);
-    }
-    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
-
-    qvtest::TemporaryDirectory home{"quarvel-elongated"};
-    pf::DeviceProfile savedProfile;
-    std::shared_ptr<pf::Injector> previousInjector;
-    std::shared_ptr<QVAppDelegate> delegate;
 };
 
 // The urban screen over a photo wider or taller than 1024:1, run as a user runs the program: it
@@ -105,26 +87,14 @@ TEST_F(QVElongatedPhotoRoadTest, TheProgramShowsUrbanOverElongatedPhotos) {
 // with the main screen still showing a session. Nothing stops the program. One launch per photo,
 // each opening it as the first photo of the run.
 TEST_F(QVElongatedPhotoRoadTest, EveryFeatureOpensEditsAndAcceptsOverElongatedPhotos) {
-    auto pause = [](double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); };
-
     for (const Shape shape : kShapes) {
-        if (delegate) {
-            qvtest::endApplicationRun(delegate);
-            pf::Injector::setDefaultInjector(previousInjector);
-        }
-        delegate = std::make_shared<QVAppDelegate>();
-        ASSERT_TRUE(delegate->applicationDidFinishLaunching().ok());
+        quit();
+        launch();
+        ASSERT_FALSE(HasFatalFailure());
         auto root = delegate->rootViewController();
         pf::TouchSynthesizer touches(delegate->window());
         auto drag = [&](pf::Point from, pf::Point to) {
-            touches.touchDown(0, from);
-            pause(1.0 / 30);
-            for (int step = 1; step <= 6; ++step) {
-                touches.touchMove(0, {from.x + (to.x - from.x) * step / 6, from.y + (to.y - from.y) * step / 6});
-                pause(1.0 / 30);
-            }
-            touches.touchUp(0);
-            pause(0.2);
+            qvtest::dragFinger(touches, {from, to}, {.steps = 6, .hold = 1.0 / 30, .after = 0.2});
         };
         const auto photo = writePhoto(home.path(), shape);
         auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
@@ -146,16 +116,15 @@ TEST_F(QVElongatedPhotoRoadTest, EveryFeatureOpensEditsAndAcceptsOverElongatedPh
                 drag({canvas.midX() - 80, canvas.midY()}, {canvas.midX() + 80, canvas.midY()});
                 drag({canvas.midX(), canvas.midY() - 80}, {canvas.midX(), canvas.midY() + 80});
                 touches.tap({canvas.midX(), canvas.midY()});
-                pause(0.4);
+                wait(0.4);
             });
             // A screen that put something over itself (a photo picker) is left as a user leaves it.
             if (screen->presentedViewController()) {
                 screen->dismissViewController(false);
-                pause(0.2);
+                wait(0.2);
             }
             auto accept = screen->topBar()->acceptButton();
-            const pf::Rect button = accept->convertRectToView(accept->bounds(), nullptr);
-            ASSERT_NO_THROW(touches.tap({button.midX(), button.midY()}));
+            ASSERT_NO_THROW(qvtest::tapView(touches, *accept, std::nullopt, 0));
             bool gone = false;
             ASSERT_NO_THROW(gone = pf::RunLoop::main()->runUntil(
                                 [&] { return !root->presentedViewController() && !main()->featureViewController(); },

@@ -42,48 +42,27 @@
 #include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/RoadTestSupport.h"
 
 // The road a user walks at the first start and with the product button: the intro once, then the
 // main screen's one-time hint, then the settings menu from the product button and back.
-class QVProductMenuRoadTest : public ::testing::Test {
+class QVProductMenuRoadTest : public qvtest::ApplicationRoadTest {
 protected:
     void SetUp() override {
         QVFeatureRegisterClasses();
-        savedProfile = *pf::DeviceProfile::current();
-        previousInjector = pf::Injector::defaultInjector();
-        pf::AppFolders::setRootOverride(home.path());
+        qvtest::ApplicationRoadTest::SetUp();
         QVRootViewController::setIntroAtFirstStartEnabled(true);
-        pf::DeviceProfile p;
-        p.idiom = pf::UserInterfaceIdiom::Phone;
-        p.screenSize = {375, 667};
-        p.scale = p.nativeScale = 2;
-        p.horizontalSizeClass = pf::UserInterfaceSizeClass::Compact;
-        p.verticalSizeClass = pf::UserInterfaceSizeClass::Regular;
-        pf::DeviceProfile::setCurrent(p);
     }
     void TearDown() override {
-        qvtest::endApplicationRun(delegate);
+        quit();
         QVRootViewController::setIntroAtFirstStartEnabled(false);
-        pf::Injector::setDefaultInjector(previousInjector);
-        MVGLContext::setCurrentContext(nullptr);
-        pf::AppFolders::setRootOverride(std::nullopt);
-        pf::DeviceProfile::setCurrent(savedProfile);
-    }
-    void launch() {
-        delegate = std::make_shared<QVAppDelegate>();
-        pf::Status launched = delegate->applicationDidFinishLaunching();
-        ASSERT_TRUE(launched.ok()) << launched.error().debugDescription();
+        qvtest::ApplicationRoadTest::TearDown();
     }
     bool runUntil(const std::function<bool()>& done) { return pf::RunLoop::main()->runUntil(done, 30); }
     void tapWindow() {
         pf::TouchSynthesizer touches(delegate->window());
         touches.tap({180, 400});
     }
-
-    qvtest::TemporaryDirectory home{"quarvel-product-menu"};
-    pf::DeviceProfile savedProfile;
-    std::shared_ptr<pf::Injector> previousInjector;
-    std::shared_ptr<QVAppDelegate> delegate;
 };
 
 TEST_F(QVProductMenuRoadTest, IntroOnceThenTheHintThenTheMenu) {
@@ -122,7 +101,7 @@ TEST_F(QVProductMenuRoadTest, IntroOnceThenTheHintThenTheMenu) {
     ASSERT_TRUE(runUntil([&] { return root->topPresentedViewController() == main; }));
 
     // 4. The next start goes straight to the main screen.
-    qvtest::endApplicationRun(delegate);
+    quit();
     launch();
     EXPECT_TRUE(std::dynamic_pointer_cast<QVMainViewController>(delegate->rootViewController()->activeViewController()));
 }
@@ -167,8 +146,7 @@ TEST_F(QVProductMenuRoadTest, OnATabletTheMenuSplitsAndASplitScreenResizeReturns
     auto cell = std::dynamic_pointer_cast<QVMenuNavigationCell>(first.tableView()->cellForRowAtIndexPath(*path));
     ASSERT_TRUE(cell);
     pf::TouchSynthesizer touches(window);
-    const pf::Rect button = cell->buttonView()->convertRectToView(cell->buttonView()->bounds(), nullptr);
-    touches.tap({button.midX(), button.midY()});
+    qvtest::tapView(touches, *cell->buttonView(), std::nullopt, 0);
     ASSERT_TRUE(runUntil([&] { return menu->detailScreens().size() == 1; })) << "the intro fills the detail column";
     auto intro = std::dynamic_pointer_cast<QVIntroViewController>(menu->detailScreens().front());
     ASSERT_TRUE(intro);
@@ -226,8 +204,7 @@ TEST_F(QVProductMenuRoadTest, ADamagedMenuFileOpensNoMenuAndTheAppGoesOn) {
 
         pf::TouchSynthesizer touches(delegate->window());
         auto product = main->topBarView()->buttons().at(QVMainTopBarButtonProduct);
-        const pf::Rect frame = product->convertRectToView(product->bounds(), nullptr);
-        EXPECT_NO_THROW(touches.tap({frame.midX(), frame.midY()}));
+        EXPECT_NO_THROW(qvtest::tapView(touches, *product, std::nullopt, 0));
         // No menu comes up: an alert says the menu cannot be shown, and its button takes it down.
         std::shared_ptr<QVAlertViewController> alert;
         ASSERT_TRUE(pf::RunLoop::main()->runUntil(
@@ -250,8 +227,7 @@ TEST_F(QVProductMenuRoadTest, ADamagedMenuFileOpensNoMenuAndTheAppGoesOn) {
         };
         auto button = gotIt(*alert->view());
         ASSERT_TRUE(button);
-        const pf::Rect buttonFrame = button->convertRectToView(button->bounds(), nullptr);
-        EXPECT_NO_THROW(touches.tap({buttonFrame.midX(), buttonFrame.midY()}));
+        EXPECT_NO_THROW(qvtest::tapView(touches, *button, std::nullopt, 0));
         EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return root->topPresentedViewController() == main; }, 30))
             << "the main screen is back on top";
         EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
@@ -261,7 +237,7 @@ TEST_F(QVProductMenuRoadTest, ADamagedMenuFileOpensNoMenuAndTheAppGoesOn) {
                             line.find("QVMenuTop") != std::string::npos && line.find(c.logged) != std::string::npos);
         EXPECT_TRUE(said) << "the error names the file and what is wrong in it";
         EXPECT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, 30).ok()) << "the application goes on";
-        qvtest::endApplicationRun(delegate);
+        quit();
         pf::Bundle::setMainPathOverride(std::nullopt);
     }
 }

@@ -45,6 +45,8 @@ namespace {
 namespace QVToolTipsRoadTest_ {
 
 constexpr double kSettleSeconds = 60;
+// How long a tap is given before the road looks at what it did.
+constexpr double kTapPause = 0.3;
 constexpr long kImageSection = 1;  // the features pane's Adjust, Clarity, Target
 constexpr long kClarityRow = 1;
 
@@ -89,17 +91,8 @@ protected:
     std::shared_ptr<QVClarityViewController> openClarity() {
         return openFeatureRow<QVClarityViewController>(*touches, kImageSection, kClarityRow, kSettleSeconds);
     }
-    static bool settled() {
-        auto& server = pf::RenderServer::shared();
-        return !server.hasAnimations() && !server.isFrameScheduled();
-    }
     static bool waitFor(const std::function<bool()>& condition) {
         return pf::RunLoop::main()->runUntil(condition, kSettleSeconds);
-    }
-    void tapView(const pf::View& view) {
-        const pf::Rect r = view.convertRectToView(view.bounds(), nullptr);
-        touches->tap({r.midX(), r.midY()});
-        wait(0.3);
     }
     // Clarity opens on its presets, where a drag on the photo adjusts nothing: the user first
     // taps the Adjust category and its Clarity item.
@@ -113,16 +106,16 @@ protected:
         ASSERT_NE(at, bar.categories().end());
         const auto index = static_cast<std::size_t>(at - bar.categories().begin());
         ASSERT_LT(index, bar.subviews().size());
-        tapView(*bar.subviews()[index]);
-        ASSERT_TRUE(waitFor([&] { return toolbars.selectedCategoryBar() == toolbars.barForKey("Adjust") && settled(); }))
+        qvtest::tapView(*touches, *bar.subviews()[index], std::nullopt, kTapPause);
+        ASSERT_TRUE(waitFor([&] { return toolbars.selectedCategoryBar() == toolbars.barForKey("Adjust") && qvtest::screenStill(); }))
             << "the Adjust category opens its bar";
         auto adjustBar = toolbars.barForKey("Adjust");
         auto path = qv_indexPathForItem(*adjustBar, screen.model()->itemForKeyPath("Adjust.Clarity"));
         ASSERT_TRUE(path);
         auto cell = adjustBar->cellForItemAtIndexPath(*path);
         ASSERT_TRUE(cell);
-        tapView(*cell);
-        ASSERT_TRUE(waitFor([&] { return screen.itemAffectedByValueAdjust() != nullptr && settled(); }))
+        qvtest::tapView(*touches, *cell, std::nullopt, kTapPause);
+        ASSERT_TRUE(waitFor([&] { return screen.itemAffectedByValueAdjust() != nullptr && qvtest::screenStill(); }))
             << "choosing Clarity's value lets a drag on the photo adjust it";
     }
     // A finger drags across the photo, in steps of a frame, for `points` to the right.
@@ -142,8 +135,8 @@ protected:
     }
     // Accepts the screen from its top bar and waits for the main screen to be back and still.
     void accept(QVClarityViewController& screen) {
-        tapView(*screen.topBar()->acceptButton());
-        ASSERT_TRUE(waitFor([&] { return !main()->featureViewController() && settled(); })) << "Clarity is accepted";
+        qvtest::tapView(*touches, *screen.topBar()->acceptButton(), std::nullopt, kTapPause);
+        ASSERT_TRUE(waitFor([&] { return !main()->featureViewController() && qvtest::screenStill(); })) << "Clarity is accepted";
     }
     std::shared_ptr<QVMenuTopViewController> menu() const {
         return std::dynamic_pointer_cast<QVMenuTopViewController>(delegate->rootViewController()->topPresentedViewController());
@@ -168,7 +161,7 @@ protected:
     }
     // The product button's menu, then its settings row.
     std::shared_ptr<QVMenuViewController> openSettings() {
-        EXPECT_TRUE(waitFor(settled)) << "the main screen comes to rest";
+        EXPECT_TRUE(waitFor(qvtest::screenStill)) << "the main screen comes to rest";
         const pf::Status opened = QVHeadlessRun::openProductMenu(*delegate, kSettleSeconds);
         EXPECT_TRUE(opened.ok()) << opened.error().debugDescription();
         auto top = menu();
@@ -176,17 +169,17 @@ protected:
         auto row = rowOf(*top->rootController(), "settings");
         EXPECT_TRUE(row) << "the product menu has its settings row";
         if (!row) return nullptr;
-        tapView(*row);
+        qvtest::tapView(*touches, *row, std::nullopt, kTapPause);
         std::shared_ptr<QVMenuViewController> screen;
         EXPECT_TRUE(waitFor([&] {
             screen = topMenuScreen();
-            return screen && std::dynamic_pointer_cast<QVMenuSettingsModel>(screen->model()) && settled();
+            return screen && std::dynamic_pointer_cast<QVMenuSettingsModel>(screen->model()) && qvtest::screenStill();
         })) << "the settings row opens the settings screen";
         return screen;
     }
     void closeMenu() {
         menu()->exitPressed();
-        ASSERT_TRUE(waitFor([&] { return !menu() && settled(); }));
+        ASSERT_TRUE(waitFor([&] { return !menu() && qvtest::screenStill(); }));
     }
     std::shared_ptr<QVToolTipsSettings> settings() const {
         return pf::Injector::defaultInjector()->get<QVToolTipsSettings>();
@@ -211,8 +204,7 @@ TEST_F(QVToolTipsRoadTest, TheCompareTipShowsOnceComesBackAfterAResetAndStaysAwa
 
     // 2. The dismiss button: its event, then the hidden event with "Dismissed".
     events->log.clear();
-    const pf::Rect button = tip->dismissButton()->convertRectToView(tip->dismissButton()->bounds(), nullptr);
-    touches->tap({button.midX(), button.midY()});
+    qvtest::tapView(*touches, *tip->dismissButton(), std::nullopt, 0);
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return events->contains("hidden Dismissed"); }, kSettleSeconds))
         << ::testing::PrintToString(events->log);
     EXPECT_EQ(events->log, (std::vector<std::string>{"button Tooltip.Dismiss", "hidden Dismissed"}));
@@ -237,7 +229,7 @@ TEST_F(QVToolTipsRoadTest, TheCompareTipShowsOnceComesBackAfterAResetAndStaysAwa
         ASSERT_TRUE(screen);
         auto reset = rowOf(*screen, "resetToolTips");
         ASSERT_TRUE(reset);
-        tapView(*reset);
+        qvtest::tapView(*touches, *reset, std::nullopt, kTapPause);
         closeMenu();
     }
     clarity = openClarity();
@@ -254,11 +246,11 @@ TEST_F(QVToolTipsRoadTest, TheCompareTipShowsOnceComesBackAfterAResetAndStaysAwa
         ASSERT_TRUE(screen);
         auto row = std::dynamic_pointer_cast<QVMenuSwitchCell>(rowOf(*screen, "toolTipsDisabled"));
         ASSERT_TRUE(row);
-        tapView(*row->valueSwitch());
+        qvtest::tapView(*touches, *row->valueSwitch(), std::nullopt, kTapPause);
         EXPECT_TRUE(settings()->disabled()) << "a tap on the switch hides the tool tips";
         auto reset = rowOf(*screen, "resetToolTips");
         ASSERT_TRUE(reset);
-        tapView(*reset);
+        qvtest::tapView(*touches, *reset, std::nullopt, kTapPause);
         closeMenu();
     }
     start();

@@ -93,18 +93,10 @@ protected:
                                                    std::chrono::seconds(10 * ++catalogVersion));
     }
     bool until(const std::function<bool()>& done) { return pf::RunLoop::main()->runUntil(done, kTimeout); }
+    // Runs until nothing on screen moves and the application takes touches again.
     bool still() {
-        auto& render = pf::RenderServer::shared();
-        return until([&] {
-            return !render.hasAnimations() && !render.isFrameScheduled() &&
-                   !pf::Application::shared().isIgnoringInteractionEvents();
-        });
+        return until([] { return qvtest::screenStill() && !pf::Application::shared().isIgnoringInteractionEvents(); });
     }
-    void tap(const pf::View& view, const pf::Rect& rect) {
-        const pf::Rect r = view.convertRectToView(rect, nullptr);
-        touches->tap({r.midX(), r.midY()});
-    }
-    void tapView(const pf::View& view) { tap(view, view.bounds()); }
     std::shared_ptr<pf::ViewController> top() const { return delegate->rootViewController()->topPresentedViewController(); }
     std::uint64_t productBadge() const {
         return main()->topBarView()->buttons().at(QVMainTopBarButtonProduct)->badgeCount();
@@ -140,7 +132,7 @@ protected:
         auto cell = tutorialsCell();
         if (!cell) return nullptr;
         EXPECT_TRUE(cell->item()->enabled()) << "a row without a target menu still opens its screen";
-        tapView(*cell);
+        qvtest::tapView(*touches, *cell, std::nullopt, 0);
         EXPECT_TRUE(until([&] { return menuTop<QVTutorialsCatalogViewController>() != nullptr; }));
         EXPECT_TRUE(still());
         return menuTop<QVTutorialsCatalogViewController>();
@@ -187,7 +179,7 @@ TEST_F(QVTutorialsRoadTest, CatalogBadgeTutorialModeAndDeepLinks) {
                                    collection->cellForItemAtIndexPath(pf::IndexPath::make(0, 0)) != nullptr; }));
     auto box = collection->cellForItemAtIndexPath(pf::IndexPath::make(0, 0));
     ASSERT_TRUE(box);
-    tapView(*box);
+    qvtest::tapView(*touches, *box, std::nullopt, 0);
     ASSERT_TRUE(until([&] { return menuTop<QVTutorialViewController>() != nullptr; }));
     auto tutorial = menuTop<QVTutorialViewController>();
     EXPECT_EQ(tutorial->tutorial()->key, "a");
@@ -212,7 +204,7 @@ TEST_F(QVTutorialsRoadTest, CatalogBadgeTutorialModeAndDeepLinks) {
     qvtest::saveScreenshot(delegate->window()->renderImage().value()->mat(), "tutorials-tutorial");
 
     // 5. Practice Now: the menu closes, the tutorial button shows on the main screen, the pane is back.
-    tapView(*tutorial->practiceNowButton());
+    qvtest::tapView(*touches, *tutorial->practiceNowButton(), std::nullopt, 0);
     ASSERT_TRUE(until([&] { return top() == main(); })) << "the menu went away";
     ASSERT_TRUE(still());
     EXPECT_FALSE(main()->tutorialBar()->isItemHidden(QVStateBarItemTutorial));
@@ -224,7 +216,7 @@ TEST_F(QVTutorialsRoadTest, CatalogBadgeTutorialModeAndDeepLinks) {
     auto clarity = openFeatureRow<QVClarityViewController>(*touches, kImageSection, kClarityRow, kTimeout);
     ASSERT_TRUE(clarity);
     ASSERT_FALSE(clarity->tutorialBar()->isItemHidden(QVStateBarItemTutorial));
-    tapView(*clarity->tutorialBar()->buttonForItem(QVStateBarItemTutorial));
+    qvtest::tapView(*touches, *clarity->tutorialBar()->buttonForItem(QVStateBarItemTutorial), std::nullopt, 0);
     ASSERT_TRUE(until([&] { return presentedTutorial() && presentedTutorial()->pageViewController(); }));
     tutorial = presentedTutorial();
     EXPECT_TRUE(tutorial->isTutorialModeActive());
@@ -234,7 +226,7 @@ TEST_F(QVTutorialsRoadTest, CatalogBadgeTutorialModeAndDeepLinks) {
     EXPECT_EQ(tutorial->continueEditingButton()->alpha(), 1);
 
     // 7. Dismiss Tutorial: the tutorial buttons go.
-    tapView(*tutorial->dismissTutorialButton());
+    qvtest::tapView(*touches, *tutorial->dismissTutorialButton(), std::nullopt, 0);
     ASSERT_TRUE(until([&] { return top() == clarity; }));
     EXPECT_TRUE(clarity->tutorialBar()->isItemHidden(QVStateBarItemTutorial));
     EXPECT_TRUE(main()->tutorialBar()->isItemHidden(QVStateBarItemTutorial));
@@ -277,7 +269,7 @@ TEST_F(QVTutorialsRoadTest, CatalogBadgeTutorialModeAndDeepLinks) {
                !pf::Application::shared().isIgnoringInteractionEvents();
     }));
     EXPECT_TRUE(handler->isFetching()) << "the fetch still hangs";
-    tapView(*activity->cancellationButton());
+    qvtest::tapView(*touches, *activity->cancellationButton(), std::nullopt, 0);
     ASSERT_TRUE(until([&] { return top() == clarity; }));
     wait(0.5);
     EXPECT_EQ(top(), clarity) << "no alert after a cancel";

@@ -91,16 +91,6 @@ protected:
     static bool waitFor(const std::function<bool()>& condition) {
         return pf::RunLoop::main()->runUntil(condition, kSettleSeconds);
     }
-    static bool settled() {
-        auto& server = pf::RenderServer::shared();
-        return !server.hasAnimations() && !server.isFrameScheduled();
-    }
-    void tapRect(const pf::View& view, const pf::Rect& rect) {
-        const pf::Rect r = view.convertRectToView(rect, nullptr);
-        touches->tap({r.midX(), r.midY()});
-        wait(0.4);
-    }
-    void tapView(const pf::View& view) { tapRect(view, view.bounds()); }
 
     // One Adjust edit: the row from the pane, the brightness slider dragged, accept.
     void adjustEdit(std::size_t expectedSteps) {
@@ -117,18 +107,18 @@ protected:
         }
         drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
         wait(0.3);
-        tapView(*screen->topBar()->acceptButton());
+        qvtest::tapView(*touches, *screen->topBar()->acceptButton());
         ASSERT_TRUE(waitFor([&] {
             return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController();
         }));
         ASSERT_EQ(main()->session()->project()->editingSteps(), expectedSteps);
     }
     std::shared_ptr<QVExportViewController> pressShare() {
-        tapView(*main()->topBarView()->buttons().at(QVMainTopBarButtonShare));
+        qvtest::tapView(*touches, *main()->topBarView()->buttons().at(QVMainTopBarButtonShare));
         std::shared_ptr<QVExportViewController> screen;
         EXPECT_TRUE(waitFor([&] {
             screen = main()->exportViewController();
-            return screen && screen->sharingVisible() && settled();
+            return screen && screen->sharingVisible() && qvtest::screenStill();
         }));
         return screen;
     }
@@ -214,7 +204,7 @@ TEST_F(QVAnimatedSessionRoadTest, ThreeEditsBecomeAVideoThatPlaysAndIsSaved) {
     auto cell = std::dynamic_pointer_cast<QVSharerCell>(bringIntoSight(*share, "Animate Session"));
     ASSERT_TRUE(cell) << "the share strip offers the animated session, and a swipe brings it in sight";
     EXPECT_TRUE(cell->isEnabled());
-    tapView(*cell);
+    qvtest::tapView(*touches, *cell);
 
     std::shared_ptr<QVAnimatedSessionPreviewViewController> preview;
     ASSERT_TRUE(waitFor([&] {
@@ -246,10 +236,10 @@ TEST_F(QVAnimatedSessionRoadTest, ThreeEditsBecomeAVideoThatPlaysAndIsSaved) {
 
     auto save = std::dynamic_pointer_cast<QVSharerCell>(preview->selectorView()->cellForItemAtIndexPath({0, 0}));
     ASSERT_TRUE(save && save->isEnabled());
-    tapView(*save);
+    qvtest::tapView(*touches, *save);
     ASSERT_TRUE(waitFor([&] { return preview->closeReported(); }));
     EXPECT_EQ(preview->status(), QVAnimatedSessionPreviewStatusShared);
-    ASSERT_TRUE(waitFor([&] { return !temporaryMovies().size() && settled(); }));
+    ASSERT_TRUE(waitFor([&] { return !temporaryMovies().size() && qvtest::screenStill(); }));
     const auto files = cameraRoll();
     ASSERT_EQ(files.size(), 1u);
     const auto probed = qvtest::probeVideo(files[0]);

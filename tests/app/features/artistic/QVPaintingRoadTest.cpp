@@ -56,46 +56,19 @@ constexpr long kPaintingRow = 0;
 // shininess sliders dragged, the canvas colour dragged in the picker's box (one undo step), a
 // preset at a quarter of its intensity (realism 0.75), a wipe of the mask by finger, undo and
 // redo, accepted as one session edit and found again after a restart.
-class QVPaintingRoadTest : public ::testing::Test {
+class QVPaintingRoadTest : public qvtest::ApplicationRoadTest {
 protected:
     void SetUp() override {
         QVFeatureRegisterClasses();
         QVArtisticFeaturesRegisterClasses();
-        savedProfile = *pf::DeviceProfile::current();
-        previousInjector = pf::Injector::defaultInjector();
-        pf::AppFolders::setRootOverride(home.path());
-        pf::DeviceProfile::setCurrent(qvtest::uprightPhoneProfile());
+        qvtest::ApplicationRoadTest::SetUp();
     }
-    void TearDown() override {
-        quit();
-        pf::AppFolders::setRootOverride(std::nullopt);
-        pf::DeviceProfile::setCurrent(savedProfile);
-    }
-    void launch() {
-        delegate = std::make_shared<QVAppDelegate>();
-        pf::Status launched = delegate->applicationDidFinishLaunching();
-        ASSERT_TRUE(launched.ok()) << launched.error().debugDescription();
-    }
-    void quit() {
-        if (!delegate) return;
-        qvtest::endApplicationRun(delegate);
-        delegate.reset();
-        pf::Injector::setDefaultInjector(previousInjector);
-        MVGLContext::setCurrentContext(nullptr);
-    }
-    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
-    static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
     static bool waitFor(const std::function<bool()>& condition) {
         return pf::RunLoop::main()->runUntil(condition, kPaintingSettleSeconds);
     }
     static pf::Point centreOf(const pf::View& view) {
         return view.convertPointToView({view.bounds().size.width / 2, view.bounds().size.height / 2}, nullptr);
     }
-
-    qvtest::TemporaryDirectory home{"quarvel-painting-road"};
-    pf::DeviceProfile savedProfile;
-    std::shared_ptr<pf::Injector> previousInjector;
-    std::shared_ptr<QVAppDelegate> delegate;
 };
 
 TEST_F(QVPaintingRoadTest, PaintingOpensEditsUndoesAcceptsAndSurvivesARestart) {
@@ -107,29 +80,13 @@ TEST_F(QVPaintingRoadTest, PaintingOpensEditsUndoesAcceptsAndSurvivesARestart) {
     ASSERT_TRUE(session);
     const cv::Mat original = session->mainScreenTexture()->image();
     pf::TouchSynthesizer touches(delegate->window());
-    auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
-        const pf::Rect r = view.convertRectToView(rect, nullptr);
-        touches.tap({r.midX(), r.midY()});
-        wait(0.4);
-    };
     // A finger drag in small steps between two window points.
     auto drag = [&](pf::Point from, pf::Point to) {
-        touches.touchDown(0, from);
-        wait(0.05);
-        for (int step = 1; step <= 6; ++step) {
-            touches.touchMove(0, {from.x + (to.x - from.x) * step / 6, from.y + (to.y - from.y) * step / 6});
-            wait(0.05);
-        }
-        touches.touchUp(0);
-        wait(0.4);
+        qvtest::dragFinger(touches, {from, to}, {.steps = 6, .hold = 0.05, .step = 0.05, .after = 0.4});
     };
 
-    auto table = main()->mainMenu()->containerView()->tableView();
-    tapView(*table, table->rectForHeaderInSection(kPaintingArtisticSection));
-    tapView(*table, table->rectForRowAtIndexPath({kPaintingArtisticSection, kPaintingRow}));
-    ASSERT_TRUE(waitFor(
-        [&] { return std::dynamic_pointer_cast<QVPaintingViewController>(main()->featureViewController()) != nullptr; }));
-    auto screen = std::dynamic_pointer_cast<QVPaintingViewController>(main()->featureViewController());
+    auto screen =
+        openFeatureRow<QVPaintingViewController>(touches, kPaintingArtisticSection, kPaintingRow, kPaintingSettleSeconds);
     ASSERT_TRUE(screen) << "the Painting row opens the Painting screen";
     auto processor = screen->featureProcessor();
     ASSERT_TRUE(processor);
@@ -242,7 +199,7 @@ TEST_F(QVPaintingRoadTest, PaintingOpensEditsUndoesAcceptsAndSurvivesARestart) {
     processor.reset();
     picker.reset();
     screen.reset();
-    tapView(*accept, accept->bounds());
+    qvtest::tapView(touches, *accept);
     ASSERT_TRUE(
         waitFor([&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); }))
         << "the accepted screen goes away";

@@ -71,19 +71,8 @@ TEST_F(QVSketchRoadTest, SketchOpensPaintsClearsUndoesAcceptsAndSurvivesARestart
     auto session = main()->session();
     ASSERT_TRUE(session);
     pf::TouchSynthesizer touches(delegate->window());
-    auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
-        const pf::Rect r = view.convertRectToView(rect, nullptr);
-        touches.tap({r.midX(), r.midY()});
-        wait(0.4);
-    };
 
-    auto table = main()->mainMenu()->containerView()->tableView();
-    tapView(*table, table->rectForHeaderInSection(kSketchArtisticSection));
-    tapView(*table, table->rectForRowAtIndexPath({kSketchArtisticSection, kSketchRow}));
-    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
-        [&] { return std::dynamic_pointer_cast<QVSketchViewController>(main()->featureViewController()) != nullptr; },
-        kSketchSettleSeconds));
-    auto screen = std::dynamic_pointer_cast<QVSketchViewController>(main()->featureViewController());
+    auto screen = openFeatureRow<QVSketchViewController>(touches, kSketchArtisticSection, kSketchRow, kSketchSettleSeconds);
     ASSERT_TRUE(screen) << "the Sketch row opens the sketch screen";
     auto processor = screen->sketchProcessor();
     ASSERT_TRUE(processor);
@@ -96,14 +85,8 @@ TEST_F(QVSketchRoadTest, SketchOpensPaintsClearsUndoesAcceptsAndSurvivesARestart
     };
     const pf::Rect canvas = screen->mvView()->convertRectToView(screen->mvView()->bounds(), nullptr);
     auto stroke = [&](double dy) {
-        touches.touchDown(0, {canvas.midX() - 80, canvas.midY() + dy});
-        wait(0.05);
-        for (int step = 1; step <= 4; ++step) {
-            touches.touchMove(0, {canvas.midX() - 80 + 40 * step, canvas.midY() + dy});
-            wait(0.05);
-        }
-        touches.touchUp(0);
-        wait(0.3);
+        qvtest::dragFinger(touches, {{canvas.midX() - 80, canvas.midY() + dy}, {canvas.midX() + 80, canvas.midY() + dy}},
+                           {.steps = 4, .hold = 0.05, .step = 0.05, .after = 0.3});
     };
     auto bar = screen->stateBar();
 
@@ -177,7 +160,7 @@ TEST_F(QVSketchRoadTest, SketchOpensPaintsClearsUndoesAcceptsAndSurvivesARestart
     auto accept = screen->topBar()->acceptButton();
     processor.reset();
     screen.reset();
-    tapView(*accept, accept->bounds());
+    qvtest::tapView(touches, *accept);
     ASSERT_TRUE(pf::RunLoop::main()->runUntil(
         [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); },
         kSketchSettleSeconds));

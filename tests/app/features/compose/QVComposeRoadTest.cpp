@@ -55,14 +55,12 @@ constexpr long kFinalizeSection = 7;  // Border, Frame, Collage
 // The roads a user walks on the launched application, over a camera roll of three photos: a
 // feature opened from the features pane, edited with photos from the strip, undone and redone
 // inside the feature, accepted as one session edit and found again after a restart.
-class QVComposeRoadTest : public ::testing::Test {
+class QVComposeRoadTest : public qvtest::ApplicationRoadTest {
 protected:
     void SetUp() override {
         QVFeatureRegisterClasses();
         QVComposeFeaturesRegisterClasses();
-        savedProfile = *pf::DeviceProfile::current();
-        previousInjector = pf::Injector::defaultInjector();
-        pf::AppFolders::setRootOverride(home.path());
+        qvtest::ApplicationRoadTest::SetUp();
         pf::DeviceProfile p = qvtest::uprightPhoneProfile();
         // 1 GiB: collages are edited at 1024 and accepted at 3000.
         p.physicalMemory = 1073741824;
@@ -72,25 +70,6 @@ protected:
         pf::phototest::copyFixture("leuvenA.jpg", roll / "leuven.jpg", 20);
         pf::phototest::copyFixture("building.jpg", roll / "building.jpg", 30);
     }
-    void TearDown() override {
-        quit();
-        pf::AppFolders::setRootOverride(std::nullopt);
-        pf::DeviceProfile::setCurrent(savedProfile);
-    }
-    void launch() {
-        delegate = std::make_shared<QVAppDelegate>();
-        pf::Status launched = delegate->applicationDidFinishLaunching();
-        ASSERT_TRUE(launched.ok()) << launched.error().debugDescription();
-    }
-    void quit() {
-        if (!delegate) return;
-        qvtest::endApplicationRun(delegate);
-        delegate.reset();
-        pf::Injector::setDefaultInjector(previousInjector);
-        MVGLContext::setCurrentContext(nullptr);
-    }
-    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
-    static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
     static pf::Point windowPoint(const MVView& canvas, pf::Point content) {
         return canvas.convertPointToView(convertPointFromContentToView(canvas, content), nullptr);
     }
@@ -106,15 +85,9 @@ protected:
         if (!opened.ok()) return nullptr;
         EXPECT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kComposeSettleSeconds, *opened).ok());
         touches = std::make_unique<pf::TouchSynthesizer>(delegate->window());
-        qvtest::tapFeatureRow(*main(), *touches, section, row);
-        EXPECT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<Screen>(main()->featureViewController()) != nullptr; }));
+        auto screen = openFeatureRow<Screen>(*touches, section, row, kComposeSettleSeconds);
         wait(0.5);
-        return std::dynamic_pointer_cast<Screen>(main()->featureViewController());
-    }
-    void tapView(const pf::View& view, const pf::Rect& rect) {
-        const pf::Rect r = view.convertRectToView(rect, nullptr);
-        touches->tap({r.midX(), r.midY()});
-        wait(0.4);
+        return screen;
     }
     // The photo items of the strip, once the library has filled it.
     static std::vector<std::shared_ptr<QVFeaturePhotoItem>> stripPhotos(const QVFeatureViewController& screen) {
@@ -127,7 +100,7 @@ protected:
     void acceptAndCheck(QVFeatureViewController& screen, const std::string& description, cv::Size2d size) {
         auto session = main()->session();
         auto accept = screen.topBar()->acceptButton();
-        tapView(*accept, accept->bounds());
+        qvtest::tapView(*touches, *accept);
         ASSERT_TRUE(waitFor(
             [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); }));
         ASSERT_EQ(session->project()->editingSteps(), 2u) << "the original and one edit";
@@ -149,10 +122,6 @@ protected:
         EXPECT_LE(qvtest::largestDifference(main()->session()->mainScreenTexture()->image(), accepted), 8);
     }
 
-    qvtest::TemporaryDirectory home{"quarvel-compose-road"};
-    pf::DeviceProfile savedProfile;
-    std::shared_ptr<pf::Injector> previousInjector;
-    std::shared_ptr<QVAppDelegate> delegate;
     std::unique_ptr<pf::TouchSynthesizer> touches;
     cv::Mat accepted;
     std::string project;

@@ -69,43 +69,19 @@ bool sameCorners(const MVQuad& a, const MVQuad& b) {
     return true;
 }
 
-class QVFrameBorderRoadTest : public ::testing::Test {
+class QVFrameBorderRoadTest : public qvtest::ApplicationRoadTest {
 protected:
     void SetUp() override {
         QVFeatureRegisterClasses();
         QVComposeFeaturesRegisterClasses();
-        savedProfile = *pf::DeviceProfile::current();
-        previousInjector = pf::Injector::defaultInjector();
-        pf::AppFolders::setRootOverride(home.path());
-        pf::DeviceProfile::setCurrent(qvtest::uprightPhoneProfile());
+        qvtest::ApplicationRoadTest::SetUp();
     }
     void TearDown() override {
         touches.reset();
-        quit();
-        pf::AppFolders::setRootOverride(std::nullopt);
-        pf::DeviceProfile::setCurrent(savedProfile);
+        qvtest::ApplicationRoadTest::TearDown();
     }
-    void launch() {
-        delegate = std::make_shared<QVAppDelegate>();
-        pf::Status launched = delegate->applicationDidFinishLaunching();
-        ASSERT_TRUE(launched.ok()) << launched.error().debugDescription();
-    }
-    void quit() {
-        if (!delegate) return;
-        qvtest::endApplicationRun(delegate);
-        delegate.reset();
-        pf::Injector::setDefaultInjector(previousInjector);
-        MVGLContext::setCurrentContext(nullptr);
-    }
-    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
-    static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
     static bool waitFor(const std::function<bool()>& done) {
         return pf::RunLoop::main()->runUntil(done, kFrameRoadSettleSeconds);
-    }
-    void tapView(const pf::View& view, const pf::Rect& rect) {
-        const pf::Rect r = view.convertRectToView(rect, nullptr);
-        touches->tap({r.midX(), r.midY()});
-        wait(0.4);
     }
 
     // The photo, then the feature of the pane's row, by taps.
@@ -116,10 +92,9 @@ protected:
         if (!opened.ok()) return nullptr;
         EXPECT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kFrameRoadSettleSeconds, *opened).ok());
         touches = std::make_unique<pf::TouchSynthesizer>(delegate->window());
-        qvtest::tapFeatureRow(*main(), *touches, kFinalizeSection, row);
-        EXPECT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<Screen>(main()->featureViewController()) != nullptr; }));
+        auto screen = openFeatureRow<Screen>(*touches, kFinalizeSection, row, kFrameRoadSettleSeconds);
         wait(0.5);
-        return std::dynamic_pointer_cast<Screen>(main()->featureViewController());
+        return screen;
     }
 
     void pick(QVFeatureViewController& screen, const std::vector<std::string>& keyPaths) {
@@ -183,14 +158,7 @@ protected:
     // A stroke across the middle of the canvas.
     void stroke(const QVFeatureViewController& screen) {
         const pf::Rect canvas = screen.mvView()->convertRectToView(screen.mvView()->bounds(), nullptr);
-        touches->touchDown(0, {canvas.midX() - 80, canvas.midY()});
-        wait(0.05);
-        for (int step = 1; step <= 8; ++step) {
-            touches->touchMove(0, {canvas.midX() - 80 + 20 * step, canvas.midY()});
-            wait(1.0 / 30);
-        }
-        touches->touchUp(0);
-        wait(0.3);
+        qvtest::dragFinger(*touches, {{canvas.midX() - 80, canvas.midY()}, {canvas.midX() + 80, canvas.midY()}});
     }
     void undo(QVFeatureViewController& screen) {
         screen.stateBarViewItemPressed(*screen.stateBar(), QVStateBarItemUndo);
@@ -206,7 +174,7 @@ protected:
         screen.imageProcessor()->process();
         const cv::Mat expected = screen.featureTexture()->image();
         auto accept = screen.topBar()->acceptButton();
-        tapView(*accept, accept->bounds());
+        qvtest::tapView(*touches, *accept);
         ASSERT_TRUE(waitFor(
             [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); }));
         ASSERT_EQ(session->project()->editingSteps(), 2u) << "the original and one edit";
@@ -227,10 +195,6 @@ protected:
         EXPECT_LE(qvtest::largestDifference(main()->session()->mainScreenTexture()->image(), expected), 8);
     }
 
-    qvtest::TemporaryDirectory home{"quarvel-frame-border-road"};
-    pf::DeviceProfile savedProfile;
-    std::shared_ptr<pf::Injector> previousInjector;
-    std::shared_ptr<QVAppDelegate> delegate;
     std::unique_ptr<pf::TouchSynthesizer> touches;
 };
 
@@ -283,9 +247,7 @@ TEST_F(QVFrameBorderRoadTest, FrameFromBundlesAndPatternsToAcceptAndBackAfterARe
     EXPECT_EQ(processor->color(), suggested) << "the pattern's suggested colour returns";
 
     // A tap on the canvas selects nothing; Fit does.
-    const pf::Rect canvas = screen->mvView()->convertRectToView(screen->mvView()->bounds(), nullptr);
-    touches->tap({canvas.midX(), canvas.midY()});
-    wait(0.4);
+    qvtest::tapView(*touches, *screen->mvView());
     EXPECT_FALSE(screen->objectSelectionHandler()->hasSelectedObjects());
     choose(*screen, "Tools", "Tools.fit");
     ASSERT_TRUE(screen->objectSelectionHandler()->hasSelectedObjects());

@@ -76,23 +76,7 @@ TEST_F(QVTypeRoadTest, TypeOpensEditsUndoesAcceptsAndSurvivesARestart) {
     ASSERT_TRUE(session);
     const cv::Mat original = session->mainScreenTexture()->image();
     pf::TouchSynthesizer touches(delegate->window());
-    // Taps the middle of a view's rectangle once the view has stopped moving (the keyboard and its
-    // toolbar slide in over several frames, more of them on a slow machine).
-    auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
-        pf::Rect r = view.convertRectToView(rect, nullptr);
-        for (int i = 0; i < 50; ++i) {
-            wait(0.1);
-            const pf::Rect now = view.convertRectToView(rect, nullptr);
-            if (now == r) break;
-            r = now;
-        }
-        touches.tap({r.midX(), r.midY()});
-        wait(0.4);
-    };
-
-    auto table = main()->mainMenu()->containerView()->tableView();
-    tapView(*table, table->rectForHeaderInSection(kTypeTextSection));
-    tapView(*table, table->rectForRowAtIndexPath({kTypeTextSection, 0}));
+    tapFeatureRow(touches, kTypeTextSection, 0, kTypeSettleSeconds);
     auto root = delegate->rootViewController();
     ASSERT_TRUE(waitFor([&] {
         auto found = std::dynamic_pointer_cast<QVTypeViewController>(root->presentedViewController());
@@ -131,9 +115,13 @@ TEST_F(QVTypeRoadTest, TypeOpensEditsUndoesAcceptsAndSurvivesARestart) {
     view->insertText("Type road");
     auto toolbar = view->keyboardToolbar();
     ASSERT_TRUE(toolbar->rightAlignButton()->isEnabled());
-    tapView(*toolbar->rightAlignButton(), toolbar->rightAlignButton()->bounds());
+    // The keyboard and its toolbar slide in over several frames (more of them on a slow machine):
+    // each tap on the toolbar waits until its button is in place.
+    qvtest::waitUntilInPlace(*toolbar->rightAlignButton());
+    qvtest::tapView(touches, *toolbar->rightAlignButton());
     EXPECT_TRUE(toolbar->rightAlignButton()->isSelected());
-    tapView(*toolbar->confirmButton(), toolbar->confirmButton()->bounds());
+    qvtest::waitUntilInPlace(*toolbar->confirmButton());
+    qvtest::tapView(touches, *toolbar->confirmButton());
     ASSERT_TRUE(waitFor([&] { return text() && text()->text().string() == "Quarvel\nType road"; }));
     EXPECT_EQ(text()->textAlignment(), 2);
     EXPECT_TRUE(view->isHidden());
@@ -155,7 +143,8 @@ TEST_F(QVTypeRoadTest, TypeOpensEditsUndoesAcceptsAndSurvivesARestart) {
     longPressOn(*text());
     ASSERT_TRUE(view->isFirstResponder());
     view->setText("");
-    tapView(*toolbar->confirmButton(), toolbar->confirmButton()->bounds());
+    qvtest::waitUntilInPlace(*toolbar->confirmButton());
+    qvtest::tapView(touches, *toolbar->confirmButton());
     ASSERT_TRUE(waitFor([&] { return screen->objectModels().size() == 1u; }));
 
     // Undo brings the deleted text back, redo deletes it again, undo once more keeps it.
@@ -168,7 +157,8 @@ TEST_F(QVTypeRoadTest, TypeOpensEditsUndoesAcceptsAndSurvivesARestart) {
     wait(0.5);
 
     auto accept = screen->topBar()->acceptButton();
-    tapView(*accept, accept->bounds());
+    qvtest::waitUntilInPlace(*accept);
+    qvtest::tapView(touches, *accept);
     ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }))
         << "the accepted screen goes away";
     ASSERT_EQ(session->project()->editingSteps(), 2u) << "the original and one edit";
@@ -201,20 +191,7 @@ TEST_F(QVTypeRoadTest, ALongTypedLineIsAcceptedAsTheEditorWrappedItWithinThePhot
     ASSERT_TRUE(opened.ok());
     ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kTypeSettleSeconds, *opened).ok());
     pf::TouchSynthesizer touches(delegate->window());
-    auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
-        pf::Rect r = view.convertRectToView(rect, nullptr);
-        for (int i = 0; i < 50; ++i) {
-            wait(0.1);
-            const pf::Rect now = view.convertRectToView(rect, nullptr);
-            if (now == r) break;
-            r = now;
-        }
-        touches.tap({r.midX(), r.midY()});
-        wait(0.4);
-    };
-    auto table = main()->mainMenu()->containerView()->tableView();
-    tapView(*table, table->rectForHeaderInSection(kTypeTextSection));
-    tapView(*table, table->rectForRowAtIndexPath({kTypeTextSection, 0}));
+    tapFeatureRow(touches, kTypeTextSection, 0, kTypeSettleSeconds);
     auto root = delegate->rootViewController();
     ASSERT_TRUE(waitFor([&] {
         auto found = std::dynamic_pointer_cast<QVTypeViewController>(root->presentedViewController());
@@ -243,7 +220,8 @@ TEST_F(QVTypeRoadTest, ALongTypedLineIsAcceptedAsTheEditorWrappedItWithinThePhot
     const std::vector<std::size_t> wraps = view->wrapPositions();
     ASSERT_GT(wraps.size(), 5u) << "the editor wraps the long line";
     const std::string accepted = QVTypeViewController::textWithLineBreaksAt(line, wraps);
-    tapView(*view->keyboardToolbar()->confirmButton(), view->keyboardToolbar()->confirmButton()->bounds());
+    qvtest::waitUntilInPlace(*view->keyboardToolbar()->confirmButton());
+    qvtest::tapView(touches, *view->keyboardToolbar()->confirmButton());
     ASSERT_TRUE(waitFor([&] { return text() && text()->text().string() == accepted; }));
     EXPECT_EQ(QVVGText::numberOfLinesInString(accepted), wraps.size() + 1);
     // The lines are the editor's: each accepted line is the text of one editor line, its trailing

@@ -73,29 +73,11 @@ TEST_F(QVHealRoadTest, HealOpensPatchesUndoesAcceptsAndSurvivesARestart) {
     auto session = main()->session();
     ASSERT_TRUE(session);
     pf::TouchSynthesizer touches(delegate->window());
-    auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
-        const pf::Rect r = view.convertRectToView(rect, nullptr);
-        touches.tap({r.midX(), r.midY()});
-        wait(0.4);
-    };
     auto drag = [&](pf::Point from, pf::Point by) {
-        touches.touchDown(0, from);
-        wait(0.05);
-        for (int step = 1; step <= 5; ++step) {
-            touches.touchMove(0, {from.x + by.x * step / 5, from.y + by.y * step / 5});
-            wait(1.0 / 30);
-        }
-        touches.touchUp(0);
-        wait(0.4);
+        qvtest::dragFinger(touches, {from, {from.x + by.x, from.y + by.y}}, {.steps = 5, .after = 0.4});
     };
 
-    auto table = main()->mainMenu()->containerView()->tableView();
-    tapView(*table, table->rectForHeaderInSection(kToolsSection));
-    tapView(*table, table->rectForRowAtIndexPath({kToolsSection, 0}));
-    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
-        [&] { return std::dynamic_pointer_cast<QVHealViewController>(main()->featureViewController()) != nullptr; },
-        kHealSettleSeconds));
-    auto screen = std::dynamic_pointer_cast<QVHealViewController>(main()->featureViewController());
+    auto screen = openFeatureRow<QVHealViewController>(touches, kToolsSection, 0, kHealSettleSeconds);
     ASSERT_TRUE(screen) << "the row opens the Heal screen";
     wait(0.5);
     auto processor = [&] { return screen->patchProcessor(); };
@@ -193,7 +175,7 @@ TEST_F(QVHealRoadTest, HealOpensPatchesUndoesAcceptsAndSurvivesARestart) {
     ASSERT_GT(qvtest::largestDifference(expected, original), 10) << "the patches show";
 
     auto accept = screen->topBar()->acceptButton();
-    tapView(*accept, accept->bounds());
+    qvtest::tapView(touches, *accept);
     ASSERT_TRUE(pf::RunLoop::main()->runUntil(
         [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); },
         kHealSettleSeconds));

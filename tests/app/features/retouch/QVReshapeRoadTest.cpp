@@ -65,21 +65,9 @@ protected:
     static bool waitFor(const std::function<bool()>& done) {
         return pf::RunLoop::main()->runUntil(done, kReshapeSettleSeconds);
     }
-    void tapView(const pf::View& view, const pf::Rect& rect) {
-        const pf::Rect r = view.convertRectToView(rect, nullptr);
-        touches->tap({r.midX(), r.midY()});
-        wait(0.4);
-    }
     // One finger from `from` by `by`, in steps of a frame.
     void drag(pf::Point from, pf::Point by, int steps = 8) {
-        touches->touchDown(0, from);
-        wait(1.0 / 30);
-        for (int i = 1; i <= steps; ++i) {
-            touches->touchMove(0, {from.x + by.x * i / steps, from.y + by.y * i / steps});
-            wait(1.0 / 30);
-        }
-        touches->touchUp(0);
-        wait(0.3);
+        qvtest::dragFinger(*touches, {from, {from.x + by.x, from.y + by.y}}, {.steps = steps, .hold = 1.0 / 30});
     }
 
     std::unique_ptr<pf::TouchSynthesizer> touches;
@@ -91,13 +79,8 @@ TEST_F(QVReshapeRoadTest, ReshapeWarpsWithEachToolUndoesAcceptsAndSurvivesAResta
     ASSERT_TRUE(opened.ok());
     ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kReshapeSettleSeconds, *opened).ok());
     touches = std::make_unique<pf::TouchSynthesizer>(delegate->window());
-    auto table = main()->mainMenu()->containerView()->tableView();
-    tapView(*table, table->rectForHeaderInSection(kReshapeToolsSection));
-    tapView(*table, table->rectForRowAtIndexPath({kReshapeToolsSection, 1}));
-    ASSERT_TRUE(waitFor(
-        [&] { return std::dynamic_pointer_cast<QVReshapeViewController>(main()->featureViewController()) != nullptr; }));
+    auto screen = openFeatureRow<QVReshapeViewController>(*touches, kReshapeToolsSection, 1, kReshapeSettleSeconds);
     wait(0.5);
-    auto screen = std::dynamic_pointer_cast<QVReshapeViewController>(main()->featureViewController());
     ASSERT_TRUE(screen) << "the Reshape row opens the reshape screen";
     auto processor = screen->featureProcessor();
     ASSERT_TRUE(processor);
@@ -204,7 +187,7 @@ TEST_F(QVReshapeRoadTest, ReshapeWarpsWithEachToolUndoesAcceptsAndSurvivesAResta
 
     // Accept: one session edit named after the feature.
     auto accept = screen->topBar()->acceptButton();
-    tapView(*accept, accept->bounds());
+    qvtest::tapView(*touches, *accept);
     ASSERT_TRUE(waitFor(
         [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); }));
     ASSERT_EQ(session->project()->editingSteps(), 2u) << "the original and one edit";

@@ -75,19 +75,8 @@ TEST_F(QVUrbanRoadTest, UrbanOpensPaintsUndoesAcceptsAndSurvivesARestart) {
     auto session = main()->session();
     ASSERT_TRUE(session);
     pf::TouchSynthesizer touches(delegate->window());
-    auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
-        const pf::Rect r = view.convertRectToView(rect, nullptr);
-        touches.tap({r.midX(), r.midY()});
-        wait(0.4);
-    };
 
-    auto table = main()->mainMenu()->containerView()->tableView();
-    tapView(*table, table->rectForHeaderInSection(kUrbanFiltersSection));
-    tapView(*table, table->rectForRowAtIndexPath({kUrbanFiltersSection, kUrbanRow}));
-    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
-        [&] { return std::dynamic_pointer_cast<QVUrbanViewController>(main()->featureViewController()) != nullptr; },
-        kUrbanSettleSeconds));
-    auto screen = std::dynamic_pointer_cast<QVUrbanViewController>(main()->featureViewController());
+    auto screen = openFeatureRow<QVUrbanViewController>(touches, kUrbanFiltersSection, kUrbanRow, kUrbanSettleSeconds);
     ASSERT_TRUE(screen) << "the Urban row opens the urban screen";
     auto processor = screen->featureProcessor();
     ASSERT_TRUE(processor);
@@ -100,14 +89,7 @@ TEST_F(QVUrbanRoadTest, UrbanOpensPaintsUndoesAcceptsAndSurvivesARestart) {
     };
     const pf::Rect canvas = screen->mvView()->convertRectToView(screen->mvView()->bounds(), nullptr);
     auto stroke = [&](double dy) {
-        touches.touchDown(0, {canvas.midX() - 80, canvas.midY() + dy});
-        wait(0.05);
-        for (int step = 1; step <= 8; ++step) {
-            touches.touchMove(0, {canvas.midX() - 80 + 20 * step, canvas.midY() + dy});
-            wait(1.0 / 30);
-        }
-        touches.touchUp(0);
-        wait(0.3);
+        qvtest::dragFinger(touches, {{canvas.midX() - 80, canvas.midY() + dy}, {canvas.midX() + 80, canvas.midY() + dy}});
     };
     auto bar = screen->stateBar();
     auto undo = [&] { screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo); };
@@ -181,7 +163,7 @@ TEST_F(QVUrbanRoadTest, UrbanOpensPaintsUndoesAcceptsAndSurvivesARestart) {
     const cv::Mat expected = screen->featureTexture()->image();
 
     auto accept = screen->topBar()->acceptButton();
-    tapView(*accept, accept->bounds());
+    qvtest::tapView(touches, *accept);
     ASSERT_TRUE(pf::RunLoop::main()->runUntil(
         [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); },
         kUrbanSettleSeconds));

@@ -440,8 +440,7 @@ TEST_F(QVVGFeatureRoadTest, ADecalAndATextAreMovedRestyledClonedDeletedUndoneRed
     {
         auto accept = screen->topBar()->acceptButton();
         wait(0.5);
-        const pf::Rect r = accept->convertRectToView(accept->bounds(), nullptr);
-        touches.tap({r.midX(), r.midY()});
+        qvtest::tapView(touches, *accept, std::nullopt, 0);
     }
     ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }))
         << "the accepted screen goes away";

@@ -54,21 +54,10 @@ protected:
         qvtest::ApplicationRoadTest::SetUp();
     }
 
-    void tapView(pf::TouchSynthesizer& touches, const pf::View& view, const pf::Rect& rect) {
-        const pf::Rect r = view.convertRectToView(rect, nullptr);
-        touches.tap({r.midX(), r.midY()});
-        wait(0.4);
-    }
-    // Opens the photograph, then the feature of the features pane's row.
+    // Opens the feature of the features pane's row.
     template <class Screen>
     std::shared_ptr<Screen> openFeature(pf::TouchSynthesizer& touches, long section, long row) {
-        auto table = main()->mainMenu()->containerView()->tableView();
-        tapView(touches, *table, table->rectForHeaderInSection(section));
-        tapView(touches, *table, table->rectForRowAtIndexPath({section, row}));
-        EXPECT_TRUE(pf::RunLoop::main()->runUntil(
-            [&] { return std::dynamic_pointer_cast<Screen>(main()->featureViewController()) != nullptr; },
-            kBrushRoadSettleSeconds));
-        auto screen = std::dynamic_pointer_cast<Screen>(main()->featureViewController());
+        auto screen = openFeatureRow<Screen>(touches, section, row, kBrushRoadSettleSeconds);
         wait(0.5);
         return screen;
     }
@@ -78,14 +67,9 @@ protected:
         const pf::Rect canvas = screen.mvView()->convertRectToView(screen.mvView()->bounds(), nullptr);
         auto at = [&](pf::Point f) { return pf::Point{canvas.origin.x + f.x * canvas.size.width,
                                                       canvas.origin.y + f.y * canvas.size.height}; };
-        touches.touchDown(0, at(fractions.front()));
-        wait(0.05);
-        for (std::size_t i = 1; i < fractions.size(); ++i) {
-            touches.touchMove(0, at(fractions[i]));
-            wait(0.05);
-        }
-        touches.touchUp(0);
-        wait(0.3);
+        std::vector<pf::Point> path;
+        for (const pf::Point& f : fractions) path.push_back(at(f));
+        qvtest::dragFinger(touches, path, {.steps = 1, .hold = 0.05, .step = 0.05, .after = 0.3});
     }
     // The same with the points given as fractions of the photo's width and height.
     static void paintOnPhoto(pf::TouchSynthesizer& touches, const QVFeatureViewController& screen,
@@ -145,7 +129,7 @@ protected:
         ASSERT_TRUE(session);
         auto accept = screen->topBar()->acceptButton();
         screen.reset();
-        tapView(touches, *accept, accept->bounds());
+        qvtest::tapView(touches, *accept);
         ASSERT_TRUE(pf::RunLoop::main()->runUntil(
             [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); },
             kBrushRoadSettleSeconds));

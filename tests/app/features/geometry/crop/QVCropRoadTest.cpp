@@ -103,14 +103,9 @@ protected:
         QVGeometryFeaturesRegisterClasses();
         qvtest::ApplicationRoadTest::SetUp();
     }
-    void tapView(pf::TouchSynthesizer& touches, const pf::View& view, const pf::Rect& rect) {
-        const pf::Rect r = view.convertRectToView(rect, nullptr);
-        touches.tap({r.midX(), r.midY()});
-        wait(0.4);
-    }
     void accept(pf::TouchSynthesizer& touches, QVFeatureViewController& screen) {
         auto button = screen.topBar()->acceptButton();
-        tapView(touches, *button, button->bounds());
+        qvtest::tapView(touches, *button);
         ASSERT_TRUE(pf::RunLoop::main()->runUntil(
             [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); },
             kCropSettleSeconds));

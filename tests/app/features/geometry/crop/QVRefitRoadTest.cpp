@@ -52,11 +52,6 @@ protected:
         QVGeometryFeaturesRegisterClasses();
         qvtest::ApplicationRoadTest::SetUp();
     }
-    void tapView(pf::TouchSynthesizer& touches, const pf::View& view, const pf::Rect& rect) {
-        const pf::Rect r = view.convertRectToView(rect, nullptr);
-        touches.tap({r.midX(), r.midY()});
-        wait(0.4);
-    }
     static pf::Point windowPoint(const MVView& canvas, pf::Point content) {
         return canvas.convertPointToView(convertPointFromContentToView(canvas, content), nullptr);
     }
@@ -72,15 +67,9 @@ TEST_F(QVRefitRoadTest, FreezeRefitCropAcceptAndSurviveARestart) {
     ASSERT_TRUE(session);
     pf::TouchSynthesizer touches(delegate->window());
 
-    auto table = main()->mainMenu()->containerView()->tableView();
-    tapView(touches, *table, table->rectForHeaderInSection(kRefitCanvasSection));
-    tapView(touches, *table, table->rectForRowAtIndexPath({kRefitCanvasSection, kRefitRow}));
-    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
-        [&] { return std::dynamic_pointer_cast<QVRefitViewController>(main()->featureViewController()) != nullptr; },
-        kRefitSettleSeconds))
-        << "the Refit row opens the refit screen";
+    auto refit = openFeatureRow<QVRefitViewController>(touches, kRefitCanvasSection, kRefitRow, kRefitSettleSeconds);
+    ASSERT_TRUE(refit) << "the Refit row opens the refit screen";
     wait(0.5);
-    auto refit = std::dynamic_pointer_cast<QVRefitViewController>(main()->featureViewController());
     auto processor = refit->refitProcessor();
     ASSERT_TRUE(processor);
     ASSERT_TRUE(refit->maskTexture());
@@ -157,7 +146,7 @@ TEST_F(QVRefitRoadTest, FreezeRefitCropAcceptAndSurviveARestart) {
     const cv::Mat recomposed = processor->workingTexture()->image();
 
     auto accept = refit->topBar()->acceptButton();
-    tapView(touches, *accept, accept->bounds());
+    qvtest::tapView(touches, *accept);
     ASSERT_TRUE(pf::RunLoop::main()->runUntil(
         [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); },
         kRefitSettleSeconds));

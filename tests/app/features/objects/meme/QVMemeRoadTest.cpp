@@ -56,37 +56,19 @@ constexpr long kMemeRow = 2;
 // placeholders, a long press in the lower half typing the bottom caption, Top typed in the same
 // editor, one confirm as one step, undo and redo, a smaller bottom caption, the result accepted as
 // one session edit, and the edit found again after a restart.
-class QVMemeRoadTest : public ::testing::Test {
+class QVMemeRoadTest : public qvtest::ApplicationRoadTest {
 protected:
     void SetUp() override {
         QVFeatureRegisterClasses();
         QVObjectsFeaturesRegisterClasses();
-        savedProfile = *pf::DeviceProfile::current();
-        previousInjector = pf::Injector::defaultInjector();
-        pf::AppFolders::setRootOverride(home.path());
-        pf::DeviceProfile::setCurrent(qvtest::uprightPhoneProfile());
+        qvtest::ApplicationRoadTest::SetUp();
         pf::Keyboard::shared().setCurrentInputMode(pf::TextInputMode{"en-US"});
     }
     void TearDown() override {
         quit();
         pf::Keyboard::shared().resetCurrentInputMode();
-        pf::AppFolders::setRootOverride(std::nullopt);
-        pf::DeviceProfile::setCurrent(savedProfile);
+        qvtest::ApplicationRoadTest::TearDown();
     }
-    void launch() {
-        delegate = std::make_shared<QVAppDelegate>();
-        pf::Status launched = delegate->applicationDidFinishLaunching();
-        ASSERT_TRUE(launched.ok()) << launched.error().debugDescription();
-    }
-    void quit() {
-        if (!delegate) return;
-        qvtest::endApplicationRun(delegate);
-        delegate.reset();
-        pf::Injector::setDefaultInjector(previousInjector);
-        MVGLContext::setCurrentContext(nullptr);
-    }
-    std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
-    static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
     static bool waitFor(const std::function<bool()>& condition) {
         return pf::RunLoop::main()->runUntil(condition, kMemeSettleSeconds);
     }
@@ -118,10 +100,6 @@ protected:
         return pf::Rect::make(box.x / scale, box.y / scale, box.width / scale, box.height / scale);
     }
 
-    qvtest::TemporaryDirectory home{"quarvel-meme-road"};
-    pf::DeviceProfile savedProfile;
-    std::shared_ptr<pf::Injector> previousInjector;
-    std::shared_ptr<QVAppDelegate> delegate;
 };
 
 TEST_F(QVMemeRoadTest, MemeOpensEditsUndoesAcceptsAndSurvivesARestart) {
@@ -134,27 +112,8 @@ TEST_F(QVMemeRoadTest, MemeOpensEditsUndoesAcceptsAndSurvivesARestart) {
     ASSERT_TRUE(session);
     const cv::Mat original = session->mainScreenTexture()->image();
     pf::TouchSynthesizer touches(delegate->window());
-    auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
-        pf::Rect r = view.convertRectToView(rect, nullptr);
-        for (int i = 0; i < 50; ++i) {
-            wait(0.1);
-            const pf::Rect now = view.convertRectToView(rect, nullptr);
-            if (now == r) break;
-            r = now;
-        }
-        touches.tap({r.midX(), r.midY()});
-        wait(0.4);
-    };
-
-    auto table = main()->mainMenu()->containerView()->tableView();
-    tapView(*table, table->rectForHeaderInSection(kMemeTextSection));
-    tapView(*table, table->rectForRowAtIndexPath({kMemeTextSection, kMemeRow}));
     auto root = delegate->rootViewController();
-    ASSERT_TRUE(waitFor([&] {
-        auto found = std::dynamic_pointer_cast<QVMemeViewController>(root->presentedViewController());
-        return found && !found->transitionCoordinator();
-    }));
-    auto screen = std::dynamic_pointer_cast<QVMemeViewController>(root->presentedViewController());
+    auto screen = openFeatureRow<QVMemeViewController>(touches, kMemeTextSection, kMemeRow, kMemeSettleSeconds);
     ASSERT_TRUE(screen) << "the Meme row opens the meme screen";
     auto processor = screen->featureProcessor();
     ASSERT_TRUE(processor);
@@ -202,7 +161,10 @@ TEST_F(QVMemeRoadTest, MemeOpensEditsUndoesAcceptsAndSurvivesARestart) {
         EXPECT_GT(ink->minY(), keyboardTop / 2) << "the bottom caption's text is not at the top of the screen";
     }
     auto toolbar = view->keyboardToolbar();
-    tapView(*toolbar->topButton(), toolbar->topButton()->bounds());
+    // The keyboard and its toolbar slide in over several frames (more of them on a slow machine):
+    // each tap on the toolbar waits until its button is in place.
+    qvtest::waitUntilInPlace(*toolbar->topButton());
+    qvtest::tapView(touches, *toolbar->topButton());
     EXPECT_TRUE(view->topButtonSelected());
     EXPECT_EQ(view->text(), "");
     view->insertText("finally passes");
@@ -212,7 +174,8 @@ TEST_F(QVMemeRoadTest, MemeOpensEditsUndoesAcceptsAndSurvivesARestart) {
         EXPECT_NEAR(ink->minY(), contentY(margin), 24) << "the top caption's text starts at the caption";
     }
     EXPECT_EQ(processor->topTextString(), "LONG PRESS TO EDIT") << "nothing applies before confirm";
-    tapView(*toolbar->confirmButton(), toolbar->confirmButton()->bounds());
+    qvtest::waitUntilInPlace(*toolbar->confirmButton());
+    qvtest::tapView(touches, *toolbar->confirmButton());
     ASSERT_TRUE(waitFor([&] { return processor->bottomTextString() == "WHEN THE BUILD"; }));
     EXPECT_EQ(processor->topTextString(), "FINALLY PASSES");
     EXPECT_TRUE(view->isHidden());
@@ -243,7 +206,8 @@ TEST_F(QVMemeRoadTest, MemeOpensEditsUndoesAcceptsAndSurvivesARestart) {
     EXPECT_DOUBLE_EQ(processor->memeTopTextHeightFactor(), 1);
 
     auto accept = screen->topBar()->acceptButton();
-    tapView(*accept, accept->bounds());
+    qvtest::waitUntilInPlace(*accept);
+    qvtest::tapView(touches, *accept);
     ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }))
         << "the accepted screen goes away";
     ASSERT_EQ(session->project()->editingSteps(), 2u) << "the original and one edit";

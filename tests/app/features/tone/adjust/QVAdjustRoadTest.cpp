@@ -67,19 +67,8 @@ TEST_F(QVAdjustRoadTest, AdjustOpensEditsUndoesAcceptsAndSurvivesARestart) {
     auto session = main()->session();
     ASSERT_TRUE(session);
     pf::TouchSynthesizer touches(delegate->window());
-    auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
-        const pf::Rect r = view.convertRectToView(rect, nullptr);
-        touches.tap({r.midX(), r.midY()});
-        wait(0.4);
-    };
 
-    auto table = main()->mainMenu()->containerView()->tableView();
-    tapView(*table, table->rectForHeaderInSection(kAdjustImageSection));
-    tapView(*table, table->rectForRowAtIndexPath({kAdjustImageSection, 0}));
-    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
-        [&] { return std::dynamic_pointer_cast<QVAdjustViewController>(main()->featureViewController()) != nullptr; },
-        kAdjustSettleSeconds));
-    auto screen = std::dynamic_pointer_cast<QVAdjustViewController>(main()->featureViewController());
+    auto screen = openFeatureRow<QVAdjustViewController>(touches, kAdjustImageSection, 0, kAdjustSettleSeconds);
     ASSERT_TRUE(screen) << "the Adjust row opens the adjust screen";
     auto processor = screen->featureProcessor();
     ASSERT_TRUE(processor);
@@ -186,7 +175,7 @@ TEST_F(QVAdjustRoadTest, AdjustOpensEditsUndoesAcceptsAndSurvivesARestart) {
     ASSERT_GT(qvtest::largestDifference(expected, original), 10);
 
     auto accept = screen->topBar()->acceptButton();
-    tapView(*accept, accept->bounds());
+    qvtest::tapView(touches, *accept);
     ASSERT_TRUE(pf::RunLoop::main()->runUntil(
         [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); },
         kAdjustSettleSeconds));

@@ -84,20 +84,9 @@ protected:
         auto session = main()->session();
         ASSERT_TRUE(session);
         pf::TouchSynthesizer touches(delegate->window());
-        auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
-            const pf::Rect r = view.convertRectToView(rect, nullptr);
-            touches.tap({r.midX(), r.midY()});
-            wait(0.4);
-        };
 
-        auto table = main()->mainMenu()->containerView()->tableView();
         auto& log = CapturingLogTarget::shared();
-        tapView(*table, table->rectForHeaderInSection(section));
-        tapView(*table, table->rectForRowAtIndexPath({section, row}));
-        ASSERT_TRUE(pf::RunLoop::main()->runUntil(
-            [&] { return std::dynamic_pointer_cast<Screen>(main()->featureViewController()) != nullptr; },
-            kDualMaskSettleSeconds));
-        auto screen = std::dynamic_pointer_cast<Screen>(main()->featureViewController());
+        auto screen = openFeatureRow<Screen>(touches, section, row, kDualMaskSettleSeconds);
         ASSERT_TRUE(screen) << "the row opens the " << title << " screen";
         wait(0.5);
         // An ordinary opening warns of nothing: a mask at none or over the whole photo is a state of
@@ -128,14 +117,7 @@ protected:
 
         // One finger from the centre moves it, as one step.
         const pf::Point from = windowPointOfContent(*screen, placed);
-        touches.touchDown(0, from);
-        wait(0.05);
-        for (int step = 1; step <= 5; ++step) {
-            touches.touchMove(0, {from.x + 8 * step, from.y + 5 * step});
-            wait(1.0 / 30);
-        }
-        touches.touchUp(0);
-        wait(0.5);
+        qvtest::dragFinger(touches, {from, {from.x + 40, from.y + 25}}, {.steps = 5, .after = 0.5});
         const MVVector2 dragged = mask.center();
         EXPECT_GT(dragged.x, placed.x + 20) << "the centre follows the finger";
         EXPECT_GT(dragged.y, placed.y + 10);
@@ -159,7 +141,7 @@ protected:
         ASSERT_GT(qvtest::largestDifference(expected, original), 10) << "the edit shows";
 
         auto accept = screen->topBar()->acceptButton();
-        tapView(*accept, accept->bounds());
+        qvtest::tapView(touches, *accept);
         ASSERT_TRUE(pf::RunLoop::main()->runUntil(
             [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); },
             kDualMaskSettleSeconds));
