@@ -1,457 +1,20 @@
 #include "platform/graphics/TextLayout.h"
 
-#include <harfbuzz/hb.h>
-#include <unicode/ubidi.h>
-#include <unicode/uchar.h>
-#include <unicode/uscript.h>
-#include <unicode/utf16.h>
-#include <unicode/utf8.h>
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
-#include <optional>
-#include <stdexcept>
 
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/LineBreaks.h"
+#include "platform/graphics/TextShaping.h"
+
+// A text layout: the paragraphs broken into lines that fit the width, their glyphs placed in
+// visual order and aligned, and the layout drawn or turned into a path. The text analysis and
+// shaping are in TextShaping.cpp, the queries of one line in TextLine.cpp.
 
 namespace pf {
 
 namespace {
-
-struct Shaped {
-    std::uint32_t glyph;
-    std::size_t cluster;
-    double advance, dx, dy;
-    std::size_t item;
-    bool space;
-};
-
-// A stretch of a paragraph shaped as one: one attribute run, one embedding level, one script,
-// one font.
-struct Item {
-    std::size_t start, end;  // byte range
-    std::size_t run;         // attribute run
-    Font font;
-    std::uint8_t level;
-    UScriptCode script;
-};
-
-UChar32 characterAt(const std::string& text, std::size_t index) {
-    UChar32 c = -1;
-    int32_t i = static_cast<int32_t>(index);
-    U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data()), i, static_cast<int32_t>(text.size()), c);
-    return c;
-}
-
-bool isLineSeparator(UChar32 c) {
-    return c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-// The paragraph's text without the separator that ends it.
-std::size_t contentEnd(const std::string& text, std::size_t start, std::size_t end) {
-    while (end > start) {
-        std::size_t i = end - 1;
-        while (i > start && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
-        if (!isLineSeparator(characterAt(text, i))) break;
-        end = i;
-    }
-    return end;
-}
-
-// Characters that can make a paragraph anything but plain left-to-right: right-to-left letters
-// and the explicit direction marks and controls. Text without them skips the bidi analysis.
-bool mayNeedBidi(UChar32 c) {
-    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
-           (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF) || c == 0x200F || c == 0x061C ||
-           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
-struct Character {
-    std::size_t offset;  // byte index in the string
-    UChar32 c;
-};
-
-// The embedding level of every character of a paragraph, and the paragraph's own level.
-std::uint8_t resolveLevels(const std::vector<Character>& characters, std::vector<std::uint8_t>& levels) {
-    levels.assign(characters.size(), 0);
-    bool needed = false;
-    for (const Character& ch : characters) needed = needed || mayNeedBidi(ch.c);
-    if (!needed) return 0;
-    std::vector<UChar> utf16;
-    std::vector<std::size_t> characterOfUnit;
-    utf16.reserve(characters.size() + 8);
-    for (std::size_t i = 0; i < characters.size(); ++i) {
-        UChar units[2];
-        int32_t n = 0;
-        UBool error = false;
-        U16_APPEND(units, n, 2, characters[i].c, error);
-        if (error) {
-            units[0] = 0xFFFD;
-            n = 1;
-        }
-        for (int32_t k = 0; k < n; ++k) {
-            utf16.push_back(units[k]);
-            characterOfUnit.push_back(i);
-        }
-    }
-    struct Closer {
-        void operator()(UBiDi* b) const { ubidi_close(b); }
-    };
-    thread_local std::unique_ptr<UBiDi, Closer> bidi;
-    UErrorCode status = U_ZERO_ERROR;
-    if (!bidi) bidi.reset(ubidi_open());
-    if (!bidi) throw std::runtime_error("ICU's bidirectional algorithm is unavailable");
-    ubidi_setPara(bidi.get(), utf16.data(), static_cast<int32_t>(utf16.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
-    if (U_FAILURE(status))
-        throw std::runtime_error(std::string("ICU cannot resolve the text's directions: ") + u_errorName(status));
-    const UBiDiLevel* unitLevels = ubidi_getLevels(bidi.get(), &status);
-    if (U_FAILURE(status) || !unitLevels)
-        throw std::runtime_error(std::string("ICU cannot resolve the text's directions: ") + u_errorName(status));
-    for (std::size_t u = 0; u < utf16.size(); ++u) levels[characterOfUnit[u]] = unitLevels[u];
-    const std::uint8_t paragraph = ubidi_getParaLevel(bidi.get());
-    // The analysis must not keep pointing into this call's text.
-    static const UChar nothing[1] = {0};
-    ubidi_setPara(bidi.get(), nothing, 0, UBIDI_DEFAULT_LTR, nullptr, &status);
-    return paragraph;
-}
-
-bool sharedScript(UScriptCode s) {
-    return s == USCRIPT_COMMON || s == USCRIPT_INHERITED || s == USCRIPT_INVALID_CODE;
-}
-
-// The script of characters of blocks that are all of one script (ASCII, the CJK ideographs, the
-// Hangul syllables), without a look-up; USCRIPT_INVALID_CODE for the others.
-UScriptCode knownScript(UChar32 c) {
-    if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? USCRIPT_LATIN : USCRIPT_COMMON;
-    if (c >= 0x4E00 && c <= 0x9FFF) return USCRIPT_HAN;
-    if (c >= 0xAC00 && c <= 0xD7A3) return USCRIPT_HANGUL;
-    return USCRIPT_INVALID_CODE;
-}
-
-// Each character's script, with characters that many scripts share (spaces, digits,
-// punctuation, marks) taking the script of the text they stand in: the one before them, or at
-// the start the first one after.
-void resolveScripts(const std::vector<Character>& characters, std::vector<UScriptCode>& scripts,
-                    std::vector<std::uint8_t>& ownScriptShared) {
-    scripts.assign(characters.size(), USCRIPT_COMMON);
-    ownScriptShared.assign(characters.size(), 0);
-    UScriptCode current = USCRIPT_COMMON;
-    std::size_t pending = 0;  // leading shared characters not yet given a script
-    for (std::size_t i = 0; i < characters.size(); ++i) {
-        UScriptCode s = knownScript(characters[i].c);
-        if (s == USCRIPT_INVALID_CODE) {
-            UErrorCode status = U_ZERO_ERROR;
-            s = uscript_getScript(characters[i].c, &status);
-            if (U_FAILURE(status)) s = USCRIPT_COMMON;
-        }
-        if (sharedScript(s)) {
-            scripts[i] = current;
-            ownScriptShared[i] = 1;
-            continue;
-        }
-        if (sharedScript(current))
-            for (std::size_t k = pending; k < i; ++k) scripts[k] = s;
-        current = s;
-        scripts[i] = s;
-        pending = i + 1;
-    }
-}
-
-// Unicode's default-ignorable code points (joiners, direction marks, variation selectors, tags
-// and the like), by their ranges: asked for every character, they are cheaper than a property
-// look-up.
-bool isDefaultIgnorable(UChar32 c) {
-    if (c < 0xAD) return false;
-    return c == 0xAD || c == 0x34F || c == 0x61C || (c >= 0x115F && c <= 0x1160) || (c >= 0x17B4 && c <= 0x17B5) ||
-           (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2060 && c <= 0x206F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0 ||
-           (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) ||
-           (c >= 0xE0000 && c <= 0xE0FFF);
-}
-
-bool staysWithPreviousFace(UChar32 c) {
-    if (isDefaultIgnorable(c)) return true;
-    const int8_t type = u_charType(c);
-    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK;
-}
-
-bool isEmojiModifier(UChar32 c) {
-    return c >= 0x1F3FB && c <= 0x1F3FF;
-}
-
-// Whether a character may be an emoji by default: none lies outside these ranges.
-bool mayBeEmojiPresentation(UChar32 c) {
-    return ((c >= 0x231A && c < 0x2C00) || c >= 0x1F000) && u_hasBinaryProperty(c, UCHAR_EMOJI_PRESENTATION);
-}
-
-constexpr UChar32 kZeroWidthJoiner = 0x200D, kTextSelector = 0xFE0E, kEmojiSelector = 0xFE0F, kKeycap = 0x20E3;
-
-bool isRegionalIndicator(UChar32 c) {
-    return c >= 0x1F1E6 && c <= 0x1F1FF;
-}
-
-// Whether a character belongs to the cluster of the one before it: a mark, joiner, selector or
-// skin tone; the pictograph after a zero-width joiner; the second letter of a flag; a Korean
-// vowel or final consonant after the jamo it follows. `openFlag` says whether the cluster so far
-// is a lone regional indicator.
-bool extendsCluster(UChar32 c, UChar32 previous, bool openFlag) {
-    if (c < 0x300) return false;  // Latin letters, digits and punctuation always start one
-    if (knownScript(c) != USCRIPT_INVALID_CODE) return previous == kZeroWidthJoiner;  // ideographs, syllables
-    if (previous == kZeroWidthJoiner) return true;
-    if (isRegionalIndicator(c)) return openFlag;
-    if (c >= 0x1160 && c <= 0x11FF) return previous >= 0x1100 && previous <= 0x11FF;
-    return staysWithPreviousFace(c) || isEmojiModifier(c);
-}
-
-bool isKeycapBase(UChar32 c) {
-    return (c >= '0' && c <= '9') || c == '#' || c == '*';
-}
-
-// Whether a cluster is shown as an emoji picture: a character that is an emoji by default, or
-// one asked to be by the emoji selector (a keycap among them), a flag, a skin tone or a joined sequence of
-// pictographs; the text selector asks for the plain symbol.
-bool isEmojiCluster(const std::u32string& cluster) {
-    const UChar32 first = static_cast<UChar32>(cluster.front());
-    bool emojiSelector = false, keycap = false, modifierOrJoiner = false;
-    for (std::size_t i = 1; i < cluster.size(); ++i) {
-        const UChar32 c = static_cast<UChar32>(cluster[i]);
-        if (c == kTextSelector) return false;
-        emojiSelector = emojiSelector || c == kEmojiSelector;
-        keycap = keycap || c == kKeycap;
-        modifierOrJoiner = modifierOrJoiner || c == kZeroWidthJoiner || isEmojiModifier(c);
-    }
-    if (keycap) return emojiSelector && isKeycapBase(first);
-    if (first < 0xA9) return false;
-    if (emojiSelector) return u_hasBinaryProperty(first, UCHAR_EMOJI);
-    if (isRegionalIndicator(first) || mayBeEmojiPresentation(first)) return true;
-    return modifierOrJoiner && u_hasBinaryProperty(first, UCHAR_EXTENDED_PICTOGRAPHIC);
-}
-
-// The font of every character (an index into `fonts`), chosen per cluster (a base character with
-// the marks, joiners and selectors that go with it), so that a cluster is drawn by one face that
-// has all of it: the run's own face where it does, else one that does. Emoji are set in the one
-// colour emoji face (the one outline emoji face when only outlines will do). Characters of shared
-// script (spaces, punctuation) and clusters that the face of the cluster before has too stay in
-// that fallback face, so that a word set in a fallback face is shaped in one piece.
-void chooseFonts(const AttributedString& text, const std::vector<Character>& characters,
-                 const std::vector<std::size_t>& runOf, const std::vector<std::uint8_t>& sharedScripts,
-                 bool colorGlyphs, std::vector<Font>& fonts, std::vector<std::size_t>& chosen) {
-    chosen.clear();
-    chosen.reserve(characters.size());
-    auto indexOf = [&](const Font& font) {
-        for (std::size_t k = 0; k < fonts.size(); ++k)
-            if (fonts[k].faceIdentity() == font.faceIdentity() && fonts[k] == font) return k;
-        fonts.push_back(font);
-        return fonts.size() - 1;
-    };
-    std::size_t ownIndex = 0, ownRun = static_cast<std::size_t>(-1);
-    std::u32string cluster;
-    for (std::size_t i = 0; i < characters.size();) {
-        if (runOf[i] != ownRun) {
-            ownRun = runOf[i];
-            ownIndex = indexOf(text.runs()[ownRun].attributes.font);
-        }
-        // The cluster [i, end) within the attribute run.
-        std::size_t end = i + 1;
-        bool openFlag = isRegionalIndicator(characters[i].c);
-        while (end < characters.size() && runOf[end] == runOf[i] &&
-               extendsCluster(characters[end].c, characters[end - 1].c, openFlag)) {
-            openFlag = false;
-            ++end;
-        }
-        const UChar32 c = characters[i].c;
-        const bool sameRunAsPrevious = i > 0 && runOf[i] == runOf[i - 1];
-        const std::size_t previous = sameRunAsPrevious ? chosen.back() : ownIndex;
-        // Emoji are no word: what follows them goes by the run's own face first.
-        const bool previousIsFallback = sameRunAsPrevious && previous != ownIndex && !fonts[previous].hasColorGlyphs();
-        std::size_t choice = ownIndex;
-        if (end == i + 1 && !isRegionalIndicator(c) && !mayBeEmojiPresentation(c)) {
-            // Alone and not an emoji: the common case, decided by a look-up or two.
-            const char32_t character = static_cast<char32_t>(c);
-            if (previousIsFallback && sharedScripts[i] && fonts[previous].hasGlyphForCharacter(character))
-                choice = previous;
-            else if (isLineSeparator(c) || u_isISOControl(c) || fonts[ownIndex].hasGlyphForCharacter(character))
-                choice = ownIndex;
-            else if (previousIsFallback && fonts[previous].hasGlyphForCharacter(character))
-                choice = previous;
-            else if (std::optional<Font> fallback = fonts[ownIndex].fallbackForCharacter(character))
-                choice = indexOf(*fallback);
-        } else {
-            cluster.clear();
-            for (std::size_t k = i; k < end; ++k) cluster.push_back(static_cast<char32_t>(characters[k].c));
-            std::optional<Font> emoji;
-            if (isEmojiCluster(cluster) && (emoji = Font::emojiFont(fonts[ownIndex].pointSize(), colorGlyphs)) &&
-                emoji->hasGlyphsForCluster(cluster)) {
-                choice = indexOf(*emoji);
-            } else if (isLineSeparator(c) || u_isISOControl(c)) {
-                choice = ownIndex;
-            } else if (previousIsFallback && sharedScripts[i] && fonts[previous].hasGlyphsForCluster(cluster)) {
-                choice = previous;
-            } else if (fonts[ownIndex].hasGlyphsForCluster(cluster)) {
-                choice = ownIndex;
-            } else if (previousIsFallback && fonts[previous].hasGlyphsForCluster(cluster)) {
-                choice = previous;
-            } else if (std::optional<Font> whole = end == i + 1
-                                                       ? fonts[ownIndex].fallbackForCharacter(static_cast<char32_t>(c))
-                                                       : fonts[ownIndex].fallbackForCluster(cluster)) {
-                choice = indexOf(*whole);
-            } else if (fonts[ownIndex].hasGlyphForCharacter(static_cast<char32_t>(c))) {
-                choice = ownIndex;  // no face has all of it: its base at least
-            } else if (std::optional<Font> base = fonts[ownIndex].fallbackForCharacter(static_cast<char32_t>(c))) {
-                choice = indexOf(*base);
-            }
-        }
-        if (end == i + 1)
-            chosen.push_back(choice);
-        else
-            chosen.insert(chosen.end(), end - i, choice);
-        i = end;
-    }
-}
-
-hb_script_t harfBuzzScript(UScriptCode script) {
-    if (sharedScript(script)) return HB_SCRIPT_INVALID;
-    const char* tag = uscript_getShortName(script);
-    return tag ? hb_script_from_string(tag, -1) : HB_SCRIPT_INVALID;
-}
-
-// Working memory of layouts, one per thread and reused: the arrays of a long paragraph would
-// otherwise be fresh pages from the system on every layout, given back on every free.
-struct Scratch {
-    std::vector<Character> characters;
-    std::vector<std::size_t> runOf, fontOf;
-    std::vector<std::uint8_t> levels;
-    std::vector<UScriptCode> scripts;
-    std::vector<std::uint8_t> sharedScripts;
-    std::vector<Shaped> glyphs;
-    std::vector<double> prefix;
-    std::vector<std::size_t> softGlyphs;
-    bool inUse = false;
-};
-
-// The thread's scratch, or a fresh one where a layout runs within another on the same thread
-// (a font look-up that logs, say).
-class ScratchLease {
-public:
-    ScratchLease() {
-        thread_local Scratch shared;
-        if (!shared.inUse) {
-            scratch_ = &shared;
-        } else {
-            own_ = std::make_unique<Scratch>();
-            scratch_ = own_.get();
-        }
-        scratch_->inUse = true;
-    }
-    ~ScratchLease() { scratch_->inUse = false; }
-    ScratchLease(const ScratchLease&) = delete;
-    ScratchLease& operator=(const ScratchLease&) = delete;
-    Scratch& operator*() const { return *scratch_; }
-
-private:
-    Scratch* scratch_ = nullptr;
-    std::unique_ptr<Scratch> own_;
-};
-
-// The paragraph [start, end) in items, in the order of its characters.
-std::vector<Item> itemize(const AttributedString& text, std::size_t start, std::size_t end, std::uint8_t& paragraphLevel,
-                          bool colorGlyphs, Scratch& scratch) {
-    const std::string& s = text.string();
-    std::vector<Character>& characters = scratch.characters;
-    characters.clear();
-    characters.reserve(end - start);
-    for (std::size_t i = start; i < end;) {
-        const auto byte = static_cast<unsigned char>(s[i]);
-        if (byte < 0x80) {
-            characters.push_back({i, byte});
-            ++i;
-            continue;
-        }
-        int32_t next = static_cast<int32_t>(i);
-        UChar32 c = -1;
-        U8_NEXT(reinterpret_cast<const std::uint8_t*>(s.data()), next, static_cast<int32_t>(end), c);
-        characters.push_back({i, c < 0 ? 0xFFFD : c});
-        i = static_cast<std::size_t>(next);
-    }
-    std::vector<std::size_t>& runOf = scratch.runOf;
-    runOf.resize(characters.size());
-    const auto& runs = text.runs();
-    for (std::size_t i = 0, r = 0; i < characters.size(); ++i) {
-        while (r + 1 < runs.size() && characters[i].offset >= runs[r].start + runs[r].length) ++r;
-        runOf[i] = r;
-    }
-    std::vector<std::uint8_t>& levels = scratch.levels;
-    paragraphLevel = resolveLevels(characters, levels);
-    std::vector<UScriptCode>& scripts = scratch.scripts;
-    resolveScripts(characters, scripts, scratch.sharedScripts);
-    std::vector<Font> fonts;
-    std::vector<std::size_t>& fontOf = scratch.fontOf;
-    chooseFonts(text, characters, runOf, scratch.sharedScripts, colorGlyphs, fonts, fontOf);
-
-    std::vector<Item> items;
-    for (std::size_t i = 0; i < characters.size(); ++i) {
-        const bool continues = !items.empty() && items.back().run == runOf[i] && items.back().level == levels[i] &&
-                               items.back().script == scripts[i] &&
-                               items.back().font.faceIdentity() == fonts[fontOf[i]].faceIdentity();
-        if (continues) continue;
-        if (!items.empty()) items.back().end = characters[i].offset;
-        items.push_back({characters[i].offset, end, runOf[i], fonts[fontOf[i]], levels[i], scripts[i]});
-    }
-    return items;
-}
-
-// Unicode's White_Space characters.
-bool isWhiteSpace(UChar32 c) {
-    return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// Shapes the items, each in its direction and script, into glyphs in the order of the
-// characters (a right-to-left item's glyphs are turned round), so that lines break on logical
-// order; they are put in visual order when the lines are built.
-void shapeItems(const AttributedString& text, const std::vector<Item>& items, std::vector<Shaped>& out) {
-    hb_buffer_t* buffer = hb_buffer_create();
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        const Item& item = items[k];
-        const TextAttributes& a = text.runs()[item.run].attributes;
-        hb_buffer_clear_contents(buffer);
-        // The whole string goes in as context so that shaping at the item's edges is right.
-        hb_buffer_add_utf8(buffer, text.string().data(), static_cast<int>(text.length()), static_cast<unsigned>(item.start),
-                           static_cast<int>(item.end - item.start));
-        hb_buffer_set_direction(buffer, item.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-        if (const hb_script_t script = harfBuzzScript(item.script); script != HB_SCRIPT_INVALID)
-            hb_buffer_set_script(buffer, script);
-        hb_buffer_guess_segment_properties(buffer);
-        hb_feature_t features[2];
-        unsigned featureCount = 0;
-        if (!a.ligatures) {
-            hb_feature_from_string("liga=0", -1, &features[featureCount++]);
-            hb_feature_from_string("clig=0", -1, &features[featureCount++]);
-        }
-        hb_shape(item.font.harfBuzzFont(), buffer, features, featureCount);
-
-        unsigned n = 0;
-        out.reserve(out.size() + hb_buffer_get_length(buffer) + (items.size() - k) * 8);
-        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
-        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
-        const double scale = item.font.pointSize() / item.font.unitsPerEm();
-        const bool reversed = item.level % 2 != 0;
-        for (unsigned j = 0; j < n; ++j) {
-            const unsigned i = reversed ? n - 1 - j : j;
-            const unsigned after = reversed ? i - 1 : i + 1;  // the next glyph in character order
-            const bool lastOfCharacter = j + 1 == n || info[after].cluster != info[i].cluster;
-            const auto byte = static_cast<unsigned char>(text.string()[info[i].cluster]);
-            const bool space = byte < 0x80 ? byte == ' ' || (byte >= 0x09 && byte <= 0x0D)
-                                           : isWhiteSpace(characterAt(text.string(), info[i].cluster));
-            out.push_back({info[i].codepoint, info[i].cluster,
-                           pos[i].x_advance * scale + (lastOfCharacter ? a.kerning : 0), pos[i].x_offset * scale,
-                           -pos[i].y_offset * scale, k, space});
-        }
-    }
-    hb_buffer_destroy(buffer);
-}
 
 struct Metrics {
     double ascent = 0, descent = 0, leading = 0;
@@ -475,94 +38,6 @@ TextAlignment resolvedAlignment(TextAlignment alignment, bool rightToLeft) {
     return rightToLeft ? TextAlignment::Right : TextAlignment::Left;
 }
 
-namespace {
-
-// A line's glyphs grouped by the character (cluster) they come from, with the span each group
-// covers on the line and its direction.
-struct Cluster {
-    std::size_t start;  // byte index of its first character
-    double left, right;
-    bool rightToLeft;
-};
-
-std::vector<Cluster> clustersOf(const TextLine& line) {
-    std::vector<Cluster> clusters;
-    for (const GlyphRun& run : line.runs)
-        for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
-            const double pen = run.positions[i].x;
-            const double from = std::min(pen, pen + run.advances[i]), to = std::max(pen, pen + run.advances[i]);
-            if (!clusters.empty() && clusters.back().start == run.characterIndices[i] &&
-                clusters.back().rightToLeft == run.rightToLeft) {
-                clusters.back().left = std::min(clusters.back().left, from);
-                clusters.back().right = std::max(clusters.back().right, to);
-            } else {
-                clusters.push_back({run.characterIndices[i], from, to, run.rightToLeft});
-            }
-        }
-    return clusters;
-}
-
-}  // namespace
-
-double TextLine::caretOffset(std::size_t position) const {
-    const std::vector<Cluster> clusters = clustersOf(*this);
-    // The cluster of the character at the position, or the first one after it.
-    const Cluster* next = nullptr;
-    const Cluster* last = nullptr;
-    for (const Cluster& c : clusters) {
-        if (c.start >= position && (!next || c.start < next->start)) next = &c;
-        if (!last || c.start > last->start) last = &c;
-    }
-    if (next) return next->rightToLeft ? next->right : next->left;
-    if (last) return last->rightToLeft ? last->left : last->right;
-    return 0;
-}
-
-std::vector<std::pair<double, double>> TextLine::rangeOffsets(std::size_t from, std::size_t to) const {
-    std::vector<std::pair<double, double>> spans;
-    for (const Cluster& c : clustersOf(*this)) {
-        if (c.start < from || c.start >= to) continue;
-        const double left = std::max(c.left, 0.0), right = std::min(c.right, width);
-        if (right > left) spans.emplace_back(left, right);
-    }
-    std::sort(spans.begin(), spans.end());
-    std::vector<std::pair<double, double>> merged;
-    for (const auto& span : spans) {
-        if (!merged.empty() && span.first <= merged.back().second + 1e-6)
-            merged.back().second = std::max(merged.back().second, span.second);
-        else
-            merged.push_back(span);
-    }
-    return merged;
-}
-
-std::size_t TextLine::positionAtOffset(double x) const {
-    const std::vector<Cluster> clusters = clustersOf(*this);
-    if (clusters.empty()) return start;
-    // The cluster under the point, or the nearest one.
-    const Cluster* hit = nullptr;
-    double bestDistance = std::numeric_limits<double>::infinity();
-    for (const Cluster& c : clusters) {
-        const double d = x < c.left ? c.left - x : x > c.right ? x - c.right : 0;
-        if (d < bestDistance) {
-            bestDistance = d;
-            hit = &c;
-        }
-    }
-    // The boundary after the cluster: where the next character in the string's order starts.
-    std::size_t after = start + length;
-    for (const Cluster& c : clusters)
-        if (c.start > hit->start) after = std::min(after, c.start);
-    const bool leftHalf = x < (hit->left + hit->right) / 2;
-    return leftHalf != hit->rightToLeft ? hit->start : after;
-}
-
-double GlyphRun::width() const {
-    double w = 0;
-    for (double a : advances) w += a;
-    return w;
-}
-
 TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs) {
     const std::string& s = text.string();
     if (s.empty()) return;
@@ -573,7 +48,7 @@ TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs
     const double fits = width + 1e-9 * std::max(1.0, width);
 
     const LineBreaks breaks = findLineBreaks(s);
-    const ScratchLease scratch;
+    const text_shaping::ScratchLease scratch;
     std::vector<std::size_t> paragraphEnds = breaks.hard;
     if (paragraphEnds.empty() || paragraphEnds.back() != s.size()) paragraphEnds.push_back(s.size());
 
@@ -581,16 +56,17 @@ TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs
     std::vector<TextAlignment> alignments;
     std::size_t paragraphStart = 0;
     for (const std::size_t paragraphEnd : paragraphEnds) {
-        const std::size_t ce = contentEnd(s, paragraphStart, paragraphEnd);
+        const std::size_t ce = text_shaping::contentEnd(s, paragraphStart, paragraphEnd);
         const TextAttributes& first = text.attributesAt(std::min(paragraphStart, s.size() - 1));
         const double spacing = first.paragraphStyle.lineSpacing;
 
         std::uint8_t paragraphLevel = 0;
-        const std::vector<Item> items = itemize(text, paragraphStart, ce, paragraphLevel, glyphs == Glyphs::Any, *scratch);
+        const std::vector<text_shaping::Item> items =
+            text_shaping::itemize(text, paragraphStart, ce, paragraphLevel, glyphs == Glyphs::Any, *scratch);
         const bool rightToLeft = paragraphLevel % 2 != 0;
-        std::vector<Shaped>& g = (*scratch).glyphs;
+        std::vector<text_shaping::Shaped>& g = (*scratch).glyphs;
         g.clear();
-        shapeItems(text, items, g);
+        text_shaping::shapeItems(text, items, g);
         const std::size_t n = g.size();
         std::vector<double>& prefix = (*scratch).prefix;
         prefix.assign(n + 1, 0);
@@ -696,7 +172,7 @@ TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs
             double x = rightToLeft ? -(prefix[b] - prefix[hangsFrom]) : 0;
             for (const std::size_t p : order) {
                 const Piece& piece = pieces[p];
-                const Item& item = items[g[piece.from].item];
+                const text_shaping::Item& item = items[g[piece.from].item];
                 const TextAttributes& attrs = text.runs()[item.run].attributes;
                 const bool reversed = piece.level % 2 != 0;
                 if (line.runs.empty() || !(line.runs.back().font == item.font) || !(line.runs.back().color == attrs.color) ||
@@ -715,7 +191,7 @@ TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs
                     run.characterIndices.reserve(rest);
                 }
                 for (std::size_t j = piece.from; j < piece.to; ++j) {
-                    const Shaped& glyph = g[reversed ? piece.to - 1 - (j - piece.from) : j];
+                    const text_shaping::Shaped& glyph = g[reversed ? piece.to - 1 - (j - piece.from) : j];
                     run.glyphs.push_back(glyph.glyph);
                     run.positions.push_back({x + glyph.dx, glyph.dy});
                     run.advances.push_back(glyph.advance);
@@ -753,16 +229,6 @@ TextLayout::TextLayout(const AttributedString& text, double width, Glyphs glyphs
     }
     const TextLine& last = lines_.back();
     size_ = {widest, last.origin.y + last.descent + last.leading};
-}
-
-Rect TextLine::inkBounds() const {
-    Rect ink = Rect::null();
-    for (const GlyphRun& run : runs)
-        for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
-            const Rect box = run.font.inkBoundsForGlyph(run.glyphs[i]);
-            if (!box.isNull()) ink = ink.unionWith(box.offsetBy(origin.x + run.positions[i].x, origin.y + run.positions[i].y));
-        }
-    return ink;
 }
 
 Rect TextLayout::inkBounds() const {

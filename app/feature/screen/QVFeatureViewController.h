@@ -17,6 +17,7 @@
 #include "app/feature/behaviors/QVPresetBehavior.h"
 #include "app/feature/behaviors/QVSyncBehavior.h"
 #include "app/feature/behaviors/QVValueAdjustBehavior.h"
+#include "app/feature/screen/QVFeatureViewControllerDelegate.h"
 #include "app/feature/screen/brushes/QVBrushOverlayDataCreator.h"
 #include "app/feature/screen/objects/QVObjectInteractionBehavior.h"
 #include "app/feature/screen/objects/QVObjectSnapping.h"
@@ -68,17 +69,6 @@ class QVSliderIndicatorView;
 class QVStateBarHidingBehavior;
 class QVUserInteractionListener;
 class QVViewContainerBehavior;
-
-// The owner of a feature screen (the main screen) hears how the user left it. Both calls come
-// after the screen has taken its injection module out.
-class QVFeatureViewControllerDelegate {
-public:
-    virtual ~QVFeatureViewControllerDelegate() = default;
-    virtual void featureViewControllerRejectedChanges(QVFeatureViewController& controller) = 0;
-    virtual void featureViewControllerAcceptedChanges(QVFeatureViewController& controller,
-                                                      const std::shared_ptr<MVTexture>& editedTexture,
-                                                      bool changed) = 0;
-};
 
 // The base of every editing feature's screen. It turns a feature model property list into a
 // working screen: loads the model, installs the feature's injection module, creates the output

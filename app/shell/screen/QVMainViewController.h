@@ -280,6 +280,14 @@ private:
         return std::dynamic_pointer_cast<T>(shared_from_this());
     }
 
+    // Shared by the screen's parts: a text of the default strings table (a missing entry is the
+    // key itself), a view placed by constraints, and a message with one "Got it" button that runs
+    // `completion`.
+    static std::string localizedText(const std::string& key);
+    static void usesConstraints(pf::View& view);
+    static std::shared_ptr<QVAlertViewController> gotItAlert(std::string key, std::string message,
+                                                             std::function<void()> completion);
+
     void loadModel();
     void buildViews();
     void buildTopBar();

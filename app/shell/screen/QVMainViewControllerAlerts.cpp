@@ -1,0 +1,251 @@
+#include "app/shell/screen/QVMainViewController.h"
+
+#include <filesystem>
+
+#include "MVKit/MVDeviceHardware.h"
+#include "MVKit/MVLogger.h"
+#include "app/controls/alerts/QVAlertModel.h"
+#include "app/controls/alerts/QVAlertViewController.h"
+#include "app/library/assets/QVAssetFront.h"
+#include "app/storage/database/QVStorageKeys.h"
+#include "app/storage/database/QVStorageManager.h"
+#include "app/storage/database/QVStorageModule.h"
+#include "app/storage/projects/QVKeyProjects.h"
+#include "app/storage/projects/QVProject.h"
+#include "app/storage/projects/QVSavedProjects.h"
+#include "app/storage/projects/QVUnsavedProjects.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/runtime/Injector.h"
+#include "platform/ui/controllers/AlertAction.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/views/Window.h"
+
+// The main screen's alerts: the queue that holds each alert until the screen stands alone, the
+// messages about unsaved sessions and the store, and the action sheet of a session in the strip.
+
+namespace {
+
+// Puts the numbers in place of the text's "%lu" markers, in order. Localized texts are data, so
+// they are never used as a format.
+std::string mainScreenFormatCounts(std::string text, std::initializer_list<std::uint64_t> counts) {
+    std::size_t from = 0;
+    for (std::uint64_t count : counts) {
+        const std::size_t at = text.find("%lu", from);
+        if (at == std::string::npos) break;
+        const std::string number = std::to_string(count);
+        text.replace(at, 3, number);
+        from = at + number.size();
+    }
+    return text;
+}
+
+bool mainScreenStoredFlag(QVStorageManager* storage, const std::string& key) {
+    if (!storage) return false;
+    const pf::Value value = storage->objectForKeyedSubscript(key);
+    return value.isNumber() && value.boolValue();
+}
+
+void mainScreenStoreFlag(const std::shared_ptr<QVStorageManager>& storage, const std::string& key) {
+    if (!storage) return;
+    if (pf::Status s = storage->setObject(pf::Value(true), key); !s)
+        MVLogError("Could not store %s: %s", key.c_str(), s.error().debugDescription().c_str());
+}
+
+constexpr std::uint64_t kUnlimitedUnsavedProjects = 2147483647;
+// How often alerts waiting behind another screen look whether their turn has come.
+constexpr double kWaitingAlertCheckInterval = 0.25;
+
+}  // namespace
+
+namespace {
+std::string alertKey(const std::shared_ptr<pf::ViewController>& controller) {
+    auto alert = std::dynamic_pointer_cast<QVAlertViewController>(controller);
+    if (!alert || !alert->model() || alert->model()->key().empty()) return {};
+    return alert->model()->key() + "\n" + alert->model()->message();
+}
+}  // namespace
+
+void QVMainViewController::presentAlert(const std::shared_ptr<pf::ViewController>& alert) {
+    if (!alert) return;
+    // The same alert raised again while it waits or shows (a question asked at each appearance)
+    // shows once.
+    if (const std::string key = alertKey(alert); !key.empty()) {
+        for (const auto& waiting : waitingAlerts_)
+            if (alertKey(waiting) == key) return;
+        std::shared_ptr<pf::ViewController> root = self<pf::ViewController>();
+        while (auto parent = root->parentViewController()) root = parent;
+        for (auto shown = root->presentedViewController(); shown; shown = shown->presentedViewController())
+            if (alertKey(shown) == key) return;
+    }
+    waitingAlerts_.push_back(alert);
+    presentWaitingAlerts();
+}
+
+bool QVMainViewController::canPresentAlertNow() {
+    // Without a window (the intro in the main screen's place, or a screen built but not shown) the
+    // user would not see it.
+    if (!viewIfLoaded() || !viewIfLoaded()->window()) return false;
+    if (transitionCoordinator()) return false;
+    std::shared_ptr<pf::ViewController> root = self<pf::ViewController>();
+    while (auto parent = root->parentViewController()) root = parent;
+    if (root->presentedViewController() || root->transitionCoordinator()) return false;
+    // A main screen that is fading in over the intro, or out, waits until it stands alone.
+    if (root != self<pf::ViewController>())
+        for (const auto& child : root->childViewControllers())
+            if (child.get() != this && child->viewIfLoaded() && child->viewIfLoaded()->window()) return false;
+    return true;
+}
+
+void QVMainViewController::presentWaitingAlerts() {
+    if (waitingAlerts_.empty()) return;
+    if (canPresentAlertNow()) {
+        auto alert = waitingAlerts_.front();
+        waitingAlerts_.pop_front();
+        presentViewController(alert, true);
+        if (waitingAlerts_.empty()) return;
+    }
+    // Whatever covers the main screen (intro, prompt, menu, feature screen, another alert) ends on
+    // its own time: the waiting alerts look again shortly, for as long as some wait.
+    if (waitingAlertCheckScheduled_) return;
+    waitingAlertCheckScheduled_ = true;
+    std::weak_ptr<QVMainViewController> weakSelf = self();
+    pf::DispatchQueue::main()->after(kWaitingAlertCheckInterval, [weakSelf] {
+        auto strong = weakSelf.lock();
+        if (!strong) return;
+        strong->waitingAlertCheckScheduled_ = false;
+        strong->presentWaitingAlerts();
+    });
+}
+
+// --- Unsaved sessions.
+
+// A message with one "Got it" button, which runs `completion`.
+std::shared_ptr<QVAlertViewController> QVMainViewController::gotItAlert(std::string key, std::string message,
+                                                                        std::function<void()> completion) {
+    auto model = QVAlertModel::make();
+    model->setKey(std::move(key));
+    model->setMessage(std::move(message));
+    model->setButtonsText({{QVAlertButtonTop, localizedText("Got it")}});
+    model->setCategory(QVCategory(QVCategoryMain));
+    auto alert = QVAlertViewController::make(model);
+    alert->setHandler([completion = std::move(completion)](std::uint64_t) {
+        if (completion) completion();
+    });
+    return alert;
+}
+
+void QVMainViewController::showUnsavedSessionsMessageIfNeeded() {
+    if (!unsavedProjects_) return;
+    const std::uint64_t count = unsavedProjects_->assets().size();
+    std::weak_ptr<QVStorageManager> storage = storage_;
+    if (count > 0 && !mainScreenStoredFlag(storage_.get(), qv_keyForUnsavedProjectsIntroMessage())) {
+        showUnsavedSessionsIntroMessageWithCompletion(
+            [storage] { mainScreenStoreFlag(storage.lock(), qv_keyForUnsavedProjectsIntroMessage()); });
+        return;
+    }
+    if (count + 1 == unsavedProjects_->capacity() &&
+        !mainScreenStoredFlag(storage_.get(), qv_keyForUnsavedProjectsReminderMessage()))
+        showUnsavedSessionsReminderMessageWithCompletion(
+            [storage] { mainScreenStoreFlag(storage.lock(), qv_keyForUnsavedProjectsReminderMessage()); });
+}
+
+void QVMainViewController::showStorageNoticeIfNeeded() {
+    if (storageNoticeShown_ || !viewIfLoaded() || !viewIfLoaded()->window()) return;
+    auto injector = pf::Injector::defaultInjector();
+    auto opening = injector ? injector->get<QVStorageOpening>() : nullptr;
+    std::string message;
+    std::function<void()> completion;
+    if (opening && !opening->keepsChanges()) {
+        message = opening->userMessage();
+    } else if (storage_) {
+        const pf::Value aside = storage_->objectForKeyedSubscript(qv_keyForSetAsideStoreNotice());
+        if (!aside.isString()) return;
+        message = opening && opening->state() == QVStorageOpening::State::SetAside
+                      ? opening->userMessage()
+                      : "Quarvel could not read its sessions and settings, so it put them aside as " +
+                            std::filesystem::path(aside.string()).filename().string() + " and started afresh.";
+        std::weak_ptr<QVStorageManager> storage = storage_;
+        completion = [storage] {
+            auto strong = storage.lock();
+            if (!strong) return;
+            if (auto removed = strong->removeObjectForKey(qv_keyForSetAsideStoreNotice()); !removed)
+                MVLogError("Could not forget the set-aside store notice: %s",
+                           removed.error().debugDescription().c_str());
+        };
+    }
+    if (message.empty()) return;
+    storageNoticeShown_ = true;
+    presentAlert(gotItAlert("store notice", std::move(message), std::move(completion)));
+}
+
+void QVMainViewController::showUnsavedSessionsIntroMessageWithCompletion(std::function<void()> completion) {
+    const std::uint64_t capacity = unsavedProjects_ ? unsavedProjects_->capacity() : kUnlimitedUnsavedProjects;
+    std::string message =
+        capacity == kUnlimitedUnsavedProjects
+            ? localizedText(
+                  "Quarvel keeps your unsaved sessions. Use the Share menu to save a session. "
+                  "The number of sessions can be changed in the Settings menu.")
+            : mainScreenFormatCounts(
+                  localizedText("Quarvel keeps your last %lu unsaved sessions. Use the Share menu to save a "
+                                          "session. The number of sessions can be changed in the Settings menu."),
+                  {capacity});
+    presentAlert(gotItAlert("unsaved sessions intro", std::move(message), std::move(completion)));
+}
+
+void QVMainViewController::showUnsavedSessionsReminderMessageWithCompletion(std::function<void()> completion) {
+    const std::uint64_t capacity = unsavedProjects_ ? unsavedProjects_->capacity() : kUnlimitedUnsavedProjects;
+    const std::uint64_t count = unsavedProjects_ ? unsavedProjects_->assets().size() : 0;
+    std::string message = mainScreenFormatCounts(
+        localizedText("Quarvel keeps your last %lu unsaved sessions. You have %lu unsaved sessions. Use the "
+                                "Share menu to save your favorite sessions. The number of sessions can be changed in "
+                                "the Settings menu."),
+        {capacity, count});
+    presentAlert(gotItAlert("unsaved sessions reminder", std::move(message), std::move(completion)));
+}
+
+// --- The session action sheet.
+
+pf::AlertControllerStyle QVMainViewController::preferredStyle() const {
+    return mv_isPadIdiom(*pf::Device::currentDevice()) ? pf::AlertControllerStyle::Alert
+                                                       : pf::AlertControllerStyle::ActionSheet;
+}
+
+void QVMainViewController::showSessionActionSheetIfNeeded(const std::shared_ptr<QVAssetFront>& assetFront) {
+    if (!assetFront) return;
+    auto project = std::dynamic_pointer_cast<QVProject>(assetFront->representativeAsset());
+    if (!project || !project->hasEdits()) return;
+    auto sheet = pf::AlertController::make(std::nullopt, std::nullopt, preferredStyle());
+    std::weak_ptr<QVMainViewController> weakSelf = self();
+    sheet->addAction(pf::AlertAction::make(localizedText("Delete Session"), pf::AlertActionStyle::Destructive,
+                                           [weakSelf, project](pf::AlertAction&) {
+                                               auto strong = weakSelf.lock();
+                                               if (!strong) return;
+                                               strong->deleteProject(project);
+                                               strong->loadAsset(project->sourceAsset(), false);
+                                           }));
+    if (!std::dynamic_pointer_cast<QVProject>(assetFront->sourceAsset()))
+        sheet->addAction(pf::AlertAction::make(localizedText("Unlink Session"), pf::AlertActionStyle::Default,
+                                               [weakSelf, project](pf::AlertAction&) {
+                                                   auto strong = weakSelf.lock();
+                                                   if (!strong) return;
+                                                   strong->unlinkProject(project);
+                                                   strong->loadAsset(project->sourceAsset(), false);
+                                               }));
+    sheet->addAction(pf::AlertAction::make(localizedText("Cancel"), pf::AlertActionStyle::Cancel));
+    presentAlert(sheet);
+}
+
+void QVMainViewController::unlinkProject(const std::shared_ptr<QVProject>& project) {
+    if (keyProjects_) keyProjects_->removeKeyProjectForAsset(project->sourceAsset());
+}
+
+void QVMainViewController::deleteProject(const std::shared_ptr<QVProject>& project) {
+    unlinkProject(project);
+    if (unsavedProjects_)
+        if (pf::Status s = unsavedProjects_->removeProject(project); !s)
+            MVLogError("Could not remove the session: %s", s.error().debugDescription().c_str());
+    if (savedProjects_)
+        if (pf::Status s = savedProjects_->removeProject(project); !s)
+            MVLogError("Could not remove the session: %s", s.error().debugDescription().c_str());
+}

@@ -1,0 +1,266 @@
+#include "app/shell/screen/QVMainViewController.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVKit/MVError.h"
+#include "MVKit/MVLogger.h"
+#include "MVKit/MVRandom.h"
+#include "app/controls/alerts/QVAlertViewController.h"
+#include "app/feature/behaviors/QVProgressAnimationBehavior.h"
+#include "app/feature/collections/QVFeatureItemCollection.h"
+#include "app/feature/model/QVFeature.h"
+#include "app/feature/views/QVProgressAnimationView.h"
+#include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/events/QVImageEvent.h"
+#include "app/foundation/localization/QVError.h"
+#include "app/library/assets/QVAssetFront.h"
+#include "app/library/assets/QVFileAsset.h"
+#include "app/library/assets/QVFilePath.h"
+#include "app/library/requests/QVImageRequestOperation.h"
+#include "app/shell/screen/QVMainProgressOverlay.h"
+#include "app/storage/projects/QVActiveProject.h"
+#include "app/storage/projects/QVKeyProjects.h"
+#include "app/storage/projects/QVProject.h"
+#include "app/storage/projects/QVSavedProjects.h"
+#include "app/storage/projects/QVSession.h"
+#include "app/storage/projects/QVUnsavedProjects.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/photos/PhotoAsset.h"
+
+// Opening photos on the main screen: the remembered session or a demo photo at launch, each photo
+// picked in the strip, what a finished or failed load does to the screen, and the canvas showing
+// the open session.
+
+// --- The workflow.
+
+void QVMainViewController::loadInitialPhoto() {
+    if (activeProject_ && activeProject_->activeProject()) {
+        loadAsset(activeProject_->activeProject(), false);
+        return;
+    }
+    loadRandomDemoPhoto();
+}
+
+std::vector<std::string> QVMainViewController::demoPhotos() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(pf::Bundle::main().path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kDemoPhotoPrefix, 0) == 0) names.push_back(name);
+    }
+    // The directory's own order is unspecified; the name order is the listing order.
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void QVMainViewController::loadRandomDemoPhoto() {
+    std::vector<std::string> candidates;
+    for (const auto& name : demoPhotos())
+        if (!failedDemoPhotos_.count(name)) candidates.push_back(name);
+    if (candidates.empty()) {
+        // Nothing left to try: the screen stays empty and says so, rather than retrying forever.
+        MVLogError("No demo photo can be opened (%zu failed)", failedDemoPhotos_.size());
+        loadingDemoPhoto_.reset();
+        setDisableMainScreenInteraction(true);
+        showNoPhotoMessage(true);
+        return;
+    }
+    auto random = MVRandom::random();
+    const auto index = random->randomUnsignedIntegerBelow(std::uint32_t(candidates.size()));
+    loadDemoPhotoNamed(candidates[index]);
+}
+
+void QVMainViewController::loadDemoPhotoNamed(const std::string& name) {
+    auto asset = QVFileAsset::assetWithFilePath(QVFilePath::filePathWithPrefixPathType(1, name));
+    loadAsset(asset, true);
+    // Set after loadAsset, which forgets the demo photo of an earlier load.
+    if (activeAsset_ == asset) loadingDemoPhoto_ = name;
+}
+
+void QVMainViewController::loadAsset(const std::shared_ptr<pf::Object>& asset, bool showAlertOnFailure) {
+    setSession(nullptr);
+    std::shared_ptr<pf::Object> toLoad = asset;
+    if (auto front = std::dynamic_pointer_cast<QVAssetFront>(asset)) toLoad = front->representativeAsset();
+    activeAsset_ = toLoad;
+    loadingDemoPhoto_.reset();
+    if (progressOverlay_) progressOverlay_->progressAnimationBehavior()->setProgress(0, false);
+    // The load it replaces ends now, so none of its late callbacks can touch this one.
+    if (auto previous = std::move(activeImageRequestOperation_)) previous->cancel();
+    activeImageRequestOperation_.reset();
+
+    // The operation as the callbacks know it: only the load that is still the active one clears
+    // the active operation when it ends.
+    auto operation = std::make_shared<std::weak_ptr<QVImageRequestOperation>>();
+    std::weak_ptr<QVMainViewController> weakSelf = self();
+    auto made = QVSession::sessionWithAsset(
+        toLoad,
+        [weakSelf, toLoad, operation](std::shared_ptr<QVSession> session) {
+            auto strong = weakSelf.lock();
+            if (!strong) return;
+            strong->finishLoad(toLoad, operation);
+            strong->loadSucceeded(toLoad, session);
+        },
+        [weakSelf, toLoad, operation, showAlertOnFailure](const pf::Error& error) {
+            auto strong = weakSelf.lock();
+            if (!strong) return;
+            strong->finishLoad(toLoad, operation);
+            strong->loadFailed(toLoad, error, showAlertOnFailure);
+        },
+        [weakSelf, toLoad](double fraction) {
+            auto strong = weakSelf.lock();
+            if (!strong || strong->activeAsset_ != toLoad) return;
+            if (!strong->disableMainScreenInteraction_) strong->setDisableMainScreenInteraction(true);
+            if (strong->progressOverlay_)
+                strong->progressOverlay_->progressAnimationBehavior()->setProgress(fraction, true);
+        },
+        savedProjects_, unsavedProjects_, keyProjects_);
+    if (!made) return;  // Opened at once: the handlers have run.
+    *operation = made;
+    activeImageRequestOperation_ = made;
+    made->start();
+}
+
+void QVMainViewController::finishLoad(const std::shared_ptr<pf::Object>&,
+                                      const std::shared_ptr<std::weak_ptr<QVImageRequestOperation>>& operation) {
+    auto finished = operation->lock();
+    if (finished && finished == activeImageRequestOperation_) activeImageRequestOperation_.reset();
+}
+
+void QVMainViewController::loadSucceeded(const std::shared_ptr<pf::Object>& asset,
+                                         const std::shared_ptr<QVSession>& session) {
+    if (asset != activeAsset_) return;
+    loadingDemoPhoto_.reset();
+    showNoPhotoMessage(false);
+    setDisableMainScreenInteraction(false);
+    setSession(session);
+    if (activeProject_ && session->project())
+        if (pf::Status s = activeProject_->setActiveProject(session->project()); !s)
+            MVLogError("Could not remember the open project: %s", s.error().debugDescription().c_str());
+    selectAndScrollToCurrentPhoto(true);
+    updateMVViewWithMainScreenTexture();
+    const cv::Size2d size = session->mainScreenTexture()->size();
+    QVEventBus::post(QVImageEvent::imageLoadedWithSize(pf::Size{size.width, size.height}));
+}
+
+void QVMainViewController::loadFailed(const std::shared_ptr<pf::Object>& asset, const pf::Error& error,
+                                      bool showAlertOnFailure) {
+    if (asset != activeAsset_) return;
+    setDisableMainScreenInteraction(true);
+    if (error.domain() == QVErrorDomain && error.code() == QVErrorCodeCancelled) return;
+    // The screen stays dimmed, but the bar would otherwise stay at the fraction the load had reached,
+    // a stub that reads as a load still running. A next load starts it from 0 again.
+    if (progressOverlay_) {
+        progressOverlay_->progressView()->removeProgressAnimation();
+        progressOverlay_->progressAnimationBehavior()->setProgress(0, false);
+    }
+    lastFailedAsset_ = asset;
+    lastLoadError_ = error;
+    MVLogError("%s", loadFailureMessage().c_str());
+    if (loadingDemoPhoto_) failedDemoPhotos_.insert(*loadingDemoPhoto_);
+    loadingDemoPhoto_.reset();
+    if (showAlertOnFailure) showLoadFailedError();
+    if (mvView_->viewForContentCoordinates() && showAlertOnFailure) return;
+    loadRandomDemoPhoto();
+}
+
+void QVMainViewController::showNoPhotoMessage(bool shown) {
+    if (noPhotoMessageLabel_) noPhotoMessageLabel_->setHidden(!shown);
+}
+
+namespace {
+
+// The name a person knows the photo by: its file's name, when it has one.
+std::optional<std::string> displayNameOfAsset(const std::shared_ptr<pf::Object>& asset) {
+    std::shared_ptr<pf::Object> source = asset;
+    if (auto front = std::dynamic_pointer_cast<QVAssetFront>(asset)) source = front->sourceAsset();
+    if (auto file = std::dynamic_pointer_cast<QVFileAsset>(source))
+        if (file->filePath())
+            if (auto path = file->filePath()->path()) return std::filesystem::path(*path).filename().string();
+    if (auto photo = std::dynamic_pointer_cast<pf::PhotoAsset>(source))
+        return photo->record().relativePath.filename().string();
+    return std::nullopt;
+}
+
+// Whether the failure, or one below it, is a file that does not decode as an image.
+bool isUndecodableImage(const pf::Error& error, int depth = 0) {
+    if (error.domain() == QVErrorDomain && error.code() == QVErrorCodeImageDecodingFailed) return true;
+    if (depth > 16) return false;
+    if (auto below = MVErrorFromValue(error.userInfo()[QVUnderlyingErrorKey])) return isUndecodableImage(*below, depth + 1);
+    return false;
+}
+
+}  // namespace
+
+std::string QVMainViewController::loadFailureMessage() const {
+    const auto name = displayNameOfAsset(lastFailedAsset_);
+    const std::string photo = name ? "“" + *name + "”" : std::string("This photo");
+    if (!lastLoadError_) return photo + " could not be loaded.";
+    if (isUndecodableImage(*lastLoadError_)) return photo + " cannot be opened. " + qv_errorCauseDescription(*lastLoadError_);
+    return photo + " could not be loaded: " + qv_errorCauseDescription(*lastLoadError_);
+}
+
+void QVMainViewController::showLoadFailedError() {
+    presentAlert(QVAlertViewController::imageLoadingFailedAlertWithFeatureCategory(
+        model_->featureCategory().value_or(QVCategory(QVCategoryMain)), loadFailureMessage()));
+}
+
+void QVMainViewController::setDisableMainScreenInteraction(bool disable) {
+    if (disable == disableMainScreenInteraction_) return;
+    disableMainScreenInteraction_ = disable;
+    if (progressOverlay_) {
+        auto behavior = progressOverlay_->progressAnimationBehavior();
+        if (disable) {
+            behavior->setDimming(true, true);
+            behavior->showProgressAnimated(true);
+        } else {
+            behavior->hideProgressAnimated(true);
+            behavior->setDimming(false, true);
+        }
+    }
+    const double duration = progressOverlay_ ? progressOverlay_->progressAnimationBehavior()->fadingDuration() : 0;
+    std::weak_ptr<QVMainViewController> weakSelf = self();
+    pf::View::animateWithDuration(duration, [weakSelf, disable] {
+        if (auto strong = weakSelf.lock()) strong->setTopBarButtonsEnabled(!disable);
+    });
+}
+
+void QVMainViewController::setTopBarButtonsEnabled(bool enabled) {
+    if (!topBarView_) return;
+    if (enabled) {
+        topBarView_->enableButton(QVMainTopBarButtonMenu);
+        topBarView_->enableButton(QVMainTopBarButtonShare);
+    } else {
+        topBarView_->disableButton(QVMainTopBarButtonMenu);
+        topBarView_->disableButton(QVMainTopBarButtonShare);
+    }
+}
+
+void QVMainViewController::updateMVViewWithMainScreenTexture() {
+    if (!session() || !mvView_) return;
+    if (mvView_->viewForContentCoordinates()) {
+        mvView_->replaceContentWith(session()->mainScreenTexture());
+        mvView_->setNeedsDisplayContent();
+        return;
+    }
+    mvView_->setupWithContext(MVGLContext::currentContext(), session()->mainScreenTexture());
+    if (!canvasGesturesInstalled_) {
+        canvasGesturesInstalled_ = true;
+        addSingleTapGestureRecognizer();
+        addMenuScreenEdgeMenuGestureRecognizer();
+        updateMenuGestureRecognizers(view()->traitCollection());
+    }
+    // Setting up the canvas makes its own recognizers anew: the pane's keep their precedence.
+    updateCanvasGestureDependencies();
+}
+
+void QVMainViewController::selectAndScrollToCurrentPhoto(bool scroll) {
+    if (!activeAsset_) return;
+    auto photos = std::dynamic_pointer_cast<QVFeatureItemCollection>(model_->itemForKeyPath(kPhotosKey));
+    if (!photos) return;
+    auto front = QVAssetFront::frontWithSourceAsset(activeAsset_, keyProjects_, savedProjects_);
+    if (auto item = photos->selectableItemWithValue(pf::Value(front)))
+        toolbarsViewController_->selectItem(item, scroll, false);
+}
