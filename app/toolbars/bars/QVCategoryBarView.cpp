@@ -61,6 +61,8 @@ void QVCategoryBarView::updateTitleForCategory(const QVFeatureItemCollectionPtr&
     auto button = std::dynamic_pointer_cast<QVHighlightingButton>(qv_subviewWithObjectTag(*this, pf::Value(category)));
     if (!button) return;
     button->setTitle(qv_uppercaseStringWithLocale(category->localizedTitle()));
+    // The shared title size follows the new title.
+    setNeedsLayout();
 }
 
 std::shared_ptr<QVHighlightingButton> QVCategoryBarView::categoryButtonWithCategory(
@@ -127,6 +129,27 @@ void QVCategoryBarView::traitCollectionDidChange(const pf::TraitCollection& prev
     updateButtonsOrientation();
 }
 
+void QVCategoryBarView::layoutSubviews() {
+    QVView::layoutSubviews();
+    shareTitleSize();
+}
+
+// The buttons are placed by now; each title's own fitted size is measured in its button, and the
+// smallest is every button's limit, so that no tab's title reads smaller than its neighbours'.
+void QVCategoryBarView::shareTitleSize() {
+    std::optional<double> smallest;
+    std::vector<std::shared_ptr<QVHighlightingButton>> buttons;
+    for (const auto& subview : subviews()) {
+        auto button = std::dynamic_pointer_cast<QVHighlightingButton>(subview);
+        if (!button) continue;
+        buttons.push_back(button);
+        if (button->bounds().isEmpty()) continue;
+        const double size = button->fittedTitleFont().pointSize();
+        if (!smallest || size < *smallest) smallest = size;
+    }
+    for (const auto& button : buttons) button->setFittedTitleSizeLimit(smallest);
+}
+
 void QVCategoryBarView::updateButtonsOrientation() {
     pf::AffineTransform transform = pf::AffineTransform::identity();
     qv_verticalRegular(
@@ -135,6 +158,7 @@ void QVCategoryBarView::updateButtonsOrientation() {
     for (const auto& subview : subviews())
         if (auto button = std::dynamic_pointer_cast<QVHighlightingButton>(subview))
             button->setTitleTransform(transform);
+    setNeedsLayout();
 }
 
 void QVCategoryBarView::setNormalCategoryColor(std::optional<pf::Color> color) {

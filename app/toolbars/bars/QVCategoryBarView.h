@@ -33,7 +33,7 @@ public:
 class QVCategoryBarView : public QVView {
 public:
     // A title too long for its tab breaks into two lines, then shrinks down to this share of
-    // the bar's font.
+    // the bar's font. Every tab shows its title at one size: the size the least roomy title fits.
     static constexpr int kTitleLines = 2;
     static constexpr double kTitleMinimumScale = 0.7;
     static std::shared_ptr<QVCategoryBarView> make();
@@ -65,6 +65,7 @@ public:
     void setDelegate(const std::shared_ptr<QVCategoryBarViewDelegate>& delegate) { delegate_ = delegate; }
 
     void traitCollectionDidChange(const pf::TraitCollection& previous) override;
+    void layoutSubviews() override;
     void updateButtonsOrientation();
     void updateTitleForCategory(const QVFeatureItemCollectionPtr& category);
 
@@ -75,6 +76,7 @@ private:
     std::shared_ptr<QVHighlightingButton> categoryButtonWithCategory(const QVFeatureItemCollectionPtr& category);
     void equallySizeButtons();
     void updateButtonsColor();
+    void shareTitleSize();
 
     std::vector<QVFeatureItemCollectionPtr> categories_;
     QVFeatureItemCollectionPtr selectedCategory_;

@@ -81,18 +81,38 @@ void QVHighlightingButton::setSelected(bool selected) {
     applyBackgroundColorForCurrentState();
 }
 
-void QVHighlightingButton::layoutSubviews() {
-    pf::Button::layoutSubviews();
+pf::Size QVHighlightingButton::titleAreaSize() const {
     const pf::Rect content = titleRectForContentRect(bounds().insetBy(contentEdgeInsets()));
     // A quarter-turned label is laid out along the button's long side before it is turned.
     const pf::AffineTransform& t = titleLabel()->transform();
     const bool turned = std::abs(t.a) < 1e-9 && std::abs(t.d) < 1e-9;
-    const pf::Size size = turned ? pf::Size{content.size.height, content.size.width} : content.size;
+    return turned ? pf::Size{content.size.height, content.size.width} : content.size;
+}
+
+pf::Font QVHighlightingButton::fittedTitleFont() const {
+    if (fittingLines_ <= 0) return titleFont_;
+    const pf::Size size = titleAreaSize();
     // A fitted title keeps a little room from the button's ends.
-    if (fittingLines_ > 0)
-        titleLabel()->setFont(qv_fontFittingText(title().value_or(""), titleFont_,
-                                                 {size.width - 2 * kFittedTitleInset, size.height}, fittingLines_,
-                                                 fittingScale_));
+    return qv_fontFittingText(title().value_or(""), titleFont_, {size.width - 2 * kFittedTitleInset, size.height},
+                              fittingLines_, fittingScale_);
+}
+
+void QVHighlightingButton::setFittedTitleSizeLimit(std::optional<double> pointSize) {
+    if (fittedTitleSizeLimit_ == pointSize) return;
+    fittedTitleSizeLimit_ = pointSize;
+    setNeedsLayout();
+}
+
+void QVHighlightingButton::layoutSubviews() {
+    pf::Button::layoutSubviews();
+    const pf::Rect content = titleRectForContentRect(bounds().insetBy(contentEdgeInsets()));
+    const pf::Size size = titleAreaSize();
+    if (fittingLines_ > 0) {
+        pf::Font font = fittedTitleFont();
+        if (fittedTitleSizeLimit_ && *fittedTitleSizeLimit_ < font.pointSize())
+            font = titleFont_.withSize(*fittedTitleSizeLimit_);
+        titleLabel()->setFont(font);
+    }
     titleLabel()->setBounds(pf::Rect::make(0, 0, size.width, size.height));
     titleLabel()->setCenter(pf::Point{content.midX(), content.midY()});
 }

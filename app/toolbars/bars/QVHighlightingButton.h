@@ -31,6 +31,12 @@ public:
     // shrinks its font, down to `minimumScale` times the title font (qv_fontFittingText); with
     // maxLines 0 (the default) the title keeps its font and one line.
     void setTitleFitting(int maxLines, double minimumScale);
+    // The font a fitted title takes in the button's present bounds when nothing else limits it.
+    pf::Font fittedTitleFont() const;
+    // A fitted title never shows larger than this size, so that buttons of one bar can share the
+    // size the longest of their titles fits at; none lets each title take its own fitted size.
+    void setFittedTitleSizeLimit(std::optional<double> pointSize);
+    const std::optional<double>& fittedTitleSizeLimit() const { return fittedTitleSizeLimit_; }
     static constexpr double kFittedTitleInset = 2;
 
     const std::optional<pf::Color>& normalBackgroundColor() const { return normalBackgroundColor_; }
@@ -55,4 +61,8 @@ private:
     pf::Font titleFont_;
     int fittingLines_ = 0;
     double fittingScale_ = 1;
+    std::optional<double> fittedTitleSizeLimit_;
+
+    // The title's room: the content rectangle, along the long side for a quarter-turned title.
+    pf::Size titleAreaSize() const;
 };

@@ -4,6 +4,11 @@
 #include <cmath>
 #include <functional>
 
+#include <GLES3/gl3.h>
+
+#include "MVEngine/drawers/MVRectDrawer.h"
+#include "MVEngine/gpu/MVFboPool.h"
+#include "MVEngine/gpu/MVGLTexture.h"
 #include "MVEngine/gpu/MVRenderState.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/masks/MVMaskOverlayProcessor.h"
@@ -138,6 +143,7 @@ void QVVGRenderProcessor::processToFramebufferWithSize(cv::Size2d size, const cv
     } else {
         preprocessUsingRenderMode(complex ? QVVGRenderModeScreenComplex : QVVGRenderModeScreenSimple);
     }
+    updateScreenBackIfNeeded();
     screenResMixer_->processToFramebufferWithSize(size, outputRect);
 }
 
@@ -313,7 +319,7 @@ void QVVGRenderProcessor::setupProcessorsAndTexturesIfNeeded() {
     overlayProcessor_ = std::make_shared<MVMaskOverlayProcessor>(output_, backMask_, output_);
     if (maskColorIsSet()) overlayProcessor_->setMaskColor(maskColor());
     inactiveContentResTexture_ = clearedRGBATexture(back_->size());
-    contentResMixer_ = createMixer(nullptr, inactiveContentResTexture_, output_);
+    contentResMixer_ = createMixer(nullptr, back_, inactiveContentResTexture_, output_);
     contentResMixer_->setFrontQuad(MVQuad::quadFromRect(pf::Rect::make(0, 0, back_->size().width, back_->size().height)));
     createScreenResFrontAndMixer();
     applyGlobalsToMixers();
@@ -331,17 +337,43 @@ void QVVGRenderProcessor::createScreenResFrontAndMixer() {
     }
     pf::Dictionary model;
     if (screenResMixer_) model = screenResMixer_->inputModel();
-    screenResMixer_ = createMixer(screenResMixer_ ? &model : nullptr, inactiveScreenResTexture_, screenResFront_);
+    updateScreenBackIfNeeded();
+    screenResMixer_ =
+        createMixer(screenResMixer_ ? &model : nullptr, screenBack_, inactiveScreenResTexture_, screenResFront_);
     // The cache's rectangle is not part of the mixer's input model.
     if (inactiveScreenResRect_.width > 0 && inactiveScreenResRect_.height > 0)
         screenResMixer_->setMiddleRect(inactiveScreenResRect_);
 }
 
+void QVVGRenderProcessor::updateScreenBackIfNeeded() {
+    if (screenBack_ && screenBackGeneration_ == back_->generationID()) return;
+    const cv::Size2d size = back_->size();
+    const int levels = static_cast<int>(std::floor(std::log2(std::max({size.width, size.height, 1.0}))));
+    // Made once; a changed back is copied into the same texture, which the screen mixer reads.
+    if (!screenBack_) {
+        screenBack_ = MVGLTexture::makeWithMaxMipmapLevel(size, back_->pixelFormat(), levels);
+        screenBack_->setMinFilterInterpolation(MVTextureInterpolationLinearMipmapLinear);
+        screenBack_->setMagFilterInterpolation(MVTextureInterpolationLinear);
+    }
+    const cv::Rect2d whole(cv::Point2d(), size);
+    auto copier = MVRectDrawer::drawerWithSourceTexture(back_);
+    copier->setRenderState(MVRenderState::replace());
+    back_->executeAndPreserveParameters([&] {
+        back_->setMinFilterInterpolation(MVTextureInterpolationNearest);
+        back_->setMagFilterInterpolation(MVTextureInterpolationNearest);
+        copier->drawRect(whole, MVFboPool::currentPool()->fboWithTexture(screenBack_), whole);
+    });
+    screenBack_->bindAndExecute([] { glGenerateMipmap(GL_TEXTURE_2D); });
+    screenBackGeneration_ = back_->generationID();
+}
+
 std::shared_ptr<QVVGBaseProcessor> QVVGRenderProcessor::createMixer(const pf::Dictionary* model,
+                                                                    std::shared_ptr<MVTexture> back,
                                                                     std::shared_ptr<MVTexture> middle,
                                                                     std::shared_ptr<MVTexture> front) {
     MVAssert(backMask_, "Mixers need the mask");
-    auto mixer = std::make_shared<QVVGBaseProcessor>(back_, std::move(middle), std::move(front), backMask_, output_);
+    auto mixer = std::make_shared<QVVGBaseProcessor>(std::move(back), std::move(middle), std::move(front), backMask_,
+                                                     output_);
     if (model) mixer->setInputModel(*model);
     return mixer;
 }
@@ -368,12 +400,15 @@ void QVVGRenderProcessor::useInternalDataOfProcessor(QVVGRenderProcessor* previo
     contentResMixer_ = std::move(previous->contentResMixer_);
     screenResFront_ = std::move(previous->screenResFront_);
     screenResMixer_ = std::move(previous->screenResMixer_);
+    screenBack_ = std::move(previous->screenBack_);
+    screenBackGeneration_ = previous->screenBackGeneration_;
     previous->overlayProcessor_ = nullptr;
     previous->inactiveContentResTexture_ = nullptr;
     previous->inactiveScreenResTexture_ = nullptr;
     previous->contentResMixer_ = nullptr;
     previous->screenResFront_ = nullptr;
     previous->screenResMixer_ = nullptr;
+    previous->screenBack_ = nullptr;
 }
 
 void QVVGRenderProcessor::useRelevantPartsOfImportModelOfProcessor(const QVVGRenderProcessor* previous) {

@@ -187,6 +187,8 @@ public:
     const std::shared_ptr<MVTexture>& screenResFront() const { return screenResFront_; }
     const std::shared_ptr<QVVGBaseProcessor>& contentResMixerProcessor() const { return contentResMixer_; }
     const std::shared_ptr<QVVGBaseProcessor>& screenResMixerProcessor() const { return screenResMixer_; }
+    // The photo the screen frames sample (none before the first set-up).
+    const std::shared_ptr<MVTexture>& screenBackTexture() const { return screenBack_; }
     // The mode the last processing call rendered in.
     QVVGRenderMode lastRenderMode() const { return lastRenderMode_; }
 
@@ -220,8 +222,12 @@ private:
     void renderSimpleVGObjectInScreenResolutionWithQuad(const std::shared_ptr<MVQuad>& renderQuad);
     void setPlacementUsingRenderMode(QVVGRenderMode mode, const std::shared_ptr<MVQuad>& renderQuad);
     void createScreenResFrontAndMixer();
-    std::shared_ptr<QVVGBaseProcessor> createMixer(const pf::Dictionary* model, std::shared_ptr<MVTexture> middle,
-                                                   std::shared_ptr<MVTexture> front);
+    // The photo as screen frames read it: a copy of the back with its reduced levels, made again
+    // when the back changes, so that a frame showing the photo smaller than its pixels reads it
+    // filtered, as the canvas shows the photo of every other screen.
+    void updateScreenBackIfNeeded();
+    std::shared_ptr<QVVGBaseProcessor> createMixer(const pf::Dictionary* model, std::shared_ptr<MVTexture> back,
+                                                   std::shared_ptr<MVTexture> middle, std::shared_ptr<MVTexture> front);
     void applyGlobalsToMixers();
     // Brings every control object's transformable quad to its vector object's quad.
     void synchronizeControlQuads();
@@ -238,6 +244,8 @@ private:
     std::shared_ptr<MVMaskOverlayProcessor> overlayProcessor_;
     std::shared_ptr<MVTexture> inactiveContentResTexture_, inactiveScreenResTexture_, screenResFront_;
     std::shared_ptr<QVVGBaseProcessor> contentResMixer_, screenResMixer_;
+    std::shared_ptr<MVTexture> screenBack_;
+    std::string screenBackGeneration_;
     // The content rectangle of the screen frame being drawn, and the one the screen cache holds.
     cv::Rect2d screenFrameRect_, inactiveScreenResRect_;
     bool rerenderActive_ = true;

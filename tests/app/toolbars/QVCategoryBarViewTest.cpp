@@ -171,6 +171,47 @@ TEST_F(QVCategoryBarViewTest, TitlesFollowTheCategoriesUpperCased) {
     EXPECT_EQ(button(0)->title(), "LIGHT");
 }
 
+// Nine tabs on a phone's width, as Sketch has them: the long titles must shrink, and every tab
+// shows its title at that one size, in a row and in a turned column; a short title that is
+// changed to a long one brings the whole bar down to its size.
+TEST_F(QVCategoryBarViewTest, EveryTabShowsItsTitleAtOneSize) {
+    auto feature = QVFeature::loadFeatureNamed("QVSketchFeatureModel");
+    ASSERT_TRUE(feature.ok()) << feature.error().debugDescription();
+    const std::vector<QVFeatureItemCollectionPtr> categories = (*feature)->categories();
+    ASSERT_GE(categories.size(), 8u);
+    struct Case {
+        pf::UserInterfaceSizeClass traits;
+        pf::Rect frame;
+    };
+    const Case cases[] = {{pf::UserInterfaceSizeClass::Regular, pf::Rect::make(0, 0, 375, 44)},
+                          {pf::UserInterfaceSizeClass::Compact, pf::Rect::make(0, 0, 44, 375)}};
+    auto sizes = [&] {
+        std::vector<double> out;
+        for (std::size_t i = 0; i < bar->subviews().size(); ++i) out.push_back(button(i)->titleLabel()->font().pointSize());
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.traits == pf::UserInterfaceSizeClass::Regular ? "row" : "column");
+        makeBar(c.traits, c.frame, categories);
+        const std::vector<double> shown = sizes();
+        // The bar is crowded: some title could not keep the bar's font.
+        EXPECT_LT(shown.front(), button(0)->titleFont().pointSize());
+        for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_DOUBLE_EQ(shown[i], shown.front()) << "tab " << i;
+    }
+
+    // Roomy tabs keep the bar's font; a longer title lowers every tab to its own fitted size.
+    auto a = collection("Light"), b = collection("Color"), d = collection("Mask");
+    makeBar(pf::UserInterfaceSizeClass::Regular, pf::Rect::make(0, 0, 240, 44), {a, b, d});
+    const double full = button(0)->titleFont().pointSize();
+    for (double size : sizes()) EXPECT_DOUBLE_EQ(size, full);
+    b->setLocalizedTitle(std::string("Highlights and shadows"));
+    window->layoutIfNeeded();
+    const std::vector<double> after = sizes();
+    EXPECT_LT(after[1], full);
+    EXPECT_DOUBLE_EQ(after[0], after[1]);
+    EXPECT_DOUBLE_EQ(after[2], after[1]);
+}
+
 TEST_F(QVCategoryBarViewTest, TapsSelectReportAndPostOnlyForANewCategory) {
     auto a = collection("Light"), b = collection("Color");
     makeBar(pf::UserInterfaceSizeClass::Regular, pf::Rect::make(0, 0, 300, 40), {a, b});

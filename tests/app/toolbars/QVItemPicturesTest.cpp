@@ -30,6 +30,8 @@
 #include "app/icons/QVFeatureIconsLoader.h"
 #include "app/icons/QVItemPictures.h"
 #include "app/library/drawer/QVPhotoCell.h"
+#include "app/feature/views/QVViewObjectTag.h"
+#include "app/toolbars/bars/QVCategoryBarView.h"
 #include "app/toolbars/cells/QVNamedItemCell.h"
 #include "app/toolbars/cells/QVPresetCell.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
@@ -178,10 +180,32 @@ std::vector<cv::Mat> contactSheets(const std::vector<Row>& rows, int cellWidth, 
     return sheets;
 }
 
+// Chooses a category as a finger does: a tap on its button in the screen's category bar, and runs
+// until the bar holds it and the bars have stopped sliding. A category already chosen is left as
+// it is (a second tap would close its bar).
+void tapCategory(QVToolbarsViewController& toolbars, pf::TouchSynthesizer& touches,
+                 const QVFeatureItemCollectionPtr& category) {
+    const auto& bar = toolbars.categoryBar();
+    ASSERT_TRUE(bar) << "no category bar to choose " << category->keyPath() << " in";
+    if (bar->selectedCategory() == category) return;
+    std::shared_ptr<pf::View> button;
+    for (const auto& subview : bar->subviews())
+        if (qv_objectTag(*subview).objectAs<QVFeatureItemCollection>() == category) button = subview;
+    ASSERT_TRUE(button) << category->keyPath() << " has no button in the category bar";
+    ASSERT_FALSE(button->isHidden() || button->alpha() < 0.01) << category->keyPath() << "'s button does not show";
+    const pf::Rect frame = button->convertRectToView(button->bounds(), nullptr);
+    touches.tap({frame.midX(), frame.midY()});
+    EXPECT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] { return bar->selectedCategory() == category && !toolbars.collectionTransitionAnimationInProgress(); }, 30))
+        << "a tap on " << category->keyPath() << "'s button does not choose it";
+}
+
 // Walks every bar a model's toolbars show in a selector view of its own, fed by the toolbars'
 // data source, on the toolbar's black: each item cell must have ink above its title. The cells
-// go to `rows` for the contact sheet; the number of cells checked is returned.
-int walkModel(const QVFeature& feature, pf::Window& window, std::vector<Row>& rows, QVToolbarsViewController* toolbars) {
+// go to `rows` for the contact sheet; the number of cells checked is returned. With the screen's
+// toolbars, each category is first chosen on the screen with a finger.
+int walkModel(const QVFeature& feature, pf::Window& window, std::vector<Row>& rows, QVToolbarsViewController* toolbars,
+              pf::TouchSynthesizer* touches) {
     const pf::Size itemSize = qv_toolItemSize(*pf::Screen::mainScreen());
     const double scale = pf::Screen::mainScreen()->scale();
     int cellsSeen = 0;
@@ -190,9 +214,8 @@ int walkModel(const QVFeature& feature, pf::Window& window, std::vector<Row>& ro
         // Each category as its screen shows it once chosen (a mask mode entered, its brush set).
         QVFeatureItemCollectionPtr category = collection;
         while (category->superitem()) category = category->superitem();
-        if (toolbars && category != shownCategory) {
-            toolbars->selectItem(category, false, true);
-            (void)pf::RunLoop::main()->runUntil([] { return false; }, 0.3);
+        if (toolbars && touches && category != shownCategory) {
+            tapCategory(*toolbars, *touches, category);
             shownCategory = category;
         }
         auto dataSource = QVFeatureItemDataSource::dataSourceForCollection(collection);
@@ -296,7 +319,8 @@ TEST_F(QVItemPicturesWalkTest, EveryItemCellOfEveryFeatureModelHasInkInItsPictur
             ASSERT_TRUE(shown.ok()) << shown.error().debugDescription();
             auto screen = main()->featureViewController();
             ASSERT_TRUE(screen && screen->model());
-            cellsSeen += walkModel(*screen->model(), *delegate->window(), rows, screen->toolbarsViewController().get());
+            cellsSeen += walkModel(*screen->model(), *delegate->window(), rows, screen->toolbarsViewController().get(),
+                                   &touches);
             // Left as a user leaves it: its reject button, with nothing changed.
             auto reject = screen->topBar()->rejectButton();
             const pf::Rect button = reject->convertRectToView(reject->bounds(), nullptr);

@@ -352,8 +352,8 @@ cv::Mat stickersOverPhoto(QVVGFeatureProcessor& processor, const cv::Mat& photo)
 }
 
 // After an Add, a selection and an undo, each drawn on the canvas at the canvas's size, the frame
-// is the full-size result as the canvas scales it (each screen pixel a bilinear sample of the
-// result at its centre), but at the stickers' edges, which the screen draws at its own
+// is the full-size result as a filtered reduction shows it (each screen pixel about the average of
+// the result's pixels it covers), but at the stickers' edges, which the screen draws at its own
 // resolution. The full-size result, asked for as accept asks for it, shows the stickers as they
 // stand, as Cairo draws them over the photo.
 TEST_F(QVDecalsLargePhotoScreenTest, AfterAddSelectionAndUndoTheCanvasShowsTheFullSizeResultScaled) {
@@ -383,8 +383,12 @@ TEST_F(QVDecalsLargePhotoScreenTest, AfterAddSelectionAndUndoTheCanvasShowsTheFu
         cv::Mat shown;
         cv::flip(proctest::drawnOnScreen(*processor(), framebuffer, visible), shown, 0);
         const cv::Mat full = screen->featureTexture()->image();
-        cv::Mat scaled;
-        cv::warpAffine(full, scaled, toPhoto, framebuffer, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP);
+        // The result reduced by area averaging (OpenCV's), then placed: screen pixel x shows the
+        // reduced pixel x + visible.x / sx.
+        cv::Mat reduced, scaled;
+        cv::resize(full, reduced, cv::Size(), 1 / sx, 1 / sy, cv::INTER_AREA);
+        const cv::Matx23d toReduced(1, 0, visible.x / sx, 0, 1, visible.y / sy);
+        cv::warpAffine(reduced, scaled, toReduced, framebuffer, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP);
         cv::Mat difference, largest;
         cv::absdiff(shown, scaled, difference);
         cv::extractChannel(difference, largest, 0);
@@ -394,8 +398,10 @@ TEST_F(QVDecalsLargePhotoScreenTest, AfterAddSelectionAndUndoTheCanvasShowsTheFu
             largest = cv::max(largest, channel);
         }
         largest.setTo(0, onPhoto == 0);
-        EXPECT_LE(cv::sum(largest)[0] / shownPixels, 0.5) << "mean difference in levels";
-        EXPECT_LE(cv::countNonZero(largest > 2), shownPixels / 100) << "pixels more than two levels off";
+        // The canvas's reduced levels are not OpenCV's area average: about a level apart on
+        // average, more at the stickers' edges, which the screen draws at its own resolution.
+        EXPECT_LE(cv::sum(largest)[0] / shownPixels, 2) << "mean difference in levels";
+        EXPECT_LE(cv::countNonZero(largest > 8), shownPixels / 50) << "pixels more than eight levels off";
 
         const vgrendertest::ImageDifference d = vgrendertest::imageDifference(full, stickersOverPhoto(*processor(), photo), 2);
         EXPECT_EQ(d.pixelsAbove, 0) << "the full-size result, max " << d.maximum;

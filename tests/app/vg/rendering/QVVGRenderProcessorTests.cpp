@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include <string>
 #include <vector>
 
@@ -230,6 +232,41 @@ TEST_F(QVVGRenderProcessorTest, ScreenFramesDrawTheInactiveObjectsAtScreenSizeOv
     const ImageDifference d = imageDifference(shown, s.output->image(), 1);
     EXPECT_EQ(d.pixelsAbove, 0) << "max " << d.maximum;
     EXPECT_GT(imageDifference(shown, s.photo, 10).pixelsAbove, 1000) << "the frame shows no objects";
+}
+
+// A screen frame that shows the photo at a quarter of its pixels reads it filtered: fine noise
+// comes out as its area average (what OpenCV's area resize gives), not as the few texels a
+// sampler would hit, which show as a moire on fine lines. A later change of the photo shows too.
+TEST_F(QVVGRenderProcessorTest, AReducedScreenFrameShowsThePhotoFiltered) {
+    const cv::Size size(640, 480), shownSize(160, 120);
+    cv::Mat noise(size, CV_8UC1);
+    cv::RNG rng(7);
+    rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
+    cv::Mat photo;
+    cv::cvtColor(noise, photo, cv::COLOR_GRAY2RGBA);
+    auto back = MVTexture::textureWithImage(photo);
+    auto mask = MVTexture::textureWithImage(cv::Mat(size, CV_8UC4, cv::Scalar(255, 255, 255, 255)));
+    auto output = proctest::rgbaTexture(size);
+    auto processor = QVVGRenderProcessor::make(back, mask, output, {}, cv::Size2d(shownSize));
+    auto canvas = std::make_shared<Canvas>();
+    canvas->visible = cv::Rect2d(0, 0, size.width, size.height);
+    canvas->framebuffer = cv::Size2d(shownSize);
+    processor->setVisibleContentRectProvider(canvas);
+
+    auto meanDistanceToAreaAverage = [&](const cv::Mat& source) {
+        cv::Mat shown, grey, expected, difference;
+        cv::flip(proctest::drawnOnScreen(*processor, shownSize, canvas->visible), shown, 0);
+        cv::cvtColor(shown, grey, cv::COLOR_RGBA2GRAY);
+        cv::resize(source, expected, shownSize, 0, 0, cv::INTER_AREA);
+        cv::absdiff(grey, expected, difference);
+        return cv::mean(difference)[0];
+    };
+    // Texels skipped would leave the noise's own spread (about 37 grey levels from the average
+    // for two texels of sixteen); filtered, only rounding and the levels' own rounding are left.
+    EXPECT_LT(meanDistanceToAreaAverage(noise), 3);
+
+    back->clearWithColor(MVVector4{0.25f, 0.25f, 0.25f, 1});
+    EXPECT_LT(meanDistanceToAreaAverage(cv::Mat(size, CV_8UC1, cv::Scalar(64))), 1.5) << "the changed photo";
 }
 
 // The simple screen front quad keeps the framebuffer's aspect ratio and covers the visible
