@@ -24,7 +24,11 @@ cv::Mat_<uchar> MVCurve::loadCurve(const std::string& bundlePath, const std::str
     // columns, so an RGB or palette image fails the size check below instead of being accepted.
     const auto bundle = pf::Bundle::atPath(bundlePath);
     MVParameterAssert(bundle, "Given image name '%s' cannot be found in the bundle %s", name.c_str(), bundlePath.c_str());
-    cv::Mat_<uchar> curve = MVLoadMatFromBundle(*bundle, name).reshape(1);
+    auto loaded = MVLoadMatFromBundle(*bundle, name);
+    // The engine's curves ship inside it: one missing is a broken build, not outside data.
+    MVAssert(loaded.ok(), "Could not load curve '%s': %s", name.c_str(),
+             loaded.ok() ? "" : loaded.error().localizedDescription().c_str());
+    cv::Mat_<uchar> curve = loaded->reshape(1);
     MVAssert(MVCurveIsLoadedCorrectly(curve), "Could not load curve correctly");
     return curve;
 }
