@@ -3,6 +3,7 @@
 #include "MVEngine/storage/MVOpenCVExtensions.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVBundle.h"
+#include "MVKit/MVError.h"
 #include "platform/foundation/Bundle.h"
 
 namespace {
@@ -25,9 +26,12 @@ cv::Mat_<uchar> MVCurve::loadCurve(const std::string& bundlePath, const std::str
     const auto bundle = pf::Bundle::atPath(bundlePath);
     MVParameterAssert(bundle, "Given image name '%s' cannot be found in the bundle %s", name.c_str(), bundlePath.c_str());
     auto loaded = MVLoadMatFromBundle(*bundle, name);
-    // The engine's curves ship inside it: one missing is a broken build, not outside data.
-    MVAssert(loaded.ok(), "Could not load curve '%s': %s", name.c_str(),
-             loaded.ok() ? "" : loaded.error().localizedDescription().c_str());
+    // The engine's curves ship inside it: one missing or unreadable is a broken build, not outside
+    // data, and stays a parameter assertion.
+    MVParameterAssert(loaded.ok() || loaded.error().code() != MVErrorCodeFileNotFound,
+                      "Given image name '%s' cannot be found in the bundle %s", name.c_str(), bundlePath.c_str());
+    MVParameterAssert(loaded.ok(), "Curve image '%s' cannot be read: %s", name.c_str(),
+                      loaded.ok() ? "" : loaded.error().localizedDescription().c_str());
     cv::Mat_<uchar> curve = loaded->reshape(1);
     MVAssert(MVCurveIsLoadedCorrectly(curve), "Could not load curve correctly");
     return curve;

@@ -541,10 +541,10 @@ TEST_F(QVMenuModelTest, MenuFilesAgreeWithPythonsReading) {
         QVMTLLoader loader(pf::Bundle::atPath(file.parent_path()));
         // A file with a screen model class of its own loads into it, the others into the test screen's.
         const pf::Class* own = pf::ClassRegistry::find(file.filename().string() + "Model");
-        auto loaded = QVMenuModel::modelNamed(loader, file.filename().string(),
-                                              own ? *own : QVMenuTestScreenModel::staticClass());
-        ASSERT_TRUE(loaded.ok()) << path << ": " << qv_errorCauseDescription(loaded.error());
-        auto model = std::move(loaded).value();
+        auto read = QVMenuModel::modelNamed(loader, file.filename().string(),
+                                            own ? *own : QVMenuTestScreenModel::staticClass());
+        ASSERT_TRUE(read.ok()) << path << ": " << qv_errorCauseDescription(read.error());
+        auto model = std::move(read).value();
         ASSERT_TRUE(model) << path;
         std::vector<std::size_t> loaded;
         for (const auto& section : model->sections()) loaded.push_back(section->items().size());
