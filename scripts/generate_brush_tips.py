@@ -15,46 +15,10 @@ tip by their paint colour. The tips of one brush share one size, as multi-textur
 """
 import math
 import os
-import struct
-import zlib
 from generator_args import output_folder
+from generator_images import Generator, byte, write_png_pixels
 
 SIZE = 64
-
-
-def png(path, width, height, pixel):
-    """pixel(x, y) gives an (r, g, b, a) tuple of bytes."""
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            rows.extend(pixel(x, y))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(chunk(b"IHDR", header))
-        out.write(chunk(b"IDAT", zlib.compress(bytes(rows), 9)))
-        out.write(chunk(b"IEND", b""))
-
-
-def byte(v):
-    return max(0, min(255, int(round(v * 255))))
-
-
-class Generator:
-    """A linear congruential generator in a fixed state: the same numbers on every run."""
-
-    def __init__(self, seed):
-        self.state = seed & 0xFFFFFFFF
-
-    def next(self):
-        self.state = (1664525 * self.state + 1013904223) & 0xFFFFFFFF
-        return self.state / 4294967296.0
 
 
 def noise_field(seed, cells):
@@ -125,7 +89,8 @@ def soft_blob(seed):
 
 
 def write(directory, name, alpha):
-    png(os.path.join(directory, name + ".png"), SIZE, SIZE, lambda x, y: (255, 255, 255, byte(alpha(x, y))))
+    write_png_pixels(os.path.join(directory, name + ".png"), SIZE, SIZE, 4,
+                     lambda x, y: (255, 255, 255, byte(alpha(x, y))))
 
 
 def main():

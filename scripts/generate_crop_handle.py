@@ -6,9 +6,8 @@ with a soft dark shadow so that it reads on light photos. Straight-alpha RGBA PN
     scripts/generate_crop_handle.py resources
 """
 import os
-import struct
-import zlib
 from generator_args import output_folder
+from generator_images import png_bytes
 
 SIZE = 40       # pixels, square
 THICK = 6       # bar thickness in pixels
@@ -37,15 +36,6 @@ def shadow(x, y):
     return max(0.0, 1.0 - d / SHADOW) * 0.35
 
 
-def png(width, height, rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-    raw = b"".join(b"\x00" + bytes(row) for row in rows)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-
-
 def main():
     out = output_folder(__doc__, "resources")
     rows = []
@@ -60,7 +50,7 @@ def main():
             row += [grey, grey, grey, round(255 * alpha)]
         rows.append(row)
     with open(os.path.join(out, "CropOverlayHandle.png"), "wb") as f:
-        f.write(png(SIZE, SIZE, rows))
+        f.write(png_bytes(SIZE, SIZE, 4, rows))
 
 
 if __name__ == "__main__":

@@ -20,33 +20,8 @@ Deterministic: the same files come out on every run. Made for Quarvel; no photog
 """
 import math
 import os
-import struct
-import zlib
 from generator_args import output_folder
-
-
-def png(path, width, height, channels, row):
-    """row(y) gives the bytes of one row; channels 1 is grey, 3 RGB, 4 RGBA."""
-    colour_type = {1: 0, 3: 2, 4: 6}[channels]
-    raw = bytearray()
-    for y in range(height):
-        raw.append(0)
-        raw.extend(row(y))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0)
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(chunk(b"IHDR", header))
-        out.write(chunk(b"IDAT", zlib.compress(bytes(raw), 9)))
-        out.write(chunk(b"IEND", b""))
-
-
-def byte(v):
-    return max(0, min(255, int(round(v * 255))))
+from generator_images import byte, write_png
 
 
 def hashed(ix, iy, seed):
@@ -83,7 +58,7 @@ def tonal_grain(folder):
             out.append(255)
         return out
 
-    png(os.path.join(folder, "TonalGrain.png"), side, side, 4, row)
+    write_png(os.path.join(folder, "TonalGrain.png"), side, side, 4, row)
 
 
 def scaled(size, full, function):
@@ -163,14 +138,14 @@ def main():
     folder = output_folder(__doc__, "resources")
     tonal_grain(folder)
     for name, function in (("BWFramePaper", bw_paper), ("BWFrameFilm", bw_film)):
-        png(os.path.join(folder, name + ".png"), 1024, 1024, 1, scaled(1024, 1024, function))
-        png(os.path.join(folder, name + "Preset.png"), 128, 128, 1, scaled(128, 1024, function))
+        write_png(os.path.join(folder, name + ".png"), 1024, 1024, 1, scaled(1024, 1024, function))
+        write_png(os.path.join(folder, name + "Preset.png"), 128, 128, 1, scaled(128, 1024, function))
     for name, function in (("AnalogFrameRough", analog_rough), ("AnalogFrameWhite", analog_white)):
-        png(os.path.join(folder, name + ".png"), 2048, 2048, 1, scaled(2048, 2048, function))
-        png(os.path.join(folder, name + "Preset.png"), 128, 128, 1, scaled(128, 2048, function))
+        write_png(os.path.join(folder, name + ".png"), 2048, 2048, 1, scaled(2048, 2048, function))
+        write_png(os.path.join(folder, name + "Preset.png"), 128, 128, 1, scaled(128, 2048, function))
     for name, glow in (("AnalogLightLeakWarm", leak_warm), ("AnalogLightLeakEdge", leak_edge)):
-        png(os.path.join(folder, name + ".png"), 2048, 2048, 3, leak_row(2048, glow))
-        png(os.path.join(folder, name + "Preset.png"), 128, 128, 3, leak_row(128, glow))
+        write_png(os.path.join(folder, name + ".png"), 2048, 2048, 3, leak_row(2048, glow))
+        write_png(os.path.join(folder, name + "Preset.png"), 128, 128, 3, leak_row(128, glow))
 
 
 if __name__ == "__main__":

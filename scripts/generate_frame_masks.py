@@ -19,30 +19,10 @@ mask is drawn for its type:
 """
 import math
 import os
-import struct
-import zlib
 from generator_args import output_folder
+from generator_images import write_png_pixels
 
 SIDE = 256
-
-
-def png_grey(path, side, value):
-    rows = bytearray()
-    for y in range(side):
-        rows.append(0)
-        for x in range(side):
-            rows.append(value(x, y))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", side, side, 8, 0, 0, 0, 0)
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(chunk(b"IHDR", header))
-        out.write(chunk(b"IDAT", zlib.compress(bytes(rows), 9)))
-        out.write(chunk(b"IEND", b""))
 
 
 def write_mask(folder, name, coverage):
@@ -56,7 +36,7 @@ def write_mask(folder, name, coverage):
                 total += coverage((x + ox) / SIDE, (y + oy) / SIDE)
         return max(0, min(255, int(round(total / 4 * 255))))
 
-    png_grey(os.path.join(folder, name + ".png"), SIDE, value)
+    write_png_pixels(os.path.join(folder, name + ".png"), SIDE, SIDE, 1, lambda x, y: (value(x, y),))
 
 
 def hashed(ix, iy, seed):

@@ -18,44 +18,8 @@ Every image has power-of-two sides and is periodic over them, so it tiles seamle
 """
 import math
 import os
-import struct
-import zlib
 from generator_args import output_folder
-
-
-def png(path, width, height, pixel):
-    """pixel(x, y) gives an (r, g, b, a) tuple of bytes."""
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            rows.extend(pixel(x, y))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(chunk(b"IHDR", header))
-        out.write(chunk(b"IDAT", zlib.compress(bytes(rows), 9)))
-        out.write(chunk(b"IEND", b""))
-
-
-def byte(v):
-    return max(0, min(255, int(round(v * 255))))
-
-
-class Generator:
-    """A linear congruential generator in a fixed state: the same numbers on every run."""
-
-    def __init__(self, seed):
-        self.state = seed & 0xFFFFFFFF
-
-    def next(self):
-        self.state = (1664525 * self.state + 1013904223) & 0xFFFFFFFF
-        return self.state / 4294967296.0
+from generator_images import Generator, byte, write_png_pixels
 
 
 def stroke_field(side, count, length, width, angle_spread, seed):
@@ -93,11 +57,11 @@ def write_stroke(folder, name, side, **kwargs):
             return (byte((dx + 1) / 2), byte((dy + 1) / 2), byte(body), 255)
         return pixel
 
-    png(os.path.join(folder, name + ".png"), side, side, pixel_at(field, side))
+    write_png_pixels(os.path.join(folder, name + ".png"), side, side, 4, pixel_at(field, side))
     # The companion: every fourth texel of the same field (periodic, so it still tiles).
     small = side // 4
     reduced = [[field[y * 4][x * 4] for x in range(small)] for y in range(small)]
-    png(os.path.join(folder, name + "Preset.png"), small, small, pixel_at(reduced, small))
+    write_png_pixels(os.path.join(folder, name + "Preset.png"), small, small, 4, pixel_at(reduced, small))
 
 
 def write_normal_map(folder, name, side, height):
@@ -111,7 +75,7 @@ def write_normal_map(folder, name, side, height):
         length = math.sqrt(sum(c * c for c in n))
         return tuple(byte((c / length + 1) / 2) for c in n) + (255,)
 
-    png(os.path.join(folder, name + ".png"), side, side, pixel)
+    write_png_pixels(os.path.join(folder, name + ".png"), side, side, 4, pixel)
 
 
 def main():

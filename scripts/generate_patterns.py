@@ -10,34 +10,8 @@ resources/QVPatternModels.json.
 """
 import math
 import os
-import struct
-import zlib
 from generator_args import output_folder
-
-
-def png(path, width, height, channels, pixel):
-    """pixel(x, y) gives a tuple of `channels` bytes; channels 1 is grey, 4 RGBA."""
-    colour_type = {1: 0, 4: 6}[channels]
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            rows.extend(pixel(x, y))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0)
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(chunk(b"IHDR", header))
-        out.write(chunk(b"IDAT", zlib.compress(bytes(rows), 9)))
-        out.write(chunk(b"IEND", b""))
-
-
-def byte(v):
-    return max(0, min(255, int(round(v * 255))))
+from generator_images import byte, write_png_pixels
 
 
 def smooth_step(e0, e1, x):
@@ -69,9 +43,9 @@ def stripes(folder):
         t = ((x + y + 1) % (side // 2)) / (side / 2)
         return smooth_step(0.35, 0.45, t) * (1 - smooth_step(0.85, 0.95, t))
 
-    png(os.path.join(folder, "PatternStripes.png"), side, side, 4,
+    write_png_pixels(os.path.join(folder, "PatternStripes.png"), side, side, 4,
         lambda x, y: (byte(0.95), byte(0.93 - 0.25 * stripe(x, y)), byte(0.88 - 0.5 * stripe(x, y)), 255))
-    png(os.path.join(folder, "PatternStripesMask.png"), side, side, 1,
+    write_png_pixels(os.path.join(folder, "PatternStripesMask.png"), side, side, 1,
         lambda x, y: (byte(0.25 + 0.75 * stripe(x, y)),))
 
 
@@ -81,9 +55,9 @@ def dots(folder):
         d = math.hypot(x + 0.5 - side / 2, y + 0.5 - side / 2)
         return 1 - smooth_step(side * 0.22, side * 0.28, d)
 
-    png(os.path.join(folder, "PatternDots.png"), side, side, 4,
+    write_png_pixels(os.path.join(folder, "PatternDots.png"), side, side, 4,
         lambda x, y: (byte(0.2 + 0.6 * dot(x, y)), byte(0.3 + 0.4 * dot(x, y)), byte(0.6), 255))
-    png(os.path.join(folder, "PatternDotsMask.png"), side, side, 1, lambda x, y: (byte(dot(x, y)),))
+    write_png_pixels(os.path.join(folder, "PatternDotsMask.png"), side, side, 1, lambda x, y: (byte(dot(x, y)),))
 
 
 def paper_grain(folder):
@@ -96,11 +70,11 @@ def paper_grain(folder):
             amplitude *= 0.5
         return v / 0.875
 
-    png(os.path.join(folder, "PatternPaperGrain.png"), side, side, 4,
+    write_png_pixels(os.path.join(folder, "PatternPaperGrain.png"), side, side, 4,
         lambda x, y: (byte(0.82 + 0.15 * grain(x, y)), byte(0.78 + 0.15 * grain(x, y)), byte(0.68 + 0.15 * grain(x, y)),
                       255))
     # The grain shows through a little more where it is dark.
-    png(os.path.join(folder, "PatternPaperGrainMask.png"), side, side, 1, lambda x, y: (byte(1 - 0.3 * grain(x, y)),))
+    write_png_pixels(os.path.join(folder, "PatternPaperGrainMask.png"), side, side, 1, lambda x, y: (byte(1 - 0.3 * grain(x, y)),))
 
 
 def checks(folder):
@@ -109,9 +83,9 @@ def checks(folder):
     def light(x, y):
         return ((x // 8) + (y // 8)) % 2 == 0
 
-    png(os.path.join(folder, "PatternChecks.png"), side, side, 4,
+    write_png_pixels(os.path.join(folder, "PatternChecks.png"), side, side, 4,
         lambda x, y: (240, 240, 240, 128) if light(x, y) else (40, 40, 48, 255))
-    png(os.path.join(folder, "PatternChecksMask.png"), side, side, 1, lambda x, y: (255,))
+    write_png_pixels(os.path.join(folder, "PatternChecksMask.png"), side, side, 1, lambda x, y: (255,))
 
 
 def marble(folder):
@@ -125,10 +99,10 @@ def marble(folder):
         d = max(abs(x + 0.5 - side / 2), abs(y + 0.5 - side / 2)) / (side / 2)
         return 1 - smooth_step(0.8, 1.0, d) * 0.5
 
-    png(os.path.join(folder, "PatternMarble.png"), side, side, 4,
+    write_png_pixels(os.path.join(folder, "PatternMarble.png"), side, side, 4,
         lambda x, y: (byte(0.85 - 0.3 * vein(x, y)), byte(0.85 - 0.32 * vein(x, y)), byte(0.87 - 0.25 * vein(x, y)),
                       255))
-    png(os.path.join(folder, "PatternMarbleMask.png"), side, side, 1, lambda x, y: (byte(mask(x, y)),))
+    write_png_pixels(os.path.join(folder, "PatternMarbleMask.png"), side, side, 1, lambda x, y: (byte(mask(x, y)),))
 
 
 def main():

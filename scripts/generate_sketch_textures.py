@@ -15,44 +15,8 @@ stretched over the photo, not tiled, and are not square so that turning them mat
 """
 import math
 import os
-import struct
-import zlib
 from generator_args import output_folder
-
-
-def png(path, width, height, pixel):
-    """pixel(x, y) gives an (r, g, b, a) tuple of bytes."""
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            rows.extend(pixel(x, y))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(chunk(b"IHDR", header))
-        out.write(chunk(b"IDAT", zlib.compress(bytes(rows), 9)))
-        out.write(chunk(b"IEND", b""))
-
-
-def byte(v):
-    return max(0, min(255, int(round(v * 255))))
-
-
-class Generator:
-    """A linear congruential generator in a fixed state: the same numbers on every run."""
-
-    def __init__(self, seed):
-        self.state = seed & 0xFFFFFFFF
-
-    def next(self):
-        self.state = (1664525 * self.state + 1013904223) & 0xFFFFFFFF
-        return self.state / 4294967296.0
+from generator_images import Generator, byte, write_png_pixels
 
 
 def noise_table(side, seed):
@@ -90,7 +54,7 @@ def write_strokes(folder, name, side, period, width, grain, wobble, seed):
         v = byte(max(0.0, min(1.0, value)))
         return (v, v, v, 255)
 
-    png(os.path.join(folder, name + ".png"), side, side, pixel)
+    write_png_pixels(os.path.join(folder, name + ".png"), side, side, 4, pixel)
 
 
 def write_paper(folder, name, width, height, tone, fibre, seed):
@@ -103,7 +67,7 @@ def write_paper(folder, name, width, height, tone, fibre, seed):
         g = fibre * ((coarse - 0.5) + 0.5 * (fine - 0.5))
         return tuple(byte(c + g) for c in tone) + (255,)
 
-    png(os.path.join(folder, name + ".png"), width, height, pixel)
+    write_png_pixels(os.path.join(folder, name + ".png"), width, height, 4, pixel)
 
 
 def main():

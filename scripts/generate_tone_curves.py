@@ -9,9 +9,8 @@ curve keeps black at 0 and white at 255 and rises monotonically.
 """
 import math
 import os
-import struct
-import zlib
 from generator_args import output_folder
+from generator_images import png_bytes
 
 
 def shadows_bump(x):
@@ -66,23 +65,13 @@ def levels(curve):
     return out
 
 
-def png_grey_row(values):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", len(values), 1, 8, 0, 0, 0, 0)  # 8-bit greyscale
-    raw = b"\x00" + bytes(values)  # filter type none
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) +
-            chunk(b"IEND", b""))
-
-
 def main():
     folder = output_folder(__doc__, "resources/MVEngine.bundle")
     os.makedirs(folder, exist_ok=True)
     for name, curve in CURVES.items():
         with open(os.path.join(folder, name + ".png"), "wb") as f:
-            f.write(png_grey_row(levels(curve)))
+            values = levels(curve)
+            f.write(png_bytes(len(values), 1, 1, [values]))
 
 
 if __name__ == "__main__":

@@ -11,9 +11,8 @@ drawing on an opaque tile of their own colour: they are shown as they are, on an
 """
 import math
 import os
-import struct
-import zlib
 from generator_args import output_folder
+from generator_images import png_bytes
 
 SAMPLES = 4
 
@@ -129,16 +128,6 @@ def render_tile(size, tile, add, remove=()):
                 row += bytes(tuple(round(c / hits) for c in colour) + (round(255 * hits / (SAMPLES * SAMPLES)),))
         rows.append(bytes(row))
     return rows
-
-
-def png_rgba(size, rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-    header = struct.pack(">IIBBBBB", size[0], size[1], 8, 6, 0, 0, 0)
-    raw = b"".join(b"\x00" + r for r in rows)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) +
-            chunk(b"IEND", b""))
 
 
 def arrow_head(tip, direction, length, width):
@@ -425,11 +414,11 @@ def main():
     for name, (size, shapes) in sorted(ICONS.items()):
         add, remove = shapes()
         with open(os.path.join(folder, name + ".png"), "wb") as f:
-            f.write(png_rgba(size, render(size, add, remove)))
+            f.write(png_bytes(size[0], size[1], 4, render(size, add, remove)))
     for name, (size, tile, shapes) in sorted(TILES.items()):
         add, remove = shapes()
         with open(os.path.join(folder, name + ".png"), "wb") as f:
-            f.write(png_rgba(size, render_tile(size, tile, add, remove)))
+            f.write(png_bytes(size[0], size[1], 4, render_tile(size, tile, add, remove)))
 
 
 if __name__ == "__main__":

@@ -17,8 +17,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from generate_film_looks import byte, lattice_noise, png  # noqa: E402
+from generate_film_looks import lattice_noise  # noqa: E402
 from generator_args import output_folder
+from generator_images import byte, write_png
 
 
 def fractal(x, y, period, seed, octaves=4):
@@ -47,7 +48,7 @@ def concrete(folder):
             out.extend((byte(g), byte(g * 0.98), byte(g * 0.95)))
         return out
 
-    png(os.path.join(folder, "UrbanConcrete.png"), side, side, 3, row)
+    write_png(os.path.join(folder, "UrbanConcrete.png"), side, side, 3, row)
 
 
 def bricks(folder):
@@ -72,7 +73,7 @@ def bricks(folder):
                 out.extend((byte(r), byte(r * 0.45), byte(r * 0.3)))
         return out
 
-    png(os.path.join(folder, "UrbanBricks.png"), side, side, 3, row)
+    write_png(os.path.join(folder, "UrbanBricks.png"), side, side, 3, row)
 
 
 def halftone(folder):
@@ -89,7 +90,7 @@ def halftone(folder):
             out.extend((0, 0, 0, byte(coverage)))
         return out
 
-    png(os.path.join(folder, "UrbanHalftone.png"), side, side, 4, row)
+    write_png(os.path.join(folder, "UrbanHalftone.png"), side, side, 4, row)
 
 
 def poster_wall(folder):
@@ -115,7 +116,7 @@ def poster_wall(folder):
                 out.extend((byte(g * 0.9), byte(g), byte(g * 1.1)))
         return out
 
-    png(os.path.join(folder, "UrbanPosterWall.png"), width, height, 3, row)
+    write_png(os.path.join(folder, "UrbanPosterWall.png"), width, height, 3, row)
 
 
 def main():

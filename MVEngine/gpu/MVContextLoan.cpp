@@ -79,6 +79,7 @@ std::shared_ptr<MVContextLoan> MVContextLoan::lend(const std::shared_ptr<MVGPUQu
             // Every command of the work has run before the owner sees its result.
             MVGLSync::insert()->clientWait();
         } catch (const std::exception& exception) {
+            // The lent work runs on another thread: its failure comes back as a status.
             status = lentWorkFailed(exception.what());
         } catch (...) {
             status = lentWorkFailed("an unknown exception");
@@ -86,7 +87,7 @@ std::shared_ptr<MVContextLoan> MVContextLoan::lend(const std::shared_ptr<MVGPUQu
         try {
             // Released here, so that the owner's thread can make it current again.
             MVGLContext::setCurrentContext(nullptr);
-        } catch (const std::exception& exception) {
+        } catch (const std::exception& exception) {  // releasing the context runs on that thread too: nothing escapes
             MVLogError("Releasing a lent context failed: %s", exception.what());
         }
         {

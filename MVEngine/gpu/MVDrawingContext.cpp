@@ -72,7 +72,7 @@ void MVDrawingContext::drawUsingBlock(const std::function<void()>& block) {
                 ++unit;
             }
             vertexArray_->bindAndExecute(block);
-        } catch (...) {
+        } catch (...) {  // releases the bound textures, then passes the exception on
             release();
             throw;
         }

@@ -69,10 +69,11 @@ bool MVGPUQueue::executeBlock(const WorkBlock& block, pf::Error* error) {
     try {
         block();
     } catch (const MVGLException& exception) {
+        // GL failures are raised by the GL layer: the queue reports them as errors.
         restore();
         *error = mv_errorWithMVGLException(exception);
         return false;
-    } catch (...) {
+    } catch (...) {  // restores the state it changed, then passes the exception on
         restore();
         throw;
     }
@@ -96,7 +97,7 @@ void MVGPUQueue::runAsync(const WorkBlock& block, const CompletionBlock& complet
         group_->enter();
         try {
             executeAsyncBlock(block, completion, failure);
-        } catch (...) {
+        } catch (...) {  // leaves the group, then passes the exception on
             group_->leave();
             throw;
         }
@@ -117,7 +118,7 @@ bool MVGPUQueue::runSyncIfNotPaused(const WorkBlock& block, const FailureBlock& 
         group_->enter();
         try {
             succeeded = executeBlock(block, &error);
-        } catch (...) {
+        } catch (...) {  // leaves the group, then passes the exception on
             group_->leave();
             throw;
         }
@@ -136,7 +137,7 @@ bool MVGPUQueue::runSyncIfNotPaused(const WorkBlock& block, const FailureBlock& 
             lowPriorityQueue_->async(group_, [self, block, done, sharedError] {
                 try {
                     done->set_value(self->executeBlock(block, sharedError.get()));
-                } catch (...) {
+                } catch (...) {  // hands the exception to the thread waiting on the result
                     done->set_exception(std::current_exception());
                 }
                 self->finishAdmittedSyncRun();

@@ -24,7 +24,7 @@ protected:
         bind();
         try {
             block();
-        } catch (...) {
+        } catch (...) {  // unbinds the resource, then passes the exception on
             unbind();
             throw;
         }

@@ -180,7 +180,7 @@ void MVMMTexture::beginSamplingWithGPU() {
         // Commands of one context run in order; another context's write is waited for on the GPU.
         if (syncObject_) syncObject_->waitOnGPU();
         uploadPendingCPUWrites();
-    } catch (...) {
+    } catch (...) {  // unlocks the texture, then passes the exception on
         lock_.unlock();
         throw;
     }
@@ -203,7 +203,7 @@ void MVMMTexture::beginWritingWithGPU() {
         discardPendingCPUWrites_ = false;
         uploadPendingCPUWrites();
         setFillColor(MVVector4::null());
-    } catch (...) {
+    } catch (...) {  // unlocks the texture, then passes the exception on
         lock_.unlock();
         throw;
     }

@@ -31,7 +31,7 @@ void withPackBuffer(unsigned buffer, Block&& block) {
     glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
     try {
         block();
-    } catch (...) {
+    } catch (...) {  // rebinds the previous pack buffer, then passes the exception on
         glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previous));
         throw;
     }

@@ -104,7 +104,7 @@ void MVRenderbuffer::writeToAttachmentWithBlock(const std::function<void()>& blo
     };
     try {
         block();
-    } catch (...) {
+    } catch (...) {  // restores the state it changed, then passes the exception on
         close();
         throw;
     }

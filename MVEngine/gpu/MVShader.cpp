@@ -55,7 +55,7 @@ void MVShader::attachToProgramAndExecute(MVProgram& program, const std::function
     attachToProgram(program);
     try {
         if (block) block();
-    } catch (...) {
+    } catch (...) {  // detaches the shader, then passes the exception on
         detach();
         throw;
     }

@@ -202,7 +202,7 @@ void MVTexture::executeAndPreserveParameters(const std::function<void()>& block)
     MVTextureParameters saved = currentParameters();
     try {
         block();
-    } catch (...) {
+    } catch (...) {  // restores the texture parameters, then passes the exception on
         setCurrentParameters(saved);
         throw;
     }
@@ -227,7 +227,7 @@ void MVTexture::performWithoutUpdatingGenerationID(const std::function<void()>& 
     generationIDLocked_ = true;
     try {
         block();
-    } catch (...) {
+    } catch (...) {  // restores the state it changed, then passes the exception on
         generationIDLocked_ = wasLocked;
         throw;
     }
@@ -251,7 +251,7 @@ void MVTexture::sampleWithGPUWithBlock(const std::function<void()>& block) {
     beginSamplingWithGPU();
     try {
         block();
-    } catch (...) {
+    } catch (...) {  // ends the GPU sampling, then passes the exception on
         endSamplingWithGPU();
         throw;
     }
@@ -269,7 +269,7 @@ void MVTexture::writeToAttachmentWithBlock(const std::function<void()>& block) {
     beginWritingWithGPU();
     try {
         block();
-    } catch (...) {
+    } catch (...) {  // closes the GPU write, then passes the exception on
         close();
         throw;
     }

@@ -192,7 +192,7 @@ pf::Result<pf::Data> insertExif(pf::Data tiff, const pf::Data& exifBlock) {
         if (io.read(out.data(), static_cast<long>(out.size())) != static_cast<long>(out.size()))
             return writeFailed("TIFF metadata could not be written");
         return out;
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) {  // Exiv2 throws on metadata it cannot write
         return writeFailed(MVStringWithFormat("TIFF metadata could not be written: %s", e.what()));
     }
 }

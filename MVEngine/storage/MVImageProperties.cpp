@@ -409,7 +409,7 @@ std::optional<pf::Data> MVImageProperties::exifBlockFromProperties(const pf::Val
     Exiv2::Blob blob;
     try {
         Exiv2::ExifParser::encode(blob, nullptr, 0, Exiv2::littleEndian, exif);
-    } catch (const std::exception&) {
+    } catch (const std::exception&) {  // Exiv2 throws on EXIF it cannot encode
         return std::nullopt;
     }
     return pf::Data(blob.begin(), blob.end());
@@ -424,7 +424,7 @@ pf::Value MVImageProperties::propertiesFromImageData(const pf::Data& bytes) {
     try {
         Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(block.data()),
                                   static_cast<std::uint32_t>(block.size()));
-    } catch (const std::exception&) {
+    } catch (const std::exception&) {  // Exiv2 throws on an EXIF block it cannot decode
         return Value(std::move(properties));
     }
     pf::Dictionary tiff, photo, gps;

@@ -8,6 +8,7 @@
 #include "MVEngine/storage/MVImageLoader.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVBundle.h"
+#include "MVKit/MVError.h"
 
 namespace {
 
@@ -187,11 +188,15 @@ void MVConvertMat(const cv::Mat& input, cv::Mat* output, int type) {
     MVConvertToSameDepth(*source, output, type);
 }
 
-cv::Mat MVLoadMatFromBundle(const pf::Bundle& bundle, const std::string& name) {
+pf::Result<cv::Mat> MVLoadMatFromBundle(const pf::Bundle& bundle, const std::string& name) {
     const auto path = mv_pathForResource(bundle, name);
-    MVParameterAssert(path, "Given image name '%s' cannot be found in the bundle %s", name.c_str(),
-                      bundle.path().c_str());
-    return MVImage::imageWithImage(MVImageLoader::sharedInstance()->imageWithContentsOfFile(path->string()))->mat();
+    if (!path)
+        return mv_errorWithCodeDescription(MVErrorCodeFileNotFound, "The image '" + name +
+                                                                        "' cannot be found in the bundle " +
+                                                                        bundle.path().string());
+    auto image = MVImageLoader::loadImageWithContentsOfFile(path->string());
+    if (!image) return image.error();
+    return MVImage::imageWithImage(*image)->mat();
 }
 
 cv::Mat MVCreateGaussianMat(cv::Size2d size, double sigma, bool normalized) {

@@ -6,6 +6,7 @@
 
 #include "MVKit/MVVector.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Result.h"
 
 // Matrix helpers where textures and CPU algorithms meet. Half floats live in CV_16U matrices as
 // IEEE 754 binary16 bit patterns.
@@ -29,9 +30,10 @@ void MVConvertToSameChannels(const cv::Mat& input, cv::Mat* output, int type);
 void MVConvertHalfFloat(const cv::Mat& input, cv::Mat* output, int depth);
 
 // A bundle's image resource, named with its extension ("IdentityCurve.png"), as a matrix: CV_8UC1
-// for gray images, CV_8UC4 (premultiplied RGBA) otherwise. A missing resource fails a parameter
-// assertion; one that cannot be decoded fails the image's assertion.
-cv::Mat MVLoadMatFromBundle(const pf::Bundle& bundle, const std::string& name);
+// for gray images, CV_8UC4 (premultiplied RGBA) otherwise. A missing resource is an
+// MVErrorCodeFileNotFound error naming the image and the bundle; one that cannot be read or decoded
+// is the image loader's error.
+pf::Result<cv::Mat> MVLoadMatFromBundle(const pf::Bundle& bundle, const std::string& name);
 
 // A single-channel half-float matrix of a sampled two-dimensional Gaussian over [-1, 1] in the
 // block from row and column 1, with zero borders; normalised, its centre samples are 1.

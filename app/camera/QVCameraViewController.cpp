@@ -76,7 +76,7 @@ void QVCameraViewController::onSessionQueue(std::function<void(QVCameraViewContr
         if (!strong) return;
         try {
             block(*strong);
-        } catch (const std::exception& e) {
+        } catch (const std::exception& e) {  // the session's work runs in a queued block: nothing thrown may escape it
             MVLogError("Camera error: %s", e.what());
         }
         // The last reference is dropped on the main queue, never here.

@@ -16,7 +16,7 @@ QVToolTipContext::~QVToolTipContext() {
     if (!started_) return;
     try {
         saveState();
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) {  // a destructor lets nothing escape; saving reports its own refusals
         MVLogError("Tool tip %s: its state cannot be saved: %s", key().c_str(), e.what());
     }
 }

@@ -42,21 +42,14 @@ std::shared_ptr<QVToolTipsBehavior> QVToolTipsBehavior::initWithModel(const std:
 bool QVToolTipsBehavior::disabled() const { return settings_ && settings_->disabled(); }
 
 std::shared_ptr<QVToolTipsCommon> QVToolTipsBehavior::readToolTipsCommon() {
-    try {
-        return qvToolTipsLoader()->modelNamed<QVToolTipsCommon>(kToolTipsCommonModelName);
-    } catch (const std::exception& e) {
-        MVLogError("The common tool tip configuration cannot be read: %s", e.what());
-        return nullptr;
-    }
+    // A file that cannot be read is logged by the loader, naming the cause; the tips are left out.
+    return qvToolTipsLoader()->modelNamed<QVToolTipsCommon>(kToolTipsCommonModelName);
 }
 
 std::vector<std::shared_ptr<QVToolTipContext>> QVToolTipsBehavior::readToolTips() {
-    try {
-        auto collection = qvToolTipsLoader()->modelNamed<QVToolTipsCollection>(kToolTipsModelName);
-        if (collection) return collection->toolTips();
-    } catch (const std::exception& e) {
-        MVLogError("The tool tips cannot be read: %s", e.what());
-    }
+    // A file that cannot be read is logged by the loader, naming the cause; the tips are left out.
+    auto collection = qvToolTipsLoader()->modelNamed<QVToolTipsCollection>(kToolTipsModelName);
+    if (collection) return collection->toolTips();
     return {};
 }
 

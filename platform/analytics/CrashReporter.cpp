@@ -29,7 +29,7 @@ std::terminate_handler& previousTerminateHandler() {
     if (auto current = std::current_exception()) {
         try {
             std::rethrow_exception(current);
-        } catch (const std::exception& e) {
+        } catch (const std::exception& e) {  // names the uncaught exception for the crash line
             reason = std::string("uncaught exception: ") + e.what();
         } catch (...) {
             reason = "uncaught exception of an unknown type";
@@ -37,7 +37,7 @@ std::terminate_handler& previousTerminateHandler() {
     }
     try {
         (void)CrashReporter::shared()->writeCrashLine(reason);
-    } catch (...) {
+    } catch (...) {  // the terminate handler must reach abort whatever writing the line does
     }
     if (auto previous = previousTerminateHandler()) previous();
     std::abort();

@@ -35,7 +35,7 @@ void completeRecorderCall(const EventStreamRecorder::Completion& completion, std
     if (!completion) return;
     try {
         completion(std::move(error));
-    } catch (...) {
+    } catch (...) {  // the completion runs in a queued block: nothing may escape it
     }
 }
 
@@ -88,7 +88,7 @@ void EventStreamRecorder::saveRecord(std::string bytes, std::string streamName, 
         std::optional<Error> error;
         try {
             error = self->saveNow(bytes, streamName);
-        } catch (const std::exception& e) {
+        } catch (const std::exception& e) {  // saving runs in a queued block: its failure goes to the completion
             error = foundationError(FoundationErrorCode::FileWriteFailed, e.what());
         }
         completeRecorderCall(completion, std::move(error));
@@ -100,7 +100,7 @@ void EventStreamRecorder::submitAllRecords(Completion completion) {
         std::optional<Error> error;
         try {
             error = self->submitNow();
-        } catch (const std::exception& e) {
+        } catch (const std::exception& e) {  // submitting runs in a queued block: its failure goes to the completion
             error = foundationError(FoundationErrorCode::FileWriteFailed, e.what());
         }
         completeRecorderCall(completion, std::move(error));

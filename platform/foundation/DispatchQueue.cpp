@@ -35,7 +35,7 @@ constexpr int SerialBatch = 32;
 void reportEscapedException(const std::string& label) {
     try {
         throw;
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) {  // names the exception that escaped a block, to report it
         std::fprintf(stderr, "pf::DispatchQueue: a block of \"%s\" threw an exception that nothing caught: %s\n",
                      label.c_str(), e.what());
     } catch (...) {
@@ -123,7 +123,7 @@ void DispatchQueue::postTurn() {
             ThreadPool::shared().post([self] {
                 try {
                     self->drain();
-                } catch (...) {
+                } catch (...) {  // draining runs on the thread pool: nothing may escape it
                     reportEscapedException(self->label());
                 }
             });
@@ -199,7 +199,7 @@ void DispatchQueue::drain() {
         }
         try {
             runItem(item);
-        } catch (...) {
+        } catch (...) {  // hands the queue on, then passes the exception on
             handOn();
             throw;
         }
@@ -252,7 +252,7 @@ void DispatchQueue::submitAndWait(const Block& block, bool barrier) {
                      std::exception_ptr error;
                      try {
                          block();
-                     } catch (...) {
+                     } catch (...) {  // hands the exception to the thread waiting in sync
                          error = std::current_exception();
                      }
                      std::lock_guard lock(waiter->mutex);

@@ -181,7 +181,7 @@ private:
     Status string(const std::string& s) {
         try {
             return scalar(json(s));
-        } catch (const json::exception& e) {
+        } catch (const json::exception& e) {  // nlohmann::json throws on a string it cannot hold
             return unsupported(e.what());
         }
     }
@@ -195,7 +195,7 @@ Result<Value> Json::parse(std::string_view text) {
     ValueBuilder builder;
     try {
         if (json::sax_parse(text, &builder) && builder.result) return std::move(*builder.result);
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) {  // nlohmann::json's parser throws on numbers and text it cannot read
         return corrupt(e.what());
     }
     return corrupt(builder.problem.value_or("not a JSON text"));

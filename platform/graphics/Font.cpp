@@ -413,7 +413,7 @@ public:
             if (!all) continue;
             try {
                 found = faceFor(candidate.file);
-            } catch (const std::runtime_error&) {
+            } catch (const std::runtime_error&) {  // FreeType cannot open every file fontconfig lists
                 continue;
             }
             break;
@@ -431,7 +431,7 @@ public:
             if (auto file = matchFamily(color ? kColorEmojiFamily : kOutlineEmojiFamily)) {
                 try {
                     slot.face = faceFor(*file);
-                } catch (const std::runtime_error&) {
+                } catch (const std::runtime_error&) {  // FreeType cannot open every file fontconfig lists
                 }
             }
         }

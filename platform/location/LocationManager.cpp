@@ -56,7 +56,7 @@ template <class F>
 void callGuarded(const F& f) {
     try {
         f();
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) {  // delegates are called from a queued block: nothing may escape it
         std::fprintf(stderr, "Location delegate failed: %s\n", e.what());
     } catch (...) {
         std::fprintf(stderr, "Location delegate failed\n");

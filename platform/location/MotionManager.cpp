@@ -66,7 +66,7 @@ void MotionManager::deliver(std::optional<DeviceMotion> motion, std::optional<Er
         }
         try {
             handler(motion, error);
-        } catch (const std::exception& e) {
+        } catch (const std::exception& e) {  // the handler runs in a queued block: nothing may escape it
             std::fprintf(stderr, "Device motion handler failed: %s\n", e.what());
         } catch (...) {
             std::fprintf(stderr, "Device motion handler failed\n");

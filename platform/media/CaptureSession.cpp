@@ -122,7 +122,7 @@ void CaptureStillImageOutput::captureStillImageAsynchronously(std::int64_t video
         }
         try {
             if (handler) handler(std::move(jpeg), std::move(error));
-        } catch (const std::exception& e) {
+        } catch (const std::exception& e) {  // the handler runs in a queued block: nothing may escape it
             std::fprintf(stderr, "Still capture handler failed: %s\n", e.what());
         } catch (...) {
             std::fprintf(stderr, "Still capture handler failed\n");

@@ -155,7 +155,7 @@ void VideoPlayer::start(std::filesystem::path path, std::optional<Error> refusal
     decoder_->thread = std::thread([decoder = decoder_, path = std::move(path), limits, weak] {
         try {
             Decoder::run(decoder, path, limits, weak);
-        } catch (const std::exception& e) {
+        } catch (const std::exception& e) {  // the decoder runs on its own thread: nothing may escape it
             DispatchQueue::main()->async([weak, what = std::string(e.what())] {
                 if (auto self = weak.lock()) self->opened(0, 0, 0, mediaError(MediaErrorCode::ReadFailed, what));
             });

@@ -125,6 +125,7 @@ std::optional<HttpResponseCache::Entry> HttpResponseCache::lookup(const std::str
             entry.noCache = record.at("noCache").get<bool>();
             damaged = entry.url != url || record.at("size").get<std::uint64_t>() != body->size();
         } catch (const nlohmann::json::exception&) {
+            // Nlohmann::json throws on a record with a missing or mistyped key.
             damaged = true;
         }
     }
@@ -176,7 +177,7 @@ void HttpResponseCache::refresh(const std::string& url, const std::string& cache
         record["freshUntil"] = httpFreshUntil(control, expires, now);
         record["noCache"] = control.noCache;
         if (!FileIO::writeAtomically(recordPath(url), record.dump())) removeLocked(url);
-    } catch (const nlohmann::json::exception&) {
+    } catch (const nlohmann::json::exception&) {  // nlohmann::json throws on values it cannot serialise
         removeLocked(url);
     }
 }

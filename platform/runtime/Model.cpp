@@ -1,8 +1,5 @@
 #include "platform/runtime/Model.h"
 
-#include <exception>
-#include <stdexcept>
-
 #include "platform/runtime/RuntimeError.h"
 
 namespace pf {
@@ -20,18 +17,14 @@ Result<std::shared_ptr<Model>> Model::instantiate(const Class& cls) {
 Status Model::loadValue(const Property& field, const Value& given) {
     if (!field.isField())
         return errorInKey(runtimeError(RuntimeErrorCode::ReadOnlyKey, "not a field"), objectClass().name(), field.name);
-    // Setters of models may check their values with assertions; data from outside that fails them
-    // is reported like any other value that does not fit.
-    try {
-        if (field.validate)
-            if (auto valid = field.validate(*this, given); !valid)
-                return errorInKey(valid.error(), objectClass().name(), field.name);
-        auto status = field.store(*this, given);
-        if (!status) return errorInKey(status.error(), objectClass().name(), field.name);
-        return {};
-    } catch (const std::exception& e) {
-        return errorInKey(runtimeError(RuntimeErrorCode::InvalidValue, e.what()), objectClass().name(), field.name);
-    }
+    // Data from outside is checked before any setter sees it: by the field's validator (ranges,
+    // names, forms) and by the conversion of the stored value to the field's type.
+    if (field.validate)
+        if (auto valid = field.validate(*this, given); !valid)
+            return errorInKey(valid.error(), objectClass().name(), field.name);
+    auto status = field.store(*this, given);
+    if (!status) return errorInKey(status.error(), objectClass().name(), field.name);
+    return {};
 }
 
 Result<std::shared_ptr<Model>> Model::withDictionary(const Class& cls, const Dictionary& values) {

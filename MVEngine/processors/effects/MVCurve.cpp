@@ -3,6 +3,7 @@
 #include "MVEngine/storage/MVOpenCVExtensions.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVBundle.h"
+#include "MVKit/MVError.h"
 #include "platform/foundation/Bundle.h"
 
 namespace {
@@ -24,7 +25,14 @@ cv::Mat_<uchar> MVCurve::loadCurve(const std::string& bundlePath, const std::str
     // columns, so an RGB or palette image fails the size check below instead of being accepted.
     const auto bundle = pf::Bundle::atPath(bundlePath);
     MVParameterAssert(bundle, "Given image name '%s' cannot be found in the bundle %s", name.c_str(), bundlePath.c_str());
-    cv::Mat_<uchar> curve = MVLoadMatFromBundle(*bundle, name).reshape(1);
+    auto loaded = MVLoadMatFromBundle(*bundle, name);
+    // The engine's curves ship inside it: one missing or unreadable is a broken build, not outside
+    // data, and stays a parameter assertion.
+    MVParameterAssert(loaded.ok() || loaded.error().code() != MVErrorCodeFileNotFound,
+                      "Given image name '%s' cannot be found in the bundle %s", name.c_str(), bundlePath.c_str());
+    MVParameterAssert(loaded.ok(), "Curve image '%s' cannot be read: %s", name.c_str(),
+                      loaded.ok() ? "" : loaded.error().localizedDescription().c_str());
+    cv::Mat_<uchar> curve = loaded->reshape(1);
     MVAssert(MVCurveIsLoadedCorrectly(curve), "Could not load curve correctly");
     return curve;
 }

@@ -215,10 +215,11 @@ std::shared_ptr<MVTexture> MVImageBorderProcessor::borderTextureNamed(const std:
                    name.c_str());
         return defaultBorderTexture();
     }
-    try {
-        return MVTexture::textureWithImage(MVLoadMatFromBundle(*bundle, name));
-    } catch (const std::exception& error) {
-        MVLogError("Border image '%s' cannot be read (%s); the default tile is used", name.c_str(), error.what());
+    auto image = MVLoadMatFromBundle(*bundle, name);
+    if (!image) {
+        MVLogError("Border image '%s' cannot be read (%s); the default tile is used", name.c_str(),
+                   image.error().localizedDescription().c_str());
         return defaultBorderTexture();
     }
+    return MVTexture::textureWithImage(*image);
 }

@@ -91,13 +91,13 @@ void MVImageProcessor::setInputModel(const pf::Dictionary& model) {
             MVParameterAssert(status.ok(), "Cannot set %s of %s: %s", name.c_str(), className().c_str(),
                               status.error().localizedDescription().c_str());
         }
-    } catch (...) {
+    } catch (...) {  // puts the previous values back, then passes the exception on
         for (const auto& [key, value] : previous) {
             // Each previous value was accepted once; one refused now leaves its key as the failed
             // model left it.
             try {
                 (void)setValueForKey(value.isNull() ? pf::Value() : value, key.string());
-            } catch (...) {
+            } catch (...) {  // a previous value refused now keeps the failed model's; the first failure goes on
             }
         }
         throw;

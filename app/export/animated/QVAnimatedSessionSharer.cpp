@@ -312,6 +312,7 @@ void QVAnimatedSessionSharer::generateVideoSegmentAtIndex(std::size_t index) {
                                                  finish(success, error);
                                              });
         } catch (const std::exception& e) {
+            // The encoder runs in a queued block: its failure ends the segment, nothing escapes.
             finish(false, qv_errorWithCode(QVErrorCodeProcessingFailed, e.what()));
         } catch (...) {
             finish(false, qv_errorWithCode(QVErrorCodeProcessingFailed, "the segment could not be made"));
@@ -342,6 +343,7 @@ void QVAnimatedSessionSharer::combineVideoSegments() {
         try {
             *merger = QVAnimatedSessionVideoMerger::mergerWithSegments(segments);
         } catch (const std::exception& e) {
+            // Opening the segments runs in a queued block: nothing thrown may escape it.
             *merger = qv_errorWithCode(QVErrorCodeSavingFailed, e.what());
         }
         // Without the sharer its release has removed the segments already.

@@ -110,7 +110,7 @@ void QVAnimatedSessionVideoMerger::mergeToVideoAssetInPath(const std::shared_ptr
         pf::Status status = pf::mediaError(pf::MediaErrorCode::WriteFailed, "the merge stopped unexpectedly");
         try {
             status = segments->merge(output, transition, fps, *running->control);
-        } catch (const std::exception& e) {
+        } catch (const std::exception& e) {  // the merge runs in a queued block: nothing thrown may escape it
             status = pf::mediaError(pf::MediaErrorCode::WriteFailed, e.what());
         }
         pf::DispatchQueue::main()->async([status = std::move(status), finish = std::move(finish)] { finish(status); });

@@ -103,6 +103,7 @@ void QVCameraRollSharer::handleLoadedImage(std::shared_ptr<pf::Image> image, con
         try {
             error = encodeAndWritePhoto(image, metadata, compressor, path, *fileManager);
         } catch (const std::exception& e) {
+            // Encoding and writing runs in a queued block: nothing thrown may escape it.
             MVLogError("Failed compressing image: %s", e.what());
             error = qv_errorWithCode(QVErrorCodeSavingFailed, "The photo could not be encoded");
         }

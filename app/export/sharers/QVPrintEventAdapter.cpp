@@ -20,7 +20,7 @@ std::uint64_t printInfoCount(const pf::Value& value) {
     if (const std::string* text = value.asString()) {
         try {
             return std::stoull(*text);
-        } catch (...) {
+        } catch (...) {  // std::stoull throws for text that is no count
             return 0;
         }
     }

@@ -170,8 +170,8 @@ pf::Dictionary QVMaskBehavior::dictionaryCompletedWithDefaults(const QVBrushMode
 }
 
 pf::Result<std::shared_ptr<MVBrush>> QVMaskBehavior::buildBrush(const std::shared_ptr<QVBrushModel>& model) const {
-    MVParameterAssert(model, "model");
-    MVParameterAssert(model->brushType().has_value(), "model.brushType");
+    // Models come from recorded strokes too: one that cannot make a brush is refused.
+    if (auto status = qv_checkBrushModelForBuilding(model); !status) return status.error();
     auto completed = pf::Model::withDictionary(model->objectClass(), dictionaryCompletedWithDefaults(*model));
     if (!completed) return completed.error();
     auto completedModel = std::static_pointer_cast<QVBrushModel>(std::move(completed).value());

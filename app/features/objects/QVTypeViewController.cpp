@@ -20,8 +20,6 @@
 #include "app/vg/text/QVTypeFeaturesText.h"
 #include "app/vg/text/QVVGText.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/ui/input/Keyboard.h"
-#include "platform/ui/layout/LayoutConstraint.h"
 
 QVTypeViewController::QVTypeViewController(std::shared_ptr<QVSession> session,
                                            std::shared_ptr<QVNavigationState> initialNavigationState)
@@ -78,7 +76,10 @@ std::vector<std::shared_ptr<QVVGObjectModel>> QVTypeViewController::initialVGObj
 
 void QVTypeViewController::viewDidAppear(bool animated) {
     QVVGBaseViewController::viewDidAppear(animated);
-    registerForKeyboardNotifications();
+    std::weak_ptr<QVTypeViewController> weak = self<QVTypeViewController>();
+    editorLayout_.followKeyboard([weak] {
+        if (auto screen = weak.lock()) screen->updateViewConstraints();
+    });
     if (initialSpatialModel_) return;
     auto processor = featureProcessor();
     std::vector<std::shared_ptr<pf::Object>> objects;
@@ -93,7 +94,7 @@ void QVTypeViewController::viewDidAppear(bool animated) {
 
 void QVTypeViewController::viewWillDisappear(bool animated) {
     QVVGBaseViewController::viewWillDisappear(animated);
-    unregisterFromKeyboardNotifications();
+    editorLayout_.stopFollowingKeyboard();
 }
 
 void QVTypeViewController::traitCollectionDidChange(const pf::TraitCollection& previous) {
@@ -275,48 +276,9 @@ std::shared_ptr<QVVGPlaybackInformation> QVTypeViewController::playbackInformati
 
 // --- Keyboard and layout.
 
-void QVTypeViewController::registerForKeyboardNotifications() {
-    std::weak_ptr<QVTypeViewController> weak = self<QVTypeViewController>();
-    auto& center = *pf::NotificationCenter::defaultCenter();
-    keyboardWillHideToken_ = center.addObserver(pf::Keyboard::WillHideNotification, [weak](const pf::Notification& n) {
-        if (auto screen = weak.lock()) screen->keyboardWillHide(n);
-    });
-    keyboardDidShowToken_ = center.addObserver(pf::Keyboard::DidShowNotification, [weak](const pf::Notification& n) {
-        if (auto screen = weak.lock()) screen->keyboardDidShow(n);
-    });
-}
-
-void QVTypeViewController::unregisterFromKeyboardNotifications() {
-    keyboardWillHideToken_.reset();
-    keyboardDidShowToken_.reset();
-}
-
-void QVTypeViewController::keyboardDidShow(const pf::Notification& notification) {
-    const auto frame = notification.userInfo().dictionary().get(pf::Keyboard::FrameEndUserInfoKey).structValue<pf::Rect>();
-    keyboardHeight_ = frame ? frame->height() : 0;
-    updateViewConstraints();
-}
-
-void QVTypeViewController::keyboardWillHide(const pf::Notification&) {
-    keyboardHeight_ = 0;
-    updateViewConstraints();
-}
-
 void QVTypeViewController::updateViewConstraints() {
     if (!textEditBehavior_ || !isViewLoaded()) return;
-    auto text = textEditBehavior_->textView();
-    auto root = view();
-    pf::LayoutConstraint::deactivate(textViewConstraints_);
-    (void)text->setTranslatesAutoresizingMaskIntoConstraints(false);
-    textViewConstraints_ = {
-        text->leftAnchor().constraintEqualTo(root->leftAnchor()),
-        text->topAnchor().constraintEqualTo(root->topAnchor()),
-        text->rightAnchor().constraintEqualTo(root->rightAnchor()),
-        text->heightAnchor().constraintEqualTo(root->heightAnchor(), 1, -keyboardHeight_),
-    };
-    if (auto status = pf::LayoutConstraint::activate(textViewConstraints_); !status.ok())
-        MVLogError("The text editor's constraints: %s", status.error().debugDescription().c_str());
-    root->setNeedsLayout();
+    editorLayout_.constrain(view(), textEditBehavior_->textView());
 }
 
 // --- Models and attributes.

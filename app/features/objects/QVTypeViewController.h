@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/features/objects/QVVGBaseViewController.h"
+#include "app/features/objects/text/QVTextEditorKeyboardLayout.h"
 #include "app/features/objects/text/QVTypeKeyboardToolbar.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/TextAttributes.h"
 #include "platform/ui/widgets/TextView.h"
 
@@ -81,13 +81,9 @@ public:
     std::shared_ptr<QVVGPlaybackInformation> playbackInformationForObjectDeletion() const override;
 
     // --- Keyboard and layout.
-    void registerForKeyboardNotifications();
-    void unregisterFromKeyboardNotifications();
-    void keyboardDidShow(const pf::Notification& notification);
-    void keyboardWillHide(const pf::Notification& notification);
     // The text view fills the screen's width from its top down to the keyboard's top edge.
     void updateViewConstraints();
-    double keyboardHeight() const { return keyboardHeight_; }
+    double keyboardHeight() const { return editorLayout_.keyboardHeight(); }
 
     // --- Models and attributes.
     // The model with the text (none: the default text) in its import model and, when given, the
@@ -124,8 +120,6 @@ private:
     mutable std::shared_ptr<QVVGTextEditBehavior> textEditBehavior_;
     std::shared_ptr<QVVGObjectModel> modelOfMostRecentlyDeselectedVGObject_;
     std::shared_ptr<QVQuadModel> initialSpatialModel_;
-    double keyboardHeight_ = 0;
-    pf::NotificationToken keyboardDidShowToken_, keyboardWillHideToken_;
-    std::vector<std::shared_ptr<pf::LayoutConstraint>> textViewConstraints_;
+    QVTextEditorKeyboardLayout editorLayout_{"text editor"};
     std::optional<bool> announcedPassthrough_;
 };

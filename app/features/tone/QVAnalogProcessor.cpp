@@ -19,8 +19,6 @@ constexpr float kAnalogLightsValue = 0.38f;
 const MVVector4 kAnalogNeutralAsset{0, 0, 0, 0.5f};
 const MVVector4 kAnalogNeutralFrame{0.5f, 0.5f, 0.5f, 0.5f};
 
-const char* const kAnalogGrainImageName = "TonalGrain";
-
 pf::Error analogImageError(const std::string& message) {
     return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, message);
 }
@@ -36,10 +34,9 @@ pf::Status analogCheckImage(const pf::Image& image, int side, pf::BitmapFormat f
 
 QVAnalogProcessor::QVAnalogProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> mask,
                                      std::shared_ptr<MVTexture> output, bool inPresetRenderingMode)
-    : inPresetRenderingMode_(inPresetRenderingMode) {
+    : QVAnalogFeatureProcessorBase(inPresetRenderingMode) {
     processor_ = std::make_shared<QVAnalogInternalProcessor>(std::move(input), std::move(mask), std::move(output));
-    imageLoader_ = qv_toneImageLoader();
-    createGrainTexture();
+    createGrainTexture("Analog");
     createAssetTexture();
     resetInputModel();
 }
@@ -50,32 +47,11 @@ std::shared_ptr<QVAnalogProcessor> QVAnalogProcessor::processorForPresetRenderin
                                                true);
 }
 
-void QVAnalogProcessor::createGrainTexture() {
-    auto image = MVImageLoader::sharedInstance()->imageNamed(kAnalogGrainImageName);
-    if (!image) {
-        MVLogError("Analog: no grain image \"%s\"; grain is off", kAnalogGrainImageName);
-        return;
-    }
-    auto grain = MVTexture::textureWithUIImage(image);
-    grain->setWrap(MVFilmProcessor::kRepeatWrap);
-    processor_->setGrainTexture(std::move(grain));
-}
-
 void QVAnalogProcessor::createAssetTexture() {
     assetTexture_ = MVTexture::byteRGBATextureWithSize(cv::Size2d(assetSide(), assetSide()));
     assetTexture_->clearWithColor(kAnalogNeutralAsset);
     processor_->setAssetTexture(assetTexture_);
     processor_->setAssetContents(true, true);
-}
-
-void QVAnalogProcessor::applyGrainIntensity() {
-    processor()->setGrainChannelMixer(qv_grainChannelMixerFromGrainIntensity(grainIntensity()));
-    processor()->setGrainAmplitude(qv_grainAmplitudeFromGrainIntensity(grainIntensity()));
-}
-
-void QVAnalogProcessor::applyVignetteCorner() {
-    processor()->setVignetteCorner(qv_vignetteCornerForValue(vignetteCorner(), processor()->minVignetteCorner(),
-                                                             processor()->maxVignetteCorner()));
 }
 
 MVVector3 QVAnalogProcessor::hsvToRgb(MVVector3 hsv) { return qv_hsvToRgb(hsv); }
@@ -93,10 +69,6 @@ std::string QVAnalogProcessor::presentableDarksHue() const { return qv_presentab
 std::string QVAnalogProcessor::presentableLightsHue() const { return qv_presentableHue(lightsHue()); }
 
 std::string QVAnalogProcessor::lightLeakFilename(const std::string& name) const {
-    return inPresetRenderingMode_ ? qv_presetImageFilename(name) : name;
-}
-
-std::string QVAnalogProcessor::frameFilename(const std::string& name) const {
     return inPresetRenderingMode_ ? qv_presetImageFilename(name) : name;
 }
 
@@ -185,10 +157,6 @@ void QVAnalogProcessor::copyAlpha(const cv::Mat& alpha, cv::Mat& rgba) {
 
 void QVAnalogProcessor::copyAlphaChannel(const std::uint8_t* source, std::uint8_t* target, long count) {
     for (long i = 0; i < count; ++i) target[4 * i + 3] = source[i];
-}
-
-void QVAnalogProcessor::setInputModel(const pf::Dictionary& model) {
-    QVAnalogFeatureProcessorBase::setInputModel(qv_inputModelInKeyOrder(model, *inputModelPropertyKeys()));
 }
 
 const MVKeySet& QVAnalogProcessor::adjustablePresetPropertyKeys() const {

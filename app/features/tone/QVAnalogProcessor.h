@@ -5,17 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "app/feature/model/QVPresetAdjusting.h"
-#include "app/feature/model/QVPresetRendering.h"
 #include "app/feature/model/QVProcessorPresets.h"
-#include "app/features/common/QVFeatureProcessor.h"
 #include "app/features/tone/QVAnalogInternalProcessor.h"
+#include "app/features/tone/QVFilmLookProcessor.h"
 #include "app/features/tone/QVLightLeakRotation.h"
 #include "platform/graphics/Image.h"
 
-class MVImageLoader;
-
-using QVAnalogFeatureProcessorBase = QVFeatureProcessor<QVAnalogInternalProcessor>;
+using QVAnalogFeatureProcessorBase = QVFilmLookProcessor<QVAnalogInternalProcessor>;
 
 // The analog feature's processor: the engine's analog-film effect under the user's mask. The user's
 // controls map onto the engine as the black-and-white feature's do (grain mix and amplitude,
@@ -35,7 +31,7 @@ using QVAnalogFeatureProcessorBase = QVFeatureProcessor<QVAnalogInternalProcesso
 // masks) is refused with a logged error before anything is stored; the previous name and image
 // stay. Exposure passes to the engine but is not part of the input model, so the feature offers no
 // control for it.
-class QVAnalogProcessor : public QVAnalogFeatureProcessorBase, public QVPresetAdjusting, public QVPresetRendering {
+class QVAnalogProcessor : public QVAnalogFeatureProcessorBase {
     PF_CLASS(QVAnalogProcessor, QVAnalogFeatureProcessorBase)
     MV_INPUT_MODEL_PROPERTY_KEYS("brightness", "contrast", "offset", "structure", "saturation", "grainIntensity",
                                  "darksHue", "lightsHue", "hueIntensity", "fade", "colorFade", "vignetteSpread",
@@ -62,7 +58,7 @@ public:
     QV_FORWARDED_BOUNDED_PROPERTY(double, lightLeakIntensity, LightLeakIntensity)
     QV_FORWARDED_BOUNDED_PROPERTY(double, frameWidth, FrameWidth)
 
-    PF_BOUNDED_PROPERTY(double, grainIntensity, GrainIntensity, 0.0, 1.0, 0.0, applyGrainIntensity())
+    PF_BOUNDED_PROPERTY(double, grainIntensity, GrainIntensity, 0.0, 1.0, 0.0, applyGrainIntensity(grainIntensity()))
     PF_BOUNDED_PROPERTY(double, darksHue, DarksHue, 0.0, 1.0, 0.2, updateColorGradient())
     PF_BOUNDED_PROPERTY(double, lightsHue, LightsHue, 0.0, 1.0, 0.1, updateColorGradient())
     PF_BOUNDED_PROPERTY(double, hueIntensity, HueIntensity, 0.0, 1.0, 0.0,
@@ -71,7 +67,7 @@ public:
     PF_BOUNDED_PROPERTY(double, colorFade, ColorFade, 0.0, 1.0, 0.0, updateColorGradient())
     PF_BOUNDED_PROPERTY(double, vignetteSpread, VignetteSpread, 0.0, 1.0, 0.5,
                         processor()->setVignetteSpread(100 * vignetteSpread()))
-    PF_BOUNDED_PROPERTY(double, vignetteCorner, VignetteCorner, 0.0, 1.0, 0.0, applyVignetteCorner())
+    PF_BOUNDED_PROPERTY(double, vignetteCorner, VignetteCorner, 0.0, 1.0, 0.0, applyVignetteCorner(vignetteCorner()))
     PF_BOUNDED_PROPERTY(double, vignetteIntensity, VignetteIntensity, -1.0, 1.0, 0.0,
                         processor()->setVignetteIntensity(-vignetteIntensity()))
 
@@ -88,7 +84,6 @@ public:
     std::optional<std::string> defaultFrameTextureName() const { return std::nullopt; }
 
     std::string lightLeakFilename(const std::string& name) const;
-    std::string frameFilename(const std::string& name) const;
     // The checks of a light leak or frame image against the asset: exact size, colour or grey.
     pf::Status checkLightLeakImage(const pf::Image& image) const;
     pf::Status checkFrameImage(const pf::Image& image) const;
@@ -96,7 +91,6 @@ public:
     // The current frame mask: one channel of the asset's size.
     const std::shared_ptr<MVTexture>& frameTexture() const { return frameTexture_; }
     const std::shared_ptr<MVTexture>& assetTexture() const { return assetTexture_; }
-    bool inPresetRenderingMode() const { return inPresetRenderingMode_; }
     int assetSide() const { return inPresetRenderingMode_ ? kPresetAssetSide : kAssetSide; }
 
     // RGB of an HSV colour, each component in [0, 1].
@@ -115,22 +109,15 @@ public:
     // Source byte i to target byte 4i + 3, for i below `count`; nothing for a count of 0 or less.
     static void copyAlphaChannel(const std::uint8_t* source, std::uint8_t* target, long count);
 
-    // Applies a whole model in the declared key order, whatever order the dictionary has.
-    void setInputModel(const pf::Dictionary& model) override;
     const MVKeySet& adjustablePresetPropertyKeys() const override;
     QVPresetRenderingClass presetRenderingClass() const override;
 
 private:
-    void createGrainTexture();
     void createAssetTexture();
-    void applyGrainIntensity();
-    void applyVignetteCorner();
     // The image of a name, checked; logs and answers none when it is refused.
     std::shared_ptr<pf::Image> checkedImage(const std::string& what, const std::string& name,
                                             pf::Status (QVAnalogProcessor::*check)(const pf::Image&) const) const;
 
-    bool inPresetRenderingMode_ = false;
-    std::shared_ptr<MVImageLoader> imageLoader_;
     std::shared_ptr<MVTexture> assetTexture_;
     std::shared_ptr<MVTexture> frameTexture_;
     std::optional<std::string> lightLeakTextureName_;

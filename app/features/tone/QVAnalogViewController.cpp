@@ -51,19 +51,11 @@ void QVAnalogViewController::lightLeakItemReset(const QVFeatureItemPtr&) {
 
 void QVAnalogViewController::borderItemSelected(const QVFeatureItemPtr& item) {
     auto processor = featureProcessor();
-    if (!processor) return;
-    const std::optional<std::string> name = qv_itemImageName(item);
-    if (processor->frameTextureName() && processor->frameTextureName() == name) return;
-    processor->setFrameTextureName(name);
-    processor->setFrameWidth(processor->defaultFrameWidth());
-    mvView()->setNeedsDisplayContent();
+    if (processor && qv_chooseFrameItem(*processor, item)) mvView()->setNeedsDisplayContent();
 }
 
 void QVAnalogViewController::describe(pf::ClassDescription<QVAnalogViewController>& d) {
-    d.initializer(
-        [](const std::shared_ptr<QVSession>& session, const std::shared_ptr<QVNavigationState>& navigationState) {
-            return std::make_shared<QVAnalogViewController>(session, navigationState);
-        });
+    qv_describeFilmLookScreen(d);
     d.handler("lightLeakItemSelected:", [](QVAnalogViewController& c, const std::shared_ptr<pf::Object>& item) {
         c.lightLeakItemSelected(std::dynamic_pointer_cast<QVFeatureItem>(item));
     });
@@ -72,8 +64,5 @@ void QVAnalogViewController::describe(pf::ClassDescription<QVAnalogViewControlle
     });
     d.handler("lightLeakItemReset:", [](QVAnalogViewController& c, const std::shared_ptr<pf::Object>& item) {
         c.lightLeakItemReset(std::dynamic_pointer_cast<QVFeatureItem>(item));
-    });
-    d.handler("borderItemSelected:", [](QVAnalogViewController& c, const std::shared_ptr<pf::Object>& item) {
-        c.borderItemSelected(std::dynamic_pointer_cast<QVFeatureItem>(item));
     });
 }

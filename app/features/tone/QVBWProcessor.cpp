@@ -17,45 +17,22 @@ constexpr float kBWHueValue = 0.6f;
 // Below this intensity the filter weight rises twice as fast as above it.
 constexpr double kBWFilterWeightKnee = 0.5;
 
-const char* const kBWGrainImageName = "TonalGrain";
-
 MVVector3 bwScaled(MVVector3 v, float s) { return {v.x * s, v.y * s, v.z * s}; }
 }  // namespace
 
-pf::Dictionary qv_inputModelInKeyOrder(const pf::Dictionary& model, const MVKeySet& keys) {
-    pf::Dictionary ordered;
-    for (const std::string& key : keys)
-        if (const pf::Value* value = model.find(pf::Value(key))) ordered.set(pf::Value(key), *value);
-    for (const auto& [key, value] : model)
-        if (!ordered.contains(key)) ordered.set(key, value);
-    return ordered;
-}
-
 QVBWProcessor::QVBWProcessor(std::shared_ptr<MVTexture> input, std::shared_ptr<MVTexture> mask,
                              std::shared_ptr<MVTexture> output, bool inPresetRenderingMode)
-    : inPresetRenderingMode_(inPresetRenderingMode), imageLoader_(qv_toneImageLoader()) {
+    : QVBWFeatureProcessorBase(inPresetRenderingMode) {
     processor_ = std::make_shared<QVBWInternalProcessor>(std::move(input), std::move(mask), std::move(output));
     // The filter colour starts as Gray's, never as a black that cannot be normalised.
     colorFilterColor_ = processor_->defaultColorFilter();
-    createGrainTexture();
+    createGrainTexture("Black and white");
     resetInputModel();
 }
 
 std::shared_ptr<QVBWProcessor> QVBWProcessor::processorForPresetRendering(std::shared_ptr<MVTexture> input,
                                                                           std::shared_ptr<MVTexture> output) {
     return std::make_shared<QVBWProcessor>(std::move(input), qv_fullStrengthMaskTexture(), std::move(output), true);
-}
-
-void QVBWProcessor::createGrainTexture() {
-    auto image = MVImageLoader::sharedInstance()->imageNamed(kBWGrainImageName);
-    if (!image) {
-        // Without the grain image the engine keeps its neutral grain: grain does nothing.
-        MVLogError("Black and white: no grain image \"%s\"; grain is off", kBWGrainImageName);
-        return;
-    }
-    auto grain = MVTexture::textureWithUIImage(image);
-    grain->setWrap(MVFilmProcessor::kRepeatWrap);
-    processor_->setGrainTexture(std::move(grain));
 }
 
 void QVBWProcessor::setColorFilter(QVBWProcessorColorFilter colorFilter) {
@@ -82,11 +59,6 @@ void QVBWProcessor::updateInternalColorFilter() {
     processor()->setColorFilter({d.x + (n.x - d.x) * w, d.y + (n.y - d.y) * w, d.z + (n.z - d.z) * w});
 }
 
-void QVBWProcessor::applyGrainIntensity() {
-    processor()->setGrainChannelMixer(qv_grainChannelMixerFromGrainIntensity(grainIntensity()));
-    processor()->setGrainAmplitude(qv_grainAmplitudeFromGrainIntensity(grainIntensity()));
-}
-
 MVVector3 QVBWProcessor::hueToRGB(double hue) {
     return qv_hsvToRgb({static_cast<float>(hue), kBWHueSaturation, kBWHueValue});
 }
@@ -101,15 +73,6 @@ std::shared_ptr<MVColorGradient> QVBWProcessor::colorGradientTextureWithMidPoint
 void QVBWProcessor::applyHue() { processor()->setColorGradient(colorGradientTextureWithMidPoint(hueToRGB(hue()))); }
 
 std::string QVBWProcessor::presentableHue() const { return qv_presentableHue(hue()); }
-
-void QVBWProcessor::applyVignetteCorner() {
-    processor()->setVignetteCorner(qv_vignetteCornerForValue(vignetteCorner(), processor()->minVignetteCorner(),
-                                                             processor()->maxVignetteCorner()));
-}
-
-std::string QVBWProcessor::frameFilename(const std::string& name) const {
-    return inPresetRenderingMode_ ? qv_presetImageFilename(name) : name;
-}
 
 void QVBWProcessor::setFrameTextureName(std::optional<std::string> name) {
     std::shared_ptr<MVTexture> frame;
@@ -126,10 +89,6 @@ void QVBWProcessor::setFrameTextureName(std::optional<std::string> name) {
         frameTextureName_ = std::move(name);
         processor()->setFrameTexture(std::move(frame));
     });
-}
-
-void QVBWProcessor::setInputModel(const pf::Dictionary& model) {
-    QVBWFeatureProcessorBase::setInputModel(qv_inputModelInKeyOrder(model, *inputModelPropertyKeys()));
 }
 
 const MVKeySet& QVBWProcessor::adjustablePresetPropertyKeys() const {

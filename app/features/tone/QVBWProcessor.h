@@ -4,17 +4,14 @@
 #include <optional>
 #include <string>
 
-#include "app/feature/model/QVPresetAdjusting.h"
-#include "app/feature/model/QVPresetRendering.h"
 #include "app/feature/model/QVProcessorPresets.h"
-#include "app/features/common/QVFeatureProcessor.h"
 #include "app/features/tone/QVBWInternalProcessor.h"
 #include "app/features/tone/QVBWProcessorColorFilter.h"
+#include "app/features/tone/QVFilmLookProcessor.h"
 
 class MVColorGradient;
-class MVImageLoader;
 
-using QVBWFeatureProcessorBase = QVFeatureProcessor<QVBWInternalProcessor>;
+using QVBWFeatureProcessorBase = QVFilmLookProcessor<QVBWInternalProcessor>;
 
 // The black-and-white feature's processor: the engine's black-and-white effect under the user's
 // mask, driven by a few plain controls that it maps onto the engine's richer parameters:
@@ -34,7 +31,7 @@ using QVBWFeatureProcessorBase = QVFeatureProcessor<QVBWInternalProcessor>;
 // starts at the Gray filter's colour, so an intensity applied before any filter never divides by a
 // zero sum, and whole input models are applied in the declared key order (the filter before its
 // intensity).
-class QVBWProcessor : public QVBWFeatureProcessorBase, public QVPresetAdjusting, public QVPresetRendering {
+class QVBWProcessor : public QVBWFeatureProcessorBase {
     PF_CLASS(QVBWProcessor, QVBWFeatureProcessorBase)
     MV_INPUT_MODEL_PROPERTY_KEYS("brightness", "contrast", "exposure", "structure", "offset", "colorFilter",
                                  "colorFilterIntensity", "grainIntensity", "hue", "hueIntensity", "fade",
@@ -60,14 +57,14 @@ public:
     QV_FORWARDED_BOUNDED_PROPERTY(double, vignetteTransition, VignetteTransition)
 
     PF_BOUNDED_PROPERTY(double, colorFilterIntensity, ColorFilterIntensity, 0.0, 1.0, 0.0, updateInternalColorFilter())
-    PF_BOUNDED_PROPERTY(double, grainIntensity, GrainIntensity, 0.0, 1.0, 0.0, applyGrainIntensity())
+    PF_BOUNDED_PROPERTY(double, grainIntensity, GrainIntensity, 0.0, 1.0, 0.0, applyGrainIntensity(grainIntensity()))
     PF_BOUNDED_PROPERTY(double, hue, Hue, 0.0, 1.0, 0.05, applyHue())
     PF_BOUNDED_PROPERTY(double, hueIntensity, HueIntensity, 0.0, 1.0, 0.0,
                         processor()->setColorGradientIntensity(kHueIntensityScale * hueIntensity()))
     PF_BOUNDED_PROPERTY(double, fade, Fade, 0.0, 1.0, 0.0, processor()->setColorGradientFade(kFadeScale * fade()))
     PF_BOUNDED_PROPERTY(double, vignetteSpread, VignetteSpread, 0.0, 1.0, 0.5,
                         processor()->setVignetteSpread(kVignetteSpreadScale * vignetteSpread()))
-    PF_BOUNDED_PROPERTY(double, vignetteCorner, VignetteCorner, 0.0, 1.0, 0.0, applyVignetteCorner())
+    PF_BOUNDED_PROPERTY(double, vignetteCorner, VignetteCorner, 0.0, 1.0, 0.0, applyVignetteCorner(vignetteCorner()))
     PF_BOUNDED_PROPERTY(double, vignetteIntensity, VignetteIntensity, -1.0, 1.0, 0.0,
                         processor()->setVignetteIntensity(-vignetteIntensity()))
     PF_BOUNDED_PROPERTY(double, frameWidth, FrameWidth, -1.0, 1.0, 0.0, processor()->setFrameWidth(frameWidth()))
@@ -85,20 +82,12 @@ public:
     // A name whose image cannot be used is refused (logged) and the previous frame stays.
     void setFrameTextureName(std::optional<std::string> name);
     std::optional<std::string> defaultFrameTextureName() const { return std::nullopt; }
-    // The file the frame of `name` loads from: the name, or its "Preset" variant.
-    std::string frameFilename(const std::string& name) const;
-
-    bool inPresetRenderingMode() const { return inPresetRenderingMode_; }
-    const std::shared_ptr<MVImageLoader>& imageLoader() const { return imageLoader_; }
 
     // The mid colour of the tint ramp for a hue: HSV (hue, 1, 0.6).
     static MVVector3 hueToRGB(double hue);
     // Black at 0, `midPoint` at 0.5, white at 1.
     static std::shared_ptr<MVColorGradient> colorGradientTextureWithMidPoint(MVVector3 midPoint);
     std::string presentableHue() const;
-
-    // Applies a whole model in the declared key order, whatever order the dictionary has.
-    void setInputModel(const pf::Dictionary& model) override;
 
     const MVKeySet& adjustablePresetPropertyKeys() const override;
     QVPresetRenderingClass presetRenderingClass() const override;
@@ -108,19 +97,11 @@ public:
     static constexpr double kVignetteSpreadScale = 100;
 
 private:
-    void createGrainTexture();
-    void applyGrainIntensity();
     void applyHue();
-    void applyVignetteCorner();
 
-    bool inPresetRenderingMode_ = false;
-    std::shared_ptr<MVImageLoader> imageLoader_;
     QVBWProcessorColorFilter colorFilter_;
     MVVector3 colorFilterColor_;
     std::optional<std::string> frameTextureName_;
 
     static void describe(pf::ClassDescription<QVBWProcessor>& d);
 };
-
-// An input model's entries in the order of `keys`, the entries of other keys after them.
-pf::Dictionary qv_inputModelInKeyOrder(const pf::Dictionary& model, const MVKeySet& keys);

@@ -37,24 +37,12 @@ void QVBWViewController::filterItemSelected(const QVFeatureItemPtr& item) {
 
 void QVBWViewController::borderItemSelected(const QVFeatureItemPtr& item) {
     auto processor = featureProcessor();
-    if (!processor) return;
-    const std::optional<std::string> name = qv_itemImageName(item);
-    // No frame never counts as the frame in use: choosing it again applies it again.
-    if (processor->frameTextureName() && processor->frameTextureName() == name) return;
-    processor->setFrameTextureName(name);
-    processor->setFrameWidth(processor->defaultFrameWidth());
-    mvView()->setNeedsDisplayContent();
+    if (processor && qv_chooseFrameItem(*processor, item)) mvView()->setNeedsDisplayContent();
 }
 
 void QVBWViewController::describe(pf::ClassDescription<QVBWViewController>& d) {
-    d.initializer(
-        [](const std::shared_ptr<QVSession>& session, const std::shared_ptr<QVNavigationState>& navigationState) {
-            return std::make_shared<QVBWViewController>(session, navigationState);
-        });
+    qv_describeFilmLookScreen(d);
     d.handler("filterItemSelected:", [](QVBWViewController& c, const std::shared_ptr<pf::Object>& item) {
         c.filterItemSelected(std::dynamic_pointer_cast<QVFeatureItem>(item));
-    });
-    d.handler("borderItemSelected:", [](QVBWViewController& c, const std::shared_ptr<pf::Object>& item) {
-        c.borderItemSelected(std::dynamic_pointer_cast<QVFeatureItem>(item));
     });
 }

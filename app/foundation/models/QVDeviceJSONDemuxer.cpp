@@ -8,7 +8,7 @@ QVDeviceJSONDemuxer::QVDeviceJSONDemuxer() {
     if (!device_) device_ = pf::Device::currentDevice();
 }
 
-pf::Value QVDeviceJSONDemuxer::demuxValue(const pf::Value& muxedValue) const {
+pf::Result<pf::Value> QVDeviceJSONDemuxer::demuxValue(const pf::Value& muxedValue) const {
     if (mv_isPhoneIdiom(*device_) && !muxedValue["iphone"].isNil()) return muxedValue["iphone"];
     if (mv_isPadIdiom(*device_) && !muxedValue["ipad"].isNil()) return muxedValue["ipad"];
     return muxedValue["default"];

@@ -13,7 +13,7 @@ public:
     explicit QVDeviceJSONDemuxer(std::shared_ptr<pf::Device> device) : device_(std::move(device)) {}
 
     const std::shared_ptr<pf::Device>& device() const { return device_; }
-    pf::Value demuxValue(const pf::Value& muxedValue) const override;
+    pf::Result<pf::Value> demuxValue(const pf::Value& muxedValue) const override;
 
 private:
     std::shared_ptr<pf::Device> device_;

@@ -1,9 +1,14 @@
 #include "app/foundation/models/QVJSONDemuxerProcessor.h"
 
 #include "MVKit/MVAssert.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/foundation/models/QVDeviceJSONDemuxer.h"
 #include "app/foundation/models/QVScreenHeightJSONDemuxer.h"
 #include "app/foundation/models/QVSplitScreenModeJSONDemuxer.h"
+
+pf::Error qv_muxerError(const std::string& cause) {
+    return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, "A value that depends on the device cannot be chosen: " + cause);
+}
 
 QVJSONDemuxerProcessor::QVJSONDemuxerProcessor()
     : QVJSONDemuxerProcessor(Demuxers{{"device", std::make_shared<QVDeviceJSONDemuxer>()},
@@ -19,19 +24,19 @@ bool QVJSONDemuxerProcessor::shouldProcessValue(const pf::Value& value) const {
     return value.isDictionary() && type && *type == "muxer";
 }
 
-pf::Value QVJSONDemuxerProcessor::processValue(const pf::Value& value) const {
+pf::Result<pf::Value> QVJSONDemuxerProcessor::processValue(const pf::Value& value) const {
     pf::Value current = value;
     while (shouldProcessValue(current)) {
         const std::string* selector = current["selectBy"].asString();
         auto demuxer = selector ? demuxers_.find(*selector) : demuxers_.end();
-        MVParameterAssert(demuxer != demuxers_.end(),
-                          "Could not determine value demuxer to use for demuxing value %s, demuxer type is either not "
-                          "specified or unrecognized",
-                          current.description().c_str());
+        if (demuxer == demuxers_.end())
+            return qv_muxerError(selector ? "the muxer chooses by \"" + *selector + "\", which is not a known way to choose"
+                                          : "the muxer does not say what it chooses by (\"selectBy\")");
         const pf::Value& muxed = current["muxedValue"];
-        MVParameterAssert(!muxed.isNil() && !muxed.isNull(), "Muxed value is not specified by value %s",
-                          current.description().c_str());
-        current = demuxer->second->demuxValue(muxed);
+        if (muxed.isNil() || muxed.isNull()) return qv_muxerError("the muxer has no alternatives (\"muxedValue\")");
+        auto chosen = demuxer->second->demuxValue(muxed);
+        if (!chosen) return chosen.error();
+        current = std::move(chosen).value();
     }
     return current;
 }

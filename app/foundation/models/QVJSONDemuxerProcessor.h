@@ -21,7 +21,9 @@ public:
 
     const Demuxers& demuxers() const { return demuxers_; }
     bool shouldProcessValue(const pf::Value& value) const override;
-    pf::Value processValue(const pf::Value& value) const override;
+    // A muxer without a known "selectBy" or without "muxedValue" is an error, as is one whose
+    // demuxer refuses its alternatives.
+    pf::Result<pf::Value> processValue(const pf::Value& value) const override;
 
 private:
     Demuxers demuxers_;

@@ -1,7 +1,6 @@
 #include "app/foundation/models/QVMTLLoader.h"
 
 #include "MVKit/MVAssert.h"
-#include "MVKit/MVException.h"
 #include "MVKit/MVLogger.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/foundation/models/QVJSONProcessor.h"
@@ -87,16 +86,11 @@ pf::Result<std::shared_ptr<pf::Model>> QVMTLLoader::modelResultFromDictionary(co
     auto injector = pf::Injector::defaultInjector();
     auto processor = injector ? injector->get<QVJSONProcessor>() : nullptr;
     if (!processor) processor = std::make_shared<QVJSONProcessor>();
-    // The processor refuses values it cannot resolve (a muxed value without its selector) by
-    // raising: that is a file that cannot be read like any other.
-    pf::Value processed;
-    try {
-        processed = processor->processJSONValue(dictionary);
-    } catch (const MVException& e) {
-        return pf::Error(QVErrorDomain, QVErrorCodeInvalidData,
-                         pf::Value(pf::Dictionary{{pf::Value(pf::Error::DescriptionKey), pf::Value(e.reason())}}));
-    }
-    return pf::JsonModelAdapter::modelFromJson(processed, modelClass);
+    // A value the processor cannot resolve (a muxed value without its selector) makes the file
+    // one that cannot be read like any other.
+    auto processed = processor->processJSONValue(dictionary);
+    if (!processed) return processed.error();
+    return pf::JsonModelAdapter::modelFromJson(*processed, modelClass);
 }
 
 std::shared_ptr<pf::Model> QVMTLLoader::modelFromDictionary(const pf::Value& dictionary,

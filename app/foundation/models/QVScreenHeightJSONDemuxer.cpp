@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "MVKit/MVAssert.h"
 #include "app/foundation/appearance/QVScreenMultiplexer.h"
 #include "platform/runtime/Injector.h"
 
@@ -37,21 +36,24 @@ QVScreenHeightJSONDemuxer::QVScreenHeightJSONDemuxer() {
     if (!screen_) screen_ = pf::Screen::mainScreen();
 }
 
-pf::Dictionary QVScreenHeightJSONDemuxer::dictionaryWithNSNumberKeys(const pf::Value& muxedValue) {
+pf::Result<pf::Dictionary> QVScreenHeightJSONDemuxer::dictionaryWithNSNumberKeys(const pf::Value& muxedValue) {
     pf::Dictionary out;
     const pf::Dictionary* entries = muxedValue.asDictionary();
     if (!entries) return out;
     for (const auto& [key, value] : *entries) {
-        MVParameterAssert(key.isString(), "Muxed value keys are expected to be strings, got %s in value %s",
-                          pf::Value::typeName(key.type()), muxedValue.description().c_str());
+        if (!key.isString())
+            return qv_muxerError(std::string("a screen height muxer's key is a ") + pf::Value::typeName(key.type()) +
+                                 ", not a height written as text");
         auto number = decimalNumber(key.string());
-        MVParameterAssert(number.has_value(), "Muxed value key '%s' could not be formatted as a nuber",
-                          key.string().c_str());
+        if (!number) return qv_muxerError("the screen height muxer's key \"" + key.string() + "\" is not a number");
         out.set(pf::Value(*number), value);
     }
     return out;
 }
 
-pf::Value QVScreenHeightJSONDemuxer::demuxValue(const pf::Value& muxedValue) const {
-    return qv_objectForHeight(*screen_, dictionaryWithNSNumberKeys(muxedValue));
+pf::Result<pf::Value> QVScreenHeightJSONDemuxer::demuxValue(const pf::Value& muxedValue) const {
+    auto table = dictionaryWithNSNumberKeys(muxedValue);
+    if (!table) return table.error();
+    if (table->empty()) return qv_muxerError("the screen height muxer has no alternatives");
+    return qv_objectForHeight(*screen_, *table);
 }

@@ -14,9 +14,10 @@ public:
     explicit QVScreenHeightJSONDemuxer(std::shared_ptr<pf::Screen> screen) : screen_(std::move(screen)) {}
 
     const std::shared_ptr<pf::Screen>& screen() const { return screen_; }
-    pf::Value demuxValue(const pf::Value& muxedValue) const override;
-    // The same entries under number keys; a key that is not text, or not a decimal number, fails.
-    static pf::Dictionary dictionaryWithNSNumberKeys(const pf::Value& muxedValue);
+    pf::Result<pf::Value> demuxValue(const pf::Value& muxedValue) const override;
+    // The same entries under number keys; a key that is not text, or not a decimal number, is an
+    // error.
+    static pf::Result<pf::Dictionary> dictionaryWithNSNumberKeys(const pf::Value& muxedValue);
 
 private:
     std::shared_ptr<pf::Screen> screen_;

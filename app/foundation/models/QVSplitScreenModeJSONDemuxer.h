@@ -7,7 +7,8 @@
 // key window the application is taken to fill the screen.
 class QVSplitScreenModeJSONDemuxer : public QVJSONValueDemuxer {
 public:
-    pf::Value demuxValue(const pf::Value& muxedValue) const override;
-    // The same entries under boxed QVSplitScreenMode keys; a key that is not a mode's name fails.
-    static pf::Dictionary processDictionaryValue(const pf::Value& muxedValue);
+    pf::Result<pf::Value> demuxValue(const pf::Value& muxedValue) const override;
+    // The same entries under boxed QVSplitScreenMode keys; a key that is not a mode's name is an
+    // error.
+    static pf::Result<pf::Dictionary> processDictionaryValue(const pf::Value& muxedValue);
 };

@@ -123,6 +123,7 @@ void QVAssetOperation::runAssetOperation() {
         startAssetOperation();
         return;
     } catch (const std::exception& e) {
+        // The operation runs in a queued block: its failure ends the operation, nothing escapes.
         reason = e.what();
     } catch (...) {
         reason = "an unknown exception";
@@ -130,7 +131,7 @@ void QVAssetOperation::runAssetOperation() {
     MVLogError("QVAssetOperation: the operation's work stopped on an exception: %s", reason.c_str());
     try {
         assetOperationFailed(reason);
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) {  // reporting the failure runs in the same queued block: nothing escapes
         MVLogError("QVAssetOperation: reporting a failure threw again: %s", e.what());
         finish();
     }

@@ -3,20 +3,20 @@
 #include <set>
 
 #include "MVKit/MVAssert.h"
-#include "MVKit/MVException.h"
 #include "MVKit/MVLogger.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/foundation/utilities/QVObjectUtilities.h"
 #include "app/menu/model/QVMenuActionItem.h"
 
-std::shared_ptr<QVMenuModel> QVMenuModel::modelNamed(const QVMTLLoader& loader, std::string_view name,
-                                                     const pf::Class& modelClass) {
+pf::Result<std::shared_ptr<QVMenuModel>> QVMenuModel::modelNamed(const QVMTLLoader& loader, std::string_view name,
+                                                                 const pf::Class& modelClass) {
     MVParameterAssert(modelClass.isSubclassOf(QVMenuModel::staticClass()));
     // A menu file that cannot be read is refused, naming the file and the place; the callers say
     // so once and leave the menu as it is.
     auto model = loader.loadModelNamed(name, modelClass);
-    if (!model.ok()) throw MVInvalidArgumentException(qv_errorCauseDescription(model.error()) + " (menu file " +
-                                                      std::string(name) + ")");
+    if (!model.ok())
+        return pf::Error(QVErrorDomain, QVErrorCodeInvalidData,
+                         qv_errorCauseDescription(model.error()) + " (menu file " + std::string(name) + ")");
     return std::static_pointer_cast<QVMenuModel>(std::move(model).value());
 }
 

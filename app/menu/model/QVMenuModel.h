@@ -43,10 +43,9 @@ public:
     pf::Status didLoad() override;
 
     // Loads the screen file `name` onto `modelClass` (QVMenuModel or a class derived from it) with
-    // the loader; a file that cannot be read raises MVInvalidArgumentException naming the file
-    // and the place in it.
-    static std::shared_ptr<QVMenuModel> modelNamed(const QVMTLLoader& loader, std::string_view name,
-                                                   const pf::Class& modelClass);
+    // the loader; a file that cannot be read is an error naming the file and the place in it.
+    static pf::Result<std::shared_ptr<QVMenuModel>> modelNamed(const QVMTLLoader& loader, std::string_view name,
+                                                               const pf::Class& modelClass);
 
     // The first row, in enumeration order, whose key is exactly `key`; null when none has it.
     std::shared_ptr<QVMenuItem> itemWithKey(std::string_view key) const;

@@ -68,18 +68,15 @@ pf::Result<std::shared_ptr<QVMenuViewController>> QVMenuNavigationItem::targetVi
     auto modelClass = targetModelClass();
     if (!modelClass) return modelClass.error();
     const QVMTLLoader loader = modelLoader_ ? *modelLoader_ : QVMTLLoader();
-    try {
-        auto model = QVMenuModel::modelNamed(loader, *target_, **modelClass);
-        if (!model)
-            return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, "The menu file " + *target_ + " gave no model");
-        if (pf::Status valid = QVMenuViewController::validateModel(model); !valid)
-            return pf::Error(QVErrorDomain, QVErrorCodeInvalidData,
-                             valid.error().localizedDescription() + " (menu file " + *target_ + ")");
-        return QVMenuViewController::make(model);
-    } catch (const std::exception& e) {
-        // A menu file that cannot be read leaves the menu as it is; the press only reports it.
-        return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, e.what());
-    }
+    // A menu file that cannot be read leaves the menu as it is; the press only reports it.
+    auto loaded = QVMenuModel::modelNamed(loader, *target_, **modelClass);
+    if (!loaded) return loaded.error();
+    auto model = std::move(loaded).value();
+    if (!model) return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, "The menu file " + *target_ + " gave no model");
+    if (pf::Status valid = QVMenuViewController::validateModel(model); !valid)
+        return pf::Error(QVErrorDomain, QVErrorCodeInvalidData,
+                         valid.error().localizedDescription() + " (menu file " + *target_ + ")");
+    return QVMenuViewController::make(model);
 }
 
 void QVMenuNavigationItem::describe(pf::ClassDescription<QVMenuNavigationItem>& d) {

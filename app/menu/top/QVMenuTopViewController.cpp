@@ -79,16 +79,14 @@ pf::EdgeInsets QVMenuTopViewController::backButtonImageInsets() {
 
 pf::Result<std::shared_ptr<QVMenuModel>> QVMenuTopViewController::loadRootModel(const QVMTLLoader& loader) {
     const std::string file(QVMenuTopModel::ModelName);
-    try {
-        auto model = QVMenuModel::modelNamed(loader, QVMenuTopModel::ModelName, QVMenuTopModel::staticClass());
-        if (!model) return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, "The menu file " + file + " gave no model");
-        if (pf::Status valid = QVMenuViewController::validateModel(model); !valid)
-            return pf::Error(QVErrorDomain, QVErrorCodeInvalidData,
-                             valid.error().localizedDescription() + " (menu file " + file + ")");
-        return model;
-    } catch (const std::exception& e) {
-        return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, e.what());
-    }
+    auto loaded = QVMenuModel::modelNamed(loader, QVMenuTopModel::ModelName, QVMenuTopModel::staticClass());
+    if (!loaded) return loaded.error();
+    auto model = std::move(loaded).value();
+    if (!model) return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, "The menu file " + file + " gave no model");
+    if (pf::Status valid = QVMenuViewController::validateModel(model); !valid)
+        return pf::Error(QVErrorDomain, QVErrorCodeInvalidData,
+                         valid.error().localizedDescription() + " (menu file " + file + ")");
+    return model;
 }
 
 void QVMenuTopViewController::createMainSettingsController() {

@@ -276,7 +276,7 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
     try {
         return run(argc, argv);
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) {  // the process's entry: the last place a failure is said before exiting
         return fail(e.what());
     }
 }

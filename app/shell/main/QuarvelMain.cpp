@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
         // Background work (thumbnails, saves) ends before the statics it uses are destroyed.
         pf::ThreadPool::shared().shutDown();
         return status;
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) {  // the process's entry: the last place a failure is said before exiting
         std::fprintf(stderr, "quarvel: stopped by an internal error: %s\n", e.what());
         if (pf::CrashReporter::isCrashHandlingStarted())
             (void)pf::CrashReporter::shared()->writeCrashLine(std::string("internal error: ") + e.what());

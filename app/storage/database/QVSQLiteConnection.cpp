@@ -131,7 +131,7 @@ pf::Status QVSQLiteConnection::readTransaction(const std::function<void(QVSQLite
     ++readDepth_;
     try {
         block(*this);
-    } catch (...) {
+    } catch (...) {  // rolls the transaction back, then passes the exception on
         --readDepth_;
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
@@ -155,7 +155,7 @@ pf::Result<bool> QVSQLiteConnection::writeTransaction(const std::function<bool(Q
     bool commit = false;
     try {
         commit = block(*this);
-    } catch (...) {
+    } catch (...) {  // rolls the transaction back, then passes the exception on
         --writeDepth_;
         writeFailure_.reset();
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -170,7 +170,7 @@ void QVSession::prepareEdit(const std::shared_ptr<MVTexture>& texture,
                 prepared.unedited = *original;
             }
             *result = std::move(prepared);
-        } catch (const std::exception& exception) {
+        } catch (const std::exception& exception) {  // encoding runs in a queued block: nothing thrown may escape it
             *result = qv_errorWithCode(QVErrorCodeSavingFailed, std::string("Preparing the edit failed: ") + exception.what());
         }
     };

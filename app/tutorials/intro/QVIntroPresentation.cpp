@@ -63,15 +63,13 @@ pf::Status QVIntroPresentation::didLoad() {
 }
 
 pf::Result<std::shared_ptr<QVIntroPresentation>> QVIntroPresentation::load(const QVMTLLoader& loader) {
-    try {
-        auto model = std::dynamic_pointer_cast<QVIntroPresentation>(loader.modelNamed(ResourceName, staticClass()));
-        if (!model)
-            return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, std::string("The intro presentation cannot be read."));
-        return model;
-    } catch (const std::exception& e) {
-        MVLogError("The intro presentation is refused: %s", e.what());
-        return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, std::string(e.what()));
-    }
+    // A file that cannot be read comes back as the loader's error, naming the file and the cause.
+    auto loaded = loader.loadModelNamed(ResourceName, staticClass());
+    if (!loaded) return loaded.error();
+    auto model = std::dynamic_pointer_cast<QVIntroPresentation>(std::move(loaded).value());
+    if (!model)
+        return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, std::string("The intro presentation cannot be read."));
+    return model;
 }
 
 void QVIntroPresentation::describe(pf::ClassDescription<QVIntroPresentation>& d) {

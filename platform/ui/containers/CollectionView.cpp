@@ -204,7 +204,7 @@ void CollectionView::performBatchUpdates(const std::function<void()>& updates, s
     ++batchDepth_;
     try {
         if (updates) updates();
-    } catch (...) {
+    } catch (...) {  // ends the batch, then passes the exception on
         --batchDepth_;
         batch_.reset();
         throw;
@@ -334,7 +334,7 @@ void CollectionView::applyBatch(Batch& batch, bool animated, std::function<void(
                 inconsistent("a reloaded item out of range");
             reloaded.insert(p);
         }
-    } catch (...) {
+    } catch (...) {  // reloads everything so the view stays consistent, then passes the exception on
         reloadData();
         throw;
     }

@@ -148,7 +148,7 @@ void PresentationTransition::run(const std::shared_ptr<TransitionContext>& conte
     context->setDeadline(coordinator->transitionDuration() + TransitionContext::CompletionGrace);
     try {
         animator->animateTransition(context);
-    } catch (...) {
+    } catch (...) {  // cancels the transition, then passes the exception on
         context->abandon("A transition's animator failed; the transition is cancelled.");
         throw;
     }

@@ -22,7 +22,7 @@ namespace {
 void runHandler(const std::function<void()>& call) {
     try {
         call();
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) {  // an animation handler runs from the render loop: nothing may escape it
         log(LogLevel::Error, std::string("An animation handler failed: ") + e.what());
     } catch (...) {
         log(LogLevel::Error, "An animation handler failed.");
@@ -434,7 +434,7 @@ void Layer::layoutTree(Layer& layer) {
         if (child->superlayer_ != &layer || !(child->needsLayout_ || child->descendantNeedsLayout_)) continue;
         try {
             layoutTree(*child);
-        } catch (...) {
+        } catch (...) {  // lays out the other children first, then passes the first failure on
             if (!failure) failure = std::current_exception();
             if (child->descendantNeedsLayout_) child->markLayoutPathDirty();
         }

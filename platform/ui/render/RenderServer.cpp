@@ -25,6 +25,7 @@ bool contained(const std::string& what, Step&& step) {
         step();
         return true;
     } catch (const std::exception& e) {
+        // A frame step runs from the render loop: its failure is logged, nothing escapes.
         log(LogLevel::Error, "A frame's " + what + " failed: " + e.what());
     } catch (...) {
         log(LogLevel::Error, "A frame's " + what + " failed.");

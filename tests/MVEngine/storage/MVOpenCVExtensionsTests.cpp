@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
 
 #include "MVEngine/storage/MVImage.h"
+#include "MVKit/MVError.h"
 #include "MVKit/MVException.h"
 #include "tests/support/TestSupport.h"
 
@@ -158,18 +160,21 @@ TEST(MVLoadMatFromBundle, LoadsNamedImagesOfABundle) {
     ASSERT_TRUE(cv::imwrite((bundle.path() / "Colour.png").string(), bgr));
     const auto resources = pf::Bundle::atPath(bundle.path());
     ASSERT_TRUE(resources);
-    cv::Mat curve = MVLoadMatFromBundle(*resources, "IdentityCurve.png");
+    cv::Mat curve = MVLoadMatFromBundle(*resources, "IdentityCurve.png").value();
     ASSERT_EQ(curve.type(), CV_8UC1);
     EXPECT_EQ(cv::norm(curve, gray, cv::NORM_INF), 0);
-    cv::Mat colour = MVLoadMatFromBundle(*resources, "Colour.png");
+    cv::Mat colour = MVLoadMatFromBundle(*resources, "Colour.png").value();
     ASSERT_EQ(colour.type(), CV_8UC4);
     EXPECT_EQ(colour.at<cv::Vec4b>(3, 5), cv::Vec4b(30, 20, 10, 255));
-    try {
-        MVLoadMatFromBundle(*resources, "Missing.png");
-        ADD_FAILURE() << "a missing resource loaded";
-    } catch (const MVInvalidArgumentException& e) {
-        EXPECT_NE(e.reason().find("Given image name 'Missing.png' cannot be found in the bundle"), std::string::npos);
-    }
+    // A missing or undecodable resource is an error in words, never an assertion.
+    auto missing = MVLoadMatFromBundle(*resources, "Missing.png");
+    ASSERT_FALSE(missing.ok()) << "a missing resource loaded";
+    EXPECT_EQ(missing.error().code(), MVErrorCodeFileNotFound);
+    EXPECT_NE(missing.error().localizedDescription().find("The image 'Missing.png' cannot be found in the bundle"),
+              std::string::npos)
+        << missing.error().localizedDescription();
+    std::ofstream(bundle.path() / "Broken.png") << "not an image";
+    EXPECT_FALSE(MVLoadMatFromBundle(*resources, "Broken.png").ok());
 }
 
 TEST(MVPixelValueFromImage, ReadsTheFourTexturePixelTypes) {

@@ -127,7 +127,7 @@ protected:
     std::shared_ptr<Model> load(const std::string& text) {
         std::ofstream(bundle_.path() / "Screen.json") << text;
         return std::static_pointer_cast<Model>(
-            QVMenuModel::modelNamed(QVMTLLoader(pf::Bundle::atPath(bundle_.path())), "Screen", Model::staticClass()));
+            QVMenuModel::modelNamed(QVMTLLoader(pf::Bundle::atPath(bundle_.path())), "Screen", Model::staticClass()).value());
     }
     // The model's rows in a phone-wide table filling the window, laid out.
     std::shared_ptr<pf::TableView> show(const std::shared_ptr<QVMenuModel>& model) {

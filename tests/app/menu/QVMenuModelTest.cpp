@@ -92,18 +92,17 @@ protected:
         return loader.modelNamed<QVMenuTestScreenModel>("QVMenuTestScreen");
     }
     std::shared_ptr<QVMenuModel> loadText(const std::string& text) {
+        return loadResult(text).value();
+    }
+    // Menus read their files as the menu screens do: a file that cannot be read is an error.
+    pf::Result<std::shared_ptr<QVMenuModel>> loadResult(const std::string& text) {
         std::ofstream(bundle_.path() / "Screen.json") << text;
-        // Menus read their files as the menu screens do: a file that cannot be read raises.
         return QVMenuModel::modelNamed(QVMTLLoader(pf::Bundle::atPath(bundle_.path())), "Screen",
                                        QVMenuModel::staticClass());
     }
     std::string failure(const std::string& text) {
-        try {
-            loadText(text);
-        } catch (const MVInvalidArgumentException& e) {
-            return e.reason();
-        }
-        return "no failure";
+        auto loaded = loadResult(text);
+        return loaded ? "no failure" : qv_errorCauseDescription(loaded.error());
     }
     static std::vector<std::string> classNames(const QVMenuSection& section) {
         std::vector<std::string> names;
@@ -342,20 +341,19 @@ TEST_F(QVMenuModelTest, SlidersWithoutRangeOrStopsAreRefusedNamingFileAndKey) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         std::ofstream(bundle_.path() / "Sliders.json") << std::string(R"({"sections": [{"items": [)") + c.item + "]}]}";
-        try {
-            QVMenuModel::modelNamed(QVMTLLoader(pf::Bundle::atPath(bundle_.path())), "Sliders",
-                                    QVMenuModel::staticClass());
-            ADD_FAILURE() << "loaded";
-        } catch (const MVInvalidArgumentException& e) {
-            EXPECT_NE(e.reason().find(c.message), std::string::npos) << e.reason();
-            EXPECT_NE(e.reason().find("(menu file Sliders)"), std::string::npos) << e.reason();
-        }
+        auto loaded =
+            QVMenuModel::modelNamed(QVMTLLoader(pf::Bundle::atPath(bundle_.path())), "Sliders", QVMenuModel::staticClass());
+        ASSERT_FALSE(loaded.ok()) << "loaded";
+        const std::string reason = qv_errorCauseDescription(loaded.error());
+        EXPECT_NE(reason.find(c.message), std::string::npos) << reason;
+        EXPECT_NE(reason.find("(menu file Sliders)"), std::string::npos) << reason;
     }
     std::ofstream(bundle_.path() / "Sliders.json") << R"({"sections": [{"items": [
         {"type": "QVMenuSliderItem", "key": "quality", "discrete": true, "captions": ["Low", "High"], "value": 0.5},
         {"type": "QVMenuSliderItem", "key": "size", "minValue": -1, "maxValue": 3}]}]})";
     auto model = QVMenuModel::modelNamed(QVMTLLoader(pf::Bundle::atPath(bundle_.path())), "Sliders",
-                                         QVMenuModel::staticClass());
+                                         QVMenuModel::staticClass())
+                     .value();
     auto quality = std::dynamic_pointer_cast<QVMenuSliderItem>(model->itemWithKey("quality"));
     ASSERT_TRUE(quality);
     EXPECT_EQ(quality->captions(), (std::vector<std::string>{"Low", "High"}));
@@ -396,7 +394,7 @@ TEST_F(QVMenuModelTest, ActionRowsAreCheckedAgainstTheirModelAtLoad) {
         {"type": "QVMenuActionItem", "key": "Reset Sessions", "title": "Reset"}]}]})";
     QVMTLLoader loader(pf::Bundle::atPath(bundle_.path()));
     auto model = std::static_pointer_cast<QVMenuTestScreenModel>(
-        QVMenuModel::modelNamed(loader, "Actions", QVMenuTestScreenModel::staticClass()));
+        QVMenuModel::modelNamed(loader, "Actions", QVMenuTestScreenModel::staticClass()).value());
     auto action = std::dynamic_pointer_cast<QVMenuActionItem>(model->itemWithKey("Reset Sessions"));
     ASSERT_TRUE(action);
     EXPECT_EQ(action->actionHandlerName(), "resetSessionsActionTriggered");
@@ -405,14 +403,11 @@ TEST_F(QVMenuModelTest, ActionRowsAreCheckedAgainstTheirModelAtLoad) {
     EXPECT_EQ(model->resets, 1);
 
     // The plain model has no such handler: the file is refused.
-    try {
-        QVMenuModel::modelNamed(loader, "Actions", QVMenuModel::staticClass());
-        ADD_FAILURE() << "loaded";
-    } catch (const MVInvalidArgumentException& e) {
-        EXPECT_NE(e.reason().find("Menu must implement action action handler for item: Reset Sessions"),
-                  std::string::npos)
-            << e.reason();
-    }
+    auto plain = QVMenuModel::modelNamed(loader, "Actions", QVMenuModel::staticClass());
+    ASSERT_FALSE(plain.ok()) << "loaded";
+    EXPECT_NE(qv_errorCauseDescription(plain.error()).find("Menu must implement action action handler for item: Reset Sessions"),
+              std::string::npos)
+        << qv_errorCauseDescription(plain.error());
 }
 
 TEST_F(QVMenuModelTest, ClosingTheScreenEndsItsBindings) {
@@ -435,13 +430,11 @@ TEST_F(QVMenuModelTest, ClosingTheScreenEndsItsBindings) {
 TEST_F(QVMenuModelTest, BoundTargetOfAnotherKindFailsTheLoad) {
     std::ofstream(bundle_.path() / "Wrong.json") << R"({"sections": [{"items": [
         {"type": "QVMenuTestSwitchItem", "key": "unsavedSessionsCapacity", "targetObjectKeyPath": "sessionsSettings"}]}]})";
-    try {
-        QVMenuModel::modelNamed(QVMTLLoader(pf::Bundle::atPath(bundle_.path())), "Wrong",
-                                QVMenuTestScreenModel::staticClass());
-        ADD_FAILURE() << "loaded";
-    } catch (const MVInvalidArgumentException& e) {
-        EXPECT_NE(e.reason().find("cannot show unsavedSessionsCapacity"), std::string::npos) << e.reason();
-    }
+    auto wrong = QVMenuModel::modelNamed(QVMTLLoader(pf::Bundle::atPath(bundle_.path())), "Wrong",
+                                         QVMenuTestScreenModel::staticClass());
+    ASSERT_FALSE(wrong.ok()) << "loaded";
+    EXPECT_NE(qv_errorCauseDescription(wrong.error()).find("cannot show unsavedSessionsCapacity"), std::string::npos)
+        << qv_errorCauseDescription(wrong.error());
 }
 
 // Reads every menu file with Python's json module, checks it against the file format (root,
@@ -548,8 +541,10 @@ TEST_F(QVMenuModelTest, MenuFilesAgreeWithPythonsReading) {
         QVMTLLoader loader(pf::Bundle::atPath(file.parent_path()));
         // A file with a screen model class of its own loads into it, the others into the test screen's.
         const pf::Class* own = pf::ClassRegistry::find(file.filename().string() + "Model");
-        auto model = QVMenuModel::modelNamed(loader, file.filename().string(),
-                                             own ? *own : QVMenuTestScreenModel::staticClass());
+        auto read = QVMenuModel::modelNamed(loader, file.filename().string(),
+                                            own ? *own : QVMenuTestScreenModel::staticClass());
+        ASSERT_TRUE(read.ok()) << path << ": " << qv_errorCauseDescription(read.error());
+        auto model = std::move(read).value();
         ASSERT_TRUE(model) << path;
         std::vector<std::size_t> loaded;
         for (const auto& section : model->sections()) loaded.push_back(section->items().size());

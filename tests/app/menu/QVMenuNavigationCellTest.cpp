@@ -47,7 +47,8 @@ protected:
     std::shared_ptr<QVMenuModel> load(const std::string& text) {
         std::ofstream(bundle_.path() / "Screen.json") << text;
         return QVMenuModel::modelNamed(QVMTLLoader(pf::Bundle::atPath(bundle_.path())), "Screen",
-                                       QVMenuModel::staticClass());
+                                       QVMenuModel::staticClass())
+            .value();
     }
     template <class Cell>
     std::shared_ptr<Cell> cell(const std::shared_ptr<QVMenuItem>& item) {

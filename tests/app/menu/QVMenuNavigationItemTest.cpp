@@ -69,7 +69,7 @@ protected:
     std::shared_ptr<Model> load(const std::string& name, const std::string& text) {
         std::ofstream(bundle_.path() / (name + ".json")) << text;
         return std::static_pointer_cast<Model>(
-            QVMenuModel::modelNamed(QVMTLLoader(pf::Bundle::atPath(bundle_.path())), name, Model::staticClass()));
+            QVMenuModel::modelNamed(QVMTLLoader(pf::Bundle::atPath(bundle_.path())), name, Model::staticClass()).value());
     }
     std::shared_ptr<QVMenuNavigationItem> navigation(const QVMenuModel& model, const char* key) {
         auto item = std::dynamic_pointer_cast<QVMenuNavigationItem>(model.itemWithKey(key));

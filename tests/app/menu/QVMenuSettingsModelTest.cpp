@@ -101,19 +101,19 @@ protected:
     }
     std::shared_ptr<QVMenuSettingsModel> loadSettings() {
         return std::static_pointer_cast<QVMenuSettingsModel>(
-            QVMenuModel::modelNamed(QVMTLLoader(), "QVMenuSettings", QVMenuSettingsModel::staticClass()));
+            QVMenuModel::modelNamed(QVMTLLoader(), "QVMenuSettings", QVMenuSettingsModel::staticClass()).value());
     }
     std::shared_ptr<QVMenuModel> loadText(const std::string& text, const pf::Class& cls = QVMenuModel::staticClass()) {
+        return loadResult(text, cls).value();
+    }
+    pf::Result<std::shared_ptr<QVMenuModel>> loadResult(const std::string& text,
+                                                        const pf::Class& cls = QVMenuModel::staticClass()) {
         std::ofstream(bundle.path() / "Screen.json") << text;
         return QVMenuModel::modelNamed(QVMTLLoader(pf::Bundle::atPath(bundle.path())), "Screen", cls);
     }
     std::string loadFailure(const std::string& text) {
-        try {
-            loadText(text);
-        } catch (const MVInvalidArgumentException& e) {
-            return e.reason();
-        }
-        return "no failure";
+        auto loaded = loadResult(text);
+        return loaded ? "no failure" : qv_errorCauseDescription(loaded.error());
     }
     static void spin(const std::function<bool()>& done) { (void)pf::RunLoop::main()->runUntil(done, 5); }
 
@@ -237,7 +237,7 @@ TEST_F(QVMenuSettingsModelTest, BackgroundOptionsShowTheirTypesTitleAndBindTheSe
     ASSERT_TRUE(settings);
     settings->setBackgroundType(QVAnimatedSessionBackgroundType(QVAnimatedSessionBackgroundTypeLightColor));
     auto model = std::dynamic_pointer_cast<QVMenuAnimatedSessionBackgroundModel>(QVMenuModel::modelNamed(
-        QVMTLLoader(), "QVMenuAnimatedSessionBackground", QVMenuAnimatedSessionBackgroundModel::staticClass()));
+        QVMTLLoader(), "QVMenuAnimatedSessionBackground", QVMenuAnimatedSessionBackgroundModel::staticClass()).value());
     ASSERT_TRUE(model);
     EXPECT_EQ(model->settings(), settings);
     auto dark = std::dynamic_pointer_cast<QVMenuAnimatedSessionBackgroundSelectionOptionItem>(model->itemWithKey("darkColor"));

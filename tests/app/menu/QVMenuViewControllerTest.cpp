@@ -179,7 +179,7 @@ protected:
     // The screen over a menu file of the test bundle, inside a navigation controller in the window.
     template <class Model>
     std::shared_ptr<QVMenuViewController> show(const std::string& name) {
-        auto model = QVMenuModel::modelNamed(*module_->loader, name, Model::staticClass());
+        auto model = QVMenuModel::modelNamed(*module_->loader, name, Model::staticClass()).value();
         auto screen = QVMenuViewController::make(model);
         navigation_ = pf::NavigationController::make(screen);
         window_->setRootViewController(navigation_);
@@ -529,7 +529,7 @@ TEST_F(QVMenuViewControllerTest, DefaultItemOpensOnLoadAndMustBeANavigationRow) 
 
     std::ofstream(bundle_.path() / "Wrong.json") << R"({"defaultItemKey": "sep", "sections": [{"items": [
         {"type": "QVMenuSeparatorItem", "key": "sep"}]}]})";
-    auto wrong = QVMenuModel::modelNamed(*module_->loader, "Wrong", QVMenuModel::staticClass());
+    auto wrong = QVMenuModel::modelNamed(*module_->loader, "Wrong", QVMenuModel::staticClass()).value();
     auto status = QVMenuViewController::validateModel(wrong);
     ASSERT_FALSE(status);
     EXPECT_NE(status.error().localizedDescription().find("Currently, default items only make sense if they open up a new VC."),

@@ -90,14 +90,19 @@ class Checked : public pf::Model {
 public:
     PF_PROPERTY(std::int32_t, low, Low)
     PF_PROPERTY(std::int32_t, high, High)
-    // A setter that guards itself with an assertion, as the kit's models do.
+    // A setter that guards itself against programming errors, with a validator that checks data
+    // from outside before the setter sees it.
     void setGuarded(std::string value) {
-        if (value.empty()) throw std::invalid_argument("guarded must not be empty");
+        if (value.empty()) throw std::invalid_argument("an empty guarded value reached the setter");
         guarded_ = std::move(value);
     }
     const std::string& guarded() const { return guarded_; }
     static void describe(pf::ClassDescription<Checked>& d) {
         d.field("guarded", &Checked::guarded, &Checked::setGuarded);
+        d.template validator<std::string>("guarded", [](const Checked&, const std::string& value) -> pf::Status {
+            if (value.empty()) return pf::runtimeError(pf::RuntimeErrorCode::InvalidValue, "guarded must not be empty");
+            return {};
+        });
     }
     pf::Status didLoad() override {
         if (low() > high()) return pf::runtimeError(pf::RuntimeErrorCode::InvalidValue, "low above high");
@@ -368,7 +373,7 @@ TEST_F(ModelTest, BuildingFromADictionaryChecksEveryValue) {
     EXPECT_EQ((*made)->identifier(), "none");
     EXPECT_FALSE((*made)->note().has_value());
 
-    // A setter's own assertion and the model's final check are errors, not exceptions.
+    // A validator's refusal (before the setter runs) and the model's final check are errors.
     auto guarded = pf::Model::withDictionary<Checked>({{"guarded", Value("")}});
     ASSERT_FALSE(guarded.ok());
     EXPECT_NE(guarded.error().localizedDescription().find("guarded must not be empty"), std::string::npos);

@@ -210,13 +210,8 @@ pf::Result<std::shared_ptr<MVBrush>> QVCanvasBehavior::replayBrushForStep(const 
     auto delegate = this->delegate();
     if (!delegate) return pf::Error(QVErrorDomain, QVErrorCodeUnknownFailure, "The canvas has no delegate to build brushes");
     if (auto geometry = step.painterStroke()->validateGeometry(); !geometry) return geometry.error();
-    pf::Result<std::shared_ptr<MVBrush>> built = pf::Error();
-    // The model comes from stored data: a delegate that raises on it refuses it like any other.
-    try {
-        built = delegate->brushWithModel(step.brushModel());
-    } catch (const std::exception& e) {
-        return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, std::string("The recorded brush model was refused: ") + e.what());
-    }
+    // The model comes from stored data: the delegate checks it and answers an error for one it refuses.
+    pf::Result<std::shared_ptr<MVBrush>> built = delegate->brushWithModel(step.brushModel());
     if (!built) return built.error();
     if (!*built) return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, "No brush was built from the recorded brush model");
     if (auto restored = (*built)->setRandomState(*step.brushRandomState()); !restored) return restored.error();

@@ -278,10 +278,19 @@ std::shared_ptr<QVBrushModel> QVBrushModel::modelFromBrush(const MVBrush& brush)
 
 // --- Brushes from models
 
+pf::Status qv_checkBrushModelForBuilding(const std::shared_ptr<QVBrushModel>& model) {
+    if (!model) return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, "There is no brush model to build a brush from");
+    if (!model->brushType())
+        return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, "The brush model does not say which kind of brush it is");
+    if (!model->brushType()->name())
+        return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, "The brush model names a kind of brush that does not exist");
+    return {};
+}
+
 pf::Result<std::shared_ptr<MVBrush>> qv_brushWithRandom(std::shared_ptr<MVRandom> random,
                                                         const std::shared_ptr<QVBrushModel>& model) {
     MVParameterAssert(random, "random");
-    MVParameterAssert(model && model->brushType(), "model.brushType");
+    if (auto status = qv_checkBrushModelForBuilding(model); !status) return status.error();
     auto brush = model->brushType()->createBrushWithRandom(std::move(random));
     if (auto status = model->applyToBrush(*brush); !status) return status.error();
     brush->setSourceModel(model->copy());

@@ -169,10 +169,13 @@ protected:
 };
 
 // --- Brushes from models.
+// Whether a brush can be built from `model`: there is a model and it names a known brush type.
+// Models come from recorded strokes too, so a model that fails is an error, never a raise.
+pf::Status qv_checkBrushModelForBuilding(const std::shared_ptr<QVBrushModel>& model);
 // A new brush of the model's type drawing from the generator, with the model applied and a copy
 // of it kept as the brush's initial model. The generator must be given (parameter assertion
-// "random") and the model must have a type (parameter assertion "model.brushType"); a model the
-// brush refuses is an error, and no brush is made.
+// "random"); a missing or untyped model (qv_checkBrushModelForBuilding) and a model the brush
+// refuses are errors, and no brush is made.
 pf::Result<std::shared_ptr<MVBrush>> qv_brushWithRandom(std::shared_ptr<MVRandom> random,
                                                         const std::shared_ptr<QVBrushModel>& model);
 // The same with a new generator from the default injector.

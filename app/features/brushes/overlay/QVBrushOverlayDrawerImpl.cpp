@@ -22,7 +22,7 @@ void performBetween(const std::function<void()>& change, const std::function<voi
     change();
     try {
         block();
-    } catch (...) {
+    } catch (...) {  // restores the state it changed, then passes the exception on
         undo();
         throw;
     }

@@ -36,8 +36,7 @@ pf::Status QVBrushesProcessor::configureBrushWithModel(const std::shared_ptr<QVB
 }
 
 pf::Result<std::shared_ptr<MVBrush>> QVBrushesProcessor::brushWithModel(const std::shared_ptr<QVBrushModel>& model) {
-    MVParameterAssert(model, "model");
-    MVParameterAssert(model->brushType().has_value(), "model.brushType");
+    // A model that cannot make a brush is refused by qv_brushWithRandom, before anything is made.
     auto brush = qv_brushWithRandom(MVRandom::randomWithSeed(random_->seed()), model);
     if (!brush) return brush.error();
     applyModelToBrush(*model, **brush);

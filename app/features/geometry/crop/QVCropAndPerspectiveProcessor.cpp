@@ -9,7 +9,7 @@
 #include "MVEngine/processors/retouch/MVCropProcessor.h"
 #include "MVEngine/processors/retouch/MVPerspectiveProcessor.h"
 #include "MVKit/MVAssert.h"
-#include "MVKit/MVException.h"
+#include "MVEngine/gpu/MVGLException.h"
 #include "MVKit/MVLogger.h"
 #include "app/features/geometry/crop/QVTransparencyFlatteningProcessor.h"
 #include "app/foundation/localization/QVError.h"
@@ -147,7 +147,7 @@ pf::Status QVCropAndPerspectiveProcessor::finishCrop() {
     try {
         process();
         return {};
-    } catch (const MVException& error) {
+    } catch (const MVGLException& error) {  // the GL layer raises a full-size texture the GPU cannot make
         const std::string reason = error.reason();
         MVLogError("The crop could not be rendered at full size: %s", reason.c_str());
         setApplyCrop(false);
@@ -156,7 +156,7 @@ pf::Status QVCropAndPerspectiveProcessor::finishCrop() {
             // Back to the editing pipeline at the working size.
             createPerspectiveProcessorWithOutputSize(cropProcessor()->outputTexture()->size());
             processWithoutApplyingCrop();
-        } catch (const MVException& again) {
+        } catch (const MVGLException& again) {  // the GL layer raises what the GPU cannot make
             MVLogError("The crop editing state could not be rebuilt: %s", again.reason().c_str());
         }
         return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, "The cropped photo could not be made: " + reason);

@@ -52,7 +52,7 @@ void QVCropAndRefitProcessor::process() {
     cropProcessor()->setApplyCrop(true);
     try {
         cropProcessor()->process();
-    } catch (...) {
+    } catch (...) {  // restores the state it changed, then passes the exception on
         cropProcessor()->setApplyCrop(false);
         throw;
     }

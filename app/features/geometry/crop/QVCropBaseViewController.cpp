@@ -7,7 +7,7 @@
 #include "MVEngine/storage/MVImage.h"
 #include "MVEngine/view/MVAnimation.h"
 #include "MVKit/MVAssert.h"
-#include "MVKit/MVException.h"
+#include "MVEngine/gpu/MVGLException.h"
 #include "MVKit/MVLogger.h"
 #include "app/controls/alerts/QVAlertModel.h"
 #include "app/controls/alerts/QVAlertViewController.h"
@@ -406,7 +406,7 @@ pf::Status QVCropBaseViewController::renderFinalCrop() {
     processor->setApplyCrop(true);
     try {
         processor->process();
-    } catch (const MVException& error) {
+    } catch (const MVGLException& error) {  // the GL layer raises a full-size texture the GPU cannot make
         processor->setApplyCrop(false);
         return pf::Error("QVCropBaseViewController", 0, "The cropped photo could not be made: " + error.reason());
     }

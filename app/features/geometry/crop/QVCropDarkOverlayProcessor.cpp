@@ -50,7 +50,7 @@ void QVCropDarkOverlayProcessor::process() {
     setInputOnFramebuffer(true);
     try {
         MVOneShotImageProcessor::process();
-    } catch (...) {
+    } catch (...) {  // restores the state it changed, then passes the exception on
         setInputOnFramebuffer(previous);
         throw;
     }

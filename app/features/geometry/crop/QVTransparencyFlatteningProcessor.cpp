@@ -49,7 +49,7 @@ void QVTransparencyFlatteningProcessor::processToFramebufferWithSize(cv::Size2d 
     };
     try {
         MVOneShotImageProcessor::processToFramebufferWithSize(size, outputRect);
-    } catch (...) {
+    } catch (...) {  // restores the state it changed, then passes the exception on
         restore();
         throw;
     }

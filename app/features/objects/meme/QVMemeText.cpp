@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "MVEngine/vg/MVVGTypesetter.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVCGPath.h"
 #include "MVKit/MVColorVector.h"
-#include "MVKit/MVException.h"
 #include "MVKit/MVLogger.h"
 #include "app/foundation/appearance/QVFonts.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/foundation/views/QVViewUtilities.h"
 #include "app/vg/models/QVVGObjectModels.h"
 #include "platform/ui/render/ShapeLayer.h"
@@ -98,22 +99,22 @@ MVVGGlyph QVMemeText::modifiedGlyphForGlyph(const MVVGGlyph& glyph,
         if (row.fontName != face) continue;
         if (std::find(row.glyphIndices.begin(), row.glyphIndices.end(), glyph.glyphIndex()) == row.glyphIndices.end())
             continue;
-        try {
-            return row.transform(glyph);
-        } catch (const MVInvalidArgumentException& e) {
-            MVLogWarning("Glyph %u of %s kept as typeset: %s", unsigned(glyph.glyphIndex()), face.c_str(),
-                         e.reason().c_str());
-            return glyph;
-        }
+        auto rewritten = row.transform(glyph);
+        if (rewritten) return std::move(rewritten).value();
+        MVLogWarning("Glyph %u of %s kept as typeset: %s", unsigned(glyph.glyphIndex()), face.c_str(),
+                     rewritten.error().localizedDescription().c_str());
+        return glyph;
     }
     return glyph;
 }
 
-MVVGGlyph QVMemeText::nonAescGlyphTransform(const MVVGGlyph& glyph) {
+pf::Result<MVVGGlyph> QVMemeText::nonAescGlyphTransform(const MVVGGlyph& glyph) {
     pf::Path path;
     int curves = 0;
+    std::optional<std::string> refusal;
     pf::Point a{}, b{};
     MVCGPathInspectWithBlock(glyph.path(), [&](std::int32_t type, std::vector<pf::Point> points) {
+        if (refusal) return;
         switch (type) {
             case kMemeMoveTo:
                 path.moveTo(points[0]);
@@ -142,19 +143,21 @@ MVVGGlyph QVMemeText::nonAescGlyphTransform(const MVVGGlyph& glyph) {
             }
             case kMemeCurveTo:
             default:
-                MVParameterAssert(false,
-                                  "The given glyph is not a glyph representing a variation of the character 'A' in "
-                                  "the Impact font.");
+                refusal = "The glyph is not a variation of the character 'A' in the Impact font: its outline has a "
+                          "cubic curve";
         }
     });
+    if (refusal) return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, *refusal);
     return MVVGGlyph(std::move(path), glyph.glyphIndex(), glyph.font(), glyph.baselineOrigin());
 }
 
-MVVGGlyph QVMemeText::aescGlyphTransform(const MVVGGlyph& glyph) {
+pf::Result<MVVGGlyph> QVMemeText::aescGlyphTransform(const MVVGGlyph& glyph) {
     pf::Path path;
     int edges = 0;
     pf::Point a{}, b{};
+    std::optional<std::string> refusal;
     MVCGPathInspectWithBlock(glyph.path(), [&](std::int32_t type, std::vector<pf::Point> points) {
+        if (refusal) return;
         switch (type) {
             case kMemeMoveTo:
                 if (edges == 0)
@@ -182,16 +185,14 @@ MVVGGlyph QVMemeText::aescGlyphTransform(const MVVGGlyph& glyph) {
                 path.closeSubpath();
                 break;
             case kMemeQuadTo:
-                MVParameterAssert(false,
-                                  "kCGPathElementAddQuadCurveToPoint is not a part of the \"Aesc\" glyph of the "
-                                  "Impact font.");
+                refusal = "The glyph is not the \"Aesc\" of the Impact font: its outline has a quadratic curve";
+                break;
             case kMemeCurveTo:
             default:
-                MVParameterAssert(false,
-                                  "kCGPathElementAddCurveToPoint is not a part of the \"Aesc\" glyph of the Impact "
-                                  "font.");
+                refusal = "The glyph is not the \"Aesc\" of the Impact font: its outline has a cubic curve";
         }
     });
+    if (refusal) return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, *refusal);
     return MVVGGlyph(std::move(path), glyph.glyphIndex(), glyph.font(), glyph.baselineOrigin());
 }
 

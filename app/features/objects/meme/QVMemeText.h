@@ -9,6 +9,7 @@
 #include "MVEngine/vg/MVVGGlyph.h"
 #include "MVEngine/vg/MVVGLines.h"
 #include "app/vg/text/QVVGText.h"
+#include "platform/foundation/Result.h"
 #include "platform/graphics/TextAttributes.h"
 #include "platform/runtime/ClassDescription.h"
 
@@ -18,11 +19,11 @@ class ShapeLayer;
 class QVVGTextImportModel;
 
 // One row of the caption glyph table: the glyphs with these indices of the face whose PostScript
-// name is `fontName` are rewritten by `transform`.
+// name is `fontName` are rewritten by `transform`, which refuses outlines it does not handle.
 struct QVMemeGlyphModification {
     std::string fontName;
     std::vector<std::uint16_t> glyphIndices;
-    std::function<MVVGGlyph(const MVVGGlyph&)> transform;
+    std::function<pf::Result<MVVGGlyph>(const MVVGGlyph&)> transform;
 };
 
 // A meme caption: a text object typeset in the caption font (qv_memeTextFont) with character
@@ -61,14 +62,16 @@ public:
     // 0.05 × the line height.
     static double strokeWidthForLineHeight(double lineHeight);
 
-    // The glyph rewritten by the first row of the table that matches it, else the glyph itself.
+    // The glyph rewritten by the first row of the table that matches it, else the glyph itself; a
+    // glyph the row's transform refuses is kept as typeset (logged).
     static MVVGGlyph modifiedGlyphForGlyph(const MVVGGlyph& glyph);
     static MVVGGlyph modifiedGlyphForGlyph(const MVVGGlyph& glyph, const std::vector<QVMemeGlyphModification>& table);
     // The two rows for the genuine face, made once.
     static const std::vector<QVMemeGlyphModification>& glyphModificationTable();
-    // The transforms (parameter assertions for outlines they do not handle).
-    static MVVGGlyph nonAescGlyphTransform(const MVVGGlyph& glyph);
-    static MVVGGlyph aescGlyphTransform(const MVVGGlyph& glyph);
+    // The transforms. The outline comes from a font file: one of another shape than the genuine
+    // face's (a cubic curve, a curve in the Aesc) is an error naming what was found.
+    static pf::Result<MVVGGlyph> nonAescGlyphTransform(const MVVGGlyph& glyph);
+    static pf::Result<MVVGGlyph> aescGlyphTransform(const MVVGGlyph& glyph);
 
     void setStrokeColor(MVVector3 value) override;
     void setStrokeWidth(double value) override;

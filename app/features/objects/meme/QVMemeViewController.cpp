@@ -17,9 +17,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/EdgeInsets.h"
 #include "platform/runtime/Injector.h"
-#include "platform/ui/input/Keyboard.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
-#include "platform/ui/layout/LayoutConstraint.h"
 
 QVMemeViewController::QVMemeViewController(std::shared_ptr<QVSession> session,
                                            std::shared_ptr<QVNavigationState> initialNavigationState)
@@ -65,12 +63,15 @@ void QVMemeViewController::viewDidLoad() {
 
 void QVMemeViewController::viewDidAppear(bool animated) {
     QVFeatureViewController::viewDidAppear(animated);
-    registerForKeyboardNotifications();
+    std::weak_ptr<QVMemeViewController> weak = self<QVMemeViewController>();
+    editorLayout_.followKeyboard([weak] {
+        if (auto screen = weak.lock()) screen->updateViewConstraints();
+    });
 }
 
 void QVMemeViewController::viewWillDisappear(bool animated) {
     QVFeatureViewController::viewWillDisappear(animated);
-    unregisterFromKeyboardNotifications();
+    editorLayout_.stopFollowingKeyboard();
 }
 
 void QVMemeViewController::traitCollectionDidChange(const pf::TraitCollection& previous) {
@@ -209,49 +210,9 @@ bool QVMemeViewController::gestureRecognizerShouldRecognizeSimultaneously(pf::Ge
 
 // --- Keyboard and layout.
 
-void QVMemeViewController::registerForKeyboardNotifications() {
-    std::weak_ptr<QVMemeViewController> weak = self<QVMemeViewController>();
-    auto& center = *pf::NotificationCenter::defaultCenter();
-    keyboardWillHideToken_ = center.addObserver(pf::Keyboard::WillHideNotification, [weak](const pf::Notification& n) {
-        if (auto screen = weak.lock()) screen->keyboardWillHide(n);
-    });
-    keyboardDidShowToken_ = center.addObserver(pf::Keyboard::DidShowNotification, [weak](const pf::Notification& n) {
-        if (auto screen = weak.lock()) screen->keyboardDidShow(n);
-    });
-}
-
-void QVMemeViewController::unregisterFromKeyboardNotifications() {
-    keyboardWillHideToken_.reset();
-    keyboardDidShowToken_.reset();
-}
-
-void QVMemeViewController::keyboardDidShow(const pf::Notification& notification) {
-    const auto frame =
-        notification.userInfo().dictionary().get(pf::Keyboard::FrameEndUserInfoKey).structValue<pf::Rect>();
-    keyboardHeight_ = frame ? frame->height() : 0;
-    updateViewConstraints();
-}
-
-void QVMemeViewController::keyboardWillHide(const pf::Notification&) {
-    keyboardHeight_ = 0;
-    updateViewConstraints();
-}
-
 void QVMemeViewController::updateViewConstraints() {
     if (!memeTextEditBehavior_ || !isViewLoaded()) return;
-    auto text = memeTextEditBehavior_->textView();
-    auto root = view();
-    pf::LayoutConstraint::deactivate(textViewConstraints_);
-    (void)text->setTranslatesAutoresizingMaskIntoConstraints(false);
-    textViewConstraints_ = {
-        text->leftAnchor().constraintEqualTo(root->leftAnchor()),
-        text->topAnchor().constraintEqualTo(root->topAnchor()),
-        text->rightAnchor().constraintEqualTo(root->rightAnchor()),
-        text->heightAnchor().constraintEqualTo(root->heightAnchor(), 1, -keyboardHeight_),
-    };
-    if (auto status = pf::LayoutConstraint::activate(textViewConstraints_); !status.ok())
-        MVLogError("The caption editor's constraints: %s", status.error().debugDescription().c_str());
-    root->setNeedsLayout();
+    editorLayout_.constrain(view(), memeTextEditBehavior_->textView());
 }
 
 void QVMemeViewController::placeMemeTextAtCaption(bool topCaption) {

@@ -7,7 +7,7 @@
 
 #include "app/feature/screen/QVFeatureViewController.h"
 #include "app/features/objects/meme/QVMemeKeyboardToolbar.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "app/features/objects/text/QVTextEditorKeyboardLayout.h"
 #include "platform/runtime/ClassDescription.h"
 #include "platform/ui/input/GestureRecognizer.h"
 #include "platform/ui/widgets/TextView.h"
@@ -87,10 +87,6 @@ public:
     bool gestureRecognizerShouldRecognizeSimultaneously(pf::GestureRecognizer& a, pf::GestureRecognizer& b) override;
 
     // --- Keyboard and layout.
-    void registerForKeyboardNotifications();
-    void unregisterFromKeyboardNotifications();
-    void keyboardDidShow(const pf::Notification& notification);
-    void keyboardWillHide(const pf::Notification& notification);
     // The text view fills the screen's width from its top down to the keyboard's top edge.
     void updateViewConstraints();
     // Sets the text in the editor where its caption is on the photo: the top caption's text from
@@ -98,7 +94,7 @@ public:
     // to just above the keyboard where the keyboard covers the caption. The text stays inside the
     // editor whatever its length.
     void placeMemeTextAtCaption(bool topCaption);
-    double keyboardHeight() const { return keyboardHeight_; }
+    double keyboardHeight() const { return editorLayout_.keyboardHeight(); }
 
     static void describe(pf::ClassDescription<QVMemeViewController>& d);
 
@@ -106,7 +102,5 @@ private:
     mutable std::shared_ptr<QVVGTextEditBehavior> memeTextEditBehavior_;
     std::shared_ptr<pf::LongPressGestureRecognizer> longPressRecognizer_;
     std::string topText_, bottomText_;
-    double keyboardHeight_ = 0;
-    pf::NotificationToken keyboardDidShowToken_, keyboardWillHideToken_;
-    std::vector<std::shared_ptr<pf::LayoutConstraint>> textViewConstraints_;
+    QVTextEditorKeyboardLayout editorLayout_{"caption editor"};
 };

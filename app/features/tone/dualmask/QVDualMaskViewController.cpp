@@ -448,7 +448,7 @@ void QVDualMaskViewController::trashPressed() {
     isResettingInputModel_ = true;
     try {
         processor->resetInputModel();
-    } catch (...) {
+    } catch (...) {  // restores the state it changed, then passes the exception on
         isResettingInputModel_ = false;
         if (undo) undo->endTransactionWithRedoDescription(qv_redoDescriptionForAction(deletion));
         throw;

@@ -142,19 +142,20 @@ TEST_F(QVMTLLoaderTest, FailuresNameTheirCause) {
         // The file, the class and the key that was refused.
         {"WrongType", "The file " + folder + "WrongType.json cannot be read: "},
         {"WrongType", "height"},
-        {"NoDemuxer", "Could not determine value demuxer to use for demuxing value"},
-        {"NoSelector", "demuxer type is either not specified or unrecognized"},
-        {"NoValue", "Muxed value is not specified by value"},
-        {"BadHeight", "Muxed value key 'tall' could not be formatted as a nuber"},
-        {"EmptyHeight", "heightToValue.size()"},
-        {"BadMode", "Muxed value dictionary keys are expected to be a valid QVSplitScreenMode name, got Half"},
+        {"NoDemuxer", "the muxer chooses by \"colour\", which is not a known way to choose"},
+        {"NoSelector", "the muxer does not say what it chooses by"},
+        {"NoValue", "the muxer has no alternatives"},
+        {"BadHeight", "the screen height muxer's key \"tall\" is not a number"},
+        {"EmptyHeight", "the screen height muxer has no alternatives"},
+        {"BadMode", "the split screen muxer's key \"Half\" is not a split screen mode"},
     };
     for (const auto& c : cases) {
         EXPECT_NE(failure(c.name).find(c.message), std::string::npos) << c.name << ": " << failure(c.name);
         EXPECT_EQ(failure(c.name).find("couldn't be completed"), std::string::npos) << c.name << ": " << failure(c.name);
     }
     // The form that answers none says the cause once in the log, never as an assertion.
-    for (const char* name : {"Missing", "Broken", "List", "Corrupt", "WrongType"}) {
+    for (const char* name : {"Missing", "Broken", "List", "Corrupt", "WrongType", "NoDemuxer", "NoValue", "BadHeight",
+                             "EmptyHeight", "BadMode"}) {
         SCOPED_TRACE(name);
         auto& log = CapturingLogTarget::shared();
         std::shared_ptr<PanelModel> none;
@@ -181,11 +182,15 @@ TEST_F(QVMTLLoaderTest, ProcessorLeavesItsInputAloneAndResolvesOnlyTheChosenBran
     ASSERT_TRUE(input.ok());
     const pf::Value before = *input;
     use(profile(667));
-    const pf::Value out = processor.processJSONValue(*input);  // the pad branch's bad muxer is never read
+    auto processed = processor.processJSONValue(*input);  // the pad branch's bad muxer is never read
+    ASSERT_TRUE(processed.ok());
+    const pf::Value& out = *processed;
     EXPECT_EQ(out["a"], pf::Value(1));
     EXPECT_TRUE(out["b"].isNull());  // a JSON null stays; only a dropped muxer leaves its key out
     EXPECT_EQ(*input, before);
-    EXPECT_EQ(QVJSONProcessor().processJSONValue(before), before);
+    auto unprocessed = QVJSONProcessor().processJSONValue(before);
+    ASSERT_TRUE(unprocessed.ok());
+    EXPECT_EQ(*unprocessed, before);
     EXPECT_THROW(QVJSONDemuxerProcessor(QVJSONDemuxerProcessor::Demuxers{}), MVInvalidArgumentException);
 }
 

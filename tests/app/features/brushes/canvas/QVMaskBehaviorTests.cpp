@@ -301,8 +301,13 @@ TEST_F(QVMaskBehaviorTests, ARecordedStrokeWithItsOwnScaleReplaysWithTheSamePixe
     ASSERT_TRUE(fresh.ok());
     EXPECT_DOUBLE_EQ((*fresh)->spacing(), QVMaskBehavior::maskBrushAdjustModel()->brushSpacingForMaxScale());
     EXPECT_DOUBLE_EQ((*fresh)->scale(), 0.75) << "a model without scale takes the middle of the size range";
-    EXPECT_THROW((void)behavior->brushWithModel(nullptr), MVInvalidArgumentException);
-    EXPECT_THROW((void)behavior->brushWithModel(std::make_shared<QVRoundBrushModel>()), MVInvalidArgumentException);
+    // A missing or untyped model (a recorded stroke's) is refused in words, not raised.
+    auto none = behavior->brushWithModel(nullptr);
+    ASSERT_FALSE(none.ok());
+    EXPECT_NE(none.error().localizedDescription().find("no brush model"), std::string::npos);
+    auto untyped = behavior->brushWithModel(std::make_shared<QVRoundBrushModel>());
+    ASSERT_FALSE(untyped.ok());
+    EXPECT_NE(untyped.error().localizedDescription().find("which kind of brush"), std::string::npos);
 }
 
 // Strength sets flow and then scale of the four mask brushes by the worked example and leaves the

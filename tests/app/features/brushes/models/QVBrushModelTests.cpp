@@ -428,8 +428,11 @@ TEST_F(QVBrushModelTests, BrushesKeepACopyOfTheirModel) {
     EXPECT_NE((*first)->scatterEffect()->random(), (*second)->scatterEffect()->random());
 
     EXPECT_THROW((void)qv_brushWithRandom(nullptr, scattering), MVInvalidArgumentException);
-    EXPECT_THROW((void)qv_brushWithRandom(MVRandom::randomWithSeed(1), readOK(R"({"scale": 1})")),
-                 MVInvalidArgumentException);
+    // A model without a type cannot make a brush: an error in words, as for a model from a recording.
+    auto untyped = qv_brushWithRandom(MVRandom::randomWithSeed(1), readOK(R"({"scale": 1})"));
+    ASSERT_FALSE(untyped.ok());
+    EXPECT_NE(untyped.error().localizedDescription().find("which kind of brush"), std::string::npos);
+    EXPECT_FALSE(qv_brushWithRandom(MVRandom::randomWithSeed(1), nullptr).ok());
 }
 
 // Read back, a brush gives its model's eraser flag and base colour, every mapped value from the

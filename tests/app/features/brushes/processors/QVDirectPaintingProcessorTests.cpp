@@ -85,8 +85,13 @@ TEST_F(QVDirectPaintingProcessorTests, EveryBrushIsSeededFromTheProcessorsSeed) 
     auto fresh = MVRandom::randomWithSeed(processor->random()->seed());
     EXPECT_EQ((*second)->random()->currentEngineState(), fresh->currentEngineState());
     EXPECT_EQ((*second)->random()->seed(), processor->random()->seed());
-    EXPECT_THROW((void)processor->brushWithModel(nullptr), MVInvalidArgumentException);
-    EXPECT_THROW((void)processor->brushWithModel(std::make_shared<QVBrushModel>()), MVInvalidArgumentException);
+    // A missing or untyped model (a recorded stroke's) is refused in words, not raised.
+    auto none = processor->brushWithModel(nullptr);
+    ASSERT_FALSE(none.ok());
+    EXPECT_NE(none.error().localizedDescription().find("no brush model"), std::string::npos);
+    auto untyped = processor->brushWithModel(std::make_shared<QVBrushModel>());
+    ASSERT_FALSE(untyped.ok());
+    EXPECT_NE(untyped.error().localizedDescription().find("which kind of brush"), std::string::npos);
 }
 
 // The sliders' target: size, spacing and flow go to both brushes; the preview always shows the

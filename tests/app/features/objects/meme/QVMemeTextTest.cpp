@@ -78,7 +78,7 @@ TEST(QVMemeTextGlyphTest, TheATransformShortensTheFirstTwoCurves) {
     path.quadCurveTo({40, 40}, {50, 20});
     path.closeSubpath();
     const MVVGGlyph a = glyphWithPath(path);
-    const MVVGGlyph changed = QVMemeText::nonAescGlyphTransform(a);
+    const MVVGGlyph changed = QVMemeText::nonAescGlyphTransform(a).value();
     EXPECT_EQ(changed.glyphIndex(), a.glyphIndex());
     EXPECT_EQ(changed.font(), a.font());
     EXPECT_EQ(changed.baselineOrigin(), a.baselineOrigin());
@@ -102,23 +102,26 @@ TEST(QVMemeTextGlyphTest, TheATransformShortensTheFirstTwoCurves) {
     pf::Path single;
     single.moveTo({0, 0});
     single.quadCurveTo({0, 0}, {10, 0});
-    const auto one = memeElementsOf(QVMemeText::nonAescGlyphTransform(glyphWithPath(single)).path());
+    const auto one = memeElementsOf(QVMemeText::nonAescGlyphTransform(glyphWithPath(single)).value().path());
     ASSERT_EQ(one.size(), 2u);
     expectMemePoint(one[1].points[1], {9.5, 0});
 
     pf::Path cubic;
     cubic.moveTo({0, 0});
     cubic.curveTo({1, 1}, {2, 2}, {3, 0});
-    const std::string reason =
-        gputest::reasonOf<MVInvalidArgumentException>([&] { QVMemeText::nonAescGlyphTransform(glyphWithPath(cubic)); });
-    EXPECT_NE(reason.find("not a glyph representing a variation of the character 'A'"), std::string::npos) << reason;
+    auto refused = QVMemeText::nonAescGlyphTransform(glyphWithPath(cubic));
+    ASSERT_FALSE(refused.ok());
+    const std::string reason = refused.error().localizedDescription();
+    EXPECT_NE(reason.find("not a variation of the character 'A' in the Impact font: its outline has a cubic curve"),
+              std::string::npos)
+        << reason;
 }
 
 // The Aesc transform on the worked example: the first contour is kept, the triangle loses its
 // corner at A at 5 % of both edges; edges after the seventeenth are dropped; curves are refused.
 TEST(QVMemeTextGlyphTest, TheAescTransformCutsTheCornerOfTheSecondContour) {
     const MVVGGlyph aesc = glyphWithPath(aescOutline(), 144);
-    const auto e = memeElementsOf(QVMemeText::aescGlyphTransform(aesc).path());
+    const auto e = memeElementsOf(QVMemeText::aescGlyphTransform(aesc).value().path());
     ASSERT_EQ(e.size(), 22u);
     for (int i = 1; i <= 15; ++i) EXPECT_EQ(e[static_cast<std::size_t>(i)].type, 1) << i;
     EXPECT_EQ(e[16].type, 4);
@@ -130,15 +133,16 @@ TEST(QVMemeTextGlyphTest, TheAescTransformCutsTheCornerOfTheSecondContour) {
     expectMemePoint(e[20].points[0], {0, 5});
     EXPECT_EQ(e[21].type, 4);
 
-    const auto longer = memeElementsOf(QVMemeText::aescGlyphTransform(glyphWithPath(aescOutline(3), 144)).path());
+    const auto longer = memeElementsOf(QVMemeText::aescGlyphTransform(glyphWithPath(aescOutline(3), 144)).value().path());
     EXPECT_EQ(longer.size(), e.size()) << "edges after the seventeenth are dropped";
 
     pf::Path quad = aescOutline();
     quad.moveTo({0, 0});
     quad.quadCurveTo({1, 1}, {2, 0});
-    const std::string reason =
-        gputest::reasonOf<MVInvalidArgumentException>([&] { QVMemeText::aescGlyphTransform(glyphWithPath(quad, 144)); });
-    EXPECT_NE(reason.find("kCGPathElementAddQuadCurveToPoint is not a part of the \"Aesc\" glyph"), std::string::npos)
+    auto refused = QVMemeText::aescGlyphTransform(glyphWithPath(quad, 144));
+    ASSERT_FALSE(refused.ok());
+    const std::string reason = refused.error().localizedDescription();
+    EXPECT_NE(reason.find("not the \"Aesc\" of the Impact font: its outline has a quadratic curve"), std::string::npos)
         << reason;
 }
 
