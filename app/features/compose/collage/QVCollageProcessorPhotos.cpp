@@ -249,7 +249,7 @@ void QVCollageProcessor::loadImageAssetForImageModel(const std::shared_ptr<QVCol
                 try {
                     pixels = image->uprightPremultipliedMat();
                     if (!pixels.isContinuous()) pixels = pixels.clone();
-                } catch (const std::exception& error) {
+                } catch (const std::exception& error) {  // decoding runs in a queued block: its failure becomes the load's
                     failure = error.what();
                 }
                 pf::DispatchQueue::main()->async([weakSelf, load, pixels, failure, fallBack, completion] {
@@ -258,7 +258,7 @@ void QVCollageProcessor::loadImageAssetForImageModel(const std::shared_ptr<QVCol
                     std::shared_ptr<MVTexture> texture;
                     try {
                         if (failure.empty()) texture = MVGLTexture::makeWithImage(pixels);
-                    } catch (const std::exception& error) {
+                    } catch (const std::exception& error) {  // the GL layer raises a texture the GPU cannot make
                         MVLogError("The photo could not be uploaded: %s", error.what());
                     }
                     if (!texture) {

@@ -141,7 +141,7 @@ void QVCollageProcessor::continueOnNextTurn(std::function<void(QVCollageProcesso
         if (!self) return;
         try {
             step(*self);
-        } catch (const std::exception& error) {
+        } catch (const std::exception& error) {  // the render step runs in a queued block: nothing may escape it
             MVLogError("The collage render stopped: %s", error.what());
         }
     });
