@@ -1,7 +1,7 @@
 // A feature's undo step keeps the processor's settings (its input model, the preset's identifier and
 // intensity) as a stored dictionary, read back when the user undoes or redoes. Any stored
-// dictionary must be refused with an error or give settings that the processor takes without
-// raising and then processes with; refused settings leave the processor's own as they were.
+// dictionary must be refused with an error or give settings that the processor takes and then
+// processes with; refused settings leave the processor's own as they were.
 //
 // Input: one byte choosing the feature processor, then the stored dictionary, either as the keyed
 // archive the stores write (it starts with the archive's magic) or as JSON (numbers, strings,
@@ -101,15 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!settings) std::abort();
     const pf::Dictionary model = settings->processorState()->inputModel();
 
-    if (auto checked = MVCheckInputModel(processor, model); !checked) {
+    // Settings are taken whole or refused with an error (an exception escaping here stops the
+    // fuzzer); refused ones leave the processor's own as they were.
+    if (auto set = MVSetStoredInputModel(processor, model); !set) {
         if (processor.inputModel() != before) std::abort();
         return 0;
     }
-    // Checked settings are taken without a raise (an exception escaping here stops the fuzzer),
-    // read back as they were given, and processed with.
-    processor.setInputModel(model);
-    auto check = MVCheckInputModel(processor, processor.inputModel());
-    if (!check) std::abort();
+    // Taken settings read back as settings the processor takes, and are processed with.
+    if (!MVCheckInputModel(processor, processor.inputModel())) std::abort();
     processor.process();
     return 0;
 }

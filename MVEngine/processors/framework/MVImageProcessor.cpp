@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVException.h"
 
 namespace {
 
@@ -74,6 +75,18 @@ pf::Status MVCheckInputModel(const MVImageProcessor& processor, const pf::Dictio
         if (!stored) return refused("they lack the key " + key);
         if (auto valid = processor.validateValueForKey(stored->isNull() ? pf::Value() : *stored, key); !valid)
             return refused("the value of " + key + " is refused (" + valid.error().localizedDescription() + ")");
+    }
+    return {};
+}
+
+pf::Status MVSetStoredInputModel(MVImageProcessor& processor, const pf::Dictionary& model) {
+    if (auto checked = MVCheckInputModel(processor, model); !checked) return checked;
+    try {
+        processor.setInputModel(model);
+    } catch (const MVInvalidArgumentException& refusal) {
+        // A setter's own check: setInputModel has put the keys set before it back.
+        return pf::Error("com.quarvel.MVEngine", 1,
+                         "The settings of " + processor.className() + " cannot be used: " + refusal.reason());
     }
     return {};
 }

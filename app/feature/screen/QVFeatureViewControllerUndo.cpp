@@ -157,14 +157,11 @@ pf::Dictionary QVFeatureViewController::imageProcessorInputModel() {
 void QVFeatureViewController::setImageProcessorInputModel(const pf::Dictionary& model) {
     if (!imageProcessor_) return;
     // The model comes from a step read back from storage: one the processor would raise on (a key
-    // missing or added, a value of the wrong kind or outside its range) is refused whole, and the
+    // missing or added, a value of the wrong kind or outside its range, one a setter refuses) is refused whole, and the
     // processor keeps its settings.
-    if (auto checked = MVCheckInputModel(*imageProcessor_, model); !checked) {
+    if (auto set = MVSetStoredInputModel(*imageProcessor_, model); !set)
         MVLogError("%s refused the stored settings of a step: %s", imageProcessor_->className().c_str(),
-                   checked.error().localizedDescription().c_str());
-        return;
-    }
-    imageProcessor_->setInputModel(model);
+                   set.error().localizedDescription().c_str());
 }
 
 std::shared_ptr<pf::Object> QVFeatureViewController::imageProcessorPresetItem() {
