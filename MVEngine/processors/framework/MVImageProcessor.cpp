@@ -1,9 +1,12 @@
 #include "MVEngine/processors/framework/MVImageProcessor.h"
 
+#include "MVEngine/processors/framework/MVInputModelCheck.h"
+
 #include <algorithm>
 #include <cctype>
 
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVException.h"
 
 namespace {
 
@@ -55,6 +58,37 @@ const MVKeySet& MVImageProcessor::classSerializableKeyPaths() const {
 
 void MVImageProcessor::process() {
     MVMethodNotImplemented();
+}
+
+pf::Status MVCheckInputModel(const MVImageProcessor& processor, const pf::Dictionary& model) {
+    const MVKeySet* keys = processor.classInputModelPropertyKeys();
+    if (!keys) return {};
+    auto refused = [&](const std::string& why) {
+        return pf::Error("com.quarvel.MVEngine", 1,
+                         "The settings of " + processor.className() + " cannot be used: " + why);
+    };
+    for (const auto& [key, value] : model)
+        if (!key.isString() || !contains(*keys, key.string()))
+            return refused("they hold the key " + key.description() + ", which the processor has not");
+    for (const std::string& key : *keys) {
+        const pf::Value* stored = model.find(pf::Value(key));
+        if (!stored) return refused("they lack the key " + key);
+        if (auto valid = processor.validateValueForKey(stored->isNull() ? pf::Value() : *stored, key); !valid)
+            return refused("the value of " + key + " is refused (" + valid.error().localizedDescription() + ")");
+    }
+    return {};
+}
+
+pf::Status MVSetStoredInputModel(MVImageProcessor& processor, const pf::Dictionary& model) {
+    if (auto checked = MVCheckInputModel(processor, model); !checked) return checked;
+    try {
+        processor.setInputModel(model);
+    } catch (const MVInvalidArgumentException& refusal) {
+        // A setter's own check: setInputModel has put the keys set before it back.
+        return pf::Error("com.quarvel.MVEngine", 1,
+                         "The settings of " + processor.className() + " cannot be used: " + refusal.reason());
+    }
+    return {};
 }
 
 void MVImageProcessor::setInputModel(const pf::Dictionary& model) {

@@ -7,6 +7,7 @@
 
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/framework/MVImageProcessor.h"
+#include "MVEngine/processors/framework/MVInputModelCheck.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
 #include "MVKit/MVStringWithFormat.h"
@@ -156,30 +157,11 @@ pf::Dictionary QVFeatureViewController::imageProcessorInputModel() {
 void QVFeatureViewController::setImageProcessorInputModel(const pf::Dictionary& model) {
     if (!imageProcessor_) return;
     // The model comes from a step read back from storage: one the processor would raise on (a key
-    // missing or added, a value of the wrong kind or outside its range) is refused whole, and the
+    // missing or added, a value of the wrong kind or outside its range, one a setter refuses) is refused whole, and the
     // processor keeps its settings.
-    const MVKeySet* keys = imageProcessor_->classInputModelPropertyKeys();
-    std::string refusal;
-    for (const auto& [key, value] : model)
-        if (refusal.empty() && keys &&
-            (!key.isString() || std::find(keys->begin(), keys->end(), key.string()) == keys->end()))
-            refusal = "it holds the key " + key.description() + ", which the processor has not";
-    for (std::size_t i = 0; keys && refusal.empty() && i < keys->size(); ++i) {
-        const std::string& key = (*keys)[i];
-        const pf::Value* stored = model.find(pf::Value(key));
-        if (!stored) {
-            refusal = "it lacks the key " + key;
-        } else if (auto valid = imageProcessor_->validateValueForKey(stored->isNull() ? pf::Value() : *stored, key);
-                   !valid) {
-            refusal = "its " + key + " cannot be used: " + qv_errorCauseDescription(valid.error());
-        }
-    }
-    if (!refusal.empty()) {
+    if (auto set = MVSetStoredInputModel(*imageProcessor_, model); !set)
         MVLogError("%s refused the stored settings of a step: %s", imageProcessor_->className().c_str(),
-                   refusal.c_str());
-        return;
-    }
-    imageProcessor_->setInputModel(model);
+                   set.error().localizedDescription().c_str());
 }
 
 std::shared_ptr<pf::Object> QVFeatureViewController::imageProcessorPresetItem() {

@@ -78,6 +78,13 @@ protected:
         return nullptr;
     }
 
+    // Every delivery of the requests made so far has been made: the manager's queue has finished
+    // its work and the blocks it sent to the main queue have run.
+    void settle() {
+        manager->queue()->waitUntilAllOperationsAreFinished();
+        ASSERT_TRUE(RunLoop::main()->runUntilIdle());
+    }
+
     // Requests and waits for the last delivery.
     std::vector<Delivery> request(const std::shared_ptr<PhotoAsset>& a, Size target, PhotoImageContentMode mode,
                                   std::shared_ptr<PhotoImageRequestOptions> options) {
@@ -91,7 +98,7 @@ protected:
         EXPECT_TRUE(
             RunLoop::main()->runUntil([&] { return !deliveries->empty() && !deliveries->back().info.degraded; }, 20));
         // Nothing may come after the last delivery.
-        RunLoop::main()->runUntil([] { return false; }, 0.05);
+        settle();
         return *deliveries;
     }
 
@@ -190,7 +197,7 @@ TEST_F(PhotoImageManagerTest, ProgressIsReportedAndCancellationAnswersOnce) {
                                                 *images += image ? 1 : 0;
                                             }));
     ASSERT_TRUE(RunLoop::main()->runUntil([&] { return !deliveries->empty(); }));
-    RunLoop::main()->runUntil([] { return false; }, 0.2);
+    settle();
     ASSERT_EQ(deliveries->size(), 1u);
     EXPECT_TRUE(deliveries->front().cancelled);
     EXPECT_EQ(*images, 0);
@@ -211,7 +218,7 @@ TEST_F(PhotoImageManagerTest, ProgressIsReportedAndCancellationAnswersOnce) {
     manager->cancelImageRequest(earlyId);
     manager->queue()->setSuspended(false);
     ASSERT_TRUE(RunLoop::main()->runUntil([&] { return !early->empty(); }));
-    RunLoop::main()->runUntil([] { return false; }, 0.2);
+    settle();
     ASSERT_EQ(early->size(), 1u);
     EXPECT_TRUE(early->front().cancelled);
 }

@@ -484,9 +484,13 @@ TEST_F(PhotoLibraryTest, AuthorizationHidesTheLibraryUntilGranted) {
     EXPECT_FALSE(recorder->last()->changeDetailsForFetchResult((*other)->fetchAssetsWithOptions(nullptr)));
     EXPECT_FALSE(recorder->last()->changeDetailsForFetchResult(library->fetchAssetsWithOptions(nullptr)));
 
+    // An observer no longer registered hears nothing more: one still registered hears the change,
+    // and every observer of a change hears it from the same delivery.
     library->unregisterChangeObserver(recorder.get());
+    auto witness = std::make_shared<ChangeRecorder>();
+    library->registerChangeObserver(witness);
     library->setAuthorizationStatus(PhotoAuthorizationStatus::Restricted);
-    RunLoop::main()->runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(witness->waitFor(1));
     EXPECT_EQ(recorder->count(), 1u);
 }
 

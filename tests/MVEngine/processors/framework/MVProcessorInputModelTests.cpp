@@ -22,6 +22,7 @@
 #include "MVEngine/processors/effects/MVImageBorderProcessor.h"
 #include "MVEngine/processors/effects/MVProceduralVignetting.h"
 #include "MVEngine/processors/effects/MVTiltShiftProcessor.h"
+#include "MVEngine/processors/framework/MVInputModelCheck.h"
 #include "MVEngine/processors/masks/MVDualMaskProcessor.h"
 #include "MVEngine/processors/masks/MVMixerProcessor.h"
 #include "MVEngine/processors/masks/MVQuadMixerProcessor.h"
@@ -158,12 +159,16 @@ TEST_F(MVProcessorInputModelTest, ABadModelLeavesEveryProcessorsModelAsItWas) {
             SCOPED_TRACE(key + " = " + value.description());
             pf::Dictionary model = valid;
             model.set(pf::Value(key), value);
+            // Read back from storage, it is refused with an error instead.
+            EXPECT_FALSE(MVSetStoredInputModel(*processor, model).ok());
+            EXPECT_EQ(processor->inputModel(), before);
             EXPECT_THROW(processor->setInputModel(model), MVInvalidArgumentException);
             EXPECT_EQ(processor->inputModel(), before) << changedKey << " changed all the same";
         }
 
         // The valid part alone is taken.
-        ASSERT_NO_THROW(processor->setInputModel(valid));
+        EXPECT_TRUE(MVCheckInputModel(*processor, valid).ok());
+        ASSERT_TRUE(MVSetStoredInputModel(*processor, valid).ok());
         EXPECT_EQ(processor->inputModel().get(pf::Value(changedKey)), valid.get(pf::Value(changedKey)));
     }
 }
@@ -177,6 +182,13 @@ TEST_F(MVProcessorInputModelTest, APatchModelWithAnUnknownWorkingSizeKeepsItsRec
     pf::Dictionary model = before;
     model.set(pf::Value("sourceRect"), pf::Value(MVRotatedRect::rect(pf::Rect::make(4, 4, 8, 8))));
     model.set(pf::Value("workingSize"), pf::Value::fromStruct(pf::Size{8, 8}));
+    // Only the setter knows the working sizes: a stored model passes the check of kinds and ranges,
+    // and is refused with an error, not a raise, when it is set.
+    EXPECT_TRUE(MVCheckInputModel(*patch, model).ok());
+    auto stored = MVSetStoredInputModel(*patch, model);
+    ASSERT_FALSE(stored.ok());
+    EXPECT_NE(stored.error().localizedDescription().find("MVPatchProcessor"), std::string::npos);
+    EXPECT_EQ(patch->inputModel(), before);
     EXPECT_THROW(patch->setInputModel(model), MVInvalidArgumentException);
     EXPECT_EQ(patch->sourceRect(), sourceRect);
     EXPECT_EQ(patch->workingSize(), (pf::Size{16, 16}));
@@ -191,6 +203,9 @@ TEST_F(MVProcessorInputModelTest, ADuoModelWithABadBlendModeKeepsTheSpread) {
     pf::Dictionary model = duo->inputModel();
     model.set(pf::Value("spread"), pf::Value(0.75));
     model.set(pf::Value("blendMode"), pf::Value(static_cast<unsigned long long>(MVDuoProcessor::kMaxBlendMode + 1)));
+    EXPECT_FALSE(MVCheckInputModel(*duo, model).ok());
+    EXPECT_FALSE(MVSetStoredInputModel(*duo, model).ok());
+    EXPECT_EQ(duo->spread(), 0.25);
     EXPECT_THROW(duo->setInputModel(model), MVInvalidArgumentException);
     EXPECT_EQ(duo->spread(), 0.25);
     EXPECT_EQ(duo->blendMode(), 3u);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "MVEngine/processors/framework/MVImageProcessor.h"
+
+// Input models read back from storage (an undo step's settings) go through these two instead of
+// setInputModel, which raises on a model it refuses.
+
+// Whether the model has exactly the class's keys, each value (the null marker for an empty value)
+// of its key's kind and inside its range. The error says which key is refused and why. A model
+// that passes can still be refused by a setter that checks more (a size that must be one of the
+// processor's own).
+pf::Status MVCheckInputModel(const MVImageProcessor& processor, const pf::Dictionary& model);
+
+// Sets a stored model when the processor takes it whole; otherwise answers why not and leaves the
+// processor's model as it was. Never raises for the model's sake.
+pf::Status MVSetStoredInputModel(MVImageProcessor& processor, const pf::Dictionary& model);
