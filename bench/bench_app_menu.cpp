@@ -115,7 +115,9 @@ void BM_LoadAndBindMenuFile(benchmark::State& state) {
     QVMTLLoader loader(pf::Bundle::atPath(f.largest.parent_path()));
     const std::string name = f.largest.stem().string();
     for (auto _ : state) {
-        auto model = QVMenuModel::modelNamed(loader, name, f.modelClass());
+        auto loaded = QVMenuModel::modelNamed(loader, name, f.modelClass());
+        if (!loaded) return state.SkipWithError(loaded.error().localizedDescription().c_str());
+        auto model = *loaded;
         if (model->bindingObservationCount() == 0) return state.SkipWithError("the menu file bound nothing");
         benchmark::DoNotOptimize(model);
     }
@@ -137,7 +139,8 @@ void BM_MenuScreenFirstFrame(benchmark::State& state) {
     QVMTLLoader loader(pf::Bundle::atPath(fixture().folder));
     for (auto _ : state) {
         auto model = QVMenuModel::modelNamed(loader, "BenchMenu", BenchMenuModel::staticClass());
-        auto screen = QVMenuViewController::make(model);
+        if (!model) return state.SkipWithError(model.error().localizedDescription().c_str());
+        auto screen = QVMenuViewController::make(*model);
         firstFrame(pf::NavigationController::make(screen));
         if (screen->tableView()->visibleCells().empty()) return state.SkipWithError("the menu showed no rows");
     }

@@ -114,8 +114,9 @@ void BM_OpenSettingsScreen(benchmark::State& state) {
     if (fixture().settingsText.empty()) return state.SkipWithError("no QVMenuSettings.json in the bundle");
     const QVMTLLoader loader;
     for (auto _ : state) {
-        auto model = std::static_pointer_cast<QVMenuSettingsModel>(
-            QVMenuModel::modelNamed(loader, "QVMenuSettings", QVMenuSettingsModel::staticClass()));
+        auto loaded = QVMenuModel::modelNamed(loader, "QVMenuSettings", QVMenuSettingsModel::staticClass());
+        if (!loaded) return state.SkipWithError(loaded.error().localizedDescription().c_str());
+        auto model = std::static_pointer_cast<QVMenuSettingsModel>(*loaded);
         if (!model->availableStorage() || !model->availableStorage()->value())
             return state.SkipWithError("the screen shows no storage figure");
         benchmark::DoNotOptimize(model);

@@ -66,7 +66,9 @@ MVFilmProcessor::MVFilmProcessor(const std::string& vertexSource, const std::str
     createColorGradientTextures();
 }
 
-MVFilmProcessor::~MVFilmProcessor() = default;
+MVFilmProcessor::~MVFilmProcessor() {
+    if (detailsBuild_) detailsBuild_->cancel();
+}
 
 void MVFilmProcessor::describe(pf::ClassDescription<MVFilmProcessor>& d) {
     d.property("grainTexture", &MVFilmProcessor::grainTexture, &MVFilmProcessor::setGrainTexture)
@@ -216,11 +218,49 @@ bool MVFilmProcessor::hasDefaultGrainTexture() const {
     return grain != auxiliaryTextures().end() && grain->second == defaultGrainAuxiliaryTexture_;
 }
 
+void MVFilmProcessor::processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) {
+    inScreenPass_ = true;
+    try {
+        MVOneShotImageProcessor::processToFramebufferWithSize(size, outputRect);
+    } catch (...) {
+        inScreenPass_ = false;
+        throw;
+    }
+    inScreenPass_ = false;
+}
+
 void MVFilmProcessor::updateDetailsTextureIfNecessary() {
     const std::string generationID = inputTexture()->generationID();
     if (generationID == detailsTextureGenerationID_ && auxiliaryTextures().contains("detailsTexture")) return;
+    if (detailsBuild_ && detailsBuild_->inputGenerationID() != generationID) {
+        detailsBuild_->cancel();
+        detailsBuild_.reset();
+    }
+    if (detailsBuild_ && inScreenPass_ && !detailsBuild_->isFinished()) {
+        // Zero difference: the photo as a structure of zero draws it, until the build is done.
+        if (!noDetailsTexture_) noDetailsTexture_ = MVTexture::textureWithImage(cv::Mat(1, 1, CV_16UC1, cv::Scalar(0)));
+        detailsTextureGenerationID_.clear();
+        setAuxiliaryTexture(noDetailsTexture_, "detailsTexture");
+        return;
+    }
+    std::shared_ptr<MVTexture> details = detailsBuild_ ? detailsBuild_->wait() : createDetailsTexture(inputTexture());
+    detailsBuild_.reset();
     detailsTextureGenerationID_ = generationID;
-    setAuxiliaryTexture(createDetailsTexture(inputTexture()), "detailsTexture");
+    setAuxiliaryTexture(std::move(details), "detailsTexture");
+}
+
+void MVFilmProcessor::prepareDetailsInBackground(const std::shared_ptr<MVGPUQueue>& queue, std::function<void()> ready) {
+    MVParameterAssert(queue, "Given GPU queue cannot be nil");
+    const std::string generationID = inputTexture()->generationID();
+    if (generationID == detailsTextureGenerationID_ && auxiliaryTextures().contains("detailsTexture")) return;
+    if (detailsBuild_ && detailsBuild_->inputGenerationID() == generationID) return;
+    if (detailsBuild_) detailsBuild_->cancel();
+    detailsBuild_ = MVLocalContrastDetailsBuild::start(inputTexture(), queue, std::move(ready));
+}
+
+bool MVFilmProcessor::isWaitingForDetails() const {
+    return detailsBuild_ && !detailsBuild_->isFinished() &&
+           detailsBuild_->inputGenerationID() == inputTexture()->generationID();
 }
 
 std::shared_ptr<MVTexture> MVFilmProcessor::createDetailsTexture(const std::shared_ptr<MVTexture>& texture) const {

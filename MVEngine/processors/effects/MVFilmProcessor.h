@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <string>
@@ -10,6 +11,8 @@
 #include "MVKit/MVVector.h"
 
 class MVColorGradient;
+class MVGPUQueue;
+class MVLocalContrastDetailsBuild;
 class MVProceduralVignetting;
 
 // The machinery that the film looks (black and white, analog) share around their one GPU pass:
@@ -98,7 +101,17 @@ public:
     // Details texture, then the vignette, then the tables, then the program variant that leaves
     // out the stages at their identity.
     void preprocess() override;
+    // A pass to the screen while the details are built in the background draws without them
+    // (the same as a structure of zero) and leaves them to a later pass.
+    void processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) override;
     void updateDetailsTextureIfNecessary();
+    // Starts building the details texture of the current input on `queue` (see
+    // MVLocalContrastDetailsBuild) unless it is made or under way; `ready` is called on the main
+    // queue once it can be drawn. Every pass after that uses it; a whole or partial pass before
+    // then waits for it, or builds what is left on its own thread.
+    void prepareDetailsInBackground(const std::shared_ptr<MVGPUQueue>& queue, std::function<void()> ready);
+    // Whether a pass to the screen now would draw without the details, which are still being built.
+    bool isWaitingForDetails() const;
     // The local-contrast difference of the given texture (the processor's input), in a new
     // one-channel half-float texture of its size (MVLocalContrastDetails).
     std::shared_ptr<MVTexture> createDetailsTexture(const std::shared_ptr<MVTexture>& texture) const;
@@ -174,6 +187,9 @@ private:
     bool shouldUpdateToneLUT_ = false;
     bool colorRampIsGreyIdentity_ = true;
     std::string detailsTextureGenerationID_;
+    std::shared_ptr<MVLocalContrastDetailsBuild> detailsBuild_;
+    bool inScreenPass_ = false;
+    std::shared_ptr<MVTexture> noDetailsTexture_;
     std::string colorGradientTextureName_;
     mutable std::shared_ptr<MVTexture> grainTexture_;
     std::shared_ptr<MVTexture> defaultGrainAuxiliaryTexture_;

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <opencv2/core.hpp>
+#include <string>
 
+class MVGPUQueue;
 class MVTexture;
 
 // The local contrast that the film looks' structure and adjust's details add to a photo, kept
@@ -27,4 +32,46 @@ public:
     static cv::Mat differenceForLuminance(const cv::Mat& luminance, const cv::Mat& equalised);
     // A texture's one-channel half-float image as 32-bit floats.
     static cv::Mat floatImageOfTexture(MVTexture& texture);
+};
+
+// The difference texture of one input built away from the thread that asks for it, in three
+// steps: the luminance pass (on the GPU queue), the equalisation and smoothing (on the global
+// queue), the upload (on the GPU queue, finished with a fence before it is handed over). When the
+// last step has run, `finished` is called on the main queue unless the build was cancelled.
+//
+// A thread that needs the result before then calls wait(), with a context of the input's
+// sharegroup current: it runs itself every step that no thread has started (so a waiter on the GPU
+// queue's own thread never waits for blocks queued behind it) and waits for a step under way. A
+// step that fails is left to wait(), which builds the difference again on its thread.
+class MVLocalContrastDetailsBuild {
+public:
+    static std::shared_ptr<MVLocalContrastDetailsBuild> start(std::shared_ptr<MVTexture> input,
+                                                              const std::shared_ptr<MVGPUQueue>& queue,
+                                                              std::function<void()> finished);
+    // The generation identifier of the input when the build started.
+    const std::string& inputGenerationID() const { return generationID_; }
+    // Whether every step has run, and the texture is ready without waiting.
+    bool isFinished() const;
+    // The difference texture, waiting for or running what is left of the build.
+    std::shared_ptr<MVTexture> wait();
+    // Steps not started never run and `finished` is not called; a step under way still ends.
+    void cancel();
+
+private:
+    static constexpr int kStepCount = 3;
+    // Claims and runs step `step` when it is the next one and nobody runs it; false otherwise.
+    bool runStepIfNext(int step);
+    void runStep(int step);
+
+    std::shared_ptr<MVTexture> input_;
+    std::string generationID_;
+    mutable std::mutex lock_;
+    std::condition_variable stepDone_;
+    int claimed_ = 0;
+    int done_ = 0;
+    bool cancelled_ = false;
+    bool failed_ = false;
+    cv::Mat luminance_;
+    cv::Mat difference_;
+    std::shared_ptr<MVTexture> result_;
 };

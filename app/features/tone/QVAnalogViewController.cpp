@@ -16,7 +16,9 @@ std::filesystem::path QVAnalogViewController::modelPlistPath() const {
 }
 
 std::shared_ptr<MVImageProcessor> QVAnalogViewController::createImageProcessor() {
-    return std::make_shared<QVAnalogProcessor>(imageProcessorInputTexture(), maskTexture(), featureTexture());
+    auto processor = std::make_shared<QVAnalogProcessor>(imageProcessorInputTexture(), maskTexture(), featureTexture());
+    qv_prepareFilmDetailsInBackground(*processor->processor(), mvView());
+    return processor;
 }
 
 std::shared_ptr<QVAnalogProcessor> QVAnalogViewController::featureProcessor() const {

@@ -17,7 +17,9 @@ std::filesystem::path QVBWViewController::modelPlistPath() const {
 }
 
 std::shared_ptr<MVImageProcessor> QVBWViewController::createImageProcessor() {
-    return std::make_shared<QVBWProcessor>(imageProcessorInputTexture(), maskTexture(), featureTexture());
+    auto processor = std::make_shared<QVBWProcessor>(imageProcessorInputTexture(), maskTexture(), featureTexture());
+    qv_prepareFilmDetailsInBackground(*processor->processor(), mvView());
+    return processor;
 }
 
 std::shared_ptr<QVBWProcessor> QVBWViewController::featureProcessor() const {

@@ -7,10 +7,14 @@
 #include <functional>
 #include <opencv2/imgproc.hpp>
 
+#include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/processors/effects/MVBWProcessor.h"
 #include "MVEngine/processors/effects/MVCurve.h"
 #include "MVEngine/processors/effects/MVProceduralVignetting.h"
+#include "platform/foundation/RunLoop.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
 
 using namespace gputest;
@@ -203,6 +207,63 @@ TEST_P(MVFilmProcessorTest, TheDetailsTextureIsTheSmoothLocalContrastRebuiltOnly
         difference(255 * MVLocalContrastDetails::floatImageOfTexture(*rebuilt), localContrastReference(input->image()))
             .mean,
         0.5);
+}
+
+// Details built in the background are the ones a pass builds itself, bit for bit. While the
+// queue is held back, a screen pass draws without them (a structure of zero) and a whole pass runs
+// every step on its own thread instead of waiting for blocks that cannot run.
+TEST_P(MVFilmProcessorTest, DetailsBuiltInTheBackgroundEqualThoseBuiltInPlace) {
+    pf::RunLoop::declareMainThread();
+    auto reference = processorOfSize({160, 120});
+    reference->setStructure(0.8);
+    reference->process();
+    const cv::Mat expectedDetails = reference->auxiliaryTextures().at("detailsTexture")->image().clone();
+    const cv::Mat expectedOutput = output->image().clone();
+    reference->setStructure(0);
+    reference->process();
+    const cv::Mat withoutStructure = output->image().clone();
+
+    auto queue = MVGPUQueue::make(MVGLContext::currentContext());
+    const cv::Rect2d whole(0, 0, 160, 120);
+    {
+        // Held back: nothing runs in the background.
+        auto processor = std::make_shared<MVBWProcessor>(input, output);
+        processor->setStructure(0.8);
+        queue->pauseWhileBlocking();
+        int readyCalls = 0;
+        processor->prepareDetailsInBackground(queue, [&] { ++readyCalls; });
+        EXPECT_TRUE(processor->isWaitingForDetails());
+        auto screen = rgbaTexture({160, 120});
+        MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen(
+            [&] { processor->processToFramebufferWithSize({160, 120}, whole); });
+        cv::Mat shown;
+        cv::flip(screen->image(), shown, 0);
+        EXPECT_LE(difference(shown, withoutStructure).max, 1);
+        EXPECT_TRUE(processor->isWaitingForDetails());
+
+        processor->process();
+        EXPECT_FALSE(processor->isWaitingForDetails());
+        EXPECT_EQ(cv::norm(processor->auxiliaryTextures().at("detailsTexture")->image(), expectedDetails, cv::NORM_INF),
+                  0);
+        EXPECT_EQ(cv::norm(output->image(), expectedOutput, cv::NORM_INF), 0);
+        queue->resume();
+        // The queued steps find the work done; the processor did not go, so it still hears once.
+        ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return readyCalls > 0; }, 60)) << "no ready call";
+        EXPECT_EQ(readyCalls, 1);
+    }
+    {
+        // Running: the screen hears when the details are ready, and the next pass takes them.
+        auto processor = std::make_shared<MVBWProcessor>(input, output);
+        processor->setStructure(0.8);
+        bool ready = false;
+        processor->prepareDetailsInBackground(queue, [&] { ready = true; });
+        ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return ready; }, 60)) << "the build never finished";
+        EXPECT_FALSE(processor->isWaitingForDetails());
+        processor->process();
+        EXPECT_EQ(cv::norm(processor->auxiliaryTextures().at("detailsTexture")->image(), expectedDetails, cv::NORM_INF),
+                  0);
+        EXPECT_EQ(cv::norm(output->image(), expectedOutput, cv::NORM_INF), 0);
+    }
 }
 
 TEST_P(MVFilmProcessorTest, GrainTexturesTileOrMatchTheOutputAndSetTheirScaling) {
