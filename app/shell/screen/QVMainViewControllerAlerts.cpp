@@ -86,6 +86,9 @@ bool QVMainViewController::canPresentAlertNow() {
     // Without a window (the intro in the main screen's place, or a screen built but not shown) the
     // user would not see it.
     if (!viewIfLoaded() || !viewIfLoaded()->window()) return false;
+    // Right after the intro the one-time hint comes first; it is shown once the main screen has
+    // appeared, which on a busy machine can be after the intro has gone.
+    if (needsIntroOverlay_) return false;
     if (transitionCoordinator()) return false;
     std::shared_ptr<pf::ViewController> root = self<pf::ViewController>();
     while (auto parent = root->parentViewController()) root = parent;

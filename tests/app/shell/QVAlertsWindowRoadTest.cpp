@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <string>
+#include <typeinfo>
 
 #include "app/controls/alerts/QVAlertModel.h"
 #include "app/controls/alerts/QVAlertView.h"
@@ -114,11 +115,12 @@ TEST_F(QVAlertsWindowRoadTest, AFailedOpenWaitsForTheIntroAndThenForTheNotificat
     EXPECT_FALSE(root->presentedViewController());
     ASSERT_TRUE(settle());
     click(*intro->topBarView()->discardButton());
-    // The main screen comes with its one-time hint; a tap anywhere ends it.
-    ASSERT_TRUE(waitFor([] { return topAs<QVMainIntroOverlayViewController>() && still(); }))
-        << "the hint does not come after the intro";
+    // The main screen comes with its one-time hint, which goes by itself after two seconds on the
+    // shared clock (a busy machine may not draw a still frame in that time, so the wait does not ask
+    // for one); the failure is said after it, never over it.
+    ASSERT_TRUE(waitFor([] { return topAs<QVMainIntroOverlayViewController>() != nullptr; }))
+        << "the hint does not come after the intro; on top: " << (top() ? typeid(*top()).name() : "nothing");
     EXPECT_FALSE(std::dynamic_pointer_cast<QVAlertViewController>(top())) << "the alert does not cover the hint";
-    click(*root->view());
     expectFailureSaidAndDismiss();
     ASSERT_FALSE(HasFatalFailure());
 
