@@ -200,8 +200,9 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     EXPECT_NE(std::find(sections.begin(), sections.end(), 2), sections.end()) << "the tools section shows";
     // The help button closes it again while the drawer holds the bar.
     qvtest::tapView(*touches, *screen->topBar()->helpButton());
-    wait(0.6);
-    EXPECT_FALSE(behavior->isHelpVisible());
+    EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return !behavior->isHelpVisible(); }, kSettleSeconds));
+    // The drawer has slid home before the next finger comes.
+    ASSERT_TRUE(qvtest::waitForStillScreen(kSettleSeconds));
 
     // 5. A drag down from the top bar pulls the drawer open.
     const pf::Rect bar = screen->topBar()->convertRectToView(screen->topBar()->bounds(), nullptr);
