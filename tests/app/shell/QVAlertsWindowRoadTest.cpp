@@ -47,6 +47,12 @@ protected:
     }
 
     static std::shared_ptr<pf::ViewController> top() { return delegate()->rootViewController()->topPresentedViewController(); }
+    static std::string topName() {
+        const auto shown = top();
+        if (!shown) return "nothing";
+        const pf::ViewController& controller = *shown;
+        return typeid(controller).name();
+    }
     template <class T>
     static std::shared_ptr<T> topAs() {
         auto controller = std::dynamic_pointer_cast<T>(top());
@@ -119,7 +125,7 @@ TEST_F(QVAlertsWindowRoadTest, AFailedOpenWaitsForTheIntroAndThenForTheNotificat
     // shared clock (a busy machine may not draw a still frame in that time, so the wait does not ask
     // for one); the failure is said after it, never over it.
     ASSERT_TRUE(waitFor([] { return topAs<QVMainIntroOverlayViewController>() != nullptr; }))
-        << "the hint does not come after the intro; on top: " << (top() ? typeid(*top()).name() : "nothing");
+        << "the hint does not come after the intro; on top: " << topName();
     EXPECT_FALSE(std::dynamic_pointer_cast<QVAlertViewController>(top())) << "the alert does not cover the hint";
     expectFailureSaidAndDismiss();
     ASSERT_FALSE(HasFatalFailure());
