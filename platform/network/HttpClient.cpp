@@ -163,11 +163,6 @@ private:
     static void finish(std::unique_ptr<Transfer> transfer, std::optional<Error> error) {
         auto shared = std::shared_ptr<Transfer>(std::move(transfer));
         DispatchQueue::main()->async([shared, error = std::move(error)]() mutable {
-            // A task cancelled on the main queue before its outcome arrives there ends as cancelled:
-            // the caller that cancelled never sees a late success.
-            if (shared->task->isCancelled() &&
-                !(error && error->domain() == URLErrorDomain && error->code() == URLErrorCancelled))
-                error = urlError(URLErrorCancelled, "cancelled", shared->task->url());
             if (error) {
                 if (shared->failure) shared->failure(shared->task, *error);
             } else if (shared->success) {

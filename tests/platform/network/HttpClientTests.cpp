@@ -6,7 +6,6 @@
 #include <chrono>
 #include <fstream>
 #include <random>
-#include <thread>
 
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/RunLoop.h"
@@ -218,24 +217,6 @@ TEST_F(HttpClientTest, CancelFailsARunningRequestAsCancelled) {
         EXPECT_EQ(outcome->error->domain(), pf::URLErrorDomain);
         EXPECT_EQ(outcome->error->code(), pf::URLErrorCancelled);
     }
-}
-
-TEST_F(HttpClientTest, ACancelBeforeTheOutcomeReachesTheMainQueueEndsAsCancelled) {
-    // The download ends on the worker while the main queue is busy; the cancel made on the main
-    // queue after that still wins over the finished body.
-    pf::HttpSession session(*pf::Url::fromString(server_->url("/")));
-    Outcome finished;
-    auto task = fetch(session, "media/a%20b.txt", finished);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    // The status is set once the worker has judged the response, just before it hands the outcome on.
-    while (task->statusCode() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-    ASSERT_EQ(task->statusCode(), 200) << "the download did not end within 30 s";
-    EXPECT_FALSE(finished.done);
-    task->cancel();
-    wait(finished);
-    EXPECT_FALSE(finished.body);
-    ASSERT_TRUE(finished.error);
-    EXPECT_EQ(finished.error->code(), pf::URLErrorCancelled);
 }
 
 TEST_F(HttpClientTest, OnlyHttpsLoopbackHttpAndLocalFilesAreFetched) {
