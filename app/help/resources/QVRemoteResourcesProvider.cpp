@@ -1,6 +1,7 @@
 #include "app/help/resources/QVRemoteResourcesProvider.h"
 
 #include <filesystem>
+#include <atomic>
 #include <mutex>
 
 #include "MVEngine/storage/MVImageLoader.h"
@@ -73,6 +74,7 @@ std::shared_ptr<QVResourcesFetchReceipt> QVRemoteResourcesProvider::fetch(const 
         // In completion order, as the downloads end.
         std::vector<pf::Error> errors;
         std::weak_ptr<QVURLSessionTaskFetchReceiptAdapter> receipt;
+        std::shared_ptr<std::atomic<bool>> cancelled;
         QVResourcesDataCompletion completion;
     };
     auto join = std::make_shared<Join>();
@@ -88,11 +90,14 @@ std::shared_ptr<QVResourcesFetchReceipt> QVRemoteResourcesProvider::fetch(const 
         }
         if (auto receipt = join->receipt.lock()) receipt->markCompleted();
         auto completion = std::move(join->completion);
-        if (errors.empty()) {
+        // A fetch cancelled before its outcome arrives here ends as cancelled, even where every
+        // download had ended on the network thread in the meantime.
+        const bool cancelledByCaller = join->cancelled && join->cancelled->load();
+        if (errors.empty() && !cancelledByCaller) {
             completion(std::move(bodies));
             return;
         }
-        bool cancelled = false;
+        bool cancelled = cancelledByCaller;
         for (const auto& error : errors)
             cancelled = cancelled || (error.domain() == pf::URLErrorDomain && error.code() == pf::URLErrorCancelled);
         completion(qv_errorWithCodeUnderlyingErrors(cancelled ? QVErrorCodeCancelled : QVErrorCodeLoadingFailed, errors));
@@ -135,6 +140,7 @@ std::shared_ptr<QVResourcesFetchReceipt> QVRemoteResourcesProvider::fetch(const 
     }
     auto receipt = QVURLSessionTaskFetchReceiptAdapter::make(std::move(tasks));
     join->receipt = receipt;
+    join->cancelled = receipt->cancelled();
     return receipt;
 }
 

@@ -38,6 +38,7 @@ void QVURLSessionTaskFetchReceiptAdapter::setup() {
 }
 
 void QVURLSessionTaskFetchReceiptAdapter::cancel() {
+    cancelled_->store(true);
     for (const auto& task : tasks_) task->cancel();
 }
 

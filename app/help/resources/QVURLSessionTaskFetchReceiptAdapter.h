@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,9 @@ public:
 
     const std::vector<std::shared_ptr<pf::HttpTask>>& tasks() const { return tasks_; }
     void cancel() override;
+    // Whether `cancel` has been called: shared with the fetch, which reports a cancelled fetch as
+    // cancelled even where a download had ended before its outcome reached the main queue.
+    const std::shared_ptr<std::atomic<bool>>& cancelled() const { return cancelled_; }
     double progress() const override { return progress_; }
     void setProgress(double progress);
     static void describe(pf::ClassDescription<QVURLSessionTaskFetchReceiptAdapter>& d);
@@ -33,4 +37,5 @@ private:
     std::vector<std::shared_ptr<pf::HttpTask>> tasks_;
     double progress_ = 0;
     bool completed_ = false;
+    std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
 };

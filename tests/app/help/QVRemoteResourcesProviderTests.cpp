@@ -1,6 +1,8 @@
 #include "app/help/resources/QVRemoteResourcesProvider.h"
 
 #include <gtest/gtest.h>
+#include <thread>
+#include <chrono>
 #include <openssl/sha.h>
 
 #include <filesystem>
@@ -144,6 +146,25 @@ TEST_F(QVRemoteResourcesProviderTest, CancelWhileTwoOfThreeRunGivesCode0WithTheC
     const auto errors = underlying(completion.result->error());
     ASSERT_EQ(errors.size(), 2u);
     for (const auto& e : errors) EXPECT_EQ(e.code(), pf::URLErrorCancelled);
+}
+
+TEST_F(QVRemoteResourcesProviderTest, ACancelAfterTheDownloadEndedButBeforeItsOutcomeArrivedIsACancellation) {
+    auto p = provider("/");
+    Completion<pf::Data> completion;
+    auto receipt = p.fetchResources({url("help/photo.jpg")}, completion.block());
+    auto adapter = std::dynamic_pointer_cast<QVURLSessionTaskFetchReceiptAdapter>(receipt);
+    ASSERT_TRUE(adapter);
+    // The network thread has judged the response (the status is set just before the outcome is
+    // handed to the main queue); the main queue has not run since.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (adapter->tasks()[0]->statusCode() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    // 200, or 304 where the response cache asked the server whether its copy is current.
+    ASSERT_NE(adapter->tasks()[0]->statusCode(), 0) << "the download did not end within 30 s";
+    receipt->cancel();
+    completion.wait();
+    ASSERT_FALSE(completion.result->ok());
+    EXPECT_EQ(completion.result->error().code(), QVErrorCodeCancelled);
 }
 
 // A server that never answers, and one that trickles 2 bytes a second, both fail the fetch within
