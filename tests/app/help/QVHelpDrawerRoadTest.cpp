@@ -160,13 +160,18 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     auto clip = visibleCell<QVHelpVideoCell>(*helpView);
     EXPECT_EQ(helpView->cellAtCenterOfAttention(), clip);
     const double before = clip->videoView()->player()->currentTime();
-    wait(0.5);
-    EXPECT_GT(clip->videoView()->player()->currentTime(), before);
+    EXPECT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] { return clip->videoView()->player()->currentTime() > before; }, kSettleSeconds))
+        << "the clip's pictures advance";
     helpView->showSection(0, false);
     helpView->collectionView()->setContentOffset({0, helpView->collectionView()->contentOffset().y + 2 * step});
-    wait(0.3);
-    EXPECT_TRUE(std::dynamic_pointer_cast<QVHelpSlideshowCell>(helpView->cellAtCenterOfAttention()));
-    EXPECT_FALSE(clip->videoView()->player()->isPlaying());
+    EXPECT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] {
+            return std::dynamic_pointer_cast<QVHelpSlideshowCell>(helpView->cellAtCenterOfAttention()) &&
+                   !clip->videoView()->player()->isPlaying();
+        },
+        kSettleSeconds))
+        << "the slideshow nearest the middle pauses the clip";
 
     // 3. The handle closes it; the content goes once the slide has finished, and its clip's
     // player (and the display link that paces it) with it.
@@ -176,9 +181,13 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     helpView.reset();
     auto drawerView = behavior->helpDrawerViewController()->helpDrawerView();
     qvtest::tapView(*touches, *drawerView->handleView());
-    wait(0.6);
-    EXPECT_FALSE(behavior->isHelpVisible());
-    EXPECT_FALSE(behavior->helpDrawerViewController()->helpViewController());
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] {
+            return !behavior->isHelpVisible() && !behavior->isAnimating() &&
+                   !behavior->helpDrawerViewController()->helpViewController() && !clipPlayer.lock();
+        },
+        kSettleSeconds))
+        << "the handle closes the drawer and its content goes";
     EXPECT_FALSE(clipPlayer.lock()) << "the closed drawer's clip player lives on";
     EXPECT_EQ(screen->topBar()->delegate(), screen);
     EXPECT_EQ(events->log.back(), "help hidden");
@@ -186,10 +195,19 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     // 4. With a tool selected, the top bar's help area opens it on the tools.
     screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("Adjust"), true, true);
     screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("Adjust.Clarity"), true, true);
-    wait(0.3);
-    qvtest::tapView(*touches, *screen->topBar()->helpButton());
-    wait(0.6);
-    ASSERT_TRUE(behavior->isHelpVisible());
+    // The finger goes down once the screen is at rest and the help button is what it would touch.
+    const auto helpButton = screen->topBar()->helpButton();
+    const pf::Rect helpRect = helpButton->convertRectToView(helpButton->bounds(), nullptr);
+    const auto helpButtonTakesTheFinger = [&] {
+        return screen->topBar()->isUserInteractionEnabled() &&
+               delegate->window()->hitTest({helpRect.midX(), helpRect.midY()}, nullptr) == helpButton;
+    };
+    ASSERT_TRUE(qvtest::waitForStillScreen(kSettleSeconds));
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(helpButtonTakesTheFinger, kSettleSeconds));
+    qvtest::tapView(*touches, *helpButton);
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return behavior->isHelpVisible() && !behavior->isAnimating(); },
+                                              kSettleSeconds))
+        << "the help button opens the drawer";
     EXPECT_EQ(behavior->helpDrawerViewController()->helpTopic(), std::optional<QVHelpTopic>(QVHelpTopicTool));
     EXPECT_EQ(events->log.back(), "help shown");
     content = behavior->helpDrawerViewController()->helpViewController();
@@ -198,8 +216,10 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     for (const auto& path : content->helpView()->collectionView()->indexPathsForVisibleItems())
         sections.push_back(path.section);
     EXPECT_NE(std::find(sections.begin(), sections.end(), 2), sections.end()) << "the tools section shows";
-    // The help button closes it again while the drawer holds the bar.
-    qvtest::tapView(*touches, *screen->topBar()->helpButton());
+    // The help button closes it again while the drawer holds the bar (its clip may play: the
+    // drawer at rest is what counts).
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(helpButtonTakesTheFinger, kSettleSeconds));
+    qvtest::tapView(*touches, *helpButton);
     EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return !behavior->isHelpVisible(); }, kSettleSeconds));
     // The drawer has slid home before the next finger comes.
     ASSERT_TRUE(qvtest::waitForStillScreen(kSettleSeconds));
@@ -213,11 +233,16 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
         wait(1.0 / 30);
     }
     touches->touchUp(2);
-    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return behavior->isHelpVisible(); }, kSettleSeconds));
-    wait(0.5);
-    EXPECT_TRUE(behavior->helpDrawerViewController()->helpViewController());
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] {
+            return behavior->isHelpVisible() && !behavior->isAnimating() &&
+                   behavior->helpDrawerViewController()->helpViewController();
+        },
+        kSettleSeconds))
+        << "the pulled drawer opens with its content";
     behavior->closeHelpDrawer();
-    wait(0.6);
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !behavior->isHelpVisible() && !behavior->isAnimating(); },
+                                              kSettleSeconds));
 
     // 6. On a screen with a photo drawer (the Mixer), a finger drags that drawer: while it does,
     // the help area does not react and its arrow fades; once the photo drawer is back, help
@@ -240,10 +265,10 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     auto photoDrawer = mixer->photoDrawerBehavior();
     ASSERT_TRUE(photoDrawer && photoDrawer->photoDrawerViewController());
     mixer->toolbarsViewController()->selectItem(mixer->model()->itemForKeyPath("Photos"), true, true);
-    wait(0.5);
-    ASSERT_FALSE(photoDrawer->isHidden());
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !photoDrawer->isHidden(); }, kSettleSeconds));
+    ASSERT_TRUE(qvtest::waitForStillScreen(kSettleSeconds));
     ASSERT_TRUE(mixerHelp->isDrawerInteractionEnabled());
-    EXPECT_EQ(mixer->topBar()->arrowAlpha(), 1);
+    EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return mixer->topBar()->arrowAlpha() == 1; }, kSettleSeconds));
     const std::size_t eventsBeforeDrag = events->log.size();
 
     const auto handle = photoDrawer->photoDrawerViewController()->handleView();
@@ -264,8 +289,8 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     ASSERT_TRUE(photoDrawer->isDrawerInteractionInProgress()) << "the finger drags the photo drawer";
     EXPECT_EQ(mixer->drawerMutexBehavior()->interactingDrawerBehavior(), photoDrawer);
     EXPECT_FALSE(mixerHelp->isDrawerInteractionEnabled());
-    wait(0.3);
-    EXPECT_EQ(mixer->topBar()->arrowAlpha(), 0) << "the help arrow fades";
+    EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return mixer->topBar()->arrowAlpha() == 0; }, kSettleSeconds))
+        << "the help arrow fades";
     // A second finger on the help area: nothing opens.
     const pf::Rect help = mixer->topBar()->helpButton()->convertRectToView(mixer->topBar()->helpButton()->bounds(), nullptr);
     touches->touchDown(4, {help.midX(), help.midY()});
@@ -288,9 +313,9 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     touches->endInputFrame();
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !photoDrawer->isDrawerInteractionInProgress(); },
                                               kSettleSeconds));
-    wait(0.5);
-    EXPECT_TRUE(mixerHelp->isDrawerInteractionEnabled());
-    EXPECT_EQ(mixer->topBar()->arrowAlpha(), 1);
+    EXPECT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] { return mixerHelp->isDrawerInteractionEnabled() && mixer->topBar()->arrowAlpha() == 1; }, kSettleSeconds))
+        << "help reacts again once the photo drawer is back";
     mixer->featureTopBarDidRejectChanges(*mixer->topBar());
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !main()->featureViewController(); }, kSettleSeconds));
     wait(0.5);
