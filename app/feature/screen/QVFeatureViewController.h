@@ -18,7 +18,7 @@
 #include "app/feature/behaviors/QVSyncBehavior.h"
 #include "app/feature/behaviors/QVValueAdjustBehavior.h"
 #include "app/feature/screen/QVFeatureViewControllerDelegate.h"
-#include "app/feature/screen/brushes/QVBrushOverlayDataCreator.h"
+#include "app/feature/screen/QVFeatureBrushControls.h"
 #include "app/feature/screen/objects/QVObjectInteractionBehavior.h"
 #include "app/feature/screen/objects/QVObjectSnapping.h"
 #include "app/feature/views/QVContainerViewController.h"
@@ -36,19 +36,14 @@
 namespace pf {
 class InjectorModule;
 }
-class MVAnimation;
 class MVContextLoan;
 class QVToolTipsBehavior;
-class MVBrush;
 class MVImageProcessor;
 class MVTexture;
 class QVBrushControlBehavior;
 class QVMaskBehaviorBrushModelProvider;
 class QVBrushControlFactory;
-class QVBrushOverlayBackgroundModel;
 class QVBrushOverlayDrawer;
-class QVBrushOverlayLayoutModel;
-class QVBrushOverlayModel;
 class QVDrawerBehavior;
 class QVDrawerMutexBehavior;
 class QVFeature;
@@ -56,7 +51,6 @@ class QVFeatureViewController;
 class QVInteractionBehavior;
 class QVFeatureColorItem;
 class QVNavigationState;
-class QVFrameBufferSizeChangeEvent;
 class QVObjectInteractionFactory;
 class QVObjectSnapIndicationView;
 class QVProcessorObjectsHandler;
@@ -540,68 +534,34 @@ public:
     // MVViewNavigationDelegate.
     void mvViewDidNavigateToRect(const pf::Rect& rect) override;
 
-    // --- Brush controls: the brush items drive the brush of a target object, and a panel of
-    // sample strokes shows the brush over the canvas while a brush item is selected; for models
-    // with hasBrushControls or hasMaskMode (QVFeatureViewControllerBrushes.cpp). The item handlers
-    // ("brushSizeSelected", "brushSizeValueChanged:", "brushSizeReset" and so on for size,
-    // spacing, flow, hardness, feather and edge avoidance; spacing has no reset handler) are
-    // declared in the class description.
-
+    // --- Brush controls, for models with hasBrushControls or hasMaskMode: the brush items drive
+    // the brush of a target object, and a panel of sample strokes shows the brush over the canvas
+    // while a brush item is selected (QVFeatureBrushControls; the screen describes its observable
+    // properties and item handlers in QVFeatureViewControllerBrushes.cpp).
+    QVFeatureBrushControls& brushControls() const { return *brushControls_; }
     // An object adopting QVBrushControlProvider and QVVisualizableBrushProvider, held by the
     // brush control behaviour: it survives every rebuild of the behaviour. Observable.
     std::shared_ptr<pf::Object> brushControlTargetObject() const;
     void setBrushControlTargetObject(const std::shared_ptr<pf::Object>& target);
-    // Adopting QVBrushParameterAdjustModelProvider; observable.
-    const std::shared_ptr<pf::Object>& brushParameterAdjustModelProvider() const {
-        return brushParameterAdjustModelProvider_;
-    }
+    // Adopting QVBrushParameterAdjustModelProvider and QVBrushOverlayModelProvider; observable.
+    const std::shared_ptr<pf::Object>& brushParameterAdjustModelProvider() const;
     void setBrushParameterAdjustModelProvider(std::shared_ptr<pf::Object> provider);
-    // Adopting QVBrushOverlayModelProvider; observable.
-    const std::shared_ptr<pf::Object>& brushOverlayModelProvider() const { return brushOverlayModelProvider_; }
+    const std::shared_ptr<pf::Object>& brushOverlayModelProvider() const;
     void setBrushOverlayModelProvider(std::shared_ptr<pf::Object> provider);
-    // The target's brush for previews. The three answers below are observable and follow the
-    // target: hardness and feather for round brushes (edge-avoiding ones included), edge avoidance
-    // for edge-avoiding brushes.
-    std::shared_ptr<MVBrush> visualizableBrushOverlayBrush() const;
-    bool supportsBrushHardness() const;
-    bool supportsBrushFeather() const;
-    bool supportsBrushEdgeAvoidance() const;
-    const std::shared_ptr<QVBrushControlBehavior>& brushControlBehavior() const { return brushControlBehavior_; }
-    const std::shared_ptr<QVBrushOverlayDrawer>& brushOverlayDrawer() const { return brushOverlayDrawer_; }
-    bool shouldDrawBrushOverlay() const { return shouldDrawBrushOverlay_; }
-    // Where the data creator places the sample strokes; needs the drawer.
-    QVBrushOverlayConversionData currentConversionData() const;
-    void brushControlMVViewFramebufferChangeEvent(const std::shared_ptr<pf::Object>& event);
-    // Draws the panel into the bound canvas framebuffer while it is shown; builds it on its first
-    // draw.
-    void drawBrushControlOverlay();
+    const std::shared_ptr<QVBrushControlBehavior>& brushControlBehavior() const;
+    const std::shared_ptr<QVBrushOverlayDrawer>& brushOverlayDrawer() const;
+    bool shouldDrawBrushOverlay() const;
     // MVViewDrawDelegate: the canvas's overlay pass.
     void mvViewDrawOverlayAboveContentWithTransform(MVView& view, const pf::AffineTransform& transform) override;
-
-protected:
-    // The brushes subsystem's factory, from the application's injector.
-    virtual std::shared_ptr<QVBrushControlFactory> brushControlFactory() const;
-    void addBrushControlCapabilities();
-    void registerForEvents();
-    void performBrushOverlayDrawing();
-    void enterBrushOverlayMode();
-    void exitBrushOverlayMode();
-    void brushPreview();
-    // The mask's strength slider: the panel shows the mask's strength preview brush.
-    void enterBrushStrengthOverlayMode();
-    void brushStrengthPreview();
-    // Tints the mask's preview brush in the feature category's colour.
-    void tintMaskPreviewBrush();
-    // 0 fades the panel in over 0.05 s; any other mode removes it on the next frame.
-    void fadeBrushOverlayWithMode(int mode);
-    // An array of adjust models, or null.
-    void useBrushParameterAdjustModels(const pf::Value& models);
-    void applyBrushOverlayModel(const std::shared_ptr<QVBrushOverlayModel>& model);
-    void createBrushOverlayDrawerFromModelIfRequired(const std::shared_ptr<QVBrushOverlayModel>& model);
-    std::shared_ptr<QVBrushOverlayLayoutModel> layoutModelFromModel(const QVBrushOverlayModel& model) const;
-    void verifyValidityOfModel(const QVBrushOverlayLayoutModel& layout) const;
     // Leaving a brush item: the mask mode takes the canvas back for painting here.
     virtual void brushControlItemDeselected() {}
+
+protected:
+    friend class QVFeatureBrushControls;
+    // The brushes subsystem's factory, from the application's injector.
+    virtual std::shared_ptr<QVBrushControlFactory> brushControlFactory() const;
+    // Tints the mask's preview brush in the feature category's colour.
+    void tintMaskPreviewBrush();
 
 protected:
     enum class QVUndoTransactionBoundary { Begin, End };
@@ -829,15 +789,5 @@ private:
     pf::Observation objectsShowOriginalObservation_;
 
     // Brush controls.
-    std::shared_ptr<pf::Object> brushParameterAdjustModelProvider_;
-    std::shared_ptr<pf::Object> brushOverlayModelProvider_;
-    std::shared_ptr<QVBrushControlBehavior> brushControlBehavior_;
-    std::shared_ptr<QVBrushOverlayDrawer> brushOverlayDrawer_;
-    // The background the drawer was built for; an equal model keeps the drawer.
-    std::shared_ptr<QVBrushOverlayBackgroundModel> backgroundModel_;
-    bool shouldDrawBrushOverlay_ = false;
-    std::shared_ptr<MVAnimation> brushOverlayAnimation_;
-    bool registeredForEvents_ = false;
-    pf::Observation brushAdjustModelsObservation_;
-    pf::Observation brushOverlayModelObservation_;
+    const std::unique_ptr<QVFeatureBrushControls> brushControls_ = std::make_unique<QVFeatureBrushControls>(*this);
 };

@@ -550,7 +550,6 @@ public:
             return std::make_shared<ObjectsClarityProcessor>(imageProcessorInputTexture(), mask, featureTexture());
         return std::make_shared<QVClarityProcessor>(imageProcessorInputTexture(), mask, featureTexture());
     }
-    using QVFeatureViewController::verifyValidityOfModel;
     std::vector<std::shared_ptr<pf::Object>> customSnappers() const override { return custom; }
     std::vector<QVObjectDefaultSnapperType> defaultSnappers() const override {
         return {QVObjectDefaultSnapperType(QVObjectDefaultSnapperTypeCenter),

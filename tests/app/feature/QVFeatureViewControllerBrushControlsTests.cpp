@@ -151,13 +151,13 @@ TEST_F(QVFeatureViewControllerCapabilitiesTest, TheTargetsBrushTellsWhichParamet
         auto target = std::make_shared<BrushTarget>();
         target->brush = c.brush;
         const int before = notified;
-        const bool had = screen->supportsBrushEdgeAvoidance();
+        const bool had = screen->brushControls().supportsBrushEdgeAvoidance();
         screen->setBrushControlTargetObject(target);
         EXPECT_EQ(notified > before, had != c.edgeAvoidance) << "observers hear each change";
-        EXPECT_EQ(screen->visualizableBrushOverlayBrush(), c.brush);
-        EXPECT_EQ(screen->supportsBrushHardness(), c.hardness);
-        EXPECT_EQ(screen->supportsBrushFeather(), c.hardness);
-        EXPECT_EQ(screen->supportsBrushEdgeAvoidance(), c.edgeAvoidance);
+        EXPECT_EQ(screen->brushControls().visualizableBrushOverlayBrush(), c.brush);
+        EXPECT_EQ(screen->brushControls().supportsBrushHardness(), c.hardness);
+        EXPECT_EQ(screen->brushControls().supportsBrushFeather(), c.hardness);
+        EXPECT_EQ(screen->brushControls().supportsBrushEdgeAvoidance(), c.edgeAvoidance);
         auto byKey = screen->valueForKey("supportsBrushEdgeAvoidance");
         ASSERT_TRUE(byKey.ok());
         EXPECT_EQ(byKey->boolValue(), c.edgeAvoidance);
@@ -315,7 +315,7 @@ TEST_F(QVFeatureViewControllerCapabilitiesTest, ThePanelIsDrawnIntoTheBoundFrame
             auto& gl = *MVGLContext::currentContext();
             gl.setScissorTestEnabled(true);
             gl.setScissorBox(cv::Rect2d(0, 0, 1, 1));
-            screen->drawBrushControlOverlay();
+            screen->brushControls().drawOverlay();
             EXPECT_TRUE(gl.scissorTestEnabled()) << "the pass puts the scissor test back";
             EXPECT_EQ(gl.scissorBox(), cv::Rect2d(0, 0, 1, 1));
             gl.setScissorTestEnabled(false);
@@ -402,11 +402,11 @@ TEST_F(QVFeatureViewControllerCapabilitiesTest, OverlayLayoutsAreChecked) {
         layout.setBrushRandomStateSeeds(c.seeds);
         layout.setNumberOfSamplePoints(c.samplePoints);
         if (!c.message) {
-            EXPECT_NO_THROW(screen->verifyValidityOfModel(layout));
+            EXPECT_NO_THROW(QVFeatureBrushControls::verifyValidityOfModel(layout));
             continue;
         }
         try {
-            screen->verifyValidityOfModel(layout);
+            QVFeatureBrushControls::verifyValidityOfModel(layout);
             ADD_FAILURE() << "expected: " << c.message;
         } catch (const MVInternalInconsistencyException& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
