@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <opencv2/imgcodecs.hpp>
 #include <string>
 #include <vector>
 
-#include "MVKit/MVException.h"
-#include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -102,22 +101,69 @@ TEST(MVCurve, CallsShareOneStorage) {
     }
 }
 
-TEST(MVCurve, LoadingRefusesImagesThatAreNotOneGreyRowOf256) {
+// A curve file is refused where it is read, with the reason in words: a missing file, one that is
+// not an image at all (a damaged file), and images that are not one grey row of 256 levels (an RGB
+// image is read with four values a pixel, a tall or short one has the wrong count).
+TEST(MVCurve, LoadingRefusesMissingDamagedAndMisshapenCurveFiles) {
     qvtest::TemporaryDirectory bundle;
     cv::Mat grey(1, 256, CV_8UC1, cv::Scalar(7));
     ASSERT_TRUE(cv::imwrite((bundle.path() / "Good.png").string(), grey));
     ASSERT_TRUE(cv::imwrite((bundle.path() / "Colour.png").string(), cv::Mat(1, 256, CV_8UC3, cv::Scalar(7, 7, 7))));
     ASSERT_TRUE(cv::imwrite((bundle.path() / "Tall.png").string(), cv::Mat(256, 1, CV_8UC1, cv::Scalar(7))));
     ASSERT_TRUE(cv::imwrite((bundle.path() / "Short.png").string(), cv::Mat(1, 255, CV_8UC1, cv::Scalar(7))));
+    // A curve whose file was cut short: the PNG signature and half a header.
+    {
+        std::vector<uchar> png;
+        ASSERT_TRUE(cv::imencode(".png", grey, png));
+        std::ofstream((bundle.path() / "Damaged.png").string(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), 20);
+    }
     const std::string path = bundle.path().string();
 
-    EXPECT_EQ(cv::norm(MVCurve::loadCurve(path, "Good.png"), grey, cv::NORM_INF), 0);
-    for (const char* name : {"Colour.png", "Tall.png", "Short.png"}) {
-        SCOPED_TRACE(name);
-        std::string reason =
-            gputest::reasonOf<MVInternalInconsistencyException>([&] { MVCurve::loadCurve(path, name); });
-        EXPECT_NE(reason.find("Could not load curve correctly"), std::string::npos) << reason;
+    auto good = MVCurve::loadCurve(path, "Good.png");
+    ASSERT_TRUE(good.ok()) << good.error().localizedDescription();
+    EXPECT_EQ(cv::norm(*good, grey, cv::NORM_INF), 0);
+
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Colour.png", "is not one row of 256 grey levels"},
+        {"Tall.png", "is not one row of 256 grey levels"},
+        {"Short.png", "is not one row of 256 grey levels"},
+        {"Damaged.png", "cannot be read"},
+        {"None.png", "cannot be found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto curve = MVCurve::loadCurve(path, c.name);
+        ASSERT_FALSE(curve.ok());
+        const std::string reason = curve.error().localizedDescription();
+        EXPECT_NE(reason.find(std::string("The tone curve '") + c.name + "'"), std::string::npos) << reason;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
     }
-    std::string missing = gputest::reasonOf<MVInvalidArgumentException>([&] { MVCurve::loadCurve(path, "None.png"); });
-    EXPECT_NE(missing.find("Given image name 'None.png' cannot be found in the bundle"), std::string::npos) << missing;
+    auto noFolder = MVCurve::loadCurve((bundle.path() / "absent").string(), "Good.png");
+    ASSERT_FALSE(noFolder.ok());
+    EXPECT_NE(noFolder.error().localizedDescription().find("no resource folder"), std::string::npos);
+}
+
+// A refused curve file does not stop the program: the curve in its place maps every level to
+// itself, so the adjustment it belongs to leaves tones as they are; a good file is used as it is.
+TEST(MVCurve, ARefusedCurveFileLeavesTonesUnchanged) {
+    qvtest::TemporaryDirectory bundle;
+    cv::Mat_<uchar> ramp(1, 256);
+    for (int i = 0; i < 256; ++i) ramp(0, i) = static_cast<uchar>(255 - i);
+    ASSERT_TRUE(cv::imwrite((bundle.path() / "Good.png").string(), ramp));
+    std::ofstream((bundle.path() / "Damaged.png").string(), std::ios::binary) << "not an image";
+    const std::string path = bundle.path().string();
+
+    EXPECT_EQ(cv::norm(MVCurve::loadCurveOrIdentity(path, "Good.png"), ramp, cv::NORM_INF), 0);
+    for (const char* name : {"Damaged.png", "None.png"}) {
+        SCOPED_TRACE(name);
+        cv::Mat_<uchar> curve = MVCurve::loadCurveOrIdentity(path, name);
+        ASSERT_EQ(curve.rows, 1);
+        ASSERT_EQ(curve.cols, 256);
+        for (int i = 0; i < 256; ++i) ASSERT_EQ(curve(0, i), i) << "at level " << i;
+    }
 }
