@@ -5,6 +5,7 @@
 #include "app/feature/items/QVFeatureColorItem.h"
 #include "app/feature/items/QVFeatureSelectableItem.h"
 #include "app/feature/model/QVNavigationState.h"
+#include "app/feature/screen/QVPickedColor.h"
 #include "app/features/artistic/QVPaintingProcessor.h"
 #include "app/storage/projects/QVSession.h"
 #include "platform/foundation/Bundle.h"
@@ -67,19 +68,9 @@ void QVPaintingViewController::canvasColorSelected() {
 void QVPaintingViewController::canvasColorDeselected() { hideColorPicker(); }
 
 void QVPaintingViewController::colorPickerColorChanged(QVColorPickerViewController&, const pf::Color& color) {
-    // The selected colour item, or the one the picker shows; with neither nothing changes.
-    auto item = selectedColorItem() ? selectedColorItem() : activeColorItem();
-    auto processor = featureProcessor();
-    if (!item || !processor) return;
-    const auto& keyPath = item->targetObjectValueKeyPath();
-    if (!keyPath || keyPath->empty()) return;
     const MVVector3 rgb{float(color.red), float(color.green), float(color.blue)};
-    if (auto status = processor->setValueForKey(pf::Boxing<MVVector3>::box(rgb), *keyPath); !status.ok()) {
-        MVLogError("Painting: colour for %s refused: %s", keyPath->c_str(),
-                   status.error().localizedDescription().c_str());
-        return;
-    }
-    mvView()->setNeedsDisplay();
+    if (qv_setPickedColorOnProcessor(*this, featureProcessor().get(), pf::Boxing<MVVector3>::box(rgb)))
+        mvView()->setNeedsDisplay();
 }
 
 void QVPaintingViewController::colorPickerColorChangeEnded(QVColorPickerViewController& picker) {

@@ -7,6 +7,7 @@
 #include "app/feature/items/QVFeatureColorItem.h"
 #include "app/feature/items/QVFeatureSelectableItem.h"
 #include "app/feature/model/QVNavigationState.h"
+#include "app/feature/screen/QVPickedColor.h"
 #include "app/features/common/frames/QVPatternModels.h"
 #include "app/features/geometry/QVVavezidoProcessor.h"
 #include "app/foundation/utilities/QVObjectUtilities.h"
@@ -229,19 +230,9 @@ void QVVavezidoViewController::colorPickerColorChangeEnded(QVColorPickerViewCont
 }
 
 void QVVavezidoViewController::colorPickerColorChanged(QVColorPickerViewController&, const pf::Color& color) {
-    // The selected colour item, or the one the picker shows.
-    auto item = selectedColorItem() ? selectedColorItem() : activeColorItem();
-    auto processor = featureProcessor();
-    if (!item || !processor) return;
-    const auto& keyPath = item->targetObjectValueKeyPath();
-    if (!keyPath || keyPath->empty()) return;
     const MVVector3 rgb{float(color.red), float(color.green), float(color.blue)};
-    if (auto status = processor->setValueForKey(pf::Boxing<MVVector3>::box(rgb), *keyPath); !status.ok()) {
-        MVLogError("Vavezido: colour for %s refused: %s", keyPath->c_str(),
-                   status.error().localizedDescription().c_str());
-        return;
-    }
-    setNeedsDisplayContent();
+    if (qv_setPickedColorOnProcessor(*this, featureProcessor().get(), pf::Boxing<MVVector3>::box(rgb)))
+        setNeedsDisplayContent();
 }
 
 void QVVavezidoViewController::describe(pf::ClassDescription<QVVavezidoViewController>& d) {

@@ -10,6 +10,7 @@
 #include "app/feature/items/QVFeatureSelectableItem.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/screen/objects/QVObjectHighlightingView.h"
+#include "app/feature/screen/QVPickedColor.h"
 #include "app/foundation/appearance/QVPalette.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/interaction/insertion/QVObjectInsertionRegionProvider.h"
@@ -217,16 +218,10 @@ void QVVGBaseViewController::colorPickerColorChangeBegan(QVColorPickerViewContro
 void QVVGBaseViewController::colorPickerColorChanged(QVColorPickerViewController&, const pf::Color& color) {
     // A colour item is an action item: the toolbar lets go of it once it has opened the picker,
     // and the picker goes on acting on the item it was opened for.
-    auto item = selectedColorItem() ? selectedColorItem() : activeColorItem();
     auto processor = featureProcessor();
-    if (!item || !processor) return;
-    const auto& keyPath = item->targetObjectValueKeyPath();
-    if (!keyPath || keyPath->empty()) return;
     const MVVector3 rgb{float(color.red), float(color.green), float(color.blue)};
-    if (auto status = processor->setValueForKeyPath(pf::Boxing<MVVector3>::box(rgb), *keyPath); !status.ok()) {
-        MVLogError("Colour for %s refused: %s", keyPath->c_str(), qv_errorCauseDescription(status.error()).c_str());
-        return;
-    }
+    const auto keyPath = qv_setPickedColorOnProcessor(*this, processor.get(), pf::Boxing<MVVector3>::box(rgb));
+    if (!keyPath) return;
     updateFeatureProcessorUponChangeOfColor(rgb, *keyPath);
     processor->setNeedsRerendingActiveObject();
     if (mvView()) mvView()->setNeedsDisplay();

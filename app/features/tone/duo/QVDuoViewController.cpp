@@ -7,6 +7,7 @@
 #include "app/feature/items/QVFeatureSelectableItem.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVNavigationState.h"
+#include "app/feature/screen/QVPickedColor.h"
 #include "app/features/tone/duo/QVDuoProcessor.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/foundation/utilities/QVObjectUtilities.h"
@@ -101,15 +102,7 @@ void QVDuoViewController::colorPickerColorChangeBegan(QVColorPickerViewControlle
 void QVDuoViewController::colorPickerColorChanged(QVColorPickerViewController&, const pf::Color& color) {
     // The colour item hands its selection back once the picker shows, so the item the picker
     // shows counts as well.
-    auto item = selectedColorItem() ? selectedColorItem() : activeColorItem();
-    auto processor = featureProcessor();
-    if (!item || !processor) return;
-    const auto& keyPath = item->targetObjectValueKeyPath();
-    if (!keyPath || keyPath->empty()) return;
-    if (auto status = processor->setValueForKeyPath(valueWithMVVector4(mv_mvVector(color)), *keyPath); !status.ok()) {
-        MVLogError("Colour for %s refused: %s", keyPath->c_str(), qv_errorCauseDescription(status.error()).c_str());
-        return;
-    }
+    if (!qv_setPickedColorOnProcessor(*this, featureProcessor().get(), valueWithMVVector4(mv_mvVector(color)))) return;
     if (mvView()) mvView()->setNeedsDisplay();
 }
 
