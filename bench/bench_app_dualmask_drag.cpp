@@ -74,13 +74,14 @@ template <class P>
 void dragFrameBesideCopy(benchmark::State& state) {
     makeContextCurrent();
     DualMaskFixture<P> f;
-    jobBesideReference(
-        state,
-        [&] {
-            f.dragStep();
-            f.drawOnScreen(*f.feature);
-        },
-        [&] { f.drawOnScreen(f.copy); }, "copy");
+    const auto frame = [&] {
+        f.dragStep();
+        f.drawOnScreen(*f.feature);
+    };
+    // A drag's first two frames come before the timing: they compile the programs the drag draws
+    // with, once for the process.
+    for (int i = 0; i < 2; ++i) frame();
+    jobBesideReference(state, frame, [&] { f.drawOnScreen(f.copy); }, "copy");
 }
 
 void BM_TargetDragFrameBesideCopy(benchmark::State& state) { dragFrameBesideCopy<QVTargetProcessor>(state); }

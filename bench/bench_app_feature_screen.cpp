@@ -141,6 +141,13 @@ void BM_FeatureScreenDragFrameBesideCopyFrame(benchmark::State& state) {
     auto& drag = *screen->adjustBehavior();
     drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
     double sign = 1, dragSeconds = 0, copySeconds = 0;
+    // A drag's first two frames come before the timing: they compile the program of the dragged
+    // parameters (once for the process) and make the screen's decomposition the later frames reuse.
+    for (int frame = 0; frame < 2; ++frame, sign = -sign) {
+        drag.mvViewPanned(pf::GestureRecognizerState::Changed, {sign * 40, 0});
+        pf::RenderServer::shared().renderFrame();
+        waitForScreenGPU();
+    }
     for (auto _ : state) {
         auto start = Clock::now();
         drag.mvViewPanned(pf::GestureRecognizerState::Changed, {sign * 40, 0});

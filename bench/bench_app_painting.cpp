@@ -93,14 +93,15 @@ void paintingSliderFrameBesideCopy(benchmark::State& state, bool everyStage) {
     CopyPass copy{input};
     ScreenPass screen(cv::Size(1920, 1080), cv::Rect2d(0, 0, 1920, 1080));
     double shine = 0;
-    jobBesideReference(
-        state,
-        [&] {
-            shine = shine > 0.95 ? 0 : shine + 0.05;
-            painting.setShininess(shine);
-            screen(painting);
-        },
-        [&] { copy(); }, "copy");
+    const auto frame = [&] {
+        shine = shine > 0.95 ? 0 : shine + 0.05;
+        painting.setShininess(shine);
+        screen(painting);
+    };
+    // A drag's first two frames come before the timing: the second makes the paint cache the later
+    // frames draw from (and compiles its programs, once for the process).
+    for (int i = 0; i < 2; ++i) frame();
+    jobBesideReference(state, frame, [&] { copy(); }, "copy");
 }
 
 void BM_PaintingSliderFrameBesideCopy(benchmark::State& state) {

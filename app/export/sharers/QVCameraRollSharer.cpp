@@ -81,8 +81,9 @@ std::optional<pf::Error> encodeAndWritePhoto(const std::shared_ptr<pf::Image>& i
         // Data that could not be encoded is written as nothing, which fails without an error of its own.
         return failed();
     }
-    if (auto written = mv_writeData(fileManager, *data, *path, pf::FileManager::DataWritingAtomic); !written)
-        return written.error();
+    // The file lives only until the library has copied it, which writes its own copy durably: a
+    // plain write, without flushing it to the disk.
+    if (auto written = mv_writeData(fileManager, *data, *path, 0); !written) return written.error();
     return std::nullopt;
 }
 
@@ -94,11 +95,15 @@ void QVCameraRollSharer::handleLoadedImage(std::shared_ptr<pf::Image> image, con
     std::optional<std::string> path = filePath->path();
     auto compressor = imageCompressorFactory() ? imageCompressorFactory()->imageCompressor() : nullptr;
     std::weak_ptr<QVCameraRollSharer> weakSelf = std::static_pointer_cast<QVCameraRollSharer>(shared_from_this());
-    // Encoding a 12-megapixel photo and writing it take longer than a frame: both run on the global
-    // queue, and the photo goes to the library from the main thread once its file is written.
-    pf::DispatchQueue::global()->async([weakSelf, image = std::move(image), metadata, compressor, path,
-                                        fileManager = fileManager_, completion = std::move(completion),
-                                        index]() mutable {
+    if (!encodingQueue_) encodingQueue_ = pf::DispatchQueue::makeSerial("com.quarvel.sharer.camera-roll");
+    // Encoding a 12-megapixel photo and writing it take longer than a frame: both run off the main
+    // thread, one photo after another in their order, and each goes to the library from the main
+    // thread once its file is written. The next photo loads while this one encodes: its loading
+    // starts once this photo's encoding does, so at most one decoded photo waits beside the one
+    // being encoded.
+    encodingQueue_->async([weakSelf, image = std::move(image), metadata, compressor, path,
+                           fileManager = fileManager_, completion = std::move(completion), index]() mutable {
+        pf::DispatchQueue::main()->async(std::move(completion));
         std::optional<pf::Error> error;
         try {
             error = encodeAndWritePhoto(image, metadata, compressor, path, *fileManager);
@@ -108,43 +113,36 @@ void QVCameraRollSharer::handleLoadedImage(std::shared_ptr<pf::Image> image, con
             error = qv_errorWithCode(QVErrorCodeSavingFailed, "The photo could not be encoded");
         }
         image.reset();
-        pf::DispatchQueue::main()->async([weakSelf, path = std::move(path), error = std::move(error),
-                                          completion = std::move(completion), index]() mutable {
+        pf::DispatchQueue::main()->async([weakSelf, path = std::move(path), error = std::move(error)]() mutable {
             auto self = weakSelf.lock();
             if (!self) return;
             if (error) {
                 self->recordError(std::move(*error));
-                self->handleLoadedImageCompletion(std::move(completion), index);
+                self->photoFinished();
                 return;
             }
-            self->addWrittenPhotoToLibrary(*path, std::move(completion), index);
+            self->addWrittenPhotoToLibrary(*path);
         });
     });
 }
 
-void QVCameraRollSharer::addWrittenPhotoToLibrary(const std::string& path, std::function<void()> completion,
-                                                  std::size_t index) {
+void QVCameraRollSharer::addWrittenPhotoToLibrary(const std::string& path) {
     std::weak_ptr<QVCameraRollSharer> weakSelf = std::static_pointer_cast<QVCameraRollSharer>(shared_from_this());
-    libraryWriter()->writeImageAtURL(
-        path, std::nullopt,
-        [weakSelf, path, completion = std::move(completion), index](pf::Result<std::string> saved) mutable {
-            auto self = weakSelf.lock();
-            if (!saved && self) self->recordError(saved.error());
-            std::error_code ec;
-            if (std::filesystem::exists(path, ec) && !std::filesystem::remove(path, ec))
-                MVLogError("Error while trying to remove temporary file when saving to camera roll: %s",
-                           ec.message().c_str());
-            if (self) self->handleLoadedImageCompletion(std::move(completion), index);
-        });
-}
-
-void QVCameraRollSharer::handleLoadedImageCompletion(std::function<void()> completion, std::size_t index) {
-    std::weak_ptr<QVCameraRollSharer> weakSelf = std::static_pointer_cast<QVCameraRollSharer>(shared_from_this());
-    pf::DispatchQueue::main()->async([weakSelf, completion = std::move(completion), index] {
-        completion();
+    libraryWriter()->writeImageAtURL(path, std::nullopt, [weakSelf, path](pf::Result<std::string> saved) {
         auto self = weakSelf.lock();
-        if (self && index + 1 >= self->assets().size()) self->savedAllToCameraRoll();
+        if (!saved && self) self->recordError(saved.error());
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec) && !std::filesystem::remove(path, ec))
+            MVLogError("Error while trying to remove temporary file when saving to camera roll: %s",
+                       ec.message().c_str());
+        if (self) self->photoFinished();
     });
+}
+
+void QVCameraRollSharer::photoFinished() {
+    // Photos finish in their order, but a failed one skips the library: the count, not the index,
+    // says when the last has finished.
+    if (++finishedPhotos_ == assets().size()) savedAllToCameraRoll();
 }
 
 void QVCameraRollSharer::savedAllToCameraRoll() {

@@ -6,6 +6,7 @@
 #include "app/export/sharers/QVSharer.h"
 
 namespace pf {
+class DispatchQueue;
 class FileManager;
 class PhotoLibrary;
 class PhotoLibraryWriter;
@@ -14,7 +15,8 @@ class QVPhotosFetchingAdapter;
 
 // Saves every photo of the share, encoded with the export settings (with its metadata where the
 // level keeps it), as a new photo of the photo library. The encoding and the file's writing run on
-// the global queue; the main thread only hands the written file to the library. Each photo goes through a temporary file
+// a serial queue of the sharer, photo after photo, while the next photo loads; the main thread only
+// hands the written file to the library. Each photo goes through a temporary file
 // "Quarvel<n>.<extension>", removed once the library has answered. A photo that fails is recorded
 // (the first error wins) and the others are still saved; the completion comes once, after the
 // last photo, with that error. Without access to the library it alerts, fails with the code-9
@@ -39,9 +41,10 @@ protected:
                            std::function<void()> completion) override;
     // The completion comes from savedAllToCameraRoll instead.
     void share() override {}
-    void handleLoadedImageCompletion(std::function<void()> completion, std::size_t index);
     // Hands the photo's written file to the library, and removes the file once it has answered.
-    void addWrittenPhotoToLibrary(const std::string& path, std::function<void()> completion, std::size_t index);
+    void addWrittenPhotoToLibrary(const std::string& path);
+    // One more photo saved or failed; after the last, the completion.
+    void photoFinished();
     void savedAllToCameraRoll();
     void handleUnauthorizedAssetsLibraryWithCompletion(const QVSharerCompletion& completion,
                                                        const std::shared_ptr<QVSharerDelegate>& delegate);
@@ -56,4 +59,6 @@ private:
     std::shared_ptr<pf::PhotoLibrary> photoLibrary_;
     std::shared_ptr<pf::PhotoLibraryWriter> writer_;
     std::optional<pf::Error> error_;
+    std::shared_ptr<pf::DispatchQueue> encodingQueue_;
+    std::size_t finishedPhotos_ = 0;
 };

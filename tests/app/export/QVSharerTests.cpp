@@ -336,19 +336,28 @@ TEST_F(QVCameraRollSharerTest, SavedPhotosMatchTheDeliveredImagesWithTheirMetada
     }
 }
 
+// A failed photo in the middle, and one at the end: the last skips the library while the photo
+// before it may still be on its way there, and the completion still waits for that one.
 TEST_F(QVCameraRollSharerTest, AFailedWriteIsReportedAtTheEndAndTheOthersAreSaved) {
     settings->setQualityLevel(QVExportQualityLevel(QVExportQualityLevelPNG));
-    // A folder where the second temporary file would go makes its write fail.
-    fs::create_directories(pf::AppFolders::temporaryDirectory() / "Quarvel2.png" / "blocker");
-    auto delegate = std::make_shared<RecordingSharerDelegate>();
-    Outcomes outcomes;
-    auto sharer = shareToLibrary({photo("fruits.jpg"), photo("building.jpg"), photo("leuvenA.jpg")}, outcomes, delegate);
-    ASSERT_EQ(outcomes.calls.size(), 1u);
-    EXPECT_FALSE(outcomes.calls[0].first);
-    ASSERT_TRUE(outcomes.calls[0].second);
-    EXPECT_EQ(libraryFiles().size(), 2u);
-    EXPECT_EQ(temporaryFileNames(), (std::vector<std::string>{"Quarvel2.png"}));
-    EXPECT_EQ(delegate->processed, (std::vector<std::size_t>{0, 1, 2}));
+    for (const char* blocked : {"Quarvel2.png", "Quarvel3.png"}) {
+        SCOPED_TRACE(blocked);
+        const std::size_t before = libraryFiles().size();
+        // A folder where that temporary file would go makes its write fail.
+        const fs::path blocker = pf::AppFolders::temporaryDirectory() / blocked;
+        fs::create_directories(blocker / "blocker");
+        auto delegate = std::make_shared<RecordingSharerDelegate>();
+        Outcomes outcomes;
+        auto sharer =
+            shareToLibrary({photo("fruits.jpg"), photo("building.jpg"), photo("leuvenA.jpg")}, outcomes, delegate);
+        ASSERT_EQ(outcomes.calls.size(), 1u);
+        EXPECT_FALSE(outcomes.calls[0].first);
+        ASSERT_TRUE(outcomes.calls[0].second);
+        EXPECT_EQ(libraryFiles().size(), before + 2);
+        EXPECT_EQ(temporaryFileNames(), (std::vector<std::string>{blocked}));
+        EXPECT_EQ(delegate->processed, (std::vector<std::size_t>{0, 1, 2}));
+        fs::remove_all(blocker);
+    }
 }
 
 TEST_F(QVCameraRollSharerTest, WithoutAccessItAlertsAndFailsWithoutLoading) {

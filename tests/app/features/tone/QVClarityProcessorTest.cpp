@@ -103,7 +103,11 @@ TEST_F(QVClarityProcessorTest, NewProcessorHoldsTheDefaultsOnItselfAndTheEngine)
     // The feature's output is the engine's output texture: no copy in between.
     EXPECT_EQ(processor->processor()->outputTexture(), output);
     EXPECT_EQ(processor->processor()->auxiliaryTextures().at("_mask"), mask);
-    EXPECT_EQ(processor->processor()->auxiliaryTextures().at("_input"), input);
+    // The mask mixes with the input colour the clarity program read itself: no second read of the
+    // input under "_input".
+    EXPECT_EQ(QVClarityInternalProcessor::programFactory()->inputColorVariableName(),
+              std::optional<std::string>("source"));
+    EXPECT_EQ(processor->processor()->auxiliaryTextures().count("_input"), 0u);
     EXPECT_TRUE(QVClarityProcessor::isPassthroughForDefaultInputModel());
 }
 
