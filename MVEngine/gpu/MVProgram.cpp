@@ -72,6 +72,8 @@ struct MVProgram::Linked {
     unsigned name = 0;
     // Program names belong to the share group they were made in.
     std::weak_ptr<pf::GLSharegroup> sharegroup;
+    // The context that linked the program, the only one that draws with it.
+    std::weak_ptr<MVGLContext> context;
     std::string vertexSource;
     std::string fragmentSource;
     std::set<std::string> uniforms;
@@ -104,6 +106,7 @@ struct MVProgram::Linked {
         linked->name = glCreateProgram();
         MVGLCheck("Program creation failed");
         linked->sharegroup = context->sharegroup();
+        linked->context = context;
         linked->vertexSource = vertexSource;
         linked->fragmentSource = fragmentSource;
         glAttachShader(linked->name, vertexShader.name());
@@ -150,12 +153,18 @@ struct MVProgram::Linked {
 
 namespace {
 
-// The linked programs of each share group by their sources. Entries hold their programs for as
-// long as the group lives; those of groups that have gone are dropped (their programs went with
-// the group).
+// The linked programs of each context by their sources. Entries hold their programs for as long as
+// the context lives; those of contexts that have gone are dropped (their programs are deleted in
+// the share group once their last user goes).
+//
+// A GL program is shareable, but the software renderer keeps the code it compiles for a program
+// (one variant per combination of texture formats and other state) in lists that every context
+// drawing with that program links into its own and edits without a lock. Two contexts drawing on
+// two threads, one with a variant the other compiled, corrupt each other's lists and crash in a
+// later draw. So no linked program is drawn by two contexts: each context links its own.
 struct ProgramCache {
     struct Key {
-        const void* sharegroup;
+        const void* context;
         std::string vertexSource;
         std::string fragmentSource;
         auto operator<=>(const Key&) const = default;
@@ -175,14 +184,13 @@ std::shared_ptr<MVProgram> MVProgram::programWithSources(const std::string& vert
                                                          const std::string& fragmentSource) {
     auto context = MVGLContext::currentContext();
     MVAssert(context, "Programs need a current context");
-    std::shared_ptr<pf::GLSharegroup> sharegroup = context->sharegroup();
     ProgramCache& cache = programCache();
-    ProgramCache::Key key{sharegroup.get(), vertexSource, fragmentSource};
+    ProgramCache::Key key{context.get(), vertexSource, fragmentSource};
     auto program = std::make_shared<MVProgram>();
     {
         std::lock_guard guard(cache.lock);
         auto it = cache.programs.find(key);
-        if (it != cache.programs.end() && it->second->sharegroup.lock() == sharegroup) {
+        if (it != cache.programs.end() && it->second->context.lock() == context) {
             program->linked_ = it->second;
             return program;
         }
@@ -193,10 +201,10 @@ std::shared_ptr<MVProgram> MVProgram::programWithSources(const std::string& vert
     std::shared_ptr<Linked> dropped;
     {
         std::lock_guard guard(cache.lock);
-        std::erase_if(cache.programs, [](const auto& entry) { return entry.second->sharegroup.expired(); });
+        std::erase_if(cache.programs, [](const auto& entry) { return entry.second->context.expired(); });
         auto [it, inserted] = cache.programs.try_emplace(key, linked);
         if (!inserted) {
-            if (it->second->sharegroup.lock() == sharegroup) {
+            if (it->second->context.lock() == context) {
                 dropped = std::move(linked);
                 linked = it->second;
             } else {
@@ -412,14 +420,18 @@ pf::Value MVProgram::objectForKeyedSubscript(const std::string& name) const {
 void MVProgram::bind() {
     if (bound_) return;
     const auto self = std::this_thread::get_id();
+    const auto context = MVGLContext::currentContext();
     bool heldElsewhere = false;
     {
         std::lock_guard guard(linked_->lock);
         heldElsewhere = !linked_->boundUsers.empty() && linked_->holder != self;
+        // Drawn in a context other than the one that linked it (see the program cache).
+        heldElsewhere = heldElsewhere || linked_->context.lock() != context;
     }
     if (heldElsewhere) {
-        // Another thread draws with the shared program now; this user takes a copy of its own, with
-        // the attribute locations its vertex arrays were attached to.
+        // Another thread or another context draws with the shared program; this user takes a copy
+        // of its own, linked in the current context, with the attribute locations its vertex arrays
+        // were attached to.
         std::shared_ptr<Linked> shared = linked_;
         auto copy = Linked::link(shared->vertexSource, shared->fragmentSource, shared->attributeToObject);
         {

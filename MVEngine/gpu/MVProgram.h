@@ -28,18 +28,22 @@ struct MVProgramObject {
 // and attribute locations are handed to vertex arrays. Used on one thread at a time with a current
 // context of the program's sharegroup.
 //
-// Linked programs are cached per share group: every MVProgram made from the same pair of sources
-// (after a factory's insertions) in one share group is a user of one GL program, compiled and
-// linked once and kept as long as the group. Sharing is safe by two rules:
+// Linked programs are cached per context: every MVProgram made from the same pair of sources
+// (after a factory's insertions) in one context is a user of one GL program, compiled and linked
+// once and kept as long as the context. Other contexts of the share group link their own: the
+// software renderer cannot have two contexts draw with one program (see the cache). Sharing is
+// safe by three rules:
 // - Uniform values belong to the user. Each user records the values set through it; when a user
 //   binds (or sets a uniform of) the GL program after another user did, it puts all its values
 //   back first, and the uniforms it never set read zero, as in a program of its own.
 // - A GL program is bound by one thread at a time. A user that binds it while another thread has
 //   it bound links a private copy for itself (with the same attribute locations, so its vertex
 //   arrays stay valid) and keeps using that copy.
+// - A GL program is drawn only by the context that linked it. A user bound in another context of
+//   the share group links a copy of its own there, in the same way.
 class MVProgram : public pf::Object, public MVGPUResource {
 public:
-    // The group's linked program for the sources, compiled, linked and reflected the first time
+    // The current context's linked program for the sources, compiled, linked and reflected the first time
     // they are asked for; failures raise the GPU core's exceptions. Needs a current context.
     static std::shared_ptr<MVProgram> programWithSources(const std::string& vertexSource,
                                                          const std::string& fragmentSource);

@@ -17,6 +17,7 @@ std::filesystem::path QVAnalogViewController::modelPlistPath() const {
 
 std::shared_ptr<MVImageProcessor> QVAnalogViewController::createImageProcessor() {
     auto processor = std::make_shared<QVAnalogProcessor>(imageProcessorInputTexture(), maskTexture(), featureTexture());
+    qv_prepareFilmDetailsInBackground(*processor->processor(), mvView());
     return processor;
 }
 

@@ -18,6 +18,7 @@ std::filesystem::path QVBWViewController::modelPlistPath() const {
 
 std::shared_ptr<MVImageProcessor> QVBWViewController::createImageProcessor() {
     auto processor = std::make_shared<QVBWProcessor>(imageProcessorInputTexture(), maskTexture(), featureTexture());
+    qv_prepareFilmDetailsInBackground(*processor->processor(), mvView());
     return processor;
 }
 

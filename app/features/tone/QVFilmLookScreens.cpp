@@ -12,3 +12,12 @@ std::optional<std::string> qv_itemImageName(const QVFeatureItemPtr& item) {
     const std::string* name = selectable->value().asString();
     return name ? std::optional<std::string>(*name) : std::nullopt;
 }
+
+void qv_prepareFilmDetailsInBackground(MVFilmProcessor& processor, const std::shared_ptr<MVView>& canvas) {
+    auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
+    if (!queue) return;
+    std::weak_ptr<MVView> weakCanvas = canvas;
+    processor.prepareDetailsInBackground(queue, [weakCanvas] {
+        if (auto view = weakCanvas.lock()) view->setNeedsDisplayContent();
+    });
+}

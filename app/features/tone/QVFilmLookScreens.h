@@ -13,7 +13,7 @@ class QVNavigationState;
 class QVSession;
 
 // What the black-and-white and analog screens share: reading their collections' items, choosing
-// a frame, and their class descriptions' common
+// a frame, building the film details in the background, and their class descriptions' common
 // entries.
 
 // The image name an item of a frame or light-leak collection stands for; none for the item of no
@@ -46,3 +46,6 @@ void qv_describeFilmLookScreen(pf::ClassDescription<Screen>& d) {
     });
 }
 
+// Starts building the film processor's details texture on the application's GPU queue, so that
+// the screen opens without waiting for it; the canvas draws again once it is ready.
+void qv_prepareFilmDetailsInBackground(MVFilmProcessor& processor, const std::shared_ptr<MVView>& canvas);

@@ -1,5 +1,8 @@
 #include "MVEngine/gpu/MVDrawingContext.h"
 
+#include <future>
+#include <latch>
+
 #include "GPUTestSupport.h"
 #include "MVEngine/gpu/MVArrayBuffer.h"
 #include "MVEngine/gpu/MVFbo.h"
@@ -123,6 +126,81 @@ TEST_P(MVDrawingContextTest, DrawsWithItsTexturesAndRestoresEveryBinding) {
     drawing.detachUniformFromTexture("second");
     drawing.detachUniformFromTexture("second");
     EXPECT_EQ(drawing.uniformToTexture().size(), 1u);
+}
+
+// Two contexts of one share group drawing the same sources on two threads at once, into targets
+// of several formats and from textures of two (the renderer compiles a variant of a program for each):
+// neither context may draw with a program the other linked, whose compiled variants the software
+// renderer keeps in lists it edits without a lock (a crash in a later draw, one run in several,
+// when the film screens built their details on the GPU queue while the screen drew).
+TEST_P(MVDrawingContextTest, TwoContextsOfOneShareGroupDrawTheSameSourcesAtOnce) {
+    const MVGLPixelFormat formats[] = {MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm),
+                                       MVGLPixelFormat(MVGLPixelFormatRGBA16Float),
+                                       MVGLPixelFormat(MVGLPixelFormatR8Unorm)};
+    constexpr int kRounds = 40;
+    struct Outcome {
+        std::shared_ptr<MVProgram> program;
+        int wrongPixels = 0;
+    };
+    std::latch start(2);
+    auto drawMany = [&](const std::shared_ptr<MVGLContext>& drawingContext) {
+        MVGLContext::setCurrentContext(drawingContext);
+        Outcome outcome;
+        // Half floats travel as 16-bit unsigned elements.
+        auto isHalf = [](const MVGLPixelFormat& format) { return CV_MAT_DEPTH(format.matType()) == CV_16U; };
+        // A texture of the format holding `level` / 255 in every channel.
+        auto filled = [&](const MVGLPixelFormat& format, double level) {
+            auto texture = MVMMTexture::make({4, 4}, format);
+            const int channels = CV_MAT_CN(format.matType());
+            cv::Mat image(4, 4, format.matType(), cv::Scalar::all(level));
+            if (isHalf(format)) {
+                cv::Mat half;
+                cv::Mat(4, 4, CV_32FC(channels), cv::Scalar::all(level / 255)).convertTo(half, CV_16FC(channels));
+                image = cv::Mat(4, 4, format.matType(), half.data).clone();
+            }
+            texture->load(image);
+            return texture;
+        };
+        // A texture's pixels in levels of 255.
+        auto levelsOf = [&](const MVGLPixelFormat& format, const cv::Mat& image) {
+            cv::Mat levels;
+            if (isHalf(format))
+                cv::Mat(image.size(), CV_16FC(image.channels()), image.data, image.step).convertTo(levels, CV_32F, 255);
+            else
+                image.convertTo(levels, CV_32F);
+            return levels;
+        };
+        start.arrive_and_wait();
+        for (int round = 0; round < kRounds; ++round) {
+            for (const MVGLPixelFormat& sampled : {formats[0], formats[1]}) {
+                for (const MVGLPixelFormat& written : formats) {
+                    auto program = MVProgram::programWithSources(kVertex, kSum);
+                    MVDrawingContext drawing(program, quad(),
+                                             {{"first", filled(sampled, 40)}, {"second", filled(sampled, 60)}});
+                    auto target = MVMMTexture::make({4, 4}, written);
+                    auto fbo = MVFbo::fboWithTexture(target);
+                    fbo->bindAndDraw([&] { drawing.drawWithMode(GL_TRIANGLE_STRIP); });
+                    // 100 levels of 255 in every channel the target has.
+                    cv::Mat off;
+                    cv::absdiff(levelsOf(written, target->image()).reshape(1), cv::Scalar(100), off);
+                    outcome.wrongPixels += cv::countNonZero(off > 1.5);
+                    outcome.program = program;
+                }
+            }
+        }
+        glFinish();
+        MVGLContext::setCurrentContext(nullptr);
+        return outcome;
+    };
+    auto sibling = makeContext(GetParam(), context->sharegroup());
+    auto other = std::async(std::launch::async, [&] { return drawMany(sibling); });
+    Outcome here = drawMany(context);
+    Outcome there = other.get();
+    MVGLContext::setCurrentContext(context);
+    EXPECT_EQ(here.wrongPixels, 0);
+    EXPECT_EQ(there.wrongPixels, 0);
+    EXPECT_FALSE(here.program->sharesLinkedProgramWith(*there.program));
+    EXPECT_NE(here.program->name(), there.program->name());
 }
 
 TEST_P(MVDrawingContextTest, IndexedDrawsAndChecks) {

@@ -178,14 +178,18 @@ TEST_P(MVProgramTest, CompilationAndLinkFailuresRaiseTheirExceptions) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_P(MVProgramTest, TheSamePairOfSourcesIsLinkedOncePerShareGroup) {
+TEST_P(MVProgramTest, TheSamePairOfSourcesIsLinkedOncePerContext) {
     auto again = MVProgram::programWithSources(kProgramVertex, kFragment);
     EXPECT_TRUE(again->sharesLinkedProgramWith(*program));
     EXPECT_EQ(again->name(), program->name());
-    // Another context of the group gets the same program; another group links its own.
+    // Another context of the group links its own, once; so does a context of another group.
     auto sibling = makeContext(GetParam(), context->sharegroup());
     MVGLContext::setCurrentContext(sibling);
-    EXPECT_TRUE(MVProgram::programWithSources(kProgramVertex, kFragment)->sharesLinkedProgramWith(*program));
+    auto siblings = MVProgram::programWithSources(kProgramVertex, kFragment);
+    EXPECT_FALSE(siblings->sharesLinkedProgramWith(*program));
+    EXPECT_NE(siblings->name(), program->name());
+    EXPECT_TRUE(MVProgram::programWithSources(kProgramVertex, kFragment)->sharesLinkedProgramWith(*siblings));
+    siblings.reset();
     auto stranger = makeContext(GetParam());
     MVGLContext::setCurrentContext(stranger);
     auto foreign = MVProgram::programWithSources(kProgramVertex, kFragment);
@@ -232,31 +236,46 @@ TEST_P(MVProgramTest, UsersOfOneLinkedProgramKeepTheirOwnUniforms) {
     EXPECT_EQ(MVVector4Value(program->objectForKeyedSubscript("color")), red);
 }
 
-TEST_P(MVProgramTest, AUserBindingWhileAnotherThreadHoldsTheProgramTakesACopy) {
-    auto held = program;
+// A user made in one context and bound in another context of the group (on another thread, while
+// the first context's users draw) draws with a copy linked in that context, never with the
+// program the first context draws with.
+TEST_P(MVProgramTest, AUserBoundInAnotherContextTakesACopyLinkedThere) {
+    auto traveller = MVProgram::programWithSources(kProgramVertex, kFragment);
+    ASSERT_TRUE(traveller->sharesLinkedProgramWith(*program));
+    traveller->setObjectForKeyedSubscript(pf::Value(3.0f), "amount");
+    const unsigned original = program->name();
     auto sibling = makeContext(GetParam(), context->sharegroup());
     std::promise<void> bound, release;
+    GLint boundThere = 0;
     std::thread holder([&] {
         MVGLContext::setCurrentContext(sibling);
-        held->bindAndExecute([&] {
+        traveller->bindAndExecute([&] {
+            glGetIntegerv(GL_CURRENT_PROGRAM, &boundThere);
             bound.set_value();
             release.get_future().wait();
         });
         MVGLContext::setCurrentContext(nullptr);
     });
     bound.get_future().wait();
-    auto second = MVProgram::programWithSources(kProgramVertex, kFragment);
-    ASSERT_TRUE(second->sharesLinkedProgramWith(*held));
-    second->setObjectForKeyedSubscript(pf::Value(3.0f), "amount");
+    // Meanwhile this context binds its own program.
+    program->bindAndExecute([&] {
+        GLint current = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        EXPECT_EQ(static_cast<unsigned>(current), original);
+    });
     release.set_value();
     holder.join();
-    EXPECT_FALSE(second->sharesLinkedProgramWith(*held));
-    EXPECT_NE(second->name(), held->name());
+    EXPECT_NE(static_cast<unsigned>(boundThere), original);
+    EXPECT_EQ(static_cast<unsigned>(boundThere), traveller->name());
+    EXPECT_FALSE(traveller->sharesLinkedProgramWith(*program));
+    EXPECT_EQ(program->name(), original);
     // The copy keeps the attribute locations that vertex arrays were attached to, and the values.
-    for (const std::string& attribute : held->attributes())
-        EXPECT_EQ(second->attributeForName(attribute), held->attributeForName(attribute)) << attribute;
-    EXPECT_EQ(second->objectForKeyedSubscript("amount").floatValue(), 3.0f);
-    EXPECT_EQ(held->objectForKeyedSubscript("amount").floatValue(), 0.0f);
+    for (const std::string& attribute : program->attributes())
+        EXPECT_EQ(traveller->attributeForName(attribute), program->attributeForName(attribute)) << attribute;
+    MVGLContext::setCurrentContext(sibling);
+    EXPECT_EQ(traveller->objectForKeyedSubscript("amount").floatValue(), 3.0f);
+    MVGLContext::setCurrentContext(context);
+    EXPECT_EQ(program->objectForKeyedSubscript("amount").floatValue(), 0.0f);
 }
 
 }  // namespace
