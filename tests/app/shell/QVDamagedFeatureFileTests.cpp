@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "platform/ui/views/Application.h"
 #include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/ProgramPaths.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -86,10 +89,11 @@ TEST(QVDamagedFeatureFileTest, AFeatureWhoseFileCannotBeReadOpensNoScreen) {
 
 
 // Every file shipped with the application that is read at launch or when a screen opens, damaged
-// in turn (cut in half) in a copy of the resources: the program that reads it (at launch, or
-// opening the screen that needs it) ends on its own within ten seconds, says which file it could
-// not read, and nothing of it reads as an assertion or an internal error.
-#ifdef QV_QUARVEL_EXECUTABLE
+// in turn in a copy of the resources (cut in half; a string table also left with an open quote, as
+// half of one can end on a whole line): the program that reads it (at launch, or opening the screen
+// that needs it) ends on its own within ten seconds, says which file it could not read, and nothing
+// of it reads as an assertion or an internal error. The files in folders count too: the tutorials'
+// catalogue and the string tables.
 TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramRunsOn) {
     const std::filesystem::path resources = qvtest::sourceDir() / "resources";
     // What opens the screen that reads a file, beyond the launch.
@@ -106,17 +110,27 @@ TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramR
         {"QVFeedback.json", "--menu QVMenuTop"},
         {"QVStoreProductPage.json", "--menu QVMenuTop"},
         {"QVTutorialRedirection.json", "--menu QVMenuTop"},
+        {"tutorials-en.json", "--menu Tutorials"},
+        {"LocalizableFeatures.strings", "--feature Adjust"},
+        {"LocalizableHelp.strings", "--feature Clarity --help-drawer"},
+        {"LocalizableMenus.strings", "--menu QVMenuTop"},
     };
+    // Read only when a person taps a tutorial's store button, which no option of the program
+    // reaches; QVTutorialScreensTest reads it damaged.
+    const std::set<std::string> unreached = {"StorePages/opaltone-2.json"};
     struct Run {
         std::string file, arguments, output;
         int status = 0;
         double seconds = 0;
     };
     std::vector<Run> runs;
-    for (const auto& entry : std::filesystem::directory_iterator(resources)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(resources)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string relative = entry.path().lexically_relative(resources).generic_string();
         const std::string name = entry.path().filename().string();
         const std::string extension = entry.path().extension().string();
-        if (extension != ".json" && extension != ".plist") continue;
+        if (extension != ".json" && extension != ".plist" && extension != ".strings") continue;
+        if (unreached.count(relative)) continue;
         const std::string stem = entry.path().stem().string();
         std::string arguments;
         if (auto found = opening.find(name); found != opening.end())
@@ -127,26 +141,37 @@ TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramR
             arguments = "--feature " + stem.substr(2, stem.size() - 14);
         else if (stem.rfind("QVMenu", 0) == 0)
             arguments = "--menu " + stem;
-        runs.push_back(Run{name, arguments, {}, 0, 0});
+        runs.push_back(Run{relative, arguments, {}, 0, 0});
     }
-    ASSERT_GT(runs.size(), 60u) << "the shipped files are not where they were";
+    ASSERT_GT(runs.size(), 70u) << "the shipped files are not where they were";
 
     qvtest::TemporaryDirectory home{"quarvel-damaged-shipped"};
     const auto runOne = [&](Run& run) {
-        const std::filesystem::path folder = home.path() / run.file;
+        std::string folderName = run.file;
+        std::replace(folderName.begin(), folderName.end(), '/', '_');
+        const std::filesystem::path folder = home.path() / folderName;
         const std::filesystem::path bundle = folder / "resources";
-        std::filesystem::create_directories(bundle);
-        for (const auto& entry : std::filesystem::directory_iterator(resources))
-            if (entry.path().filename() != run.file)
-                std::filesystem::create_symlink(entry.path(), bundle / entry.path().filename());
+        // The copy links everything but the folders on the damaged file's way down, which are made
+        // anew, each linking its other entries.
+        const std::filesystem::path damaged(run.file);
+        std::filesystem::path from = resources, to = bundle;
+        for (auto step = damaged.begin(); step != damaged.end(); ++step) {
+            std::filesystem::create_directories(to);
+            for (const auto& entry : std::filesystem::directory_iterator(from))
+                if (entry.path().filename() != *step)
+                    std::filesystem::create_symlink(entry.path(), to / entry.path().filename());
+            from /= *step;
+            to /= *step;
+        }
         std::string shipped;
         {
             std::ifstream in(resources / run.file, std::ios::binary);
             shipped.assign(std::istreambuf_iterator<char>(in), {});
         }
-        std::ofstream(bundle / run.file, std::ios::binary) << shipped.substr(0, shipped.size() / 2);
+        std::ofstream(bundle / run.file, std::ios::binary)
+            << shipped.substr(0, shipped.size() / 2) << (damaged.extension() == ".strings" ? "\"" : "");
         const std::string command = "QUARVEL_RESOURCES='" + bundle.string() + "' QUARVEL_ROOT='" +
-                                    (folder / "root").string() + "' timeout -s KILL 60 '" + QV_QUARVEL_EXECUTABLE +
+                                    (folder / "root").string() + "' timeout -s KILL 60 '" + qvtest::quarvelExecutable() +
                                     "' --screenshot '" + (folder / "shot.png").string() + "' " + run.arguments +
                                     " 2>&1";
         const auto start = std::chrono::steady_clock::now();
@@ -177,10 +202,11 @@ TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramR
         EXPECT_LT(run.seconds, 30) << run.output;
         EXPECT_EQ(run.output.find("ssertion"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("internal error"), std::string::npos) << run.output;
-        EXPECT_NE(run.output.find(run.file), std::string::npos) << "the damaged file is not named\n" << run.output;
+        EXPECT_NE(run.output.find(std::filesystem::path(run.file).filename().string()), std::string::npos)
+            << "the damaged file is not named\n"
+            << run.output;
     }
 }
-#endif
 
 }  // namespace QVDamagedFeatureFileTests_
 }  // namespace
