@@ -154,6 +154,10 @@ void QVMainViewController::showUnsavedSessionsMessageIfNeeded() {
             [storage] { mainScreenStoreFlag(storage.lock(), qv_keyForUnsavedProjectsReminderMessage()); });
 }
 
+void QVMainViewController::reportUnopenedFeature(const std::string& cause) {
+    presentAlert(gotItAlert("tool not opened", "This tool cannot be opened: its file is damaged (" + cause + ").", {}));
+}
+
 void QVMainViewController::showStorageNoticeIfNeeded() {
     if (storageNoticeShown_ || !viewIfLoaded() || !viewIfLoaded()->window()) return;
     auto injector = pf::Injector::defaultInjector();

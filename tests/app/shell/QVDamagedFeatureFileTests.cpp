@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "MVEngine/gpu/MVGLContext.h"
+#include "app/controls/alerts/QVAlertViewController.h"
+#include "app/controls/alerts/QVAlertModel.h"
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/shell/launch/QVAppDelegate.h"
@@ -25,6 +27,7 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/runtime/Injector.h"
 #include "platform/ui/views/Application.h"
 #include "tests/MVKit/CapturingLogTarget.h"
@@ -71,12 +74,34 @@ TEST(QVDamagedFeatureFileTest, AFeatureWhoseFileCannotBeReadOpensNoScreen) {
     EXPECT_FALSE(opened.ok());
     EXPECT_FALSE(main->featureViewController());
     EXPECT_TRUE(main->areModulesInInjector());
-    EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
+    const std::vector<std::string> lines = log.lines();
     bool said = false;
-    for (const auto& line : log.lines())
-        said = said || (line.find("The feature screen QVClarityViewController cannot open") != std::string::npos &&
+    for (const auto& line : lines)
+        said = said || (line.find("A tool cannot open") != std::string::npos &&
                         line.find("QVClarityFeatureModel.plist") != std::string::npos);
-    EXPECT_TRUE(said) << "the error names the screen and the file";
+    EXPECT_TRUE(said) << "the error names the file";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("A tool cannot open") != std::string::npos; }),
+              1)
+        << "said once";
+    // The user who asked for the tool is told why it does not open, naming the file; the alert's
+    // button takes it down.
+    auto root = delegate->rootViewController();
+    std::shared_ptr<QVAlertViewController> alert;
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] {
+            alert = std::dynamic_pointer_cast<QVAlertViewController>(root->presentedViewController());
+            return alert && !alert->isBeingPresented();
+        },
+        30))
+        << "no alert says why the tool does not open";
+    EXPECT_EQ(alert->model()->key(), "tool not opened");
+    EXPECT_NE(alert->model()->message().find("QVClarityFeatureModel.plist"), std::string::npos)
+        << alert->model()->message();
+    alert->alertViewDidTapButton(*alert->alertView(), QVAlertButtonTop);
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !root->presentedViewController(); }, 30))
+        << "the alert's button takes it down";
+    EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents()) << "the failed opening holds no touches back";
     EXPECT_TRUE(QVHeadlessRun::openFeature(*delegate, "Target", 30).ok()) << "another feature still opens";
 
     qvtest::endApplicationRun(delegate);
@@ -91,9 +116,9 @@ TEST(QVDamagedFeatureFileTest, AFeatureWhoseFileCannotBeReadOpensNoScreen) {
 // Every file shipped with the application that is read at launch or when a screen opens, damaged
 // in turn in a copy of the resources (cut in half; a string table also left with an open quote, as
 // half of one can end on a whole line): the program that reads it (at launch, or opening the screen
-// that needs it) ends on its own within ten seconds, says which file it could not read, and nothing
-// of it reads as an assertion or an internal error. The files in folders count too: the tutorials'
-// catalogue and the string tables.
+// that needs it) ends on its own without waiting for a screen that never comes, says which file it
+// could not read, and nothing of it reads as an assertion or an internal error. The files in
+// folders count too: the tutorials' catalogue and the string tables.
 TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramRunsOn) {
     const std::filesystem::path resources = qvtest::sourceDir() / "resources";
     // What opens the screen that reads a file, beyond the launch.
@@ -121,7 +146,6 @@ TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramR
     struct Run {
         std::string file, arguments, output;
         int status = 0;
-        double seconds = 0;
     };
     std::vector<Run> runs;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(resources)) {
@@ -141,7 +165,7 @@ TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramR
             arguments = "--feature " + stem.substr(2, stem.size() - 14);
         else if (stem.rfind("QVMenu", 0) == 0)
             arguments = "--menu " + stem;
-        runs.push_back(Run{relative, arguments, {}, 0, 0});
+        runs.push_back(Run{relative, arguments, {}, 0});
     }
     ASSERT_GT(runs.size(), 70u) << "the shipped files are not where they were";
 
@@ -171,10 +195,9 @@ TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramR
         std::ofstream(bundle / run.file, std::ios::binary)
             << shipped.substr(0, shipped.size() / 2) << (damaged.extension() == ".strings" ? "\"" : "");
         const std::string command = "QUARVEL_RESOURCES='" + bundle.string() + "' QUARVEL_ROOT='" +
-                                    (folder / "root").string() + "' timeout -s KILL 60 '" + qvtest::quarvelExecutable() +
+                                    (folder / "root").string() + "' timeout -s KILL 240 '" + qvtest::quarvelExecutable() +
                                     "' --screenshot '" + (folder / "shot.png").string() + "' " + run.arguments +
                                     " 2>&1";
-        const auto start = std::chrono::steady_clock::now();
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) {
             run.status = -1;
@@ -183,7 +206,6 @@ TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramR
         char buffer[4096];
         while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
         run.status = pclose(pipe);
-        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     // Three programs at a time.
     std::atomic<std::size_t> next{0};
@@ -198,8 +220,9 @@ TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramR
         SCOPED_TRACE(run.file + " " + run.arguments);
         ASSERT_NE(run.status, -1);
         EXPECT_TRUE(WIFEXITED(run.status)) << "stopped by a signal\n" << run.output;
-        // Ten seconds on a quiet machine; the bound here only catches a wait for what never comes.
-        EXPECT_LT(run.seconds, 30) << run.output;
+        // A screen waited for that never comes is said by the program when its wait runs out; the
+        // kill's bound above is far beyond that wait, so that a loaded machine never trips it.
+        EXPECT_EQ(run.output.find("did not come up within"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("ssertion"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("internal error"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find(std::filesystem::path(run.file).filename().string()), std::string::npos)
