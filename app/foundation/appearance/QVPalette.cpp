@@ -302,8 +302,8 @@ std::optional<pf::Color> qv_toolbarHighlightedIconColorForCategory(QVOptionalCat
 const std::vector<pf::Color>& qv_colorPickerSystemColors() {
     static const std::vector<pf::Color> colors = [] {
         // The palette ships with the application. One that cannot be read (edited by hand, cut
-        // short) leaves the colour picker without its preset swatches, said once with the file and
-        // the cause; the picker's wheel still gives every colour.
+        // short) leaves the colour picker black and white as its preset swatches, said once with
+        // the file and the cause; the picker's wheel still gives every colour.
         auto path = pf::Bundle::main().pathForResource("QVColorPickerSystemColors", "json");
         std::string cause;
         std::vector<pf::Color> read;
@@ -316,12 +316,16 @@ const std::vector<pf::Color>& qv_colorPickerSystemColors() {
         } else if (std::any_of(json->array().begin(), json->array().end(),
                                [](const pf::Value& value) { return !value.isString(); })) {
             cause = "an entry is not a colour's hex value";
+        } else if (json->array().empty()) {
+            cause = "it lists no colours";
         } else {
             read = qv_colorsWithHexValues(json->array());
         }
-        if (!cause.empty())
-            MVLogError("The colour picker has no preset colours: the file %s cannot be read: %s",
+        if (!cause.empty()) {
+            MVLogError("The colour picker offers black and white alone: the file %s cannot be read: %s",
                        path ? path->c_str() : "QVColorPickerSystemColors.json", cause.c_str());
+            read = {pf::Color::rgba(0, 0, 0, 1), pf::Color::rgba(1, 1, 1, 1)};
+        }
         return read;
     }();
     return colors;
