@@ -70,8 +70,12 @@ QVPatternModels::QVPatternModels(const pf::Bundle& bundle) {
                    path ? path->c_str() : "QVPatternModels.json", cause.c_str());
         models_.clear();
     }
-    if (!models_.count(std::string(SolidPatternName)))
+    if (!models_.count(std::string(SolidPatternName))) {
+        if (cause.empty())
+            MVLogError("The pattern file %s lacks \"%s\": a plain solid pattern stands in", path->c_str(),
+                       std::string(SolidPatternName).c_str());
         models_.emplace(std::string(SolidPatternName), std::make_shared<QVPatternModelLight>());
+    }
 }
 
 QVPatternModels& QVPatternModels::shared() {
