@@ -23,7 +23,7 @@ double scaleOfFileName(const fs::path& path) {
 
 std::shared_ptr<pf::Image> orLog(pf::Result<std::shared_ptr<pf::Image>> result, const std::string& what) {
     if (result) return std::move(result).value();
-    MVLogWarning("No image for %s: %s", what.c_str(), result.error().debugDescription().c_str());
+    MVLogWarning("No image for %s: %s", what.c_str(), result.error().localizedDescription().c_str());
     return nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/foundation/Timer.h"
+#include "app/foundation/utilities/QVWriteFailureLog.h"
 
 std::shared_ptr<QVKinesisLogger> QVKinesisLogger::make() {
     auto logger = std::make_shared<QVKinesisLogger>();
@@ -107,8 +108,8 @@ void QVKinesisManager::SaveFailures::note(const std::optional<pf::Error>& error)
     if (!lastCause.empty()) return;
     lastCause = qv_errorCauseDescription(*error);
     if (lastCause.empty()) lastCause = "unknown cause";
-    MVLogError("Usage records cannot be saved (until they can again, further failures are not logged): %s",
-               lastCause.c_str());
+    QVLogWriteFailure("Usage records cannot be saved (until they can again, further failures are not logged): %s",
+                      lastCause.c_str());
 }
 
 namespace {

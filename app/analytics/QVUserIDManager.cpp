@@ -23,6 +23,7 @@
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/runtime/Injector.h"
+#include "app/foundation/utilities/QVWriteFailureLog.h"
 
 namespace {
 
@@ -88,9 +89,11 @@ pf::Uuid QVUserID::advertisingIdentifier() {
     }
     pf::Uuid identifier;
     std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (auto written = pf::FileIO::writeAtomically(path, identifier.string()); !written)
-        MVLogError("Could not keep the advertising identifier: %s", qv_errorCauseDescription(written.error()).c_str());
+    if (!std::filesystem::create_directories(path.parent_path(), ec) && ec)
+        QVLogWriteFailure("Could not keep the advertising identifier: its folder %s cannot be made: %s",
+                          path.parent_path().c_str(), ec.message().c_str());
+    else if (auto written = pf::FileIO::writeAtomically(path, identifier.string()); !written)
+        QVLogWriteFailure("Could not keep the advertising identifier: %s", qv_errorCauseDescription(written.error()).c_str());
     return identifier;
 }
 

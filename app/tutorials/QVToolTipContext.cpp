@@ -11,6 +11,7 @@
 #include "app/storage/database/QVStorageManager.h"
 #include "platform/runtime/Injector.h"
 #include "platform/runtime/JsonModelAdapter.h"
+#include "app/foundation/utilities/QVWriteFailureLog.h"
 
 QVToolTipContext::~QVToolTipContext() {
     if (!started_) return;
@@ -89,7 +90,7 @@ void QVToolTipContext::saveState() {
     if (auto stored = store->setObject(pf::Value(std::move(record)), qv_keyForToolTipWithKey(key())); !stored) {
         const std::string cause = qv_errorCauseDescription(stored.error());
         if (cause != lastFailure)
-            MVLogError("The tool tips' state cannot be stored (tool tip %s): %s", key().c_str(), cause.c_str());
+            QVLogWriteFailure("The tool tips' state cannot be stored (tool tip %s): %s", key().c_str(), cause.c_str());
         lastFailure = cause;
     } else {
         lastFailure.clear();

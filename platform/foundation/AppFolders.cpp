@@ -2,8 +2,10 @@
 
 #include "platform/foundation/LogSink.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -65,12 +67,12 @@ void noteFolderCreation(const std::filesystem::path& path, const std::error_code
     for (const auto& [other, otherCause] : failing) causeSaid = causeSaid || (other != path && otherCause == cause);
     failing[path] = cause;
     if (causeSaid) return;
-    log(LogLevel::Error, "Cannot create the folder " + path.string() + ": " + cause);
+    log(AppFolders::writeFailureLevel(), "Cannot create the folder " + path.string() + ": " + cause);
 }
 
 enum class Folder { Documents, ApplicationSupport, Caches, Temporary };
 
-std::filesystem::path folderPath(Folder folder) {
+std::filesystem::path unmadeFolderPath(Folder folder) {
     static constexpr const char* names[] = {"Documents", "Application Support", "Caches", "tmp"};
     const char* name = names[static_cast<int>(folder)];
     std::filesystem::path path;
@@ -81,13 +83,90 @@ std::filesystem::path folderPath(Folder folder) {
     } else {
         path = xdgBase("XDG_CACHE_HOME", ".cache") / ApplicationFolderName / name;
     }
+    return path;
+}
+
+std::filesystem::path folderPath(Folder folder) {
+    const std::filesystem::path path = unmadeFolderPath(folder);
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
     noteFolderCreation(path, ec);
     return path;
 }
 
+// A write in the folder that the file system must give room to: a full one refuses it even where
+// an empty file could still be made. The cause, in the system's words, or nothing when it succeeds.
+std::optional<std::string> writeProbeFailure(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return ec.message();
+    const std::filesystem::path probe = folder / ".quarvel-write-check";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return std::system_category().message(errno);
+    static const std::string block(16 * 1024, '\0');
+    int failure = 0;
+    for (std::size_t done = 0; done < block.size() && !failure;) {
+        const ssize_t n = ::write(fd, block.data() + done, block.size() - done);
+        if (n < 0 && errno != EINTR) failure = errno;
+        if (n > 0) done += static_cast<std::size_t>(n);
+    }
+    if (!failure && ::fsync(fd) != 0) failure = errno;
+    ::close(fd);
+    std::filesystem::remove(probe, ec);
+    if (failure) return std::system_category().message(failure);
+    return std::nullopt;
+}
+
+struct WriteState {
+    std::mutex mutex;
+    std::optional<std::filesystem::path> root;  // the root the answer is for
+    bool checked = false;
+    std::optional<std::string> refused;
+};
+WriteState& writeState() {
+    static WriteState state;
+    return state;
+}
+
 }  // namespace
+
+std::optional<std::string> AppFolders::checkWritable() {
+    const auto currentRoot = root();
+    std::optional<std::string> cause;
+    std::filesystem::path refusing;
+    for (Folder folder : {Folder::Documents, Folder::ApplicationSupport}) {
+        refusing = unmadeFolderPath(folder);
+        if ((cause = writeProbeFailure(refusing))) break;
+    }
+    bool sameRoot = false, changed = false;
+    {
+        auto& state = writeState();
+        std::lock_guard lock(state.mutex);
+        sameRoot = state.checked && state.root == currentRoot;
+        changed = !sameRoot || state.refused != cause;
+        state.checked = true;
+        state.root = currentRoot;
+        state.refused = cause;
+    }
+    if (changed && cause)
+        log(LogLevel::Error, "Quarvel cannot write in its data folder " + refusing.parent_path().string() + " (" +
+                                 *cause + "): what is done in this run is not kept");
+    else if (changed && sameRoot)
+        log(LogLevel::Info, "Quarvel can write in its data folder again");
+    return cause;
+}
+
+std::optional<std::string> AppFolders::writesRefused() {
+    const auto currentRoot = root();
+    auto& state = writeState();
+    std::lock_guard lock(state.mutex);
+    if (!state.checked || state.root != currentRoot) return std::nullopt;
+    return state.refused;
+}
+
+LogLevel AppFolders::writeFailureLevel() {
+    return writesRefused() ? LogLevel::Debug : LogLevel::Error;
+}
 
 std::filesystem::path AppFolders::documentsDirectory() {
     return folderPath(Folder::Documents);

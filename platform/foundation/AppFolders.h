@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+
+#include "platform/foundation/LogSink.h"
 
 namespace pf {
 
@@ -30,6 +33,19 @@ public:
     static std::optional<std::filesystem::path> root();
 
     static constexpr const char* RootEnvironmentVariable = "QUARVEL_ROOT";
+
+    // Whether the data folders take writes at all: makes the Documents and Application Support
+    // folders and writes, syncs and removes a small file in each. A file system that is read-only
+    // or full (or a folder refused to this user) refuses every write there for the same cause, so
+    // the check says it once, as one error line naming the folder and the cause in words, and says
+    // again only when the answer changes. Returns the cause, or std::nullopt when writes succeed.
+    static std::optional<std::string> checkWritable();
+    // The last check's answer for the root in effect (std::nullopt before any check). While it
+    // holds, each write that fails in the data folders is the cause already said: callers log it
+    // as a debug line, not as an error of its own (see writeFailureLevel).
+    static std::optional<std::string> writesRefused();
+    // The level for a failed write in the data folders: Debug while writesRefused() holds, else Error.
+    static LogLevel writeFailureLevel();
 };
 
 }  // namespace pf

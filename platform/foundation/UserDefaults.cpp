@@ -26,7 +26,10 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
 
 UserDefaults::~UserDefaults() {
     auto status = synchronize();
-    if (!status) std::fprintf(stderr, "User defaults not saved: %s\n", status.error().debugDescription().c_str());
+    // At exit the log may be gone already: the failure goes to the standard error itself, unless
+    // the launch's check has said that nothing can be written in the data folders.
+    if (!status && !AppFolders::writesRefused())
+        std::fprintf(stderr, "User defaults not saved: %s\n", status.error().localizedDescription().c_str());
 }
 
 void UserDefaults::load() {
@@ -42,16 +45,17 @@ void UserDefaults::load() {
                           : contents.error();
     if (loadError_->code() != static_cast<long>(FoundationErrorCode::PropertyListCorrupt)) {
         // Unreadable rather than damaged (permissions, a folder in the way): leave it for the user.
-        std::fprintf(stderr, "User defaults start empty: %s\n", loadError_->debugDescription().c_str());
+        // A data folder that the launch's check found refusing writes is that cause, said already.
+        log(AppFolders::writeFailureLevel(), "User defaults start empty: " + loadError_->localizedDescription());
         return;
     }
     auto aside = file_;
     aside += ".damaged";
     std::error_code ec;
     std::filesystem::rename(file_, aside, ec);
-    std::fprintf(stderr, "User defaults start empty: %s%s%s\n", loadError_->debugDescription().c_str(),
-                 ec ? "; the file could not be moved aside: " : "; the damaged file is kept as ",
-                 ec ? ec.message().c_str() : aside.c_str());
+    log(LogLevel::Error, "User defaults start empty: " + loadError_->localizedDescription() +
+                             (ec ? "; the file could not be moved aside: " + ec.message()
+                                 : "; the damaged file is kept as " + aside.string()));
 }
 
 Value UserDefaults::object(std::string_view key) const {
@@ -92,7 +96,7 @@ void UserDefaults::scheduleSave() {
             self->saveScheduled_ = false;
         }
         if (auto status = self->synchronize(); !status)
-            std::fprintf(stderr, "User defaults not saved: %s\n", status.error().debugDescription().c_str());
+            log(AppFolders::writeFailureLevel(), "User defaults not saved: " + status.error().localizedDescription());
     });
 }
 

@@ -11,7 +11,7 @@ void QVAvailableSharerClassesCollection::describe(pf::ClassDescription<QVAvailab
 
 QVAvailableSharerClassesCollection::QVAvailableSharerClassesCollection(std::vector<const QVSharerClass*> sharerClasses)
     : sharerClasses_(std::move(sharerClasses)) {
-    MVParameterAssert(!sharerClasses_.empty(), "sharerClasses.count > 0");
+    // No sharers is a list too: a sharer list that cannot be read offers none.
     for (const QVSharerClass* sharerClass : sharerClasses_) MVParameterAssert(sharerClass, "object_isClass(sharerClass)");
 }
 

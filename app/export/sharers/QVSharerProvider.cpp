@@ -4,7 +4,7 @@
 
 QVSharerProvider::QVSharerProvider(std::vector<const QVSharerClass*> sharerClasses)
     : sharerClasses_(std::move(sharerClasses)) {
-    MVParameterAssert(!sharerClasses_.empty(), "sharerClasses.count > 0");
+    // No sharers is a list too: a sharer list that cannot be read offers none.
     for (const QVSharerClass* sharerClass : sharerClasses_) MVParameterAssert(sharerClass, "object_isClass(sharerClass)");
 }
 

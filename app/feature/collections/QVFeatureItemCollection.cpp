@@ -11,6 +11,7 @@
 #include "app/feature/items/QVFeatureSelectableItem.h"
 #include "app/foundation/appearance/QVColorUtilities.h"
 #include "app/foundation/localization/QVError.h"
+#include "app/foundation/utilities/QVWriteFailureLog.h"
 
 void QVFeatureItemCollection::describe(pf::ClassDescription<QVFeatureItemCollection>& d) {
     d.field(
@@ -176,8 +177,10 @@ void QVFeatureItemCollection::attachProvider() {
         std::static_pointer_cast<QVFeatureItemCollection>(shared_from_this());
     dataProvider_->attachToItemCollection(weakSelf.lock(), [weakSelf](const pf::Error& error) {
         auto self = weakSelf.lock();
-        MVLogError("The items of %s cannot be shown: %s", self ? self->keyPath().c_str() : "a list",
-                   qv_errorCauseDescription(error).c_str());
+        // A photo library that cannot be made in a data folder refusing writes has nothing to list:
+        // the launch has said why.
+        QVLogWriteFailure("The items of %s cannot be shown: %s", self ? self->keyPath().c_str() : "a list",
+                          qv_errorCauseDescription(error).c_str());
     });
 }
 

@@ -1,10 +1,13 @@
 #include "app/foundation/appearance/QVPalette.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "MVKit/MVAssert.h"
+#include "MVKit/MVLogger.h"
 #include "app/foundation/appearance/QVColorUtilities.h"
 #include "app/foundation/appearance/QVScreenMultiplexer.h"
+#include "app/foundation/localization/QVError.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Json.h"
 
@@ -298,13 +301,32 @@ std::optional<pf::Color> qv_toolbarHighlightedIconColorForCategory(QVOptionalCat
 
 const std::vector<pf::Color>& qv_colorPickerSystemColors() {
     static const std::vector<pf::Color> colors = [] {
+        // The palette ships with the application. One that cannot be read (edited by hand, cut
+        // short) leaves the colour picker black and white as its preset swatches, said once with
+        // the file and the cause; the picker's wheel still gives every colour.
         auto path = pf::Bundle::main().pathForResource("QVColorPickerSystemColors", "json");
-        MVAssert(path.has_value(), "System colors cannot be found");
-        auto json = pf::Json::readFile(*path);
-        MVAssert(json.ok(), "Error while deserializing data: %s",
-                 json.ok() ? "" : json.error().debugDescription().c_str());
-        MVAssert(json->isArray(), "Root object must be an array");
-        return qv_colorsWithHexValues(json->array());
+        std::string cause;
+        std::vector<pf::Color> read;
+        if (!path) {
+            cause = "it is not in the bundle";
+        } else if (auto json = pf::Json::readFile(*path); !json) {
+            cause = qv_errorCauseDescription(json.error());
+        } else if (!json->isArray()) {
+            cause = "its top level is not a list";
+        } else if (std::any_of(json->array().begin(), json->array().end(),
+                               [](const pf::Value& value) { return !value.isString(); })) {
+            cause = "an entry is not a colour's hex value";
+        } else if (json->array().empty()) {
+            cause = "it lists no colours";
+        } else {
+            read = qv_colorsWithHexValues(json->array());
+        }
+        if (!cause.empty()) {
+            MVLogError("The colour picker offers black and white alone: the file %s cannot be read: %s",
+                       path ? path->c_str() : "QVColorPickerSystemColors.json", cause.c_str());
+            read = {pf::Color::rgba(0, 0, 0, 1), pf::Color::rgba(1, 1, 1, 1)};
+        }
+        return read;
     }();
     return colors;
 }

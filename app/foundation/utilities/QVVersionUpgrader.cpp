@@ -4,6 +4,8 @@
 #include "MVKit/MVLogger.h"
 #include "app/foundation/settings/QVSettings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "app/foundation/localization/QVError.h"
+#include "app/foundation/utilities/QVWriteFailureLog.h"
 
 namespace {
 
@@ -22,7 +24,8 @@ public:
         defaults_->set(UserDefaultsKey, pf::Value(version));
         const pf::Status saved = defaults_->synchronize();
         if (!saved.ok())
-            MVLogError("Failed saving the last upgraded version: %s", saved.error().debugDescription().c_str());
+            QVLogWriteFailure("Failed saving the last upgraded version: %s",
+                              qv_errorCauseDescription(saved.error()).c_str());
     }
 
 private:

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <map>
+#include <mutex>
 #include <set>
+#include <string>
 
 #include "MVEngine/storage/MVImageLoader.h"
 #include "MVKit/MVAssert.h"
@@ -18,6 +21,7 @@
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/runtime/Injector.h"
+#include "app/foundation/utilities/QVWriteFailureLog.h"
 
 namespace {
 
@@ -86,11 +90,26 @@ bool QVCachedRemoteResourcesProvider::createLocalStorageDirectoryIfNeeded() {
                    path.c_str());
         return false;
     }
+    // Every resource asks for the folder: one that cannot be made is said once per cause, until it
+    // can be made again.
+    static std::mutex failingMutex;
+    static std::map<std::filesystem::path, std::string> failing;
     if (!std::filesystem::create_directories(path, ec) && ec) {
-        MVLogError("Could not create local storage directory for remote resources provider '%s': %s", path.c_str(),
-                   ec.message().c_str());
+        const std::string cause = ec.message();
+        bool said = false;
+        {
+            std::lock_guard lock(failingMutex);
+            auto found = failing.find(path);
+            said = found != failing.end() && found->second == cause;
+            failing[path] = cause;
+        }
+        if (!said)
+            QVLogWriteFailure("Could not create local storage directory for remote resources provider '%s': %s",
+                              path.c_str(), cause.c_str());
         return false;
     }
+    std::lock_guard lock(failingMutex);
+    failing.erase(path);
     return true;
 }
 

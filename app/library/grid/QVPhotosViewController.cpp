@@ -26,6 +26,7 @@
 #include "platform/runtime/Injector.h"
 #include "platform/ui/containers/CollectionViewFlowLayout.h"
 #include "platform/ui/widgets/Label.h"
+#include "app/foundation/utilities/QVWriteFailureLog.h"
 
 namespace {
 
@@ -173,7 +174,9 @@ void QVPhotosViewController::loadAssetCollections() {
                 pf::OperationQueue::main()->addOperation(step);
             },
             [step](const pf::Error& error) {
-                MVLogError("An album cannot be shown: %s", qv_errorCauseDescription(error).c_str());
+                // A photo library that cannot be made in a data folder refusing writes has no
+                // albums: the launch has said why.
+                QVLogWriteFailure("An album cannot be shown: %s", qv_errorCauseDescription(error).c_str());
                 // The slot keeps its placeholder; the step still runs so that the grid is built
                 // from the providers that did answer.
                 step->addExecutionBlock([] {});

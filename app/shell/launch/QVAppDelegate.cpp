@@ -44,6 +44,7 @@
 #include "platform/foundation/URLOpener.h"
 #include "platform/runtime/Injector.h"
 #include "platform/ui/render/Compositor.h"
+#include "platform/foundation/AppFolders.h"
 
 void QVAppDelegate::describe(pf::ClassDescription<QVAppDelegate>& d) {
     d.inject("gpuQueue", &QVAppDelegate::gpuQueue_);
@@ -54,6 +55,9 @@ void QVAppDelegate::describe(pf::ClassDescription<QVAppDelegate>& d) {
 }
 
 pf::Status QVAppDelegate::applicationDidFinishLaunching(std::shared_ptr<pf::Screen> screen) {
+    // A data folder on a read-only or full disk is said once here, before the store, the settings,
+    // the usage records and the caches each find it out.
+    pf::AppFolders::checkWritable();
     registerClasses();
     if (pf::Status s = checkResources(); !s) return s;
     if (pf::Status s = setupOpenGL(); !s) return s;

@@ -16,6 +16,7 @@
 #include "app/feature/behaviors/QVProgressAnimationBehavior.h"
 #include "app/feature/model/QVFeatureType.h"
 #include "app/feature/screen/QVFeatureViewController.h"
+#include "app/controls/alerts/QVAlertViewController.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/foundation/models/QVMTLLoader.h"
 #include "app/help/drawer/QVHelpDrawerBehavior.h"
@@ -145,6 +146,11 @@ pf::Status QVHeadlessRun::openFeature(const QVAppDelegate& delegate, const std::
     if (!main->session())
         return qv_errorWithCode(QVErrorCodeNotFound, std::string("No photo is open to edit"));
     main->presentFeature(*found);
+    // A screen that cannot open (its shipped file cannot be read) is never made and has said why:
+    // there is nothing to wait for.
+    if (!main->featureViewController())
+        return qv_errorWithCode(QVErrorCodeLoadingFailed,
+                                "The " + *found->shortName() + " screen cannot open; the log above says why");
     auto root = delegate.rootViewController();
     auto& server = pf::RenderServer::shared();
     const bool settled = pf::RunLoop::main()->runUntil(
@@ -264,7 +270,11 @@ pf::Status QVHeadlessRun::openTutorialsCatalog(const QVAppDelegate& delegate, do
                 if (auto found = stack ? std::dynamic_pointer_cast<QVTutorialsCatalogViewController>(stack->topViewController())
                                        : nullptr)
                     catalog = found;
-            if (!catalog || catalog->presentedViewController()) return catalog != nullptr;
+            // A catalogue that cannot be read says so in an alert, which may be presented from
+            // above the catalogue's own screen.
+            if (!catalog || catalog->presentedViewController() ||
+                std::dynamic_pointer_cast<QVAlertViewController>(root->topPresentedViewController()))
+                return catalog != nullptr;
             if (!catalog->catalog()) return false;
             for (const auto& box : catalog->tutorialsCatalogView()->collectionView()->visibleCells())
                 if (auto item = std::dynamic_pointer_cast<QVTutorialsCatalogItemCellView>(box);

@@ -47,6 +47,7 @@
 #include "app/storage/database/QVStorageModule.h"
 #include "app/storage/database/QVStoreLock.h"
 #include "platform/analytics/CrashReporter.h"
+#include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/LogSink.h"
 #include "platform/foundation/RunLoop.h"
@@ -167,6 +168,8 @@ int run(int argc, char** argv) {
             std::filesystem::exists(built->sourceDir() / "resources" / "QVMainFeature.plist", error))
             pf::Bundle::setMainPathOverride(built->sourceDir() / "resources");
     }
+    // A data folder on a read-only or full disk is said once, before anything finds it out.
+    pf::AppFolders::checkWritable();
     // A second Quarvel on the same folders would write over the first one's sessions: it stops
     // before touching anything.
     const std::string store = QVStorageModule::mainStorageDatabase();

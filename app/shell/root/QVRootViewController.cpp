@@ -12,6 +12,7 @@
 #include "app/storage/database/QVStorageManager.h"
 #include "platform/runtime/Injector.h"
 #include "platform/ui/layout/LayoutConstraint.h"
+#include "platform/foundation/AppFolders.h"
 
 QVRootViewController::QVRootViewController() {
     if (auto injector = pf::Injector::defaultInjector()) injector->injectDependencies(*this);
@@ -78,7 +79,11 @@ void QVRootViewController::prefetchHelpResourcesIfNeeded() {
     prefetcher_->prefetchHelpResourcesForAllFeaturesWithCompletion(
         [storage, start](bool success, const std::optional<pf::Error>& error) {
             if (error || !success) {
-                MVLogWarning("Could not prefetch help resources: %s", error ? qv_errorCauseDescription(*error).c_str() : "");
+                // Fetched help is kept in the data folder: when the launch has said that nothing
+                // can be written there, that is the cause.
+                MV_LOG_AT_LEVEL(pf::AppFolders::writesRefused() ? MVLogLevelDebug : MVLogLevelWarning,
+                                "Could not prefetch help resources: %s",
+                                error ? qv_errorCauseDescription(*error).c_str() : "");
                 return;
             }
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -271,6 +271,8 @@ public:
     std::shared_ptr<MVView> editingMVView() const override { return mvView_; }
     std::shared_ptr<QVStateBarView> editingStateBar() const override { return stateBar_; }
     std::shared_ptr<QVPhotoDrawerBehavior> editingPhotoDrawerBehavior() const override { return photoDrawerBehavior_; }
+    // The message waits its turn behind whatever screen is up, as every alert of the main screen.
+    void reportUnopenedFeature(const std::string& cause) override;
 
     static void describe(pf::ClassDescription<QVMainViewController>& d);
 

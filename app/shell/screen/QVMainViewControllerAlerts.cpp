@@ -14,6 +14,7 @@
 #include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVSavedProjects.h"
 #include "app/storage/projects/QVUnsavedProjects.h"
+#include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/runtime/Injector.h"
@@ -153,6 +154,10 @@ void QVMainViewController::showUnsavedSessionsMessageIfNeeded() {
             [storage] { mainScreenStoreFlag(storage.lock(), qv_keyForUnsavedProjectsReminderMessage()); });
 }
 
+void QVMainViewController::reportUnopenedFeature(const std::string& cause) {
+    presentAlert(gotItAlert("tool not opened", "This tool cannot be opened: its file is damaged (" + cause + ").", {}));
+}
+
 void QVMainViewController::showStorageNoticeIfNeeded() {
     if (storageNoticeShown_ || !viewIfLoaded() || !viewIfLoaded()->window()) return;
     auto injector = pf::Injector::defaultInjector();
@@ -161,6 +166,10 @@ void QVMainViewController::showStorageNoticeIfNeeded() {
     std::function<void()> completion;
     if (opening && !opening->keepsChanges()) {
         message = opening->userMessage();
+    } else if (auto refused = pf::AppFolders::writesRefused()) {
+        // The store could be opened, but the disk it is on takes no writes (full or read-only).
+        message = "Quarvel cannot write in its folder (" + *refused +
+                  "). Your sessions and settings are kept as they are, but what you do now will not be kept.";
     } else if (storage_) {
         const pf::Value aside = storage_->objectForKeyedSubscript(qv_keyForSetAsideStoreNotice());
         if (!aside.isString()) return;

@@ -79,8 +79,9 @@ void QVMainViewControllerEditing::presentFeatureOfClass(const pf::Class& feature
         return readable ? std::string() : readable.error().localizedDescription();
     }();
     if (!unreadable.empty()) {
-        MVLogError("The feature screen %s cannot open: %s", cls->name().c_str(), unreadable.c_str());
+        MVLogError("A tool cannot open, its file cannot be read: %s", unreadable.c_str());
         addModulesToInjector();
+        reportUnopenedFeature(unreadable);
         return;
     }
     auto self = std::dynamic_pointer_cast<QVMainViewControllerEditing>(transitionMainViewController());
@@ -209,6 +210,8 @@ void QVMainViewControllerEditing::reportFailedEdit(QVFeatureViewController& cont
         model->setCategory(*category);
     controller.presentViewController(QVAlertViewController::make(model), true);
 }
+
+void QVMainViewControllerEditing::reportUnopenedFeature(const std::string&) {}
 
 // --- State bar.
 

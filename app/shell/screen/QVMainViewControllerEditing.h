@@ -132,6 +132,9 @@ protected:
     // Tells the user that an accepted result could not be kept; the base presents the standard
     // alert over the feature screen.
     virtual void reportFailedEdit(QVFeatureViewController& controller, const pf::Error& error);
+    // Tells the user that the tool asked for cannot open (its shipped file cannot be read); the
+    // base leaves it to the log line already written.
+    virtual void reportUnopenedFeature(const std::string& cause);
 
 private:
     // Touches wait from its making until it ends or goes, whichever comes first.

@@ -8,6 +8,7 @@
 #include "app/camera/QVCameraPermissions.h"
 #include "app/controls/alerts/QVAlertModel.h"
 #include "app/controls/alerts/QVAlertViewController.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "MVKit/MVAssert.h"
@@ -81,7 +82,7 @@ void QVMainViewController::updateUnseenTutorials() {
             if (!strong) return;
             if (!catalog && error && !qv_isCancelledFetchError(error))
                 MVLogWarning("The tutorials catalog for the unseen count could not be fetched: %s",
-                             error->debugDescription().c_str());
+                             qv_errorCauseDescription(*error).c_str());
             strong->unseenTutorialsProvider_->bootstrapSeenTutorialsIfNeeded(catalog);
             strong->unseenTutorialsProvider_->updateRecentTutorials(catalog);
         });

@@ -64,8 +64,8 @@ pf::Error QVSQLiteConnection::sqliteError(const char* what) const {
     return pf::Error(kSQLiteErrorDomain, code, pf::Value(std::move(info)));
 }
 
-pf::Status QVSQLiteConnection::execute(const char* sql) {
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return sqliteError(sql);
+pf::Status QVSQLiteConnection::execute(const char* sql, const char* what) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return sqliteError(what ? what : sql);
     return {};
 }
 
@@ -89,15 +89,16 @@ pf::Status QVSQLiteConnection::prepare() {
         return qv_errorWithCode(QVErrorCodeInvalidData, "The database " + database_->path() +
                                                             " was written by a newer version (schema " +
                                                             std::to_string(version) + ")");
-    if (auto wal = execute("PRAGMA journal_mode=WAL"); !wal) return wal;
+    if (auto wal = execute("PRAGMA journal_mode=WAL", "Setting up the store failed"); !wal) return wal;
     // In WAL mode NORMAL keeps every commit atomic and consistent; a power cut may lose the last one.
-    if (auto sync = execute("PRAGMA synchronous=NORMAL"); !sync) return sync;
+    if (auto sync = execute("PRAGMA synchronous=NORMAL", "Setting up the store failed"); !sync) return sync;
     if (version == 0) {
         if (auto created = execute("BEGIN IMMEDIATE;"
                                    "CREATE TABLE IF NOT EXISTS items (key TEXT PRIMARY KEY NOT NULL, "
                                    "value BLOB NOT NULL) WITHOUT ROWID;"
                                    "PRAGMA user_version=1;"
-                                   "COMMIT;");
+                                   "COMMIT;",
+                                   "Creating the store failed");
             !created) {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             return created;
@@ -127,7 +128,7 @@ pf::Status QVSQLiteConnection::readTransaction(const std::function<void(QVSQLite
         --readDepth_;
         return {};
     }
-    if (auto begun = execute("BEGIN DEFERRED"); !begun) return begun;
+    if (auto begun = execute("BEGIN DEFERRED", "Starting a read of the store failed"); !begun) return begun;
     ++readDepth_;
     try {
         block(*this);
@@ -137,7 +138,7 @@ pf::Status QVSQLiteConnection::readTransaction(const std::function<void(QVSQLite
         throw;
     }
     --readDepth_;
-    return execute("COMMIT");
+    return execute("COMMIT", "Ending a read of the store failed");
 }
 
 pf::Result<bool> QVSQLiteConnection::writeTransaction(const std::function<bool(QVSQLiteConnection&)>& block) {
@@ -149,7 +150,7 @@ pf::Result<bool> QVSQLiteConnection::writeTransaction(const std::function<bool(Q
         return result;
     }
     MVAssert(readDepth_ == 0, "Can not initiate new write transaction while a read transaction is active");
-    if (auto begun = execute("BEGIN IMMEDIATE"); !begun) return begun.error();
+    if (auto begun = execute("BEGIN IMMEDIATE", "Starting a write to the store failed"); !begun) return begun.error();
     writeFailure_.reset();
     ++writeDepth_;
     bool commit = false;

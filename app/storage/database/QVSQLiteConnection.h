@@ -61,7 +61,9 @@ private:
     QVSQLiteConnection(std::shared_ptr<QVSQLiteDatabase> database, sqlite3* db);
     pf::Status prepare();
     pf::Error sqliteError(const char* what) const;
-    pf::Status execute(const char* sql);
+    // A failure reads as what was being done (the statement itself when no words are given) and
+    // the database's own reason.
+    pf::Status execute(const char* sql, const char* what = nullptr);
     pf::Status writeOne(const pf::Value& object, const std::string& key);
 
     std::shared_ptr<QVSQLiteDatabase> database_;

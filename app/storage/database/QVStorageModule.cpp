@@ -188,7 +188,7 @@ std::shared_ptr<QVStorageManager> QVStorageModule::openMainStorage(QVSQLiteConne
         auto problem = storeIntegrityProblem(path);
         if (!problem) {
             // The check could not run (busy, I/O): the store opened, so it is used as it is.
-            MVLogError("The store %s could not be checked: %s", path.c_str(), problem.error().debugDescription().c_str());
+            MVLogError("The store %s could not be checked: %s", path.c_str(), qv_errorCauseDescription(problem.error()).c_str());
         } else if (*problem) {
             damage = storeOpeningError("The store failed its integrity check: " + **problem, path);
         }
@@ -200,7 +200,7 @@ std::shared_ptr<QVStorageManager> QVStorageModule::openMainStorage(QVSQLiteConne
         damage = opened.error();
     } else {
         MVLogError("The store %s cannot be opened and is kept as it is; this run keeps its changes in memory: %s",
-                   path.c_str(), opened.error().debugDescription().c_str());
+                   path.c_str(), qv_errorCauseDescription(opened.error()).c_str());
         report.record(QVStorageOpening::State::Unavailable, opened.error());
         return memoryStorage(connections);
     }

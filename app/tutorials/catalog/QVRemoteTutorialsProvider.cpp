@@ -121,7 +121,10 @@ std::shared_ptr<QVResourcesFetchReceipt> QVRemoteTutorialsProvider::fetchTutoria
             }
             auto catalog = QVTutorialsCatalog::catalogFromData(it->second, policy);
             if (!catalog) {
-                completion(nullptr, catalog.error());
+                // The catalogue that cannot be read is named, with what the reader found wrong in it.
+                completion(nullptr, qv_errorWithCode(QVErrorCodeInvalidData,
+                                                     "The tutorials catalogue " + url.absoluteString() +
+                                                         " cannot be read: " + qv_errorCauseDescription(catalog.error())));
                 return;
             }
             completion(*catalog, std::nullopt);

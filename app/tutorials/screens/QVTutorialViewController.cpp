@@ -69,9 +69,15 @@ pf::Result<pf::StoreProductPage> qvShippedStorePage(const std::string& item) {
         return qv_errorWithCode(QVErrorCodeNotFound, "The store has no product '" + item + "'.");
     auto path = pf::Bundle::main().pathForResource(item, "json", "StorePages");
     if (!path) return qv_errorWithCode(QVErrorCodeNotFound, "The store has no product '" + item + "'.");
+    // A damaged shipped page names its file and what the reader found wrong, and where.
     auto json = pf::Json::readFile(*path);
-    const pf::Dictionary* dictionary = json ? json->asDictionary() : nullptr;
-    if (!dictionary) return qv_errorWithCode(QVErrorCodeInvalidData, "The store page of '" + item + "' cannot be read.");
+    if (!json)
+        return qv_errorWithCode(QVErrorCodeInvalidData, "The store page of '" + item + "' cannot be read from " +
+                                                            path->string() + ": " + qv_errorCauseDescription(json.error()));
+    const pf::Dictionary* dictionary = json->asDictionary();
+    if (!dictionary)
+        return qv_errorWithCode(QVErrorCodeInvalidData,
+                                "The store page of '" + item + "' in " + path->string() + " is not an object.");
     pf::StoreProductPage page;
     page.identifier = qvJsonText(*dictionary, "identifier");
     page.name = qvJsonText(*dictionary, "name");
@@ -108,7 +114,9 @@ QVRedirectionInfoProvider::QVRedirectionInfoProvider() {
     auto json = pf::Json::readFile(*path);
     const pf::Dictionary* dictionary = json ? json->asDictionary() : nullptr;
     if (!dictionary) {
-        MVLogWarning("The tutorial redirection %s.json cannot be read", ResourceName);
+        // No tutorial offers a redirection then; the file and what is wrong in it are said.
+        MVLogError("The tutorial redirection %s cannot be read: %s", path->c_str(),
+                   json ? "it is not an object" : qv_errorCauseDescription(json.error()).c_str());
         return;
     }
     const std::string key = qvJsonText(*dictionary, "tutorialKey");

@@ -2,6 +2,7 @@
 
 #include "MVKit/MVLogger.h"
 #include "app/controls/alerts/QVAlertViewController.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/feature/collections/QVCategory.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVButtonPressedEvent.h"
@@ -109,7 +110,7 @@ void QVTutorialsCatalogViewController::catalogArrived(std::shared_ptr<QVTutorial
         if (unseenTutorialsProvider_) unseenTutorialsProvider_->markAllTutorialsAsSeen(catalog);
         return;
     }
-    MVLogWarning("Could not download tutorials catalog: %s", error ? error->debugDescription().c_str() : "");
+    MVLogWarning("Could not download tutorials catalog: %s", error ? qv_errorCauseDescription(*error).c_str() : "");
     displayCatalogLoadingFailureAlert();
 }
 

@@ -204,9 +204,12 @@ void StoreRatingPrompt::saveRecord() {
     if (r.firstUse) fields.set("firstUse", dateValue(r.firstUse));
     if (r.reminderRequested) fields.set("reminderRequested", dateValue(r.reminderRequested));
     std::error_code ec;
-    std::filesystem::create_directories(recordPath().parent_path(), ec);
-    if (Status written = Json::writeFile(Value(std::move(fields)), recordPath()); !written)
-        log(LogLevel::Error, "The rating prompt's record could not be kept: " + written.error().localizedDescription());
+    if (!std::filesystem::create_directories(recordPath().parent_path(), ec) && ec)
+        log(AppFolders::writeFailureLevel(), "The rating prompt's record could not be kept: its folder " +
+                                                 recordPath().parent_path().string() + " cannot be made: " + ec.message());
+    else if (Status written = Json::writeFile(Value(std::move(fields)), recordPath()); !written)
+        log(AppFolders::writeFailureLevel(),
+            "The rating prompt's record could not be kept: " + written.error().localizedDescription());
 }
 
 void StoreRatingPrompt::appLaunched() {

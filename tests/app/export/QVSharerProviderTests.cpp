@@ -115,10 +115,13 @@ TEST(QVAvailableSharerClassesCollectionTest, RandomUpdatesMatchABruteForceFilter
     }
 }
 
-TEST(QVAvailableSharerClassesCollectionTest, EmptyListsAndNullKindsAreProgrammingErrors) {
-    EXPECT_THROW(QVAvailableSharerClassesCollection({}), MVInvalidArgumentException);
+// An empty list offers nothing (the sharer list could not be read); a null kind is a programming
+// error.
+TEST(QVAvailableSharerClassesCollectionTest, EmptyListsOfferNothingAndNullKindsAreProgrammingErrors) {
+    QVAvailableSharerClassesCollection none({});
+    EXPECT_TRUE(none.availableSharerClasses().empty());
+    EXPECT_TRUE(QVSharerProvider({}).availableSharerClasses().empty());
     EXPECT_THROW(QVAvailableSharerClassesCollection({nullptr}), MVInvalidArgumentException);
-    EXPECT_THROW(QVSharerProvider({}), MVInvalidArgumentException);
     auto kinds = makeKinds(2);
     QVAvailableSharerClassesCollection collection(pointers(kinds));
     EXPECT_THROW(collection.updateAvailableSharerClasses({nullptr}), MVInvalidArgumentException);

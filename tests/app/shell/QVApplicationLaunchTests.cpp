@@ -171,6 +171,31 @@ TEST_F(QVApplicationLaunchTest, AStoreOfANewerVersionIsKeptAndTheUserIsTold) {
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), before);
 }
 
+// A store that opens on a data folder that takes no writes (here a file stands where the
+// Application Support folder should be; a full disk is the same to the launch): the user is told
+// in an alert, with the cause, that nothing of this run will be kept.
+TEST_F(QVApplicationLaunchTest, AStoreThatOpensWhereNothingCanBeWrittenStillTellsTheUser) {
+    const auto support = pf::AppFolders::applicationSupportDirectory();
+    std::filesystem::remove_all(support);
+    std::ofstream(support) << "a file where the folder should be";
+    launch();
+    settle();
+    EXPECT_TRUE(main()->session());
+    ASSERT_TRUE(pf::AppFolders::writesRefused());
+    auto alert = presented<QVAlertViewController>();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->model()->key(), "store notice");
+    const std::string message = alert->model()->message();
+    EXPECT_NE(message.find("cannot write in its folder (" + *pf::AppFolders::writesRefused() + ")"), std::string::npos)
+        << message;
+    EXPECT_NE(message.find("will not be kept"), std::string::npos) << message;
+    alert->handler()(QVAlertButtonTop);
+    dismissPresented();
+    quit();
+    std::filesystem::remove(support);
+    pf::AppFolders::checkWritable();
+}
+
 // Without a demo photo that opens, the main screen stays empty, dimmed, with its message, and
 // does not go on trying: no load runs afterwards.
 TEST_F(QVApplicationLaunchTest, NoDemoPhotoThatOpensGivesTheEmptyScreenWithItsMessage) {

@@ -1,6 +1,10 @@
 // The application program run as a user runs it: its screenshot mode, a menu screen, what it says
 // when it fails, a first start's output and a second program on the same store.
 
+#include <iostream>
+#include <regex>
+#include <vector>
+
 #include "tests/app/shell/ApplicationLaunchTestSupport.h"
 
 namespace {
@@ -231,6 +235,82 @@ TEST_F(QVApplicationLaunchTest, ASecondProgramOnTheSameStoreStopsAndSaysSo) {
     EXPECT_NE(message.find("already running"), std::string::npos) << message;
     EXPECT_FALSE(std::filesystem::exists(store)) << "the second one touched the store";
     EXPECT_FALSE(std::filesystem::exists(home.path() / "second.png"));
+}
+
+// A start on a data folder that takes no writes: a read-only or full disk, on a first start and on
+// one with a store already there, and a root that a file stands in for. The terminal shows at most
+// five lines: the folder and its cause said once, what the store does about it, the screenshot
+// line; no warning, and no error given as a domain and a number. The disks are small file systems
+// mounted for the one program in a mount namespace of its own; where the machine allows none, the
+// file case still runs.
+TEST_F(QVApplicationLaunchTest, AStartOnADataFolderThatTakesNoWritesSaysSoInAFewLines) {
+    const std::string program = "'" + qvtest::quarvelExecutable() + "'";
+    // A normal first start makes the store the "used" cases start from.
+    const auto used = home.path() / "used";
+    ASSERT_EQ(std::system(("QUARVEL_ROOT='" + used.string() + "' " + program + " --screenshot '" +
+                           (home.path() / "used.png").string() + "' >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    const auto probe = home.path() / "probe";
+    std::filesystem::create_directories(probe);
+    std::string isolate;
+    for (const char* candidate : {"unshare -m", "unshare -rm"})
+        if (std::system((std::string(candidate) + " sh -c 'mount --make-rprivate / 2>/dev/null; mount -t tmpfs tmpfs \"" +
+                         probe.string() + "\"' >/dev/null 2>&1")
+                            .c_str()) == 0) {
+            isolate = candidate;
+            break;
+        }
+    struct Case {
+        std::string name, prepare, cause;
+        bool mounted;
+    };
+    const std::string fill = "dd if=/dev/zero of=M/fill bs=4k >/dev/null 2>&1; ";
+    const std::string copy = "cp -a '" + used.string() + "' M/root && ";
+    const std::vector<Case> cases = {
+        {"file", "mkdir -p M && echo no-folder > M/root && ", "Not a directory", false},
+        {"read-only-first", "mount -t tmpfs -o ro,size=1m tmpfs M && ", "Read-only file system", true},
+        {"read-only-used", "mount -t tmpfs -o size=8m tmpfs M && " + copy + "mount -o remount,ro M && ",
+         "Read-only file system", true},
+        {"full-first", "mount -t tmpfs -o size=1m tmpfs M && mkdir M/root && " + fill, "No space left on device", true},
+        {"full-used", "mount -t tmpfs -o size=8m tmpfs M && " + copy + fill, "No space left on device", true},
+    };
+    const std::regex domainAndNumber(R"([A-Za-z]+\.[A-Za-z.]+ \(-?\d+\))");
+    int ran = 0;
+    for (const auto& c : cases) {
+        if (c.mounted && isolate.empty()) continue;
+        SCOPED_TRACE(c.name);
+        ++ran;
+        const auto folder = home.path() / c.name;
+        std::filesystem::create_directories(folder / "M");
+        const auto said = folder / "said.txt";
+        const auto png = folder / "shot.png";
+        std::string script = c.prepare + "QUARVEL_ROOT=M/root " + program + " --screenshot '" + png.string() + "'";
+        std::string command = "cd '" + folder.string() + "' && ";
+        command += c.mounted ? isolate + " sh -c \"mount --make-rprivate / 2>/dev/null; " + script + "\"" : script;
+        command += " >'" + said.string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        std::ifstream in(said);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::string all;
+        for (const auto& line : lines) all += line + "\n";
+        ASSERT_TRUE(WIFEXITED(status)) << all;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << all;
+        EXPECT_LE(lines.size(), 5u) << all;
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) {
+                                    return line.find("cannot write in its data folder") != std::string::npos &&
+                                           line.find(c.cause) != std::string::npos;
+                                }),
+                  1)
+            << all;
+        EXPECT_EQ(all.find("[WARNING]"), std::string::npos) << all;
+        EXPECT_FALSE(std::regex_search(all, domainAndNumber)) << all;
+        EXPECT_NE(all.find("quarvel: screenshot written to " + png.string()), std::string::npos) << all;
+    }
+    EXPECT_GE(ran, 1);
+    if (isolate.empty()) std::cout << "[ NOTE     ] no mount namespace here: the read-only and full disks are not tried\n";
 }
 
 }  // namespace QVApplicationProgramTests_

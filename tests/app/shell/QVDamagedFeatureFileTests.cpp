@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -9,11 +10,14 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "MVEngine/gpu/MVGLContext.h"
+#include "app/controls/alerts/QVAlertViewController.h"
+#include "app/controls/alerts/QVAlertModel.h"
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/shell/launch/QVAppDelegate.h"
@@ -23,10 +27,12 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/runtime/Injector.h"
 #include "platform/ui/views/Application.h"
 #include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/ProgramPaths.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -68,12 +74,34 @@ TEST(QVDamagedFeatureFileTest, AFeatureWhoseFileCannotBeReadOpensNoScreen) {
     EXPECT_FALSE(opened.ok());
     EXPECT_FALSE(main->featureViewController());
     EXPECT_TRUE(main->areModulesInInjector());
-    EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
+    const std::vector<std::string> lines = log.lines();
     bool said = false;
-    for (const auto& line : log.lines())
-        said = said || (line.find("The feature screen QVClarityViewController cannot open") != std::string::npos &&
+    for (const auto& line : lines)
+        said = said || (line.find("A tool cannot open") != std::string::npos &&
                         line.find("QVClarityFeatureModel.plist") != std::string::npos);
-    EXPECT_TRUE(said) << "the error names the screen and the file";
+    EXPECT_TRUE(said) << "the error names the file";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("A tool cannot open") != std::string::npos; }),
+              1)
+        << "said once";
+    // The user who asked for the tool is told why it does not open, naming the file; the alert's
+    // button takes it down.
+    auto root = delegate->rootViewController();
+    std::shared_ptr<QVAlertViewController> alert;
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] {
+            alert = std::dynamic_pointer_cast<QVAlertViewController>(root->presentedViewController());
+            return alert && !alert->isBeingPresented();
+        },
+        30))
+        << "no alert says why the tool does not open";
+    EXPECT_EQ(alert->model()->key(), "tool not opened");
+    EXPECT_NE(alert->model()->message().find("QVClarityFeatureModel.plist"), std::string::npos)
+        << alert->model()->message();
+    alert->alertViewDidTapButton(*alert->alertView(), QVAlertButtonTop);
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !root->presentedViewController(); }, 30))
+        << "the alert's button takes it down";
+    EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents()) << "the failed opening holds no touches back";
     EXPECT_TRUE(QVHeadlessRun::openFeature(*delegate, "Target", 30).ok()) << "another feature still opens";
 
     qvtest::endApplicationRun(delegate);
@@ -86,10 +114,11 @@ TEST(QVDamagedFeatureFileTest, AFeatureWhoseFileCannotBeReadOpensNoScreen) {
 
 
 // Every file shipped with the application that is read at launch or when a screen opens, damaged
-// in turn (cut in half) in a copy of the resources: the program that reads it (at launch, or
-// opening the screen that needs it) ends on its own within ten seconds, says which file it could
-// not read, and nothing of it reads as an assertion or an internal error.
-#ifdef QV_QUARVEL_EXECUTABLE
+// in turn in a copy of the resources (cut in half; a string table also left with an open quote, as
+// half of one can end on a whole line): the program that reads it (at launch, or opening the screen
+// that needs it) ends on its own without waiting for a screen that never comes, says which file it
+// could not read, and nothing of it reads as an assertion or an internal error. The files in
+// folders count too: the tutorials' catalogue and the string tables.
 TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramRunsOn) {
     const std::filesystem::path resources = qvtest::sourceDir() / "resources";
     // What opens the screen that reads a file, beyond the launch.
@@ -106,17 +135,26 @@ TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramR
         {"QVFeedback.json", "--menu QVMenuTop"},
         {"QVStoreProductPage.json", "--menu QVMenuTop"},
         {"QVTutorialRedirection.json", "--menu QVMenuTop"},
+        {"tutorials-en.json", "--menu Tutorials"},
+        {"LocalizableFeatures.strings", "--feature Adjust"},
+        {"LocalizableHelp.strings", "--feature Clarity --help-drawer"},
+        {"LocalizableMenus.strings", "--menu QVMenuTop"},
     };
+    // Read only when a person taps a tutorial's store button, which no option of the program
+    // reaches; QVTutorialScreensTest reads it damaged.
+    const std::set<std::string> unreached = {"StorePages/opaltone-2.json"};
     struct Run {
         std::string file, arguments, output;
         int status = 0;
-        double seconds = 0;
     };
     std::vector<Run> runs;
-    for (const auto& entry : std::filesystem::directory_iterator(resources)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(resources)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string relative = entry.path().lexically_relative(resources).generic_string();
         const std::string name = entry.path().filename().string();
         const std::string extension = entry.path().extension().string();
-        if (extension != ".json" && extension != ".plist") continue;
+        if (extension != ".json" && extension != ".plist" && extension != ".strings") continue;
+        if (unreached.count(relative)) continue;
         const std::string stem = entry.path().stem().string();
         std::string arguments;
         if (auto found = opening.find(name); found != opening.end())
@@ -127,29 +165,39 @@ TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramR
             arguments = "--feature " + stem.substr(2, stem.size() - 14);
         else if (stem.rfind("QVMenu", 0) == 0)
             arguments = "--menu " + stem;
-        runs.push_back(Run{name, arguments, {}, 0, 0});
+        runs.push_back(Run{relative, arguments, {}, 0});
     }
-    ASSERT_GT(runs.size(), 60u) << "the shipped files are not where they were";
+    ASSERT_GT(runs.size(), 70u) << "the shipped files are not where they were";
 
     qvtest::TemporaryDirectory home{"quarvel-damaged-shipped"};
     const auto runOne = [&](Run& run) {
-        const std::filesystem::path folder = home.path() / run.file;
+        std::string folderName = run.file;
+        std::replace(folderName.begin(), folderName.end(), '/', '_');
+        const std::filesystem::path folder = home.path() / folderName;
         const std::filesystem::path bundle = folder / "resources";
-        std::filesystem::create_directories(bundle);
-        for (const auto& entry : std::filesystem::directory_iterator(resources))
-            if (entry.path().filename() != run.file)
-                std::filesystem::create_symlink(entry.path(), bundle / entry.path().filename());
+        // The copy links everything but the folders on the damaged file's way down, which are made
+        // anew, each linking its other entries.
+        const std::filesystem::path damaged(run.file);
+        std::filesystem::path from = resources, to = bundle;
+        for (auto step = damaged.begin(); step != damaged.end(); ++step) {
+            std::filesystem::create_directories(to);
+            for (const auto& entry : std::filesystem::directory_iterator(from))
+                if (entry.path().filename() != *step)
+                    std::filesystem::create_symlink(entry.path(), to / entry.path().filename());
+            from /= *step;
+            to /= *step;
+        }
         std::string shipped;
         {
             std::ifstream in(resources / run.file, std::ios::binary);
             shipped.assign(std::istreambuf_iterator<char>(in), {});
         }
-        std::ofstream(bundle / run.file, std::ios::binary) << shipped.substr(0, shipped.size() / 2);
+        std::ofstream(bundle / run.file, std::ios::binary)
+            << shipped.substr(0, shipped.size() / 2) << (damaged.extension() == ".strings" ? "\"" : "");
         const std::string command = "QUARVEL_RESOURCES='" + bundle.string() + "' QUARVEL_ROOT='" +
-                                    (folder / "root").string() + "' timeout -s KILL 60 '" + QV_QUARVEL_EXECUTABLE +
+                                    (folder / "root").string() + "' timeout -s KILL 240 '" + qvtest::quarvelExecutable() +
                                     "' --screenshot '" + (folder / "shot.png").string() + "' " + run.arguments +
                                     " 2>&1";
-        const auto start = std::chrono::steady_clock::now();
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) {
             run.status = -1;
@@ -158,7 +206,6 @@ TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramR
         char buffer[4096];
         while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
         run.status = pclose(pipe);
-        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     // Three programs at a time.
     std::atomic<std::size_t> next{0};
@@ -173,14 +220,16 @@ TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramR
         SCOPED_TRACE(run.file + " " + run.arguments);
         ASSERT_NE(run.status, -1);
         EXPECT_TRUE(WIFEXITED(run.status)) << "stopped by a signal\n" << run.output;
-        // Ten seconds on a quiet machine; the bound here only catches a wait for what never comes.
-        EXPECT_LT(run.seconds, 30) << run.output;
+        // A screen waited for that never comes is said by the program when its wait runs out; the
+        // kill's bound above is far beyond that wait, so that a loaded machine never trips it.
+        EXPECT_EQ(run.output.find("did not come up within"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("ssertion"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("internal error"), std::string::npos) << run.output;
-        EXPECT_NE(run.output.find(run.file), std::string::npos) << "the damaged file is not named\n" << run.output;
+        EXPECT_NE(run.output.find(std::filesystem::path(run.file).filename().string()), std::string::npos)
+            << "the damaged file is not named\n"
+            << run.output;
     }
 }
-#endif
 
 }  // namespace QVDamagedFeatureFileTests_
 }  // namespace

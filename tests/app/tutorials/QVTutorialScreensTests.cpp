@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +32,10 @@
 #include "platform/ui/widgets/PageControl.h"
 #include "tests/app/tutorials/TutorialsTestSupport.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Bundle.h"
+#include "app/foundation/localization/QVError.h"
 
 namespace {
 namespace QVTutorialScreensTests_ {
@@ -407,3 +415,57 @@ TEST_F(QVTutorialScreensTest, AFailedCatalogAlertsAndItsButtonPopsTheScreen) {
     settle();
     EXPECT_EQ(navigation_->topViewController(), root);
 }
+
+namespace {
+namespace QVTutorialScreensTests_StorePages_ {
+
+// The shipped store pages a tutorial's store button opens, edited by hand: a page cut short comes
+// back as an error naming its file and where the reader stopped, one that is not an object says
+// so, and a whole one still reads.
+TEST(QVTutorialStorePageTest, ADamagedShippedStorePageIsAnErrorNamingItsFile) {
+    const auto shipped = pf::Bundle::main().path();
+    std::string whole;
+    {
+        std::ifstream in(shipped / "StorePages" / "opaltone-2.json", std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(whole.size(), 40u);
+    struct Case {
+        const char* name;
+        std::string contents;
+        std::vector<std::string> said;  // what the error's words hold; empty: the page reads
+    };
+    const std::vector<Case> cases = {
+        {"cut in half", whole.substr(0, whole.size() / 2), {"opaltone-2.json", "line"}},
+        {"not an object", "[1, 2]", {"opaltone-2.json", "is not an object"}},
+        {"whole", whole, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvtest::TemporaryDirectory bundle{"quarvel-store-pages"};
+        for (const auto& entry : std::filesystem::directory_iterator(shipped))
+            if (entry.path().filename() != "StorePages")
+                std::filesystem::create_symlink(entry.path(), bundle.path() / entry.path().filename());
+        std::filesystem::create_directories(bundle.path() / "StorePages");
+        std::ofstream(bundle.path() / "StorePages" / "opaltone-2.json", std::ios::binary) << c.contents;
+        pf::Bundle::setMainPathOverride(bundle.path());
+        std::optional<pf::Result<pf::StoreProductPage>> page;
+        qv_loadStoreProductPage("opaltone-2", "", "", [&](pf::Result<pf::StoreProductPage> loaded) {
+            page = std::move(loaded);
+        });
+        const bool answered = pf::RunLoop::main()->runUntil([&] { return page.has_value(); }, 10);
+        pf::Bundle::setMainPathOverride(std::nullopt);
+        ASSERT_TRUE(answered) << "the page never comes back";
+        if (c.said.empty()) {
+            ASSERT_TRUE(page->ok()) << qv_errorCauseDescription(page->error());
+            EXPECT_EQ(page->value().name, "Opaltone 2");
+            continue;
+        }
+        ASSERT_FALSE(page->ok());
+        const std::string words = qv_errorCauseDescription(page->error());
+        for (const auto& part : c.said) EXPECT_NE(words.find(part), std::string::npos) << words;
+    }
+}
+
+}  // namespace QVTutorialScreensTests_StorePages_
+}  // namespace

@@ -110,3 +110,65 @@ TEST_F(AppFoldersTest, FoldersThatCannotBeMadeAreLoggedOncePerChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The launch's check of the data folders: a root that takes no writes is said once as an error
+// naming the folder and the cause, the folders' own failures then follow it as debug lines, a
+// second check with the same answer says nothing, and a root that takes writes again is said to.
+// A root that takes writes passes without a line or a file left behind.
+TEST_F(AppFoldersTest, TheWriteCheckSaysARefusingFolderOnceAndItsFailuresFollowIt) {
+    std::vector<std::pair<pf::LogLevel, std::string>> lines;
+    struct SinkScope {
+        pf::LogSinkFunction previous;
+        ~SinkScope() { pf::setLogSink(previous); }
+    } sink{pf::setLogSink([&](pf::LogLevel level, std::string_view message) { lines.emplace_back(level, message); })};
+    const auto errors = [&] {
+        std::vector<std::string> found;
+        for (const auto& [level, text] : lines)
+            if (level == pf::LogLevel::Error) found.push_back(text);
+        return found;
+    };
+
+    AppFolders::setRootOverride(dir.path() / "fine");
+    EXPECT_FALSE(AppFolders::checkWritable());
+    EXPECT_FALSE(AppFolders::writesRefused());
+    EXPECT_EQ(AppFolders::writeFailureLevel(), pf::LogLevel::Error);
+    EXPECT_TRUE(lines.empty());
+    for (const auto& folder : {dir.path() / "fine" / "Documents", dir.path() / "fine" / "Application Support"})
+        EXPECT_TRUE(fs::is_empty(folder)) << folder << " keeps the check's file";
+
+    const fs::path blocked = dir.path() / "a-file";
+    { std::ofstream(blocked) << "a file where the root's folder should be"; }
+    AppFolders::setRootOverride(blocked / "root");
+    EXPECT_FALSE(AppFolders::writesRefused()) << "not checked yet for this root";
+    const auto cause = AppFolders::checkWritable();
+    ASSERT_TRUE(cause);
+    EXPECT_EQ(*cause, "Not a directory");
+    EXPECT_EQ(AppFolders::writesRefused(), cause);
+    EXPECT_EQ(AppFolders::writeFailureLevel(), pf::LogLevel::Debug);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("cannot write in its data folder " + (blocked / "root").string() + " (Not a directory)"),
+              std::string::npos)
+        << errors()[0];
+    for (int i = 0; i < 3; ++i) (void)current();
+    (void)AppFolders::checkWritable();
+    EXPECT_EQ(errors().size(), 1u) << "the folders' failures follow the check's line, and a second check adds none";
+
+    // Another root has not been checked: its failures are errors of their own.
+    AppFolders::setRootOverride(dir.path() / "other");
+    EXPECT_FALSE(AppFolders::writesRefused());
+
+    // The same root taking writes again.
+    AppFolders::setRootOverride(blocked / "root");
+    fs::remove(blocked);
+    const std::size_t before = lines.size();
+    EXPECT_FALSE(AppFolders::checkWritable());
+    EXPECT_FALSE(AppFolders::writesRefused());
+    EXPECT_EQ(AppFolders::writeFailureLevel(), pf::LogLevel::Error);
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_EQ(lines.back().first, pf::LogLevel::Info);
+    EXPECT_NE(lines.back().second.find("can write in its data folder again"), std::string::npos);
+}
+
+}  // namespace

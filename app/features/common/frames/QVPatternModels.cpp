@@ -7,6 +7,7 @@
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVLogger.h"
 #include "MVKit/MVTransformers.h"
+#include "app/foundation/localization/QVError.h"
 #include "platform/foundation/Json.h"
 #include "platform/runtime/Injector.h"
 #include "platform/runtime/JsonModelAdapter.h"
@@ -38,21 +39,43 @@ QVPatternModel::QVPatternModel(const QVPatternModelLight& light) {
 }
 
 QVPatternModels::QVPatternModels(const pf::Bundle& bundle) {
+    // The catalogue ships with the application. One that cannot be read (edited by hand, cut
+    // short) leaves the solid pattern alone, which needs no entry, and is said once with the file
+    // and the cause; the program goes on.
     const auto path = bundle.pathForResource("QVPatternModels", "json");
-    MVAssert(path, "Pattern models cannot be found");
-    auto json = pf::Json::readFile(*path);
-    MVAssert(json.ok(), "Error while deserializing data: %s", json.ok() ? "" : json.error().debugDescription().c_str());
-    const pf::Dictionary* root = json->asDictionary();
-    MVAssert(root, "Root object must be a dictionary");
-    for (const auto& [key, value] : *root) {
-        const std::string* name = key.asString();
-        MVAssert(name, "Root object must be a dictionary");
-        auto entry = pf::JsonModelAdapter::modelFromJson<QVPatternModelLight>(value);
-        MVAssert(entry.ok(), "Error while deserializing data: %s",
-                 entry.ok() ? "" : entry.error().debugDescription().c_str());
-        models_.emplace(*name, std::move(entry).value());
+    std::string cause;
+    if (!path) {
+        cause = "it is not in the bundle";
+    } else if (auto json = pf::Json::readFile(*path); !json) {
+        cause = qv_errorCauseDescription(json.error());
+    } else if (const pf::Dictionary* root = json->asDictionary(); !root) {
+        cause = "its top level is not an object";
+    } else {
+        for (const auto& [key, value] : *root) {
+            const std::string* name = key.asString();
+            if (!name) {
+                cause = "a pattern has no name";
+                break;
+            }
+            auto entry = pf::JsonModelAdapter::modelFromJson<QVPatternModelLight>(value);
+            if (!entry) {
+                cause = "the pattern " + *name + ": " + qv_errorCauseDescription(entry.error());
+                break;
+            }
+            models_.emplace(*name, std::move(entry).value());
+        }
     }
-    MVAssert(models_.count(SolidPatternName), "The pattern models lack \"%s\"", std::string(SolidPatternName).c_str());
+    if (!cause.empty()) {
+        MVLogError("Frames offer the solid pattern alone: the pattern file %s cannot be read: %s",
+                   path ? path->c_str() : "QVPatternModels.json", cause.c_str());
+        models_.clear();
+    }
+    if (!models_.count(std::string(SolidPatternName))) {
+        if (cause.empty())
+            MVLogError("The pattern file %s lacks \"%s\": a plain solid pattern stands in", path->c_str(),
+                       std::string(SolidPatternName).c_str());
+        models_.emplace(std::string(SolidPatternName), std::make_shared<QVPatternModelLight>());
+    }
 }
 
 QVPatternModels& QVPatternModels::shared() {

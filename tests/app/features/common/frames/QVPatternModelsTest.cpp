@@ -272,26 +272,39 @@ TEST_F(QVPatternModelsTest, PatternItemsGiveTheirNameOnlyWhenTheCatalogueHasIt) 
 }
 
 // A catalogue that cannot be read is an internal inconsistency with the reason.
-TEST_F(QVPatternModelsTest, DamagedCataloguesFailToLoadWithTheirReason) {
+TEST_F(QVPatternModelsTest, DamagedCataloguesLeaveTheSolidPatternAndSayWhy) {
     struct Case {
         const char* json;
-        const char* reason;
+        const char* reason;                // in the one logged error
+        std::vector<std::string> patterns;  // what the catalogue offers then
     };
+    const std::vector<std::string> solid{"QVFramePatternSolid"};
     const Case cases[] = {
-        {nullptr, "Pattern models cannot be found"},
-        {"{\"QVFramePatternSolid\": {", "Error while deserializing data"},
-        {"[{}]", "Root object must be a dictionary"},
-        {R"J({"QVFramePatternSolid": {}, "Hot": {"suggestedColor": "(1.5, 0, 0)"}})J",
-         "Error while deserializing data"},
-        {R"J({"QVFramePatternSolid": {}, "Odd": {"isTileable": "yes"}})J", "Error while deserializing data"},
-        {R"J({"QVFramePatternSolid": {}, "Odd": {"baseTextureName": 7}})J", "Error while deserializing data"},
-        {R"J({"Dots": {}})J", "QVFramePatternSolid"},
+        {nullptr, "it is not in the bundle", solid},
+        {"{\"QVFramePatternSolid\": {", "Malformed JSON", solid},
+        {"[{}]", "its top level is not an object", solid},
+        {R"J({"QVFramePatternSolid": {}, "Hot": {"suggestedColor": "(1.5, 0, 0)"}})J", "the pattern Hot", solid},
+        {R"J({"QVFramePatternSolid": {}, "Odd": {"isTileable": "yes"}})J", "the pattern Odd", solid},
+        {R"J({"QVFramePatternSolid": {}, "Odd": {"baseTextureName": 7}})J", "the pattern Odd", solid},
+        {R"J({"Dots": {}})J", "lacks \"QVFramePatternSolid\"", {"Dots", "QVFramePatternSolid"}},
     };
+    auto& log = CapturingLogTarget::shared();
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.json ? c.json : "(no file)");
         PatternBundle files(c.json);
-        EXPECT_CONTAINS(gputest::reasonOf<MVInternalInconsistencyException>([&] { QVPatternModels(files.bundle()); }),
-                        c.reason)
-            << (c.json ? c.json : "(no file)");
+        log.clear();
+        std::optional<QVPatternModels> catalogue;
+        ASSERT_NO_THROW(catalogue.emplace(files.bundle()));
+        std::vector<std::string> offered;
+        for (const auto& [name, entry] : catalogue->models()) offered.push_back(name);
+        EXPECT_EQ(offered, c.patterns);
+        ASSERT_TRUE(catalogue->entryNamed("QVFramePatternSolid"));
+        std::vector<std::string> errors;
+        for (const auto& line : log.lines())
+            if (line.find("[ERROR]") != std::string::npos) errors.push_back(line);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(c.reason), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("QVPatternModels.json"), std::string::npos) << errors[0];
     }
 }
 
