@@ -158,6 +158,13 @@ TEST_F(QVCameraRoadTest, ShootsAPhotoThatOpensInTheEditorAndStaysInTheCameraRoll
     auto preview = screen->previewViewController();
     const pf::Rect area = preview->previewView()->convertRectToView(preview->previewView()->bounds(), nullptr);
     const pf::Point tapped{area.minX() + area.size.width * 0.3, area.minY() + area.size.height * 0.6};
+    // The finger goes down once the preview is what it would touch there (the drawer holding the
+    // camera screen has opened all the way).
+    auto previewUnder = [&](pf::Point p) {
+        auto hit = delegate->window()->hitTest(p, nullptr);
+        return hit && (hit == preview->previewView() || hit->isDescendantOfView(preview->previewView().get()));
+    };
+    ASSERT_TRUE(waitFor([&] { return previewUnder(tapped); })) << "the preview takes the finger";
     touches->tap(tapped);
     // The synthetic camera settles with its next frame, so the marker may be settled already.
     EXPECT_NE(preview->focusIconMode(), QVCameraPreviewViewController::FocusIconContinuous);
@@ -175,6 +182,7 @@ TEST_F(QVCameraRoadTest, ShootsAPhotoThatOpensInTheEditorAndStaysInTheCameraRoll
 
     // A pinch outwards zooms in; then the slider drags the zoom to 2×.
     const pf::Point middle{area.midX(), area.midY()};
+    ASSERT_TRUE(waitFor([&] { return previewUnder({middle.x - 40, middle.y}) && previewUnder({middle.x + 40, middle.y}); }));
     touches->touchesDown({{1, {middle.x - 40, middle.y}}, {2, {middle.x + 40, middle.y}}});
     wait(0.02);
     for (int step = 1; step <= 6; ++step) {
