@@ -104,7 +104,9 @@ protected:
     // Moves the submission clock past the timer and waits until the records are in the file.
     std::vector<std::string> afterSubmission() {
         submitClock->advance(QVKinesisManager::SubmitInterval + 1);
-        wait(0.3);
+        // The moved clock's timer fires on the main run loop and hands the records to the recorder.
+        EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return !delegate->kinesisManager()->hasPendingSubmission(); },
+                                                  kSettleSeconds));
         EXPECT_TRUE(delegate->kinesisManager()->recorder()->waitUntilIdle(10));
         return sinkSummary(sinkFile());
     }
@@ -172,7 +174,7 @@ protected:
         auto toolbars = screen->toolbarsViewController();
         toolbars->selectItem(screen->model()->itemForKeyPath("Adjust"), true, true);
         toolbars->selectItem(screen->model()->itemForKeyPath("Adjust.Clarity"), true, true);
-        wait(0.3);
+        ASSERT_TRUE(qvtest::waitForStillScreen(kSettleSeconds));
         const pf::Rect canvas = screen->mvView()->convertRectToView(screen->mvView()->bounds(), nullptr);
         touches.touchDown(0, {canvas.midX() - 60, canvas.midY()});
         for (int step = 1; step <= 6; ++step) {
@@ -181,8 +183,9 @@ protected:
         }
         wait(1.0 / 30);
         touches.touchUp(0);
-        wait(0.3);
         auto accept = screen->topBar()->acceptButton();
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*accept, std::nullopt, kSettleSeconds))
+            << "the accept button is at rest under the finger";
         qvtest::tapView(touches, *accept, std::nullopt, 0);
         ASSERT_TRUE(pf::RunLoop::main()->runUntil(
             [&] { return !main()->featureViewController() && !screen->presentingViewController(); }, kSettleSeconds))
@@ -238,7 +241,8 @@ TEST_F(QVAnalyticsRoadTest, ClarityEditsTheRatingDialogAndRestartsReachTheFile) 
     ASSERT_TRUE(pf::RunLoop::main()->runUntil(
         [&] { return prompt->presentedAlert() && !prompt->presentedAlert()->isBeingPresented(); }, kSettleSeconds))
         << "the rating dialog appears";
-    wait(0.5);
+    ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*prompt->presentedAlert()->view(), std::nullopt, kSettleSeconds))
+        << "the rating dialog is at rest";
     pf::RenderServer::shared().renderFrame();
     qvtest::saveScreenshot(delegate->window()->renderImage().value()->mat(), "rating-prompt-road");
     auto alert = prompt->presentedAlert();
@@ -261,7 +265,9 @@ TEST_F(QVAnalyticsRoadTest, ClarityEditsTheRatingDialogAndRestartsReachTheFile) 
     EXPECT_LT(chosen, hidden);
     EXPECT_EQ(delegate->ratingManager()->maxFeatureUses(), 5u);
     prompt->presentedPage()->close();
-    wait(0.5);
+    EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return !prompt->presentedPage() && qvtest::screenStill(); },
+                                              kSettleSeconds))
+        << "the store page closes";
 
     // 4. Restart: no second user record, and the counts remain.
     quit();
