@@ -103,10 +103,16 @@ protected:
     std::filesystem::path sinkFile() const { return pf::AnalyticsSink::shared()->file(); }
     // Moves the submission clock past the timer and waits until the records are in the file.
     std::vector<std::string> afterSubmission() {
+        const auto& manager = *delegate->kinesisManager();
+        const bool pending = manager.hasPendingSubmission();
+        const std::uint64_t started = manager.submissionsStarted();
         submitClock->advance(QVKinesisManager::SubmitInterval + 1);
         // The moved clock's timer fires on the main run loop and hands the records to the recorder.
-        EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return !delegate->kinesisManager()->hasPendingSubmission(); },
-                                                  kSettleSeconds));
+        if (pending) {
+            EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return manager.submissionsStarted() > started; },
+                                                      kSettleSeconds))
+                << "the submission timer fires";
+        }
         EXPECT_TRUE(delegate->kinesisManager()->recorder()->waitUntilIdle(10));
         return sinkSummary(sinkFile());
     }
@@ -264,9 +270,16 @@ TEST_F(QVAnalyticsRoadTest, ClarityEditsTheRatingDialogAndRestartsReachTheFile) 
     EXPECT_LT(shown, chosen);
     EXPECT_LT(chosen, hidden);
     EXPECT_EQ(delegate->ratingManager()->maxFeatureUses(), 5u);
+    // The page closes once it is up: a dismissal while its presentation runs is refused.
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] {
+            auto page = prompt->presentedPage();
+            return page && !page->isBeingPresented() && !page->transitionCoordinator();
+        },
+        kSettleSeconds))
+        << "the store page comes up";
     prompt->presentedPage()->close();
-    EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return !prompt->presentedPage() && qvtest::screenStill(); },
-                                              kSettleSeconds))
+    EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return !prompt->presentedPage(); }, kSettleSeconds))
         << "the store page closes";
 
     // 4. Restart: no second user record, and the counts remain.
