@@ -109,8 +109,8 @@ protected:
         submitClock->advance(QVKinesisManager::SubmitInterval + 1);
         // The moved clock's timer fires on the main run loop and hands the records to the recorder.
         if (pending) {
-            EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return manager.submissionsStarted() > started; },
-                                                      kSettleSeconds))
+            EXPECT_TRUE(
+                pf::RunLoop::main()->runUntil([&] { return manager.submissionsStarted() > started; }, kSettleSeconds))
                 << "the submission timer fires";
         }
         EXPECT_TRUE(delegate->kinesisManager()->recorder()->waitUntilIdle(10));

@@ -182,7 +182,9 @@ TEST_F(QVCameraRoadTest, ShootsAPhotoThatOpensInTheEditorAndStaysInTheCameraRoll
 
     // A pinch outwards zooms in; then the slider drags the zoom to 2×.
     const pf::Point middle{area.midX(), area.midY()};
-    ASSERT_TRUE(waitFor([&] { return previewUnder({middle.x - 40, middle.y}) && previewUnder({middle.x + 40, middle.y}); }));
+    ASSERT_TRUE(waitFor([&] {
+        return previewUnder({middle.x - 40, middle.y}) && previewUnder({middle.x + 40, middle.y});
+    }));
     touches->touchesDown({{1, {middle.x - 40, middle.y}}, {2, {middle.x + 40, middle.y}}});
     wait(0.02);
     for (int step = 1; step <= 6; ++step) {

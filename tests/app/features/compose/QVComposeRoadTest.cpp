@@ -363,7 +363,8 @@ TEST_F(QVMixerRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
     // A blend mode, undone and redone.
     toolbars->selectItem(screen->model()->itemForKeyPath("Blending"), true, true);
     toolbars->selectItem(screen->model()->itemForKeyPath("Blending.Screen"), true, true);
-    EXPECT_TRUE(waitFor([&] { return frontAtRest() && processor->blendMode() == QVMixerBlendMode(QVMixerBlendModeScreen); }));
+    EXPECT_TRUE(
+        waitFor([&] { return frontAtRest() && processor->blendMode() == QVMixerBlendMode(QVMixerBlendModeScreen); }));
     EXPECT_EQ(processor->blendMode(), QVMixerBlendMode(QVMixerBlendModeScreen));
     screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemUndo);
     EXPECT_EQ(processor->blendMode(), QVMixerBlendMode(QVMixerBlendModeNormal));

@@ -97,7 +97,9 @@ protected:
     }
     // Each step below runs until nothing on screen moves (a bar sliding in, an undone step drawn)
     // before the test looks or the next finger comes.
-    static void settle() { EXPECT_TRUE(qvtest::waitForStillScreen(kFrameRoadSettleSeconds)) << "the screen comes to rest"; }
+    static void settle() {
+        EXPECT_TRUE(qvtest::waitForStillScreen(kFrameRoadSettleSeconds)) << "the screen comes to rest";
+    }
 
     void pick(QVFeatureViewController& screen, const std::vector<std::string>& keyPaths) {
         auto toolbars = screen.toolbarsViewController();
@@ -223,7 +225,8 @@ TEST_F(QVFrameBorderRoadTest, FrameFromBundlesAndPatternsToAcceptAndBackAfterARe
     // The pattern bar inside Tools, then the pattern's handler, as the collage road does.
     pick(*screen, {"Tools", "Tools.pattern"});
     screen->patternItemSelected(screen->model()->itemForKeyPath("Tools.pattern.Stripes"));
-    EXPECT_TRUE(waitFor([&] { return processor->patternModelName() == "QVFramePatternStripes" && qvtest::screenStill(); }));
+    EXPECT_TRUE(
+        waitFor([&] { return processor->patternModelName() == "QVFramePatternStripes" && qvtest::screenStill(); }));
     ASSERT_EQ(processor->patternModelName(), "QVFramePatternStripes");
     const MVVector3 suggested = QVPatternModels::modelForPatternName("QVFramePatternStripes")->suggestedColor();
     EXPECT_EQ(processor->color(), suggested);

@@ -71,7 +71,6 @@ protected:
                    pf::Keyboard::shared().isVisible();
         });
     }
-
 };
 
 TEST_F(QVTypeRoadTest, TypeOpensEditsUndoesAcceptsAndSurvivesARestart) {

@@ -177,13 +177,15 @@ TEST_F(QVHealRoadTest, HealOpensPatchesUndoesAcceptsAndSurvivesARestart) {
 
     // Flatten bakes it in; a second tap places a new patch.
     screen->stateBarViewItemPressed(*bar, QVStateBarItemFlatten);
-    EXPECT_TRUE(waitFor([&] { return processor()->circularPatchMode().value() == QVCircularPatchModeNone && qvtest::screenStill(); }));
+    EXPECT_TRUE(waitFor(
+        [&] { return processor()->circularPatchMode().value() == QVCircularPatchModeNone && qvtest::screenStill(); }));
     EXPECT_EQ(processor()->circularPatchMode().value(), QVCircularPatchModeNone);
     toolbars->selectItem(screen->model()->itemForKeyPath("Tools"), true, true);
     ASSERT_TRUE(qvtest::waitForStillScreen(kHealSettleSeconds));
     touches.tap(windowPointOfContent(*screen, {content.width * 0.3, content.height * 0.3}));
-    ASSERT_TRUE(waitFor([&] { return processor()->circularPatchMode().value() != QVCircularPatchModeNone && qvtest::screenStill(); }))
-        << "the second tap places a patch";
+    ASSERT_TRUE(waitFor([&] {
+        return processor()->circularPatchMode().value() != QVCircularPatchModeNone && qvtest::screenStill();
+    })) << "the second tap places a patch";
     ASSERT_NE(processor()->circularPatchMode().value(), QVCircularPatchModeNone);
     screen->imageProcessor()->process();
     const cv::Mat expected = screen->featureTexture()->image();

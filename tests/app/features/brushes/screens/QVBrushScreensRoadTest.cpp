@@ -64,7 +64,9 @@ protected:
         return pf::RunLoop::main()->runUntil(done, kBrushRoadSettleSeconds);
     }
     // Runs until nothing on screen moves: the last change has been drawn.
-    static void settle() { EXPECT_TRUE(qvtest::waitForStillScreen(kBrushRoadSettleSeconds)) << "the screen comes to rest"; }
+    static void settle() {
+        EXPECT_TRUE(qvtest::waitForStillScreen(kBrushRoadSettleSeconds)) << "the screen comes to rest";
+    }
     // One finger across the canvas, in fractions of its frame.
     static void paint(pf::TouchSynthesizer& touches, const QVFeatureViewController& screen,
                       const std::vector<pf::Point>& fractions) {
@@ -222,7 +224,8 @@ TEST_F(QVBrushScreensRoadTest, DoodlePaintsErasesUndoesAcceptsAndSurvivesARestar
     EXPECT_GT(screen->brushOverlayDrawer()->opacity(), 0.9);
     screen->toolbarViewControllerWillDeselectItem(toolbars, size);
     screen->toolbarViewControllerWillDeselectItem(toolbars, controls);
-    EXPECT_TRUE(waitFor([&] { return screen->mode() == QVBrushesBaseViewController::kModeBrush && qvtest::screenStill(); }));
+    EXPECT_TRUE(
+        waitFor([&] { return screen->mode() == QVBrushesBaseViewController::kModeBrush && qvtest::screenStill(); }));
     EXPECT_EQ(screen->mode(), QVBrushesBaseViewController::kModeBrush) << "closing the controls goes back to the brush";
 
     // Undo the eraser and the pen; redo both.

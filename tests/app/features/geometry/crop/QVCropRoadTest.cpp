@@ -175,8 +175,9 @@ TEST_F(QVCropRoadTest, CropAndSkewOpenEditUndoAcceptAndSurviveARestart) {
         wait(1.0 / 30);
     }
     touches.touchesUp({0, 1});
-    EXPECT_TRUE(waitFor([&] { return processor->cropRectangle().width < dragged.width * 0.95 && qvtest::screenStill(); }))
-        << "the pinch shrinks the rectangle";
+    EXPECT_TRUE(waitFor([&] {
+        return processor->cropRectangle().width < dragged.width * 0.95 && qvtest::screenStill();
+    })) << "the pinch shrinks the rectangle";
     const MVRect pinched = processor->cropRectangle();
     EXPECT_LT(pinched.width, dragged.width * 0.95);
     EXPECT_NEAR(pinched.width / pinched.height, 16.0 / 9.0, 0.05);

@@ -208,7 +208,8 @@ TEST_F(QVDualMaskRoadTest, DuoOpensEditsUndoesAcceptsAndSurvivesARestart) {
         screen.toolbarsViewController()->selectItem(screen.model()->itemForKeyPath("Colors"), true, true);
         EXPECT_TRUE(qvtest::waitForStillScreen(kDualMaskSettleSeconds));
         screen.toolbarsViewController()->selectItem(screen.model()->itemForKeyPath("Colors.Blue Color"), true, true);
-        EXPECT_TRUE(waitFor([&] { return screen.colorPicker() && qvtest::screenStill(); })) << "the colour picker shows";
+        EXPECT_TRUE(waitFor([&] { return screen.colorPicker() && qvtest::screenStill(); }))
+            << "the colour picker shows";
         auto& picker = *screen.colorPicker();
         screen.colorPickerColorChangeBegan(picker);
         for (double green : {0.3, 0.6, 0.9}) screen.colorPickerColorChanged(picker, pf::Color::rgba(0.1, green, 0.2));
