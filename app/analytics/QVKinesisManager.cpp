@@ -143,7 +143,16 @@ bool QVKinesisManager::hasPendingSubmission() const {
     return submitTimer_ && submitTimer_->isValid();
 }
 
+std::uint64_t QVKinesisManager::submissionsStarted() const {
+    std::lock_guard lock(mutex_);
+    return submissionsStarted_;
+}
+
 void QVKinesisManager::submitAllPosts() {
+    {
+        std::lock_guard lock(mutex_);
+        ++submissionsStarted_;
+    }
     recorder_->submitAllRecords([](std::optional<pf::Error> error) {
         if (error) MVLogError("Error submitting to Kinesis: %s", qv_errorCauseDescription(*error).c_str());
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -75,6 +76,8 @@ public:
     void didProducePushID(const QVPushID& pushID) override;
 
     bool hasPendingSubmission() const;
+    // How many times the submission timer has handed the records to the recorder so far.
+    std::uint64_t submissionsStarted() const;
     const std::shared_ptr<pf::EventStreamRecorder>& recorder() const { return recorder_; }
     const std::shared_ptr<QVUserIDManager>& userIDManager() const { return userIDManager_; }
 
@@ -88,6 +91,7 @@ private:
     std::shared_ptr<QVUserIDManager> userIDManager_;
     mutable std::mutex mutex_;
     std::shared_ptr<pf::Timer> submitTimer_;
+    std::uint64_t submissionsStarted_ = 0;
 
     // Records are saved one by one: a spell of failures (a full disk) is said once, and a new
     // spell only after a record has been saved again.

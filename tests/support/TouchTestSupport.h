@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "platform/ui/render/RenderServer.h"
 #include "platform/ui/views/View.h"
+#include "platform/ui/views/Window.h"
 
 namespace qvtest {
 
@@ -33,6 +35,44 @@ inline bool waitForStillScreen(double timeout) { return pf::RunLoop::main()->run
 inline pf::Point windowCentreOf(const pf::View& view, std::optional<pf::Rect> rect = std::nullopt) {
     const pf::Rect r = view.convertRectToView(rect.value_or(view.bounds()), nullptr);
     return {r.midX(), r.midY()};
+}
+
+// Nothing on screen moves and a finger put at the middle of a rectangle of a view (its bounds when
+// none is given) would land on the view or one inside it: what the window's hit test returns there.
+inline bool takesTheFinger(const pf::View& view, std::optional<pf::Rect> rect = std::nullopt) {
+    auto window = view.window();
+    if (!window || !screenStill()) return false;
+    auto hit = window->hitTest(windowCentreOf(view, rect), nullptr);
+    return hit && (hit.get() == &view || hit->isDescendantOfView(&view));
+}
+// Runs the main run loop until a finger at the middle of the view's rectangle would land on it at
+// rest; false when it does not within the timeout.
+inline bool waitUntilTakesTheFinger(const pf::View& view, std::optional<pf::Rect> rect = std::nullopt,
+                                    double timeout = 30) {
+    return pf::RunLoop::main()->runUntil([&] { return takesTheFinger(view, rect); }, timeout);
+}
+
+// Where something on screen goes on moving (a camera's preview draws each frame) the screen is
+// never still: runs until a finger at the middle of the view's rectangle would land on it and the
+// rectangle stays where it is from one tenth of a second to the next.
+inline bool waitUntilInPlaceUnderTheFinger(const pf::View& view, std::optional<pf::Rect> rect = std::nullopt,
+                                           double timeout = 30) {
+    auto hits = [&] {
+        auto window = view.window();
+        auto hit = window ? window->hitTest(windowCentreOf(view, rect), nullptr) : nullptr;
+        return hit && (hit.get() == &view || hit->isDescendantOfView(&view));
+    };
+    using Clock = std::chrono::steady_clock;
+    std::optional<pf::Rect> last;
+    Clock::time_point since;
+    return pf::RunLoop::main()->runUntil(
+        [&] {
+            if (!hits()) return last = std::nullopt, false;
+            const pf::Rect now = view.convertRectToView(rect.value_or(view.bounds()), nullptr);
+            if (!last || !(*last == now)) last = now, since = Clock::now();
+            return Clock::now() - since >= std::chrono::milliseconds(100);
+        },
+        timeout);
 }
 
 // A finger taps the middle of a rectangle of a view (its bounds when none is given), once; then

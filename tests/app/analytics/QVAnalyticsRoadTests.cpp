@@ -103,8 +103,16 @@ protected:
     std::filesystem::path sinkFile() const { return pf::AnalyticsSink::shared()->file(); }
     // Moves the submission clock past the timer and waits until the records are in the file.
     std::vector<std::string> afterSubmission() {
+        const auto& manager = *delegate->kinesisManager();
+        const bool pending = manager.hasPendingSubmission();
+        const std::uint64_t started = manager.submissionsStarted();
         submitClock->advance(QVKinesisManager::SubmitInterval + 1);
-        wait(0.3);
+        // The moved clock's timer fires on the main run loop and hands the records to the recorder.
+        if (pending) {
+            EXPECT_TRUE(
+                pf::RunLoop::main()->runUntil([&] { return manager.submissionsStarted() > started; }, kSettleSeconds))
+                << "the submission timer fires";
+        }
         EXPECT_TRUE(delegate->kinesisManager()->recorder()->waitUntilIdle(10));
         return sinkSummary(sinkFile());
     }
@@ -172,7 +180,7 @@ protected:
         auto toolbars = screen->toolbarsViewController();
         toolbars->selectItem(screen->model()->itemForKeyPath("Adjust"), true, true);
         toolbars->selectItem(screen->model()->itemForKeyPath("Adjust.Clarity"), true, true);
-        wait(0.3);
+        ASSERT_TRUE(qvtest::waitForStillScreen(kSettleSeconds));
         const pf::Rect canvas = screen->mvView()->convertRectToView(screen->mvView()->bounds(), nullptr);
         touches.touchDown(0, {canvas.midX() - 60, canvas.midY()});
         for (int step = 1; step <= 6; ++step) {
@@ -181,8 +189,9 @@ protected:
         }
         wait(1.0 / 30);
         touches.touchUp(0);
-        wait(0.3);
         auto accept = screen->topBar()->acceptButton();
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*accept, std::nullopt, kSettleSeconds))
+            << "the accept button is at rest under the finger";
         qvtest::tapView(touches, *accept, std::nullopt, 0);
         ASSERT_TRUE(pf::RunLoop::main()->runUntil(
             [&] { return !main()->featureViewController() && !screen->presentingViewController(); }, kSettleSeconds))
@@ -238,7 +247,8 @@ TEST_F(QVAnalyticsRoadTest, ClarityEditsTheRatingDialogAndRestartsReachTheFile) 
     ASSERT_TRUE(pf::RunLoop::main()->runUntil(
         [&] { return prompt->presentedAlert() && !prompt->presentedAlert()->isBeingPresented(); }, kSettleSeconds))
         << "the rating dialog appears";
-    wait(0.5);
+    ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*prompt->presentedAlert()->view(), std::nullopt, kSettleSeconds))
+        << "the rating dialog is at rest";
     pf::RenderServer::shared().renderFrame();
     qvtest::saveScreenshot(delegate->window()->renderImage().value()->mat(), "rating-prompt-road");
     auto alert = prompt->presentedAlert();
@@ -260,8 +270,17 @@ TEST_F(QVAnalyticsRoadTest, ClarityEditsTheRatingDialogAndRestartsReachTheFile) 
     EXPECT_LT(shown, chosen);
     EXPECT_LT(chosen, hidden);
     EXPECT_EQ(delegate->ratingManager()->maxFeatureUses(), 5u);
+    // The page closes once it is up: a dismissal while its presentation runs is refused.
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] {
+            auto page = prompt->presentedPage();
+            return page && !page->isBeingPresented() && !page->transitionCoordinator();
+        },
+        kSettleSeconds))
+        << "the store page comes up";
     prompt->presentedPage()->close();
-    wait(0.5);
+    EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return !prompt->presentedPage(); }, kSettleSeconds))
+        << "the store page closes";
 
     // 4. Restart: no second user record, and the counts remain.
     quit();

@@ -93,9 +93,19 @@ protected:
     }
     // Opens the camera with the top bar's camera button and waits until it can shoot.
     std::shared_ptr<QVCameraViewController> openCamera() {
-        qvtest::tapView(*touches, *main()->topBarView()->buttons().at(QVMainTopBarButtonCamera), std::nullopt, 0.3);
+        const auto& button = *main()->topBarView()->buttons().at(QVMainTopBarButtonCamera);
+        EXPECT_TRUE(qvtest::waitUntilTakesTheFinger(button, std::nullopt, kCameraSettleSeconds))
+            << "the camera button is at rest under the finger";
+        qvtest::tapView(*touches, button, std::nullopt, 0);
         EXPECT_TRUE(waitFor([&] { return camera() && camera()->isViewLoaded(); })) << "the top bar opens the camera";
         return camera();
+    }
+    // A button of the camera screen taps once it is in place under the finger (the preview draws
+    // each frame, so the screen is never still).
+    void tapCameraButton(const pf::View& button) {
+        ASSERT_TRUE(qvtest::waitUntilInPlaceUnderTheFinger(button, std::nullopt, kCameraSettleSeconds))
+            << "the button is in place under the finger";
+        qvtest::tapView(*touches, button, std::nullopt, 0);
     }
     std::set<std::filesystem::path> photoFiles() const {
         std::set<std::filesystem::path> files;
@@ -114,16 +124,16 @@ TEST_F(QVCameraRoadTest, ShootsAPhotoThatOpensInTheEditorAndStaysInTheCameraRoll
     auto screen = openCamera();
     ASSERT_TRUE(screen);
     ASSERT_TRUE(waitFor([&] { return screen->sessionRunningAndCameraAuthorized() && screen->shootButton()->isEnabled(); }));
-    wait(0.5);
+    // The drawer has come to rest with the camera screen in it.
+    ASSERT_TRUE(qvtest::waitUntilInPlaceUnderTheFinger(*screen->shootButton(), std::nullopt, kCameraSettleSeconds));
     auto device = screen->activeDevice();
     ASSERT_EQ(device->position(), pf::CaptureDevicePosition::Back);
 
-    // A look at the camera screen with the synthetic picture.
-    auto shot = delegate->window()->renderImage();
-    ASSERT_TRUE(shot.ok());
-    qvtest::saveScreenshot((*shot)->mat(), "camera-screen");
-    {
-        // The preview shows the synthetic bars: strongly coloured, not a flat or black area.
+    // A look at the camera screen with the synthetic picture: the preview shows the synthetic
+    // bars, strongly coloured, not a flat or black area (once its first frames have come).
+    auto previewDeviation = [&] {
+        auto shot = delegate->window()->renderImage();
+        if (!shot.ok()) return -1.0;
         const pf::Rect shown = screen->previewViewController()->view()->convertRectToView(
             screen->previewViewController()->view()->bounds(), nullptr);
         const double scale = double((*shot)->mat().cols) / delegate->window()->bounds().size.width;
@@ -134,13 +144,27 @@ TEST_F(QVCameraRoadTest, ShootsAPhotoThatOpensInTheEditorAndStaysInTheCameraRoll
                      cv::COLOR_RGBA2RGB);
         cv::Scalar mean, deviation;
         cv::meanStdDev(rgb, mean, deviation);
-        EXPECT_GT(deviation[0] + deviation[1] + deviation[2], 120) << "the camera screen shows the synthetic picture";
+        return deviation[0] + deviation[1] + deviation[2];
+    };
+    EXPECT_TRUE(waitFor([&] { return previewDeviation() > 120; }));
+    EXPECT_GT(previewDeviation(), 120) << "the camera screen shows the synthetic picture";
+    {
+        auto shot = delegate->window()->renderImage();
+        ASSERT_TRUE(shot.ok());
+        qvtest::saveScreenshot((*shot)->mat(), "camera-screen");
     }
 
     // Tap to focus: the marker comes up there and settles in the category colour.
     auto preview = screen->previewViewController();
     const pf::Rect area = preview->previewView()->convertRectToView(preview->previewView()->bounds(), nullptr);
     const pf::Point tapped{area.minX() + area.size.width * 0.3, area.minY() + area.size.height * 0.6};
+    // The finger goes down once the preview is what it would touch there (the drawer holding the
+    // camera screen has opened all the way).
+    auto previewUnder = [&](pf::Point p) {
+        auto hit = delegate->window()->hitTest(p, nullptr);
+        return hit && (hit == preview->previewView() || hit->isDescendantOfView(preview->previewView().get()));
+    };
+    ASSERT_TRUE(waitFor([&] { return previewUnder(tapped); })) << "the preview takes the finger";
     touches->tap(tapped);
     // The synthetic camera settles with its next frame, so the marker may be settled already.
     EXPECT_NE(preview->focusIconMode(), QVCameraPreviewViewController::FocusIconContinuous);
@@ -158,6 +182,9 @@ TEST_F(QVCameraRoadTest, ShootsAPhotoThatOpensInTheEditorAndStaysInTheCameraRoll
 
     // A pinch outwards zooms in; then the slider drags the zoom to 2×.
     const pf::Point middle{area.midX(), area.midY()};
+    ASSERT_TRUE(waitFor([&] {
+        return previewUnder({middle.x - 40, middle.y}) && previewUnder({middle.x + 40, middle.y});
+    }));
     touches->touchesDown({{1, {middle.x - 40, middle.y}}, {2, {middle.x + 40, middle.y}}});
     wait(0.02);
     for (int step = 1; step <= 6; ++step) {
@@ -165,7 +192,9 @@ TEST_F(QVCameraRoadTest, ShootsAPhotoThatOpensInTheEditorAndStaysInTheCameraRoll
         wait(0.02);
     }
     touches->touchesUp({1, 2});
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] {
+        return screen->currentZoom() > 1.5 && std::abs(device->videoZoomFactor() - screen->currentZoom()) <= 1e-9;
+    })) << "the pinch zooms in";
     EXPECT_GT(screen->currentZoom(), 1.5);
     EXPECT_NEAR(device->videoZoomFactor(), screen->currentZoom(), 1e-9);
     auto cameraView = screen->cameraView();
@@ -180,7 +209,9 @@ TEST_F(QVCameraRoadTest, ShootsAPhotoThatOpensInTheEditorAndStaysInTheCameraRoll
         wait(0.02);
     }
     touches->touchUp(3);
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] {
+        return std::abs(screen->currentZoom() - 2.0) <= 1e-6 && std::abs(cameraView->zoomSliderValue() - 0.5) <= 1e-6;
+    })) << "the slider drags the zoom to 2x";
     EXPECT_NEAR(screen->currentZoom(), 2.0, 1e-6) << "the slider's middle is the square root of 4";
     EXPECT_NEAR(cameraView->zoomSliderValue(), 0.5, 1e-6);
 
@@ -188,26 +219,28 @@ TEST_F(QVCameraRoadTest, ShootsAPhotoThatOpensInTheEditorAndStaysInTheCameraRoll
     auto aux = screen->cameraToolbarView()->auxiliaryView();
     if (device->flashMode() != 0) {
         screen->setFlashMode(0);
-        wait(0.2);
+        EXPECT_TRUE(waitFor([&] { return device->flashMode() == 0 && aux->cameraFlashMode() == 0; }));
     }
     for (std::int64_t expected : {2, 1, 0}) {
-        qvtest::tapView(*touches, *aux->flashButton(), std::nullopt, 0.3);
+        tapCameraButton(*aux->flashButton());
+        EXPECT_TRUE(waitFor([&] { return device->flashMode() == expected && aux->cameraFlashMode() == expected; }))
+            << "the flash button cycles to " << expected;
         EXPECT_EQ(device->flashMode(), expected);
         EXPECT_EQ(aux->cameraFlashMode(), expected);
     }
-    qvtest::tapView(*touches, *aux->flipButton(), std::nullopt, 0.3);
+    tapCameraButton(*aux->flipButton());
     ASSERT_TRUE(waitFor([&] { return screen->activeDevice()->position() == pf::CaptureDevicePosition::Front; }));
-    wait(0.2);
+    EXPECT_TRUE(waitFor([&] { return aux->flashButton()->isHidden(); })) << "the front camera hides the flash";
     EXPECT_TRUE(aux->flashButton()->isHidden());
-    qvtest::tapView(*touches, *aux->flipButton(), std::nullopt, 0.3);
+    tapCameraButton(*aux->flipButton());
     ASSERT_TRUE(waitFor([&] { return screen->activeDevice()->position() == pf::CaptureDevicePosition::Back; }));
-    wait(0.2);
+    EXPECT_TRUE(waitFor([&] { return !aux->flashButton()->isHidden(); })) << "the back camera shows the flash";
     EXPECT_FALSE(aux->flashButton()->isHidden());
     ASSERT_TRUE(waitFor([&] { return screen->shootButton()->isEnabled(); }));
 
     // Shoot: the thumbnail changes to the new photo.
     const auto shownBefore = screen->cameraToolbarView()->displayedAsset();
-    qvtest::tapView(*touches, *screen->shootButton(), std::nullopt, 0.3);
+    tapCameraButton(*screen->shootButton());
     ASSERT_TRUE(waitFor([&] {
         auto shown = screen->cameraToolbarView()->displayedAsset();
         return shown && shown != shownBefore && photoFiles().size() > photosBefore.size();
@@ -217,7 +250,7 @@ TEST_F(QVCameraRoadTest, ShootsAPhotoThatOpensInTheEditorAndStaysInTheCameraRoll
     const std::string identifier = taken->localIdentifier();
 
     // The thumbnail hands the photo to the editor: the drawer closes and the photo is the session.
-    qvtest::tapView(*touches, *screen->cameraToolbarView()->lastPhotoButton(), std::nullopt, 0.3);
+    tapCameraButton(*screen->cameraToolbarView()->lastPhotoButton());
     ASSERT_TRUE(waitFor([&] {
         auto asset = std::dynamic_pointer_cast<QVPhotosAsset>(main()->activeAsset());
         return !main()->photoDrawerBehavior()->isOpen() && asset && asset->localIdentifier() == identifier &&
@@ -261,13 +294,16 @@ TEST_F(QVCameraRoadTest, AMissingPermissionShowsItsAlertAndClosesTheDrawer) {
         }));
         EXPECT_EQ(alert->model()->key(), c.key);
         EXPECT_FALSE(screen->shootButton()->isEnabled());
-        wait(1.0);  // the alert's presentation runs to its end
+        // The alert's presentation runs to its end.
+        ASSERT_TRUE(waitFor([&] {
+            return alert->presentingViewController() && !alert->isBeingPresented() && !alert->transitionCoordinator();
+        }));
         if (auto presenter = alert->presentingViewController()) presenter->dismissViewController(false);
         alert->handler()(QVAlertButtonTop);
         ASSERT_TRUE(waitFor([&] { return !main()->photoDrawerBehavior()->isOpen(); })) << "the answer closes the drawer";
         pf::CaptureDevice::setAuthorizationStatus(pf::CaptureAuthorizationStatus::Authorized);
         library->setAuthorizationStatus(pf::PhotoAuthorizationStatus::Authorized);
-        wait(0.5);
+        ASSERT_TRUE(qvtest::waitForStillScreen(kCameraSettleSeconds)) << "the closed drawer comes to rest";
     }
 }
 

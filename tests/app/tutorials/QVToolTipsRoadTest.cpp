@@ -96,6 +96,12 @@ protected:
     }
     // Clarity opens on its presets, where a drag on the photo adjusts nothing: the user first
     // taps the Adjust category and its Clarity item.
+    // A finger taps the middle of the view once the screen is at rest and the view is what a
+    // finger there would touch.
+    void tap(const pf::View& view) {
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(view, std::nullopt, kSettleSeconds)) << "the view takes the finger";
+        qvtest::tapView(*touches, view, std::nullopt, 0);
+    }
     void chooseClarityValue(QVClarityViewController& screen) {
         auto& toolbars = *screen.toolbarsViewController();
         auto adjust = std::dynamic_pointer_cast<QVFeatureItemCollection>(screen.model()->itemForKeyPath("Adjust"));
@@ -106,7 +112,7 @@ protected:
         ASSERT_NE(at, bar.categories().end());
         const auto index = static_cast<std::size_t>(at - bar.categories().begin());
         ASSERT_LT(index, bar.subviews().size());
-        qvtest::tapView(*touches, *bar.subviews()[index], std::nullopt, kTapPause);
+        tap(*bar.subviews()[index]);
         ASSERT_TRUE(waitFor([&] { return toolbars.selectedCategoryBar() == toolbars.barForKey("Adjust") && qvtest::screenStill(); }))
             << "the Adjust category opens its bar";
         auto adjustBar = toolbars.barForKey("Adjust");
@@ -114,7 +120,7 @@ protected:
         ASSERT_TRUE(path);
         auto cell = adjustBar->cellForItemAtIndexPath(*path);
         ASSERT_TRUE(cell);
-        qvtest::tapView(*touches, *cell, std::nullopt, kTapPause);
+        tap(*cell);
         ASSERT_TRUE(waitFor([&] { return screen.itemAffectedByValueAdjust() != nullptr && qvtest::screenStill(); }))
             << "choosing Clarity's value lets a drag on the photo adjust it";
     }
@@ -131,11 +137,11 @@ protected:
             wait(1.0 / 60);
         }
         touches->touchUp(1);
-        wait(0.3);
+        EXPECT_TRUE(qvtest::waitForStillScreen(kSettleSeconds)) << "the screen comes to rest after the drag";
     }
     // Accepts the screen from its top bar and waits for the main screen to be back and still.
     void accept(QVClarityViewController& screen) {
-        qvtest::tapView(*touches, *screen.topBar()->acceptButton(), std::nullopt, kTapPause);
+        tap(*screen.topBar()->acceptButton());
         ASSERT_TRUE(waitFor([&] { return !main()->featureViewController() && qvtest::screenStill(); })) << "Clarity is accepted";
     }
     std::shared_ptr<QVMenuTopViewController> menu() const {
@@ -156,7 +162,7 @@ protected:
         if (!path) return nullptr;
         screen.tableView()->scrollToRow(*path, pf::TableViewScrollPosition::Middle, false);
         screen.tableView()->layoutIfNeeded();
-        wait(0.1);
+        EXPECT_TRUE(qvtest::waitForStillScreen(kSettleSeconds));
         return std::dynamic_pointer_cast<QVMenuCell>(screen.tableView()->cellForRowAtIndexPath(*path));
     }
     // The product button's menu, then its settings row.
@@ -169,7 +175,7 @@ protected:
         auto row = rowOf(*top->rootController(), "settings");
         EXPECT_TRUE(row) << "the product menu has its settings row";
         if (!row) return nullptr;
-        qvtest::tapView(*touches, *row, std::nullopt, kTapPause);
+        tap(*row);
         std::shared_ptr<QVMenuViewController> screen;
         EXPECT_TRUE(waitFor([&] {
             screen = topMenuScreen();
@@ -218,7 +224,7 @@ TEST_F(QVToolTipsRoadTest, TheCompareTipShowsOnceComesBackAfterAResetAndStaysAwa
     clarity = openClarity();
     ASSERT_TRUE(clarity);
     dragOnPhoto(*clarity, 260);
-    wait(0.5);
+    wait(0.5);  // a tip that must not show is given the time it would take to come
     EXPECT_FALSE(events->contains("shown Clarity.Compare")) << ::testing::PrintToString(events->log);
     accept(*clarity);
     clarity.reset();
@@ -229,7 +235,8 @@ TEST_F(QVToolTipsRoadTest, TheCompareTipShowsOnceComesBackAfterAResetAndStaysAwa
         ASSERT_TRUE(screen);
         auto reset = rowOf(*screen, "resetToolTips");
         ASSERT_TRUE(reset);
-        qvtest::tapView(*touches, *reset, std::nullopt, kTapPause);
+        tap(*reset);
+        ASSERT_TRUE(qvtest::waitForStillScreen(kSettleSeconds));
         closeMenu();
     }
     clarity = openClarity();
@@ -246,11 +253,13 @@ TEST_F(QVToolTipsRoadTest, TheCompareTipShowsOnceComesBackAfterAResetAndStaysAwa
         ASSERT_TRUE(screen);
         auto row = std::dynamic_pointer_cast<QVMenuSwitchCell>(rowOf(*screen, "toolTipsDisabled"));
         ASSERT_TRUE(row);
-        qvtest::tapView(*touches, *row->valueSwitch(), std::nullopt, kTapPause);
+        tap(*row->valueSwitch());
+        EXPECT_TRUE(waitFor([&] { return settings()->disabled(); })) << "a tap on the switch hides the tool tips";
         EXPECT_TRUE(settings()->disabled()) << "a tap on the switch hides the tool tips";
         auto reset = rowOf(*screen, "resetToolTips");
         ASSERT_TRUE(reset);
-        qvtest::tapView(*touches, *reset, std::nullopt, kTapPause);
+        tap(*reset);
+        ASSERT_TRUE(qvtest::waitForStillScreen(kSettleSeconds));
         closeMenu();
     }
     start();
@@ -259,7 +268,7 @@ TEST_F(QVToolTipsRoadTest, TheCompareTipShowsOnceComesBackAfterAResetAndStaysAwa
     clarity = openClarity();
     ASSERT_TRUE(clarity);
     dragOnPhoto(*clarity, 260);
-    wait(0.5);
+    wait(0.5);  // a tip that must not show is given the time it would take to come
     EXPECT_FALSE(events->contains("shown Clarity.Compare")) << ::testing::PrintToString(events->log);
     auto behavior = clarity->toolTipsBehavior();
     EXPECT_TRUE(behavior->tips().empty());

@@ -82,7 +82,8 @@ TEST_F(QVPaintingRoadTest, PaintingOpensEditsUndoesAcceptsAndSurvivesARestart) {
     pf::TouchSynthesizer touches(delegate->window());
     // A finger drag in small steps between two window points.
     auto drag = [&](pf::Point from, pf::Point to) {
-        qvtest::dragFinger(touches, {from, to}, {.steps = 6, .hold = 0.05, .step = 0.05, .after = 0.4});
+        qvtest::dragFinger(touches, {from, to}, {.steps = 6, .hold = 0.05, .step = 0.05, .after = 0});
+        EXPECT_TRUE(qvtest::waitForStillScreen(kPaintingSettleSeconds)) << "the screen comes to rest after the drag";
     };
 
     auto screen =
@@ -90,12 +91,11 @@ TEST_F(QVPaintingRoadTest, PaintingOpensEditsUndoesAcceptsAndSurvivesARestart) {
     ASSERT_TRUE(screen) << "the Painting row opens the Painting screen";
     auto processor = screen->featureProcessor();
     ASSERT_TRUE(processor);
-    wait(0.5);
     auto& toolbars = *screen->toolbarsViewController();
     auto select = [&](const std::string& category, const std::string& keyPath) {
         toolbars.selectItem(screen->model()->itemForKeyPath(category), true, true);
         toolbars.selectItem(screen->model()->itemForKeyPath(keyPath), true, true);
-        wait(0.2);
+        EXPECT_TRUE(qvtest::waitForStillScreen(kPaintingSettleSeconds)) << "the toolbars come to rest";
     };
     auto undo = screen->featureUndoBehavior();
     auto bar = screen->stateBar();
@@ -106,7 +106,7 @@ TEST_F(QVPaintingRoadTest, PaintingOpensEditsUndoesAcceptsAndSurvivesARestart) {
     EXPECT_EQ(processor->stylization()->samplingTextureName(), "PaintingStrokesBroad.png");
     for (int tap = 0; tap < 4; ++tap) {
         screen->toolbarViewControllerDidTapToggleItem(toolbars, screen->selectedItem());
-        wait(0.1);
+        EXPECT_TRUE(qvtest::waitForStillScreen(kPaintingSettleSeconds));
     }
     EXPECT_EQ(processor->samplingTransform().value(), 0u) << "four taps come back unmirrored";
 
@@ -114,10 +114,12 @@ TEST_F(QVPaintingRoadTest, PaintingOpensEditsUndoesAcceptsAndSurvivesARestart) {
     const pf::Rect canvas = screen->mvView()->convertRectToView(screen->mvView()->bounds(), nullptr);
     select("LightCategory", "LightCategory.LightDirection");
     drag({canvas.midX() - 60, canvas.midY()}, {canvas.midX() + 60, canvas.midY()});
+    EXPECT_TRUE(waitFor([&] { return processor->lightDirection() != 0; }));
     EXPECT_NE(processor->lightDirection(), 0) << "the light direction moved";
     const double shininess = processor->shininess();
     select("LightCategory", "LightCategory.Shininess");
     drag({canvas.midX() + 60, canvas.midY()}, {canvas.midX() - 60, canvas.midY()});
+    EXPECT_TRUE(waitFor([&] { return processor->shininess() != shininess; }));
     EXPECT_NE(processor->shininess(), shininess) << "the shininess moved";
 
     // The canvas colour: the picker's drawer pulled open, a drag in its box.
@@ -146,7 +148,8 @@ TEST_F(QVPaintingRoadTest, PaintingOpensEditsUndoesAcceptsAndSurvivesARestart) {
         }
         EXPECT_GT(picker->drawerView()->openPercentage(), 0.3) << "the body follows the finger on the handle";
         touches.touchUp(0);
-        wait(0.6);
+        EXPECT_TRUE(waitFor([&] { return picker->isDrawerOpen() && qvtest::screenStill(); }))
+            << "the flicked drawer comes to rest open";
     }
     ASSERT_TRUE(picker->isDrawerOpen()) << "dragging the handle up opens the drawer";
     const MVVector3 colourBefore = processor->canvasColor();
@@ -157,14 +160,17 @@ TEST_F(QVPaintingRoadTest, PaintingOpensEditsUndoesAcceptsAndSurvivesARestart) {
         auto at = [&](double u, double v) { return box.convertPointToView({u * size.width, v * size.height}, nullptr); };
         drag(at(0.8, 0.2), at(0.3, 0.7));
     }
+    EXPECT_TRUE(waitFor([&] {
+        return processor->canvasColor() != colourBefore && undo->playbackEngine()->nextStepIndex() == stepsBefore + 1;
+    })) << "the drag changes the canvas colour in one step";
     const MVVector3 dragged = processor->canvasColor();
     EXPECT_NE(dragged, colourBefore) << "the drag changed the canvas colour";
     EXPECT_EQ(undo->playbackEngine()->nextStepIndex(), stepsBefore + 1) << "the whole drag is one undo step";
     screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
-    wait(0.2);
+    EXPECT_TRUE(waitFor([&] { return processor->canvasColor() == colourBefore; }));
     EXPECT_EQ(processor->canvasColor(), colourBefore);
     screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
-    wait(0.2);
+    EXPECT_TRUE(waitFor([&] { return processor->canvasColor() == dragged; }));
     EXPECT_EQ(processor->canvasColor(), dragged);
 
     // A preset at a quarter of its intensity: realism follows the intensity alone.
@@ -177,6 +183,12 @@ TEST_F(QVPaintingRoadTest, PaintingOpensEditsUndoesAcceptsAndSurvivesARestart) {
     // The mask wiped by finger across the middle keeps the photo there.
     select("Mask", "Mask.Wipe");
     drag({canvas.midX() - 100, canvas.midY()}, {canvas.midX() + 100, canvas.midY()});
+    auto wipedPixels = [&] {
+        cv::Mat under;
+        cv::compare(screen->maskTexture()->image(), 128, under, cv::CMP_LT);
+        return cv::countNonZero(under);
+    };
+    EXPECT_TRUE(waitFor([&] { return wipedPixels() > 50; }));
     cv::Mat wiped;
     cv::compare(screen->maskTexture()->image(), 128, wiped, cv::CMP_LT);
     ASSERT_GT(cv::countNonZero(wiped), 50) << "the wipe takes the painting away";
@@ -184,11 +196,11 @@ TEST_F(QVPaintingRoadTest, PaintingOpensEditsUndoesAcceptsAndSurvivesARestart) {
     // Undo (the wipe goes) and redo (it comes back) inside the feature.
     ASSERT_TRUE(undo->canUndo());
     screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] { return qvtest::screenStill() && wipedPixels() == 0; }));
     cv::compare(screen->maskTexture()->image(), 128, wiped, cv::CMP_LT);
     EXPECT_EQ(cv::countNonZero(wiped), 0) << "the undone wipe";
     screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] { return qvtest::screenStill() && wipedPixels() > 50; }));
     cv::compare(screen->maskTexture()->image(), 128, wiped, cv::CMP_LT);
     EXPECT_GT(cv::countNonZero(wiped), 50) << "the redone wipe";
     processor->process();
@@ -196,6 +208,7 @@ TEST_F(QVPaintingRoadTest, PaintingOpensEditsUndoesAcceptsAndSurvivesARestart) {
     EXPECT_GT(qvtest::largestDifference(expected, original), 20) << "the painting differs from the photo";
 
     auto accept = screen->topBar()->acceptButton();
+    ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*accept, std::nullopt, kPaintingSettleSeconds));
     processor.reset();
     picker.reset();
     screen.reset();

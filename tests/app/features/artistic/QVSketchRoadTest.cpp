@@ -76,17 +76,22 @@ TEST_F(QVSketchRoadTest, SketchOpensPaintsClearsUndoesAcceptsAndSurvivesARestart
     ASSERT_TRUE(screen) << "the Sketch row opens the sketch screen";
     auto processor = screen->sketchProcessor();
     ASSERT_TRUE(processor);
-    wait(0.5);
+    auto waitFor = [](const std::function<bool()>& done) {
+        return pf::RunLoop::main()->runUntil(done, kSketchSettleSeconds);
+    };
+    auto settle = [] { EXPECT_TRUE(qvtest::waitForStillScreen(kSketchSettleSeconds)) << "the screen comes to rest"; };
     auto toolbars = screen->toolbarsViewController();
     auto choose = [&](const char* category, const char* keyPath) {
         toolbars->selectItem(screen->model()->itemForKeyPath(category), true, true);
         toolbars->selectItem(screen->model()->itemForKeyPath(keyPath), true, true);
-        wait(0.2);
+        settle();
     };
     const pf::Rect canvas = screen->mvView()->convertRectToView(screen->mvView()->bounds(), nullptr);
     auto stroke = [&](double dy) {
-        qvtest::dragFinger(touches, {{canvas.midX() - 80, canvas.midY() + dy}, {canvas.midX() + 80, canvas.midY() + dy}},
-                           {.steps = 4, .hold = 0.05, .step = 0.05, .after = 0.3});
+        qvtest::dragFinger(touches,
+                           {{canvas.midX() - 80, canvas.midY() + dy}, {canvas.midX() + 80, canvas.midY() + dy}},
+                           {.steps = 4, .hold = 0.05, .step = 0.05, .after = 0});
+        settle();
     };
     auto bar = screen->stateBar();
 
@@ -95,7 +100,7 @@ TEST_F(QVSketchRoadTest, SketchOpensPaintsClearsUndoesAcceptsAndSurvivesARestart
     EXPECT_EQ(processor->paperTextureName(), std::optional<std::string>("SketchPaperCream.png"));
     for (std::uint64_t expected : {1u, 2u, 3u, 0u}) {
         screen->toolbarViewControllerDidTapToggleItem(*toolbars, screen->model()->itemForKeyPath("Paper.Cream"));
-        wait(0.1);
+        EXPECT_TRUE(waitFor([&] { return processor->paperRotation().value() == expected && qvtest::screenStill(); }));
         EXPECT_EQ(processor->paperRotation().value(), expected);
     }
     choose("Strokes", "Strokes.Charcoal");
@@ -105,10 +110,14 @@ TEST_F(QVSketchRoadTest, SketchOpensPaintsClearsUndoesAcceptsAndSurvivesARestart
     choose("Brushes", "Brushes.Darken");
     EXPECT_EQ(screen->mode(), QVBrushesBaseViewController::kModeBrush);
     stroke(-60);
+    EXPECT_TRUE(waitFor([&] {
+        return !screen->processToScreen() && sketchCountOutside(screen->canvasTexture()->image(), 0.0f, 0.49f) > 0;
+    })) << "the darken stroke ends, painted";
     EXPECT_FALSE(screen->processToScreen()) << "the stroke ended";
     ASSERT_GT(sketchCountOutside(screen->canvasTexture()->image(), 0.0f, 0.49f), 0) << "the darken stroke painted";
     choose("Brushes", "Brushes.Lighten");
     stroke(60);
+    EXPECT_TRUE(waitFor([&] { return sketchCountOutside(screen->canvasTexture()->image(), 0.0f, 0.51f) > 0; }));
     const cv::Mat painted = screen->canvasTexture()->image().clone();
     ASSERT_GT(sketchCountOutside(painted, 0.0f, 0.51f), 0) << "the lighten stroke painted";
     processor->process();
@@ -118,15 +127,19 @@ TEST_F(QVSketchRoadTest, SketchOpensPaintsClearsUndoesAcceptsAndSurvivesARestart
     choose("Brushes", "Brushes.ClearBrushes");
     EXPECT_EQ(sketchCountOutside(screen->canvasTexture()->image(), 0.499f, 0.501f), 0);
     screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
-    wait(0.2);
+    EXPECT_TRUE(waitFor([&] {
+        return qvtest::screenStill() && qvtest::largestDifference(screen->canvasTexture()->image(), painted) == 0;
+    })) << "the undo brings the strokes back";
     EXPECT_EQ(qvtest::largestDifference(screen->canvasTexture()->image(), painted), 0);
     processor->process();
     EXPECT_EQ(qvtest::largestDifference(screen->featureTexture()->image(), sketched), 0);
     screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
-    wait(0.2);
+    EXPECT_TRUE(waitFor([&] {
+        return qvtest::screenStill() && sketchCountOutside(screen->canvasTexture()->image(), 0.499f, 0.501f) == 0;
+    })) << "the redo clears again";
     EXPECT_EQ(sketchCountOutside(screen->canvasTexture()->image(), 0.499f, 0.501f), 0);
     screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
-    wait(0.2);
+    settle();
 
     // A preset: its images and values, the lightness from the intensity.
     toolbars->selectItem(screen->model()->itemForKeyPath("Presets"), true, true);
@@ -143,21 +156,30 @@ TEST_F(QVSketchRoadTest, SketchOpensPaintsClearsUndoesAcceptsAndSurvivesARestart
     }
     ASSERT_TRUE(pencil) << "the Pencil preset";
     toolbars->selectItem(pencil, true, true);
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] {
+        return processor->sketchTextureName() == std::optional<std::string>("SketchStrokesPencil.png") &&
+               processor->details() == 0.4 && qvtest::screenStill();
+    })) << "the preset's images and values";
     EXPECT_EQ(processor->sketchTextureName(), std::optional<std::string>("SketchStrokesPencil.png"));
     EXPECT_DOUBLE_EQ(processor->details(), 0.4);
 
     // The mask wiped along a stroke keeps the photo there.
     choose("Mask", "Mask.Wipe");
     stroke(0);
+    EXPECT_TRUE(waitFor([&] {
+        cv::Mat under;
+        cv::compare(screen->maskTexture()->image(), 128, under, cv::CMP_LT);
+        return cv::countNonZero(under) > 50;
+    }));
     cv::Mat wiped;
     cv::compare(screen->maskTexture()->image(), 128, wiped, cv::CMP_LT);
     ASSERT_GT(cv::countNonZero(wiped), 50) << "the wipe takes the effect away";
-    wait(0.5);
+    settle();
     processor->process();
     const cv::Mat expected = screen->featureTexture()->image().clone();
 
     auto accept = screen->topBar()->acceptButton();
+    ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*accept, std::nullopt, kSketchSettleSeconds));
     processor.reset();
     screen.reset();
     qvtest::tapView(touches, *accept);

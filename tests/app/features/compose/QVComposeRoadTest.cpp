@@ -85,9 +85,8 @@ protected:
         if (!opened.ok()) return nullptr;
         EXPECT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kComposeSettleSeconds, *opened).ok());
         touches = std::make_unique<pf::TouchSynthesizer>(delegate->window());
-        auto screen = openFeatureRow<Screen>(*touches, section, row, kComposeSettleSeconds);
-        wait(0.5);
-        return screen;
+        // The screen is up and nothing on it moves once this returns.
+        return openFeatureRow<Screen>(*touches, section, row, kComposeSettleSeconds);
     }
     // The photo items of the strip, once the library has filled it.
     static std::vector<std::shared_ptr<QVFeaturePhotoItem>> stripPhotos(const QVFeatureViewController& screen) {
@@ -100,6 +99,8 @@ protected:
     void acceptAndCheck(QVFeatureViewController& screen, const std::string& description, cv::Size2d size) {
         auto session = main()->session();
         auto accept = screen.topBar()->acceptButton();
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*accept, std::nullopt, kComposeSettleSeconds))
+            << "the accept button is at rest under the finger";
         qvtest::tapView(*touches, *accept);
         ASSERT_TRUE(waitFor(
             [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); }));
@@ -136,14 +137,16 @@ TEST_F(QVComposeRoadTest, CollageFromGridToFullResolutionAndBackAfterARestart) {
     auto toolbars = screen->toolbarsViewController();
     auto pick = [&](const std::vector<std::string>& keyPaths) {
         for (const auto& keyPath : keyPaths) toolbars->selectItem(screen->model()->itemForKeyPath(keyPath), true, true);
-        wait(0.3);
+        EXPECT_TRUE(qvtest::waitForStillScreen(kComposeSettleSeconds)) << "the toolbars come to rest";
     };
 
     // A grid and a ratio.
     pick({"Grid", "Grid.Thirds"});
     ASSERT_EQ(processor->numberOfCollageImages(), 3u);
     screen->ratioItemSelected(screen->model()->itemForKeyPath("Tools.ratio.3x2"));
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] {
+        return processor->outputTexture() && processor->outputTexture()->size() == cv::Size2d(1024, 683);
+    })) << "the ratio reshapes the output";
     EXPECT_EQ(processor->outputTexture()->size(), cv::Size2d(1024, 683));
 
     // Two cells filled from the photo strip; each load moves the selection to the next blank cell.
@@ -154,16 +157,18 @@ TEST_F(QVComposeRoadTest, CollageFromGridToFullResolutionAndBackAfterARestart) {
         const auto target = processor->selectedImageModel();
         ASSERT_TRUE(target->isBlank());
         toolbars->selectItem(photos[k], true, true);
-        ASSERT_TRUE(waitFor([&] { return processor->isReady() && !target->isBlank(); })) << "photo " << k;
-        wait(0.3);
+        ASSERT_TRUE(waitFor([&] { return processor->isReady() && !target->isBlank() && qvtest::screenStill(); }))
+            << "photo " << k;
     }
+    EXPECT_TRUE(waitFor([&] { return processor->isReady() && processor->numberOfNonBlankCollageImages() == 3u; }));
     EXPECT_EQ(processor->numberOfNonBlankCollageImages(), 3u);
 
     // A pinch with a turn on the second cell's photo, as the object interaction hands it over: one
     // transformation gesture, one step of the in-feature history.
     auto second = processor->cells()[1];
     screen->objectSelectionHandler()->selectObject(second);
-    wait(0.2);
+    ASSERT_TRUE(waitFor([&] { return processor->selectedImageModel() == second && qvtest::screenStill(); }))
+        << "the second cell is selected";
     const double before = processor->selectedImageModel()->scaling();
     screen->objectTransformationWillBegin();
     screen->objectTransformationBegan();
@@ -173,20 +178,29 @@ TEST_F(QVComposeRoadTest, CollageFromGridToFullResolutionAndBackAfterARestart) {
     processor->objectsHandler()->replaceObject(second, pinched);
     screen->objectTransformed();
     screen->objectTransformationEnded();
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] {
+        return processor->selectedImageModel() == pinched && screen->featureUndoBehavior()->canUndo();
+    })) << "the pinch is one step of the history";
     EXPECT_EQ(processor->selectedImageModel(), pinched);
     EXPECT_NEAR(pinched->scaling(), before * 1.3, 1e-9);
     ASSERT_TRUE(screen->featureUndoBehavior()->canUndo());
 
     // One undo takes back the pinch alone: the grid, the ratio and the loaded photos stay.
     screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemUndo);
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] {
+        return processor->isReady() && processor->numberOfNonBlankCollageImages() == 3u &&
+               std::abs(processor->cells()[1]->scaling() - before) <= 1e-9 &&
+               std::abs(processor->cells()[1]->rotation()) <= 1e-9;
+    })) << "the undo takes back the pinch";
     EXPECT_EQ(processor->numberOfNonBlankCollageImages(), 3u);
     EXPECT_EQ(processor->outputTexture()->size(), cv::Size2d(1024, 683));
     EXPECT_NEAR(processor->cells()[1]->scaling(), before, 1e-9);
     EXPECT_NEAR(processor->cells()[1]->rotation(), 0, 1e-9);
     screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemRedo);
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] {
+        return processor->isReady() && std::abs(processor->cells()[1]->scaling() - before * 1.3) <= 1e-9 &&
+               std::abs(processor->cells()[1]->rotation() - std::numbers::pi / 2) <= 1e-9;
+    })) << "the redo brings the pinch back";
     EXPECT_NEAR(processor->cells()[1]->scaling(), before * 1.3, 1e-9);
     EXPECT_NEAR(processor->cells()[1]->rotation(), std::numbers::pi / 2, 1e-9);
 
@@ -200,7 +214,10 @@ TEST_F(QVComposeRoadTest, CollageFromGridToFullResolutionAndBackAfterARestart) {
     processor->setSelectedImageTranslationFromCenter(
         {processor->centerOfModel(*processor->cells()[0]).x - secondCenter.x, 0});
     screen->objectTransformationEnded();
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] {
+        return processor->cells()[0]->imageTexture() == secondTexture &&
+               processor->cells()[1]->imageTexture() == firstTexture;
+    })) << "the photos swap";
     EXPECT_EQ(processor->cells()[0]->imageTexture(), secondTexture);
     EXPECT_EQ(processor->cells()[1]->imageTexture(), firstTexture);
 
@@ -210,7 +227,6 @@ TEST_F(QVComposeRoadTest, CollageFromGridToFullResolutionAndBackAfterARestart) {
     EXPECT_TRUE(processor->cells()[2]->isBlank());
     screen->patternItemSelected(screen->model()->itemForKeyPath("Tools.pattern.Dots"));
     EXPECT_EQ(processor->patternModelName(), "QVFramePatternDots");
-    wait(0.3);
 
     acceptAndCheck(*screen, "Collage", cv::Size2d(3000, 2000));
     screen.reset();
@@ -230,12 +246,19 @@ TEST_F(QVMixerRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
     ASSERT_TRUE(processor);
     auto toolbars = screen->toolbarsViewController();
     const cv::Size2d photoSize = screen->featureTexture()->size();
+    // The mix shows a front that no longer moves and nothing on screen moves: the next finger or
+    // press (some are ignored while the front moves) meets the screen at rest.
+    auto frontAtRest = [&] {
+        return processor->frontAsset() && processor->quad() && !processor->frontMoves() &&
+               !screen->imageProcessorAtPassthroughState() && qvtest::screenStill();
+    };
 
     toolbars->selectItem(screen->model()->itemForKeyPath("Photos"), true, true);
     ASSERT_TRUE(waitFor([&] { return !stripPhotos(*screen).empty(); })) << "the camera roll fills the strip";
     toolbars->selectItem(stripPhotos(*screen).front(), true, true);
     ASSERT_TRUE(waitFor([&] { return processor->frontAsset() != nullptr && processor->quad() != nullptr; }));
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] { return frontAtRest() && screen->mixerMaskBehavior()->isEnabled(); }))
+        << "the front is mixed in and at rest";
     EXPECT_FALSE(screen->imageProcessorAtPassthroughState());
     EXPECT_TRUE(screen->mixerMaskBehavior()->isEnabled());
 
@@ -252,7 +275,9 @@ TEST_F(QVMixerRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
     }
     touches->touchUp(1);
     touches->endInputFrame();
-    wait(0.4);
+    EXPECT_TRUE(waitFor([&] {
+        return frontAtRest() && processor->quad()->center() != before && screen->featureUndoBehavior()->canUndo();
+    })) << "the drag moved the front";
     EXPECT_NE(processor->quad()->center(), before) << "the drag moved the front";
     ASSERT_TRUE(screen->featureUndoBehavior()->canUndo()) << "the drag is a step of the in-feature history";
 
@@ -279,7 +304,7 @@ TEST_F(QVMixerRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
         }
         touches->touchesUp({1, 2});
         touches->endInputFrame();
-        wait(0.4);
+        EXPECT_TRUE(waitFor([&] { return frontAtRest() && area(*processor->quad()) > areaBefore * 1.1; }));
     }
     EXPECT_GT(area(*processor->quad()), areaBefore * 1.1) << "the pinch scaled the front up";
 
@@ -298,7 +323,10 @@ TEST_F(QVMixerRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
         }
         touches->touchUp(1);
         touches->endInputFrame();
-        wait(0.4);
+        EXPECT_TRUE(waitFor([&] {
+            const auto now = processor->quad()->corners();
+            return frontAtRest() && std::hypot(now[0].x - corner.x, now[0].y - corner.y) > 5;
+        })) << "the corner moved";
         const auto bent = processor->quad()->corners();
         EXPECT_GT(std::hypot(bent[0].x - corner.x, bent[0].y - corner.y), 5) << "the corner moved";
         for (int i = 1; i < 4; ++i)
@@ -324,7 +352,10 @@ TEST_F(QVMixerRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
         }
         touches->touchUp(1);
         touches->endInputFrame();
-        wait(0.4);
+        EXPECT_TRUE(waitFor([&] {
+            return frontAtRest() && std::abs(processor->quad()->center().x - centre.x) <= 0.5 &&
+                   std::abs(processor->quad()->center().y - centre.y) <= 0.5;
+        })) << "the released front rests on the centre";
         EXPECT_NEAR(processor->quad()->center().x, centre.x, 0.5) << "snapped onto the vertical centre line";
         EXPECT_NEAR(processor->quad()->center().y, centre.y, 0.5) << "snapped onto the horizontal centre line";
     }
@@ -332,19 +363,21 @@ TEST_F(QVMixerRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
     // A blend mode, undone and redone.
     toolbars->selectItem(screen->model()->itemForKeyPath("Blending"), true, true);
     toolbars->selectItem(screen->model()->itemForKeyPath("Blending.Screen"), true, true);
-    wait(0.3);
+    EXPECT_TRUE(
+        waitFor([&] { return frontAtRest() && processor->blendMode() == QVMixerBlendMode(QVMixerBlendModeScreen); }));
     EXPECT_EQ(processor->blendMode(), QVMixerBlendMode(QVMixerBlendModeScreen));
     screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemUndo);
     EXPECT_EQ(processor->blendMode(), QVMixerBlendMode(QVMixerBlendModeNormal));
     screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemRedo);
     EXPECT_EQ(processor->blendMode(), QVMixerBlendMode(QVMixerBlendModeScreen));
-    wait(0.3);
+    EXPECT_TRUE(waitFor(frontAtRest));
 
     // Erase along the front's edge: the tool takes the selection away, and the stroke lowers the
     // mask under it.
     toolbars->selectItem(screen->model()->itemForKeyPath("Tools"), true, true);
     toolbars->selectItem(screen->model()->itemForKeyPath("Tools.erase"), true, true);
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] { return frontAtRest() && !screen->objectSelectionHandler()->hasSelectedObjects(); }))
+        << "the eraser takes the selection away";
     EXPECT_FALSE(screen->objectSelectionHandler()->hasSelectedObjects());
     ASSERT_TRUE(screen->mixerMaskBehavior()->isEnabled());
     {
@@ -361,13 +394,18 @@ TEST_F(QVMixerRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
         }
         touches->touchUp(1);
         touches->endInputFrame();
-        wait(0.4);
     }
-    double lowest = 255;
-    cv::minMaxLoc(processor->maskTexture()->image(), &lowest);
+    auto lowestMask = [&] {
+        double lowest = 255;
+        cv::minMaxLoc(processor->maskTexture()->image(), &lowest);
+        return lowest;
+    };
+    // The mask is read back only once the screen is at rest.
+    EXPECT_TRUE(waitFor([&] { return frontAtRest() && lowestMask() < 250; })) << "the stroke lowers the mask";
+    const double lowest = lowestMask();
     EXPECT_LT(lowest, 250) << "the stroke erased part of the front";
     toolbars->selectItem(screen->model()->itemForKeyPath("Tools.erase"), true, true);
-    wait(0.2);
+    EXPECT_TRUE(waitFor(frontAtRest));
 
     // Flatten bakes the mix into the back and opens the photos: the screen is back at pass-through
     // with no front, and stays there; the strip's photo does not come back as a front. The new back
@@ -376,7 +414,7 @@ TEST_F(QVMixerRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
     const cv::Mat backBefore = screen->imageProcessorInputTexture()->image();
     std::vector<std::pair<pf::Point, cv::Vec4b>> shownMix;
     {
-        wait(0.3);
+        ASSERT_TRUE(waitFor(frontAtRest)) << "the canvas shows the mix at rest";
         auto shown = delegate->window()->renderImage();
         ASSERT_TRUE(shown.ok());
         const cv::Mat& window = (*shown)->mat();
@@ -399,7 +437,15 @@ TEST_F(QVMixerRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
     }
     ASSERT_GE(shownMix.size(), 30u);
     screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemFlatten);
-    wait(1.5);
+    ASSERT_TRUE(waitFor([&] {
+        auto now = screen->featureProcessor();
+        return now && !now->frontAsset() && screen->imageProcessorAtPassthroughState() &&
+               !screen->mixerMaskBehavior()->isEnabled() && screen->selectedCategory() &&
+               screen->selectedCategory()->key() == "Photos" && qvtest::screenStill();
+    })) << "Flatten bakes the mix and opens the photos";
+    // That the strip's photo does not come back as a front a moment later can only be seen by
+    // letting that moment pass.
+    wait(0.5);
     processor = screen->featureProcessor();
     ASSERT_TRUE(processor);
     EXPECT_FALSE(processor->frontAsset()) << "the flattened front stays gone";
@@ -439,7 +485,8 @@ TEST_F(QVMixerRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
     ASSERT_GE(photos.size(), 2u);
     toolbars->selectItem(photos[1], true, true);
     ASSERT_TRUE(waitFor([&] { return processor->frontAsset() != nullptr && processor->quad() != nullptr; }));
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] { return frontAtRest() && screen->mixerMaskBehavior()->isEnabled(); }))
+        << "the second photo is mixed in and at rest";
     EXPECT_TRUE(processor->frontAsset()->isEqual(*photos[1]->assetFront()));
     EXPECT_FALSE(screen->imageProcessorAtPassthroughState());
     EXPECT_TRUE(screen->mixerMaskBehavior()->isEnabled());

@@ -92,33 +92,37 @@ protected:
         if (!opened.ok()) return nullptr;
         EXPECT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kFrameRoadSettleSeconds, *opened).ok());
         touches = std::make_unique<pf::TouchSynthesizer>(delegate->window());
-        auto screen = openFeatureRow<Screen>(*touches, kFinalizeSection, row, kFrameRoadSettleSeconds);
-        wait(0.5);
-        return screen;
+        // The screen is up and nothing on it moves once this returns.
+        return openFeatureRow<Screen>(*touches, kFinalizeSection, row, kFrameRoadSettleSeconds);
+    }
+    // Each step below runs until nothing on screen moves (a bar sliding in, an undone step drawn)
+    // before the test looks or the next finger comes.
+    static void settle() {
+        EXPECT_TRUE(qvtest::waitForStillScreen(kFrameRoadSettleSeconds)) << "the screen comes to rest";
     }
 
     void pick(QVFeatureViewController& screen, const std::vector<std::string>& keyPaths) {
         auto toolbars = screen.toolbarsViewController();
         for (const auto& keyPath : keyPaths) toolbars->selectItem(screen.model()->itemForKeyPath(keyPath), true, true);
-        wait(0.2);
+        settle();
     }
     void choose(QVFeatureViewController& screen, const std::string& category, const std::string& keyPath) {
         auto toolbars = screen.toolbarsViewController();
         toolbars->selectItem(screen.model()->itemForKeyPath(category), true, true);
         toolbars->selectItem(screen.model()->itemForKeyPath(keyPath), true, true);
-        wait(0.2);
+        settle();
     }
     // A second tap on the selected item, as the item bar reports it.
     void toggle(QVFeatureViewController& screen, const std::string& keyPath) {
         screen.toolbarViewControllerDidTapToggleItem(*screen.toolbarsViewController(),
                                                      screen.model()->itemForKeyPath(keyPath));
-        wait(0.1);
+        settle();
     }
     // A long press on the item, which resets it.
     void reset(QVFeatureViewController& screen, const std::string& keyPath) {
         screen.toolbarViewControllerDidLongPressItem(*screen.toolbarsViewController(),
                                                      screen.model()->itemForKeyPath(keyPath));
-        wait(0.2);
+        settle();
     }
     pf::Point windowPoint(const QVFeatureViewController& screen, pf::Point content) const {
         return screen.mvView()->convertPointToView(convertPointFromContentToView(*screen.mvView(), content), nullptr);
@@ -137,7 +141,7 @@ protected:
         }
         touches->touchUp(1);
         touches->endInputFrame();
-        wait(0.4);
+        settle();
     }
     // Two fingers about a content point, turned by the angle (degrees) and spread by the factor.
     void twoFingers(const QVFeatureViewController& screen, pf::Point pivotContent, double radius, double degrees,
@@ -153,27 +157,31 @@ protected:
             wait(1.0 / 30);
         }
         touches->touchesUp({1, 2});
-        wait(0.4);
+        settle();
     }
     // A stroke across the middle of the canvas.
     void stroke(const QVFeatureViewController& screen) {
         const pf::Rect canvas = screen.mvView()->convertRectToView(screen.mvView()->bounds(), nullptr);
-        qvtest::dragFinger(*touches, {{canvas.midX() - 80, canvas.midY()}, {canvas.midX() + 80, canvas.midY()}});
+        qvtest::dragFinger(*touches, {{canvas.midX() - 80, canvas.midY()}, {canvas.midX() + 80, canvas.midY()}},
+                           {.after = 0});
+        settle();
     }
     void undo(QVFeatureViewController& screen) {
         screen.stateBarViewItemPressed(*screen.stateBar(), QVStateBarItemUndo);
-        wait(0.2);
+        settle();
     }
     void redo(QVFeatureViewController& screen) {
         screen.stateBarViewItemPressed(*screen.stateBar(), QVStateBarItemRedo);
-        wait(0.2);
+        settle();
     }
     void acceptAndRestart(QVFeatureViewController& screen, const std::string& description) {
         auto session = main()->session();
-        wait(0.3);
+        settle();
         screen.imageProcessor()->process();
         const cv::Mat expected = screen.featureTexture()->image();
         auto accept = screen.topBar()->acceptButton();
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*accept, std::nullopt, kFrameRoadSettleSeconds))
+            << "the accept button is at rest under the finger";
         qvtest::tapView(*touches, *accept);
         ASSERT_TRUE(waitFor(
             [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); }));
@@ -217,7 +225,8 @@ TEST_F(QVFrameBorderRoadTest, FrameFromBundlesAndPatternsToAcceptAndBackAfterARe
     // The pattern bar inside Tools, then the pattern's handler, as the collage road does.
     pick(*screen, {"Tools", "Tools.pattern"});
     screen->patternItemSelected(screen->model()->itemForKeyPath("Tools.pattern.Stripes"));
-    wait(0.2);
+    EXPECT_TRUE(
+        waitFor([&] { return processor->patternModelName() == "QVFramePatternStripes" && qvtest::screenStill(); }));
     ASSERT_EQ(processor->patternModelName(), "QVFramePatternStripes");
     const MVVector3 suggested = QVPatternModels::modelForPatternName("QVFramePatternStripes")->suggestedColor();
     EXPECT_EQ(processor->color(), suggested);
@@ -246,7 +255,8 @@ TEST_F(QVFrameBorderRoadTest, FrameFromBundlesAndPatternsToAcceptAndBackAfterARe
     EXPECT_EQ(processor->patternRotations(), 0u);
     EXPECT_EQ(processor->color(), suggested) << "the pattern's suggested colour returns";
 
-    // A tap on the canvas selects nothing; Fit does.
+    // A tap on the canvas selects nothing (a while after the tap, nothing is selected); Fit does.
+    settle();
     qvtest::tapView(*touches, *screen->mvView());
     EXPECT_FALSE(screen->objectSelectionHandler()->hasSelectedObjects());
     choose(*screen, "Tools", "Tools.fit");
@@ -266,10 +276,16 @@ TEST_F(QVFrameBorderRoadTest, FrameFromBundlesAndPatternsToAcceptAndBackAfterARe
     // Brought back slowly (a snap zone is entered with steps shorter than the zone) and released a
     // few pixels from the centre lines: it rests on both, and stays there after the release.
     drag(*screen, away, {centre.x + 3, centre.y - 2}, 40);
+    EXPECT_TRUE(waitFor([&] {
+        return std::abs(processor->objects()[0]->center().x - centre.x) <= 0.5 &&
+               std::abs(processor->objects()[0]->center().y - centre.y) <= 0.5;
+    })) << "the released photo rests on the centre lines";
     EXPECT_NEAR(processor->objects()[0]->center().x, centre.x, 0.5) << "snapped onto the vertical centre line";
     EXPECT_NEAR(processor->objects()[0]->center().y, centre.y, 0.5) << "snapped onto the horizontal centre line";
     const auto beforeTurn = processor->objects()[0];
     twoFingers(*screen, centre, 90, 86, 1);
+    EXPECT_TRUE(waitFor([&] { return quarterTurnDeviation(*processor->objects()[0]) < 1e-4; }))
+        << "the turned photo rests on a quarter turn";
     const auto turned = processor->objects()[0];
     EXPECT_LT(quarterTurnDeviation(*turned), 1e-4) << "snapped onto a quarter turn";
     EXPECT_FALSE(sameCorners(*turned, *beforeTurn)) << "the photo turned";
@@ -291,6 +307,7 @@ TEST_F(QVFrameBorderRoadTest, FrameFromBundlesAndPatternsToAcceptAndBackAfterARe
     // The mask wiped along a stroke, undone and redone.
     choose(*screen, "Mask", "Mask.Wipe");
     stroke(*screen);
+    EXPECT_TRUE(waitFor([&] { return countDarkerThan(screen->maskTexture()->image(), 100) > 50; }));
     const cv::Mat wiped = screen->maskTexture()->image();
     ASSERT_GT(countDarkerThan(wiped, 100), 50) << "the wipe takes the frame away";
     undo(*screen);
@@ -350,6 +367,7 @@ TEST_F(QVFrameBorderRoadTest, BorderFromShuffleToAcceptAndBackAfterARestart) {
     // The mask wiped.
     choose(*screen, "Mask", "Mask.Wipe");
     stroke(*screen);
+    EXPECT_TRUE(waitFor([&] { return countDarkerThan(screen->maskTexture()->image(), 100) > 50; }));
     ASSERT_GT(countDarkerThan(screen->maskTexture()->image(), 100), 50);
 
     // Undo back to the first shuffle: the same look comes back, not a new draw.

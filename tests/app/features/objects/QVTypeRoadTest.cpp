@@ -63,7 +63,14 @@ protected:
     static bool waitFor(const std::function<bool()>& condition) {
         return pf::RunLoop::main()->runUntil(condition, kTypeSettleSeconds);
     }
-
+    // A finger held on the selected text: runs until the editor is open with the keyboard up (a
+    // slow machine takes several frames to see the long press).
+    static bool waitForEditor(QVTypeViewController& screen) {
+        return waitFor([&] {
+            return screen.textView() && screen.textView()->isFirstResponder() && !screen.textView()->isHidden() &&
+                   pf::Keyboard::shared().isVisible();
+        });
+    }
 };
 
 TEST_F(QVTypeRoadTest, TypeOpensEditsUndoesAcceptsAndSurvivesARestart) {
@@ -85,6 +92,7 @@ TEST_F(QVTypeRoadTest, TypeOpensEditsUndoesAcceptsAndSurvivesARestart) {
     auto screen = std::dynamic_pointer_cast<QVTypeViewController>(root->presentedViewController());
     ASSERT_TRUE(screen) << "the Type row opens the type screen";
     auto text = [&] { return std::dynamic_pointer_cast<QVVGText>(screen->selectedVGObject()); };
+    auto editorOpen = [&] { return waitForEditor(*screen); };
     ASSERT_EQ(screen->objectModels().size(), 1u);
     ASSERT_TRUE(text());
     EXPECT_EQ(text()->text().string(), "Long press to edit");
@@ -97,10 +105,9 @@ TEST_F(QVTypeRoadTest, TypeOpensEditsUndoesAcceptsAndSurvivesARestart) {
         const pf::Point inWindow = screen->mvView()->convertPointToView(inView, nullptr);
         // Held as a user holds it: until the editor opens (a slow machine takes several frames).
         touches.touchDown(0, inWindow);
-        wait(1.0);
-        waitFor([&] { return screen->textView() && screen->textView()->isFirstResponder(); });
+        EXPECT_TRUE(editorOpen());
         touches.touchUp(0);
-        wait(0.5);
+        EXPECT_TRUE(editorOpen()) << "the editor stays open once the finger lifts";
     };
     longPressOn(*text());
     auto view = screen->textView();
@@ -116,11 +123,12 @@ TEST_F(QVTypeRoadTest, TypeOpensEditsUndoesAcceptsAndSurvivesARestart) {
     auto toolbar = view->keyboardToolbar();
     ASSERT_TRUE(toolbar->rightAlignButton()->isEnabled());
     // The keyboard and its toolbar slide in over several frames (more of them on a slow machine):
-    // each tap on the toolbar waits until its button is in place.
-    qvtest::waitUntilInPlace(*toolbar->rightAlignButton());
-    qvtest::tapView(touches, *toolbar->rightAlignButton());
+    // each tap on the toolbar waits until its button is in place and what a finger there would touch.
+    ASSERT_TRUE(qvtest::waitUntilInPlaceUnderTheFinger(*toolbar->rightAlignButton(), std::nullopt, kTypeSettleSeconds));
+    qvtest::tapView(touches, *toolbar->rightAlignButton(), std::nullopt, 0);
+    EXPECT_TRUE(waitFor([&] { return toolbar->rightAlignButton()->isSelected(); }));
     EXPECT_TRUE(toolbar->rightAlignButton()->isSelected());
-    qvtest::waitUntilInPlace(*toolbar->confirmButton());
+    ASSERT_TRUE(qvtest::waitUntilInPlaceUnderTheFinger(*toolbar->confirmButton(), std::nullopt, kTypeSettleSeconds));
     qvtest::tapView(touches, *toolbar->confirmButton());
     ASSERT_TRUE(waitFor([&] { return text() && text()->text().string() == "Quarvel\nType road"; }));
     EXPECT_EQ(text()->textAlignment(), 2);
@@ -143,7 +151,7 @@ TEST_F(QVTypeRoadTest, TypeOpensEditsUndoesAcceptsAndSurvivesARestart) {
     longPressOn(*text());
     ASSERT_TRUE(view->isFirstResponder());
     view->setText("");
-    qvtest::waitUntilInPlace(*toolbar->confirmButton());
+    ASSERT_TRUE(qvtest::waitUntilInPlaceUnderTheFinger(*toolbar->confirmButton(), std::nullopt, kTypeSettleSeconds));
     qvtest::tapView(touches, *toolbar->confirmButton());
     ASSERT_TRUE(waitFor([&] { return screen->objectModels().size() == 1u; }));
 
@@ -154,10 +162,10 @@ TEST_F(QVTypeRoadTest, TypeOpensEditsUndoesAcceptsAndSurvivesARestart) {
     ASSERT_EQ(screen->objectModels().size(), 1u);
     screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
     ASSERT_EQ(screen->objectModels().size(), 2u);
-    wait(0.5);
 
     auto accept = screen->topBar()->acceptButton();
-    qvtest::waitUntilInPlace(*accept);
+    ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*accept, std::nullopt, kTypeSettleSeconds))
+        << "the accept button is at rest under the finger";
     qvtest::tapView(touches, *accept);
     ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }))
         << "the accepted screen goes away";
@@ -207,10 +215,9 @@ TEST_F(QVTypeRoadTest, ALongTypedLineIsAcceptedAsTheEditorWrappedItWithinThePhot
     };
 
     touches.touchDown(0, windowPointOfCentre(*text()));
-    wait(1.0);
-    waitFor([&] { return screen->textView() && screen->textView()->isFirstResponder(); });
+    EXPECT_TRUE(waitForEditor(*screen));
     touches.touchUp(0);
-    wait(0.5);
+    EXPECT_TRUE(waitForEditor(*screen)) << "the editor stays open once the finger lifts";
     auto view = screen->textView();
     ASSERT_TRUE(view->isFirstResponder()) << "the long press opens the editor";
     std::string line;
@@ -220,7 +227,8 @@ TEST_F(QVTypeRoadTest, ALongTypedLineIsAcceptedAsTheEditorWrappedItWithinThePhot
     const std::vector<std::size_t> wraps = view->wrapPositions();
     ASSERT_GT(wraps.size(), 5u) << "the editor wraps the long line";
     const std::string accepted = QVTypeViewController::textWithLineBreaksAt(line, wraps);
-    qvtest::waitUntilInPlace(*view->keyboardToolbar()->confirmButton());
+    ASSERT_TRUE(qvtest::waitUntilInPlaceUnderTheFinger(*view->keyboardToolbar()->confirmButton(), std::nullopt,
+                                                       kTypeSettleSeconds));
     qvtest::tapView(touches, *view->keyboardToolbar()->confirmButton());
     ASSERT_TRUE(waitFor([&] { return text() && text()->text().string() == accepted; }));
     EXPECT_EQ(QVVGText::numberOfLinesInString(accepted), wraps.size() + 1);
@@ -243,7 +251,8 @@ TEST_F(QVTypeRoadTest, ALongTypedLineIsAcceptedAsTheEditorWrappedItWithinThePhot
     EXPECT_LE(placed->maximalEdgeLength(), validator->maximumRenderQuadEdgeLength());
     EXPECT_GE(placed->minimalEdgeLength(), kMinimumRenderQuadEdgeLength);
     EXPECT_EQ(validator->edgeValidityOfQuad(*placed), QVQuadEdgeValidityValid);
-    wait(0.5);
+    // The keyboard has gone and nothing moves before the finger comes down on the text.
+    ASSERT_TRUE(waitFor([&] { return !pf::Keyboard::shared().isVisible() && qvtest::screenStill(); }));
 
     // A finger drags it 80 points right and 40 down in small steps.
     const pf::Point start = windowPointOfCentre(*text());
@@ -255,11 +264,15 @@ TEST_F(QVTypeRoadTest, ALongTypedLineIsAcceptedAsTheEditorWrappedItWithinThePhot
         wait(1.0 / 30);
     }
     touches.touchUp(0);
-    ASSERT_TRUE(waitFor([&] { return text() && !screen->objectTransformationInProgress(); }));
-    wait(0.3);
-    const pf::Point contentEnd = text()->quad()->center();
     const pf::Point expected = convertPointFromViewToContent(*screen->mvView(), screen->mvView()->convertPointFromView({start.x + 80, start.y + 40}, nullptr)) -
                                convertPointFromViewToContent(*screen->mvView(), screen->mvView()->convertPointFromView(start, nullptr));
+    ASSERT_TRUE(waitFor([&] { return text() && !screen->objectTransformationInProgress(); }));
+    EXPECT_TRUE(waitFor([&] {
+        const pf::Point now = text()->quad()->center();
+        return qvtest::screenStill() && now.x - contentStart.x > 0.5 * expected.x &&
+               now.y - contentStart.y > 0.5 * expected.y;
+    })) << "the dragged text comes to rest where the finger took it";
+    const pf::Point contentEnd = text()->quad()->center();
     EXPECT_GT(contentEnd.x - contentStart.x, 0.5 * expected.x) << "the text moved right with the finger";
     EXPECT_GT(contentEnd.y - contentStart.y, 0.5 * expected.y) << "the text moved down with the finger";
     EXPECT_EQ(validator->edgeValidityOfQuad(*text()->quad()), QVQuadEdgeValidityValid);
@@ -277,20 +290,13 @@ TEST_F(QVTypeRoadTest, ATypedEmojiIsAColourPictureInTheAcceptedAndStoredPhoto) {
     ASSERT_TRUE(session);
     const cv::Mat original = session->mainScreenTexture()->image();
     pf::TouchSynthesizer touches(delegate->window());
+    // A button of the keyboard's toolbar slides in with the keyboard (the text view makes room for
+    // it): the finger goes down once the button is in place and nothing covers it.
     auto tapView = [&](const pf::View& view, const pf::Rect& rect) {
-        pf::Rect r = view.convertRectToView(rect, nullptr);
-        for (int i = 0; i < 50; ++i) {
-            wait(0.1);
-            const pf::Rect now = view.convertRectToView(rect, nullptr);
-            if (now == r) break;
-            r = now;
-        }
-        touches.tap({r.midX(), r.midY()});
-        wait(0.4);
+        ASSERT_TRUE(qvtest::waitUntilInPlaceUnderTheFinger(view, rect, kTypeSettleSeconds));
+        touches.tap(qvtest::windowCentreOf(view, rect));
     };
-    auto table = main()->mainMenu()->containerView()->tableView();
-    tapView(*table, table->rectForHeaderInSection(kTypeTextSection));
-    tapView(*table, table->rectForRowAtIndexPath({kTypeTextSection, 0}));
+    tapFeatureRow(touches, kTypeTextSection, 0, kTypeSettleSeconds);
     auto root = delegate->rootViewController();
     ASSERT_TRUE(waitFor([&] {
         auto found = std::dynamic_pointer_cast<QVTypeViewController>(root->presentedViewController());
@@ -303,10 +309,9 @@ TEST_F(QVTypeRoadTest, ATypedEmojiIsAColourPictureInTheAcceptedAndStoredPhoto) {
     const pf::Point centre = text()->quad()->center();
     touches.touchDown(0, screen->mvView()->convertPointToView(convertPointFromContentToView(*screen->mvView(), centre),
                                                               nullptr));
-    wait(1.0);
-    waitFor([&] { return screen->textView() && screen->textView()->isFirstResponder(); });
+    EXPECT_TRUE(waitForEditor(*screen));
     touches.touchUp(0);
-    wait(0.5);
+    EXPECT_TRUE(waitForEditor(*screen)) << "the editor stays open once the finger lifts";
     auto view = screen->textView();
     ASSERT_TRUE(view->isFirstResponder()) << "the long press opens the editor";
     const std::string typed = "Hi \xF0\x9F\x98\x80";
@@ -318,10 +323,11 @@ TEST_F(QVTypeRoadTest, ATypedEmojiIsAColourPictureInTheAcceptedAndStoredPhoto) {
     const auto pictureQuad = MVQuad::quadFromRect(text()->frontLayer()->sublayers()[0]->frame(), text()->quad());
     ASSERT_TRUE(pictureQuad);
     const cv::Size2d content = screen->mvView()->contentSize();
-    wait(0.5);
 
     auto accept = screen->topBar()->acceptButton();
-    tapView(*accept, accept->bounds());
+    ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*accept, std::nullopt, kTypeSettleSeconds))
+        << "the accept button is at rest under the finger";
+    touches.tap(qvtest::windowCentreOf(*accept));
     ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }))
         << "the accepted screen goes away";
     auto stored = session->project()->editedImage();

@@ -74,25 +74,33 @@ TEST_F(QVHealRoadTest, HealOpensPatchesUndoesAcceptsAndSurvivesARestart) {
     ASSERT_TRUE(session);
     pf::TouchSynthesizer touches(delegate->window());
     auto drag = [&](pf::Point from, pf::Point by) {
-        qvtest::dragFinger(touches, {from, {from.x + by.x, from.y + by.y}}, {.steps = 5, .after = 0.4});
+        qvtest::dragFinger(touches, {from, {from.x + by.x, from.y + by.y}}, {.steps = 5, .after = 0});
+    };
+    auto waitFor = [](const std::function<bool()>& done) {
+        return pf::RunLoop::main()->runUntil(done, kHealSettleSeconds);
     };
 
     auto screen = openFeatureRow<QVHealViewController>(touches, kToolsSection, 0, kHealSettleSeconds);
     ASSERT_TRUE(screen) << "the row opens the Heal screen";
-    wait(0.5);
     auto processor = [&] { return screen->patchProcessor(); };
     const cv::Mat original = session->mainScreenTexture()->image();
     auto toolbars = screen->toolbarsViewController();
     toolbars->selectItem(screen->model()->itemForKeyPath("Tools"), true, true);
-    wait(0.3);
+    ASSERT_TRUE(qvtest::waitForStillScreen(kHealSettleSeconds));
 
     // A tap places a patch; in Patch mode the source slides out of the target.
     const cv::Size2d content = screen->mvView()->contentSize();
     const pf::Point target{content.width * 0.45, content.height * 0.5};
     touches.tap(windowPointOfContent(*screen, target));
-    wait(0.05);
+    ASSERT_TRUE(waitFor([&] { return processor()->circularPatchMode().value() == QVCircularPatchModePatch; }))
+        << "the tap places a patch";
     ASSERT_EQ(processor()->circularPatchMode().value(), QVCircularPatchModePatch);
-    wait(0.6);
+    EXPECT_TRUE(waitFor([&] {
+        const pf::Point s = processor()->sourceCenter(), t = processor()->targetCenter();
+        return std::abs(std::hypot(s.x - t.x, s.y - t.y) - 3 * processor()->radius()) <= 1 &&
+               screen->widgetState() == QVHealWidgetStateActive && screen->stateBar()->isUserInteractionEnabled() &&
+               qvtest::screenStill();
+    })) << "the source slides out and the screen comes to rest";
     EXPECT_NEAR(processor()->targetCenter().x, target.x, 4);
     const pf::Point placedSource = processor()->sourceCenter();
     const double ring = std::hypot(placedSource.x - processor()->targetCenter().x,
@@ -103,9 +111,11 @@ TEST_F(QVHealRoadTest, HealOpensPatchesUndoesAcceptsAndSurvivesARestart) {
 
     // Drag the source, then the target, each with one finger.
     drag(windowPointOfContent(*screen, placedSource), {30, 20});
+    EXPECT_TRUE(waitFor([&] { return processor()->sourceCenter().x > placedSource.x + 20 && qvtest::screenStill(); }));
     EXPECT_GT(processor()->sourceCenter().x, placedSource.x + 20) << "the source follows the finger";
     const pf::Point placedTarget = processor()->targetCenter();
     drag(windowPointOfContent(*screen, placedTarget), {-25, 15});
+    EXPECT_TRUE(waitFor([&] { return processor()->targetCenter().x < placedTarget.x - 15 && qvtest::screenStill(); }));
     EXPECT_LT(processor()->targetCenter().x, placedTarget.x - 15) << "the target follows the finger";
 
     // Turn and pinch the widget (as its recognizers report them), peek, flip.
@@ -115,7 +125,7 @@ TEST_F(QVHealRoadTest, HealOpensPatchesUndoesAcceptsAndSurvivesARestart) {
     screen->objectScalingBeganAtLocation(placedTarget, 100);
     screen->objectScaled(1.3, placedTarget);
     screen->objectScalingEndedAtLocation(placedTarget);
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] { return processor()->rotation() == 0.4 && qvtest::screenStill(); }));
     EXPECT_DOUBLE_EQ(processor()->rotation(), 0.4);
     screen->longPressDetectedAtLocation(placedTarget);
     EXPECT_TRUE(screen->shouldHideWidgetTarget());
@@ -125,7 +135,7 @@ TEST_F(QVHealRoadTest, HealOpensPatchesUndoesAcceptsAndSurvivesARestart) {
 
     // A Feathering drag hides the target while it runs.
     toolbars->selectItem(screen->model()->itemForKeyPath("Tools.Feathering"), true, true);
-    wait(0.3);
+    ASSERT_TRUE(qvtest::waitForStillScreen(kHealSettleSeconds));
     auto& slider = *screen->adjustBehavior();
     slider.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
     EXPECT_TRUE(screen->shouldHideWidgetTarget());
@@ -134,13 +144,17 @@ TEST_F(QVHealRoadTest, HealOpensPatchesUndoesAcceptsAndSurvivesARestart) {
         wait(1.0 / 30);
     }
     slider.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] { return !screen->shouldHideWidgetTarget() && processor()->featheringAlpha() > 0; }))
+        << "the target shows again once the drag has ended";
     EXPECT_FALSE(screen->shouldHideWidgetTarget());
     EXPECT_GT(processor()->featheringAlpha(), 0);
 
     // Heal: only the target circle stays.
     screen->modesItemSelected(screen->model()->itemForKeyPath("Tools.Modes.Heal"));
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] {
+        auto path = screen->overlayWidget()->sourceLayer()->path();
+        return processor()->circularPatchMode().value() == QVCircularPatchModeHeal && path && path->isEmpty();
+    })) << "only the target circle stays";
     EXPECT_EQ(processor()->circularPatchMode().value(), QVCircularPatchModeHeal);
     ASSERT_TRUE(screen->overlayWidget()->sourceLayer()->path());
     EXPECT_TRUE(screen->overlayWidget()->sourceLayer()->path()->isEmpty());
@@ -149,32 +163,36 @@ TEST_F(QVHealRoadTest, HealOpensPatchesUndoesAcceptsAndSurvivesARestart) {
     // Trash, undone.
     auto bar = screen->stateBar();
     screen->stateBarViewItemPressed(*bar, QVStateBarItemTrash);
-    wait(0.4);
+    EXPECT_TRUE(waitFor([&] { return processor()->circularPatchMode().value() == QVCircularPatchModeNone; }));
     EXPECT_EQ(processor()->circularPatchMode().value(), QVCircularPatchModeNone);
     screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] { return processor()->inputModel() == healed; }));
     EXPECT_EQ(processor()->inputModel(), healed);
     screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] { return processor()->circularPatchMode().value() == QVCircularPatchModeNone; }));
     EXPECT_EQ(processor()->circularPatchMode().value(), QVCircularPatchModeNone);
     screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] { return processor()->inputModel() == healed; }));
     EXPECT_EQ(processor()->inputModel(), healed);
 
     // Flatten bakes it in; a second tap places a new patch.
     screen->stateBarViewItemPressed(*bar, QVStateBarItemFlatten);
-    wait(0.4);
+    EXPECT_TRUE(waitFor(
+        [&] { return processor()->circularPatchMode().value() == QVCircularPatchModeNone && qvtest::screenStill(); }));
     EXPECT_EQ(processor()->circularPatchMode().value(), QVCircularPatchModeNone);
     toolbars->selectItem(screen->model()->itemForKeyPath("Tools"), true, true);
-    wait(0.3);
+    ASSERT_TRUE(qvtest::waitForStillScreen(kHealSettleSeconds));
     touches.tap(windowPointOfContent(*screen, {content.width * 0.3, content.height * 0.3}));
-    wait(0.8);
+    ASSERT_TRUE(waitFor([&] {
+        return processor()->circularPatchMode().value() != QVCircularPatchModeNone && qvtest::screenStill();
+    })) << "the second tap places a patch";
     ASSERT_NE(processor()->circularPatchMode().value(), QVCircularPatchModeNone);
     screen->imageProcessor()->process();
     const cv::Mat expected = screen->featureTexture()->image();
     ASSERT_GT(qvtest::largestDifference(expected, original), 10) << "the patches show";
 
     auto accept = screen->topBar()->acceptButton();
+    ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*accept, std::nullopt, kHealSettleSeconds));
     qvtest::tapView(touches, *accept);
     ASSERT_TRUE(pf::RunLoop::main()->runUntil(
         [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); },

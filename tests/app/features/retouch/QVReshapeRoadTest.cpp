@@ -67,7 +67,9 @@ protected:
     }
     // One finger from `from` by `by`, in steps of a frame.
     void drag(pf::Point from, pf::Point by, int steps = 8) {
-        qvtest::dragFinger(*touches, {from, {from.x + by.x, from.y + by.y}}, {.steps = steps, .hold = 1.0 / 30});
+        qvtest::dragFinger(*touches, {from, {from.x + by.x, from.y + by.y}},
+                           {.steps = steps, .hold = 1.0 / 30, .after = 0});
+        EXPECT_TRUE(qvtest::waitForStillScreen(kReshapeSettleSeconds)) << "the screen comes to rest after the drag";
     }
 
     std::unique_ptr<pf::TouchSynthesizer> touches;
@@ -80,7 +82,6 @@ TEST_F(QVReshapeRoadTest, ReshapeWarpsWithEachToolUndoesAcceptsAndSurvivesAResta
     ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kReshapeSettleSeconds, *opened).ok());
     touches = std::make_unique<pf::TouchSynthesizer>(delegate->window());
     auto screen = openFeatureRow<QVReshapeViewController>(*touches, kReshapeToolsSection, 1, kReshapeSettleSeconds);
-    wait(0.5);
     ASSERT_TRUE(screen) << "the Reshape row opens the reshape screen";
     auto processor = screen->featureProcessor();
     ASSERT_TRUE(processor);
@@ -89,7 +90,7 @@ TEST_F(QVReshapeRoadTest, ReshapeWarpsWithEachToolUndoesAcceptsAndSurvivesAResta
     auto toolbars = screen->toolbarsViewController();
     auto pick = [&](const std::vector<std::string>& keyPaths) {
         for (const auto& keyPath : keyPaths) toolbars->selectItem(screen->model()->itemForKeyPath(keyPath), true, true);
-        wait(0.3);
+        EXPECT_TRUE(qvtest::waitForStillScreen(kReshapeSettleSeconds)) << "the toolbars come to rest";
     };
     auto undo = screen->featureUndoBehavior();
     ASSERT_TRUE(undo);
@@ -97,6 +98,10 @@ TEST_F(QVReshapeRoadTest, ReshapeWarpsWithEachToolUndoesAcceptsAndSurvivesAResta
     const pf::Point middle{canvas.midX(), canvas.midY()};
     std::vector<cv::Mat> meshes;
     auto recordGesture = [&](const char* tool) {
+        // The gesture's step is recorded once its transaction has closed.
+        EXPECT_TRUE(waitFor([&] {
+            return !screen->reshapeUndoBehavior()->isInTransaction() && undo->canUndo() && qvtest::screenStill();
+        })) << tool;
         ASSERT_FALSE(screen->reshapeUndoBehavior()->isInTransaction()) << tool;
         ASSERT_TRUE(undo->canUndo()) << tool;
         meshes.push_back(reshapeMesh(*processor));
@@ -126,7 +131,6 @@ TEST_F(QVReshapeRoadTest, ReshapeWarpsWithEachToolUndoesAcceptsAndSurvivesAResta
     }
     const pf::Point bloatCenter = screen->bloatCenter();
     touches->touchesUp({0, 1});
-    wait(0.3);
     recordGesture("Bloat");
     EXPECT_EQ(screen->bloatCenter(), bloatCenter);
 
@@ -138,9 +142,8 @@ TEST_F(QVReshapeRoadTest, ReshapeWarpsWithEachToolUndoesAcceptsAndSurvivesAResta
         touches->touchMove(0, {middle.x - 40 + 8 * i, middle.y - 28});
         wait(1.0 / 30);
     }
-    wait(0.5);
+    wait(0.5);  // the finger rests
     touches->touchUp(0);
-    wait(0.3);
     recordGesture("Restore");
 
     // Freeze a region: the mask's red goes to 1 under the finger.
@@ -167,7 +170,10 @@ TEST_F(QVReshapeRoadTest, ReshapeWarpsWithEachToolUndoesAcceptsAndSurvivesAResta
     };
     std::vector<std::string> undone;
     while (undo->canUndo()) undone.push_back(press(QVStateBarItemUndo));
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] {
+        return cv::norm(reshapeMesh(*processor), cv::NORM_INF) == 0 && screen->imageProcessorAtPassthroughState() &&
+               qvtest::screenStill();
+    })) << "every step undone";
     EXPECT_EQ(cv::norm(reshapeMesh(*processor), cv::NORM_INF), 0);
     EXPECT_TRUE(screen->imageProcessorAtPassthroughState());
     std::vector<std::string> redone;
@@ -181,12 +187,13 @@ TEST_F(QVReshapeRoadTest, ReshapeWarpsWithEachToolUndoesAcceptsAndSurvivesAResta
                                                 "Undo: Reshape", "Starting Point"}));
     EXPECT_EQ(redone, (std::vector<std::string>{"Redo: Refine", "Redo: Reshape", "Redo: Push Left", "Redo: Bloat",
                                                 "Redo: Restore", "Redo: Apply"}));
-    wait(0.5);
+    ASSERT_TRUE(qvtest::waitForStillScreen(kReshapeSettleSeconds));
     const cv::Mat edited = screen->featureTexture()->image();
     EXPECT_GT(qvtest::largestDifference(edited, original), 20) << "the photo is warped";
 
     // Accept: one session edit named after the feature.
     auto accept = screen->topBar()->acceptButton();
+    ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*accept, std::nullopt, kReshapeSettleSeconds));
     qvtest::tapView(*touches, *accept);
     ASSERT_TRUE(waitFor(
         [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); }));

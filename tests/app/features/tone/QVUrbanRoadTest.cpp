@@ -80,16 +80,22 @@ TEST_F(QVUrbanRoadTest, UrbanOpensPaintsUndoesAcceptsAndSurvivesARestart) {
     ASSERT_TRUE(screen) << "the Urban row opens the urban screen";
     auto processor = screen->featureProcessor();
     ASSERT_TRUE(processor);
-    wait(0.5);
+    auto waitFor = [](const std::function<bool()>& done) {
+        return pf::RunLoop::main()->runUntil(done, kUrbanSettleSeconds);
+    };
+    auto settle = [] { EXPECT_TRUE(qvtest::waitForStillScreen(kUrbanSettleSeconds)) << "the screen comes to rest"; };
     auto toolbars = screen->toolbarsViewController();
     auto choose = [&](const char* category, const char* keyPath) {
         toolbars->selectItem(screen->model()->itemForKeyPath(category), true, true);
         toolbars->selectItem(screen->model()->itemForKeyPath(keyPath), true, true);
-        wait(0.2);
+        settle();
     };
     const pf::Rect canvas = screen->mvView()->convertRectToView(screen->mvView()->bounds(), nullptr);
     auto stroke = [&](double dy) {
-        qvtest::dragFinger(touches, {{canvas.midX() - 80, canvas.midY() + dy}, {canvas.midX() + 80, canvas.midY() + dy}});
+        qvtest::dragFinger(touches,
+                           {{canvas.midX() - 80, canvas.midY() + dy}, {canvas.midX() + 80, canvas.midY() + dy}},
+                           {.after = 0});
+        settle();
     };
     auto bar = screen->stateBar();
     auto undo = [&] { screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo); };
@@ -104,7 +110,7 @@ TEST_F(QVUrbanRoadTest, UrbanOpensPaintsUndoesAcceptsAndSurvivesARestart) {
         wait(1.0 / 30);
     }
     drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] { return processor->threshold() > 0.55; })) << "the drag raises the threshold";
     const double threshold = processor->threshold();
     ASSERT_GT(threshold, 0.55);
 
@@ -115,8 +121,8 @@ TEST_F(QVUrbanRoadTest, UrbanOpensPaintsUndoesAcceptsAndSurvivesARestart) {
     screen->colorPickerColorChangeBegan(*picker);
     screen->colorPickerColorChanged(*picker, pf::Color::rgba(0.1, 0.2, 0.5, 1));
     screen->colorPickerColorChangeEnded(*picker);
-    wait(0.2);
     const MVVector3 dark{0.1f, 0.2f, 0.5f};
+    EXPECT_TRUE(waitFor([&] { return processor->belowThresholdColor() == dark; }));
     ASSERT_EQ(processor->belowThresholdColor(), dark);
 
     // Both brushes over the threshold mask, then a clear, then the first brush again.
@@ -158,11 +164,12 @@ TEST_F(QVUrbanRoadTest, UrbanOpensPaintsUndoesAcceptsAndSurvivesARestart) {
     EXPECT_LE(qvtest::largestDifference(screen->maskTexture()->image(), reapplied), 1);
     EXPECT_DOUBLE_EQ(processor->threshold(), threshold);
     EXPECT_EQ(processor->belowThresholdColor(), dark);
-    wait(0.5);
+    settle();
     processor->process();
     const cv::Mat expected = screen->featureTexture()->image();
 
     auto accept = screen->topBar()->acceptButton();
+    ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*accept, std::nullopt, kUrbanSettleSeconds));
     qvtest::tapView(touches, *accept);
     ASSERT_TRUE(pf::RunLoop::main()->runUntil(
         [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); },

@@ -152,7 +152,7 @@ protected:
                    std::static_pointer_cast<QVFeatureItem>(screen->activeColorItem()) == item(keyPath);
         })) << "the tap on " << keyPath << " opens the picker for it";
         // The toolbar lets go of the colour item once the picker is open (it is an action item).
-        wait(0.1);
+        ASSERT_TRUE(waitFor([&] { return !screen->selectedColorItem(); })) << keyPath;
         ASSERT_FALSE(screen->selectedColorItem()) << keyPath;
         ASSERT_EQ(std::static_pointer_cast<QVFeatureItem>(screen->activeColorItem()), item(keyPath));
         auto& picker = *screen->colorPicker();
@@ -179,7 +179,7 @@ protected:
         if (!up) return;
         touches.touchUp(1);
         touches.endInputFrame();
-        wait(0.4);
+        ASSERT_TRUE(qvtest::waitForStillScreen(kSettleSeconds)) << "the screen comes to rest after the drag";
     }
     // Two fingers, placed by `fingers(t)` for t from 0 to 1 in small moves.
     void twoFingers(pf::TouchSynthesizer& touches, const std::function<std::pair<pf::Point, pf::Point>(double)>& fingers,
@@ -196,7 +196,7 @@ protected:
         }
         touches.touchesUp({1, 2});
         touches.endInputFrame();
-        wait(0.4);
+        ASSERT_TRUE(qvtest::waitForStillScreen(kSettleSeconds)) << "the screen comes to rest after the gesture";
     }
     void press(std::uint64_t stateBarItem) {
         screen->stateBarViewItemPressed(*screen->stateBar(), stateBarItem);
@@ -266,7 +266,7 @@ TEST_F(QVVGFeatureRoadTest, ADecalAndATextAreMovedRestyledClonedDeletedUndoneRed
     })) << "the test feature's screen comes up";
     screen = std::dynamic_pointer_cast<QVVGRoadFeatureViewController>(root->presentedViewController());
     ASSERT_EQ(main()->featureViewController(), screen);
-    wait(0.3);
+    ASSERT_TRUE(qvtest::waitForStillScreen(kSettleSeconds));
     pf::TouchSynthesizer touches(delegate->window());
     history.push_back(state());
     names.push_back("the start");
@@ -306,7 +306,7 @@ TEST_F(QVVGFeatureRoadTest, ADecalAndATextAreMovedRestyledClonedDeletedUndoneRed
     touches.tap(windowPoint(ring->quad()->center()));
     touches.endInputFrame();
     ASSERT_TRUE(waitFor([&] { return screen->selectedVGObject() == ring; })) << "the tap selects the Ring";
-    wait(0.4);
+    EXPECT_TRUE(waitFor([&] { return objects().back() == ring && qvtest::screenStill(); }));
     EXPECT_EQ(objects().back(), ring) << "in front";
     recordStep("the Ring selected");
 
@@ -319,6 +319,8 @@ TEST_F(QVVGFeatureRoadTest, ADecalAndATextAreMovedRestyledClonedDeletedUndoneRed
         const pf::Point aside = from + pf::Point{40, -10 / k};
         drag(touches, from, aside, 15, false);
         drag(touches, aside, from + pf::Point{(W / 2 + 2 - centre.x) / k, -20 / k}, 20, true, false);
+        EXPECT_TRUE(waitFor([&] { return std::abs(ring->quad()->center().x - W / 2) <= 1e-4; }))
+            << "the released Ring rests on the centre line";
         EXPECT_NEAR(ring->quad()->center().x, W / 2, 1e-4) << "snapped onto the centre line";
         EXPECT_NEAR(ring->quad()->center().y, centre.y - 20, 1.5);
         recordStep("the Ring dragged");
@@ -331,6 +333,8 @@ TEST_F(QVVGFeatureRoadTest, ADecalAndATextAreMovedRestyledClonedDeletedUndoneRed
             const pf::Point arm{40 * std::cos(a), 40 * std::sin(a)};
             return std::make_pair(pivot - arm, pivot + arm);
         });
+        EXPECT_TRUE(waitFor([&] { return quarterDeviation(ring->quad()->corners()) < 1e-5; }))
+            << "the released Ring rests on the quarter turn";
         EXPECT_LT(quarterDeviation(ring->quad()->corners()), 1e-5) << "snapped onto the quarter turn";
         const auto& c = ring->quad()->corners();
         EXPECT_GT(std::abs(std::atan2(c[1].y - c[0].y, c[1].x - c[0].x)), 1) << "turned, not left as it was";
@@ -387,7 +391,7 @@ TEST_F(QVVGFeatureRoadTest, ADecalAndATextAreMovedRestyledClonedDeletedUndoneRed
     ASSERT_EQ(screen->selectedVGObject(), copy) << "the copy is selected";
     EXPECT_EQ(copy->importModel()->identifier(), "DecalRing");
     recordStep("the Ring copied");
-    wait(0.4);
+    ASSERT_TRUE(qvtest::waitForStillScreen(kSettleSeconds));
     {
         const pf::Point from = windowPoint(copy->quad()->center());
         drag(touches, from, {from.x, delegate->window()->bounds().maxY() - 10});
@@ -439,7 +443,7 @@ TEST_F(QVVGFeatureRoadTest, ADecalAndATextAreMovedRestyledClonedDeletedUndoneRed
     // Accept from the top bar: the screen goes and the photo is one edit further.
     {
         auto accept = screen->topBar()->acceptButton();
-        wait(0.5);
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*accept, std::nullopt, kSettleSeconds));
         qvtest::tapView(touches, *accept, std::nullopt, 0);
     }
     ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }))

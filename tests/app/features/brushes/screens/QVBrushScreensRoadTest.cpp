@@ -57,9 +57,15 @@ protected:
     // Opens the feature of the features pane's row.
     template <class Screen>
     std::shared_ptr<Screen> openFeature(pf::TouchSynthesizer& touches, long section, long row) {
-        auto screen = openFeatureRow<Screen>(touches, section, row, kBrushRoadSettleSeconds);
-        wait(0.5);
-        return screen;
+        // The screen is up and nothing on it moves once this returns.
+        return openFeatureRow<Screen>(touches, section, row, kBrushRoadSettleSeconds);
+    }
+    static bool waitFor(const std::function<bool()>& done) {
+        return pf::RunLoop::main()->runUntil(done, kBrushRoadSettleSeconds);
+    }
+    // Runs until nothing on screen moves: the last change has been drawn.
+    static void settle() {
+        EXPECT_TRUE(qvtest::waitForStillScreen(kBrushRoadSettleSeconds)) << "the screen comes to rest";
     }
     // One finger across the canvas, in fractions of its frame.
     static void paint(pf::TouchSynthesizer& touches, const QVFeatureViewController& screen,
@@ -69,7 +75,8 @@ protected:
                                                       canvas.origin.y + f.y * canvas.size.height}; };
         std::vector<pf::Point> path;
         for (const pf::Point& f : fractions) path.push_back(at(f));
-        qvtest::dragFinger(touches, path, {.steps = 1, .hold = 0.05, .step = 0.05, .after = 0.3});
+        qvtest::dragFinger(touches, path, {.steps = 1, .hold = 0.05, .step = 0.05, .after = 0});
+        settle();
     }
     // The same with the points given as fractions of the photo's width and height.
     static void paintOnPhoto(pf::TouchSynthesizer& touches, const QVFeatureViewController& screen,
@@ -119,7 +126,7 @@ protected:
         auto item = screen.model()->itemForKeyPath(keyPath);
         ASSERT_TRUE(item) << keyPath;
         screen.toolbarsViewController()->selectItem(item, true, true);
-        wait(0.2);
+        settle();
     }
     // Accepts and checks the session holds one edit close to the expected image; restarts and
     // finds it again.
@@ -128,6 +135,8 @@ protected:
         auto session = main()->session();
         ASSERT_TRUE(session);
         auto accept = screen->topBar()->acceptButton();
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*accept, std::nullopt, kBrushRoadSettleSeconds))
+            << "the accept button is at rest under the finger";
         screen.reset();
         qvtest::tapView(touches, *accept);
         ASSERT_TRUE(pf::RunLoop::main()->runUntil(
@@ -206,13 +215,17 @@ TEST_F(QVBrushScreensRoadTest, DoodlePaintsErasesUndoesAcceptsAndSurvivesARestar
     screen->toolbarViewControllerDidSelectItem(toolbars, controls);
     screen->toolbarViewControllerDidSelectItem(toolbars, size);
     EXPECT_EQ(screen->brushControlTargetObject(), processor);
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] {
+        return screen->shouldDrawBrushOverlay() && screen->brushOverlayDrawer() &&
+               screen->brushOverlayDrawer()->opacity() > 0.9;
+    })) << "the sample strokes fade in";
     EXPECT_TRUE(screen->shouldDrawBrushOverlay()) << "the sample strokes show";
     ASSERT_TRUE(screen->brushOverlayDrawer());
     EXPECT_GT(screen->brushOverlayDrawer()->opacity(), 0.9);
     screen->toolbarViewControllerWillDeselectItem(toolbars, size);
     screen->toolbarViewControllerWillDeselectItem(toolbars, controls);
-    wait(0.3);
+    EXPECT_TRUE(
+        waitFor([&] { return screen->mode() == QVBrushesBaseViewController::kModeBrush && qvtest::screenStill(); }));
     EXPECT_EQ(screen->mode(), QVBrushesBaseViewController::kModeBrush) << "closing the controls goes back to the brush";
 
     // Undo the eraser and the pen; redo both.
@@ -220,14 +233,14 @@ TEST_F(QVBrushScreensRoadTest, DoodlePaintsErasesUndoesAcceptsAndSurvivesARestar
     std::size_t undone = 0;
     while (qvtest::largestDifference(screen->featureTexture()->image(), black) != 0 && undone < 6) {
         screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
-        wait(0.2);
+        settle();
         ++undone;
     }
     EXPECT_EQ(qvtest::largestDifference(screen->featureTexture()->image(), black), 0)
         << "undo brings back the first stroke alone";
     for (std::size_t i = 0; i < undone; ++i) {
         screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
-        wait(0.2);
+        settle();
     }
     EXPECT_EQ(qvtest::largestDifference(screen->featureTexture()->image(), erased), 0) << "redo replays exactly";
 
@@ -263,10 +276,14 @@ TEST_F(QVBrushScreensRoadTest, EffectsPaintsTwoBlendModesUndoesAcceptsAndSurvive
 
     auto bar = screen->stateBar();
     screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
-    wait(0.2);
+    EXPECT_TRUE(waitFor([&] {
+        return qvtest::screenStill() && qvtest::largestDifference(screen->featureTexture()->image(), lightened) == 0;
+    }));
     EXPECT_EQ(qvtest::largestDifference(screen->featureTexture()->image(), lightened), 0);
     screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
-    wait(0.2);
+    EXPECT_TRUE(waitFor([&] {
+        return qvtest::screenStill() && qvtest::largestDifference(screen->featureTexture()->image(), darkened) == 0;
+    }));
     EXPECT_EQ(qvtest::largestDifference(screen->featureTexture()->image(), darkened), 0);
 
     acceptAndRestart(touches, std::move(screen), darkened, "Effects");

@@ -105,10 +105,15 @@ protected:
     }
     void accept(pf::TouchSynthesizer& touches, QVFeatureViewController& screen) {
         auto button = screen.topBar()->acceptButton();
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*button, std::nullopt, kCropSettleSeconds))
+            << "the accept button is at rest under the finger";
         qvtest::tapView(touches, *button);
         ASSERT_TRUE(pf::RunLoop::main()->runUntil(
             [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); },
             kCropSettleSeconds));
+    }
+    static bool waitFor(const std::function<bool()>& done) {
+        return pf::RunLoop::main()->runUntil(done, kCropSettleSeconds);
     }
     static pf::Point windowPoint(const MVView& canvas, pf::Point content) {
         return canvas.convertPointToView(convertPointFromContentToView(canvas, content), nullptr);
@@ -136,7 +141,7 @@ TEST_F(QVCropRoadTest, CropAndSkewOpenEditUndoAcceptAndSurviveARestart) {
     auto select = [&](const std::string& category, const std::string& item) {
         toolbars->selectItem(crop->model()->itemForKeyPath(category), true, true);
         toolbars->selectItem(crop->model()->itemForKeyPath(category + "." + item), true, true);
-        wait(0.1);
+        EXPECT_TRUE(qvtest::waitForStillScreen(kCropSettleSeconds)) << "the screen comes to rest";
     };
     select("FixedRatios", "16x9");
     ASSERT_EQ(processor->ratioPreset(), QVCropRatio(QVCropRatio16x9));
@@ -153,7 +158,8 @@ TEST_F(QVCropRoadTest, CropAndSkewOpenEditUndoAcceptAndSurviveARestart) {
         wait(1.0 / 30);
     }
     touches.touchUp(0);
-    wait(0.2);
+    EXPECT_TRUE(waitFor([&] { return processor->cropRectangle().width < r.width * 0.9 && qvtest::screenStill(); }))
+        << "the corner drag narrows the rectangle";
     const MVRect dragged = processor->cropRectangle();
     EXPECT_LT(dragged.width, r.width * 0.9);
     EXPECT_NEAR(dragged.width / dragged.height, 16.0 / 9.0, 0.05);
@@ -169,7 +175,9 @@ TEST_F(QVCropRoadTest, CropAndSkewOpenEditUndoAcceptAndSurviveARestart) {
         wait(1.0 / 30);
     }
     touches.touchesUp({0, 1});
-    wait(0.2);
+    EXPECT_TRUE(waitFor([&] {
+        return processor->cropRectangle().width < dragged.width * 0.95 && qvtest::screenStill();
+    })) << "the pinch shrinks the rectangle";
     const MVRect pinched = processor->cropRectangle();
     EXPECT_LT(pinched.width, dragged.width * 0.95);
     EXPECT_NEAR(pinched.width / pinched.height, 16.0 / 9.0, 0.05);
@@ -191,7 +199,9 @@ TEST_F(QVCropRoadTest, CropAndSkewOpenEditUndoAcceptAndSurviveARestart) {
         if (step % 10 == 0) wait(1.0 / 60);
     }
     drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] {
+        return std::abs(processor->rotationAngle() - 10 * M_PI / 180) <= 1.5 * M_PI / 180 && qvtest::screenStill();
+    })) << "the slider straightens by about 10 degrees";
     const double angle = processor->rotationAngle();
     EXPECT_NEAR(angle, 10 * M_PI / 180, 1.5 * M_PI / 180);
 
@@ -208,7 +218,7 @@ TEST_F(QVCropRoadTest, CropAndSkewOpenEditUndoAcceptAndSurviveARestart) {
     EXPECT_EQ(processor->rotations(), 1);
     EXPECT_DOUBLE_EQ(processor->rotationAngle(), angle);
     const MVRect chosen = processor->cropRectangle();
-    wait(0.3);
+    ASSERT_TRUE(qvtest::waitForStillScreen(kCropSettleSeconds));
 
     accept(touches, *crop);
     ASSERT_EQ(session->project()->editingSteps(), 2u) << "the original and the crop";
@@ -233,6 +243,7 @@ TEST_F(QVCropRoadTest, CropAndSkewOpenEditUndoAcceptAndSurviveARestart) {
     toolbars = skew->toolbarsViewController();
     toolbars->selectItem(skew->model()->itemForKeyPath("Perspective"), true, true);
     toolbars->selectItem(skew->model()->itemForKeyPath("Perspective.Vertical"), true, true);
+    ASSERT_TRUE(qvtest::waitForStillScreen(kCropSettleSeconds));
     auto& tilt = *skew->adjustBehavior();
     tilt.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
     for (int step = 0; step < 4; ++step) {
@@ -240,7 +251,8 @@ TEST_F(QVCropRoadTest, CropAndSkewOpenEditUndoAcceptAndSurviveARestart) {
         wait(1.0 / 30);
     }
     tilt.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
-    wait(0.4);
+    EXPECT_TRUE(waitFor([&] { return std::abs(skewProcessor->perspectiveVertical()) > 0.02 && qvtest::screenStill(); }))
+        << "the drag tilts the picture";
     EXPECT_GT(std::abs(skewProcessor->perspectiveVertical()), 0.02);
     const MVRect skewRect = skewProcessor->cropRectangle();
     EXPECT_LT(skewRect.width * skewRect.height, skewProcessor->size().width * skewProcessor->size().height);

@@ -69,7 +69,9 @@ TEST_F(QVRefitRoadTest, FreezeRefitCropAcceptAndSurviveARestart) {
 
     auto refit = openFeatureRow<QVRefitViewController>(touches, kRefitCanvasSection, kRefitRow, kRefitSettleSeconds);
     ASSERT_TRUE(refit) << "the Refit row opens the refit screen";
-    wait(0.5);
+    auto waitFor = [](const std::function<bool()>& done) {
+        return pf::RunLoop::main()->runUntil(done, kRefitSettleSeconds);
+    };
     auto processor = refit->refitProcessor();
     ASSERT_TRUE(processor);
     ASSERT_TRUE(refit->maskTexture());
@@ -79,13 +81,19 @@ TEST_F(QVRefitRoadTest, FreezeRefitCropAcceptAndSurviveARestart) {
     auto select = [&](const std::string& item) {
         toolbars->selectItem(refit->model()->itemForKeyPath("Refit"), true, true);
         toolbars->selectItem(refit->model()->itemForKeyPath("Refit." + item), true, true);
-        wait(0.1);
+        EXPECT_TRUE(qvtest::waitForStillScreen(kRefitSettleSeconds)) << "the screen comes to rest";
+    };
+    auto lowestMask = [&] {
+        double lowest = 255;
+        cv::minMaxLoc(refit->maskTexture()->image(), &lowest);
+        return lowest;
     };
 
     // A freeze stroke down the middle of the picture: the mask loses strength under it, and the
     // overlay fades in.
     select("freeze");
-    wait(0.4);
+    EXPECT_TRUE(waitFor([&] { return processor->maskColor().w == 0.5f && qvtest::screenStill(); }))
+        << "the overlay fades in";
     EXPECT_FLOAT_EQ(processor->maskColor().w, 0.5f);
     const auto& canvas = *refit->mvView();
     const double x = photoSize.width * 0.5;
@@ -96,14 +104,13 @@ TEST_F(QVRefitRoadTest, FreezeRefitCropAcceptAndSurviveARestart) {
         wait(1.0 / 30);
     }
     touches.touchUp(0);
-    wait(0.3);
-    double lowest = 255;
-    cv::minMaxLoc(refit->maskTexture()->image(), &lowest);
+    EXPECT_TRUE(waitFor([&] { return qvtest::screenStill() && lowestMask() < 200; }));
+    const double lowest = lowestMask();
     EXPECT_LT(lowest, 200) << "the stroke froze part of the picture";
 
     // The horizontal slider: a drag narrows the picture by whole column pairs.
     select("horizontal");
-    wait(0.4);
+    EXPECT_TRUE(waitFor([&] { return processor->maskColor().w == 0.0f && qvtest::screenStill(); }));
     EXPECT_FLOAT_EQ(processor->maskColor().w, 0.0f) << "the overlay fades out with mask painting";
     auto& slider = *refit->adjustBehavior();
     slider.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
@@ -112,7 +119,11 @@ TEST_F(QVRefitRoadTest, FreezeRefitCropAcceptAndSurviveARestart) {
         if (step % 10 == 0) wait(1.0 / 60);
     }
     slider.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
-    wait(0.4);
+    EXPECT_TRUE(waitFor([&] {
+        const double now = processor->colsToDecimate();
+        return now >= photoSize.width * 0.1 && processor->minLeft() == now &&
+               std::abs(processor->cropRectangle().x - now) <= 1e-3 && qvtest::screenStill();
+    })) << "the drag narrows the picture and the crop follows";
     const double cols = processor->colsToDecimate();
     EXPECT_GE(cols, photoSize.width * 0.1);
     EXPECT_EQ(cols, std::round(cols));
@@ -127,7 +138,6 @@ TEST_F(QVRefitRoadTest, FreezeRefitCropAcceptAndSurviveARestart) {
 
     // Crop: the bottom-right corner dragged inwards.
     select("crop");
-    wait(0.4);
     EXPECT_DOUBLE_EQ(refit->colsToDecimate(), cols) << "leaving the slider keeps its value";
     const MVRect before = processor->cropRectangle();
     const pf::Point corner{before.x + before.width - 4, before.y + before.height - 4};
@@ -139,13 +149,15 @@ TEST_F(QVRefitRoadTest, FreezeRefitCropAcceptAndSurviveARestart) {
         wait(1.0 / 30);
     }
     touches.touchUp(0);
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] { return processor->cropRectangle().width < before.width * 0.9 && qvtest::screenStill(); }))
+        << "the corner drag narrows the crop";
     const MVRect chosen = processor->cropRectangle();
     EXPECT_LT(chosen.width, before.width * 0.9);
     EXPECT_GE(chosen.x, processor->minLeft() - 1e-3);
     const cv::Mat recomposed = processor->workingTexture()->image();
 
     auto accept = refit->topBar()->acceptButton();
+    ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*accept, std::nullopt, kRefitSettleSeconds));
     qvtest::tapView(touches, *accept);
     ASSERT_TRUE(pf::RunLoop::main()->runUntil(
         [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); },

@@ -74,7 +74,6 @@ protected:
     }
     // The window as shown now, saved under the name.
     cv::Mat shoot(const std::string& name) {
-        wait(0.5);
         auto shot = delegate->window()->renderImage();
         EXPECT_TRUE(shot.ok());
         if (!shot.ok()) return {};
@@ -131,11 +130,14 @@ TEST_F(QVMemeRoadTest, MemeOpensEditsUndoesAcceptsAndSurvivesARestart) {
     const pf::Rect bounds = canvas->bounds();
     const pf::Point lower = canvas->convertPointToView({bounds.midX(), bounds.minY() + 0.8 * bounds.height()}, nullptr);
     touches.touchDown(0, lower);
-    wait(1.0);
     auto view = screen->memeTextView();
-    waitFor([&] { return view->isFirstResponder(); });
+    // Held until the editor opens with the keyboard up (a slow machine takes several frames).
+    auto editorOpen = [&] {
+        return waitFor([&] { return view->isFirstResponder() && pf::Keyboard::shared().isVisible(); });
+    };
+    EXPECT_TRUE(editorOpen());
     touches.touchUp(0);
-    wait(0.5);
+    EXPECT_TRUE(editorOpen()) << "the editor stays open once the finger lifts";
     ASSERT_TRUE(view->isFirstResponder()) << "the long press opens the editor";
     EXPECT_FALSE(view->topButtonSelected()) << "the lower half means the bottom caption";
     EXPECT_EQ(view->text(), "") << "a placeholder is edited from an empty field";
@@ -155,7 +157,12 @@ TEST_F(QVMemeRoadTest, MemeOpensEditsUndoesAcceptsAndSurvivesARestart) {
     const double keyboardTop = view->keyboardToolbar()->convertRectToView(view->keyboardToolbar()->bounds(), nullptr).minY();
     const double bottomCaptionEnd = std::min(contentY(photoSize.height - margin), keyboardTop);
     {
-        const auto ink = typedInk(shoot("meme-typing-bottom"), keyboardTop);
+        // The typed text is drawn with a later frame.
+        std::optional<pf::Rect> ink;
+        EXPECT_TRUE(waitFor([&] {
+            ink = typedInk(shoot("meme-typing-bottom"), keyboardTop);
+            return ink && std::abs(ink->maxY() - bottomCaptionEnd) <= 24 && ink->minY() > keyboardTop / 2;
+        })) << "the bottom caption's typed text is drawn at the caption";
         ASSERT_TRUE(ink) << "the typed text is drawn";
         EXPECT_NEAR(ink->maxY(), bottomCaptionEnd, 24) << "the bottom caption's text ends at the caption";
         EXPECT_GT(ink->minY(), keyboardTop / 2) << "the bottom caption's text is not at the top of the screen";
@@ -163,18 +170,23 @@ TEST_F(QVMemeRoadTest, MemeOpensEditsUndoesAcceptsAndSurvivesARestart) {
     auto toolbar = view->keyboardToolbar();
     // The keyboard and its toolbar slide in over several frames (more of them on a slow machine):
     // each tap on the toolbar waits until its button is in place.
-    qvtest::waitUntilInPlace(*toolbar->topButton());
-    qvtest::tapView(touches, *toolbar->topButton());
+    ASSERT_TRUE(qvtest::waitUntilInPlaceUnderTheFinger(*toolbar->topButton(), std::nullopt, kMemeSettleSeconds));
+    qvtest::tapView(touches, *toolbar->topButton(), std::nullopt, 0);
+    EXPECT_TRUE(waitFor([&] { return view->topButtonSelected(); })) << "the top button takes the top caption";
     EXPECT_TRUE(view->topButtonSelected());
     EXPECT_EQ(view->text(), "");
     view->insertText("finally passes");
     {
-        const auto ink = typedInk(shoot("meme-typing-top"), keyboardTop);
+        std::optional<pf::Rect> ink;
+        EXPECT_TRUE(waitFor([&] {
+            ink = typedInk(shoot("meme-typing-top"), keyboardTop);
+            return ink && std::abs(ink->minY() - contentY(margin)) <= 24;
+        })) << "the top caption's typed text is drawn at the caption";
         ASSERT_TRUE(ink) << "the typed text is drawn";
         EXPECT_NEAR(ink->minY(), contentY(margin), 24) << "the top caption's text starts at the caption";
     }
     EXPECT_EQ(processor->topTextString(), "LONG PRESS TO EDIT") << "nothing applies before confirm";
-    qvtest::waitUntilInPlace(*toolbar->confirmButton());
+    ASSERT_TRUE(qvtest::waitUntilInPlaceUnderTheFinger(*toolbar->confirmButton(), std::nullopt, kMemeSettleSeconds));
     qvtest::tapView(touches, *toolbar->confirmButton());
     ASSERT_TRUE(waitFor([&] { return processor->bottomTextString() == "WHEN THE BUILD"; }));
     EXPECT_EQ(processor->topTextString(), "FINALLY PASSES");
@@ -201,12 +213,13 @@ TEST_F(QVMemeRoadTest, MemeOpensEditsUndoesAcceptsAndSurvivesARestart) {
         wait(1.0 / 30);
     }
     drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] { return processor->memeBottomTextHeightFactor() < 0.9; }));
     EXPECT_LT(processor->memeBottomTextHeightFactor(), 0.9);
     EXPECT_DOUBLE_EQ(processor->memeTopTextHeightFactor(), 1);
 
     auto accept = screen->topBar()->acceptButton();
-    qvtest::waitUntilInPlace(*accept);
+    ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*accept, std::nullopt, kMemeSettleSeconds))
+        << "the accept button is at rest under the finger";
     qvtest::tapView(touches, *accept);
     ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }))
         << "the accepted screen goes away";
@@ -251,7 +264,7 @@ TEST_F(QVMemeRoadTest, PlaceholdersAloneAreNoEditWhateverTheSizes) {
     drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
     drag.mvViewPanned(pf::GestureRecognizerState::Changed, {-80, 0});
     drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] { return screen->featureProcessor()->memeTopTextHeightFactor() < 1; }));
     ASSERT_LT(screen->featureProcessor()->memeTopTextHeightFactor(), 1);
     EXPECT_TRUE(screen->imageProcessorAtPassthroughState());
     screen->featureTopBarDidAcceptChanges(*screen->topBar());

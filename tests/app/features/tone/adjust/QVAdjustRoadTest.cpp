@@ -72,7 +72,9 @@ TEST_F(QVAdjustRoadTest, AdjustOpensEditsUndoesAcceptsAndSurvivesARestart) {
     ASSERT_TRUE(screen) << "the Adjust row opens the adjust screen";
     auto processor = screen->featureProcessor();
     ASSERT_TRUE(processor);
-    wait(0.5);
+    auto waitFor = [](const std::function<bool()>& done) {
+        return pf::RunLoop::main()->runUntil(done, kAdjustSettleSeconds);
+    };
     const cv::Mat original = screen->featureTexture()->image();
 
     // A slider drag: the brightness rises, in one step.
@@ -86,7 +88,7 @@ TEST_F(QVAdjustRoadTest, AdjustOpensEditsUndoesAcceptsAndSurvivesARestart) {
         wait(1.0 / 30);
     }
     drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] { return processor->brightness() > 0.1; })) << "the drag raises the brightness";
     const double brightness = processor->brightness();
     ASSERT_GT(brightness, 0.1);
 
@@ -95,12 +97,15 @@ TEST_F(QVAdjustRoadTest, AdjustOpensEditsUndoesAcceptsAndSurvivesARestart) {
     toolbars->selectItem(screen->model()->itemForKeyPath("Tools.PickGray"), true, true);
     EXPECT_EQ(screen->interactionBehavior()->activeBehavior(), screen->colorSamplingBehavior());
     const pf::Rect canvas = screen->mvView()->convertRectToView(screen->mvView()->bounds(), nullptr);
+    ASSERT_TRUE(qvtest::waitForStillScreen(kAdjustSettleSeconds));
     touches.touchDown(0, {canvas.midX() - 40, canvas.midY() - 60});
     wait(0.1);
     touches.touchMove(0, {canvas.midX() - 20, canvas.midY() - 50});
     wait(0.1);
     touches.touchUp(0);
-    wait(0.5);
+    EXPECT_TRUE(waitFor([&] {
+        return (processor->temperature() != 0 || processor->tint() != 0) && qvtest::screenStill();
+    })) << "the pick sets the white balance";
     const double temperature = processor->temperature(), tint = processor->tint();
     EXPECT_TRUE(temperature != 0 || tint != 0) << "the sample of the building is not a neutral grey";
     EXPECT_DOUBLE_EQ(processor->brightness(), brightness);
@@ -121,9 +126,12 @@ TEST_F(QVAdjustRoadTest, AdjustOpensEditsUndoesAcceptsAndSurvivesARestart) {
 
     // The red curve: its editor over the canvas, the middle point dragged up by a finger, one step.
     toolbars->selectItem(screen->model()->itemForKeyPath("Tools.Curves"), true, true);
-    wait(0.5);
+    ASSERT_TRUE(qvtest::waitForStillScreen(kAdjustSettleSeconds));
     toolbars->selectItem(screen->model()->itemForKeyPath("Tools.Curves.Red"), true, true);
-    wait(0.3);
+    EXPECT_TRUE(waitFor([&] {
+        return screen->curvesView() && !screen->curvesView()->isHidden() && screen->activeCurve() == 2u &&
+               qvtest::screenStill();
+    })) << "the red curve's editor comes up over the canvas";
     auto curves = screen->curvesView();
     ASSERT_TRUE(curves);
     ASSERT_FALSE(curves->isHidden());
@@ -139,7 +147,10 @@ TEST_F(QVAdjustRoadTest, AdjustOpensEditsUndoesAcceptsAndSurvivesARestart) {
         wait(1.0 / 30);
     }
     touches.touchUp(1);
-    wait(0.5);
+    EXPECT_TRUE(waitFor([&] {
+        const pf::Dictionary red = processor->controlPoints()->redControlPoints();
+        return red.size() == 3u && red.get(pf::Value(0.5)).doubleValue() > 0.65 && qvtest::screenStill();
+    })) << "the middle of the red curve follows the finger up";
     const pf::Dictionary redAfter = processor->controlPoints()->redControlPoints();
     ASSERT_EQ(redAfter.size(), 3u);
     EXPECT_GT(redAfter.get(pf::Value(0.5)).doubleValue(), 0.65) << "the middle of the red curve follows the finger up";
@@ -157,24 +168,31 @@ TEST_F(QVAdjustRoadTest, AdjustOpensEditsUndoesAcceptsAndSurvivesARestart) {
     ASSERT_EQ(curves->controlPoints(), redAfter);
     const double sampleX = 40 / 255.0, sampleY = curves->model()->curveValues()(40);
     touches.tap(onCurves(sampleX, sampleY));
-    wait(0.5);
+    EXPECT_TRUE(waitFor([&] {
+        return processor->controlPoints()->redControlPoints().size() == 4u && qvtest::screenStill();
+    })) << "the tap adds a point";
     ASSERT_EQ(processor->controlPoints()->redControlPoints().size(), 4u);
+    // The finger comes back after a pause a second tap would not have (so it is no double tap) and
+    // is held until the long press takes the point away.
+    wait(pf::TouchSynthesizer::MultiTapInterval);
     touches.touchDown(2, onCurves(sampleX, sampleY));
-    wait(0.7);
+    EXPECT_TRUE(waitFor([&] { return processor->controlPoints()->redControlPoints() == redAfter; }))
+        << "the long press removes the point";
     touches.touchUp(2);
-    wait(0.5);
+    EXPECT_TRUE(qvtest::waitForStillScreen(kAdjustSettleSeconds));
     EXPECT_EQ(processor->controlPoints()->redControlPoints(), redAfter);
     screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
     EXPECT_EQ(processor->controlPoints()->redControlPoints().size(), 4u);
     screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
     EXPECT_EQ(processor->controlPoints()->redControlPoints(), redAfter);
 
-    wait(0.5);
+    ASSERT_TRUE(qvtest::waitForStillScreen(kAdjustSettleSeconds));
     processor->process();
     const cv::Mat expected = screen->featureTexture()->image();
     ASSERT_GT(qvtest::largestDifference(expected, original), 10);
 
     auto accept = screen->topBar()->acceptButton();
+    ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*accept, std::nullopt, kAdjustSettleSeconds));
     qvtest::tapView(touches, *accept);
     ASSERT_TRUE(pf::RunLoop::main()->runUntil(
         [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); },

@@ -88,7 +88,6 @@ protected:
         auto& log = CapturingLogTarget::shared();
         auto screen = openFeatureRow<Screen>(touches, section, row, kDualMaskSettleSeconds);
         ASSERT_TRUE(screen) << "the row opens the " << title << " screen";
-        wait(0.5);
         // An ordinary opening warns of nothing: a mask at none or over the whole photo is a state of
         // the screen's own, not a value the model does not know.
         for (const auto& line : log.lines())
@@ -99,15 +98,18 @@ protected:
         // The Tools bar with nothing selected: the widget is off and a tap places the mask.
         auto toolbars = screen->toolbarsViewController();
         toolbars->selectItem(screen->model()->itemForKeyPath("Tools"), true, true);
-        wait(0.3);
+        ASSERT_TRUE(qvtest::waitForStillScreen(kDualMaskSettleSeconds));
         if (screen->selectedItem()) screen->deselectSelectedItem();
-        wait(0.2);
+        ASSERT_TRUE(waitFor([&] { return !screen->isWidgetOn() && qvtest::screenStill(); }));
         ASSERT_FALSE(screen->isWidgetOn());
         const cv::Size2d content = screen->mvView()->contentSize();
         const MVVector2 target{static_cast<float>(content.width * 0.3), static_cast<float>(content.height * 0.4)};
         const pf::Point tapAt = windowPointOfContent(*screen, target);
         touches.tap(tapAt);
-        wait(0.5);
+        EXPECT_TRUE(waitFor([&] {
+            return mask.hasPlacedMask() && std::abs(mask.center().x - target.x) <= 4 &&
+                   std::abs(mask.center().y - target.y) <= 4 && screen->isWidgetOn() && qvtest::screenStill();
+        })) << "the tap places the mask there and selects the widget";
         ASSERT_TRUE(mask.hasPlacedMask());
         EXPECT_NEAR(mask.center().x, target.x, 4);
         EXPECT_NEAR(mask.center().y, target.y, 4);
@@ -117,7 +119,11 @@ protected:
 
         // One finger from the centre moves it, as one step.
         const pf::Point from = windowPointOfContent(*screen, placed);
-        qvtest::dragFinger(touches, {from, {from.x + 40, from.y + 25}}, {.steps = 5, .after = 0.5});
+        qvtest::dragFinger(touches, {from, {from.x + 40, from.y + 25}}, {.steps = 5, .after = 0});
+        EXPECT_TRUE(waitFor([&] {
+            return mask.center().x > placed.x + 20 && mask.center().y > placed.y + 10 &&
+                   !screen->isWidgetBeingInteracted() && qvtest::screenStill();
+        })) << "the centre follows the finger and the drag ends";
         const MVVector2 dragged = mask.center();
         EXPECT_GT(dragged.x, placed.x + 20) << "the centre follows the finger";
         EXPECT_GT(dragged.y, placed.y + 10);
@@ -135,12 +141,13 @@ protected:
         screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
         EXPECT_FLOAT_EQ(mask.center().x, dragged.x);
         EXPECT_TRUE(holds());
-        wait(0.5);
+        ASSERT_TRUE(qvtest::waitForStillScreen(kDualMaskSettleSeconds));
         screen->imageProcessor()->process();
         const cv::Mat expected = screen->featureTexture()->image();
         ASSERT_GT(qvtest::largestDifference(expected, original), 10) << "the edit shows";
 
         auto accept = screen->topBar()->acceptButton();
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*accept, std::nullopt, kDualMaskSettleSeconds));
         qvtest::tapView(touches, *accept);
         ASSERT_TRUE(pf::RunLoop::main()->runUntil(
             [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); },
@@ -163,11 +170,15 @@ protected:
         EXPECT_LE(qvtest::largestDifference(main()->session()->mainScreenTexture()->image(), expected), 8);
     }
 
+    static bool waitFor(const std::function<bool()>& done) {
+        return pf::RunLoop::main()->runUntil(done, kDualMaskSettleSeconds);
+    }
+
     // A slider of the feature dragged to the right, in one step.
     static void dragSlider(QVFeatureViewController& screen, const std::vector<std::string>& keyPaths) {
         for (const auto& keyPath : keyPaths) {
             screen.toolbarsViewController()->selectItem(screen.model()->itemForKeyPath(keyPath), true, true);
-            wait(0.3);
+            EXPECT_TRUE(qvtest::waitForStillScreen(kDualMaskSettleSeconds));
         }
         auto& drag = *screen.adjustBehavior();
         drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
@@ -176,7 +187,7 @@ protected:
             wait(1.0 / 30);
         }
         drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
-        wait(0.3);
+        EXPECT_TRUE(qvtest::waitForStillScreen(kDualMaskSettleSeconds));
     }
 
 };
@@ -185,6 +196,7 @@ TEST_F(QVDualMaskRoadTest, TargetOpensEditsUndoesAcceptsAndSurvivesARestart) {
     walk<QVTargetViewController>(kImageSection, 2, "Target", [](QVTargetViewController& screen) {
         dragSlider(screen, {"Tools.Tone", "Tools.Tone.Exposure"});
         auto processor = screen.featureProcessor();
+        EXPECT_TRUE(waitFor([&] { return processor->exposure() > 0.1; })) << "the drag raises the exposure";
         const double exposure = processor->exposure();
         EXPECT_GT(exposure, 0.1);
         return std::function<bool()>([processor, exposure] { return processor->exposure() == exposure; });
@@ -194,15 +206,16 @@ TEST_F(QVDualMaskRoadTest, TargetOpensEditsUndoesAcceptsAndSurvivesARestart) {
 TEST_F(QVDualMaskRoadTest, DuoOpensEditsUndoesAcceptsAndSurvivesARestart) {
     walk<QVDuoViewController>(kFiltersSection, 2, "Duo", [](QVDuoViewController& screen) {
         screen.toolbarsViewController()->selectItem(screen.model()->itemForKeyPath("Colors"), true, true);
-        wait(0.3);
+        EXPECT_TRUE(qvtest::waitForStillScreen(kDualMaskSettleSeconds));
         screen.toolbarsViewController()->selectItem(screen.model()->itemForKeyPath("Colors.Blue Color"), true, true);
-        wait(0.3);
+        EXPECT_TRUE(waitFor([&] { return screen.colorPicker() && qvtest::screenStill(); }))
+            << "the colour picker shows";
         auto& picker = *screen.colorPicker();
         screen.colorPickerColorChangeBegan(picker);
         for (double green : {0.3, 0.6, 0.9}) screen.colorPickerColorChanged(picker, pf::Color::rgba(0.1, green, 0.2));
         screen.colorPickerColorChangeEnded(picker);
-        wait(0.3);
         auto processor = screen.featureProcessor();
+        EXPECT_TRUE(waitFor([&] { return processor->blueColor().y == 0.9f && qvtest::screenStill(); }));
         return std::function<bool()>([processor] { return processor->blueColor().y == 0.9f; });
     });
 }
@@ -212,6 +225,7 @@ TEST_F(QVDualMaskRoadTest, TiltShiftOpensEditsUndoesAcceptsAndSurvivesARestart) 
         auto processor = screen.featureProcessor();
         EXPECT_DOUBLE_EQ(processor->intensity(), 0.5) << "it opens with a visible blur";
         dragSlider(screen, {"Tools", "Tools.Strength"});
+        EXPECT_TRUE(waitFor([&] { return processor->intensity() > 0.55; })) << "the drag raises the strength";
         const double intensity = processor->intensity();
         EXPECT_GT(intensity, 0.55);
         return std::function<bool()>([processor, intensity] { return processor->intensity() == intensity; });
