@@ -11,6 +11,7 @@
 #include "MVEngine/gpu/MVGLSync.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "app/feature/model/QVFeatureClasses.h"
+#include "app/feature/screen/QVFeatureViewController.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVSession.h"
@@ -92,6 +93,13 @@ void BM_OpenFeatureFromMainScreen_4000x3000(benchmark::State& state) {
         f.main->mainMenu(*f.main->pane, QVFeatureType(QVFeatureTypeClarity));
         const int limit = framesRun + 600;
         while (!f.main->presentedViewController() || pf::Application::shared().isIgnoringInteractionEvents()) {
+            // A screen whose first picture is made in the background (on the GPU queue's thread, in
+            // real time) is presented once that work is done: frames wait for it.
+            if (auto screen = f.main->featureViewController(); screen && screen->isPreparingForPresentation()) {
+                if (!pf::RunLoop::main()->runUntil([&] { return !screen->isPreparingForPresentation(); }, 60))
+                    return false;
+                continue;
+            }
             framesRun += f.frames(1);
             if (framesRun > limit) return false;
         }

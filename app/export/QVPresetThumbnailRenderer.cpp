@@ -1,5 +1,6 @@
 #include "app/export/QVPresetThumbnailRenderer.h"
 
+#include "MVEngine/gpu/MVGLSync.h"
 #include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/filters/MVAspectFillResizeProcessor.h"
@@ -47,21 +48,27 @@ std::shared_ptr<QVPresetThumbnailRenderer> QVPresetThumbnailRenderer::make(
     renderer->processorClass_ = std::move(processorClass);
     renderer->gpuQueue_ = std::move(gpuQueue);
     renderer->scale_ = qvThumbnailScreenScale();
-    // Only the CPU copy is kept until the first render makes the GPU objects on the GPU queue.
-    renderer->resizedImage_ = resizeTexture(inputTexture, outputSize)->image();
+    renderer->outputSize_ = outputSize;
+    // Resizing a large photo and reading it back would hold the calling thread: the first render
+    // does it on the GPU queue, behind the fence.
+    renderer->inputTexture_ = inputTexture;
+    renderer->inputDrawn_ = MVGLSync::insert();
     return renderer;
 }
 
 QVPresetThumbnailRenderer::~QVPresetThumbnailRenderer() {
-    if (!processor_ && !resizedTexture_ && !outputTexture_) return;
+    if (!processor_ && !resizedTexture_ && !outputTexture_ && !inputDrawn_) return;
     // The GPU objects go on the GPU queue, with its context current.
     auto processor = std::move(processor_);
     auto resized = std::move(resizedTexture_);
     auto output = std::move(outputTexture_);
-    gpuQueue_->runAsync([processor, resized, output]() mutable {
+    // The fence's sync object goes in the queue's context too (both share its group).
+    auto fence = std::move(inputDrawn_);
+    gpuQueue_->runAsync([processor, resized, output, fence]() mutable {
         processor.reset();
         resized.reset();
         output.reset();
+        fence.reset();
     });
 }
 
@@ -123,10 +130,31 @@ void QVPresetThumbnailRenderer::renderThumbnailForPresetItem(const std::shared_p
     });
 }
 
+void QVPresetThumbnailRenderer::createResizedTextureIfNeeded() {
+    if (resizedTexture_) return;
+    // The photo as its context had drawn it when this renderer was made.
+    if (inputDrawn_) inputDrawn_->waitOnGPU();
+    // The screen's scale as it was when the renderer was made, not asked again off the main thread.
+    resizedTexture_ = MVTexture::byteRGBATextureWithSize(
+        cv::Size2d(outputSize_.width * scale_, outputSize_.height * scale_));
+    MVAspectFillResizeProcessor resizer(inputTexture_, resizedTexture_);
+    resizer.process();
+}
+
+cv::Mat QVPresetThumbnailRenderer::resizedImage() const {
+    cv::Mat image;
+    auto self = std::const_pointer_cast<QVPresetThumbnailRenderer>(
+        std::static_pointer_cast<const QVPresetThumbnailRenderer>(shared_from_this()));
+    gpuQueue_->runSyncIfNotPaused([&] {
+        self->createResizedTextureIfNeeded();
+        image = self->resizedTexture_->image();
+    });
+    return image;
+}
+
 void QVPresetThumbnailRenderer::createImageProcessorIfNeeded() {
     if (processor_) return;
-    resizedTexture_ = MVTexture::textureWithImage(resizedImage_);
-    resizedImage_ = cv::Mat();
+    createResizedTextureIfNeeded();
     outputTexture_ = MVTexture::textureWithPropertiesOf(*resizedTexture_);
     processor_ = processorClass_.initForPresetRendering(resizedTexture_, outputTexture_);
 }

@@ -15,6 +15,7 @@ namespace pf {
 class Class;
 class Image;
 }  // namespace pf
+class MVGLSync;
 class MVGPUQueue;
 class MVImageProcessor;
 class MVTexture;
@@ -34,7 +35,9 @@ struct QVPresetRenderingClass {
 
 // Small pictures of the user's photo with each preset of a feature applied. Keeps one small copy
 // of the photo and one processor; renders on the GPU queue, hands the picture to the main queue,
-// and caches it per preset key path until the preset's input model changes. A preset item is a
+// and caches it per preset key path until the preset's input model changes. The small copy is
+// made on the GPU queue too, by the first render, from the photo as it stood when the renderer
+// was made (a fence of the calling thread's context orders it behind what was drawn there). A preset item is a
 // runtime object with the keys "keyPath" (text) and "inputModel" (a dictionary or nil).
 //
 // Constructed and asked on the main thread; the processor and its textures live on the GPU queue
@@ -48,9 +51,9 @@ public:
     // The image (none when nothing was rendered) and whether it came from the cache.
     using Completion = std::function<void(std::shared_ptr<pf::Image> image, bool fromCache)>;
 
-    // Resizes the photo once, with aspect fill, to the output size (points) times the main screen's
-    // scale; needs a current GL context. Raises (invalid argument) for a processor kind that does
-    // not render presets.
+    // Keeps the photo to resize once, with aspect fill, to the output size (points) times the main
+    // screen's scale; needs a current GL context, and draws nothing there. Raises (invalid
+    // argument) for a processor kind that does not render presets.
     static std::shared_ptr<QVPresetThumbnailRenderer> make(QVPresetRenderingClass processorClass,
                                                            const std::shared_ptr<MVTexture>& inputTexture,
                                                            pf::Size outputSize, std::shared_ptr<MVGPUQueue> gpuQueue);
@@ -68,6 +71,7 @@ public:
     static std::shared_ptr<MVTexture> resizeTexture(const std::shared_ptr<MVTexture>& texture, pf::Size size);
 
     // GPU queue only.
+    void createResizedTextureIfNeeded();
     void createImageProcessorIfNeeded();
     std::shared_ptr<pf::Image> createImageFromPreset(const pf::Object& item);
 
@@ -80,8 +84,9 @@ public:
     const std::unordered_map<std::string, pf::Value>& presetKeyPathToInputModel() const {
         return presetKeyPathToInputModel_;
     }
-    // GPU queue only (empty after the first render).
-    const cv::Mat& resizedImage() const { return resizedImage_; }
+    // The small copy of the photo the presets are drawn over, read back: made on the GPU queue
+    // first when no render has made it. Waits for the queue; main thread.
+    cv::Mat resizedImage() const;
     const std::shared_ptr<MVImageProcessor>& processor() const { return processor_; }
 
     // Made by `make` only; public for the runtime's class table.
@@ -91,7 +96,11 @@ private:
     QVPresetRenderingClass processorClass_;
     std::shared_ptr<MVGPUQueue> gpuQueue_;
     double scale_ = 1;
-    cv::Mat resizedImage_;
+    pf::Size outputSize_;
+    // The photo until the small copy is made, and the fence behind what the maker's context drew
+    // into it by then.
+    std::shared_ptr<MVTexture> inputTexture_;
+    std::shared_ptr<MVGLSync> inputDrawn_;
     std::shared_ptr<MVTexture> resizedTexture_;
     std::shared_ptr<MVTexture> outputTexture_;
     std::shared_ptr<MVImageProcessor> processor_;

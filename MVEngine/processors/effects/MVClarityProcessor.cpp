@@ -114,6 +114,22 @@ void MVClarityProcessor::processToFramebufferWithSize(cv::Size2d size, const cv:
     MVOneShotImageProcessor::processToFramebufferWithSize(size, outputRect);
 }
 
+bool MVClarityProcessor::screenPassNeedsPreparation(cv::Size2d size, const cv::Rect2d& outputRect) const {
+    const double scale = decompositionScaleForScreen(size, outputRect);
+    if (!(scale < 1)) return false;
+    return !screenDecomposition_.smooth || screenDecomposition_.generationID != inputTexture()->generationID() ||
+           screenDecomposition_.scale != scale;
+}
+
+void MVClarityProcessor::prepareScreenPass(cv::Size2d size, const cv::Rect2d& outputRect) {
+    screenScale_ = decompositionScaleForScreen(size, outputRect);
+    struct ScaleReset {
+        std::optional<double>& scale;
+        ~ScaleReset() { scale.reset(); }
+    } reset{screenScale_};
+    preprocess();
+}
+
 double MVClarityProcessor::decompositionScaleForScreen(cv::Size2d size, const cv::Rect2d& outputRect) {
     const double k = std::max(size.width / outputRect.width, size.height / outputRect.height);
     if (!(k > 0) || !std::isfinite(k) || k > 0.5) return 1;

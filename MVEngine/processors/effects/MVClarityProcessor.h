@@ -59,6 +59,10 @@ public:
     void preprocess() override;
     // The screen pass, from the decomposition at the screen's scale (see above).
     void processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) override;
+    // A screen pass at half size or less needs its own decomposition when none was made from the
+    // input's current contents at that scale; prepareScreenPass makes it (and the program).
+    bool screenPassNeedsPreparation(cv::Size2d size, const cv::Rect2d& outputRect) const override;
+    void prepareScreenPass(cv::Size2d size, const cv::Rect2d& outputRect) override;
     // The scale of the decomposition a screen pass of `size` pixels showing `outputRect` draws
     // from: the smallest power of two at or above the screen's scale, at most 1 (the full-size
     // decomposition).

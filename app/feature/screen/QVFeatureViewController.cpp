@@ -39,7 +39,8 @@ QVFeatureViewController::QVFeatureViewController(std::shared_ptr<QVSession> sess
     : session_(std::move(session)), initialNavigationState_(std::move(initialNavigationState)) {}
 
 QVFeatureViewController::~QVFeatureViewController() {
-    // The accept's rendering uses this screen's processor: it ends before the processor goes.
+    // The background work uses this screen's processor: it ends before the processor goes.
+    if (presentationLoan_) presentationLoan_->drain();
     endAcceptInBackground();
     // A screen dropped without accept or reject (its owner went, or the build failed) must not
     // leave its bindings in the application's injector.

@@ -1,6 +1,10 @@
 #include "app/feature/screen/QVFeatureViewController.h"
 
 #include "MVEngine/gpu/MVContextLoan.h"
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
+#include "MVEngine/view/MVView.h"
+#include "MVKit/MVLogger.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/framework/MVImageProcessor.h"
 #include "MVEngine/processors/framework/MVPartialProcessing.h"
@@ -10,6 +14,8 @@
 #include "app/foundation/events/QVFrameBufferSizeChangeEvent.h"
 #include "app/foundation/events/QVGestureEvent.h"
 #include "app/storage/projects/QVSession.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/runtime/Injector.h"
 
 // The canvas of a feature screen: its content processed as a whole, in part or straight to the
 // screen, the full-size result brought up to date when it is asked for, and the canvas gestures
@@ -55,6 +61,46 @@ bool QVFeatureViewController::updateDisplayedContentInRect(const cv::Rect2d& rec
     if (!supportsScreenProcessing_ || !imageProcessor_) return false;
     dynamic_cast<MVScreenProcessing&>(*imageProcessor_).processToFramebufferWithSize(framebufferSize, rect);
     return true;
+}
+
+// --- Before the presentation.
+
+void QVFeatureViewController::prepareForPresentation(const pf::Rect& bounds, std::function<void()> ready) {
+    const auto& root = view();
+    root->setFrame(bounds);
+    root->layoutIfNeeded();
+    const auto readyLater = [ready] { pf::DispatchQueue::main()->async(ready); };
+    auto processor = imageProcessor_;
+    auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
+    if (presentationLoan_ || !supportsScreenProcessing_ || !processor || !mvView_ || !queue ||
+        !MVGLContext::currentContext()) {
+        readyLater();
+        return;
+    }
+    const cv::Size2d size = mvView_->framebufferSize();
+    const cv::Rect2d visible = mvView_->visibleContentRect();
+    auto& screen = dynamic_cast<MVScreenProcessing&>(*processor);
+    if (!(size.width > 0 && size.height > 0) || !screen.screenPassNeedsPreparation(size, visible)) {
+        readyLater();
+        return;
+    }
+    const std::weak_ptr<QVFeatureViewController> weakSelf = self();
+    presentationLoan_ = MVContextLoan::lend(
+        queue, [processor, size, visible] { dynamic_cast<MVScreenProcessing&>(*processor).prepareScreenPass(size, visible); },
+        [weakSelf, ready](const pf::Status& prepared) {
+            auto screen = weakSelf.lock();
+            if (!screen) return;
+            screen->presentationLoan_.reset();
+            // The screen pass makes them itself then: slower, the same picture.
+            if (!prepared)
+                MVLogError("The feature screen's first picture was not prepared in the background: %s",
+                           prepared.error().debugDescription().c_str());
+            ready();
+        });
+}
+
+bool QVFeatureViewController::isPreparingForPresentation() const {
+    return presentationLoan_ && presentationLoan_->isOutstanding();
 }
 
 const std::shared_ptr<MVTexture>& QVFeatureViewController::featureTexture() const {

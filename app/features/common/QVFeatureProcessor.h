@@ -89,6 +89,12 @@ public:
     void processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) override {
         processor_->processToFramebufferWithSize(size, outputRect);
     }
+    bool screenPassNeedsPreparation(cv::Size2d size, const cv::Rect2d& outputRect) const override {
+        return processor_->screenPassNeedsPreparation(size, outputRect);
+    }
+    void prepareScreenPass(cv::Size2d size, const cv::Rect2d& outputRect) override {
+        processor_->prepareScreenPass(size, outputRect);
+    }
 
 protected:
     std::shared_ptr<Internal> processor_;

@@ -56,12 +56,25 @@ void QVMainViewControllerTransition::presentFeatureViewController(
             if (auto window = view->window()) window->layoutIfNeeded();
         host->presentViewController(featureViewController, true, finish);
     };
+    // The feature screen is built and its first picture's long work done (in the background, the
+    // window drawing the progress meanwhile) before the transition starts.
+    auto prepareAndPresent = [weakMain, featureViewController, present, finish] {
+        const auto host = weakMain.lock();
+        const auto view = host ? host->viewIfLoaded() : nullptr;
+        if (!view) {
+            finish();
+            return;
+        }
+        const auto window = view->window();
+        featureViewController->prepareForPresentation(window ? window->bounds() : view->bounds(), present);
+    };
     const std::shared_ptr<QVMainMenuView> pane = transitionMainMenuView();
     if (!pane) {
-        pf::DispatchQueue::main()->async(present);
+        pf::DispatchQueue::main()->async(prepareAndPresent);
         return;
     }
-    pane->closeMenuWithCompletion([present](bool) { pf::DispatchQueue::main()->async(present); });
+    pane->closeMenuWithCompletion(
+        [prepareAndPresent](bool) { pf::DispatchQueue::main()->async(prepareAndPresent); });
 }
 
 void QVMainViewControllerTransition::dismissFeatureViewController(const std::shared_ptr<QVFeatureViewController>&,

@@ -58,6 +58,16 @@ QVPresetRenderingClass adjustKind(std::shared_ptr<int> made = nullptr) {
     return kind;
 }
 
+// The largest difference of any channel of any pixel.
+double largestDifference(const cv::Mat& a, const cv::Mat& b) {
+    if (a.size() != b.size() || a.type() != b.type()) return 255;
+    cv::Mat d;
+    cv::absdiff(a, b, d);
+    double worst = 0;
+    cv::minMaxLoc(d.reshape(1), nullptr, &worst);
+    return worst;
+}
+
 pf::Value brightness(double value) {
     return pf::Value(pf::Dictionary{{"brightness", value}});
 }
@@ -144,7 +154,7 @@ TEST_F(QVPresetThumbnailRendererTest, RendersEachPresetOfARealProcessorOnAResize
     cv::Mat difference;
     cv::absdiff(neutralPixels, openCVThumbnail(pixels), difference);
     EXPECT_LT(cv::mean(difference)[0], 3.0);
-    EXPECT_TRUE(renderer->resizedImage().empty()) << "the CPU copy goes after the first render";
+    EXPECT_LE(largestDifference(renderer->resizedImage(), small), 0) << "the small copy is made once";
 
     Delivery bright;
     renderer->renderThumbnailForPresetItem(FakePresetItem::make("presets.bright", brightness(0.5)), recorder(bright));
@@ -163,6 +173,22 @@ TEST_F(QVPresetThumbnailRendererTest, RendersEachPresetOfARealProcessorOnAResize
     double worst = 0;
     cv::minMaxLoc(difference.reshape(1), nullptr, &worst);
     EXPECT_LE(worst, 1);
+}
+
+// The small copy is made on the GPU queue, from what the maker's context had drawn into the photo
+// when the renderer was made: here a clear not yet finished on the main thread's context.
+TEST_F(QVPresetThumbnailRendererTest, ResizesThePhotoAsTheMakersContextDrewIt) {
+    photoTexture->clearWithColor(MVVector4{0.2f, 0.4f, 0.6f, 1});
+    auto renderer = QVPresetThumbnailRenderer::make(adjustKind(), photoTexture, thumbnailSize, queue);
+    Delivery neutral;
+    renderer->renderThumbnailForPresetItem(FakePresetItem::make("presets.neutral", pf::Value(pf::Dictionary{})),
+                                           recorder(neutral));
+    waitFor(neutral);
+    ASSERT_TRUE(neutral.image);
+    const cv::Scalar mean = cv::mean(neutral.image->mat());
+    EXPECT_NEAR(mean[0], 0.2 * 255, 1.5);
+    EXPECT_NEAR(mean[1], 0.4 * 255, 1.5);
+    EXPECT_NEAR(mean[2], 0.6 * 255, 1.5);
 }
 
 TEST_F(QVPresetThumbnailRendererTest, CachedPicturesAnswerAtOnceUntilTheInputModelChanges) {

@@ -4,6 +4,11 @@
 
 #include "tests/app/feature/FeatureViewControllerTestSupport.h"
 
+#include <opencv2/imgproc.hpp>
+
+#include "MVEngine/processors/effects/MVClarityProcessor.h"
+#include "platform/foundation/RunLoop.h"
+
 namespace {
 namespace QVFeatureViewControllerTests_ {
 
@@ -328,6 +333,77 @@ TEST_F(QVFeatureViewControllerTest, AScreenThatGoesWhileItsAcceptRendersEndsTheR
     pf::RunLoop::main()->runUntilIdle();
     frame();
     EXPECT_EQ(accepted->accepts, 0);
+}
+
+// Over a photo far larger than the canvas, the first screen pass's images are made on the GPU
+// queue's thread before the presentation, the context lent meanwhile; once ready, the presented
+// screen draws from them without making any and shows what a screen presented at once shows.
+// A screen that goes while they are made waits for the work, takes the context back and never
+// calls `ready`.
+TEST_F(QVFeatureViewControllerTest, PreparesTheFirstScreenPassInTheBackgroundBeforeThePresentation) {
+    cv::Mat large;
+    cv::resize(photo, large, cv::Size(photo.cols * 8, photo.rows * 8), 0, 0, cv::INTER_LINEAR);
+    auto largePhoto = MVMMTexture::makeWithImage(large);
+    auto largeSession = QVSession::initWithProject(QVProject::initWithSourceAsset(nullptr), largePhoto, largePhoto,
+                                                   pf::Value(), nullptr, nullptr, nullptr);
+    const auto canvasPicture = [&](const std::shared_ptr<pf::Window>& shown) {
+        auto shot = shown->renderImage();
+        EXPECT_TRUE(shot.ok());
+        return shot.ok() ? (*shot)->mat().clone() : cv::Mat();
+    };
+    const auto internal = [&] {
+        return std::dynamic_pointer_cast<MVClarityProcessor>(clarity()->processor());
+    };
+
+    // Presented at once: the screen pass makes its images itself.
+    screen = std::make_shared<ClarityScreen>(largeSession);
+    open();
+    frame();
+    const cv::Mat atOnce = canvasPicture(window);
+    window->setRootViewController(nullptr);
+    screen.reset();
+
+    screen = std::make_shared<ClarityScreen>(largeSession);
+    window = pf::Window::make(featureScreenPhone(false));
+    bool ready = false;
+    screen->prepareForPresentation(window->bounds(), [&] { ready = true; });
+    ASSERT_TRUE(screen->isPreparingForPresentation()) << "nothing made in the background";
+    EXPECT_NE(MVGLContext::currentContext(), context) << "the context is lent meanwhile";
+    EXPECT_FALSE(ready);
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return ready; }, 60)) << "never ready";
+    EXPECT_FALSE(screen->isPreparingForPresentation());
+    EXPECT_EQ(MVGLContext::currentContext(), context);
+    ASSERT_NE(internal(), nullptr);
+    const auto prepared = internal()->auxiliaryTextures();
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    frame();
+    EXPECT_EQ(internal()->auxiliaryTextures(), prepared) << "the screen pass made its images again";
+    EXPECT_LE(maxDifference(canvasPicture(window), atOnce), 1);
+    window->setRootViewController(nullptr);
+    screen.reset();
+
+    // Going while the work runs.
+    screen = std::make_shared<ClarityScreen>(largeSession);
+    bool calledAfterGoing = false;
+    screen->prepareForPresentation(window->bounds(), [&] { calledAfterGoing = true; });
+    ASSERT_TRUE(screen->isPreparingForPresentation());
+    screen.reset();
+    EXPECT_EQ(MVGLContext::currentContext(), context);
+    pf::RunLoop::main()->runUntilIdle();
+    EXPECT_FALSE(calledAfterGoing);
+}
+
+// A photo no larger than the canvas has nothing to prepare: `ready` follows on the main queue.
+TEST_F(QVFeatureViewControllerTest, PreparingASmallPhotoIsReadyAtOnce) {
+    screen = std::make_shared<ClarityScreen>(session);
+    window = pf::Window::make(featureScreenPhone(false));
+    bool ready = false;
+    screen->prepareForPresentation(window->bounds(), [&] { ready = true; });
+    EXPECT_FALSE(screen->isPreparingForPresentation());
+    EXPECT_FALSE(ready) << "ready comes from the main queue, not from inside the call";
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return ready; }, 20));
 }
 
 // Both size-class layouts: in portrait the top bar across the top, the toolbars across the

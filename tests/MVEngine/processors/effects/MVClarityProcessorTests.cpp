@@ -463,6 +463,45 @@ TEST_P(MVClarityProcessorTest, DrawsAZoomedOutScreenFromADecompositionAtItsScale
     EXPECT_LE(difference(processed(clarity), processed(otherReference)).max, 1);
 }
 
+// A screen pass's decomposition made ahead: the pass then makes nothing and shows what a pass
+// without preparation shows; a screen at more than half size has nothing to prepare.
+TEST_P(MVClarityProcessorTest, PreparesAZoomedOutScreenPassAheadWithTheSamePicture) {
+    const cv::Size size(400, 320);
+    const cv::Mat image = photoLikeImage(size, 5);
+    const Parameters p{0.3, 0.6, 0.8, 0.5, 0, 0.4, 0};
+    const cv::Rect2d whole{cv::Point2d(), cv::Size2d(size)};
+    const auto screenPass = [&](MVClarityProcessor& clarity, cv::Size screenSize) {
+        auto screen = rgbaTexture(screenSize);
+        MVFbo::fboWithTexture(screen)->bindAndDrawOnScreen(
+            [&] { clarity.processToFramebufferWithSize(cv::Size2d(screenSize), whole); });
+        return screen->image();
+    };
+    const struct {
+        cv::Size screen;
+        bool needsPreparation;
+    } cases[] = {{{100, 80}, true}, {{200, 160}, true}, {{300, 240}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen);
+        auto input = MVMMTexture::makeWithImage(image);
+        MVClarityProcessor prepared(input, rgbaTexture(size)), plain(input, rgbaTexture(size));
+        apply(prepared, p);
+        apply(plain, p);
+        EXPECT_EQ(prepared.screenPassNeedsPreparation(cv::Size2d(c.screen), whole), c.needsPreparation);
+        if (!c.needsPreparation) continue;
+        prepared.prepareScreenPass(cv::Size2d(c.screen), whole);
+        EXPECT_FALSE(prepared.screenPassNeedsPreparation(cv::Size2d(c.screen), whole));
+        // Another scale still needs its own.
+        EXPECT_TRUE(prepared.screenPassNeedsPreparation(cv::Size2d(c.screen) / 2.0, whole));
+        const auto made = prepared.auxiliaryTextures();
+        const cv::Mat shown = screenPass(prepared, c.screen);
+        EXPECT_EQ(prepared.auxiliaryTextures(), made) << "the pass used the prepared images";
+        EXPECT_LE(difference(shown, screenPass(plain, c.screen)).max, 0);
+        // New contents need a new preparation.
+        input->load(photoLikeImage(size, 6));
+        EXPECT_TRUE(prepared.screenPassNeedsPreparation(cv::Size2d(c.screen), whole));
+    }
+}
+
 // What the application's masked subclass does: its own program factory, and a mask and the input
 // added as auxiliary textures, which every later decomposition keeps.
 TEST_P(MVClarityProcessorTest, WorksWithAMaskingProgramFactory) {
