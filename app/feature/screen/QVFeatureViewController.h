@@ -164,15 +164,12 @@ public:
     void bringFeatureTextureUpToDate() const;
     // Whether an accept's full-size result is being rendered in the background.
     bool isAcceptRenderingInBackground() const;
-    // Before the screen is presented over `bounds` (points; the window's): builds it, lays it out
-    // there and, when its first screen pass would first make images of its own from the photo
-    // (long on a large one), makes them on the GPU queue's thread with the context lent to it, the
-    // window drawing meanwhile. `ready` follows on the main queue once the screen can draw without
-    // that work (at once when there is none; also when the work failed, the pass then making them
-    // itself); it is not called when the screen goes first.
+    // Builds and lays out the screen over `bounds` (the window's, in points) before it is presented;
+    // images its first screen pass would make from the photo are made on the GPU queue, the context
+    // lent and the window drawing. `ready` follows on the main queue (at once when there are none,
+    // also after a failure, the pass then making them), never once the screen has gone.
     void prepareForPresentation(const pf::Rect& bounds, std::function<void()> ready);
-    // Whether the images of the first screen pass are being made in the background.
-    bool isPreparingForPresentation() const;
+    bool isPreparingForPresentation() const;  // those images are being made
     // Shows the processor's state after the history changed it: processes it or, over a processor
     // that draws the screen itself and whose processing only draws, redraws the canvas and leaves
     // the full-size result behind the screen until it is asked for.
@@ -787,8 +784,7 @@ private:
     // context lent to it; touches are ignored meanwhile.
     mutable std::shared_ptr<MVContextLoan> acceptLoan_;
     bool ignoringTouchesForAccept_ = false;
-    // The first screen pass's images being made before the presentation, the context lent.
-    std::shared_ptr<MVContextLoan> presentationLoan_;
+    std::shared_ptr<MVContextLoan> presentationLoan_;  // the loan of prepareForPresentation
     bool showOriginal_ = false;
     std::optional<pf::TraitCollection> builtForTraits_;
 
