@@ -220,9 +220,9 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
         } else {
             EXPECT_EQ(exifOutput(saved, "-EXIF:all"), "") << "a PNG export carries no EXIF";
         }
-        ASSERT_TRUE(waitFor([&] { return qvtest::screenStill(); }));
-        qvtest::tapView(*touches, *main()->topBarView()->buttons().at(QVMainTopBarButtonShare), std::nullopt, kTapPause);
-        ASSERT_TRUE(waitFor([&] { return !main()->exportViewController() && qvtest::screenStill(); }));
+        // A single photo saved, the share screen closes by itself.
+        ASSERT_TRUE(waitFor([&] { return !main()->exportViewController() && qvtest::screenStill(); }))
+            << "the share screen closes once its photo is saved";
     }
 
     // 3. The save location off: a camera photo carries no GPS.
