@@ -224,13 +224,14 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     // The drawer has slid home before the next finger comes.
     ASSERT_TRUE(qvtest::waitForStillScreen(kSettleSeconds));
 
-    // 5. A drag down from the top bar pulls the drawer open.
+    // 5. A drag down from the top bar pulls the drawer open. The finger lifts as it moves: a
+    // finger that stops before it lifts lets the drawer slide back, whatever the distance.
     const pf::Rect bar = screen->topBar()->convertRectToView(screen->topBar()->bounds(), nullptr);
     touches->touchDown(2, {bar.midX(), bar.midY()});
     wait(1.0 / 30);
     for (int i = 1; i <= 10; ++i) {
         touches->touchMove(2, {bar.midX(), bar.midY() + 30.0 * i});
-        wait(1.0 / 30);
+        if (i < 10) wait(1.0 / 30);
     }
     touches->touchUp(2);
     ASSERT_TRUE(pf::RunLoop::main()->runUntil(
