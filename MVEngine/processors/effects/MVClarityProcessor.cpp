@@ -105,12 +105,17 @@ void MVClarityProcessor::preprocess() {
     setProgramDefines(programDefinesForParameters());
 }
 
+namespace {
+// The decomposition scale of a screen pass, set for the pass's length.
+struct ScreenScale {
+    ScreenScale(std::optional<double>& scale, double value) : scale(scale) { scale = value; }
+    ~ScreenScale() { scale.reset(); }
+    std::optional<double>& scale;
+};
+}  // namespace
+
 void MVClarityProcessor::processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) {
-    screenScale_ = decompositionScaleForScreen(size, outputRect);
-    struct ScaleReset {
-        std::optional<double>& scale;
-        ~ScaleReset() { scale.reset(); }
-    } reset{screenScale_};
+    const ScreenScale scoped(screenScale_, decompositionScaleForScreen(size, outputRect));
     MVOneShotImageProcessor::processToFramebufferWithSize(size, outputRect);
 }
 
@@ -122,11 +127,7 @@ bool MVClarityProcessor::screenPassNeedsPreparation(cv::Size2d size, const cv::R
 }
 
 void MVClarityProcessor::prepareScreenPass(cv::Size2d size, const cv::Rect2d& outputRect) {
-    screenScale_ = decompositionScaleForScreen(size, outputRect);
-    struct ScaleReset {
-        std::optional<double>& scale;
-        ~ScaleReset() { scale.reset(); }
-    } reset{screenScale_};
+    const ScreenScale scoped(screenScale_, decompositionScaleForScreen(size, outputRect));
     preprocess();
 }
 
