@@ -25,6 +25,8 @@ namespace {
 
 std::mutex sharedMutex;
 std::shared_ptr<PhotoLibrary> sharedLibrary;
+// Whether the shared library is the one opened at the default root (not one set in its place).
+bool sharedLibraryIsDefault = false;
 
 std::string lowercase(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -199,10 +201,14 @@ fs::path PhotoLibrary::defaultRootDirectory() {
 
 std::shared_ptr<PhotoLibrary> PhotoLibrary::sharedPhotoLibrary() {
     std::lock_guard lock(sharedMutex);
-    if (!sharedLibrary) {
-        auto opened = libraryWithRootDirectory(defaultRootDirectory());
+    // The library opened here follows the application's folders: once they move (a new run in the
+    // same process over another root), the library at the new root is opened, not the old one kept.
+    const fs::path root = defaultRootDirectory();
+    if (!sharedLibrary || (sharedLibraryIsDefault && sharedLibrary->rootDirectory() != root)) {
+        auto opened = libraryWithRootDirectory(root);
         // A root that cannot be made leaves an empty library in memory; its writes report the failure.
-        sharedLibrary = opened ? *opened : std::make_shared<PhotoLibrary>(defaultRootDirectory());
+        sharedLibrary = opened ? *opened : std::make_shared<PhotoLibrary>(root);
+        sharedLibraryIsDefault = true;
     }
     return sharedLibrary;
 }
@@ -210,6 +216,7 @@ std::shared_ptr<PhotoLibrary> PhotoLibrary::sharedPhotoLibrary() {
 void PhotoLibrary::setSharedPhotoLibrary(std::shared_ptr<PhotoLibrary> library) {
     std::lock_guard lock(sharedMutex);
     sharedLibrary = std::move(library);
+    sharedLibraryIsDefault = false;
 }
 
 PhotoLibrary::PhotoLibrary(fs::path root)

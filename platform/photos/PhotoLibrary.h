@@ -41,7 +41,8 @@ public:
 
     // "Photo Library" beside the application's Documents folder, so that it follows QUARVEL_ROOT.
     static std::filesystem::path defaultRootDirectory();
-    // The library at the default root, opened on first use; replaceable for tests.
+    // The library at the default root, opened on first use and again whenever the default root has
+    // moved since; replaceable for tests (a library set here stays until it is replaced).
     static std::shared_ptr<PhotoLibrary> sharedPhotoLibrary();
     static void setSharedPhotoLibrary(std::shared_ptr<PhotoLibrary> library);
 

@@ -25,17 +25,29 @@ QVPhotosAssetCache::~QVPhotosAssetCache() {
 namespace {
 std::mutex qvSharedPhotosAssetCacheMutex;
 std::shared_ptr<QVPhotosAssetCache> qvSharedPhotosAssetCache;
+// Whether the shared cache is the one made here over the run's fetching adapter (not one set).
+bool qvSharedPhotosAssetCacheIsDefault = false;
 }  // namespace
 
 std::shared_ptr<QVPhotosAssetCache> QVPhotosAssetCache::sharedCache() {
     std::lock_guard lock(qvSharedPhotosAssetCacheMutex);
-    if (!qvSharedPhotosAssetCache) qvSharedPhotosAssetCache = make();
+    // The cache made here belongs to the run whose fetching adapter it reads: a later run in the
+    // same process (its own injector, over the library at its own root) gets a cache of its own,
+    // not one that still looks its photos up in the library the earlier run left behind.
+    if (qvSharedPhotosAssetCache && qvSharedPhotosAssetCacheIsDefault &&
+        qvSharedPhotosAssetCache->fetchingAdapter_ != pf::Injector::defaultInjector()->get<QVPhotosFetchingAdapter>())
+        qvSharedPhotosAssetCache = nullptr;
+    if (!qvSharedPhotosAssetCache) {
+        qvSharedPhotosAssetCache = make();
+        qvSharedPhotosAssetCacheIsDefault = true;
+    }
     return qvSharedPhotosAssetCache;
 }
 
 void QVPhotosAssetCache::setSharedCache(std::shared_ptr<QVPhotosAssetCache> cache) {
     std::lock_guard lock(qvSharedPhotosAssetCacheMutex);
     qvSharedPhotosAssetCache = std::move(cache);
+    qvSharedPhotosAssetCacheIsDefault = false;
 }
 
 void QVPhotosAssetCache::setupCache() {

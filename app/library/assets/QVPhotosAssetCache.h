@@ -25,7 +25,9 @@ class QVPhotosAssetCache : public pf::PhotoLibraryChangeObserver,
 public:
     // Made through make() so that the change observation can hold the cache weakly.
     static std::shared_ptr<QVPhotosAssetCache> make(std::shared_ptr<QVPhotosFetchingAdapter> fetchingAdapter = nullptr);
-    // The one cache of the run (made over the shared library on first use); replaceable for tests.
+    // The one cache of the run: made on first use over the default injector's fetching adapter, and
+    // made again when that injector gives another adapter (a new run); replaceable for tests (a
+    // cache set here stays until it is replaced).
     static std::shared_ptr<QVPhotosAssetCache> sharedCache();
     static void setSharedCache(std::shared_ptr<QVPhotosAssetCache> cache);
     ~QVPhotosAssetCache() override;

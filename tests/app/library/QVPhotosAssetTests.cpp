@@ -15,6 +15,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/photos/PhotoAsset.h"
 #include "platform/photos/PhotoLibraryWriter.h"
+#include "platform/runtime/Injector.h"
 #include "platform/runtime/KeyedArchiver.h"
 #include "platform/runtime/KeyedUnarchiver.h"
 #include "tests/platform/photos/PhotoLibraryTestSupport.h"
@@ -99,6 +100,55 @@ TEST_F(QVPhotosAssetTest, TheCacheFindsEveryPhotoAndFollowsLibraryChanges) {
     library->reloadFromDisk();
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return cache->count() == 2; }, 20));
     EXPECT_FALSE(cache->assetForLocalIdentifier(building));
+}
+
+// The shared cache a request looks photos up in belongs to the run whose injector gives the
+// fetching adapter: a second run in the same process, over a library at another root, gets a cache
+// over its own library (the earlier one would find none of its photos). A cache set in its place
+// stays whatever the injector gives.
+TEST_F(QVPhotosAssetTest, TheSharedCacheIsTheCacheOfTheRunsFetchingAdapter) {
+    struct Module : pf::InjectorModule {
+        std::shared_ptr<QVPhotosFetchingAdapter> adapter;
+        void configure() override { bind<QVPhotosFetchingAdapter>(adapter); }
+    };
+    auto runWithAdapter = [](std::shared_ptr<QVPhotosFetchingAdapter> runAdapter) {
+        auto module = std::make_shared<Module>();
+        module->adapter = std::move(runAdapter);
+        auto injector = std::make_shared<pf::Injector>();
+        injector->addModule(module);
+        pf::Injector::setDefaultInjector(injector);
+    };
+    const auto previousInjector = pf::Injector::defaultInjector();
+    QVPhotosAssetCache::setSharedCache(nullptr);
+
+    runWithAdapter(adapter);
+    const auto first = QVPhotosAssetCache::sharedCache();
+    EXPECT_EQ(first->fetchingAdapter(), adapter);
+    EXPECT_EQ(QVPhotosAssetCache::sharedCache(), first) << "one cache for the run";
+    const std::string building = identifierOf("building.jpg");
+    EXPECT_TRUE(QVPhotosAssetCache::sharedCache()->assetForLocalIdentifier(building));
+
+    // The next run: its own library, at another root, with a photo of its own.
+    qvtest::TemporaryDirectory otherRoot;
+    pf::phototest::copyFixture("leuvenA.jpg", otherRoot.path() / "Camera Roll" / "leuven.jpg", 10);
+    auto otherLibrary = *pf::PhotoLibrary::libraryWithRootDirectory(otherRoot.path());
+    auto otherAdapter = std::make_shared<QVPhotosFetchingAdapter>(otherLibrary);
+    const auto otherPhotos = otherLibrary->fetchAssetsWithOptions(nullptr)->objectsOfType<pf::PhotoAsset>();
+    ASSERT_EQ(otherPhotos.size(), 1u);
+    runWithAdapter(otherAdapter);
+    const auto second = QVPhotosAssetCache::sharedCache();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->fetchingAdapter(), otherAdapter);
+    EXPECT_TRUE(second->assetForLocalIdentifier(otherPhotos.front()->localIdentifier()))
+        << "the new run's photo is found";
+    EXPECT_FALSE(first->assetForLocalIdentifier(otherPhotos.front()->localIdentifier()))
+        << "the earlier run's cache would not have found it";
+
+    // A cache set in its place is kept across runs.
+    QVPhotosAssetCache::setSharedCache(cache);
+    runWithAdapter(adapter);
+    EXPECT_EQ(QVPhotosAssetCache::sharedCache(), cache);
+    pf::Injector::setDefaultInjector(previousInjector);
 }
 
 TEST_F(QVPhotosAssetTest, AFullImageComesFittedWithItsMetadata) {

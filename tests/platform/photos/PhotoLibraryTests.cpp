@@ -453,6 +453,38 @@ TEST_F(PhotoLibraryTest, RootFollowsTheApplicationFolders) {
         unsetenv(AppFolders::RootEnvironmentVariable);
 }
 
+// The shared library is the one at the application's folders: a run in the same process over
+// another root (a new launch after the folders moved) gets the library there, not the one the
+// earlier run opened. A library set in its place stays until it is replaced.
+TEST_F(PhotoLibraryTest, TheSharedLibraryFollowsTheApplicationFoldersUnlessOneIsSet) {
+    auto photosAt = [](const std::shared_ptr<PhotoLibrary>& library) {
+        return library->fetchAssetsWithOptions(nullptr)->objectsOfType<PhotoAsset>().size();
+    };
+    PhotoLibrary::setSharedPhotoLibrary(nullptr);
+    AppFolders::setRootOverride(dir.path() / "one");
+    phototest::copyFixture("fruits.jpg", PhotoLibrary::defaultRootDirectory() / "Camera Roll/a.jpg", 10);
+    const auto first = PhotoLibrary::sharedPhotoLibrary();
+    EXPECT_EQ(first->rootDirectory(), dir.path() / "one" / "Photo Library");
+    EXPECT_EQ(PhotoLibrary::sharedPhotoLibrary(), first) << "one library while the folders stay";
+    EXPECT_EQ(photosAt(first), 1u);
+
+    AppFolders::setRootOverride(dir.path() / "two");
+    phototest::copyFixture("fruits.jpg", PhotoLibrary::defaultRootDirectory() / "Camera Roll/a.jpg", 10);
+    phototest::copyFixture("building.jpg", PhotoLibrary::defaultRootDirectory() / "Camera Roll/b.jpg", 20);
+    const auto second = PhotoLibrary::sharedPhotoLibrary();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->rootDirectory(), dir.path() / "two" / "Photo Library");
+    EXPECT_EQ(photosAt(second), 2u);
+
+    const auto set = open();
+    PhotoLibrary::setSharedPhotoLibrary(set);
+    AppFolders::setRootOverride(dir.path() / "three");
+    EXPECT_EQ(PhotoLibrary::sharedPhotoLibrary(), set) << "a library set in its place is kept";
+
+    PhotoLibrary::setSharedPhotoLibrary(nullptr);
+    AppFolders::setRootOverride(std::nullopt);
+}
+
 TEST_F(PhotoLibraryTest, AuthorizationHidesTheLibraryUntilGranted) {
     auto library = open();
     library->setAuthorizationStatus(PhotoAuthorizationStatus::NotDetermined);

@@ -234,11 +234,9 @@ TEST_F(QVComposeRoadTest, CollageFromGridToFullResolutionAndBackAfterARestart) {
     restartAndFind(cv::Size2d(3000, 2000));
 }
 
-// Its own suite, so its own process: after the collage road in the same process the first front
-// photo's load does not complete.
-class QVMixerRoadTest : public QVComposeRoadTest {};
-
-TEST_F(QVMixerRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
+// Runs after the collage road in the same process: a second launch over other folders finds its
+// own camera roll's photos (the photo library and its cache follow the run, not the first one).
+TEST_F(QVComposeRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
     launch();
     auto screen = openFeature<QVMixerViewController>(kToolsSection, 2);
     ASSERT_TRUE(screen) << "the Mixer row opens the mixer screen";
