@@ -66,8 +66,6 @@ namespace {
 namespace QVShareScreenRoadTests_ {
 
 constexpr double kSettleSeconds = 30;
-// How long a tap is given before the road looks at what it did.
-constexpr double kTapPause = 0.1;
 
 class ShareEventLog : public pf::Object {
     PF_CLASS(ShareEventLog, pf::Object)
@@ -117,16 +115,14 @@ protected:
         log = std::make_shared<ShareEventLog>();
         QVEventBus::instance()->observeClass(&QVShareEvent::staticClass(), log, "onEvent:", &ShareEventLog::onEvent);
     }
-    void tapAt(pf::Point point) {
-        touches->tap(point);
-        (void)pf::RunLoop::main()->runUntil([] { return false; }, 0.1);
-    }
+    // A tap at a window point, once; the caller waits for what it does.
+    void tapAt(pf::Point point) { touches->tap(point); }
     static bool waitFor(const std::function<bool()>& condition) {
         return pf::RunLoop::main()->runUntil(condition, kSettleSeconds);
     }
     // A tap on the top bar's share button; the open screen once its strip has come in.
     std::shared_ptr<QVExportViewController> pressShare() {
-        qvtest::tapView(*touches, *main()->topBarView()->buttons().at(QVMainTopBarButtonShare), std::nullopt, kTapPause);
+        qvtest::tapView(*touches, *main()->topBarView()->buttons().at(QVMainTopBarButtonShare));
         std::shared_ptr<QVExportViewController> screen;
         EXPECT_TRUE(waitFor([&] {
             screen = main()->exportViewController();
@@ -226,7 +222,7 @@ TEST_F(QVShareScreenRoadTest, ShareOpensTheStripBelowTheTopBarAndATapOnThePhotoC
 
         // The share button toggles: a second press closes an open screen.
         ASSERT_TRUE(pressShare());
-        qvtest::tapView(*touches, *main()->topBarView()->buttons().at(QVMainTopBarButtonShare), std::nullopt, kTapPause);
+        qvtest::tapView(*touches, *main()->topBarView()->buttons().at(QVMainTopBarButtonShare));
         EXPECT_TRUE(waitFor([&] { return !main()->exportViewController() && qvtest::screenStill(); }));
         quit();
     }
@@ -242,7 +238,7 @@ TEST_F(QVShareScreenRoadTest, CameraRollSavesThePhotoBehindTheBannerAndCloses) {
     ASSERT_TRUE(screen);
     auto cell = cellOf(*screen, "Camera roll");
     ASSERT_TRUE(cell);
-    qvtest::tapView(*touches, *cell, std::nullopt, kTapPause);
+    qvtest::tapView(*touches, *cell);
     std::vector<std::string> texts;
     ASSERT_TRUE(waitFor([&] {
         const std::string& text = screen->saveLabel()->text();
@@ -275,7 +271,7 @@ TEST_F(QVShareScreenRoadTest, AFailedSaveShowsTheErrorInsteadOfSaved) {
     std::filesystem::remove(photo);
     auto cell = cellOf(*screen, "Camera roll");
     ASSERT_TRUE(cell);
-    qvtest::tapView(*touches, *cell, std::nullopt, kTapPause);
+    qvtest::tapView(*touches, *cell);
     std::vector<std::string> texts;
     ASSERT_TRUE(waitFor([&] {
         const std::string& text = screen->saveLabel()->text();
@@ -299,8 +295,9 @@ TEST_F(QVShareScreenRoadTest, SavingSeveralPhotosShowsProgressAndGivesTheCellsBa
         launchWithPhoto(qvtest::fixturePath("photos/building.jpg"));
         auto screen = pressShare();
         ASSERT_TRUE(screen);
-        qvtest::tapView(*touches, *screen->multipleImageSharingButton(), std::nullopt, kTapPause);
-        ASSERT_TRUE(waitFor([&] { return qvtest::screenStill(); }));
+        qvtest::tapView(*touches, *screen->multipleImageSharingButton());
+        ASSERT_TRUE(waitFor([&] { return screen->sharingMultipleImages() && qvtest::screenStill(); }))
+            << "the button opens the choice of several photos";
         EXPECT_TRUE(screen->sharingMultipleImages());
         EXPECT_DOUBLE_EQ(screen->shareTopBarView()->alpha(), 1);
         EXPECT_FALSE(screen->photosViewController()->view()->isHidden());
@@ -320,7 +317,7 @@ TEST_F(QVShareScreenRoadTest, SavingSeveralPhotosShowsProgressAndGivesTheCellsBa
 
         auto cell = cellOf(*screen, "Camera roll");
         ASSERT_TRUE(cell);
-        qvtest::tapView(*touches, *cell, std::nullopt, kTapPause);
+        qvtest::tapView(*touches, *cell);
         std::vector<double> progress;
         bool cellsDisabledWhileSaving = true;
         ASSERT_TRUE(waitFor([&] {
@@ -380,8 +377,9 @@ TEST_F(QVShareScreenRoadTest, MailWithTwoPhotosIsSentFromTheComposerTheScreenPre
         log->events.clear();
         auto screen = pressShare();
         ASSERT_TRUE(screen);
-        qvtest::tapView(*touches, *screen->multipleImageSharingButton(), std::nullopt, kTapPause);
-        ASSERT_TRUE(waitFor([&] { return qvtest::screenStill(); }));
+        qvtest::tapView(*touches, *screen->multipleImageSharingButton());
+        ASSERT_TRUE(waitFor([&] { return screen->sharingMultipleImages() && qvtest::screenStill(); }))
+            << "the button opens the choice of several photos";
         for (const char* name : {"photos/fruits.jpg", "photos/leuvenA.jpg"})
             screen->photosViewControllerDidSelectAsset(
                 *screen->photosViewController(),
@@ -389,21 +387,21 @@ TEST_F(QVShareScreenRoadTest, MailWithTwoPhotosIsSentFromTheComposerTheScreenPre
         ASSERT_EQ(screen->assetsToShare().size(), 2u);
         auto cell = cellOf(*screen, "Mail");
         ASSERT_TRUE(cell) << "mail is offered while its outbox can be written";
-        qvtest::tapView(*touches, *cell, std::nullopt, kTapPause);
+        qvtest::tapView(*touches, *cell);
         std::shared_ptr<pf::MailComposeViewController> composer;
         ASSERT_TRUE(waitFor([&] {
             composer = std::dynamic_pointer_cast<pf::MailComposeViewController>(root->presentedViewController());
             return composer && !composer->transitionCoordinator() && qvtest::screenStill();
         })) << "the share screen presents the composer";
         EXPECT_EQ(composer->attachmentCount(), 2u);
-        qvtest::tapView(*touches, send ? *composer->sendButton() : *composer->cancelButton(), std::nullopt, kTapPause);
+        qvtest::tapView(*touches, send ? *composer->sendButton() : *composer->cancelButton());
         ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && qvtest::screenStill(); })) << "the composer goes";
         EXPECT_TRUE(main()->exportViewController()) << "the share screen stays";
         EXPECT_EQ(mailFiles(), 1u);
         const std::vector<std::string> expected =
             send ? std::vector<std::string>{"started Mail 2", "ended Mail 2"} : std::vector<std::string>{"started Mail 2"};
         EXPECT_EQ(log->events, expected);
-        qvtest::tapView(*touches, *screen->shareTopBarView()->rejectButton(), std::nullopt, kTapPause);
+        qvtest::tapView(*touches, *screen->shareTopBarView()->rejectButton());
         ASSERT_TRUE(waitFor([&] { return !main()->exportViewController() && qvtest::screenStill(); })) << "reject closes";
     }
 }
@@ -426,7 +424,7 @@ TEST_F(QVShareScreenRoadTest, HandOffsToPicturesKeepEveryFileAndAFailureSaysWhy)
     auto handOff = [&](QVExportViewController& screen) {
         auto cell = cellOf(screen, "Other apps");
         ASSERT_TRUE(cell) << "the strip offers other apps";
-        qvtest::tapView(*touches, *cell, std::nullopt, kTapPause);
+        qvtest::tapView(*touches, *cell);
         std::shared_ptr<pf::AlertController> menu;
         ASSERT_TRUE(waitFor([&] {
             menu = std::dynamic_pointer_cast<pf::AlertController>(topPresented(root));
@@ -438,7 +436,7 @@ TEST_F(QVShareScreenRoadTest, HandOffsToPicturesKeepEveryFileAndAFailureSaysWhy)
         ASSERT_TRUE(picturesAction);
         auto button = menu->buttonForAction(*picturesAction);
         ASSERT_TRUE(button);
-        qvtest::tapView(*touches, *button, std::nullopt, kTapPause);
+        qvtest::tapView(*touches, *button);
     };
     auto screen = pressShare();
     ASSERT_TRUE(screen);
@@ -479,7 +477,7 @@ TEST_F(QVShareScreenRoadTest, AMailThatCannotBeWrittenSaysWhy) {
     ASSERT_TRUE(screen);
     auto cell = cellOf(*screen, "Mail");
     ASSERT_TRUE(cell) << "mail is offered while its outbox can be written";
-    qvtest::tapView(*touches, *cell, std::nullopt, kTapPause);
+    qvtest::tapView(*touches, *cell);
     std::shared_ptr<pf::MailComposeViewController> composer;
     ASSERT_TRUE(waitFor([&] {
         composer = std::dynamic_pointer_cast<pf::MailComposeViewController>(root->presentedViewController());
@@ -487,7 +485,7 @@ TEST_F(QVShareScreenRoadTest, AMailThatCannotBeWrittenSaysWhy) {
     }));
     std::filesystem::remove_all(outbox);
     std::ofstream(outbox) << "not a folder";
-    qvtest::tapView(*touches, *composer->sendButton(), std::nullopt, kTapPause);
+    qvtest::tapView(*touches, *composer->sendButton());
     std::shared_ptr<QVAlertViewController> alert;
     ASSERT_TRUE(waitFor([&] {
         alert = std::dynamic_pointer_cast<QVAlertViewController>(topPresented(root));

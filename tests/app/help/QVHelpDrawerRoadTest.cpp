@@ -93,9 +93,8 @@ protected:
     }
     template <class Screen>
     std::shared_ptr<Screen> openFeature(long section, long row) {
-        auto screen = openFeatureRow<Screen>(*touches, section, row, kSettleSeconds);
-        wait(1.0);
-        return screen;
+        // Up and at rest: a help drawer that opens on the entrance has opened by then.
+        return openFeatureRow<Screen>(*touches, section, row, kSettleSeconds);
     }
     std::shared_ptr<QVClarityViewController> openClarity() {
         return openFeature<QVClarityViewController>(kImageSection, kClarityRow);
@@ -250,7 +249,7 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     // reacts again.
     screen->featureTopBarDidRejectChanges(*screen->topBar());
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !main()->featureViewController(); }, kSettleSeconds));
-    wait(0.5);
+    ASSERT_TRUE(qvtest::waitForStillScreen(kSettleSeconds)) << "the main screen is at rest again";
     screen.reset();
     behavior.reset();
     auto mixer = openFeature<QVMixerViewController>(kToolsSection, kMixerRow);
@@ -319,7 +318,7 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
         << "help reacts again once the photo drawer is back";
     mixer->featureTopBarDidRejectChanges(*mixer->topBar());
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !main()->featureViewController(); }, kSettleSeconds));
-    wait(0.5);
+    ASSERT_TRUE(qvtest::waitForStillScreen(kSettleSeconds)) << "the main screen is at rest again";
     mixer.reset();
     mixerHelp.reset();
     photoDrawer.reset();
@@ -414,7 +413,8 @@ TEST_F(QVHelpDrawerRoadTest, ARefusedHelpServerAlertsOnceInTwoHours) {
     wait(3.0);
     EXPECT_FALSE(alertShown());
     behavior->closeHelpDrawer();
-    wait(0.8);
+    EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return !behavior->isHelpVisible() && !behavior->isAnimating(); },
+                                              kSettleSeconds));
 }
 
 }  // namespace QVHelpDrawerRoadTest_

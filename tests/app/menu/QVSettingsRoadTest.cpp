@@ -48,6 +48,7 @@
 #include "app/controls/QVSlider.h"
 #include "platform/media/CaptureBackEnd.h"
 #include "platform/media/CaptureDevice.h"
+#include "platform/photos/PhotoAsset.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/location/LocationManager.h"
 #include "platform/ui/containers/CollectionViewCell.h"
@@ -128,8 +129,12 @@ protected:
         if (!path) return nullptr;
         screen.tableView()->scrollToRow(*path, pf::TableViewScrollPosition::Middle, false);
         screen.tableView()->layoutIfNeeded();
-        wait(0.1);
-        return std::dynamic_pointer_cast<QVMenuCell>(screen.tableView()->cellForRowAtIndexPath(*path));
+        auto cell = std::dynamic_pointer_cast<QVMenuCell>(screen.tableView()->cellForRowAtIndexPath(*path));
+        // The next step puts a finger on the row: it waits until the row is at rest under it.
+        if (cell) {
+            EXPECT_TRUE(qvtest::waitUntilTakesTheFinger(*cell, std::nullopt, kSettle)) << key;
+        }
+        return cell;
     }
     std::shared_ptr<QVMenuViewController> openSettings() {
         EXPECT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettle).ok());
@@ -158,7 +163,7 @@ protected:
         cell->slider()->setValue(position, false);
         cell->slider()->sendActionsForControlEvents(pf::ControlEventValueChanged);
         cell->slider()->sendActionsForControlEvents(QVControlEventValueChangeEnded);
-        wait(0.1);
+        EXPECT_TRUE(qvtest::waitForStillScreen(kSettle)) << key << ": the row shows its new value";
     }
     std::shared_ptr<QVMenuSettingsModel> settingsModel(QVMenuViewController& screen) const {
         return std::dynamic_pointer_cast<QVMenuSettingsModel>(screen.model());
@@ -336,7 +341,12 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
         camera->shootButton()->sendActionsForControlEvents(pf::ControlEventTouchUpInside);
         std::filesystem::path photo;
         ASSERT_TRUE(waitFor([&] { return !(photo = newFile(before)).empty(); })) << "the camera saves its photo";
-        wait(0.5);
+        // The save ends with the photo in the library's index.
+        EXPECT_TRUE(waitFor([&] {
+            for (const auto& asset : library->fetchAssetsWithOptions(nullptr)->objectsOfType<pf::PhotoAsset>())
+                if (asset->record().relativePath.filename() == photo.filename()) return qvtest::screenStill();
+            return false;
+        })) << "the library lists the camera's photo";
         if (std::system("exiftool -ver >/dev/null 2>&1") == 0) {
             EXPECT_EQ(exifOutput(photo, "-GPSLatitude"), "") << "no GPS with the save location off";
         } else {

@@ -111,7 +111,8 @@ TEST_F(QVApplicationLaunchTest, TheClarityRoadFromThePaneToAKeptEdit) {
     // The Adjust category, then its Clarity item, as the toolbars select them when tapped.
     screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("Adjust"), true, true);
     screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("Adjust.Clarity"), true, true);
-    (void)pf::RunLoop::main()->runUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*screen->mvView(), std::nullopt, kSettleSeconds))
+        << "the canvas is at rest under the finger";
     // A value drag: a finger drawn sideways across the canvas.
     {
         auto canvas = screen->mvView();
@@ -127,11 +128,11 @@ TEST_F(QVApplicationLaunchTest, TheClarityRoadFromThePaneToAKeptEdit) {
     }
     ASSERT_TRUE(waitFor([&] { return screen->featureProcessor()->clarity() > 0.2; }))
         << "the drag raises clarity: " << screen->featureProcessor()->clarity();
-    (void)pf::RunLoop::main()->runUntil([] { return false; }, 0.3);
-    const pf::Dictionary settings = screen->featureProcessor()->inputModel();
-
-    // Accept through the top bar.
+    // Accept through the top bar, once the drag's last value is drawn and nothing moves.
     auto accept = screen->topBar()->acceptButton();
+    ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*accept, std::nullopt, kSettleSeconds))
+        << "the screen is at rest and the accept button under the finger";
+    const pf::Dictionary settings = screen->featureProcessor()->inputModel();
     qvtest::tapView(touches, *accept);
     ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }))
         << "the accepted screen goes away";
@@ -219,7 +220,12 @@ TEST_F(QVApplicationLaunchTest, TheClarityMaskRoadFromStrokesToAKeptEdit) {
     const cv::Mat original = session->mainScreenTexture()->image();
     auto root = delegate->rootViewController();
     pf::TouchSynthesizer touches(delegate->window());
+    // Paces a finger's moves.
     auto pause = [](double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); };
+    // Until what a step did is drawn and nothing on screen moves.
+    auto untilStill = [](const char* step) {
+        EXPECT_TRUE(qvtest::waitForStillScreen(kSettleSeconds)) << step << ": the screen comes to rest";
+    };
     auto waitFor = [](const std::function<bool()>& condition) {
         return pf::RunLoop::main()->runUntil(condition, kSettleSeconds);
     };
@@ -231,7 +237,7 @@ TEST_F(QVApplicationLaunchTest, TheClarityMaskRoadFromStrokesToAKeptEdit) {
         auto item = screen->model()->itemForKeyPath(keyPath);
         ASSERT_TRUE(item) << keyPath;
         toolbars.selectItem(item, true, true);
-        pause(0.2);
+        untilStill(keyPath);
     };
     auto canvasRect = [&] {
         auto canvas = screen->mvView();
@@ -248,7 +254,7 @@ TEST_F(QVApplicationLaunchTest, TheClarityMaskRoadFromStrokesToAKeptEdit) {
             pause(1.0 / 30);
         }
         touches.touchUp(0);
-        pause(0.2);
+        untilStill("a stroke");
     };
     auto maskImage = [&] {
         cv::Mat mask = screen->maskTexture()->image();
@@ -267,7 +273,7 @@ TEST_F(QVApplicationLaunchTest, TheClarityMaskRoadFromStrokesToAKeptEdit) {
     };
     auto pressState = [&](std::uint64_t item) {
         screen->stateBarViewItemPressed(*screen->stateBar(), item);
-        pause(0.1);
+        untilStill("a state bar press");
     };
 
     // A value drag leaves the passthrough state, which enables the mask.
@@ -328,7 +334,7 @@ TEST_F(QVApplicationLaunchTest, TheClarityMaskRoadFromStrokesToAKeptEdit) {
     // As the slider sets it: by key on the item's target, which announces the change.
     ASSERT_TRUE(screen->brushControlBehavior()->setValueForKeyPath(pf::Value(0.2), "brushSize").ok());
     qv_safePerformSelector(*screen, "brushSizeValueChanged:", pf::Value(0.2));
-    pause(0.1);
+    untilStill("the brush size");
     EXPECT_NEAR(screen->brushControlBehavior()->brushSize(), 0.2, 1e-9);
     EXPECT_DOUBLE_EQ(screen->maskBehavior()->edgeAvoidingErasingBrush()->scale(), screen->maskBehavior()->brushSize());
     EXPECT_LT(screen->maskBehavior()->brushSize(), 0.75) << "a small size on the adjust model's scale range";
@@ -349,10 +355,10 @@ TEST_F(QVApplicationLaunchTest, TheClarityMaskRoadFromStrokesToAKeptEdit) {
     pressState(QVStateBarItemUndo);
     ASSERT_EQ(qvtest::largestDifference(maskImage(), painted), 0);
     screen->mvView()->setNeedsDisplayContent();
-    pause(0.3);
-    const pf::Dictionary settings = screen->featureProcessor()->inputModel();
-
     auto accept = screen->topBar()->acceptButton();
+    ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*accept, std::nullopt, kSettleSeconds))
+        << "the canvas is drawn again and the accept button at rest under the finger";
+    const pf::Dictionary settings = screen->featureProcessor()->inputModel();
     qvtest::tapView(touches, *accept);
     ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }));
     ASSERT_EQ(session->project()->editingSteps(), 2u);
@@ -425,7 +431,8 @@ TEST_F(QVApplicationLaunchTest, TheVavezidoRoadChangesThePictureSizeAndKeepsIt) 
     // The 16:9 ratio, as the toolbars select it when tapped.
     screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("ratio"), true, true);
     screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("ratio.16x9"), true, true);
-    (void)pf::RunLoop::main()->runUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(waitFor([&] { return processor->outputSize() == pf::Size{720, 1280} && qvtest::screenStill(); }))
+        << "the ratio reshapes the output, which is drawn";
     ASSERT_EQ(processor->outputSize(), (pf::Size{720, 1280}));
     const cv::Mat expected = processor->output()->image();
     ASSERT_EQ(expected.size(), cv::Size(720, 1280));

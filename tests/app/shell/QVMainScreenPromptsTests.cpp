@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -29,6 +30,7 @@
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TouchTestSupport.h"
 
 namespace {
 namespace QVMainScreenPromptsTests_ {
@@ -64,7 +66,7 @@ protected:
         auto opened = QVHeadlessRun::openPhoto(*delegate, qvtest::fixturePath("photos/building.jpg"));
         ASSERT_TRUE(opened.ok());
         ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kPromptsSettleSeconds, *opened).ok());
-        wait(0.5);
+        ASSERT_TRUE(qvtest::waitForStillScreen(kPromptsSettleSeconds)) << "the main screen comes to rest";
     }
     void quit() {
         if (!delegate) return;
@@ -74,7 +76,17 @@ protected:
         MVGLContext::setCurrentContext(nullptr);
     }
     std::shared_ptr<QVMainViewController> main() const { return QVHeadlessRun::mainScreen(*delegate); }
-    static void wait(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
+    // Runs the main run loop until the condition holds; false when it does not within the bound.
+    static bool waitFor(const std::function<bool()>& condition) {
+        return pf::RunLoop::main()->runUntil(condition, kPromptsSettleSeconds);
+    }
+    // An alert that must not show is given the time it would take to come (on the real clock).
+    static void letAnAlertHaveItsTime() { (void)pf::RunLoop::main()->runUntil([] { return false; }, 0.4); }
+    // The alert once it is up and at rest; none when no alert comes within the bound.
+    std::shared_ptr<QVAlertViewController> waitForAlert() const {
+        (void)waitFor([&] { return shownAlert() && qvtest::screenStill(); });
+        return shownAlert();
+    }
 
     // The alert on screen, wherever in the chain it was presented.
     std::shared_ptr<QVAlertViewController> shownAlert() const {
@@ -88,7 +100,7 @@ protected:
     void answer(const std::shared_ptr<QVAlertViewController>& alert, std::uint64_t button) {
         if (auto presenter = alert->presentingViewController()) presenter->dismissViewController(false);
         if (alert->handler()) alert->handler()(button);
-        wait(0.3);
+        EXPECT_TRUE(waitFor([&] { return !shownAlert() && qvtest::screenStill(); })) << "the answered alert goes";
     }
     // The flag as the store holds it, read with the sqlite3 shell: none when the key is absent.
     std::optional<bool> storedFlag(const std::string& key) {
@@ -120,7 +132,7 @@ protected:
 TEST_F(QVMainScreenPromptsTest, AllowStoresBothFlagsAndRegistersAtEveryLaunchAndReturn) {
     if (!haveSqlite3()) QV_SKIP_WITHOUT_REFERENCE_TOOL("the sqlite3 shell is not installed");
     launch();
-    auto alert = shownAlert();
+    auto alert = waitForAlert();
     ASSERT_TRUE(alert) << "the first appearance asks the push question";
     EXPECT_EQ(alert->model()->key(), "push notifications permissions");
     EXPECT_EQ(alert->model()->buttonsText().at(QVAlertButtonRight), "Allow");
@@ -128,34 +140,45 @@ TEST_F(QVMainScreenPromptsTest, AllowStoresBothFlagsAndRegistersAtEveryLaunchAnd
     EXPECT_TRUE(pf::UserNotificationRegistry::shared().registrations().empty());
     answer(alert, QVAlertButtonRight);
 
+    EXPECT_TRUE(waitFor([] { return !pf::UserNotificationRegistry::shared().registrations().empty(); }));
     const auto registrations = pf::UserNotificationRegistry::shared().registrations();
     ASSERT_EQ(registrations.size(), 1u);
     EXPECT_EQ(registrations[0].types, 7u) << "badge, sound and alert";
+    EXPECT_TRUE(waitFor([&] {
+        return storedFlag(qv_keyForPushNotificationRegisterationAsked()) == std::optional<bool>(true) &&
+               storedFlag(qv_keyForPushNotificationRegisterationAllowed()) == std::optional<bool>(true);
+    })) << "both flags reach the store";
     EXPECT_EQ(storedFlag(qv_keyForPushNotificationRegisterationAsked()), std::optional<bool>(true));
     EXPECT_EQ(storedFlag(qv_keyForPushNotificationRegisterationAllowed()), std::optional<bool>(true));
 
     delegate->applicationDidEnterBackground();
     delegate->applicationWillEnterForeground();
-    wait(0.2);
+    EXPECT_TRUE(waitFor([] { return pf::UserNotificationRegistry::shared().registrations().size() >= 2; }));
     EXPECT_EQ(pf::UserNotificationRegistry::shared().registrations().size(), 2u);
 
     quit();
     launch();
+    EXPECT_TRUE(waitFor([] { return pf::UserNotificationRegistry::shared().registrations().size() >= 3; }));
     EXPECT_EQ(pf::UserNotificationRegistry::shared().registrations().size(), 3u) << "registered again at launch";
+    letAnAlertHaveItsTime();
     EXPECT_FALSE(shownAlert()) << "an answered question is not asked again";
 }
 
 TEST_F(QVMainScreenPromptsTest, NotNowStoresOnlyTheAskedFlagAndNeverRegisters) {
     if (!haveSqlite3()) QV_SKIP_WITHOUT_REFERENCE_TOOL("the sqlite3 shell is not installed");
     launch();
-    auto alert = shownAlert();
+    auto alert = waitForAlert();
     ASSERT_TRUE(alert);
     answer(alert, QVAlertButtonLeft);
+    EXPECT_TRUE(waitFor(
+        [&] { return storedFlag(qv_keyForPushNotificationRegisterationAsked()) == std::optional<bool>(true); }))
+        << "the asked flag reaches the store";
     EXPECT_EQ(storedFlag(qv_keyForPushNotificationRegisterationAsked()), std::optional<bool>(true));
     EXPECT_EQ(storedFlag(qv_keyForPushNotificationRegisterationAllowed()), std::nullopt);
     delegate->applicationWillEnterForeground();
     quit();
     launch();
+    letAnAlertHaveItsTime();
     EXPECT_FALSE(shownAlert());
     EXPECT_TRUE(pf::UserNotificationRegistry::shared().registrations().empty());
 }
@@ -166,9 +189,10 @@ TEST_F(QVMainScreenPromptsTest, WithoutThePushQuestionTheMainScreenStaysBare) {
     if (!haveSqlite3()) QV_SKIP_WITHOUT_REFERENCE_TOOL("the sqlite3 shell is not installed");
     QVMainViewController::setAsksPushQuestion(false);
     launch();
+    letAnAlertHaveItsTime();
     EXPECT_FALSE(shownAlert());
     main()->viewDidAppear(false);
-    wait(0.3);
+    letAnAlertHaveItsTime();
     EXPECT_FALSE(shownAlert());
     EXPECT_EQ(storedFlag(qv_keyForPushNotificationRegisterationAsked()), std::nullopt);
 }
@@ -192,12 +216,12 @@ TEST_F(QVMainScreenPromptsTest, PhotoAccessAlertsShowOnEveryAppearance) {
         library->setAuthorizationStatus(c.status);
         for (int appearance = 0; appearance < 2; ++appearance) {
             main()->viewDidAppear(false);
-            wait(0.4);
-            auto alert = shownAlert();
             if (!c.key) {
-                EXPECT_FALSE(alert) << int(c.status);
+                letAnAlertHaveItsTime();
+                EXPECT_FALSE(shownAlert()) << int(c.status);
                 continue;
             }
+            auto alert = waitForAlert();
             ASSERT_TRUE(alert) << c.key << " on appearance " << appearance;
             EXPECT_EQ(alert->model()->key(), c.key);
             EXPECT_EQ(alert->model()->buttonsText().size(), c.buttons.size());

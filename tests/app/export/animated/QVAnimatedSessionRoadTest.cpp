@@ -106,7 +106,8 @@ protected:
             wait(1.0 / 30);
         }
         drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
-        wait(0.3);
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*screen->topBar()->acceptButton(), std::nullopt, kSettleSeconds))
+            << "the drag's value is drawn and the accept button is at rest under the finger";
         qvtest::tapView(*touches, *screen->topBar()->acceptButton());
         ASSERT_TRUE(waitFor([&] {
             return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController();
@@ -160,8 +161,8 @@ protected:
             }
             touches->touchUp(1);
             touches->endInputFrame();
-            (void)waitFor([&] { return !strip.isDragging() && !strip.isDecelerating(); });
-            wait(0.2);
+            EXPECT_TRUE(waitFor([&] { return !strip.isDragging() && !strip.isDecelerating() && qvtest::screenStill(); }))
+                << "the strip comes to rest after the swipe";
         }
         return nullptr;
     }
@@ -231,7 +232,7 @@ TEST_F(QVAnimatedSessionRoadTest, ThreeEditsBecomeAVideoThatPlaysAndIsSaved) {
         return player && player->playerStatus() == pf::VideoPlayerStatus::ReadyToPlay && player->isPlaying();
     })) << "the preview plays the video";
     const double before = preview->videoView()->player()->currentTime();
-    wait(0.5);
+    EXPECT_TRUE(waitFor([&] { return preview->videoView()->player()->currentTime() != before; }));
     EXPECT_NE(preview->videoView()->player()->currentTime(), before) << "the video runs";
 
     auto save = std::dynamic_pointer_cast<QVSharerCell>(preview->selectorView()->cellForItemAtIndexPath({0, 0}));

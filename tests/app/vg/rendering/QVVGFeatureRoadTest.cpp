@@ -98,7 +98,8 @@ protected:
     static bool waitFor(const std::function<bool()>& condition, double timeout = kSettleSeconds) {
         return pf::RunLoop::main()->runUntil(condition, timeout);
     }
-    static void frame() { wait(1.0 / 60); }
+    // Until what the last step did is drawn and nothing on screen moves.
+    static void frame() { EXPECT_TRUE(qvtest::waitForStillScreen(kSettleSeconds)) << "the screen comes to rest"; }
 
     std::shared_ptr<QVVGFeatureProcessor> processor() const { return screen->featureProcessor(); }
     // The vector objects in the handler's (drawing) order.
