@@ -122,7 +122,7 @@ protected:
     }
     // A tap on the top bar's share button; the open screen once its strip has come in.
     std::shared_ptr<QVExportViewController> pressShare() {
-        qvtest::tapView(*touches, *main()->topBarView()->buttons().at(QVMainTopBarButtonShare));
+        qvtest::tapView(*touches, *main()->topBarView()->buttons().at(QVMainTopBarButtonShare), std::nullopt, 0);
         std::shared_ptr<QVExportViewController> screen;
         EXPECT_TRUE(waitFor([&] {
             screen = main()->exportViewController();
@@ -222,7 +222,7 @@ TEST_F(QVShareScreenRoadTest, ShareOpensTheStripBelowTheTopBarAndATapOnThePhotoC
 
         // The share button toggles: a second press closes an open screen.
         ASSERT_TRUE(pressShare());
-        qvtest::tapView(*touches, *main()->topBarView()->buttons().at(QVMainTopBarButtonShare));
+        qvtest::tapView(*touches, *main()->topBarView()->buttons().at(QVMainTopBarButtonShare), std::nullopt, 0);
         EXPECT_TRUE(waitFor([&] { return !main()->exportViewController() && qvtest::screenStill(); }));
         quit();
     }
@@ -238,7 +238,7 @@ TEST_F(QVShareScreenRoadTest, CameraRollSavesThePhotoBehindTheBannerAndCloses) {
     ASSERT_TRUE(screen);
     auto cell = cellOf(*screen, "Camera roll");
     ASSERT_TRUE(cell);
-    qvtest::tapView(*touches, *cell);
+    qvtest::tapView(*touches, *cell, std::nullopt, 0);
     std::vector<std::string> texts;
     ASSERT_TRUE(waitFor([&] {
         const std::string& text = screen->saveLabel()->text();
@@ -271,7 +271,7 @@ TEST_F(QVShareScreenRoadTest, AFailedSaveShowsTheErrorInsteadOfSaved) {
     std::filesystem::remove(photo);
     auto cell = cellOf(*screen, "Camera roll");
     ASSERT_TRUE(cell);
-    qvtest::tapView(*touches, *cell);
+    qvtest::tapView(*touches, *cell, std::nullopt, 0);
     std::vector<std::string> texts;
     ASSERT_TRUE(waitFor([&] {
         const std::string& text = screen->saveLabel()->text();
@@ -295,7 +295,7 @@ TEST_F(QVShareScreenRoadTest, SavingSeveralPhotosShowsProgressAndGivesTheCellsBa
         launchWithPhoto(qvtest::fixturePath("photos/building.jpg"));
         auto screen = pressShare();
         ASSERT_TRUE(screen);
-        qvtest::tapView(*touches, *screen->multipleImageSharingButton());
+        qvtest::tapView(*touches, *screen->multipleImageSharingButton(), std::nullopt, 0);
         ASSERT_TRUE(waitFor([&] { return screen->sharingMultipleImages() && qvtest::screenStill(); }))
             << "the button opens the choice of several photos";
         EXPECT_TRUE(screen->sharingMultipleImages());
@@ -317,7 +317,7 @@ TEST_F(QVShareScreenRoadTest, SavingSeveralPhotosShowsProgressAndGivesTheCellsBa
 
         auto cell = cellOf(*screen, "Camera roll");
         ASSERT_TRUE(cell);
-        qvtest::tapView(*touches, *cell);
+        qvtest::tapView(*touches, *cell, std::nullopt, 0);
         std::vector<double> progress;
         bool cellsDisabledWhileSaving = true;
         ASSERT_TRUE(waitFor([&] {
@@ -377,7 +377,7 @@ TEST_F(QVShareScreenRoadTest, MailWithTwoPhotosIsSentFromTheComposerTheScreenPre
         log->events.clear();
         auto screen = pressShare();
         ASSERT_TRUE(screen);
-        qvtest::tapView(*touches, *screen->multipleImageSharingButton());
+        qvtest::tapView(*touches, *screen->multipleImageSharingButton(), std::nullopt, 0);
         ASSERT_TRUE(waitFor([&] { return screen->sharingMultipleImages() && qvtest::screenStill(); }))
             << "the button opens the choice of several photos";
         for (const char* name : {"photos/fruits.jpg", "photos/leuvenA.jpg"})
@@ -387,21 +387,21 @@ TEST_F(QVShareScreenRoadTest, MailWithTwoPhotosIsSentFromTheComposerTheScreenPre
         ASSERT_EQ(screen->assetsToShare().size(), 2u);
         auto cell = cellOf(*screen, "Mail");
         ASSERT_TRUE(cell) << "mail is offered while its outbox can be written";
-        qvtest::tapView(*touches, *cell);
+        qvtest::tapView(*touches, *cell, std::nullopt, 0);
         std::shared_ptr<pf::MailComposeViewController> composer;
         ASSERT_TRUE(waitFor([&] {
             composer = std::dynamic_pointer_cast<pf::MailComposeViewController>(root->presentedViewController());
             return composer && !composer->transitionCoordinator() && qvtest::screenStill();
         })) << "the share screen presents the composer";
         EXPECT_EQ(composer->attachmentCount(), 2u);
-        qvtest::tapView(*touches, send ? *composer->sendButton() : *composer->cancelButton());
+        qvtest::tapView(*touches, send ? *composer->sendButton() : *composer->cancelButton(), std::nullopt, 0);
         ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && qvtest::screenStill(); })) << "the composer goes";
         EXPECT_TRUE(main()->exportViewController()) << "the share screen stays";
         EXPECT_EQ(mailFiles(), 1u);
         const std::vector<std::string> expected =
             send ? std::vector<std::string>{"started Mail 2", "ended Mail 2"} : std::vector<std::string>{"started Mail 2"};
         EXPECT_EQ(log->events, expected);
-        qvtest::tapView(*touches, *screen->shareTopBarView()->rejectButton());
+        qvtest::tapView(*touches, *screen->shareTopBarView()->rejectButton(), std::nullopt, 0);
         ASSERT_TRUE(waitFor([&] { return !main()->exportViewController() && qvtest::screenStill(); })) << "reject closes";
     }
 }
@@ -424,7 +424,7 @@ TEST_F(QVShareScreenRoadTest, HandOffsToPicturesKeepEveryFileAndAFailureSaysWhy)
     auto handOff = [&](QVExportViewController& screen) {
         auto cell = cellOf(screen, "Other apps");
         ASSERT_TRUE(cell) << "the strip offers other apps";
-        qvtest::tapView(*touches, *cell);
+        qvtest::tapView(*touches, *cell, std::nullopt, 0);
         std::shared_ptr<pf::AlertController> menu;
         ASSERT_TRUE(waitFor([&] {
             menu = std::dynamic_pointer_cast<pf::AlertController>(topPresented(root));
@@ -436,7 +436,7 @@ TEST_F(QVShareScreenRoadTest, HandOffsToPicturesKeepEveryFileAndAFailureSaysWhy)
         ASSERT_TRUE(picturesAction);
         auto button = menu->buttonForAction(*picturesAction);
         ASSERT_TRUE(button);
-        qvtest::tapView(*touches, *button);
+        qvtest::tapView(*touches, *button, std::nullopt, 0);
     };
     auto screen = pressShare();
     ASSERT_TRUE(screen);
@@ -477,7 +477,7 @@ TEST_F(QVShareScreenRoadTest, AMailThatCannotBeWrittenSaysWhy) {
     ASSERT_TRUE(screen);
     auto cell = cellOf(*screen, "Mail");
     ASSERT_TRUE(cell) << "mail is offered while its outbox can be written";
-    qvtest::tapView(*touches, *cell);
+    qvtest::tapView(*touches, *cell, std::nullopt, 0);
     std::shared_ptr<pf::MailComposeViewController> composer;
     ASSERT_TRUE(waitFor([&] {
         composer = std::dynamic_pointer_cast<pf::MailComposeViewController>(root->presentedViewController());
@@ -485,7 +485,7 @@ TEST_F(QVShareScreenRoadTest, AMailThatCannotBeWrittenSaysWhy) {
     }));
     std::filesystem::remove_all(outbox);
     std::ofstream(outbox) << "not a folder";
-    qvtest::tapView(*touches, *composer->sendButton());
+    qvtest::tapView(*touches, *composer->sendButton(), std::nullopt, 0);
     std::shared_ptr<QVAlertViewController> alert;
     ASSERT_TRUE(waitFor([&] {
         alert = std::dynamic_pointer_cast<QVAlertViewController>(topPresented(root));

@@ -179,7 +179,7 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     content.reset();
     helpView.reset();
     auto drawerView = behavior->helpDrawerViewController()->helpDrawerView();
-    qvtest::tapView(*touches, *drawerView->handleView());
+    qvtest::tapView(*touches, *drawerView->handleView(), std::nullopt, 0);
     ASSERT_TRUE(pf::RunLoop::main()->runUntil(
         [&] {
             return !behavior->isHelpVisible() && !behavior->isAnimating() &&
@@ -203,7 +203,7 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     };
     ASSERT_TRUE(qvtest::waitForStillScreen(kSettleSeconds));
     ASSERT_TRUE(pf::RunLoop::main()->runUntil(helpButtonTakesTheFinger, kSettleSeconds));
-    qvtest::tapView(*touches, *helpButton);
+    qvtest::tapView(*touches, *helpButton, std::nullopt, 0);
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return behavior->isHelpVisible() && !behavior->isAnimating(); },
                                               kSettleSeconds))
         << "the help button opens the drawer";
@@ -218,7 +218,7 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     // The help button closes it again while the drawer holds the bar (its clip may play: the
     // drawer at rest is what counts).
     ASSERT_TRUE(pf::RunLoop::main()->runUntil(helpButtonTakesTheFinger, kSettleSeconds));
-    qvtest::tapView(*touches, *helpButton);
+    qvtest::tapView(*touches, *helpButton, std::nullopt, 0);
     EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return !behavior->isHelpVisible(); }, kSettleSeconds));
     // The drawer has slid home before the next finger comes.
     ASSERT_TRUE(qvtest::waitForStillScreen(kSettleSeconds));
@@ -385,7 +385,7 @@ TEST_F(QVHelpDrawerRoadTest, ARefusedHelpServerAlertsOnceInTwoHours) {
         [&] { return delegate->window()->hitTest({helpRect.midX(), helpRect.midY()}, nullptr) == helpButton; },
         kSettleSeconds))
         << "the help button is uncovered";
-    if (!behavior->isHelpVisible()) qvtest::tapView(*touches, *screen->topBar()->helpButton());
+    if (!behavior->isHelpVisible()) qvtest::tapView(*touches, *screen->topBar()->helpButton(), std::nullopt, 0);
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return behavior->isHelpVisible(); }, kSettleSeconds))
         << "the help button opens the drawer";
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return alertShown() != nullptr; }, kSettleSeconds))

@@ -66,8 +66,6 @@ namespace {
 namespace QVSettingsRoadTest_ {
 
 constexpr double kSettle = 30;
-// How long a tap is given before the road looks at what it did.
-constexpr double kTapPause = 0.3;
 
 std::string exifOutput(const std::filesystem::path& file, const std::string& arguments) {
     std::string out;
@@ -144,7 +142,7 @@ protected:
         auto row = rowOf(*top->rootController(), "settings");
         EXPECT_TRUE(row) << "the product menu has its settings row";
         if (!row) return nullptr;
-        qvtest::tapView(*touches, *row, std::nullopt, kTapPause);
+        qvtest::tapView(*touches, *row, std::nullopt, 0);
         std::shared_ptr<QVMenuViewController> screen;
         EXPECT_TRUE(waitFor([&] {
             screen = topScreen();
@@ -216,7 +214,7 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
                     cameraRoll = share->sharersSelectorView()->cellForItemAtIndexPath(*path);
         ASSERT_TRUE(cameraRoll) << "the share screen offers the camera roll";
         const auto before = libraryFiles();
-        qvtest::tapView(*touches, *cameraRoll, std::nullopt, kTapPause);
+        qvtest::tapView(*touches, *cameraRoll, std::nullopt, 0);
         std::filesystem::path saved;
         ASSERT_TRUE(waitFor([&] { return !(saved = newFile(before)).empty(); })) << "the photo is saved";
         EXPECT_EQ(saved.extension(), ".png");
@@ -238,7 +236,8 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
         auto row = std::dynamic_pointer_cast<QVMenuSwitchCell>(rowOf(*screen, "saveLocation"));
         ASSERT_TRUE(row);
         EXPECT_TRUE(model->saveLocationItem()->enabled());
-        qvtest::tapView(*touches, *row->valueSwitch(), std::nullopt, kTapPause);
+        qvtest::tapView(*touches, *row->valueSwitch(), std::nullopt, 0);
+        EXPECT_TRUE(waitFor([&] { return !settings->cameraSettings()->saveLocation() && qvtest::screenStill(); }));
         EXPECT_FALSE(settings->cameraSettings()->saveLocation()) << "a tap on the switch turns it off";
     }
 
@@ -246,7 +245,7 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
     {
         auto row = rowOf(*screen, "backgroundType");
         ASSERT_TRUE(row);
-        qvtest::tapView(*touches, *row, std::nullopt, kTapPause);
+        qvtest::tapView(*touches, *row, std::nullopt, 0);
         std::shared_ptr<QVMenuViewController> background;
         ASSERT_TRUE(waitFor([&] {
             background = topScreen();
@@ -254,7 +253,12 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
         })) << "the background row opens its screen";
         auto dark = rowOf(*background, "darkColor");
         ASSERT_TRUE(dark);
-        qvtest::tapView(*touches, *dark, std::nullopt, kTapPause);
+        qvtest::tapView(*touches, *dark, std::nullopt, 0);
+        EXPECT_TRUE(waitFor([&] {
+            return settings->animatedSessionSettings()->backgroundType().value() ==
+                       QVAnimatedSessionBackgroundTypeDarkColor &&
+                   qvtest::screenStill();
+        }));
         EXPECT_EQ(settings->animatedSessionSettings()->backgroundType().value(), QVAnimatedSessionBackgroundTypeDarkColor);
         menu()->splitMasterController()->popViewController(false);
         ASSERT_TRUE(waitFor([&] { return topScreen() == screen && qvtest::screenStill(); }));
@@ -283,7 +287,7 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
     {
         auto row = rowOf(*screen, "removeUnsavedSessions");
         ASSERT_TRUE(row);
-        qvtest::tapView(*touches, *row, std::nullopt, kTapPause);
+        qvtest::tapView(*touches, *row, std::nullopt, 0);
         std::shared_ptr<pf::AlertController> alert;
         ASSERT_TRUE(waitFor([&] {
             alert = std::dynamic_pointer_cast<pf::AlertController>(delegate->rootViewController()->topPresentedViewController());
@@ -292,7 +296,7 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
         ASSERT_FALSE(alert->actions().empty());
         auto remove = alert->buttonForAction(*alert->actions().front());
         ASSERT_TRUE(remove);
-        qvtest::tapView(*touches, *remove, std::nullopt, kTapPause);
+        qvtest::tapView(*touches, *remove, std::nullopt, 0);
         ASSERT_TRUE(waitFor([&] { return main()->unsavedProjects()->projects().empty(); }));
         EXPECT_EQ(model->savedSessionsSize()->value(), "Zero KB") << "the label drops";
     }
@@ -300,13 +304,14 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
     // 6. The tool tips come back.
     auto storage = pf::Injector::defaultInjector()->get<QVStorageManager>();
     ASSERT_TRUE(storage->setObject(pf::Value(true), qv_keyPrefixForToolTips() + ".Crop").ok());
-    qvtest::tapView(*touches, *rowOf(*screen, "resetToolTips"), std::nullopt, kTapPause);
+    qvtest::tapView(*touches, *rowOf(*screen, "resetToolTips"), std::nullopt, 0);
+    EXPECT_TRUE(waitFor([&] { return storage->keysWithPrefix(qv_keyPrefixForToolTips()).empty() && qvtest::screenStill(); }));
     EXPECT_TRUE(storage->keysWithPrefix(qv_keyPrefixForToolTips()).empty());
 
     // 7. Feedback: the mail goes to the outbox.
     {
         ASSERT_TRUE(waitFor([&] { return qvtest::screenStill() && topScreen() == screen; }));
-        qvtest::tapView(*touches, *rowOf(*screen, "feedback"), std::nullopt, kTapPause);
+        qvtest::tapView(*touches, *rowOf(*screen, "feedback"), std::nullopt, 0);
         std::shared_ptr<pf::MailComposeViewController> composer;
         ASSERT_TRUE(waitFor([&] {
             composer = std::dynamic_pointer_cast<pf::MailComposeViewController>(
@@ -314,7 +319,7 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
             return composer && qvtest::screenStill();
         })) << "the feedback row brings the mail composer";
         EXPECT_EQ(composer->toRecipients().size(), 1u);
-        qvtest::tapView(*touches, *composer->sendButton(), std::nullopt, kTapPause);
+        qvtest::tapView(*touches, *composer->sendButton(), std::nullopt, 0);
         ASSERT_TRUE(waitFor([&] { return menu() && delegate->rootViewController()->topPresentedViewController() == menu(); }))
             << "the composer goes once sent";
         std::size_t mails = 0;
@@ -330,7 +335,7 @@ TEST_F(QVSettingsRoadTest, EverySettingChangesTheApplicationAndSurvivesARestart)
     // A camera photo now carries no GPS position (the location is known and allowed).
     {
         const auto before = libraryFiles();
-        qvtest::tapView(*touches, *main()->topBarView()->buttons().at(QVMainTopBarButtonCamera), std::nullopt, kTapPause);
+        qvtest::tapView(*touches, *main()->topBarView()->buttons().at(QVMainTopBarButtonCamera), std::nullopt, 0);
         std::shared_ptr<QVCameraViewController> camera;
         ASSERT_TRUE(waitFor([&] {
             auto drawer = main()->photoDrawerBehavior()->photoDrawerViewController();

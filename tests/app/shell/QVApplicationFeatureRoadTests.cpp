@@ -133,7 +133,7 @@ TEST_F(QVApplicationLaunchTest, TheClarityRoadFromThePaneToAKeptEdit) {
     ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*accept, std::nullopt, kSettleSeconds))
         << "the screen is at rest and the accept button under the finger";
     const pf::Dictionary settings = screen->featureProcessor()->inputModel();
-    qvtest::tapView(touches, *accept);
+    qvtest::tapView(touches, *accept, std::nullopt, 0);
     ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }))
         << "the accepted screen goes away";
     EXPECT_TRUE(main()->areModulesInInjector());
@@ -359,7 +359,7 @@ TEST_F(QVApplicationLaunchTest, TheClarityMaskRoadFromStrokesToAKeptEdit) {
     ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*accept, std::nullopt, kSettleSeconds))
         << "the canvas is drawn again and the accept button at rest under the finger";
     const pf::Dictionary settings = screen->featureProcessor()->inputModel();
-    qvtest::tapView(touches, *accept);
+    qvtest::tapView(touches, *accept, std::nullopt, 0);
     ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }));
     ASSERT_EQ(session->project()->editingSteps(), 2u);
     EXPECT_EQ(session->project()->descriptionOfEditingStepAtIndex(1), std::optional<std::string>("Clarity"));
@@ -438,7 +438,7 @@ TEST_F(QVApplicationLaunchTest, TheVavezidoRoadChangesThePictureSizeAndKeepsIt) 
     ASSERT_EQ(expected.size(), cv::Size(720, 1280));
 
     auto accept = screen->topBar()->acceptButton();
-    qvtest::tapView(touches, *accept);
+    qvtest::tapView(touches, *accept, std::nullopt, 0);
     ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }))
         << "the accepted screen goes away";
     EXPECT_TRUE(main()->areModulesInInjector());
@@ -519,7 +519,7 @@ TEST_F(QVApplicationLaunchTest, TheDecalsRoadPlacesAStickerAndKeepsIt) {
     ASSERT_EQ(screen->objectModels().size(), 1u);
 
     auto accept = screen->topBar()->acceptButton();
-    qvtest::tapView(touches, *accept);
+    qvtest::tapView(touches, *accept, std::nullopt, 0);
     ASSERT_TRUE(waitFor([&] { return !root->presentedViewController() && !main()->featureViewController(); }))
         << "the accepted screen goes away";
     ASSERT_EQ(session->project()->editingSteps(), 2u) << "the original and one edit";

@@ -108,14 +108,14 @@ protected:
         drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
         ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*screen->topBar()->acceptButton(), std::nullopt, kSettleSeconds))
             << "the drag's value is drawn and the accept button is at rest under the finger";
-        qvtest::tapView(*touches, *screen->topBar()->acceptButton());
+        qvtest::tapView(*touches, *screen->topBar()->acceptButton(), std::nullopt, 0);
         ASSERT_TRUE(waitFor([&] {
             return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController();
         }));
         ASSERT_EQ(main()->session()->project()->editingSteps(), expectedSteps);
     }
     std::shared_ptr<QVExportViewController> pressShare() {
-        qvtest::tapView(*touches, *main()->topBarView()->buttons().at(QVMainTopBarButtonShare));
+        qvtest::tapView(*touches, *main()->topBarView()->buttons().at(QVMainTopBarButtonShare), std::nullopt, 0);
         std::shared_ptr<QVExportViewController> screen;
         EXPECT_TRUE(waitFor([&] {
             screen = main()->exportViewController();
@@ -205,7 +205,7 @@ TEST_F(QVAnimatedSessionRoadTest, ThreeEditsBecomeAVideoThatPlaysAndIsSaved) {
     auto cell = std::dynamic_pointer_cast<QVSharerCell>(bringIntoSight(*share, "Animate Session"));
     ASSERT_TRUE(cell) << "the share strip offers the animated session, and a swipe brings it in sight";
     EXPECT_TRUE(cell->isEnabled());
-    qvtest::tapView(*touches, *cell);
+    qvtest::tapView(*touches, *cell, std::nullopt, 0);
 
     std::shared_ptr<QVAnimatedSessionPreviewViewController> preview;
     ASSERT_TRUE(waitFor([&] {
@@ -237,7 +237,7 @@ TEST_F(QVAnimatedSessionRoadTest, ThreeEditsBecomeAVideoThatPlaysAndIsSaved) {
 
     auto save = std::dynamic_pointer_cast<QVSharerCell>(preview->selectorView()->cellForItemAtIndexPath({0, 0}));
     ASSERT_TRUE(save && save->isEnabled());
-    qvtest::tapView(*touches, *save);
+    qvtest::tapView(*touches, *save, std::nullopt, 0);
     ASSERT_TRUE(waitFor([&] { return preview->closeReported(); }));
     EXPECT_EQ(preview->status(), QVAnimatedSessionPreviewStatusShared);
     ASSERT_TRUE(waitFor([&] { return !temporaryMovies().size() && qvtest::screenStill(); }));

@@ -101,7 +101,7 @@ protected:
         auto accept = screen.topBar()->acceptButton();
         ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*accept, std::nullopt, kComposeSettleSeconds))
             << "the accept button is at rest under the finger";
-        qvtest::tapView(*touches, *accept);
+        qvtest::tapView(*touches, *accept, std::nullopt, 0);
         ASSERT_TRUE(waitFor(
             [&] { return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController(); }));
         ASSERT_EQ(session->project()->editingSteps(), 2u) << "the original and one edit";
