@@ -18,6 +18,7 @@
 #include "platform/ui/widgets/ImageView.h"
 #include "platform/ui/widgets/Label.h"
 #include "tests/app/export/SharerTestSupport.h"
+#include "tests/support/TouchTestSupport.h"
 
 namespace {
 namespace QVSharerStripTests {
@@ -152,7 +153,8 @@ TEST_F(QVSharerStripTest, TheStripShowsTheAvailableSharersInAWindow) {
     collection->updateAvailableSharerClasses(QVSharerProvider(classes).availableSharerClasses());
     for (const auto& model : viewModels->models()) model->setEnabled(model->sharerClass() == classes[0]);
     window->layoutIfNeeded();
-    pf::RunLoop::main()->runUntil([] { return false; }, 0.5);
+    // The strip's update and the cells' states are drawn.
+    ASSERT_TRUE(qvtest::waitForStillScreen(10)) << "the strip comes to rest";
     window->layoutIfNeeded();
     const auto visible = selector->indexPathsForVisibleItems();
     ASSERT_FALSE(visible.empty());

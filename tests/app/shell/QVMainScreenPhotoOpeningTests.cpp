@@ -38,6 +38,7 @@
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TouchTestSupport.h"
 
 namespace {
 namespace QVMainScreenPhotoOpeningTests_ {
@@ -276,7 +277,7 @@ TEST_F(QVMainScreenPhotoOpeningTest, AFailedLoadLeavesNoProgressOnTheBar) {
         },
         kSettleSeconds));
     // Animations of the bar and the dimming end.
-    pf::RunLoop::main()->runUntil([] { return false; }, 0.6);
+    EXPECT_TRUE(qvtest::waitForStillScreen(kSettleSeconds)) << "the bar and the dimming come to rest";
     EXPECT_FALSE(main()->session());
     EXPECT_TRUE(main()->disableMainScreenInteraction());
     EXPECT_NEAR(overlay->dimmingView()->alpha(), 0.7, 1e-6) << "the screen stays dimmed";

@@ -76,6 +76,11 @@ protected:
     static bool waitFor(const std::function<bool()>& done) {
         return pf::RunLoop::main()->runUntil(done, kComposeSettleSeconds);
     }
+    // Until a finger put at the content point would land on the canvas, with nothing moving.
+    static bool canvasTakesTheFingerAt(const MVView& canvas, pf::Point content) {
+        const pf::Point p = convertPointFromContentToView(canvas, content);
+        return qvtest::waitUntilTakesTheFinger(canvas, pf::Rect{{p.x - 1, p.y - 1}, {2, 2}}, kComposeSettleSeconds);
+    }
 
     // Opens the photo and the feature of the features pane's row, by taps.
     template <class Screen>
@@ -263,6 +268,8 @@ TEST_F(QVComposeRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
     // A drag with one finger moves the front.
     const pf::Point before = processor->quad()->center();
     const pf::Rect canvas = screen->mvView()->convertRectToView(screen->mvView()->bounds(), nullptr);
+    ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*screen->mvView(), std::nullopt, kComposeSettleSeconds))
+        << "the canvas is at rest under the finger";
     touches->touchDown(1, {canvas.midX(), canvas.midY()});
     touches->endInputFrame();
     wait(0.05);
@@ -291,6 +298,8 @@ TEST_F(QVComposeRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
     {
         const pf::Point c = processor->quad()->center();
         const double spread = std::abs(processor->quad()->v1().x - processor->quad()->v0().x) / 8;
+        ASSERT_TRUE(canvasTakesTheFingerAt(view, {c.x - spread, c.y}) && canvasTakesTheFingerAt(view, {c.x + spread, c.y}))
+            << "the canvas is at rest under both fingers";
         touches->touchesDown({{1, windowPoint(view, {c.x - spread, c.y})}, {2, windowPoint(view, {c.x + spread, c.y})}});
         touches->endInputFrame();
         wait(0.05);
@@ -311,6 +320,7 @@ TEST_F(QVComposeRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
         const auto corners = processor->quad()->corners();
         const pf::Point corner = corners[0];
         const pf::Point inward{(corners[2].x - corner.x) * 0.1, (corners[2].y - corner.y) * 0.1};
+        ASSERT_TRUE(canvasTakesTheFingerAt(view, corner)) << "the canvas is at rest under the finger";
         touches->touchDown(1, windowPoint(view, corner));
         touches->endInputFrame();
         wait(0.05);
@@ -337,6 +347,7 @@ TEST_F(QVComposeRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
         const pf::Point from = processor->quad()->center();
         const pf::Point centre{photoSize.width / 2, photoSize.height / 2};
         ASSERT_GT(std::hypot(from.x - centre.x, from.y - centre.y), 40) << "the front starts away from the centre";
+        ASSERT_TRUE(canvasTakesTheFingerAt(view, from)) << "the canvas is at rest under the finger";
         touches->touchDown(1, windowPoint(view, from));
         touches->endInputFrame();
         wait(0.05);
@@ -380,6 +391,7 @@ TEST_F(QVComposeRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
     ASSERT_TRUE(screen->mixerMaskBehavior()->isEnabled());
     {
         const auto corners = processor->quad()->corners();
+        ASSERT_TRUE(canvasTakesTheFingerAt(view, corners[0])) << "the canvas is at rest under the finger";
         touches->touchDown(1, windowPoint(view, corners[0]));
         touches->endInputFrame();
         wait(0.05);

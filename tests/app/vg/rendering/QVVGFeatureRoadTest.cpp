@@ -168,6 +168,10 @@ protected:
     void drag(pf::TouchSynthesizer& touches, pf::Point from, pf::Point to, int moves = 30, bool up = true,
               bool down = true) {
         if (down) {
+            const pf::Point p = screen->mvView()->convertPointFromView(from, nullptr);
+            ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*screen->mvView(), pf::Rect{{p.x - 1, p.y - 1}, {2, 2}},
+                                                        kSettleSeconds))
+                << "the canvas is at rest under the finger";
             touches.touchDown(1, from);
             touches.endInputFrame();
             wait(0.05);
