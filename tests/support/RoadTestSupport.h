@@ -13,6 +13,7 @@
 #include "app/shell/pane/QVMainMenuTableView.h"
 #include "app/shell/root/QVRootViewController.h"
 #include "app/shell/screen/QVMainViewController.h"
+#include "app/tutorials/QVToolTipsSettings.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
@@ -88,6 +89,16 @@ inline pf::DeviceProfile uprightPhoneProfile() {
 // fresh root: a test launches it (again, for a restart), walks its screens on the real clock and
 // quits it; the device profile, the default injector and the GL context are put back afterwards.
 // A test registers the feature classes it opens in its own SetUp, before this one's.
+// Switches the tool tips off for a road that is not about them. A tip comes by itself after some
+// idle seconds, which a loaded machine reaches at any step of a road, and its bubble takes the
+// touches that land on it, as it does a user's; the tips' own roads keep them on.
+inline void switchOffToolTips() {
+    auto injector = pf::Injector::defaultInjector();
+    auto settings = injector ? injector->get<QVToolTipsSettings>() : nullptr;
+    ASSERT_TRUE(settings) << "the launch bound no tool tips settings";
+    settings->setDisabled(true);
+}
+
 class ApplicationRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -105,6 +116,7 @@ protected:
         delegate = std::make_shared<QVAppDelegate>();
         pf::Status launched = delegate->applicationDidFinishLaunching();
         ASSERT_TRUE(launched.ok()) << launched.error().debugDescription();
+        if (!showsToolTips) switchOffToolTips();
     }
     void quit() {
         if (!delegate) return;
@@ -125,6 +137,8 @@ protected:
         return qvtest::openFeatureRow<Screen>(*delegate, touches, section, row, timeout);
     }
 
+    // Roads about the tool tips set this before they launch.
+    bool showsToolTips = false;
     TemporaryDirectory home{"quarvel-road"};
     pf::DeviceProfile savedProfile;
     std::shared_ptr<pf::Injector> previousInjector;

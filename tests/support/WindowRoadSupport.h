@@ -128,6 +128,7 @@ protected:
         pf::Status status = launch.delegate->applicationDidFinishLaunching();
         ASSERT_TRUE(status.ok()) << status.error().debugDescription();
         ASSERT_TRUE(launch.delegate->window()->isOnDesktop()) << "the application's window is not on the desktop";
+        switchOffToolTips();
     }
     // The hands on the application's window, once it shows on the desktop.
     static void takeHands() {

@@ -73,6 +73,7 @@ protected:
         QVFeatureRegisterClasses();
         QVToneFeaturesRegisterClasses();
         qvtest::ApplicationRoadTest::SetUp();
+        showsToolTips = true;
     }
     void TearDown() override {
         touches.reset();
