@@ -1,6 +1,7 @@
 #include "MVEngine/storage/MVImageDestination.h"
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 #include <tiffio.h>
 #include <csetjmp>
@@ -47,9 +48,49 @@ void jpegErrorExit(j_common_ptr info) {
     std::longjmp(errors->jump, 1);
 }
 
-// Plain C data only between setjmp and the end: a longjmp must not skip destructors.
-bool writeJPEG(const cv::Mat& pixels, int quality, const pf::Data* app1, unsigned char** out, unsigned long* size,
-               char* message) {
+// Compressed bytes go straight into the data handed back, a megabyte at a time: no buffer of the
+// compressor's own is grown by copying and copied once more at the end. The room for a typical
+// photo is reserved at the start, so that the bytes are written once and moved never; only the
+// pages written are ever touched.
+struct DataDestination {
+    jpeg_destination_mgr manager;
+    pf::Data* out;
+
+    static constexpr std::size_t chunk = std::size_t(1) << 20;
+
+    static void init(j_compress_ptr info) { grow(info, 0); }
+
+    // libjpeg asks for room once the chunk is full. Its own count of free bytes may be stale by
+    // then (the entropy coder keeps copies): the whole chunk is taken as written, as the
+    // interface says.
+    static boolean emptyBuffer(j_compress_ptr info) {
+        grow(info, reinterpret_cast<DataDestination*>(info->dest)->out->size());
+        return TRUE;
+    }
+
+    static void term(j_compress_ptr info) {
+        auto* self = reinterpret_cast<DataDestination*>(info->dest);
+        self->out->resize(self->out->size() - self->manager.free_in_buffer);
+    }
+
+    static void grow(j_compress_ptr info, std::size_t used) {
+        auto* self = reinterpret_cast<DataDestination*>(info->dest);
+        bool grown = true;
+        try {
+            self->out->resize(used + chunk);
+        } catch (const std::bad_alloc&) {
+            grown = false;
+        }
+        // The failure leaves libjpeg by its own error exit, outside the handler above.
+        if (!grown) ERREXIT1(info, JERR_OUT_OF_MEMORY, 10);
+        self->manager.next_output_byte = self->out->data() + used;
+        self->manager.free_in_buffer = chunk;
+    }
+};
+
+// Plain C data only between setjmp and the end: a longjmp must not skip destructors (the data
+// written to belongs to the caller).
+bool writeJPEG(const cv::Mat& pixels, int quality, const pf::Data* app1, pf::Data* out, char* message) {
     jpeg_compress_struct info;
     JPEGErrorManager errors;
     info.err = jpeg_std_error(&errors.manager);
@@ -61,7 +102,12 @@ bool writeJPEG(const cv::Mat& pixels, int quality, const pf::Data* app1, unsigne
         return false;
     }
     jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, out, size);
+    DataDestination destination{};
+    destination.out = out;
+    destination.manager.init_destination = DataDestination::init;
+    destination.manager.empty_output_buffer = DataDestination::emptyBuffer;
+    destination.manager.term_destination = DataDestination::term;
+    info.dest = &destination.manager;
     info.image_width = static_cast<JDIMENSION>(pixels.cols);
     info.image_height = static_cast<JDIMENSION>(pixels.rows);
     const bool gray = pixels.channels() == 1;
@@ -100,13 +146,11 @@ pf::Result<pf::Data> encodeJPEG(const cv::Mat& pixels, const pf::Value& properti
         std::memcpy(app1->data() + 6, exif->data(), exif->size());
     }
     const int quality = static_cast<int>(std::lround(lossyQuality(properties) * 100));
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
     char message[JMSG_LENGTH_MAX] = {};
-    const bool ok = writeJPEG(pixels, std::max(quality, 1), app1 ? &*app1 : nullptr, &buffer, &size, message);
     pf::Data bytes;
-    if (ok) bytes.assign(buffer, buffer + size);
-    std::free(buffer);
+    // A byte a pixel holds a photo at the highest qualities; beyond it the data move once.
+    bytes.reserve(static_cast<std::size_t>(pixels.total()) + DataDestination::chunk);
+    const bool ok = writeJPEG(pixels, std::max(quality, 1), app1 ? &*app1 : nullptr, &bytes, message);
     if (!ok) return writeFailed(MVStringWithFormat("JPEG encoding failed: %s", message));
     return bytes;
 }

@@ -13,6 +13,7 @@
 
 #include "MVEngine/storage/MVColorProfile.h"
 #include "MVEngine/storage/MVImageProperties.h"
+#include "MVEngine/storage/MVLargePixelAllocator.h"
 #include "MVEngine/storage/MVTIFFMemoryStream.h"
 #include "MVKit/MVError.h"
 #include "MVKit/MVStringWithFormat.h"
@@ -82,6 +83,7 @@ class RowReducer {
 public:
     RowReducer(int width, int height, int channels, std::uint32_t factor)
         : width_(width), channels_(channels), factor_(static_cast<int>(factor)) {
+        pixels_.allocator = MVLargePixelAllocator::shared();
         pixels_.create(static_cast<int>(ceilDiv(height, factor)), static_cast<int>(ceilDiv(width, factor)),
                        CV_8UC(channels));
         if (factor_ > 1) sums_.assign(static_cast<std::size_t>(pixels_.cols) * (channels == 4 ? 5 : 1), 0);
@@ -108,6 +110,11 @@ public:
         ++inputRow_;
         if (inputRow_ % factor_ == 0) emitRow(factor_);
     }
+
+    // Where the next row can be decoded straight into the image, which it can when the image keeps
+    // its size; null otherwise. A row decoded there is counted by rowDecodedInPlace().
+    std::uint8_t* nextRowInPlace() { return factor_ == 1 ? pixels_.ptr(inputRow_) : nullptr; }
+    void rowDecodedInPlace() { ++inputRow_; }
 
     cv::Mat finish() {
         if (factor_ > 1 && inputRow_ % factor_ != 0) emitRow(inputRow_ % factor_);
@@ -252,11 +259,16 @@ bool readJPEG(const std::uint8_t* bytes, std::size_t size, const MVImageDecoding
                                     factor);
     jpeg_start_decompress(&info);
     const bool cmyk = state->sourceSpace == JCS_CMYK || state->sourceSpace == JCS_YCCK;
+    RowReducer& reducer = *state->decoded->reducer;
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = state->decoded->row.data();
+        JSAMPROW inPlace = reducer.nextRowInPlace();
+        JSAMPROW row = inPlace ? inPlace : state->decoded->row.data();
         jpeg_read_scanlines(&info, &row, 1);
         if (cmyk) convertCMYKRowToRGBA(row, static_cast<int>(info.output_width), state->adobe);
-        state->decoded->reducer->addRow(row);
+        if (inPlace)
+            reducer.rowDecodedInPlace();
+        else
+            reducer.addRow(row);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);

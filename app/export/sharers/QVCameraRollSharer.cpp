@@ -98,9 +98,9 @@ void QVCameraRollSharer::handleLoadedImage(std::shared_ptr<pf::Image> image, con
     if (!encodingQueue_) encodingQueue_ = pf::DispatchQueue::makeSerial("com.quarvel.sharer.camera-roll");
     // Encoding a 12-megapixel photo and writing it take longer than a frame: both run off the main
     // thread, one photo after another in their order, and each goes to the library from the main
-    // thread once its file is written. The next photo loads while this one encodes: its loading
-    // starts once this photo's encoding does, so at most one decoded photo waits beside the one
-    // being encoded.
+    // thread once its file is written. The next photos load while this one encodes: the one after
+    // it is handed over once this photo's encoding starts, and the one after that decodes
+    // meanwhile, so at most two decoded photos wait beside the one being encoded.
     encodingQueue_->async([weakSelf, image = std::move(image), metadata, compressor, path,
                            fileManager = fileManager_, completion = std::move(completion), index]() mutable {
         pf::DispatchQueue::main()->async(std::move(completion));

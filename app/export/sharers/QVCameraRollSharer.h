@@ -41,6 +41,9 @@ protected:
                            std::function<void()> completion) override;
     // The completion comes from savedAllToCameraRoll instead.
     void share() override {}
+    // Decoding a photo takes longer than encoding it: the next one decodes while this one waits
+    // for the encoder and is encoded.
+    bool loadsNextImageAhead() const override { return true; }
     // Hands the photo's written file to the library, and removes the file once it has answered.
     void addWrittenPhotoToLibrary(const std::string& path);
     // One more photo saved or failed; after the last, the completion.

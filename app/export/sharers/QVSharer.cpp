@@ -47,8 +47,27 @@ QVSharer::QVSharer(QVSharerAssets assets) : assets_(std::move(assets)) {
     imageCompressorFactory_ = std::make_shared<QVImageCompressorFactory>();
 }
 
+// A request whose answer may come before or after its image's turn: whichever is second hands
+// the answer on.
+struct QVSharer::PendingLoad {
+    std::size_t index = 0;
+    std::shared_ptr<QVImageRequestOperation> operation;
+    bool answered = false;
+    std::shared_ptr<pf::Image> image;
+    std::shared_ptr<const QVImageMetadata> metadata;
+    std::optional<pf::Error> error;
+    // Set when the image's turn has come.
+    std::function<void(PendingLoad&)> handOn;
+
+    void answer() {
+        answered = true;
+        if (handOn) std::exchange(handOn, nullptr)(*this);
+    }
+};
+
 QVSharer::~QVSharer() {
     if (imageRequestOperation_) imageRequestOperation_->cancel();
+    if (nextLoad_ && nextLoad_->operation) nextLoad_->operation->cancel();
 }
 
 bool QVSharer::isAvailable() {
@@ -113,48 +132,92 @@ void QVSharer::shareWithCompletion(QVSharerCompletion completion, const std::sha
     });
 }
 
+std::shared_ptr<QVSharer::PendingLoad> QVSharer::requestImageAtIndex(std::size_t index) {
+    const double maximalDimension = static_cast<double>(qv_currentMaximalTextureSide());
+    const std::uint64_t maximalPixelCount = settings_ ? settings_->maxSize().maxResolution() : 0;
+    auto load = std::make_shared<PendingLoad>();
+    load->index = index;
+    // The request holds its callbacks and the sharer holds the request: the callbacks hold the
+    // load weakly, and a load the sharer dropped answers nobody.
+    std::weak_ptr<PendingLoad> weakLoad = load;
+    load->operation = assets_[index]->imageWithMaximalDimension(
+        maximalDimension, maximalPixelCount,
+        [weakLoad](std::shared_ptr<pf::Image> image, std::shared_ptr<const QVImageMetadata> metadata) {
+            auto load = weakLoad.lock();
+            if (!load || load->answered) return;
+            load->image = std::move(image);
+            load->metadata = std::move(metadata);
+            load->answer();
+        },
+        [weakLoad](const pf::Error& error) {
+            auto load = weakLoad.lock();
+            if (!load || load->answered) return;
+            load->error = error;
+            load->answer();
+        });
+    return load;
+}
+
 void QVSharer::loadAndHandleImageAtIndex(std::size_t index, LoadCompletion completion) {
     if (index >= assets_.size()) {
         completion(true, std::nullopt);
         return;
     }
     MVAssert(!imageRequestOperation_, "!self.imageRequestOperation");
-    const double maximalDimension = static_cast<double>(qv_currentMaximalTextureSide());
-    const std::uint64_t maximalPixelCount = settings_ ? settings_->maxSize().maxResolution() : 0;
-
     std::weak_ptr<QVSharer> weakSelf = std::static_pointer_cast<QVSharer>(shared_from_this());
     auto shared = std::make_shared<LoadCompletion>(std::move(completion));
-    imageRequestOperation_ = assets_[index]->imageWithMaximalDimension(
-        maximalDimension, maximalPixelCount,
-        [weakSelf, shared, index](std::shared_ptr<pf::Image> image, std::shared_ptr<const QVImageMetadata> metadata) {
+    std::shared_ptr<PendingLoad> load;
+    bool started = false;
+    if (nextLoad_ && nextLoad_->index == index) {
+        load = std::exchange(nextLoad_, nullptr);
+        started = true;
+    } else {
+        load = requestImageAtIndex(index);
+    }
+    currentLoad_ = load;
+    imageRequestOperation_ = load->operation;
+    load->handOn = [weakSelf, shared, index](PendingLoad& answered) {
+        auto self = weakSelf.lock();
+        if (!self) {
+            (*shared)(false, qv_errorWithCode(QVErrorCodeProcessingFailed, std::nullopt));
+            return;
+        }
+        self->imageRequestOperation_.reset();
+        auto keep = std::exchange(self->currentLoad_, nullptr);
+        if (answered.error) {
+            (*shared)(false, *answered.error);
+            return;
+        }
+        auto image = std::move(answered.image);
+        auto metadata = std::move(answered.metadata);
+        pf::Value handedMetadata = pf::Value::null();
+        if (self->settings_ && self->settings_->qualityLevel().supportsMetadata()) {
+            if (metadata) handedMetadata = metadata->metadataDictionary();
+        } else if (!self->assets_[index]->hasEdits() && image) {
+            // An unedited photo is handed on as its upright pixels alone, at scale 1, leaving
+            // every property of the source file behind. Pixels already upright are shared, not
+            // copied: the main thread makes no pass over a 12-megapixel photo.
+            image = qv_uprightPixelsOfImage(image);
+        }
+        self->handleLoadedImage(std::move(image), handedMetadata, index, [weakSelf, shared, index] {
             auto self = weakSelf.lock();
-            if (!self) {
-                (*shared)(false, qv_errorWithCode(QVErrorCodeProcessingFailed, std::nullopt));
-                return;
-            }
-            self->imageRequestOperation_.reset();
-            pf::Value handedMetadata = pf::Value::null();
-            if (self->settings_ && self->settings_->qualityLevel().supportsMetadata()) {
-                if (metadata) handedMetadata = metadata->metadataDictionary();
-            } else if (!self->assets_[index]->hasEdits() && image) {
-                // An unedited photo is handed on as its upright pixels alone, at scale 1, leaving
-                // every property of the source file behind. Pixels already upright are shared, not
-                // copied: the main thread makes no pass over a 12-megapixel photo.
-                image = qv_uprightPixelsOfImage(image);
-            }
-            self->handleLoadedImage(std::move(image), handedMetadata, index, [weakSelf, shared, index] {
-                auto self = weakSelf.lock();
-                if (!self) return;
-                self->loadAndHandleImageAtIndex(index + 1, *shared);
-                if (auto delegate = self->delegate(); delegate && delegate->respondsToAssetProcessed())
-                    delegate->assetProcessed(index);
-            });
-        },
-        [weakSelf, shared](const pf::Error& error) {
-            (*shared)(false, error);
-            if (auto self = weakSelf.lock()) self->imageRequestOperation_.reset();
+            if (!self) return;
+            self->loadAndHandleImageAtIndex(index + 1, *shared);
+            if (auto delegate = self->delegate(); delegate && delegate->respondsToAssetProcessed())
+                delegate->assetProcessed(index);
         });
-    if (imageRequestOperation_) imageRequestOperation_->start();
+    };
+    // The next image's request starts first: an answer handed on at once may already ask for it.
+    if (loadsNextImageAhead() && !nextLoad_ && index + 1 < assets_.size()) {
+        nextLoad_ = requestImageAtIndex(index + 1);
+        if (nextLoad_->operation) nextLoad_->operation->start();
+    }
+    if (!started) {
+        if (load->operation) load->operation->start();
+    } else if (load->answered) {
+        // An answer that came while the image waited for its turn goes on now.
+        std::exchange(load->handOn, nullptr)(*load);
+    }
 }
 
 void QVSharer::handleLoadedImage(std::shared_ptr<pf::Image>, const pf::Value&, std::size_t, std::function<void()>) {

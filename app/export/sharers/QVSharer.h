@@ -139,6 +139,10 @@ protected:
     virtual void share();
     // The loading loop, from asset `index` on.
     void loadAndHandleImageAtIndex(std::size_t index, LoadCompletion completion);
+    // Whether the next asset's image is loaded while this one is handled, so that a slow decode
+    // overlaps both the handling and the decode before it. Images are still handed over one at a
+    // time and in order; at most one more image is held. Off unless a sharer turns it on.
+    virtual bool loadsNextImageAhead() const { return false; }
     // Calls the stored completion handler, if any.
     void callCompletion(bool success, const std::optional<pf::Error>& error) const;
     // Stores the handler and the delegate, checking that the sharer has not run before.
@@ -154,6 +158,11 @@ private:
     std::shared_ptr<QVExportSettings> settings_;
     std::shared_ptr<QVImageCompressorFactory> imageCompressorFactory_;
     std::shared_ptr<QVImageRequestOperation> imageRequestOperation_;
+    // A request and what it answered, kept until its image's turn comes.
+    struct PendingLoad;
+    std::shared_ptr<PendingLoad> requestImageAtIndex(std::size_t index);
+    std::shared_ptr<PendingLoad> currentLoad_;
+    std::shared_ptr<PendingLoad> nextLoad_;
     std::uint64_t uniqueSharedAssetCount_ = 0;
     std::weak_ptr<QVSharerDelegate> delegate_;
     bool hasDelegate_ = false;

@@ -227,6 +227,45 @@ TEST(MVImageJPEGCompressor, QualityIsBoundedAndTheCompressorsOptionWins) {
     EXPECT_GT(maxDifference(ours, reference(90)), 0);
 }
 
+// The compressed bytes are whole however many chunks they fill, also beyond the room reserved at
+// the start (noise at the highest quality takes about three bytes a pixel): an independent
+// reader decodes them to the pixels of libjpeg's own encoding, or close to the source.
+TEST(MVImageJPEGCompressor, OutputOfEverySizeIsWholeAndDecodesAsLibjpegsOwn) {
+    cv::Mat noise(900, 1000, CV_8UC4);
+    cv::randu(noise, 0, 256);
+    noise.forEach<cv::Vec4b>([](cv::Vec4b& p, const int*) { p[3] = 255; });
+    const struct {
+        const char* name;
+        cv::Mat rgba;
+        double quality;
+        std::size_t atLeast;
+    } cases[] = {
+        {"a photo at 0.95", photo(1200, 1600), 0.95, 0},
+        {"noise at the highest quality", noise, 1.0, noise.total() + (std::size_t(1) << 20)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = MVImageJPEGCompressor(c.quality).compressImage(imageOf(c.rgba), Value());
+        ASSERT_TRUE(bytes) << bytes.error().debugDescription();
+        EXPECT_GE(bytes->size(), c.atLeast);
+        ASSERT_GE(bytes->size(), 4u);
+        EXPECT_EQ((*bytes)[bytes->size() - 2], 0xFF);
+        EXPECT_EQ((*bytes)[bytes->size() - 1], 0xD9);  // the end-of-image marker closes the data
+        const cv::Mat back = cv::imdecode(*bytes, cv::IMREAD_COLOR);
+        ASSERT_EQ(back.size(), c.rgba.size());
+        cv::Mat bgr;
+        cv::cvtColor(c.rgba, bgr, cv::COLOR_RGBA2BGR);
+        if (c.quality < 1) {
+            std::vector<std::uint8_t> reference;
+            cv::imencode(".jpg", bgr, reference, {cv::IMWRITE_JPEG_QUALITY, 95});
+            EXPECT_EQ(maxDifference(back, cv::imdecode(reference, cv::IMREAD_COLOR)), 0);
+        } else {
+            // Full-resolution colour at quality 100: within rounding of the source.
+            EXPECT_LE(maxDifference(back, bgr), 8);
+        }
+    }
+}
+
 TEST(MVImageIOCompressor, MergesRecursivelyWithTheTargetWinning) {
     const Value source = dict({{"a", 1}, {"d", dict({{"x", 1}, {"y", 2}})}, {"p", 3}});
     const Value target = dict({{"a", 2}, {"d", dict({{"y", 5}, {"z", 6}})}, {"p", dict({{"q", 1}})}, {"n", 7}});

@@ -86,15 +86,18 @@ pf::Data adobeCMYKJPEG(const cv::Mat& inks) {
 TEST(MVImageSource, DecodesLikeOpenCVForEveryFormatAndLayout) {
     qvtest::TemporaryDirectory dir;
     const cv::Mat rgb = rgbOf(photo(37, 53));
-    cv::Mat bgr, gray;
+    cv::Mat bgr, gray, largeBgr;
     cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
     cv::cvtColor(rgb, gray, cv::COLOR_RGB2GRAY);
+    // Over four megabytes of RGBA: decoded straight into storage of the large pixel allocator.
+    cv::cvtColor(photo(1000, 1100, CV_8UC3, 2), largeBgr, cv::COLOR_RGB2BGR);
     struct Case {
         std::string file;
         cv::Mat written;
         bool isGray;
-    } cases[] = {{"c.jpg", bgr, false}, {"g.jpg", gray, true}, {"c.png", bgr, false},
-                 {"g.png", gray, true}, {"c.tif", bgr, false}, {"g.tif", gray, true}};
+    } cases[] = {{"c.jpg", bgr, false},       {"g.jpg", gray, true}, {"c.png", bgr, false},
+                 {"g.png", gray, true},       {"c.tif", bgr, false}, {"g.tif", gray, true},
+                 {"large.jpg", largeBgr, false}};
     for (const auto& c : cases) {
         const auto path = dir.path() / c.file;
         ASSERT_TRUE(cv::imwrite(path.string(), c.written));

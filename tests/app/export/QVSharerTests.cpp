@@ -7,6 +7,7 @@
 
 #include "MVKit/MVException.h"
 #include "app/export/sharers/QVCameraRollSharer.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/graphics/Image.h"
 #include "app/export/sharers/QVProjectSharer.h"
 #include "app/export/sharers/QVSharerViewModels.h"
@@ -42,6 +43,21 @@ protected:
         completion();
     }
     void share() override { callCompletion(true, std::nullopt); }
+};
+
+// A sharer that loads the next image ahead and finishes each one later on the main queue, as the
+// camera roll's encoder does.
+class LookingAheadSharer : public KeepingSharer {
+    PF_CLASS(LookingAheadSharer, KeepingSharer)
+public:
+    using KeepingSharer::KeepingSharer;
+
+protected:
+    bool loadsNextImageAhead() const override { return true; }
+    void handleLoadedImage(std::shared_ptr<pf::Image>, const pf::Value&, std::size_t,
+                           std::function<void()> completion) override {
+        pf::DispatchQueue::main()->async(std::move(completion));
+    }
 };
 
 cv::Mat bgrOf(const pf::Image& image) {
@@ -131,6 +147,44 @@ TEST_F(QVSharerTest, AFailedLoadEndsTheShareWithItsError) {
     EXPECT_EQ(sharer->indexes, (std::vector<std::size_t>{0}));
     EXPECT_EQ(sharer->shareCalls, 0u);
     EXPECT_EQ(delegate->processed, (std::vector<std::size_t>{0}));
+}
+
+// Loaded ahead, the images still come one at a time in their order, each the pixels of its own
+// file; a failed load ends the share where it stands, whether its answer came early or late.
+TEST_F(QVSharerTest, ImagesLoadedAheadComeInOrderAndAFailureStillEndsTheShare) {
+    const struct {
+        const char* name;
+        std::vector<const char*> files;  // null: a missing file
+        std::vector<std::size_t> handed;
+        bool succeeds;
+    } cases[] = {
+        {"three photos", {"fruits.jpg", "building.jpg", "leuvenA.jpg"}, {0, 1, 2}, true},
+        {"a missing second photo", {"fruits.jpg", nullptr, "building.jpg"}, {0}, false},
+        {"a missing last photo", {"leuvenA.jpg", "fruits.jpg", nullptr}, {0, 1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVSharerAssets assets;
+        for (const char* file : c.files) assets.push_back(file ? photo(file) : missingPhoto());
+        auto sharer = QVSharer::initWithAssets<Capturing<LookingAheadSharer>>(assets);
+        auto delegate = std::make_shared<RecordingSharerDelegate>();
+        Outcomes outcomes;
+        sharer->shareWithCompletion(outcomes.handler(), delegate);
+        ASSERT_TRUE(outcomes.waitForCalls(1));
+        ASSERT_EQ(outcomes.calls.size(), 1u);
+        EXPECT_EQ(outcomes.calls[0].first, c.succeeds);
+        EXPECT_EQ(static_cast<bool>(outcomes.calls[0].second), !c.succeeds);
+        EXPECT_EQ(sharer->indexes, c.handed);
+        EXPECT_EQ(delegate->processed, c.handed);
+        EXPECT_EQ(sharer->shareCalls, c.succeeds ? 1u : 0u);
+        EXPECT_FALSE(sharer->imageRequestOperation());
+        for (std::size_t i = 0; i < sharer->images.size(); ++i) {
+            const cv::Mat expected = cv::imread(qvtest::fixturePath(std::string("photos/") + c.files[i]).string());
+            const cv::Mat delivered = bgrOf(*sharer->images[i]);
+            ASSERT_EQ(delivered.size(), expected.size()) << i;
+            EXPECT_LE(cv::norm(delivered, expected, cv::NORM_INF), 1.0) << i;
+        }
+    }
 }
 
 TEST_F(QVSharerTest, ArgumentsAndASecondStartAreProgrammingErrors) {
