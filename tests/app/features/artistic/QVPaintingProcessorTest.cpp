@@ -8,6 +8,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <sstream>
+#include <string>
+#include <unistd.h>
 
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVMMTexture.h"
@@ -238,7 +240,9 @@ TEST(QVPaintingToneTest, ToneMatrixAgreesWithNumpy) {
         script << "print(' '.join('%.9g' % v for v in t(" << c[0] << "," << c[1] << "," << c[2] << "," << c[3]
                << "," << c[4] << "," << c[5] << ").flatten()))\n";
     const std::string folder = ::testing::TempDir();
-    const std::string scriptPath = folder + "/painting_tone.py", outputPath = folder + "/painting_tone.out";
+    // Named for the process: test programs running at once share the temporary folder.
+    const std::string stem = folder + "/painting_tone_" + std::to_string(::getpid());
+    const std::string scriptPath = stem + ".py", outputPath = stem + ".out";
     std::ofstream(scriptPath) << script.str();
     ASSERT_EQ(std::system((python + " " + scriptPath + " > " + outputPath + " 2>&1").c_str()), 0);
     std::ifstream out(outputPath);
