@@ -38,8 +38,14 @@ void main() {
 
     // Selections rather than branches, here and below: a renderer that runs every branch for every
     // pixel then does each step once.
+    // MV_ADJUST_IN_RANGE: the effect itself (mode 0) with the range's attenuation, the processor's
+    // usual drawing; the variant computes that one selection alone.
+#ifdef MV_ADJUST_IN_RANGE
+    highp float rangeWeight = 1.0 - smoothstep(0.0, 0.5 * edge0, length(sqrt(straight) - rangeColor));
+#else
     highp float distance = length(sqrt(straight) - rangeColor);
     highp float rangeWeight = disableRangeAttenuation ? 1.0 : 1.0 - smoothstep(0.0, 0.5 * edge0, distance);
+#endif
     highp float weight = rangeWeight * texture2D(dualMaskTexture, vTexcoord).r;
 
     highp vec3 adjusted = (tonalTransform * vec4(straight, 1.0)).rgb;
@@ -47,8 +53,12 @@ void main() {
     adjusted += detailsBoost * (equalised - luminance);
     adjusted = clamp(adjusted, 0.0, 1.0);
 
+#ifdef MV_ADJUST_IN_RANGE
+    highp vec3 result = mix(straight, adjusted, weight);
+#else
     highp vec3 result = mode == 1.0   ? vec3(weight)
                         : mode == 2.0 ? mix(straight, maskColor, 0.6 * weight)
                                       : mix(straight, adjusted, weight);
+#endif
     gl_FragColor = vec4(result * color.a, color.a);
 }

@@ -38,14 +38,17 @@ highp vec3 paintingStraight(highp vec4 c) {
     return c.a > 0.0 ? c.rgb / c.a : vec3(0.0);
 }
 
-#ifdef QV_PAINT_CACHE
+#if defined(QV_PAINT_CACHE) || defined(QV_LIT_CACHE)
 // What a drag keeps, in a half-float texture of the framebuffer's size, drawn the same way up,
 // read at the pixel's own texel (paintCacheTransform: scale and offset of gl_FragCoord): the paint in rgb; in alpha the mask's weight on a
-// flat canvas, the canvas gap on a relief canvas.
+// flat canvas, the canvas gap on a relief canvas. With QV_LIT_CACHE (a relief canvas whose
+// colour, depth and light stay) it holds the lit surface before brightness in rgb, and in alpha
+// the mask's weight in 255ths as the whole part with half of (1 - the normal's facing towards the
+// halfway vector) as the fraction, in full floats.
 uniform highp sampler2D paintCache;
 uniform highp vec4 paintCacheTransform;
 #endif
-#if (defined(QV_PAINT_CACHE_FILL) && defined(QV_FLAT_CANVAS)) || (defined(QV_PAINT_CACHE) && !defined(QV_FLAT_CANVAS))
+#if (defined(QV_PAINT_CACHE_FILL) && defined(QV_FLAT_CANVAS)) || (defined(QV_PAINT_CACHE) && !defined(QV_FLAT_CANVAS)) || defined(QV_LIT_CACHE_FILL)
 // The user's mask (red: the painting's weight over the input). The cache variants are not masked
 // by the program factory: they mix by it themselves, or keep it.
 uniform highp sampler2D _mask;
@@ -98,8 +101,37 @@ void main() {
     // QV_NO_REALISM  realism is 0: the painting alone.
     // A slider drag that leaves the paint as it is reads it from a cache (QV_PAINT_CACHE), which
     // the QV_PAINT_CACHE_FILL variant writes. Both are built unmasked: the first mixes by the mask
-    // itself, the second writes paint and gap, or paint and mask weight on a flat canvas.
-#ifdef QV_PAINT_CACHE_FILL
+    // itself, the second writes paint and gap, or paint and mask weight on a flat canvas. On a
+    // relief canvas a drag that also leaves the canvas colour, depth and light as they are reads
+    // the lit surface from QV_LIT_CACHE, written by QV_LIT_CACHE_FILL (unmasked the same way).
+#if defined(QV_LIT_CACHE_FILL)
+    // The lit surface before brightness and the facing the shine is raised from, with the mask's
+    // weight: what a drag of shininess, brightness, realism or a tone value leaves as it is.
+    highp vec4 paintGap = paintAndGap();
+    highp vec3 surface = mix(paintGap.rgb, canvasColor, paintGap.a * depth * kCanvasShowThrough);
+    highp vec3 relief = texture2D(normalTexture, vCanvasTexcoord).rgb * 2.0 - 1.0;
+    highp vec3 normal = normalize(mix(vec3(0.0, 0.0, 1.0), relief, depth));
+    highp float diffuse = max(dot(normal, lightDirection), 0.0) / lightDirection.z;
+    highp vec3 halfway = normalize(lightDirection + vec3(0.0, 0.0, 1.0));
+    highp float facing = max(dot(normal, halfway), 0.0);
+    highp float weight = floor(clamp(texture2D(_mask, vTexcoord).r, 0.0, 1.0) * 255.0 + 0.5);
+    highp vec4 kept = vec4(surface * diffuse, weight + (1.0 - min(facing, 1.0)) * 0.5);
+    gl_FragColor = texture2D(sourceTexture, vTexcoord).a > 0.0 ? kept : vec4(0.0);
+#elif defined(QV_LIT_CACHE)
+    highp vec4 color = texture2D(sourceTexture, vTexcoord);
+    highp vec4 kept = texture2D(paintCache, gl_FragCoord.xy * paintCacheTransform.xy + paintCacheTransform.zw);
+    highp float weight = floor(kept.a);
+    highp float facing = 1.0 - (kept.a - weight) * 2.0;
+    highp float specular = pow(max(facing, 0.0), 4.0 + 60.0 * shininess) * shininess * depth;
+    highp vec3 lit = kept.rgb * (1.0 + kBrightnessLight * brightness) + vec3(specular);
+#ifdef QV_NO_REALISM
+    highp vec3 painting = lit;
+#else
+    highp vec3 painting = mix(lit, paintingStraight(color), realism);
+#endif
+    highp vec3 toned = clamp((tonalTransform * vec4(painting, 1.0)).rgb, 0.0, 1.0);
+    gl_FragColor = mix(color, vec4(toned * color.a, color.a), weight * (1.0 / 255.0));
+#elif defined(QV_PAINT_CACHE_FILL)
     // Where the input is transparent the result is too, whatever the paint.
 #ifdef QV_FLAT_CANVAS
     highp vec4 kept = vec4(paintAndGap().rgb, texture2D(_mask, vTexcoord).r);

@@ -141,7 +141,8 @@ void MVColorRangeAdjustProcessor::updateDetailsTextureIfNecessary() {
 
 std::shared_ptr<MVTextureDrawer> MVColorRangeAdjustProcessor::drawingDrawer() {
     auto chosen = MVOneShotImageProcessor::drawingDrawer();
-    if (chosen != drawer()) chosen->setSourceTexture(auxiliaryTextures().at(MVColorRangeAdjustFsh::detailsTexture()));
+    if (chosen != drawer() && detailsArePacked_)
+        chosen->setSourceTexture(auxiliaryTextures().at(MVColorRangeAdjustFsh::detailsTexture()));
     return chosen;
 }
 
@@ -153,7 +154,10 @@ void MVColorRangeAdjustProcessor::preprocess() {
         updateTonalTransform();
         shouldUpdateTonalTransform_ = false;
     }
-    setProgramDefines(detailsArePacked_ ? std::vector<std::string>{"MV_PACKED_DETAILS"} : std::vector<std::string>{});
+    std::vector<std::string> defines;
+    if (detailsArePacked_) defines.emplace_back("MV_PACKED_DETAILS");
+    if (renderingMode() == 0 && !disableRangeAttenuation()) defines.emplace_back("MV_ADJUST_IN_RANGE");
+    setProgramDefines(std::move(defines));
 }
 
 void MVColorRangeAdjustProcessor::writeRangeColor() {

@@ -17,7 +17,9 @@
 // of the input's size bound as "detailsTexture": the full program reads its red channel as before,
 // while the program specialised with MV_PACKED_DETAILS draws from it alone instead of from the
 // input and the details, one texture read per pixel fewer. It costs three bytes per input pixel
-// more than the details alone (36 MB for 12 megapixels), made once per input contents.
+// more than the details alone (36 MB for 12 megapixels), made once per input contents. The usual
+// drawing, the effect (mode 0) attenuated by the range, is specialised too (MV_ADJUST_IN_RANGE):
+// the variant computes that selection alone and draws what the full program draws.
 //
 // Subclasses that mask the effect build the program through a factory of their own; the fragment
 // program keeps the unchanged input colour in "color" for them.

@@ -31,7 +31,9 @@
 // unmasked variants: QV_PAINT_CACHE_FILL writes the paint with the canvas gap (relief canvas) or
 // the mask's weight (flat canvas) into a half-float texture once, and QV_PAINT_CACHE reads it
 // ("paintCache", at gl_FragCoord.xy * paintCacheTransform.xy + paintCacheTransform.zw) instead of the
-// paint stage, then mixes by the mask itself.
+// paint stage, then mixes by the mask itself. On a relief canvas whose colour, depth and light stay,
+// QV_LIT_CACHE_FILL writes surface × diffuse, the mask's weight in 255ths and 1 - n . h into a float
+// texture once, and QV_LIT_CACHE reads it instead of the paint, canvas and normal stages.
 MV_SHADER_HOLDER(QVPaintingFsh, sourceTexture, oilTexture, smoothTexture, noiseTexture, samplingTexture, normalTexture,
                  xScaling, yScaling, samplingIntensity, samplingIntensityScaling, colorVariation, balance, realism,
                  shininess, depth, brightness, lightDirection, canvasColor, tonalTransform);

@@ -1,5 +1,6 @@
 #include "app/features/artistic/QVPaintingProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -474,8 +475,15 @@ const std::shared_ptr<MVTexture>& QVPaintingProcessor::paintCacheTexture() const
     return paintCache_ ? paintCache_->texture : none;
 }
 
+const std::shared_ptr<MVTexture>& QVPaintingProcessor::litCacheTexture() const {
+    static const std::shared_ptr<MVTexture> none;
+    return litCache_ ? litCache_->texture : none;
+}
+
 void QVPaintingProcessor::dropPaintCache() {
     paintCache_.reset();
+    litCache_.reset();
+    lastLitDrawKey_.reset();
 }
 
 QVPaintingProcessor::PaintCacheKey QVPaintingProcessor::paintCacheKeyForDraw(const RectDraw& draw,
@@ -515,8 +523,18 @@ void QVPaintingProcessor::drawPartialOrScreenRect(const RectDraw& draw) {
         return;
     }
     PaintCacheKey key = paintCacheKeyForDraw(draw, *primary);
+    // The lit surface first: a second draw in a row with the same paint, canvas and light keeps it.
+    std::optional<LitCacheKey> litKey = litCacheKeyForPaintKey(key);
+    if (litCache_ && !(litKey && litCache_->key == *litKey)) litCache_.reset();
+    if (!litCache_ && litKey && lastLitDrawKey_ == litKey) fillLitCache(draw, *primary, *litKey);
+    lastLitDrawKey_ = std::move(litKey);
+    if (litCache_) {
+        lastScreenDrawKey_ = std::move(key);
+        drawFromLitCache(draw, *primary);
+        return;
+    }
     if (!paintCache_ || !(paintCache_->key == key)) {
-        dropPaintCache();
+        paintCache_.reset();
         // A second draw in a row with the same paint: a drag of another value has begun.
         if (lastScreenDrawKey_ && *lastScreenDrawKey_ == key) fillPaintCache(draw, *primary, key);
     }
@@ -559,6 +577,50 @@ void QVPaintingProcessor::drawFromPaintCache(const RectDraw& draw, const MVRectD
     drawing->setUniform("paintCacheTransform", valueWithMVVector4(transform));
     drawing->drawRectInFramebufferWithSize(draw.targetRect, draw.framebufferSize, draw.sourceRect);
     // The variant keeps no hold on the cache once it is dropped.
+    drawing->setAuxiliaryTexture(paintingDrawnSource(primary), "paintCache");
+}
+
+std::optional<QVPaintingProcessor::LitCacheKey> QVPaintingProcessor::litCacheKeyForPaintKey(
+    const PaintCacheKey& paint) const {
+    const auto& defines = paint.fillDefines;
+    if (std::find(defines.begin(), defines.end(), "QV_FLAT_CANVAS") != defines.end() || !normalTexture_ ||
+        !MVGLContext::currentContext()->canRenderToFloatTextures())
+        return std::nullopt;
+    LitCacheKey key;
+    key.paint = paint;
+    key.canvas = canvas_.get();
+    key.normal = normalTexture_.get();
+    key.normalGeneration = normalTexture_->generationID();
+    key.canvasScaling = canvasScalingForOutputSize(outputSize(), normalTexture_->size(), canvas_->scale());
+    key.canvasColor = canvasColor();
+    key.depth = depth();
+    key.lightDirection = lightDirection();
+    return key;
+}
+
+void QVPaintingProcessor::fillLitCache(const RectDraw& draw, const MVRectDrawer& primary, LitCacheKey key) {
+    std::vector<std::string> defines = key.paint.fillDefines;
+    defines.emplace_back("QV_LIT_CACHE_FILL");
+    const auto& fill = paintCacheVariants()->drawerWithDefines(defines, primary);
+    // Full floats: the alpha carries the mask's weight and the facing side by side.
+    auto texture = MVTexture::textureWithSize(draw.framebufferSize, MVGLPixelFormat(MVGLPixelFormatRGBA32Float), true);
+    texture->setMinFilterInterpolation(MVTextureInterpolationNearest);
+    texture->setMagFilterInterpolation(MVTextureInterpolationNearest);
+    auto fbo = MVFbo::fboWithTexture(texture);
+    drawPixelCacheForDraw(*fill, draw, fbo);
+    litCache_ = LitCache{std::move(key), std::move(texture), std::move(fbo)};
+}
+
+void QVPaintingProcessor::drawFromLitCache(const RectDraw& draw, const MVRectDrawer& primary) {
+    const MVVector4 transform = framebufferTexelTransformForSize(draw.framebufferSize);
+    std::vector<std::string> defines;
+    for (const auto& define : programDefines())
+        if (define == "QV_NO_REALISM") defines.push_back(define);
+    defines.emplace_back("QV_LIT_CACHE");
+    const auto& drawing = paintCacheVariants()->drawerWithDefines(defines, primary);
+    drawing->setAuxiliaryTexture(litCache_->texture, "paintCache");
+    drawing->setUniform("paintCacheTransform", valueWithMVVector4(transform));
+    drawing->drawRectInFramebufferWithSize(draw.targetRect, draw.framebufferSize, draw.sourceRect);
     drawing->setAuxiliaryTexture(paintingDrawnSource(primary), "paintCache");
 }
 

@@ -57,6 +57,14 @@ class QVValueInterpolator;
 //     reads two textures a pixel on a flat canvas, four on a relief one. Any change of those
 //     inputs or of the geometry, a draw into a texture (the full-size render at a drag's end) or
 //     the full program drops it;
+//   - on a relief canvas, a screen draw whose paint inputs, geometry, canvas (image, scale,
+//     colour), depth and light direction are those of the screen draw before it also keeps the
+//     lit surface (the surface times the diffuse light), the normal's facing towards the light's
+//     halfway vector and the mask's weight in 255ths in a float texture of the framebuffer's size,
+//     and reads it instead: a drag of shininess, brightness, realism or a tone value reads two
+//     textures a pixel. It is dropped as the paint cache is, and by any change of those values;
+//     its frames differ from the full program's by the mask's rounding to 255ths (at most half a
+//     level) and float rounding;
 //   - used on the thread whose GL context made it (the main thread, or the GPU queue for preset
 //     thumbnails).
 class QVPaintingProcessor : public MVOneShotImageProcessor, public QVPresetAdjusting, public QVPresetRendering {
@@ -158,6 +166,9 @@ public:
     // Whether screen draws read the paint from the cache now.
     bool holdsPaintCache() const { return paintCache_.has_value(); }
     const std::shared_ptr<MVTexture>& paintCacheTexture() const;
+    // Whether screen draws read the lit surface from its cache now (a relief canvas).
+    bool holdsLitCache() const { return litCache_.has_value(); }
+    const std::shared_ptr<MVTexture>& litCacheTexture() const;
 
     const MVKeySet& adjustablePresetPropertyKeys() const override;
     std::shared_ptr<QVValueInterpolator> valueInterpolatorForKey(std::string_view key) const override;
@@ -191,7 +202,27 @@ private:
         std::shared_ptr<MVTexture> texture;
         std::shared_ptr<MVFbo> fbo;
     };
+    // Everything the kept lit surface depends on besides the paint.
+    struct LitCacheKey {
+        PaintCacheKey paint;
+        const QVPaintingCanvasModel* canvas = nullptr;
+        const MVTexture* normal = nullptr;
+        std::string normalGeneration;
+        MVVector2 canvasScaling{0, 0};
+        MVVector3 canvasColor{0, 0, 0};
+        double depth = 0, lightDirection = 0;
+        bool operator==(const LitCacheKey&) const = default;
+    };
+    struct LitCache {
+        LitCacheKey key;
+        std::shared_ptr<MVTexture> texture;
+        std::shared_ptr<MVFbo> fbo;
+    };
     PaintCacheKey paintCacheKeyForDraw(const RectDraw& draw, const MVRectDrawer& primary) const;
+    // None on a flat canvas or where float textures cannot be drawn into.
+    std::optional<LitCacheKey> litCacheKeyForPaintKey(const PaintCacheKey& paint) const;
+    void fillLitCache(const RectDraw& draw, const MVRectDrawer& primary, LitCacheKey key);
+    void drawFromLitCache(const RectDraw& draw, const MVRectDrawer& primary);
     void fillPaintCache(const RectDraw& draw, const MVRectDrawer& primary, PaintCacheKey key);
     void drawFromPaintCache(const RectDraw& draw, const MVRectDrawer& primary);
     void dropPaintCache();
@@ -231,5 +262,7 @@ private:
     std::shared_ptr<MVBasicOilPaintingProcessor> basicOilProcessor_;
     std::optional<PaintCacheKey> lastScreenDrawKey_;
     std::optional<PaintCache> paintCache_;
+    std::optional<LitCacheKey> lastLitDrawKey_;
+    std::optional<LitCache> litCache_;
     std::shared_ptr<MVProgramVariants> paintCacheVariants_;
 };

@@ -432,7 +432,8 @@ TEST_P(MVEffectsOnPhotosTest, ProgramsWithFewerReadsDrawWhatTheFullProgramDrawsO
         std::vector<std::string> defines;
         bool translucent = false;
     };
-    const auto colorRange = [](std::string name, std::uint64_t maskType, std::uint64_t mode) {
+    const auto colorRange = [](std::string name, std::uint64_t maskType, std::uint64_t mode,
+                               bool withoutAttenuation = false) {
         return specialised<MVColorRangeAdjustProcessor>(std::move(name), [=](auto& p) {
             const cv::Size2d size = p.inputSize();
             p.setMaskType(maskType);
@@ -444,14 +445,17 @@ TEST_P(MVEffectsOnPhotosTest, ProgramsWithFewerReadsDrawWhatTheFullProgramDrawsO
             p.setExposure(0.3);
             p.setContrast(0.8);
             p.setRenderingMode(mode);
+            p.setDisableRangeAttenuation(withoutAttenuation);
         });
     };
     const std::vector<std::string> packed{"MV_PACKED_DETAILS"};
+    const std::vector<std::string> packedInRange{"MV_PACKED_DETAILS", "MV_ADJUST_IN_RANGE"};
     const std::vector<Case> cases{
-        {colorRange("colour range", MVDualMaskTypeRadial, 0), packed},
+        {colorRange("colour range", MVDualMaskTypeRadial, 0), packedInRange},
+        {colorRange("colour range without attenuation", MVDualMaskTypeRadial, 0, true), packed},
         {colorRange("colour range weights in grey", MVDualMaskTypeLinear, 1), packed},
         {colorRange("colour range in the mask colour", MVDualMaskTypeMirror, 2), packed},
-        {colorRange("colour range on a translucent input", MVDualMaskTypeRadial, 0), {}, true},
+        {colorRange("colour range on a translucent input", MVDualMaskTypeRadial, 0), {"MV_ADJUST_IN_RANGE"}, true},
         {specialised<MVClarityProcessor>("clarity defaults", [](auto&) {}),
          {"MV_FINE_AS_SHARPEN", "MV_FINE_AS_MEDIUM", "MV_NO_GAIN", "MV_NO_LEVELS"}},
         // What the clarity feature sets: its fine factors stay at rest.

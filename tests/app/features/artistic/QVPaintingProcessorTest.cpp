@@ -8,6 +8,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <sstream>
+#include <string>
+#include <unistd.h>
 
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVMMTexture.h"
@@ -238,7 +240,9 @@ TEST(QVPaintingToneTest, ToneMatrixAgreesWithNumpy) {
         script << "print(' '.join('%.9g' % v for v in t(" << c[0] << "," << c[1] << "," << c[2] << "," << c[3]
                << "," << c[4] << "," << c[5] << ").flatten()))\n";
     const std::string folder = ::testing::TempDir();
-    const std::string scriptPath = folder + "/painting_tone.py", outputPath = folder + "/painting_tone.out";
+    // Named for the process: test programs running at once share the temporary folder.
+    const std::string stem = folder + "/painting_tone_" + std::to_string(::getpid());
+    const std::string scriptPath = stem + ".py", outputPath = stem + ".out";
     std::ofstream(scriptPath) << script.str();
     ASSERT_EQ(std::system((python + " " + scriptPath + " > " + outputPath + " 2>&1").c_str()), 0);
     std::ifstream out(outputPath);
@@ -665,7 +669,10 @@ TEST_F(QVPaintingProcessorTest, StagesLeftOutByNeutralValuesDrawAsTheFullProgram
 // A slider drag that leaves the paint as it is draws from a kept paint texture: its frames are the
 // frames of a fresh processor drawing without one, and every input the paint depends on, changed
 // mid-drag, drops it (the frame changes, and still equals a fresh one) until the next frame keeps
-// the new paint. Lighting, realism and tone values reuse it; the full-size render ends it.
+// the new paint. Lighting, realism and tone values reuse it; the full-size render ends it. On a
+// relief canvas the second frame keeps the lit surface instead, which shininess, brightness,
+// realism and tone values reuse, while a change of depth, light or canvas colour goes back to the
+// paint at once.
 TEST_F(QVPaintingProcessorTest, DragFramesFromTheKeptPaintEqualFreshFramesWhateverChangesMidDrag) {
     cv::Mat halfMask(64, 96, CV_8U, cv::Scalar(255));
     halfMask(cv::Rect(0, 0, 40, 64)).setTo(60);
@@ -684,7 +691,7 @@ TEST_F(QVPaintingProcessorTest, DragFramesFromTheKeptPaintEqualFreshFramesWhatev
         QVPaintingProcessor p(input, MVMMTexture::makeWithPropertiesOf(*input), mask);
         for (const auto& set : applied) set(p);
         cv::Mat frame = onScreen(p);
-        EXPECT_FALSE(p.holdsPaintCache());
+        EXPECT_FALSE(p.holdsPaintCache() || p.holdsLitCache());
         return frame;
     };
     const auto apply = [&](const Setter& set) {
@@ -703,10 +710,15 @@ TEST_F(QVPaintingProcessorTest, DragFramesFromTheKeptPaintEqualFreshFramesWhatev
     ASSERT_TRUE(processor->holdsPaintCache());
     const MVTexture* kept = processor->paintCacheTexture().get();
 
+    const auto holdsKept = [](QVPaintingProcessor& p) { return p.holdsPaintCache() || p.holdsLitCache(); };
+    const MVTexture* keptLit = nullptr;
+    // keepsPaint: the frame right after the change draws from a kept texture; keepsLit: from the
+    // lit surface kept before the change.
     struct Step {
         const char* name;
         Setter set;
         bool keepsPaint;
+        bool keepsLit = false;
     };
     const Step steps[] = {
         {"brightness", [](QVPaintingProcessor& p) { p.setBrightness(0.4); }, true},
@@ -714,10 +726,12 @@ TEST_F(QVPaintingProcessorTest, DragFramesFromTheKeptPaintEqualFreshFramesWhatev
         {"realism", [](QVPaintingProcessor& p) { p.setRealism(0.4); }, true},
         {"depth from zero", [](QVPaintingProcessor& p) { p.setDepth(0.6); }, false},
         {"depth", [](QVPaintingProcessor& p) { p.setDepth(0.9); }, true},
-        {"shininess", [](QVPaintingProcessor& p) { p.setShininess(0.9); }, true},
+        {"shininess", [](QVPaintingProcessor& p) { p.setShininess(0.9); }, true, true},
+        {"brightness on relief", [](QVPaintingProcessor& p) { p.setBrightness(-0.3); }, true, true},
+        {"realism on relief", [](QVPaintingProcessor& p) { p.setRealism(0.7); }, true, true},
         {"light direction", [](QVPaintingProcessor& p) { p.setLightDirection(0.5); }, true},
         {"canvas colour", [](QVPaintingProcessor& p) { p.setCanvasColor({0.9f, 0.2f, 0.1f}); }, true},
-        {"saturation", [](QVPaintingProcessor& p) { p.setSaturation(-0.6); }, true},
+        {"saturation", [](QVPaintingProcessor& p) { p.setSaturation(-0.6); }, true, true},
         {"sampling intensity", [](QVPaintingProcessor& p) { p.setSamplingIntensity(0.3); }, false},
         {"balance", [](QVPaintingProcessor& p) { p.setBalance(0.2); }, false},
         {"colour variation", [](QVPaintingProcessor& p) { p.setColorVariation(0.9); }, false},
@@ -741,18 +755,32 @@ TEST_F(QVPaintingProcessorTest, DragFramesFromTheKeptPaintEqualFreshFramesWhatev
         const cv::Mat next = onScreen(*processor);
         EXPECT_GT(cv::norm(next, frame, cv::NORM_INF), 2) << step.name << " changes nothing to see";
         EXPECT_LE(cv::norm(next, fresh(), cv::NORM_INF), 1) << step.name;
-        EXPECT_EQ(processor->holdsPaintCache(), step.keepsPaint) << step.name;
-        if (step.keepsPaint) {
+        EXPECT_EQ(holdsKept(*processor), step.keepsPaint) << step.name;
+        EXPECT_EQ(processor->holdsLitCache(), step.keepsLit) << step.name;
+        if (step.keepsLit) {
+            EXPECT_EQ(processor->litCacheTexture().get(), keptLit) << step.name;
+        } else if (step.keepsPaint && kept) {
             EXPECT_EQ(processor->paintCacheTexture().get(), kept) << step.name;
         }
-        // The drag goes on: the paint is kept again, and the frame stays the fresh one.
+        // The drag goes on: the paint (on a relief canvas the lit surface) is kept again, and the
+        // frame stays the fresh one.
         EXPECT_LE(cv::norm(onScreen(*processor), next, cv::NORM_INF), 1) << step.name << ", kept";
-        EXPECT_TRUE(processor->holdsPaintCache()) << step.name;
+        const bool relief = processor->depth() > 0;
+        EXPECT_EQ(processor->holdsLitCache(), relief) << step.name;
+        if (!relief) {
+            EXPECT_TRUE(processor->holdsPaintCache()) << step.name;
+        }
         kept = processor->paintCacheTexture().get();
+        keptLit = processor->litCacheTexture().get();
         frame = next;
     }
 
-    // What no setter changes: the input's pixels, the mask's, and the rectangle shown.
+    // What no setter changes: the input's pixels, the mask's, and the rectangle shown, on a relief
+    // canvas, whose lit surface holds the mask's weight.
+    apply([](QVPaintingProcessor& p) { p.setDepth(0.5); });
+    frame = onScreen(*processor);
+    onScreen(*processor);
+    ASSERT_TRUE(processor->holdsLitCache());
     const struct {
         const char* name;
         std::function<void()> change;
@@ -771,18 +799,18 @@ TEST_F(QVPaintingProcessorTest, DragFramesFromTheKeptPaintEqualFreshFramesWhatev
         const cv::Mat next = onScreen(*processor);
         EXPECT_GT(cv::norm(next, frame, cv::NORM_INF), 2) << other.name << " changes nothing to see";
         EXPECT_LE(cv::norm(next, fresh(), cv::NORM_INF), 1) << other.name;
-        EXPECT_FALSE(processor->holdsPaintCache()) << other.name;
+        EXPECT_FALSE(holdsKept(*processor)) << other.name;
         onScreen(*processor);
-        EXPECT_TRUE(processor->holdsPaintCache()) << other.name;
+        EXPECT_TRUE(processor->holdsLitCache()) << other.name;
         frame = next;
     }
 
     processor->process();
-    EXPECT_FALSE(processor->holdsPaintCache()) << "the full-size render ends the drag";
+    EXPECT_FALSE(holdsKept(*processor)) << "the full-size render ends the drag";
     processor->setSpecializesProgram(false);
     onScreen(*processor);
     onScreen(*processor);
-    EXPECT_FALSE(processor->holdsPaintCache()) << "the full program draws alone";
+    EXPECT_FALSE(holdsKept(*processor)) << "the full program draws alone";
 }
 
 }  // namespace QVPaintingProcessorTest_

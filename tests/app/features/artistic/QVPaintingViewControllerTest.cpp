@@ -7,6 +7,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <unistd.h>
 
 #include "app/feature/items/QVFeatureColorItem.h"
 #include "app/feature/model/QVFeature.h"
@@ -150,7 +152,9 @@ TEST(QVPaintingFeatureModelTest, ModelFileHoldsItsCollectionsSlidersAndPresets) 
     if (std::system("/usr/bin/python3 -c 'import plistlib' >/dev/null 2>&1") != 0)
         QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not installed");
     const std::string folder = ::testing::TempDir();
-    const std::string script = folder + "/painting_model.py", out = folder + "/painting_model.out";
+    // Named for the process: test programs running at once share the temporary folder.
+    const std::string stem = folder + "/painting_model_" + std::to_string(::getpid());
+    const std::string script = stem + ".py", out = stem + ".out";
     std::ofstream(script) << "import plistlib, sys, os\n"
                              "m = plistlib.load(open(sys.argv[1], 'rb'))\n"
                              "assert m['featureProcessorClass'] == 'QVPaintingProcessor'\n"
@@ -208,7 +212,8 @@ TEST(QVPaintingFeatureModelTest, ABadModelInTheFileIsALoadErrorNamingItsKeyPath)
     const std::size_t real = text.find("<real>", radius);
     const std::size_t end = text.find("</real>", real);
     text.replace(real, end + 7 - real, "<string>wide</string>");
-    const std::string bad = ::testing::TempDir() + "/QVPaintingFeatureModelBad.plist";
+    const std::string bad =
+        ::testing::TempDir() + "/QVPaintingFeatureModelBad_" + std::to_string(::getpid()) + ".plist";
     std::ofstream(bad) << text;
     auto feature = QVFeature::loadFeatureFromPlist(bad);
     ASSERT_FALSE(feature.ok());

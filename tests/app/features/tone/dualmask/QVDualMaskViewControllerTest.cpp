@@ -9,6 +9,8 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <string>
+#include <unistd.h>
 
 #include "MVKit/MVException.h"
 #include "app/feature/behaviors/QVInteractionBehavior.h"
@@ -398,7 +400,9 @@ TEST(QVDualMaskFeatureModelsTest, ModelsHoldTheMaskItemsAndDuoPresetsPlaceAWidge
     if (std::system("/usr/bin/python3 -c 'import plistlib' >/dev/null 2>&1") != 0)
         QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not installed");
     const std::string folder = ::testing::TempDir();
-    const std::string script = folder + "/dualmask_models.py", out = folder + "/dualmask_models.out";
+    // Named for the process: test programs running at once share the temporary folder.
+    const std::string stem = folder + "/dualmask_models_" + std::to_string(::getpid());
+    const std::string script = stem + ".py", out = stem + ".out";
     std::ofstream(script)
         << "import plistlib, sys, os\n"
            "m = plistlib.load(open(sys.argv[1], 'rb'))\n"
