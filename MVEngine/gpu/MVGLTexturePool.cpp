@@ -7,6 +7,7 @@
 #include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLDeletionQueue.h"
+#include "MVEngine/gpu/MVGLPixelFormat.h"
 #include "MVEngine/gpu/MVGLSync.h"
 
 namespace {
@@ -177,6 +178,44 @@ unsigned MVGLTexturePool::takeCleared(const Key& key) {
     // Storage that cannot be cleared here is not handed out: the caller allocates anew.
     MVGLDeletionQueue::releaseShared(MVGLObjectType::Texture, name, context->sharegroup());
     return 0;
+}
+
+bool MVGLTexturePool::reserve(int width, int height, const MVGLPixelFormat& pixelFormat) {
+    auto context = MVGLContext::currentContext();
+    if (!context || width <= 0 || height <= 0) return false;
+    const Key key{width, height, pixelFormat.value(), 0};
+    const std::size_t bytes =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * pixelFormat.bytesPerPixel();
+    if (bytes < minimumBytes) return false;
+    auto group = context->sharegroup();
+    {
+        std::lock_guard guard(texturePoolLock());
+        const auto& entries = texturePoolEntries();
+        if (std::any_of(entries.begin(), entries.end(), [&](const MVGLTexturePoolEntry& entry) {
+                return entry.key == key && entry.version == context->version() && entry.sharegroup.lock() == group;
+            }))
+            return false;
+    }
+    const unsigned version = context->version();
+    // Only this allocation's error counts below.
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(pixelFormat.textureInternalFormatForVersion(version)), width,
+                 height, 0, pixelFormat.formatForVersion(version), pixelFormat.precisionForVersion(version), nullptr);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    if (glGetError() != GL_NO_ERROR || !park(name, key, bytes, {})) {
+        MVGLDeletionQueue::releaseShared(MVGLObjectType::Texture, name, group);
+        return false;
+    }
+    // Made before this returns: the pool hands storage to another context only once its fences
+    // have signalled.
+    MVGLSync::insert()->clientWait();
+    return true;
 }
 
 std::size_t MVGLTexturePool::parkedCount() {

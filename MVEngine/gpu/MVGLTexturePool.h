@@ -6,6 +6,7 @@
 #include <vector>
 
 class MVGLSync;
+class MVGLPixelFormat;
 
 // The storage of large GL textures that went away, kept per share group for the next texture of
 // the same size, pixel format and levels. Allocating a full-size texture costs far more than
@@ -61,6 +62,14 @@ public:
     // take(), then the storage's level 0 cleared to transparent black in the current context, for
     // a texture that is not about to be overwritten whole. 0 when nothing is kept under the key.
     static unsigned takeCleared(const Key& key);
+    // Allocates level-0 storage of the size and pixel format in the current context and keeps it,
+    // unless the group keeps such storage already, then waits until that context has made it: a
+    // texture made afterwards in another context of the group takes it without the driver
+    // allocating and zeroing the memory on that context's thread (a full-size photo texture costs
+    // a few hundred milliseconds there on a software renderer). Run on a background context, ahead
+    // of the texture. False when nothing was kept (no current context, storage too small, already
+    // kept).
+    static bool reserve(int width, int height, const MVGLPixelFormat& pixelFormat);
     // The textures the current context's share group keeps.
     static std::size_t parkedCount();
     // Deletes every texture the current context's share group keeps.

@@ -3,6 +3,8 @@
 #include <functional>
 
 #include "MVEngine/gpu/MVContextLoan.h"
+#include "MVEngine/gpu/MVGLTexturePool.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/framework/MVImageProcessor.h"
 #include "MVEngine/processors/framework/MVPartialProcessing.h"
@@ -163,6 +165,14 @@ void QVFeatureViewController::restoreInjector() {
     if (!injectorInstalled_) return;
     injectorInstalled_ = false;
     qv_removeModules(*pf::Injector::defaultInjector(), injectorModules_);
+}
+
+void QVFeatureViewController::reserveFeatureTextureStorage(const MVTexture& photo) {
+    auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
+    if (!queue) return;
+    const int width = photo.width(), height = photo.height();
+    const MVGLPixelFormat format = photo.pixelFormat();
+    queue->runAsync([width, height, format] { MVGLTexturePool::reserve(width, height, format); });
 }
 
 void QVFeatureViewController::createHelperTextures() {

@@ -248,6 +248,10 @@ public:
     void restoreInjector();
     bool isInjectorInstalled() const { return injectorInstalled_; }
     void createHelperTextures();
+    // Has the GPU queue allocate, ahead of the first feature screen over the photo, the storage of
+    // the screen's full-size output texture (which the screen then takes from the pool), so that
+    // opening a screen does not wait for the renderer to allocate and zero it on the main thread.
+    static void reserveFeatureTextureStorage(const MVTexture& photo);
     void createMaskTextureIfNeeded();
     void createAndValidateImageProcessor();
 

@@ -1,5 +1,8 @@
 #include "app/features/tone/QVAnalogProcessor.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/effects/MVColorGradient.h"
 #include "MVEngine/storage/MVImageLoader.h"
@@ -18,6 +21,16 @@ constexpr float kAnalogLightsValue = 0.38f;
 // The asset's alpha where there is no frame, and its colour where there is no light leak.
 const MVVector4 kAnalogNeutralAsset{0, 0, 0, 0.5f};
 const MVVector4 kAnalogNeutralFrame{0.5f, 0.5f, 0.5f, 0.5f};
+
+// Fills the texture's pixels in memory, as a clear to the colour would on the GPU, so that the
+// alpha copies that follow map it without reading the GPU's pixels back (a 2048 x 2048 read-back
+// each time the screen opens otherwise).
+void analogFillWithColor(MVTexture& texture, MVVector4 color) {
+    const auto unit = [](float v) { return std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
+    const cv::Scalar value(unit(color.x), unit(color.y), unit(color.z), unit(color.w));
+    texture.mappedImageForWriting([&](cv::Mat* pixels, bool) { pixels->setTo(value); });
+    texture.setFillColor(color);
+}
 
 pf::Error analogImageError(const std::string& message) {
     return pf::Error(QVErrorDomain, QVErrorCodeInvalidData, message);
@@ -49,7 +62,7 @@ std::shared_ptr<QVAnalogProcessor> QVAnalogProcessor::processorForPresetRenderin
 
 void QVAnalogProcessor::createAssetTexture() {
     assetTexture_ = MVTexture::byteRGBATextureWithSize(cv::Size2d(assetSide(), assetSide()));
-    assetTexture_->clearWithColor(kAnalogNeutralAsset);
+    analogFillWithColor(*assetTexture_, kAnalogNeutralAsset);
     processor_->setAssetTexture(assetTexture_);
     processor_->setAssetContents(true, true);
 }
@@ -103,7 +116,7 @@ void QVAnalogProcessor::setLightLeakTextureName(std::optional<std::string> name)
             const cv::Mat leak = image->uprightMat();
             assetTexture_->mappedImageForWriting([&](cv::Mat* rgba, bool) { leak.copyTo(*rgba); });
         } else {
-            assetTexture_->clearWithColor(kAnalogNeutralAsset);
+            analogFillWithColor(*assetTexture_, kAnalogNeutralAsset);
         }
         updateTexture();
     });
@@ -124,7 +137,7 @@ void QVAnalogProcessor::setFrameTextureName(std::optional<std::string> name) {
         frame = MVTexture::textureWithUIImage(image);
     } else {
         frame = MVTexture::byteRedTextureWithSize(cv::Size2d(assetSide(), assetSide()));
-        frame->clearWithColor(kAnalogNeutralFrame);
+        analogFillWithColor(*frame, kAnalogNeutralFrame);
     }
     changeValue("frameTextureName", [&] {
         frameTextureName_ = std::move(name);

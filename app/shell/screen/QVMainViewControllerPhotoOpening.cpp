@@ -10,6 +10,7 @@
 #include "MVKit/MVRandom.h"
 #include "app/controls/alerts/QVAlertViewController.h"
 #include "app/feature/behaviors/QVProgressAnimationBehavior.h"
+#include "app/feature/screen/QVFeatureViewController.h"
 #include "app/feature/collections/QVFeatureItemCollection.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/views/QVProgressAnimationView.h"
@@ -240,6 +241,8 @@ void QVMainViewController::setTopBarButtonsEnabled(bool enabled) {
 
 void QVMainViewController::updateMVViewWithMainScreenTexture() {
     if (!session() || !mvView_) return;
+    // The first feature screen over the photo then finds its output's storage made.
+    if (const auto& photo = session()->mainScreenTexture()) QVFeatureViewController::reserveFeatureTextureStorage(*photo);
     if (mvView_->viewForContentCoordinates()) {
         mvView_->replaceContentWith(session()->mainScreenTexture());
         mvView_->setNeedsDisplayContent();

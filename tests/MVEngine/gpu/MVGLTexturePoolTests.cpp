@@ -4,6 +4,7 @@
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVFboPool.h"
 #include "MVEngine/gpu/MVGL.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVGLTexture.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 
@@ -206,6 +207,33 @@ TEST_P(MVGLTexturePoolTest, EachSharegroupKeepsAFewOfItsOwn) {
     MVGLTexturePool::purge();
     EXPECT_EQ(MVGLTexturePool::parkedCount(), 0u);
     for (unsigned name : names) EXPECT_FALSE(glIsTexture(name)) << name;
+}
+
+// Storage reserved on a background context of the group is what the next new texture of its size
+// in another context takes, as fresh storage reads: transparent black. One reservation a key;
+// storage too small to keep is not reserved.
+TEST_P(MVGLTexturePoolTest, StorageReservedInTheBackgroundServesTheNextTextureOfItsSize) {
+    auto queue = MVGPUQueue::make(context);
+    bool reserved = false, again = true, small = true;
+    ASSERT_TRUE(queue->runSyncIfNotPaused([&] {
+        reserved = MVGLTexturePool::reserve(kLarge.width, kLarge.height, kRGBA);
+        again = MVGLTexturePool::reserve(kLarge.width, kLarge.height, kRGBA);
+        small = MVGLTexturePool::reserve(16, 16, kRGBA);
+    }));
+    EXPECT_TRUE(reserved);
+    EXPECT_FALSE(again);
+    EXPECT_FALSE(small);
+    ASSERT_EQ(MVGLTexturePool::parkedCount(), 1u);
+
+    auto texture = MVMMTexture::make(cv::Size2d(kLarge), kRGBA, true);
+    // Storage of another context version has other internal formats: it stays for that version.
+    const bool sameVersion = queue->context()->version() == context->version();
+    EXPECT_EQ(MVGLTexturePool::parkedCount(), sameVersion ? 0u : 1u);
+    // A GPU copy reads the GL storage itself, not the texture's zeroed memory.
+    EXPECT_TRUE(sameImages(texture->clone()->image(), cv::Mat(kLarge, CV_8UC4, cv::Scalar::all(0))));
+    // Drawn into like any texture.
+    texture->clearWithColor(MVVector4{0, 1, 0, 1});
+    EXPECT_TRUE(sameImages(texture->image(), cv::Mat(kLarge, CV_8UC4, cv::Scalar(0, 255, 0, 255))));
 }
 
 }  // namespace texture_pool_tests

@@ -87,6 +87,40 @@ TEST_F(QVAnalogProcessorTest, NewProcessorHoldsTheDefaultsAndANeutralAsset) {
     EXPECT_EQ(lo, hi);
 }
 
+// The neutral asset and frame are filled in memory with the bytes a GPU clear to the same colours
+// writes, so making the processor and choosing "no frame" or "no light leak" map them without a
+// read-back of GPU pixels (which made opening the screen wait on the renderer).
+TEST_F(QVAnalogProcessorTest, NeutralAssetAndFrameEqualAGPUClearWithoutAReadBack) {
+    const auto cleared = [](bool rgba, MVVector4 color) {
+        auto texture = rgba ? MVTexture::byteRGBATextureWithSize(cv::Size2d(64, 64))
+                            : MVTexture::byteRedTextureWithSize(cv::Size2d(64, 64));
+        texture->clearWithColor(color);
+        return texture->image()(cv::Rect(0, 0, 1, 1)).clone();
+    };
+    const cv::Mat assetClear = cleared(true, {0, 0, 0, 0.5f});
+    const cv::Mat frameClear = cleared(false, {0.5f, 0.5f, 0.5f, 0.5f});
+    const auto readBacks = [](const std::shared_ptr<MVTexture>& texture) {
+        auto mapped = std::dynamic_pointer_cast<MVMMTexture>(texture);
+        return mapped ? mapped->readbackCount() : 0u;
+    };
+
+    auto fresh = std::make_shared<QVAnalogProcessor>(input, mask, output);
+    ASSERT_TRUE(std::dynamic_pointer_cast<MVMMTexture>(fresh->assetTexture()));
+    fresh->setLightLeakTextureName("AnalogLightLeakWarm.png");
+    fresh->setFrameTextureName("AnalogFrameRough.png");
+    fresh->setLightLeakTextureName(std::nullopt);
+    fresh->setFrameTextureName(std::nullopt);
+    EXPECT_EQ(readBacks(fresh->assetTexture()), 0u);
+    EXPECT_EQ(readBacks(fresh->frameTexture()), 0u);
+
+    const cv::Mat asset = assetPixels(*fresh);
+    ASSERT_EQ(asset.size(), cv::Size(QVAnalogProcessor::kAssetSide, QVAnalogProcessor::kAssetSide));
+    EXPECT_TRUE(gputest::sameImages(asset, cv::Mat(asset.size(), asset.type(), assetClear.at<cv::Vec4b>(0, 0))));
+    const cv::Mat frame = fresh->frameTexture()->image();
+    EXPECT_TRUE(gputest::sameImages(frame, cv::Mat(frame.size(), frame.type(), cv::Scalar(frameClear.at<uchar>(0, 0)))));
+    EXPECT_EQ(frameClear.at<uchar>(0, 0), 128);
+}
+
 // The tint stops at colour fade 0, 0.5 and 1, against the worked numbers and Python's colorsys.
 TEST_F(QVAnalogProcessorTest, TintGradientStopsFollowHuesAndColourFade) {
     const struct {
