@@ -32,6 +32,7 @@
 #include "platform/ui/views/Application.h"
 #include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/InstrumentedWalks.h"
 #include "tests/support/ProgramPaths.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -168,6 +169,30 @@ TEST(QVDamagedFeatureFileTest, EveryShippedFileDamagedInTurnIsSaidAndTheProgramR
         runs.push_back(Run{relative, arguments, {}, 0});
     }
     ASSERT_GT(runs.size(), 70u) << "the shipped files are not where they were";
+    // The help pages (Help<feature>.json) and the features' models (QV<feature>FeatureModel.plist)
+    // are two families of files each read by one reader, the help drawer's and the feature
+    // screen's. Under the sanitizers a fixed part of each family is damaged: in name order every
+    // fourth help page from the first and every fourth model from the third, so that the two parts
+    // name different features. Every other file is damaged in every run, and the release run
+    // damages every file.
+    if (!qvtest::walksEveryInput()) {
+        std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.file < b.file; });
+        const auto family = [](const std::string& file) {
+            const std::string stem = std::filesystem::path(file).stem().string();
+            if (file.find('/') != std::string::npos) return 0;
+            if (stem.rfind("Help", 0) == 0 && std::filesystem::path(file).extension() == ".json") return 1;
+            if (stem.rfind("QV", 0) == 0 && stem.size() > 14 && stem.find("FeatureModel") == stem.size() - 12) return 2;
+            return 0;
+        };
+        std::size_t place[3] = {0, 0, 0};
+        std::vector<Run> part;
+        for (auto& run : runs) {
+            const int kind = family(run.file);
+            const std::size_t at = place[kind]++;
+            if (kind == 0 || (kind == 1 && at % 4 == 0) || (kind == 2 && at % 4 == 2)) part.push_back(std::move(run));
+        }
+        runs = std::move(part);
+    }
 
     qvtest::TemporaryDirectory home{"quarvel-damaged-shipped"};
     const auto runOne = [&](Run& run) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <opencv2/imgcodecs.hpp>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "platform/ui/widgets/Button.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
+#include "tests/support/InstrumentedWalks.h"
 #include "tests/support/ProgramPaths.h"
 #include "tests/support/TestSupport.h"
 
@@ -85,9 +87,14 @@ TEST_F(QVElongatedPhotoRoadTest, TheProgramShowsUrbanOverElongatedPhotos) {
 // Every feature over each elongated photo, as a finger uses it: the screen comes up, a drag across
 // the canvas each way and a tap in its middle edit, and the top bar's accept takes the screen away
 // with the main screen still showing a session. Nothing stops the program. One launch per photo,
-// each opening it as the first photo of the run.
+// each opening it as the first photo of the run. Under the sanitizers each feature goes over one of
+// the shapes in turn (the n-th feature with screen over shape n mod 3): every feature and every
+// shape once, the release run every feature over every shape.
 TEST_F(QVElongatedPhotoRoadTest, EveryFeatureOpensEditsAndAcceptsOverElongatedPhotos) {
-    for (const Shape shape : kShapes) {
+    const bool everyPair = qvtest::walksEveryInput();
+    constexpr std::size_t kShapeCount = std::size(kShapes);
+    for (std::size_t shapeIndex = 0; shapeIndex < kShapeCount; ++shapeIndex) {
+        const Shape shape = kShapes[shapeIndex];
         quit();
         launch();
         ASSERT_FALSE(HasFatalFailure());
@@ -101,9 +108,11 @@ TEST_F(QVElongatedPhotoRoadTest, EveryFeatureOpensEditsAndAcceptsOverElongatedPh
         ASSERT_TRUE(opened.ok());
         pf::Status settled = QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened);
         ASSERT_TRUE(settled.ok()) << photo << ": " << settled.error().debugDescription();
+        std::size_t featureIndex = 0;
         for (std::int64_t value = 0; QVFeatureType(value).shortName(); ++value) {
             const QVFeatureType type(value);
             if (!type.featureViewControllerClass()) continue;
+            if (!everyPair && featureIndex++ % kShapeCount != shapeIndex) continue;
             const std::string name = *type.shortName();
             SCOPED_TRACE(name + " over " + photo.filename().string());
             pf::Status shown;

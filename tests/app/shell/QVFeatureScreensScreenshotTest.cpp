@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -26,6 +27,7 @@
 #include "platform/ui/render/RenderServer.h"
 #include "platform/ui/widgets/Label.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/InstrumentedWalks.h"
 #include "tests/support/RoadTestSupport.h"
 
 namespace {
@@ -141,11 +143,17 @@ protected:
         }
     }
 
-    void walk(const std::string& profile) {
+    // Every feature's screen on one device. Under the sanitizers the phone walks the features at
+    // even places of the list and the tablet those at odd places (`half`: 0 or 1), so that every
+    // screen is walked once; the release run walks every screen on both.
+    void walk(const std::string& profile, std::size_t half) {
         launch();
         ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, 30).ok());
         pf::TouchSynthesizer touches(delegate->window());
-        for (const auto& feature : kFeatures) {
+        const bool everyFeature = qvtest::walksEveryInput();
+        for (std::size_t index = 0; index < std::size(kFeatures); ++index) {
+            if (!everyFeature && index % 2 != half) continue;
+            const auto& feature = kFeatures[index];
             SCOPED_TRACE(feature.name);
             // Opened as the screenshot mode opens it; its categories are then pressed as a finger does.
             const pf::Status opened = QVHeadlessRun::openFeature(*delegate, feature.name, 60);
@@ -213,12 +221,12 @@ TEST_F(QVFeatureScreensScreenshotTest, MainScreenThumbnailsFillTheirSquareUnderT
 }
 
 TEST_F(QVFeatureScreensScreenshotTest, EveryFeatureScreenOnAPhoneShowsWholeTitlesAndItsIcons) {
-    walk("phone");
+    walk("phone", 0);
 }
 
 TEST_F(QVFeatureScreensScreenshotTest, EveryFeatureScreenOnATabletShowsWholeTitlesAndItsIcons) {
     usePad();
-    walk("pad");
+    walk("pad", 1);
 }
 
 }  // namespace QVFeatureScreensScreenshotTest_

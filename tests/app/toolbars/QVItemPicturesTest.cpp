@@ -54,6 +54,7 @@
 #include "platform/runtime/Injector.h"
 #include "platform/ui/views/Window.h"
 #include "tests/platform/ui/UITestSupport.h"
+#include "tests/support/InstrumentedWalks.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -292,11 +293,17 @@ protected:
 // One walk over every feature model, on a phone and on a tablet, each model as its screen over a
 // photo holds it (values, colours and chosen items synced by the screen): every item cell has ink
 // above its title, its icon, picture, swatch or value. The walk writes the contact sheet of every
-// feature's rows, one per device, to ui-screenshots/ (docs/ keeps a copy for readers).
+// feature's rows, one per device, to ui-screenshots/ (docs/ keeps a copy for readers). Under the
+// sanitizers the phone walks the models at even places of the feature list and the tablet those at
+// odd places, so that every model is walked once; the release run walks every model on both.
 TEST_F(QVItemPicturesWalkTest, EveryItemCellOfEveryFeatureModelHasInkInItsPictureSquare) {
+    const bool everyModel = qvtest::walksEveryInput();
+    std::size_t half = 0;
+    int cellsOfBoth = 0;
     for (const auto& [device, profile] :
          {std::pair{std::string("phone"), phone()}, std::pair{std::string("tablet"), tablet()}}) {
         SCOPED_TRACE(device);
+        const std::size_t deviceHalf = half++;
         quit();
         pf::DeviceProfile::setCurrent(profile);
         QVItemPictures::clearCache();
@@ -310,9 +317,11 @@ TEST_F(QVItemPicturesWalkTest, EveryItemCellOfEveryFeatureModelHasInkInItsPictur
         pf::TouchSynthesizer touches(delegate->window());
         std::vector<Row> rows;
         int cellsSeen = 0;
+        std::size_t featureIndex = 0;
         for (std::int64_t value = 0; QVFeatureType(value).shortName(); ++value) {
             const QVFeatureType type(value);
             if (!type.featureViewControllerClass()) continue;
+            if (!everyModel && featureIndex++ % 2 != deviceHalf) continue;
             const std::string name = *type.shortName();
             SCOPED_TRACE(name);
             pf::Status shown = QVHeadlessRun::openFeature(*delegate, name, 30);
@@ -329,12 +338,19 @@ TEST_F(QVItemPicturesWalkTest, EveryItemCellOfEveryFeatureModelHasInkInItsPictur
                 [&] { return !root->presentedViewController() && !main()->featureViewController(); }, 30);
             ASSERT_TRUE(gone) << name << "'s screen goes away";
         }
-        EXPECT_GT(cellsSeen, 500) << "the walk reached the models' items";
+        if (everyModel) {
+            EXPECT_GT(cellsSeen, 500) << "the walk reached the models' items";
+        }
+        cellsOfBoth += cellsSeen;
         const pf::Size itemSize = qv_toolItemSize(*pf::Screen::mainScreen());
         const double scale = pf::Screen::mainScreen()->scale();
         const auto sheets = contactSheets(rows, int(itemSize.width * scale), int(itemSize.height * scale), 14, 4000);
         for (std::size_t page = 0; page < sheets.size(); ++page)
             qvtest::saveScreenshot(sheets[page], "item-pictures-" + device + "-" + std::to_string(page + 1));
+    }
+    // The two halves together reach every model's items once.
+    if (!everyModel) {
+        EXPECT_GT(cellsOfBoth, 500) << "the walk reached the models' items";
     }
 }
 
