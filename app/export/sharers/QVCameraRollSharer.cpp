@@ -90,7 +90,7 @@ std::optional<pf::Error> encodeAndWritePhoto(const std::shared_ptr<pf::Image>& i
 }  // namespace
 
 void QVCameraRollSharer::handleLoadedImage(std::shared_ptr<pf::Image> image, const pf::Value& metadata,
-                                           std::size_t index, std::function<void()> completion) {
+                                           std::size_t /*index*/, std::function<void()> completion) {
     auto filePath = QVFilePath::filePathWithPrefixPathType(QVFilePath::Temporary, uniqueFileNameForSharedImage());
     std::optional<std::string> path = filePath->path();
     auto compressor = imageCompressorFactory() ? imageCompressorFactory()->imageCompressor() : nullptr;
@@ -102,7 +102,7 @@ void QVCameraRollSharer::handleLoadedImage(std::shared_ptr<pf::Image> image, con
     // it is handed over once this photo's encoding starts, and the one after that decodes
     // meanwhile, so at most two decoded photos wait beside the one being encoded.
     encodingQueue_->async([weakSelf, image = std::move(image), metadata, compressor, path,
-                           fileManager = fileManager_, completion = std::move(completion), index]() mutable {
+                           fileManager = fileManager_, completion = std::move(completion)]() mutable {
         pf::DispatchQueue::main()->async(std::move(completion));
         std::optional<pf::Error> error;
         try {
