@@ -1,5 +1,6 @@
 #include "app/storage/projects/QVSession.h"
 
+#include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLSync.h"
 #include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVTexture.h"
@@ -101,7 +102,9 @@ std::shared_ptr<QVImageRequestOperation> QVSession::sessionWithNewProject(
         // milliseconds: the GPU queue's context does it, finished there before the session opens
         // on the main queue, so that the main thread goes on drawing meanwhile.
         auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
-        if (!queue) {
+        const auto current = MVGLContext::currentContext();
+        // The textures must belong to the share group the screen draws with.
+        if (!queue || !current || !queue->context() || queue->context()->sharegroup() != current->sharegroup()) {
             auto unedited = MVImage::textureWithImage(image);
             if (!unedited) return decodingFailed();
             return open(unedited, unedited->clone());
