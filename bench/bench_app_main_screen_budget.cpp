@@ -6,8 +6,8 @@
 //     screen has drawn the accepted photo;
 //   - opening B&W, Analog and Clarity from the main screen: from the press in the features pane
 //     until the screen is up, still, with its preset thumbnails;
-//   - launching with a 4000 × 3000 current photo, until the main screen has drawn it (beside
-//     OpenCV's decode of the file);
+//   - launching with a 4000 × 3000 current photo, until the main screen has drawn it, and until it
+//     first drew the photo at any size (beside OpenCV's decode of the file, whole and reduced);
 // The application is launched as the program launches it (QVAppDelegate, the real main screen and
 // its modules), in an offscreen window whose frames the display link drives.
 #include <benchmark/benchmark.h>
@@ -24,6 +24,7 @@
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLSync.h"
 #include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/view/MVView.h"
 #include "app/feature/behaviors/QVValueAdjustBehavior.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
@@ -273,9 +274,10 @@ BENCHMARK(BM_OpenFromMainScreen_4000x3000)
     ->Arg(2);
 
 // Launching the application whose current photo (the project it had open when it quit) is a
-// 4000 x 3000 photo, from the delegate's launch until the main screen has drawn the photo; beside
-// OpenCV's decode of the same file in the same run. Each launch is a fresh delegate over the same
-// folders, as a user quits and starts the program again.
+// 4000 x 3000 photo, from the delegate's launch until the main screen has drawn the full-size photo
+// (`first_photo_ms`: until a frame first drew the photo, at whatever size); beside OpenCV's decode
+// of the same file, whole and at a quarter (libjpeg-turbo's scaled decode), in the same run. Each
+// launch is a fresh delegate over the same folders, as a user quits and starts the program again.
 void BM_LaunchWithCurrentPhoto_4000x3000(benchmark::State& state) {
     // This benchmark launches on its own: the other benchmarks' launch ends first.
     launched().reset();
@@ -304,7 +306,7 @@ void BM_LaunchWithCurrentPhoto_4000x3000(benchmark::State& state) {
             problem = settled.error().debugDescription();
         quit(delegate);
     }
-    double decodeMs = 0, longestStall = 0;
+    double decodeMs = 0, scaledDecodeMs = 0, firstPhotoMs = 0, longestStall = 0;
     for (auto _ : state) {
         if (!problem.empty()) {
             state.SkipWithError(problem.c_str());
@@ -318,7 +320,18 @@ void BM_LaunchWithCurrentPhoto_4000x3000(benchmark::State& state) {
             StallMonitor monitor;
             if (delegate->applicationDidFinishLaunching()) {
                 auto main = QVHeadlessRun::mainScreen(*delegate);
-                shown = pf::RunLoop::main()->runUntil(
+                // The first frame that draws the photo, whatever its size (a reduced decode first).
+                bool photoDrawn = false;
+                pf::RunLoop::main()->runUntil(
+                    [&] {
+                        if (!main->mvView() || !main->mvView()->viewForContentCoordinates()) return false;
+                        pf::RenderServer::shared().renderFrame();
+                        MVGLSync::insert()->clientWait();
+                        return photoDrawn = true;
+                    },
+                    kTimeout);
+                if (photoDrawn) firstPhotoMs += msSince(start);
+                shown = photoDrawn && pf::RunLoop::main()->runUntil(
                     [&] {
                         auto session = main->session();
                         return session && session->mainScreenTexture() &&
@@ -339,6 +352,10 @@ void BM_LaunchWithCurrentPhoto_4000x3000(benchmark::State& state) {
         const auto decodeStart = Clock::now();
         benchmark::DoNotOptimize(cv::imread(photo.string(), cv::IMREAD_COLOR).data);
         decodeMs += msSince(decodeStart);
+        // libjpeg-turbo's scaled DCT decode at a quarter, about a screen's size.
+        const auto scaledStart = Clock::now();
+        benchmark::DoNotOptimize(cv::imread(photo.string(), cv::IMREAD_REDUCED_COLOR_4).data);
+        scaledDecodeMs += msSince(scaledStart);
         state.ResumeTiming();
         if (!shown) {
             state.SkipWithError("the main screen did not show the current photo");
@@ -347,6 +364,8 @@ void BM_LaunchWithCurrentPhoto_4000x3000(benchmark::State& state) {
     }
     const auto n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["decode_ms"] = decodeMs / n;
+    state.counters["quarter_decode_ms"] = scaledDecodeMs / n;
+    state.counters["first_photo_ms"] = firstPhotoMs / n;
     state.counters["longest_stall_ms"] = longestStall;
     pf::AppFolders::setRootOverride(std::nullopt);
     std::error_code ignored;

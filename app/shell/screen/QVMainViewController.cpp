@@ -76,6 +76,7 @@ QVMainViewController::QVMainViewController() {
 QVMainViewController::~QVMainViewController() {
     QVEventBus::removeObserver(this, &QVAppLifecycleEvent::staticClass());
     if (activeImageRequestOperation_) activeImageRequestOperation_->cancel();
+    cancelScreenSizedPreview();
     removeModulesFromInjector();
 }
 

@@ -161,6 +161,12 @@ public:
     static std::vector<std::string> demoPhotos();
     // A QVAsset, a QVProject or a QVAssetFront (its representative asset is loaded).
     void loadAsset(const std::shared_ptr<pf::Object>& asset, bool showAlertOnFailure);
+    // Into an empty canvas, a reduced decode of the photo at the canvas's pixel size comes first
+    // (a JPEG's scaled DCT decode costs a small part of the full one) and shows until the session
+    // replaces it with the full-size photo; the load that ends or is replaced cancels it.
+    void startScreenSizedPreview(const std::shared_ptr<pf::Object>& asset);
+    void showScreenSizedPreview(const std::shared_ptr<pf::Object>& asset, const std::shared_ptr<pf::Image>& image);
+    void cancelScreenSizedPreview();
     void showLoadFailedError();
     // What the load failure alert says: which photo failed and why, in the user's terms ("“a.jpg”
     // is not a photo Quarvel can read."), never a passing trouble when the file itself is at fault.
@@ -330,6 +336,9 @@ private:
     std::shared_ptr<QVFeature> model_;
     std::shared_ptr<pf::Object> activeAsset_;
     std::shared_ptr<QVImageRequestOperation> activeImageRequestOperation_;
+    // The screen-sized decode of the photo being loaded into an empty canvas, shown until the
+    // full-size photo's session opens.
+    std::shared_ptr<QVImageRequestOperation> previewImageRequestOperation_;
     bool disableMainScreenInteraction_ = false;
     // The demo photo being loaded, and those that failed in this run: a demo photo that fails is
     // not tried again, so a broken or missing set of demo photos ends in the empty screen.

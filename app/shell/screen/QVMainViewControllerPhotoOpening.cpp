@@ -1,6 +1,7 @@
 #include "app/shell/screen/QVMainViewController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "MVEngine/gpu/MVGLContext.h"
@@ -17,6 +18,9 @@
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVImageEvent.h"
 #include "app/foundation/localization/QVError.h"
+#include "app/foundation/views/QVViewUtilities.h"
+#include "app/library/assets/QVAsset.h"
+#include "app/library/requests/QVImageRequestSizeConstrainedParameters.h"
 #include "app/library/assets/QVAssetFront.h"
 #include "app/library/assets/QVFileAsset.h"
 #include "app/library/assets/QVFilePath.h"
@@ -29,6 +33,7 @@
 #include "app/storage/projects/QVSession.h"
 #include "app/storage/projects/QVUnsavedProjects.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/graphics/Screen.h"
 #include "platform/photos/PhotoAsset.h"
 
 // Opening photos on the main screen: the remembered session or a demo photo at launch, each photo
@@ -91,6 +96,7 @@ void QVMainViewController::loadAsset(const std::shared_ptr<pf::Object>& asset, b
     // The load it replaces ends now, so none of its late callbacks can touch this one.
     if (auto previous = std::move(activeImageRequestOperation_)) previous->cancel();
     activeImageRequestOperation_.reset();
+    cancelScreenSizedPreview();
 
     // The operation as the callbacks know it: only the load that is still the active one clears
     // the active operation when it ends.
@@ -122,12 +128,61 @@ void QVMainViewController::loadAsset(const std::shared_ptr<pf::Object>& asset, b
     *operation = made;
     activeImageRequestOperation_ = made;
     made->start();
+    if (mvView_ && !mvView_->viewForContentCoordinates()) startScreenSizedPreview(toLoad);
+}
+
+void QVMainViewController::startScreenSizedPreview(const std::shared_ptr<pf::Object>& asset) {
+    const auto* source = dynamic_cast<const QVAsset*>(asset.get());
+    if (!source) return;
+    // The canvas's pixels; before the first layout, the screen's.
+    pf::Size points = mvView_->bounds().size;
+    if (!(points.width > 0 && points.height > 0)) points = pf::Screen::mainScreen()->boundsSize();
+    const double side = std::ceil(std::max(points.width, points.height) * pf::Screen::mainScreen()->scale());
+    if (!(side > 0)) return;
+    std::weak_ptr<QVMainViewController> weakSelf = self();
+    auto preview = source->imageWithMaximalDimension(
+        side, qv_maxPixelCount(),
+        [weakSelf, asset](std::shared_ptr<pf::Image> image, std::shared_ptr<const QVImageMetadata>) {
+            if (auto strong = weakSelf.lock()) strong->showScreenSizedPreview(asset, image);
+        },
+        [](const pf::Error&) {
+            // The full-size load says what went wrong; the canvas stays empty until it ends.
+        });
+    if (!preview) return;
+    previewImageRequestOperation_ = preview;
+    preview->start();
+}
+
+void QVMainViewController::showScreenSizedPreview(const std::shared_ptr<pf::Object>& asset,
+                                                  const std::shared_ptr<pf::Image>& image) {
+    previewImageRequestOperation_.reset();
+    // Only while its load still runs and the canvas is still empty.
+    if (asset != activeAsset_ || session() || !activeImageRequestOperation_ || !mvView_ ||
+        mvView_->viewForContentCoordinates() || !image)
+        return;
+    std::shared_ptr<MVTexture> texture;
+    try {
+        texture = MVTexture::textureWithUIImage(qv_rgbaImage(image));
+    } catch (const std::exception& error) {  // the GL layer raises a texture the GPU cannot make
+        MVLogError("The photo's preview could not be uploaded: %s", error.what());
+        return;
+    }
+    if (!texture) return;
+    mvView_->setupWithContext(MVGLContext::currentContext(), texture);
+    mvView_->setNeedsDisplayContent();
+}
+
+void QVMainViewController::cancelScreenSizedPreview() {
+    if (auto preview = std::move(previewImageRequestOperation_)) preview->cancel();
 }
 
 void QVMainViewController::finishLoad(const std::shared_ptr<pf::Object>&,
                                       const std::shared_ptr<std::weak_ptr<QVImageRequestOperation>>& operation) {
     auto finished = operation->lock();
-    if (finished && finished == activeImageRequestOperation_) activeImageRequestOperation_.reset();
+    if (finished && finished == activeImageRequestOperation_) {
+        activeImageRequestOperation_.reset();
+        cancelScreenSizedPreview();
+    }
 }
 
 void QVMainViewController::loadSucceeded(const std::shared_ptr<pf::Object>& asset,
@@ -246,9 +301,11 @@ void QVMainViewController::updateMVViewWithMainScreenTexture() {
     if (mvView_->viewForContentCoordinates()) {
         mvView_->replaceContentWith(session()->mainScreenTexture());
         mvView_->setNeedsDisplayContent();
-        return;
+        // A canvas set up with a preview has the screen's gestures only once a photo is open.
+        if (canvasGesturesInstalled_) return;
+    } else {
+        mvView_->setupWithContext(MVGLContext::currentContext(), session()->mainScreenTexture());
     }
-    mvView_->setupWithContext(MVGLContext::currentContext(), session()->mainScreenTexture());
     if (!canvasGesturesInstalled_) {
         canvasGesturesInstalled_ = true;
         addSingleTapGestureRecognizer();

@@ -1,5 +1,7 @@
 #include "app/storage/projects/QVSession.h"
 
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGLSync.h"
 #include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/storage/MVImage.h"
@@ -87,13 +89,49 @@ std::shared_ptr<QVImageRequestOperation> QVSession::sessionWithNewProject(
     std::shared_ptr<QVUnsavedProjects> unsavedProjects, std::shared_ptr<QVKeyProjects> keyProjects) {
     auto loaded = [project, success, failure, savedProjects, unsavedProjects, keyProjects](
                       std::shared_ptr<pf::Image> image, std::shared_ptr<const QVImageMetadata> metadata) {
-        auto unedited = image ? MVImage::textureWithImage(image) : nullptr;
-        if (!unedited) {
+        auto decodingFailed = [failure] {
             if (failure) failure(qv_errorWithCode(QVErrorCodeImageDecodingFailed, "The photo could not be loaded"));
-            return;
+        };
+        if (!image) return decodingFailed();
+        auto open = [project, success, savedProjects, unsavedProjects, keyProjects,
+                     metadata](const std::shared_ptr<MVTexture>& unedited, const std::shared_ptr<MVTexture>& screen) {
+            success(initWithProject(project, unedited, screen, metadata ? metadata->data() : pf::Value(), savedProjects,
+                                    unsavedProjects, keyProjects));
+        };
+        // Turning a full-size photo upright, premultiplying and uploading it takes a few hundred
+        // milliseconds: the GPU queue's context does it, finished there before the session opens
+        // on the main queue, so that the main thread goes on drawing meanwhile.
+        auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
+        const auto current = MVGLContext::currentContext();
+        // The textures must belong to the share group the screen draws with.
+        if (!queue || !current || !queue->context() || queue->context()->sharegroup() != current->sharegroup()) {
+            auto unedited = MVImage::textureWithImage(image);
+            if (!unedited) return decodingFailed();
+            return open(unedited, unedited->clone());
         }
-        success(initWithProject(project, unedited, unedited->clone(), metadata ? metadata->data() : pf::Value(),
-                                savedProjects, unsavedProjects, keyProjects));
+        struct Uploaded {
+            std::shared_ptr<MVTexture> unedited, screen;
+        };
+        auto uploaded = std::make_shared<Uploaded>();
+        queue->runAsync(
+            [image, uploaded] {
+                try {
+                    uploaded->unedited = MVImage::textureWithImage(image);
+                    if (uploaded->unedited) uploaded->screen = uploaded->unedited->clone();
+                    MVGLSync::insert()->clientWait();
+                } catch (const std::exception& error) {  // the upload runs in a queued block: nothing may escape it
+                    MVLogError("The photo could not be uploaded: %s", error.what());
+                    uploaded->screen = nullptr;
+                }
+            },
+            [uploaded, open, decodingFailed] {
+                if (!uploaded->unedited || !uploaded->screen) return decodingFailed();
+                open(uploaded->unedited, uploaded->screen);
+            },
+            [failure](const pf::Error& error) {
+                if (failure) failure(error);
+                return true;
+            });
     };
     return qv_loadDeviceCompliantAsset(*project, std::move(loaded), std::move(failure), std::move(progress));
 }

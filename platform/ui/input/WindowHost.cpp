@@ -49,8 +49,8 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(Window& window) {
     const int w = std::max(1, int(std::lround(bounds.width() * ppp)));
     const int h = std::max(1, int(std::lround(bounds.height() * ppp)));
     std::unique_ptr<WindowHost> host(new WindowHost());
-    // Mapped with its first frame (present): the desktop never shows it empty while the
-    // application starts.
+    // Mapped with its first frame, once that frame is drawn (present): the desktop never shows it
+    // empty while the application starts.
     host->window_ = SDL_CreateWindow("Quarvel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_HIDDEN);
     if (!host->window_)
         return Error(UIErrorDomain, UIErrorWindowUnavailable, std::string("SDL opens no window: ") + SDL_GetError());
@@ -75,8 +75,10 @@ std::uint32_t WindowHost::windowID() const {
 
 Status WindowHost::present(Compositor& compositor, Layer& root, const Compositor::Frame& frame) {
     ++presented_;
-    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN) SDL_ShowWindow(window_);
-    return compositor.renderToSurface(root, frame, surface_);
+    if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN)) return compositor.renderToSurface(root, frame, surface_);
+    // The first frame is drawn while the window is still unmapped; the window maps once it is
+    // drawn, so the desktop shows the frame at once rather than a black window while it is drawn.
+    return compositor.renderToSurface(root, frame, surface_, [this] { SDL_ShowWindow(window_); });
 }
 
 bool WindowHost::waitForEvents(double seconds) {

@@ -750,7 +750,8 @@ Result<std::shared_ptr<Image>> Compositor::renderImage(Layer& root, const Frame&
     return Image::withMat(pixels, frame.scale);
 }
 
-Status Compositor::renderToSurface(Layer& root, const Frame& frame, const std::shared_ptr<GLWindowSurface>& surface) {
+Status Compositor::renderToSurface(Layer& root, const Frame& frame, const std::shared_ptr<GLWindowSurface>& surface,
+                                   const std::function<void()>& beforePresent) {
     if (!surface) return uiError(UIErrorRenderFailed, "No window surface to draw into.");
     CurrentScope scope;
     if (auto s = GLContext::setCurrentContext(context_, surface); !s) return s;
@@ -768,6 +769,11 @@ Status Compositor::renderToSurface(Layer& root, const Frame& frame, const std::s
     const AffineTransform flip =
         AffineTransform::makeScale(1, -1).concatenating(AffineTransform::makeTranslation(0, h));
     d.textured(flip, Rect::make(0, 0, w, h), d.colorTexture, Impl::Texture::OpaqueRGBA, 1, Impl::kTopDown);
+    if (beforePresent) {
+        // The frame is finished before the window is told: the time between the two is the swap's.
+        glFinish();
+        beforePresent();
+    }
     return surface->present();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -53,8 +54,11 @@ public:
 
     // An RGBA image of the frame (alpha not premultiplied), at the frame's scale.
     Result<std::shared_ptr<Image>> renderImage(Layer& root, const Frame& frame);
-    // Draws the frame over the whole window surface and presents it.
-    Status renderToSurface(Layer& root, const Frame& frame, const std::shared_ptr<GLWindowSurface>& surface);
+    // Draws the frame over the whole window surface and presents it; `beforePresent` runs once the
+    // frame is drawn, just before it goes to the window (a window that maps then shows the frame
+    // at once instead of its empty surface while the frame is drawn).
+    Status renderToSurface(Layer& root, const Frame& frame, const std::shared_ptr<GLWindowSurface>& surface,
+                           const std::function<void()>& beforePresent = {});
 
     // What the last frame did, for tests and benchmarks.
     struct Statistics {

@@ -246,6 +246,47 @@ TEST_F(QVMainScreenPhotoOpeningTest, AnEditOfATranslucentPhotoIsStoredWithItsAlp
 // A photo of the library whose file breaks off part way loads with progress and then fails: the
 // alert says so, the screen stays dimmed over the photo shown before, and the bar under the top
 // bar shows no progress, neither the stored fraction nor on screen.
+// Launched with a photo larger than the screen as its current photo, the empty canvas may first
+// show a reduced decode of it, never larger than the screen's pixels; the full-size photo then
+// replaces it, and the canvas ends with the session's texture.
+TEST_F(QVMainScreenPhotoOpeningTest, ALaunchShowsTheCurrentPhotoScreenSizedThenAtFullSize) {
+    const cv::Size size(3000, 2000);
+    const std::filesystem::path file = home.path() / "large.jpg";
+    {
+        cv::Mat photo = cv::imread(qvtest::fixturePath("photos/building.jpg").string(), cv::IMREAD_COLOR), large;
+        cv::resize(photo, large, size, 0, 0, cv::INTER_CUBIC);
+        ASSERT_TRUE(cv::imwrite(file.string(), large));
+    }
+    launchAndSettle();
+    auto opened = QVHeadlessRun::openPhoto(*delegate, file);
+    ASSERT_TRUE(opened.ok()) << opened.error().debugDescription();
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());
+    qvtest::endApplicationRun(delegate);
+    pf::Injector::setDefaultInjector(previousInjector);
+
+    // The next start opens the photo into an empty canvas.
+    delegate = std::make_shared<QVAppDelegate>();
+    ASSERT_TRUE(delegate->applicationDidFinishLaunching().ok());
+    auto screen = main();
+    const double screenSide = 667 * 2;
+    std::vector<cv::Size2d> beforeSession;
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] {
+            if (screen->session() && !screen->activeImageRequestOperation()) return true;
+            if (!screen->session() && screen->mvView()->viewForContentCoordinates())
+                beforeSession.push_back(screen->mvView()->contentSize());
+            return false;
+        },
+        kSettleSeconds));
+    for (const auto& shown : beforeSession) EXPECT_LE(std::max(shown.width, shown.height), screenSide);
+    ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds).ok());
+    // The device's pixel budget bounds the full-size photo, still well above the screen's size.
+    const cv::Size2d full = screen->session()->mainScreenTexture()->size();
+    EXPECT_GT(std::max(full.width, full.height), screenSide);
+    EXPECT_NEAR(full.width / full.height, double(size.width) / size.height, 0.01);
+    EXPECT_EQ(screen->mvView()->contentSize(), full);
+}
+
 TEST_F(QVMainScreenPhotoOpeningTest, AFailedLoadLeavesNoProgressOnTheBar) {
     const std::filesystem::path libraryRoot = home.path() / "Library";
     std::filesystem::create_directories(libraryRoot / "Camera Roll");

@@ -2,7 +2,10 @@
 
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVException.h"
 #include "app/export/QVImageMetadata.h"
@@ -22,6 +25,7 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/runtime/Injector.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -128,6 +132,38 @@ TEST_F(QVSessionOpeningTest, APhotoOpensAsANewProjectWhoseStepsRecordTheirSizes)
         EXPECT_EQ(record->size().width, widths[i]) << i;
         ASSERT_TRUE(record->orientation()) << i;
         EXPECT_EQ(record->orientation()->imageOrientation(), pf::ImageOrientation::Up);
+    }
+}
+
+// A new photo is uploaded on the GPU queue's context while the main run loop turns; the session
+// opens with the decoder's pixels (OpenCV's decode of the same file) in both of its textures.
+class GPUQueueModule : public pf::InjectorModule {
+public:
+    std::shared_ptr<MVGPUQueue> queue;
+    void configure() override { bind<MVGPUQueue>(queue); }
+};
+
+TEST_F(QVSessionOpeningTest, APhotoUploadedOnTheGPUQueueHoldsTheDecodedPixels) {
+    // A queue of this test's share group, as the application's is of the screen's.
+    auto module = std::make_shared<GPUQueueModule>();
+    module->queue = MVGPUQueue::make(MVGLContext::currentContext());
+    pf::Injector::defaultInjector()->addModule(module);
+    struct Removed {
+        std::shared_ptr<GPUQueueModule> module;
+        ~Removed() { pf::Injector::defaultInjector()->removeModule(module); }
+    } removed{module};
+    ASSERT_EQ(pf::Injector::defaultInjector()->get<MVGPUQueue>(), module->queue);
+    const auto file = qvtest::fixturePath("photos/building.jpg");
+    cv::Mat reference = cv::imread(file.string(), cv::IMREAD_COLOR);
+    cv::cvtColor(reference, reference, cv::COLOR_BGR2RGBA);
+    auto session = open(QVFileAsset::assetWithFilePath(QVFilePath::filePathWithPath(file.string())));
+    ASSERT_TRUE(session);
+    for (const auto& texture : {session->uneditedTexture(), session->mainScreenTexture()}) {
+        const cv::Mat pixels = texture->image();
+        ASSERT_EQ(pixels.size(), reference.size());
+        cv::Mat diff;
+        cv::absdiff(pixels, reference, diff);
+        EXPECT_LE(cv::norm(diff, cv::NORM_INF), 1);
     }
 }
 

@@ -26,6 +26,7 @@
 #include "platform/runtime/BoundedProperty.h"
 #include "platform/runtime/ClassDescription.h"
 
+class MVContextLoan;
 class QVCollageImageModel;
 class QVCollageMaskProcessor;
 class QVCollageSingleImageProcessor;
@@ -203,6 +204,10 @@ public:
     void removeSelectedImageTexture();
     // The cell's photo at the device's full size; its working texture when that fails.
     void loadImageAssetForImageModel(const std::shared_ptr<QVCollageImageModel>& cell, TextureCompletion completion);
+    // The same photo's pixels, upright and premultiplied, not yet uploaded; none (the failure said
+    // in the log) when the cell has no asset or the photo cannot be read, for the working texture.
+    using PixelsCompletion = std::function<void(std::optional<cv::Mat>)>;
+    void loadImagePixelsForImageModel(const std::shared_ptr<QVCollageImageModel>& cell, PixelsCompletion completion);
     bool isReady() const { return isReady_; }
     const std::shared_ptr<pf::Object>& assetBeingLoaded() const { return assetBeingLoaded_; }
     const std::shared_ptr<QVImageRequestOperation>& imageRequestOperation() const { return imageRequestOperation_; }
@@ -282,6 +287,12 @@ private:
     // Runs `step` on a later turn of the main run loop, if this processor still lives then: the
     // full-resolution render does its costly steps one per turn, so the screen keeps drawing.
     void continueOnNextTurn(std::function<void(QVCollageProcessor&)> step);
+    // Runs `work` (GL work on this processor's objects) on the GPU queue's thread with the main
+    // thread's context lent, so that the screen keeps drawing while a full-size pass runs there,
+    // then `next` on the main queue once every command of it has finished; without a GPU queue,
+    // the work runs here and `next` on the next turn. A processor that goes waits for the work.
+    void continueOnGPUQueue(std::function<void(QVCollageProcessor&)> work,
+                            std::function<void(QVCollageProcessor&)> next);
     void processSingleImageProcessorWithImageModelIndex(std::size_t index, std::size_t renderedImages,
                                                         std::function<void()> completion);
     // Draws the cell with the photo into the composite (collageImagesTexture_) in place: the cell's
@@ -353,6 +364,9 @@ private:
     std::uint64_t loadNumber_ = 0;
     std::shared_ptr<QVImageRequestOperation> imageRequestOperation_;
     std::weak_ptr<QVSelectedImageModelDelegate> delegate_;
+    // The full-size pass's step lent to the GPU queue. Last of the members, so that a processor
+    // that goes waits for the step (which uses the members above) before any of them goes.
+    std::shared_ptr<MVContextLoan> fullResolutionStepLoan_;
 
     PF_DETAIL_MEMBER(selectedImageAsset) {
         d.field("selectedImageAsset", &pfSelf::selectedImageAsset,

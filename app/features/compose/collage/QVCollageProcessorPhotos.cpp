@@ -213,22 +213,42 @@ void QVCollageProcessor::removeSelectedImageTexture() {
 
 void QVCollageProcessor::loadImageAssetForImageModel(const std::shared_ptr<QVCollageImageModel>& cell,
                                                      TextureCompletion completion) {
+    std::shared_ptr<MVTexture> working = cell->imageTexture();
+    // The main thread only uploads the photo, straight into GL storage (the pool's when a texture
+    // of its size waits there), with no copy in CPU memory beside it.
+    loadImagePixelsForImageModel(cell, [working, completion](std::optional<cv::Mat> pixels) {
+        if (!pixels) return completion(working);
+        std::shared_ptr<MVTexture> texture;
+        try {
+            texture = MVGLTexture::makeWithImage(*pixels);
+        } catch (const std::exception& error) {  // the GL layer raises a texture the GPU cannot make
+            MVLogError("The photo could not be uploaded: %s", error.what());
+        }
+        if (!texture) {
+            MVLogError("Error while loading asset: The photo could not be uploaded");
+            return completion(working);
+        }
+        completion(std::move(texture));
+    });
+}
+
+void QVCollageProcessor::loadImagePixelsForImageModel(const std::shared_ptr<QVCollageImageModel>& cell,
+                                                      PixelsCompletion completion) {
     setImageRequestOperation(nullptr);
     const std::uint64_t load = ++loadNumber_;
     assetBeingLoaded_ = nullptr;
     const auto* source = dynamic_cast<const QVAsset*>(cell->imageAsset().get());
-    std::shared_ptr<MVTexture> working = cell->imageTexture();
     if (!source) {
-        completion(working);
+        completion(std::nullopt);
         return;
     }
     std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
-    auto fallBack = [weakSelf, load, working, completion](const pf::Error& error) {
+    auto fallBack = [weakSelf, load, completion](const pf::Error& error) {
         auto self = weakSelf.lock();
         if (!self || self->loadNumber_ != load) return;
         MVLogError("Error while loading asset: %s", qv_errorCauseDescription(error).c_str());
         self->imageRequestOperation_ = nullptr;
-        completion(working);
+        completion(std::nullopt);
     };
     auto operation = qv_loadDeviceCompliantAsset(
         *source,
@@ -240,9 +260,7 @@ void QVCollageProcessor::loadImageAssetForImageModel(const std::shared_ptr<QVCol
                 return;
             }
             self->imageRequestOperation_ = nullptr;
-            // The photo is turned upright and premultiplied on a worker; the main thread only
-            // uploads it, straight into GL storage (the pool's when a texture of its size waits
-            // there), with no copy in CPU memory beside it.
+            // The photo is turned upright and premultiplied on a worker.
             pf::DispatchQueue::global()->async([weakSelf, load, image, fallBack, completion] {
                 cv::Mat pixels;
                 std::string failure;
@@ -255,18 +273,11 @@ void QVCollageProcessor::loadImageAssetForImageModel(const std::shared_ptr<QVCol
                 pf::DispatchQueue::main()->async([weakSelf, load, pixels, failure, fallBack, completion] {
                     auto self = weakSelf.lock();
                     if (!self || self->loadNumber_ != load) return;
-                    std::shared_ptr<MVTexture> texture;
-                    try {
-                        if (failure.empty()) texture = MVGLTexture::makeWithImage(pixels);
-                    } catch (const std::exception& error) {  // the GL layer raises a texture the GPU cannot make
-                        MVLogError("The photo could not be uploaded: %s", error.what());
-                    }
-                    if (!texture) {
-                        fallBack(qv_errorWithCode(QVErrorCodeImageDecodingFailed,
-                                                  failure.empty() ? "The photo could not be uploaded" : failure));
+                    if (!failure.empty()) {
+                        fallBack(qv_errorWithCode(QVErrorCodeImageDecodingFailed, failure));
                         return;
                     }
-                    completion(std::move(texture));
+                    completion(pixels);
                 });
             });
         },

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "MVEngine/gpu/MVContextLoan.h"
+#include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLTexture.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/filters/MVRectCopyProcessor.h"
 #include "MVKit/MVAssert.h"
@@ -14,6 +17,7 @@
 #include "app/features/compose/collage/QVCollageMaskProcessor.h"
 #include "app/features/compose/collage/QVCollageSingleImageProcessor.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/runtime/Injector.h"
 
 // The collage's rendering: a photo dragged onto another cell to swap the two, the output textures
 // and the mask processor, each cell's photo composed into the images texture, the frame
@@ -147,23 +151,53 @@ void QVCollageProcessor::continueOnNextTurn(std::function<void(QVCollageProcesso
     });
 }
 
+void QVCollageProcessor::continueOnGPUQueue(std::function<void(QVCollageProcessor&)> work,
+                                            std::function<void(QVCollageProcessor&)> next) {
+    auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
+    if (!queue || !MVGLContext::currentContext()) {
+        work(*this);
+        continueOnNextTurn(std::move(next));
+        return;
+    }
+    std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
+    // The loan is the processor's last member: a processor that goes drains it first, so the work
+    // never outlives what it draws with.
+    QVCollageProcessor* processor = this;
+    fullResolutionStepLoan_ = MVContextLoan::lend(
+        queue, [processor, work = std::move(work)] { work(*processor); },
+        [weakSelf, next = std::move(next)](const pf::Status& done) {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            if (!done) MVLogError("The collage render step failed: %s", done.error().debugDescription().c_str());
+            try {
+                next(*self);
+            } catch (const std::exception& error) {  // the render step runs in a queued block: nothing may escape it
+                MVLogError("The collage render stopped: %s", error.what());
+            }
+        });
+}
+
 void QVCollageProcessor::preprocessWithCompletion(std::function<void()> completion) {
     if (shouldUpdateGrid_) updateCollageWithAspectRatio();
     if (shouldRenderFullResImages_ && shouldUpdateGrid_) {
-        // The masks at full size, then the cells, each on its own turn of the run loop.
+        // The masks at full size, then the cells, each a step of its own on the GPU queue's
+        // thread while the screen keeps drawing.
         continueOnNextTurn([completion](QVCollageProcessor& self) {
-            self.processCollageMaskProcessor();
-            self.continueOnNextTurn([completion](QVCollageProcessor& self) {
-                std::weak_ptr<QVCollageProcessor> weakSelf =
-                    std::static_pointer_cast<QVCollageProcessor>(self.shared_from_this());
-                self.renderAllImagesOnImagesTextureWithCompletion([weakSelf, completion] {
-                    // The frame pass and the copy of the result come on a turn of their own.
-                    if (auto self = weakSelf.lock())
-                        self->continueOnNextTurn([completion](QVCollageProcessor& self) {
-                            self.preprocessFinalizeWithCompletion(completion);
-                        });
+            self.continueOnGPUQueue(
+                [](QVCollageProcessor& self) {
+                    self.processCollageMaskProcessor();
+                    self.collageImagesTexture_->clearWithColor(self.backgroundColor());
+                },
+                [completion](QVCollageProcessor& self) {
+                    std::weak_ptr<QVCollageProcessor> weakSelf =
+                        std::static_pointer_cast<QVCollageProcessor>(self.shared_from_this());
+                    self.switchingCellComposed_ = false;
+                    self.processSingleImageProcessorWithImageModelIndex(0, 0, [weakSelf, completion] {
+                        // The frame pass comes on a step of its own.
+                        if (auto self = weakSelf.lock())
+                            self->preprocessFinalizeWithCompletion(completion);
+                    });
                 });
-            });
         });
         return;
     }
@@ -216,18 +250,29 @@ void QVCollageProcessor::processSingleImageProcessorWithImageModelIndex(std::siz
     }
     MVAssert(shouldRenderFullResImages_, "self.shouldRenderFullResImages");
     std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
-    loadImageAssetForImageModel(cell, [weakSelf, cell, index, renderedImages,
-                                       completion](std::shared_ptr<MVTexture> texture) {
+    loadImagePixelsForImageModel(cell, [weakSelf, cell, index, renderedImages,
+                                        completion](std::optional<cv::Mat> pixels) {
         auto self = weakSelf.lock();
         if (!self) return;
-        // The photo's upload took this turn; the cell is composed on the next.
+        // The photo is uploaded and its cell composed on the GPU queue's thread.
         const std::uint64_t load = self->loadNumber_;
-        self->continueOnNextTurn([cell, index, renderedImages, completion, texture, load](QVCollageProcessor& self) {
-            // A newer load has started over: this render's chain ends here.
-            if (self.loadNumber_ != load || !self.shouldRenderFullResImages_) return;
-            self.composeCell(cell, texture);
-            self.processSingleImageProcessorWithImageModelIndex(index + 1, renderedImages + 1, completion);
-        });
+        self->continueOnGPUQueue(
+            [cell, pixels = std::move(pixels)](QVCollageProcessor& self) {
+                std::shared_ptr<MVTexture> texture;
+                if (pixels) {
+                    try {
+                        texture = MVGLTexture::makeWithImage(*pixels);
+                    } catch (const std::exception& error) {  // the GL layer raises a texture the GPU cannot make
+                        MVLogError("The photo could not be uploaded: %s", error.what());
+                    }
+                }
+                self.composeCell(cell, texture ? texture : cell->imageTexture());
+            },
+            [index, renderedImages, completion, load](QVCollageProcessor& self) {
+                // A newer load has started over: this render's chain ends here.
+                if (self.loadNumber_ != load || !self.shouldRenderFullResImages_) return;
+                self.processSingleImageProcessorWithImageModelIndex(index + 1, renderedImages + 1, completion);
+            });
     });
 }
 
@@ -449,11 +494,17 @@ void QVCollageProcessor::processFullResWithCollageMaxDimension(double collageMax
     preprocessWithCompletion([weakSelf, saved, workingDimension, completion] {
         auto self = weakSelf.lock();
         if (!self) return;
-        self->frameProcessor_->process();
-        auto result = self->outputTexture_->clone();
-        self->shouldRenderFullResImages_ = false;
-        // The working state and the completion on the next turn.
-        self->continueOnNextTurn([saved, workingDimension, completion, result](QVCollageProcessor& self) {
+        // The frame pass and the copy of the result on the GPU queue's thread, then the working
+        // state and the completion.
+        auto result = std::make_shared<std::shared_ptr<MVTexture>>();
+        self->continueOnGPUQueue(
+            [result](QVCollageProcessor& self) {
+                self.frameProcessor_->process();
+                *result = self.outputTexture_->clone();
+            },
+            [saved, workingDimension, completion, result](QVCollageProcessor& self) {
+            self.shouldRenderFullResImages_ = false;
+            const std::shared_ptr<MVTexture> rendered = *result;
             for (const auto& placement : saved) {
                 placement.cell->setTranslationFromCenter(placement.translation);
                 placement.cell->setScaling(placement.scaling);
@@ -463,7 +514,7 @@ void QVCollageProcessor::processFullResWithCollageMaxDimension(double collageMax
             self.collageMaxDimension_ = workingDimension;
             self.resetOutputTexturesWithSize(pf::Size{workingDimension, workingDimension});
             self.shouldUpdateGrid_ = true;
-            if (completion) completion(result);
+            if (completion) completion(rendered);
             self.setIsReady(true);
         });
     });

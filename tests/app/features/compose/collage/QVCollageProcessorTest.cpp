@@ -8,7 +8,10 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "MVEngine/gpu/MVContextLoan.h"
 #include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVException.h"
 #include "MVKit/MVRotatedRect.h"
@@ -18,6 +21,7 @@
 #include "app/foundation/localization/QVError.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/runtime/Injector.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/runtime/JsonModelAdapter.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
@@ -456,6 +460,41 @@ TEST_F(QVCollageProcessorTest, TheAcceptedResultIsTheSameOnBothPaths) {
     EXPECT_NEAR(blank[1], 0.2 * 255, 2);
     EXPECT_NE(onScreen.at<cv::Vec4b>(128, 213), blank);
     // The held asset keeps its requests' handlers, which hold the render's cells and textures.
+    asset->requests.clear();
+}
+
+// The full-size render's steps run on the GPU queue's thread with the context lent, so the main
+// run loop turns meanwhile; a processor that goes while a step is out waits for it and takes the
+// context back, and its completion never comes.
+TEST_F(QVCollageProcessorTest, TheFullResolutionStepsRunLentAndAProcessorThatGoesWaitsForThem) {
+    processor->setGrid(gridOf(1, 2));
+    auto asset = HeldAsset::named("photo");
+    fill(0, {120, 90}, asset);
+    processor->process();
+    const auto context = MVGLContext::currentContext();
+    ASSERT_TRUE(context);
+    // The queue holds the lent step back, so that it is still out when the processor goes.
+    auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
+    ASSERT_TRUE(queue);
+    queue->pauseWhileBlocking();
+    struct Resumed {
+        std::shared_ptr<MVGPUQueue> queue;
+        ~Resumed() { queue->resume(); }
+    } resumed{queue};
+    bool completed = false;
+    processor->processFullResWithCollageMaxDimension(kDimension, [&](std::shared_ptr<MVTexture>) { completed = true; });
+    // The masks' step is lent on a later turn; the main thread is free while it is out.
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return MVContextLoan::isContextLent(*context); }, 10));
+    EXPECT_TRUE(pf::RunLoop::main()->runUntilIdle());
+    EXPECT_TRUE(MVContextLoan::isContextLent(*context));
+    processor.reset();
+    EXPECT_FALSE(MVContextLoan::isContextLent(*context));
+    EXPECT_EQ(MVGLContext::currentContext(), context);
+    pf::RunLoop::main()->runUntilIdle();
+    EXPECT_FALSE(completed);
+    // The context draws again on this thread.
+    auto texture = MVTexture::textureWithImage(rgbaPhoto({16, 16}));
+    EXPECT_EQ(texture->image().cols, 16);
     asset->requests.clear();
 }
 
