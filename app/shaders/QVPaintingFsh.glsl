@@ -92,6 +92,16 @@ highp vec4 paintAndGap() {
 #endif
 }
 
+// The lit painting with the photo mixed back in by the realism, then toned.
+highp vec3 tonedPainting(highp vec3 lit, highp vec4 color) {
+#ifdef QV_NO_REALISM
+    highp vec3 painting = lit;
+#else
+    highp vec3 painting = mix(lit, paintingStraight(color), realism);
+#endif
+    return clamp((tonalTransform * vec4(painting, 1.0)).rgb, 0.0, 1.0);
+}
+
 void main() {
     // Stages whose parameters leave them out are compiled away (QVPaintingProcessor names them):
     // QV_NO_STROKE_OFFSET  samplingIntensity × samplingIntensityScaling is 0: paint at v itself;
@@ -124,12 +134,7 @@ void main() {
     highp float facing = 1.0 - (kept.a - weight) * 2.0;
     highp float specular = pow(max(facing, 0.0), 4.0 + 60.0 * shininess) * shininess * depth;
     highp vec3 lit = kept.rgb * (1.0 + kBrightnessLight * brightness) + vec3(specular);
-#ifdef QV_NO_REALISM
-    highp vec3 painting = lit;
-#else
-    highp vec3 painting = mix(lit, paintingStraight(color), realism);
-#endif
-    highp vec3 toned = clamp((tonalTransform * vec4(painting, 1.0)).rgb, 0.0, 1.0);
+    highp vec3 toned = tonedPainting(lit, color);
     gl_FragColor = mix(color, vec4(toned * color.a, color.a), weight * (1.0 / 255.0));
 #elif defined(QV_PAINT_CACHE_FILL)
     // Where the input is transparent the result is too, whatever the paint.
@@ -160,12 +165,7 @@ void main() {
     highp vec3 lit = surface * diffuse * (1.0 + kBrightnessLight * brightness) + vec3(specular);
 #endif
 
-#ifdef QV_NO_REALISM
-    highp vec3 painting = lit;
-#else
-    highp vec3 painting = mix(lit, paintingStraight(color), realism);
-#endif
-    highp vec3 toned = clamp((tonalTransform * vec4(painting, 1.0)).rgb, 0.0, 1.0);
+    highp vec3 toned = tonedPainting(lit, color);
     gl_FragColor = vec4(toned * color.a, color.a);
 #ifdef QV_PAINT_CACHE
 #ifdef QV_FLAT_CANVAS

@@ -553,31 +553,44 @@ const std::shared_ptr<MVProgramVariants>& QVPaintingProcessor::paintCacheVariant
     return paintCacheVariants_;
 }
 
-void QVPaintingProcessor::fillPaintCache(const RectDraw& draw, const MVRectDrawer& primary, PaintCacheKey key) {
-    std::vector<std::string> defines = key.fillDefines;
-    defines.emplace_back("QV_PAINT_CACHE_FILL");
+QVPaintingProcessor::CacheTarget QVPaintingProcessor::fillCacheTarget(const RectDraw& draw, const MVRectDrawer& primary,
+                                                                     const std::vector<std::string>& defines,
+                                                                     const MVGLPixelFormat& format) {
     const auto& fill = paintCacheVariants()->drawerWithDefines(defines, primary);
-    // Half floats: the noise takes the paint below 0 and above 1, and bytes would round it.
-    auto texture = MVTexture::textureWithSize(draw.framebufferSize, MVGLPixelFormat(MVGLPixelFormatRGBA16Float), true);
+    auto texture = MVTexture::textureWithSize(draw.framebufferSize, format, true);
     texture->setMinFilterInterpolation(MVTextureInterpolationNearest);
     texture->setMagFilterInterpolation(MVTextureInterpolationNearest);
     auto fbo = MVFbo::fboWithTexture(texture);
     drawPixelCacheForDraw(*fill, draw, fbo);
-    paintCache_ = PaintCache{std::move(key), std::move(texture), std::move(fbo)};
+    return CacheTarget{std::move(texture), std::move(fbo)};
 }
 
-void QVPaintingProcessor::drawFromPaintCache(const RectDraw& draw, const MVRectDrawer& primary) {
+void QVPaintingProcessor::drawFromCacheTexture(const RectDraw& draw, const MVRectDrawer& primary,
+                                               const std::vector<std::string>& defines,
+                                               const std::shared_ptr<MVTexture>& cache) {
     const MVVector4 transform = framebufferTexelTransformForSize(draw.framebufferSize);
-    std::vector<std::string> defines;
-    for (const auto& define : programDefines())
-        if (!paintingIsPaintDefine(define)) defines.push_back(define);
-    defines.emplace_back("QV_PAINT_CACHE");
     const auto& drawing = paintCacheVariants()->drawerWithDefines(defines, primary);
-    drawing->setAuxiliaryTexture(paintCache_->texture, "paintCache");
+    drawing->setAuxiliaryTexture(cache, "paintCache");
     drawing->setUniform("paintCacheTransform", valueWithMVVector4(transform));
     drawing->drawRectInFramebufferWithSize(draw.targetRect, draw.framebufferSize, draw.sourceRect);
     // The variant keeps no hold on the cache once it is dropped.
     drawing->setAuxiliaryTexture(paintingDrawnSource(primary), "paintCache");
+}
+
+void QVPaintingProcessor::fillPaintCache(const RectDraw& draw, const MVRectDrawer& primary, PaintCacheKey key) {
+    std::vector<std::string> defines = key.fillDefines;
+    defines.emplace_back("QV_PAINT_CACHE_FILL");
+    // Half floats: the noise takes the paint below 0 and above 1, and bytes would round it.
+    auto target = fillCacheTarget(draw, primary, defines, MVGLPixelFormat(MVGLPixelFormatRGBA16Float));
+    paintCache_ = PaintCache{std::move(key), std::move(target.texture), std::move(target.fbo)};
+}
+
+void QVPaintingProcessor::drawFromPaintCache(const RectDraw& draw, const MVRectDrawer& primary) {
+    std::vector<std::string> defines;
+    for (const auto& define : programDefines())
+        if (!paintingIsPaintDefine(define)) defines.push_back(define);
+    defines.emplace_back("QV_PAINT_CACHE");
+    drawFromCacheTexture(draw, primary, defines, paintCache_->texture);
 }
 
 std::optional<QVPaintingProcessor::LitCacheKey> QVPaintingProcessor::litCacheKeyForPaintKey(
@@ -601,27 +614,17 @@ std::optional<QVPaintingProcessor::LitCacheKey> QVPaintingProcessor::litCacheKey
 void QVPaintingProcessor::fillLitCache(const RectDraw& draw, const MVRectDrawer& primary, LitCacheKey key) {
     std::vector<std::string> defines = key.paint.fillDefines;
     defines.emplace_back("QV_LIT_CACHE_FILL");
-    const auto& fill = paintCacheVariants()->drawerWithDefines(defines, primary);
     // Full floats: the alpha carries the mask's weight and the facing side by side.
-    auto texture = MVTexture::textureWithSize(draw.framebufferSize, MVGLPixelFormat(MVGLPixelFormatRGBA32Float), true);
-    texture->setMinFilterInterpolation(MVTextureInterpolationNearest);
-    texture->setMagFilterInterpolation(MVTextureInterpolationNearest);
-    auto fbo = MVFbo::fboWithTexture(texture);
-    drawPixelCacheForDraw(*fill, draw, fbo);
-    litCache_ = LitCache{std::move(key), std::move(texture), std::move(fbo)};
+    auto target = fillCacheTarget(draw, primary, defines, MVGLPixelFormat(MVGLPixelFormatRGBA32Float));
+    litCache_ = LitCache{std::move(key), std::move(target.texture), std::move(target.fbo)};
 }
 
 void QVPaintingProcessor::drawFromLitCache(const RectDraw& draw, const MVRectDrawer& primary) {
-    const MVVector4 transform = framebufferTexelTransformForSize(draw.framebufferSize);
     std::vector<std::string> defines;
     for (const auto& define : programDefines())
         if (define == "QV_NO_REALISM") defines.push_back(define);
     defines.emplace_back("QV_LIT_CACHE");
-    const auto& drawing = paintCacheVariants()->drawerWithDefines(defines, primary);
-    drawing->setAuxiliaryTexture(litCache_->texture, "paintCache");
-    drawing->setUniform("paintCacheTransform", valueWithMVVector4(transform));
-    drawing->drawRectInFramebufferWithSize(draw.targetRect, draw.framebufferSize, draw.sourceRect);
-    drawing->setAuxiliaryTexture(paintingDrawnSource(primary), "paintCache");
+    drawFromCacheTexture(draw, primary, defines, litCache_->texture);
 }
 
 // ---- Presets ----

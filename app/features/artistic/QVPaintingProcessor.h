@@ -17,6 +17,7 @@
 
 class MVBasicOilPaintingProcessor;
 class MVFbo;
+class MVGLPixelFormat;
 class MVProgramVariants;
 class MVRectDrawer;
 class MVImageLoader;
@@ -221,6 +222,16 @@ private:
     PaintCacheKey paintCacheKeyForDraw(const RectDraw& draw, const MVRectDrawer& primary) const;
     // None on a flat canvas or where float textures cannot be drawn into.
     std::optional<LitCacheKey> litCacheKeyForPaintKey(const PaintCacheKey& paint) const;
+    struct CacheTarget {
+        std::shared_ptr<MVTexture> texture;
+        std::shared_ptr<MVFbo> fbo;
+    };
+    // A screen-sized texture of the format, read texel for texel, filled by the variant of the defines.
+    CacheTarget fillCacheTarget(const RectDraw& draw, const MVRectDrawer& primary,
+                                const std::vector<std::string>& defines, const MVGLPixelFormat& format);
+    // Draws the screen rectangle with the variant of the defines, reading the cache as "paintCache".
+    void drawFromCacheTexture(const RectDraw& draw, const MVRectDrawer& primary,
+                              const std::vector<std::string>& defines, const std::shared_ptr<MVTexture>& cache);
     void fillLitCache(const RectDraw& draw, const MVRectDrawer& primary, LitCacheKey key);
     void drawFromLitCache(const RectDraw& draw, const MVRectDrawer& primary);
     void fillPaintCache(const RectDraw& draw, const MVRectDrawer& primary, PaintCacheKey key);
