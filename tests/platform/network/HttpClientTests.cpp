@@ -154,27 +154,37 @@ TEST_F(HttpClientTest, AStalledServerAndAnEndlessBodyFailWithinBoundedTime) {
 // A server that keeps sending, but only a trickle, or steadily yet for longer than the deadline,
 // fails the request as timed out and says which bound it crossed.
 TEST_F(HttpClientTest, ATrickleAndABodyPastTheDeadlineFailAsTimedOut) {
-    pf::HttpSessionConfiguration configuration;
-    configuration.stallTimeout = 1;
-    configuration.minimumBytesPerSecond = 64;
-    configuration.deadline = 2;
-    pf::HttpSession session(*pf::Url::fromString(server_->url("/")), configuration);
-    const std::pair<const char*, const char*> table[] = {
-        // 2 bytes a second: never silent, far below the least speed.
-        {"trickle?bytes=2&interval=1&length=1000", "fewer than 64 bytes a second arrived for 1 s"},
-        // 4 kB a second, fast enough, but the whole would take 25 s.
-        {"trickle?bytes=200&interval=0.05&length=100000", "not finished within 2 s"},
+    // Each row arms one bound only, so a loaded machine cannot let the other one cross first.
+    pf::HttpSessionConfiguration speedBound;
+    speedBound.stallTimeout = 1;
+    speedBound.minimumBytesPerSecond = 64;
+    speedBound.deadline = 0;
+    pf::HttpSessionConfiguration deadlineBound;
+    deadlineBound.stallTimeout = 60;
+    deadlineBound.minimumBytesPerSecond = 1;
+    deadlineBound.deadline = 2;
+    struct Row {
+        const char* path;
+        const pf::HttpSessionConfiguration& configuration;
+        const char* said;
     };
-    for (const auto& [path, said] : table) {
-        SCOPED_TRACE(path);
+    const Row table[] = {
+        // 2 bytes a second: never silent, far below the least speed.
+        {"trickle?bytes=2&interval=1&length=1000", speedBound, "fewer than 64 bytes a second arrived for 1 s"},
+        // 4 kB a second, fast enough, but the whole would take 25 s.
+        {"trickle?bytes=200&interval=0.05&length=100000", deadlineBound, "not finished within 2 s"},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.path);
+        pf::HttpSession session(*pf::Url::fromString(server_->url("/")), row.configuration);
         Outcome outcome;
-        auto task = fetch(session, path, outcome);
+        auto task = fetch(session, row.path, outcome);
         // Far below the trickle's own length (500 s or 25 s); generous for a loaded machine.
         wait(outcome, 20);
         ASSERT_TRUE(outcome.error);
         EXPECT_EQ(outcome.error->domain(), pf::URLErrorDomain);
         EXPECT_EQ(outcome.error->code(), pf::URLErrorTimedOut) << outcome.error->debugDescription();
-        EXPECT_NE(outcome.error->localizedDescription().find(said), std::string::npos)
+        EXPECT_NE(outcome.error->localizedDescription().find(row.said), std::string::npos)
             << outcome.error->localizedDescription();
         EXPECT_GT(task->bytesReceived(), 0) << "the server did send";
     }
