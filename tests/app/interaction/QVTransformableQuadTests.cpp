@@ -7,6 +7,8 @@
 #include <opencv2/imgproc.hpp>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <unistd.h>
 
 #include "MVKit/MVException.h"
 #include "app/feature/views/MVViewCoordinates.h"
@@ -322,7 +324,9 @@ TEST(QVTransformableQuadOffsetTest, AgreesWithAMitredBuffer) {
                << "print(' '.join('%.9f %.9f' % xy for xy in list(p.exterior.coords)[:-1]))\n";
     }
     const std::string folder = ::testing::TempDir();
-    const std::string scriptPath = folder + "/offset_oracle.py", outputPath = folder + "/offset_oracle.out";
+    // Named for the process: test programs running at once share the temporary folder.
+    const std::string stem = folder + "/offset_oracle_" + std::to_string(::getpid());
+    const std::string scriptPath = stem + ".py", outputPath = stem + ".out";
     std::ofstream(scriptPath) << script.str();
     ASSERT_EQ(std::system((*python + " " + scriptPath + " > " + outputPath + " 2>&1").c_str()), 0);
     std::ifstream output(outputPath);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <unistd.h>
 #include <opencv2/imgproc.hpp>
 
 #include "MVEngine/gpu/MVTexture.h"
@@ -228,7 +230,9 @@ TEST(QVSketchFeatureModelTest, ModelFileHoldsPapersStrokesBrushesSlidersPresetsA
     if (std::system("/usr/bin/python3 -c 'import plistlib' >/dev/null 2>&1") != 0)
         QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not installed");
     const std::string folder = ::testing::TempDir();
-    const std::string script = folder + "/sketch_model.py", out = folder + "/sketch_model.out";
+    // Named for the process: test programs running at once share the temporary folder.
+    const std::string stem = folder + "/sketch_model_" + std::to_string(::getpid());
+    const std::string script = stem + ".py", out = stem + ".out";
     std::ofstream(script)
         << "import os, plistlib, sys\n"
            "m = plistlib.load(open(sys.argv[1], 'rb'))\n"

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <string>
+#include <unistd.h>
 
 #include "MVEngine/gpu/MVTexture.h"
 #include "app/feature/behaviors/QVInteractionBehavior.h"
@@ -106,7 +108,9 @@ TEST(QVComposeFeatureModelsTest, ModelFilesHoldTheirCategoriesAndItems) {
     if (std::system("/usr/bin/python3 -c 'import plistlib' >/dev/null 2>&1") != 0)
         QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not installed");
     const std::string folder = ::testing::TempDir();
-    const std::string script = folder + "/compose_models.py", out = folder + "/compose_models.out";
+    // Named for the process: test programs running at once share the temporary folder.
+    const std::string stem = folder + "/compose_models_" + std::to_string(::getpid());
+    const std::string script = stem + ".py", out = stem + ".out";
     std::ofstream(script)
         << "import plistlib, sys, os, json\n"
            "res = sys.argv[1]\n"

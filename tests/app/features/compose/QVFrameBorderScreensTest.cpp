@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <unistd.h>
 
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/view/MVView.h"
@@ -49,7 +51,9 @@ TEST(QVFrameBorderFeatureModelsTest, ModelFilesHoldTheirItemsAndEveryImageExists
     if (std::system("/usr/bin/python3 -c 'import plistlib' >/dev/null 2>&1") != 0)
         QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not installed");
     const std::string folder = ::testing::TempDir();
-    const std::string script = folder + "/frame_border_models.py", out = folder + "/frame_border_models.out";
+    // Named for the process: test programs running at once share the temporary folder.
+    const std::string stem = folder + "/frame_border_models_" + std::to_string(::getpid());
+    const std::string script = stem + ".py", out = stem + ".out";
     std::string bundles;
     for (const auto& name : QVFrameBaseProcessor::frameBundleNames()) bundles += "'" + name + "',";
     std::ofstream(script)

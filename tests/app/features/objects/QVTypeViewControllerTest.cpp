@@ -12,7 +12,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <string>
 #include <unicode/unistr.h>
+#include <unistd.h>
 
 #include "MVEngine/gpu/MVTexture.h"
 #include "app/feature/behaviors/QVInteractionBehavior.h"
@@ -454,7 +456,9 @@ TEST(QVTypeFeatureModelTest, FontsNameInstalledFacesAndTheSpacingItemsTheirKeys)
     if (std::system("/usr/bin/python3 -c 'import plistlib' >/dev/null 2>&1") != 0)
         QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not installed");
     const std::string folder = ::testing::TempDir();
-    const std::string script = folder + "/type_model.py", out = folder + "/type_model.out";
+    // Named for the process: test programs running at once share the temporary folder.
+    const std::string stem = folder + "/type_model_" + std::to_string(::getpid());
+    const std::string script = stem + ".py", out = stem + ".out";
     std::ofstream(script) << "import plistlib, sys\n"
                              "m = plistlib.load(open(sys.argv[1], 'rb'))\n"
                              "assert m['key'] == 'QVTypeFeatureModel'\n"

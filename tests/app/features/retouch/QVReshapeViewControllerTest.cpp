@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <unistd.h>
 #include <opencv2/imgproc.hpp>
 
 #include "MVEngine/gpu/MVFbo.h"
@@ -361,7 +363,9 @@ TEST(QVReshapeFeatureModelTest, ModelFileHoldsTheToolsAndTheFreezeCategory) {
     if (std::system("/usr/bin/python3 -c 'import plistlib' >/dev/null 2>&1") != 0)
         QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not installed");
     const std::string folder = ::testing::TempDir();
-    const std::string script = folder + "/reshape_model.py", out = folder + "/reshape_model.out";
+    // Named for the process: test programs running at once share the temporary folder.
+    const std::string stem = folder + "/reshape_model_" + std::to_string(::getpid());
+    const std::string script = stem + ".py", out = stem + ".out";
     std::ofstream(script) << "import plistlib, sys, os\n"
                              "m = plistlib.load(open(sys.argv[1], 'rb'))\n"
                              "assert m['featureProcessorClass'] == 'QVReshapeProcessor'\n"

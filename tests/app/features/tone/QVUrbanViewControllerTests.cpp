@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <unistd.h>
 
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/painting/brushes/MVEdgeAvoidingBrush.h"
@@ -209,7 +211,9 @@ TEST(QVUrbanFeatureModelTest, ModelFileHoldsTheHandlersAndNamesBundleImages) {
     if (std::system("/usr/bin/python3 -c 'import plistlib' >/dev/null 2>&1") != 0)
         QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not installed");
     const std::string folder = ::testing::TempDir();
-    const std::string script = folder + "/urban_model.py", out = folder + "/urban_model.out";
+    // Named for the process: test programs running at once share the temporary folder.
+    const std::string stem = folder + "/urban_model_" + std::to_string(::getpid());
+    const std::string script = stem + ".py", out = stem + ".out";
     std::ofstream(script)
         << "import os, plistlib, sys\n"
            "m = plistlib.load(open(sys.argv[1], 'rb'))\n"

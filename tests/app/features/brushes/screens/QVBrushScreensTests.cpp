@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <unistd.h>
 
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/painting/MVBrush.h"
@@ -414,7 +416,9 @@ TEST(QVBrushScreenModelsTest, FeatureModelsReadByPlistlib) {
     if (std::system("/usr/bin/python3 -c 'import plistlib' >/dev/null 2>&1") != 0)
         QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not installed");
     const std::string folder = ::testing::TempDir();
-    const std::string path = folder + "/brush_screen_models.py", out = folder + "/brush_screen_models.out";
+    // Named for the process: test programs running at once share the temporary folder.
+    const std::string stem = folder + "/brush_screen_models_" + std::to_string(::getpid());
+    const std::string path = stem + ".py", out = stem + ".out";
     const char* script = R"PY(
 import plistlib, json, os, sys
 root = sys.argv[1]

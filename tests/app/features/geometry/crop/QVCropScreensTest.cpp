@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <unistd.h>
 
 #include "MVEngine/gpu/MVTexture.h"
 #include "app/feature/behaviors/QVInteractionBehavior.h"
@@ -52,7 +54,9 @@ TEST(QVCropFeatureModelsTest, ModelsReadAndNameTheirHandlersAndProcessorKeys) {
     if (std::system("/usr/bin/python3 -c 'import plistlib' >/dev/null 2>&1") != 0)
         QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not installed");
     const std::string folder = ::testing::TempDir();
-    const std::string script = folder + "/crop_models.py", out = folder + "/crop_models.out";
+    // Named for the process: test programs running at once share the temporary folder.
+    const std::string stem = folder + "/crop_models_" + std::to_string(::getpid());
+    const std::string script = stem + ".py", out = stem + ".out";
     std::ofstream(script)
         << "import plistlib, sys, os\n"
            "def load(n): return plistlib.load(open(os.path.join(sys.argv[1], n + '.plist'), 'rb'))\n"

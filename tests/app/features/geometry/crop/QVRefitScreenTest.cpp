@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "MVEngine/gpu/MVTexture.h"
@@ -39,7 +41,9 @@ TEST(QVRefitFeatureModelTest, ModelNamesItsItemsSliderTargetsAndMaskMode) {
     if (std::system("/usr/bin/python3 -c 'import plistlib' >/dev/null 2>&1") != 0)
         QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not installed");
     const std::string folder = ::testing::TempDir();
-    const std::string script = folder + "/refit_model.py", out = folder + "/refit_model.out";
+    // Named for the process: test programs running at once share the temporary folder.
+    const std::string stem = folder + "/refit_model_" + std::to_string(::getpid());
+    const std::string script = stem + ".py", out = stem + ".out";
     std::ofstream(script)
         << "import plistlib, sys, os\n"
            "m = plistlib.load(open(sys.argv[1], 'rb'))\n"

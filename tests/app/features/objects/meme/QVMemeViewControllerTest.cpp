@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <unistd.h>
 
 #include "MVEngine/gpu/MVTexture.h"
 #include "app/feature/model/QVFeature.h"
@@ -163,7 +165,9 @@ TEST(QVMemeFeatureModelTest, ItemsOpenTheEditorAndSlidersSizeTheCaptions) {
     if (std::system("/usr/bin/python3 -c 'import plistlib' >/dev/null 2>&1") != 0)
         QV_SKIP_WITHOUT_REFERENCE_TOOL("python3 is not installed");
     const std::string folder = ::testing::TempDir();
-    const std::string script = folder + "/meme_model.py", out = folder + "/meme_model.out";
+    // Named for the process: test programs running at once share the temporary folder.
+    const std::string stem = folder + "/meme_model_" + std::to_string(::getpid());
+    const std::string script = stem + ".py", out = stem + ".out";
     std::ofstream(script) << "import plistlib, sys, os\n"
                              "m = plistlib.load(open(sys.argv[1], 'rb'))\n"
                              "assert m['key'] == 'QVMemeFeatureModel'\n"
