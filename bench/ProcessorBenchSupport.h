@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 #include <opencv2/core.hpp>
@@ -92,22 +93,35 @@ void compareWithOpenCV(benchmark::State& state, GPUJob gpu, OpenCVJob opencv) {
 template <class Job, class Reference>
 void jobBesideReference(benchmark::State& state, Job job, Reference reference, const std::string& referenceName) {
     using Clock = std::chrono::steady_clock;
-    double jobSeconds = 0, referenceSeconds = 0;
+    // The CPU time of the whole process, the renderer's threads included: on a loaded machine the
+    // wall times swing with the other work, while the CPU each side spends hardly does.
+    const auto processCPUSeconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+    };
+    double jobSeconds = 0, referenceSeconds = 0, jobCPUSeconds = 0, referenceCPUSeconds = 0;
     for (auto _ : state) {
+        const double cpuStart = processCPUSeconds();
         auto start = Clock::now();
         job();
         auto middle = Clock::now();
+        const double cpuMiddle = processCPUSeconds();
         reference();
         auto end = Clock::now();
+        const double cpuEnd = processCPUSeconds();
         const double jobTime = std::chrono::duration<double>(middle - start).count();
         state.SetIterationTime(jobTime);
         jobSeconds += jobTime;
         referenceSeconds += std::chrono::duration<double>(end - middle).count();
+        jobCPUSeconds += cpuMiddle - cpuStart;
+        referenceCPUSeconds += cpuEnd - cpuMiddle;
     }
     const auto iterations = static_cast<double>(state.iterations());
     state.counters["ms"] = 1000 * jobSeconds / iterations;
     state.counters[referenceName + "_ms"] = 1000 * referenceSeconds / iterations;
     state.counters["ratio"] = jobSeconds / referenceSeconds;
+    if (referenceCPUSeconds > 0) state.counters["cpu_ratio"] = jobCPUSeconds / referenceCPUSeconds;
 }
 
 // A copy pass of a texture into another of its size: the reference of the processor benchmarks.

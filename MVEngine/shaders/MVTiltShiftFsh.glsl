@@ -21,13 +21,18 @@ varying highp vec2 vTexcoord;
 uniform highp sampler2D smoothAtlas;
 uniform highp vec2 smoothTileSize;
 
-// Copy `index` (0 fine to 3 very coarse) as its own texture samples it: the coordinate is held
-// half a texel inside the tile, as clamping to the edge holds it inside a texture, so filtering
-// never reaches a neighbouring tile.
-highp vec4 smoothCopy(highp float index) {
+// The pixel's place in the first tile, in atlas coordinates: held half a texel inside the tile, as
+// clamping to the edge holds a coordinate inside a texture, so filtering never reaches a
+// neighbouring tile. Every tile has it at the same place, so the two copies a pixel reads share it.
+highp vec2 smoothTilePlace() {
+    return clamp(vTexcoord * smoothTileSize, vec2(0.5), smoothTileSize - 0.5) / (2.0 * smoothTileSize);
+}
+
+// Copy `index` (0 fine to 3 very coarse) at `place`, as its own texture samples it: its tile is
+// half the atlas across and down per step.
+highp vec4 smoothCopy(highp vec2 place, highp float index) {
     highp vec2 tile = vec2(mod(index, 2.0), floor(index * 0.5));
-    highp vec2 texel = clamp(vTexcoord * smoothTileSize, vec2(0.5), smoothTileSize - 0.5);
-    return texture2D(smoothAtlas, (tile * smoothTileSize + texel) / (2.0 * smoothTileSize));
+    return texture2D(smoothAtlas, place + tile * 0.5);
 }
 #endif
 
@@ -45,8 +50,9 @@ void main() {
 #ifdef MV_SMOOTH_ATLAS
     // Between the copies below and above the level: the sharp input below level 1.
     highp float below = min(floor(level), 3.0);
-    highp vec4 lower = below < 0.5 ? sharp : smoothCopy(max(below - 1.0, 0.0));
-    gl_FragColor = mix(lower, smoothCopy(below), level - below);
+    highp vec2 place = smoothTilePlace();
+    highp vec4 lower = below < 0.5 ? sharp : smoothCopy(place, max(below - 1.0, 0.0));
+    gl_FragColor = mix(lower, smoothCopy(place, below), level - below);
 #else
     highp vec4 fine = texture2D(fineTexture, vTexcoord);
     highp vec4 medium = texture2D(mediumTexture, vTexcoord);

@@ -20,6 +20,25 @@ void MVDualMaskProcessor::setAspectRatioCorrectionWithSize(cv::Size2d size) {
     setObjectForKeyedSubscript(valueWithMVVector2(correction), MVDualMaskFsh::aspectRatioCorrection());
 }
 
+void MVDualMaskProcessor::preprocess() {
+    MVOneShotImageProcessor::preprocess();
+    // Every type past the mirror draws the constant mask, as the full program's chain does.
+    switch (maskType()) {
+        case MVDualMaskTypeRadial:
+            setProgramDefines({"MV_RADIAL_MASK"});
+            break;
+        case MVDualMaskTypeLinear:
+            setProgramDefines({"MV_LINEAR_MASK"});
+            break;
+        case MVDualMaskTypeMirror:
+            setProgramDefines({"MV_MIRROR_MASK"});
+            break;
+        default:
+            setProgramDefines({"MV_CONSTANT_MASK"});
+            break;
+    }
+}
+
 void MVDualMaskProcessor::writeMaskType() {
     setObjectForKeyedSubscript(pf::Value(maskType()), MVDualMaskFsh::maskType());
     updateDiameterWith(diameter());

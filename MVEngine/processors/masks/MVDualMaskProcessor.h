@@ -58,6 +58,9 @@ public:
     // A radial mask in the middle of the output, half its shorter side across.
     void setDefaultValues();
 
+    // Names the variant of the program that draws the current type's shape alone.
+    void preprocess() override;
+
 private:
     void writeMaskType();
     void writeCenter();

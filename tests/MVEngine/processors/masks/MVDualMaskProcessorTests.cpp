@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
 
@@ -166,6 +168,52 @@ TEST_P(MVDualMaskProcessorTest, RendersEachShape) {
     mask.setInvert(false);
     mask.process();
     EXPECT_EQ(cv::countNonZero(output->image() != 255), 0);
+}
+
+// Each shape is drawn by a program compiled for its type alone; every pixel is what the full
+// program, which picks the shape by the uniform, draws, whatever the type, the inversion and the
+// order in which the types follow one another on one processor (a drag that changes the type).
+TEST_P(MVDualMaskProcessorTest, EachTypeVariantDrawsWhatTheFullProgramDraws) {
+    const cv::Size size(160, 90);
+    auto specialised = maskTexture(size);
+    auto full = maskTexture(size);
+    MVDualMaskProcessor variant(specialised);
+    MVDualMaskProcessor reference(full);
+    reference.setSpecializesProgram(false);
+    struct Case {
+        std::uint64_t type;
+        bool invert;
+        const char* define;
+    };
+    const Case cases[] = {{MVDualMaskTypeRadial, false, "MV_RADIAL_MASK"},
+                          {MVDualMaskTypeLinear, false, "MV_LINEAR_MASK"},
+                          {MVDualMaskTypeMirror, true, "MV_MIRROR_MASK"},
+                          {MVDualMaskTypeConstant, false, "MV_CONSTANT_MASK"},
+                          {MVDualMaskTypeConstant, true, "MV_CONSTANT_MASK"},
+                          {MVDualMaskTypeMirror, false, "MV_MIRROR_MASK"},
+                          {MVDualMaskTypeRadial, true, "MV_RADIAL_MASK"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << (c.invert ? ", inverted" : ""));
+        for (MVDualMaskProcessor* mask : {&variant, &reference}) {
+            mask->setMaskType(c.type);
+            mask->setCenter({70, 40});
+            mask->setDiameter(50);
+            mask->setSpread(0.3);
+            mask->setAngle(0.6);
+            mask->setInvert(c.invert);
+            mask->process();
+        }
+        EXPECT_EQ(variant.programDefines(), std::vector<std::string>{c.define});
+        const cv::Mat drawn = specialised->image(), expected = full->image();
+        EXPECT_EQ(cv::countNonZero(drawn != expected), 0);
+        // The shape is not uniform, so the comparison sees it.
+        if (c.type != MVDualMaskTypeConstant) {
+            double low, high;
+            cv::minMaxLoc(expected, &low, &high);
+            EXPECT_LT(low, 10);
+            EXPECT_GT(high, 245);
+        }
+    }
 }
 
 }  // namespace
