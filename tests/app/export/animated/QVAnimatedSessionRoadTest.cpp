@@ -18,10 +18,10 @@
 #include "app/export/sharers/QVSharerViewModel.h"
 #include "app/export/sharers/QVSharerViewModels.h"
 #include "app/export/sharers/QVSharersDataSource.h"
-#include "app/feature/behaviors/QVValueAdjustBehavior.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
+#include "app/features/tone/adjust/QVAdjustProcessor.h"
 #include "app/features/tone/adjust/QVAdjustViewController.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
@@ -99,13 +99,17 @@ protected:
         auto toolbars = screen->toolbarsViewController();
         toolbars->selectItem(screen->model()->itemForKeyPath("Light"), true, true);
         toolbars->selectItem(screen->model()->itemForKeyPath("Light.Brightness"), true, true);
-        auto& drag = *screen->adjustBehavior();
-        drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
-        for (int step = 0; step < 3; ++step) {
-            drag.mvViewPanned(pf::GestureRecognizerState::Changed, {40, 0});
-            wait(1.0 / 30);
-        }
-        drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
+        // A finger drawn sideways across the canvas raises the slider's value.
+        auto processor = screen->featureProcessor();
+        ASSERT_TRUE(processor);
+        const double brightness = processor->brightness();
+        auto& canvas = *screen->mvView();
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(canvas, std::nullopt, kSettleSeconds))
+            << "the canvas is at rest under the finger";
+        const pf::Point middle = qvtest::windowCentreOf(canvas);
+        qvtest::dragFinger(*touches, {{middle.x - 60, middle.y}, {middle.x + 60, middle.y}});
+        ASSERT_TRUE(waitFor([&] { return processor->brightness() > brightness + 0.05; }))
+            << "the drag raises the brightness: " << processor->brightness();
         ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*screen->topBar()->acceptButton(), std::nullopt, kSettleSeconds))
             << "the drag's value is drawn and the accept button is at rest under the finger";
         qvtest::tapView(*touches, *screen->topBar()->acceptButton(), std::nullopt, 0);
