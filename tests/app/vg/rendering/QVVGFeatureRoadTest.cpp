@@ -21,7 +21,6 @@
 #include "MVEngine/view/MVView.h"
 #include "app/controls/QVColorPickerDataSource.h"
 #include "app/controls/QVColorPickerViewController.h"
-#include "app/feature/behaviors/QVValueAdjustBehavior.h"
 #include "app/feature/items/QVFeatureColorItem.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
@@ -38,6 +37,7 @@
 #include "app/storage/undo/QVFeatureUndoBehavior.h"
 #include "app/toolbars/bars/QVFeatureTopBarView.h"
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
+#include "app/toolbars/bars/QVStateBarView.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
 #include "app/toolbars/selector/QVSelectorView.h"
 #include "app/vg/control/QVVGControlObject.h"
@@ -211,8 +211,15 @@ protected:
         touches.endInputFrame();
         ASSERT_TRUE(qvtest::waitForStillScreen(kSettleSeconds)) << "the screen comes to rest after the gesture";
     }
-    void press(std::uint64_t stateBarItem) {
-        screen->stateBarViewItemPressed(*screen->stateBar(), stateBarItem);
+    // A finger's tap on a button of the state bar once it shows, enabled and at rest under the
+    // finger; then until the screen rests.
+    void press(pf::TouchSynthesizer& touches, std::uint64_t stateBarItem) {
+        auto button = screen->stateBar()->buttonForItem(stateBarItem);
+        ASSERT_TRUE(button) << "state bar item " << stateBarItem;
+        ASSERT_TRUE(waitFor([&] { return button->isEnabled() && button->alpha() > 0.99 && qvtest::takesTheFinger(*button); }))
+            << "state bar item " << stateBarItem << " is not there to tap";
+        qvtest::tapView(touches, *button, std::nullopt, 0);
+        touches.endInputFrame();
         frame();
     }
 
@@ -392,14 +399,15 @@ TEST_F(QVVGFeatureRoadTest, ADecalAndATextAreMovedRestyledClonedDeletedUndoneRed
     expectColour(processor()->shadowColor(), shadow, "the shadow takes the tapped swatch");
     EXPECT_GT(processor()->shadowOpacity(), 0) << "a shadow colour makes the shadow visible";
     recordStep("the shadow colour");
+    // A second tap on the colour item closes the picker, and the state bar under it shows again.
+    tapItem(touches, "Shadow.Shadow Color");
+    EXPECT_TRUE(waitFor([&] { return screen->colorPicker()->hidden() && !screen->stateBar()->isHidden(); }))
+        << "the second tap on the colour item closes the picker";
     select({"Appearance", "Appearance.Opacity"});
     {
-        auto& adjust = *screen->adjustBehavior();
-        adjust.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
-        adjust.mvViewPanned(pf::GestureRecognizerState::Changed, {-60, 0});
-        frame();
-        adjust.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
-        frame();
+        // A finger drawn leftwards across the canvas lowers the value.
+        const pf::Point middle = qvtest::windowCentreOf(*screen->mvView());
+        drag(touches, {middle.x + 30, middle.y}, {middle.x - 30, middle.y}, 8);
     }
     EXPECT_LT(processor()->opacity(), 0.95);
     EXPECT_GT(processor()->opacity(), 0.2);
@@ -411,7 +419,7 @@ TEST_F(QVVGFeatureRoadTest, ADecalAndATextAreMovedRestyledClonedDeletedUndoneRed
 
     // A copy from Add, dragged far down: the validator keeps it touching the visible content
     // inset by a twentieth of its longer side.
-    press(QVStateBarItemAdd);
+    press(touches, QVStateBarItemAdd);
     ASSERT_EQ(objects().size(), 3u);
     auto copy = objects()[2];
     ASSERT_EQ(screen->selectedVGObject(), copy) << "the copy is selected";
@@ -428,20 +436,20 @@ TEST_F(QVVGFeatureRoadTest, ADecalAndATextAreMovedRestyledClonedDeletedUndoneRed
         EXPECT_LT(box.minY(), H) << "still over the photo";
         recordStep("the copy dragged out of reach");
     }
-    press(QVStateBarItemTrash);
+    press(touches, QVStateBarItemTrash);
     ASSERT_EQ(objects().size(), 2u);
     recordStep("the copy deleted");
 
     // Undone to the start and redone to the end, one step at a time, through the state bar.
     const std::size_t last = history.size() - 1;
     for (std::size_t i = last; i > 0; --i) {
-        press(QVStateBarItemUndo);
+        press(touches, QVStateBarItemUndo);
         ASSERT_EQ(steps(), i - 1) << "undo of " << names[i];
         EXPECT_EQ(state(), history[i - 1]) << "undo of " << names[i];
     }
     EXPECT_TRUE(objects().empty());
     for (std::size_t i = 1; i <= last; ++i) {
-        press(QVStateBarItemRedo);
+        press(touches, QVStateBarItemRedo);
         ASSERT_EQ(steps(), i) << "redo of " << names[i];
         EXPECT_EQ(state(), history[i]) << "redo of " << names[i];
     }
