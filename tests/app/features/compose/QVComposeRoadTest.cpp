@@ -279,10 +279,18 @@ TEST_F(QVComposeRoadTest, CollageFromGridToFullResolutionAndBackAfterARestart) {
     EXPECT_EQ(processor->cells()[0]->imageTexture(), secondTexture);
     EXPECT_EQ(processor->cells()[1]->imageTexture(), firstTexture);
 
-    // Trash empties the third cell; another pattern and its colour.
-    processor->setSelectedImageModel(processor->cells()[2]);
-    screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemTrash);
-    EXPECT_TRUE(processor->cells()[2]->isBlank());
+    // A tap selects the third cell and Trash empties it; another pattern and its colour.
+    {
+        auto third = processor->cells()[2];
+        const pf::Point centre = processor->centerOfModel(*third);
+        ASSERT_TRUE(canvasTakesTheFingerAt(canvas, centre)) << "the canvas is at rest under the finger";
+        touches->tap(windowPoint(canvas, centre));
+        touches->endInputFrame();
+        ASSERT_TRUE(waitFor([&] { return processor->selectedImageModel() == third && qvtest::screenStill(); }))
+            << "the tap selects the third cell";
+    }
+    tapStateBar(*screen, QVStateBarItemTrash);
+    EXPECT_TRUE(waitFor([&] { return processor->cells()[2]->isBlank(); })) << "Trash empties the third cell";
     screen->patternItemSelected(screen->model()->itemForKeyPath("Tools.pattern.Dots"));
     EXPECT_EQ(processor->patternModelName(), "QVFramePatternDots");
 
