@@ -436,9 +436,11 @@ TEST_F(QVComposeRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
     EXPECT_TRUE(
         waitFor([&] { return frontAtRest() && processor->blendMode() == QVMixerBlendMode(QVMixerBlendModeScreen); }));
     EXPECT_EQ(processor->blendMode(), QVMixerBlendMode(QVMixerBlendModeScreen));
-    screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemUndo);
+    tapStateBar(*screen, QVStateBarItemUndo);
+    EXPECT_TRUE(waitFor([&] { return processor->blendMode() == QVMixerBlendMode(QVMixerBlendModeNormal); }));
     EXPECT_EQ(processor->blendMode(), QVMixerBlendMode(QVMixerBlendModeNormal));
-    screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemRedo);
+    tapStateBar(*screen, QVStateBarItemRedo);
+    EXPECT_TRUE(waitFor([&] { return processor->blendMode() == QVMixerBlendMode(QVMixerBlendModeScreen); }));
     EXPECT_EQ(processor->blendMode(), QVMixerBlendMode(QVMixerBlendModeScreen));
     EXPECT_TRUE(waitFor(frontAtRest));
 
@@ -507,7 +509,7 @@ TEST_F(QVComposeRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
             }
     }
     ASSERT_GE(shownMix.size(), 30u);
-    screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemFlatten);
+    tapStateBar(*screen, QVStateBarItemFlatten);
     ASSERT_TRUE(waitFor([&] {
         auto now = screen->featureProcessor();
         return now && !now->frontAsset() && screen->imageProcessorAtPassthroughState() &&
