@@ -27,8 +27,9 @@
 #include "app/features/tone/QVToneFeatureClasses.h"
 #include "app/foundation/bus/QVEventBus.h"
 #include "app/foundation/events/QVShareEvent.h"
-#include "app/library/assets/QVFileAsset.h"
-#include "app/library/assets/QVFilePath.h"
+#include "app/library/assets/QVPhotosAsset.h"
+#include "app/library/grid/QVPhotosDataSource.h"
+#include "app/library/grid/QVPhotosViewController.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
 #include "app/shell/pane/QVMainMenuView.h"
@@ -58,6 +59,7 @@
 #include "platform/ui/widgets/ProgressView.h"
 #include "platform/ui/widgets/VisualEffectView.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/platform/photos/PhotoLibraryTestSupport.h"
 #include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -137,6 +139,35 @@ protected:
                 if (auto path = screen.dataSource()->indexPathForSharerClass(model->sharerClass()))
                     return screen.sharersSelectorView()->cellForItemAtIndexPath(*path);
         return nullptr;
+    }
+    // Chooses every photo of the camera roll in the share screen's grid, each by a tap on its cell
+    // once the grid shows them all, and waits after each tap until the share holds one more photo.
+    void chooseEveryPhotoOfTheRoll(QVExportViewController& screen, std::size_t photos) {
+        auto grid = screen.photosViewController();
+        ASSERT_TRUE(grid);
+        std::vector<pf::IndexPath> photoCells;
+        ASSERT_TRUE(waitFor([&] {
+            photoCells.clear();
+            auto source = grid->dataSource();
+            if (!source) return false;
+            for (std::size_t section = 1; section < source->numberOfSections(); section += 2)
+                for (std::size_t item = 0; item < source->numberOfItemsInSection(long(section)); ++item) {
+                    const auto path = pf::IndexPath::make(long(item), long(section));
+                    if (std::dynamic_pointer_cast<QVPhotosAsset>(source->assetForIndexPath(path)))
+                        photoCells.push_back(path);
+                }
+            return photoCells.size() == photos && qvtest::screenStill();
+        })) << "the grid shows the camera roll's " << photos << " photos, not " << photoCells.size();
+        const std::size_t before = screen.assetsToShare().size();
+        for (std::size_t k = 0; k < photoCells.size(); ++k) {
+            auto cell = grid->selectorView()->cellForItemAtIndexPath(photoCells[k]);
+            ASSERT_TRUE(cell) << "photo " << k << " has no cell on screen";
+            ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*cell, std::nullopt, kSettleSeconds))
+                << "photo " << k << " is at rest under the finger";
+            qvtest::tapView(*touches, *cell, std::nullopt, 0);
+            ASSERT_TRUE(waitFor([&] { return screen.assetsToShare().size() == before + k + 1 && qvtest::screenStill(); }))
+                << "the tap on photo " << k << " adds it to the share";
+        }
     }
     std::vector<std::filesystem::path> cameraRoll() const {
         std::vector<std::filesystem::path> files;
@@ -290,8 +321,22 @@ TEST_F(QVShareScreenRoadTest, AFailedSaveShowsTheErrorInsteadOfSaved) {
 // chosen, then each cell's state comes back for the photos. A photo that fails to load on the way
 // ends the saving state the same way and shows the error.
 TEST_F(QVShareScreenRoadTest, SavingSeveralPhotosShowsProgressAndGivesTheCellsBack) {
+    library->setAuthorizationStatus(pf::PhotoAuthorizationStatus::Authorized);
+    const auto roll = library->rootDirectory() / pf::PhotoLibrary::CameraRollFolderName;
     for (bool failing : {false, true}) {
         SCOPED_TRACE(failing ? "a photo fails" : "all saved");
+        // Three photos in the camera roll, which the grid shows newest first.
+        pf::phototest::copyFixture("building.jpg", roll / "building.jpg", 10);
+        pf::phototest::copyFixture("fruits.jpg", roll / "fruits.jpg", 20);
+        pf::phototest::copyFixture("leuvenA.jpg", roll / "leuven.jpg", 30);
+        library->reloadFromDisk();
+        const auto inRoll = cameraRoll();
+        auto newInRoll = [&] {
+            std::vector<std::filesystem::path> added;
+            for (const auto& file : cameraRoll())
+                if (std::find(inRoll.begin(), inRoll.end(), file) == inRoll.end()) added.push_back(file);
+            return added;
+        };
         launchWithPhoto(qvtest::fixturePath("photos/building.jpg"));
         auto screen = pressShare();
         ASSERT_TRUE(screen);
@@ -305,15 +350,11 @@ TEST_F(QVShareScreenRoadTest, SavingSeveralPhotosShowsProgressAndGivesTheCellsBa
         EXPECT_DOUBLE_EQ(strip.maxY(), delegate->window()->bounds().height()) << "the strip sits at the bottom";
         // The shown photo is unedited and not in the grid: the button took it out of the share.
         EXPECT_TRUE(screen->assetsToShare().empty());
-        // Three photos, as the grid reports them chosen.
-        auto grid = screen->photosViewController();
-        const std::string second = failing ? "/nonexistent/quarvel/missing.jpg"
-                                           : qvtest::fixturePath("photos/fruits.jpg").string();
-        for (const std::string& path : {qvtest::fixturePath("photos/building.jpg").string(), second,
-                                        qvtest::fixturePath("photos/leuvenA.jpg").string()})
-            screen->photosViewControllerDidSelectAsset(
-                *grid, QVFileAsset::assetWithFilePath(QVFilePath::filePathWithPath(path)));
+        // The camera roll's three photos, each chosen by a tap on its cell in the grid.
+        chooseEveryPhotoOfTheRoll(*screen, 3);
         ASSERT_EQ(screen->assetsToShare().size(), 3u);
+        // A photo that another application takes away after it was chosen fails to load.
+        if (failing) std::filesystem::remove(roll / "fruits.jpg");
 
         auto cell = cellOf(*screen, "Camera roll");
         ASSERT_TRUE(cell);
@@ -340,7 +381,7 @@ TEST_F(QVShareScreenRoadTest, SavingSeveralPhotosShowsProgressAndGivesTheCellsBa
         if (!failing) {
             EXPECT_NEAR(progress.back(), 1.0, 1e-9);
             for (double p : progress) EXPECT_NEAR(p * 3, std::round(p * 3), 1e-6) << "steps of thirds";
-            EXPECT_EQ(cameraRoll().size(), 3u);
+            EXPECT_EQ(newInRoll().size(), 3u);
             EXPECT_EQ(log->events, (std::vector<std::string>{"started Camera roll 3", "ended Camera roll 3"}));
             EXPECT_FALSE(delegate->rootViewController()->presentedViewController());
         } else {
@@ -361,6 +402,11 @@ TEST_F(QVShareScreenRoadTest, SavingSeveralPhotosShowsProgressAndGivesTheCellsBa
 // outbox and posts the end; a cancelled mail leaves nothing and posts no end.
 TEST_F(QVShareScreenRoadTest, MailWithTwoPhotosIsSentFromTheComposerTheScreenPresents) {
     const auto outbox = home.path() / "Mail Out";
+    library->setAuthorizationStatus(pf::PhotoAuthorizationStatus::Authorized);
+    const auto roll = library->rootDirectory() / pf::PhotoLibrary::CameraRollFolderName;
+    pf::phototest::copyFixture("fruits.jpg", roll / "fruits.jpg", 10);
+    pf::phototest::copyFixture("leuvenA.jpg", roll / "leuven.jpg", 20);
+    library->reloadFromDisk();
     launchWithPhoto(qvtest::fixturePath("photos/building.jpg"));
     pf::UserDefaults::standard()->set(pf::MailComposeViewController::OutboxDefaultsKey, pf::Value(outbox.string()));
     auto mailFiles = [&] {
@@ -380,10 +426,7 @@ TEST_F(QVShareScreenRoadTest, MailWithTwoPhotosIsSentFromTheComposerTheScreenPre
         qvtest::tapView(*touches, *screen->multipleImageSharingButton(), std::nullopt, 0);
         ASSERT_TRUE(waitFor([&] { return screen->sharingMultipleImages() && qvtest::screenStill(); }))
             << "the button opens the choice of several photos";
-        for (const char* name : {"photos/fruits.jpg", "photos/leuvenA.jpg"})
-            screen->photosViewControllerDidSelectAsset(
-                *screen->photosViewController(),
-                QVFileAsset::assetWithFilePath(QVFilePath::filePathWithPath(qvtest::fixturePath(name).string())));
+        chooseEveryPhotoOfTheRoll(*screen, 2);
         ASSERT_EQ(screen->assetsToShare().size(), 2u);
         auto cell = cellOf(*screen, "Mail");
         ASSERT_TRUE(cell) << "mail is offered while its outbox can be written";

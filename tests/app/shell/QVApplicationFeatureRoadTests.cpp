@@ -9,6 +9,16 @@ namespace QVApplicationFeatureRoadTests_ {
 
 using namespace QVApplicationLaunchTestSupport_;
 
+// A finger's tap on a button of a state bar, once it shows, enabled and at rest under the finger.
+void tapStateBarButton(pf::TouchSynthesizer& touches, const QVStateBarView& bar, std::uint64_t item) {
+    auto button = bar.buttonForItem(item);
+    ASSERT_TRUE(button) << "state bar item " << item;
+    ASSERT_TRUE(pf::RunLoop::main()->runUntil(
+        [&] { return button->isEnabled() && button->alpha() > 0.99 && qvtest::takesTheFinger(*button); }, kSettleSeconds))
+        << "state bar item " << item << " is not there to tap";
+    qvtest::tapView(touches, *button, std::nullopt, 0);
+}
+
 // The main screen's module leaves the injector before a feature screen exists and comes back on
 // every way out: a value that names no feature (so has no screen), a presentation that could not run (another screen is
 // presented), and a feature screen that is left. Interaction is never left ignored.
@@ -159,10 +169,16 @@ TEST_F(QVApplicationLaunchTest, TheClarityRoadFromThePaneToAKeptEdit) {
     // compressed, within a few levels.
     auto bar = main()->stateBar();
     ASSERT_FALSE(bar->isItemHidden(QVStateBarItemUndo));
-    main()->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    tapStateBarButton(touches, *bar, QVStateBarItemUndo);
+    EXPECT_TRUE(waitFor([&] {
+        return qvtest::largestDifference(session->mainScreenTexture()->image(), original) <= 8 && qvtest::screenStill();
+    })) << "the undo brings the original back";
     EXPECT_LE(qvtest::largestDifference(session->mainScreenTexture()->image(), original), 8);
     EXPECT_LE(canvasDistanceToPhoto(*main()->mvView(), photo), 8) << "the canvas shows the original";
-    main()->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    tapStateBarButton(touches, *bar, QVStateBarItemRedo);
+    EXPECT_TRUE(waitFor([&] {
+        return qvtest::largestDifference(session->mainScreenTexture()->image(), expected) <= 8 && qvtest::screenStill();
+    })) << "the redo brings the edit back";
     EXPECT_LE(qvtest::largestDifference(session->mainScreenTexture()->image(), expected), 8);
     EXPECT_GT(canvasDistanceToPhoto(*main()->mvView(), photo), 8) << "the canvas shows the edit";
     const cv::Mat accepted = screenshot("QVMainScreen-clarity-accepted");
@@ -272,7 +288,7 @@ TEST_F(QVApplicationLaunchTest, TheClarityMaskRoadFromStrokesToAKeptEdit) {
         return high;
     };
     auto pressState = [&](std::uint64_t item) {
-        screen->stateBarViewItemPressed(*screen->stateBar(), item);
+        tapStateBarButton(touches, *screen->stateBar(), item);
         untilStill("a state bar press");
     };
 
@@ -455,13 +471,19 @@ TEST_F(QVApplicationLaunchTest, TheVavezidoRoadChangesThePictureSizeAndKeepsIt) 
     // Undo brings the photo back at its size; redo the canvas at its own.
     auto bar = main()->stateBar();
     ASSERT_FALSE(bar->isItemHidden(QVStateBarItemUndo));
-    main()->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    tapStateBarButton(touches, *bar, QVStateBarItemUndo);
+    EXPECT_TRUE(waitFor([&] {
+        return session->mainScreenTexture()->image().size() == original.size() && qvtest::screenStill();
+    })) << "the undo brings the photo back";
     ASSERT_EQ(session->mainScreenTexture()->image().size(), original.size());
     EXPECT_LE(qvtest::largestDifference(session->mainScreenTexture()->image(), original), 8);
     EXPECT_EQ(main()->mvView()->contentSize(), cv::Size2d(original.cols, original.rows));
     EXPECT_LE(canvasDistanceToPhoto(*main()->mvView(), photo), 8)
         << "the canvas shows the original";
-    main()->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    tapStateBarButton(touches, *bar, QVStateBarItemRedo);
+    EXPECT_TRUE(waitFor([&] {
+        return session->mainScreenTexture()->image().size() == expected.size() && qvtest::screenStill();
+    })) << "the redo brings the edit back";
     ASSERT_EQ(session->mainScreenTexture()->image().size(), expected.size());
     EXPECT_LE(qvtest::largestDifference(session->mainScreenTexture()->image(), expected), 8);
     EXPECT_EQ(main()->mvView()->contentSize(), cv::Size2d(720, 1280));
@@ -513,10 +535,12 @@ TEST_F(QVApplicationLaunchTest, TheDecalsRoadPlacesAStickerAndKeepsIt) {
     screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("Decals"), true, true);
     screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("Decals.Heart"), true, true);
     ASSERT_TRUE(waitFor([&] { return screen->selectedVGObject() != nullptr; })) << "the sticker lands";
-    screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemAdd);
+    tapStateBarButton(touches, *screen->stateBar(), QVStateBarItemAdd);
+    EXPECT_TRUE(waitFor([&] { return screen->objectModels().size() == 2u && qvtest::screenStill(); }));
     ASSERT_EQ(screen->objectModels().size(), 2u) << "Add clones the sticker";
-    ASSERT_TRUE(screen->featureUndoBehavior()->undo().ok());
-    ASSERT_EQ(screen->objectModels().size(), 1u);
+    tapStateBarButton(touches, *screen->stateBar(), QVStateBarItemUndo);
+    EXPECT_TRUE(waitFor([&] { return screen->objectModels().size() == 1u && qvtest::screenStill(); }));
+    ASSERT_EQ(screen->objectModels().size(), 1u) << "Undo takes the clone back";
 
     auto accept = screen->topBar()->acceptButton();
     qvtest::tapView(touches, *accept, std::nullopt, 0);

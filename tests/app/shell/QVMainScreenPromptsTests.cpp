@@ -27,6 +27,8 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/runtime/Injector.h"
 #include "platform/runtime/KeyedUnarchiver.h"
+#include "platform/ui/input/TouchSynthesizer.h"
+#include "platform/ui/widgets/Button.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/ReferenceTools.h"
 #include "tests/support/TestSupport.h"
@@ -96,10 +98,26 @@ protected:
                 return alert;
         return nullptr;
     }
-    // Answers the alert with that button, as its view does after a tap, and lets it go.
+    // The button of a view's subtree that shows the title; none when no button does.
+    static std::shared_ptr<pf::Button> buttonTitled(const pf::View& view, const std::string& title) {
+        for (const auto& sub : view.subviews()) {
+            if (auto button = std::dynamic_pointer_cast<pf::Button>(sub); button && button->currentTitle() == title)
+                return button;
+            if (auto found = buttonTitled(*sub, title)) return found;
+        }
+        return nullptr;
+    }
+    // Answers the alert with a finger's tap on that button, once the button is at rest under the
+    // finger, and runs until the alert has gone.
     void answer(const std::shared_ptr<QVAlertViewController>& alert, std::uint64_t button) {
-        if (auto presenter = alert->presentingViewController()) presenter->dismissViewController(false);
-        if (alert->handler()) alert->handler()(button);
+        ASSERT_TRUE(alert->model()->hasButton(button)) << "the alert has no button " << button;
+        const std::string title = alert->model()->buttonsText().at(button);
+        auto shown = buttonTitled(*alert->view(), title);
+        ASSERT_TRUE(shown) << "no button shows \"" << title << "\"";
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*shown, std::nullopt, kPromptsSettleSeconds))
+            << "the button \"" << title << "\" is at rest under the finger";
+        pf::TouchSynthesizer touches(delegate->window());
+        qvtest::tapView(touches, *shown, std::nullopt, 0);
         EXPECT_TRUE(waitFor([&] { return !shownAlert() && qvtest::screenStill(); })) << "the answered alert goes";
     }
     // The flag as the store holds it, read with the sqlite3 shell: none when the key is absent.

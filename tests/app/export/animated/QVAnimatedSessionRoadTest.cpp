@@ -18,10 +18,12 @@
 #include "app/export/sharers/QVSharerViewModel.h"
 #include "app/export/sharers/QVSharerViewModels.h"
 #include "app/export/sharers/QVSharersDataSource.h"
-#include "app/feature/behaviors/QVValueAdjustBehavior.h"
+#include "app/feature/collections/QVFeatureItemCollection.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
+#include "app/feature/views/QVViewObjectTag.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
+#include "app/features/tone/adjust/QVAdjustProcessor.h"
 #include "app/features/tone/adjust/QVAdjustViewController.h"
 #include "app/shell/launch/QVAppDelegate.h"
 #include "app/shell/launch/QVHeadlessRun.h"
@@ -34,6 +36,7 @@
 #include "app/storage/projects/QVProject.h"
 #include "app/storage/projects/QVSession.h"
 #include "app/toolbars/bars/QVBadgedTopBarButton.h"
+#include "app/toolbars/bars/QVCategoryBarView.h"
 #include "app/toolbars/bars/QVFeatureTopBarView.h"
 #include "app/toolbars/bars/QVMainTopBarView.h"
 #include "app/toolbars/bars/QVSavingProgressView.h"
@@ -57,6 +60,7 @@
 #include "tests/support/ReferenceTools.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolbarTestSupport.h"
 
 namespace {
 namespace QVAnimatedSessionRoadTest_ {
@@ -92,20 +96,49 @@ protected:
         return pf::RunLoop::main()->runUntil(condition, kSettleSeconds);
     }
 
+    // A finger's tap on a category's button in the category bar, or on an item's cell in the bar
+    // on screen, once the bars have stopped sliding; then until they rest again.
+    void tapItem(QVFeatureViewController& screen, const std::string& keyPath) {
+        auto& toolbars = *screen.toolbarsViewController();
+        auto sliding = [&] { return toolbars.collectionTransitionAnimationInProgress(); };
+        ASSERT_TRUE(waitFor([&] { return !sliding() && qvtest::screenStill(); })) << "the bars slide on before " << keyPath;
+        auto item = screen.model()->itemForKeyPath(keyPath);
+        ASSERT_TRUE(item) << keyPath << " is not an item of the screen";
+        std::shared_ptr<pf::View> view;
+        if (auto categories = toolbars.categoryBar()) {
+            const auto& all = categories->categories();
+            if (std::find(all.begin(), all.end(), item) != all.end())
+                for (const auto& button : categories->subviews())
+                    if (qv_objectTag(*button).objectAs<QVFeatureItemCollection>() == item) view = button;
+        }
+        if (!view) view = qvtest::toolbarCellOnScreen(toolbars, item, keyPath);
+        ASSERT_TRUE(view) << keyPath << " is not on screen";
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*view, std::nullopt, kSettleSeconds))
+            << keyPath << " is not at rest under the finger";
+        qvtest::tapView(*touches, *view, std::nullopt, 0);
+        EXPECT_TRUE(waitFor([&] { return !sliding() && qvtest::screenStill(); })) << "the bars rest after " << keyPath;
+    }
     // One Adjust edit: the row from the pane, the brightness slider dragged, accept.
     void adjustEdit(std::size_t expectedSteps) {
         auto screen = openFeatureRow<QVAdjustViewController>(*touches, kAdjustImageSection, 0, kSettleSeconds);
         ASSERT_TRUE(screen) << "the Adjust row opens the adjust screen";
         auto toolbars = screen->toolbarsViewController();
-        toolbars->selectItem(screen->model()->itemForKeyPath("Light"), true, true);
-        toolbars->selectItem(screen->model()->itemForKeyPath("Light.Brightness"), true, true);
-        auto& drag = *screen->adjustBehavior();
-        drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
-        for (int step = 0; step < 3; ++step) {
-            drag.mvViewPanned(pf::GestureRecognizerState::Changed, {40, 0});
-            wait(1.0 / 30);
-        }
-        drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
+        tapItem(*screen, "Light");
+        tapItem(*screen, "Light.Brightness");
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(screen->selectedItem(), screen->model()->itemForKeyPath("Light.Brightness"))
+            << "the taps select the brightness slider";
+        // A finger drawn sideways across the canvas raises the slider's value.
+        auto processor = screen->featureProcessor();
+        ASSERT_TRUE(processor);
+        const double brightness = processor->brightness();
+        auto& canvas = *screen->mvView();
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(canvas, std::nullopt, kSettleSeconds))
+            << "the canvas is at rest under the finger";
+        const pf::Point middle = qvtest::windowCentreOf(canvas);
+        qvtest::dragFinger(*touches, {{middle.x - 60, middle.y}, {middle.x + 60, middle.y}});
+        ASSERT_TRUE(waitFor([&] { return processor->brightness() > brightness + 0.05; }))
+            << "the drag raises the brightness: " << processor->brightness();
         ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*screen->topBar()->acceptButton(), std::nullopt, kSettleSeconds))
             << "the drag's value is drawn and the accept button is at rest under the finger";
         qvtest::tapView(*touches, *screen->topBar()->acceptButton(), std::nullopt, 0);

@@ -32,6 +32,7 @@
 #include "app/storage/undo/QVFeatureUndoBehavior.h"
 #include "app/toolbars/bars/QVFeatureTopBarView.h"
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
+#include "app/toolbars/bars/QVStateBarView.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -80,6 +81,17 @@ protected:
     static bool canvasTakesTheFingerAt(const MVView& canvas, pf::Point content) {
         const pf::Point p = convertPointFromContentToView(canvas, content);
         return qvtest::waitUntilTakesTheFinger(canvas, pf::Rect{{p.x - 1, p.y - 1}, {2, 2}}, kComposeSettleSeconds);
+    }
+
+    // A finger's tap on a button of the state bar (undo, redo, ...) once it shows, enabled and at
+    // rest under the finger.
+    void tapStateBar(QVFeatureViewController& screen, std::uint64_t item) {
+        auto button = screen.stateBar()->buttonForItem(item);
+        ASSERT_TRUE(button) << "state bar item " << item;
+        ASSERT_TRUE(waitFor([&] { return button->isEnabled() && button->alpha() > 0.99 && qvtest::takesTheFinger(*button); }))
+            << "state bar item " << item << " is not there to tap";
+        qvtest::tapView(*touches, *button, std::nullopt, 0);
+        touches->endInputFrame();
     }
 
     // Opens the photo and the feature of the features pane's row, by taps.
@@ -168,30 +180,57 @@ TEST_F(QVComposeRoadTest, CollageFromGridToFullResolutionAndBackAfterARestart) {
     EXPECT_TRUE(waitFor([&] { return processor->isReady() && processor->numberOfNonBlankCollageImages() == 3u; }));
     EXPECT_EQ(processor->numberOfNonBlankCollageImages(), 3u);
 
-    // A pinch with a turn on the second cell's photo, as the object interaction hands it over: one
-    // transformation gesture, one step of the in-feature history.
+    // A tap on the second cell selects it.
+    const auto& canvas = *screen->mvView();
     auto second = processor->cells()[1];
-    screen->objectSelectionHandler()->selectObject(second);
+    {
+        const pf::Point centre = processor->centerOfModel(*second);
+        ASSERT_TRUE(canvasTakesTheFingerAt(canvas, centre)) << "the canvas is at rest under the finger";
+        touches->tap(windowPoint(canvas, centre));
+        touches->endInputFrame();
+    }
     ASSERT_TRUE(waitFor([&] { return processor->selectedImageModel() == second && qvtest::screenStill(); }))
-        << "the second cell is selected";
-    const double before = processor->selectedImageModel()->scaling();
-    screen->objectTransformationWillBegin();
-    screen->objectTransformationBegan();
-    auto pinched = second->copy();
-    pinched->objectScaled(1.3, {0, 0});
-    pinched->objectRotated(std::numbers::pi / 2, {0, 0});
-    processor->objectsHandler()->replaceObject(second, pinched);
-    screen->objectTransformed();
-    screen->objectTransformationEnded();
+        << "the tap selects the second cell";
+
+    // Two fingers on the second cell's photo spread to 1.3 times their distance while they turn a
+    // quarter: one transformation gesture, one step of the in-feature history.
+    const double before = second->scaling();
+    {
+        const pf::Point c = processor->centerOfModel(*second);
+        const pf::Rect cell = second->containingQuad()->boundingRect();
+        const double spread = std::min(cell.width(), cell.height()) / 8;
+        ASSERT_TRUE(canvasTakesTheFingerAt(canvas, {c.x - spread, c.y}) &&
+                    canvasTakesTheFingerAt(canvas, {c.x + spread, c.y}))
+            << "the canvas is at rest under both fingers";
+        auto fingersAt = [&](double t) {
+            const double r = spread * (1 + 0.3 * t), a = std::numbers::pi / 2 * t;
+            const pf::Point d{r * std::cos(a), r * std::sin(a)};
+            return std::vector<std::pair<int, pf::Point>>{{1, windowPoint(canvas, {c.x - d.x, c.y - d.y})},
+                                                          {2, windowPoint(canvas, {c.x + d.x, c.y + d.y})}};
+        };
+        (void)touches->touchesDown(fingersAt(0));
+        touches->endInputFrame();
+        wait(0.05);
+        constexpr int steps = 18;
+        for (int step = 1; step <= steps; ++step) {
+            touches->touchesMove(fingersAt(double(step) / steps));
+            touches->endInputFrame();
+            wait(1.0 / 30);
+        }
+        touches->touchesUp({1, 2});
+        touches->endInputFrame();
+    }
+    auto pinchedCell = [&] { return processor->cells()[1]; };
     EXPECT_TRUE(waitFor([&] {
-        return processor->selectedImageModel() == pinched && screen->featureUndoBehavior()->canUndo();
+        return processor->isReady() && screen->featureUndoBehavior()->canUndo() && qvtest::screenStill();
     })) << "the pinch is one step of the history";
-    EXPECT_EQ(processor->selectedImageModel(), pinched);
-    EXPECT_NEAR(pinched->scaling(), before * 1.3, 1e-9);
+    const double pinchedScaling = pinchedCell()->scaling(), pinchedRotation = pinchedCell()->rotation();
+    EXPECT_NEAR(pinchedScaling / before, 1.3, 0.03) << "the photo grows with the fingers' distance";
+    EXPECT_NEAR(std::abs(pinchedRotation), std::numbers::pi / 2, 0.03) << "the photo turns with the fingers";
     ASSERT_TRUE(screen->featureUndoBehavior()->canUndo());
 
     // One undo takes back the pinch alone: the grid, the ratio and the loaded photos stay.
-    screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemUndo);
+    tapStateBar(*screen, QVStateBarItemUndo);
     EXPECT_TRUE(waitFor([&] {
         return processor->isReady() && processor->numberOfNonBlankCollageImages() == 3u &&
                std::abs(processor->cells()[1]->scaling() - before) <= 1e-9 &&
@@ -201,35 +240,57 @@ TEST_F(QVComposeRoadTest, CollageFromGridToFullResolutionAndBackAfterARestart) {
     EXPECT_EQ(processor->outputTexture()->size(), cv::Size2d(1024, 683));
     EXPECT_NEAR(processor->cells()[1]->scaling(), before, 1e-9);
     EXPECT_NEAR(processor->cells()[1]->rotation(), 0, 1e-9);
-    screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemRedo);
+    tapStateBar(*screen, QVStateBarItemRedo);
     EXPECT_TRUE(waitFor([&] {
-        return processor->isReady() && std::abs(processor->cells()[1]->scaling() - before * 1.3) <= 1e-9 &&
-               std::abs(processor->cells()[1]->rotation() - std::numbers::pi / 2) <= 1e-9;
+        return processor->isReady() && std::abs(processor->cells()[1]->scaling() - pinchedScaling) <= 1e-9 &&
+               std::abs(processor->cells()[1]->rotation() - pinchedRotation) <= 1e-9;
     })) << "the redo brings the pinch back";
-    EXPECT_NEAR(processor->cells()[1]->scaling(), before * 1.3, 1e-9);
-    EXPECT_NEAR(processor->cells()[1]->rotation(), std::numbers::pi / 2, 1e-9);
+    EXPECT_NEAR(processor->cells()[1]->scaling(), pinchedScaling, 1e-9);
+    EXPECT_NEAR(processor->cells()[1]->rotation(), pinchedRotation, 1e-9);
 
-    // Long press and drag: the second cell's photo swaps with the first.
+    // A finger held on the selected second cell until the long press takes it, then dragged onto
+    // the first cell and lifted there: the two photos swap.
+    ASSERT_TRUE(waitFor([&] { return processor->selectedImageModel() == processor->cells()[1] && qvtest::screenStill(); }))
+        << "the second cell stays selected through undo and redo";
     const auto firstTexture = processor->cells()[0]->imageTexture();
     const auto secondTexture = processor->cells()[1]->imageTexture();
-    const pf::Point secondCenter = processor->centerOfModel(*processor->cells()[1]);
-    screen->objectLongPressBegan(processor->cells()[1], secondCenter);
-    ASSERT_TRUE(processor->isInSwitchingPositionsState());
-    screen->objectTransformationWillBegin();
-    processor->setSelectedImageTranslationFromCenter(
-        {processor->centerOfModel(*processor->cells()[0]).x - secondCenter.x, 0});
-    screen->objectTransformationEnded();
+    {
+        const pf::Point from = processor->centerOfModel(*processor->cells()[1]);
+        const pf::Point to = processor->centerOfModel(*processor->cells()[0]);
+        ASSERT_TRUE(canvasTakesTheFingerAt(canvas, from)) << "the canvas is at rest under the finger";
+        touches->touchDown(1, windowPoint(canvas, from));
+        touches->endInputFrame();
+        ASSERT_TRUE(waitFor([&] { return processor->isInSwitchingPositionsState(); }))
+            << "the held finger starts the swap";
+        constexpr int steps = 20;
+        for (int step = 1; step <= steps; ++step) {
+            const double t = double(step) / steps;
+            touches->touchMove(1, windowPoint(canvas, {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}));
+            touches->endInputFrame();
+            wait(1.0 / 30);
+        }
+        touches->touchUp(1);
+        touches->endInputFrame();
+    }
     EXPECT_TRUE(waitFor([&] {
-        return processor->cells()[0]->imageTexture() == secondTexture &&
-               processor->cells()[1]->imageTexture() == firstTexture;
+        return !processor->isInSwitchingPositionsState() && processor->cells()[0]->imageTexture() == secondTexture &&
+               processor->cells()[1]->imageTexture() == firstTexture && qvtest::screenStill();
     })) << "the photos swap";
     EXPECT_EQ(processor->cells()[0]->imageTexture(), secondTexture);
     EXPECT_EQ(processor->cells()[1]->imageTexture(), firstTexture);
 
-    // Trash empties the third cell; another pattern and its colour.
-    processor->setSelectedImageModel(processor->cells()[2]);
-    screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemTrash);
-    EXPECT_TRUE(processor->cells()[2]->isBlank());
+    // A tap selects the third cell and Trash empties it; another pattern and its colour.
+    {
+        auto third = processor->cells()[2];
+        const pf::Point centre = processor->centerOfModel(*third);
+        ASSERT_TRUE(canvasTakesTheFingerAt(canvas, centre)) << "the canvas is at rest under the finger";
+        touches->tap(windowPoint(canvas, centre));
+        touches->endInputFrame();
+        ASSERT_TRUE(waitFor([&] { return processor->selectedImageModel() == third && qvtest::screenStill(); }))
+            << "the tap selects the third cell";
+    }
+    tapStateBar(*screen, QVStateBarItemTrash);
+    EXPECT_TRUE(waitFor([&] { return processor->cells()[2]->isBlank(); })) << "Trash empties the third cell";
     screen->patternItemSelected(screen->model()->itemForKeyPath("Tools.pattern.Dots"));
     EXPECT_EQ(processor->patternModelName(), "QVFramePatternDots");
 
@@ -375,9 +436,11 @@ TEST_F(QVComposeRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
     EXPECT_TRUE(
         waitFor([&] { return frontAtRest() && processor->blendMode() == QVMixerBlendMode(QVMixerBlendModeScreen); }));
     EXPECT_EQ(processor->blendMode(), QVMixerBlendMode(QVMixerBlendModeScreen));
-    screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemUndo);
+    tapStateBar(*screen, QVStateBarItemUndo);
+    EXPECT_TRUE(waitFor([&] { return processor->blendMode() == QVMixerBlendMode(QVMixerBlendModeNormal); }));
     EXPECT_EQ(processor->blendMode(), QVMixerBlendMode(QVMixerBlendModeNormal));
-    screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemRedo);
+    tapStateBar(*screen, QVStateBarItemRedo);
+    EXPECT_TRUE(waitFor([&] { return processor->blendMode() == QVMixerBlendMode(QVMixerBlendModeScreen); }));
     EXPECT_EQ(processor->blendMode(), QVMixerBlendMode(QVMixerBlendModeScreen));
     EXPECT_TRUE(waitFor(frontAtRest));
 
@@ -446,7 +509,7 @@ TEST_F(QVComposeRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
             }
     }
     ASSERT_GE(shownMix.size(), 30u);
-    screen->stateBarViewItemPressed(*screen->stateBar(), QVStateBarItemFlatten);
+    tapStateBar(*screen, QVStateBarItemFlatten);
     ASSERT_TRUE(waitFor([&] {
         auto now = screen->featureProcessor();
         return now && !now->frontAsset() && screen->imageProcessorAtPassthroughState() &&

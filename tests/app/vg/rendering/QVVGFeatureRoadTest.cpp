@@ -19,8 +19,8 @@
 
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/view/MVView.h"
+#include "app/controls/QVColorPickerDataSource.h"
 #include "app/controls/QVColorPickerViewController.h"
-#include "app/feature/behaviors/QVValueAdjustBehavior.h"
 #include "app/feature/items/QVFeatureColorItem.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
@@ -37,6 +37,7 @@
 #include "app/storage/undo/QVFeatureUndoBehavior.h"
 #include "app/toolbars/bars/QVFeatureTopBarView.h"
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
+#include "app/toolbars/bars/QVStateBarView.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
 #include "app/toolbars/selector/QVSelectorView.h"
 #include "app/vg/control/QVVGControlObject.h"
@@ -144,24 +145,31 @@ protected:
         touches.endInputFrame();
         frame();
     }
-    // A colour item tapped, which opens the picker for it, and a colour picked as the picker
-    // reports a drag over it.
-    void pickColour(pf::TouchSynthesizer& touches, const std::string& keyPath, const pf::Color& colour) {
+    // A colour item tapped, which opens the picker for it, and a system swatch of the picker's
+    // strip tapped: the swatch's colour, as the palette holds it.
+    pf::Color pickColour(pf::TouchSynthesizer& touches, const std::string& keyPath, long swatch) {
         tapItem(touches, keyPath);
-        ASSERT_TRUE(waitFor([&] {
+        EXPECT_TRUE(waitFor([&] {
             return screen->colorPicker() && !screen->colorPicker()->hidden() &&
                    std::static_pointer_cast<QVFeatureItem>(screen->activeColorItem()) == item(keyPath);
         })) << "the tap on " << keyPath << " opens the picker for it";
         // The toolbar lets go of the colour item once the picker is open (it is an action item).
-        ASSERT_TRUE(waitFor([&] { return !screen->selectedColorItem(); })) << keyPath;
-        ASSERT_FALSE(screen->selectedColorItem()) << keyPath;
-        ASSERT_EQ(std::static_pointer_cast<QVFeatureItem>(screen->activeColorItem()), item(keyPath));
+        EXPECT_TRUE(waitFor([&] { return !screen->selectedColorItem(); })) << keyPath;
+        if (::testing::Test::HasFailure()) return {};
+        EXPECT_EQ(std::static_pointer_cast<QVFeatureItem>(screen->activeColorItem()), item(keyPath));
         auto& picker = *screen->colorPicker();
-        screen->colorPickerColorChangeBegan(picker);
-        screen->colorPickerColorChanged(picker, pf::Color{0.5, 0.5, 0.5, 1});
-        screen->colorPickerColorChanged(picker, colour);
-        screen->colorPickerColorChangeEnded(picker);
+        const pf::IndexPath path = pf::IndexPath::make(swatch, QVColorPickerDataSource::SystemColorsSection);
+        const auto colour = picker.dataSource()->colorAtIndexPath(path);
+        EXPECT_TRUE(colour) << "the palette has no swatch " << swatch;
+        auto cell = picker.colorsView()->cellForItemAtIndexPath(path);
+        EXPECT_TRUE(cell) << "swatch " << swatch << " is not in the strip on screen";
+        if (!colour || !cell) return {};
+        EXPECT_TRUE(qvtest::waitUntilTakesTheFinger(*cell, std::nullopt, kSettleSeconds))
+            << "swatch " << swatch << " is at rest under the finger";
+        qvtest::tapView(touches, *cell, std::nullopt, 0);
+        touches.endInputFrame();
         frame();
+        return *colour;
     }
     // One finger from `from` to `to` (window points) in small moves, an input frame each.
     // `down` puts the finger down first, `up` lifts it at the end.
@@ -203,8 +211,15 @@ protected:
         touches.endInputFrame();
         ASSERT_TRUE(qvtest::waitForStillScreen(kSettleSeconds)) << "the screen comes to rest after the gesture";
     }
-    void press(std::uint64_t stateBarItem) {
-        screen->stateBarViewItemPressed(*screen->stateBar(), stateBarItem);
+    // A finger's tap on a button of the state bar once it shows, enabled and at rest under the
+    // finger; then until the screen rests.
+    void press(pf::TouchSynthesizer& touches, std::uint64_t stateBarItem) {
+        auto button = screen->stateBar()->buttonForItem(stateBarItem);
+        ASSERT_TRUE(button) << "state bar item " << stateBarItem;
+        ASSERT_TRUE(waitFor([&] { return button->isEnabled() && button->alpha() > 0.99 && qvtest::takesTheFinger(*button); }))
+            << "state bar item " << stateBarItem << " is not there to tap";
+        qvtest::tapView(touches, *button, std::nullopt, 0);
+        touches.endInputFrame();
         frame();
     }
 
@@ -360,25 +375,39 @@ TEST_F(QVVGFeatureRoadTest, ADecalAndATextAreMovedRestyledClonedDeletedUndoneRed
     // The appearance items: fill, stroke and shadow from the colour picker, opacity from the
     // slider, the blend mode from its items.
     select({"Appearance"});
-    pickColour(touches, "Appearance.Fill Color", pf::Color{0.15, 0.55, 0.85, 1});
-    EXPECT_NEAR(processor()->fillColor().z, 0.85, 1e-6);
+    // Swatches of the strip's first screenful (red, yellow, dark grey), each unlike the colour
+    // it replaces.
+    auto expectColour = [](const MVVector3& shown, const pf::Color& picked, const char* what) {
+        EXPECT_NEAR(shown.x, picked.red, 1e-6) << what;
+        EXPECT_NEAR(shown.y, picked.green, 1e-6) << what;
+        EXPECT_NEAR(shown.z, picked.blue, 1e-6) << what;
+    };
+    const MVVector3 fillBefore = processor()->fillColor();
+    const pf::Color fill = pickColour(touches, "Appearance.Fill Color", 5);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GT(std::abs(fillBefore.x - fill.red) + std::abs(fillBefore.y - fill.green) + std::abs(fillBefore.z - fill.blue),
+              0.1)
+        << "the swatch differs from the fill it replaces";
+    expectColour(processor()->fillColor(), fill, "the fill takes the tapped swatch");
     recordStep("the fill colour");
-    pickColour(touches, "Appearance.Stroke Color", pf::Color{0.95, 0.85, 0.1, 1});
-    EXPECT_NEAR(processor()->strokeColor().x, 0.95, 1e-6);
+    const pf::Color stroke = pickColour(touches, "Appearance.Stroke Color", 7);
+    expectColour(processor()->strokeColor(), stroke, "the stroke takes the tapped swatch");
     EXPECT_GT(processor()->strokeWidth(), 0) << "a stroke colour makes the stroke visible";
     recordStep("the stroke colour");
     select({"Shadow"});
-    pickColour(touches, "Shadow.Shadow Color", pf::Color{0.1, 0.1, 0.3, 1});
+    const pf::Color shadow = pickColour(touches, "Shadow.Shadow Color", 3);
+    expectColour(processor()->shadowColor(), shadow, "the shadow takes the tapped swatch");
     EXPECT_GT(processor()->shadowOpacity(), 0) << "a shadow colour makes the shadow visible";
     recordStep("the shadow colour");
+    // A second tap on the colour item closes the picker, and the state bar under it shows again.
+    tapItem(touches, "Shadow.Shadow Color");
+    EXPECT_TRUE(waitFor([&] { return screen->colorPicker()->hidden() && !screen->stateBar()->isHidden(); }))
+        << "the second tap on the colour item closes the picker";
     select({"Appearance", "Appearance.Opacity"});
     {
-        auto& adjust = *screen->adjustBehavior();
-        adjust.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
-        adjust.mvViewPanned(pf::GestureRecognizerState::Changed, {-60, 0});
-        frame();
-        adjust.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
-        frame();
+        // A finger drawn leftwards across the canvas lowers the value.
+        const pf::Point middle = qvtest::windowCentreOf(*screen->mvView());
+        drag(touches, {middle.x + 30, middle.y}, {middle.x - 30, middle.y}, 8);
     }
     EXPECT_LT(processor()->opacity(), 0.95);
     EXPECT_GT(processor()->opacity(), 0.2);
@@ -390,7 +419,7 @@ TEST_F(QVVGFeatureRoadTest, ADecalAndATextAreMovedRestyledClonedDeletedUndoneRed
 
     // A copy from Add, dragged far down: the validator keeps it touching the visible content
     // inset by a twentieth of its longer side.
-    press(QVStateBarItemAdd);
+    press(touches, QVStateBarItemAdd);
     ASSERT_EQ(objects().size(), 3u);
     auto copy = objects()[2];
     ASSERT_EQ(screen->selectedVGObject(), copy) << "the copy is selected";
@@ -407,20 +436,20 @@ TEST_F(QVVGFeatureRoadTest, ADecalAndATextAreMovedRestyledClonedDeletedUndoneRed
         EXPECT_LT(box.minY(), H) << "still over the photo";
         recordStep("the copy dragged out of reach");
     }
-    press(QVStateBarItemTrash);
+    press(touches, QVStateBarItemTrash);
     ASSERT_EQ(objects().size(), 2u);
     recordStep("the copy deleted");
 
     // Undone to the start and redone to the end, one step at a time, through the state bar.
     const std::size_t last = history.size() - 1;
     for (std::size_t i = last; i > 0; --i) {
-        press(QVStateBarItemUndo);
+        press(touches, QVStateBarItemUndo);
         ASSERT_EQ(steps(), i - 1) << "undo of " << names[i];
         EXPECT_EQ(state(), history[i - 1]) << "undo of " << names[i];
     }
     EXPECT_TRUE(objects().empty());
     for (std::size_t i = 1; i <= last; ++i) {
-        press(QVStateBarItemRedo);
+        press(touches, QVStateBarItemRedo);
         ASSERT_EQ(steps(), i) << "redo of " << names[i];
         EXPECT_EQ(state(), history[i]) << "redo of " << names[i];
     }

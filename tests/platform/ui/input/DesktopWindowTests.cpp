@@ -96,12 +96,15 @@ TEST_F(DesktopWindowTest, WindowOpensOnTheDesktopDrawsFramesAndTakesMouseInput) 
     // What the window drew reached the screen: the pad's blue covers most of the window.
     if (screenPixelsOfColour(0, 0, 0, 0) >= 0) {
         const int expected = int(0.8 * window->bounds().width() * window->bounds().height() * ppp * ppp);
-        int shown = 0;
-        for (int i = 0; i < 50 && shown < expected; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the X server shows it in its own time
+        // The X server shows it in its own time, another process's: polled until it does, with ten
+        // seconds as the bound past which the test fails.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int shown = screenPixelsOfColour(51, 102, 204, 2);
+        while (shown < expected && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
             shown = screenPixelsOfColour(51, 102, 204, 2);
         }
-        EXPECT_GE(shown, expected) << "the pad's colour is not on the X screen";
+        EXPECT_GE(shown, expected) << "the pad's colour is not on the X screen after ten seconds";
     }
     EXPECT_TRUE(pf::RunLoop::main()->hasExternalWait()) << "the main run loop waits for the desktop's input";
     window->setHidden(true);

@@ -6,7 +6,6 @@
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/view/MVView.h"
 #include "app/feature/behaviors/QVInteractionBehavior.h"
-#include "app/feature/behaviors/QVValueAdjustBehavior.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/features/tone/QVToneFeatureClasses.h"
@@ -81,13 +80,13 @@ TEST_F(QVAdjustRoadTest, AdjustOpensEditsUndoesAcceptsAndSurvivesARestart) {
     auto toolbars = screen->toolbarsViewController();
     toolbars->selectItem(screen->model()->itemForKeyPath("Light"), true, true);
     toolbars->selectItem(screen->model()->itemForKeyPath("Light.Brightness"), true, true);
-    auto& drag = *screen->adjustBehavior();
-    drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
-    for (int step = 0; step < 3; ++step) {
-        drag.mvViewPanned(pf::GestureRecognizerState::Changed, {60, 0});
-        wait(1.0 / 30);
+    // A finger drawn sideways across the canvas.
+    {
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*screen->mvView(), std::nullopt, kAdjustSettleSeconds))
+            << "the canvas is at rest under the finger";
+        const pf::Point middle = qvtest::windowCentreOf(*screen->mvView());
+        qvtest::dragFinger(touches, {{middle.x - 90, middle.y}, {middle.x + 90, middle.y}});
     }
-    drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
     EXPECT_TRUE(waitFor([&] { return processor->brightness() > 0.1; })) << "the drag raises the brightness";
     const double brightness = processor->brightness();
     ASSERT_GT(brightness, 0.1);
