@@ -5,7 +5,9 @@
 //   - accepting a Clarity edit: from the tap on ✓ until the feature screen has gone and the main
 //     screen has drawn the accepted photo;
 //   - opening B&W, Analog and Clarity from the main screen: from the press in the features pane
-//     until the screen is up, still, with its preset thumbnails;
+//     until the screen is up, still, with its preset thumbnails; the first open of the feature in
+//     the process (`first_open_ms`, its stall `first_open_stall_ms`) beside the later ones
+//     (`later_open_ms`, `first_to_later`);
 //   - launching with a 4000 × 3000 current photo, until the main screen has drawn it, and until it
 //     first drew the photo at any size (beside OpenCV's decode of the file, whole and reduced);
 // The application is launched as the program launches it (QVAppDelegate, the real main screen and
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -105,6 +108,8 @@ struct App {
     std::shared_ptr<QVAppDelegate> delegate;
     std::shared_ptr<QVMainViewController> main;
     std::string problem;
+    // The features opened so far in the process.
+    std::set<std::string> opened;
 
     App() {
         pf::RunLoop::declareMainThread();
@@ -191,6 +196,7 @@ void BM_AcceptFromMainScreen_4000x3000(benchmark::State& state) {
     double totalMs = 0, copyMs = 0, longestStall = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        a.opened.insert("Clarity");
         if (auto opened = QVHeadlessRun::openFeature(*a.delegate, "Clarity", kTimeout); !opened) {
             state.SkipWithError(opened.error().debugDescription().c_str());
             break;
@@ -240,7 +246,11 @@ void BM_OpenFromMainScreen_4000x3000(benchmark::State& state) {
         state.SkipWithError(a.problem.c_str());
         return;
     }
-    double totalMs = 0, copyMs = 0, longestStall = 0;
+    double totalMs = 0, copyMs = 0, longestStall = 0, firstOpenMs = 0, firstOpenStall = 0, laterOpensMs = 0;
+    int laterOpens = 0;
+    // The first open of a feature in the process builds what its screen draws with; the accept
+    // benchmark, when it runs, has opened Clarity before.
+    const bool firstInProcess = a.opened.insert(feature).second;
     for (auto _ : state) {
         const auto start = Clock::now();
         double stall = 0;
@@ -256,6 +266,13 @@ void BM_OpenFromMainScreen_4000x3000(benchmark::State& state) {
         const double ms = msSince(start);
         state.SetIterationTime(ms / 1000);
         totalMs += ms;
+        if (firstInProcess && firstOpenMs == 0) {
+            firstOpenMs = ms;
+            firstOpenStall = stall;
+        } else {
+            laterOpensMs += ms;
+            ++laterOpens;
+        }
         longestStall = std::max(longestStall, stall);
         state.PauseTiming();
         if (auto screen = a.main->featureViewController()) screen->featureTopBarDidRejectChanges(*screen->topBar());
@@ -264,6 +281,13 @@ void BM_OpenFromMainScreen_4000x3000(benchmark::State& state) {
         copyMs += a.copyPassMs();
     }
     reportRatio(state, totalMs, copyMs, longestStall);
+    if (firstOpenMs > 0 && laterOpens > 0) {
+        const double later = laterOpensMs / laterOpens;
+        state.counters["first_open_ms"] = firstOpenMs;
+        state.counters["later_open_ms"] = later;
+        state.counters["first_to_later"] = firstOpenMs / later;
+        state.counters["first_open_stall_ms"] = firstOpenStall;
+    }
 }
 BENCHMARK(BM_OpenFromMainScreen_4000x3000)
     ->Unit(benchmark::kMillisecond)

@@ -58,7 +58,7 @@ void QVMainViewControllerTransition::presentFeatureViewController(
     };
     // The feature screen is built and its first picture's long work done (in the background, the
     // window drawing the progress meanwhile) before the transition starts.
-    auto prepareAndPresent = [weakMain, featureViewController, present, finish] {
+    auto prepare = [weakMain, featureViewController, present, finish] {
         const auto host = weakMain.lock();
         const auto view = host ? host->viewIfLoaded() : nullptr;
         if (!view) {
@@ -67,6 +67,12 @@ void QVMainViewControllerTransition::presentFeatureViewController(
         }
         const auto window = view->window();
         featureViewController->prepareForPresentation(window ? window->bounds() : view->bounds(), present);
+    };
+    // The screen builds its views in one turn of the run loop and lays them out in a later one, so
+    // that the window draws a frame (the progress goes on) between the two.
+    auto prepareAndPresent = [featureViewController, prepare] {
+        featureViewController->loadViewIfNeeded();
+        pf::DispatchQueue::main()->after(0, prepare);
     };
     const std::shared_ptr<QVMainMenuView> pane = transitionMainMenuView();
     if (!pane) {
