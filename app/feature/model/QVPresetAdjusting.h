@@ -21,4 +21,6 @@ public:
     virtual std::shared_ptr<QVValueInterpolator> valueInterpolatorForKey(std::string_view) const { return nullptr; }
     // The value of a property at intensity 0 when it is not its default.
     virtual std::optional<pf::Value> baseInterpolationValueForKey(std::string_view) const { return std::nullopt; }
+    // The intensity a preset that names none opens at; none: the shared default (1).
+    virtual std::optional<double> defaultPresetIntensity() const { return std::nullopt; }
 };

@@ -88,6 +88,12 @@ void qvUpdateValuesForPreset(MVImageProcessor& processor) {
 
 }  // namespace
 
+double qv_defaultPresetIntensity(const MVImageProcessor& processor) {
+    auto adjusting = dynamic_cast<const QVPresetAdjusting*>(&processor);
+    const std::optional<double> own = adjusting ? adjusting->defaultPresetIntensity() : std::nullopt;
+    return own.value_or(qv_defaultPresetIntensity());
+}
+
 QVFeaturePresetItemPtr qv_preset(const MVImageProcessor& processor) {
     return qvPresetState(processor).preset;
 }
@@ -113,13 +119,13 @@ void qv_setPreset(MVImageProcessor& processor, const QVFeaturePresetItemPtr& pre
         for (const auto& [key, value] : *state.presetInputModel) model.set(key, value);
         processor.setInputModel(model);
         double initial = preset->intensity().value_or(0);
-        if (initial == 0) initial = qv_defaultPresetIntensity();
+        if (initial == 0) initial = qv_defaultPresetIntensity(processor);
         qv_setPresetIntensity(processor, initial);
     });
 }
 
 double qv_presetIntensity(MVImageProcessor& processor) {
-    if (!qvPresetState(processor).intensitySet) qv_setPresetIntensity(processor, qv_defaultPresetIntensity());
+    if (!qvPresetState(processor).intensitySet) qv_setPresetIntensity(processor, qv_defaultPresetIntensity(processor));
     return qvPresetState(processor).intensity;
 }
 

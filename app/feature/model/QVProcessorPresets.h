@@ -21,7 +21,8 @@ class MVImageProcessor;
 QVFeaturePresetItemPtr qv_preset(const MVImageProcessor& processor);
 void qv_setPreset(MVImageProcessor& processor, const QVFeaturePresetItemPtr& preset);
 
-// 1 until set; reading an unset intensity sets 1 (and blends).
+// The processor's default until set (1 unless the processor names its own, QVPresetAdjusting);
+// reading an unset intensity sets the default (and blends).
 double qv_presetIntensity(MVImageProcessor& processor);
 // Outside [0, 1] fails a parameter assertion and changes nothing.
 void qv_setPresetIntensity(MVImageProcessor& processor, double intensity);
@@ -34,6 +35,8 @@ constexpr double qv_maxPresetIntensity() {
 constexpr double qv_defaultPresetIntensity() {
     return 1;
 }
+// The intensity a preset that names none opens at on this processor.
+double qv_defaultPresetIntensity(const MVImageProcessor& processor);
 
 // True while a preset or intensity change is being carried out.
 bool qv_presetIsBeingModified(const MVImageProcessor& processor);
@@ -45,7 +48,7 @@ std::optional<pf::Dictionary> qv_presetInputModel(const MVImageProcessor& proces
 // "qv_presetIntensity" of the processor. One line in the processor's class body. The preset is
 // read-only by name (its setter above notifies); the intensity is read and set by name as the
 // functions above do (reading an unset intensity sets 1 first; a value outside its range fails a
-// parameter assertion and changes nothing). The intensity's range is named as bounded values'
+// parameter assertion and changes nothing). The intensity's range and default are named as bounded values'
 // ranges are.
 #define QV_PROCESSOR_PRESET_KEYS                                                                               \
 private:                                                                                                       \
@@ -56,7 +59,7 @@ private:                                                                        
                 [](pfSelf& o, double intensity) { qv_setPresetIntensity(o, intensity); })                      \
             .property("minQv_presetIntensity", [](const pfSelf&) { return qv_minPresetIntensity(); })          \
             .property("maxQv_presetIntensity", [](const pfSelf&) { return qv_maxPresetIntensity(); })          \
-            .property("defaultQv_presetIntensity", [](const pfSelf&) { return qv_defaultPresetIntensity(); }); \
+            .property("defaultQv_presetIntensity", [](const pfSelf& o) { return qv_defaultPresetIntensity(o); }); \
     }                                                                                                          \
                                                                                                                \
 public:

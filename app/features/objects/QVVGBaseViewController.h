@@ -60,6 +60,12 @@ public:
     void viewDidAppear(bool animated) override;
     std::shared_ptr<MVImageProcessor> createImageProcessor() override;
     bool isMaskEnabled() const override { return true; }
+    // The mask takes the objects off the photo and puts them back: the photo's own edges under an
+    // object have nothing to do with where it is wiped, so Wipe and Apply paint with the plain
+    // round brushes. The edge-avoiding ones follow the photo under the sticker and leave stripes
+    // of it unwiped wherever its colour differs from the one under the dab's centre.
+    std::uint64_t wipeBrushMode() const override { return 3; }
+    std::uint64_t applyBrushMode() const override { return 1; }
     std::shared_ptr<QVObjectTransformationValidation> objectTransformationValidator() const override;
     std::vector<QVObjectDefaultSnapperType> defaultSnappers() const override;
 

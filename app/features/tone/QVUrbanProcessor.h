@@ -108,6 +108,11 @@ public:
     const MVKeySet& adjustablePresetPropertyKeys() const override;
     std::shared_ptr<QVValueInterpolator> valueInterpolatorForKey(std::string_view key) const override;
     std::optional<pf::Value> baseInterpolationValueForKey(std::string_view key) const override;
+    // A preset that names no intensity (the neutral one among them) opens at the middle, the
+    // threshold at mid-grey, which splits an ordinary photo's tones; at full intensity (0.7) most
+    // of a mid-toned photo falls below the threshold and the picture is nearly all the lower colour.
+    std::optional<double> defaultPresetIntensity() const override { return kDefaultPresetIntensity; }
+    static constexpr double kDefaultPresetIntensity = 0.5;
     static const std::shared_ptr<QVValueInterpolator>& thresholdValueInterpolator();
     double thresholdBaseInterpolationValue() const { return minThreshold(); }
     QVPresetRenderingClass presetRenderingClass() const override;

@@ -58,7 +58,8 @@ public:
 // photo is drawn again when it changed. The frame processor paints separators and background over
 // the composite into outputTexture. While a photo is dragged onto another cell to swap the two,
 // the dragged photo is drawn on top, unclipped and unrotated, and its own cell shows its old
-// placement at alpha 0.6.
+// placement at alpha 0.6. A cell without a photo is painted by the frame processor like the
+// separators, the same on screen, during a drag and in the accepted result.
 //
 // Photos load one at a time into the selected cell; a newer load or the processor's end cancels a
 // running one and nothing a superseded load reports acts. isReady is NO exactly while a load or a
@@ -67,7 +68,7 @@ public:
 // processFullResWithCollageMaxDimension renders the whole collage at another long side, loading
 // every photo at the device's full size one after another, and hands over a copy; the cells'
 // placements and quads are saved before and restored afterwards. finalOutputTexture gives the
-// same rendering at the working size without loading: no drag, blank cells as background.
+// same rendering at the working size without loading: no drag, blank cells as the frame.
 //
 // Main thread only, with the GL context current. Photo callbacks arrive on the main queue.
 class QVCollageProcessor : public MVImageProcessor,
@@ -88,7 +89,6 @@ public:
     static constexpr double kMinSelectedImageScaling = 0.01;
     // The largest pixel count of a photo loaded for editing.
     static constexpr std::uint64_t kMaxLoadedPixelCount = 4194304;
-    static constexpr double kBlankCellOpacity = 0.7;
     static constexpr double kSwitchingImageAlpha = 0.6;
     static constexpr double kImageMappingKeyValidator = 0.02;
 
@@ -162,8 +162,6 @@ public:
     double collageMaxDimension() const { return collageMaxDimension_; }
     bool inverseRatio() const { return inverseRatio_; }
     void setInverseRatio(bool inverseRatio);
-    bool shouldShowBlankCells() const { return shouldShowBlankCells_; }
-    void setShouldShowBlankCells(bool show) { shouldShowBlankCells_ = show; }
     bool shouldUpdateGrid() const { return shouldUpdateGrid_; }
     bool shouldRenderSelectedImage() const { return shouldRenderSelectedImage_; }
     bool shouldRenderFullResImages() const { return shouldRenderFullResImages_; }
@@ -259,7 +257,7 @@ public:
     // of the result to the completion on the main queue's turn of the last load.
     void processFullResWithCollageMaxDimension(double collageMaxDimension, TextureCompletion completion);
     // The accepted result at the working size: a running drag is aborted and blank cells are drawn
-    // as background, as the full-resolution render draws them. A copy of the output.
+    // as the frame, as the full-resolution render and the screen draw them. A copy of the output.
     std::shared_ptr<MVTexture> finalOutputTexture();
 
     const std::shared_ptr<MVTexture>& inputTexture() const { return inputTexture_; }
@@ -353,11 +351,9 @@ private:
 
     double collageMaxDimension_ = 0;
     bool inverseRatio_ = false;
-    bool shouldShowBlankCells_ = false;
     bool shouldUpdateGrid_ = true;
     bool shouldRenderSelectedImage_ = false;
     bool shouldRenderFullResImages_ = false;
-    bool isRenderingFinalOutput_ = false;
     bool isReady_ = true;
 
     std::shared_ptr<pf::Object> assetBeingLoaded_;

@@ -118,10 +118,8 @@ void QVCollageProcessor::createCollageMaskProcessorWithSize(pf::Size size) {
 }
 
 void QVCollageProcessor::updateCollageImageMaskBlankImages() {
-    double opacity = isInSwitchingPositionsState_ ? kBlankCellOpacity : 1.0;
-    if (shouldShowBlankCells_ && !shouldRenderFullResImages_ && !isRenderingFinalOutput_) opacity = kBlankCellOpacity;
-    // Setting a value marks the separator mask for drawing: only a change does.
-    if (collageMaskProcessor_->blankOpacity() != opacity) collageMaskProcessor_->setBlankOpacity(opacity);
+    // A cell without a photo has one look on screen, during a drag and in the accepted photo: the
+    // frame at full strength (the mask processor's blank opacity stays 1).
     const auto current = cells();
     for (std::size_t i = 0; i < current.size(); ++i) collageMaskProcessor_->setImageQuadAsBlank(current[i]->isBlank(), i);
 }
@@ -456,9 +454,7 @@ void QVCollageProcessor::updateDelegateOnSelectedImageModelReady() {
 
 std::shared_ptr<MVTexture> QVCollageProcessor::finalOutputTexture() {
     abortSwitchingPositionOfImage();
-    isRenderingFinalOutput_ = true;
     process();
-    isRenderingFinalOutput_ = false;
     auto result = outputTexture_->clone();
     return result;
 }

@@ -332,7 +332,6 @@ void QVCollageViewController::categorySelected(const QVFeatureItemCollectionPtr&
     const std::string key = category ? category->key() : std::string();
     isInPhotosCategory_ = key == "Photos";
     if (!processor) return;
-    processor->setShouldShowBlankCells(key != "Tools");
     imageSwitchAborted();
     auto selection = objectSelectionHandler();
     if (isInPhotosCategory_ && selection && processor->selectedImageModel() &&

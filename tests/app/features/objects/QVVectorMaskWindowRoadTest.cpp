@@ -233,5 +233,44 @@ TEST_F(QVVectorMaskWindowRoadTest, BackFromTheMaskTheMouseMovesAndSelectsObjects
     accept(*type);
 }
 
+// A wipe across a sticker over a photo with strong edges (a building's windows) takes the sticker
+// off in a smooth band from where the finger lands to where it lifts: along the stroke's line no
+// pixel of the mask keeps the sticker, the start included. The photo's edges under the sticker
+// have no part in it.
+TEST_F(QVVectorMaskWindowRoadTest, AWipeAcrossAStickerIsASmoothBandFromItsStart) {
+    auto decals = openFeature<QVDecalsViewController>(kTextSection, 1);
+    ASSERT_TRUE(decals);
+    if (decals->selectedCategory() != decals->model()->itemForKeyPath("Decals")) clickItem(*decals, "Decals");
+    clickItem(*decals, "Decals.Heart");
+    ASSERT_TRUE(waitFor([&] { return !decals->vgObjectRequestOperation() && decals->selectedVGObject() && still(); }))
+        << "the heart is placed";
+    const pf::Rect heart = decals->selectedVGObject()->quad()->boundingRect();
+    clickItem(*decals, "Mask");
+    clickItem(*decals, "Mask.Wipe");
+    auto maskNow = [&] { return decals->maskBehavior()->maskTexture()->image(); };
+    const cv::Mat unpainted = maskNow();
+    ASSERT_EQ(unpainted.type(), CV_8U);
+    const pf::Point from{heart.minX() + 0.1 * heart.width(), heart.midY()};
+    const pf::Point to{heart.maxX() - 0.1 * heart.width(), heart.midY()};
+    hands().drag({onCanvas(*decals->mvView(), from), onCanvas(*decals->mvView(), to)});
+    ASSERT_TRUE(waitFor([&] { return cv::norm(maskNow(), unpainted, cv::NORM_INF) > 0; })) << "the wipe paints nothing";
+    ASSERT_TRUE(settle());
+    const cv::Mat painted = maskNow();
+
+    // The mask has half the content's resolution; the line's pixels and two rows on either side.
+    const double scale = double(painted.cols) / decals->mvView()->contentSize().width;
+    const cv::Rect line(int(std::ceil(from.x * scale)), int(std::lround(from.y * scale)) - 2,
+                        int(std::floor((to.x - from.x) * scale)), 5);
+    ASSERT_TRUE((line & cv::Rect(0, 0, painted.cols, painted.rows)) == line);
+    double kept = 0;
+    cv::Point where;
+    cv::minMaxLoc(painted(line), nullptr, &kept, nullptr, &where);
+    EXPECT_LE(kept, 26) << "the sticker stays at " << where.x << " mask pixels from the stroke's start";
+    const int unwiped = cv::countNonZero(painted(line) > 128);
+    EXPECT_EQ(unwiped, 0) << "of " << line.area() << " pixels along the stroke";
+    accept(*decals);
+}
+
 }  // namespace QVVectorMaskWindowRoadTest_
 }  // namespace
+

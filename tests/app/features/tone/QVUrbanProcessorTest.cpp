@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "MVEngine/gpu/MVGLKitValues.h"
 #include "MVEngine/gpu/MVMMTexture.h"
@@ -417,6 +418,48 @@ TEST_P(QVUrbanProcessorPixelsTest, ThresholdMaskShiftsTheSplitAndTheMaskKeepsThe
                 if (l < 0.02 || l > 0.98) continue;
                 ASSERT_LE(cv::norm(shifted.at<cv::Vec4b>(y, x), expected, cv::NORM_INF), 2) << grey;
             }
+    }
+}
+
+// The look the screen opens with, the neutral preset as the presets provider makes it (no values,
+// no intensity), over real photographs, one of them as mid-toned and dim as an indoor shot. A
+// two-tone picture cannot keep a photo's tones, but a photo must stay recognisable: its mean
+// luminance stays within half to one and a half times the input's (the light parts stay light,
+// the picture is not swallowed by the lower colour), and its spread (standard deviation of the
+// luminance) is at least 0.8 times the input's, so the picture is not flattened towards one tone.
+// Near-black output (a threshold above most of the photo's tones) fails both.
+TEST_P(QVUrbanProcessorPixelsTest, TheNeutralLookKeepsAnOrdinaryPhotoVisible) {
+    QVToneFeaturesRegisterClasses();
+    auto luminanceStatistics = [](const cv::Mat& rgba) {
+        cv::Mat rgb, grey;
+        cv::cvtColor(rgba, rgb, cv::COLOR_RGBA2RGB);
+        cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+        cv::Scalar mean, deviation;
+        cv::meanStdDev(grey, mean, deviation);
+        return std::pair{mean[0] / 255, deviation[0] / 255};
+    };
+    for (const char* name : {"photos/fruits.jpg", "photos/leuvenA.jpg", "photos/building.jpg"}) {
+        SCOPED_TRACE(name);
+        const cv::Mat photo = vgrendertest::photo({480, 320}, name);
+        auto input = MVMMTexture::makeWithImage(photo);
+        auto output = MVMMTexture::makeWithPropertiesOf(*input);
+        auto processor = std::make_shared<QVUrbanProcessor>(
+            input, output, MVMMTexture::makeWithImage(cv::Mat(cv::Size(240, 160), CV_8U, cv::Scalar(128))),
+            greyTexture({4, 4}, 255));
+        auto neutral = QVFeaturePresetItem::presetWithKey("Neutral", pf::Dictionary(), 1);
+        neutral->setIntensity(std::nullopt);
+        qv_setPreset(*processor, neutral);
+        EXPECT_DOUBLE_EQ(qv_presetIntensity(*processor), 0.5);
+        EXPECT_DOUBLE_EQ(processor->valueForKey("defaultQv_presetIntensity")->doubleValue(), 0.5)
+            << "the intensity slider goes back to where the preset opened";
+        EXPECT_NEAR(processor->threshold(), 0.5, 1e-12);
+        processor->process();
+
+        const auto [inMean, inSpread] = luminanceStatistics(photo);
+        const auto [outMean, outSpread] = luminanceStatistics(output->image());
+        EXPECT_GE(outMean, 0.5 * inMean) << "input mean " << inMean;
+        EXPECT_LE(outMean, 1.5 * inMean) << "input mean " << inMean;
+        EXPECT_GE(outSpread, 0.8 * inSpread) << "input spread " << inSpread;
     }
 }
 

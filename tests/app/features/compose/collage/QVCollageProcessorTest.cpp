@@ -426,24 +426,46 @@ TEST_F(QVCollageProcessorTest, TheFullResolutionRenderRestoresPlacementsExactly)
     asset->requests.clear();
 }
 
-// Accepting without a larger limit gives what the full-resolution render gives at the same size:
-// a running drag is aborted and blank cells are drawn as background, not as grey placeholders.
-TEST_F(QVCollageProcessorTest, TheAcceptedResultIsTheSameOnBothPaths) {
+// Accepting without a larger limit gives what the full-resolution render gives at the same size,
+// a running drag aborted. A cell without a photo looks the same everywhere a user meets it: in a
+// still frame drawn to the screen, in every drag frame, after a drop has emptied another cell and
+// in the accepted and full-resolution results: the frame colour, opaque, over the whole cell.
+TEST_F(QVCollageProcessorTest, AnEmptyCellLooksTheSameOnScreenDuringADragAndWhenAccepted) {
     processor->setGrid(gridOf(1, 3));
     auto asset = HeldAsset::named("photo");
     const cv::Mat photo = rgbaPhoto({120, 90});
     processor->setSelectedImageModel(cell(0));
     processor->replaceSelectedImageTexture(MVTexture::textureWithImage(photo), asset);
-    processor->setShouldShowBlankCells(true);
     processor->setColor({0.9f, 0.2f, 0.1f});
     processor->process();
-    processor->beginSwitchingPositionOfImage(cell(0), {60, 128});
-    cell(0)->setTranslationFromCenter({90, 0});
-    processor->process();
+    const cv::Size size(processor->outputTexture()->size());
+    auto screen = MVTexture::byteRGBATextureWithSize(cv::Size2d(size));
+    auto fbo = MVFbo::fboWithTexture(screen);
+    auto screenFrame = [&] {
+        fbo->bindAndDrawOnScreen([&] {
+            processor->processToFramebufferWithSize(cv::Size2d(size), cv::Rect2d(0, 0, size.width, size.height));
+        });
+        return screen->image();
+    };
+    // Inside the third cell, clear of the separators and of the dragged photo.
+    const cv::Rect emptyCell(int(0.72 * size.width), int(0.15 * size.height), int(0.2 * size.width),
+                             int(0.7 * size.height));
+    const cv::Mat frameColour(emptyCell.size(), CV_8UC4, cv::Scalar(230, 51, 26, 255));
+    auto largest = [](const cv::Mat& a, const cv::Mat& b) { return cv::norm(a, b, cv::NORM_INF); };
 
-    const cv::Mat onScreen = processor->outputTexture()->image();
+    const cv::Mat still = screenFrame();
+    EXPECT_LE(largest(still(emptyCell), frameColour), 1) << "a still screen frame";
+    processor->beginSwitchingPositionOfImage(cell(0), {60, 128});
+    for (const double x : {40.0, 90.0}) {
+        cell(0)->setTranslationFromCenter({x, 0});
+        processor->process();
+        EXPECT_LE(largest(processor->outputTexture()->image()(emptyCell), frameColour), 1) << "a drag frame at " << x;
+        cell(0)->setTranslationFromCenter({x + 5, 3});
+        EXPECT_LE(largest(screenFrame()(emptyCell), frameColour), 1) << "a drag frame on screen at " << x;
+    }
     const cv::Mat accepted = processor->finalOutputTexture()->image();
     EXPECT_FALSE(processor->isInSwitchingPositionsState());
+    EXPECT_LE(largest(accepted(emptyCell), frameColour), 1) << "the accepted result";
     std::shared_ptr<MVTexture> fullResolution;
     const std::size_t requestsBefore = asset->requests.size();
     processor->processFullResWithCollageMaxDimension(kDimension,
@@ -451,14 +473,17 @@ TEST_F(QVCollageProcessorTest, TheAcceptedResultIsTheSameOnBothPaths) {
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return asset->requests.size() > requestsBefore; }, 10));
     asset->succeed(asset->requests.size() - 1, photo);
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return fullResolution != nullptr; }, 10));
-    cv::Mat diff;
-    cv::absdiff(accepted, fullResolution->image(), diff);
-    EXPECT_LE(cv::norm(diff, cv::NORM_INF), 1);
-    // The blank third cell shows the frame colour, not the grey placeholder the screen showed.
-    const cv::Vec4b blank = accepted.at<cv::Vec4b>(128, 213);
-    EXPECT_NEAR(blank[0], 0.9 * 255, 2);
-    EXPECT_NEAR(blank[1], 0.2 * 255, 2);
-    EXPECT_NE(onScreen.at<cv::Vec4b>(128, 213), blank);
+    EXPECT_LE(largest(accepted, fullResolution->image()), 1);
+
+    // Dropped on the middle cell: the first cell is empty now and looks as the third.
+    processor->beginSwitchingPositionOfImage(cell(0), {43, 128});
+    cell(0)->setTranslationFromCenter({85, 0});
+    processor->endSwitchingPositionOfImage(cell(0));
+    ASSERT_TRUE(cell(0)->isBlank());
+    const cv::Mat afterDrop = screenFrame();
+    const cv::Rect firstCell(int(0.08 * size.width), emptyCell.y, emptyCell.width, emptyCell.height);
+    EXPECT_LE(largest(afterDrop(firstCell), frameColour), 1) << "the cell the drop emptied";
+    EXPECT_LE(largest(afterDrop(emptyCell), frameColour), 1) << "the empty cell after the drop";
     // The held asset keeps its requests' handlers, which hold the render's cells and textures.
     asset->requests.clear();
 }
@@ -664,7 +689,7 @@ TEST_F(QVCollageProcessorTest, MasksAreRedrawnOnlyWhenTheyChange) {
     processor->beginSwitchingPositionOfImage(cell(0), {64, 128});
     processor->process();
     const std::size_t dragging = masks->separatorMaskDrawCount();
-    EXPECT_EQ(dragging, separators + 1) << "blank cells turn grey while a photo is dragged";
+    EXPECT_EQ(dragging, separators) << "empty cells keep their look while a photo is dragged";
     for (int step = 1; step <= 3; ++step) {
         processor->setSelectedImageTranslationFromCenter({5.0 * step, 2.0 * step});
         processor->process();
