@@ -32,6 +32,7 @@
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "platform/ui/views/Application.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
 
