@@ -155,16 +155,23 @@ void QVCollageViewController::setupImageProcessorObservers() {
         });
     readyObservation_ = qv_observe(*processor, "isReady", [weakSelf](const pf::Value&, const pf::Value& value) {
         auto screen = weakSelf.lock();
-        if (!screen || !value.boolValue()) return;
-        const auto& category = screen->selectedCategory();
-        if (!category || category->key() != "Grid" || screen->selectedItem()) return;
-        const auto items = category->items();
-        if (!items.empty()) screen->selectItem(items.front());
+        if (screen && value.boolValue()) screen->selectFirstGridItemIfNoneSelected();
     });
 }
 
+void QVCollageViewController::selectFirstGridItemIfNoneSelected() {
+    const auto& category = selectedCategory();
+    if (!category || category->key() != "Grid" || selectedItem()) return;
+    const auto items = category->items();
+    if (!items.empty()) selectItem(items.front());
+}
+
 void QVCollageViewController::replaceCanvasTextureWith(const std::shared_ptr<MVTexture>& texture) {
-    if (texture && mvView()) mvView()->replaceContentWith(texture);
+    if (texture && mvView()) {
+        mvView()->replaceContentWith(texture);
+        // A new output starts blank: the collage is drawn into it before the canvas shows it.
+        mvView()->setNeedsDisplayContent();
+    }
     updateHighlightingView();
 }
 
@@ -332,6 +339,12 @@ void QVCollageViewController::categorySelected(const QVFeatureItemCollectionPtr&
     const std::string key = category ? category->key() : std::string();
     isInPhotosCategory_ = key == "Photos";
     if (!processor) return;
+    // The screen opens on the Grid category with the opened photo already in its first cell: the
+    // first grid is picked now, or when the processor becomes ready.
+    if (key == "Grid" && !firstGridOffered_) {
+        firstGridOffered_ = true;
+        if (processor->isReady()) selectFirstGridItemIfNoneSelected();
+    }
     imageSwitchAborted();
     auto selection = objectSelectionHandler();
     if (isInPhotosCategory_ && selection && processor->selectedImageModel() &&

@@ -120,6 +120,8 @@ private:
     void selectSelectedImageModelOnCanvas();
     void showTrash(bool show);
     void replaceCanvasTextureWith(const std::shared_ptr<MVTexture>& texture);
+    // Picks the Grid category's first grid when the Grid category shows and nothing is picked.
+    void selectFirstGridItemIfNoneSelected();
 
     std::int64_t numberOfRecordedPhoto(const QVCollageImageModel& cell);
     std::optional<QVCollageProcessor::CellPhoto> recordedPhoto(std::int64_t number) const;
@@ -137,6 +139,8 @@ private:
     pf::Observation readyObservation_;
     bool didSelectModel_ = false;
     bool isInPhotosCategory_ = false;
+    // Whether the Grid category has been shown once (the opening picks its first grid then).
+    bool firstGridOffered_ = false;
     bool didImageSwitchBegin_ = false;
     bool assetLoadingInProgress_ = false;
     bool duringAccept_ = false;
