@@ -62,14 +62,6 @@ protected:
         auto alert = topAs<QVAlertViewController>();
         return alert && alert->model()->key() == key ? alert : nullptr;
     }
-    static std::shared_ptr<pf::Button> buttonTitled(const pf::View& view, const std::string& title) {
-        for (const auto& sub : view.subviews()) {
-            if (auto button = std::dynamic_pointer_cast<pf::Button>(sub); button && button->currentTitle() == title)
-                return button;
-            if (auto found = buttonTitled(*sub, title)) return found;
-        }
-        return nullptr;
-    }
     // The photo asked for fails to open; the main screen notes it.
     std::shared_ptr<pf::Object> openUnreadable() {
         auto opened = QVHeadlessRun::openPhoto(*delegate(), gif());
@@ -86,7 +78,7 @@ protected:
         const std::string message = alert->model()->message();
         EXPECT_NE(message.find("“still.gif”"), std::string::npos) << message;
         EXPECT_NE(message.find("GIF image"), std::string::npos) << message;
-        auto ok = buttonTitled(*alert->view(), "OK");
+        auto ok = qvtest::buttonTitled(*alert->view(), "OK");
         ASSERT_TRUE(ok);
         click(*ok);
         EXPECT_TRUE(waitFor([] { return !delegate()->rootViewController()->presentedViewController() && still(); }))
@@ -139,7 +131,7 @@ TEST_F(QVAlertsWindowRoadTest, AFailedOpenWaitsForTheIntroAndThenForTheNotificat
     ASSERT_TRUE(settle());
     auto question = alertWithKey("push notifications permissions");
     ASSERT_TRUE(question) << "the failure does not push the question aside";
-    auto notNow = buttonTitled(*question->view(), "Not now");
+    auto notNow = qvtest::buttonTitled(*question->view(), "Not now");
     ASSERT_TRUE(notNow);
     click(*notNow);
     expectFailureSaidAndDismiss();

@@ -98,21 +98,12 @@ protected:
                 return alert;
         return nullptr;
     }
-    // The button of a view's subtree that shows the title; none when no button does.
-    static std::shared_ptr<pf::Button> buttonTitled(const pf::View& view, const std::string& title) {
-        for (const auto& sub : view.subviews()) {
-            if (auto button = std::dynamic_pointer_cast<pf::Button>(sub); button && button->currentTitle() == title)
-                return button;
-            if (auto found = buttonTitled(*sub, title)) return found;
-        }
-        return nullptr;
-    }
     // Answers the alert with a finger's tap on that button, once the button is at rest under the
     // finger, and runs until the alert has gone.
     void answer(const std::shared_ptr<QVAlertViewController>& alert, std::uint64_t button) {
         ASSERT_TRUE(alert->model()->hasButton(button)) << "the alert has no button " << button;
         const std::string title = alert->model()->buttonsText().at(button);
-        auto shown = buttonTitled(*alert->view(), title);
+        auto shown = qvtest::buttonTitled(*alert->view(), title);
         ASSERT_TRUE(shown) << "no button shows \"" << title << "\"";
         ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*shown, std::nullopt, kPromptsSettleSeconds))
             << "the button \"" << title << "\" is at rest under the finger";

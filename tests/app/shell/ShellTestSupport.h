@@ -1,11 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "app/shell/launch/QVAppDelegate.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/views/Window.h"
+#include "platform/ui/widgets/Button.h"
 
 namespace qvtest {
 
@@ -24,6 +26,16 @@ inline void endApplicationRun(std::shared_ptr<QVAppDelegate>& delegate) {
     }
     delegate.reset();
     pf::RunLoop::main()->runUntilIdle();
+}
+
+// The button of a view's subtree that shows the title; none when no button does.
+inline std::shared_ptr<pf::Button> buttonTitled(const pf::View& view, const std::string& title) {
+    for (const auto& sub : view.subviews()) {
+        if (auto button = std::dynamic_pointer_cast<pf::Button>(sub); button && button->currentTitle() == title)
+            return button;
+        if (auto found = buttonTitled(*sub, title)) return found;
+    }
+    return nullptr;
 }
 
 }  // namespace qvtest

@@ -111,6 +111,20 @@ protected:
             << "a click on the object does not take it";
         EXPECT_EQ(cv::norm(maskNow(), painted, cv::NORM_INF), 0) << "the clicks painted the mask";
     }
+
+    // Decals opened from the features pane with a heart from its toolbar placed, selected and at
+    // rest; none (the failure said) when the screen does not open or the heart is not placed.
+    std::shared_ptr<QVDecalsViewController> openDecalsWithAHeartPlaced() {
+        auto decals = openFeature<QVDecalsViewController>(kTextSection, 1);
+        if (!decals) return nullptr;
+        if (decals->selectedCategory() != decals->model()->itemForKeyPath("Decals")) clickItem(*decals, "Decals");
+        clickItem(*decals, "Decals.Heart");
+        if (!waitFor([&] { return !decals->vgObjectRequestOperation() && decals->selectedVGObject() && still(); })) {
+            ADD_FAILURE() << "the heart is placed";
+            return nullptr;
+        }
+        return decals;
+    }
 };
 
 TEST_F(QVVectorMaskWindowRoadTest, AStickerAndATextAreWipedPaintedBackAcceptedAndKept) {
@@ -217,12 +231,8 @@ TEST_F(QVVectorMaskWindowRoadTest, AStickerAndATextAreWipedPaintedBackAcceptedAn
 // Painting the mask holds the canvas only while the Mask category is chosen: back on another
 // category, the mouse moves and selects the objects again.
 TEST_F(QVVectorMaskWindowRoadTest, BackFromTheMaskTheMouseMovesAndSelectsObjects) {
-    auto decals = openFeature<QVDecalsViewController>(kTextSection, 1);
+    auto decals = openDecalsWithAHeartPlaced();
     ASSERT_TRUE(decals);
-    if (decals->selectedCategory() != decals->model()->itemForKeyPath("Decals")) clickItem(*decals, "Decals");
-    clickItem(*decals, "Decals.Heart");
-    ASSERT_TRUE(waitFor([&] { return !decals->vgObjectRequestOperation() && decals->selectedVGObject() && still(); }))
-        << "the heart is placed";
     objectAnswersTheMouseAfterTheMask(*decals, "Decals");
     accept(*decals);
 
@@ -238,12 +248,8 @@ TEST_F(QVVectorMaskWindowRoadTest, BackFromTheMaskTheMouseMovesAndSelectsObjects
 // pixel of the mask keeps the sticker, the start included. The photo's edges under the sticker
 // have no part in it.
 TEST_F(QVVectorMaskWindowRoadTest, AWipeAcrossAStickerIsASmoothBandFromItsStart) {
-    auto decals = openFeature<QVDecalsViewController>(kTextSection, 1);
+    auto decals = openDecalsWithAHeartPlaced();
     ASSERT_TRUE(decals);
-    if (decals->selectedCategory() != decals->model()->itemForKeyPath("Decals")) clickItem(*decals, "Decals");
-    clickItem(*decals, "Decals.Heart");
-    ASSERT_TRUE(waitFor([&] { return !decals->vgObjectRequestOperation() && decals->selectedVGObject() && still(); }))
-        << "the heart is placed";
     const pf::Rect heart = decals->selectedVGObject()->quad()->boundingRect();
     clickItem(*decals, "Mask");
     clickItem(*decals, "Mask.Wipe");
