@@ -1,8 +1,10 @@
 #include "MVEngine/gpu/MVMMTexture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVFbo.h"
@@ -343,6 +345,27 @@ void MVMMTexture::storeRect(const cv::Rect2d& rect, cv::Mat* image) {
     // Only the rectangle is read, straight from the GPU; the memory keeps waiting for a mapping.
     if (syncObject_ && !syncObject_->insertedByCurrentContext()) waitForGPU();
     readRectFromGPU(region, image);
+}
+
+cv::Mat MVMMTexture::imageReadInBands(int bandRows) {
+    MVParameterAssert(bandRows > 0, "A band has at least one row");
+    const int rows = height(), cols = width();
+    cv::Mat copy(rows, cols, matType());
+    std::string generation;
+    for (int y = 0; y < rows; y += bandRows) {
+        std::lock_guard guard(lock_);
+        if (y == 0) {
+            generation = generationID();
+        } else if (generationID() != generation) {
+            storeRect(cv::Rect2d(0, 0, cols, rows), &copy);
+            return copy;
+        }
+        // Whole rows of a continuous matrix: the band is filled in place.
+        cv::Mat band = copy.rowRange(y, std::min(rows, y + bandRows));
+        storeRect(cv::Rect2d(0, y, cols, band.rows), &band);
+        MVAssert(band.data == copy.ptr(y), "A band must be read into the copy");
+    }
+    return copy;
 }
 
 void MVMMTexture::loadRect(const cv::Rect2d& rect, const cv::Mat& image) {

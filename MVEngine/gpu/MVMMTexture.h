@@ -49,6 +49,12 @@ public:
     void mappedImageForWriting(const WritingBlock& block) override;
     std::vector<MVVector4> pixelValues(const std::vector<cv::Point2d>& locations) override;
 
+    // A copy of every pixel, read `bandRows` rows at a time with the lock held for one band only,
+    // so that other threads sample and draw the texture between the bands instead of waiting for
+    // the whole read (and whatever the reader does with the copy afterwards). A write that lands
+    // between two bands (the generation changes) makes the copy read again whole in one hold of
+    // the lock, so the copy is always the pixels of one generation.
+    cv::Mat imageReadInBands(int bandRows);
     void cloneToFramebuffer(const std::shared_ptr<MVFbo>& fbo);
     // Flushes and waits for the fence of the last GPU write, then drops it.
     void waitForGPU();

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "MVEngine/gpu/MVGLPixelFormat.h"
+#include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/gpu/MVTextureMetadata.h"
 #include "MVEngine/storage/MVImage.h"
@@ -29,6 +30,9 @@ pf::Status writeFile(const std::string& path, std::span<const std::uint8_t> byte
     if (!written) return mv_errorWithCodePathUnderlyingError(MVErrorCodeFileWriteFailed, path, written.error());
     return {};
 }
+
+// Rows read from a shared texture under one hold of its lock: about 4 MB of a byte photo.
+constexpr int kBandRows = 256;
 
 // The pixels packed row after row, without the row step's padding; `mat` itself when continuous.
 cv::Mat packed(const cv::Mat& mat) {
@@ -66,19 +70,26 @@ pf::Result<std::shared_ptr<const MVEncodedTextureContents>> MVTextureContentsFil
     pf::Status status;
     const bool bytePrecision = isBytePrecision(*texture);
     const bool usingAlpha = texture->usingAlphaChannel();
-    texture->mappedImageForReading([&](const cv::Mat& mapped, bool) {
+    const auto encode = [&](const cv::Mat& pixels) {
         if (bytePrecision) {
-            auto bytes = encodeBytePrecisionMat(mapped, usingAlpha);
+            auto bytes = encodeBytePrecisionMat(pixels, usingAlpha);
             if (bytes)
                 encoded->bytes = std::move(*bytes);
             else
                 status = bytes.error();
             return;
         }
-        const cv::Mat packedPixels = packed(mapped);
+        const cv::Mat packedPixels = packed(pixels);
         const auto* begin = packedPixels.data;
         encoded->bytes.assign(begin, begin + packedPixels.total() * packedPixels.elemSize());
-    });
+    };
+    // A texture that other threads draw with (the screen shows the photo being saved) is copied
+    // out a band at a time and encoded outside its lock: a photo's encode takes far longer than a
+    // frame, and the screen's next draw of the texture would wait for all of it.
+    if (auto shared = std::dynamic_pointer_cast<MVMMTexture>(texture))
+        encode(shared->imageReadInBands(kBandRows));
+    else
+        texture->mappedImageForReading([&](const cv::Mat& mapped, bool) { encode(mapped); });
     if (!status) return status.error();
     return std::shared_ptr<const MVEncodedTextureContents>(std::move(encoded));
 }

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "GPUTestSupport.h"
 #include "MVEngine/drawers/MVRectDrawer.h"
@@ -154,6 +156,29 @@ TEST_P(MVMMTextureTest, TheLockOrdersThreadsAndLetsItsOwnerIn) {
     EXPECT_TRUE(mapped.load());
     // The other context waited for this context's fence and read what was drawn.
     EXPECT_EQ(seen, cv::Vec4b(255, 0, 0, 255));
+}
+
+// A copy read a few rows at a time holds the newest pixels of both sides, whatever the band's
+// height: rows the GPU wrote (read straight from it) beside rows only the CPU has.
+TEST_P(MVMMTextureTest, ACopyReadInBandsHoldsEveryPixelOfTheTexture) {
+    cv::Mat picture(37, 23, CV_8UC4);
+    cv::RNG(118).fill(picture, cv::RNG::UNIFORM, 0, 256);
+    auto texture = MVMMTexture::makeWithImage(picture);
+    // The GPU clears two rectangles, one across a band's edge.
+    const std::vector<cv::Rect> cleared = {{2, 5, 9, 4}, {0, 20, 23, 3}};
+    MVFboPool::currentPool()->fboWithTexture(texture)->clearRectsToZero(cleared);
+    cv::Mat expected = picture.clone();
+    for (const cv::Rect& rect : cleared) expected(rect).setTo(cv::Scalar::all(0));
+    for (int rows : {1, 7, 36, 37, 1000}) {
+        SCOPED_TRACE("rows " + std::to_string(rows));
+        const cv::Mat copy = texture->imageReadInBands(rows);
+        ASSERT_EQ(copy.size(), picture.size());
+        ASSERT_EQ(copy.type(), picture.type());
+        EXPECT_EQ(cv::norm(copy, expected, cv::NORM_INF), 0);
+    }
+    // Once the memory holds the pixels, the copy is the memory's.
+    texture->mappedImageForReading([](const cv::Mat&, bool) {});
+    EXPECT_EQ(cv::norm(texture->imageReadInBands(5), expected, cv::NORM_INF), 0);
 }
 
 }  // namespace
