@@ -2,6 +2,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "MVEngine/gpu/MVBandedDraw.h"
 #include "MVEngine/gpu/MVDrawingContext.h"
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVGLContext.h"
@@ -94,6 +95,10 @@ void MVTextureDrawerBase::drawInFrameOfFramebufferWithSize(cv::Size2d size, cons
     setUniform("projection", projectionForSize(size, renderingToScreen));
     renderState().executeInScope(*context, [&] {
         context->setClockwiseFrontFacingPolygons(renderingToScreen);
-        drawBlock();
+        // A full-size pass off the main thread goes in strips; what is drawn on screen goes whole.
+        if (renderingToScreen)
+            drawBlock();
+        else
+            MVBandedDraw::draw(*context, drawBlock);
     });
 }

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+#include <stdexcept>
+#include <vector>
+
+#include "MVEngine/drawers/MVRectDrawer.h"
+#include "MVEngine/gpu/MVBandedDraw.h"
+#include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVGL.h"
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVMMTexture.h"
+#include "MVEngine/gpu/MVRenderState.h"
+#include "tests/MVEngine/drawers/DrawerTestSupport.h"
+#include "tests/MVEngine/gpu/GPUTestSupport.h"
+
+namespace {
+
+using gputest::GPUTest3;
+
+// The strips of a target cover each of its pixels once, bottom first, each a whole number of tile
+// rows but the last; a target of a screen's size, or of two strips, is one strip.
+TEST(MVBandedDrawStripsTest, CoverTheTargetOnceInWholeTilesOfRows) {
+    struct Case {
+        const char* name;
+        cv::Rect target;
+        std::size_t strips;
+    };
+    const Case cases[] = {
+        {"12 MP photo", {0, 0, 4000, 3000}, 12},          // 256 rows a strip, the last 184
+        {"offset and clipped", {10, 37, 2100, 1601}, 4},  // 448 rows a strip
+        {"narrow and tall", {0, 0, 100, 40000}, 4},       // 10432 rows a strip
+        {"wider than a strip of 64 rows", {0, 0, 40000, 200}, 4},
+        {"phone screen", {0, 0, 750, 1334}, 1},
+        {"two strips' worth", {0, 0, 2048, 1024}, 1},
+        {"empty", {0, 0, 0, 3000}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<cv::Rect> strips = MVBandedDraw::bandsForTarget(c.target);
+        ASSERT_EQ(strips.size(), c.strips);
+        int next = c.target.y;
+        for (std::size_t i = 0; i < strips.size(); ++i) {
+            const cv::Rect& strip = strips[i];
+            EXPECT_EQ(strip.x, c.target.x);
+            EXPECT_EQ(strip.width, c.target.width);
+            EXPECT_EQ(strip.y, next);
+            if (strips.size() > 1 && i + 1 < strips.size()) {
+                EXPECT_EQ(strip.height % MVBandedDraw::kBandRowMultiple, 0);
+                EXPECT_LE(static_cast<long long>(strip.area()), std::max<long long>(
+                                                                    MVBandedDraw::kBandPixels,
+                                                                    1LL * MVBandedDraw::kBandRowMultiple * strip.width));
+            }
+            next = strip.y + strip.height;
+        }
+        if (!strips.empty()) {
+            EXPECT_EQ(next, c.target.y + c.target.height);
+        }
+    }
+}
+
+class MVBandedDrawTest : public GPUTest3 {
+protected:
+    // Larger than two strips: 3.8 MP, drawn in four strips of 448 rows and one of 8 rows.
+    static constexpr int kWidth = 2100, kHeight = 1800;
+
+    // Noise, premultiplied and half transparent in places, so that a seam or a pixel drawn twice
+    // (blending over itself) shows.
+    static cv::Mat noisePicture(cv::Size size) {
+        cv::Mat picture(size, CV_8UC4);
+        cv::RNG rng(118);
+        rng.fill(picture, cv::RNG::UNIFORM, 0, 256);
+        std::vector<cv::Mat> channels;
+        cv::split(picture, channels);
+        for (int c = 0; c < 3; ++c) cv::min(channels[c], channels[3], channels[c]);
+        cv::merge(channels, picture);
+        return picture;
+    }
+
+    // Runs the body on another thread with a context of the test's sharegroup current there.
+    template <class Body>
+    void offTheMainThread(Body body) {
+        auto other = gputest::makeContext(3, context->sharegroup());
+        gputest::onOtherThread([&] {
+            MVGLContext::setCurrentContext(other);
+            body(*other);
+            glFinish();
+            MVGLContext::setCurrentContext(nullptr);
+        });
+    }
+};
+
+// A scaled source drawn over a background with blending, once on the main thread (whole) and once
+// off it (in strips): every byte the same.
+TEST_F(MVBandedDrawTest, PassOffTheMainThreadDrawsInStripsTheSamePixelsAsWhole) {
+    const cv::Size size(kWidth, kHeight);
+    auto source = MVMMTexture::makeWithImage(noisePicture({kWidth / 3, kHeight / 3}));
+    const cv::Mat background(size, CV_8UC4, cv::Scalar(30, 90, 150, 255));
+    // A source rectangle off the texel grid, so that every pixel interpolates.
+    const cv::Rect2d sourceRect(0.3, 0.7, kWidth / 3.0 - 1.1, kHeight / 3.0 - 0.9);
+    const cv::Rect2d targetRect(0, 0, kWidth, kHeight);
+    const auto drawInto = [&](const std::shared_ptr<MVTexture>& target) {
+        auto drawer = MVRectDrawer::drawerWithSourceTexture(source);
+        drawer->setRenderState(MVRenderState::sourceOver());
+        drawer->drawRect(targetRect, MVFbo::fboWithTexture(target), sourceRect);
+    };
+
+    auto whole = MVMMTexture::makeWithImage(background);
+    drawInto(whole);
+    auto striped = MVMMTexture::makeWithImage(background);
+    int stripsDrawn = 0;
+    offTheMainThread([&](MVGLContext& other) {
+        drawInto(striped);
+        // The same decision on this thread, counted over a framebuffer of the target's size.
+        auto fbo = MVFbo::fboWithTexture(striped);
+        fbo->bindAndExecute([&] { MVBandedDraw::draw(other, [&] { ++stripsDrawn; }); });
+    });
+    EXPECT_EQ(stripsDrawn, 5);
+
+    const cv::Mat expected = whole->image(), actual = striped->image();
+    EXPECT_GT(cv::norm(expected, background, cv::NORM_INF), 0) << "the pass drew nothing";
+    EXPECT_EQ(cv::norm(actual, expected, cv::NORM_INF), 0);
+
+    // On the main thread the same framebuffer is drawn once.
+    int drawnOnMain = 0;
+    MVFbo::fboWithTexture(whole)->bindAndExecute([&] { MVBandedDraw::draw(*context, [&] { ++drawnOnMain; }); });
+    EXPECT_EQ(drawnOnMain, 1);
+}
+
+// Under whatever state the owner left (blending, a colour mask, its own scissor box), the strips
+// stay inside the owner's scissor box, and the scissor test and box come back as they were, also
+// when a strip's draw throws.
+TEST_F(MVBandedDrawTest, StripsKeepToTheOwnersScissorAndRestoreItUnderAnyAmbientState) {
+    const cv::Size size(kWidth, kHeight);
+    const cv::Scalar white(255, 255, 255, 255), black(0, 0, 0, 255);
+    const cv::Rect ownersBox(100, 150, 1800, 1500);
+    for (const auto& ambient : drawertest::hostileAmbientStates()) {
+        SCOPED_TRACE(ambient.name);
+        auto target = MVMMTexture::makeWithImage(cv::Mat(size, CV_8UC4, black));
+        std::vector<cv::Rect2d> boxes;
+        offTheMainThread([&](MVGLContext& other) {
+            auto fbo = MVFbo::fboWithTexture(target);
+            fbo->bindAndDraw([&] {
+                other.executeAndPreserveState([&](MVGLContext& current) {
+                    ambient.set(current);
+                    current.setScissorTestEnabled(true);
+                    current.setScissorBox(cv::Rect2d(ownersBox));
+                    const MVGLContextValues before = current.valuesForCurrentState();
+                    MVBandedDraw::draw(current, [&] {
+                        boxes.push_back(current.scissorBox());
+                        // A clear writes what the scissor lets through, as a draw does.
+                        MVRenderState::replace().executeInScope(current, [&] { current.clearWithColor({1, 1, 1, 1}); });
+                    });
+                    EXPECT_TRUE(drawertest::sameState(current.valuesForCurrentState(), before));
+                    GLint box[4] = {0, 0, 0, 0};
+                    glGetIntegerv(GL_SCISSOR_BOX, box);
+                    EXPECT_EQ(cv::Rect(box[0], box[1], box[2], box[3]), ownersBox) << "GL's own scissor box";
+                    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+
+                    EXPECT_THROW(MVBandedDraw::draw(current, [] { throw std::runtime_error("failed strip"); }),
+                                 std::runtime_error);
+                    EXPECT_TRUE(drawertest::sameState(current.valuesForCurrentState(), before));
+                });
+            });
+        });
+        ASSERT_EQ(boxes.size(), 3u);  // 2.7 MP inside the box, 576 rows a strip
+        cv::Rect2d covered;
+        for (const auto& box : boxes) {
+            EXPECT_EQ(cv::Rect(box), cv::Rect(box) & ownersBox);
+            covered = covered.empty() ? box : (covered | box);
+        }
+        EXPECT_EQ(cv::Rect(covered), ownersBox);
+        cv::Mat expected(size, CV_8UC4, black);
+        expected(ownersBox).setTo(white);
+        EXPECT_EQ(cv::norm(target->image(), expected, cv::NORM_INF), 0);
+    }
+}
+
+}  // namespace
