@@ -627,7 +627,9 @@ std::shared_ptr<MVTexture> MVView::displayTextureForTexture(const std::shared_pt
         displayCopyLevels_[0]->pixelFormat() != texture->pixelFormat() || displayCopyContentSize_ != texture->size()) {
         displayCopySource_ = texture;
         displayCopyContentSize_ = texture->size();
-        displayCopyLevels_ = MVPyramidProcessor::levelsForInput(texture);
+        // Only the GPU draws with the copy: a photo's levels with memory of the CPU took several
+        // frames to make and clear on the main thread each time the photo changed.
+        displayCopyLevels_ = MVPyramidProcessor::levelsForInput(texture, true);
         // Each level is shown smoothly.
         for (const auto& level : displayCopyLevels_) level->setMinFilterInterpolation(MVTextureInterpolationLinear);
         const cv::Size2d size = texture->size();

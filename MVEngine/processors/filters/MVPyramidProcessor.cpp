@@ -7,6 +7,7 @@
 
 #include "MVEngine/drawers/MVPassthroughShaderFsh.h"
 #include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVGLTexture.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/filters/MVPyramidProcessorVsh.h"
 #include "MVEngine/processors/framework/MVNextIterationPlacement.h"
@@ -87,9 +88,10 @@ std::vector<cv::Size2d> levelSizesForInputSize(cv::Size2d size) {
 
 }  // namespace
 
-MVPyramidProcessor::Textures MVPyramidProcessor::levelsForInput(const std::shared_ptr<MVTexture>& input) {
+MVPyramidProcessor::Textures MVPyramidProcessor::levelsForInput(const std::shared_ptr<MVTexture>& input, bool gpuOnly) {
     Textures levels;
     for (cv::Size2d size : levelSizesForInputSize(input->size()))
-        levels.push_back(MVTexture::textureWithSize(size, input->pixelFormat(), true));
+        levels.push_back(gpuOnly ? MVGLTexture::make(size, input->pixelFormat(), true)
+                                 : MVTexture::textureWithSize(size, input->pixelFormat(), true));
     return levels;
 }

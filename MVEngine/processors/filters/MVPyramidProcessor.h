@@ -29,6 +29,8 @@ public:
     void processInInputRect(const cv::Rect2d& rect, std::size_t levels = std::numeric_limits<std::size_t>::max());
 
     // Levels of ceil(w / 2^i) × ceil(h / 2^i) for i = 1 ... max(floor(log2(min(w, h))) - 1, 1), in
-    // the input's pixel format, largest first; none is smaller than 1 × 1.
-    static Textures levelsForInput(const std::shared_ptr<MVTexture>& input);
+    // the input's pixel format, largest first; none is smaller than 1 × 1. With `gpuOnly` the levels
+    // keep their pixels in GL storage alone (no memory of the CPU is made and cleared for them), for
+    // copies that only the GPU draws with.
+    static Textures levelsForInput(const std::shared_ptr<MVTexture>& input, bool gpuOnly = false);
 };
