@@ -247,7 +247,7 @@ struct Compositor::Impl {
     }
 
     // The image's texture, uploaded the first time it is shown.
-    const ImageTexture* imageTexture(const std::shared_ptr<Image>& image) {
+    ImageTexture* imageTexture(const std::shared_ptr<Image>& image) {
         ImageTexture& t = images[image.get()];
         if (t.owner.lock() != image) {
             deleteTexture(t.texture);
@@ -259,13 +259,6 @@ struct Compositor::Impl {
         if (!maxTextureSide) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSide);
         const cv::Mat pixels = premultipliedPixels(*image, std::max(1, int(maxTextureSide)));
         upload(t.texture, t.width, t.height, pixels);
-        // Mipmaps keep a photo shown far smaller than its pixels from aliasing; where GL cannot
-        // make them (sizes that are not powers of two on some GLES 2 drivers) it filters linearly.
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        glGenerateMipmap(GL_TEXTURE_2D);
-        const bool mipmapped = glGetError() == GL_NO_ERROR;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
         ++stats->imagesUploaded;
         return &t;
     }
@@ -276,9 +269,20 @@ struct Compositor::Impl {
     void contentsImage(CacheEntry& e, const Layer& shown, const AffineTransform& m, double opacity) {
         const auto slices = LayerRenderer::contentsSlices(shown);
         if (slices.empty()) return;
-        const ImageTexture* image = imageTexture(shown.contents());
+        ImageTexture* image = imageTexture(shown.contents());
         if (!image || !image->texture) return;
         const GLuint texture = image->texture;
+        // Texels a pixel along the layer's axes, for the most reduced of its parts.
+        const double pixelsX = std::hypot(m.a, m.b), pixelsY = std::hypot(m.c, m.d);
+        double texelsPerPixel = 0;
+        for (const auto& slice : slices) {
+            if (!(slice.destination.width() > 0 && slice.destination.height() > 0)) continue;
+            texelsPerPixel =
+                std::max({texelsPerPixel,
+                          slice.source.width() * image->width / (slice.destination.width() * pixelsX),
+                          slice.source.height() * image->height / (slice.destination.height() * pixelsY)});
+        }
+        mipmapIfMinified(*image, texelsPerPixel);
         const bool rounded = shown.masksToBounds() && shown.cornerRadius() > 0 && depth < 255;
         if (rounded) {
             clip(e, shown, m, true);

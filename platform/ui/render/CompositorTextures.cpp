@@ -68,4 +68,15 @@ void upload(GLuint& texture, int& width, int& height, const cv::Mat& source) {
     height = pixels.rows;
 }
 
+void mipmapIfMinified(ImageTexture& t, double texelsPerPixel) {
+    if (t.mipmapped || !(texelsPerPixel > 1.5)) return;
+    t.mipmapped = true;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, t.texture);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glGenerateMipmap(GL_TEXTURE_2D);
+    if (glGetError() == GL_NO_ERROR) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+}
+
 }  // namespace pf::compositing

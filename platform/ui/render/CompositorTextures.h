@@ -51,6 +51,8 @@ struct ImageTexture {
     GLuint texture = 0;
     int width = 0, height = 0;
     std::uint64_t lastUsed = 0;
+    // Whether its mipmaps are made (once it is first drawn well below its own size).
+    bool mipmapped = false;
 };
 
 // The image upright as premultiplied RGBA, no larger than GL's limit on a side.
@@ -58,6 +60,16 @@ cv::Mat premultipliedPixels(const Image& image, int maxSide);
 
 // Uploads pixels into the texture, making it when needed.
 void upload(GLuint& texture, int& width, int& height, const cv::Mat& source);
+
+// Mipmaps keep a photo shown far smaller than its pixels from aliasing. They are made when an
+// image is first drawn at well under its size (over one and a half texels a pixel, below which
+// linear filtering alone reads every texel), not at its upload: most images (icons, text,
+// backdrops) are drawn at their own size and never need them, and on a software renderer making
+// them costs a pass per level and, for each new kind of texture, a shader compiled on the main
+// thread (up to a few hundred milliseconds in the frame that first shows a pane). Where GL cannot
+// make them (sizes that are not powers of two on some GLES 2 drivers) the image is filtered
+// linearly. Leaves the texture bound to unit 0.
+void mipmapIfMinified(ImageTexture& texture, double texelsPerPixel);
 
 // Entries not drawn for this many frames give their textures back.
 constexpr std::uint64_t kEvictAfterFrames = 120;

@@ -1,5 +1,6 @@
 #include "platform/ui/widgets/VisualEffectView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
@@ -71,6 +72,33 @@ void VisualEffectView::showVeil() {
     capturedSize_ = bounds().size;
 }
 
+namespace {
+
+// A Gaussian blur of the captured pixels with the given deviation (in pixels). A blur this wide
+// keeps no detail finer than a few pixels, so it runs on a copy reduced by area averaging to about
+// four pixels a deviation and is scaled back up linearly: the same picture, within a level or two,
+// for a small part of the work (a full-size blur of a pane's backdrop takes over 100 ms, on the
+// main thread, in the frame that first shows the pane).
+cv::Mat blurredBackdrop(const cv::Mat& captured, double sigma) {
+    const int factor = std::max(1, int(sigma / 4));
+    cv::Mat blurred;
+    if (factor == 1 || captured.cols < 2 * factor || captured.rows < 2 * factor) {
+        cv::GaussianBlur(captured, blurred, cv::Size(), sigma, sigma, cv::BORDER_REFLECT);
+        return blurred;
+    }
+    cv::Mat reduced;
+    cv::resize(captured, reduced, cv::Size(captured.cols / factor, captured.rows / factor), 0, 0, cv::INTER_AREA);
+    // What the reduction averaged (a box as wide as the factor) is part of the blur already.
+    const double fx = double(captured.cols) / reduced.cols, fy = double(captured.rows) / reduced.rows;
+    const double sx = std::sqrt(std::max(sigma * sigma - fx * fx / 12, 0.25)) / fx;
+    const double sy = std::sqrt(std::max(sigma * sigma - fy * fy / 12, 0.25)) / fy;
+    cv::GaussianBlur(reduced, reduced, cv::Size(), sx, sy, cv::BORDER_REFLECT);
+    cv::resize(reduced, blurred, captured.size(), 0, 0, cv::INTER_LINEAR);
+    return blurred;
+}
+
+}  // namespace
+
 bool VisualEffectView::displayLayer(Layer& layer) {
     if (&layer != this->layer().get()) return false;
     auto w = window();
@@ -102,8 +130,7 @@ bool VisualEffectView::displayLayer(Layer& layer) {
         showVeil();
         return true;
     }
-    cv::Mat blurred;
-    cv::GaussianBlur((*behind)->mat(), blurred, cv::Size(), sigma * scale, sigma * scale, cv::BORDER_REFLECT);
+    const cv::Mat blurred = blurredBackdrop((*behind)->mat(), sigma * scale);
     const int m = int(std::lround(margin * scale));
     const int width = int(std::lround(area.width() * scale)), height = int(std::lround(area.height() * scale));
     cv::Mat inside =

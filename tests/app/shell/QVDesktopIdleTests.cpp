@@ -23,6 +23,7 @@
 #include "platform/ui/input/WindowHost.h"
 #include "platform/ui/render/RenderServer.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -77,6 +78,8 @@ protected:
 TEST_F(QVDesktopIdleTest, AnIdleWindowWithAPaneCategoryOpenPresentsNothing) {
     delegate = std::make_shared<QVAppDelegate>();
     ASSERT_TRUE(delegate->applicationDidFinishLaunching().ok());
+    // A tip that comes by itself on a loaded machine would cover the header the test taps.
+    qvtest::switchOffToolTips();
     auto opened = QVHeadlessRun::openPhoto(*delegate, qvtest::fixturePath("photos/building.jpg"));
     ASSERT_TRUE(opened.ok());
     ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, *opened).ok());

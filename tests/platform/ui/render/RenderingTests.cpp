@@ -663,6 +663,32 @@ TEST_F(RenderingTest, ABoundsAnimationOfAnImageNeitherRedrawsNorUploads) {
     EXPECT_EQ(compositor->statistics().imagesUploaded, 1) << "a new image is uploaded";
 }
 
+// An image drawn far below its own size is filtered over all its texels (as an area reduction),
+// not sampled at a few of them: a one-texel checkerboard shown at about an eighth of its size is an even
+// grey, where sampling alone would show black, white or moire. The same image drawn at its size
+// afterwards keeps its texels sharp.
+TEST_F(RenderingTest, AnImageDrawnFarBelowItsSizeIsAveragedNotSampled) {
+    cv::Mat checker(512, 512, CV_8UC4);
+    for (int y = 0; y < checker.rows; ++y)
+        for (int x = 0; x < checker.cols; ++x)
+            checker.at<cv::Vec4b>(y, x) = (x + y) % 2 ? cv::Vec4b(255, 255, 255, 255) : cv::Vec4b(0, 0, 0, 255);
+    auto r = root(200, 200);
+    auto small = Layer::make();
+    // Not an even fraction, at which linear sampling would fall between texels and average them.
+    small->setFrame(Rect::make(10, 10, 60, 60));
+    small->setContents(*pf::Image::withMat(checker));
+    r->addSublayer(small);
+    const cv::Mat shot = render(*r);
+    cv::Mat reference;
+    cv::resize(checker, reference, cv::Size(60, 60), 0, 0, cv::INTER_AREA);
+    EXPECT_LE(qvtest::countDifferent(shot(cv::Rect(10, 10, 60, 60)), reference, 12), 60 * 60 / 100);
+
+    small->setFrame(Rect::make(0, 0, 200, 200));
+    small->setContents(*pf::Image::withMat(checker(cv::Rect(0, 0, 200, 200)).clone()));
+    const cv::Mat sharp = render(*r);
+    EXPECT_EQ(qvtest::countDifferent(sharp, checker(cv::Rect(0, 0, 200, 200)), 2), 0);
+}
+
 // An animation kept after it ends holds its final value: that drawing is made once and kept, until
 // the model changes.
 TEST_F(RenderingTest, AFinishedAnimationsHeldValueIsDrawnOnce) {

@@ -86,6 +86,37 @@ TEST_F(VisualEffectViewTest, TheBackdropIsTheTintedGaussianBlurOfWhatLiesBehind)
     EXPECT_LT(devIn[0], devOut[0] / 5);
 }
 
+// A sharp black and white edge, which a blur turns into its steepest ramp (several levels a pixel):
+// a backdrop shifted or smeared by a pixel against the full-size blur shows here, where the washed
+// out stripes above would hide it. Edges across the backdrop in both directions.
+TEST_F(VisualEffectViewTest, ASharpEdgeBehindBlursAsTheFullSizeGaussianDoes) {
+    for (const auto& stripe : std::vector<std::shared_ptr<View>>(root->subviews())) stripe->removeFromSuperview();
+    auto dark = View::make(Rect::make(0, 0, 180, 667));
+    dark->setBackgroundColor(Color::black());
+    root->addSubview(dark);
+    auto band = View::make(Rect::make(0, 255, 375, 30));
+    band->setBackgroundColor(Color::rgba(0.2, 0.6, 1));
+    root->addSubview(band);
+    const cv::Mat plain = render();
+    const double s = window->screen()->scale();
+    const double sigma = VisualEffectView::BlurRadius / 2 * s;
+    cv::Mat reference;
+    cv::GaussianBlur(plain, reference, cv::Size(), sigma, sigma, cv::BORDER_REFLECT);
+    const Color tint = VisualEffectView::tintColor(BlurEffectStyle::Light);
+    cv::Mat expected = crop(reference, area).clone();
+    cv::addWeighted(
+        expected, 1 - tint.alpha,
+        cv::Mat(expected.size(), expected.type(), cv::Scalar(tint.red * 255, tint.green * 255, tint.blue * 255, 255)),
+        tint.alpha, 0, expected);
+
+    root->addSubview(VisualEffectView::make(BlurEffectStyle::Light, area));
+    const cv::Mat got = crop(render(), area).clone();
+    // The edge really is steep in the reference: a pixel's shift would move it by several levels.
+    const int row = int(20 * s), edge = int((180 - area.minX()) * s);
+    EXPECT_GT(int(expected.at<cv::Vec4b>(row, edge + 2)[0]) - int(expected.at<cv::Vec4b>(row, edge - 2)[0]), 6);
+    EXPECT_LE(qvtest::countDifferent(got, expected, 2), got.total() / 1000);
+}
+
 TEST_F(VisualEffectViewTest, WithoutBlurOrEffectItIsAFlatVeilAndItCapturesAgainWhenAsked) {
     auto backdrop = VisualEffectView::make(BlurEffectStyle::ExtraLight, area);
     backdrop->setBlursBackdrop(false);
