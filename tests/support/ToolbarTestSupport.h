@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/feature/collections/QVFeatureItemCollection.h"
+#include "app/feature/items/QVFeatureActionItem.h"
+#include "app/feature/items/QVFeatureColorItem.h"
 #include "app/feature/items/QVFeatureItem.h"
 #include "app/feature/screen/QVFeatureViewController.h"
 #include "app/feature/views/QVViewObjectTag.h"
@@ -166,41 +168,62 @@ inline void tapToolbarItem(QVFeatureViewController& screen, pf::TouchSynthesizer
     tapToolbarItem(screen, touches, screen.model()->itemForKeyPath(keyPath), keyPath, timeout);
 }
 
-// Whether the screen shows `item` chosen: a collection of items as the bar on screen, any other
-// item as the selected item.
+// Whether the screen shows `item` chosen: a collection of items as the bar on screen, a colour
+// item as the one its picker edits, any other item as the selected item.
 inline bool toolbarItemChosen(const QVFeatureViewController& screen, const QVFeatureItemPtr& item) {
     if (!item) return false;
+    if (std::dynamic_pointer_cast<QVFeatureColorItem>(item))
+        return std::static_pointer_cast<QVFeatureItem>(screen.activeColorItem()) == item;
     if (std::dynamic_pointer_cast<QVFeatureItemCollection>(item))
         return std::static_pointer_cast<QVFeatureItem>(screen.toolbarsViewController()->visibleCollection()) == item;
     return screen.selectedItem() == item;
 }
 
-// Chooses toolbar items in turn as a finger does, each by a tap where it shows, unless it is
-// chosen already (a finger does not tap what is chosen: a second tap on an item toggles it). A
-// category is chosen by a tap on its button, and tapped once more when one of its collections
-// still covers its bar (that tap slides the collection away). Each tap is followed by a wait until
-// the screen shows the item chosen and the bars rest.
-inline void chooseToolbarItems(QVFeatureViewController& screen, pf::TouchSynthesizer& touches,
-                               const std::vector<std::string>& keyPaths, double timeout = 30) {
+// Chooses a toolbar item as a finger does: by a tap where it shows, unless it is chosen already
+// (a finger does not tap what is chosen: a second tap on an item toggles it); an action is tapped
+// each time. An item whose bar is
+// not on screen has its collection chosen first, which opens that bar. A category is chosen by a
+// tap on its button, and tapped once more when one of its collections still covers its bar (that
+// tap slides the collection away). Each tap is followed by a wait until the screen shows the item
+// chosen and the bars rest.
+inline void chooseToolbarItem(QVFeatureViewController& screen, pf::TouchSynthesizer& touches,
+                              const QVFeatureItemPtr& item, const std::string& name, double timeout = 30) {
+    ASSERT_TRUE(item) << name << " is not an item of the screen";
     auto& toolbars = *screen.toolbarsViewController();
-    auto tapUntil = [&](const std::string& keyPath, const std::function<bool()>& chosen, const char* what) {
-        tapToolbarItem(screen, touches, keyPath, timeout);
+    auto tapUntil = [&](const std::function<bool()>& chosen, const char* what) {
+        tapToolbarItem(screen, touches, item, name, timeout);
         if (::testing::Test::HasFatalFailure()) return;
         ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return chosen() && toolbarsAtRest(toolbars); }, timeout))
-            << "the tap on " << keyPath << " does not " << what;
+            << "the tap on " << name << " does not " << what;
     };
+    if (categoryButtonOnScreen(toolbars, item)) {
+        auto selected = [&] { return std::static_pointer_cast<QVFeatureItem>(screen.selectedCategory()) == item; };
+        auto shown = [&] { return std::static_pointer_cast<QVFeatureItem>(toolbars.visibleCollection()) == item; };
+        if (!selected()) tapUntil(selected, "select the category");
+        if (::testing::Test::HasFatalFailure()) return;
+        if (!shown()) tapUntil([&] { return selected() && shown(); }, "bring back the category's bar");
+        return;
+    }
+    if (toolbarItemChosen(screen, item)) return;
+    auto bar = toolbars.barContainingItem(*item);
+    if ((!bar || toolbars.visibleBar() != bar) && item->visualContainerItem()) {
+        const QVFeatureItemPtr container = item->visualContainerItem();
+        chooseToolbarItem(screen, touches, container, container->keyPath(), timeout);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    // An action (Clear, Apply) does its work and stays unselected: the caller waits for the work.
+    if (dynamic_cast<const QVFeatureActionItem*>(item.get()) && !dynamic_cast<const QVFeatureColorItem*>(item.get())) {
+        tapToolbarItem(screen, touches, item, name, timeout);
+        return;
+    }
+    tapUntil([&] { return toolbarItemChosen(screen, item); }, "choose it");
+}
+
+// Chooses toolbar items in turn, each as chooseToolbarItem does.
+inline void chooseToolbarItems(QVFeatureViewController& screen, pf::TouchSynthesizer& touches,
+                               const std::vector<std::string>& keyPaths, double timeout = 30) {
     for (const auto& keyPath : keyPaths) {
-        auto item = screen.model()->itemForKeyPath(keyPath);
-        ASSERT_TRUE(item) << keyPath << " is not an item of the screen";
-        if (categoryButtonOnScreen(toolbars, item)) {
-            auto selected = [&] { return std::static_pointer_cast<QVFeatureItem>(screen.selectedCategory()) == item; };
-            auto shown = [&] { return std::static_pointer_cast<QVFeatureItem>(toolbars.visibleCollection()) == item; };
-            if (!selected()) tapUntil(keyPath, selected, "select the category");
-            if (::testing::Test::HasFatalFailure()) return;
-            if (!shown()) tapUntil(keyPath, [&] { return selected() && shown(); }, "bring back the category's bar");
-        } else if (!toolbarItemChosen(screen, item)) {
-            tapUntil(keyPath, [&] { return toolbarItemChosen(screen, item); }, "choose it");
-        }
+        chooseToolbarItem(screen, touches, screen.model()->itemForKeyPath(keyPath), keyPath, timeout);
         if (::testing::Test::HasFatalFailure()) return;
     }
 }
