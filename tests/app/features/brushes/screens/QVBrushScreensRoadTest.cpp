@@ -207,13 +207,10 @@ TEST_F(QVBrushScreensRoadTest, DoodlePaintsErasesUndoesAcceptsAndSurvivesARestar
 
     // The brush controls: a slider shows the preview over the canvas.
     select(touches, *screen, "Tools.Brush");
-    auto& toolbars = *screen->toolbarsViewController();
-    auto controls = screen->model()->itemForKeyPath("Tools.BrushControls");
-    auto size = screen->model()->itemForKeyPath("Tools.BrushControls.BrushSize");
-    ASSERT_TRUE(controls && size);
-    // The toolbars' calls for opening the controls and touching the size slider.
-    screen->toolbarViewControllerDidSelectItem(toolbars, controls);
-    screen->toolbarViewControllerDidSelectItem(toolbars, size);
+    // The controls opened and their size slider chosen, each by a tap.
+    select(touches, *screen, "Tools.BrushControls");
+    select(touches, *screen, "Tools.BrushControls.BrushSize");
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(screen->brushControlTargetObject(), processor);
     EXPECT_TRUE(waitFor([&] {
         return screen->shouldDrawBrushOverlay() && screen->brushOverlayDrawer() &&
@@ -222,8 +219,8 @@ TEST_F(QVBrushScreensRoadTest, DoodlePaintsErasesUndoesAcceptsAndSurvivesARestar
     EXPECT_TRUE(screen->shouldDrawBrushOverlay()) << "the sample strokes show";
     ASSERT_TRUE(screen->brushOverlayDrawer());
     EXPECT_GT(screen->brushOverlayDrawer()->opacity(), 0.9);
-    screen->toolbarViewControllerWillDeselectItem(toolbars, size);
-    screen->toolbarViewControllerWillDeselectItem(toolbars, controls);
+    // A tap on the Tools button slides the controls away.
+    qvtest::tapToolbarItem(*screen, touches, "Tools", kBrushRoadSettleSeconds);
     EXPECT_TRUE(
         waitFor([&] { return screen->mode() == QVBrushesBaseViewController::kModeBrush && qvtest::screenStill(); }));
     EXPECT_EQ(screen->mode(), QVBrushesBaseViewController::kModeBrush) << "closing the controls goes back to the brush";
