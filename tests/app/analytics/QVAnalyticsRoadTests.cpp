@@ -31,6 +31,7 @@
 #include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/ReferenceTools.h"
 #include "tests/support/RoadTestSupport.h"
+#include "tests/support/ToolbarTestSupport.h"
 
 namespace {
 namespace QVAnalyticsRoadTests_ {
@@ -177,9 +178,8 @@ protected:
         auto screen = openFeatureRow<QVClarityViewController>(touches, kImageSection, kClarityRow, kSettleSeconds);
         ASSERT_TRUE(screen);
         clarityKey = screen->model()->key();
-        auto toolbars = screen->toolbarsViewController();
-        toolbars->selectItem(screen->model()->itemForKeyPath("Adjust"), true, true);
-        toolbars->selectItem(screen->model()->itemForKeyPath("Adjust.Clarity"), true, true);
+        qvtest::chooseToolbarItems(*screen, touches, {"Adjust", "Adjust.Clarity"}, kSettleSeconds);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
         ASSERT_TRUE(qvtest::waitForStillScreen(kSettleSeconds));
         const pf::Rect canvas = screen->mvView()->convertRectToView(screen->mvView()->bounds(), nullptr);
         touches.touchDown(0, {canvas.midX() - 60, canvas.midY()});

@@ -48,6 +48,7 @@
 #include "tests/platform/ui/UITestSupport.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolbarTestSupport.h"
 
 namespace {
 namespace QVHelpDrawerRoadTest_ {
@@ -192,8 +193,8 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     EXPECT_EQ(events->log.back(), "help hidden");
 
     // 4. With a tool selected, the top bar's help area opens it on the tools.
-    screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("Adjust"), true, true);
-    screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("Adjust.Clarity"), true, true);
+    qvtest::chooseToolbarItems(*screen, *touches, {"Adjust", "Adjust.Clarity"}, kSettleSeconds);
+    ASSERT_FALSE(HasFatalFailure());
     // The finger goes down once the screen is at rest and the help button is what it would touch.
     const auto helpButton = screen->topBar()->helpButton();
     const pf::Rect helpRect = helpButton->convertRectToView(helpButton->bounds(), nullptr);
@@ -264,7 +265,8 @@ TEST_F(QVHelpDrawerRoadTest, ClarityShowsItsHelpOnceAndFromTheTopBar) {
     }
     auto photoDrawer = mixer->photoDrawerBehavior();
     ASSERT_TRUE(photoDrawer && photoDrawer->photoDrawerViewController());
-    mixer->toolbarsViewController()->selectItem(mixer->model()->itemForKeyPath("Photos"), true, true);
+    qvtest::chooseToolbarItems(*mixer, *touches, {"Photos"}, kSettleSeconds);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return !photoDrawer->isHidden(); }, kSettleSeconds));
     ASSERT_TRUE(qvtest::waitForStillScreen(kSettleSeconds));
     ASSERT_TRUE(mixerHelp->isDrawerInteractionEnabled());

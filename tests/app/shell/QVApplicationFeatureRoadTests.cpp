@@ -118,9 +118,9 @@ TEST_F(QVApplicationLaunchTest, TheClarityRoadFromThePaneToAKeptEdit) {
     EXPECT_FALSE(main()->areModulesInInjector());
     EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
 
-    // The Adjust category, then its Clarity item, as the toolbars select them when tapped.
-    screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("Adjust"), true, true);
-    screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("Adjust.Clarity"), true, true);
+    // The Adjust category, then its Clarity item, each tapped.
+    qvtest::chooseToolbarItems(*screen, touches, {"Adjust", "Adjust.Clarity"}, kSettleSeconds);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*screen->mvView(), std::nullopt, kSettleSeconds))
         << "the canvas is at rest under the finger";
     // A value drag: a finger drawn sideways across the canvas.
@@ -250,9 +250,7 @@ TEST_F(QVApplicationLaunchTest, TheClarityMaskRoadFromStrokesToAKeptEdit) {
     ASSERT_TRUE(screen) << "the Clarity row opens the clarity screen";
     auto& toolbars = *screen->toolbarsViewController();
     auto select = [&](const char* keyPath) {
-        auto item = screen->model()->itemForKeyPath(keyPath);
-        ASSERT_TRUE(item) << keyPath;
-        toolbars.selectItem(item, true, true);
+        qvtest::chooseToolbarItems(*screen, touches, {keyPath}, kSettleSeconds);
         untilStill(keyPath);
     };
     auto canvasRect = [&] {
@@ -444,9 +442,9 @@ TEST_F(QVApplicationLaunchTest, TheVavezidoRoadChangesThePictureSizeAndKeepsIt) 
     auto processor = screen->featureProcessor();
     ASSERT_TRUE(processor);
 
-    // The 16:9 ratio, as the toolbars select it when tapped.
-    screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("ratio"), true, true);
-    screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("ratio.16x9"), true, true);
+    // The 16:9 ratio, each tapped.
+    qvtest::chooseToolbarItems(*screen, touches, {"ratio", "ratio.16x9"}, kSettleSeconds);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitFor([&] { return processor->outputSize() == pf::Size{720, 1280} && qvtest::screenStill(); }))
         << "the ratio reshapes the output, which is drawn";
     ASSERT_EQ(processor->outputSize(), (pf::Size{720, 1280}));
@@ -532,8 +530,8 @@ TEST_F(QVApplicationLaunchTest, TheDecalsRoadPlacesAStickerAndKeepsIt) {
     auto screen = qvtest::openFeatureRow<QVDecalsViewController>(*delegate, touches, kTextSection, 1, kSettleSeconds);
     ASSERT_TRUE(screen) << "the Decals row opens the Decals screen";
 
-    screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("Decals"), true, true);
-    screen->toolbarsViewController()->selectItem(screen->model()->itemForKeyPath("Decals.Heart"), true, true);
+    qvtest::chooseToolbarItems(*screen, touches, {"Decals", "Decals.Heart"}, kSettleSeconds);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitFor([&] { return screen->selectedVGObject() != nullptr; })) << "the sticker lands";
     tapStateBarButton(touches, *screen->stateBar(), QVStateBarItemAdd);
     EXPECT_TRUE(waitFor([&] { return screen->objectModels().size() == 2u && qvtest::screenStill(); }));

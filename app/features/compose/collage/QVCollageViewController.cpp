@@ -29,6 +29,7 @@
 #include "app/storage/playback/QVPlaybackDescriptions.h"
 #include "app/storage/playback/QVProcessorInputModelPlaybackStep.h"
 #include "app/storage/projects/QVSession.h"
+#include "app/storage/undo/QVFeatureUndoBehavior.h"
 #include "app/storage/undo/QVProcessorUndoBehavior.h"
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
 #include "platform/foundation/Bundle.h"
@@ -163,7 +164,18 @@ void QVCollageViewController::selectFirstGridItemIfNoneSelected() {
     const auto& category = selectedCategory();
     if (!category || category->key() != "Grid" || selectedItem()) return;
     const auto items = category->items();
-    if (!items.empty()) selectItem(items.front());
+    if (items.empty()) return;
+    // The first pick, made as the screen opens and before the user has done anything, is no undo
+    // step: a user who has done nothing finds nothing to undo, and the history starts at this grid.
+    const auto& undo = processorUndoBehavior();
+    const bool opening = !openingModel_ && undo && undo->transactionStepsEnabled() &&
+                         undo->openTransactionCount() == 0 &&
+                         !(featureUndoBehavior() && featureUndoBehavior()->canUndo());
+    if (opening) undo->disableTransactionStepsAfterCurrent();
+    selectItem(items.front());
+    if (!opening) return;
+    undo->enableTransactionSteps();
+    openingModel_ = imageProcessorInputModel();
 }
 
 void QVCollageViewController::replaceCanvasTextureWith(const std::shared_ptr<MVTexture>& texture) {
@@ -556,7 +568,13 @@ void QVCollageViewController::setImageProcessorInputModel(const pf::Dictionary& 
 void QVCollageViewController::resetImageProcessor() {
     QVFeatureViewController::resetImageProcessor();
     auto processor = featureProcessor();
-    if (!processor || initialCells_.isNil()) return;
+    if (!processor) return;
+    // The start of the history is the screen as it opened: the first grid with the opened photo.
+    if (openingModel_) {
+        setImageProcessorInputModel(*openingModel_);
+        return;
+    }
+    if (initialCells_.isNil()) return;
     if (auto restored = processor->restoreCellsRecord(
             initialCells_, [this](std::int64_t number) { return recordedPhoto(number); });
         !restored)

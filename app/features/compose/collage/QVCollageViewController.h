@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/feature/screen/QVFeatureViewController.h"
@@ -120,7 +121,8 @@ private:
     void selectSelectedImageModelOnCanvas();
     void showTrash(bool show);
     void replaceCanvasTextureWith(const std::shared_ptr<MVTexture>& texture);
-    // Picks the Grid category's first grid when the Grid category shows and nothing is picked.
+    // Picks the Grid category's first grid when the Grid category shows and nothing is picked. The
+    // pick as the screen opens is where the history starts, not a step of it.
     void selectFirstGridItemIfNoneSelected();
 
     std::int64_t numberOfRecordedPhoto(const QVCollageImageModel& cell);
@@ -133,6 +135,9 @@ private:
     std::shared_ptr<QVCollageTransformationValidator> validator_;
     std::vector<QVCollageProcessor::CellPhoto> recordedPhotos_;
     pf::Value initialCells_;
+    // The processor's settings and cells once the opening pick has placed the first grid: what
+    // undo back to the start puts back.
+    std::optional<pf::Dictionary> openingModel_;
     std::shared_ptr<QVFeatureItem> lastSelectedFeatureSelectableItem_;
     pf::Observation outputTextureObservation_;
     pf::Observation selectedAssetObservation_;

@@ -43,6 +43,7 @@
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolbarTestSupport.h"
 
 namespace {
 namespace QVPaintingRoadTest_ {
@@ -91,10 +92,8 @@ TEST_F(QVPaintingRoadTest, PaintingOpensEditsUndoesAcceptsAndSurvivesARestart) {
     ASSERT_TRUE(screen) << "the Painting row opens the Painting screen";
     auto processor = screen->featureProcessor();
     ASSERT_TRUE(processor);
-    auto& toolbars = *screen->toolbarsViewController();
     auto select = [&](const std::string& category, const std::string& keyPath) {
-        toolbars.selectItem(screen->model()->itemForKeyPath(category), true, true);
-        toolbars.selectItem(screen->model()->itemForKeyPath(keyPath), true, true);
+        qvtest::chooseToolbarItems(*screen, touches, {category, keyPath}, kPaintingSettleSeconds);
         EXPECT_TRUE(qvtest::waitForStillScreen(kPaintingSettleSeconds)) << "the toolbars come to rest";
     };
     auto undo = screen->featureUndoBehavior();
@@ -105,8 +104,13 @@ TEST_F(QVPaintingRoadTest, PaintingOpensEditsUndoesAcceptsAndSurvivesARestart) {
     select("StyleCategory", "StyleCategory.style.Broad");
     EXPECT_EQ(processor->stylization()->samplingTextureName(), "PaintingStrokesBroad.png");
     for (int tap = 0; tap < 4; ++tap) {
-        screen->toolbarViewControllerDidTapToggleItem(toolbars, screen->selectedItem());
+        // Apart by more than a double tap's interval: single taps on the selected style.
+        wait(pf::TouchSynthesizer::MultiTapInterval);
+        qvtest::tapToolbarItem(*screen, touches, "StyleCategory.style.Broad", kPaintingSettleSeconds);
         EXPECT_TRUE(qvtest::waitForStillScreen(kPaintingSettleSeconds));
+        if (tap == 0) {
+            EXPECT_NE(processor->samplingTransform().value(), 0u) << "a tap on the selected style mirrors it";
+        }
     }
     EXPECT_EQ(processor->samplingTransform().value(), 0u) << "four taps come back unmirrored";
 

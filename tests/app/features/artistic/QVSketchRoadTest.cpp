@@ -31,6 +31,7 @@
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolbarTestSupport.h"
 
 namespace {
 namespace QVSketchRoadTest_ {
@@ -80,10 +81,8 @@ TEST_F(QVSketchRoadTest, SketchOpensPaintsClearsUndoesAcceptsAndSurvivesARestart
         return pf::RunLoop::main()->runUntil(done, kSketchSettleSeconds);
     };
     auto settle = [] { EXPECT_TRUE(qvtest::waitForStillScreen(kSketchSettleSeconds)) << "the screen comes to rest"; };
-    auto toolbars = screen->toolbarsViewController();
     auto choose = [&](const char* category, const char* keyPath) {
-        toolbars->selectItem(screen->model()->itemForKeyPath(category), true, true);
-        toolbars->selectItem(screen->model()->itemForKeyPath(keyPath), true, true);
+        qvtest::chooseToolbarItems(*screen, touches, {category, keyPath}, kSketchSettleSeconds);
         settle();
     };
     const pf::Rect canvas = screen->mvView()->convertRectToView(screen->mvView()->bounds(), nullptr);
@@ -99,7 +98,9 @@ TEST_F(QVSketchRoadTest, SketchOpensPaintsClearsUndoesAcceptsAndSurvivesARestart
     choose("Paper", "Paper.Cream");
     EXPECT_EQ(processor->paperTextureName(), std::optional<std::string>("SketchPaperCream.png"));
     for (std::uint64_t expected : {1u, 2u, 3u, 0u}) {
-        screen->toolbarViewControllerDidTapToggleItem(*toolbars, screen->model()->itemForKeyPath("Paper.Cream"));
+        // Apart by more than a double tap's interval: single taps on the selected paper.
+        wait(pf::TouchSynthesizer::MultiTapInterval);
+        qvtest::tapToolbarItem(*screen, touches, "Paper.Cream", kSketchSettleSeconds);
         EXPECT_TRUE(waitFor([&] { return processor->paperRotation().value() == expected && qvtest::screenStill(); }));
         EXPECT_EQ(processor->paperRotation().value(), expected);
     }
@@ -142,7 +143,8 @@ TEST_F(QVSketchRoadTest, SketchOpensPaintsClearsUndoesAcceptsAndSurvivesARestart
     settle();
 
     // A preset: its images and values, the lightness from the intensity.
-    toolbars->selectItem(screen->model()->itemForKeyPath("Presets"), true, true);
+    qvtest::chooseToolbarItems(*screen, touches, {"Presets"}, kSketchSettleSeconds);
+    ASSERT_FALSE(HasFatalFailure());
     auto presets = std::dynamic_pointer_cast<QVFeatureItemCollection>(screen->model()->itemForKeyPath("Presets"));
     ASSERT_TRUE(presets);
     QVFeatureItemPtr pencil;
@@ -155,7 +157,8 @@ TEST_F(QVSketchRoadTest, SketchOpensPaintsClearsUndoesAcceptsAndSurvivesARestart
         }
     }
     ASSERT_TRUE(pencil) << "the Pencil preset";
-    toolbars->selectItem(pencil, true, true);
+    qvtest::tapToolbarItem(*screen, touches, pencil, "the Pencil preset", kSketchSettleSeconds);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(waitFor([&] {
         return processor->sketchTextureName() == std::optional<std::string>("SketchStrokesPencil.png") &&
                processor->details() == 0.4 && qvtest::screenStill();

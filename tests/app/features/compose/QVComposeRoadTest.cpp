@@ -45,6 +45,7 @@
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolbarTestSupport.h"
 
 namespace {
 namespace QVComposeRoadTest_ {
@@ -151,16 +152,20 @@ TEST_F(QVComposeRoadTest, CollageFromGridToFullResolutionAndBackAfterARestart) {
     ASSERT_TRUE(screen) << "the Collage row opens the collage screen";
     auto processor = screen->featureProcessor();
     ASSERT_TRUE(processor);
-    auto toolbars = screen->toolbarsViewController();
     auto pick = [&](const std::vector<std::string>& keyPaths) {
-        for (const auto& keyPath : keyPaths) toolbars->selectItem(screen->model()->itemForKeyPath(keyPath), true, true);
-        EXPECT_TRUE(qvtest::waitForStillScreen(kComposeSettleSeconds)) << "the toolbars come to rest";
+        qvtest::chooseToolbarItems(*screen, *touches, keyPaths, kComposeSettleSeconds);
     };
+    // The screen opens with its first grid picked, and nothing to undo.
+    ASSERT_TRUE(waitFor([&] { return processor->isReady() && screen->selectedItem() && qvtest::screenStill(); }))
+        << "the collage opens with a grid picked";
+    EXPECT_TRUE(screen->stateBar()->isItemHidden(QVStateBarItemUndo)) << "no Undo before the user has done anything";
 
-    // A grid and a ratio.
+    // A grid and a ratio, each chosen in the toolbar.
     pick({"Grid", "Grid.Thirds"});
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(processor->numberOfCollageImages(), 3u);
-    screen->ratioItemSelected(screen->model()->itemForKeyPath("Tools.ratio.3x2"));
+    pick({"Tools", "Tools.ratio", "Tools.ratio.3x2"});
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(waitFor([&] {
         return processor->outputTexture() && processor->outputTexture()->size() == cv::Size2d(1024, 683);
     })) << "the ratio reshapes the output";
@@ -168,12 +173,14 @@ TEST_F(QVComposeRoadTest, CollageFromGridToFullResolutionAndBackAfterARestart) {
 
     // Two cells filled from the photo strip; each load moves the selection to the next blank cell.
     pick({"Photos"});
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitFor([&] { return stripPhotos(*screen).size() >= 2; })) << "the camera roll fills the strip";
     auto photos = stripPhotos(*screen);
     for (std::size_t k = 0; k < 2; ++k) {
         const auto target = processor->selectedImageModel();
         ASSERT_TRUE(target->isBlank());
-        toolbars->selectItem(photos[k], true, true);
+        qvtest::tapToolbarItem(*screen, *touches, photos[k], "photo " + std::to_string(k), kComposeSettleSeconds);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(waitFor([&] { return processor->isReady() && !target->isBlank() && qvtest::screenStill(); }))
             << "photo " << k;
     }
@@ -291,7 +298,10 @@ TEST_F(QVComposeRoadTest, CollageFromGridToFullResolutionAndBackAfterARestart) {
     }
     tapStateBar(*screen, QVStateBarItemTrash);
     EXPECT_TRUE(waitFor([&] { return processor->cells()[2]->isBlank(); })) << "Trash empties the third cell";
-    screen->patternItemSelected(screen->model()->itemForKeyPath("Tools.pattern.Dots"));
+    pick({"Tools", "Tools.pattern", "Tools.pattern.Dots"});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(waitFor([&] { return processor->patternModelName() == "QVFramePatternDots" && qvtest::screenStill(); }))
+        << "the tap on the dots picks their pattern";
     EXPECT_EQ(processor->patternModelName(), "QVFramePatternDots");
 
     acceptAndCheck(*screen, "Collage", cv::Size2d(3000, 2000));
@@ -308,7 +318,6 @@ TEST_F(QVComposeRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
     ASSERT_TRUE(screen) << "the Mixer row opens the mixer screen";
     auto processor = screen->featureProcessor();
     ASSERT_TRUE(processor);
-    auto toolbars = screen->toolbarsViewController();
     const cv::Size2d photoSize = screen->featureTexture()->size();
     // The mix shows a front that no longer moves and nothing on screen moves: the next finger or
     // press (some are ignored while the front moves) meets the screen at rest.
@@ -317,9 +326,11 @@ TEST_F(QVComposeRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
                !screen->imageProcessorAtPassthroughState() && qvtest::screenStill();
     };
 
-    toolbars->selectItem(screen->model()->itemForKeyPath("Photos"), true, true);
+    qvtest::chooseToolbarItems(*screen, *touches, {"Photos"}, kComposeSettleSeconds);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitFor([&] { return !stripPhotos(*screen).empty(); })) << "the camera roll fills the strip";
-    toolbars->selectItem(stripPhotos(*screen).front(), true, true);
+    qvtest::tapToolbarItem(*screen, *touches, stripPhotos(*screen).front(), "the first photo", kComposeSettleSeconds);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitFor([&] { return processor->frontAsset() != nullptr && processor->quad() != nullptr; }));
     EXPECT_TRUE(waitFor([&] { return frontAtRest() && screen->mixerMaskBehavior()->isEnabled(); }))
         << "the front is mixed in and at rest";
@@ -431,8 +442,8 @@ TEST_F(QVComposeRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
     }
 
     // A blend mode, undone and redone.
-    toolbars->selectItem(screen->model()->itemForKeyPath("Blending"), true, true);
-    toolbars->selectItem(screen->model()->itemForKeyPath("Blending.Screen"), true, true);
+    qvtest::chooseToolbarItems(*screen, *touches, {"Blending", "Blending.Screen"}, kComposeSettleSeconds);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(
         waitFor([&] { return frontAtRest() && processor->blendMode() == QVMixerBlendMode(QVMixerBlendModeScreen); }));
     EXPECT_EQ(processor->blendMode(), QVMixerBlendMode(QVMixerBlendModeScreen));
@@ -446,8 +457,8 @@ TEST_F(QVComposeRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
 
     // Erase along the front's edge: the tool takes the selection away, and the stroke lowers the
     // mask under it.
-    toolbars->selectItem(screen->model()->itemForKeyPath("Tools"), true, true);
-    toolbars->selectItem(screen->model()->itemForKeyPath("Tools.erase"), true, true);
+    qvtest::chooseToolbarItems(*screen, *touches, {"Tools", "Tools.erase"}, kComposeSettleSeconds);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(waitFor([&] { return frontAtRest() && !screen->objectSelectionHandler()->hasSelectedObjects(); }))
         << "the eraser takes the selection away";
     EXPECT_FALSE(screen->objectSelectionHandler()->hasSelectedObjects());
@@ -477,7 +488,8 @@ TEST_F(QVComposeRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
     EXPECT_TRUE(waitFor([&] { return frontAtRest() && lowestMask() < 250; })) << "the stroke lowers the mask";
     const double lowest = lowestMask();
     EXPECT_LT(lowest, 250) << "the stroke erased part of the front";
-    toolbars->selectItem(screen->model()->itemForKeyPath("Tools.erase"), true, true);
+    // A second tap on the eraser.
+    qvtest::tapToolbarItem(*screen, *touches, "Tools.erase", kComposeSettleSeconds);
     EXPECT_TRUE(waitFor(frontAtRest));
 
     // Flatten bakes the mix into the back and opens the photos: the screen is back at pass-through
@@ -556,7 +568,8 @@ TEST_F(QVComposeRoadTest, MixerFromFrontPhotoToAcceptAndBackAfterARestart) {
     // A second photo mixed into the flattened back.
     const auto photos = stripPhotos(*screen);
     ASSERT_GE(photos.size(), 2u);
-    toolbars->selectItem(photos[1], true, true);
+    qvtest::tapToolbarItem(*screen, *touches, photos[1], "the second photo", kComposeSettleSeconds);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitFor([&] { return processor->frontAsset() != nullptr && processor->quad() != nullptr; }));
     EXPECT_TRUE(waitFor([&] { return frontAtRest() && screen->mixerMaskBehavior()->isEnabled(); }))
         << "the second photo is mixed in and at rest";

@@ -23,6 +23,7 @@
 #include "app/interaction/facade/QVObjectInteractionDefaultFactory.h"
 #include "app/storage/undo/QVFeatureUndoBehavior.h"
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
+#include "app/toolbars/bars/QVStateBarView.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -239,6 +240,56 @@ TEST_F(QVCollageScreenTest, OpensWithThePhotoAndItsItemsDriveTheProcessor) {
     ASSERT_TRUE(screen->featureUndoBehavior()->canUndo());
     press(QVStateBarItemUndo);
     EXPECT_EQ(processor->numberOfCollageImages(), 2u);
+    press(QVStateBarItemRedo);
+    EXPECT_EQ(processor->numberOfCollageImages(), 4u);
+}
+
+// The screen opens with its first grid picked for the user: that pick is where the history starts,
+// not a step of it. Undo is unavailable until the user changes something, and undo after a change
+// comes back to the first grid with the opened photo in its first cell.
+TEST_F(QVCollageScreenTest, TheOpeningGridIsNoUndoStepAndUndoComesBackToIt) {
+    MemoryProfile memory(512 * kMiB);
+    open();
+    auto processor = screen->featureProcessor();
+    ASSERT_TRUE(processor);
+    auto first = std::dynamic_pointer_cast<QVFeatureSelectableItem>(item("Grid.Halves"));
+    ASSERT_TRUE(first);
+    ASSERT_EQ(screen->selectedItem(), first) << "the screen opens with its first grid picked";
+    const auto firstGrid = first->value().objectAs<QVCollageGridWrapModel>()->gridModel();
+    auto showsFirstGrid = [&] {
+        const auto& shown = processor->grid()->normalizedContainingQuads();
+        const auto& quads = firstGrid->normalizedContainingQuads();
+        if (shown.size() != quads.size()) return false;
+        for (std::size_t i = 0; i < quads.size(); ++i)
+            for (std::size_t c = 0; c < 4; ++c)
+                if (pf::distance(shown[i]->corners()[c], quads[i]->corners()[c]) > 1e-9) return false;
+        return processor->gridRotations() == processor->defaultGridRotations();
+    };
+    ASSERT_TRUE(showsFirstGrid());
+    const auto photoTexture = processor->cells()[0]->imageTexture();
+    ASSERT_TRUE(photoTexture);
+    EXPECT_FALSE(screen->featureUndoBehavior()->canUndo()) << "nothing done, nothing to undo";
+    EXPECT_TRUE(screen->stateBar()->isItemHidden(QVStateBarItemUndo)) << "no Undo button shows";
+
+    // A grid turned by a second tap, then another grid: two steps, and Undo shows.
+    screen->toolbarViewControllerDidTapToggleItem(*screen->toolbarsViewController(), first);
+    ASSERT_EQ(processor->gridRotations(), 1u);
+    select({"Grid.Quarters"});
+    ASSERT_EQ(processor->numberOfCollageImages(), 4u);
+    EXPECT_FALSE(screen->stateBar()->isItemHidden(QVStateBarItemUndo));
+    EXPECT_TRUE(screen->stateBar()->isItemEnabled(QVStateBarItemUndo));
+    press(QVStateBarItemUndo);
+    EXPECT_EQ(processor->numberOfCollageImages(), 2u);
+    EXPECT_EQ(processor->gridRotations(), 1u) << "the first undo takes back the other grid alone";
+    ASSERT_TRUE(screen->featureUndoBehavior()->canUndo());
+    press(QVStateBarItemUndo);
+    EXPECT_TRUE(showsFirstGrid()) << "undo back to the start comes to the first grid, unturned";
+    EXPECT_FALSE(processor->cells()[0]->isBlank());
+    EXPECT_EQ(processor->cells()[0]->imageTexture(), photoTexture) << "the opened photo stays in the first cell";
+    EXPECT_TRUE(processor->cells()[1]->isBlank());
+    EXPECT_FALSE(screen->featureUndoBehavior()->canUndo()) << "the start of the history is the opening";
+    EXPECT_FALSE(screen->stateBar()->isItemEnabled(QVStateBarItemUndo));
+    press(QVStateBarItemRedo);
     press(QVStateBarItemRedo);
     EXPECT_EQ(processor->numberOfCollageImages(), 4u);
 }

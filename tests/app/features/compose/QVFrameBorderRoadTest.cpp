@@ -40,6 +40,7 @@
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolbarTestSupport.h"
 
 namespace {
 namespace QVFrameBorderRoadTest_ {
@@ -101,16 +102,13 @@ protected:
         EXPECT_TRUE(qvtest::waitForStillScreen(kFrameRoadSettleSeconds)) << "the screen comes to rest";
     }
 
+    // Toolbar items chosen in turn by finger taps where they show.
     void pick(QVFeatureViewController& screen, const std::vector<std::string>& keyPaths) {
-        auto toolbars = screen.toolbarsViewController();
-        for (const auto& keyPath : keyPaths) toolbars->selectItem(screen.model()->itemForKeyPath(keyPath), true, true);
+        qvtest::chooseToolbarItems(screen, *touches, keyPaths, kFrameRoadSettleSeconds);
         settle();
     }
     void choose(QVFeatureViewController& screen, const std::string& category, const std::string& keyPath) {
-        auto toolbars = screen.toolbarsViewController();
-        toolbars->selectItem(screen.model()->itemForKeyPath(category), true, true);
-        toolbars->selectItem(screen.model()->itemForKeyPath(keyPath), true, true);
-        settle();
+        pick(screen, {category, keyPath});
     }
     // A second tap on the selected item, as the item bar reports it.
     void toggle(QVFeatureViewController& screen, const std::string& keyPath) {
@@ -222,15 +220,21 @@ TEST_F(QVFrameBorderRoadTest, FrameFromBundlesAndPatternsToAcceptAndBackAfterARe
     EXPECT_EQ(processor->frameBundleName(), "QVFrameBundleHeart");
 
     // A tiled pattern with its suggested colour, turned three times by a second tap, then reset.
-    // The pattern bar inside Tools, then the pattern's handler, as the collage road does.
-    pick(*screen, {"Tools", "Tools.pattern"});
-    screen->patternItemSelected(screen->model()->itemForKeyPath("Tools.pattern.Stripes"));
+    // The pattern bar inside Tools, then the pattern's cell.
+    pick(*screen, {"Tools", "Tools.pattern", "Tools.pattern.Stripes"});
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(
         waitFor([&] { return processor->patternModelName() == "QVFramePatternStripes" && qvtest::screenStill(); }));
     ASSERT_EQ(processor->patternModelName(), "QVFramePatternStripes");
     const MVVector3 suggested = QVPatternModels::modelForPatternName("QVFramePatternStripes")->suggestedColor();
     EXPECT_EQ(processor->color(), suggested);
-    for (int i = 0; i < 3; ++i) screen->patternItemToggled(screen->model()->itemForKeyPath("Tools.pattern.Stripes"));
+    for (std::uint64_t i = 1; i <= 3; ++i) {
+        // Apart by more than a double tap's interval: three single taps.
+        wait(pf::TouchSynthesizer::MultiTapInterval);
+        qvtest::tapToolbarItem(*screen, *touches, "Tools.pattern.Stripes", kFrameRoadSettleSeconds);
+        EXPECT_TRUE(waitFor([&] { return processor->patternRotations() == i && qvtest::screenStill(); }))
+            << "tap " << i << " on the selected pattern turns it";
+    }
     EXPECT_EQ(processor->patternRotations(), 3u);
     processor->process();
     ASSERT_FALSE(processor->frameProcessors().empty());

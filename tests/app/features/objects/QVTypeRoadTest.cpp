@@ -42,6 +42,7 @@
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolbarTestSupport.h"
 
 namespace {
 namespace QVTypeRoadTest_ {
@@ -135,9 +136,8 @@ TEST_F(QVTypeRoadTest, TypeOpensEditsUndoesAcceptsAndSurvivesARestart) {
     EXPECT_TRUE(view->isHidden());
 
     // Another font from the toolbars.
-    auto& toolbars = *screen->toolbarsViewController();
-    toolbars.selectItem(screen->model()->itemForKeyPath("Fonts"), true, true);
-    toolbars.selectItem(screen->model()->itemForKeyPath("Fonts.Serif"), true, true);
+    qvtest::chooseToolbarItems(*screen, touches, {"Fonts", "Fonts.Serif"}, kTypeSettleSeconds);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitFor([&] { return screen->objectModels().at(0)->importModel()->identifier() == "LiberationSerif"; }));
     ASSERT_TRUE(text());
     EXPECT_EQ(text()->text().string(), "Quarvel\nType road") << "a new font keeps the text";

@@ -36,6 +36,7 @@
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolbarTestSupport.h"
 
 namespace {
 namespace QVHealRoadTest_ {
@@ -84,8 +85,8 @@ TEST_F(QVHealRoadTest, HealOpensPatchesUndoesAcceptsAndSurvivesARestart) {
     ASSERT_TRUE(screen) << "the row opens the Heal screen";
     auto processor = [&] { return screen->patchProcessor(); };
     const cv::Mat original = session->mainScreenTexture()->image();
-    auto toolbars = screen->toolbarsViewController();
-    toolbars->selectItem(screen->model()->itemForKeyPath("Tools"), true, true);
+    qvtest::chooseToolbarItems(*screen, touches, {"Tools"}, kHealSettleSeconds);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(qvtest::waitForStillScreen(kHealSettleSeconds));
 
     // A tap places a patch; in Patch mode the source slides out of the target.
@@ -134,7 +135,8 @@ TEST_F(QVHealRoadTest, HealOpensPatchesUndoesAcceptsAndSurvivesARestart) {
     EXPECT_TRUE(processor()->flip());
 
     // A Feathering drag hides the target while it runs.
-    toolbars->selectItem(screen->model()->itemForKeyPath("Tools.Feathering"), true, true);
+    qvtest::chooseToolbarItems(*screen, touches, {"Tools.Feathering"}, kHealSettleSeconds);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(qvtest::waitForStillScreen(kHealSettleSeconds));
     auto& slider = *screen->adjustBehavior();
     slider.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
@@ -180,7 +182,8 @@ TEST_F(QVHealRoadTest, HealOpensPatchesUndoesAcceptsAndSurvivesARestart) {
     EXPECT_TRUE(waitFor(
         [&] { return processor()->circularPatchMode().value() == QVCircularPatchModeNone && qvtest::screenStill(); }));
     EXPECT_EQ(processor()->circularPatchMode().value(), QVCircularPatchModeNone);
-    toolbars->selectItem(screen->model()->itemForKeyPath("Tools"), true, true);
+    qvtest::chooseToolbarItems(*screen, touches, {"Tools"}, kHealSettleSeconds);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(qvtest::waitForStillScreen(kHealSettleSeconds));
     touches.tap(windowPointOfContent(*screen, {content.width * 0.3, content.height * 0.3}));
     ASSERT_TRUE(waitFor([&] {

@@ -42,6 +42,7 @@
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolbarTestSupport.h"
 
 namespace {
 namespace QVReshapeRoadTest_ {
@@ -87,9 +88,8 @@ TEST_F(QVReshapeRoadTest, ReshapeWarpsWithEachToolUndoesAcceptsAndSurvivesAResta
     ASSERT_TRUE(processor);
     auto session = main()->session();
     const cv::Mat original = screen->featureTexture()->image();
-    auto toolbars = screen->toolbarsViewController();
     auto pick = [&](const std::vector<std::string>& keyPaths) {
-        for (const auto& keyPath : keyPaths) toolbars->selectItem(screen->model()->itemForKeyPath(keyPath), true, true);
+        qvtest::chooseToolbarItems(*screen, *touches, keyPaths, kReshapeSettleSeconds);
         EXPECT_TRUE(qvtest::waitForStillScreen(kReshapeSettleSeconds)) << "the toolbars come to rest";
     };
     auto undo = screen->featureUndoBehavior();

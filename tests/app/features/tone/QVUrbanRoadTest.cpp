@@ -35,6 +35,7 @@
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolbarTestSupport.h"
 
 namespace {
 namespace QVUrbanRoadTest_ {
@@ -85,10 +86,8 @@ TEST_F(QVUrbanRoadTest, UrbanOpensPaintsUndoesAcceptsAndSurvivesARestart) {
         return pf::RunLoop::main()->runUntil(done, kUrbanSettleSeconds);
     };
     auto settle = [] { EXPECT_TRUE(qvtest::waitForStillScreen(kUrbanSettleSeconds)) << "the screen comes to rest"; };
-    auto toolbars = screen->toolbarsViewController();
     auto choose = [&](const char* category, const char* keyPath) {
-        toolbars->selectItem(screen->model()->itemForKeyPath(category), true, true);
-        toolbars->selectItem(screen->model()->itemForKeyPath(keyPath), true, true);
+        qvtest::chooseToolbarItems(*screen, touches, {category, keyPath}, kUrbanSettleSeconds);
         settle();
     };
     const pf::Rect canvas = screen->mvView()->convertRectToView(screen->mvView()->bounds(), nullptr);

@@ -123,12 +123,13 @@ protected:
         EXPECT_TRUE(found) << keyPath;
         return found;
     }
-    // Toolbar items selected as taps select them, each once the toolbars have stopped sliding.
-    void select(const std::vector<std::string>& keyPaths) {
+    // Toolbar items chosen by finger taps where they show, each once the toolbars have stopped
+    // sliding.
+    void select(pf::TouchSynthesizer& touches, const std::vector<std::string>& keyPaths) {
         auto& toolbars = *screen->toolbarsViewController();
         for (const auto& keyPath : keyPaths) {
-            ASSERT_TRUE(waitFor([&] { return !toolbars.collectionTransitionAnimationInProgress(); })) << keyPath;
-            toolbars.selectItem(item(keyPath), true, true);
+            qvtest::chooseToolbarItems(*screen, touches, {keyPath}, kSettleSeconds);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
             frame();
             if (keyPath.find('.') == std::string::npos)
                 ASSERT_EQ(std::static_pointer_cast<QVFeatureItem>(screen->selectedCategory()), item(keyPath));
@@ -294,8 +295,12 @@ TEST_F(QVVGFeatureRoadTest, ADecalAndATextAreMovedRestyledClonedDeletedUndoneRed
     EXPECT_TRUE(screen->objectModels().empty());
 
     // A sticker from the toolbar: it loads through a request operation and lands selected.
-    if (screen->selectedCategory() != item("Decals")) select({"Decals"});
-    screen->toolbarsViewController()->selectItem(item("Decals.Heart"), true, true);
+    if (screen->selectedCategory() != item("Decals")) select(touches, {"Decals"});
+    ASSERT_TRUE(waitFor([&] { return qvtest::toolbarsAtRest(*screen->toolbarsViewController()); }));
+    ASSERT_TRUE(qvtest::scrollToolbarItemIntoSight(*screen->toolbarsViewController(), touches, item("Decals.Heart"),
+                                                   "Decals.Heart"));
+    qvtest::tapToolbarItem(*screen->toolbarsViewController(), touches, item("Decals.Heart"), "Decals.Heart");
+    touches.endInputFrame();
     EXPECT_TRUE(screen->vgObjectRequestOperation()) << "the sticker loads in the background";
     EXPECT_TRUE(objects().empty()) << "and is not there before it has loaded";
     ASSERT_TRUE(waitFor([&] { return !screen->vgObjectRequestOperation() && screen->selectedVGObject(); }));
@@ -303,7 +308,11 @@ TEST_F(QVVGFeatureRoadTest, ADecalAndATextAreMovedRestyledClonedDeletedUndoneRed
     ASSERT_EQ(objects().size(), 1u);
     recordStep("the Heart added");
     // Another sticker picked while it is selected takes its place.
-    screen->toolbarsViewController()->selectItem(item("Decals.Ring"), true, true);
+    ASSERT_TRUE(waitFor([&] { return qvtest::toolbarsAtRest(*screen->toolbarsViewController()); }));
+    ASSERT_TRUE(qvtest::scrollToolbarItemIntoSight(*screen->toolbarsViewController(), touches, item("Decals.Ring"),
+                                                   "Decals.Ring"));
+    qvtest::tapToolbarItem(*screen->toolbarsViewController(), touches, item("Decals.Ring"), "Decals.Ring");
+    touches.endInputFrame();
     EXPECT_TRUE(screen->vgObjectRequestOperation());
     ASSERT_TRUE(waitFor([&] {
         return !screen->vgObjectRequestOperation() && screen->selectedVGObject() &&
@@ -374,7 +383,7 @@ TEST_F(QVVGFeatureRoadTest, ADecalAndATextAreMovedRestyledClonedDeletedUndoneRed
 
     // The appearance items: fill, stroke and shadow from the colour picker, opacity from the
     // slider, the blend mode from its items.
-    select({"Appearance"});
+    select(touches, {"Appearance"});
     // Swatches of the strip's first screenful (red, yellow, dark grey), each unlike the colour
     // it replaces.
     auto expectColour = [](const MVVector3& shown, const pf::Color& picked, const char* what) {
@@ -394,7 +403,7 @@ TEST_F(QVVGFeatureRoadTest, ADecalAndATextAreMovedRestyledClonedDeletedUndoneRed
     expectColour(processor()->strokeColor(), stroke, "the stroke takes the tapped swatch");
     EXPECT_GT(processor()->strokeWidth(), 0) << "a stroke colour makes the stroke visible";
     recordStep("the stroke colour");
-    select({"Shadow"});
+    select(touches, {"Shadow"});
     const pf::Color shadow = pickColour(touches, "Shadow.Shadow Color", 3);
     expectColour(processor()->shadowColor(), shadow, "the shadow takes the tapped swatch");
     EXPECT_GT(processor()->shadowOpacity(), 0) << "a shadow colour makes the shadow visible";
@@ -403,7 +412,7 @@ TEST_F(QVVGFeatureRoadTest, ADecalAndATextAreMovedRestyledClonedDeletedUndoneRed
     tapItem(touches, "Shadow.Shadow Color");
     EXPECT_TRUE(waitFor([&] { return screen->colorPicker()->hidden() && !screen->stateBar()->isHidden(); }))
         << "the second tap on the colour item closes the picker";
-    select({"Appearance", "Appearance.Opacity"});
+    select(touches, {"Appearance", "Appearance.Opacity"});
     {
         // A finger drawn leftwards across the canvas lowers the value.
         const pf::Point middle = qvtest::windowCentreOf(*screen->mvView());
@@ -412,7 +421,7 @@ TEST_F(QVVGFeatureRoadTest, ADecalAndATextAreMovedRestyledClonedDeletedUndoneRed
     EXPECT_LT(processor()->opacity(), 0.95);
     EXPECT_GT(processor()->opacity(), 0.2);
     recordStep("the opacity");
-    select({"Blending", "Blending.Multiply"});
+    select(touches, {"Blending", "Blending.Multiply"});
     EXPECT_EQ(processor()->globalBlendMode(), QVVGObjectBlendMode(QVVGObjectBlendModeMultiply));
     recordStep("the blend mode");
     ASSERT_EQ(screen->selectedVGObject(), ring) << "the Ring stays selected through its appearance";

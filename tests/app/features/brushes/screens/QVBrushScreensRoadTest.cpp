@@ -35,6 +35,7 @@
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolbarTestSupport.h"
 
 namespace {
 namespace QVBrushScreensRoadTest_ {
@@ -122,10 +123,9 @@ protected:
         coverage.outsideBand = cv::countNonZero(outside);
         return coverage;
     }
-    void select(const QVFeatureViewController& screen, const std::string& keyPath) {
-        auto item = screen.model()->itemForKeyPath(keyPath);
-        ASSERT_TRUE(item) << keyPath;
-        screen.toolbarsViewController()->selectItem(item, true, true);
+    // A toolbar item chosen by a finger's tap where it shows.
+    static void select(pf::TouchSynthesizer& touches, QVFeatureViewController& screen, const std::string& keyPath) {
+        qvtest::chooseToolbarItems(screen, touches, {keyPath}, kBrushRoadSettleSeconds);
         settle();
     }
     // Accepts and checks the session holds one edit close to the expected image; restarts and
@@ -177,43 +177,40 @@ TEST_F(QVBrushScreensRoadTest, DoodlePaintsErasesUndoesAcceptsAndSurvivesARestar
     const cv::Mat original = screen->featureTexture()->image().clone();
 
     // A brush from the strip, a stroke in black.
-    select(*screen, "Brushes");
-    select(*screen, "Brushes.Marker");
+    select(touches, *screen, "Brushes");
+    select(touches, *screen, "Brushes.Marker");
     paint(touches, *screen, {{0.2, 0.38}, {0.4, 0.4}, {0.6, 0.42}, {0.8, 0.44}});
     const cv::Mat black = screen->featureTexture()->image().clone();
     ASSERT_GT(qvtest::largestDifference(black, original), 40) << "the marker painted";
 
     // A colour, then another brush in that colour.
-    select(*screen, "Tools");
-    select(*screen, "Tools.Color");
+    select(touches, *screen, "Tools");
+    select(touches, *screen, "Tools.Color");
     EXPECT_FALSE(screen->colorPicker()->hidden()) << "the colour item shows the picker";
     screen->colorPickerColorChangeBegan(*screen->colorPicker());
     screen->colorPickerColorChanged(*screen->colorPicker(), pf::Color::rgba(0.9, 0.1, 0.1));
     screen->colorPickerColorChangeEnded(*screen->colorPicker());
-    select(*screen, "Brushes");
-    select(*screen, "Brushes.Pen");
+    select(touches, *screen, "Brushes");
+    select(touches, *screen, "Brushes.Pen");
     EXPECT_EQ(processor->brush()->intensity(), (MVVector4{0.9f, 0.1f, 0.1f, 1}));
     paint(touches, *screen, {{0.2, 0.58}, {0.5, 0.6}, {0.8, 0.62}});
     const cv::Mat red = screen->featureTexture()->image().clone();
     ASSERT_GT(qvtest::largestDifference(red, black), 40) << "the pen painted";
 
     // The eraser takes part of the first stroke away.
-    select(*screen, "Tools");
-    select(*screen, "Tools.Erase");
+    select(touches, *screen, "Tools");
+    select(touches, *screen, "Tools.Erase");
     EXPECT_EQ(screen->mode(), QVBrushesBaseViewController::kModeEraser);
     paint(touches, *screen, {{0.2, 0.38}, {0.4, 0.4}});
     const cv::Mat erased = screen->featureTexture()->image().clone();
     ASSERT_GT(qvtest::largestDifference(erased, red), 40) << "the eraser restored some of the photo";
 
     // The brush controls: a slider shows the preview over the canvas.
-    select(*screen, "Tools.Brush");
-    auto& toolbars = *screen->toolbarsViewController();
-    auto controls = screen->model()->itemForKeyPath("Tools.BrushControls");
-    auto size = screen->model()->itemForKeyPath("Tools.BrushControls.BrushSize");
-    ASSERT_TRUE(controls && size);
-    // The toolbars' calls for opening the controls and touching the size slider.
-    screen->toolbarViewControllerDidSelectItem(toolbars, controls);
-    screen->toolbarViewControllerDidSelectItem(toolbars, size);
+    select(touches, *screen, "Tools.Brush");
+    // The controls opened and their size slider chosen, each by a tap.
+    select(touches, *screen, "Tools.BrushControls");
+    select(touches, *screen, "Tools.BrushControls.BrushSize");
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(screen->brushControlTargetObject(), processor);
     EXPECT_TRUE(waitFor([&] {
         return screen->shouldDrawBrushOverlay() && screen->brushOverlayDrawer() &&
@@ -222,8 +219,8 @@ TEST_F(QVBrushScreensRoadTest, DoodlePaintsErasesUndoesAcceptsAndSurvivesARestar
     EXPECT_TRUE(screen->shouldDrawBrushOverlay()) << "the sample strokes show";
     ASSERT_TRUE(screen->brushOverlayDrawer());
     EXPECT_GT(screen->brushOverlayDrawer()->opacity(), 0.9);
-    screen->toolbarViewControllerWillDeselectItem(toolbars, size);
-    screen->toolbarViewControllerWillDeselectItem(toolbars, controls);
+    // A tap on the Tools button slides the controls away.
+    qvtest::tapToolbarItem(*screen, touches, "Tools", kBrushRoadSettleSeconds);
     EXPECT_TRUE(
         waitFor([&] { return screen->mode() == QVBrushesBaseViewController::kModeBrush && qvtest::screenStill(); }));
     EXPECT_EQ(screen->mode(), QVBrushesBaseViewController::kModeBrush) << "closing the controls goes back to the brush";
@@ -256,18 +253,18 @@ TEST_F(QVBrushScreensRoadTest, EffectsPaintsTwoBlendModesUndoesAcceptsAndSurvive
     ASSERT_TRUE(screen) << "the Effects row opens the effects screen";
     const cv::Mat original = screen->featureTexture()->image().clone();
 
-    select(*screen, "Brushes");
+    select(touches, *screen, "Brushes");
     // Strokes across the photo (in its own fractions): each brush changes the photo all along its
     // stroke, in its direction, and nowhere far from it.
     const int band = int(0.15 * original.rows);
-    select(*screen, "Brushes.Lighten");
+    select(touches, *screen, "Brushes.Lighten");
     paintOnPhoto(touches, *screen, {{0.2, 0.4}, {0.5, 0.4}, {0.8, 0.4}});
     const cv::Mat lightened = screen->featureTexture()->image().clone();
     const auto brighter = strokeCoverage(original, lightened, cv::CMP_GT, 0.4, 0.2, 0.8, 6, band);
     EXPECT_GE(brighter.alongStroke, 0.9) << "screen blending brightens along the stroke";
     EXPECT_EQ(brighter.outsideBand, 0) << "and only there";
 
-    select(*screen, "Brushes.Darken");
+    select(touches, *screen, "Brushes.Darken");
     paintOnPhoto(touches, *screen, {{0.2, 0.6}, {0.5, 0.6}, {0.8, 0.6}});
     const cv::Mat darkened = screen->featureTexture()->image().clone();
     const auto darker = strokeCoverage(lightened, darkened, cv::CMP_LT, 0.6, 0.2, 0.8, 6, band);

@@ -41,6 +41,7 @@
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolbarTestSupport.h"
 
 namespace {
 namespace QVCropRoadTest_ {
@@ -137,10 +138,8 @@ TEST_F(QVCropRoadTest, CropAndSkewOpenEditUndoAcceptAndSurviveARestart) {
     auto processor = crop->cropProcessor();
     ASSERT_TRUE(processor);
     const cv::Mat original = session->mainScreenTexture()->image();
-    auto toolbars = crop->toolbarsViewController();
     auto select = [&](const std::string& category, const std::string& item) {
-        toolbars->selectItem(crop->model()->itemForKeyPath(category), true, true);
-        toolbars->selectItem(crop->model()->itemForKeyPath(category + "." + item), true, true);
+        qvtest::chooseToolbarItems(*crop, touches, {category, category + "." + item}, kCropSettleSeconds);
         EXPECT_TRUE(qvtest::waitForStillScreen(kCropSettleSeconds)) << "the screen comes to rest";
     };
     select("FixedRatios", "16x9");
@@ -240,9 +239,8 @@ TEST_F(QVCropRoadTest, CropAndSkewOpenEditUndoAcceptAndSurviveARestart) {
     ASSERT_TRUE(skew) << "the Skew row opens the skew screen";
     auto skewProcessor = skew->cropProcessor();
     ASSERT_TRUE(skewProcessor);
-    toolbars = skew->toolbarsViewController();
-    toolbars->selectItem(skew->model()->itemForKeyPath("Perspective"), true, true);
-    toolbars->selectItem(skew->model()->itemForKeyPath("Perspective.Vertical"), true, true);
+    qvtest::chooseToolbarItems(*skew, touches, {"Perspective", "Perspective.Vertical"}, kCropSettleSeconds);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(qvtest::waitForStillScreen(kCropSettleSeconds));
     auto& tilt = *skew->adjustBehavior();
     tilt.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});

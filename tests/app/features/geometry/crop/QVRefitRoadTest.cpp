@@ -37,6 +37,7 @@
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolbarTestSupport.h"
 
 namespace {
 namespace QVRefitRoadTest_ {
@@ -77,10 +78,8 @@ TEST_F(QVRefitRoadTest, FreezeRefitCropAcceptAndSurviveARestart) {
     ASSERT_TRUE(refit->maskTexture());
     const cv::Size2d photoSize = processor->inputTexture()->size();
     EXPECT_EQ(refit->maskTexture()->size(), cv::Size2d(std::round(photoSize.width / 2), std::round(photoSize.height / 2)));
-    auto toolbars = refit->toolbarsViewController();
     auto select = [&](const std::string& item) {
-        toolbars->selectItem(refit->model()->itemForKeyPath("Refit"), true, true);
-        toolbars->selectItem(refit->model()->itemForKeyPath("Refit." + item), true, true);
+        qvtest::chooseToolbarItems(*refit, touches, {"Refit", "Refit." + item}, kRefitSettleSeconds);
         EXPECT_TRUE(qvtest::waitForStillScreen(kRefitSettleSeconds)) << "the screen comes to rest";
     };
     auto lowestMask = [&] {

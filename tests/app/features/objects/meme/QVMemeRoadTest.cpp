@@ -44,6 +44,7 @@
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolbarTestSupport.h"
 
 namespace {
 namespace QVMemeRoadTest_ {
@@ -203,9 +204,8 @@ TEST_F(QVMemeRoadTest, MemeOpensEditsUndoesAcceptsAndSurvivesARestart) {
     EXPECT_EQ(processor->bottomTextString(), "WHEN THE BUILD");
 
     // A smaller bottom caption from its slider.
-    auto toolbars = screen->toolbarsViewController();
-    toolbars->selectItem(screen->model()->itemForKeyPath("Size"), true, true);
-    toolbars->selectItem(screen->model()->itemForKeyPath("Size.Bottom Size"), true, true);
+    qvtest::chooseToolbarItems(*screen, touches, {"Size", "Size.Bottom Size"}, kMemeSettleSeconds);
+    ASSERT_FALSE(HasFatalFailure());
     auto& drag = *screen->adjustBehavior();
     drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
     for (int step = 0; step < 3; ++step) {
@@ -257,9 +257,9 @@ TEST_F(QVMemeRoadTest, PlaceholdersAloneAreNoEditWhateverTheSizes) {
     ASSERT_TRUE(QVHeadlessRun::openFeature(*delegate, "Meme", kMemeSettleSeconds).ok());
     auto screen = std::dynamic_pointer_cast<QVMemeViewController>(main()->featureViewController());
     ASSERT_TRUE(screen);
-    auto toolbars = screen->toolbarsViewController();
-    toolbars->selectItem(screen->model()->itemForKeyPath("Size"), true, true);
-    toolbars->selectItem(screen->model()->itemForKeyPath("Size.Top Size"), true, true);
+    pf::TouchSynthesizer touches(delegate->window());
+    qvtest::chooseToolbarItems(*screen, touches, {"Size", "Size.Top Size"}, kMemeSettleSeconds);
+    ASSERT_FALSE(HasFatalFailure());
     auto& drag = *screen->adjustBehavior();
     drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
     drag.mvViewPanned(pf::GestureRecognizerState::Changed, {-80, 0});

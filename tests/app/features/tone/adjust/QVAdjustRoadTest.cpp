@@ -36,6 +36,7 @@
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolbarTestSupport.h"
 
 namespace {
 namespace QVAdjustRoadTest_ {
@@ -77,9 +78,8 @@ TEST_F(QVAdjustRoadTest, AdjustOpensEditsUndoesAcceptsAndSurvivesARestart) {
     const cv::Mat original = screen->featureTexture()->image();
 
     // A slider drag: the brightness rises, in one step.
-    auto toolbars = screen->toolbarsViewController();
-    toolbars->selectItem(screen->model()->itemForKeyPath("Light"), true, true);
-    toolbars->selectItem(screen->model()->itemForKeyPath("Light.Brightness"), true, true);
+    qvtest::chooseToolbarItems(*screen, touches, {"Light", "Light.Brightness"}, kAdjustSettleSeconds);
+    ASSERT_FALSE(HasFatalFailure());
     // A finger drawn sideways across the canvas.
     {
         ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*screen->mvView(), std::nullopt, kAdjustSettleSeconds))
@@ -92,8 +92,8 @@ TEST_F(QVAdjustRoadTest, AdjustOpensEditsUndoesAcceptsAndSurvivesARestart) {
     ASSERT_GT(brightness, 0.1);
 
     // Pick gray: one finger over the photo sets temperature and tint from the unadjusted pixel.
-    toolbars->selectItem(screen->model()->itemForKeyPath("Tools"), true, true);
-    toolbars->selectItem(screen->model()->itemForKeyPath("Tools.PickGray"), true, true);
+    qvtest::chooseToolbarItems(*screen, touches, {"Tools", "Tools.PickGray"}, kAdjustSettleSeconds);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(screen->interactionBehavior()->activeBehavior(), screen->colorSamplingBehavior());
     const pf::Rect canvas = screen->mvView()->convertRectToView(screen->mvView()->bounds(), nullptr);
     ASSERT_TRUE(qvtest::waitForStillScreen(kAdjustSettleSeconds));
@@ -111,22 +111,27 @@ TEST_F(QVAdjustRoadTest, AdjustOpensEditsUndoesAcceptsAndSurvivesARestart) {
 
     // Undo takes back the pick (one step for the whole touch), then the slider; redo brings both.
     auto bar = screen->stateBar();
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    auto press = [&](std::uint64_t item, const std::function<bool()>& brought, const char* what) {
+        qvtest::tapStateBarButton(touches, *bar, item, kAdjustSettleSeconds);
+        EXPECT_TRUE(waitFor([&] { return brought() && qvtest::screenStill(); })) << what;
+    };
+    press(QVStateBarItemUndo, [&] { return processor->temperature() == 0 && processor->tint() == 0; },
+          "the undo takes back the pick");
     EXPECT_DOUBLE_EQ(processor->temperature(), 0);
     EXPECT_DOUBLE_EQ(processor->tint(), 0);
     EXPECT_DOUBLE_EQ(processor->brightness(), brightness);
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    press(QVStateBarItemUndo, [&] { return processor->brightness() == 0; }, "the second undo takes back the slider");
     EXPECT_DOUBLE_EQ(processor->brightness(), 0);
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    press(QVStateBarItemRedo, [&] { return processor->brightness() == brightness; }, "the redo brings the slider");
+    press(QVStateBarItemRedo, [&] { return processor->temperature() == temperature && processor->tint() == tint; },
+          "the second redo brings the pick");
     EXPECT_DOUBLE_EQ(processor->brightness(), brightness);
     EXPECT_DOUBLE_EQ(processor->temperature(), temperature);
     EXPECT_DOUBLE_EQ(processor->tint(), tint);
 
     // The red curve: its editor over the canvas, the middle point dragged up by a finger, one step.
-    toolbars->selectItem(screen->model()->itemForKeyPath("Tools.Curves"), true, true);
-    ASSERT_TRUE(qvtest::waitForStillScreen(kAdjustSettleSeconds));
-    toolbars->selectItem(screen->model()->itemForKeyPath("Tools.Curves.Red"), true, true);
+    qvtest::chooseToolbarItems(*screen, touches, {"Tools.Curves", "Tools.Curves.Red"}, kAdjustSettleSeconds);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(waitFor([&] {
         return screen->curvesView() && !screen->curvesView()->isHidden() && screen->activeCurve() == 2u &&
                qvtest::screenStill();
@@ -157,11 +162,26 @@ TEST_F(QVAdjustRoadTest, AdjustOpensEditsUndoesAcceptsAndSurvivesARestart) {
     processor->process();
     EXPECT_GT(qvtest::largestDifference(screen->featureTexture()->image(), beforeCurve), 10);
 
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    // The editor hides the state bar: a second tap on the red item closes it and brings the bar
+    // back for undo and redo, a third opens it again.
+    auto showCurves = [&](bool shown) {
+        qvtest::tapToolbarItem(*screen, touches, "Tools.Curves.Red", kAdjustSettleSeconds);
+        ASSERT_TRUE(waitFor([&] {
+            return (screen->activeCurve() == (shown ? 2u : 0u)) && curves->isHidden() == !shown &&
+                   bar->isHidden() == shown && qvtest::screenStill();
+        })) << (shown ? "the tap on the red item opens its editor" : "the tap on the red item closes its editor");
+    };
+    showCurves(false);
+    ASSERT_FALSE(HasFatalFailure());
+    press(QVStateBarItemUndo, [&] { return processor->controlPoints()->redControlPoints() == redBefore; },
+          "the undo takes back the curve drag");
     EXPECT_EQ(processor->controlPoints()->redControlPoints(), redBefore);
     EXPECT_DOUBLE_EQ(processor->temperature(), temperature) << "one step for the whole drag";
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    press(QVStateBarItemRedo, [&] { return processor->controlPoints()->redControlPoints() == redAfter; },
+          "the redo brings the curve drag");
     EXPECT_EQ(processor->controlPoints()->redControlPoints(), redAfter);
+    showCurves(true);
+    ASSERT_FALSE(HasFatalFailure());
 
     // A tap on the curve adds a point, a long press on it removes it again: a step each.
     ASSERT_EQ(curves->controlPoints(), redAfter);
@@ -180,9 +200,13 @@ TEST_F(QVAdjustRoadTest, AdjustOpensEditsUndoesAcceptsAndSurvivesARestart) {
     touches.touchUp(2);
     EXPECT_TRUE(qvtest::waitForStillScreen(kAdjustSettleSeconds));
     EXPECT_EQ(processor->controlPoints()->redControlPoints(), redAfter);
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    showCurves(false);
+    ASSERT_FALSE(HasFatalFailure());
+    press(QVStateBarItemUndo, [&] { return processor->controlPoints()->redControlPoints().size() == 4u; },
+          "the undo brings the removed point back");
     EXPECT_EQ(processor->controlPoints()->redControlPoints().size(), 4u);
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    press(QVStateBarItemRedo, [&] { return processor->controlPoints()->redControlPoints() == redAfter; },
+          "the redo takes the point away again");
     EXPECT_EQ(processor->controlPoints()->redControlPoints(), redAfter);
 
     ASSERT_TRUE(qvtest::waitForStillScreen(kAdjustSettleSeconds));

@@ -42,6 +42,7 @@
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolbarTestSupport.h"
 
 namespace {
 namespace QVDualMaskRoadTest_ {
@@ -75,7 +76,7 @@ protected:
     // accepts and finds the edit after a restart.
     template <class Screen>
     void walk(long section, long row, const std::string& title,
-              const std::function<std::function<bool()>(Screen&)>& edit) {
+              const std::function<std::function<bool()>(Screen&, pf::TouchSynthesizer&)>& edit) {
         const auto photo = qvtest::fixturePath("photos/building.jpg");
         launch();
         auto opened = QVHeadlessRun::openPhoto(*delegate, photo);
@@ -96,8 +97,8 @@ protected:
         const cv::Mat original = session->mainScreenTexture()->image();
 
         // The Tools bar with nothing selected: the widget is off and a tap places the mask.
-        auto toolbars = screen->toolbarsViewController();
-        toolbars->selectItem(screen->model()->itemForKeyPath("Tools"), true, true);
+        qvtest::chooseToolbarItems(*screen, touches, {"Tools"}, kDualMaskSettleSeconds);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(qvtest::waitForStillScreen(kDualMaskSettleSeconds));
         if (screen->selectedItem()) screen->deselectSelectedItem();
         ASSERT_TRUE(waitFor([&] { return !screen->isWidgetOn() && qvtest::screenStill(); }));
@@ -129,7 +130,7 @@ protected:
         EXPECT_GT(dragged.y, placed.y + 10);
         EXPECT_FALSE(screen->isWidgetBeingInteracted());
 
-        auto holds = edit(*screen);
+        auto holds = edit(*screen, touches);
         ASSERT_TRUE(holds());
 
         auto bar = screen->stateBar();
@@ -174,12 +175,11 @@ protected:
         return pf::RunLoop::main()->runUntil(done, kDualMaskSettleSeconds);
     }
 
-    // A slider of the feature dragged to the right, in one step.
-    static void dragSlider(QVFeatureViewController& screen, const std::vector<std::string>& keyPaths) {
-        for (const auto& keyPath : keyPaths) {
-            screen.toolbarsViewController()->selectItem(screen.model()->itemForKeyPath(keyPath), true, true);
-            EXPECT_TRUE(qvtest::waitForStillScreen(kDualMaskSettleSeconds));
-        }
+    // A slider of the feature, chosen by taps, dragged to the right, in one step.
+    static void dragSlider(QVFeatureViewController& screen, pf::TouchSynthesizer& touches,
+                           const std::vector<std::string>& keyPaths) {
+        qvtest::chooseToolbarItems(screen, touches, keyPaths, kDualMaskSettleSeconds);
+        EXPECT_TRUE(qvtest::waitForStillScreen(kDualMaskSettleSeconds));
         auto& drag = *screen.adjustBehavior();
         drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
         for (int step = 0; step < 3; ++step) {
@@ -193,8 +193,8 @@ protected:
 };
 
 TEST_F(QVDualMaskRoadTest, TargetOpensEditsUndoesAcceptsAndSurvivesARestart) {
-    walk<QVTargetViewController>(kImageSection, 2, "Target", [](QVTargetViewController& screen) {
-        dragSlider(screen, {"Tools.Tone", "Tools.Tone.Exposure"});
+    walk<QVTargetViewController>(kImageSection, 2, "Target", [](QVTargetViewController& screen, pf::TouchSynthesizer& touches) {
+        dragSlider(screen, touches, {"Tools.Tone", "Tools.Tone.Exposure"});
         auto processor = screen.featureProcessor();
         EXPECT_TRUE(waitFor([&] { return processor->exposure() > 0.1; })) << "the drag raises the exposure";
         const double exposure = processor->exposure();
@@ -204,10 +204,8 @@ TEST_F(QVDualMaskRoadTest, TargetOpensEditsUndoesAcceptsAndSurvivesARestart) {
 }
 
 TEST_F(QVDualMaskRoadTest, DuoOpensEditsUndoesAcceptsAndSurvivesARestart) {
-    walk<QVDuoViewController>(kFiltersSection, 2, "Duo", [](QVDuoViewController& screen) {
-        screen.toolbarsViewController()->selectItem(screen.model()->itemForKeyPath("Colors"), true, true);
-        EXPECT_TRUE(qvtest::waitForStillScreen(kDualMaskSettleSeconds));
-        screen.toolbarsViewController()->selectItem(screen.model()->itemForKeyPath("Colors.Blue Color"), true, true);
+    walk<QVDuoViewController>(kFiltersSection, 2, "Duo", [](QVDuoViewController& screen, pf::TouchSynthesizer& touches) {
+        qvtest::chooseToolbarItems(screen, touches, {"Colors", "Colors.Blue Color"}, kDualMaskSettleSeconds);
         EXPECT_TRUE(waitFor([&] { return screen.colorPicker() && qvtest::screenStill(); }))
             << "the colour picker shows";
         auto& picker = *screen.colorPicker();
@@ -221,10 +219,10 @@ TEST_F(QVDualMaskRoadTest, DuoOpensEditsUndoesAcceptsAndSurvivesARestart) {
 }
 
 TEST_F(QVDualMaskRoadTest, TiltShiftOpensEditsUndoesAcceptsAndSurvivesARestart) {
-    walk<QVTiltShiftViewController>(kFiltersSection, 4, "Tilt-Shift", [](QVTiltShiftViewController& screen) {
+    walk<QVTiltShiftViewController>(kFiltersSection, 4, "Tilt-Shift", [](QVTiltShiftViewController& screen, pf::TouchSynthesizer& touches) {
         auto processor = screen.featureProcessor();
         EXPECT_DOUBLE_EQ(processor->intensity(), 0.5) << "it opens with a visible blur";
-        dragSlider(screen, {"Tools", "Tools.Strength"});
+        dragSlider(screen, touches, {"Tools", "Tools.Strength"});
         EXPECT_TRUE(waitFor([&] { return processor->intensity() > 0.55; })) << "the drag raises the strength";
         const double intensity = processor->intensity();
         EXPECT_GT(intensity, 0.55);
