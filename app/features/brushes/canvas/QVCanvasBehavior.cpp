@@ -4,9 +4,6 @@
 #include <exception>
 #include <opencv2/imgproc.hpp>
 
-#include "MVEngine/gpu/MVFboPool.h"
-#include "MVEngine/gpu/MVGLTexture.h"
-#include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/painting/MVBrush.h"
 #include "MVEngine/painting/MVPolynomialInterpolantFactory.h"
@@ -181,37 +178,11 @@ std::optional<double> QVCanvasBehavior::alternativeZoomScale() {
     return scale;
 }
 
-namespace {
-
-// The canvas drawn into a new texture of its size and format; nothing for a canvas with mipmap
-// levels or of another kind, which is copied level by level instead.
-std::shared_ptr<MVTexture> copyOfCanvasDrawn(const std::shared_ptr<MVTexture>& canvas) {
-    // A copy of texels (glCopyTexSubImage2D) makes a software renderer finish the stroke under way
-    // and copy on the calling thread; a draw of the canvas into the copy queues behind the stroke
-    // like any pass, and the strokes after it are drawn after it. Nearest sampling of texel
-    // centres and no blending give back the same texels.
-    if (canvas->maxMipmapLevel() != 0) return nullptr;
-    auto gl = std::dynamic_pointer_cast<MVGLTexture>(canvas);
-    auto mm = std::dynamic_pointer_cast<MVMMTexture>(canvas);
-    if (!gl && !mm) return nullptr;
-    auto copy = MVGLTexture::makeWithMaxMipmapLevel(canvas->size(), canvas->pixelFormat(), 0);
-    auto fbo = MVFboPool::poolOfCurrentContext()->fboWithTexture(copy);
-    if (gl)
-        gl->cloneToFramebuffer(fbo);
-    else
-        mm->cloneToFramebuffer(fbo);
-    copy->setGenerationID(canvas->generationID());
-    return copy;
-}
-
-}  // namespace
-
 // Undo -----------------------------------------------------------------------------------------
 
 std::shared_ptr<QVPlaybackSnapshot> QVCanvasBehavior::takeSnapshot() {
     if (!canvasSolidColor_.isNull()) return QVCanvasSolidColorPlaybackSnapshot::initWithSolidColor(canvasSolidColor_);
-    auto copy = copyOfCanvasDrawn(canvasTexture_);
-    if (!copy) copy = canvasTexture_->clone();
+    auto copy = canvasTexture_->clone();
     // Copies do not carry the flag, and a stored snapshot keeps its alpha only with it.
     copy->setUsingAlphaChannel(canvasTexture_->usingAlphaChannel());
     return QVCanvasTextureCopyPlaybackSnapshot::initWithTexture(std::move(copy));
