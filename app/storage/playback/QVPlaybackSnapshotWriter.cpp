@@ -84,6 +84,8 @@ QVPlaybackSnapshotWriter::~QVPlaybackSnapshotWriter() {
     const auto pending = pending_;
     for (const auto& write : pending) cancel(write);
     for (const auto& write : readAheads_) cancel(write);
+    // Removals still queued finish before the owner may clean the folder.
+    queue_->sync([] {});
 }
 
 std::shared_ptr<QVPlaybackSnapshotWriter::Write> QVPlaybackSnapshotWriter::writeTexture(MVTexture& texture,
@@ -487,10 +489,16 @@ void QVPlaybackSnapshotWriter::cancel(const std::shared_ptr<Write>& write) {
     std::erase(pending_, write);
 }
 
+void QVPlaybackSnapshotWriter::removeFilesLater(std::function<void()> removal) {
+    queue_->async(std::move(removal));
+}
+
 void QVPlaybackSnapshotWriter::waitForWrites() {
     const auto pending = pending_;
     for (const auto& write : pending) finishRead(write);
     waitForQueue();
+    // The removals queued before now.
+    queue_->sync([] {});
     releaseReadBuffers();
 }
 

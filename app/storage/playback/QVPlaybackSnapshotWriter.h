@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <string>
@@ -71,7 +72,11 @@ public:
     // Makes sure that the write touches its file no more: one not started never starts, one being
     // written is waited for. Its file may exist afterwards.
     void cancel(const std::shared_ptr<Write>& write);
-    // Waits until every read, queued write and read ahead has finished.
+    // Runs the block on the queue that writes the files: after every write queued so far (a
+    // cancelled one does nothing there) and before any queued later. For removing files, which on
+    // a large file can hold a thread for tens of milliseconds. The block must not throw.
+    void removeFilesLater(std::function<void()> removal);
+    // Waits until every read, queued write, read ahead and removal has finished.
     void waitForWrites();
     static const std::string& filePath(const std::shared_ptr<Write>& write);
 
