@@ -1,9 +1,10 @@
 // The canvas behaviour on a 4000 × 3000 canvas (48 MB of pixels), recording into the feature's
 // in-feature undo, each beside a reference from the same run (times in milliseconds):
-//   - the stroke that takes a snapshot (one every fifth stroke: a copy of the canvas kept, and
-//     the previous snapshot handed to the storage, which reads it back through a pixel buffer and
-//     writes its file off the stroke's thread), beside a plain stroke: until the GPU is done, and
-//     until the stroke hands the main thread back (what the next touch waits for);
+//   - the stroke that takes a snapshot (one every fifth stroke: a copy of the canvas kept, made on
+//     the GPU queue, and the previous snapshot handed to the storage, which reads it back on the
+//     GPU queue and writes its file off the stroke's thread), beside a plain stroke: until the
+//     GPU and the GPU queue are done, and until the stroke hands the main thread back (what the
+//     next touch waits for);
 //   - a synchronous read-back of the whole canvas, which the snapshot stroke used to make;
 //   - replaying 20 recorded strokes (each checked, its brush rebuilt from its model with its
 //     random state, and painted), beside painting the same 20 strokes live.
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/painting/MVPainterPoint.h"
 #include "MVKit/MVRandom.h"
 #include "app/features/brushes/canvas/QVCanvasBehavior.h"
@@ -25,6 +27,7 @@
 #include "bench/RatioReporter.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Json.h"
+#include "platform/runtime/Injector.h"
 #include "platform/runtime/JsonModelAdapter.h"
 
 namespace fs = std::filesystem;
@@ -98,6 +101,12 @@ struct Painting {
     std::shared_ptr<QVFeatureUndoBehavior> undo;
 };
 
+// The canvas's context done, and the work the strokes queued on the GPU queue.
+void waitForGPUAndQueue() {
+    canvasbench::waitForGPU();
+    if (auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>()) queue->runSyncIfNotPaused([] {});
+}
+
 // Four strokes untimed, then the fifth, which brings the snapshot (cost 0.2 each over a spacing
 // of 0.9), timed; with `snapshot` false one of the plain strokes is timed instead.
 // With `untilReturn` the timed stroke ends when it returns, and the GPU is waited for untimed.
@@ -108,14 +117,14 @@ void strokes(benchmark::State& state, bool snapshot, bool untilReturn = false) {
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < (snapshot ? 4 : 2); ++i) painting.stroke(n++);
-        canvasbench::waitForGPU();
+        waitForGPUAndQueue();
         state.ResumeTiming();
         painting.stroke(n++);
         if (untilReturn) state.PauseTiming();
-        canvasbench::waitForGPU();
+        waitForGPUAndQueue();
         if (!untilReturn) state.PauseTiming();
         for (int i = 0; i < (snapshot ? 0 : 2); ++i) painting.stroke(n++);
-        canvasbench::waitForGPU();
+        waitForGPUAndQueue();
         state.ResumeTiming();
     }
     painting.undo->playbackEngine()->playbackEngine()->snapshots()->waitForWrites();

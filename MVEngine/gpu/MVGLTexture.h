@@ -19,6 +19,11 @@ public:
     static std::shared_ptr<MVGLTexture> makeWithImage(const cv::Mat& image);
     // Same size, pixel format and mipmap levels; the contents are not copied.
     static std::shared_ptr<MVGLTexture> makeWithPropertiesOf(const MVTexture& texture);
+    // A texture on storage that a texture of the same properties left in the pool, or nothing.
+    // Level 0 cleared to transparent black when `cleared`; otherwise its contents are the last
+    // user's, and only callers that replace every texel ask for it so.
+    static std::shared_ptr<MVGLTexture> makeWithPooledStorage(cv::Size2d size, MVGLPixelFormat pixelFormat,
+                                                              int maxMipmapLevel, bool cleared);
     // Levels 0 to maxMipmapLevel allocated, contents undefined.
     static std::shared_ptr<MVGLTexture> makeWithMaxMipmapLevel(cv::Size2d size, MVGLPixelFormat pixelFormat,
                                                                int maxMipmapLevel);
@@ -64,11 +69,6 @@ protected:
 private:
     friend class MVTexture;
     void writeWithBlock(const std::function<void()>& block) { writeToAttachmentWithBlock(block); }
-    // A texture on storage that a texture of the same properties left in the pool, or nothing.
-    // Level 0 cleared to transparent black when `cleared`; otherwise its contents are the last
-    // user's, and only callers that replace every texel ask for it so.
-    static std::shared_ptr<MVGLTexture> makeWithPooledStorage(cv::Size2d size, MVGLPixelFormat pixelFormat,
-                                                              int maxMipmapLevel, bool cleared);
     std::size_t storageBytes() const;
     void allocateMipmapLevels(int levels);
     void allocateMemoryForAllLevels();

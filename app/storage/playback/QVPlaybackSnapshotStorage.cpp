@@ -78,7 +78,7 @@ pf::Status QVPlaybackSnapshotStorage::addSnapshotToQueue(const std::shared_ptr<Q
         snapshots_.erase(snapshots_.begin());
         classNames_.erase(classNames_.begin());
         textureWrites_.erase(textureWrites_.begin());
-        removeEntryFiles(*oldest, oldestWrites, true);
+        removeEntryFiles(oldest, oldestWrites, true);
     }
     // The entry below the new one is no longer the next to be popped.
     if (!textureWrites_.empty())
@@ -90,15 +90,27 @@ pf::Status QVPlaybackSnapshotStorage::addSnapshotToQueue(const std::shared_ptr<Q
     return {};
 }
 
-void QVPlaybackSnapshotStorage::removeEntryFiles(QVUndoStackObject& entry, const TextureWrites& writes,
-                                                 bool discarded) {
+void QVPlaybackSnapshotStorage::removeEntryFiles(const std::shared_ptr<QVUndoStackObject>& entry,
+                                                 const TextureWrites& writes, bool discarded) {
     for (const auto& [_, write] : writes) writer_->cancel(write);
-    auto removed = entry.removeObjectFiles();
-    if (removed) return;
-    if (discarded)
-        MVLogError("Error while removing discarded snapshot file: %s", removed.error().debugDescription().c_str());
+    auto remove = [entry, discarded] {
+        auto removed = entry->removeObjectFiles();
+        if (removed) return;
+        if (discarded)
+            MVLogError("Error while removing discarded snapshot file: %s", removed.error().debugDescription().c_str());
+        else
+            MVLogError("Error while removing snapshot file: %s", removed.error().debugDescription().c_str());
+    };
+    // The writer's queue writes every texture's file, so a removal queued there lands after the
+    // entry's own writes and before any later write of the same names. Other images are written
+    // on this thread as an entry is made: their files go now, before a new entry may reuse them.
+    bool onlyTextures = true;
+    for (const auto& [name, _] : entry->imageNameToFileName())
+        if (!name.isString() || !writes.contains(name.string())) onlyTextures = false;
+    if (onlyTextures)
+        writer_->removeFilesLater(std::move(remove));
     else
-        MVLogError("Error while removing snapshot file: %s", removed.error().debugDescription().c_str());
+        remove();
 }
 
 void QVPlaybackSnapshotStorage::removeSnapshotsWithIndexGreaterOrEqual(std::uint64_t index) {
@@ -110,7 +122,7 @@ void QVPlaybackSnapshotStorage::removeSnapshotsWithIndexGreaterOrEqual(std::uint
         snapshots_.pop_back();
         classNames_.pop_back();
         textureWrites_.pop_back();
-        removeEntryFiles(*newest, newestWrites, false);
+        removeEntryFiles(newest, newestWrites, false);
         if (!snapshots_.empty() && lastSnapshotIndex() < index) break;
     }
 }

@@ -81,8 +81,10 @@ private:
 
     pf::Status addSnapshotToQueue(const std::shared_ptr<QVPlaybackSnapshotWithIndex>& snapshot);
     // Stops the entry's pending writes, then deletes its files; `discarded` for the oldest entry
-    // dropped to make room.
-    void removeEntryFiles(QVUndoStackObject& entry, const TextureWrites& writes, bool discarded);
+    // dropped to make room. An entry made only of textures has its files deleted on the writer's
+    // queue, which writes them all, so the push or removal does not wait for the file system.
+    void removeEntryFiles(const std::shared_ptr<QVUndoStackObject>& entry, const TextureWrites& writes,
+                          bool discarded);
 
     std::vector<std::shared_ptr<QVUndoStackObject>> snapshots_;
     std::vector<std::string> classNames_;

@@ -5,13 +5,19 @@
 #include <mutex>
 #include <utility>
 
+#include "MVEngine/gpu/MVGL.h"
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGLException.h"
+#include "MVEngine/gpu/MVGLSync.h"
 #include "MVEngine/gpu/MVGLTexture.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVPixelReadBack.h"
 #include "MVKit/MVLogger.h"
 #include "app/foundation/localization/QVError.h"
 #include "app/storage/playback/QVPlaybackSnapshotFile.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/runtime/Injector.h"
 
 class QVPlaybackSnapshotWriter::Write {
 public:
@@ -26,6 +32,11 @@ public:
     // The read from the GPU, until its pixels are copied out of its buffer or nobody wants them.
     // Made, mapped and let go on the writer's thread; the queue only copies from it while mapped.
     std::unique_ptr<MVPixelReadBack> readBack;
+    // The texture read on the GPU queue, kept alive (and let go) on the writer's thread until the
+    // queue has read it; the queue only uses its GL name.
+    std::shared_ptr<MVTexture> source;
+    // Set while the GPU queue reads the texture: the texture must not go meanwhile.
+    bool readingOnGPUQueue = false;
     // Guarded by the writer's lock, as the rest.
     State state = State::Reading;
     // Set once the queue has copied the read's pixels: its buffer may go.
@@ -73,12 +84,15 @@ QVPlaybackSnapshotWriter::~QVPlaybackSnapshotWriter() {
     const auto pending = pending_;
     for (const auto& write : pending) cancel(write);
     for (const auto& write : readAheads_) cancel(write);
+    // Removals still queued finish before the owner may clean the folder.
+    queue_->sync([] {});
 }
 
 std::shared_ptr<QVPlaybackSnapshotWriter::Write> QVPlaybackSnapshotWriter::writeTexture(MVTexture& texture,
                                                                                         const std::string& filePath) {
     poll();
     auto finished = [this](const std::shared_ptr<Write>& write) {
+        if (write->source) return false;
         std::lock_guard guard(shared_->lock);
         return write->state == Write::State::Written || write->state == Write::State::Cancelled;
     };
@@ -114,16 +128,113 @@ std::shared_ptr<QVPlaybackSnapshotWriter::Write> QVPlaybackSnapshotWriter::write
         spare = std::move(*fits);
         spareReads_.erase(fits);
     }
+    if (auto queue = gpuQueueOfCurrentSharegroup()) {
+        keepSpareRead(std::move(spare));
+        pending_.push_back(write);
+        readOnGPUQueue(texture, write, *queue);
+        return write;
+    }
     write->readBack = MVPixelReadBack::start(texture, std::move(spare));
     pending_.push_back(write);
     schedulePoll();
     return write;
 }
 
+std::shared_ptr<MVGPUQueue> QVPlaybackSnapshotWriter::gpuQueueOfCurrentSharegroup() {
+    auto current = MVGLContext::currentContext();
+    if (!current) return nullptr;
+    auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
+    // Another group's queue cannot see the texture; a paused one would hold the read back.
+    if (!queue || queue->isRunningOnQueue() || queue->isPaused() || !queue->context() ||
+        queue->context()->sharegroup() != current->sharegroup())
+        return nullptr;
+    return queue;
+}
+
+void QVPlaybackSnapshotWriter::readOnGPUQueue(MVTexture& texture, const std::shared_ptr<Write>& write,
+                                             MVGPUQueue& queue) {
+    write->source = std::static_pointer_cast<MVTexture>(texture.shared_from_this());
+    // Behind every command issued so far on this context, the draws into the texture among them;
+    // inserted outside a write bracket, so flushed at once for the queue's context to wait on.
+    auto fence = MVGLSync::insert();
+    const unsigned name = texture.name();
+    queue.runAsync([shared = shared_, files = queue_, write, fence, name] {
+        QVPlaybackSnapshotFile::Buffer pixels;
+        {
+            std::lock_guard guard(shared->lock);
+            if (write->state != Write::State::Reading) return;
+            write->readingOnGPUQueue = true;
+            pixels = shared->take(write->size, write->pixelFormat.matType());
+        }
+        pf::Status result;
+        // No exception leaves the block: a failed read is the write's outcome.
+        try {
+            if (!pixels.memory)
+                pixels = QVPlaybackSnapshotFile::Buffer::withSize(write->size, write->pixelFormat.matType());
+            fence->clientWait();
+            readTextureNamed(name, write->size, write->pixelFormat, &pixels.pixels);
+        } catch (const std::exception& exception) {
+            result = qv_errorWithCode(QVErrorCodeUnknownFailure,
+                                      std::string("Could not read a snapshot texture back: ") + exception.what());
+        } catch (...) {  // turned into the write's outcome, like the known failures
+            result = qv_errorWithCode(QVErrorCodeUnknownFailure, "Could not read a snapshot texture back");
+        }
+        bool queued = false;
+        {
+            std::lock_guard guard(shared->lock);
+            write->readingOnGPUQueue = false;
+            if (write->state != Write::State::Reading) {
+                shared->keep(std::move(pixels));
+            } else if (!result) {
+                MVLogError("Could not write snapshot file: %s", result.error().debugDescription().c_str());
+                shared->keep(std::move(pixels));
+                write->result = std::move(result);
+                write->state = Write::State::Written;
+            } else {
+                write->pixels = std::move(pixels);
+                write->pixelsCopied = true;
+                write->state = Write::State::Queued;
+                queued = true;
+            }
+        }
+        shared->changed.notify_all();
+        if (queued) files->async([shared, write] { writeFile(shared, write, nullptr); });
+    });
+}
+
+void QVPlaybackSnapshotWriter::readTextureNamed(unsigned name, cv::Size size, MVGLPixelFormat pixelFormat,
+                                                cv::Mat* into) {
+    // A framebuffer of this context only, made and deleted here; the previous binding comes back.
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    auto restore = [&] {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        glDeleteFramebuffers(1, &framebuffer);
+    };
+    try {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+        MVGLCheck("Failed attaching a snapshot texture for reading");
+        MVReadFramebufferRectInto(pixelFormat, cv::Rect2d(0, 0, size.width, size.height), into, false);
+        MVGLCheck("Failed reading a snapshot texture");
+    } catch (...) {  // puts the binding back and deletes the framebuffer, then passes the exception on
+        restore();
+        throw;
+    }
+    restore();
+}
+
 void QVPlaybackSnapshotWriter::finishRead(const std::shared_ptr<Write>& write) {
     {
-        std::lock_guard guard(shared_->lock);
+        std::unique_lock guard(shared_->lock);
         if (write->state != Write::State::Reading) return;
+        if (!write->readBack) {
+            // Read on the GPU queue, which queues the file itself once the pixels are in memory.
+            shared_->changed.wait(guard, [&] { return write->state != Write::State::Reading; });
+            return;
+        }
     }
     // Only this thread changes a write that is being read.
     write->readBack->map();
@@ -131,18 +242,23 @@ void QVPlaybackSnapshotWriter::finishRead(const std::shared_ptr<Write>& write) {
         std::lock_guard guard(shared_->lock);
         write->state = Write::State::Queued;
     }
-    queue_->async([shared = shared_, write] {
-        QVPlaybackSnapshotFile::Buffer pixels;
-        const MVPixelReadBack* read = nullptr;
-        {
-            std::lock_guard guard(shared->lock);
-            if (write->state == Write::State::Cancelled) return;
-            write->state = Write::State::Writing;
-            // The writer's thread keeps the read mapped until the copy is made.
-            read = write->readBack.get();
-            pixels = shared->take(write->size, write->pixelFormat.matType());
-        }
-        if (!pixels.memory) pixels = QVPlaybackSnapshotFile::Buffer::withSize(write->size, write->pixelFormat.matType());
+    // The writer's thread keeps the read mapped until the copy is made.
+    queue_->async([shared = shared_, write, read = write->readBack.get()] { writeFile(shared, write, read); });
+}
+
+void QVPlaybackSnapshotWriter::writeFile(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Write>& write,
+                                         const MVPixelReadBack* read) {
+    QVPlaybackSnapshotFile::Buffer pixels;
+    {
+        std::lock_guard guard(shared->lock);
+        if (write->state == Write::State::Cancelled) return;
+        write->state = Write::State::Writing;
+        if (read) pixels = shared->take(write->size, write->pixelFormat.matType());
+        else pixels = write->pixels;
+    }
+    if (read) {
+        if (!pixels.memory)
+            pixels = QVPlaybackSnapshotFile::Buffer::withSize(write->size, write->pixelFormat.matType());
         // The header shares the buffer's memory, which has the texture's size and type already.
         cv::Mat into = pixels.pixels;
         read->copyMappedTo(&into);
@@ -152,6 +268,8 @@ void QVPlaybackSnapshotWriter::finishRead(const std::shared_ptr<Write>& write) {
             write->pixelsCopied = true;
         }
         shared->changed.notify_all();
+    }
+    {
         pf::Status result = QVPlaybackSnapshotFile::writeToPath(write->filePath, pixels.pixels, write->pixelFormat,
                                                                 write->usingAlphaChannel, &pixels);
         if (!result) MVLogError("Could not write snapshot file: %s", result.error().debugDescription().c_str());
@@ -162,19 +280,22 @@ void QVPlaybackSnapshotWriter::finishRead(const std::shared_ptr<Write>& write) {
             if ((!write->keepPixels || !write->result) && !write->lent) shared->recycle(*write);
         }
         shared->changed.notify_all();
-    });
+    }
 }
 
 void QVPlaybackSnapshotWriter::releaseReadBuffers() {
     for (const auto& write : pending_) {
-        if (!write->readBack) continue;
+        if (!write->readBack && !write->source) continue;
         bool done = false;
         {
             std::lock_guard guard(shared_->lock);
-            done = write->pixelsCopied || write->state == Write::State::Written ||
-                   write->state == Write::State::Cancelled;
+            done = (write->pixelsCopied || write->state == Write::State::Written ||
+                    write->state == Write::State::Cancelled) &&
+                   !write->readingOnGPUQueue;
         }
-        if (done) keepSpareRead(std::move(write->readBack));
+        if (!done) continue;
+        keepSpareRead(std::move(write->readBack));
+        write->source.reset();
     }
 }
 
@@ -192,7 +313,8 @@ void QVPlaybackSnapshotWriter::poll() {
             std::lock_guard guard(shared_->lock);
             reading = write->state == Write::State::Reading;
         }
-        if (reading && write->readBack->usableOnCurrentContext() && write->readBack->isReady()) finishRead(write);
+        if (reading && write->readBack && write->readBack->usableOnCurrentContext() && write->readBack->isReady())
+            finishRead(write);
     }
     releaseReadBuffers();
 }
@@ -356,19 +478,27 @@ void QVPlaybackSnapshotWriter::cancel(const std::shared_ptr<Write>& write) {
         if (write->readAhead == Write::ReadAhead::Queued) write->readAhead = Write::ReadAhead::None;
         write->keepPixels = false;
         shared_->changed.wait(guard, [&] {
-            return write->state != Write::State::Writing && write->readAhead != Write::ReadAhead::Reading;
+            return write->state != Write::State::Writing && write->readAhead != Write::ReadAhead::Reading &&
+                   !write->readingOnGPUQueue;
         });
         if (write->state == Write::State::Written) shared_->recycle(*write);
     }
     // The queue is done with the read, if it ever had it.
     keepSpareRead(std::move(write->readBack));
+    write->source.reset();
     std::erase(pending_, write);
+}
+
+void QVPlaybackSnapshotWriter::removeFilesLater(std::function<void()> removal) {
+    queue_->async(std::move(removal));
 }
 
 void QVPlaybackSnapshotWriter::waitForWrites() {
     const auto pending = pending_;
     for (const auto& write : pending) finishRead(write);
     waitForQueue();
+    // The removals queued before now.
+    queue_->sync([] {});
     releaseReadBuffers();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <string>
@@ -10,6 +11,7 @@
 #include "app/storage/playback/QVPlaybackSnapshotFile.h"
 #include "platform/foundation/Result.h"
 
+class MVGPUQueue;
 class MVPixelReadBack;
 class MVTexture;
 namespace pf {
@@ -17,7 +19,11 @@ class DispatchQueue;
 }
 
 // Writes the textures of stored snapshots off the engine's thread, without making that thread wait
-// for the GPU. A texture is read into a GL pixel buffer behind a fence; the read is finished (the
+// for the GPU. Where the injector's GPU queue shares the current context's group (and is not
+// paused), the queue reads the texture behind a fence of the calling context and hands the pixels
+// to the serial queue that writes the file; a caller that needs them before (a read of the texture,
+// a write over the bound) waits for that read. Otherwise a texture is read into a GL pixel buffer
+// behind a fence; the read is finished (the
 // buffer mapped) once the fence has signalled, which the writer checks at each of its calls, at
 // `poll`, and from the main loop while reads are outstanding when the writer lives on the main
 // thread. A serial queue then copies the mapped pixels into one of the writer's buffers and writes
@@ -66,7 +72,11 @@ public:
     // Makes sure that the write touches its file no more: one not started never starts, one being
     // written is waited for. Its file may exist afterwards.
     void cancel(const std::shared_ptr<Write>& write);
-    // Waits until every read, queued write and read ahead has finished.
+    // Runs the block on the queue that writes the files: after every write queued so far (a
+    // cancelled one does nothing there) and before any queued later. For removing files, which on
+    // a large file can hold a thread for tens of milliseconds. The block must not throw.
+    void removeFilesLater(std::function<void()> removal);
+    // Waits until every read, queued write, read ahead and removal has finished.
     void waitForWrites();
     static const std::string& filePath(const std::shared_ptr<Write>& write);
 
@@ -74,6 +84,15 @@ private:
     struct Shared;
     // Waits for the write's read from the GPU, if it is still out, and queues its file.
     void finishRead(const std::shared_ptr<Write>& write);
+    // The injector's GPU queue when its context shares the current context's group and it runs.
+    static std::shared_ptr<MVGPUQueue> gpuQueueOfCurrentSharegroup();
+    // Reads the texture on the GPU queue behind a fence of the current context, then queues its file.
+    void readOnGPUQueue(MVTexture& texture, const std::shared_ptr<Write>& write, MVGPUQueue& queue);
+    // Level 0 of the texture of that GL name into the matrix, with the current context.
+    static void readTextureNamed(unsigned name, cv::Size size, MVGLPixelFormat pixelFormat, cv::Mat* into);
+    // Copies the mapped read (when given) into a buffer, then writes the write's pixels into its file.
+    static void writeFile(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Write>& write,
+                          const MVPixelReadBack* read);
     // Lets go of the GPU buffers of reads whose pixels are copied, or that are no longer wanted.
     void releaseReadBuffers();
     void keepSpareRead(std::unique_ptr<MVPixelReadBack> read);

@@ -4,6 +4,9 @@
 #include <exception>
 #include <opencv2/imgproc.hpp>
 
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGLTexture.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/painting/MVBrush.h"
 #include "MVEngine/painting/MVPolynomialInterpolantFactory.h"
@@ -13,6 +16,7 @@
 #include "MVKit/MVRotatedRect.h"
 #include "app/feature/behaviors/QVFeatureInteraction.h"
 #include "app/features/brushes/canvas/QVCanvasClearPlaybackStep.h"
+#include "app/features/brushes/canvas/QVCanvasSnapshotCopy.h"
 #include "app/features/brushes/canvas/QVCanvasSolidColorPlaybackSnapshot.h"
 #include "app/features/brushes/canvas/QVCanvasStroke.h"
 #include "app/features/brushes/canvas/QVCanvasStrokePlaybackStep.h"
@@ -22,6 +26,7 @@
 #include "app/foundation/localization/QVError.h"
 #include "app/storage/playback/QVPlaybackDescriptions.h"
 #include "app/storage/playback/QVPlaybackEngineProtocol.h"
+#include "platform/runtime/Injector.h"
 
 void QVCanvasBehavior::describe(pf::ClassDescription<QVCanvasBehavior>& d) {
     qv_describeInteraction(d);
@@ -60,6 +65,7 @@ void QVCanvasBehavior::setCanvasSolidColor(MVVector4 color) {
 }
 
 void QVCanvasBehavior::clearWithColor(MVVector4 color, bool undoable) {
+    finishSnapshotCopy();
     canvasTexture_->clearWithColor(color);
     // The painter's finished strokes are recorded in the steps; its own list need not grow.
     painter_->clearStrokes();
@@ -111,6 +117,8 @@ void QVCanvasBehavior::sendToListeners(const std::shared_ptr<QVCanvasStroke>& re
 
 void QVCanvasBehavior::mvPainterWillBeginStroke(MVPainter& painter) {
     auto self = shared_from_this();
+    // Nothing is drawn before this call: the canvas is still as the last snapshot copied it.
+    finishSnapshotCopy();
     auto delegate = this->delegate();
     if (delegate)
         if (auto brush = delegate->currentBrush()) painter.setBrush(std::move(brush));
@@ -180,12 +188,53 @@ std::optional<double> QVCanvasBehavior::alternativeZoomScale() {
 
 // Undo -----------------------------------------------------------------------------------------
 
+namespace {
+
+// The injector's GPU queue when its context shares the current context's group and it runs: a
+// paused queue would hold the copy back, and from inside one of its blocks the copy would be made
+// at once anyway.
+std::shared_ptr<MVGPUQueue> gpuQueueOfCurrentSharegroup() {
+    auto current = MVGLContext::currentContext();
+    if (!current) return nullptr;
+    auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
+    if (!queue || queue->isRunningOnQueue() || queue->isPaused() || !queue->context() ||
+        queue->context()->sharegroup() != current->sharegroup())
+        return nullptr;
+    return queue;
+}
+
+}  // namespace
+
+void QVCanvasBehavior::finishSnapshotCopy() {
+    if (!snapshotCopy_) return;
+    // Kept until the copy is made: a copy that fails here is made again by the next call.
+    snapshotCopy_->finish();
+    snapshotCopy_.reset();
+}
+
 std::shared_ptr<QVPlaybackSnapshot> QVCanvasBehavior::takeSnapshot() {
     if (!canvasSolidColor_.isNull()) return QVCanvasSolidColorPlaybackSnapshot::initWithSolidColor(canvasSolidColor_);
-    auto copy = canvasTexture_->clone();
-    // Copies do not carry the flag, and a stored snapshot keeps its alpha only with it.
-    copy->setUsingAlphaChannel(canvasTexture_->usingAlphaChannel());
-    return QVCanvasTextureCopyPlaybackSnapshot::initWithTexture(std::move(copy));
+    // At most one copy is out: the next write of the canvas has only that one to wait for.
+    finishSnapshotCopy();
+    // A canvas with a fill colour is copied by a clear, one with mipmap levels level by level.
+    auto queue = canvasTexture_->fillColor().isNull() && canvasTexture_->maxMipmapLevel() == 0
+                     ? gpuQueueOfCurrentSharegroup()
+                     : nullptr;
+    if (!queue) {
+        auto copy = canvasTexture_->clone();
+        // Copies do not carry the flag, and a stored snapshot keeps its alpha only with it.
+        copy->setUsingAlphaChannel(canvasTexture_->usingAlphaChannel());
+        return QVCanvasTextureCopyPlaybackSnapshot::initWithTexture(std::move(copy));
+    }
+    // The GPU queue copies: this thread only gets storage for the copy and queues it.
+    const cv::Size2d size = canvasTexture_->size();
+    const MVGLPixelFormat format = canvasTexture_->pixelFormat();
+    std::shared_ptr<MVTexture> target = MVGLTexture::makeWithPooledStorage(size, format, 0, false);
+    if (!target) target = MVGLTexture::makeWithMaxMipmapLevel(size, format, 0);
+    target->setUsingAlphaChannel(canvasTexture_->usingAlphaChannel());
+    target->setGenerationID(canvasTexture_->generationID());
+    snapshotCopy_ = QVCanvasSnapshotCopy::start(canvasTexture_, std::move(target), *queue);
+    return QVCanvasTextureCopyPlaybackSnapshot::initWithCopy(snapshotCopy_);
 }
 
 void QVCanvasBehavior::restoreSnapshot(const std::shared_ptr<QVPlaybackSnapshot>& snapshot) {
@@ -194,6 +243,7 @@ void QVCanvasBehavior::restoreSnapshot(const std::shared_ptr<QVPlaybackSnapshot>
         if (auto delegate = this->delegate()) delegate->canvasBehaviorResetToInitialState(*this);
         return;
     }
+    finishSnapshotCopy();
     if (auto copy = std::dynamic_pointer_cast<QVCanvasTextureCopyPlaybackSnapshot>(snapshot)) {
         copy->texture()->cloneTo(canvasTexture_);
         setCanvasSolidColor(MVVector4::null());
@@ -236,6 +286,7 @@ pf::Status QVCanvasBehavior::verifyStep(const std::shared_ptr<QVPlaybackStep>& s
 
 void QVCanvasBehavior::playStep(const std::shared_ptr<QVPlaybackStep>& step) {
     auto self = shared_from_this();
+    finishSnapshotCopy();
     if (auto stroke = std::dynamic_pointer_cast<QVCanvasStrokePlaybackStep>(step)) {
         setCanvasSolidColor(MVVector4::null());
         std::shared_ptr<MVBrush> brush;

@@ -22,6 +22,7 @@ class MVTexture;
 class MVView;
 class QVBrushModel;
 class QVCanvasBehavior;
+class QVCanvasSnapshotCopy;
 class QVCanvasStroke;
 class QVCanvasStrokePlaybackStep;
 
@@ -78,6 +79,12 @@ public:
 // Listeners hear of every live stroke (Began, Changed per painted batch, Ended), and the bus gets
 // the gesture "Canvas Stroke" at its start and end; replays tell nobody. The delegate, the
 // listeners and the playback engine are held weakly.
+//
+// A snapshot's copy of the canvas is made on the GPU queue of the canvas's share group when the
+// injector has one that runs (see QVCanvasSnapshotCopy), so the stroke that brings the snapshot
+// returns without waiting for its draws to finish; the next stroke, clear, restore, replay or
+// snapshot first makes sure that copy is made, as does a read of the snapshot's texture. The
+// canvas is written only through the behaviour meanwhile.
 //
 // Main thread only, with the GL context of the canvas texture current.
 class QVCanvasBehavior : public pf::Object,
@@ -171,6 +178,8 @@ public:
 
 private:
     void setCanvasSolidColor(MVVector4 color);
+    // Returns once the last snapshot's copy of the canvas is made, before the canvas is written.
+    void finishSnapshotCopy();
     void sendToListeners(const std::shared_ptr<QVCanvasStroke>& record);
     // The brush to replay the step with: built by the delegate from the step's model, with the
     // step's random state put back.
@@ -190,6 +199,8 @@ private:
     std::shared_ptr<MVBrushRandomState> currentStrokeInitialRandomState_;
     std::vector<std::weak_ptr<QVUserInteractionListener>> interactionListeners_;
     std::shared_ptr<QVCanvasStroke> currentStroke_;
+    // The last snapshot's copy of the canvas, until the canvas is next written.
+    std::shared_ptr<QVCanvasSnapshotCopy> snapshotCopy_;
     // Brushes built while a replay was checked, for the very steps the replay then plays.
     std::vector<std::pair<std::weak_ptr<QVCanvasStrokePlaybackStep>, std::shared_ptr<MVBrush>>> preparedBrushes_;
 };

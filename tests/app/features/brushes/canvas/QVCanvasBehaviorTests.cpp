@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/painting/MVBrush.h"
 #include "MVEngine/painting/MVPainterPoint.h"
@@ -22,6 +24,7 @@
 #include "app/features/brushes/brushes/QVHistoryBrush.h"
 #include "app/features/brushes/canvas/QVCanvasBehavior.h"
 #include "app/features/brushes/canvas/QVCanvasClearPlaybackStep.h"
+#include "app/features/brushes/canvas/QVCanvasSnapshotCopy.h"
 #include "app/features/brushes/canvas/QVCanvasSolidColorPlaybackSnapshot.h"
 #include "app/features/brushes/canvas/QVCanvasStroke.h"
 #include "app/features/brushes/canvas/QVCanvasStrokePlaybackStep.h"
@@ -761,4 +764,183 @@ TEST_F(QVCanvasBehaviorTests, TheStrokeThatStoresASnapshotDoesNotWaitForItsFile)
     // The stroke is over; the file is not written.
     EXPECT_FALSE(fs::exists(folder / file));
     EXPECT_TRUE(fs::is_fifo(partial));
+}
+
+namespace canvasbehaviortest {
+
+class GPUQueueModule : public pf::InjectorModule {
+public:
+    std::shared_ptr<MVGPUQueue> queue;
+    void configure() override { bind<MVGPUQueue>(queue); }
+};
+
+// A GPU queue of the canvas's share group in the injector for the length of a test, and a way to
+// hold it: a block that waits for the test's word, so that what is queued after it has not run.
+struct InjectedGPUQueue {
+    explicit InjectedGPUQueue(const std::shared_ptr<MVGLContext>& context) {
+        module->queue = MVGPUQueue::make(context);
+        pf::Injector::defaultInjector()->addModule(module);
+    }
+    ~InjectedGPUQueue() {
+        release();
+        pf::Injector::defaultInjector()->removeModule(module);
+    }
+    void hold() {
+        auto started = std::make_shared<std::promise<void>>();
+        auto startedFuture = started->get_future();
+        released = std::make_shared<std::promise<void>>();
+        module->queue->runAsync([started, gate = released->get_future().share()] {
+            started->set_value();
+            gate.wait();
+        });
+        startedFuture.wait();
+    }
+    void release() {
+        if (released) released->set_value();
+        released.reset();
+    }
+    // Returns once every block queued so far has run.
+    void drain() { ASSERT_TRUE(module->queue->runSyncIfNotPaused([] {})); }
+
+    std::shared_ptr<GPUQueueModule> module = std::make_shared<GPUQueueModule>();
+    std::shared_ptr<std::promise<void>> released;
+};
+
+// The canvas's snapshot in the undo engine, which the engine holds as the newest.
+std::shared_ptr<QVCanvasTextureCopyPlaybackSnapshot> newestCanvasSnapshot(QVFeatureUndoBehavior& undo) {
+    auto all = std::dynamic_pointer_cast<QVPlaybackMultiProviderSnapshot>(
+        undo.playbackEngine()->playbackEngine()->lastSnapshot());
+    if (!all || !all->snapshots().count("Canvas")) return nullptr;
+    return std::dynamic_pointer_cast<QVCanvasTextureCopyPlaybackSnapshot>(all->snapshots().at("Canvas"));
+}
+
+}  // namespace canvasbehaviortest
+
+// The snapshot's copy of the canvas is made on the GPU queue behind the stroke's draws: with
+// nothing on this thread waiting for them in between, the snapshot holds the canvas of its stroke,
+// read directly afterwards, for a colour canvas and a half-size mask alike; the strokes painted
+// after it leave it as it was.
+TEST_F(QVCanvasBehaviorTests, ASnapshotCopiedOnTheGPUQueueHoldsTheCanvasOfItsStroke) {
+    InjectedGPUQueue queue(context);
+    struct Case {
+        const char* name;
+        MVGLPixelFormat format;
+        double factor;
+    };
+    const Case cases[] = {{"colour", MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), 1},
+                          {"mask", MVGLPixelFormat(MVGLPixelFormatR8Unorm), 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        owner->brush = *qv_brushWithRandom(MVRandom::randomWithSeed(5), modelFromJson(R"js({"brushType":
+            "QVBrushTypeRound", "baseDiameter": 14, "hardness": 0.4, "intensity": "(0.2, 0.6, 0.9, 0.8)"})js"));
+        makeBehavior(MVMMTexture::make(cv::Size2d(kWidth / c.factor, kHeight / c.factor), c.format), c.factor);
+        recordInUndo();
+        undo->playbackEngine()->setCostBetweenSnapshots(0.5);
+        auto engine = undo->playbackEngine()->playbackEngine();
+        int n = 0;
+        while (engine->lastSnapshotIndex() == QVPlaybackNotFound) strokeNumber(n++);
+        auto snapshot = newestCanvasSnapshot(*undo);
+        ASSERT_TRUE(snapshot);
+        ASSERT_TRUE(snapshot->copy());
+        queue.drain();
+        EXPECT_TRUE(snapshot->copy()->isFinished());
+        EXPECT_TRUE(snapshot->copy()->copiedOnGPUQueue());
+        const cv::Mat atSnapshot = canvasImage();
+        strokeNumber(n++);
+        strokeNumber(n++);
+        EXPECT_FALSE(gputest::sameImages(canvasImage(), atSnapshot)) << "the later strokes painted nothing";
+        EXPECT_TRUE(gputest::sameImages(snapshot->texture()->image(), atSnapshot));
+        EXPECT_EQ(snapshot->texture()->usingAlphaChannel(), behavior->canvasTexture()->usingAlphaChannel());
+        behavior.reset();
+        undo.reset();
+    }
+}
+
+// Undo and redo right after the stroke that took a snapshot, while the GPU queue has not run its
+// copy yet (held by a block that waits for the test): the copy is made here before the canvas is
+// written, each step comes back to its pixels, and the queue's block finds nothing left to do.
+// A snapshot taken with no stroke in between waits for nothing either.
+TEST_F(QVCanvasBehaviorTests, AnUndoBeforeTheGPUQueueCopiedTheSnapshotRestoresEveryState) {
+    InjectedGPUQueue queue(context);
+    owner->brush = *qv_brushWithRandom(MVRandom::randomWithSeed(9), modelFromJson(R"js({"brushType":
+        "QVBrushTypeRound", "baseDiameter": 14, "hardness": 0.7, "intensity": "(0.1, 0.8, 0.4, 1)"})js"));
+    makeBehavior(rgbaCanvas());
+    recordInUndo();
+    undo->playbackEngine()->setCostBetweenSnapshots(0.3);
+    auto engine = undo->playbackEngine()->playbackEngine();
+    std::vector<cv::Mat> states = {canvasImage()};
+    for (int n = 0; n < 3; ++n) {
+        strokeNumber(n);
+        states.push_back(canvasImage());
+    }
+    queue.hold();
+    const std::uint64_t before = engine->lastSnapshotIndex();
+    strokeNumber(3);
+    ASSERT_NE(engine->lastSnapshotIndex(), before) << "the stroke took no snapshot";
+    auto snapshot = newestCanvasSnapshot(*undo);
+    ASSERT_TRUE(snapshot && snapshot->copy());
+    EXPECT_FALSE(snapshot->copy()->isFinished()) << "the held queue made the copy";
+    const cv::Mat latest = canvasImage();
+
+    ASSERT_TRUE(undo->undo().ok());
+    EXPECT_TRUE(gputest::sameImages(canvasImage(), states[3]));
+    EXPECT_TRUE(snapshot->copy()->isFinished());
+    EXPECT_TRUE(gputest::sameImages(snapshot->texture()->image(), latest));
+    ASSERT_TRUE(undo->redo().ok());
+    EXPECT_TRUE(gputest::sameImages(canvasImage(), latest));
+    // The queue's block finds the copy made.
+    queue.release();
+    queue.drain();
+    EXPECT_FALSE(snapshot->copy()->copiedOnGPUQueue());
+    for (int i = 4; i-- > 0;) {
+        ASSERT_TRUE(undo->undo().ok()) << i;
+        EXPECT_TRUE(gputest::sameImages(canvasImage(), states[i])) << "after undo to " << i;
+    }
+    for (int i = 1; i <= 4; ++i) ASSERT_TRUE(undo->redo().ok()) << i;
+    EXPECT_TRUE(gputest::sameImages(canvasImage(), latest));
+
+    // Two snapshots in a row of the same canvas, the first still queued.
+    queue.hold();
+    auto first = std::dynamic_pointer_cast<QVCanvasTextureCopyPlaybackSnapshot>(behavior->takeSnapshot());
+    auto second = std::dynamic_pointer_cast<QVCanvasTextureCopyPlaybackSnapshot>(behavior->takeSnapshot());
+    ASSERT_TRUE(first && first->copy() && second && second->copy());
+    EXPECT_TRUE(first->copy()->isFinished());
+    EXPECT_FALSE(second->copy()->isFinished());
+    EXPECT_TRUE(gputest::sameImages(second->texture()->image(), latest));
+
+    queue.release();
+    queue.drain();
+    EXPECT_FALSE(second->copy()->copiedOnGPUQueue());
+    EXPECT_TRUE(gputest::sameImages(first->texture()->image(), latest));
+    behavior.reset();
+    undo.reset();
+}
+
+// The screen goes (its canvas, its behaviour and its undo) while a snapshot's copy is still queued
+// behind a held block: nothing waits for the queue, the copy's textures go with the screen rather
+// than with the queue's block, and the block, once it runs, touches nothing.
+TEST_F(QVCanvasBehaviorTests, AScreenClosedWhileASnapshotCopyIsQueuedLetsItsTexturesGo) {
+    InjectedGPUQueue queue(context);
+    owner->brush = *qv_brushWithRandom(MVRandom::randomWithSeed(4), modelFromJson(R"js({"brushType":
+        "QVBrushTypeRound", "baseDiameter": 20, "intensity": "(1, 0.2, 0.2, 1)"})js"));
+    makeBehavior(rgbaCanvas());
+    recordInUndo();
+    undo->playbackEngine()->setCostBetweenSnapshots(0.3);
+    auto engine = undo->playbackEngine()->playbackEngine();
+    queue.hold();
+    int n = 0;
+    while (engine->lastSnapshotIndex() == QVPlaybackNotFound) strokeNumber(n++);
+    auto snapshot = newestCanvasSnapshot(*undo);
+    ASSERT_TRUE(snapshot && snapshot->copy());
+    ASSERT_FALSE(snapshot->copy()->isFinished());
+    std::weak_ptr<MVTexture> target = snapshot->copy()->target();
+    std::weak_ptr<MVTexture> canvas = behavior->canvasTexture();
+    snapshot.reset();
+    engine.reset();
+    behavior.reset();
+    undo.reset();
+    EXPECT_TRUE(target.expired());
+    EXPECT_TRUE(canvas.expired());
+    queue.release();
+    queue.drain();
 }

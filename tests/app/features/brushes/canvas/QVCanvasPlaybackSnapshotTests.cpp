@@ -6,8 +6,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <limits>
+#include <thread>
 
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVKit/MVException.h"
 #include "app/features/brushes/canvas/QVCanvasClearPlaybackStep.h"
@@ -190,3 +193,93 @@ TEST_F(QVCanvasPlaybackSnapshotTest, AStoredTextureCopyIsWrittenWithoutHoldingUp
     storage.reset();
     pf::AppFolders::setRootOverride(std::nullopt);
 }
+
+namespace canvasplaybacktest {
+
+class GPUQueueModule : public pf::InjectorModule {
+public:
+    std::shared_ptr<MVGPUQueue> queue;
+    void configure() override { bind<MVGPUQueue>(queue); }
+};
+
+// A snapshot's texture is read back on the GPU queue of the canvas's share group. The queue is held
+// by a block that waits for the test's word, so the read is still to come while the storage is
+// used: the newest snapshot comes back from its texture, an older one waits for its read, and a
+// storage that goes with a read still queued cancels it.
+TEST_F(QVCanvasPlaybackSnapshotTest, ASnapshotReadOnTheGPUQueueHoldsTheCanvasPixelsWhateverTheOrder) {
+    qvtest::TemporaryDirectory root;
+    pf::AppFolders::setRootOverride(root.path());
+    auto module = std::make_shared<GPUQueueModule>();
+    module->queue = MVGPUQueue::make(context);
+    pf::Injector::defaultInjector()->addModule(module);
+    cv::Mat first(300, 400, CV_8UC4), second(300, 400, CV_8UC4);
+    cv::randu(first, cv::Scalar(0, 0, 0, 255), cv::Scalar::all(256));
+    cv::randu(second, cv::Scalar(0, 0, 0, 255), cv::Scalar::all(256));
+    auto canvas = MVMMTexture::makeWithImage(first);
+    auto hold = [&] {
+        auto released = std::make_shared<std::promise<void>>();
+        auto started = std::make_shared<std::promise<void>>();
+        auto startedFuture = started->get_future();
+        module->queue->runAsync([released, started] {
+            started->set_value();
+            released->get_future().wait();
+        });
+        startedFuture.wait();
+        return released;
+    };
+    auto storageIn = [&](const std::string& folder) {
+        return *QVPlaybackSnapshotStorage::initWithMaxSnapshots(
+            5, QVFilePath::filePathWithPrefixPathType(QVFilePath::Documents, folder), true, true);
+    };
+    auto push = [](QVPlaybackSnapshotStorage& storage, MVTexture& texture, std::uint64_t index) {
+        return storage
+            .pushSnapshot(QVPlaybackSnapshotWithIndex::snapshotWithIndex(
+                QVCanvasTextureCopyPlaybackSnapshot::initWithTexture(texture.clone()), index))
+            .ok();
+    };
+    auto pixelsOf = [](const pf::Result<std::shared_ptr<QVPlaybackSnapshotWithIndex>>& popped) {
+        if (!popped.ok() || !*popped) return cv::Mat();
+        auto copy = std::dynamic_pointer_cast<QVCanvasTextureCopyPlaybackSnapshot>((*popped)->snapshot());
+        return copy && copy->texture() ? copy->texture()->image() : cv::Mat();
+    };
+
+    {
+        auto storage = storageIn("Canvas/order");
+        auto released = hold();
+        ASSERT_TRUE(push(*storage, *canvas, 4));
+        canvas->load(second);
+        ASSERT_TRUE(push(*storage, *canvas, 9));
+        // The canvas changes after the pushes: the snapshots keep what it held at each.
+        canvas->load(first);
+        EXPECT_TRUE(gputest::sameImages(pixelsOf(storage->popSnapshot()), second));
+        // Released from another thread while this one may already wait for the read.
+        std::thread releaser([released] { released->set_value(); });
+        EXPECT_TRUE(gputest::sameImages(pixelsOf(storage->popSnapshot()), first));
+        releaser.join();
+        storage->waitForWrites();
+    }
+    {
+        // Written to its file by way of the queue, then read back from the file.
+        auto storage = storageIn("Canvas/file");
+        ASSERT_TRUE(push(*storage, *canvas, 3));
+        ASSERT_TRUE(storage
+                        ->pushSnapshot(QVPlaybackSnapshotWithIndex::snapshotWithIndex(
+                            QVCanvasSolidColorPlaybackSnapshot::initWithSolidColor({1, 1, 1, 1}), 6))
+                        .ok());
+        storage->waitForWrites();
+        ASSERT_TRUE(storage->popSnapshot().ok());
+        EXPECT_TRUE(gputest::sameImages(pixelsOf(storage->popSnapshot()), first));
+    }
+    {
+        auto storage = storageIn("Canvas/gone");
+        auto released = hold();
+        ASSERT_TRUE(push(*storage, *canvas, 2));
+        storage.reset();
+        released->set_value();
+        module->queue->runSyncIfNotPaused([] {});
+    }
+    pf::Injector::defaultInjector()->removeModule(module);
+    pf::AppFolders::setRootOverride(std::nullopt);
+}
+
+}  // namespace canvasplaybacktest

@@ -1,0 +1,170 @@
+#include "app/features/brushes/canvas/QVCanvasSnapshotCopy.h"
+
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <opencv2/core.hpp>
+#include <string>
+#include <utility>
+
+#include "MVEngine/gpu/MVGL.h"
+#include "MVEngine/gpu/MVGLException.h"
+#include "MVEngine/gpu/MVGLSync.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
+#include "MVEngine/gpu/MVTexture.h"
+#include "MVKit/MVAssert.h"
+#include "MVKit/MVLogger.h"
+
+struct QVCanvasSnapshotCopy::State {
+    enum class Phase {
+        // Waiting on the queue; whoever changes this phase first makes the copy, or drops it.
+        Queued,
+        // The queue's block copies.
+        Copying,
+        // The target holds the pixels.
+        Copied,
+        // The queue's copy failed (`failure` says why); the calling thread copies instead.
+        Failed,
+        // Taken over by the calling thread, or no longer wanted: the queue's block does nothing.
+        Dropped,
+    };
+    std::mutex lock;
+    std::condition_variable changed;
+    Phase phase = Phase::Queued;
+    bool copiedOnGPUQueue = false;
+    std::string failure;
+};
+
+namespace {
+
+// Level 0 of the texture named `source` into the one named `target`, both `size`, with the current
+// context: a framebuffer of this context only, made and deleted here; the previous bindings come
+// back, whatever happens.
+void copyTextureNamed(unsigned source, unsigned target, cv::Size size) {
+    GLint previousFramebuffer = 0, previousTexture = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    auto restore = [&] {
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+        glDeleteFramebuffers(1, &framebuffer);
+    };
+    try {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source, 0);
+        MVGLCheck("Failed attaching a canvas for copying");
+        if (const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER); status != GL_FRAMEBUFFER_COMPLETE)
+            MVGLException::raise(kMVGLFboInvalidAttachmentException,
+                                 "A canvas cannot be read for copying (framebuffer status 0x%x)", status);
+        glBindTexture(GL_TEXTURE_2D, target);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, size.width, size.height);
+        MVGLCheck("Failed copying a canvas into its snapshot");
+    } catch (...) {  // puts the bindings back and deletes the framebuffer, then passes the exception on
+        restore();
+        throw;
+    }
+    restore();
+}
+
+}  // namespace
+
+std::shared_ptr<QVCanvasSnapshotCopy> QVCanvasSnapshotCopy::start(std::shared_ptr<MVTexture> source,
+                                                                  std::shared_ptr<MVTexture> target,
+                                                                  MVGPUQueue& queue) {
+    MVParameterAssert(source && target, "A snapshot copy needs a canvas and a target");
+    MVParameterAssert(source->size() == target->size() && source->pixelFormat() == target->pixelFormat(),
+                      "A snapshot copy needs a target of the canvas's size and format");
+    std::shared_ptr<QVCanvasSnapshotCopy> copy(new QVCanvasSnapshotCopy());
+    copy->state_ = std::make_shared<State>();
+    // The bracket brings the canvas's pixels written by the CPU up to the GPU and orders the read
+    // after another context's writes; the fence then stands behind every command issued so far
+    // on this context, the strokes' draws among them.
+    source->sampleWithGPUWithBlock([] {});
+    auto fence = MVGLSync::insert();
+    // Sent now even inside a write bracket: the queue must never wait for commands still held here.
+    glFlush();
+    const unsigned sourceName = source->name(), targetName = target->name();
+    const cv::Size size(source->width(), source->height());
+    copy->source_ = std::move(source);
+    copy->target_ = std::move(target);
+    queue.runAsync([state = copy->state_, fence, sourceName, targetName, size] {
+        {
+            std::lock_guard guard(state->lock);
+            if (state->phase != State::Phase::Queued) return;
+            state->phase = State::Phase::Copying;
+        }
+        std::string failure;
+        // No exception leaves the block: a failed copy is made again by the thread that needs it.
+        try {
+            fence->clientWait();
+            copyTextureNamed(sourceName, targetName, size);
+            // The copy is complete before anyone hears of it: the target is read, and the canvas
+            // written, by other contexts without a wait of their own.
+            MVGLSync::insert()->clientWait();
+        } catch (const std::exception& exception) {
+            failure = exception.what();
+        } catch (...) {  // turned into a failure of the copy, like the known ones
+            failure = "unknown failure";
+        }
+        {
+            std::lock_guard guard(state->lock);
+            state->phase = failure.empty() ? State::Phase::Copied : State::Phase::Failed;
+            state->copiedOnGPUQueue = failure.empty();
+            state->failure = std::move(failure);
+        }
+        state->changed.notify_all();
+    });
+    return copy;
+}
+
+QVCanvasSnapshotCopy::~QVCanvasSnapshotCopy() {
+    std::unique_lock guard(state_->lock);
+    if (state_->phase == State::Phase::Queued) state_->phase = State::Phase::Dropped;
+    // The textures go with this object, once the queue no longer uses them.
+    state_->changed.wait(guard, [&] { return state_->phase != State::Phase::Copying; });
+}
+
+void QVCanvasSnapshotCopy::finish() {
+    std::string failure;
+    {
+        std::unique_lock guard(state_->lock);
+        state_->changed.wait(guard, [&] { return state_->phase != State::Phase::Copying; });
+        switch (state_->phase) {
+            case State::Phase::Copied:
+            case State::Phase::Dropped:
+                return;
+            case State::Phase::Queued:
+                state_->phase = State::Phase::Dropped;
+                break;
+            case State::Phase::Failed:
+                failure = state_->failure;
+                break;
+            case State::Phase::Copying:
+                break;
+        }
+    }
+    if (!failure.empty()) MVLogError("Could not copy a canvas on the GPU queue, copying it here: %s", failure.c_str());
+    // The canvas has not been written since the copy was started.
+    try {
+        source_->cloneTo(target_);
+    } catch (...) {  // left to be copied again by the next call, then passed on
+        std::lock_guard guard(state_->lock);
+        state_->phase = State::Phase::Failed;
+        state_->failure = "the copy on the calling thread failed too";
+        throw;
+    }
+    std::lock_guard guard(state_->lock);
+    state_->phase = State::Phase::Copied;
+}
+
+bool QVCanvasSnapshotCopy::isFinished() const {
+    std::lock_guard guard(state_->lock);
+    return state_->phase == State::Phase::Copied;
+}
+
+bool QVCanvasSnapshotCopy::copiedOnGPUQueue() const {
+    std::lock_guard guard(state_->lock);
+    return state_->copiedOnGPUQueue;
+}
