@@ -247,7 +247,7 @@ struct Compositor::Impl {
     }
 
     // The image's texture, uploaded the first time it is shown.
-    const ImageTexture* imageTexture(const std::shared_ptr<Image>& image) {
+    ImageTexture* imageTexture(const std::shared_ptr<Image>& image) {
         ImageTexture& t = images[image.get()];
         if (t.owner.lock() != image) {
             deleteTexture(t.texture);
@@ -259,15 +259,34 @@ struct Compositor::Impl {
         if (!maxTextureSide) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSide);
         const cv::Mat pixels = premultipliedPixels(*image, std::max(1, int(maxTextureSide)));
         upload(t.texture, t.width, t.height, pixels);
-        // Mipmaps keep a photo shown far smaller than its pixels from aliasing; where GL cannot
-        // make them (sizes that are not powers of two on some GLES 2 drivers) it filters linearly.
+        ++stats->imagesUploaded;
+        return &t;
+    }
+
+    // Mipmaps keep a photo shown far smaller than its pixels from aliasing. They are made the first
+    // time the image is drawn smaller than its texels: most images (icons, item pictures) are drawn
+    // at their own size, where GL samples the base level alone, and making mipmaps for them would
+    // cost a software renderer a program compiled per texture shape on the first frame that shows
+    // them. Where GL cannot make them (sizes that are not powers of two on some GLES 2 drivers) it
+    // filters linearly.
+    void mipmapIfMinified(ImageTexture& t, const AffineTransform& m, const Rect& destination, const Rect& source) {
+        if (t.mipmapsTried) return;
+        const Size across = m.applyToSize({destination.width(), 0});
+        const Size down = m.applyToSize({0, destination.height()});
+        const double pixelsAcross = std::hypot(across.width, across.height);
+        const double pixelsDown = std::hypot(down.width, down.height);
+        const double texelsAcross = source.width() * t.width, texelsDown = source.height() * t.height;
+        // Past a texel a pixel GL minifies, and samples the mipmaps once the filter asks for them.
+        constexpr double kMinifying = 1.0 + 1e-6;
+        if (!(texelsAcross > kMinifying * pixelsAcross || texelsDown > kMinifying * pixelsDown)) return;
+        t.mipmapsTried = true;
+        glBindTexture(GL_TEXTURE_2D, t.texture);
         while (glGetError() != GL_NO_ERROR) {
         }
         glGenerateMipmap(GL_TEXTURE_2D);
         const bool mipmapped = glGetError() == GL_NO_ERROR;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-        ++stats->imagesUploaded;
-        return &t;
+        if (mipmapped) ++stats->imagesMipmapped;
     }
 
     // The contents image as a texture, placed by the gravity and cut by the stretchable centre,
@@ -276,7 +295,7 @@ struct Compositor::Impl {
     void contentsImage(CacheEntry& e, const Layer& shown, const AffineTransform& m, double opacity) {
         const auto slices = LayerRenderer::contentsSlices(shown);
         if (slices.empty()) return;
-        const ImageTexture* image = imageTexture(shown.contents());
+        ImageTexture* image = imageTexture(shown.contents());
         if (!image || !image->texture) return;
         const GLuint texture = image->texture;
         const bool rounded = shown.masksToBounds() && shown.cornerRadius() > 0 && depth < 255;
@@ -306,6 +325,7 @@ struct Compositor::Impl {
             const auto u = [&](double x) { return float(src.minX() + (x - d.minX()) / d.width() * src.width()); };
             const auto v = [&](double y) { return float(src.minY() + (y - d.minY()) / d.height() * src.height()); };
             const float u0 = u(r.minX()), u1 = u(r.maxX()), v0 = v(r.minY()), v1 = v(r.maxY());
+            mipmapIfMinified(*image, m, d, slice.source);
             textured(m, r, texture, Texture::RGBA, opacity, {u0, v0, u1, v0, u0, v1, u1, v1});
         }
         if (rounded) {

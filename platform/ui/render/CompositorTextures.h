@@ -51,6 +51,8 @@ struct ImageTexture {
     GLuint texture = 0;
     int width = 0, height = 0;
     std::uint64_t lastUsed = 0;
+    // Whether mipmaps were made (or GL refused them), the first time the image was drawn smaller.
+    bool mipmapsTried = false;
 };
 
 // The image upright as premultiplied RGBA, no larger than GL's limit on a side.
