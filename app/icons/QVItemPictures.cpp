@@ -13,6 +13,7 @@
 #include <opencv2/imgproc.hpp>
 #include <string_view>
 #include <tuple>
+#include <typeinfo>
 #include <utility>
 
 #include "MVEngine/storage/MVImageLoader.h"
@@ -81,8 +82,9 @@ constexpr int kKeptSquareSide = 512;
 
 struct KeptSquares {
     std::mutex mutex;
-    // By loader and name; an empty square for a name the bundle lacks.
-    std::map<std::pair<const MVImageLoader*, std::string>, cv::Mat> squares;
+    // By the loader's class and the name (the injector makes a fresh loader for each request, and
+    // loaders of one class read the same bundle); an empty square for a name the bundle lacks.
+    std::map<std::pair<std::string, std::string>, cv::Mat> squares;
 };
 
 KeptSquares& keptSquares() {
@@ -90,11 +92,15 @@ KeptSquares& keptSquares() {
     return kept;
 }
 
+std::pair<std::string, std::string> squareKey(const MVImageLoader& loader, const std::string& name) {
+    return {typeid(loader).name(), name};
+}
+
 // The bundle image's middle square, at most kKeptSquareSide, read the first time it is asked for
 // (on any thread: the loader only reads files).
 cv::Mat keptBundleSquare(const std::shared_ptr<MVImageLoader>& loader, const std::string& name) {
     auto& kept = keptSquares();
-    const auto key = std::make_pair(loader.get(), name);
+    const auto key = squareKey(*loader, name);
     {
         std::lock_guard lock(kept.mutex);
         if (auto found = kept.squares.find(key); found != kept.squares.end()) return found->second;
@@ -785,7 +791,7 @@ void QVItemPictures::prepareBundleImagesOfFeature(const QVFeature& feature, std:
     {
         auto& kept = item_pictures::keptSquares();
         std::lock_guard lock(kept.mutex);
-        std::erase_if(names, [&](const std::string& name) { return kept.squares.contains({loader.get(), name}); });
+        std::erase_if(names, [&](const std::string& name) { return kept.squares.contains(item_pictures::squareKey(*loader, name)); });
     }
     // Handed back in a later turn of the run loop, so that the window draws in between.
     if (names.empty()) {
