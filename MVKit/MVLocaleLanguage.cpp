@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Locale.h"
@@ -33,7 +37,9 @@ std::optional<std::string> mv_currentAppLanguage() {
     return preferred.front();
 }
 
-std::vector<std::string> MVLocalizationsOfBundleAtPath(const std::filesystem::path& bundlePath) {
+namespace {
+
+std::vector<std::string> readLocalizations(const std::filesystem::path& bundlePath) {
     std::vector<std::string> localizations;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(bundlePath, ec), end; !ec && it != end; it.increment(ec)) {
@@ -44,6 +50,36 @@ std::vector<std::string> MVLocalizationsOfBundleAtPath(const std::filesystem::pa
         if (!language.empty() && language != "Base") localizations.push_back(language);
     }
     std::sort(localizations.begin(), localizations.end());
+    return localizations;
+}
+
+}  // namespace
+
+std::vector<std::string> MVLocalizationsOfBundleAtPath(const std::filesystem::path& bundlePath) {
+    // Every label set up asks for the application's language, and reading the bundle's folder
+    // each time showed in a screen's first layout: the list is kept per folder, and read again
+    // when the folder changes. Its modification time alone may not move within a clock tick; its
+    // link count moves with every folder (each .lproj) made or removed in it.
+    struct Kept {
+        std::int64_t seconds = 0, nanoseconds = 0;
+        std::uint64_t links = 0;
+        std::vector<std::string> localizations;
+        bool same(const struct ::stat& info) const {
+            return seconds == info.st_mtim.tv_sec && nanoseconds == info.st_mtim.tv_nsec && links == info.st_nlink;
+        }
+    };
+    static std::mutex mutex;
+    static std::map<std::filesystem::path, Kept> kept;
+    struct ::stat info {};
+    if (::stat(bundlePath.c_str(), &info) != 0) return readLocalizations(bundlePath);
+    {
+        std::lock_guard lock(mutex);
+        if (auto found = kept.find(bundlePath); found != kept.end() && found->second.same(info))
+            return found->second.localizations;
+    }
+    auto localizations = readLocalizations(bundlePath);
+    std::lock_guard lock(mutex);
+    kept[bundlePath] = Kept{info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_nlink, localizations};
     return localizations;
 }
 

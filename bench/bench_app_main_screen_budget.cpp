@@ -7,7 +7,8 @@
 //   - opening B&W, Analog and Clarity from the main screen: from the press in the features pane
 //     until the screen is up, still, with its preset thumbnails; the first open of the feature in
 //     the process (`first_open_ms`, its stall `first_open_stall_ms`) beside the later ones
-//     (`later_open_ms`, `first_to_later`);
+//     (`later_open_ms`, `first_to_later`), and the longest stall of closing the screen again
+//     (`dismiss_stall_ms`: its snapshot and the transition back, outside the open's time);
 //   - launching with a 4000 × 3000 current photo, until the main screen has drawn it, and until it
 //     first drew the photo at any size (beside OpenCV's decode of the file, whole and reduced);
 // The application is launched as the program launches it (QVAppDelegate, the real main screen and
@@ -247,6 +248,7 @@ void BM_OpenFromMainScreen_4000x3000(benchmark::State& state) {
         return;
     }
     double totalMs = 0, copyMs = 0, longestStall = 0, firstOpenMs = 0, firstOpenStall = 0, laterOpensMs = 0;
+    double longestDismissStall = 0;
     int laterOpens = 0;
     // The first open of a feature in the process builds what its screen draws with; the accept
     // benchmark, when it runs, has opened Clarity before.
@@ -275,12 +277,19 @@ void BM_OpenFromMainScreen_4000x3000(benchmark::State& state) {
         }
         longestStall = std::max(longestStall, stall);
         state.PauseTiming();
-        if (auto screen = a.main->featureViewController()) screen->featureTopBarDidRejectChanges(*screen->topBar());
-        pf::RunLoop::main()->runUntil([&] { return a.atRest(); }, kTimeout);
+        {
+            // The dismiss (the snapshot of the screen, the transition back) is not in the open's
+            // time; its longest stall is reported beside the open's.
+            StallMonitor monitor;
+            if (auto screen = a.main->featureViewController()) screen->featureTopBarDidRejectChanges(*screen->topBar());
+            pf::RunLoop::main()->runUntil([&] { return a.atRest(); }, kTimeout);
+            longestDismissStall = std::max(longestDismissStall, monitor.stop());
+        }
         state.ResumeTiming();
         copyMs += a.copyPassMs();
     }
     reportRatio(state, totalMs, copyMs, longestStall);
+    state.counters["dismiss_stall_ms"] = longestDismissStall;
     if (firstOpenMs > 0 && laterOpens > 0) {
         const double later = laterOpensMs / laterOpens;
         state.counters["first_open_ms"] = firstOpenMs;

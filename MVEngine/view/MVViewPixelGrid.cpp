@@ -13,14 +13,20 @@ const pf::Color& MVViewPixelGrid::defaultColor() {
     return color;
 }
 
-MVViewPixelGrid::MVViewPixelGrid(cv::Size2d contentSize) : color_(defaultColor()) {
-    gridDrawer_ = MVGridDrawer::drawerWithSize(contentSize);
-    gridDrawer_->setColor(mv_mvVector(color_));
+MVViewPixelGrid::MVViewPixelGrid(cv::Size2d contentSize) : color_(defaultColor()), contentSize_(contentSize) {}
+
+const std::shared_ptr<MVGridDrawer>& MVViewPixelGrid::gridDrawer() const {
+    if (!gridDrawer_) {
+        gridDrawer_ = MVGridDrawer::drawerWithSize(contentSize_);
+        gridDrawer_->setColor(mv_mvVector(color_));
+        gridDrawer_->setOpacity(opacity_);
+    }
+    return gridDrawer_;
 }
 
 void MVViewPixelGrid::setColor(std::optional<pf::Color> color) {
     color_ = color.value_or(defaultColor());
-    gridDrawer_->setColor(mv_mvVector(color_));
+    if (gridDrawer_) gridDrawer_->setColor(mv_mvVector(color_));
 }
 
 void MVViewPixelGrid::setMaxOpacity(double opacity) {
@@ -42,8 +48,10 @@ double MVViewPixelGrid::gridOpacityForZoomScale(double zoomScale) const {
 
 void MVViewPixelGrid::drawContentRegion(const cv::Rect2d& region, cv::Size2d framebufferSize) {
     const double zoomScale = std::min(framebufferSize.width / region.width, framebufferSize.height / region.height);
-    gridDrawer_->setOpacity(gridOpacityForZoomScale(zoomScale));
-    if (!(gridDrawer_->opacity() > 0)) return;
+    opacity_ = gridOpacityForZoomScale(zoomScale);
+    if (gridDrawer_) gridDrawer_->setOpacity(opacity_);
+    if (!(opacity_ > 0)) return;
+    gridDrawer();
     auto context = MVGLContext::currentContext();
     MVAssert(context, "Drawing needs a current context");
     // The grid's colour weighted by the framebuffer's alpha over the framebuffer, whose alpha

@@ -35,12 +35,17 @@ public:
     void setMinZoomScale(double scale);
     double maxZoomScale() const { return maxZoomScale_; }
     void setMaxZoomScale(double scale);
-    const std::shared_ptr<MVGridDrawer>& gridDrawer() const { return gridDrawer_; }
+    // The drawer of the lines, with the colour and the opacity of the last draw. It is made the
+    // first time the grid shows or this is asked for: a large photo's grid holds a line per
+    // column and per row, which a screen that opens at the fit never draws.
+    const std::shared_ptr<MVGridDrawer>& gridDrawer() const;
 
 private:
     pf::Color color_;
     double maxOpacity_ = 0.5;
     double minZoomScale_ = 5;
     double maxZoomScale_ = 5;
-    std::shared_ptr<MVGridDrawer> gridDrawer_;
+    cv::Size2d contentSize_;
+    double opacity_ = 0;
+    mutable std::shared_ptr<MVGridDrawer> gridDrawer_;
 };

@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <atomic>
 #include <map>
+#include <set>
+#include <vector>
+#include <mutex>
 #include <numbers>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string_view>
 #include <tuple>
+#include <typeinfo>
 #include <utility>
 
 #include "MVEngine/storage/MVImageLoader.h"
@@ -26,6 +31,7 @@
 #include "app/features/compose/collage/QVCollageGridWrapModel.h"
 #include "app/vg/models/QVVGObjectModels.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/graphics/AttributedString.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
@@ -59,20 +65,6 @@ std::shared_ptr<MVImageLoader> imageLoader() {
     return loader ? loader : MVImageLoader::sharedInstance();
 }
 
-// A bundle image as upright straight RGBA, empty when the bundle lacks it.
-cv::Mat bundleRGBA(const std::string& name) {
-    if (name.empty() || name.find('/') != std::string::npos || name.front() == '.') return {};
-    auto image = imageLoader()->imageNamed(name);
-    if (!image) return {};
-    const cv::Mat upright = image->uprightMat();
-    cv::Mat rgba;
-    if (upright.channels() == 1)
-        cv::cvtColor(upright, rgba, cv::COLOR_GRAY2RGBA);
-    else
-        rgba = upright;
-    return rgba;
-}
-
 // The middle square of an image, resized to `side` pixels.
 cv::Mat squareOf(const cv::Mat& rgba, int side) {
     if (rgba.empty() || side <= 0) return {};
@@ -83,9 +75,67 @@ cv::Mat squareOf(const cv::Mat& rgba, int side) {
     return out;
 }
 
+// Bundle images a picture is drawn from (light leaks, frame masks, textures: up to 2048 pixels a
+// side) are read once and kept as their middle square at no more than this side, larger than any
+// picture: decoding one takes tens of milliseconds, shrinking the kept square a fraction of one.
+constexpr int kKeptSquareSide = 512;
+
+struct KeptSquares {
+    std::mutex mutex;
+    // By the loader's class and the name (the injector makes a fresh loader for each request, and
+    // loaders of one class read the same bundle); an empty square for a name the bundle lacks.
+    std::map<std::pair<std::string, std::string>, cv::Mat> squares;
+};
+
+KeptSquares& keptSquares() {
+    static KeptSquares kept;
+    return kept;
+}
+
+std::pair<std::string, std::string> squareKey(const MVImageLoader& loader, const std::string& name) {
+    return {typeid(loader).name(), name};
+}
+
+// The bundle image's middle square, at most kKeptSquareSide, read the first time it is asked for
+// (on any thread: the loader only reads files).
+cv::Mat keptBundleSquare(const std::shared_ptr<MVImageLoader>& loader, const std::string& name) {
+    auto& kept = keptSquares();
+    const auto key = squareKey(*loader, name);
+    {
+        std::lock_guard lock(kept.mutex);
+        if (auto found = kept.squares.find(key); found != kept.squares.end()) return found->second;
+    }
+    cv::Mat square;
+    if (!name.empty() && name.find('/') == std::string::npos && name.front() != '.') {
+        if (auto image = loader->imageNamed(name)) {
+            const cv::Mat upright = image->uprightMat();
+            const int edge = std::min(upright.cols, upright.rows);
+            const cv::Mat middle = upright(cv::Rect((upright.cols - edge) / 2, (upright.rows - edge) / 2, edge, edge));
+            cv::Mat reduced;
+            if (edge > kKeptSquareSide)
+                cv::resize(middle, reduced, cv::Size(kKeptSquareSide, kKeptSquareSide), 0, 0, cv::INTER_AREA);
+            else
+                reduced = middle.clone();
+            if (reduced.channels() == 1)
+                cv::cvtColor(reduced, square, cv::COLOR_GRAY2RGBA);
+            else
+                square = reduced;
+        }
+    }
+    std::lock_guard lock(kept.mutex);
+    return kept.squares.emplace(key, square).first->second;
+}
+
+// A bundle image's middle square at `side` pixels, from its kept square.
+cv::Mat bundleSquare(const std::string& name, int side) {
+    return squareOf(keptBundleSquare(imageLoader(), name), side);
+}
+
+constexpr const char* kSamplePhotoName = "DemoPhoto1.jpg";
+
 // The small photo that frames, borders and patterns are shown on.
 cv::Mat samplePhoto(int side) {
-    return squareOf(bundleRGBA("DemoPhoto1.jpg"), side);
+    return bundleSquare(kSamplePhotoName, side);
 }
 
 // Straight RGBA pixels as an image at the scale.
@@ -346,7 +396,7 @@ std::shared_ptr<pf::Image> patternPicture(const Subject& subject, pf::Size size,
     } else {
         const bool repeated = subject.resource.ends_with("Repeated");
         const std::string base = repeated ? subject.resource.substr(0, subject.resource.size() - 8) : subject.resource;
-        const cv::Mat tile = bundleRGBA("Pattern" + base + ".png");
+        const cv::Mat tile = keptBundleSquare(imageLoader(), "Pattern" + base + ".png");
         if (tile.empty()) return nullptr;
         if (repeated) {
             const cv::Mat half = squareOf(tile, (square.side + 1) / 2);
@@ -368,7 +418,7 @@ std::string frameMaskName(const std::string& bundle) {
 
 std::shared_ptr<pf::Image> framePicture(const Subject& subject, pf::Size size, double scale) {
     const Square square = squareFor(size, scale);
-    const cv::Mat mask = bundleRGBA(frameMaskName(subject.resource) + ".png");
+    const cv::Mat mask = keptBundleSquare(imageLoader(), frameMaskName(subject.resource) + ".png");
     cv::Mat photo = samplePhoto(square.side);
     if (mask.empty() || photo.empty()) return nullptr;
     // White in the mask is the frame, black the photo.
@@ -384,8 +434,8 @@ std::shared_ptr<pf::Image> borderPicture(const Subject& subject, pf::Size size, 
     auto border = std::dynamic_pointer_cast<QVBorderModel>(subject.value.asObject());
     if (!border) return nullptr;
     const Square square = squareFor(size, scale);
-    const cv::Mat front = squareOf(bundleRGBA(border->frontTextureName()), square.side);
-    const cv::Mat back = squareOf(bundleRGBA(border->backTextureName()), square.side);
+    const cv::Mat front = bundleSquare(border->frontTextureName(), square.side);
+    const cv::Mat back = bundleSquare(border->backTextureName(), square.side);
     if (front.empty()) return nullptr;
     const int outer = std::max(2, square.side / 7);
     cv::Mat picture = front.clone();
@@ -552,7 +602,7 @@ std::shared_ptr<pf::Image> swatchPicture(const Subject& subject, pf::Size size, 
 
 std::shared_ptr<pf::Image> imagePicture(const Subject& subject, pf::Size size, double scale) {
     const Square square = squareFor(size, scale);
-    const cv::Mat content = squareOf(bundleRGBA(subject.resource), square.side);
+    const cv::Mat content = bundleSquare(subject.resource, square.side);
     if (content.empty()) return nullptr;
     // Overlays with transparency show on a dark tile, as they would on a photo.
     cv::Mat tile(square.side, square.side, CV_8UC4, rgbaOf(kDarkPaper));
@@ -696,4 +746,70 @@ std::shared_ptr<pf::Image> QVItemPictures::pictureForItem(const QVFeatureItem& i
 
 void QVItemPictures::clearCache() {
     item_pictures::cache().clear();
+    auto& kept = item_pictures::keptSquares();
+    std::lock_guard lock(kept.mutex);
+    kept.squares.clear();
+}
+
+namespace {
+
+// The bundle images an item's picture is drawn from.
+std::vector<std::string> bundleImagesOf(const QVFeatureItem& item) {
+    using namespace item_pictures;
+    const auto subject = subjectOf(item);
+    if (!subject) return {};
+    const std::string& kind = subject->kind;
+    if (kind == "image") return {subject->resource};
+    if (kind == "frame") return {frameMaskName(subject->resource) + ".png", kSamplePhotoName};
+    if (kind == "pattern") {
+        if (subject->resource == "Solid") return {kSamplePhotoName};
+        const bool repeated = subject->resource.ends_with("Repeated");
+        const std::string base = repeated ? subject->resource.substr(0, subject->resource.size() - 8) : subject->resource;
+        return {"Pattern" + base + ".png", kSamplePhotoName};
+    }
+    if (kind == "border")
+        if (auto border = std::dynamic_pointer_cast<QVBorderModel>(subject->value.asObject()))
+            return {border->frontTextureName(), border->backTextureName(), kSamplePhotoName};
+    return {};
+}
+
+void collectBundleImages(const QVFeatureItemPtr& item, std::set<std::string>& names) {
+    if (!item) return;
+    if (auto collection = std::dynamic_pointer_cast<QVFeatureItemCollection>(item)) {
+        for (const auto& child : collection->items()) collectBundleImages(child, names);
+        return;
+    }
+    for (auto& name : bundleImagesOf(*item)) names.insert(std::move(name));
+}
+
+}  // namespace
+
+void QVItemPictures::prepareBundleImagesOfFeature(const QVFeature& feature, std::function<void()> ready) {
+    std::set<std::string> names;
+    for (const auto& category : feature.categories()) collectBundleImages(category, names);
+    const auto loader = item_pictures::imageLoader();
+    {
+        auto& kept = item_pictures::keptSquares();
+        std::lock_guard lock(kept.mutex);
+        std::erase_if(names, [&](const std::string& name) { return kept.squares.contains(item_pictures::squareKey(*loader, name)); });
+    }
+    // Handed back in a later turn of the run loop, so that the window draws in between.
+    if (names.empty()) {
+        pf::DispatchQueue::main()->after(0, std::move(ready));
+        return;
+    }
+    // One block per image on the shared concurrent queue; the last one to finish hands back.
+    auto left = std::make_shared<std::atomic<std::size_t>>(names.size());
+    auto done = std::make_shared<std::function<void()>>(std::move(ready));
+    for (const auto& name : names) {
+        pf::DispatchQueue::global()->async([loader, name, left, done] {
+            try {
+                item_pictures::keptBundleSquare(loader, name);
+            } catch (const std::exception& e) {
+                // The picture drawn later reads it again and logs what it lacks.
+                MVLogError("Item picture: the image %s could not be read ahead: %s", name.c_str(), e.what());
+            }
+            if (left->fetch_sub(1) == 1) pf::DispatchQueue::main()->after(0, [done] { (*done)(); });
+        });
+    }
 }

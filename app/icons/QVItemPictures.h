@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@ namespace pf {
 class Image;
 }
 
+class QVFeature;
 class QVFeatureItem;
 
 // Pictures of what an item gives, for the items a user picks from whose model names no drawn
@@ -30,7 +32,8 @@ class QVFeatureItem;
 //   none          a value-less choice ("no leak", "no frame"): a struck-through circle
 //
 // Pictures are in their own colours (no tint), at the main screen's scale, and kept per kind,
-// resource and size, so cells that come and go draw each once. Main thread only.
+// resource and size, so cells that come and go draw each once. Main thread only (the bundle
+// images they are drawn from are kept for any thread).
 class QVItemPictures {
 public:
     // The picture at `size` points, or null when the item's value is of no kind above.
@@ -40,4 +43,9 @@ public:
     static std::optional<std::string> pictureKeyForItem(const QVFeatureItem& item);
     // Forgets the pictures drawn so far (a test that changes the screen scale).
     static void clearCache();
+    // Reads the bundle images that the pictures of the feature's items are drawn from (light
+    // leaks, frame masks, textures, the sample photo) on background threads, then calls `ready` on
+    // the main queue: the pictures drawn afterwards (a screen's first layout) no longer decode
+    // large files on the main thread. Images read before are not read again.
+    static void prepareBundleImagesOfFeature(const QVFeature& feature, std::function<void()> ready);
 };

@@ -159,8 +159,14 @@ TEST(MVLocaleLanguage, LanguagesOfTheUserAndTheBundle) {
     pf::Bundle::setMainPathOverride(dir.path());
     EXPECT_EQ(mv_preferredLanguage(), "fr-CA");
     EXPECT_EQ(mv_currentAppLanguage(), "fr");
-    std::filesystem::remove(dir.path() / "en.lproj");
+    // The list is kept, and follows the folder's localizations as they come and go at once.
     std::filesystem::remove(dir.path() / "fr.lproj");
+    EXPECT_EQ(MVLocalizationsOfBundleAtPath(dir.path()), (std::vector<std::string>{"en"}));
+    std::filesystem::create_directory(dir.path() / "de.lproj");
+    EXPECT_EQ(MVLocalizationsOfBundleAtPath(dir.path()), (std::vector<std::string>{"de", "en"}));
+    EXPECT_EQ(mv_currentAppLanguage(), "de");
+    std::filesystem::remove(dir.path() / "de.lproj");
+    std::filesystem::remove(dir.path() / "en.lproj");
     EXPECT_FALSE(mv_currentAppLanguage().has_value());
     pf::Bundle::setMainPathOverride(std::nullopt);
     if (previous)

@@ -50,7 +50,8 @@ QVAnalogProcessor::QVAnalogProcessor(std::shared_ptr<MVTexture> input, std::shar
     : QVAnalogFeatureProcessorBase(inPresetRenderingMode) {
     processor_ = std::make_shared<QVAnalogInternalProcessor>(std::move(input), std::move(mask), std::move(output));
     createGrainTexture("Analog");
-    createAssetTexture();
+    // No light leak and no frame: the engine leaves both stages out.
+    processor_->setAssetContents(true, true);
     resetInputModel();
 }
 
@@ -60,11 +61,25 @@ std::shared_ptr<QVAnalogProcessor> QVAnalogProcessor::processorForPresetRenderin
                                                true);
 }
 
-void QVAnalogProcessor::createAssetTexture() {
+void QVAnalogProcessor::ensureAssetTexture() const {
+    if (assetTexture_) return;
     assetTexture_ = MVTexture::byteRGBATextureWithSize(cv::Size2d(assetSide(), assetSide()));
     analogFillWithColor(*assetTexture_, kAnalogNeutralAsset);
     processor_->setAssetTexture(assetTexture_);
-    processor_->setAssetContents(true, true);
+    processor_->setAssetContents(!lightLeakTextureName_.has_value(), !frameTextureName_.has_value());
+}
+
+const std::shared_ptr<MVTexture>& QVAnalogProcessor::assetTexture() const {
+    ensureAssetTexture();
+    return assetTexture_;
+}
+
+const std::shared_ptr<MVTexture>& QVAnalogProcessor::frameTexture() const {
+    if (!frameTexture_) {
+        frameTexture_ = MVTexture::byteRedTextureWithSize(cv::Size2d(assetSide(), assetSide()));
+        analogFillWithColor(*frameTexture_, kAnalogNeutralFrame);
+    }
+    return frameTexture_;
 }
 
 MVVector3 QVAnalogProcessor::hsvToRgb(MVVector3 hsv) { return qv_hsvToRgb(hsv); }
@@ -107,11 +122,15 @@ std::shared_ptr<pf::Image> QVAnalogProcessor::checkedImage(
 }
 
 void QVAnalogProcessor::setLightLeakTextureName(std::optional<std::string> name) {
+    // The asset holds the light leak already (a new processor's neutral one included): a model
+    // reset or a preset that keeps it neither reads the image nor writes the 16 MB asset again.
+    if (name == lightLeakTextureName_) return;
     std::shared_ptr<pf::Image> image;
     if (name && !(image = checkedImage("light leak", lightLeakFilename(*name), &QVAnalogProcessor::checkLightLeakImage)))
         return;
     changeValue("lightLeakTextureName", [&] {
         lightLeakTextureName_ = std::move(name);
+        ensureAssetTexture();
         if (image) {
             const cv::Mat leak = image->uprightMat();
             assetTexture_->mappedImageForWriting([&](cv::Mat* rgba, bool) { leak.copyTo(*rgba); });
@@ -130,34 +149,42 @@ void QVAnalogProcessor::setLightLeakRotation(QVLightLeakRotation rotation) {
 }
 
 void QVAnalogProcessor::setFrameTextureName(std::optional<std::string> name) {
+    // Likewise for the frame.
+    if (name == frameTextureName_) return;
     std::shared_ptr<MVTexture> frame;
     if (name) {
         auto image = checkedImage("frame", frameFilename(*name), &QVAnalogProcessor::checkFrameImage);
         if (!image) return;
         frame = MVTexture::textureWithUIImage(image);
-    } else {
-        frame = MVTexture::byteRedTextureWithSize(cv::Size2d(assetSide(), assetSide()));
-        analogFillWithColor(*frame, kAnalogNeutralFrame);
     }
     changeValue("frameTextureName", [&] {
         frameTextureName_ = std::move(name);
+        // The neutral frame's mask is made only when asked for: the asset's alpha is set to it
+        // directly.
         frameTexture_ = std::move(frame);
+        if (frameTextureName_) ensureAssetTexture();
         updateTexture();
     });
 }
 
 void QVAnalogProcessor::updateTexture() {
-    if (frameTexture_ && assetTexture_) {
-        assetTexture_->mappedImageForWriting([&](cv::Mat* rgba, bool) {
-            frameTexture_->mappedImageForReading([&](const cv::Mat& alpha, bool) { copyAlpha(alpha, *rgba); });
-        });
+    if (assetTexture_) {
+        if (frameTextureName_ && frameTexture_) {
+            assetTexture_->mappedImageForWriting([&](cv::Mat* rgba, bool) {
+                frameTexture_->mappedImageForReading([&](const cv::Mat& alpha, bool) { copyAlpha(alpha, *rgba); });
+            });
+        } else {
+            const auto neutral = static_cast<std::uint8_t>(std::lround(kAnalogNeutralFrame.x * 255.0f));
+            assetTexture_->mappedImageForWriting([&](cv::Mat* rgba, bool) {
+                const int toAlpha[] = {0, 3};
+                const cv::Mat alpha(rgba->size(), CV_8UC1, cv::Scalar(neutral));
+                cv::mixChannels(&alpha, 1, rgba, 1, toAlpha, 1);
+            });
+        }
     }
     // Without a light leak the colour was cleared to black; the alpha is the frame mask, all 128
-    // without a frame, or before any frame mask was copied in, the clear's 128 unless a light-leak
-    // image brought its own. The engine leaves the neutral stages out instead of sampling them.
-    const bool leakIsBlack = !lightLeakTextureName_.has_value();
-    const bool frameIsNeutral = frameTexture_ ? !frameTextureName_.has_value() : leakIsBlack;
-    processor()->setAssetContents(leakIsBlack, frameIsNeutral);
+    // without a frame. The engine leaves the neutral stages out instead of sampling them.
+    processor()->setAssetContents(!lightLeakTextureName_.has_value(), !frameTextureName_.has_value());
 }
 
 void QVAnalogProcessor::copyAlpha(const cv::Mat& alpha, cv::Mat& rgba) {

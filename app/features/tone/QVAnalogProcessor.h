@@ -88,9 +88,12 @@ public:
     pf::Status checkLightLeakImage(const pf::Image& image) const;
     pf::Status checkFrameImage(const pf::Image& image) const;
 
-    // The current frame mask: one channel of the asset's size.
-    const std::shared_ptr<MVTexture>& frameTexture() const { return frameTexture_; }
-    const std::shared_ptr<MVTexture>& assetTexture() const { return assetTexture_; }
+    // The current frame mask: one channel of the asset's size (all 128 without a frame).
+    const std::shared_ptr<MVTexture>& frameTexture() const;
+    // The light leak's colours with the frame mask in alpha, at the asset's full size. While both
+    // are neutral the engine draws without them from its own single texel, and the full-size asset
+    // is made only when something asks for it (a light leak, a frame, this accessor).
+    const std::shared_ptr<MVTexture>& assetTexture() const;
     int assetSide() const { return inPresetRenderingMode_ ? kPresetAssetSide : kAssetSide; }
 
     // RGB of an HSV colour, each component in [0, 1].
@@ -113,13 +116,16 @@ public:
     QVPresetRenderingClass presetRenderingClass() const override;
 
 private:
-    void createAssetTexture();
+    // Makes the full-size asset, neutral, and hands it to the engine, the first time.
+    void ensureAssetTexture() const;
     // The image of a name, checked; logs and answers none when it is refused.
     std::shared_ptr<pf::Image> checkedImage(const std::string& what, const std::string& name,
                                             pf::Status (QVAnalogProcessor::*check)(const pf::Image&) const) const;
 
-    std::shared_ptr<MVTexture> assetTexture_;
-    std::shared_ptr<MVTexture> frameTexture_;
+    // None until needed: see assetTexture().
+    mutable std::shared_ptr<MVTexture> assetTexture_;
+    // None for the neutral frame until asked for.
+    mutable std::shared_ptr<MVTexture> frameTexture_;
     std::optional<std::string> lightLeakTextureName_;
     std::optional<std::string> frameTextureName_;
     QVLightLeakRotation lightLeakRotation_;

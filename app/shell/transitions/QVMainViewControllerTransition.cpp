@@ -5,6 +5,7 @@
 #include "app/feature/behaviors/QVProgressAnimationBehavior.h"
 #include "app/feature/screen/QVFeatureViewController.h"
 #include "app/foundation/views/QVViewUtilities.h"
+#include "app/icons/QVItemPictures.h"
 #include "app/shell/pane/QVMainMenuView.h"
 #include "app/shell/transitions/QVMainToFeatureTransitionsProvider.h"
 #include "app/shell/transitions/QVTransitionAnimator.h"
@@ -69,10 +70,14 @@ void QVMainViewControllerTransition::presentFeatureViewController(
         featureViewController->prepareForPresentation(window ? window->bounds() : view->bounds(), present);
     };
     // The screen builds its views in one turn of the run loop and lays them out in a later one, so
-    // that the window draws a frame (the progress goes on) between the two.
+    // that the window draws a frame (the progress goes on) between the two. In between, the large
+    // bundle images its toolbar's item pictures are drawn from are read in the background.
     auto prepareAndPresent = [featureViewController, prepare] {
         featureViewController->loadViewIfNeeded();
-        pf::DispatchQueue::main()->after(0, prepare);
+        if (const auto& model = featureViewController->model())
+            QVItemPictures::prepareBundleImagesOfFeature(*model, prepare);
+        else
+            pf::DispatchQueue::main()->after(0, prepare);
     };
     const std::shared_ptr<QVMainMenuView> pane = transitionMainMenuView();
     if (!pane) {

@@ -282,7 +282,7 @@ struct Compositor::Impl {
                           slice.source.width() * image->width / (slice.destination.width() * pixelsX),
                           slice.source.height() * image->height / (slice.destination.height() * pixelsY)});
         }
-        mipmapIfMinified(*image, texelsPerPixel);
+        if (mipmapIfMinified(*image, texelsPerPixel)) ++stats->imagesMipmapped;
         const bool rounded = shown.masksToBounds() && shown.cornerRadius() > 0 && depth < 255;
         if (rounded) {
             clip(e, shown, m, true);

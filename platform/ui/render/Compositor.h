@@ -66,6 +66,7 @@ public:
         int bitmapsRendered = 0;  // layer contents drawn anew with Cairo
         int texturesCached = 0;   // layer and image textures held after the frame
         int imagesUploaded = 0;   // contents images uploaded as textures
+        int imagesMipmapped = 0;  // contents images given mipmaps, drawn smaller than their pixels
     };
     const Statistics& statistics() const { return statistics_; }
 

@@ -68,8 +68,8 @@ void upload(GLuint& texture, int& width, int& height, const cv::Mat& source) {
     height = pixels.rows;
 }
 
-void mipmapIfMinified(ImageTexture& t, double texelsPerPixel) {
-    if (t.mipmapped || !(texelsPerPixel > 1.5)) return;
+bool mipmapIfMinified(ImageTexture& t, double texelsPerPixel) {
+    if (t.mipmapped || !(texelsPerPixel > 1.5)) return false;
     t.mipmapped = true;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, t.texture);
@@ -77,6 +77,7 @@ void mipmapIfMinified(ImageTexture& t, double texelsPerPixel) {
     }
     glGenerateMipmap(GL_TEXTURE_2D);
     if (glGetError() == GL_NO_ERROR) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    return true;
 }
 
 }  // namespace pf::compositing

@@ -68,8 +68,8 @@ void upload(GLuint& texture, int& width, int& height, const cv::Mat& source);
 // them costs a pass per level and, for each new kind of texture, a shader compiled on the main
 // thread (up to a few hundred milliseconds in the frame that first shows a pane). Where GL cannot
 // make them (sizes that are not powers of two on some GLES 2 drivers) the image is filtered
-// linearly. Leaves the texture bound to unit 0.
-void mipmapIfMinified(ImageTexture& texture, double texelsPerPixel);
+// linearly. Leaves the texture bound to unit 0; says whether it made the mipmaps now.
+bool mipmapIfMinified(ImageTexture& texture, double texelsPerPixel);
 
 // Entries not drawn for this many frames give their textures back.
 constexpr std::uint64_t kEvictAfterFrames = 120;

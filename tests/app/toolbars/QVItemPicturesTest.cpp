@@ -419,6 +419,53 @@ TEST_F(QVItemPicturesTest, PicturesFollowTheResourceTheValueNames) {
     EXPECT_FALSE(QVItemPictures::pictureForItem(*(*crop)->itemForKeyPath("Tools.Crop"), {36, 36}));
 }
 
+// A screen about to open has the large bundle images of its items' pictures read on background
+// threads: the hand-back comes once, on the main thread, in a later turn, and the pictures drawn
+// then are those drawn without reading ahead. A second read-ahead finds everything kept.
+TEST_F(QVItemPicturesTest, BundleImagesReadAheadGiveTheSamePictures) {
+    pf::DeviceProfile::setCurrent(phone());
+    const struct {
+        const char* model;
+        std::vector<const char*> keyPaths;
+    } cases[] = {
+        {"QVFrameFeatureModel", {"frameBundleName.Heart", "Tools.pattern.Dots"}},
+        {"QVBorderFeatureModel", {"Borders.Rope"}},
+        {"QVUrbanFeatureModel", {"TextureCategory.Texture.Bricks"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        auto feature = QVFeature::loadFeatureNamed(c.model);
+        ASSERT_TRUE(feature.ok()) << feature.error().debugDescription();
+        std::vector<cv::Mat> direct;
+        for (const char* keyPath : c.keyPaths) {
+            auto picture = QVItemPictures::pictureForItem(*(*feature)->itemForKeyPath(keyPath), {36, 36});
+            ASSERT_TRUE(picture) << keyPath;
+            direct.push_back(picture->uprightMat().clone());
+        }
+        QVItemPictures::clearCache();
+        for (int round = 0; round < 2; ++round) {
+            int calls = 0;
+            bool onMain = false;
+            QVItemPictures::prepareBundleImagesOfFeature(**feature, [&] {
+                ++calls;
+                onMain = pf::RunLoop::isMainThread();
+            });
+            EXPECT_EQ(calls, 0) << "handed back in a later turn";
+            ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return calls > 0; }, 60)) << "round " << round;
+            pf::RunLoop::main()->runUntilIdle();
+            EXPECT_EQ(calls, 1);
+            EXPECT_TRUE(onMain);
+        }
+        for (std::size_t i = 0; i < c.keyPaths.size(); ++i) {
+            auto picture = QVItemPictures::pictureForItem(*(*feature)->itemForKeyPath(c.keyPaths[i]), {36, 36});
+            ASSERT_TRUE(picture);
+            cv::Mat difference;
+            cv::absdiff(picture->uprightMat(), direct[i], difference);
+            EXPECT_EQ(cv::countNonZero(difference.reshape(1)), 0) << c.keyPaths[i];
+        }
+    }
+}
+
 // A blend picture's overlap is the blend of the two discs' colours, as the mode's formula gives.
 TEST_F(QVItemPicturesTest, BlendPicturesShowTheirModeWhereTheDiscsOverlap) {
     pf::DeviceProfile::setCurrent(phone());

@@ -121,6 +121,41 @@ TEST_F(QVAnalogProcessorTest, NeutralAssetAndFrameEqualAGPUClearWithoutAReadBack
     EXPECT_EQ(frameClear.at<uchar>(0, 0), 128);
 }
 
+// Opening the screen resets the model and applies a preset, each setting the light leak and the
+// frame again: names the asset holds already leave its pixels alone (no 16 MB write each time),
+// while a changed name still writes them.
+TEST_F(QVAnalogProcessorTest, NamesTheAssetHoldsAlreadyLeaveItsPixelsAlone) {
+    const auto asset = processor->assetTexture();
+    const auto frame = processor->frameTexture();
+    ASSERT_TRUE(frame);
+    const std::string fresh = asset->generationID();
+    processor->setLightLeakTextureName(std::nullopt);
+    processor->setFrameTextureName(std::nullopt);
+    processor->setInputModel(processor->defaultInputModel());
+    EXPECT_EQ(asset->generationID(), fresh);
+    EXPECT_EQ(processor->frameTexture(), frame);
+
+    processor->setLightLeakTextureName("AnalogLightLeakWarm.png");
+    processor->setFrameTextureName("AnalogFrameRough.png");
+    const std::string composed = asset->generationID();
+    const auto roughFrame = processor->frameTexture();
+    EXPECT_NE(composed, fresh);
+    EXPECT_NE(roughFrame, frame);
+    const cv::Mat pixels = assetPixels(*processor).clone();
+    processor->setLightLeakTextureName("AnalogLightLeakWarm.png");
+    processor->setFrameTextureName("AnalogFrameRough.png");
+    EXPECT_EQ(asset->generationID(), composed);
+    EXPECT_EQ(processor->frameTexture(), roughFrame);
+
+    // Back to the defaults: neutral again, as a new processor's asset.
+    processor->setInputModel(processor->defaultInputModel());
+    EXPECT_FALSE(processor->lightLeakTextureName());
+    EXPECT_FALSE(processor->frameTextureName());
+    EXPECT_FALSE(gputest::sameImages(assetPixels(*processor), pixels));
+    auto other = std::make_shared<QVAnalogProcessor>(input, mask, output);
+    EXPECT_TRUE(gputest::sameImages(assetPixels(*processor), assetPixels(*other)));
+}
+
 // The tint stops at colour fade 0, 0.5 and 1, against the worked numbers and Python's colorsys.
 TEST_F(QVAnalogProcessorTest, TintGradientStopsFollowHuesAndColourFade) {
     const struct {

@@ -621,6 +621,43 @@ TEST_F(RenderingTest, ContentsImagesDrawnByGLMatchCairo) {
     }
 }
 
+// An image drawn at its own size is sampled texel for texel and gets no mipmaps; drawn at a quarter
+// of its size it is averaged through them, not sampled between its texels: stripes one white
+// column in four look a quarter grey, not black.
+TEST_F(RenderingTest, ImagesGetMipmapsOnlyWhenDrawnSmallerThanTheirPixels) {
+    cv::Mat stripes(64, 64, CV_8UC4, cv::Scalar(0, 0, 0, 255));
+    for (int x = 0; x < stripes.cols; x += 4) stripes.col(x).setTo(cv::Scalar(255, 255, 255, 255));
+    const auto image = *pf::Image::withMat(stripes);
+    auto* compositor = *pf::RenderServer::shared().compositor();
+
+    auto r = root(64, 64);
+    auto l = Layer::make();
+    l->setFrame(Rect::make(0, 0, 64, 64));
+    l->setContents(image);
+    r->addSublayer(l);
+    const cv::Mat same = render(*r);
+    ASSERT_FALSE(same.empty());
+    EXPECT_EQ(compositor->statistics().imagesUploaded, 1);
+    EXPECT_EQ(compositor->statistics().imagesMipmapped, 0);
+    cv::Mat difference;
+    cv::absdiff(same, stripes, difference);
+    EXPECT_EQ(cv::countNonZero(difference.reshape(1)), 0) << "drawn at its size, the image is its own pixels";
+
+    l->setFrame(Rect::make(0, 0, 16, 16));
+    const cv::Mat small = render(*r);
+    ASSERT_FALSE(small.empty());
+    EXPECT_EQ(compositor->statistics().imagesUploaded, 0) << "the texture is kept";
+    EXPECT_EQ(compositor->statistics().imagesMipmapped, 1);
+    for (int y = 2; y < 14; y += 5)
+        for (int x = 2; x < 14; x += 3) {
+            const cv::Vec4b p = small.at<cv::Vec4b>(y, x);
+            EXPECT_NEAR(p[0], 64, 12) << x << "," << y;
+            EXPECT_EQ(p[3], 255);
+        }
+    render(*r);
+    EXPECT_EQ(compositor->statistics().imagesMipmapped, 0) << "mipmaps are made once";
+}
+
 // Resizing a layer that shows a photo scales the texture: no drawing and no upload per frame,
 // whether the size is animated or set, and the photo follows the animated size.
 TEST_F(RenderingTest, ABoundsAnimationOfAnImageNeitherRedrawsNorUploads) {
