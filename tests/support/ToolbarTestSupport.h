@@ -238,9 +238,10 @@ inline void tapStateBarButton(pf::TouchSynthesizer& touches, const QVStateBarVie
             [&] { return button->isEnabled() && button->alpha() > 0.99 && takesTheFinger(*button); }, timeout)) {
         auto window = button->window();
         auto hit = window ? window->hitTest(windowCentreOf(*button), nullptr) : nullptr;
+        const pf::View* under = hit.get();
         FAIL() << "state bar item " << item << " is not there to tap: enabled " << button->isEnabled() << ", alpha "
                << button->alpha() << ", hidden " << bar.isItemHidden(item) << ", under the finger "
-               << (hit ? typeid(*hit).name() : "nothing");
+               << (under ? typeid(*under).name() : "nothing");
     }
     touches.tap(windowCentreOf(*button));
     touches.endInputFrame();
