@@ -507,15 +507,18 @@ void QVCollageProcessor::processFullResWithCollageMaxDimension(double collageMax
     preprocessWithCompletion([weakSelf, saved, workingDimension, completion] {
         auto self = weakSelf.lock();
         if (!self) return;
-        // The frame pass and the copy of the result on the GPU queue's thread, then the working
-        // state and the completion.
+        // The frame pass, the copy of the result and the working-size textures on the GPU queue's
+        // thread (the full-size images and placed textures go there too), then the working state
+        // and the completion.
         auto result = std::make_shared<std::shared_ptr<MVTexture>>();
+        auto workingOutput = std::make_shared<std::shared_ptr<MVTexture>>();
         self->continueOnGPUQueue(
-            [result](QVCollageProcessor& self) {
+            [result, workingOutput, workingDimension](QVCollageProcessor& self) {
                 self.frameProcessor_->process();
                 *result = self.outputTexture_->clone();
+                *workingOutput = self.makeOutputTexturesWithSize(pf::Size{workingDimension, workingDimension});
             },
-            [saved, workingDimension, completion, result](QVCollageProcessor& self) {
+            [saved, workingDimension, completion, result, workingOutput](QVCollageProcessor& self) {
             self.shouldRenderFullResImages_ = false;
             const std::shared_ptr<MVTexture> rendered = *result;
             for (const auto& placement : saved) {
@@ -525,7 +528,10 @@ void QVCollageProcessor::processFullResWithCollageMaxDimension(double collageMax
             }
             self.updateProcessorToSelectedImageModelProperties();
             self.collageMaxDimension_ = workingDimension;
-            self.resetOutputTexturesWithSize(pf::Size{workingDimension, workingDimension});
+            if (*workingOutput)
+                self.setOutputTexture(std::move(*workingOutput));
+            else
+                self.resetOutputTexturesWithSize(pf::Size{workingDimension, workingDimension});
             self.shouldUpdateGrid_ = true;
             if (completion) completion(rendered);
             self.setIsReady(true);
