@@ -308,13 +308,17 @@ std::shared_ptr<MVQuad> QVCollageProcessor::quadAdaptedToAspectRatio(const MVQua
     return std::make_shared<MVQuad>(corners);
 }
 
-void QVCollageProcessor::updateCollageWithAspectRatio() {
+pf::Size QVCollageProcessor::updateGridWithAspectRatio() {
     const pf::Size size = calculateCollageSizeWithAspectRatio();
     if (auto context = MVGLContext::currentContext())
         MVAssert(std::max(size.width, size.height) <= context->maxTextureSize(),
                  "std::max(calculatedCollageSizeWithAspectRatio) <= [MVGLContext currentContext].maxTextureSize");
     resetImageModelsToGrid(size.width / size.height);
-    createCollageMaskProcessorWithSize(size);
+    return size;
+}
+
+void QVCollageProcessor::updateCollageWithAspectRatio() {
+    createCollageMaskProcessorWithSize(updateGridWithAspectRatio());
 }
 
 double QVCollageProcessor::minCollageCellDimension() const {

@@ -171,6 +171,7 @@ public:
     void handleDecreasedNumberOfGridImages(std::size_t count);
     pf::Size calculateCollageSizeWithAspectRatio() const;
     std::shared_ptr<MVQuad> quadAdaptedToAspectRatio(const MVQuad& quad, double ratioOfSides) const;
+    // The cells' quads for the collage's ratio of sides, then the mask and output textures at its size.
     void updateCollageWithAspectRatio();
     double minCollageCellDimension() const;
     double collageSeparatorWidthFactor() const;
@@ -277,7 +278,14 @@ private:
     void setIsReady(bool ready);
     void setOutputTexture(std::shared_ptr<MVTexture> texture);
     void createImageModelsPool();
+    // The cells' quads for the collage's ratio of sides; the collage's size in pixels.
+    pf::Size updateGridWithAspectRatio();
+    // The images and placed textures at the size, and a new output of that size, returned for
+    // the caller to set (on the main thread, where the output's observers are told).
+    std::shared_ptr<MVTexture> makeOutputTexturesWithSize(pf::Size size);
     void resetOutputTexturesWithSize(pf::Size size);
+    // The mask texture and processor for the cells' quads, then makeOutputTexturesWithSize.
+    std::shared_ptr<MVTexture> makeCollageMaskProcessorAndTexturesWithSize(pf::Size size);
     void createCollageMaskProcessorWithSize(pf::Size size);
     void processCollageMaskProcessor();
     void updateCollageImageMaskBlankImages();

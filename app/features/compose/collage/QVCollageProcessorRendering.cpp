@@ -101,20 +101,28 @@ void QVCollageProcessor::setOutputTexture(std::shared_ptr<MVTexture> texture) {
     changeValue("outputTexture", [&] { outputTexture_ = std::move(texture); });
 }
 
-void QVCollageProcessor::resetOutputTexturesWithSize(pf::Size size) {
+std::shared_ptr<MVTexture> QVCollageProcessor::makeOutputTexturesWithSize(pf::Size size) {
     auto output = MVTexture::textureWithSize(cv::Size2d(size.width, size.height), inputTexture_->pixelFormat(), true);
     collageImagesTexture_ = MVTexture::textureWithPropertiesOf(*output);
     placedImageTexture_ = MVTexture::textureWithPropertiesOf(*output);
-    setOutputTexture(std::move(output));
     frameProcessorNeedsRebuild_ = true;
+    return output;
 }
 
-void QVCollageProcessor::createCollageMaskProcessorWithSize(pf::Size size) {
+void QVCollageProcessor::resetOutputTexturesWithSize(pf::Size size) {
+    setOutputTexture(makeOutputTexturesWithSize(size));
+}
+
+std::shared_ptr<MVTexture> QVCollageProcessor::makeCollageMaskProcessorAndTexturesWithSize(pf::Size size) {
     maskTexture_ = MVTexture::byteRedTextureWithSize(cv::Size2d(size.width, size.height));
     std::vector<std::shared_ptr<const MVQuad>> quads;
     for (const auto& cell : cells()) quads.push_back(cell->containingQuad());
     collageMaskProcessor_ = std::make_shared<QVCollageMaskProcessor>(maskTexture_, std::move(quads));
-    resetOutputTexturesWithSize(size);
+    return makeOutputTexturesWithSize(size);
+}
+
+void QVCollageProcessor::createCollageMaskProcessorWithSize(pf::Size size) {
+    setOutputTexture(makeCollageMaskProcessorAndTexturesWithSize(size));
 }
 
 void QVCollageProcessor::updateCollageImageMaskBlankImages() {
@@ -176,17 +184,25 @@ void QVCollageProcessor::continueOnGPUQueue(std::function<void(QVCollageProcesso
 }
 
 void QVCollageProcessor::preprocessWithCompletion(std::function<void()> completion) {
-    if (shouldUpdateGrid_) updateCollageWithAspectRatio();
     if (shouldRenderFullResImages_ && shouldUpdateGrid_) {
-        // The masks at full size, then the cells, each a step of its own on the GPU queue's
-        // thread while the screen keeps drawing.
-        continueOnNextTurn([completion](QVCollageProcessor& self) {
+        // The cells' quads at full size here; the full-size textures and masks, then the cells,
+        // each a step of its own on the GPU queue's thread while the screen keeps drawing. Making
+        // the textures costs most of a second at 4096 pixels a side on a software renderer (the
+        // driver allocates and zeroes their storage): the new output is handed over on the main
+        // thread, where its observers are told.
+        const pf::Size size = updateGridWithAspectRatio();
+        continueOnNextTurn([completion, size](QVCollageProcessor& self) {
+            auto output = std::make_shared<std::shared_ptr<MVTexture>>();
             self.continueOnGPUQueue(
-                [](QVCollageProcessor& self) {
+                [size, output](QVCollageProcessor& self) {
+                    *output = self.makeCollageMaskProcessorAndTexturesWithSize(size);
                     self.processCollageMaskProcessor();
                     self.collageImagesTexture_->clearWithColor(self.backgroundColor());
                 },
-                [completion](QVCollageProcessor& self) {
+                [completion, output](QVCollageProcessor& self) {
+                    // Without its textures (the step failed) the render cannot go on.
+                    if (!*output) return;
+                    self.setOutputTexture(std::move(*output));
                     std::weak_ptr<QVCollageProcessor> weakSelf =
                         std::static_pointer_cast<QVCollageProcessor>(self.shared_from_this());
                     self.switchingCellComposed_ = false;
@@ -199,6 +215,7 @@ void QVCollageProcessor::preprocessWithCompletion(std::function<void()> completi
         });
         return;
     }
+    if (shouldUpdateGrid_) updateCollageWithAspectRatio();
     processCollageMaskProcessor();
     if (shouldUpdateGrid_) {
         std::weak_ptr<QVCollageProcessor> weakSelf = std::static_pointer_cast<QVCollageProcessor>(shared_from_this());
@@ -490,15 +507,18 @@ void QVCollageProcessor::processFullResWithCollageMaxDimension(double collageMax
     preprocessWithCompletion([weakSelf, saved, workingDimension, completion] {
         auto self = weakSelf.lock();
         if (!self) return;
-        // The frame pass and the copy of the result on the GPU queue's thread, then the working
-        // state and the completion.
+        // The frame pass, the copy of the result and the working-size textures on the GPU queue's
+        // thread (the full-size images and placed textures go there too), then the working state
+        // and the completion.
         auto result = std::make_shared<std::shared_ptr<MVTexture>>();
+        auto workingOutput = std::make_shared<std::shared_ptr<MVTexture>>();
         self->continueOnGPUQueue(
-            [result](QVCollageProcessor& self) {
+            [result, workingOutput, workingDimension](QVCollageProcessor& self) {
                 self.frameProcessor_->process();
                 *result = self.outputTexture_->clone();
+                *workingOutput = self.makeOutputTexturesWithSize(pf::Size{workingDimension, workingDimension});
             },
-            [saved, workingDimension, completion, result](QVCollageProcessor& self) {
+            [saved, workingDimension, completion, result, workingOutput](QVCollageProcessor& self) {
             self.shouldRenderFullResImages_ = false;
             const std::shared_ptr<MVTexture> rendered = *result;
             for (const auto& placement : saved) {
@@ -508,7 +528,10 @@ void QVCollageProcessor::processFullResWithCollageMaxDimension(double collageMax
             }
             self.updateProcessorToSelectedImageModelProperties();
             self.collageMaxDimension_ = workingDimension;
-            self.resetOutputTexturesWithSize(pf::Size{workingDimension, workingDimension});
+            if (*workingOutput)
+                self.setOutputTexture(std::move(*workingOutput));
+            else
+                self.resetOutputTexturesWithSize(pf::Size{workingDimension, workingDimension});
             self.shouldUpdateGrid_ = true;
             if (completion) completion(rendered);
             self.setIsReady(true);

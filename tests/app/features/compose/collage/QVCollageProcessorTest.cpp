@@ -19,6 +19,7 @@
 #include "app/features/compose/collage/QVCollageImageModel.h"
 #include "app/features/compose/collage/QVCollageMaskProcessor.h"
 #include "app/foundation/localization/QVError.h"
+#include "app/foundation/utilities/QVObjectUtilities.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/runtime/Injector.h"
@@ -399,6 +400,13 @@ TEST_F(QVCollageProcessorTest, TheFullResolutionRenderRestoresPlacementsExactly)
     cell->setTranslationFromCenter({13.37, -0.9254});
     const auto quad = cell->containingQuad();
     working->process();
+    // The outputs the render sets, and whether each was told on the main thread.
+    std::vector<cv::Size2d> outputSizes;
+    bool toldOffMain = false;
+    pf::Observation outputs = qv_observe(*working, "outputTexture", [&](const pf::Value&, const pf::Value& value) {
+        toldOffMain = toldOffMain || !pf::RunLoop::isMainThread();
+        if (!value.isNull()) outputSizes.push_back(value.objectAs<MVTexture>()->size());
+    });
 
     std::shared_ptr<MVTexture> result;
     const std::size_t requestsBefore = asset->requests.size();
@@ -413,6 +421,9 @@ TEST_F(QVCollageProcessorTest, TheFullResolutionRenderRestoresPlacementsExactly)
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return result != nullptr; }, 10));
     EXPECT_EQ(result->size(), cv::Size2d(3000, 3000));
     EXPECT_TRUE(working->isReady());
+    EXPECT_EQ(outputSizes, (std::vector<cv::Size2d>{{3000, 3000}, {1024, 1024}}))
+        << "the full-size output while rendering, then the working one again";
+    EXPECT_FALSE(toldOffMain) << "observers of the output are told on the main thread";
     EXPECT_EQ(cell->scaling(), 0.9254);
     EXPECT_EQ(cell->translationFromCenter(), (pf::Point{13.37, -0.9254}));
     EXPECT_EQ(cell->containingQuad(), quad);
@@ -507,11 +518,16 @@ TEST_F(QVCollageProcessorTest, TheFullResolutionStepsRunLentAndAProcessorThatGoe
         ~Resumed() { queue->resume(); }
     } resumed{queue};
     bool completed = false;
+    const auto workingOutput = processor->outputTexture();
+    const auto workingMask = processor->maskTexture();
     processor->processFullResWithCollageMaxDimension(kDimension, [&](std::shared_ptr<MVTexture>) { completed = true; });
     // The masks' step is lent on a later turn; the main thread is free while it is out.
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return MVContextLoan::isContextLent(*context); }, 10));
     EXPECT_TRUE(pf::RunLoop::main()->runUntilIdle());
     EXPECT_TRUE(MVContextLoan::isContextLent(*context));
+    // The full-size textures are made by that step, not on the main thread before it.
+    EXPECT_EQ(processor->outputTexture().get(), workingOutput.get());
+    EXPECT_EQ(processor->maskTexture().get(), workingMask.get());
     processor.reset();
     EXPECT_FALSE(MVContextLoan::isContextLent(*context));
     EXPECT_EQ(MVGLContext::currentContext(), context);
