@@ -199,9 +199,14 @@ void QVCollageProcessor::preprocessWithCompletion(std::function<void()> completi
                     self.processCollageMaskProcessor();
                     self.collageImagesTexture_->clearWithColor(self.backgroundColor());
                 },
-                [completion, output](QVCollageProcessor& self) {
-                    // Without its textures (the step failed) the render cannot go on.
-                    if (!*output) return;
+                [completion, output, size](QVCollageProcessor& self) {
+                    // A step that failed on the queue (its error is logged) is made here, as
+                    // before the textures moved to the queue, so that the accept still ends.
+                    if (!*output) {
+                        *output = self.makeCollageMaskProcessorAndTexturesWithSize(size);
+                        self.processCollageMaskProcessor();
+                        self.collageImagesTexture_->clearWithColor(self.backgroundColor());
+                    }
                     self.setOutputTexture(std::move(*output));
                     std::weak_ptr<QVCollageProcessor> weakSelf =
                         std::static_pointer_cast<QVCollageProcessor>(self.shared_from_this());
