@@ -154,6 +154,9 @@ std::shared_ptr<MVGPUQueue> QVPlaybackSnapshotWriter::gpuQueueOfCurrentSharegrou
 void QVPlaybackSnapshotWriter::readOnGPUQueue(MVTexture& texture, const std::shared_ptr<Write>& write,
                                              MVGPUQueue& queue) {
     write->source = std::static_pointer_cast<MVTexture>(texture.shared_from_this());
+    // The queue reads the texture's GL storage by name: the sampling bracket sends pixels the CPU
+    // wrote (a texture made from an image) up first, and orders them after another context's write.
+    texture.sampleWithGPUWithBlock([] {});
     // Behind every command issued so far on this context, the draws into the texture among them;
     // inserted outside a write bracket, so flushed at once for the queue's context to wait on.
     auto fence = MVGLSync::insert();
