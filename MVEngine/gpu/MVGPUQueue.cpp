@@ -16,6 +16,16 @@ std::shared_ptr<MVGPUQueue> MVGPUQueue::sharedQueue() {
     return queue;
 }
 
+std::shared_ptr<MVGPUQueue> MVGPUQueue::injectedQueueForCurrentSharegroup() {
+    auto current = MVGLContext::currentContext();
+    if (!current) return nullptr;
+    auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
+    if (!queue || queue->isRunningOnQueue() || queue->isPaused() || !queue->context() ||
+        queue->context()->sharegroup() != current->sharegroup())
+        return nullptr;
+    return queue;
+}
+
 std::shared_ptr<MVGPUQueue> MVGPUQueue::make(const std::shared_ptr<MVGLContext>& sharedContext) {
     return std::make_shared<MVGPUQueue>(sharedContext);
 }

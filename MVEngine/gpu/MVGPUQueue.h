@@ -41,6 +41,11 @@ public:
     static std::shared_ptr<MVGPUQueue> sharedQueue();
     // A queue whose context shares the given context's sharegroup (a new sharegroup without one).
     static std::shared_ptr<MVGPUQueue> make(const std::shared_ptr<MVGLContext>& sharedContext = nullptr);
+    // The injector's queue when it can take work for the calling thread's current context now:
+    // its context shares the current context's group (another group's queue cannot see its
+    // textures), it is not paused (it would hold the work back), and the caller is not one of its
+    // own blocks. Null otherwise, and without a current context.
+    static std::shared_ptr<MVGPUQueue> injectedQueueForCurrentSharegroup();
     // A queue over the calling thread's current context, as the injector makes it.
     MVGPUQueue();
     explicit MVGPUQueue(const std::shared_ptr<MVGLContext>& sharedContext);

@@ -128,7 +128,7 @@ std::shared_ptr<QVPlaybackSnapshotWriter::Write> QVPlaybackSnapshotWriter::write
         spare = std::move(*fits);
         spareReads_.erase(fits);
     }
-    if (auto queue = gpuQueueOfCurrentSharegroup()) {
+    if (auto queue = MVGPUQueue::injectedQueueForCurrentSharegroup()) {
         keepSpareRead(std::move(spare));
         pending_.push_back(write);
         readOnGPUQueue(texture, write, *queue);
@@ -138,17 +138,6 @@ std::shared_ptr<QVPlaybackSnapshotWriter::Write> QVPlaybackSnapshotWriter::write
     pending_.push_back(write);
     schedulePoll();
     return write;
-}
-
-std::shared_ptr<MVGPUQueue> QVPlaybackSnapshotWriter::gpuQueueOfCurrentSharegroup() {
-    auto current = MVGLContext::currentContext();
-    if (!current) return nullptr;
-    auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
-    // Another group's queue cannot see the texture; a paused one would hold the read back.
-    if (!queue || queue->isRunningOnQueue() || queue->isPaused() || !queue->context() ||
-        queue->context()->sharegroup() != current->sharegroup())
-        return nullptr;
-    return queue;
 }
 
 void QVPlaybackSnapshotWriter::readOnGPUQueue(MVTexture& texture, const std::shared_ptr<Write>& write,

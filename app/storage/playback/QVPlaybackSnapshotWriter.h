@@ -84,8 +84,6 @@ private:
     struct Shared;
     // Waits for the write's read from the GPU, if it is still out, and queues its file.
     void finishRead(const std::shared_ptr<Write>& write);
-    // The injector's GPU queue when its context shares the current context's group and it runs.
-    static std::shared_ptr<MVGPUQueue> gpuQueueOfCurrentSharegroup();
     // Reads the texture on the GPU queue behind a fence of the current context, then queues its file.
     void readOnGPUQueue(MVTexture& texture, const std::shared_ptr<Write>& write, MVGPUQueue& queue);
     // Level 0 of the texture of that GL name into the matrix, with the current context.

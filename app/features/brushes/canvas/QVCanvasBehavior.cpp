@@ -188,23 +188,6 @@ std::optional<double> QVCanvasBehavior::alternativeZoomScale() {
 
 // Undo -----------------------------------------------------------------------------------------
 
-namespace {
-
-// The injector's GPU queue when its context shares the current context's group and it runs: a
-// paused queue would hold the copy back, and from inside one of its blocks the copy would be made
-// at once anyway.
-std::shared_ptr<MVGPUQueue> gpuQueueOfCurrentSharegroup() {
-    auto current = MVGLContext::currentContext();
-    if (!current) return nullptr;
-    auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
-    if (!queue || queue->isRunningOnQueue() || queue->isPaused() || !queue->context() ||
-        queue->context()->sharegroup() != current->sharegroup())
-        return nullptr;
-    return queue;
-}
-
-}  // namespace
-
 void QVCanvasBehavior::finishSnapshotCopy() {
     if (!snapshotCopy_) return;
     // Kept until the copy is made: a copy that fails here is made again by the next call.
@@ -218,7 +201,7 @@ std::shared_ptr<QVPlaybackSnapshot> QVCanvasBehavior::takeSnapshot() {
     finishSnapshotCopy();
     // A canvas with a fill colour is copied by a clear, one with mipmap levels level by level.
     auto queue = canvasTexture_->fillColor().isNull() && canvasTexture_->maxMipmapLevel() == 0
-                     ? gpuQueueOfCurrentSharegroup()
+                     ? MVGPUQueue::injectedQueueForCurrentSharegroup()
                      : nullptr;
     if (!queue) {
         auto copy = canvasTexture_->clone();
