@@ -57,6 +57,16 @@ std::set<std::string>& missingTips() {
 }
 
 // Tips of one size, a different pattern for every name.
+// The two kinds of canvas a brush paints: a colour canvas at the photo's size, and a mask of one
+// channel at half the size (the factor the canvas is reduced by).
+struct CanvasKind {
+    const char* name;
+    MVGLPixelFormat format;
+    double factor;
+};
+const CanvasKind kCanvasKinds[] = {{"colour", MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), 1},
+                                   {"mask", MVGLPixelFormat(MVGLPixelFormatR8Unorm), 2}};
+
 class TipLoader : public MVImageLoader {
 public:
     std::shared_ptr<pf::Image> imageNamed(const std::string& name) const override {
@@ -462,17 +472,10 @@ TEST_F(QVCanvasBehaviorTests, TheCanvasColourAndItsSnapshotsFollowStrokesClearsA
 // the snapshot was handed over. The states to come back to are painted first without snapshots
 // and read between strokes, the synchronous way.
 TEST_F(QVCanvasBehaviorTests, StrokesRightAfterASnapshotIsStoredLeaveItsPixelsAsTheyWere) {
-    struct Case {
-        const char* name;
-        MVGLPixelFormat format;
-        double factor;
-    };
-    const Case cases[] = {{"colour", MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), 1},
-                          {"mask", MVGLPixelFormat(MVGLPixelFormatR8Unorm), 2}};
     const auto model = modelFromJson(R"js({"brushType": "QVBrushTypeRound", "baseDiameter": 14,
         "hardness": 0.4, "intensity": "(0.2, 0.6, 0.9, 0.8)"})js");
     constexpr int kStrokes = 12;
-    for (const Case& c : cases) {
+    for (const CanvasKind& c : kCanvasKinds) {
         SCOPED_TRACE(c.name);
         auto paint = [&](double costBetweenSnapshots, std::vector<cv::Mat>* states) {
             owner->brush = *qv_brushWithRandom(MVRandom::randomWithSeed(11), model);
@@ -822,14 +825,7 @@ std::shared_ptr<QVCanvasTextureCopyPlaybackSnapshot> newestCanvasSnapshot(QVFeat
 // after it leave it as it was.
 TEST_F(QVCanvasBehaviorTests, ASnapshotCopiedOnTheGPUQueueHoldsTheCanvasOfItsStroke) {
     InjectedGPUQueue queue(context);
-    struct Case {
-        const char* name;
-        MVGLPixelFormat format;
-        double factor;
-    };
-    const Case cases[] = {{"colour", MVGLPixelFormat(MVGLPixelFormatRGBA8Unorm), 1},
-                          {"mask", MVGLPixelFormat(MVGLPixelFormatR8Unorm), 2}};
-    for (const Case& c : cases) {
+    for (const CanvasKind& c : kCanvasKinds) {
         SCOPED_TRACE(c.name);
         owner->brush = *qv_brushWithRandom(MVRandom::randomWithSeed(5), modelFromJson(R"js({"brushType":
             "QVBrushTypeRound", "baseDiameter": 14, "hardness": 0.4, "intensity": "(0.2, 0.6, 0.9, 0.8)"})js"));
