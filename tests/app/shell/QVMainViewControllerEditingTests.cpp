@@ -148,6 +148,22 @@ protected:
     void settle() {
         for (int i = 0; i < 60; ++i) advance(1.0 / 60);
     }
+    // Settles a feature screen the pane opened until it is presented. The bundle images its
+    // toolbar's pictures are drawn from are read on background threads before it is presented,
+    // and the manual clock does not wait for them: the main run loop waits for their hand-back.
+    void settleOpening() {
+        settle();
+        auto presented = [&] {
+            auto screen = main->featureViewController();
+            return !screen || main->presentedViewController() == screen;
+        };
+        for (int turn = 0; turn < 600 && !presented(); ++turn) {
+            pf::RunLoop::main()->runUntil(presented, 0.1);
+            settle();
+        }
+        EXPECT_TRUE(presented()) << "the opened feature screen is never presented";
+        settle();
+    }
     // Hands an accepted result to the main screen as the feature screen does, and runs until the
     // main screen has made its files and kept it, or refused it.
     void accept(QVFeatureViewController& screen, bool changed) {
@@ -169,6 +185,7 @@ protected:
         auto table = main->pane->containerView()->tableView();
         tap(paneCenter(table->rectForHeaderInSection(kImageSection)));
         tap(paneCenter(table->rectForRowAtIndexPath({kImageSection, 1})));
+        settleOpening();
     }
     std::shared_ptr<QVClarityViewController> clarityScreen() const {
         return std::dynamic_pointer_cast<QVClarityViewController>(main->featureViewController());
@@ -288,7 +305,7 @@ TEST_F(QVMainViewControllerEditingTest, EveryPathBringsTheModuleBackAndInteracti
     EXPECT_EQ(main->featureViewController(), first);
     EXPECT_EQ(main->moduleRemovals, 1);
     EXPECT_EQ(main->moduleAdditions, 0) << "the running presentation keeps the module out";
-    settle();
+    settleOpening();
     EXPECT_EQ(main->presentedViewController(), first);
     EXPECT_FALSE(main->moduleInstalled);
 
@@ -463,7 +480,7 @@ TEST_F(QVMainViewControllerEditingTest, TheBlackAndWhiteAndAnalogRoadsEndInOneSe
         ASSERT_TRUE(type);
         ASSERT_TRUE(QVMainMenuDataSource::featureHasScreen(*type)) << road.description << ": the row is enabled";
         main->mainMenu(*main->pane, *type);
-        settle();
+        settleOpening();
         auto screen = main->featureViewController();
         ASSERT_NE(screen, nullptr) << road.description;
         auto& toolbars = *screen->toolbarsViewController();
