@@ -112,9 +112,16 @@ protected:
             provider.startedAt + QVMainViewControllerTransition::kFeatureTransitionDuration * fraction;
         if (target > now()) advance(target - now());
     }
-    // Runs frames until the transition's provider was asked for its pieces.
+    // Runs frames until the transition's provider was asked for its pieces. The bundle images of
+    // the screen's toolbar pictures are read on background threads before the transition, and the
+    // manual clock does not wait for them: between frames the main run loop waits a moment for
+    // their hand-back.
     void runUntilTransitionStarts(std::size_t count) {
-        for (int i = 0; i < 120 && main->providers.size() < count; ++i) advance(1.0 / 60);
+        auto started = [&] { return main->providers.size() >= count; };
+        for (int i = 0; i < 600 && !started(); ++i) {
+            advance(1.0 / 60);
+            if (!started()) pf::RunLoop::main()->runUntil(started, 0.1);
+        }
         ASSERT_EQ(main->providers.size(), count);
     }
     void settle() {
