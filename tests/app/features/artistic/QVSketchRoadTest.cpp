@@ -127,20 +127,22 @@ TEST_F(QVSketchRoadTest, SketchOpensPaintsClearsUndoesAcceptsAndSurvivesARestart
     // Clear, undo (the strokes come back), redo (cleared again).
     choose("Brushes", "Brushes.ClearBrushes");
     EXPECT_EQ(sketchCountOutside(screen->canvasTexture()->image(), 0.499f, 0.501f), 0);
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    qvtest::tapStateBarButton(touches, *bar, QVStateBarItemUndo, kSketchSettleSeconds);
     EXPECT_TRUE(waitFor([&] {
         return qvtest::screenStill() && qvtest::largestDifference(screen->canvasTexture()->image(), painted) == 0;
     })) << "the undo brings the strokes back";
     EXPECT_EQ(qvtest::largestDifference(screen->canvasTexture()->image(), painted), 0);
     processor->process();
     EXPECT_EQ(qvtest::largestDifference(screen->featureTexture()->image(), sketched), 0);
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    qvtest::tapStateBarButton(touches, *bar, QVStateBarItemRedo, kSketchSettleSeconds);
     EXPECT_TRUE(waitFor([&] {
         return qvtest::screenStill() && sketchCountOutside(screen->canvasTexture()->image(), 0.499f, 0.501f) == 0;
     })) << "the redo clears again";
     EXPECT_EQ(sketchCountOutside(screen->canvasTexture()->image(), 0.499f, 0.501f), 0);
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
-    settle();
+    qvtest::tapStateBarButton(touches, *bar, QVStateBarItemUndo, kSketchSettleSeconds);
+    EXPECT_TRUE(waitFor([&] {
+        return qvtest::screenStill() && qvtest::largestDifference(screen->canvasTexture()->image(), painted) == 0;
+    })) << "the second undo brings the strokes back again";
 
     // A preset: its images and values, the lightness from the intensity.
     qvtest::chooseToolbarItems(*screen, touches, {"Presets"}, kSketchSettleSeconds);
