@@ -170,10 +170,16 @@ TEST_F(QVPaintingRoadTest, PaintingOpensEditsUndoesAcceptsAndSurvivesARestart) {
     const MVVector3 dragged = processor->canvasColor();
     EXPECT_NE(dragged, colourBefore) << "the drag changed the canvas colour";
     EXPECT_EQ(undo->playbackEngine()->nextStepIndex(), stepsBefore + 1) << "the whole drag is one undo step";
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    // The picker stands where the state bar was: a second tap on the colour item puts it away and
+    // brings the bar back for undo and redo.
+    qvtest::tapToolbarItem(*screen, touches, "CanvasCategory.canvasColor", kPaintingSettleSeconds);
+    ASSERT_TRUE(waitFor([&] { return picker->hidden() && !bar->isHidden() && qvtest::screenStill(); }))
+        << "the second tap on the colour item puts the picker away";
+    EXPECT_EQ(processor->canvasColor(), dragged) << "putting the picker away keeps the colour";
+    qvtest::tapStateBarButton(touches, *bar, QVStateBarItemUndo, kPaintingSettleSeconds);
     EXPECT_TRUE(waitFor([&] { return processor->canvasColor() == colourBefore; }));
     EXPECT_EQ(processor->canvasColor(), colourBefore);
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    qvtest::tapStateBarButton(touches, *bar, QVStateBarItemRedo, kPaintingSettleSeconds);
     EXPECT_TRUE(waitFor([&] { return processor->canvasColor() == dragged; }));
     EXPECT_EQ(processor->canvasColor(), dragged);
 
@@ -199,11 +205,11 @@ TEST_F(QVPaintingRoadTest, PaintingOpensEditsUndoesAcceptsAndSurvivesARestart) {
 
     // Undo (the wipe goes) and redo (it comes back) inside the feature.
     ASSERT_TRUE(undo->canUndo());
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    qvtest::tapStateBarButton(touches, *bar, QVStateBarItemUndo, kPaintingSettleSeconds);
     EXPECT_TRUE(waitFor([&] { return qvtest::screenStill() && wipedPixels() == 0; }));
     cv::compare(screen->maskTexture()->image(), 128, wiped, cv::CMP_LT);
     EXPECT_EQ(cv::countNonZero(wiped), 0) << "the undone wipe";
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    qvtest::tapStateBarButton(touches, *bar, QVStateBarItemRedo, kPaintingSettleSeconds);
     EXPECT_TRUE(waitFor([&] { return qvtest::screenStill() && wipedPixels() > 50; }));
     cv::compare(screen->maskTexture()->image(), 128, wiped, cv::CMP_LT);
     EXPECT_GT(cv::countNonZero(wiped), 50) << "the redone wipe";
@@ -225,10 +231,17 @@ TEST_F(QVPaintingRoadTest, PaintingOpensEditsUndoesAcceptsAndSurvivesARestart) {
     const cv::Mat edited = session->mainScreenTexture()->image();
     EXPECT_LE(qvtest::largestDifference(edited, expected), 8);
 
+    // The main screen's undo and redo: the photo shows the original, then the painting again.
     auto mainBar = main()->stateBar();
-    main()->stateBarViewItemPressed(*mainBar, QVStateBarItemUndo);
+    auto shows = [&](bool edited, const cv::Mat& photo) {
+        return session->project()->canUndo() == edited && qvtest::screenStill() &&
+               qvtest::largestDifference(session->mainScreenTexture()->image(), photo) <= 8;
+    };
+    qvtest::tapStateBarButton(touches, *mainBar, QVStateBarItemUndo, kPaintingSettleSeconds);
+    EXPECT_TRUE(waitFor([&] { return shows(false, original); })) << "the main screen's undo shows the original";
     EXPECT_LE(qvtest::largestDifference(session->mainScreenTexture()->image(), original), 8);
-    main()->stateBarViewItemPressed(*mainBar, QVStateBarItemRedo);
+    qvtest::tapStateBarButton(touches, *mainBar, QVStateBarItemRedo, kPaintingSettleSeconds);
+    EXPECT_TRUE(waitFor([&] { return shows(true, expected); })) << "the main screen's redo shows the painting";
     EXPECT_LE(qvtest::largestDifference(session->mainScreenTexture()->image(), expected), 8);
     const std::string project = session->project()->identifier();
     session.reset();
