@@ -42,6 +42,7 @@
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
+#include "tests/support/SliderDragTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolbarTestSupport.h"
 
@@ -183,12 +184,20 @@ TEST_F(QVPaintingRoadTest, PaintingOpensEditsUndoesAcceptsAndSurvivesARestart) {
     EXPECT_TRUE(waitFor([&] { return processor->canvasColor() == dragged; }));
     EXPECT_EQ(processor->canvasColor(), dragged);
 
-    // A preset at a quarter of its intensity: realism follows the intensity alone.
+    // A preset at about a quarter of its intensity, from a finger drawn left across the photo:
+    // realism follows the intensity alone.
     select("Presets", "Presets.Quarvel.Study");
     ASSERT_TRUE(qv_preset(*processor));
     EXPECT_EQ(processor->stylization()->samplingTextureName(), "PaintingStrokesFine.png");
-    qv_setPresetIntensity(*processor, 0.25);
-    EXPECT_DOUBLE_EQ(processor->realism(), 0.75);
+    EXPECT_TRUE(qvtest::dragAcrossUntil(touches, *screen->mvView(), -2,
+                                        [&] { return qv_presetIntensity(*processor) <= 0.25; }, kPaintingSettleSeconds))
+        << "a drag across the photo lowers the preset's intensity";
+    EXPECT_TRUE(qvtest::waitForStillScreen(kPaintingSettleSeconds));
+    const double intensity = qv_presetIntensity(*processor);
+    EXPECT_GT(intensity, 0.15) << "the finger lifts near a quarter";
+    EXPECT_LE(intensity, 0.25);
+    EXPECT_NEAR(processor->realism(), 1 - intensity, 1e-9);
+    EXPECT_TRUE(qv_preset(*processor)) << "the drag keeps the preset";
 
     // The mask wiped by finger across the middle keeps the photo there.
     select("Mask", "Mask.Wipe");
