@@ -222,8 +222,8 @@ TEST_F(QVPaintingRoadTest, PaintingOpensEditsUndoesAcceptsAndSurvivesARestart) {
     EXPECT_TRUE(waitFor([&] { return qvtest::screenStill() && wipedPixels() > 50; }));
     cv::compare(screen->maskTexture()->image(), 128, wiped, cv::CMP_LT);
     EXPECT_GT(cv::countNonZero(wiped), 50) << "the redone wipe";
-    processor->process();
-    const cv::Mat expected = processor->outputTexture()->image();
+    // The screen's own result, not one the test renders: what the user sees before accepting.
+    const cv::Mat expected = screen->featureTexture()->image().clone();
     EXPECT_GT(qvtest::largestDifference(expected, original), 20) << "the painting differs from the photo";
 
     auto accept = screen->topBar()->acceptButton();
