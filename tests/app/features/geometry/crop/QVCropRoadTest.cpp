@@ -192,8 +192,8 @@ TEST_F(QVCropRoadTest, CropAndSkewOpenEditUndoAcceptAndSurviveARestart) {
     // Straightening: the slider dragged until about 10°.
     select("Tools", "Straighten");
     // A finger drawn right across the picture, lifted at about 10 degrees.
-    EXPECT_TRUE(qvtest::dragAcrossUntil(touches, canvas, 2, [&] { return processor->rotationAngle() >= 10 * M_PI / 180; },
-                                        kCropSettleSeconds))
+    auto turned = [&] { return processor->rotationAngle() >= 10 * M_PI / 180; };
+    EXPECT_TRUE(qvtest::dragAcrossUntil(touches, canvas, 2, turned, kCropSettleSeconds))
         << "a drag across the picture turns it by 10 degrees";
     EXPECT_TRUE(waitFor([&] {
         return std::abs(processor->rotationAngle() - 10 * M_PI / 180) <= 1.5 * M_PI / 180 && qvtest::screenStill();

@@ -112,8 +112,8 @@ TEST_F(QVRefitRoadTest, FreezeRefitCropAcceptAndSurviveARestart) {
     EXPECT_TRUE(waitFor([&] { return processor->maskColor().w == 0.0f && qvtest::screenStill(); }));
     EXPECT_FLOAT_EQ(processor->maskColor().w, 0.0f) << "the overlay fades out with mask painting";
     // A finger drawn right across the picture, lifted once a tenth of the columns are gone.
-    EXPECT_TRUE(qvtest::dragAcrossUntil(touches, canvas, 4, [&] { return processor->colsToDecimate() >= photoSize.width * 0.1; },
-                                        kRefitSettleSeconds))
+    auto narrowed = [&] { return processor->colsToDecimate() >= photoSize.width * 0.1; };
+    EXPECT_TRUE(qvtest::dragAcrossUntil(touches, canvas, 4, narrowed, kRefitSettleSeconds))
         << "a drag across the picture reaches a tenth of its columns";
     EXPECT_TRUE(waitFor([&] {
         const double now = processor->colsToDecimate();
