@@ -42,6 +42,7 @@
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
+#include "tests/support/SliderDragTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolbarTestSupport.h"
 
@@ -170,19 +171,33 @@ TEST_F(QVPaintingRoadTest, PaintingOpensEditsUndoesAcceptsAndSurvivesARestart) {
     const MVVector3 dragged = processor->canvasColor();
     EXPECT_NE(dragged, colourBefore) << "the drag changed the canvas colour";
     EXPECT_EQ(undo->playbackEngine()->nextStepIndex(), stepsBefore + 1) << "the whole drag is one undo step";
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    // The picker stands where the state bar was: a second tap on the colour item puts it away and
+    // brings the bar back for undo and redo.
+    qvtest::tapToolbarItem(*screen, touches, "CanvasCategory.canvasColor", kPaintingSettleSeconds);
+    ASSERT_TRUE(waitFor([&] { return picker->hidden() && !bar->isHidden() && qvtest::screenStill(); }))
+        << "the second tap on the colour item puts the picker away";
+    EXPECT_EQ(processor->canvasColor(), dragged) << "putting the picker away keeps the colour";
+    qvtest::tapStateBarButton(touches, *bar, QVStateBarItemUndo, kPaintingSettleSeconds);
     EXPECT_TRUE(waitFor([&] { return processor->canvasColor() == colourBefore; }));
     EXPECT_EQ(processor->canvasColor(), colourBefore);
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    qvtest::tapStateBarButton(touches, *bar, QVStateBarItemRedo, kPaintingSettleSeconds);
     EXPECT_TRUE(waitFor([&] { return processor->canvasColor() == dragged; }));
     EXPECT_EQ(processor->canvasColor(), dragged);
 
-    // A preset at a quarter of its intensity: realism follows the intensity alone.
+    // A preset at about a quarter of its intensity, from a finger drawn left across the photo:
+    // realism follows the intensity alone.
     select("Presets", "Presets.Quarvel.Study");
     ASSERT_TRUE(qv_preset(*processor));
     EXPECT_EQ(processor->stylization()->samplingTextureName(), "PaintingStrokesFine.png");
-    qv_setPresetIntensity(*processor, 0.25);
-    EXPECT_DOUBLE_EQ(processor->realism(), 0.75);
+    EXPECT_TRUE(qvtest::dragAcrossUntil(touches, *screen->mvView(), -2,
+                                        [&] { return qv_presetIntensity(*processor) <= 0.25; }, kPaintingSettleSeconds))
+        << "a drag across the photo lowers the preset's intensity";
+    EXPECT_TRUE(qvtest::waitForStillScreen(kPaintingSettleSeconds));
+    const double intensity = qv_presetIntensity(*processor);
+    EXPECT_GT(intensity, 0.15) << "the finger lifts near a quarter";
+    EXPECT_LE(intensity, 0.25);
+    EXPECT_NEAR(processor->realism(), 1 - intensity, 1e-9);
+    EXPECT_TRUE(qv_preset(*processor)) << "the drag keeps the preset";
 
     // The mask wiped by finger across the middle keeps the photo there.
     select("Mask", "Mask.Wipe");
@@ -199,16 +214,16 @@ TEST_F(QVPaintingRoadTest, PaintingOpensEditsUndoesAcceptsAndSurvivesARestart) {
 
     // Undo (the wipe goes) and redo (it comes back) inside the feature.
     ASSERT_TRUE(undo->canUndo());
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    qvtest::tapStateBarButton(touches, *bar, QVStateBarItemUndo, kPaintingSettleSeconds);
     EXPECT_TRUE(waitFor([&] { return qvtest::screenStill() && wipedPixels() == 0; }));
     cv::compare(screen->maskTexture()->image(), 128, wiped, cv::CMP_LT);
     EXPECT_EQ(cv::countNonZero(wiped), 0) << "the undone wipe";
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    qvtest::tapStateBarButton(touches, *bar, QVStateBarItemRedo, kPaintingSettleSeconds);
     EXPECT_TRUE(waitFor([&] { return qvtest::screenStill() && wipedPixels() > 50; }));
     cv::compare(screen->maskTexture()->image(), 128, wiped, cv::CMP_LT);
     EXPECT_GT(cv::countNonZero(wiped), 50) << "the redone wipe";
-    processor->process();
-    const cv::Mat expected = processor->outputTexture()->image();
+    // The screen's own result, not one the test renders: what the user sees before accepting.
+    const cv::Mat expected = screen->featureTexture()->image().clone();
     EXPECT_GT(qvtest::largestDifference(expected, original), 20) << "the painting differs from the photo";
 
     auto accept = screen->topBar()->acceptButton();
@@ -225,10 +240,17 @@ TEST_F(QVPaintingRoadTest, PaintingOpensEditsUndoesAcceptsAndSurvivesARestart) {
     const cv::Mat edited = session->mainScreenTexture()->image();
     EXPECT_LE(qvtest::largestDifference(edited, expected), 8);
 
+    // The main screen's undo and redo: the photo shows the original, then the painting again.
     auto mainBar = main()->stateBar();
-    main()->stateBarViewItemPressed(*mainBar, QVStateBarItemUndo);
+    auto shows = [&](bool edited, const cv::Mat& photo) {
+        return session->project()->canUndo() == edited && qvtest::screenStill() &&
+               qvtest::largestDifference(session->mainScreenTexture()->image(), photo) <= 8;
+    };
+    qvtest::tapStateBarButton(touches, *mainBar, QVStateBarItemUndo, kPaintingSettleSeconds);
+    EXPECT_TRUE(waitFor([&] { return shows(false, original); })) << "the main screen's undo shows the original";
     EXPECT_LE(qvtest::largestDifference(session->mainScreenTexture()->image(), original), 8);
-    main()->stateBarViewItemPressed(*mainBar, QVStateBarItemRedo);
+    qvtest::tapStateBarButton(touches, *mainBar, QVStateBarItemRedo, kPaintingSettleSeconds);
+    EXPECT_TRUE(waitFor([&] { return shows(true, expected); })) << "the main screen's redo shows the painting";
     EXPECT_LE(qvtest::largestDifference(session->mainScreenTexture()->image(), expected), 8);
     const std::string project = session->project()->identifier();
     session.reset();

@@ -121,26 +121,29 @@ TEST_F(QVSketchRoadTest, SketchOpensPaintsClearsUndoesAcceptsAndSurvivesARestart
     EXPECT_TRUE(waitFor([&] { return sketchCountOutside(screen->canvasTexture()->image(), 0.0f, 0.51f) > 0; }));
     const cv::Mat painted = screen->canvasTexture()->image().clone();
     ASSERT_GT(sketchCountOutside(painted, 0.0f, 0.51f), 0) << "the lighten stroke painted";
-    processor->process();
+    // The screen's own result, not one the test renders: what the user sees.
+    settle();
     const cv::Mat sketched = screen->featureTexture()->image().clone();
 
     // Clear, undo (the strokes come back), redo (cleared again).
     choose("Brushes", "Brushes.ClearBrushes");
     EXPECT_EQ(sketchCountOutside(screen->canvasTexture()->image(), 0.499f, 0.501f), 0);
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    qvtest::tapStateBarButton(touches, *bar, QVStateBarItemUndo, kSketchSettleSeconds);
     EXPECT_TRUE(waitFor([&] {
         return qvtest::screenStill() && qvtest::largestDifference(screen->canvasTexture()->image(), painted) == 0;
     })) << "the undo brings the strokes back";
     EXPECT_EQ(qvtest::largestDifference(screen->canvasTexture()->image(), painted), 0);
-    processor->process();
-    EXPECT_EQ(qvtest::largestDifference(screen->featureTexture()->image(), sketched), 0);
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    EXPECT_EQ(qvtest::largestDifference(screen->featureTexture()->image(), sketched), 0)
+        << "the screen shows the sketch of the strokes brought back";
+    qvtest::tapStateBarButton(touches, *bar, QVStateBarItemRedo, kSketchSettleSeconds);
     EXPECT_TRUE(waitFor([&] {
         return qvtest::screenStill() && sketchCountOutside(screen->canvasTexture()->image(), 0.499f, 0.501f) == 0;
     })) << "the redo clears again";
     EXPECT_EQ(sketchCountOutside(screen->canvasTexture()->image(), 0.499f, 0.501f), 0);
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
-    settle();
+    qvtest::tapStateBarButton(touches, *bar, QVStateBarItemUndo, kSketchSettleSeconds);
+    EXPECT_TRUE(waitFor([&] {
+        return qvtest::screenStill() && qvtest::largestDifference(screen->canvasTexture()->image(), painted) == 0;
+    })) << "the second undo brings the strokes back again";
 
     // A preset: its images and values, the lightness from the intensity.
     qvtest::chooseToolbarItems(*screen, touches, {"Presets"}, kSketchSettleSeconds);
@@ -178,7 +181,6 @@ TEST_F(QVSketchRoadTest, SketchOpensPaintsClearsUndoesAcceptsAndSurvivesARestart
     cv::compare(screen->maskTexture()->image(), 128, wiped, cv::CMP_LT);
     ASSERT_GT(cv::countNonZero(wiped), 50) << "the wipe takes the effect away";
     settle();
-    processor->process();
     const cv::Mat expected = screen->featureTexture()->image().clone();
 
     auto accept = screen->topBar()->acceptButton();

@@ -145,22 +145,27 @@ TEST_F(QVTypeRoadTest, TypeOpensEditsUndoesAcceptsAndSurvivesARestart) {
 
     // Add, then the new text confirmed empty: deleted.
     auto bar = screen->stateBar();
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemAdd);
-    ASSERT_TRUE(waitFor([&] { return screen->objectModels().size() == 2u && text(); }));
+    qvtest::tapStateBarButton(touches, *bar, QVStateBarItemAdd, kTypeSettleSeconds);
+    ASSERT_TRUE(waitFor([&] { return screen->objectModels().size() == 2u && text() && qvtest::screenStill(); }))
+        << "the tap on Add brings a second text";
     EXPECT_EQ(text()->text().string(), "Long press to edit");
     longPressOn(*text());
     ASSERT_TRUE(view->isFirstResponder());
-    view->setText("");
+    EXPECT_EQ(view->text(), "") << "the placeholder is edited from an empty field, confirmed as it is";
     ASSERT_TRUE(qvtest::waitUntilInPlaceUnderTheFinger(*toolbar->confirmButton(), std::nullopt, kTypeSettleSeconds));
     qvtest::tapView(touches, *toolbar->confirmButton());
     ASSERT_TRUE(waitFor([&] { return screen->objectModels().size() == 1u; }));
 
     // Undo brings the deleted text back, redo deletes it again, undo once more keeps it.
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    auto press = [&](std::uint64_t item, std::size_t texts, const char* what) {
+        qvtest::tapStateBarButton(touches, *bar, item, kTypeSettleSeconds);
+        EXPECT_TRUE(waitFor([&] { return screen->objectModels().size() == texts && qvtest::screenStill(); })) << what;
+    };
+    press(QVStateBarItemUndo, 2u, "the undo brings the deleted text back");
     ASSERT_EQ(screen->objectModels().size(), 2u);
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    press(QVStateBarItemRedo, 1u, "the redo deletes it again");
     ASSERT_EQ(screen->objectModels().size(), 1u);
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    press(QVStateBarItemUndo, 2u, "the second undo brings it back");
     ASSERT_EQ(screen->objectModels().size(), 2u);
 
     auto accept = screen->topBar()->acceptButton();

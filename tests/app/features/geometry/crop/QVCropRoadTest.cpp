@@ -12,7 +12,6 @@
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/retouch/MVPerspectiveProcessor.h"
 #include "MVEngine/view/MVView.h"
-#include "app/feature/behaviors/QVValueAdjustBehavior.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/feature/views/MVViewCoordinates.h"
@@ -40,6 +39,7 @@
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
+#include "tests/support/SliderDragTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolbarTestSupport.h"
 
@@ -191,13 +191,10 @@ TEST_F(QVCropRoadTest, CropAndSkewOpenEditUndoAcceptAndSurviveARestart) {
 
     // Straightening: the slider dragged until about 10°.
     select("Tools", "Straighten");
-    auto& drag = *crop->adjustBehavior();
-    drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
-    for (int step = 0; step < 400 && processor->rotationAngle() < 10 * M_PI / 180; ++step) {
-        drag.mvViewPanned(pf::GestureRecognizerState::Changed, {2, 0});
-        if (step % 10 == 0) wait(1.0 / 60);
-    }
-    drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
+    // A finger drawn right across the picture, lifted at about 10 degrees.
+    auto turned = [&] { return processor->rotationAngle() >= 10 * M_PI / 180; };
+    EXPECT_TRUE(qvtest::dragAcrossUntil(touches, canvas, 2, turned, kCropSettleSeconds))
+        << "a drag across the picture turns it by 10 degrees";
     EXPECT_TRUE(waitFor([&] {
         return std::abs(processor->rotationAngle() - 10 * M_PI / 180) <= 1.5 * M_PI / 180 && qvtest::screenStill();
     })) << "the slider straightens by about 10 degrees";
@@ -206,14 +203,19 @@ TEST_F(QVCropRoadTest, CropAndSkewOpenEditUndoAcceptAndSurviveARestart) {
 
     // Undo takes back the straightening, then the turn; redo brings both back.
     auto bar = crop->stateBar();
-    crop->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    auto press = [&](std::uint64_t item, const std::function<bool()>& brought, const char* what) {
+        qvtest::tapStateBarButton(touches, *bar, item, kCropSettleSeconds);
+        EXPECT_TRUE(waitFor([&] { return brought() && qvtest::screenStill(); })) << what;
+    };
+    press(QVStateBarItemUndo, [&] { return processor->rotationAngle() == 0; }, "the undo takes back the straightening");
     EXPECT_DOUBLE_EQ(processor->rotationAngle(), 0);
     EXPECT_EQ(processor->rotations(), 1);
-    crop->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    press(QVStateBarItemUndo, [&] { return processor->rotations() == 0; }, "the second undo takes back the turn");
     EXPECT_EQ(processor->rotations(), 0);
     EXPECT_EQ(processor->cropRectangle(), pinched);
-    crop->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
-    crop->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    press(QVStateBarItemRedo, [&] { return processor->rotations() == 1; }, "the redo brings the turn");
+    press(QVStateBarItemRedo, [&] { return processor->rotationAngle() == angle; },
+          "the second redo brings the straightening");
     EXPECT_EQ(processor->rotations(), 1);
     EXPECT_DOUBLE_EQ(processor->rotationAngle(), angle);
     const MVRect chosen = processor->cropRectangle();
@@ -242,13 +244,14 @@ TEST_F(QVCropRoadTest, CropAndSkewOpenEditUndoAcceptAndSurviveARestart) {
     qvtest::chooseToolbarItems(*skew, touches, {"Perspective", "Perspective.Vertical"}, kCropSettleSeconds);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(qvtest::waitForStillScreen(kCropSettleSeconds));
-    auto& tilt = *skew->adjustBehavior();
-    tilt.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
-    for (int step = 0; step < 4; ++step) {
-        tilt.mvViewPanned(pf::GestureRecognizerState::Changed, {50, 0});
-        wait(1.0 / 30);
+    // A finger drawn 200 points right across the middle of the picture.
+    {
+        const auto& skewCanvas = *skew->mvView();
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(skewCanvas, std::nullopt, kCropSettleSeconds))
+            << "the canvas is at rest under the finger";
+        const pf::Point middle = qvtest::windowCentreOf(skewCanvas);
+        qvtest::dragFinger(touches, {{middle.x - 100, middle.y}, {middle.x + 100, middle.y}});
     }
-    tilt.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
     EXPECT_TRUE(waitFor([&] { return std::abs(skewProcessor->perspectiveVertical()) > 0.02 && qvtest::screenStill(); }))
         << "the drag tilts the picture";
     EXPECT_GT(std::abs(skewProcessor->perspectiveVertical()), 0.02);

@@ -9,7 +9,6 @@
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/view/MVView.h"
-#include "app/feature/behaviors/QVValueAdjustBehavior.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/feature/views/MVViewCoordinates.h"
@@ -36,6 +35,7 @@
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
+#include "tests/support/SliderDragTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolbarTestSupport.h"
 
@@ -111,13 +111,10 @@ TEST_F(QVRefitRoadTest, FreezeRefitCropAcceptAndSurviveARestart) {
     select("horizontal");
     EXPECT_TRUE(waitFor([&] { return processor->maskColor().w == 0.0f && qvtest::screenStill(); }));
     EXPECT_FLOAT_EQ(processor->maskColor().w, 0.0f) << "the overlay fades out with mask painting";
-    auto& slider = *refit->adjustBehavior();
-    slider.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
-    for (int step = 0; step < 200 && processor->colsToDecimate() < photoSize.width * 0.1; ++step) {
-        slider.mvViewPanned(pf::GestureRecognizerState::Changed, {4, 0});
-        if (step % 10 == 0) wait(1.0 / 60);
-    }
-    slider.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
+    // A finger drawn right across the picture, lifted once a tenth of the columns are gone.
+    auto narrowed = [&] { return processor->colsToDecimate() >= photoSize.width * 0.1; };
+    EXPECT_TRUE(qvtest::dragAcrossUntil(touches, canvas, 4, narrowed, kRefitSettleSeconds))
+        << "a drag across the picture reaches a tenth of its columns";
     EXPECT_TRUE(waitFor([&] {
         const double now = processor->colsToDecimate();
         return now >= photoSize.width * 0.1 && processor->minLeft() == now &&
@@ -130,9 +127,13 @@ TEST_F(QVRefitRoadTest, FreezeRefitCropAcceptAndSurviveARestart) {
     EXPECT_NEAR(processor->cropRectangle().x, cols, 1e-3) << "the crop follows the recomposed picture";
 
     auto bar = refit->stateBar();
-    refit->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    qvtest::tapStateBarButton(touches, *bar, QVStateBarItemUndo, kRefitSettleSeconds);
+    EXPECT_TRUE(waitFor([&] { return processor->colsToDecimate() == 0 && qvtest::screenStill(); }))
+        << "the undo takes the narrowing back";
     EXPECT_DOUBLE_EQ(processor->colsToDecimate(), 0);
-    refit->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    qvtest::tapStateBarButton(touches, *bar, QVStateBarItemRedo, kRefitSettleSeconds);
+    EXPECT_TRUE(waitFor([&] { return processor->colsToDecimate() == cols && qvtest::screenStill(); }))
+        << "the redo brings it";
     EXPECT_DOUBLE_EQ(processor->colsToDecimate(), cols);
 
     // Crop: the bottom-right corner dragged inwards.

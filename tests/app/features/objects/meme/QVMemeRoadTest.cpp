@@ -10,7 +10,6 @@
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/view/MVView.h"
-#include "app/feature/behaviors/QVValueAdjustBehavior.h"
 #include "app/feature/model/QVFeature.h"
 #include "app/feature/model/QVFeatureClasses.h"
 #include "app/features/objects/QVObjectsFeatureClasses.h"
@@ -72,6 +71,14 @@ protected:
     }
     static bool waitFor(const std::function<bool()>& condition) {
         return pf::RunLoop::main()->runUntil(condition, kMemeSettleSeconds);
+    }
+    // A finger drawn sideways across the middle of the photo by `dx` points (left when negative),
+    // once the canvas is at rest under it: the drag moves the chosen size's slider.
+    static void dragAcrossCanvas(pf::TouchSynthesizer& touches, QVMemeViewController& screen, double dx) {
+        ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*screen.mvView(), std::nullopt, kMemeSettleSeconds))
+            << "the canvas is at rest under the finger";
+        const pf::Point middle = qvtest::windowCentreOf(*screen.mvView());
+        qvtest::dragFinger(touches, {{middle.x - dx / 2, middle.y}, {middle.x + dx / 2, middle.y}});
     }
     // The window as shown now, saved under the name.
     cv::Mat shoot(const std::string& name) {
@@ -196,23 +203,24 @@ TEST_F(QVMemeRoadTest, MemeOpensEditsUndoesAcceptsAndSurvivesARestart) {
 
     // One step: undo brings both placeholders back, redo both captions.
     auto bar = screen->stateBar();
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    auto captions = [&](const char* top, const char* bottom) {
+        return processor->topTextString() == top && processor->bottomTextString() == bottom && qvtest::screenStill();
+    };
+    qvtest::tapStateBarButton(touches, *bar, QVStateBarItemUndo, kMemeSettleSeconds);
+    EXPECT_TRUE(waitFor([&] { return captions("LONG PRESS TO EDIT", "LONG PRESS TO EDIT"); }))
+        << "the undo brings both placeholders back";
     EXPECT_EQ(processor->topTextString(), "LONG PRESS TO EDIT");
     EXPECT_EQ(processor->bottomTextString(), "LONG PRESS TO EDIT");
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    qvtest::tapStateBarButton(touches, *bar, QVStateBarItemRedo, kMemeSettleSeconds);
+    EXPECT_TRUE(waitFor([&] { return captions("FINALLY PASSES", "WHEN THE BUILD"); }))
+        << "the redo brings both captions";
     EXPECT_EQ(processor->topTextString(), "FINALLY PASSES");
     EXPECT_EQ(processor->bottomTextString(), "WHEN THE BUILD");
 
     // A smaller bottom caption from its slider.
     qvtest::chooseToolbarItems(*screen, touches, {"Size", "Size.Bottom Size"}, kMemeSettleSeconds);
     ASSERT_FALSE(HasFatalFailure());
-    auto& drag = *screen->adjustBehavior();
-    drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
-    for (int step = 0; step < 3; ++step) {
-        drag.mvViewPanned(pf::GestureRecognizerState::Changed, {-60, 0});
-        wait(1.0 / 30);
-    }
-    drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
+    dragAcrossCanvas(touches, *screen, -180);
     EXPECT_TRUE(waitFor([&] { return processor->memeBottomTextHeightFactor() < 0.9; }));
     EXPECT_LT(processor->memeBottomTextHeightFactor(), 0.9);
     EXPECT_DOUBLE_EQ(processor->memeTopTextHeightFactor(), 1);
@@ -254,21 +262,22 @@ TEST_F(QVMemeRoadTest, PlaceholdersAloneAreNoEditWhateverTheSizes) {
     auto session = main()->session();
     ASSERT_TRUE(session);
     const auto stepsBefore = session->project()->editingSteps();
-    ASSERT_TRUE(QVHeadlessRun::openFeature(*delegate, "Meme", kMemeSettleSeconds).ok());
-    auto screen = std::dynamic_pointer_cast<QVMemeViewController>(main()->featureViewController());
-    ASSERT_TRUE(screen);
     pf::TouchSynthesizer touches(delegate->window());
+    auto screen = openFeatureRow<QVMemeViewController>(touches, kMemeTextSection, kMemeRow, kMemeSettleSeconds);
+    ASSERT_TRUE(screen) << "the Meme row opens the meme screen";
     qvtest::chooseToolbarItems(*screen, touches, {"Size", "Size.Top Size"}, kMemeSettleSeconds);
     ASSERT_FALSE(HasFatalFailure());
-    auto& drag = *screen->adjustBehavior();
-    drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
-    drag.mvViewPanned(pf::GestureRecognizerState::Changed, {-80, 0});
-    drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
+    dragAcrossCanvas(touches, *screen, -80);
     EXPECT_TRUE(waitFor([&] { return screen->featureProcessor()->memeTopTextHeightFactor() < 1; }));
     ASSERT_LT(screen->featureProcessor()->memeTopTextHeightFactor(), 1);
     EXPECT_TRUE(screen->imageProcessorAtPassthroughState());
-    screen->featureTopBarDidAcceptChanges(*screen->topBar());
-    ASSERT_TRUE(waitFor([&] { return !main()->featureViewController(); }));
+    auto accept = screen->topBar()->acceptButton();
+    ASSERT_TRUE(qvtest::waitUntilTakesTheFinger(*accept, std::nullopt, kMemeSettleSeconds))
+        << "the accept button is at rest under the finger";
+    qvtest::tapView(touches, *accept);
+    ASSERT_TRUE(waitFor([&] {
+        return !delegate->rootViewController()->presentedViewController() && !main()->featureViewController();
+    })) << "the accepted screen goes away";
     EXPECT_EQ(session->project()->editingSteps(), stepsBefore) << "no edit of placeholders";
 }
 
