@@ -6,7 +6,10 @@
 //   - decoding the same demo photo with OpenCV and uploading it as a texture.
 //   - launching the program itself from exec, as a user sees it: a fresh process of `quarvel
 //     --screenshot` (fresh store, the one demo photo) until it has drawn the photo, written that
-//     frame and exited, beside the start of a trivial program (/bin/true) measured the same way.
+//     frame and exited, beside the start of a trivial program (/bin/true) measured the same way;
+//     the same with a 4000 x 3000 photo as the current photo (the project open when it last quit),
+//     until the full-size photo is drawn and the screen has settled, beside OpenCV's decode of that
+//     file whole and at a quarter (libjpeg-turbo's scaled decode, about a screen's size).
 //   - the first open of the product menu after a launch, from the press on the top bar's product
 //     button until the menu is up and every animation has ended (the features pane slides shut,
 //     then the menu slides in), beside the same open with view animations off: the difference is
@@ -39,6 +42,7 @@
 #include "app/shell/screen/QVMainViewController.h"
 #include "bench/AppBenchSupport.h"
 #include "bench/BenchPaths.h"
+#include "bench/ProcessorBenchSupport.h"
 #include "bench/RatioReporter.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
@@ -231,6 +235,72 @@ void BM_LaunchFromExecToTheDrawnPhoto_Quarvel(benchmark::State& state) {
 }
 BENCHMARK(BM_LaunchFromExecToTheDrawnPhoto_Quarvel)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+// A store whose current photo is a 4000 x 3000 JPEG: one run of the program opens the photo, which
+// the later starts on the same store open again. Empty when that run failed.
+const fs::path& storeWithLargeCurrentPhoto() {
+    static const fs::path store = [] {
+        auto& f = fixture();
+        const fs::path photo = f.root / "photo-4000x3000.jpg", store = f.root / "current-4000x3000",
+                       shot = f.root / "opened.png";
+        cv::Mat rgba = procbench::photoSizedImage(), bgr;
+        cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
+        if (!cv::imwrite(photo.string(), bgr, {cv::IMWRITE_JPEG_QUALITY, 92})) return fs::path();
+        fs::create_directories(store);
+        const bool opened = runProcess(
+            {benchsupport::quarvelExecutable(), "--screenshot", shot.string(), "--open", photo.string()},
+            {"QUARVEL_ROOT=" + store.string(), "QUARVEL_RESOURCES=" + f.bundle.string(), "EGL_PLATFORM=surfaceless"});
+        return opened ? store : fs::path();
+    }();
+    return store;
+}
+
+// From exec until the main screen has drawn its current 4000 x 3000 photo at full size and settled
+// (the reduced decode is drawn before that), as a user starting the program again sees it.
+void BM_LaunchFromExecToTheDrawnCurrentPhoto_4000x3000(benchmark::State& state) {
+    if (benchsupport::quarvelExecutable().empty()) {
+        state.SkipWithError("this build has no application program");
+        return;
+    }
+    auto& f = fixture();
+    const fs::path& store = storeWithLargeCurrentPhoto();
+    if (store.empty()) {
+        state.SkipWithError("quarvel --open of the 4000 x 3000 photo failed");
+        return;
+    }
+    const fs::path shot = f.root / "launch-current.png";
+    for (auto _ : state) {
+        const bool ran = runProcess({benchsupport::quarvelExecutable(), "--screenshot", shot.string()},
+                                    {"QUARVEL_ROOT=" + store.string(), "QUARVEL_RESOURCES=" + f.bundle.string(),
+                                     "EGL_PLATFORM=surfaceless"});
+        state.PauseTiming();
+        const bool drawn = ran && fs::exists(shot) && fs::file_size(shot) > 0;
+        std::error_code ignored;
+        fs::remove(shot, ignored);
+        state.ResumeTiming();
+        if (!drawn) {
+            state.SkipWithError("quarvel --screenshot with the current photo failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_LaunchFromExecToTheDrawnCurrentPhoto_4000x3000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// OpenCV's decode of the same 4000 x 3000 file, whole and at a quarter.
+void decodeLargeCurrentPhoto(benchmark::State& state, int flags) {
+    if (storeWithLargeCurrentPhoto().empty()) {
+        state.SkipWithError("no 4000 x 3000 photo");
+        return;
+    }
+    const std::string photo = (fixture().root / "photo-4000x3000.jpg").string();
+    for (auto _ : state) benchmark::DoNotOptimize(cv::imread(photo, flags).data);
+}
+void BM_DecodeCurrentPhoto_4000x3000_OpenCV(benchmark::State& state) { decodeLargeCurrentPhoto(state, cv::IMREAD_COLOR); }
+BENCHMARK(BM_DecodeCurrentPhoto_4000x3000_OpenCV)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_DecodeCurrentPhotoAtAQuarter_4000x3000_OpenCV(benchmark::State& state) {
+    decodeLargeCurrentPhoto(state, cv::IMREAD_REDUCED_COLOR_4);
+}
+BENCHMARK(BM_DecodeCurrentPhotoAtAQuarter_4000x3000_OpenCV)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ProcessStart_True(benchmark::State& state) {
     for (auto _ : state)
         if (!runProcess({"/bin/true"}, {})) {
@@ -248,7 +318,10 @@ void reportAppLaunch(benchsupport::RatioReporter& r) {
     const std::string exec = "BM_LaunchFromExecToTheDrawnPhoto_Quarvel", start = "BM_ProcessStart_True";
     const std::string menu = "BM_FirstProductMenuOpenAfterLaunch_Quarvel",
                       still = "BM_FirstProductMenuOpenWithoutAnimations_Quarvel";
-    if (!has(launch, reference) && !has(exec, start) && !has(menu, still)) return;
+    const std::string current = "BM_LaunchFromExecToTheDrawnCurrentPhoto_4000x3000",
+                      decode = "BM_DecodeCurrentPhoto_4000x3000_OpenCV",
+                      quarter = "BM_DecodeCurrentPhotoAtAQuarter_4000x3000_OpenCV";
+    if (!has(launch, reference) && !has(exec, start) && !has(menu, still) && !has(current, start)) return;
     r.heading("\nRatios to the reference of the same job in the same run:\n");
     if (has(launch, reference))
         r.line("%-30s %9.3f ms = %6.2f x %s (%.3f ms); the aim is 1000 ms\n", launch.c_str(), t[launch],
@@ -256,6 +329,13 @@ void reportAppLaunch(benchsupport::RatioReporter& r) {
     if (has(exec, start))
         r.line("%-30s %9.3f ms = %6.1f x %s (%.3f ms); the aim is 1000 ms\n", exec.c_str(), t[exec],
                t[exec] / t[start], start.c_str(), t[start]);
+    if (has(current, start)) {
+        r.line("%-30s %9.3f ms = %6.1f x %s (%.3f ms); the aim is 1000 ms\n", current.c_str(), t[current],
+               t[current] / t[start], start.c_str(), t[start]);
+        if (has(current, decode) && has(current, quarter))
+            r.line("%-30s beside a whole decode of the photo %.3f ms (%.2f x) and a quarter decode %.3f ms\n", "",
+                   t[decode], t[current] / t[decode], t[quarter]);
+    }
     if (has(menu, still))
         r.line("%-30s %9.3f ms = %6.2f x %s (%.3f ms): %.3f ms are the animations\n", menu.c_str(), t[menu],
                t[menu] / t[still], still.c_str(), t[still], t[menu] - t[still]);
