@@ -84,6 +84,16 @@ Status GLWindowSurface::present() {
     return {};
 }
 
+Status GLWindowSurface::waitUntilDrawnByServer() const {
+    auto display = GLDisplay::shared();
+    if (!display) return display.error();
+    EGLint width = 0;
+    if (!eglQuerySurface((*display)->handle(), surface_, EGL_WIDTH, &width))
+        return Error(GLErrorDomain, GLErrorPresentFailed,
+                     "Failed asking the window system for the window's size (" + GLDisplay::lastErrorName() + ")");
+    return {};
+}
+
 std::string GLWindowSurface::description() const {
     char text[80];
     std::snprintf(text, sizeof text, "<GLWindowSurface: %p, %d x %d>", static_cast<const void*>(this), width(),

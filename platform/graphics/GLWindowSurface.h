@@ -26,6 +26,13 @@ public:
 
     // Shows what was drawn. The surface must be the calling thread's current surface.
     Status present();
+    // Returns once the X server has drawn every frame presented so far. A frame goes to the
+    // server over the GL driver's own connection, and the swap does not wait for it to be drawn;
+    // the server orders requests only within a connection, so another client that reads the
+    // window's pixels (a screenshot) may be answered before the last frame's image is drawn.
+    // Mesa's X11 platform answers a window surface's size by asking the server over that same
+    // connection, and the server answers only after the requests sent before it. Any thread.
+    Status waitUntilDrawnByServer() const;
 
     void* handle() const { return surface_; }
     std::string description() const override;

@@ -251,6 +251,16 @@ void DesktopHands::keyUp(Key key) {
 
 cv::Mat DesktopHands::screenshot() const {
     if (!ready()) return {};
+    // The application's frames reach the server over the GL driver's connection, which the
+    // server reads apart from this one: without the wait, the image read below may be answered
+    // before the last frame presented has been drawn.
+    if (pf::WindowHost* host = window_->host()) {
+        if (auto shown = host->waitUntilFramesShown(); !shown) {
+            ADD_FAILURE() << "the X server does not say it has drawn the window's frames: "
+                          << shown.error().debugDescription();
+            return {};
+        }
+    }
     XSync(x_->display, False);
     XImage* image = XGetImage(x_->display, x_->window, 0, 0, unsigned(x_->width), unsigned(x_->height), AllPlanes,
                               ZPixmap);

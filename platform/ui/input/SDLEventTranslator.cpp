@@ -95,13 +95,24 @@ bool SDLEventTranslator::handleWheel(const SDL_Event& e) {
         moveWheelFingersTo(wheelSpread_ * std::pow(WheelPinchFactor, notches), wheelAngle_);
     else
         moveWheelFingersTo(wheelSpread_, wheelAngle_ + WheelRotationStep * notches);
+    restartWheelTimer();
+    return true;
+}
+
+void SDLEventTranslator::restartWheelTimer() {
     if (wheelTimer_) wheelTimer_->invalidate();
     wheelTimer_ = Timer::make(WheelGestureTimeout, false, [this](Timer&) {
         wheelTimer_.reset();
+        // A notch that came while the application was busy (a slow frame) and waits to be read
+        // continues the gesture: the wheel rested only in the time the application took.
+        SDL_PumpEvents();
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_MOUSEWHEEL, SDL_MOUSEWHEEL) > 0) {
+            restartWheelTimer();
+            return;
+        }
         endWheelGesture();
     });
     RunLoop::main()->addTimer(wheelTimer_, RunLoop::CommonModes);
-    return true;
 }
 
 Point SDLEventTranslator::pointFromPixels(double x, double y) const {

@@ -22,7 +22,7 @@ class Window;
 // two fingers down around the pointer and spreads them (away from the user) or closes them, a
 // pinch; with Alt held it turns them about the pointer, a rotation (away from the user is
 // clockwise). The fingers lift when the key is released, a button is pressed, or the wheel rests
-// for WheelGestureTimeout seconds of the shared clock.
+// for WheelGestureTimeout seconds of the shared clock with no notch waiting to be read.
 class SDLEventTranslator {
 public:
     // `pixelsPerPoint` relates SDL's window coordinates to the window's points.
@@ -62,6 +62,9 @@ private:
     // Moves the fingers from the present spread and angle to these, a small move at a time.
     void moveWheelFingersTo(double spread, double angle);
     void endWheelGesture();
+    // Ends the wheel's gesture after WheelGestureTimeout seconds unless a notch is read meanwhile
+    // or waits in the desktop's queue then.
+    void restartWheelTimer();
 
     TouchSynthesizer touches_;
     double pixelsPerPoint_;

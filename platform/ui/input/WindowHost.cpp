@@ -81,6 +81,10 @@ Status WindowHost::present(Compositor& compositor, Layer& root, const Compositor
     return compositor.renderToSurface(root, frame, surface_, [this] { SDL_ShowWindow(window_); });
 }
 
+Status WindowHost::waitUntilFramesShown() const {
+    return surface_->waitUntilDrawnByServer();
+}
+
 bool WindowHost::waitForEvents(double seconds) {
     if (!startVideo()) return false;
     const std::uint32_t wake = wakeEventType();

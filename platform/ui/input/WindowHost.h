@@ -35,6 +35,9 @@ public:
     Status present(Compositor& compositor, Layer& root, const Compositor::Frame& frame);
     // The frames presented so far.
     std::uint64_t presentedFrames() const { return presented_; }
+    // Returns once the desktop shows every frame presented so far (see
+    // GLWindowSurface::waitUntilDrawnByServer): what reads the screen afterwards sees the last one.
+    Status waitUntilFramesShown() const;
 
     // Reads the desktop's pending events and hands each to its window's translator; false when
     // the user asked to quit (closed a window).

@@ -1,5 +1,11 @@
 #include <SDL2/SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
 
 #include <chrono>
 #include <condition_variable>
@@ -56,6 +62,55 @@ int screenPixelsOfColour(int r, int g, int b, int tolerance) {
     return count;
 }
 
+// The screen file of Xvfb mapped into memory: the server draws into it, so a pixel read here is
+// what the screen shows at that moment, with no copy of the whole screen first.
+class MappedScreen {
+public:
+    MappedScreen() {
+        const char* path = std::getenv("QUARVEL_XVFB_SCREEN");
+        const int fd = path ? open(path, O_RDONLY) : -1;
+        if (fd < 0) return;
+        struct stat info {};
+        if (fstat(fd, &info) == 0 && info.st_size > 100) {
+            void* m = mmap(nullptr, std::size_t(info.st_size), PROT_READ, MAP_SHARED, fd, 0);
+            if (m != MAP_FAILED) {
+                bytes_ = static_cast<const unsigned char*>(m);
+                size_ = std::size_t(info.st_size);
+            }
+        }
+        close(fd);
+        if (!bytes_) return;
+        width_ = field(4);
+        height_ = field(5);
+        byteOrder_ = field(7);
+        bytesPerLine_ = field(12);
+        start_ = field(0) + std::size_t(field(19)) * 12;
+        if (field(11) != 32 || start_ + std::size_t(bytesPerLine_) * height_ > size_) width_ = height_ = 0;
+    }
+    ~MappedScreen() {
+        if (bytes_) munmap(const_cast<unsigned char*>(bytes_), size_);
+    }
+    MappedScreen(const MappedScreen&) = delete;
+    MappedScreen& operator=(const MappedScreen&) = delete;
+
+    bool readable() const { return width_ > 0 && height_ > 0; }
+    // Red, green and blue of a pixel of the screen (-1 each outside it).
+    std::array<int, 3> pixel(int x, int y) const {
+        if (!readable() || x < 0 || y < 0 || std::uint32_t(x) >= width_ || std::uint32_t(y) >= height_) return {-1, -1, -1};
+        const unsigned char* p = bytes_ + start_ + std::size_t(y) * bytesPerLine_ + std::size_t(x) * 4;
+        return byteOrder_ == 0 ? std::array<int, 3>{p[2], p[1], p[0]} : std::array<int, 3>{p[1], p[2], p[3]};
+    }
+
+private:
+    std::uint32_t field(int i) const {
+        const unsigned char* p = bytes_ + std::size_t(i) * 4;
+        return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+    }
+    const unsigned char* bytes_ = nullptr;
+    std::size_t size_ = 0, start_ = 0;
+    std::uint32_t width_ = 0, height_ = 0, byteOrder_ = 0, bytesPerLine_ = 0;
+};
+
 class DesktopWindowTest : public qvtest::UITest {};
 
 // Runs only where a window system is reachable (DISPLAY set, EGL_PLATFORM not "surfaceless"),
@@ -96,17 +151,49 @@ TEST_F(DesktopWindowTest, WindowOpensOnTheDesktopDrawsFramesAndTakesMouseInput) 
     // What the window drew reached the screen: the pad's blue covers most of the window.
     if (screenPixelsOfColour(0, 0, 0, 0) >= 0) {
         const int expected = int(0.8 * window->bounds().width() * window->bounds().height() * ppp * ppp);
-        // The X server shows it in its own time, another process's: polled until it does, with ten
-        // seconds as the bound past which the test fails.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        int shown = screenPixelsOfColour(51, 102, 204, 2);
-        while (shown < expected && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            shown = screenPixelsOfColour(51, 102, 204, 2);
-        }
-        EXPECT_GE(shown, expected) << "the pad's colour is not on the X screen after ten seconds";
+        // The X server draws the frame in its own time: read once it says it has.
+        ASSERT_TRUE(window->host()->waitUntilFramesShown().ok());
+        EXPECT_GE(screenPixelsOfColour(51, 102, 204, 2), expected) << "the pad's colour is not on the X screen";
     }
     EXPECT_TRUE(pf::RunLoop::main()->hasExternalWait()) << "the main run loop waits for the desktop's input";
+    window->setHidden(true);
+}
+
+// Each frame is on the X screen once the server says it has drawn the frames presented so far.
+// The frames go to the server over the GL driver's connection, which it reads apart from any
+// other client's: a reader that does not wait may be answered before the last frame is drawn.
+// Every frame here gives the pad another colour, and the screen is read once after each.
+TEST_F(DesktopWindowTest, EachFrameIsOnTheScreenOnceTheServerHasDrawnIt) {
+    if (!pf::WindowHost::isAvailable()) GTEST_SKIP() << "no window system (DISPLAY unset or EGL_PLATFORM=surfaceless)";
+    const MappedScreen screen;
+    if (!screen.readable()) GTEST_SKIP() << "no screen file of the X server (QUARVEL_XVFB_SCREEN)";
+    auto window = pf::Window::make();
+    auto pad = std::make_shared<pf::View>(window->bounds());
+    window->addSubview(pad);
+    window->makeKeyAndVisible();
+    ASSERT_NE(window->host(), nullptr);
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_Window* sdl = SDL_GetWindowFromID(window->host()->windowID());
+    ASSERT_NE(sdl, nullptr);
+    SDL_GetWindowPosition(sdl, &x, &y);
+    SDL_GetWindowSize(sdl, &w, &h);
+    // The middle and the four corners of the window, a pixel in.
+    const int spots[5][2] = {{x + w / 2, y + h / 2}, {x + 1, y + 1}, {x + w - 2, y + 1}, {x + 1, y + h - 2}, {x + w - 2, y + h - 2}};
+    auto& server = pf::RenderServer::shared();
+    for (int i = 0; i < 40; ++i) {
+        const int red = 20 + 5 * i;
+        pad->setBackgroundColor(pf::Color::rgba(red / 255.0, 0.4, 0.8));
+        const auto before = window->host()->presentedFrames();
+        server.renderFrame();
+        ASSERT_EQ(window->host()->presentedFrames(), before + 1) << "frame " << i << " was drawn";
+        ASSERT_TRUE(window->host()->waitUntilFramesShown().ok());
+        for (const auto& spot : spots) {
+            const auto shown = screen.pixel(spot[0], spot[1]);
+            EXPECT_NEAR(shown[0], red, 2) << "frame " << i << " at (" << spot[0] << ", " << spot[1] << ")";
+            EXPECT_NEAR(shown[1], 102, 2);
+            EXPECT_NEAR(shown[2], 204, 2);
+        }
+    }
     window->setHidden(true);
 }
 

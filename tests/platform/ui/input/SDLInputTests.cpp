@@ -219,6 +219,34 @@ TEST_F(SDLInputTest, TheWheelPinchesWithControlAndRotatesWithAlt) {
     EXPECT_EQ(pad->seen.back().first, TouchPhase::Cancelled);
 }
 
+// A notch that reached the desktop's queue while the application was busy (a slow frame) and
+// waits there when the wheel's time to rest runs out continues the turn: the wheel never rested.
+TEST_F(SDLInputTest, ANotchWaitingToBeReadKeepsTheWheelsFingersDown) {
+    using State = pf::GestureRecognizerState;
+    if (window->isOnDesktop())
+        GTEST_SKIP() << "a window on the desktop reads SDL's queue in every frame; the notch must wait in it";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    std::vector<State> turns;
+    auto rotation = pf::RotationGestureRecognizer::make([&](pf::GestureRecognizer& g) { turns.push_back(g.state()); });
+    pad->addGestureRecognizer(rotation);
+    input.handle(key(SDL_KEYDOWN, SDLK_LALT, KMOD_LALT));
+    ASSERT_TRUE(input.handle(wheel(1, 400, 600)));
+    SDL_Event waiting = wheel(1, 400, 600);
+    ASSERT_EQ(SDL_PushEvent(&waiting), 1);
+    advance(2 * pf::SDLEventTranslator::WheelGestureTimeout);
+    ASSERT_FALSE(turns.empty());
+    EXPECT_NE(turns.back(), State::Ended) << "the notch waiting to be read lifted the fingers";
+    SDL_Event read{};
+    ASSERT_EQ(SDL_PollEvent(&read), 1);
+    EXPECT_TRUE(input.handle(read));
+    EXPECT_NEAR(rotation->rotation(), 2 * pf::SDLEventTranslator::WheelRotationStep, 1e-12) << "one turn of both notches";
+    // With nothing waiting, the resting wheel lifts them.
+    advance(2 * pf::SDLEventTranslator::WheelGestureTimeout);
+    EXPECT_EQ(turns.back(), State::Ended);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
 TEST_F(SDLInputTest, KeyboardTextGoesToTheFirstResponder) {
     SDL_Event text{};
     text.type = SDL_TEXTINPUT;
