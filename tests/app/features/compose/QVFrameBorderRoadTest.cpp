@@ -37,6 +37,7 @@
 #include "platform/runtime/Injector.h"
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/FeatureFingerSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -110,16 +111,16 @@ protected:
     void choose(QVFeatureViewController& screen, const std::string& category, const std::string& keyPath) {
         pick(screen, {category, keyPath});
     }
-    // A second tap on the selected item, as the item bar reports it.
+    // A second tap on the selected item's cell, apart from the last tap by more than a double
+    // tap's interval.
     void toggle(QVFeatureViewController& screen, const std::string& keyPath) {
-        screen.toolbarViewControllerDidTapToggleItem(*screen.toolbarsViewController(),
-                                                     screen.model()->itemForKeyPath(keyPath));
+        wait(pf::TouchSynthesizer::MultiTapInterval);
+        qvtest::tapToolbarItem(screen, *touches, keyPath, kFrameRoadSettleSeconds);
         settle();
     }
-    // A long press on the item, which resets it.
+    // A finger held on the item's cell until the long press is recognised, which resets it.
     void reset(QVFeatureViewController& screen, const std::string& keyPath) {
-        screen.toolbarViewControllerDidLongPressItem(*screen.toolbarsViewController(),
-                                                     screen.model()->itemForKeyPath(keyPath));
+        qvtest::longPressToolbarItem(screen, *touches, keyPath, kFrameRoadSettleSeconds);
         settle();
     }
     pf::Point windowPoint(const QVFeatureViewController& screen, pf::Point content) const {
@@ -164,14 +165,9 @@ protected:
                            {.after = 0});
         settle();
     }
-    void undo(QVFeatureViewController& screen) {
-        screen.stateBarViewItemPressed(*screen.stateBar(), QVStateBarItemUndo);
-        settle();
-    }
-    void redo(QVFeatureViewController& screen) {
-        screen.stateBarViewItemPressed(*screen.stateBar(), QVStateBarItemRedo);
-        settle();
-    }
+    // A tap on the state bar's undo (redo) button; the step is taken back (brought again).
+    void undo(QVFeatureViewController& screen) { qvtest::tapUndo(screen, *touches, kFrameRoadSettleSeconds); }
+    void redo(QVFeatureViewController& screen) { qvtest::tapRedo(screen, *touches, kFrameRoadSettleSeconds); }
     void acceptAndRestart(QVFeatureViewController& screen, const std::string& description) {
         auto session = main()->session();
         settle();
@@ -243,18 +239,22 @@ TEST_F(QVFrameBorderRoadTest, FrameFromBundlesAndPatternsToAcceptAndBackAfterARe
     else
         ADD_FAILURE() << "the stripes are tiled";
 
-    // The colour picker dragged: one step, drawn to the screen meanwhile.
+    // The colour picker dragged by a finger, hue then box: each drag one step, drawn to the screen
+    // while the finger is down; the frame takes the picked colour.
     choose(*screen, "Tools", "Tools.frameColor");
     auto picker = screen->colorPicker();
     ASSERT_TRUE(picker);
-    screen->colorPickerColorChangeBegan(*picker);
-    EXPECT_TRUE(screen->processToScreen());
-    screen->colorPickerColorChanged(*picker, pf::Color::rgba(0.2, 0.4, 0.8, 0.5));
-    wait(1.0 / 30);
-    screen->colorPickerColorChanged(*picker, pf::Color::rgba(0.7, 0.1, 0.3, 0.5));
-    screen->colorPickerColorChangeEnded(*picker);
+    auto engine = screen->featureUndoBehavior()->playbackEngine();
+    const auto stepsBeforeColour = engine->nextStepIndex();
+    qvtest::dragColorPickerTo(*touches, *picker, pf::Color::rgba(0.7, 0.1, 0.3),
+                              [&] { EXPECT_TRUE(screen->processToScreen()) << "drawn to the screen meanwhile"; });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(waitFor([&] { return !screen->processToScreen(); }));
     EXPECT_FALSE(screen->processToScreen());
-    EXPECT_EQ(processor->color(), (MVVector3{0.7f, 0.1f, 0.3f}));
+    EXPECT_EQ(engine->nextStepIndex(), stepsBeforeColour + 2) << "the hue drag and the box drag, a step each";
+    const pf::Color picked = picker->color();
+    EXPECT_EQ(processor->color(), (MVVector3{float(picked.red), float(picked.green), float(picked.blue)}));
+    qvtest::putColorPickerAway(*screen, *touches, "Tools.frameColor", kFrameRoadSettleSeconds);
     reset(*screen, "Tools.pattern.Stripes");
     EXPECT_EQ(processor->patternRotations(), 0u);
     EXPECT_EQ(processor->color(), suggested) << "the pattern's suggested colour returns";
@@ -351,10 +351,11 @@ TEST_F(QVFrameBorderRoadTest, BorderFromShuffleToAcceptAndBackAfterARestart) {
     choose(*screen, "Tools", "Tools.borderColor");
     auto picker = screen->colorPicker();
     ASSERT_TRUE(picker);
-    screen->colorPickerColorChangeBegan(*picker);
-    screen->colorPickerColorChanged(*picker, pf::Color::rgba(0.9, 0.6, 0.1, 0.3));
-    screen->colorPickerColorChangeEnded(*picker);
-    EXPECT_EQ(processor->color(), (MVVector3{0.9f, 0.6f, 0.1f}));
+    qvtest::dragColorPickerTo(*touches, *picker, pf::Color::rgba(0.9, 0.6, 0.1));
+    ASSERT_FALSE(HasFatalFailure());
+    const pf::Color picked = picker->color();
+    EXPECT_EQ(processor->color(), (MVVector3{float(picked.red), float(picked.green), float(picked.blue)}));
+    qvtest::putColorPickerAway(*screen, *touches, "Tools.borderColor", kFrameRoadSettleSeconds);
     // The width slider dragged by a finger across the canvas: one step.
     choose(*screen, "Tools", "Tools.width");
     drag(*screen, {size.width * 0.3, centre.y}, {size.width * 0.7, centre.y});

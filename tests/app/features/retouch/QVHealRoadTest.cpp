@@ -33,6 +33,7 @@
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "platform/ui/views/Application.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/FeatureFingerSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -119,40 +120,72 @@ TEST_F(QVHealRoadTest, HealOpensPatchesUndoesAcceptsAndSurvivesARestart) {
     EXPECT_TRUE(waitFor([&] { return processor()->targetCenter().x < placedTarget.x - 15 && qvtest::screenStill(); }));
     EXPECT_LT(processor()->targetCenter().x, placedTarget.x - 15) << "the target follows the finger";
 
-    // Turn and pinch the widget (as its recognizers report them), peek, flip.
-    screen->objectRotationBeganAtLocation(placedTarget, 100);
-    screen->objectRotated(0.4, placedTarget);
-    screen->objectRotationEndedAtLocation(placedTarget);
-    screen->objectScalingBeganAtLocation(placedTarget, 100);
-    screen->objectScaled(1.3, placedTarget);
-    screen->objectScalingEndedAtLocation(placedTarget);
-    EXPECT_TRUE(waitFor([&] { return processor()->rotation() == 0.4 && qvtest::screenStill(); }));
-    EXPECT_DOUBLE_EQ(processor()->rotation(), 0.4);
-    screen->longPressDetectedAtLocation(placedTarget);
-    EXPECT_TRUE(screen->shouldHideWidgetTarget());
-    screen->longPressEndedAtLocation(placedTarget);
-    screen->flipSelected();
+    // Two fingers about the target turn it by 0.4 radians and spread it; a finger held on it
+    // peeks under it until it lifts; Flip flips it.
+    const pf::Point movedTarget = processor()->targetCenter();
+    {
+        const pf::Point pivot = windowPointOfContent(*screen, movedTarget);
+        const double radius = 60, turn = 0.4, spread = 1.3;
+        constexpr int steps = 16;
+        touches.touchesDown({{1, pivot + pf::Point{-radius, 0}}, {2, pivot + pf::Point{radius, 0}}});
+        wait(1.0 / 30);
+        for (int i = 1; i <= steps; ++i) {
+            const double t = double(i) / steps, angle = turn * t, r = radius * (1 + (spread - 1) * t);
+            const pf::Point arm{r * std::cos(angle), r * std::sin(angle)};
+            touches.touchesMove({{1, pivot - arm}, {2, pivot + arm}});
+            wait(1.0 / 30);
+        }
+        touches.touchesUp({1, 2});
+    }
+    EXPECT_TRUE(waitFor([&] { return std::abs(processor()->rotation() - 0.4) < 0.02 && qvtest::screenStill(); }))
+        << "the target turns with the fingers, to " << processor()->rotation();
+    EXPECT_NEAR(processor()->rotation(), 0.4, 0.02);
+    {
+        const pf::Point at = windowPointOfContent(*screen, processor()->targetCenter());
+        touches.touchDown(0, at);
+        touches.endInputFrame();
+        EXPECT_TRUE(waitFor([&] { return screen->shouldHideWidgetTarget(); })) << "a held finger peeks under the target";
+        EXPECT_TRUE(screen->shouldHideWidgetTarget());
+        touches.touchUp(0);
+        touches.endInputFrame();
+        EXPECT_TRUE(waitFor([&] { return !screen->shouldHideWidgetTarget() && qvtest::screenStill(); }))
+            << "the target shows again once the finger lifts";
+    }
+    qvtest::chooseToolbarItem(*screen, touches, screen->model()->itemForKeyPath("Tools.Flip"), "Tools.Flip",
+                              kHealSettleSeconds);
+    EXPECT_TRUE(waitFor([&] { return processor()->flip() && qvtest::screenStill(); }));
     EXPECT_TRUE(processor()->flip());
 
     // A Feathering drag hides the target while it runs.
     qvtest::chooseToolbarItems(*screen, touches, {"Tools.Feathering"}, kHealSettleSeconds);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(qvtest::waitForStillScreen(kHealSettleSeconds));
-    auto& slider = *screen->adjustBehavior();
-    slider.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
-    EXPECT_TRUE(screen->shouldHideWidgetTarget());
-    for (int step = 0; step < 3; ++step) {
-        slider.mvViewPanned(pf::GestureRecognizerState::Changed, {60, 0});
+    {
+        // Along the bottom of the canvas, away from the patch.
+        const pf::Rect canvas = screen->mvView()->convertRectToView(screen->mvView()->bounds(), nullptr);
+        const double y = canvas.minY() + canvas.height() * 0.9;
+        const pf::Point from{canvas.minX() + canvas.width() * 0.2, y};
+        constexpr int steps = 12;
+        touches.touchDown(0, from);
+        touches.endInputFrame();
         wait(1.0 / 30);
+        for (int i = 1; i <= steps; ++i) {
+            touches.touchMove(0, {from.x + 180.0 * i / steps, y});
+            touches.endInputFrame();
+            wait(1.0 / 30);
+        }
+        EXPECT_TRUE(screen->shouldHideWidgetTarget()) << "the target hides while the drag runs";
+        touches.touchUp(0);
+        touches.endInputFrame();
     }
-    slider.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
     EXPECT_TRUE(waitFor([&] { return !screen->shouldHideWidgetTarget() && processor()->featheringAlpha() > 0; }))
         << "the target shows again once the drag has ended";
     EXPECT_FALSE(screen->shouldHideWidgetTarget());
     EXPECT_GT(processor()->featheringAlpha(), 0);
 
     // Heal: only the target circle stays.
-    screen->modesItemSelected(screen->model()->itemForKeyPath("Tools.Modes.Heal"));
+    qvtest::chooseToolbarItem(*screen, touches, screen->model()->itemForKeyPath("Tools.Modes.Heal"),
+                              "Tools.Modes.Heal", kHealSettleSeconds);
     EXPECT_TRUE(waitFor([&] {
         auto path = screen->overlayWidget()->sourceLayer()->path();
         return processor()->circularPatchMode().value() == QVCircularPatchModeHeal && path && path->isEmpty();
@@ -163,22 +196,24 @@ TEST_F(QVHealRoadTest, HealOpensPatchesUndoesAcceptsAndSurvivesARestart) {
     const pf::Dictionary healed = processor()->inputModel();
 
     // Trash, undone.
-    auto bar = screen->stateBar();
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemTrash);
+    auto press = [&](std::uint64_t button) {
+        qvtest::tapStateBarButton(touches, *screen->stateBar(), button, kHealSettleSeconds);
+    };
+    press(QVStateBarItemTrash);
     EXPECT_TRUE(waitFor([&] { return processor()->circularPatchMode().value() == QVCircularPatchModeNone; }));
     EXPECT_EQ(processor()->circularPatchMode().value(), QVCircularPatchModeNone);
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    press(QVStateBarItemUndo);
     EXPECT_TRUE(waitFor([&] { return processor()->inputModel() == healed; }));
     EXPECT_EQ(processor()->inputModel(), healed);
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    press(QVStateBarItemRedo);
     EXPECT_TRUE(waitFor([&] { return processor()->circularPatchMode().value() == QVCircularPatchModeNone; }));
     EXPECT_EQ(processor()->circularPatchMode().value(), QVCircularPatchModeNone);
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    press(QVStateBarItemUndo);
     EXPECT_TRUE(waitFor([&] { return processor()->inputModel() == healed; }));
     EXPECT_EQ(processor()->inputModel(), healed);
 
     // Flatten bakes it in; a second tap places a new patch.
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemFlatten);
+    press(QVStateBarItemFlatten);
     EXPECT_TRUE(waitFor(
         [&] { return processor()->circularPatchMode().value() == QVCircularPatchModeNone && qvtest::screenStill(); }));
     EXPECT_EQ(processor()->circularPatchMode().value(), QVCircularPatchModeNone);

@@ -134,6 +134,7 @@ TEST_F(QVHealScreenTest, ATapPlacesAPatchThatSlidesOutAsOneStep) {
     ASSERT_TRUE(screen->patchProcessor());
     EXPECT_EQ(screen->widgetState(), QVHealWidgetStateHidden);
     EXPECT_TRUE(screen->imageProcessorAtPassthroughState());
+    EXPECT_TRUE(screen->stateBar()->isItemHidden(QVStateBarItemFlatten)) << "nothing to flatten yet";
     select("Tools");
     const std::size_t before = steps();
     // Outside the photo: the target lands on its edge.
@@ -155,11 +156,13 @@ TEST_F(QVHealScreenTest, ATapPlacesAPatchThatSlidesOutAsOneStep) {
     EXPECT_NEAR(std::hypot(source.x - target.x, source.y - target.y), 3 * patch().radius(), 1e-6);
     EXPECT_EQ(screen->widgetState(), QVHealWidgetStateActive);
     EXPECT_FALSE(screen->stateBar()->isItemHidden(QVStateBarItemTrash));
+    EXPECT_FALSE(screen->stateBar()->isItemHidden(QVStateBarItemFlatten)) << "the patch can be baked in";
     // A second tap while the patch exists does nothing.
     tap({50, 50});
     EXPECT_EQ(patch().targetCenter().x, target.x);
     press(QVStateBarItemUndo);
     EXPECT_EQ(patch().circularPatchMode().value(), QVCircularPatchModeNone);
+    EXPECT_TRUE(screen->stateBar()->isItemHidden(QVStateBarItemFlatten)) << "nothing to flatten once undone";
     press(QVStateBarItemRedo);
     EXPECT_EQ(patch().sourceCenter().x, source.x);
 }

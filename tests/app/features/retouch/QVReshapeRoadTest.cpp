@@ -39,6 +39,7 @@
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "platform/ui/widgets/Label.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/FeatureFingerSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -161,11 +162,10 @@ TEST_F(QVReshapeRoadTest, ReshapeWarpsWithEachToolUndoesAcceptsAndSurvivesAResta
 
     // Undo the freeze and every gesture from the state bar, then redo them: each gesture's mesh
     // comes back, and the screen names each step after its tool as it goes.
-    auto bar = screen->stateBar();
     auto press = [&](QVStateBarItem item) {
         const auto& label = screen->playbackDescriptionView()->label();
         label->setText("");
-        screen->stateBarViewItemPressed(*bar, item);
+        qvtest::tapStateBarStep(*screen, *touches, item, item == QVStateBarItemUndo ? -1 : +1, kReshapeSettleSeconds);
         return label->text();
     };
     std::vector<std::string> undone;

@@ -32,6 +32,7 @@
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "platform/ui/views/Application.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/FeatureFingerSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -97,19 +98,12 @@ TEST_F(QVUrbanRoadTest, UrbanOpensPaintsUndoesAcceptsAndSurvivesARestart) {
                            {.after = 0});
         settle();
     };
-    auto bar = screen->stateBar();
-    auto undo = [&] { screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo); };
-    auto redo = [&] { screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo); };
+    auto undo = [&] { qvtest::tapUndo(*screen, touches, kUrbanSettleSeconds); };
+    auto redo = [&] { qvtest::tapRedo(*screen, touches, kUrbanSettleSeconds); };
 
     // The threshold slider dragged by a finger on the canvas: one step.
     choose("Threshold", "Threshold.Threshold");
-    auto& drag = *screen->adjustBehavior();
-    drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
-    for (int step = 0; step < 3; ++step) {
-        drag.mvViewPanned(pf::GestureRecognizerState::Changed, {40, 0});
-        wait(1.0 / 30);
-    }
-    drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
+    qvtest::dragAcrossCanvas(*screen, touches, 0.3, 0.6, 0.5, kUrbanSettleSeconds);
     EXPECT_TRUE(waitFor([&] { return processor->threshold() > 0.55; })) << "the drag raises the threshold";
     const double threshold = processor->threshold();
     ASSERT_GT(threshold, 0.55);
@@ -118,10 +112,10 @@ TEST_F(QVUrbanRoadTest, UrbanOpensPaintsUndoesAcceptsAndSurvivesARestart) {
     choose("Colors", "Colors.BelowThresholdColor");
     auto picker = screen->colorPicker();
     ASSERT_TRUE(picker);
-    screen->colorPickerColorChangeBegan(*picker);
-    screen->colorPickerColorChanged(*picker, pf::Color::rgba(0.1, 0.2, 0.5, 1));
-    screen->colorPickerColorChangeEnded(*picker);
-    const MVVector3 dark{0.1f, 0.2f, 0.5f};
+    qvtest::dragColorPickerTo(touches, *picker, pf::Color::rgba(0.1, 0.2, 0.5), {}, kUrbanSettleSeconds);
+    ASSERT_FALSE(HasFatalFailure());
+    const pf::Color picked = picker->color();
+    const MVVector3 dark{float(picked.red), float(picked.green), float(picked.blue)};
     EXPECT_TRUE(waitFor([&] { return processor->belowThresholdColor() == dark; }));
     ASSERT_EQ(processor->belowThresholdColor(), dark);
 

@@ -33,6 +33,7 @@
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "platform/ui/views/Application.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/FeatureFingerSupport.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolbarTestSupport.h"
@@ -187,12 +188,14 @@ TEST_F(QVBrushScreensRoadTest, DoodlePaintsErasesUndoesAcceptsAndSurvivesARestar
     select(touches, *screen, "Tools");
     select(touches, *screen, "Tools.Color");
     EXPECT_FALSE(screen->colorPicker()->hidden()) << "the colour item shows the picker";
-    screen->colorPickerColorChangeBegan(*screen->colorPicker());
-    screen->colorPickerColorChanged(*screen->colorPicker(), pf::Color::rgba(0.9, 0.1, 0.1));
-    screen->colorPickerColorChangeEnded(*screen->colorPicker());
+    qvtest::dragColorPickerTo(touches, *screen->colorPicker(), pf::Color::rgba(0.9, 0.1, 0.1), {},
+                              kBrushRoadSettleSeconds);
+    ASSERT_FALSE(HasFatalFailure());
+    const pf::Color picked = screen->colorPicker()->color();
     select(touches, *screen, "Brushes");
     select(touches, *screen, "Brushes.Pen");
-    EXPECT_EQ(processor->brush()->intensity(), (MVVector4{0.9f, 0.1f, 0.1f, 1}));
+    EXPECT_EQ(processor->brush()->intensity(),
+              (MVVector4{float(picked.red), float(picked.green), float(picked.blue), 1}));
     paint(touches, *screen, {{0.2, 0.58}, {0.5, 0.6}, {0.8, 0.62}});
     const cv::Mat red = screen->featureTexture()->image().clone();
     ASSERT_GT(qvtest::largestDifference(red, black), 40) << "the pen painted";
@@ -226,18 +229,15 @@ TEST_F(QVBrushScreensRoadTest, DoodlePaintsErasesUndoesAcceptsAndSurvivesARestar
     EXPECT_EQ(screen->mode(), QVBrushesBaseViewController::kModeBrush) << "closing the controls goes back to the brush";
 
     // Undo the eraser and the pen; redo both.
-    auto bar = screen->stateBar();
     std::size_t undone = 0;
     while (qvtest::largestDifference(screen->featureTexture()->image(), black) != 0 && undone < 6) {
-        screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
-        settle();
+        qvtest::tapUndo(*screen, touches, kBrushRoadSettleSeconds);
         ++undone;
     }
     EXPECT_EQ(qvtest::largestDifference(screen->featureTexture()->image(), black), 0)
         << "undo brings back the first stroke alone";
     for (std::size_t i = 0; i < undone; ++i) {
-        screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
-        settle();
+        qvtest::tapRedo(*screen, touches, kBrushRoadSettleSeconds);
     }
     EXPECT_EQ(qvtest::largestDifference(screen->featureTexture()->image(), erased), 0) << "redo replays exactly";
 
@@ -271,13 +271,12 @@ TEST_F(QVBrushScreensRoadTest, EffectsPaintsTwoBlendModesUndoesAcceptsAndSurvive
     EXPECT_GE(darker.alongStroke, 0.9) << "multiply blending darkens along the stroke";
     EXPECT_EQ(darker.outsideBand, 0) << "and only there";
 
-    auto bar = screen->stateBar();
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+    qvtest::tapUndo(*screen, touches, kBrushRoadSettleSeconds);
     EXPECT_TRUE(waitFor([&] {
         return qvtest::screenStill() && qvtest::largestDifference(screen->featureTexture()->image(), lightened) == 0;
     }));
     EXPECT_EQ(qvtest::largestDifference(screen->featureTexture()->image(), lightened), 0);
-    screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+    qvtest::tapRedo(*screen, touches, kBrushRoadSettleSeconds);
     EXPECT_TRUE(waitFor([&] {
         return qvtest::screenStill() && qvtest::largestDifference(screen->featureTexture()->image(), darkened) == 0;
     }));

@@ -39,6 +39,7 @@
 #include "platform/ui/views/Application.h"
 #include "tests/MVKit/CapturingLogTarget.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/FeatureFingerSupport.h"
 #include "tests/support/FeatureScreenTestSupport.h"
 #include "tests/support/RoadTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -100,7 +101,13 @@ protected:
         qvtest::chooseToolbarItems(*screen, touches, {"Tools"}, kDualMaskSettleSeconds);
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(qvtest::waitForStillScreen(kDualMaskSettleSeconds));
-        if (screen->selectedItem()) screen->deselectSelectedItem();
+        // A second tap on a selected item's cell lets it go.
+        if (auto selected = screen->selectedItem()) {
+            wait(pf::TouchSynthesizer::MultiTapInterval);
+            qvtest::tapToolbarItem(*screen, touches, selected, selected->keyPath(), kDualMaskSettleSeconds);
+            ASSERT_TRUE(waitFor([&] { return !screen->selectedItem() && qvtest::screenStill(); }))
+                << "a second tap on " << selected->keyPath() << " lets it go";
+        }
         ASSERT_TRUE(waitFor([&] { return !screen->isWidgetOn() && qvtest::screenStill(); }));
         ASSERT_FALSE(screen->isWidgetOn());
         const cv::Size2d content = screen->mvView()->contentSize();
@@ -130,16 +137,20 @@ protected:
         EXPECT_GT(dragged.y, placed.y + 10);
         EXPECT_FALSE(screen->isWidgetBeingInteracted());
 
+        auto engine = screen->featureUndoBehavior()->playbackEngine();
+        const auto beforeEdit = engine->nextStepIndex();
         auto holds = edit(*screen, touches);
         ASSERT_TRUE(holds());
+        // The edit is a step or two (a colour is picked by a hue drag and a box drag).
+        const auto editSteps = engine->nextStepIndex() - beforeEdit;
+        ASSERT_GE(editSteps, 1u);
+        ASSERT_LE(editSteps, 2u);
 
-        auto bar = screen->stateBar();
-        screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+        for (std::uint64_t i = 0; i < editSteps; ++i) qvtest::tapUndo(*screen, touches, kDualMaskSettleSeconds);
         EXPECT_FALSE(holds());
-        screen->stateBarViewItemPressed(*bar, QVStateBarItemUndo);
+        qvtest::tapUndo(*screen, touches, kDualMaskSettleSeconds);
         EXPECT_FLOAT_EQ(mask.center().x, placed.x) << "the drag was one step";
-        screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
-        screen->stateBarViewItemPressed(*bar, QVStateBarItemRedo);
+        for (std::uint64_t i = 0; i <= editSteps; ++i) qvtest::tapRedo(*screen, touches, kDualMaskSettleSeconds);
         EXPECT_FLOAT_EQ(mask.center().x, dragged.x);
         EXPECT_TRUE(holds());
         ASSERT_TRUE(qvtest::waitForStillScreen(kDualMaskSettleSeconds));
@@ -180,14 +191,8 @@ protected:
                            const std::vector<std::string>& keyPaths) {
         qvtest::chooseToolbarItems(screen, touches, keyPaths, kDualMaskSettleSeconds);
         EXPECT_TRUE(qvtest::waitForStillScreen(kDualMaskSettleSeconds));
-        auto& drag = *screen.adjustBehavior();
-        drag.mvViewPanned(pf::GestureRecognizerState::Began, {0, 0});
-        for (int step = 0; step < 3; ++step) {
-            drag.mvViewPanned(pf::GestureRecognizerState::Changed, {60, 0});
-            wait(1.0 / 30);
-        }
-        drag.mvViewPanned(pf::GestureRecognizerState::Ended, {0, 0});
-        EXPECT_TRUE(qvtest::waitForStillScreen(kDualMaskSettleSeconds));
+        // Along the bottom of the canvas, away from the mask's widget.
+        qvtest::dragAcrossCanvas(screen, touches, 0.3, 0.7, 0.85, kDualMaskSettleSeconds);
     }
 
 };
@@ -209,12 +214,14 @@ TEST_F(QVDualMaskRoadTest, DuoOpensEditsUndoesAcceptsAndSurvivesARestart) {
         EXPECT_TRUE(waitFor([&] { return screen.colorPicker() && qvtest::screenStill(); }))
             << "the colour picker shows";
         auto& picker = *screen.colorPicker();
-        screen.colorPickerColorChangeBegan(picker);
-        for (double green : {0.3, 0.6, 0.9}) screen.colorPickerColorChanged(picker, pf::Color::rgba(0.1, green, 0.2));
-        screen.colorPickerColorChangeEnded(picker);
+        qvtest::dragColorPickerTo(touches, picker, pf::Color::rgba(0.1, 0.9, 0.2));
+        const pf::Color picked = picker.color();
+        qvtest::putColorPickerAway(screen, touches, "Colors.Blue Color", kDualMaskSettleSeconds);
+        const MVVector4 wanted{float(picked.red), float(picked.green), float(picked.blue), 1};
         auto processor = screen.featureProcessor();
-        EXPECT_TRUE(waitFor([&] { return processor->blueColor().y == 0.9f && qvtest::screenStill(); }));
-        return std::function<bool()>([processor] { return processor->blueColor().y == 0.9f; });
+        EXPECT_TRUE(waitFor([&] { return processor->blueColor() == wanted && qvtest::screenStill(); }));
+        EXPECT_NEAR(processor->blueColor().y, 0.9f, 0.02) << "the picked green";
+        return std::function<bool()>([processor, wanted] { return processor->blueColor() == wanted; });
     });
 }
 
