@@ -23,8 +23,8 @@ uniform highp vec2 frameWidth;
 uniform highp float aspectRatio;
 
 #ifdef MV_POSITION_CACHE
-// What a drag keeps of the layers that depend on the position alone, in a half-float texture of
-// the framebuffer's size, drawn the same way up, read at the pixel's own texel
+// What a drag keeps of the layers that depend on the position alone, in a float texture of the
+// framebuffer's size, drawn the same way up, read at the pixel's own texel
 // (positionCacheTransform: scale and offset of gl_FragCoord):
 // r and g the scale and offset that the vignette and the frame make of a level, b the grain's
 // offset, a the mask's weight. With a light leak (MV_CACHE_LEAK), whose screen scales and offsets

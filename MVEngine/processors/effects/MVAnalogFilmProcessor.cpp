@@ -210,9 +210,14 @@ void MVAnalogFilmProcessor::drawPartialOrScreenRect(const RectDraw& draw) {
                 if (offsets) defines.emplace_back("MV_CACHE_OFFSETS");
                 defines.emplace_back("MV_POSITION_CACHE_FILL");
                 const auto& fill = positionCacheVariants()->drawerWithDefines(defines, *primary);
-                // Half floats: the grain's offset is signed, and bytes would round the scale.
-                auto texture = MVTexture::textureWithSize(draw.framebufferSize,
-                                                          MVGLPixelFormat(MVGLPixelFormatRGBA16Float), true);
+                // Floats: the grain's offset is signed, and bytes would round the scale. Full
+                // ones where the context draws into them: a software renderer reads them without
+                // the conversion that each half-float texel takes, which cost more than the
+                // bytes saved.
+                const bool full = MVGLContext::currentContext()->canRenderToFloatTextures();
+                auto texture = MVTexture::textureWithSize(
+                    draw.framebufferSize,
+                    MVGLPixelFormat(full ? MVGLPixelFormatRGBA32Float : MVGLPixelFormatRGBA16Float), true);
                 texture->setMinFilterInterpolation(MVTextureInterpolationNearest);
                 texture->setMagFilterInterpolation(MVTextureInterpolationNearest);
                 auto fbo = MVFbo::fboWithTexture(texture);

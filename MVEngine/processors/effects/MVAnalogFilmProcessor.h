@@ -27,8 +27,9 @@ class MVRectDrawer;
 //
 // A screen draw whose position-only layers (grain texture, mixer and amplitude; vignette texture
 // and intensity; asset, light-leak intensity and turn, and frame width; the mask, when the program
-// factory masks) and geometry are those of the screen draw before it keeps them in a half-float
-// texture of the framebuffer's size, two with a light leak (see the shader's MV_POSITION_CACHE):
+// factory masks) and geometry are those of the screen draw before it keeps them in a float
+// texture of the framebuffer's size (half floats where the context cannot draw into full ones),
+// two with a light leak (see the shader's MV_POSITION_CACHE):
 // a drag of a tone, saturation or tint value then reads the input, its tables and those. Any change of them,
 // a draw into a texture (the full-size render at a drag's end) or the full program drops it.
 //
