@@ -71,39 +71,95 @@ pf::Result<Chunk> chunkAt(const std::uint8_t* bytes, std::size_t size, std::size
 }
 
 // --- Unfiltering -----------------------------------------------------------------------------
-// Each row starts with its filter type; the rest is unfiltered in place against the row above
-// (already unfiltered; zeros above the first row). `length` counts the samples, not the type.
+// Each stored row starts with its filter type; its samples are unfiltered into a row of their own
+// against the row above (already unfiltered; zeros above the first row). `length` counts the
+// samples, not the type. The input is only read and the output only written, so that no sample
+// waits on the store of its left neighbour; the output has `rowPadding` bytes to spare past its
+// end for the wide stores.
+constexpr std::size_t rowPadding = 16;
 
-void unfilterSub(std::uint8_t* row, std::size_t length, int bpp) {
-    for (std::size_t i = static_cast<std::size_t>(bpp); i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
+// The left neighbour of each sample carried in registers, a pixel at a time.
+template <int BPP>
+void unfilterSubScalar(const std::uint8_t* in, std::uint8_t* out, std::size_t length, std::size_t from = 0) {
+    std::uint8_t left[BPP] = {};
+    if (from >= BPP)
+        for (int k = 0; k < BPP; ++k) left[k] = out[from - BPP + k];
+    for (std::size_t i = from; i + BPP <= length; i += BPP)
+        for (int k = 0; k < BPP; ++k) out[i + k] = left[k] = static_cast<std::uint8_t>(in[i + k] + left[k]);
 }
 
-void unfilterUp(std::uint8_t* row, const std::uint8_t* above, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + above[i]);
-}
-
-void unfilterAverage(std::uint8_t* row, const std::uint8_t* above, std::size_t length, int bpp) {
-    const auto first = std::min<std::size_t>(static_cast<std::size_t>(bpp), length);
-    for (std::size_t i = 0; i < first; ++i) row[i] = static_cast<std::uint8_t>(row[i] + (above[i] >> 1));
-    for (std::size_t i = first; i < length; ++i)
-        row[i] = static_cast<std::uint8_t>(row[i] + ((unsigned(row[i - bpp]) + unsigned(above[i])) >> 1));
+template <int BPP>
+void unfilterAverageScalar(const std::uint8_t* in, std::uint8_t* out, const std::uint8_t* above, std::size_t length) {
+    unsigned left[BPP] = {};
+    for (std::size_t i = 0; i + BPP <= length; i += BPP)
+        for (int k = 0; k < BPP; ++k)
+            out[i + k] = static_cast<std::uint8_t>(left[k] = (in[i + k] + ((left[k] + above[i + k]) >> 1)) & 0xFF);
 }
 
 // The neighbour (left a, above b, above-left c) nearest to a + b - c, ties going to a, then b.
-inline std::uint8_t paethPredictor(int a, int b, int c) {
+inline int paethPredictor(int a, int b, int c) {
     const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-    return static_cast<std::uint8_t>(pb <= pc ? b : c);
+    if (pa <= pb && pa <= pc) return a;
+    return pb <= pc ? b : c;
 }
 
-void unfilterPaethScalar(std::uint8_t* row, const std::uint8_t* above, std::size_t length, int bpp) {
-    const auto first = std::min<std::size_t>(static_cast<std::size_t>(bpp), length);
-    for (std::size_t i = 0; i < first; ++i) row[i] = static_cast<std::uint8_t>(row[i] + above[i]);
-    for (std::size_t i = first; i < length; ++i)
-        row[i] = static_cast<std::uint8_t>(row[i] + paethPredictor(row[i - bpp], above[i], above[i - bpp]));
+template <int BPP>
+void unfilterPaethScalar(const std::uint8_t* in, std::uint8_t* out, const std::uint8_t* above, std::size_t length) {
+    int left[BPP] = {}, aboveLeft[BPP] = {};
+    for (std::size_t i = 0; i + BPP <= length; i += BPP)
+        for (int k = 0; k < BPP; ++k) {
+            const int b = above[i + k];
+            left[k] = (in[i + k] + paethPredictor(left[k], b, aboveLeft[k])) & 0xFF;
+            out[i + k] = static_cast<std::uint8_t>(left[k]);
+            aboveLeft[k] = b;
+        }
+}
+
+void unfilterUpScalar(const std::uint8_t* in, std::uint8_t* out, const std::uint8_t* above, std::size_t from,
+                      std::size_t length) {
+    for (std::size_t i = from; i < length; ++i) out[i] = static_cast<std::uint8_t>(in[i] + above[i]);
 }
 
 #if defined(__SSE2__)
+void unfilterUp(const std::uint8_t* in, std::uint8_t* out, const std::uint8_t* above, std::size_t length) {
+    std::size_t i = 0;
+    for (; i + 16 <= length; i += 16) {
+        const __m128i sum = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), sum);
+    }
+    unfilterUpScalar(in, out, above, i, length);
+}
+
+// Sixteen bytes at a time: the running sums of the pixels within the block (shifted additions),
+// plus the last pixel of the block before. Pixels of 3 bytes go five to a block.
+template <int BPP>
+void unfilterSub(const std::uint8_t* in, std::uint8_t* out, std::size_t length) {
+    constexpr std::size_t step = BPP == 4 ? 16 : 15;
+    __m128i carry = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (; i + 16 <= length; i += step) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if constexpr (BPP == 4) {
+            x = _mm_add_epi8(x, _mm_slli_si128(x, 4));
+            x = _mm_add_epi8(x, _mm_slli_si128(x, 8));
+            x = _mm_add_epi8(x, carry);
+            carry = _mm_shuffle_epi32(x, 0xFF);
+        } else {
+            x = _mm_add_epi8(x, _mm_slli_si128(x, 3));
+            x = _mm_add_epi8(x, _mm_slli_si128(x, 6));
+            x = _mm_add_epi8(x, _mm_slli_si128(x, 12));
+            x = _mm_add_epi8(x, carry);
+            __m128i last = _mm_and_si128(_mm_srli_si128(x, 12), _mm_cvtsi32_si128(0xFFFFFF));
+            last = _mm_or_si128(last, _mm_slli_si128(last, 3));
+            last = _mm_or_si128(last, _mm_slli_si128(last, 6));
+            carry = _mm_or_si128(last, _mm_slli_si128(last, 12));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), x);
+    }
+    unfilterSubScalar<BPP>(in, out, length, i);
+}
+
 // One pixel of 3 or 4 samples at a time, each sample in a 16-bit lane: the samples of a pixel are
 // predicted together, and only the left neighbour carries from one pixel to the next.
 template <int BPP>
@@ -113,10 +169,10 @@ inline __m128i loadPixel(const std::uint8_t* p) {
     return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), _mm_setzero_si128());
 }
 
-template <int BPP>
+// Writes four bytes: a pixel of three spills one into the next pixel's place, written after it.
 inline void storePixel(std::uint8_t* p, __m128i lanes) {
     const auto v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes)));
-    std::memcpy(p, &v, BPP);
+    std::memcpy(p, &v, 4);
 }
 
 inline __m128i abs16(__m128i x) {
@@ -128,30 +184,96 @@ inline __m128i select16(__m128i mask, __m128i ifSet, __m128i otherwise) {
 }
 
 template <int BPP>
-void unfilterPaethPixels(std::uint8_t* row, const std::uint8_t* above, std::size_t length) {
+void unfilterAverage(const std::uint8_t* in, std::uint8_t* out, const std::uint8_t* above, std::size_t length) {
+    const __m128i low = _mm_set1_epi16(0xFF);
+    __m128i a = _mm_setzero_si128();
+    for (std::size_t i = 0; i + BPP <= length; i += BPP) {
+        const __m128i mean = _mm_srli_epi16(_mm_add_epi16(a, loadPixel<BPP>(above + i)), 1);
+        a = _mm_and_si128(_mm_add_epi16(mean, loadPixel<BPP>(in + i)), low);
+        storePixel(out + i, a);
+    }
+}
+
+template <int BPP>
+void unfilterPaeth(const std::uint8_t* in, std::uint8_t* out, const std::uint8_t* above, std::size_t length) {
     const __m128i low = _mm_set1_epi16(0xFF);
     __m128i a = _mm_setzero_si128(), c = _mm_setzero_si128();
     for (std::size_t i = 0; i + BPP <= length; i += BPP) {
         const __m128i b = loadPixel<BPP>(above + i);
-        const __m128i delta = loadPixel<BPP>(row + i);
         const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
         const __m128i pa = abs16(bc), pb = abs16(ac), pc = abs16(_mm_add_epi16(ac, bc));
         const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
         __m128i nearest = select16(_mm_cmpeq_epi16(smallest, pb), b, c);
         nearest = select16(_mm_cmpeq_epi16(smallest, pa), a, nearest);
-        a = _mm_and_si128(_mm_add_epi16(nearest, delta), low);
-        storePixel<BPP>(row + i, a);
+        a = _mm_and_si128(_mm_add_epi16(nearest, loadPixel<BPP>(in + i)), low);
+        storePixel(out + i, a);
         c = b;
     }
 }
+#else
+void unfilterUp(const std::uint8_t* in, std::uint8_t* out, const std::uint8_t* above, std::size_t length) {
+    unfilterUpScalar(in, out, above, 0, length);
+}
+template <int BPP>
+void unfilterSub(const std::uint8_t* in, std::uint8_t* out, std::size_t length) {
+    unfilterSubScalar<BPP>(in, out, length);
+}
+template <int BPP>
+void unfilterAverage(const std::uint8_t* in, std::uint8_t* out, const std::uint8_t* above, std::size_t length) {
+    unfilterAverageScalar<BPP>(in, out, above, length);
+}
+template <int BPP>
+void unfilterPaeth(const std::uint8_t* in, std::uint8_t* out, const std::uint8_t* above, std::size_t length) {
+    unfilterPaethScalar<BPP>(in, out, above, length);
+}
 #endif
 
-void unfilterPaeth(std::uint8_t* row, const std::uint8_t* above, std::size_t length, int bpp) {
-#if defined(__SSE2__)
-    if (bpp == 4) return unfilterPaethPixels<4>(row, above, length);
-    if (bpp == 3) return unfilterPaethPixels<3>(row, above, length);
-#endif
-    unfilterPaethScalar(row, above, length, bpp);
+// The row of `length` samples after the filter type `filter`, unfiltered into `out`; false for a
+// filter type that does not exist.
+template <int BPP>
+bool unfilterRow(int filter, const std::uint8_t* in, std::uint8_t* out, const std::uint8_t* above, std::size_t length) {
+    switch (filter) {
+        case 0:
+            std::memcpy(out, in, length);
+            return true;
+        case 1:
+            if constexpr (BPP >= 3)
+                unfilterSub<BPP>(in, out, length);
+            else
+                unfilterSubScalar<BPP>(in, out, length);
+            return true;
+        case 2:
+            unfilterUp(in, out, above, length);
+            return true;
+        case 3:
+            if constexpr (BPP >= 3)
+                unfilterAverage<BPP>(in, out, above, length);
+            else
+                unfilterAverageScalar<BPP>(in, out, above, length);
+            return true;
+        case 4:
+            if constexpr (BPP >= 3)
+                unfilterPaeth<BPP>(in, out, above, length);
+            else
+                unfilterPaethScalar<BPP>(in, out, above, length);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool unfilterRow(int bpp, int filter, const std::uint8_t* in, std::uint8_t* out, const std::uint8_t* above,
+                 std::size_t length) {
+    switch (bpp) {
+        case 1:
+            return unfilterRow<1>(filter, in, out, above, length);
+        case 2:
+            return unfilterRow<2>(filter, in, out, above, length);
+        case 3:
+            return unfilterRow<3>(filter, in, out, above, length);
+        default:
+            return unfilterRow<4>(filter, in, out, above, length);
+    }
 }
 
 // --- Row layout ------------------------------------------------------------------------------
@@ -289,31 +411,14 @@ pf::Result<cv::Mat> decodeWhole(const std::uint8_t* bytes, std::size_t size, std
             return failed("the image data is damaged or cut short");
     }
 
-    // Each row is unfiltered in a row of its own against the row above it, then laid out.
+    // Each row is unfiltered into a row of its own against the row above it, then laid out.
     const int bpp = header.storedChannels();
     const auto length = static_cast<std::size_t>(rowBytes);
-    std::vector<std::uint8_t> current(length), above(length, 0);
+    std::vector<std::uint8_t> current(length + rowPadding), above(length + rowPadding, 0);
     for (int y = 0; y < rows; ++y) {
         const std::uint8_t* stored = inflated + std::size_t(y) * (length + 1);
-        std::memcpy(current.data(), stored + 1, length);
-        switch (stored[0]) {
-            case 0:
-                break;
-            case 1:
-                unfilterSub(current.data(), length, bpp);
-                break;
-            case 2:
-                unfilterUp(current.data(), above.data(), length);
-                break;
-            case 3:
-                unfilterAverage(current.data(), above.data(), length, bpp);
-                break;
-            case 4:
-                unfilterPaeth(current.data(), above.data(), length, bpp);
-                break;
-            default:
-                return failed(MVStringWithFormat("unknown filter type %d on row %d", int(stored[0]), y));
-        }
+        if (!unfilterRow(bpp, stored[0], stored + 1, current.data(), above.data(), length))
+            return failed(MVStringWithFormat("unknown filter type %d on row %d", int(stored[0]), y));
         layOutRow(current.data(), buffer.ptr<std::uint8_t>(y), header.width, header.colorType);
         current.swap(above);
     }
