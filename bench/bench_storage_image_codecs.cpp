@@ -1,6 +1,6 @@
 // Loading a 4000 × 3000 JPEG (into a platform image, and on into a texture) and saving it (from
-// pixels, and from a texture) as JPEG at quality 95, each beside OpenCV's imread / imwrite of
-// the same file in the same run.
+// pixels, and from a texture) as JPEG at quality 95, and loading the same picture stored as PNG,
+// each beside OpenCV's imread / imwrite of the same file in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -24,7 +24,7 @@ namespace bench_storage_image_codecs {
 // A camera-sized picture with photo-like content: smooth fields, edges and sensor noise.
 struct Photo {
     cv::Mat bgr, rgba;
-    std::string path;
+    std::string path, pngPath;
 
     Photo() {
         cv::Mat noise(3000, 4000, CV_8UC3);
@@ -36,6 +36,8 @@ struct Photo {
         cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
         path = (std::filesystem::temp_directory_path() / "bench-storage-photo.jpg").string();
         cv::imwrite(path, bgr, {cv::IMWRITE_JPEG_QUALITY, 95});
+        pngPath = (std::filesystem::temp_directory_path() / "bench-storage-photo.png").string();
+        cv::imwrite(pngPath, bgr);
     }
 };
 
@@ -63,6 +65,25 @@ void BM_LoadJPEG_Loader(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 12'000'000);
 }
 BENCHMARK(BM_LoadJPEG_Loader)->Unit(benchmark::kMillisecond);
+
+void BM_LoadPNG_OpenCV(benchmark::State& state) {
+    const auto& p = photo();
+    for (auto _ : state) benchmark::DoNotOptimize(cv::imread(p.pngPath, cv::IMREAD_COLOR).data);
+    state.SetItemsProcessed(state.iterations() * 12'000'000);
+}
+BENCHMARK(BM_LoadPNG_OpenCV)->Unit(benchmark::kMillisecond);
+
+// An RGB PNG as a camera-roll source holds it, decoded to RGBA with its orientation read.
+void BM_LoadPNG_Loader(benchmark::State& state) {
+    const auto& p = photo();
+    for (auto _ : state) {
+        auto image = MVImageLoader::loadImageWithContentsOfFile(p.pngPath);
+        if (!image) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(image.value()->uprightMat().data);
+    }
+    state.SetItemsProcessed(state.iterations() * 12'000'000);
+}
+BENCHMARK(BM_LoadPNG_Loader)->Unit(benchmark::kMillisecond);
 
 void BM_SaveJPEG95_OpenCV(benchmark::State& state) {
     const auto& p = photo();
@@ -138,6 +159,7 @@ void reportStorageImageCodecs(benchsupport::RatioReporter& r) {
     r.heading("\nRatios to OpenCV coding the same photo in the same run:\n");
     ratio("BM_LoadJPEG_Loader", "BM_LoadJPEG_OpenCV");
     ratio("BM_LoadJPEGIntoTexture", "BM_LoadJPEG_OpenCV");
+    ratio("BM_LoadPNG_Loader", "BM_LoadPNG_OpenCV");
     ratio("BM_SaveJPEG95_Compressor", "BM_SaveJPEG95_OpenCV");
     ratio("BM_SaveTextureAsJPEG95", "BM_SaveJPEG95_OpenCV");
 }

@@ -14,6 +14,7 @@
 #include "MVEngine/storage/MVColorProfile.h"
 #include "MVEngine/storage/MVImageProperties.h"
 #include "MVEngine/storage/MVLargePixelAllocator.h"
+#include "MVEngine/storage/MVPNGDirectDecoder.h"
 #include "MVEngine/storage/MVTIFFMemoryStream.h"
 #include "MVKit/MVError.h"
 #include "MVKit/MVStringWithFormat.h"
@@ -296,6 +297,8 @@ struct PNGReadState {
     Decoded* decoded;
     cv::Mat* interlaced;  // the whole image, for interlaced files only
     png_uint_32 width, height;
+    // Whether a file that the direct decoder takes is left to it once its header is read.
+    bool directAllowed;
 };
 
 void pngFail(png_structp png, png_const_charp text) {
@@ -311,7 +314,9 @@ void pngRead(png_structp png, png_bytep data, png_size_t length) {
     state->position += length;
 }
 
-enum class PNGOutcome { Decoded, Failed, TooLarge };
+// Direct: the header and the chunks before the image data were read, and the pixels are for the
+// direct decoder.
+enum class PNGOutcome { Decoded, Failed, TooLarge, Direct };
 
 PNGOutcome readPNG(PNGReadState* state, const MVImageDecodingLimits& limits) {
     png_structp png =
@@ -355,9 +360,16 @@ PNGOutcome readPNG(PNGReadState* state, const MVImageDecodingLimits& limits) {
         state->decoded->profile.assign(profile, profile + profileSize);
     // A file with a gamma but without a profile or an sRGB chunk states its own encoding.
     double fileGamma = 0;
-    if (state->decoded->profile.empty() && !png_get_valid(png, info, PNG_INFO_sRGB) &&
-        png_get_gAMA(png, info, &fileGamma) && fileGamma > 0)
-        png_set_gamma(png, PNG_DEFAULT_sRGB, fileGamma);
+    const bool gammaCorrected = state->decoded->profile.empty() && !png_get_valid(png, info, PNG_INFO_sRGB) &&
+                                png_get_gAMA(png, info, &fileGamma) && fileGamma > 0;
+    if (gammaCorrected) png_set_gamma(png, PNG_DEFAULT_sRGB, fileGamma);
+    // Whole 8-bit images whose stored samples are their pixels (no palette, transparent colour or
+    // gamma to apply) are decoded in one go.
+    if (state->directAllowed && interlace == PNG_INTERLACE_NONE && bitDepth == 8 && colorType != PNG_COLOR_TYPE_PALETTE &&
+        !transparency && !gammaCorrected && reductionFactor(width, height, gray ? 1 : 4, limits) == 1) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return PNGOutcome::Direct;
+    }
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     const int channels = gray ? 1 : 4;
@@ -395,7 +407,8 @@ PNGOutcome readPNG(PNGReadState* state, const MVImageDecodingLimits& limits) {
     return PNGOutcome::Decoded;
 }
 
-ImageResult decodePNG(const std::uint8_t* bytes, std::size_t size, double scale, const MVImageDecodingLimits& limits) {
+ImageResult decodePNG(const std::uint8_t* bytes, std::size_t size, double scale, const MVImageDecodingLimits& limits,
+                      bool directAllowed = true) {
     Decoded decoded;
     cv::Mat interlaced;
     PNGReadState state{};
@@ -403,11 +416,19 @@ ImageResult decodePNG(const std::uint8_t* bytes, std::size_t size, double scale,
     state.size = size;
     state.decoded = &decoded;
     state.interlaced = &interlaced;
+    state.directAllowed = directAllowed;
     switch (readPNG(&state, limits)) {
         case PNGOutcome::Failed:
             return readFailed(MVStringWithFormat("PNG decoding failed: %s", decoded.message));
         case PNGOutcome::TooLarge:
             return tooLargeError(state.width, state.height);
+        case PNGOutcome::Direct: {
+            auto pixels = MVPNGDirectDecoder::decode(bytes, size, limits.memoryBudget);
+            if (pixels) return makeImage(std::move(pixels).value(), scale, orientationOf(bytes, size), decoded.profile);
+            // A file the direct decoder refuses (damaged, cut short, or beyond its budget) is read
+            // row by row by libpng, which decodes what it can and otherwise gives its own reason.
+            return decodePNG(bytes, size, scale, limits, false);
+        }
         case PNGOutcome::Decoded:
             break;
     }

@@ -25,6 +25,11 @@
 // neither the pixels nor the decoder's buffers ever hold the full-size image. Interlaced PNGs are
 // the exception: their rows are complete only after the last pass, so they are read whole, and
 // refused as too large when the whole image and its reduced copy together exceed the budget.
+//
+// PNGs that keep their size, of 8-bit gray, gray with alpha, RGB or RGBA samples without a palette,
+// a transparent colour or a gamma to apply, are decoded whole by MVPNGDirectDecoder once libpng
+// has read their header and the chunks before the image data; a file it refuses (damaged, or with
+// inflated rows beyond the budget) is read by libpng row by row, which gives its own reason.
 struct MVImageDecodingLimits {
     // Textures of GLES devices are bounded by their largest side; 8192 is what current phones give.
     std::uint32_t maximalSide = 8192;

@@ -67,7 +67,8 @@ struct QVSharer::PendingLoad {
 
 QVSharer::~QVSharer() {
     if (imageRequestOperation_) imageRequestOperation_->cancel();
-    if (nextLoad_ && nextLoad_->operation) nextLoad_->operation->cancel();
+    for (const auto& load : aheadLoads_)
+        if (load->operation) load->operation->cancel();
 }
 
 bool QVSharer::isAvailable() {
@@ -168,8 +169,9 @@ void QVSharer::loadAndHandleImageAtIndex(std::size_t index, LoadCompletion compl
     auto shared = std::make_shared<LoadCompletion>(std::move(completion));
     std::shared_ptr<PendingLoad> load;
     bool started = false;
-    if (nextLoad_ && nextLoad_->index == index) {
-        load = std::exchange(nextLoad_, nullptr);
+    if (!aheadLoads_.empty() && aheadLoads_.front()->index == index) {
+        load = std::move(aheadLoads_.front());
+        aheadLoads_.pop_front();
         started = true;
     } else {
         load = requestImageAtIndex(index);
@@ -208,9 +210,12 @@ void QVSharer::loadAndHandleImageAtIndex(std::size_t index, LoadCompletion compl
         });
     };
     // The next image's request starts first: an answer handed on at once may already ask for it.
-    if (loadsNextImageAhead() && !nextLoad_ && index + 1 < assets_.size()) {
-        nextLoad_ = requestImageAtIndex(index + 1);
-        if (nextLoad_->operation) nextLoad_->operation->start();
+    // Before the first image is handed over nothing is held yet: the two after it load too.
+    const std::size_t ahead = loadsNextImageAhead() ? (index == 0 ? 2 : 1) : 0;
+    for (std::size_t next = index + 1; next <= index + ahead && next < assets_.size(); ++next) {
+        if (!aheadLoads_.empty() && aheadLoads_.back()->index >= next) continue;
+        aheadLoads_.push_back(requestImageAtIndex(next));
+        if (aheadLoads_.back()->operation) aheadLoads_.back()->operation->start();
     }
     if (!started) {
         if (load->operation) load->operation->start();

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -141,7 +142,9 @@ protected:
     void loadAndHandleImageAtIndex(std::size_t index, LoadCompletion completion);
     // Whether the next asset's image is loaded while this one is handled, so that a slow decode
     // overlaps both the handling and the decode before it. Images are still handed over one at a
-    // time and in order; at most one more image is held. Off unless a sharer turns it on.
+    // time and in order; at most one more image is held beside the one handed over, and two while
+    // none has been handed over yet (the first three decode together). Off unless a sharer turns
+    // it on.
     virtual bool loadsNextImageAhead() const { return false; }
     // Calls the stored completion handler, if any.
     void callCompletion(bool success, const std::optional<pf::Error>& error) const;
@@ -162,7 +165,8 @@ private:
     struct PendingLoad;
     std::shared_ptr<PendingLoad> requestImageAtIndex(std::size_t index);
     std::shared_ptr<PendingLoad> currentLoad_;
-    std::shared_ptr<PendingLoad> nextLoad_;
+    // The requests made ahead, in the order of their images.
+    std::deque<std::shared_ptr<PendingLoad>> aheadLoads_;
     std::uint64_t uniqueSharedAssetCount_ = 0;
     std::weak_ptr<QVSharerDelegate> delegate_;
     bool hasDelegate_ = false;
