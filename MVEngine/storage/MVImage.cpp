@@ -118,11 +118,11 @@ cv::Size MVImage::imageSizeInPixels(const pf::Image& image) {
 
 std::shared_ptr<MVTexture> MVImage::textureWithImage(const std::shared_ptr<pf::Image>& image) {
     MVParameterAssert(image, "Given image cannot be nil");
-    const cv::Size size = imageSizeInPixels(*image);
-    auto texture = MVTexture::textureWithSize(cv::Size2d(size.width, size.height),
-                                              MVGLPixelFormat::withMatType(matTypeForImage(*image)), true);
-    loadImageToTexture(*image, *texture);
-    return texture;
+    // Made and filled in one step: storage that is not cleared first, then the upright,
+    // premultiplied pixels copied in whole (no conversion at all for an upright opaque photo).
+    // A 12-megapixel photo cleared and converted a pixel at a time into fresh memory took a few
+    // hundred milliseconds of the queue that prepares it.
+    return MVTexture::textureWithUIImage(image);
 }
 
 void MVImage::loadImageToTexture(const pf::Image& image, MVTexture& texture) {

@@ -127,4 +127,25 @@ TEST_F(MVImageTextureTest, PlatformImagesBecomeByteTextures) {
                     "Given image cannot be nil");
 }
 
+// A photo's memory spans several 2 MB pages, and starts and ends inside one: every row reaches
+// the texture's memory and the GPU, and the texture stays writable through its memory.
+TEST_F(MVImageTextureTest, LargePhotosReachTheTextureWholeOnBothSides) {
+    cv::Mat stored = photo(1100, 1301);
+    stored.row(0).setTo(cv::Scalar(1, 2, 3, 255));
+    stored.row(stored.rows - 1).setTo(cv::Scalar(4, 5, 6, 128));
+    const cv::Mat upright = platformImage(stored, pf::ImageOrientation::Down)->uprightMat();
+    auto texture = MVImage::textureWithImage(platformImage(stored, pf::ImageOrientation::Down));
+    ASSERT_EQ(texture->size(), cv::Size2d(1301, 1100));
+    EXPECT_TRUE(gputest::sameImages(texture->image(), premultiplied(upright)));
+    // The GPU's copy is the same photo.
+    auto copy = texture->clone();
+    EXPECT_TRUE(gputest::sameImages(copy->image(), premultiplied(upright)));
+    texture->mappedImageForWriting(
+        [](cv::Mat* image, bool) { image->row(image->rows - 1).setTo(cv::Scalar(9, 9, 9, 9)); });
+    cv::Mat written = premultiplied(upright);
+    written.row(written.rows - 1).setTo(cv::Scalar(9, 9, 9, 9));
+    EXPECT_TRUE(gputest::sameImages(texture->clone()->image(), written));
+    EXPECT_TRUE(gputest::sameImages(copy->image(), premultiplied(upright)));
+}
+
 }  // namespace

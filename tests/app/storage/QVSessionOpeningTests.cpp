@@ -158,13 +158,25 @@ TEST_F(QVSessionOpeningTest, APhotoUploadedOnTheGPUQueueHoldsTheDecodedPixels) {
     cv::cvtColor(reference, reference, cv::COLOR_BGR2RGBA);
     auto session = open(QVFileAsset::assetWithFilePath(QVFilePath::filePathWithPath(file.string())));
     ASSERT_TRUE(session);
-    for (const auto& texture : {session->uneditedTexture(), session->mainScreenTexture()}) {
+    const auto matchesReference = [&](const std::shared_ptr<MVTexture>& texture) {
         const cv::Mat pixels = texture->image();
-        ASSERT_EQ(pixels.size(), reference.size());
+        if (pixels.size() != reference.size()) return false;
         cv::Mat diff;
         cv::absdiff(pixels, reference, diff);
-        EXPECT_LE(cv::norm(diff, cv::NORM_INF), 1);
-    }
+        return cv::norm(diff, cv::NORM_INF) <= 1;
+    };
+    const auto unedited = session->uneditedTexture(), screen = session->mainScreenTexture();
+    ASSERT_NE(unedited, screen);
+    EXPECT_TRUE(matchesReference(unedited));
+    EXPECT_TRUE(matchesReference(screen));
+    // Two textures of their own: a draw into the screen's leaves the unedited photo, and a write
+    // through the unedited photo's memory leaves the screen's.
+    screen->clearWithColor({0, 0, 1, 1});
+    EXPECT_TRUE(matchesReference(unedited));
+    EXPECT_TRUE(gputest::sameImages(screen->image(), cv::Mat(reference.size(), CV_8UC4, cv::Scalar(0, 0, 255, 255))));
+    unedited->mappedImageForWriting([](cv::Mat* image, bool) { image->setTo(cv::Scalar(255, 0, 0, 255)); });
+    EXPECT_TRUE(gputest::sameImages(screen->image(), cv::Mat(reference.size(), CV_8UC4, cv::Scalar(0, 0, 255, 255))));
+    EXPECT_TRUE(gputest::sameImages(unedited->image(), cv::Mat(reference.size(), CV_8UC4, cv::Scalar(255, 0, 0, 255))));
 }
 
 TEST_F(QVSessionOpeningTest, AnEditedProjectOpensAtOnceAndAMissingPhotoFails) {
