@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include <sys/mman.h>
 
 #include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVFbo.h"
@@ -19,28 +18,11 @@
 #include "MVEngine/gpu/MVGLTexturePool.h"
 #include "MVEngine/storage/MVOpenCVExtensions.h"
 #include "MVKit/MVAssert.h"
+#include "platform/foundation/LargePages.h"
 
 namespace {
 
 constexpr std::size_t kRowAlignment = 64;
-
-// A photo's pixels are written into fresh memory once each (a 12-megapixel photo is 48 MB): in
-// pages of 4 KB that is some twelve thousand page faults, each zeroing its page, which cost a few
-// hundred milliseconds on a loaded machine. Where the system gives large pages on request, the
-// same memory comes in a few dozen 2 MB pages. Only whole large pages inside the block are asked
-// for; a system without them keeps the small pages.
-constexpr std::size_t kLargePage = std::size_t{2} << 20;
-
-void adviseLargePages(std::uintptr_t address, std::size_t length) {
-#ifdef MADV_HUGEPAGE
-    const std::uintptr_t first = (address + kLargePage - 1) / kLargePage * kLargePage;
-    const std::uintptr_t last = (address + length) / kLargePage * kLargePage;
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    (void)address;
-    (void)length;
-#endif
-}
 
 std::shared_ptr<MVGLContext> requireMappedTextureContext() {
     auto context = MVGLContext::currentContext();
@@ -120,7 +102,8 @@ void MVMMTexture::createPixelBuffer() {
         MVGLException::raise(kMVGLTextureCreationFailedException, "Failed creating pixel buffer with error %d", -1);
     auto address = reinterpret_cast<std::uintptr_t>(allocation_);
     memory_ = reinterpret_cast<std::uint8_t*>((address + kRowAlignment - 1) / kRowAlignment * kRowAlignment);
-    adviseLargePages(address, length + kRowAlignment);
+    // A photo's pixels are written into this fresh memory once each.
+    pf::adviseLargePages(allocation_, length + kRowAlignment);
 }
 
 void MVMMTexture::allocateTexture() {

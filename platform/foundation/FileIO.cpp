@@ -1,7 +1,6 @@
 #include "platform/foundation/FileIO.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "platform/foundation/FoundationError.h"
+#include "platform/foundation/LargePages.h"
 
 namespace pf {
 
@@ -48,20 +48,6 @@ mode_t processUmask() {
     return 022;
 }
 
-// A buffer of several megabytes (a photo's file) is first written page by page as it is read,
-// and on a virtual machine the kernel's fault for each fresh 4 KB page costs more than the read
-// itself (over 100 ms for a 17 MB file, against a few with 2 MB pages). Its whole 2 MB blocks are
-// offered as huge pages before it is filled; where the kernel has none the advice fails and the
-// pages stay ordinary ones.
-void adviseHugePages(const std::uint8_t* buffer, std::size_t size) {
-    constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
-    if (size < 2 * hugePage) return;
-    const auto start = reinterpret_cast<std::uintptr_t>(buffer);
-    const std::uintptr_t first = (start + hugePage - 1) / hugePage * hugePage;
-    const std::uintptr_t end = (start + size) / hugePage * hugePage;
-    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
-
 }  // namespace
 
 bool FileIO::writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
@@ -92,7 +78,8 @@ Result<Data> FileIO::read(const std::filesystem::path& path) {
     Data data;
     // The size is a hint only: files in /proc report 0 and files can grow while being read.
     data.reserve(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0);
-    adviseHugePages(data.data(), data.capacity());
+    // A photo's file of several megabytes is first written page by page as it is read.
+    if (data.capacity() >= (std::size_t{4} << 20)) adviseLargePages(data.data(), data.capacity());
     std::uint8_t buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
