@@ -15,6 +15,7 @@
 #include "MVKit/MVError.h"
 #include "MVKit/MVStringWithFormat.h"
 #include "platform/foundation/FileIO.h"
+#include "platform/foundation/FoundationError.h"
 #include "platform/foundation/PropertyList.h"
 
 namespace {
@@ -124,6 +125,62 @@ pf::Status MVTextureContentsFileArchiver::writeEncodedToFileWithPath(const MVEnc
             return mv_errorWithCodePathUnderlyingError(MVErrorCodeFileWriteFailed, metadataPath, written.error());
     }
     return writeFile(path, encoded.bytes);
+}
+
+MVStagedTextureContents::~MVStagedTextureContents() {
+    removeStagedFiles();
+}
+
+void MVStagedTextureContents::removeStagedFiles() {
+    for (auto* staged : {&contents_, &metadata_}) {
+        if (staged->empty()) continue;
+        std::error_code ignored;
+        std::filesystem::remove(*staged, ignored);
+        staged->clear();
+    }
+}
+
+pf::Status MVStagedTextureContents::moveToPath(const std::string& path) {
+    if (contents_.empty())
+        return mv_errorWithCodeDescription(MVErrorCodeFileWriteFailed, "The staged file is gone: " + path);
+    if (!metadata_.empty()) {
+        const std::string metadataPath = MVTextureContentsFileArchiver::metadataPathForPath(path);
+        if (auto moved = pf::FileIO::replaceWithStaged(metadata_, metadataPath); !moved)
+            return mv_errorWithCodePathUnderlyingError(MVErrorCodeFileWriteFailed, metadataPath, moved.error());
+        metadata_.clear();
+    }
+    if (auto moved = pf::FileIO::replaceWithStaged(contents_, path); !moved)
+        return mv_errorWithCodePathUnderlyingError(MVErrorCodeFileWriteFailed, path, moved.error());
+    contents_.clear();
+    return {};
+}
+
+pf::Result<std::shared_ptr<MVStagedTextureContents>> MVTextureContentsFileArchiver::stageEncodedInFolder(
+    const MVEncodedTextureContents& encoded, const std::string& folder) {
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (made)
+        return mv_errorWithCodePathUnderlyingError(MVErrorCodeFileWriteFailed, folder,
+                                                   pf::fileSystemError(pf::FoundationErrorCode::FileWriteFailed,
+                                                                       "Cannot make the folder", folder, made.value()));
+    auto staged = std::make_shared<MVStagedTextureContents>();
+    staged->texture_ = encoded.texture;
+    staged->size_ = encoded.bytes.size();
+    const auto failed = [&](const pf::Error& error) {
+        staged->removeStagedFiles();
+        return mv_errorWithCodePathUnderlyingError(MVErrorCodeFileWriteFailed, folder, error);
+    };
+    if (!encoded.metadata.isNil()) {
+        auto bytes = pf::PropertyList::write(encoded.metadata, pf::PropertyList::Format::Xml);
+        if (!bytes) return failed(bytes.error());
+        auto written = pf::FileIO::writeStaged(folder, "staged.plist", *bytes);
+        if (!written) return failed(written.error());
+        staged->metadata_ = written->string();
+    }
+    auto written = pf::FileIO::writeStaged(folder, "staged", encoded.bytes);
+    if (!written) return failed(written.error());
+    staged->contents_ = written->string();
+    return staged;
 }
 
 pf::Status MVTextureContentsFileArchiver::unarchiveData(const pf::Data& data,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <string>
@@ -17,6 +18,35 @@ struct MVEncodedTextureContents {
     pf::Value metadata;
     // The texture it was made from, compared by address only.
     const MVTexture* texture = nullptr;
+};
+
+// A texture's undo file written ahead (MVEncodedTextureContents) into the folder it will lie in,
+// under hidden temporary names, and flushed to the disk, so that putting it in place later is only
+// a rename. Whatever was not put in place is removed when it goes (a failed or abandoned push);
+// one left by a crash is a hidden file that no stored item names.
+class MVStagedTextureContents {
+public:
+    MVStagedTextureContents() = default;
+    MVStagedTextureContents(const MVStagedTextureContents&) = delete;
+    MVStagedTextureContents& operator=(const MVStagedTextureContents&) = delete;
+    ~MVStagedTextureContents();
+
+    // The texture it was made from, compared by address only.
+    const MVTexture* texture() const { return texture_; }
+    // The bytes the contents take.
+    std::uint64_t size() const { return size_; }
+    // Renames the metadata file (when there is one), then the contents, to the undo file at the
+    // path, each rename durable when this returns. A failure leaves what was not renamed staged.
+    pf::Status moveToPath(const std::string& path);
+
+private:
+    friend class MVTextureContentsFileArchiver;
+    void removeStagedFiles();
+
+    const MVTexture* texture_ = nullptr;
+    std::uint64_t size_ = 0;
+    std::string contents_;
+    std::string metadata_;  // empty for byte textures
 };
 
 // Keeps a texture's contents in one file of its own: the undo texture file of the editing
@@ -61,6 +91,10 @@ public:
         const std::shared_ptr<MVTexture>& texture);
     // Metadata (when needed), then contents, from contents made ahead.
     static pf::Status writeEncodedToFileWithPath(const MVEncodedTextureContents& encoded, const std::string& path);
+    // The contents staged in the folder (made if missing): written and flushed now, on any thread.
+    // A failed write is MVErrorCodeFileWriteFailed and leaves no staged file.
+    static pf::Result<std::shared_ptr<MVStagedTextureContents>> stageEncodedInFolder(
+        const MVEncodedTextureContents& encoded, const std::string& folder);
     // A new texture from the pair; damaged or missing files are MVErrorCodeFileReadFailed.
     static pf::Result<std::shared_ptr<MVTexture>> createFromFilePath(const std::string& path);
 

@@ -97,36 +97,74 @@ Status FileIO::writeAtomically(const std::filesystem::path& path, std::string_vi
     return writeAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-Status FileIO::writeAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-    const auto code = FoundationErrorCode::FileWriteFailed;
-    if (!path.has_filename()) return fileSystemError(code, "Cannot write", path, EISDIR);
-    std::filesystem::path folder = path.parent_path();
-    if (folder.empty()) folder = ".";
+namespace {
 
-    // Hidden and unique, in the target's folder so that the rename stays within one file system.
-    std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+// Flushes a folder, so that a rename into it is durable. The renamed file is in place whatever
+// happens here, so a failure is not reported as a failed write.
+void flushFolder(const std::filesystem::path& folder) {
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+    std::filesystem::path folder = path.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+// A new hidden file from the template (ending in XXXXXX) holding the bytes, flushed to the disk;
+// `path` names the failures. On failure the file is removed.
+Result<std::filesystem::path> writeFlushedTemporary(std::string temporary, const std::filesystem::path& path,
+                                                    mode_t mode, std::span<const std::uint8_t> bytes) {
+    const auto code = FoundationErrorCode::FileWriteFailed;
     FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.get() < 0) return fileSystemError(code, "Cannot create a temporary file for", path, errno);
-
     auto fail = [&](const char* what, int err) {
         if (fd.get() >= 0) fd.close();
         ::unlink(temporary.c_str());
-        return Status(fileSystemError(code, what, path, err));
+        return fileSystemError(code, what, path, err);
     };
+    if (::fchmod(fd.get(), mode) != 0) return fail("Cannot set the permissions of", errno);
+    if (!FileIO::writeAll(fd.get(), bytes.data(), bytes.size())) return fail("Cannot write", errno);
+    if (::fsync(fd.get()) != 0) return fail("Cannot flush", errno);
+    if (fd.close() != 0) return fail("Cannot close", errno);
+    return std::filesystem::path(temporary);
+}
+
+}  // namespace
+
+Status FileIO::writeAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    const auto code = FoundationErrorCode::FileWriteFailed;
+    if (!path.has_filename()) return fileSystemError(code, "Cannot write", path, EISDIR);
+    const std::filesystem::path folder = folderOf(path);
 
     struct stat existing {};
     mode_t mode = (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) ? (existing.st_mode & 07777)
                                                                                       : (0666 & ~processUmask());
-    if (::fchmod(fd.get(), mode) != 0) return fail("Cannot set the permissions of", errno);
-    if (!writeAll(fd.get(), bytes.data(), bytes.size())) return fail("Cannot write", errno);
-    if (::fsync(fd.get()) != 0) return fail("Cannot flush", errno);
-    if (fd.close() != 0) return fail("Cannot close", errno);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) return fail("Cannot replace", errno);
+    // Hidden and unique, in the target's folder so that the rename stays within one file system.
+    auto temporary =
+        writeFlushedTemporary((folder / ("." + path.filename().string() + ".XXXXXX")).string(), path, mode, bytes);
+    if (!temporary) return temporary.error();
+    if (::rename(temporary->c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temporary->c_str());
+        return fileSystemError(code, "Cannot replace", path, err);
+    }
+    flushFolder(folder);
+    return {};
+}
 
-    // Make the rename itself durable. The new contents are in place whatever happens here, so a
-    // failure is not reported as a failed write.
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
+Result<std::filesystem::path> FileIO::writeStaged(const std::filesystem::path& folder, const std::string& stem,
+                                                  std::span<const std::uint8_t> bytes) {
+    const std::filesystem::path named = folder / stem;
+    if (stem.empty() || stem.find('/') != std::string::npos)
+        return fileSystemError(FoundationErrorCode::FileWriteFailed, "Cannot write", named, EINVAL);
+    return writeFlushedTemporary((folder / ("." + stem + ".XXXXXX")).string(), named, 0666 & ~processUmask(), bytes);
+}
+
+Status FileIO::replaceWithStaged(const std::filesystem::path& staged, const std::filesystem::path& path) {
+    if (::rename(staged.c_str(), path.c_str()) != 0)
+        return fileSystemError(FoundationErrorCode::FileWriteFailed, "Cannot replace", path, errno);
+    flushFolder(folderOf(path));
     return {};
 }
 

@@ -26,6 +26,17 @@ public:
     // its permissions; a new one gets the usual 0666 less the process's umask.
     static Status writeAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
     static Status writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+    // writeAtomically in two halves, for a caller that makes the file long before it may replace
+    // anything. The first writes the bytes to a new hidden file in `folder` (its name begins with
+    // "." and `stem`), flushes them to the disk and answers its path; on failure nothing is left and
+    // FileWriteFailed names `stem`'s would-be file. The file gets the usual 0666 less the umask.
+    static Result<std::filesystem::path> writeStaged(const std::filesystem::path& folder, const std::string& stem,
+                                                     std::span<const std::uint8_t> bytes);
+    // The second renames the staged file over `path` (in the same file system) and flushes the
+    // folder, so that the rename is durable when this returns; on failure FileWriteFailed, and the
+    // staged file is where it was.
+    static Status replaceWithStaged(const std::filesystem::path& staged, const std::filesystem::path& path);
 };
 
 }  // namespace pf

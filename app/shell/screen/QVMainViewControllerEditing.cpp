@@ -115,9 +115,9 @@ void QVMainViewControllerEditing::featureViewControllerAcceptedChanges(QVFeature
         keepAcceptedChanges(controller, editedTexture, changed, nullptr);
         return;
     }
-    // The edit's files (a large photo's pixels read back and encoded) are made off the main
-    // thread; the feature screen's progress goes on meanwhile and touches wait. The push then
-    // only writes and records them.
+    // The edit's files (a large photo's pixels read back, encoded, written and flushed) are made
+    // off the main thread; the feature screen's progress goes on meanwhile and touches wait. The
+    // push then only renames them into place and records them.
     const std::weak_ptr<QVMainViewControllerEditing> weakSelf =
         std::dynamic_pointer_cast<QVMainViewControllerEditing>(transitionMainViewController());
     const std::weak_ptr<QVFeatureViewController> weakController =

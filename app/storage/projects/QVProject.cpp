@@ -156,18 +156,16 @@ pf::Status QVProject::pushEdit(const std::shared_ptr<MVTexture>& texture,
 }
 
 pf::Status QVProject::pushEdit(const std::shared_ptr<MVTexture>& texture, const std::optional<std::string>& description,
-                               const pf::Value& metadata,
-                               const std::shared_ptr<const MVEncodedTextureContents>& encoded) {
+                               const pf::Value& metadata, const std::shared_ptr<MVStagedTextureContents>& staged) {
     MVParameterAssert(texture != nullptr, "texture");
-    // Contents made ahead from this texture are written as they are; anything else archives itself.
+    // Contents staged from this texture are renamed into place; anything else archives itself.
     QVUndoStackObject::ImageWriter writer;
-    if (encoded && encoded->texture == texture.get())
-        writer = [encoded, texture](const std::string& name, const pf::Value& image,
-                                    const std::string& filePath) -> pf::Result<std::uint64_t> {
+    if (staged && staged->texture() == texture.get())
+        writer = [staged, texture](const std::string& name, const pf::Value& image,
+                                   const std::string& filePath) -> pf::Result<std::uint64_t> {
             if (image.asObject() != texture) return QVUndoStackObject::archiveImage(name, image, filePath);
-            if (auto written = MVTextureContentsFileArchiver::writeEncodedToFileWithPath(*encoded, filePath); !written)
-                return written.error();
-            return static_cast<std::uint64_t>(encoded->bytes.size());
+            if (auto moved = staged->moveToPath(filePath); !moved) return moved.error();
+            return staged->size();
         };
     pf::Dictionary item{{textureKey, pf::Value(texture)},
                         {metadataKey, metadata.isNil() ? pf::Value::null() : metadata},

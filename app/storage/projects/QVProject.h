@@ -82,10 +82,10 @@ public:
 
     // The step's metadata is the current step's.
     pf::Status pushEdit(const std::shared_ptr<MVTexture>& texture, const std::optional<std::string>& description);
-    // With the texture's file made ahead (for that texture), the push only writes it.
+    // With the texture's file staged ahead in the project's folder (for that texture), the push
+    // only renames it into place.
     pf::Status pushEdit(const std::shared_ptr<MVTexture>& texture, const std::optional<std::string>& description,
-                        const pf::Value& metadata,
-                        const std::shared_ptr<const MVEncodedTextureContents>& encoded = nullptr);
+                        const pf::Value& metadata, const std::shared_ptr<MVStagedTextureContents>& staged = nullptr);
     // The now-current image as a new texture; nothing when there is nothing to undo or redo.
     pf::Result<std::shared_ptr<MVTexture>> undoEdit();
     pf::Result<std::shared_ptr<MVTexture>> redoEdit();

@@ -180,27 +180,50 @@ pf::Status QVSession::pushEdit(const std::shared_ptr<MVTexture>& texture, const 
     return pushEdit(texture, description, PreparedEdit{});
 }
 
+QVSession::~QVSession() {
+    closed_->store(true);
+}
+
 void QVSession::prepareEdit(const std::shared_ptr<MVTexture>& texture,
                             std::function<void(pf::Result<PreparedEdit>)> completion) {
     MVParameterAssert(texture != nullptr, "texture");
     auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
     auto unedited = project_->editingSteps() == 0 ? uneditedTexture_ : nullptr;
+    // The files are staged where the push puts them, so that putting them in place is a rename.
+    const auto folder = project_->sessionPath()->path();
+    if (!folder) {
+        const pf::Error unresolved = qv_errorWithCode(QVErrorCodeSavingFailed, "The project's folder cannot be found");
+        pf::DispatchQueue::main()->async([completion, unresolved] { completion(unresolved); });
+        return;
+    }
     auto result = std::make_shared<pf::Result<PreparedEdit>>(PreparedEdit{});
     const std::weak_ptr<QVSession> weakSelf = std::static_pointer_cast<QVSession>(shared_from_this());
     auto deliver = [weakSelf, result, completion] {
-        if (weakSelf.lock()) completion(std::move(*result));
+        auto prepared = std::move(*result);
+        if (weakSelf.lock()) completion(std::move(prepared));
     };
-    auto encode = [texture, unedited, result] {
+    auto encode = [texture, unedited, result, folder = *folder, closed = closed_] {
+        const auto staged =
+            [&](const std::shared_ptr<MVTexture>& from) -> pf::Result<std::shared_ptr<MVStagedTextureContents>> {
+            // A session that went meanwhile wants no file.
+            const auto gone = [&] { return closed->load(); };
+            const auto cancelled = [] { return qv_errorWithCode(QVErrorCodeCancelled, "The photo was closed"); };
+            if (gone()) return cancelled();
+            auto encoded = MVTextureContentsFileArchiver::encodeTexture(from);
+            if (!encoded) return encoded.error();
+            if (gone()) return cancelled();
+            return MVTextureContentsFileArchiver::stageEncodedInFolder(**encoded, folder);
+        };
         try {
             PreparedEdit prepared;
-            auto edited = MVTextureContentsFileArchiver::encodeTexture(texture);
+            auto edited = staged(texture);
             if (!edited) {
                 *result = edited.error();
                 return;
             }
             prepared.edited = *edited;
             if (unedited) {
-                auto original = MVTextureContentsFileArchiver::encodeTexture(unedited);
+                auto original = staged(unedited);
                 if (!original) {
                     *result = original.error();
                     return;

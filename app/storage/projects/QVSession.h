@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <opencv2/core/types.hpp>
@@ -12,7 +13,7 @@
 #include "platform/runtime/Observation.h"
 
 class MVTexture;
-struct MVEncodedTextureContents;
+class MVStagedTextureContents;
 class QVImageRequestOperation;
 class QVKeyProjects;
 class QVProject;
@@ -36,6 +37,7 @@ public:
     using SessionFailure = std::function<void(const pf::Error&)>;
 
     QVSession() = default;
+    ~QVSession() override;
     static std::shared_ptr<QVSession> initWithProject(std::shared_ptr<QVProject> project,
                                                       std::shared_ptr<MVTexture> uneditedTexture,
                                                       std::shared_ptr<MVTexture> mainScreenTexture, pf::Value metadata,
@@ -79,14 +81,17 @@ public:
 
     pf::Status pushEdit(const std::shared_ptr<MVTexture>& texture, const std::string& description);
     // The files a push of the texture writes, made ahead: the edited texture's and, before the
-    // first edit, the unedited photo's.
+    // first edit, the unedited photo's, staged in the project's folder. Files a push did not put in
+    // place are removed when the last copy goes.
     struct PreparedEdit {
-        std::shared_ptr<const MVEncodedTextureContents> edited;
-        std::shared_ptr<const MVEncodedTextureContents> unedited;
+        std::shared_ptr<MVStagedTextureContents> edited;
+        std::shared_ptr<MVStagedTextureContents> unedited;
     };
-    // Reads and encodes them on the GPU queue's thread, so that the push itself only writes
-    // files and records; the completion runs on the main queue, unless the session has gone. The
-    // textures must not change until then.
+    // Reads, encodes, writes and flushes them on the GPU queue's thread, so that the push itself
+    // only renames them into place and records; the completion runs on the main queue, unless the
+    // session has gone (a session that goes first stops the files being written, and any written
+    // are removed). A failure comes back as the error, with no staged file left. The textures must
+    // not change until then.
     void prepareEdit(const std::shared_ptr<MVTexture>& texture,
                      std::function<void(pf::Result<PreparedEdit>)> completion);
     pf::Status pushEdit(const std::shared_ptr<MVTexture>& texture, const std::string& description,
@@ -113,4 +118,6 @@ private:
     std::shared_ptr<QVKeyProjects> keyProjects_;
     bool canRestoreEditedImage_ = true;
     pf::Observation projectObservation_;
+    // Set when the session goes: its queued preparations write nothing more.
+    std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
 };

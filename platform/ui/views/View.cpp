@@ -431,8 +431,24 @@ std::shared_ptr<Responder> View::nextResponder() const {
 
 // Snapshots --------------------------------------------------------------------------------------
 
+namespace {
+
+// Draws the layers of the subtree that wait to be drawn and show in it. Hidden layers show
+// nothing, and layers elsewhere in the window (a pane's blurred backdrop behind another screen)
+// are not in the image: they stay waiting for the next frame's display pass.
+void displayShownLayers(Layer& layer) {
+    if (layer.isHidden()) return;
+    layer.displayIfNeeded();
+    if (const auto& mask = layer.mask()) mask->displayIfNeeded();
+    const auto sublayers = layer.sublayers();
+    for (const auto& sublayer : sublayers)
+        if (sublayer) displayShownLayers(*sublayer);
+}
+
+}  // namespace
+
 Result<std::shared_ptr<Image>> View::snapshotImage() const {
-    RenderServer::shared().displayPendingLayers();
+    displayShownLayers(*layer_);
     auto compositor = RenderServer::shared().compositor();
     if (!compositor) return compositor.error();
     auto w = window();

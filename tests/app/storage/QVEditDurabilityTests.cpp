@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -17,9 +19,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVKit/MVLogger.h"
 #include "app/foundation/bus/QVEventBus.h"
+#include "app/foundation/localization/QVError.h"
 #include "app/foundation/settings/QVSessionsSettings.h"
 #include "app/library/assets/QVFileAsset.h"
 #include "app/storage/database/QVSQLiteConnectionManager.h"
@@ -34,7 +38,9 @@
 #include "app/storage/projects/QVUnsavedProjects.h"
 #include "app/storage/undo/QVFeatureUndoBehavior.h"
 #include "platform/foundation/AppFolders.h"
+#include "platform/foundation/FileIO.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/runtime/Injector.h"
 #include "tests/MVEngine/gpu/GPUTestSupport.h"
@@ -544,6 +550,182 @@ TEST_F(QVEditDurabilityTest, HistoriesOpenAtOnceKeepTheirOwnFolders) {
     EXPECT_FALSE(fs::exists(foreign));
     EXPECT_TRUE(fs::exists(secondFolder / "steps" / "step_0"));
     EXPECT_TRUE(fs::exists(*third->historyPath()->path()));
+}
+
+// --- Edits prepared on the GPU queue: their files are written and flushed there under hidden
+// names in the project's folder, and the push only renames them into place.
+
+class QVPreparedEditTest : public QVEditDurabilityTest {
+protected:
+    class QueueModule : public pf::InjectorModule {
+    public:
+        std::shared_ptr<MVGPUQueue> queue;
+        void configure() override { bind<MVGPUQueue>(queue); }
+    };
+    void SetUp() override {
+        QVEditDurabilityTest::SetUp();
+        module = std::make_shared<QueueModule>();
+        module->queue = MVGPUQueue::make(MVGLContext::currentContext());
+        pf::Injector::defaultInjector()->addModule(module);
+    }
+    void TearDown() override {
+        drain();
+        pf::Injector::defaultInjector()->removeModule(module);
+        module.reset();
+        QVEditDurabilityTest::TearDown();
+    }
+    MVGPUQueue& queue() { return *module->queue; }
+
+    // Runs the main run loop until every block queued so far and its completion have run.
+    void drain() {
+        bool drained = false;
+        queue().runAsync([] {}, [&] { drained = true; });
+        ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return drained; }, 60)) << "the GPU queue did not drain";
+    }
+    // The preparation's answer, once it is back on the main run loop.
+    std::optional<pf::Result<QVSession::PreparedEdit>> prepare(QVSession& session,
+                                                               const std::shared_ptr<MVTexture>& texture) {
+        std::optional<pf::Result<QVSession::PreparedEdit>> answer;
+        session.prepareEdit(texture,
+                            [&](pf::Result<QVSession::PreparedEdit> prepared) { answer = std::move(prepared); });
+        EXPECT_TRUE(pf::RunLoop::main()->runUntil([&] { return answer.has_value(); }, 60)) << "no answer came back";
+        return answer;
+    }
+    // The hidden files in the folder: what staging leaves until the push or the drop.
+    static std::vector<fs::path> hiddenFiles(const fs::path& folder) {
+        std::vector<fs::path> hidden;
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+            if (it->path().filename().string().front() == '.') hidden.push_back(it->path());
+        return hidden;
+    }
+
+    std::shared_ptr<QueueModule> module;
+};
+
+// A prepared push stores exactly the files a push that writes them itself stores (the first edit
+// with its unedited step, then a later one), and nothing else stays in the folder.
+TEST_F(QVPreparedEditTest, APreparedPushStoresTheFilesOfAPlainPushAndNoStagedOne) {
+    Store store;
+    auto plain = store.sessionFor(QVProject::initWithSourceAsset(photo("a.jpg")), 64);
+    auto prepared = store.sessionFor(QVProject::initWithSourceAsset(photo("b.jpg")), 64);
+    for (unsigned seed : {21u, 22u}) {
+        SCOPED_TRACE("edit of seed " + std::to_string(seed));
+        ASSERT_TRUE(plain->pushEdit(noiseTexture(64, seed), "Edit"));
+        auto texture = noiseTexture(64, seed);
+        auto answer = prepare(*prepared, texture);
+        ASSERT_TRUE(answer && answer->ok()) << (answer ? answer->error().debugDescription() : "");
+        // Before the push, the files wait under hidden names: one for the edit, and one for the
+        // unedited photo before the first edit.
+        const fs::path folder = *prepared->project()->sessionPath()->path();
+        EXPECT_EQ(hiddenFiles(folder).size(), seed == 21u ? 2u : 1u);
+        ASSERT_TRUE(prepared->pushEdit(texture, "Edit", **answer));
+        EXPECT_TRUE(hiddenFiles(folder).empty());
+    }
+    Store fresh;
+    auto a = fresh.manager->projectForIdentifier(plain->project()->identifier());
+    auto b = fresh.manager->projectForIdentifier(prepared->project()->identifier());
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(b->editingSteps(), 3u);
+    ASSERT_EQ(a->editingSteps(), b->editingSteps());
+    expectStepsOnDisk(*b);
+    EXPECT_EQ(filesUnder(*b->sessionPath()->path()).size(), 3u);
+    for (std::size_t step = 0; step < 3; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const auto fileOf = [step](const QVProject& project) {
+            const auto& item = project.undoStack()->stack()[step];
+            return fs::path(*project.sessionPath()->path()) / item->imageNameToFileName().begin()->second.string();
+        };
+        auto expected = pf::FileIO::read(fileOf(*a));
+        auto stored = pf::FileIO::read(fileOf(*b));
+        ASSERT_TRUE(expected.ok() && stored.ok());
+        EXPECT_TRUE(*expected == *stored);
+    }
+}
+
+// A file-size limit stands for a full disk while the queue writes: the answer is the error, in
+// words that name the cause, and neither a staged file nor a change of the history stays.
+TEST_F(QVPreparedEditTest, AWriteThatFailsOnTheQueueAnswersItsCauseAndLeavesNoStagedFile) {
+    Store store;
+    auto session = editedSession(store);
+    const auto files = filesUnder(sessions());
+    const cv::Mat shown = session->mainScreenTexture()->image();
+    const cv::Mat toRedo = stepImages(*session->project())[3];
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    auto* const handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = previous;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    auto answer = prepare(*session, noiseTexture(256, 11));
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &previous), 0);
+    std::signal(SIGXFSZ, handler);
+    ASSERT_TRUE(answer);
+    ASSERT_FALSE(answer->ok());
+    const std::string text = qv_userFacingError(answer->error(), QVErrorCodeSavingFailed).localizedDescription();
+    EXPECT_NE(text.find(std::strerror(EFBIG)), std::string::npos) << text;
+    expectUnchanged(session, files, shown, toRedo);
+}
+
+// A session that goes while its preparation waits on the queue has nothing written for it, and
+// hears nothing back.
+TEST_F(QVPreparedEditTest, ASessionThatGoesFirstHasNoFileWritten) {
+    Store store;
+    auto session = store.sessionFor(QVProject::initWithSourceAsset(photo("a.jpg")), 64);
+    const fs::path folder = *session->project()->sessionPath()->path();
+    bool answered = false;
+    queue().pauseWhileBlocking();
+    session->prepareEdit(noiseTexture(64, 5), [&](pf::Result<QVSession::PreparedEdit>) { answered = true; });
+    session.reset();
+    queue().resume();
+    drain();
+    EXPECT_FALSE(answered);
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(filesUnder(sessions()).empty());
+}
+
+// A preparation dropped without a push removes its files; the same files left by a crash between
+// the write and the rename are swept at the next launch, and the project opens as it was stored:
+// an edited one at its step, one never stored not at all.
+TEST_F(QVPreparedEditTest, StagedFilesOfAnAbandonedOrCrashedPushAreRemovedAndTheProjectOpens) {
+    std::string identifier;
+    fs::path edited, unstored;
+    std::vector<std::pair<fs::path, pf::Data>> leftByCrash;
+    {
+        Store store;
+        auto session = editedSession(store);
+        auto fresh = store.sessionFor(QVProject::initWithSourceAsset(photo("b.jpg")), 16);
+        identifier = session->project()->identifier();
+        edited = *session->project()->sessionPath()->path();
+        unstored = *fresh->project()->sessionPath()->path();
+        const auto files = filesUnder(sessions());
+        {
+            auto first = prepare(*session, noiseTexture(16, 31));
+            auto second = prepare(*fresh, noiseTexture(16, 32));
+            ASSERT_TRUE(first && first->ok() && second && second->ok());
+            for (const auto& folder : {edited, unstored})
+                for (const auto& file : hiddenFiles(folder)) {
+                    auto bytes = pf::FileIO::read(file);
+                    ASSERT_TRUE(bytes.ok());
+                    leftByCrash.emplace_back(file, *bytes);
+                }
+            ASSERT_EQ(leftByCrash.size(), 3u);  // the edit's, then the other photo's unedited step and edit
+        }
+        EXPECT_EQ(filesUnder(sessions()), files);
+    }
+    for (const auto& [file, bytes] : leftByCrash) ASSERT_TRUE(pf::FileIO::writeAtomically(file, bytes));
+
+    Store store(true);
+    EXPECT_EQ(store.swept.filesRemoved, 1u);
+    EXPECT_EQ(store.swept.foldersRemoved, 1u);
+    EXPECT_FALSE(fs::exists(unstored));
+    EXPECT_EQ(store.unsaved->projects().size(), 1u);
+    auto project = store.manager->projectForIdentifier(identifier);
+    ASSERT_TRUE(project);
+    EXPECT_EQ(project->editingSteps(), 4u);
+    EXPECT_EQ(project->currentEditingStep(), 3u);
+    EXPECT_EQ(filesUnder(edited).size(), 4u);
+    EXPECT_TRUE(QVSession::sessionWithEditedProject(project, store.saved, store.unsaved, store.keys).ok());
 }
 
 // --- A process killed while it edits.

@@ -33,6 +33,10 @@ std::vector<std::string> entries(const fs::path& dir) {
 
 using qvtest::code;
 
+std::span<const std::uint8_t> asBytes(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
 TEST(FileIO, AtomicWriteReplacesTheFileAndKeepsItsPermissions) {
     qvtest::TemporaryDirectory dir;
     auto path = dir.path() / "settings.plist";
@@ -91,6 +95,49 @@ TEST(FileIO, FailedAtomicWriteLeavesTheOldFile) {
 
     EXPECT_EQ(contents(path), "old contents");
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"folder", "old.txt"}));
+}
+
+// The two halves of an atomic write, far apart: the staged file is hidden and whole before the
+// rename; the rename replaces the target; a failed stage or rename leaves things as they were.
+TEST(FileIO, AStagedFileIsHiddenUntilItReplacesItsTarget) {
+    qvtest::TemporaryDirectory dir;
+    auto path = dir.path() / "0_Texture.jpg";
+    std::ofstream(path) << "old contents";
+    const std::string bytes(1 << 20, 's');
+    auto staged = FileIO::writeStaged(dir.path(), "staged", asBytes(bytes));
+    ASSERT_TRUE(staged.ok()) << staged.error().debugDescription();
+    EXPECT_EQ(staged->parent_path(), dir.path());
+    EXPECT_EQ(staged->filename().string().rfind(".staged.", 0), 0u) << *staged;
+    EXPECT_EQ(contents(*staged), bytes);
+    EXPECT_EQ(contents(path), "old contents");
+
+    // A rename into a missing folder fails and keeps the staged file.
+    auto lost = FileIO::replaceWithStaged(*staged, dir.path() / "missing" / "x");
+    ASSERT_FALSE(lost.ok());
+    EXPECT_EQ(lost.error().code(), code(pf::FoundationErrorCode::FileWriteFailed));
+    EXPECT_EQ(contents(*staged), bytes);
+
+    ASSERT_TRUE(FileIO::replaceWithStaged(*staged, path).ok());
+    EXPECT_EQ(contents(path), bytes);
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"0_Texture.jpg"});
+
+    // A full disk (a file-size limit stands in for it), a missing folder and a stem that would
+    // leave the folder stage nothing.
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit oldLimit{};
+    ::getrlimit(RLIMIT_FSIZE, &oldLimit);
+    rlimit small = oldLimit;
+    small.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    auto full = FileIO::writeStaged(dir.path(), "staged", asBytes(bytes));
+    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_FALSE(full.ok());
+    EXPECT_EQ(full.error().code(), code(pf::FoundationErrorCode::FileWriteFailed));
+    const std::uint8_t one = 1;
+    EXPECT_FALSE(FileIO::writeStaged(dir.path() / "missing", "staged", std::span(&one, 1)).ok());
+    EXPECT_FALSE(FileIO::writeStaged(dir.path(), "../staged", std::span(&one, 1)).ok());
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"0_Texture.jpg"});
 }
 
 TEST(FileIO, AtomicWriteIntoAReadOnlyFolderFails) {

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Path.h"
 #include "platform/ui/containers/TableViewCell.h"
 #include "platform/ui/widgets/Label.h"
 #include "platform/ui/render/Layer.h"
@@ -271,6 +273,58 @@ TEST_F(ViewTest, SnapshotAndWindowImageShowTheTree) {
     EXPECT_EQ(qvtest::pixel(**whole, 10, 10), cv::Vec4b(0, 0, 0, 255));
     EXPECT_EQ(qvtest::pixel(**whole, 70, 70), cv::Vec4b(255, 255, 0, 255));
     qvtest::saveScreenshot((*whole)->mat(), "window");
+}
+
+// Fills itself with its colour and counts its draws.
+class CountingDrawView : public View {
+public:
+    CountingDrawView(const Rect& frame, Color color) : View(frame), color_(color) {}
+    void draw(pf::BitmapContext& context, const Rect&) override {
+        ++draws;
+        context.setFillColor(color_);
+        context.fillPath(pf::Path::withRect(bounds()));
+    }
+    int draws = 0;
+
+private:
+    Color color_;
+};
+
+// A snapshot draws what it shows; a hidden view, and one elsewhere in the window waiting to be
+// drawn, are left for the window's next frame, which draws them once as before.
+TEST_F(ViewTest, ASnapshotDrawsOnlyTheLayersItShows) {
+    auto window = Window::make();
+    window->makeKeyAndVisible();
+    auto card = View::make(Rect::make(20, 20, 100, 60));
+    auto shown = std::make_shared<CountingDrawView>(Rect::make(0, 0, 50, 60), Color::rgba(1, 0, 0));
+    auto hidden = std::make_shared<CountingDrawView>(Rect::make(50, 0, 50, 60), Color::rgba(0, 1, 0));
+    hidden->setHidden(true);
+    card->addSubview(shown);
+    card->addSubview(hidden);
+    auto elsewhere = std::make_shared<CountingDrawView>(Rect::make(20, 200, 100, 60), Color::rgba(0, 0, 1));
+    window->addSubview(card);
+    window->addSubview(elsewhere);
+    for (View* view : {static_cast<View*>(shown.get()), static_cast<View*>(hidden.get()),
+                       static_cast<View*>(elsewhere.get())})
+        view->setNeedsDisplay();
+
+    auto snapshot = card->snapshotImage();
+    ASSERT_TRUE(snapshot.ok()) << snapshot.error().debugDescription();
+    EXPECT_EQ(qvtest::pixel(**snapshot, 10, 10), cv::Vec4b(255, 0, 0, 255));
+    EXPECT_EQ(qvtest::pixel(**snapshot, 150, 10)[3], 0);  // the hidden half shows nothing
+    EXPECT_EQ(shown->draws, 1);
+    EXPECT_EQ(hidden->draws, 0);
+    EXPECT_EQ(elsewhere->draws, 0);
+
+    hidden->setHidden(false);
+    auto whole = window->renderImage();
+    ASSERT_TRUE(whole.ok());
+    EXPECT_EQ(qvtest::pixel(**whole, 2 * 30, 2 * 30), cv::Vec4b(255, 0, 0, 255));
+    EXPECT_EQ(qvtest::pixel(**whole, 2 * 90, 2 * 30), cv::Vec4b(0, 255, 0, 255));
+    EXPECT_EQ(qvtest::pixel(**whole, 2 * 30, 2 * 210), cv::Vec4b(0, 0, 255, 255));
+    EXPECT_EQ(shown->draws, 1);
+    EXPECT_EQ(hidden->draws, 1);
+    EXPECT_EQ(elsewhere->draws, 1);
 }
 
 }  // namespace
