@@ -26,6 +26,7 @@
 #include "app/toolbars/bars/QVStateBarButtonModel.h"
 #include "app/toolbars/controller/QVToolbarsViewController.h"
 #include "app/toolbars/selector/QVSelectorView.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Color.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
@@ -133,7 +134,16 @@ inline void openColorPickerDrawer(pf::TouchSynthesizer& touches, QVColorPickerVi
         touches.touchMove(0, {centre.x, centre.y - 50 * step});
         touches.endInputFrame();
     }
-    touches.touchUp(0);
+    // The release velocity is measured over the finger's last tenth of a second. A frame drawn
+    // between the moves can take longer than that on a loaded machine, and a finger that lifts
+    // where it last moved then lifts with no velocity, which closes the drawer. The last stretch
+    // of the flick is therefore made without drawing: 25 points in about 16 ms of the clock the
+    // touches are stamped with, the lift included.
+    const auto clock = pf::Clock::shared();
+    const double lastMove = clock->now();
+    while (clock->now() - lastMove < 0.016) {
+    }
+    touches.touchUp(0, pf::Point{centre.x, centre.y - 50 * 6 - 25});
     touches.endInputFrame();
     ASSERT_TRUE(pf::RunLoop::main()->runUntil([&] { return picker.isDrawerOpen() && screenStill(); }, timeout))
         << "the flicked drawer does not come to rest open";
