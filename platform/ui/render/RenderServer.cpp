@@ -86,9 +86,23 @@ void RenderServer::addPendingDisplay(const std::shared_ptr<Layer>& layer) {
     setNeedsFrame();
 }
 
+void RenderServer::addDisplayAwaitingShow(const std::shared_ptr<Layer>& layer) {
+    if (!RunLoop::isMainThread()) return;
+    for (const auto& w : awaitingShow_)
+        if (w.lock() == layer) return;
+    awaitingShow_.push_back(layer);
+}
+
 void RenderServer::displayPendingLayers() {
     auto pending = std::move(pendingDisplay_);
     pendingDisplay_.clear();
+    // Layers waiting to show are asked again, whether or not a drawing of the layer has cleared its
+    // flag meanwhile; one still hidden puts itself back on the list.
+    auto awaiting = std::move(awaitingShow_);
+    awaitingShow_.clear();
+    for (const auto& weak : awaiting)
+        if (auto layer = weak.lock())
+            if (layer->delegate() && layer->delegate()->displayLayer(*layer)) layer->clearNeedsDisplay();
     for (const auto& weak : pending)
         if (auto layer = weak.lock()) layer->displayIfNeeded();
 }

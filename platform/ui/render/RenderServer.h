@@ -41,6 +41,10 @@ public:
     bool hasAnimations() const;
     // A layer whose delegate may display it itself, at the next frame's display pass.
     void addPendingDisplay(const std::shared_ptr<Layer>& layer);
+    // A layer whose delegate put its display off until the layer shows (a backdrop behind a
+    // closed pane): it keeps needing display and is asked again in each later display pass,
+    // without asking for frames of its own (what makes it show asks for one).
+    void addDisplayAwaitingShow(const std::shared_ptr<Layer>& layer);
     // Runs the display pass now: delegates display the layers that asked for it.
     void displayPendingLayers();
     // Whether a frame is waiting to run.
@@ -78,6 +82,7 @@ private:
     bool waitsForDesktop_ = false;
     std::vector<std::weak_ptr<Layer>> animating_;
     std::vector<std::weak_ptr<Layer>> pendingDisplay_;
+    std::vector<std::weak_ptr<Layer>> awaitingShow_;
     std::vector<Window*> windows_;
     std::shared_ptr<Compositor> compositor_;
     std::function<void()> quitHandler_;

@@ -72,6 +72,14 @@ void VisualEffectView::showVeil() {
     capturedSize_ = bounds().size;
 }
 
+bool VisualEffectView::showsIn(const Window& window) const {
+    std::shared_ptr<const View> up;
+    for (const View* v = this; v; up = v->superview(), v = up.get())
+        if (v->isHidden() || v->alpha() <= 0) return false;
+    const Rect area = convertRectToView(bounds(), nullptr);
+    return area.intersects(window.bounds());
+}
+
 namespace {
 
 // A Gaussian blur of the captured pixels with the given deviation (in pixels). A blur this wide
@@ -105,6 +113,12 @@ bool VisualEffectView::displayLayer(Layer& layer) {
     if (!effect_ || !blurs_ || !w || bounds().isEmpty()) {
         showVeil();
         return true;
+    }
+    // Capturing and blurring a backdrop nobody sees is wasted work, and captures what lies behind
+    // where it is not: it is captured once it shows.
+    if (!showsIn(*w)) {
+        RenderServer::shared().addDisplayAwaitingShow(this->layer());
+        return false;
     }
     auto compositor = RenderServer::shared().compositor();
     if (!compositor) {

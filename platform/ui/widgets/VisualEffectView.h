@@ -16,7 +16,10 @@ enum class BlurEffectStyle { ExtraLight = 0, Light = 1, Dark = 2 };
 // window, it shows a flat veil of the style's colour instead.
 //
 // The backdrop is captured when the view is displayed: when it enters a window, changes size or
-// effect, and whenever the owner calls setNeedsDisplay after changing what lies behind.
+// effect, and whenever the owner calls setNeedsDisplay after changing what lies behind. A backdrop
+// that does not show then (it or a superview is hidden or transparent, or it lies outside the
+// window, as behind a closed pane) keeps what it had and is captured in the first display pass
+// that finds it showing, where it then is.
 class VisualEffectView : public View {
 public:
     // The blur's radius in points: a Gaussian with a standard deviation of half of it.
@@ -42,6 +45,7 @@ public:
 
 private:
     void showVeil();
+    bool showsIn(const Window& window) const;
 
     std::optional<BlurEffectStyle> effect_;
     bool blurs_ = true;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <opencv2/imgproc.hpp>
 
 #include "platform/ui/widgets/VisualEffectView.h"
@@ -115,6 +116,49 @@ TEST_F(VisualEffectViewTest, ASharpEdgeBehindBlursAsTheFullSizeGaussianDoes) {
     const int row = int(20 * s), edge = int((180 - area.minX()) * s);
     EXPECT_GT(int(expected.at<cv::Vec4b>(row, edge + 2)[0]) - int(expected.at<cv::Vec4b>(row, edge - 2)[0]), 6);
     EXPECT_LE(qvtest::countDifferent(got, expected, 2), got.total() / 1000);
+}
+
+// A backdrop that does not show when it is displayed (a pane slid out of the window, a hidden or
+// transparent container) is not captured then; once it shows, it is the blur of what lies behind
+// where it now is, without anyone asking for it again.
+TEST_F(VisualEffectViewTest, ABackdropIsCapturedOnceItShowsAndWhereItShows) {
+    const cv::Mat plain = render();
+    const double s = window->screen()->scale();
+    const double sigma = VisualEffectView::BlurRadius / 2 * s;
+    cv::Mat reference;
+    cv::GaussianBlur(plain, reference, cv::Size(), sigma, sigma, cv::BORDER_REFLECT);
+    const Color tint = VisualEffectView::tintColor(BlurEffectStyle::Light);
+    cv::Mat expected = crop(reference, area).clone();
+    cv::addWeighted(
+        expected, 1 - tint.alpha,
+        cv::Mat(expected.size(), expected.type(), cv::Scalar(tint.red * 255, tint.green * 255, tint.blue * 255, 255)),
+        tint.alpha, 0, expected);
+
+    struct Case {
+        const char* name;
+        std::function<void(View&)> hide, show;
+    };
+    const Case cases[] = {
+        {"slid out of the window", [&](View& pane) { pane.setFrame(area.offsetBy(window->bounds().width(), 0)); },
+         [&](View& pane) { pane.setFrame(area); }},
+        {"in a hidden container", [](View& pane) { pane.setHidden(true); }, [](View& pane) { pane.setHidden(false); }},
+        {"in a transparent container", [](View& pane) { pane.setAlpha(0); }, [](View& pane) { pane.setAlpha(1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pane = View::make(area);
+        auto backdrop = VisualEffectView::make(BlurEffectStyle::Light, pane->bounds());
+        pane->addSubview(backdrop);
+        c.hide(*pane);
+        root->addSubview(pane);
+        render();
+        EXPECT_EQ(backdrop->layer()->contents(), nullptr) << "captured while it does not show";
+        c.show(*pane);
+        const cv::Mat got = crop(render(), area).clone();
+        ASSERT_NE(backdrop->layer()->contents(), nullptr);
+        EXPECT_LE(qvtest::countDifferent(got, expected, 2), got.total() / 1000);
+        pane->removeFromSuperview();
+    }
 }
 
 TEST_F(VisualEffectViewTest, WithoutBlurOrEffectItIsAFlatVeilAndItCapturesAgainWhenAsked) {
