@@ -206,6 +206,21 @@ bool runProcess(const std::vector<std::string>& args, const std::vector<std::str
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Starts the program on `store` headless, as in the tests (the same work as a window up to its
+// first frame), until it has written its screenshot to `shot`; the check and the removal of the
+// screenshot are left out of the time. True when the screenshot was drawn.
+bool startUntilDrawn(benchmark::State& state, const fs::path& store, const fs::path& shot) {
+    const bool ran = runProcess({benchsupport::quarvelExecutable(), "--screenshot", shot.string()},
+                                {"QUARVEL_ROOT=" + store.string(), "QUARVEL_RESOURCES=" + fixture().bundle.string(),
+                                 "EGL_PLATFORM=surfaceless"});
+    state.PauseTiming();
+    const bool drawn = ran && fs::exists(shot) && fs::file_size(shot) > 0;
+    std::error_code ignored;
+    fs::remove(shot, ignored);
+    state.ResumeTiming();
+    return drawn;
+}
+
 void BM_LaunchFromExecToTheDrawnPhoto_Quarvel(benchmark::State& state) {
     if (benchsupport::quarvelExecutable().empty()) {
         state.SkipWithError("this build has no application program");
@@ -218,16 +233,7 @@ void BM_LaunchFromExecToTheDrawnPhoto_Quarvel(benchmark::State& state) {
         const fs::path store = f.root / ("exec" + std::to_string(f.run++));
         fs::create_directories(store);
         state.ResumeTiming();
-        // Headless, as in the tests: the same work as a window up to its first frame.
-        const bool ran = runProcess({benchsupport::quarvelExecutable(), "--screenshot", shot.string()},
-                                    {"QUARVEL_ROOT=" + store.string(), "QUARVEL_RESOURCES=" + f.bundle.string(),
-                                     "EGL_PLATFORM=surfaceless"});
-        state.PauseTiming();
-        const bool drawn = ran && fs::exists(shot) && fs::file_size(shot) > 0;
-        std::error_code ignored;
-        fs::remove(shot, ignored);
-        state.ResumeTiming();
-        if (!drawn) {
+        if (!startUntilDrawn(state, store, shot)) {
             state.SkipWithError("quarvel --screenshot failed");
             break;
         }
@@ -269,15 +275,7 @@ void BM_LaunchFromExecToTheDrawnCurrentPhoto_4000x3000(benchmark::State& state) 
     }
     const fs::path shot = f.root / "launch-current.png";
     for (auto _ : state) {
-        const bool ran = runProcess({benchsupport::quarvelExecutable(), "--screenshot", shot.string()},
-                                    {"QUARVEL_ROOT=" + store.string(), "QUARVEL_RESOURCES=" + f.bundle.string(),
-                                     "EGL_PLATFORM=surfaceless"});
-        state.PauseTiming();
-        const bool drawn = ran && fs::exists(shot) && fs::file_size(shot) > 0;
-        std::error_code ignored;
-        fs::remove(shot, ignored);
-        state.ResumeTiming();
-        if (!drawn) {
+        if (!startUntilDrawn(state, store, shot)) {
             state.SkipWithError("quarvel --screenshot with the current photo failed");
             break;
         }
