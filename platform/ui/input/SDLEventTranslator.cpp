@@ -131,7 +131,14 @@ int SDLEventTranslator::fingerFor(std::int64_t sdlFinger) {
     return fingers_[sdlFinger] = nextFinger_++;
 }
 
-bool SDLEventTranslator::handle(const SDL_Event& e) {
+bool SDLEventTranslator::handle(const SDL_Event& e, std::optional<double> time) {
+    touches_.setEventTime(time);
+    const bool handled = handleEvent(e);
+    touches_.setEventTime(std::nullopt);
+    return handled;
+}
+
+bool SDLEventTranslator::handleEvent(const SDL_Event& e) {
     switch (e.type) {
         case SDL_MOUSEWHEEL:
             if (e.wheel.which == SDL_TOUCH_MOUSEID) return false;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "platform/ui/input/TouchSynthesizer.h"
 
@@ -31,8 +32,9 @@ public:
     SDLEventTranslator(const SDLEventTranslator&) = delete;
     SDLEventTranslator& operator=(const SDLEventTranslator&) = delete;
 
-    // True when the event was for the toolkit and has been handed on.
-    bool handle(const SDL_Event& event);
+    // True when the event was for the toolkit and has been handed on. `time`: when the event
+    // happened on the shared clock, when the desktop said so; otherwise it counts as happening now.
+    bool handle(const SDL_Event& event, std::optional<double> time = std::nullopt);
     // After each batch of events read from SDL: a pressed mouse or a finger that reported no
     // motion in it is resting (stationary), as on a touch screen.
     void endInputFrame() { touches_.endInputFrame(); }
@@ -57,6 +59,7 @@ private:
     Point pointFromPixels(double x, double y) const;
     Point pointFromUnit(float x, float y) const;
     int fingerFor(std::int64_t sdlFinger);
+    bool handleEvent(const SDL_Event& event);
     bool handleWheel(const SDL_Event& event);
     void placeWheelFingers();
     // Moves the fingers from the present spread and angle to these, a small move at a time.

@@ -15,6 +15,10 @@ std::shared_ptr<Touch> TouchSynthesizer::touch(int finger) const {
     return it == down_.end() ? nullptr : it->second;
 }
 
+double TouchSynthesizer::now() const {
+    return eventTime_.value_or(RenderServer::shared().now());
+}
+
 int TouchSynthesizer::nextTapCount(Point location, double now) {
     const bool continues = lastTapLocation_ && now - lastTapTime_ <= MultiTapInterval &&
                            distance(*lastTapLocation_, location) <= MultiTapDistance;
@@ -24,7 +28,7 @@ int TouchSynthesizer::nextTapCount(Point location, double now) {
 void TouchSynthesizer::send(const std::vector<std::shared_ptr<Touch>>& changed) {
     auto window = window_.lock();
     if (!window) return;
-    const double now = RenderServer::shared().now();
+    const double now = this->now();
     TouchList all;
     for (auto& [finger, t] : down_) {
         if (std::find(changed.begin(), changed.end(), t) == changed.end()) t->markStationary();
@@ -38,7 +42,7 @@ void TouchSynthesizer::send(const std::vector<std::shared_ptr<Touch>>& changed) 
 
 std::shared_ptr<Touch> TouchSynthesizer::touchDown(int finger, Point location, double radius, double radiusTolerance) {
     if (isDown(finger)) touchUp(finger);
-    const double now = RenderServer::shared().now();
+    const double now = this->now();
     auto t =
         std::make_shared<Touch>(window_.lock(), location, now, nextTapCount(location, now), radius, radiusTolerance);
     down_[finger] = t;
@@ -50,7 +54,7 @@ std::shared_ptr<Touch> TouchSynthesizer::touchDown(int finger, Point location, d
 TouchList TouchSynthesizer::touchesDown(const std::vector<std::pair<int, Point>>& fingers) {
     for (const auto& [finger, location] : fingers)
         if (isDown(finger)) touchUp(finger);
-    const double now = RenderServer::shared().now();
+    const double now = this->now();
     TouchList made;
     for (const auto& [finger, location] : fingers) {
         auto t = std::make_shared<Touch>(window_.lock(), location, now, 1, DefaultRadius, DefaultRadiusTolerance);
@@ -67,7 +71,7 @@ void TouchSynthesizer::touchMove(int finger, Point location) {
 }
 
 void TouchSynthesizer::touchesMove(const std::vector<std::pair<int, Point>>& fingers) {
-    const double now = RenderServer::shared().now();
+    const double now = this->now();
     TouchList moved;
     for (const auto& [finger, location] : fingers) {
         auto t = touch(finger);
@@ -80,7 +84,7 @@ void TouchSynthesizer::touchesMove(const std::vector<std::pair<int, Point>>& fin
 }
 
 void TouchSynthesizer::finish(const std::vector<int>& fingers, TouchPhase phase, std::optional<Point> location) {
-    const double now = RenderServer::shared().now();
+    const double now = this->now();
     TouchList ended;
     for (int finger : fingers) {
         auto t = touch(finger);

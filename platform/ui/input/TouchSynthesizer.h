@@ -16,7 +16,7 @@ class Window;
 // Makes touches and sends them to a window as a touch screen would: each call is one event with
 // every finger that is down, the changed ones in their new phase and the others stationary.
 // Fingers are named by numbers of the caller's choice; locations are window coordinates;
-// timestamps are the shared clock's time. A finger that comes down within 0.35 s of the last tap
+// timestamps are the shared clock's time, now or the time the caller says the event happened. A finger that comes down within 0.35 s of the last tap
 // ending and within 44 points of it counts one more tap. Tests script touches with it, and the
 // desktop's mouse and touch input go through it.
 class TouchSynthesizer {
@@ -51,6 +51,10 @@ public:
     // finger held still on a touch screen reads the same way.
     void endInputFrame();
 
+    // The time on the shared clock at which the following events happened, when the caller knows
+    // it (the desktop stamps its pointer's input); none: the time they are sent.
+    void setEventTime(std::optional<double> time) { eventTime_ = time; }
+
     bool isDown(int finger) const { return down_.count(finger) > 0; }
     std::shared_ptr<Touch> touch(int finger) const;
     // The window, while it lives (the synthesizer does not keep it alive).
@@ -60,6 +64,7 @@ private:
     void send(const std::vector<std::shared_ptr<Touch>>& changed);
     void finish(const std::vector<int>& fingers, TouchPhase phase, std::optional<Point> location);
     int nextTapCount(Point location, double now);
+    double now() const;
 
     std::weak_ptr<Window> window_;
     std::map<int, std::shared_ptr<Touch>> down_;
@@ -67,6 +72,7 @@ private:
     std::optional<Point> lastTapLocation_;
     double lastTapTime_ = 0;
     int lastTapCount_ = 0;
+    std::optional<double> eventTime_;
 };
 
 }  // namespace pf

@@ -8,6 +8,7 @@
 
 #include "platform/graphics/GLDisplay.h"
 #include "platform/graphics/GLWindowSurface.h"
+#include "platform/ui/input/DesktopEventClock.h"
 #include "platform/ui/input/SDLEventTranslator.h"
 #include "platform/ui/render/RenderServer.h"
 #include "platform/ui/views/UIError.h"
@@ -18,7 +19,12 @@ namespace pf {
 namespace {
 
 bool startVideo() {
-    static const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    static const bool started = [] {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        // The desktop's own events come too: they carry the time each pointer event happened.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        return true;
+    }();
     return started;
 }
 
@@ -113,8 +119,18 @@ void WindowHost::wakeEventWait() {
 
 bool WindowHost::pollEvents(const std::vector<Window*>& windows) {
     bool keepGoing = true;
+    static DesktopEventClock clock;
+    // The desktop's stamp of the pointer event that comes next in the queue.
+    std::optional<DesktopStamp> stamp;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_SYSWMEVENT) {
+            stamp = desktopStampOf(e);
+            continue;
+        }
+        std::optional<double> time;
+        if (stamp && stamp->sdlType == e.type) time = clock.timeOf(stamp->serverMillis, RenderServer::shared().now());
+        stamp.reset();
         if (e.type == SDL_QUIT) {
             keepGoing = false;
             continue;
@@ -157,7 +173,7 @@ bool WindowHost::pollEvents(const std::vector<Window*>& windows) {
         }
         for (Window* w : windows) {
             WindowHost* host = w->host();
-            if (host && host->windowID() == id) host->translator_->handle(e);
+            if (host && host->windowID() == id) host->translator_->handle(e, time);
         }
     }
     for (Window* w : windows)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/input/DesktopEventClock.h"
+#include "platform/ui/input/PanGestureRecognizer.h"
 #include "platform/ui/input/PinchGestureRecognizer.h"
 #include "platform/ui/input/RotationGestureRecognizer.h"
 #include "platform/ui/input/SDLEventTranslator.h"
@@ -163,6 +165,83 @@ TEST_F(SDLInputTest, TouchScreenFingersAreTouchesAndFocusLossCancelsThem) {
     EXPECT_TRUE(input.handle(focus));
     EXPECT_EQ(pad->seen.back().first, TouchPhase::Cancelled);
     EXPECT_FALSE(input.handle(finger(SDL_FINGERUP, 77, 0.25f, 0.3f)));
+}
+
+TEST(DesktopEventClockTest, EventsReadLateKeepTheDesktopsSpacingAndNeverSeemLaterThanRead) {
+    struct Read {
+        std::uint32_t stamp;  // the server's milliseconds
+        double now;           // when the application reads the event
+        double expected;
+    };
+    const std::uint32_t wrap = 0xFFFFFFF0u;
+    const struct {
+        const char* name;
+        std::vector<Read> reads;
+    } cases[] = {
+        // Read at once, then four moves read together after a slow frame: they keep their spacing.
+        {"late batch",
+         {{1000, 10.0, 10.0}, {1016, 10.3, 10.016}, {1032, 10.3, 10.032}, {1048, 10.3, 10.048}, {1064, 10.3, 10.064}}},
+        // Read sooner after it happened than any before: the offset shrinks, and the event is no
+        // later than it was read.
+        {"sooner read", {{1000, 10.0, 10.0}, {2000, 10.5, 10.5}, {2016, 10.6, 10.516}}},
+        // The server's clock wraps between two moves 32 ms apart.
+        {"wrap", {{wrap, 5.0, 5.0}, {wrap + 32u, 5.2, 5.032}}},
+        // A stamp a little older than the last (another device's) does not go back in time.
+        {"older stamp", {{1000, 10.0, 10.0}, {1020, 10.1, 10.02}, {1010, 10.1, 10.02}}},
+    };
+    for (const auto& c : cases) {
+        pf::DesktopEventClock clock;
+        for (std::size_t i = 0; i < c.reads.size(); ++i)
+            EXPECT_NEAR(clock.timeOf(c.reads[i].stamp, c.reads[i].now), c.reads[i].expected, 1e-9)
+                << c.name << ", event " << i;
+    }
+}
+
+// A flick whose last moves and lift are read in one go after a slow frame: with the desktop's
+// times the pan ends with the hand's speed; stamped with the time they were read, the finger
+// seems to stop before it lifts, and a drawer flicked open closes again.
+TEST_F(SDLInputTest, AFlickReadLateEndsWithTheHandsSpeed) {
+    for (const bool stamped : {true, false}) {
+        SCOPED_TRACE(stamped ? "with the desktop's times" : "read times");
+        pf::Point velocity{-1, -1};
+        auto pan = pf::PanGestureRecognizer::make([&](pf::GestureRecognizer& g) {
+            if (g.state() == pf::GestureRecognizerState::Ended)
+                velocity = static_cast<pf::PanGestureRecognizer&>(g).velocityInView(nullptr);
+        });
+        pad->addGestureRecognizer(pan);
+        pf::DesktopEventClock clock;
+        const double start = 100;
+        auto time = [&](std::uint32_t ms, double readAt) -> std::optional<double> {
+            if (!stamped) return readAt;
+            return clock.timeOf(ms, readAt);
+        };
+        // Down and the first moves read as they come, 16 ms apart; the last four moves (10 desktop
+        // pixels, 5 points, each) and the lift come in after a 300 ms frame.
+        std::uint32_t ms = 5000;
+        double readAt = start;
+        int y = 800;
+        ASSERT_TRUE(input.handle(mouse(SDL_MOUSEBUTTONDOWN, 200, y), time(ms, readAt)));
+        for (int i = 0; i < 4; ++i) {
+            ms += 16, readAt += 0.016, y -= 10;
+            input.handle(mouse(SDL_MOUSEMOTION, 200, y), time(ms, readAt));
+        }
+        readAt += 0.3;
+        for (int i = 0; i < 4; ++i) {
+            ms += 16, y -= 10;
+            input.handle(mouse(SDL_MOUSEMOTION, 200, y), time(ms, readAt));
+        }
+        ms += 16;
+        input.handle(mouse(SDL_MOUSEBUTTONUP, 200, y), time(ms, readAt));
+        runLoop();
+        if (stamped)
+            // Over the last 100 ms before the lift: six moves' samples, five moves of 5 points, in
+            // the 96 ms from the first of them to the lift.
+            EXPECT_NEAR(velocity.y, -25 / 0.096, 0.01) << "the hand's speed";
+        else
+            EXPECT_EQ(velocity.y, 0) << "read at once, the moves seem to take no time";
+        EXPECT_EQ(velocity.x, 0);
+        pad->removeGestureRecognizer(pan.get());
+    }
 }
 
 TEST_F(SDLInputTest, TheWheelPinchesWithControlAndRotatesWithAlt) {
