@@ -13,6 +13,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Point.h"
 #include "platform/graphics/Rect.h"
+#include "platform/ui/animation/DynamicAnimator.h"
 #include "platform/ui/input/TouchSynthesizer.h"
 #include "platform/ui/render/RenderServer.h"
 #include "platform/ui/views/View.h"
@@ -23,10 +24,11 @@ namespace qvtest {
 // Lets the main run loop run for the given time on the real clock.
 inline void runFor(double seconds) { (void)pf::RunLoop::main()->runUntil([] { return false; }, seconds); }
 
-// Nothing on screen moves: no animation runs and the last change has been drawn.
+// Nothing on screen moves: no animation or physics behaviour runs and the last change has been
+// drawn.
 inline bool screenStill() {
     auto& server = pf::RenderServer::shared();
-    return !server.hasAnimations() && !server.isFrameScheduled();
+    return !server.hasAnimations() && !server.isFrameScheduled() && pf::DynamicAnimator::runningCount() == 0;
 }
 // Runs the main run loop until nothing on screen moves; false when it goes on moving that long.
 inline bool waitForStillScreen(double timeout) { return pf::RunLoop::main()->runUntil(screenStill, timeout); }

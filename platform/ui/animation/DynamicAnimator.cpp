@@ -13,7 +13,13 @@ namespace pf {
 namespace {
 // Beyond this a frame's gap is taken to be a stall (the process was stopped), not motion.
 constexpr double kLongestFrame = 10;
+// Animators that run (main thread only).
+int running = 0;
 }  // namespace
+
+int DynamicAnimator::runningCount() {
+    return running;
+}
 
 std::shared_ptr<DynamicAnimator> DynamicAnimator::make(const std::shared_ptr<View>& referenceView) {
     return std::make_shared<DynamicAnimator>(referenceView);
@@ -22,6 +28,7 @@ std::shared_ptr<DynamicAnimator> DynamicAnimator::make(const std::shared_ptr<Vie
 DynamicAnimator::DynamicAnimator(const std::shared_ptr<View>& referenceView) : reference_(referenceView) {}
 
 DynamicAnimator::~DynamicAnimator() {
+    if (running_) --running;
     if (link_) link_->invalidate();
     for (auto& b : behaviors_) b->setAnimator(nullptr);
 }
@@ -107,6 +114,7 @@ void DynamicAnimator::behaviorsChanged() {
 void DynamicAnimator::resume() {
     if (running_) return;
     running_ = true;
+    ++running;
     lastTime_ = Clock::shared()->now();
     auto clock = Clock::shared();
     if (!link_ || linkClock_ != clock) {
@@ -127,6 +135,7 @@ void DynamicAnimator::resume() {
 void DynamicAnimator::pause() {
     if (!running_) return;
     running_ = false;
+    --running;
     if (link_) link_->setPaused(true);
     if (auto d = delegate_.lock()) d->dynamicAnimatorDidPause(*this);
 }

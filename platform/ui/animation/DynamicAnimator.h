@@ -45,6 +45,8 @@ public:
     void removeAllBehaviors();
 
     bool isRunning() const { return running_; }
+    // How many animators of the process are moving their items now (on the main thread).
+    static int runningCount();
     // Seconds of motion since the animator was made.
     double elapsedTime() const { return elapsed_; }
 

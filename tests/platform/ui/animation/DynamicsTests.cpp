@@ -83,6 +83,23 @@ TEST_F(DynamicsTest, ACriticallyDampedSnapFollowsTheClosedFormAndSettlesExactlyO
     EXPECT_EQ(delegate->pauses, 2);
 }
 
+// What waits for the screen to rest counts the animators that move their items: one that runs,
+// one that rests and one that goes while it runs.
+TEST_F(DynamicsTest, TheProcessCountsTheAnimatorsThatRun) {
+    const int before = DynamicAnimator::runningCount();
+    auto item = makeItem({50, 100});
+    animator->addBehavior(SnapBehavior::make(item, {250, 400}));
+    EXPECT_EQ(DynamicAnimator::runningCount(), before + 1);
+    auto second = DynamicAnimator::make(reference);
+    second->addBehavior(SnapBehavior::make(makeItem({0, 0}), {10, 10}));
+    EXPECT_EQ(DynamicAnimator::runningCount(), before + 2);
+    second.reset();
+    EXPECT_EQ(DynamicAnimator::runningCount(), before + 1) << "an animator that goes stops counting";
+    run(4, [] {});
+    EXPECT_FALSE(animator->isRunning());
+    EXPECT_EQ(DynamicAnimator::runningCount(), before) << "at rest";
+}
+
 TEST_F(DynamicsTest, LessDampingSwingsAboutThePointBeforeSettling) {
     auto item = makeItem({200, 100});
     auto snap = SnapBehavior::make(item, {200, 400});
