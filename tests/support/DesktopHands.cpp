@@ -24,6 +24,8 @@ namespace {
 
 // How long one event may take to come back through the desktop, however loaded the machine.
 constexpr double kEventTimeout = 30;
+// The time between two moves of a dragging hand, in milliseconds: a pointer's report rate.
+constexpr unsigned long kMoveMillis = 16;
 
 bool isInput(std::uint32_t type) {
     switch (type) {
@@ -164,18 +166,28 @@ void DesktopHands::sent(int events) {
     sync();
 }
 
-void DesktopHands::moveTo(pf::Point point) {
-    if (!ready()) return;
+bool DesktopHands::toPixel(pf::Point point, int& x, int& y) const {
     const pf::Point px = pointToPixel(point);
-    const int x = int(std::lround(px.x)), y = int(std::lround(px.y));
-    const pf::Point at{double(x), double(y)};
-    // A move to where the pointer already is sends nothing.
-    if (at.x == pointer_.x && at.y == pointer_.y) return;
+    x = int(std::lround(px.x)), y = int(std::lround(px.y));
     const bool inside = x >= 0 && y >= 0 && x < x_->width && y < x_->height;
     EXPECT_TRUE(inside) << "the pointer leaves the window, at pixel (" << x << ", " << y << ")";
+    return inside;
+}
+
+int DesktopHands::fakeMove(pf::Point point, unsigned long delayMillis) {
+    int x = 0, y = 0;
+    const bool inside = toPixel(point, x, y);
+    const pf::Point at{double(x), double(y)};
+    // A move to where the pointer already is sends nothing.
+    if (at.x == pointer_.x && at.y == pointer_.y) return 0;
     pointer_ = at;
-    XTestFakeMotionEvent(x_->display, -1, x_->originX + x, x_->originY + y, CurrentTime);
-    sent(inside ? 1 : 0);
+    XTestFakeMotionEvent(x_->display, -1, x_->originX + x, x_->originY + y, delayMillis);
+    return inside ? 1 : 0;
+}
+
+void DesktopHands::moveTo(pf::Point point) {
+    if (!ready()) return;
+    sent(fakeMove(point, CurrentTime));
 }
 
 void DesktopHands::press() {
@@ -198,19 +210,26 @@ void DesktopHands::click(pf::Point point) {
     release();
 }
 
-void DesktopHands::drag(const std::vector<pf::Point>& path, int steps, double pause) {
-    if (path.empty()) return;
+void DesktopHands::drag(const std::vector<pf::Point>& path, int steps, double pause, double rest) {
+    if (path.empty() || !ready()) return;
     moveTo(path.front());
     press();
     if (pause > 0) (void)pf::RunLoop::main()->runUntil([] { return false; }, pause);
+    // The moves and the lift go at a hand's pace, kMoveMillis apart, held back by the server,
+    // which stamps each with the time it lets it through; the hand does not wait for the
+    // application between them. A slow frame of the application then does not slow the hand: the
+    // application reads the moves late, and knows from their stamps when they were made.
+    int events = 0;
     for (std::size_t i = 1; i < path.size(); ++i) {
         const pf::Point a = path[i - 1], b = path[i];
         for (int s = 1; s <= steps; ++s) {
             const double t = double(s) / steps;
-            moveTo({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+            events += fakeMove({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}, kMoveMillis);
         }
     }
-    release();
+    down_ = false;
+    XTestFakeButtonEvent(x_->display, 1, False, rest > 0 ? static_cast<unsigned long>(std::lround(rest * 1000)) : kMoveMillis);
+    sent(events + 1);
 }
 
 void DesktopHands::hold(pf::Point point, double seconds) {

@@ -41,9 +41,12 @@ public:
     void release();
     void click(pf::Point point);
     // Presses at the first point, moves through the others in `steps` even moves per leg, and
-    // lets go at the last one. With a pause, the button rests that long (on the main run loop)
-    // before it moves, as a hand settles on a slider's thumb before dragging it.
-    void drag(const std::vector<pf::Point>& path, int steps = 12, double pause = 0);
+    // lets go at the last one, at a hand's pace whatever the application does meanwhile (the
+    // application handles them all before this returns). With a pause, the button rests that
+    // long (on the main run loop) before it moves, as a hand settles on a slider's thumb before
+    // dragging it. With a rest, the hand stops at the last point that long before it lets go, as
+    // it does to leave a list where it put it rather than flick it on.
+    void drag(const std::vector<pf::Point>& path, int steps = 12, double pause = 0, double rest = 0);
     // Holds the button down at the point while the main run loop runs for that long.
     void hold(pf::Point point, double seconds);
     // Turns the wheel by whole notches (positive: away from the user) with the pointer at the
@@ -64,6 +67,11 @@ public:
 private:
     struct X;
     void sent(int events);
+    // The point's pixel in the window; false (and a failure) when it lies outside.
+    bool toPixel(pf::Point point, int& x, int& y) const;
+    // Sends a move to the point, which the server lets through after the delay (CurrentTime:
+    // at once); the number of window events it makes (0 or 1), not yet waited for.
+    int fakeMove(pf::Point point, unsigned long delayMillis);
     void sync();
 
     std::shared_ptr<pf::Window> window_;

@@ -78,7 +78,8 @@ protected:
         ASSERT_GT(room, 1) << "the list has no further to go";
         const double distance = std::min(shown.height() * 0.4, from.y - shown.minY() - 8);
         ASSERT_GT(distance, 60) << "too little of the list lies above the row to drag it";
-        hands().drag({from, {from.x, from.y - distance}}, 16);
+        // The hand rests before it lifts: it puts the list where it wants it, without a flick.
+        hands().drag({from, {from.x, from.y - distance}}, 16, 0, 0.2);
         EXPECT_TRUE(settle());
         // The drag's first few points only tell a drag from a touch; the rest moves the list.
         EXPECT_GT(table.contentOffset().y - before, std::min(room, distance * 0.6) - 1) << "the list moves";
