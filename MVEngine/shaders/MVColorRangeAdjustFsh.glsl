@@ -46,8 +46,19 @@ void main() {
     highp float distance = length(sqrt(straight) - rangeColor);
     highp float rangeWeight = disableRangeAttenuation ? 1.0 : 1.0 - smoothstep(0.0, 0.5 * edge0, distance);
 #endif
+    // MV_DUAL_MASK_IN_SHADER: the mask's weight computed from its geometry, as the rendered mask
+    // holds it, instead of read.
+#ifdef MV_DUAL_MASK_IN_SHADER
+    highp float weight = rangeWeight * mvDualMaskWeightAt(vTexcoord);
+#else
     highp float weight = rangeWeight * texture2D(dualMaskTexture, vTexcoord).r;
+#endif
 
+    // MV_MASK_OVERLAY: the weighted region in the mask colour (mode 2), which a drag of the mask
+    // shows; the variant leaves out the adjustment it does not draw.
+#ifdef MV_MASK_OVERLAY
+    highp vec3 result = mix(straight, maskColor, 0.6 * weight);
+#else
     highp vec3 adjusted = (tonalTransform * vec4(straight, 1.0)).rgb;
     highp float luminance = dot(clamp(adjusted, 0.0, 1.0), vec3(0.299, 0.587, 0.114));
     adjusted += detailsBoost * (equalised - luminance);
@@ -59,6 +70,7 @@ void main() {
     highp vec3 result = mode == 1.0   ? vec3(weight)
                         : mode == 2.0 ? mix(straight, maskColor, 0.6 * weight)
                                       : mix(straight, adjusted, weight);
+#endif
 #endif
     gl_FragColor = vec4(result * color.a, color.a);
 }

@@ -22,29 +22,9 @@ void main() {
     // Half the diameter or band width, and half the width of the edge, in shorter sides.
     float extent = max(shift + 0.5, 0.0) * 0.5;
     float softness = max(0.1 + 0.2 * spread, 0.001);
-    float weight;
     // The processor compiles in the one shape its type draws (MV_RADIAL_MASK, MV_LINEAR_MASK,
-    // MV_MIRROR_MASK, MV_CONSTANT_MASK): a renderer that runs every branch of the chain below for
-    // every pixel then computes that shape alone. The chain draws any type without them.
-#if defined(MV_RADIAL_MASK)
-    weight = 1.0 - smoothstep(extent - softness, extent + softness, length(offset));
-#elif defined(MV_LINEAR_MASK)
-    weight = smoothstep(-softness, softness, dot(offset, normal));
-#elif defined(MV_MIRROR_MASK)
-    weight = 1.0 - smoothstep(extent - softness, extent + softness, abs(dot(offset, normal)));
-#elif defined(MV_CONSTANT_MASK)
-    weight = 1.0;
-#else
-    if (maskType == 0.0) {
-        weight = 1.0 - smoothstep(extent - softness, extent + softness, length(offset));
-    } else if (maskType == 1.0) {
-        weight = smoothstep(-softness, softness, dot(offset, normal));
-    } else if (maskType == 2.0) {
-        weight = 1.0 - smoothstep(extent - softness, extent + softness, abs(dot(offset, normal)));
-    } else {
-        weight = 1.0;
-    }
-#endif
+    // MV_MIRROR_MASK, MV_CONSTANT_MASK); the shapes are the library's.
+    float weight = mvDualMaskShape(maskType, offset, normal, extent, softness);
     if (invert) weight = 1.0 - weight;
     gl_FragColor = vec4(vec3(weight), texture2D(sourceTexture, vec2(0.5)).a);
 }

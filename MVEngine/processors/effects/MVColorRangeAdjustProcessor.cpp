@@ -140,7 +140,7 @@ void MVColorRangeAdjustProcessor::updateDetailsTextureIfNecessary() {
 }
 
 std::shared_ptr<MVTextureDrawer> MVColorRangeAdjustProcessor::drawingDrawer() {
-    auto chosen = MVOneShotImageProcessor::drawingDrawer();
+    auto chosen = MVDualMaskEffectProcessor::drawingDrawer();
     if (chosen != drawer() && detailsArePacked_)
         chosen->setSourceTexture(auxiliaryTextures().at(MVColorRangeAdjustFsh::detailsTexture()));
     return chosen;
@@ -149,14 +149,14 @@ std::shared_ptr<MVTextureDrawer> MVColorRangeAdjustProcessor::drawingDrawer() {
 void MVColorRangeAdjustProcessor::preprocess() {
     MVDualMaskEffectProcessor::preprocess();
     updateDetailsTextureIfNecessary();
-    renderDualMaskIfNeeded();
+    std::vector<std::string> defines = renderDualMaskOrComputeItInShader();
     if (shouldUpdateTonalTransform_) {
         updateTonalTransform();
         shouldUpdateTonalTransform_ = false;
     }
-    std::vector<std::string> defines;
     if (detailsArePacked_) defines.emplace_back("MV_PACKED_DETAILS");
     if (renderingMode() == 0 && !disableRangeAttenuation()) defines.emplace_back("MV_ADJUST_IN_RANGE");
+    if (renderingMode() == 2) defines.emplace_back("MV_MASK_OVERLAY");
     setProgramDefines(std::move(defines));
 }
 

@@ -19,7 +19,8 @@
 // input and the details, one texture read per pixel fewer. It costs three bytes per input pixel
 // more than the details alone (36 MB for 12 megapixels), made once per input contents. The usual
 // drawing, the effect (mode 0) attenuated by the range, is specialised too (MV_ADJUST_IN_RANGE):
-// the variant computes that selection alone and draws what the full program draws.
+// the variant computes that selection alone and draws what the full program draws; so is the mask
+// overlay (mode 2, MV_MASK_OVERLAY), which leaves out the adjustment.
 //
 // Subclasses that mask the effect build the program through a factory of their own; the fragment
 // program keeps the unchanged input colour in "color" for them.

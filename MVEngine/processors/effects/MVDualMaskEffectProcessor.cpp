@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <typeinfo>
 
+#include "MVEngine/drawers/MVRectDrawer.h"
+#include "MVEngine/gpu/MVProgram.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/masks/MVDualMaskProcessor.h"
 #include "MVKit/MVAssert.h"
@@ -11,6 +15,10 @@
 namespace {
 
 const char* const kDualMaskTextureName = "dualMaskTexture";
+const char* const kShaderMaskCenter = "dualMaskCenter";
+const char* const kShaderMaskAspect = "dualMaskAspect";
+const char* const kShaderMaskNormal = "dualMaskNormal";
+const char* const kShaderMaskExtentSoftnessInvert = "dualMaskExtentSoftnessInvert";
 
 MVGPUImageProcessor::UniformToTexture withMask(MVGPUImageProcessor::UniformToTexture textures,
                                                const std::shared_ptr<MVTexture>& mask) {
@@ -161,20 +169,112 @@ void MVDualMaskEffectProcessor::renderDualMaskIfNeeded() {
     currentMaskRect_.reset();
 }
 
+double MVDualMaskEffectProcessor::shaderWeightDeviationBound(std::uint64_t maskType, double extent, double softness,
+                                                             double texelSpacing) {
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    if (maskType > MVDualMaskTypeMirror) return 0;
+    if (!(softness > 0) || !(texelSpacing >= 0)) return kInfinity;
+    // The edge's smoothstep over 2 s: its slope is at most 0.75 / s, its bend at most 1.5 / s².
+    double bend = 1.5 / (softness * softness);
+    if (maskType != MVDualMaskTypeLinear) {
+        // The disc's distance and the band's |distance| have a kink at 0, which the texels that
+        // interpolate the edge must not reach.
+        const double inner = extent - softness;
+        if (!(inner > 2 * texelSpacing)) return kInfinity;
+        // Across its circles the distance to a centre bends by 1 / r, which the slope scales.
+        if (maskType == MVDualMaskTypeRadial) bend = std::max(bend, 0.75 / (softness * inner));
+    }
+    // Bilinear interpolation between texels h apart misses a function by at most h² / 8 times its
+    // largest second derivative along each axis, added over the two axes.
+    return texelSpacing * texelSpacing * bend / 4;
+}
+
+std::optional<MVDualMaskEffectProcessor::ShaderMask> MVDualMaskEffectProcessor::shaderMask() const {
+    const MVDualMaskProcessor& mask = *dualMaskProcessor_;
+    if (typeid(mask) != typeid(MVDualMaskProcessor)) return std::nullopt;
+    const MVVector2 c = mask.center();
+    if (!std::isfinite(c.x) || !std::isfinite(c.y)) return std::nullopt;
+    const cv::Size2d size = dualMaskTexture()->size();
+    if (!(size.width > 0 && size.height > 0)) return std::nullopt;
+    const std::uint64_t type = mask.maskType();
+    // What the mask program computes from the processor's uniforms (MVDualMaskProcessor).
+    const double shorter = std::min(size.width, size.height);
+    const double shift = type == MVDualMaskTypeLinear ? -0.5 : mask.diameter() / shorter - 0.5;
+    const double extent = std::max(shift + 0.5, 0.0) * 0.5;
+    const double softness = std::max(0.1 + 0.2 * MVDualMaskProcessor::remapSpread(mask.spread()), 0.001);
+    const MVVector2 aspect = size.width > size.height ? MVVector2{static_cast<float>(size.width / size.height), 1}
+                                                      : MVVector2{1, static_cast<float>(size.height / size.width)};
+    const double spacing = std::max(aspect.x / size.width, aspect.y / size.height);
+    if (!(shaderWeightDeviationBound(type, extent, softness, spacing) <= kMaxShaderWeightDeviation))
+        return std::nullopt;
+    static const char* const kShapeDefines[] = {"MV_RADIAL_MASK", "MV_LINEAR_MASK", "MV_MIRROR_MASK",
+                                                "MV_CONSTANT_MASK"};
+    const double a = mask.angle();
+    return ShaderMask{{static_cast<float>(c.x / size.width), static_cast<float>(c.y / size.height)},
+                      aspect,
+                      {static_cast<float>(std::cos(a)), static_cast<float>(-std::sin(a))},
+                      {static_cast<float>(extent), static_cast<float>(softness), mask.invert() ? 1.0f : 0.0f},
+                      kShapeDefines[std::min<std::uint64_t>(type, MVDualMaskTypeConstant)]};
+}
+
+std::vector<std::string> MVDualMaskEffectProcessor::renderDualMaskOrComputeItInShader() {
+    drawnShaderMask_.reset();
+    maskInShader_ = false;
+    if (drawingOnScreen_ && specializesProgram()) drawnShaderMask_ = shaderMask();
+    if (!drawnShaderMask_) {
+        renderDualMaskIfNeeded();
+        return {};
+    }
+    maskInShader_ = true;
+    return {"MV_DUAL_MASK_IN_SHADER", drawnShaderMask_->shapeDefine};
+}
+
+std::shared_ptr<MVTextureDrawer> MVDualMaskEffectProcessor::drawingDrawer() {
+    std::shared_ptr<MVTextureDrawer> chosen = MVOneShotImageProcessor::drawingDrawer();
+    if (!maskInShader_ || !drawnShaderMask_) return chosen;
+    const auto variant = std::dynamic_pointer_cast<MVRectDrawer>(chosen);
+    const bool computes = variant && chosen != drawer() &&
+                          (variant->program()->containsUniform(kShaderMaskExtentSoftnessInvert) ||
+                           !variant->program()->containsUniform(kDualMaskTextureName));
+    if (!computes) {
+        // The full program reads the mask: it is rendered after all.
+        maskInShader_ = false;
+        renderDualMaskIfNeeded();
+        return chosen;
+    }
+    const ShaderMask& m = *drawnShaderMask_;
+    const MVProgram& program = *variant->program();
+    // A shape compiles out what it does not use (the normal of a disc, all of the constant mask).
+    const auto set = [&](const char* name, const pf::Value& value) {
+        if (program.containsUniform(name)) variant->setUniform(name, value);
+    };
+    set(kShaderMaskCenter, valueWithMVVector2(m.center));
+    set(kShaderMaskAspect, valueWithMVVector2(m.aspect));
+    set(kShaderMaskNormal, valueWithMVVector2(m.normal));
+    set(kShaderMaskExtentSoftnessInvert, valueWithMVVector3(m.extentSoftnessInvert));
+    return chosen;
+}
+
 template <class Draw>
-void MVDualMaskEffectProcessor::drawingRect(const cv::Rect2d& rect, const Draw& draw) {
+void MVDualMaskEffectProcessor::drawingRect(const cv::Rect2d& rect, bool onScreen, const Draw& draw) {
     drawnRect_ = rect;
+    drawingOnScreen_ = onScreen;
     struct Reset {
-        std::optional<cv::Rect2d>& rect;
-        ~Reset() { rect.reset(); }
-    } reset{drawnRect_};
+        MVDualMaskEffectProcessor& processor;
+        ~Reset() {
+            processor.drawnRect_.reset();
+            processor.drawingOnScreen_ = false;
+            processor.maskInShader_ = false;
+            processor.drawnShaderMask_.reset();
+        }
+    } reset{*this};
     draw();
 }
 
 void MVDualMaskEffectProcessor::processInRect(const cv::Rect2d& rect) {
-    drawingRect(rect, [&] { MVOneShotImageProcessor::processInRect(rect); });
+    drawingRect(rect, false, [&] { MVOneShotImageProcessor::processInRect(rect); });
 }
 
 void MVDualMaskEffectProcessor::processToFramebufferWithSize(cv::Size2d size, const cv::Rect2d& outputRect) {
-    drawingRect(outputRect, [&] { MVOneShotImageProcessor::processToFramebufferWithSize(size, outputRect); });
+    drawingRect(outputRect, true, [&] { MVOneShotImageProcessor::processToFramebufferWithSize(size, outputRect); });
 }

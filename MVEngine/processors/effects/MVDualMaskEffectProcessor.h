@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "MVEngine/processors/framework/MVOneShotImageProcessor.h"
 #include "MVKit/MVBoundedProperty.h"
@@ -83,6 +84,18 @@ public:
     static void verifyDiameter(double diameter);
     static void verifyAngle(double angle);
 
+    // The largest difference between the mask's weight computed at a point and the weight read
+    // there from the rendered mask, between its texels (`texelSpacing` in shorter sides) and
+    // before their rounding to bytes: a bound of the interpolation error, from the steepest bend of
+    // the shape's edge. Infinite where the tip of a disc or the middle of a band lies in the edge,
+    // whose kink the texels blur. `extent` and `softness` are the mask program's, in shorter sides.
+    static double shaderWeightDeviationBound(std::uint64_t maskType, double extent, double softness,
+                                             double texelSpacing);
+    static constexpr double kMaxShaderWeightDeviation = 0.25 / 255;
+    // Whether the screen draw in progress computes the mask's weight in its program instead of
+    // reading the rendered mask (see renderDualMaskOrComputeItInShader).
+    bool computesDualMaskInShader() const { return maskInShader_; }
+
 protected:
     // Makes the mask texture of `maskSize` and its processor, and adds the mask to the auxiliary
     // textures under "dualMaskTexture". The subclass resets its input model afterwards.
@@ -90,6 +103,17 @@ protected:
                               std::shared_ptr<MVTexture> input, UniformToTexture auxiliaryTextures,
                               std::shared_ptr<MVTexture> output, cv::Size2d maskSize, float scaleFactor,
                               const MVProgramFactory& factory);
+
+    // A step of each subclass's preprocess in place of renderDualMaskIfNeeded(): a screen draw (a
+    // drag's frame) of a program specialised to its parameters computes the mask's weight where it
+    // draws, when that weight stays within kMaxShaderWeightDeviation of the rendered mask's, and
+    // the mask is neither rendered nor read (it stays stale for the next draw that reads it); every
+    // other draw renders the mask as before. Returns the defines of the variant that computes it,
+    // MV_DUAL_MASK_IN_SHADER and the shape's, to put first among the subclass's own; none otherwise.
+    std::vector<std::string> renderDualMaskOrComputeItInShader();
+    // The chosen program receives the mask's geometry when it computes the weight; a program that
+    // does not (the full one) gets the rendered mask instead.
+    std::shared_ptr<MVTextureDrawer> drawingDrawer() override;
 
     // Hands a checked centre (input pixels) to the dual mask and marks it stale.
     void applyCenterToDualMask(MVVector2 center);
@@ -102,9 +126,23 @@ private:
     std::optional<cv::Rect> currentMaskRect_;
     // The output rectangle the draw in progress covers; none for a whole-output draw.
     std::optional<cv::Rect2d> drawnRect_;
+    // Whether the draw in progress is a screen draw, and whether it computes the mask itself.
+    bool drawingOnScreen_ = false;
+    bool maskInShader_ = false;
+
+    // The mask's geometry as the uniforms of mvDualMaskWeightAt take it, and the define of its shape.
+    struct ShaderMask {
+        MVVector2 center, aspect, normal;
+        MVVector3 extentSoftnessInvert;
+        const char* shapeDefine;
+    };
+    // None when the shader cannot compute the rendered mask closely enough (or the mask's
+    // processor is another kind, or it has no centre).
+    std::optional<ShaderMask> shaderMask() const;
+    std::optional<ShaderMask> drawnShaderMask_;
 
     template <class Draw>
-    void drawingRect(const cv::Rect2d& rect, const Draw& draw);
+    void drawingRect(const cv::Rect2d& rect, bool onScreen, const Draw& draw);
 
     PF_DETAIL_MEMBER(maskParameters) {
         d.property("maskType", &pfSelf::maskType, &pfSelf::setMaskType)
