@@ -5,7 +5,9 @@
 //     file and copied into the library), beside libjpeg-turbo encoding the same three pictures
 //     alone at quality 95: once from PNG files and once from JPEG files, as a phone camera
 //     stores them. Each prints the longest the main thread went without turning its run loop
-//     (longest_stall_ms), the time a touch would have waited;
+//     (longest_stall_ms), the time a touch would have waited. A save that takes longer than the
+//     minimal time is timed once, in its first iteration, which touches fresh memory: it is also
+//     shown beside libjpeg-turbo's first encode of the three pictures into fresh memory;
 //   - one such picture encoded by the TIFF level's encoder (LZW), beside libtiff writing the same
 //     pixels directly with LZW.
 #include <benchmark/benchmark.h>
@@ -22,6 +24,7 @@
 #include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "MVEngine/storage/MVImageCompression.h"
@@ -39,6 +42,7 @@
 #include "bench/RatioReporter.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/LargePages.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -130,6 +134,68 @@ Fixture& fixture() {
     return *slot;
 }
 
+// The picture encoded into `*buffer` (libjpeg's own memory when null, grown as it needs).
+void encodeWithLibjpegInto(const cv::Mat& bgr, int quality, unsigned char** buffer, unsigned long* size) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, buffer, size);
+    info.image_width = static_cast<JDIMENSION>(bgr.cols);
+    info.image_height = static_cast<JDIMENSION>(bgr.rows);
+    info.input_components = 3;
+    info.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(bgr.ptr<unsigned char>(static_cast<int>(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+}
+
+std::vector<unsigned char> encodeWithLibjpeg(const cv::Mat& bgr, int quality) {
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    encodeWithLibjpegInto(bgr, quality, &buffer, &size);
+    std::vector<unsigned char> out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// libjpeg-turbo's first encode of the same three pictures in the process, each into fresh memory
+// as large as its pixels (mapped, with large pages offered as the sharer's encoder offers them):
+// the reference for a save's first iteration, whose encoder writes fresh memory too. It runs once,
+// ahead of the saves; the warm reference below repeats its encode into recycled memory.
+void BM_Libjpeg95_SameThreePictures_FirstEncode(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.ok) {
+        state.SkipWithError("the photos could not be made");
+        return;
+    }
+    for (auto _ : state)
+        for (const cv::Mat& picture : f.pictures) {
+            const std::size_t capacity = picture.total() * picture.elemSize();
+            void* fresh = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (fresh == MAP_FAILED) {
+                state.SkipWithError("no fresh memory");
+                return;
+            }
+            pf::adviseLargePages(fresh, capacity);
+            auto* buffer = static_cast<unsigned char*>(fresh);
+            unsigned long size = capacity;
+            encodeWithLibjpegInto(picture, 95, &buffer, &size);
+            benchmark::DoNotOptimize(buffer);
+            // A picture larger than the mapping would have left it for libjpeg's own memory.
+            if (buffer != fresh) std::free(buffer);
+            ::munmap(fresh, capacity);
+        }
+}
+BENCHMARK(BM_Libjpeg95_SameThreePictures_FirstEncode)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+
 void saveThreePhotos(benchmark::State& state, const std::vector<std::shared_ptr<QVAssetFront>>& assets) {
     Fixture& f = fixture();
     if (!f.ok) {
@@ -178,32 +244,6 @@ void BM_SaveThree12MPJPEGPhotosToLibrary_JPEG95(benchmark::State& state) {
     saveThreePhotos(state, fixture().jpegAssets);
 }
 BENCHMARK(BM_SaveThree12MPJPEGPhotosToLibrary_JPEG95)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-std::vector<unsigned char> encodeWithLibjpeg(const cv::Mat& bgr, int quality) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(bgr.cols);
-    info.image_height = static_cast<JDIMENSION>(bgr.rows);
-    info.input_components = 3;
-    info.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(bgr.ptr<unsigned char>(static_cast<int>(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<unsigned char> out(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return out;
-}
 
 void BM_Libjpeg95_SameThreePictures(benchmark::State& state) {
     Fixture& f = fixture();
@@ -276,6 +316,9 @@ void reportAppSharers(benchsupport::RatioReporter& r) {
     };
     ratio("BM_SaveThree12MPPhotosToLibrary_JPEG95", "BM_Libjpeg95_SameThreePictures");
     ratio("BM_SaveThree12MPJPEGPhotosToLibrary_JPEG95", "BM_Libjpeg95_SameThreePictures");
+    // A save timed once is its first iteration: beside libjpeg-turbo's first encode too.
+    ratio("BM_SaveThree12MPPhotosToLibrary_JPEG95", "BM_Libjpeg95_SameThreePictures_FirstEncode");
+    ratio("BM_SaveThree12MPJPEGPhotosToLibrary_JPEG95", "BM_Libjpeg95_SameThreePictures_FirstEncode");
     ratio("BM_TIFFLevel_12MP", "BM_LibtiffLZW_SamePixels");
 }
 

@@ -15,6 +15,7 @@
 #include "MVEngine/storage/MVTIFFMemoryStream.h"
 #include "MVKit/MVError.h"
 #include "MVKit/MVStringWithFormat.h"
+#include "platform/foundation/LargePages.h"
 
 // Exiv2 0.27 declares its owning pointers with std::auto_ptr.
 #pragma GCC diagnostic push
@@ -150,6 +151,8 @@ pf::Result<pf::Data> encodeJPEG(const cv::Mat& pixels, const pf::Value& properti
     pf::Data bytes;
     // A byte a pixel holds a photo at the highest qualities; beyond it the data move once.
     bytes.reserve(static_cast<std::size_t>(pixels.total()) + DataDestination::chunk);
+    // A photo's several megabytes are written into fresh memory, page after page.
+    if (bytes.capacity() >= (std::size_t{4} << 20)) pf::adviseLargePages(bytes.data(), bytes.capacity());
     const bool ok = writeJPEG(pixels, std::max(quality, 1), app1 ? &*app1 : nullptr, &bytes, message);
     if (!ok) return writeFailed(MVStringWithFormat("JPEG encoding failed: %s", message));
     return bytes;

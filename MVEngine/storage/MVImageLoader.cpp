@@ -54,6 +54,10 @@ std::shared_ptr<pf::Image> MVImageLoader::imageWithData(const pf::Data& data) co
     return orLog(MVImageSource::imageWithData(data.data(), data.size()), "data");
 }
 
+std::shared_ptr<pf::Image> MVImageLoader::imageWithFileData(const std::string& path, const pf::Data& bytes) const {
+    return orLog(loadImageWithFileData(path, bytes), path);
+}
+
 pf::Result<std::shared_ptr<pf::Image>> MVImageLoader::loadImageWithContentsOfFile(const std::string& path) {
     auto bytes = pf::FileIO::read(path);
     if (!bytes) {
@@ -61,7 +65,12 @@ pf::Result<std::shared_ptr<pf::Image>> MVImageLoader::loadImageWithContentsOfFil
         return mv_errorWithCodePathUnderlyingError(missing ? MVErrorCodeFileNotFound : MVErrorCodeFileReadFailed, path,
                                                    bytes.error());
     }
-    auto image = MVImageSource::imageWithData(bytes->data(), bytes->size(), scaleOfFileName(path));
+    return loadImageWithFileData(path, *bytes);
+}
+
+pf::Result<std::shared_ptr<pf::Image>> MVImageLoader::loadImageWithFileData(const std::string& path,
+                                                                          const pf::Data& bytes) {
+    auto image = MVImageSource::imageWithData(bytes.data(), bytes.size(), scaleOfFileName(path));
     if (image) return image;
     pf::Dictionary info = image.error().userInfo().dictionary();
     info.set(pf::Value(MVFilePathErrorKey), pf::Value(path));

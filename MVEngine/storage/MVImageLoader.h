@@ -29,8 +29,13 @@ public:
     // A file whose name ends in "@2x" or "@3x" before its extension gives an image of that scale.
     virtual std::shared_ptr<pf::Image> imageWithContentsOfFile(const std::string& path) const;
     virtual std::shared_ptr<pf::Image> imageWithData(const pf::Data& data) const;
+    // The image of the file at `path` whose bytes the caller has read already: the same image as
+    // imageWithContentsOfFile gives (the name gives the scale), without reading the file again.
+    virtual std::shared_ptr<pf::Image> imageWithFileData(const std::string& path, const pf::Data& bytes) const;
 
     // MVErrorCodeFileNotFound or MVErrorCodeFileReadFailed with the path for a file that is missing
     // or unreadable; the decoder's error (with the path added) for one that is not a usable image.
     static pf::Result<std::shared_ptr<pf::Image>> loadImageWithContentsOfFile(const std::string& path);
+    // The decoder's error, with the path added, for the bytes read from the file at `path`.
+    static pf::Result<std::shared_ptr<pf::Image>> loadImageWithFileData(const std::string& path, const pf::Data& bytes);
 };

@@ -1,8 +1,11 @@
 #include "MVEngine/storage/MVPNGDirectDecoder.h"
 
 #include <libdeflate.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -338,6 +341,18 @@ pf::Result<MVPNGDirectDecoder::Header> readHeader(const std::uint8_t* bytes, std
     return header;
 }
 
+// The memory of a mapped buffer's rows from `rows` on, which held only image data and inflated
+// rows, goes back to the system while the pixels before them live on (their pages read as zeros
+// if touched again).
+void releaseRowsAfter(const cv::Mat& buffer, int rows) {
+    if (!buffer.u || buffer.u->currAllocator != MVLargePixelAllocator::shared() || rows >= buffer.rows) return;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(buffer.ptr(rows));
+    const auto end = reinterpret_cast<std::uintptr_t>(buffer.data + buffer.total() * buffer.elemSize());
+    const std::uintptr_t first = (start + page - 1) / page * page, last = end / page * page;
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
 pf::Result<cv::Mat> decodeWhole(const std::uint8_t* bytes, std::size_t size, std::uint64_t memoryBudget) {
     using Header = MVPNGDirectDecoder::Header;
     auto read = readHeader(bytes, size);
@@ -367,40 +382,43 @@ pf::Result<cv::Mat> decodeWhole(const std::uint8_t* bytes, std::size_t size, std
         position += std::size_t(chunk->length) + 12;
     }
 
-    // The image data as one zlib stream: the single chunk as it lies, or the chunks concatenated.
-    cv::Mat joined;
-    const std::uint8_t* stream = imageData.front().data;
-    if (imageData.size() > 1) {
-        if (compressedSize > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
-            return failed("the image data is too large");
-        joined = mv_largePixelMat(1, static_cast<int>(compressedSize), CV_8UC1);
-        std::size_t at = 0;
-        for (const Chunk& chunk : imageData) {
-            std::memcpy(joined.data + at, chunk.data, chunk.length);
-            at += chunk.length;
-        }
-        stream = joined.data;
-    }
-
     // The rows are inflated into the end of the buffer that becomes the pixels, and laid out from
     // its start: row y of the pixels ends no later than the inflated row y + 1 begins, so that
     // no row is overwritten before it is read (the pixels' rows are at least as long as the
     // inflated ones, or the buffer has rows to spare at its end).
+    //
+    // The image data is inflated as one zlib stream: a single chunk as it lies in the file, or the
+    // chunks (most writers cut the data into chunks of a few kilobytes) concatenated at the start
+    // of the same buffer, before the inflated rows, where the pixels are laid out once the stream
+    // has been inflated. The buffer has room for both; fresh memory is costly to touch for the
+    // first time, and a buffer of its own for the stream would be as large again as the file.
+    const bool joined = imageData.size() > 1;
+    const std::uint64_t joinedSize = joined ? compressedSize : 0;
     const int rows = static_cast<int>(header.height);
     const std::uint64_t inflatedSize = header.inflatedSize();
     const std::uint64_t pixelRowBytes = std::uint64_t(header.width) * static_cast<std::uint64_t>(header.outputChannels());
-    const std::uint64_t bufferRows =
-        std::max<std::uint64_t>(header.height, (inflatedSize + pixelRowBytes - 1) / pixelRowBytes);
+    const std::uint64_t bufferRows = std::max<std::uint64_t>(
+        header.height, (joinedSize + inflatedSize + pixelRowBytes - 1) / pixelRowBytes);
+    if (bufferRows > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+        return failed("the image data is too large");
     cv::Mat buffer = mv_largePixelMat(static_cast<int>(bufferRows), static_cast<int>(header.width),
                                       CV_8UC(header.outputChannels()));
     std::uint8_t* const inflated = buffer.data + (bufferRows * pixelRowBytes - inflatedSize);
+    const std::uint8_t* stream = imageData.front().data;
+    if (joined) {
+        std::size_t at = 0;
+        for (const Chunk& chunk : imageData) {
+            std::memcpy(buffer.data + at, chunk.data, chunk.length);
+            at += chunk.length;
+        }
+        stream = buffer.data;
+    }
     std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(libdeflate_alloc_decompressor());
     if (!decompressor) return failed("no memory for the decompressor");
     std::size_t produced = 0;
     const libdeflate_result result =
         libdeflate_zlib_decompress(decompressor.get(), stream, static_cast<std::size_t>(compressedSize), inflated,
                                    static_cast<std::size_t>(inflatedSize), &produced);
-    joined.release();
     switch (result) {
         case LIBDEFLATE_SUCCESS:
             if (produced != inflatedSize) return failed("the image data ends before the last row");
@@ -422,6 +440,7 @@ pf::Result<cv::Mat> decodeWhole(const std::uint8_t* bytes, std::size_t size, std
         layOutRow(current.data(), buffer.ptr<std::uint8_t>(y), header.width, header.colorType);
         current.swap(above);
     }
+    releaseRowsAfter(buffer, rows);
     cv::Mat pixels = buffer.rowRange(0, rows);
     return pixels;
 }

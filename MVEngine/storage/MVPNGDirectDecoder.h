@@ -40,8 +40,9 @@ public:
     static pf::Result<Header> headerOfData(const std::uint8_t* bytes, std::size_t size);
 
     // The pixels of the whole image (gray or RGBA, 8 bits), from the large pixel allocator. The
-    // rows are inflated into the pixels' own buffer and laid out there: `memoryBudget` bounds that
-    // buffer (the larger of the inflated rows and the pixels), and a file that needs more is
-    // refused before anything is allocated.
+    // rows are inflated into the pixels' own buffer and laid out there (image data cut into
+    // several chunks is joined there too, ahead of the inflated rows): `memoryBudget` bounds the
+    // larger of the inflated rows and the pixels, and a file that needs more is refused before
+    // anything is allocated.
     static pf::Result<cv::Mat> decode(const std::uint8_t* bytes, std::size_t size, std::uint64_t memoryBudget);
 };

@@ -226,19 +226,29 @@ std::shared_ptr<QVImageMetadata> QVImageMetadata::metadataWithMetadataDictionary
 
 std::shared_ptr<QVImageMetadata> QVImageMetadata::metadataWithImageURL(const std::filesystem::path& url,
                                                                        pf::Error* error) {
+    pf::Data bytes;
+    return metadataWithImageURL(url, error, bytes);
+}
+
+std::shared_ptr<QVImageMetadata> QVImageMetadata::metadataWithImageURL(const std::filesystem::path& url,
+                                                                       pf::Error* error, pf::Data& bytes) {
+    bytes.clear();
     std::error_code ec;
-    std::optional<pf::Data> bytes;
+    bool read = false;
     if (!url.empty() && std::filesystem::is_regular_file(url, ec)) {
-        auto read = pf::FileIO::read(url);
-        if (read) bytes = std::move(*read);
+        auto contents = pf::FileIO::read(url);
+        if (contents) {
+            bytes = std::move(*contents);
+            read = true;
+        }
     }
-    if (!bytes) {
+    if (!read) {
         if (error)
             *error = url.empty() ? qv_errorWithCode(QVErrorCodeImageDecodingFailed, std::string("No photo file is named"))
                                  : qv_imageReadingErrorForFile(url);
         return metadata();
     }
-    return metadataWithImageData(*bytes, error);
+    return metadataWithImageData(bytes, error);
 }
 
 std::shared_ptr<QVImageMetadata> QVImageMetadata::metadataWithImageData(const pf::Data& bytes, pf::Error* error) {

@@ -42,6 +42,10 @@ public:
     // are left out without an error: the record then holds the pixel size and what could be read.
     static std::shared_ptr<QVImageMetadata> metadataWithImageURL(const std::filesystem::path& url,
                                                                  pf::Error* error = nullptr);
+    // The same, handing the file's bytes as read to `bytes` (left empty when the file could not be
+    // read), for a caller that decodes the pixels too and need not read the file a second time.
+    static std::shared_ptr<QVImageMetadata> metadataWithImageURL(const std::filesystem::path& url, pf::Error* error,
+                                                                 pf::Data& bytes);
     // The same from the bytes of a file (the file reader's work after reading them).
     static std::shared_ptr<QVImageMetadata> metadataWithImageData(const pf::Data& bytes, pf::Error* error = nullptr);
     // An independent copy (fresh sub-dictionaries); none gives an empty record.

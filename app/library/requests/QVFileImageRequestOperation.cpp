@@ -31,7 +31,9 @@ void QVFileImageRequestOperation::startAssetOperation() {
         return;
     }
     pf::Error readError;
-    auto metadata = QVImageMetadata::metadataWithImageURL(*resolved, &readError);
+    // The file is read once: its bytes give the metadata here and the pixels below.
+    pf::Data bytes;
+    auto metadata = QVImageMetadata::metadataWithImageURL(*resolved, &readError, bytes);
     if (!readError.domain().empty()) {
         setError(readError);
         finish();
@@ -49,6 +51,8 @@ void QVFileImageRequestOperation::startAssetOperation() {
             return;
         }
         if (output->width != size.width || output->height != size.height) {
+            // The thumbnail generator reads what it needs of the file itself.
+            pf::Data().swap(bytes);
             if (isCancelled()) return finish();
             pf::Error generatorError;
             auto image = thumbnailGenerator_->thumbnailForURLAspectFillToSize(
@@ -66,12 +70,12 @@ void QVFileImageRequestOperation::startAssetOperation() {
         }
     }
     if (isCancelled()) return finish();
-    auto image = imageLoader_->imageWithContentsOfFile(*resolved);
+    auto image = imageLoader_->imageWithFileData(*resolved, bytes);
     if (isCancelled()) return finish();
     setImage(image);
     if (!image) {
         // The decoder's own reason is asked for once more: the loader only logs it.
-        auto decoded = MVImageLoader::loadImageWithContentsOfFile(*resolved);
+        auto decoded = MVImageLoader::loadImageWithFileData(*resolved, bytes);
         setError(qv_imageReadingErrorForFile(*resolved, decoded ? std::nullopt : std::optional<pf::Error>(decoded.error())));
     }
     finish();

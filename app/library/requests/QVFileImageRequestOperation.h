@@ -12,7 +12,8 @@ class QVThumbnailGenerator;
 // The image and metadata of an image file. The metadata is always read; when the parameters
 // want another size than the file's, the thumbnail generator makes the image at that size
 // (aspect-filled, so a thumbnail is centre-cropped and a reduced full image keeps its aspect),
-// otherwise the file is loaded whole. A cancelled request stops before each of these steps (reading
+// otherwise the file is loaded whole, its pixels decoded from the bytes its metadata was read from
+// (the file is read once). A cancelled request stops before each of these steps (reading
 // the metadata, making the thumbnail, loading the file) and keeps no image.
 class QVFileImageRequestOperation : public QVImageRequestOperation {
 public:

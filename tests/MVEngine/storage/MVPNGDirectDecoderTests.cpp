@@ -252,6 +252,47 @@ TEST(MVPNGDirectDecoder, DecodesEveryFilterAndLayoutAsOpenCV) {
         }
 }
 
+// Image data cut into chunks is joined in the pixels' buffer ahead of the inflated rows, and the
+// pixels are laid out over it: noise, whose stream is as large as its rows (the buffer then has
+// rows to spare, given back once the pixels are laid out where the buffer is mapped), and a
+// smooth gradient, whose stream is small, in chunks of one byte up to one chunk for the whole
+// stream, each decode as OpenCV decodes the same file.
+TEST(MVPNGDirectDecoder, ImageDataInManyChunksDecodesAsOpenCV) {
+    const auto smoothRows = [](std::uint32_t width, std::uint32_t height) {
+        Bytes rows;
+        for (std::uint32_t y = 0; y < height; ++y) {
+            rows.push_back(0);
+            for (std::uint32_t x = 0; x < width; ++x)
+                for (std::uint32_t c = 0; c < 3; ++c) rows.push_back(static_cast<std::uint8_t>((x + 2 * y + 40 * c) / 3));
+        }
+        return rows;
+    };
+    const struct {
+        const char* name;
+        std::uint32_t width, height;
+        Bytes rows;
+        std::vector<std::size_t> chunkSizes;
+    } contents[] = {
+        {"noise", 301, 97, plainRows(301, 97), {1, 100, 4096, std::size_t(1) << 20}},
+        {"smooth", 301, 97, smoothRows(301, 97), {1, 100, 4096, std::size_t(1) << 20}},
+        // Pixels of several megabytes come from mapped memory.
+        {"large noise", 1201, 1000, plainRows(1201, 1000), {8192}},
+    };
+    for (const auto& content : contents)
+        for (std::size_t chunkSize : content.chunkSizes) {
+            SCOPED_TRACE(std::string(content.name) + ", chunks of " + std::to_string(chunkSize));
+            const Bytes file = rgbFileOfRows(content.width, content.height, content.rows, chunkSize);
+            const cv::Mat expected = referenceOf(file);
+            ASSERT_FALSE(expected.empty());
+            auto pixels = MVPNGDirectDecoder::decode(file.data(), file.size(), std::uint64_t(1) << 30);
+            ASSERT_TRUE(pixels) << pixels.error().debugDescription();
+            EXPECT_EQ(maxDifference(*pixels, expected), 0);
+            auto image = MVImageSource::imageWithData(file.data(), file.size());
+            ASSERT_TRUE(image) << image.error().debugDescription();
+            EXPECT_EQ(maxDifference(image.value()->mat(), expected), 0);
+        }
+}
+
 // Damaged and cut files: the direct decoder names what is wrong, and the image source, which then
 // hands the file to libpng, fails with libpng's reason where libpng cannot decode it either.
 TEST(MVPNGDirectDecoder, DamagedFilesAreRefusedWithTheirReason) {

@@ -439,10 +439,10 @@ class CountingImageLoader : public MVImageLoader {
 public:
     mutable std::atomic<int> loads{0};
     bool throws = false;
-    std::shared_ptr<pf::Image> imageWithContentsOfFile(const std::string& path) const override {
+    std::shared_ptr<pf::Image> imageWithFileData(const std::string& path, const pf::Data& bytes) const override {
         ++loads;
         if (throws) throw cv::Exception(cv::Error::StsNoMem, "out of memory", "decode", __FILE__, __LINE__);
-        return MVImageLoader::imageWithContentsOfFile(path);
+        return MVImageLoader::imageWithFileData(path, bytes);
     }
 };
 
