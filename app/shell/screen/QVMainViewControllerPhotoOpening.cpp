@@ -33,6 +33,7 @@
 #include "app/storage/projects/QVSession.h"
 #include "app/storage/projects/QVUnsavedProjects.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/LaunchTimeline.h"
 #include "platform/graphics/Screen.h"
 #include "platform/photos/PhotoAsset.h"
 
@@ -143,6 +144,7 @@ void QVMainViewController::startScreenSizedPreview(const std::shared_ptr<pf::Obj
     auto preview = source->imageWithMaximalDimension(
         side, qv_maxPixelCount(),
         [weakSelf, asset](std::shared_ptr<pf::Image> image, std::shared_ptr<const QVImageMetadata>) {
+            pf::LaunchTimeline::mark(pf::LaunchTimeline::kReducedPhotoDecoded);
             if (auto strong = weakSelf.lock()) strong->showScreenSizedPreview(asset, image);
         },
         [](const pf::Error&) {
@@ -170,6 +172,8 @@ void QVMainViewController::showScreenSizedPreview(const std::shared_ptr<pf::Obje
     if (!texture) return;
     mvView_->setupWithContext(MVGLContext::currentContext(), texture);
     mvView_->setNeedsDisplayContent();
+    pf::LaunchTimeline::markWithNextFrame(pf::LaunchTimeline::kReducedPhotoDrawn);
+    pf::LaunchTimeline::markWithNextFrame(pf::LaunchTimeline::kPhotoDrawn);
 }
 
 void QVMainViewController::cancelScreenSizedPreview() {
@@ -196,7 +200,10 @@ void QVMainViewController::loadSucceeded(const std::shared_ptr<pf::Object>& asse
         if (pf::Status s = activeProject_->setActiveProject(session->project()); !s)
             MVLogError("Could not remember the open project: %s", s.error().debugDescription().c_str());
     selectAndScrollToCurrentPhoto(true);
+    pf::LaunchTimeline::mark(pf::LaunchTimeline::kFullSizePhotoLoaded);
     updateMVViewWithMainScreenTexture();
+    pf::LaunchTimeline::markWithNextFrame(pf::LaunchTimeline::kFullSizePhotoDrawn);
+    pf::LaunchTimeline::markWithNextFrame(pf::LaunchTimeline::kPhotoDrawn);
     const cv::Size2d size = session->mainScreenTexture()->size();
     QVEventBus::post(QVImageEvent::imageLoadedWithSize(pf::Size{size.width, size.height}));
 }
