@@ -5,11 +5,12 @@
 //     composited), with a fresh store each time so that the demo photo is opened, beside
 //   - decoding the same demo photo with OpenCV and uploading it as a texture.
 //   - launching the program itself from exec, as a user sees it: a fresh process of `quarvel
-//     --screenshot` (fresh store, the one demo photo) until it has drawn the photo, written that
-//     frame and exited, beside the start of a trivial program (/bin/true) measured the same way;
+//     --screenshot` (fresh store, the one demo photo) until its first frame that drew the photo,
+//     read from the program's launch timeline, beside the start of a trivial program (/bin/true);
 //     the same with a 4000 x 3000 photo as the current photo (the project open when it last quit),
-//     until the full-size photo is drawn and the screen has settled, beside OpenCV's decode of that
-//     file whole and at a quarter (libjpeg-turbo's scaled decode, about a screen's size).
+//     until the reduced photo is drawn, with the frame that drew the full-size photo and the exit
+//     after the screenshot as counters, beside OpenCV's decode of that file whole and at a quarter
+//     (libjpeg-turbo's scaled decode, about a screen's size).
 //   - the first open of the product menu after a launch, from the press on the top bar's product
 //     button until the menu is up and every animation has ended (the features pane slides shut,
 //     then the menu slides in), beside the same open with view animations off: the difference is
@@ -22,11 +23,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -46,6 +51,7 @@
 #include "bench/RatioReporter.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/LaunchTimeline.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/runtime/Injector.h"
 #include "platform/ui/render/Compositor.h"
@@ -206,21 +212,66 @@ bool runProcess(const std::vector<std::string>& args, const std::vector<std::str
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Starts the program on `store` headless, as in the tests (the same work as a window up to its
-// first frame), until it has written its screenshot to `shot`; the check and the removal of the
-// screenshot are left out of the time. True when the screenshot was drawn.
-bool startUntilDrawn(benchmark::State& state, const fs::path& store, const fs::path& shot) {
-    const bool ran = runProcess({benchsupport::quarvelExecutable(), "--screenshot", shot.string()},
-                                {"QUARVEL_ROOT=" + store.string(), "QUARVEL_RESOURCES=" + fixture().bundle.string(),
-                                 "EGL_PLATFORM=surfaceless"});
-    state.PauseTiming();
-    const bool drawn = ran && fs::exists(shot) && fs::file_size(shot) > 0;
-    std::error_code ignored;
-    fs::remove(shot, ignored);
-    state.ResumeTiming();
-    return drawn;
+// What one start of the program took, in milliseconds from just before exec: until the first frame
+// that drew the photo (the reduced decode where there is one), until the frame that drew it at full
+// size, and until the process had written its screenshot and exited.
+struct Launch {
+    double photoMs = 0, fullSizeMs = 0, exitMs = 0;
+};
+
+// The moments the program recorded in its launch timeline file, by name, in the monotonic clock's
+// nanoseconds (the clock of std::chrono::steady_clock here).
+std::map<std::string, long long> readTimeline(const fs::path& file) {
+    std::map<std::string, long long> moments;
+    std::ifstream in(file);
+    long long ns = 0;
+    std::string name;
+    while (in >> ns >> name) moments.emplace(name, ns);
+    return moments;
 }
 
+// Starts the program on `store` headless, as in the tests (the same work as a window up to its
+// first frame; the frames a window would show are drawn offscreen), until it has written its
+// screenshot to `shot` and exited; the times come from the program's own launch timeline. Empty
+// when the screenshot or a moment is missing.
+std::optional<Launch> startUntilDrawn(const fs::path& store, const fs::path& shot) {
+    const fs::path timeline = fixture().root / "launch-timeline.txt";
+    std::error_code ignored;
+    fs::remove(timeline, ignored);
+    const auto start = std::chrono::steady_clock::now();
+    const bool ran = runProcess({benchsupport::quarvelExecutable(), "--screenshot", shot.string()},
+                                {"QUARVEL_ROOT=" + store.string(), "QUARVEL_RESOURCES=" + fixture().bundle.string(),
+                                 "EGL_PLATFORM=surfaceless", "QUARVEL_LAUNCH_TIMELINE=" + timeline.string()});
+    const auto exited = std::chrono::steady_clock::now();
+    const bool drawn = ran && fs::exists(shot) && fs::file_size(shot) > 0;
+    fs::remove(shot, ignored);
+    const auto moments = readTimeline(timeline);
+    const auto photo = moments.find(pf::LaunchTimeline::kPhotoDrawn),
+               fullSize = moments.find(pf::LaunchTimeline::kFullSizePhotoDrawn);
+    if (!drawn || photo == moments.end() || fullSize == moments.end()) return std::nullopt;
+    const long long startNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+    return Launch{double(photo->second - startNs) / 1e6, double(fullSize->second - startNs) / 1e6,
+                  std::chrono::duration<double, std::milli>(exited - start).count()};
+}
+
+// The time of each launch is until the first drawn photo (manual time); the full-size photo and
+// the exit are counters.
+// The full-size figures by benchmark name, for the closing lines.
+std::map<std::string, double>& fullSizePhotoMs() {
+    static std::map<std::string, double> figures;
+    return figures;
+}
+
+void reportLaunches(benchmark::State& state, const std::string& name, double fullSizeMs, double exitMs) {
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["full_size_photo_ms"] = fullSizeMs / n;
+    state.counters["exit_ms"] = exitMs / n;
+    fullSizePhotoMs()[name] = fullSizeMs / n;
+}
+
+// From exec until the main screen has drawn the demo photo, as a user starting the program for
+// the first time sees it.
 void BM_LaunchFromExecToTheDrawnPhoto_Quarvel(benchmark::State& state) {
     if (benchsupport::quarvelExecutable().empty()) {
         state.SkipWithError("this build has no application program");
@@ -228,18 +279,22 @@ void BM_LaunchFromExecToTheDrawnPhoto_Quarvel(benchmark::State& state) {
     }
     auto& f = fixture();
     const fs::path shot = f.root / "launch.png";
+    double fullSizeMs = 0, exitMs = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         const fs::path store = f.root / ("exec" + std::to_string(f.run++));
         fs::create_directories(store);
-        state.ResumeTiming();
-        if (!startUntilDrawn(state, store, shot)) {
-            state.SkipWithError("quarvel --screenshot failed");
+        const auto launch = startUntilDrawn(store, shot);
+        if (!launch) {
+            state.SkipWithError("quarvel --screenshot failed or recorded no drawn photo");
             break;
         }
+        state.SetIterationTime(launch->photoMs / 1000);
+        fullSizeMs += launch->fullSizeMs;
+        exitMs += launch->exitMs;
     }
+    reportLaunches(state, "BM_LaunchFromExecToTheDrawnPhoto_Quarvel", fullSizeMs, exitMs);
 }
-BENCHMARK(BM_LaunchFromExecToTheDrawnPhoto_Quarvel)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_LaunchFromExecToTheDrawnPhoto_Quarvel)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 // A store whose current photo is a 4000 x 3000 JPEG: one run of the program opens the photo, which
 // the later starts on the same store open again. Empty when that run failed.
@@ -260,8 +315,9 @@ const fs::path& storeWithLargeCurrentPhoto() {
     return store;
 }
 
-// From exec until the main screen has drawn its current 4000 x 3000 photo at full size and settled
-// (the reduced decode is drawn before that), as a user starting the program again sees it.
+// From exec until the main screen has first drawn its current 4000 x 3000 photo (the reduced
+// decode at the screen's size), as a user starting the program again sees it; the frame that drew
+// the full-size photo after it is the counter `full_size_photo_ms`.
 void BM_LaunchFromExecToTheDrawnCurrentPhoto_4000x3000(benchmark::State& state) {
     if (benchsupport::quarvelExecutable().empty()) {
         state.SkipWithError("this build has no application program");
@@ -274,14 +330,20 @@ void BM_LaunchFromExecToTheDrawnCurrentPhoto_4000x3000(benchmark::State& state) 
         return;
     }
     const fs::path shot = f.root / "launch-current.png";
+    double fullSizeMs = 0, exitMs = 0;
     for (auto _ : state) {
-        if (!startUntilDrawn(state, store, shot)) {
-            state.SkipWithError("quarvel --screenshot with the current photo failed");
+        const auto launch = startUntilDrawn(store, shot);
+        if (!launch) {
+            state.SkipWithError("quarvel --screenshot with the current photo failed or recorded no drawn photo");
             break;
         }
+        state.SetIterationTime(launch->photoMs / 1000);
+        fullSizeMs += launch->fullSizeMs;
+        exitMs += launch->exitMs;
     }
+    reportLaunches(state, "BM_LaunchFromExecToTheDrawnCurrentPhoto_4000x3000", fullSizeMs, exitMs);
 }
-BENCHMARK(BM_LaunchFromExecToTheDrawnCurrentPhoto_4000x3000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_LaunchFromExecToTheDrawnCurrentPhoto_4000x3000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 // OpenCV's decode of the same 4000 x 3000 file, whole and at a quarter.
 void decodeLargeCurrentPhoto(benchmark::State& state, int flags) {
@@ -330,6 +392,8 @@ void reportAppLaunch(benchsupport::RatioReporter& r) {
     if (has(current, start)) {
         r.line("%-30s %9.3f ms = %6.1f x %s (%.3f ms); the aim is 1000 ms\n", current.c_str(), t[current],
                t[current] / t[start], start.c_str(), t[start]);
+        if (auto full = fullSizePhotoMs().find(current); full != fullSizePhotoMs().end())
+            r.line("%-30s the full-size photo drawn at %.3f ms\n", "", full->second);
         if (has(current, decode) && has(current, quarter))
             r.line("%-30s beside a whole decode of the photo %.3f ms (%.2f x) and a quarter decode %.3f ms\n", "",
                    t[decode], t[current] / t[decode], t[quarter]);

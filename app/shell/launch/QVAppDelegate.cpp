@@ -39,6 +39,7 @@
 #include "app/shell/root/QVWindow.h"
 #include "app/vg/undo/QVVGUndoBehavior.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/LaunchTimeline.h"
 #include "platform/foundation/NotificationEntryPoint.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/URLOpener.h"
@@ -60,8 +61,11 @@ pf::Status QVAppDelegate::applicationDidFinishLaunching(std::shared_ptr<pf::Scre
     pf::AppFolders::checkWritable();
     registerClasses();
     if (pf::Status s = checkResources(); !s) return s;
+    pf::LaunchTimeline::mark(pf::LaunchTimeline::kResourcesChecked);
     if (pf::Status s = setupOpenGL(); !s) return s;
+    pf::LaunchTimeline::mark(pf::LaunchTimeline::kGLContextReady);
     setupInjector();
+    pf::LaunchTimeline::mark(pf::LaunchTimeline::kInjectorReady);
     setupAnalyticsServices();
     setupLogging();
     setupAudioSession();
@@ -69,6 +73,7 @@ pf::Status QVAppDelegate::applicationDidFinishLaunching(std::shared_ptr<pf::Scre
     upgradeIfNeeded();
     setupDeepLinks();
     displayMainScreen(std::move(screen));
+    pf::LaunchTimeline::mark(pf::LaunchTimeline::kWindowMade);
     QVEventBus::post(QVAppLifecycleEvent::event(QVAppLifecycleEvent::DidFinishLaunching));
     return {};
 }

@@ -49,6 +49,7 @@
 #include "platform/analytics/CrashReporter.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/LaunchTimeline.h"
 #include "platform/foundation/LogSink.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ThreadPool.h"
@@ -210,6 +211,7 @@ int run(int argc, char** argv) {
         if (pf::Status settled = QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds, asset); !settled)
             return fail(photo ? "cannot show " + photo->string() : std::string("cannot show the main screen"),
                         settled.error());
+        pf::LaunchTimeline::mark(pf::LaunchTimeline::kSettled);
         if (intro) {
             if (pf::Status shown = QVHeadlessRun::waitForIntro(*delegate, kSettleSeconds); !shown)
                 return fail("cannot show the intro", shown.error());
@@ -234,6 +236,7 @@ int run(int argc, char** argv) {
                 return fail("cannot open " + link, opened.error());
         if (pf::Status written = QVHeadlessRun::writeScreenshot(*delegate->window(), *screenshot); !written)
             return fail("cannot write the screenshot", written.error());
+        pf::LaunchTimeline::mark(pf::LaunchTimeline::kScreenshotWritten);
         std::printf("quarvel: screenshot written to %s\n", std::filesystem::absolute(*screenshot).string().c_str());
         delegate->applicationWillTerminate();
         return 0;
@@ -255,6 +258,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    pf::LaunchTimeline::mark(pf::LaunchTimeline::kMain);
     try {
         const int status = run(argc, argv);
         // Background work (thumbnails, saves) ends before the statics it uses are destroyed.

@@ -163,8 +163,12 @@ public:
     void loadAsset(const std::shared_ptr<pf::Object>& asset, bool showAlertOnFailure);
     // Into an empty canvas, a reduced decode of the photo at the canvas's pixel size comes first
     // (a JPEG's scaled DCT decode costs a small part of the full one) and shows until the session
-    // replaces it with the full-size photo; the load that ends or is replaced cancels it.
-    void startScreenSizedPreview(const std::shared_ptr<pf::Object>& asset);
+    // replaces it with the full-size photo; the load that ends or is replaced cancels it. The
+    // full-size load starts once the reduced photo is on the canvas (or its decode failed).
+    // False when no reduced decode was started (not a file's photo, or no canvas size).
+    bool startScreenSizedPreview(const std::shared_ptr<pf::Object>& asset);
+    // Starts the full-size load that waited for the reduced decode, if one waits.
+    void startFullSizeLoadAfterPreview();
     void showScreenSizedPreview(const std::shared_ptr<pf::Object>& asset, const std::shared_ptr<pf::Image>& image);
     void cancelScreenSizedPreview();
     void showLoadFailedError();
@@ -339,6 +343,9 @@ private:
     // The screen-sized decode of the photo being loaded into an empty canvas, shown until the
     // full-size photo's session opens.
     std::shared_ptr<QVImageRequestOperation> previewImageRequestOperation_;
+    // The full-size load while its screen-sized decode goes first: it starts once that decode is
+    // shown or has failed, so that the two do not share the processor until the photo shows.
+    std::shared_ptr<QVImageRequestOperation> fullSizeLoadAfterPreview_;
     bool disableMainScreenInteraction_ = false;
     // The demo photo being loaded, and those that failed in this run: a demo photo that fails is
     // not tried again, so a broken or missing set of demo photos ends in the empty screen.

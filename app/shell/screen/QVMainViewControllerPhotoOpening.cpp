@@ -33,6 +33,7 @@
 #include "app/storage/projects/QVSession.h"
 #include "app/storage/projects/QVUnsavedProjects.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/LaunchTimeline.h"
 #include "platform/graphics/Screen.h"
 #include "platform/photos/PhotoAsset.h"
 
@@ -97,6 +98,8 @@ void QVMainViewController::loadAsset(const std::shared_ptr<pf::Object>& asset, b
     if (auto previous = std::move(activeImageRequestOperation_)) previous->cancel();
     activeImageRequestOperation_.reset();
     cancelScreenSizedPreview();
+    // A replaced load that was still waiting for its preview ends as cancelled, as a started one.
+    startFullSizeLoadAfterPreview();
 
     // The operation as the callbacks know it: only the load that is still the active one clears
     // the active operation when it ends.
@@ -127,35 +130,54 @@ void QVMainViewController::loadAsset(const std::shared_ptr<pf::Object>& asset, b
     if (!made) return;  // Opened at once: the handlers have run.
     *operation = made;
     activeImageRequestOperation_ = made;
-    made->start();
-    if (mvView_ && !mvView_->viewForContentCoordinates()) startScreenSizedPreview(toLoad);
+    fullSizeLoadAfterPreview_ = made;
+    if (!(mvView_ && !mvView_->viewForContentCoordinates() && startScreenSizedPreview(toLoad)))
+        startFullSizeLoadAfterPreview();
 }
 
-void QVMainViewController::startScreenSizedPreview(const std::shared_ptr<pf::Object>& asset) {
+void QVMainViewController::startFullSizeLoadAfterPreview() {
+    if (auto waiting = std::move(fullSizeLoadAfterPreview_)) waiting->start();
+}
+
+bool QVMainViewController::startScreenSizedPreview(const std::shared_ptr<pf::Object>& asset) {
     const auto* source = dynamic_cast<const QVAsset*>(asset.get());
-    if (!source) return;
+    if (!source) return false;
     // The canvas's pixels; before the first layout, the screen's.
     pf::Size points = mvView_->bounds().size;
     if (!(points.width > 0 && points.height > 0)) points = pf::Screen::mainScreen()->boundsSize();
     const double side = std::ceil(std::max(points.width, points.height) * pf::Screen::mainScreen()->scale());
-    if (!(side > 0)) return;
+    if (!(side > 0)) return false;
     std::weak_ptr<QVMainViewController> weakSelf = self();
+    // The preview as its failure handler knows it: a replaced preview's failure is not this one's.
+    auto made = std::make_shared<std::weak_ptr<QVImageRequestOperation>>();
     auto preview = source->imageWithMaximalDimension(
         side, qv_maxPixelCount(),
         [weakSelf, asset](std::shared_ptr<pf::Image> image, std::shared_ptr<const QVImageMetadata>) {
+            pf::LaunchTimeline::mark(pf::LaunchTimeline::kReducedPhotoDecoded);
             if (auto strong = weakSelf.lock()) strong->showScreenSizedPreview(asset, image);
         },
-        [](const pf::Error&) {
+        [weakSelf, made](const pf::Error&) {
             // The full-size load says what went wrong; the canvas stays empty until it ends.
+            auto strong = weakSelf.lock();
+            if (!strong || strong->previewImageRequestOperation_ != made->lock()) return;
+            strong->previewImageRequestOperation_.reset();
+            strong->startFullSizeLoadAfterPreview();
         });
-    if (!preview) return;
+    if (!preview) return false;
+    *made = preview;
     previewImageRequestOperation_ = preview;
     preview->start();
+    return true;
 }
 
 void QVMainViewController::showScreenSizedPreview(const std::shared_ptr<pf::Object>& asset,
                                                   const std::shared_ptr<pf::Image>& image) {
     previewImageRequestOperation_.reset();
+    // Whatever becomes of the preview, the full-size load goes on once this returns.
+    struct StartFullSize {
+        QVMainViewController& screen;
+        ~StartFullSize() { screen.startFullSizeLoadAfterPreview(); }
+    } startFullSize{*this};
     // Only while its load still runs and the canvas is still empty.
     if (asset != activeAsset_ || session() || !activeImageRequestOperation_ || !mvView_ ||
         mvView_->viewForContentCoordinates() || !image)
@@ -170,6 +192,8 @@ void QVMainViewController::showScreenSizedPreview(const std::shared_ptr<pf::Obje
     if (!texture) return;
     mvView_->setupWithContext(MVGLContext::currentContext(), texture);
     mvView_->setNeedsDisplayContent();
+    pf::LaunchTimeline::markWithNextFrame(pf::LaunchTimeline::kReducedPhotoDrawn);
+    pf::LaunchTimeline::markWithNextFrame(pf::LaunchTimeline::kPhotoDrawn);
 }
 
 void QVMainViewController::cancelScreenSizedPreview() {
@@ -196,7 +220,10 @@ void QVMainViewController::loadSucceeded(const std::shared_ptr<pf::Object>& asse
         if (pf::Status s = activeProject_->setActiveProject(session->project()); !s)
             MVLogError("Could not remember the open project: %s", s.error().debugDescription().c_str());
     selectAndScrollToCurrentPhoto(true);
+    pf::LaunchTimeline::mark(pf::LaunchTimeline::kFullSizePhotoLoaded);
     updateMVViewWithMainScreenTexture();
+    pf::LaunchTimeline::markWithNextFrame(pf::LaunchTimeline::kFullSizePhotoDrawn);
+    pf::LaunchTimeline::markWithNextFrame(pf::LaunchTimeline::kPhotoDrawn);
     const cv::Size2d size = session->mainScreenTexture()->size();
     QVEventBus::post(QVImageEvent::imageLoadedWithSize(pf::Size{size.width, size.height}));
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/foundation/LaunchTimeline.h"
 #include "platform/graphics/GLDisplay.h"
 #include "platform/graphics/GLWindowSurface.h"
 #include "platform/ui/input/DesktopEventClock.h"
@@ -84,7 +85,10 @@ Status WindowHost::present(Compositor& compositor, Layer& root, const Compositor
     if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN)) return compositor.renderToSurface(root, frame, surface_);
     // The first frame is drawn while the window is still unmapped; the window maps once it is
     // drawn, so the desktop shows the frame at once rather than a black window while it is drawn.
-    return compositor.renderToSurface(root, frame, surface_, [this] { SDL_ShowWindow(window_); });
+    return compositor.renderToSurface(root, frame, surface_, [this] {
+        SDL_ShowWindow(window_);
+        LaunchTimeline::mark(LaunchTimeline::kWindowMapped);
+    });
 }
 
 Status WindowHost::waitUntilFramesShown() const {

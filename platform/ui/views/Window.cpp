@@ -1,5 +1,7 @@
 #include "platform/ui/views/Window.h"
 
+#include "platform/foundation/LaunchTimeline.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -196,7 +198,13 @@ Result<std::shared_ptr<Image>> Window::renderImage() {
 }
 
 void Window::displayFrame(double time) {
-    if (!host_ || isHidden()) return;
+    if (isHidden()) return;
+    if (!host_) {
+        // Without a desktop nothing is shown; while a launch is measured, the frames whose moments
+        // it waits for are drawn offscreen as a window would draw them.
+        if (LaunchTimeline::hasMarksWaitingForFrame() && renderImage()) LaunchTimeline::frameDrawn();
+        return;
+    }
     auto compositor = RenderServer::shared().compositor();
     if (!compositor) return;
     Compositor::Frame frame;
@@ -206,6 +214,8 @@ void Window::displayFrame(double time) {
     frame.clearColor = Color::black();
     if (auto s = host_->present(**compositor, *layer(), frame); !s)
         log(LogLevel::Error, "A window frame could not be shown: " + s.error().localizedDescription());
+    else
+        LaunchTimeline::frameDrawn();
 }
 
 }  // namespace pf

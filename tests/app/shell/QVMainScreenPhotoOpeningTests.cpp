@@ -11,6 +11,7 @@
 
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/storage/MVImage.h"
 #include "MVEngine/view/MVView.h"
 #include "app/controls/alerts/QVAlertViewController.h"
 #include "app/feature/behaviors/QVProgressAnimationBehavior.h"
@@ -270,14 +271,19 @@ TEST_F(QVMainScreenPhotoOpeningTest, ALaunchShowsTheCurrentPhotoScreenSizedThenA
     auto screen = main();
     const double screenSide = 667 * 2;
     std::vector<cv::Size2d> beforeSession;
+    // The canvas as it drew the reduced photo, the first time it showed one.
+    std::shared_ptr<MVImage> reducedShown;
     ASSERT_TRUE(pf::RunLoop::main()->runUntil(
         [&] {
             if (screen->session() && !screen->activeImageRequestOperation()) return true;
-            if (!screen->session() && screen->mvView()->viewForContentCoordinates())
+            if (!screen->session() && screen->mvView()->viewForContentCoordinates()) {
                 beforeSession.push_back(screen->mvView()->contentSize());
+                if (!reducedShown) reducedShown = screen->mvView()->snapshotView();
+            }
             return false;
         },
         kSettleSeconds));
+    ASSERT_FALSE(beforeSession.empty()) << "the reduced photo was never shown before the full-size one";
     for (const auto& shown : beforeSession) EXPECT_LE(std::max(shown.width, shown.height), screenSide);
     ASSERT_TRUE(QVHeadlessRun::waitUntilSettled(*delegate, kSettleSeconds).ok());
     // The device's pixel budget bounds the full-size photo, still well above the screen's size.
@@ -285,6 +291,21 @@ TEST_F(QVMainScreenPhotoOpeningTest, ALaunchShowsTheCurrentPhotoScreenSizedThenA
     EXPECT_GT(std::max(full.width, full.height), screenSide);
     EXPECT_NEAR(full.width / full.height, double(size.width) / size.height, 0.01);
     EXPECT_EQ(screen->mvView()->contentSize(), full);
+
+    // The full-size photo takes the reduced one's place with no visible change: the canvas draws
+    // the same picture, within 2 levels on average in each channel (the two are reduced by
+    // different filters, so single pixels on edges differ more); a photo shifted, scaled, flipped
+    // or coloured differently is tens of levels off.
+    ASSERT_TRUE(reducedShown);
+    const auto fullShown = screen->mvView()->snapshotView();
+    ASSERT_TRUE(fullShown);
+    const cv::Mat before = reducedShown->mat(), after = fullShown->mat();
+    ASSERT_EQ(before.size(), after.size());
+    ASSERT_EQ(before.type(), after.type());
+    cv::Mat difference;
+    cv::absdiff(before, after, difference);
+    const cv::Scalar mean = cv::mean(difference);
+    for (int channel = 0; channel < 3; ++channel) EXPECT_LE(mean[channel], 2.0) << "channel " << channel;
 }
 
 TEST_F(QVMainScreenPhotoOpeningTest, AFailedLoadLeavesNoProgressOnTheBar) {
