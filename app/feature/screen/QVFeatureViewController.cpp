@@ -167,12 +167,31 @@ void QVFeatureViewController::restoreInjector() {
     qv_removeModules(*pf::Injector::defaultInjector(), injectorModules_);
 }
 
+namespace {
+
+// A mask has half the resolution of the picture it masks; std::round rounds halves away from zero.
+cv::Size2d featureMaskSizeForInput(cv::Size2d input) {
+    return {std::round(input.width / 2), std::round(input.height / 2)};
+}
+
+MVGLPixelFormat featureMaskPixelFormat() {
+    return MVGLPixelFormat(MVGLPixelFormatR8Unorm);
+}
+
+}  // namespace
+
 void QVFeatureViewController::reserveFeatureTextureStorage(const MVTexture& photo) {
     auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
     if (!queue) return;
     const int width = photo.width(), height = photo.height();
     const MVGLPixelFormat format = photo.pixelFormat();
-    queue->runAsync([width, height, format] { MVGLTexturePool::reserve(width, height, format); });
+    // A masked feature's mask over the photo too: fresh storage of its size is zeroed page by page
+    // on the thread that makes it, tens of milliseconds on the main thread at 12 megapixels.
+    const cv::Size2d mask = featureMaskSizeForInput(photo.size());
+    queue->runAsync([width, height, format, mask] {
+        MVGLTexturePool::reserve(width, height, format);
+        MVGLTexturePool::reserve(static_cast<int>(mask.width), static_cast<int>(mask.height), featureMaskPixelFormat());
+    });
 }
 
 void QVFeatureViewController::createHelperTextures() {
@@ -182,10 +201,8 @@ void QVFeatureViewController::createHelperTextures() {
 
 void QVFeatureViewController::createMaskTextureIfNeeded() {
     if (!model_->hasMaskMode()) return;
-    const cv::Size2d input = imageProcessorInputTexture()->size();
-    // std::round rounds halves away from zero.
-    const cv::Size2d size(std::round(input.width / 2), std::round(input.height / 2));
-    maskTexture_ = MVTexture::textureWithSize(size, MVGLPixelFormat(MVGLPixelFormatR8Unorm), true);
+    const cv::Size2d size = featureMaskSizeForInput(imageProcessorInputTexture()->size());
+    maskTexture_ = MVTexture::textureWithSize(size, featureMaskPixelFormat(), true);
     // Full strength everywhere, as a rule: the effect shows on the whole photo until the user paints.
     const float v = initialMaskValue();
     maskTexture_->clearWithColor(MVVector4{v, v, v, v});

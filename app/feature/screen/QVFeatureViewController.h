@@ -249,8 +249,9 @@ public:
     bool isInjectorInstalled() const { return injectorInstalled_; }
     void createHelperTextures();
     // Has the GPU queue allocate, ahead of the first feature screen over the photo, the storage of
-    // the screen's full-size output texture (which the screen then takes from the pool), so that
-    // opening a screen does not wait for the renderer to allocate and zero it on the main thread.
+    // the screen's full-size output texture and of a masked feature's mask (which the screen then
+    // takes from the pool), so that opening a screen does not wait for the renderer to allocate
+    // and zero them on the main thread.
     static void reserveFeatureTextureStorage(const MVTexture& photo);
     void createMaskTextureIfNeeded();
     void createAndValidateImageProcessor();

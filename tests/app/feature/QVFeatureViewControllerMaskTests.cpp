@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGLTexturePool.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/painting/MVBrush.h"
 #include "MVEngine/processors/effects/MVDuoProcessor.h"
@@ -311,6 +313,45 @@ TEST_F(MaskModeTest, TheBrushItemsFollowTheMaskBrushesAndStrengthShowsAPreview) 
     ASSERT_TRUE(screen->perform("brushStrengthDeselected").ok());
     settle(0.2);
     EXPECT_FALSE(screen->shouldDrawBrushOverlay());
+}
+
+// A masked screen over a photo whose half-size mask is large enough for the texture pool.
+class PooledMaskTest : public FeatureScreenFixture {
+protected:
+    cv::Size photoSize() const override { return cv::Size(2400, 1800); }
+};
+
+// The storage of the first screen's output and mask is made on the GPU queue ahead of the screen,
+// which then takes both instead of making its own on the main thread, and its mask still starts
+// at full strength everywhere.
+TEST_F(PooledMaskTest, TheMaskStorageMadeAheadIsTakenAndStartsAtFullStrength) {
+    auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>();
+    ASSERT_TRUE(queue);
+    MVGLTexturePool::purge();
+    ASSERT_EQ(MVGLTexturePool::parkedCount(), 0u);
+    QVFeatureViewController::reserveFeatureTextureStorage(*session->mainScreenTexture());
+    // The queue is serial: an empty block after the reservation returns once it has run.
+    ASSERT_TRUE(queue->runSyncIfNotPaused([] {}));
+    EXPECT_EQ(MVGLTexturePool::parkedCount(), 2u) << "the output's and the mask's storage";
+
+    auto masked = std::make_shared<MaskClarityScreen>(session);
+    // Loading the screen makes its textures; its frames later keep working textures of their own.
+    masked->loadViewIfNeeded();
+    EXPECT_EQ(MVGLTexturePool::parkedCount(), 0u) << "the screen took both";
+    open(masked);
+    ASSERT_TRUE(screen->maskTexture());
+    EXPECT_EQ(screen->maskTexture()->size(), cv::Size2d(1200, 900));
+    const cv::Mat mask = screen->maskTexture()->image();
+    ASSERT_EQ(mask.size(), cv::Size(1200, 900));
+    cv::Mat gray;
+    if (mask.channels() == 1)
+        gray = mask;
+    else
+        cv::extractChannel(mask, gray, 0);
+    double lowest = 0, highest = 0;
+    cv::minMaxLoc(gray, &lowest, &highest);
+    EXPECT_EQ(lowest, 255);
+    EXPECT_EQ(highest, 255);
 }
 
 // --- The duo screen: colour items, the colour picker and the photo drawer.
