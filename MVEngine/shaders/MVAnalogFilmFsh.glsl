@@ -10,6 +10,8 @@ uniform highp sampler2D vignettingTexture;
 uniform highp sampler2D assetTexture;
 // 256 entries: colour, the gradient by luminance; alpha, the tone curve.
 uniform highp sampler2D colorGradientTexture;
+// 256 entries, read without filtering: red, the tone curve at the entry; green, at the next one.
+uniform highp sampler2D toneTexture;
 
 uniform highp float structure;
 uniform highp float saturation;
@@ -72,8 +74,15 @@ vec2 tableCoordinate(float level) {
     return vec2((clamp(level, 0.0, 1.0) * 255.0 + 0.5) / 256.0, 0.5);
 }
 
+// The tone curve between its entries, as filtering the curve linearly gives it: one unfiltered
+// fetch of an entry and its successor, mixed by the fraction. A software renderer filters a
+// texture at several times the cost of a plain fetch. The level is not negative after the clamp,
+// so truncating takes its whole part.
 float tone(float level) {
-    return texture2D(colorGradientTexture, tableCoordinate(level)).a;
+    highp float position = clamp(level, 0.0, 1.0) * 255.0;
+    highp float entry = float(int(position));
+    vec2 pair = texture2D(toneTexture, vec2((entry + 0.5) / 256.0, 0.5)).rg;
+    return mix(pair.r, pair.g, position - entry);
 }
 
 // Sides of the frame: each axis measures the distance from its nearer edge in shorter image sides,

@@ -126,8 +126,26 @@ void MVAnalogFilmProcessor::updateLUT() {
         toneIsIdentity_ = true;
         for (int i = 0; i < tone.cols && toneIsIdentity_; ++i) toneIsIdentity_ = tone(0, i) == i;
         toneWasInspected_ = true;
+        updateToneTexture(tone);
     }
     MVFilmProcessor::updateLUT();
+}
+
+void MVAnalogFilmProcessor::updateToneTexture(const cv::Mat_<uchar>& tone) {
+    std::shared_ptr<MVTexture>& target = toneTextures_[writesSecondToneTexture_ ? 1 : 0];
+    if (!target) {
+        target = MVTexture::byteRGBATextureWithSize(cv::Size2d(kLookUpTableSize, 1));
+        target->setMinFilterInterpolation(MVTextureInterpolationNearest);
+        target->setMagFilterInterpolation(MVTextureInterpolationNearest);
+    }
+    target->mappedImageForWriting([&](cv::Mat* image, bool) {
+        for (int i = 0; i < static_cast<int>(kLookUpTableSize); ++i) {
+            const int next = std::min(i + 1, static_cast<int>(kLookUpTableSize) - 1);
+            image->at<cv::Vec4b>(0, i) = cv::Vec4b(tone(0, i), tone(0, next), 0, 255);
+        }
+    });
+    setAuxiliaryTexture(target, MVAnalogFilmFsh::toneTexture());
+    writesSecondToneTexture_ = !writesSecondToneTexture_;
 }
 
 // --- The position-only layers a drag keeps.

@@ -131,6 +131,13 @@ private:
     // Notes what a one-texel asset leaves out: a black leak, a neutral frame mask.
     void inspectAssetTexture();
 
+    // The tone curve of the last update as pairs of neighbouring entries (red the entry, green the
+    // next), without filtering, for the shader's toneTexture; written in turn like the tables, so
+    // an update never writes the texture the previous pass read.
+    void updateToneTexture(const cv::Mat_<uchar>& tone);
+    std::shared_ptr<MVTexture> toneTextures_[2];
+    bool writesSecondToneTexture_ = false;
+
     std::shared_ptr<MVTexture> assetTexture_;
     bool assetLeakIsBlack_ = false;
     bool assetFrameIsNeutral_ = false;
