@@ -4,7 +4,8 @@
 // pass (a slider drag: the tone table is rebuilt every time). Beside each, OpenCV doing comparable
 // per-pixel work on the same pixels: a 256-entry table look-up and a weighted sum with a second
 // image; the whole image also beside a plain GPU copy pass of the same size (in the "opencv"
-// counters).
+// counters). A drag in the feature screen draws to the screen, not into the output texture: the
+// screen drag draws the visible rectangle into a screen framebuffer beside a copy pass of it.
 #include <opencv2/core.hpp>
 
 #include "MVEngine/processors/effects/MVAnalogFilmProcessor.h"
@@ -157,6 +158,47 @@ void BM_AnalogFilmVisibleRectWhileDraggingBesideCopyPass(benchmark::State& state
         });
 }
 BENCHMARK(BM_AnalogFilmVisibleRectWhileDraggingBesideCopyPass)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// The drag as the feature screen draws it: each frame draws the visible rectangle of the photo
+// into a 1920 x 1080 screen framebuffer (the position-only layers then come from the kept cache
+// from the second frame on), beside a copy pass of the same rectangle. Arguments as above.
+void BM_AnalogFilmScreenDragBesideCopyPass(benchmark::State& state) {
+    makeContextCurrent();
+    AnalogSetup setup;
+    setup.processor->setSpecializesProgram(state.range(0) != 0);
+    if (state.range(0) >= 2) {
+        setup.processor->setGrainAmplitude(0);
+        setup.processor->setVignetteIntensity(0);
+        setup.processor->setLightLeakIntensity(0);
+        setup.processor->setAssetTexture(nullptr);
+    }
+    if (state.range(0) >= 3) setup.processor->setStructure(0);
+    ScreenPass screen(kVisible.size(), cv::Rect2d(kVisible));
+    auto copyOutput = MVMMTexture::makeWithPropertiesOf(*setup.input);
+    auto copy = std::make_shared<MVPassthroughProcessor>(setup.input, copyOutput);
+    GPUWait copyWait(copyOutput);
+    int step = 0;
+    const auto frame = [&] {
+        setup.processor->setBrightness(++step % 2 ? 0.3 : 0.2);
+        screen(*setup.processor);
+    };
+    // A drag's first two frames come before the timing: the second keeps the position-only layers.
+    for (int i = 0; i < 2; ++i) frame();
+    jobBesideReference(
+        state, frame,
+        [&] {
+            copy->processInRect(kVisible);
+            copyWait();
+        },
+        "copy");
+}
+BENCHMARK(BM_AnalogFilmScreenDragBesideCopyPass)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)

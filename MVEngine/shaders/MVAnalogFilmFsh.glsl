@@ -10,6 +10,8 @@ uniform highp sampler2D vignettingTexture;
 uniform highp sampler2D assetTexture;
 // 256 entries: colour, the gradient by luminance; alpha, the tone curve.
 uniform highp sampler2D colorGradientTexture;
+// 256 entries, read without filtering: red, the tone curve at the entry; green, at the next one.
+uniform highp sampler2D toneTexture;
 
 uniform highp float structure;
 uniform highp float saturation;
@@ -23,13 +25,15 @@ uniform highp vec2 frameWidth;
 uniform highp float aspectRatio;
 
 #ifdef MV_POSITION_CACHE
-// What a drag keeps of the layers that depend on the position alone, in a float texture of the
-// framebuffer's size, drawn the same way up, read at the pixel's own texel
-// (positionCacheTransform: scale and offset of gl_FragCoord):
+// What a drag keeps of the layers that depend on the position alone, and of the input's details,
+// in a full-float texture of the framebuffer's size, drawn the same way up, read at the pixel's
+// own texel (positionCacheTransform: scale and offset of gl_FragCoord):
 // r and g the scale and offset that the vignette and the frame make of a level, b the grain's
-// offset, a the mask's weight. With a light leak (MV_CACHE_LEAK), whose screen scales and offsets
-// each channel by its own amount, the scales are rgb and the grain's offset a of this texture,
-// and the offsets rgb and the mask's weight a of positionOffsetCache.
+// offset and the mask's weight packed in one value (see packedWeightAndGrain()), a the details.
+// With a light leak (MV_CACHE_LEAK), whose screen scales and offsets each channel by its own
+// amount, the scales are rgb and the packed value a of this texture, and the offsets rgb and the
+// details a of positionOffsetCache. In half floats (MV_CACHE_HALF) the grain's offset and the
+// weight take the packed value's and the details' places, and the details are read as usual.
 uniform highp sampler2D positionCache;
 uniform highp vec4 positionCacheTransform;
 #ifdef MV_CACHE_LEAK
@@ -72,8 +76,15 @@ vec2 tableCoordinate(float level) {
     return vec2((clamp(level, 0.0, 1.0) * 255.0 + 0.5) / 256.0, 0.5);
 }
 
+// The tone curve between its entries, as filtering the curve linearly gives it: one unfiltered
+// fetch of an entry and its successor, mixed by the fraction. A software renderer filters a
+// texture at several times the cost of a plain fetch. The level is not negative after the clamp,
+// so truncating takes its whole part.
 float tone(float level) {
-    return texture2D(colorGradientTexture, tableCoordinate(level)).a;
+    highp float position = clamp(level, 0.0, 1.0) * 255.0;
+    highp float entry = float(int(position));
+    vec2 pair = texture2D(toneTexture, vec2((entry + 0.5) / 256.0, 0.5)).rg;
+    return mix(pair.r, pair.g, position - entry);
 }
 
 // Sides of the frame: each axis measures the distance from its nearer edge in shorter image sides,
@@ -94,11 +105,19 @@ vec3 applyFrame(vec3 color, float mask) {
 }
 
 #ifdef MV_POSITION_CACHE_FILL
+// The mask's weight in 255ths, rounded, as the whole part, and the grain's offset (within
+// (-1, 1)) as the fraction (offset + 1) / 4: a full float keeps the offset to a few millionths.
+float packedWeightAndGrain(float weight, float grainOffset) {
+    return floor(clamp(weight, 0.0, 1.0) * 255.0 + 0.5) + (clamp(grainOffset, -0.99, 0.99) + 1.0) * 0.25;
+}
+#endif
+
+#ifdef MV_POSITION_CACHE_FILL
 // The layers of a pixel that depend on its position alone, for the cache: the vignette, the light
 // leak's screen and the frame mask each take a level c to a * c + b, so together they are one such
-// map. Without a leak a and b are grey (r, g), and the grain's offset (b) and the mask's weight (a)
-// come with them. With one (MV_CACHE_LEAK) a is written with the grain's offset, or
-// (MV_CACHE_OFFSETS) b with the mask's weight.
+// map. Without a leak a and b are grey (r, g), and the packed weight and grain (b) and the details
+// (a) come with them. With one (MV_CACHE_LEAK) a is written with the packed weight and grain, or
+// (MV_CACHE_OFFSETS) b with the details.
 vec4 positionLayers() {
     vec3 scale = vec3(1.0);
     vec3 offset = vec3(0.0);
@@ -138,12 +157,26 @@ vec4 positionLayers() {
 #else
     float weight = 1.0;
 #endif
+#ifdef MV_CACHE_HALF
+    // Half floats cannot hold the packed value: the grain's offset and the weight apart, and no
+    // details.
 #if defined(MV_CACHE_LEAK) && defined(MV_CACHE_OFFSETS)
     return vec4(offset, weight);
 #elif defined(MV_CACHE_LEAK)
     return vec4(scale, grainOffset);
 #else
     return vec4(scale.r, offset.r, grainOffset, weight);
+#endif
+#else
+    float details = texture2D(detailsTexture, vTexcoord).r;
+    float weightAndGrain = packedWeightAndGrain(weight, grainOffset);
+#if defined(MV_CACHE_LEAK) && defined(MV_CACHE_OFFSETS)
+    return vec4(offset, details);
+#elif defined(MV_CACHE_LEAK)
+    return vec4(scale, weightAndGrain);
+#else
+    return vec4(scale.r, offset.r, weightAndGrain, details);
+#endif
 #endif
 }
 #endif
@@ -152,8 +185,8 @@ vec4 positionLayers() {
 // MV_NO_TONE, MV_NO_TINT (no gradient weight and no fade), MV_NO_GRAIN, MV_NO_VIGNETTE,
 // MV_NO_LIGHT_LEAK and MV_NO_FRAME (a neutral mask everywhere). MV_GREY_RAMP tints by the grey
 // ramp, which is the luminance itself. MV_POSITION_CACHE reads the grain, the vignette, the light
-// leak, the frame and the mask's weight from the cache that MV_POSITION_CACHE_FILL writes; both
-// variants are built unmasked.
+// leak, the frame, the mask's weight and the details from the cache that MV_POSITION_CACHE_FILL
+// writes; both variants are built unmasked.
 void main() {
 #ifdef MV_POSITION_CACHE_FILL
     // The input is read only because every pass draws from it; its alpha is never negative.
@@ -162,11 +195,43 @@ void main() {
     vec4 source = texture2D(sourceTexture, vTexcoord);
     vec3 color = source.rgb;
 
+#ifdef MV_POSITION_CACHE
+    highp vec2 cacheCoord = gl_FragCoord.xy * positionCacheTransform.xy + positionCacheTransform.zw;
+    vec4 kept = texture2D(positionCache, cacheCoord);
+#ifdef MV_CACHE_LEAK
+    vec4 keptOffsets = texture2D(positionOffsetCache, cacheCoord);
+#endif
+#ifdef MV_CACHE_HALF
+#ifdef MV_CACHE_LEAK
+    float keptGrain = kept.a;
+    float keptWeight = keptOffsets.a * 255.0;
+#else
+    float keptGrain = kept.b;
+    float keptWeight = kept.a * 255.0;
+#endif
+#else
+#ifdef MV_CACHE_LEAK
+    highp float weightAndGrain = kept.a;
+    float keptDetails = keptOffsets.a;
+#else
+    highp float weightAndGrain = kept.b;
+    float keptDetails = kept.a;
+#endif
+    // Not negative: truncating takes the whole part.
+    float keptWeight = float(int(weightAndGrain));
+    float keptGrain = (weightAndGrain - keptWeight) * 4.0 - 1.0;
+#endif
+#endif
+
     // Structure adds the smooth local-contrast difference, or takes it away when negative.
 #ifdef MV_NO_STRUCTURE
     color = clamp(color, 0.0, 1.0);
 #else
+#if defined(MV_POSITION_CACHE) && !defined(MV_CACHE_HALF)
+    float details = keptDetails;
+#else
     float details = texture2D(detailsTexture, vTexcoord).r;
+#endif
     color = clamp(color + structure * details, 0.0, 1.0);
 #endif
 
@@ -189,14 +254,10 @@ void main() {
 #endif
 
 #ifdef MV_POSITION_CACHE
-    highp vec2 cacheCoord = gl_FragCoord.xy * positionCacheTransform.xy + positionCacheTransform.zw;
-    vec4 kept = texture2D(positionCache, cacheCoord);
 #ifdef MV_CACHE_LEAK
-    vec4 keptOffsets = texture2D(positionOffsetCache, cacheCoord);
-    color = clamp(color + kept.a, 0.0, 1.0) * kept.rgb + keptOffsets.rgb;
-    kept.a = keptOffsets.a;
+    color = clamp(color + keptGrain, 0.0, 1.0) * kept.rgb + keptOffsets.rgb;
 #else
-    color = clamp(color + kept.b, 0.0, 1.0) * kept.r + kept.g;
+    color = clamp(color + keptGrain, 0.0, 1.0) * kept.r + kept.g;
 #endif
 #else
 #ifdef MV_NO_GRAIN
@@ -226,7 +287,7 @@ void main() {
 
     gl_FragColor = vec4(clamp(dithered(color, source.a), 0.0, 1.0), source.a);
 #ifdef MV_POSITION_CACHE
-    gl_FragColor = mix(source, gl_FragColor, kept.a);
+    gl_FragColor = mix(source, gl_FragColor, keptWeight * (1.0 / 255.0));
 #endif
 #endif
 }

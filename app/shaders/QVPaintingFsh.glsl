@@ -38,15 +38,21 @@ highp vec3 paintingStraight(highp vec4 c) {
     return c.a > 0.0 ? c.rgb / c.a : vec3(0.0);
 }
 
-#if defined(QV_PAINT_CACHE) || defined(QV_LIT_CACHE)
+#if defined(QV_PAINT_CACHE) || defined(QV_LIT_CACHE) || defined(QV_SHINE_CACHE)
 // What a drag keeps, in a half-float texture of the framebuffer's size, drawn the same way up,
 // read at the pixel's own texel (paintCacheTransform: scale and offset of gl_FragCoord): the paint in rgb; in alpha the mask's weight on a
 // flat canvas, the canvas gap on a relief canvas. With QV_LIT_CACHE (a relief canvas whose
 // colour, depth and light stay) it holds the lit surface before brightness in rgb, and in alpha
 // the mask's weight in 255ths as the whole part with half of (1 - the normal's facing towards the
 // halfway vector) as the fraction, in full floats.
+// With QV_SHINE_CACHE (the same, and the realism and tone too) rgb holds the toned surface before
+// the shine, unclamped, and alpha as with QV_LIT_CACHE; specularTone is what the tone makes of one
+// unit of shine on each channel, the realism's share taken away.
 uniform highp sampler2D paintCache;
 uniform highp vec4 paintCacheTransform;
+#endif
+#ifdef QV_SHINE_CACHE
+uniform highp vec3 specularTone;
 #endif
 #if (defined(QV_PAINT_CACHE_FILL) && defined(QV_FLAT_CANVAS)) || (defined(QV_PAINT_CACHE) && !defined(QV_FLAT_CANVAS)) || defined(QV_LIT_CACHE_FILL)
 // The user's mask (red: the painting's weight over the input). The cache variants are not masked
@@ -113,7 +119,9 @@ void main() {
     // the QV_PAINT_CACHE_FILL variant writes. Both are built unmasked: the first mixes by the mask
     // itself, the second writes paint and gap, or paint and mask weight on a flat canvas. On a
     // relief canvas a drag that also leaves the canvas colour, depth and light as they are reads
-    // the lit surface from QV_LIT_CACHE, written by QV_LIT_CACHE_FILL (unmasked the same way).
+    // the lit surface from QV_LIT_CACHE, written by QV_LIT_CACHE_FILL (unmasked the same way); a
+    // drag of shininess alone reads the toned surface from QV_SHINE_CACHE, written by
+    // QV_LIT_CACHE_FILL with QV_SHINE_CACHE_FILL.
 #if defined(QV_LIT_CACHE_FILL)
     // The lit surface before brightness and the facing the shine is raised from, with the mask's
     // weight: what a drag of shininess, brightness, realism or a tone value leaves as it is.
@@ -126,7 +134,28 @@ void main() {
     highp float facing = max(dot(normal, halfway), 0.0);
     highp float weight = floor(clamp(texture2D(_mask, vTexcoord).r, 0.0, 1.0) * 255.0 + 0.5);
     highp vec4 kept = vec4(surface * diffuse, weight + (1.0 - min(facing, 1.0)) * 0.5);
-    gl_FragColor = texture2D(sourceTexture, vTexcoord).a > 0.0 ? kept : vec4(0.0);
+    highp vec4 color = texture2D(sourceTexture, vTexcoord);
+#ifdef QV_SHINE_CACHE_FILL
+    // Toned without the shine and without the clamp: the tone is affine, so the shine's share
+    // adds after it.
+    kept.rgb = (tonalTransform * vec4(
+#ifdef QV_NO_REALISM
+        kept.rgb * (1.0 + kBrightnessLight * brightness),
+#else
+        mix(kept.rgb * (1.0 + kBrightnessLight * brightness), paintingStraight(color), realism),
+#endif
+        1.0)).rgb;
+#endif
+    gl_FragColor = color.a > 0.0 ? kept : vec4(0.0);
+#elif defined(QV_SHINE_CACHE)
+    // A drag of shininess: the toned surface plus the toned shine.
+    highp vec4 color = texture2D(sourceTexture, vTexcoord);
+    highp vec4 kept = texture2D(paintCache, gl_FragCoord.xy * paintCacheTransform.xy + paintCacheTransform.zw);
+    highp float weight = floor(kept.a);
+    highp float facing = 1.0 - (kept.a - weight) * 2.0;
+    highp float specular = pow(max(facing, 0.0), 4.0 + 60.0 * shininess) * shininess * depth;
+    highp vec3 toned = clamp(kept.rgb + specular * specularTone, 0.0, 1.0);
+    gl_FragColor = mix(color, vec4(toned * color.a, color.a), weight * (1.0 / 255.0));
 #elif defined(QV_LIT_CACHE)
     highp vec4 color = texture2D(sourceTexture, vTexcoord);
     highp vec4 kept = texture2D(paintCache, gl_FragCoord.xy * paintCacheTransform.xy + paintCacheTransform.zw);

@@ -126,8 +126,26 @@ void MVAnalogFilmProcessor::updateLUT() {
         toneIsIdentity_ = true;
         for (int i = 0; i < tone.cols && toneIsIdentity_; ++i) toneIsIdentity_ = tone(0, i) == i;
         toneWasInspected_ = true;
+        updateToneTexture(tone);
     }
     MVFilmProcessor::updateLUT();
+}
+
+void MVAnalogFilmProcessor::updateToneTexture(const cv::Mat_<uchar>& tone) {
+    std::shared_ptr<MVTexture>& target = toneTextures_[writesSecondToneTexture_ ? 1 : 0];
+    if (!target) {
+        target = MVTexture::byteRGBATextureWithSize(cv::Size2d(kLookUpTableSize, 1));
+        target->setMinFilterInterpolation(MVTextureInterpolationNearest);
+        target->setMagFilterInterpolation(MVTextureInterpolationNearest);
+    }
+    target->mappedImageForWriting([&](cv::Mat* image, bool) {
+        for (int i = 0; i < static_cast<int>(kLookUpTableSize); ++i) {
+            const int next = std::min(i + 1, static_cast<int>(kLookUpTableSize) - 1);
+            image->at<cv::Vec4b>(0, i) = cv::Vec4b(tone(0, i), tone(0, next), 0, 255);
+        }
+    });
+    setAuxiliaryTexture(target, MVAnalogFilmFsh::toneTexture());
+    writesSecondToneTexture_ = !writesSecondToneTexture_;
 }
 
 // --- The position-only layers a drag keeps.
@@ -161,6 +179,8 @@ std::optional<MVAnalogFilmProcessor::PositionCacheKey> MVAnalogFilmProcessor::po
         if (analogHasDefine(defines, name)) key.fillDefines.emplace_back(name);
     const auto& textures = primary.singleRectDrawer()->uniformToTexture();
     if (textures.contains(kMVMaskableProgramMaskUniformName)) key.fillDefines.emplace_back("MV_CACHE_MASK");
+    // Half floats cannot hold the mask's weight and the grain's offset packed into one value.
+    if (!MVGLContext::currentContext()->canRenderToFloatTextures()) key.fillDefines.emplace_back("MV_CACHE_HALF");
     // A light leak scales and offsets each channel by its own amount: the cache takes two textures.
     if (!analogHasDefine(defines, "MV_NO_LIGHT_LEAK")) key.fillDefines.emplace_back("MV_CACHE_LEAK");
     const auto& values = primary.program()->uniformValues();
@@ -171,7 +191,7 @@ std::optional<MVAnalogFilmProcessor::PositionCacheKey> MVAnalogFilmProcessor::po
         const auto value = values.find(name);
         key.uniforms.push_back(value != values.end() ? value->second : pf::Value());
     }
-    for (const char* name : {kMVSourceTextureUniform, MVAnalogFilmFsh::grainTexture(),
+    for (const char* name : {kMVSourceTextureUniform, MVAnalogFilmFsh::detailsTexture(), MVAnalogFilmFsh::grainTexture(),
                              MVAnalogFilmFsh::vignettingTexture(), MVAnalogFilmFsh::assetTexture(),
                              kMVMaskableProgramMaskUniformName}) {
         const auto texture = textures.find(name);
@@ -192,7 +212,7 @@ void MVAnalogFilmProcessor::drawPartialOrScreenRect(const RectDraw& draw) {
     // exact program.
     const auto primary = std::dynamic_pointer_cast<MVRectDrawer>(drawer());
     std::optional<PositionCacheKey> key;
-    // The cache needs half-float rendering, which not every context offers.
+    // The cache needs float rendering, which not every context offers.
     if (!draw.fbo && specializesProgram() && primary && MVGLContext::currentContext()->canRenderToHalfFloatTextures())
         key = positionCacheKeyForDraw(draw, *primary);
     if (!key) {
@@ -210,14 +230,12 @@ void MVAnalogFilmProcessor::drawPartialOrScreenRect(const RectDraw& draw) {
                 if (offsets) defines.emplace_back("MV_CACHE_OFFSETS");
                 defines.emplace_back("MV_POSITION_CACHE_FILL");
                 const auto& fill = positionCacheVariants()->drawerWithDefines(defines, *primary);
-                // Floats: the grain's offset is signed, and bytes would round the scale. Full
-                // ones where the context draws into them: a software renderer reads them without
-                // the conversion that each half-float texel takes, which cost more than the
-                // bytes saved.
-                const bool full = MVGLContext::currentContext()->canRenderToFloatTextures();
+                // Floats: the grain's offset is signed, and bytes would round the scale. Full ones,
+                // which the packed weight and grain need, where the context draws into them.
+                const bool half = analogHasDefine(key->fillDefines, "MV_CACHE_HALF");
                 auto texture = MVTexture::textureWithSize(
                     draw.framebufferSize,
-                    MVGLPixelFormat(full ? MVGLPixelFormatRGBA32Float : MVGLPixelFormatRGBA16Float), true);
+                    MVGLPixelFormat(half ? MVGLPixelFormatRGBA16Float : MVGLPixelFormatRGBA32Float), true);
                 texture->setMinFilterInterpolation(MVTextureInterpolationNearest);
                 texture->setMagFilterInterpolation(MVTextureInterpolationNearest);
                 auto fbo = MVFbo::fboWithTexture(texture);
@@ -257,6 +275,7 @@ void MVAnalogFilmProcessor::drawFromPositionCache(const RectDraw& draw, const MV
     defines.emplace_back("MV_POSITION_CACHE");
     const bool leak = positionCache_->offsetTexture != nullptr;
     if (leak) defines.emplace_back("MV_CACHE_LEAK");
+    if (analogHasDefine(positionCache_->key.fillDefines, "MV_CACHE_HALF")) defines.emplace_back("MV_CACHE_HALF");
     const auto& drawing = positionCacheVariants()->drawerWithDefines(defines, primary);
     drawing->setAuxiliaryTexture(positionCache_->texture, "positionCache");
     if (leak) drawing->setAuxiliaryTexture(positionCache_->offsetTexture, "positionOffsetCache");

@@ -27,11 +27,13 @@ class MVRectDrawer;
 //
 // A screen draw whose position-only layers (grain texture, mixer and amplitude; vignette texture
 // and intensity; asset, light-leak intensity and turn, and frame width; the mask, when the program
-// factory masks) and geometry are those of the screen draw before it keeps them in a float
-// texture of the framebuffer's size (half floats where the context cannot draw into full ones),
-// two with a light leak (see the shader's MV_POSITION_CACHE):
-// a drag of a tone, saturation or tint value then reads the input, its tables and those. Any change of them,
-// a draw into a texture (the full-size render at a drag's end) or the full program drops it.
+// factory masks), details texture and geometry are those of the screen draw before it keeps them
+// in a full-float texture of the framebuffer's size, two with a light leak (see the shader's
+// MV_POSITION_CACHE), with the mask's weight rounded to 255ths: a drag of a tone, structure,
+// saturation or tint value then reads the input, its tone table and those. A context that draws
+// into half floats only keeps the layers without the details, which the drag then reads too. Any
+// change of them (new input pixels give new details), a draw into a texture (the full-size render
+// at a drag's end) or the full program drops it.
 //
 // Every parameter at its default leaves the photo as it is: the tone table is the identity, the
 // gradient's weight, the light leak and the frame width are zero, and the default grain, vignette
@@ -130,6 +132,13 @@ private:
     void writeLightLeakRotation();
     // Notes what a one-texel asset leaves out: a black leak, a neutral frame mask.
     void inspectAssetTexture();
+
+    // The tone curve of the last update as pairs of neighbouring entries (red the entry, green the
+    // next), without filtering, for the shader's toneTexture; written in turn like the tables, so
+    // an update never writes the texture the previous pass read.
+    void updateToneTexture(const cv::Mat_<uchar>& tone);
+    std::shared_ptr<MVTexture> toneTextures_[2];
+    bool writesSecondToneTexture_ = false;
 
     std::shared_ptr<MVTexture> assetTexture_;
     bool assetLeakIsBlack_ = false;

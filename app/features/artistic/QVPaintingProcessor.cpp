@@ -484,6 +484,8 @@ void QVPaintingProcessor::dropPaintCache() {
     paintCache_.reset();
     litCache_.reset();
     lastLitDrawKey_.reset();
+    shineCache_.reset();
+    lastShineDrawKey_.reset();
 }
 
 QVPaintingProcessor::PaintCacheKey QVPaintingProcessor::paintCacheKeyForDraw(const RectDraw& draw,
@@ -527,7 +529,20 @@ void QVPaintingProcessor::drawPartialOrScreenRect(const RectDraw& draw) {
     std::optional<LitCacheKey> litKey = litCacheKeyForPaintKey(key);
     if (litCache_ && !(litKey && litCache_->key == *litKey)) litCache_.reset();
     if (!litCache_ && litKey && lastLitDrawKey_ == litKey) fillLitCache(draw, *primary, *litKey);
+    // Then the toned surface: a second draw in a row with the same lit surface, realism and tone
+    // (a drag of shininess) keeps it.
+    std::optional<ShineCacheKey> shineKey;
+    if (litKey)
+        shineKey = ShineCacheKey{*litKey, realism(), brightness(), exposure(), contrast(), offset(), saturation(), hue()};
     lastLitDrawKey_ = std::move(litKey);
+    if (shineCache_ && !(shineKey && shineCache_->key == *shineKey)) shineCache_.reset();
+    if (!shineCache_ && shineKey && lastShineDrawKey_ == shineKey) fillShineCache(draw, *primary, *shineKey);
+    lastShineDrawKey_ = std::move(shineKey);
+    if (shineCache_) {
+        lastScreenDrawKey_ = std::move(key);
+        drawFromShineCache(draw, *primary);
+        return;
+    }
     if (litCache_) {
         lastScreenDrawKey_ = std::move(key);
         drawFromLitCache(draw, *primary);
@@ -625,6 +640,38 @@ void QVPaintingProcessor::drawFromLitCache(const RectDraw& draw, const MVRectDra
         if (define == "QV_NO_REALISM") defines.push_back(define);
     defines.emplace_back("QV_LIT_CACHE");
     drawFromCacheTexture(draw, primary, defines, litCache_->texture);
+}
+
+void QVPaintingProcessor::fillShineCache(const RectDraw& draw, const MVRectDrawer& primary, ShineCacheKey key) {
+    std::vector<std::string> defines = key.lit.paint.fillDefines;
+    defines.emplace_back("QV_LIT_CACHE_FILL");
+    defines.emplace_back("QV_SHINE_CACHE_FILL");
+    for (const auto& define : programDefines())
+        if (define == "QV_NO_REALISM") defines.push_back(define);
+    // Full floats, as the lit surface: the toned surface leaves the unit range before the clamp.
+    auto target = fillCacheTarget(draw, primary, defines, MVGLPixelFormat(MVGLPixelFormatRGBA32Float));
+    shineCache_ = ShineCache{std::move(key), std::move(target.texture), std::move(target.fbo)};
+}
+
+MVVector3 QVPaintingProcessor::specularToneForShineCache() const {
+    // The shine adds the same amount to each channel of the lit surface; the painting keeps
+    // 1 - realism of it, and the tone matrix's linear part takes (1, 1, 1) to its row sums.
+    const auto t = toneMatrix(brightness(), exposure(), contrast(), offset(), saturation(), hue());
+    const double kept = 1 - realism();
+    return {static_cast<float>(kept * (t[0][0] + t[0][1] + t[0][2])),
+            static_cast<float>(kept * (t[1][0] + t[1][1] + t[1][2])),
+            static_cast<float>(kept * (t[2][0] + t[2][1] + t[2][2]))};
+}
+
+void QVPaintingProcessor::drawFromShineCache(const RectDraw& draw, const MVRectDrawer& primary) {
+    const MVVector4 transform = framebufferTexelTransformForSize(draw.framebufferSize);
+    const auto& drawing = paintCacheVariants()->drawerWithDefines({"QV_SHINE_CACHE"}, primary);
+    drawing->setAuxiliaryTexture(shineCache_->texture, "paintCache");
+    drawing->setUniform("paintCacheTransform", valueWithMVVector4(transform));
+    drawing->setUniform("specularTone", valueWithMVVector3(specularToneForShineCache()));
+    drawing->drawRectInFramebufferWithSize(draw.targetRect, draw.framebufferSize, draw.sourceRect);
+    // The variant keeps no hold on the cache once it is dropped.
+    drawing->setAuxiliaryTexture(paintingDrawnSource(primary), "paintCache");
 }
 
 // ---- Presets ----

@@ -66,6 +66,12 @@ class QVValueInterpolator;
 //     textures a pixel. It is dropped as the paint cache is, and by any change of those values;
 //     its frames differ from the full program's by the mask's rounding to 255ths (at most half a
 //     level) and float rounding;
+//   - on a relief canvas, a screen draw whose lit surface, realism and tone values (brightness,
+//     exposure, contrast, offset, saturation, hue) are those of the screen draw before it also
+//     keeps the toned surface before the shine (the lit surface mixed with the photo by the
+//     realism, through the tone matrix, unclamped) with the same alpha, and reads it instead: a
+//     drag of shininess adds the toned shine and clamps. Dropped with the lit surface, and by any
+//     change of those values;
 //   - used on the thread whose GL context made it (the main thread, or the GPU queue for preset
 //     thumbnails).
 class QVPaintingProcessor : public MVOneShotImageProcessor, public QVPresetAdjusting, public QVPresetRendering {
@@ -169,6 +175,7 @@ public:
     const std::shared_ptr<MVTexture>& paintCacheTexture() const;
     // Whether screen draws read the lit surface from its cache now (a relief canvas).
     bool holdsLitCache() const { return litCache_.has_value(); }
+    bool holdsShineCache() const { return shineCache_.has_value(); }
     const std::shared_ptr<MVTexture>& litCacheTexture() const;
 
     const MVKeySet& adjustablePresetPropertyKeys() const override;
@@ -219,6 +226,17 @@ private:
         std::shared_ptr<MVTexture> texture;
         std::shared_ptr<MVFbo> fbo;
     };
+    // Everything the kept toned surface depends on besides the lit one: all but the shininess.
+    struct ShineCacheKey {
+        LitCacheKey lit;
+        double realism = 0, brightness = 0, exposure = 0, contrast = 0, offset = 0, saturation = 0, hue = 0;
+        bool operator==(const ShineCacheKey&) const = default;
+    };
+    struct ShineCache {
+        ShineCacheKey key;
+        std::shared_ptr<MVTexture> texture;
+        std::shared_ptr<MVFbo> fbo;
+    };
     PaintCacheKey paintCacheKeyForDraw(const RectDraw& draw, const MVRectDrawer& primary) const;
     // None on a flat canvas or where float textures cannot be drawn into.
     std::optional<LitCacheKey> litCacheKeyForPaintKey(const PaintCacheKey& paint) const;
@@ -234,6 +252,10 @@ private:
                               const std::vector<std::string>& defines, const std::shared_ptr<MVTexture>& cache);
     void fillLitCache(const RectDraw& draw, const MVRectDrawer& primary, LitCacheKey key);
     void drawFromLitCache(const RectDraw& draw, const MVRectDrawer& primary);
+    void fillShineCache(const RectDraw& draw, const MVRectDrawer& primary, ShineCacheKey key);
+    void drawFromShineCache(const RectDraw& draw, const MVRectDrawer& primary);
+    // What the tone makes of one unit of shine on each channel: the shader's specularTone.
+    MVVector3 specularToneForShineCache() const;
     void fillPaintCache(const RectDraw& draw, const MVRectDrawer& primary, PaintCacheKey key);
     void drawFromPaintCache(const RectDraw& draw, const MVRectDrawer& primary);
     void dropPaintCache();
@@ -275,5 +297,7 @@ private:
     std::optional<PaintCache> paintCache_;
     std::optional<LitCacheKey> lastLitDrawKey_;
     std::optional<LitCache> litCache_;
+    std::optional<ShineCacheKey> lastShineDrawKey_;
+    std::optional<ShineCache> shineCache_;
     std::shared_ptr<MVProgramVariants> paintCacheVariants_;
 };

@@ -713,12 +713,13 @@ TEST_F(QVPaintingProcessorTest, DragFramesFromTheKeptPaintEqualFreshFramesWhatev
     const auto holdsKept = [](QVPaintingProcessor& p) { return p.holdsPaintCache() || p.holdsLitCache(); };
     const MVTexture* keptLit = nullptr;
     // keepsPaint: the frame right after the change draws from a kept texture; keepsLit: from the
-    // lit surface kept before the change.
+    // lit surface kept before the change; keepsShine: from the toned surface made of it.
     struct Step {
         const char* name;
         Setter set;
         bool keepsPaint;
         bool keepsLit = false;
+        bool keepsShine = false;
     };
     const Step steps[] = {
         {"brightness", [](QVPaintingProcessor& p) { p.setBrightness(0.4); }, true},
@@ -726,12 +727,13 @@ TEST_F(QVPaintingProcessorTest, DragFramesFromTheKeptPaintEqualFreshFramesWhatev
         {"realism", [](QVPaintingProcessor& p) { p.setRealism(0.4); }, true},
         {"depth from zero", [](QVPaintingProcessor& p) { p.setDepth(0.6); }, false},
         {"depth", [](QVPaintingProcessor& p) { p.setDepth(0.9); }, true},
-        {"shininess", [](QVPaintingProcessor& p) { p.setShininess(0.9); }, true, true},
+        {"shininess", [](QVPaintingProcessor& p) { p.setShininess(0.9); }, true, true, true},
         {"brightness on relief", [](QVPaintingProcessor& p) { p.setBrightness(-0.3); }, true, true},
         {"realism on relief", [](QVPaintingProcessor& p) { p.setRealism(0.7); }, true, true},
         {"light direction", [](QVPaintingProcessor& p) { p.setLightDirection(0.5); }, true},
         {"canvas colour", [](QVPaintingProcessor& p) { p.setCanvasColor({0.9f, 0.2f, 0.1f}); }, true},
         {"saturation", [](QVPaintingProcessor& p) { p.setSaturation(-0.6); }, true, true},
+        {"shininess under realism and tone", [](QVPaintingProcessor& p) { p.setShininess(0.2); }, true, true, true},
         {"sampling intensity", [](QVPaintingProcessor& p) { p.setSamplingIntensity(0.3); }, false},
         {"balance", [](QVPaintingProcessor& p) { p.setBalance(0.2); }, false},
         {"colour variation", [](QVPaintingProcessor& p) { p.setColorVariation(0.9); }, false},
@@ -757,6 +759,7 @@ TEST_F(QVPaintingProcessorTest, DragFramesFromTheKeptPaintEqualFreshFramesWhatev
         EXPECT_LE(cv::norm(next, fresh(), cv::NORM_INF), 1) << step.name;
         EXPECT_EQ(holdsKept(*processor), step.keepsPaint) << step.name;
         EXPECT_EQ(processor->holdsLitCache(), step.keepsLit) << step.name;
+        EXPECT_EQ(processor->holdsShineCache(), step.keepsShine) << step.name;
         if (step.keepsLit) {
             EXPECT_EQ(processor->litCacheTexture().get(), keptLit) << step.name;
         } else if (step.keepsPaint && kept) {
@@ -767,6 +770,7 @@ TEST_F(QVPaintingProcessorTest, DragFramesFromTheKeptPaintEqualFreshFramesWhatev
         EXPECT_LE(cv::norm(onScreen(*processor), next, cv::NORM_INF), 1) << step.name << ", kept";
         const bool relief = processor->depth() > 0;
         EXPECT_EQ(processor->holdsLitCache(), relief) << step.name;
+        EXPECT_EQ(processor->holdsShineCache(), relief) << step.name;
         if (!relief) {
             EXPECT_TRUE(processor->holdsPaintCache()) << step.name;
         }

@@ -461,11 +461,12 @@ TEST_P(QVAnalogProcessorPixelsTest, MaskMixesThePhotoWithTheLookInProportion) {
     EXPECT_LE(proctest::difference(masked, expected).max, 1);
 }
 
-// A value drag without a light leak draws from a kept texture of the grain, vignette, frame and
-// mask: its frames are the frames of a fresh processor drawing without one, and every input those
-// layers depend on, changed mid-drag, drops it (the frame changes, and still equals a fresh one)
-// until the next frame keeps the new layers. Tone and tint values and the input's pixels reuse it;
-// a light leak, the full-size render and the full program go without.
+// A value drag draws from a kept texture of the grain, vignette, frame, mask and the input's
+// details (two with a light leak): its frames are the frames of a fresh processor drawing without
+// one, and every input those layers depend on, changed mid-drag, drops it (the frame changes, and
+// still equals a fresh one) until the next frame keeps the new layers. Tone, structure and tint
+// values reuse it; new input pixels (new details), the full-size render and the full program go
+// without.
 TEST_P(QVAnalogProcessorPixelsTest, DragFramesFromTheKeptLayersEqualFreshFramesWhateverChangesMidDrag) {
     QVToneFeaturesRegisterClasses();
     const cv::Size size(96, 64);
@@ -536,7 +537,7 @@ TEST_P(QVAnalogProcessorPixelsTest, DragFramesFromTheKeptLayersEqualFreshFramesW
              cv::flip(filmtest::photograph("building.jpg", size), flipped, 1);
              input->load(flipped);
          },
-         true},
+         false},
         {"grain", set([](QVAnalogProcessor& p) { p.setGrainIntensity(0.9); }), false},
         {"vignette intensity", set([](QVAnalogProcessor& p) { p.setVignetteIntensity(-0.8); }), false},
         {"vignette spread", set([](QVAnalogProcessor& p) { p.setVignetteSpread(0.9); }), false},
@@ -572,6 +573,7 @@ TEST_P(QVAnalogProcessorPixelsTest, DragFramesFromTheKeptLayersEqualFreshFramesW
     // With a leak the kept layers follow its intensity and its turn, and a tone drag keeps them.
     const Step leakSteps[] = {
         {"colour fade under a leak", set([](QVAnalogProcessor& p) { p.setColorFade(0.2); }), true},
+        {"structure under a leak", set([](QVAnalogProcessor& p) { p.setStructure(-0.7); }), true},
         {"leak intensity", set([](QVAnalogProcessor& p) { p.setLightLeakIntensity(0.4); }), false},
         {"leak turn", set([](QVAnalogProcessor& p) { p.setLightLeakRotation(QVLightLeakRotation(QVLightLeakRotation90)); }), false},
     };
