@@ -8,6 +8,8 @@
 // screen drag draws the visible rectangle into a screen framebuffer beside a copy pass of it.
 #include <opencv2/core.hpp>
 
+#include <cstdint>
+
 #include "MVEngine/processors/effects/MVAnalogFilmProcessor.h"
 #include "bench/ProcessorBenchSupport.h"
 
@@ -124,6 +126,19 @@ void BM_AnalogFilmVisibleRectWhileDragging(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalogFilmVisibleRectWhileDragging)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// The drag benchmarks' argument: 0 the full program, 1 the one specialised to the parameters,
+// 2 and 3 the floors described below.
+void applyDragVariant(AnalogSetup& setup, std::int64_t variant) {
+    setup.processor->setSpecializesProgram(variant != 0);
+    if (variant >= 2) {
+        setup.processor->setGrainAmplitude(0);
+        setup.processor->setVignetteIntensity(0);
+        setup.processor->setLightLeakIntensity(0);
+        setup.processor->setAssetTexture(nullptr);
+    }
+    if (variant >= 3) setup.processor->setStructure(0);
+}
+
 // The same drag beside a copy pass of the same rectangle (in the "opencv" counters). Argument 0
 // draws with the full program, 1 with the one specialised to the parameters (the grey ramp's
 // tint). 2 and 3 are floors, not the look: 2 turns off the layers that depend only on the
@@ -132,14 +147,7 @@ BENCHMARK(BM_AnalogFilmVisibleRectWhileDragging)->Unit(benchmark::kMillisecond)-
 void BM_AnalogFilmVisibleRectWhileDraggingBesideCopyPass(benchmark::State& state) {
     makeContextCurrent();
     AnalogSetup setup;
-    setup.processor->setSpecializesProgram(state.range(0) != 0);
-    if (state.range(0) >= 2) {
-        setup.processor->setGrainAmplitude(0);
-        setup.processor->setVignetteIntensity(0);
-        setup.processor->setLightLeakIntensity(0);
-        setup.processor->setAssetTexture(nullptr);
-    }
-    if (state.range(0) >= 3) setup.processor->setStructure(0);
+    applyDragVariant(setup, state.range(0));
     GPUWait wait(setup.output);
     auto copyOutput = MVMMTexture::makeWithPropertiesOf(*setup.input);
     auto copy = std::make_shared<MVPassthroughProcessor>(setup.input, copyOutput);
@@ -171,14 +179,7 @@ BENCHMARK(BM_AnalogFilmVisibleRectWhileDraggingBesideCopyPass)
 void BM_AnalogFilmScreenDragBesideCopyPass(benchmark::State& state) {
     makeContextCurrent();
     AnalogSetup setup;
-    setup.processor->setSpecializesProgram(state.range(0) != 0);
-    if (state.range(0) >= 2) {
-        setup.processor->setGrainAmplitude(0);
-        setup.processor->setVignetteIntensity(0);
-        setup.processor->setLightLeakIntensity(0);
-        setup.processor->setAssetTexture(nullptr);
-    }
-    if (state.range(0) >= 3) setup.processor->setStructure(0);
+    applyDragVariant(setup, state.range(0));
     ScreenPass screen(kVisible.size(), cv::Rect2d(kVisible));
     auto copyOutput = MVMMTexture::makeWithPropertiesOf(*setup.input);
     auto copy = std::make_shared<MVPassthroughProcessor>(setup.input, copyOutput);

@@ -131,9 +131,10 @@ TEST_P(MVDualMaskEffectProcessorTest, ScreenDrawsComputeTheMaskAndDrawWhatTheRen
          }},
     };
     auto input = MVMMTexture::makeWithImage(image);
-    for (const auto& [kind, make] : processors)
+    for (const auto& [kind, maker] : processors)
         for (const Case& c : cases) {
             SCOPED_TRACE(kind + ", " + c.name);
+            const auto& make = maker;
             const auto placed = [&](const std::shared_ptr<MVTexture>& output) {
                 auto p = make(input, output);
                 p->setMaskType(c.type);
