@@ -1,8 +1,9 @@
-// What the export benchmarks share: the injector module their sharers need, and photo-like
-// pictures to save and send.
+// What the export benchmarks share: the injector module their sharers need, photo-like pictures
+// to save and send, and libjpeg-turbo encoding a picture as their reference.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -13,6 +14,9 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/runtime/Injector.h"
+
+// After <cstdio>: libjpeg's header uses FILE without including it.
+#include <jpeglib.h>
 
 namespace benchsupport {
 
@@ -44,6 +48,29 @@ inline cv::Mat photoLikePixels(int seed, int width, int height) {
     random.fill(grain, cv::RNG::NORMAL, 0, 6);
     pixels += grain;
     return pixels;
+}
+
+// A BGR picture encoded by libjpeg-turbo at a quality into `*buffer` (libjpeg's own memory when
+// null, grown as it needs; the caller frees what libjpeg made).
+inline void encodeWithLibjpegInto(const cv::Mat& bgr, int quality, unsigned char** buffer, unsigned long* size) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, buffer, size);
+    info.image_width = static_cast<JDIMENSION>(bgr.cols);
+    info.image_height = static_cast<JDIMENSION>(bgr.rows);
+    info.input_components = 3;
+    info.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(bgr.ptr<unsigned char>(static_cast<int>(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
 }
 
 }  // namespace benchsupport

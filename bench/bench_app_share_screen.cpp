@@ -8,7 +8,6 @@
 //   - writing a mail with five such photos as attachments into the outbox, beside libjpeg-turbo
 //     encoding the five pictures alone.
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -292,29 +291,11 @@ Photos& photos() {
 }
 
 std::size_t encodedSizeWithLibjpeg(const cv::Mat& bgr, int quality) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(bgr.cols);
-    info.image_height = static_cast<JDIMENSION>(bgr.rows);
-    info.input_components = 3;
-    info.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(bgr.ptr<unsigned char>(static_cast<int>(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    const std::size_t encoded = size;
-    jpeg_destroy_compress(&info);
+    benchsupport::encodeWithLibjpegInto(bgr, quality, &buffer, &size);
     std::free(buffer);
-    return encoded;
+    return size;
 }
 
 void BM_SaveTen12MPPhotosToCameraRoll(benchmark::State& state) {

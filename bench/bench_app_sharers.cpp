@@ -11,7 +11,6 @@
 //   - one such picture encoded by the TIFF level's encoder (LZW), beside libtiff writing the same
 //     pixels directly with LZW.
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -134,32 +133,10 @@ Fixture& fixture() {
     return *slot;
 }
 
-// The picture encoded into `*buffer` (libjpeg's own memory when null, grown as it needs).
-void encodeWithLibjpegInto(const cv::Mat& bgr, int quality, unsigned char** buffer, unsigned long* size) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, buffer, size);
-    info.image_width = static_cast<JDIMENSION>(bgr.cols);
-    info.image_height = static_cast<JDIMENSION>(bgr.rows);
-    info.input_components = 3;
-    info.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(bgr.ptr<unsigned char>(static_cast<int>(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-}
-
 std::vector<unsigned char> encodeWithLibjpeg(const cv::Mat& bgr, int quality) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    encodeWithLibjpegInto(bgr, quality, &buffer, &size);
+    benchsupport::encodeWithLibjpegInto(bgr, quality, &buffer, &size);
     std::vector<unsigned char> out(buffer, buffer + size);
     std::free(buffer);
     return out;
@@ -186,7 +163,7 @@ void BM_Libjpeg95_SameThreePictures_FirstEncode(benchmark::State& state) {
             pf::adviseLargePages(fresh, capacity);
             auto* buffer = static_cast<unsigned char*>(fresh);
             unsigned long size = capacity;
-            encodeWithLibjpegInto(picture, 95, &buffer, &size);
+            benchsupport::encodeWithLibjpegInto(picture, 95, &buffer, &size);
             benchmark::DoNotOptimize(buffer);
             // A picture larger than the mapping would have left it for libjpeg's own memory.
             if (buffer != fresh) std::free(buffer);
