@@ -1,8 +1,11 @@
 #pragma once
 
-// Shared by the UI benchmarks: the phone screen they draw (375 × 667 points at scale 2) and the
-// render server's compositor, or a skipped benchmark when there is none.
+// Shared by the UI benchmarks: the phone screen they draw (375 × 667 points at scale 2), drawn
+// headless unless the environment says otherwise, and the render server's compositor, or a skipped
+// benchmark when there is none.
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Rect.h"
@@ -12,6 +15,12 @@
 namespace uibench {
 
 inline constexpr double kWidth = 375, kHeight = 667, kScale = 2;
+
+// Set while the program starts, before any display is opened.
+inline const bool kHeadless = [] {
+    setenv("EGL_PLATFORM", "surfaceless", 0);
+    return true;
+}();
 
 inline pf::Compositor::Frame screenFrame() {
     pf::Compositor::Frame frame;

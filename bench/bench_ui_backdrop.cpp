@@ -27,11 +27,6 @@ using uibench::kHeight;
 using uibench::kScale;
 using uibench::kWidth;
 
-const bool kHeadless = [] {
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    return true;
-}();
-
 const pf::Rect kPane = pf::Rect::make(12, 110, 350, 476);
 
 // A window showing a screen-sized photo (smooth colour noise) under a bar, with the pane's

@@ -34,11 +34,6 @@ using uibench::kWidth;
 constexpr double kStep = 13, kBudgetMs = 1000.0 / 60;
 constexpr long kItems = 2000;
 
-const bool kHeadless = [] {
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    return true;
-}();
-
 class BenchCell : public pf::CollectionViewCell {
     PF_CLASS(BenchCell, pf::CollectionViewCell)
 

@@ -24,11 +24,6 @@ using uibench::kHeight;
 using uibench::kScale;
 using uibench::kWidth;
 
-const bool kHeadless = [] {
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    return true;
-}();
-
 // 200 views in a 10 x 20 grid: plain rects, rounded and bordered cards, shadowed tiles and labels.
 std::shared_ptr<pf::View> makeScreen() {
     auto root = pf::View::make(pf::Rect::make(0, 0, kWidth, kHeight));

@@ -29,11 +29,6 @@ namespace bench_ui_costs {
 using uibench::kHeight;
 using uibench::kWidth;
 
-const bool kHeadless = [] {
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    return true;
-}();
-
 std::shared_ptr<pf::View> makeCards(double alpha) {
     auto root = pf::View::make(pf::Rect::make(0, 0, kWidth, kHeight));
     root->setBackgroundColor(pf::Color::rgba(0.12, 0.12, 0.14));
