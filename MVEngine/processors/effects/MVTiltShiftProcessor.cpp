@@ -5,12 +5,16 @@
 
 #include "MVEngine/drawers/MVPassthroughShaderVsh.h"
 #include "MVEngine/drawers/MVRectDrawer.h"
+#include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVFboPool.h"
+#include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGLPixelFormat.h"
 #include "MVEngine/gpu/MVProgram.h"
 #include "MVEngine/gpu/MVTexture.h"
 #include "MVEngine/processors/effects/MVTiltShiftFsh.h"
 #include "MVEngine/processors/filters/MVPyramidProcessor.h"
 #include "MVEngine/processors/filters/MVSmoothPyramidProcessor.h"
+#include "MVEngine/processors/framework/MVProgramVariants.h"
 #include "MVEngine/processors/masks/MVDualMaskProcessor.h"
 #include "MVKit/MVAssert.h"
 #include "MVKit/MVVector.h"
@@ -29,6 +33,13 @@ std::shared_ptr<MVTexture> checkedUserMask(std::shared_ptr<MVTexture> mask) {
 }
 
 const char* const kSmoothTextureNames[] = {"fineTexture", "mediumTexture", "coarseTexture", "veryCoarseTexture"};
+const char* const kDragLayersTransformName = "dragLayersTransform";
+// The kept layers reach the medium copy: level 2 of 4, at most half the intensity's range.
+constexpr double kDragLayersMaxIntensity = 0.5;
+
+bool tiltShiftHasDefine(const std::vector<std::string>& defines, const char* name) {
+    return std::find(defines.begin(), defines.end(), name) != defines.end();
+}
 
 }  // namespace
 
@@ -155,4 +166,91 @@ void MVTiltShiftProcessor::preprocess() {
     if (open) defines.emplace_back("MV_NO_USER_MASK");
     if (smoothAtlas_) defines.emplace_back("MV_SMOOTH_ATLAS");
     setProgramDefines(std::move(defines));
+}
+
+std::optional<MVTiltShiftProcessor::DragLayersKey> MVTiltShiftProcessor::dragLayersKeyForDraw(
+    const RectDraw& draw) const {
+    // Screen draws of the atlas variant alone, while the blur stays below the medium copy.
+    if (draw.fbo || !specializesProgram() || !smoothAtlas_ || !(intensity() <= kDragLayersMaxIntensity))
+        return std::nullopt;
+    if (!tiltShiftHasDefine(programDefines(), "MV_SMOOTH_ATLAS")) return std::nullopt;
+    if (!MVGLContext::currentContext()->canRenderToFloatTextures()) return std::nullopt;
+    DragLayersKey key;
+    key.framebufferSize = draw.framebufferSize;
+    key.targetRect = draw.targetRect;
+    key.sourceRect = draw.sourceRect;
+    key.defines = programDefines();
+    key.input = inputTexture().get();
+    key.inputGeneration = inputTexture()->generationID();
+    key.atlas = smoothAtlas_.get();
+    key.atlasGeneration = smoothAtlas_->generationID();
+    return key;
+}
+
+const std::shared_ptr<MVProgramVariants>& MVTiltShiftProcessor::dragLayersVariants() {
+    if (!dragLayersVariants_)
+        dragLayersVariants_ = std::make_shared<MVProgramVariants>(
+            MVPassthroughShaderVsh::source(), MVTiltShiftFsh::source(), MVGPUImageProcessor::programFactory()->copy());
+    return dragLayersVariants_;
+}
+
+std::shared_ptr<MVRectDrawer> MVTiltShiftProcessor::dragLayersDrawer(std::vector<std::string> defines,
+                                                                     const MVRectDrawer& primary) {
+    const auto& drawing = dragLayersVariants()->drawerWithDefines(defines, primary);
+    // The frame reads the kept layers instead of the atlas.
+    if (!drawing->program()->containsUniform(MVTiltShiftFsh::smoothAtlas())) return drawing;
+    drawing->setAuxiliaryTexture(smoothAtlas_, MVTiltShiftFsh::smoothAtlas());
+    const cv::Size2d tile(smoothAtlas_->size().width / 2, smoothAtlas_->size().height / 2);
+    drawing->setUniform(MVTiltShiftFsh::smoothTileSize(),
+                        valueWithMVVector2(MVVector2{static_cast<float>(tile.width), static_cast<float>(tile.height)}));
+    return drawing;
+}
+
+void MVTiltShiftProcessor::drawPartialOrScreenRect(const RectDraw& draw) {
+    const auto primary = std::dynamic_pointer_cast<MVRectDrawer>(drawer());
+    std::optional<DragLayersKey> key;
+    if (primary) key = dragLayersKeyForDraw(draw);
+    if (!key) {
+        dragLayers_.reset();
+        lastScreenDrawKey_.reset();
+        MVDualMaskEffectProcessor::drawPartialOrScreenRect(draw);
+        return;
+    }
+    if (dragLayers_ && !(dragLayers_->key == *key)) dragLayers_.reset();
+    // A second screen draw in a row of the same layers: a drag of the mask has begun.
+    if (!dragLayers_ && lastScreenDrawKey_ && *lastScreenDrawKey_ == *key) {
+        const auto fill = dragLayersDrawer({"MV_SMOOTH_ATLAS", "MV_DRAG_LAYERS_FILL"}, *primary);
+        auto texture =
+            MVTexture::textureWithSize(draw.framebufferSize, MVGLPixelFormat(MVGLPixelFormatRGBA32Float), true);
+        texture->setMinFilterInterpolation(MVTextureInterpolationNearest);
+        texture->setMagFilterInterpolation(MVTextureInterpolationNearest);
+        auto fbo = MVFbo::fboWithTexture(texture);
+        drawPixelCacheForDraw(*fill, draw, fbo);
+        dragLayers_ = DragLayers{*key, std::move(texture), std::move(fbo)};
+    }
+    lastScreenDrawKey_ = std::move(key);
+    if (dragLayers_)
+        drawFromDragLayers(draw, *primary);
+    else
+        MVDualMaskEffectProcessor::drawPartialOrScreenRect(draw);
+}
+
+void MVTiltShiftProcessor::drawFromDragLayers(const RectDraw& draw, const MVRectDrawer& primary) {
+    std::vector<std::string> defines = programDefines();
+    defines.emplace_back("MV_DRAG_LAYERS");
+    const auto drawing = dragLayersDrawer(defines, primary);
+    // The frame reads nothing of the input itself: the layers are its source.
+    const auto& source = primary.singleRectDrawer()->uniformToTexture().at(kMVSourceTextureUniform);
+    drawing->setSourceTexture(dragLayers_->texture);
+    drawing->setUniform(kDragLayersTransformName,
+                        valueWithMVVector4(framebufferTexelTransformForSize(draw.framebufferSize)));
+    // The drawer places the source rectangle in its source texture: the input's rectangle scaled
+    // to the layers' size gives every pixel the input's coordinates, where the masks are read.
+    const cv::Size2d inputSize = source->size(), layersSize = dragLayers_->texture->size();
+    const double sx = layersSize.width / inputSize.width, sy = layersSize.height / inputSize.height;
+    const cv::Rect2d sourceRect(draw.sourceRect.x * sx, draw.sourceRect.y * sy, draw.sourceRect.width * sx,
+                                draw.sourceRect.height * sy);
+    drawing->drawRectInFramebufferWithSize(draw.targetRect, draw.framebufferSize, sourceRect);
+    // The variant keeps no hold on the layers once they are dropped.
+    drawing->setSourceTexture(source);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 // intensity, outside the dual mask (the region in focus, at a quarter of the output's resolution)
 // and where the user's mask allows. The smooth copies are made again only when the input's content
 // changes; the mask only after a mask parameter or the inversion changed.
+class MVFbo;
+class MVProgramVariants;
 class MVRectDrawer;
 
 class MVTiltShiftProcessor : public MVDualMaskEffectProcessor {
@@ -56,10 +59,20 @@ public:
     // The four smooth copies in 2 x 2 tiles of their size, made with them; none while they differ
     // in size or before the first pass.
     const std::shared_ptr<MVTexture>& smoothAtlas() const { return smoothAtlas_; }
+    // Whether the layers a drag of the mask keeps are held now (see drawPartialOrScreenRect).
+    bool holdsDragLayers() const { return dragLayers_.has_value(); }
 
 protected:
     // The specialised variant also receives the atlas and its tile size.
     std::shared_ptr<MVTextureDrawer> drawingDrawer() override;
+    // A screen draw repeated with the same photo, copies and geometry (a drag's frames, where only
+    // the mask moves) keeps the sharp input and the copies its blur reaches, sampled at the
+    // screen's pixels, once it has come twice in a row, and each later frame mixes them by the
+    // mask where it draws instead of sampling the photo and the atlas again. Only while the blur
+    // reaches no further than the medium copy (intensity at most one half) and the context draws
+    // into full floats; any other draw is the program's as before, and any change of what the
+    // layers hold drops them.
+    void drawPartialOrScreenRect(const RectDraw& draw) override;
 
 private:
     void writeIntensity();
@@ -67,8 +80,34 @@ private:
 
     void updateSmoothAtlas(const Textures& smooth);
 
+    // Everything the kept layers depend on: the draw's geometry, the photo's and the atlas's
+    // contents, and the program variant that samples them.
+    struct DragLayersKey {
+        cv::Size2d framebufferSize;
+        cv::Rect2d targetRect;
+        cv::Rect2d sourceRect;
+        std::vector<std::string> defines;
+        const MVTexture* input = nullptr;
+        std::string inputGeneration;
+        const MVTexture* atlas = nullptr;
+        std::string atlasGeneration;
+        bool operator==(const DragLayersKey&) const = default;
+    };
+    struct DragLayers {
+        DragLayersKey key;
+        std::shared_ptr<MVTexture> texture;
+        std::shared_ptr<MVFbo> fbo;
+    };
+    std::optional<DragLayersKey> dragLayersKeyForDraw(const RectDraw& draw) const;
+    const std::shared_ptr<MVProgramVariants>& dragLayersVariants();
+    std::shared_ptr<MVRectDrawer> dragLayersDrawer(std::vector<std::string> defines, const MVRectDrawer& primary);
+    void drawFromDragLayers(const RectDraw& draw, const MVRectDrawer& primary);
+
     std::string smoothTextureGenerationID_;
     std::shared_ptr<MVTexture> openUserMask_;
     std::shared_ptr<MVTexture> smoothAtlas_;
     std::shared_ptr<MVRectDrawer> atlasCopier_;
+    std::optional<DragLayersKey> lastScreenDrawKey_;
+    std::optional<DragLayers> dragLayers_;
+    std::shared_ptr<MVProgramVariants> dragLayersVariants_;
 };

@@ -372,4 +372,146 @@ TEST_P(MVTiltShiftProcessorTest, TheAtlasVariantDrawsWhatTheFullProgramDraws) {
     }
 }
 
+// A drag of the mask draws the same screen rectangle frame after frame: from the second such draw
+// on, the sharp input and the fine and medium copies are kept at the screen's pixels and each
+// frame mixes them by the rendered mask. Every frame draws what the whole render of the same
+// parameters draws at those pixels, within a level: every shape, turned, inverted, a user mask,
+// intensities up to one half. Beyond one half the blur reaches copies the layers do not hold, and
+// the frames are the program's as before, as they are in a context that cannot draw into floats.
+TEST_P(MVTiltShiftProcessorTest, DragFramesFromTheKeptLayersDrawWhatTheWholeRenderDraws) {
+    const bool floats = MVGLContext::currentContext()->canRenderToFloatTextures();
+    const cv::Mat image = retouchtest::photo("leuvenA.jpg", {800, 600});
+    ASSERT_FALSE(image.empty());
+    cv::Mat userMask(300, 400, CV_8UC1);
+    for (int y = 0; y < userMask.rows; ++y)
+        for (int x = 0; x < userMask.cols; ++x) userMask.at<uchar>(y, x) = cv::saturate_cast<uchar>(x * 255 / 399);
+    struct Case {
+        std::string name;
+        std::uint64_t type;
+        double diameter, spread, angle, intensity;
+        bool invert, userMask, kept;
+    };
+    const std::vector<Case> cases = {
+        {"radial", MVDualMaskTypeRadial, 420, 0.5, 0, 0.5, false, false, true},
+        {"radial, inverted, hard edge", MVDualMaskTypeRadial, 300, -1, 0, 0.5, true, false, true},
+        {"linear, turned", MVDualMaskTypeLinear, 0, 0.2, 0.7, 0.35, false, false, true},
+        {"mirror, turned, inverted, user mask", MVDualMaskTypeMirror, 200, 0.5, -0.4, 0.5, true, true, true},
+        {"constant, inverted", MVDualMaskTypeConstant, 0, 0, 0, 0.2, true, false, true},
+        {"radial beyond the medium copy", MVDualMaskTypeRadial, 420, 0.5, 0, 0.8, false, false, false},
+    };
+    auto input = MVMMTexture::makeWithImage(image);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto placed = [&](const std::shared_ptr<MVTexture>& out) {
+            auto p = c.userMask
+                         ? std::make_shared<MVTiltShiftProcessor>(input, MVTexture::textureWithImage(userMask), out)
+                         : std::make_shared<MVTiltShiftProcessor>(input, out);
+            p->setMaskType(c.type);
+            p->setCenter({430, 280});
+            p->setDiameter(c.diameter);
+            p->setSpread(c.spread);
+            p->setAngle(c.angle);
+            p->setInvertMask(c.invert);
+            p->setIntensity(c.intensity);
+            return p;
+        };
+        auto output = MVMMTexture::makeWithPropertiesOf(*input);
+        auto p = placed(output);
+        const cv::Rect part(150, 100, 500, 380);
+        // The drag's frames: the mask moves and comes back; each frame beside the whole render of
+        // its own parameters.
+        for (const float x : {431.0f, 433.0f, 430.0f}) {
+            SCOPED_TRACE(::testing::Message() << "centre x " << x);
+            p->setCenter({x, 280});
+            cv::Mat shown;
+            cv::flip(drawnOnScreen(*p, part.size(), cv::Rect2d(part)), shown, 0);
+            auto wholeOutput = MVMMTexture::makeWithPropertiesOf(*input);
+            auto whole = placed(wholeOutput);
+            whole->setCenter({x, 280});
+            whole->process();
+            EXPECT_LE(difference(shown, wholeOutput->image()(part)).max, 1);
+        }
+        EXPECT_EQ(p->holdsDragLayers(), c.kept && floats);
+        // A draw into a texture is the program's own, and the next screen draw starts over.
+        p->processInRect(cv::Rect2d(part));
+        EXPECT_FALSE(p->holdsDragLayers());
+    }
+}
+
+// The kept layers follow what they hold: a change of intensity mid-drag redraws with the new
+// intensity, past one half drops them; a new photo drops them and the next frames show it; a
+// screen draw of another rectangle (a scroll or a zoom) keeps none of the old. In a context that
+// cannot draw into floats nothing is kept and every frame is still right.
+TEST_P(MVTiltShiftProcessorTest, KeptLayersAreDroppedByWhatTheyDependOn) {
+    const bool floats = MVGLContext::currentContext()->canRenderToFloatTextures();
+    const cv::Mat first = retouchtest::photo("leuvenA.jpg", {400, 300});
+    const cv::Mat second = retouchtest::photo("building.jpg", {400, 300});
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    auto p = make(first);
+    p->setMaskType(MVDualMaskTypeRadial);
+    p->setCenter({200, 150});
+    p->setDiameter(150);
+    p->setIntensity(0.5);
+    const cv::Rect part(50, 40, 300, 200);
+    const auto frame = [&](const cv::Rect& rect) {
+        cv::Mat shown;
+        cv::flip(drawnOnScreen(*p, rect.size(), cv::Rect2d(rect)), shown, 0);
+        return shown;
+    };
+    const auto wholeRender = [&](const cv::Rect& rect) {
+        auto reference = rgbaTexture(input->size());
+        auto whole = std::make_shared<MVTiltShiftProcessor>(input, reference);
+        whole->setMaskType(MVDualMaskTypeRadial);
+        whole->setCenter(p->center());
+        whole->setDiameter(150);
+        whole->setIntensity(p->intensity());
+        whole->process();
+        return reference->image()(rect).clone();
+    };
+    frame(part);
+    frame(part);
+    EXPECT_EQ(p->holdsDragLayers(), floats);
+
+    p->setIntensity(0.25);
+    EXPECT_LE(difference(frame(part), wholeRender(part)).max, 1);
+    EXPECT_EQ(p->holdsDragLayers(), floats) << "the layers do not depend on the intensity";
+    p->setIntensity(0.9);
+    EXPECT_LE(difference(frame(part), wholeRender(part)).max, 1);
+    EXPECT_FALSE(p->holdsDragLayers());
+    p->setIntensity(0.5);
+    frame(part);
+    frame(part);
+    EXPECT_EQ(p->holdsDragLayers(), floats);
+
+    // The photo changes mid-drag: the layers of the first one are dropped, and those made again
+    // hold the second.
+    input->load(second);
+    EXPECT_LE(difference(frame(part), wholeRender(part)).max, 1);
+    EXPECT_FALSE(p->holdsDragLayers());
+    EXPECT_LE(difference(frame(part), wholeRender(part)).max, 1);
+    EXPECT_EQ(p->holdsDragLayers(), floats);
+
+    const cv::Rect scrolled(20, 60, 300, 200);
+    EXPECT_LE(difference(frame(scrolled), wholeRender(scrolled)).max, 1);
+    EXPECT_FALSE(p->holdsDragLayers());
+
+    // Zoomed out and in, the frames from the layers draw what the full program draws on that
+    // screen.
+    auto referenceOutput = rgbaTexture(input->size());
+    MVTiltShiftProcessor full(input, referenceOutput);
+    full.setSpecializesProgram(false);
+    full.setMaskType(MVDualMaskTypeRadial);
+    full.setCenter(p->center());
+    full.setDiameter(150);
+    full.setIntensity(0.5);
+    for (const cv::Size screen : {cv::Size(150, 100), cv::Size(420, 280)}) {
+        SCOPED_TRACE(::testing::Message() << "screen " << screen);
+        drawnOnScreen(*p, screen, cv::Rect2d(part));
+        const cv::Mat shown = drawnOnScreen(*p, screen, cv::Rect2d(part));
+        EXPECT_EQ(p->holdsDragLayers(), floats);
+        EXPECT_LE(difference(shown, drawnOnScreen(full, screen, cv::Rect2d(part))).max, 1);
+    }
+}
+
 }  // namespace
