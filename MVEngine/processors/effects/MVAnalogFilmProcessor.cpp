@@ -275,7 +275,8 @@ void MVAnalogFilmProcessor::drawFromPositionCache(const RectDraw& draw, const MV
     defines.emplace_back("MV_POSITION_CACHE");
     const bool leak = positionCache_->offsetTexture != nullptr;
     if (leak) defines.emplace_back("MV_CACHE_LEAK");
-    if (analogHasDefine(positionCache_->key.fillDefines, "MV_CACHE_HALF")) defines.emplace_back("MV_CACHE_HALF");
+    for (const char* kept : {"MV_CACHE_HALF", "MV_CACHE_MASK"})
+        if (analogHasDefine(positionCache_->key.fillDefines, kept)) defines.emplace_back(kept);
     const auto& drawing = positionCacheVariants()->drawerWithDefines(defines, primary);
     drawing->setAuxiliaryTexture(positionCache_->texture, "positionCache");
     if (leak) drawing->setAuxiliaryTexture(positionCache_->offsetTexture, "positionOffsetCache");
