@@ -211,15 +211,26 @@ vec4 positionLayers() {
 // leak, the frame, the mask's weight and the details from the cache that MV_POSITION_CACHE_FILL
 // writes; both variants are built unmasked.
 void main() {
-#ifdef MV_POSITION_CACHE_FILL
+#if defined(MV_POSITION_CACHE_FILL) && defined(MV_CACHE_INPUT)
+    // The input as the screen draw filters it.
+    gl_FragColor = texture2D(sourceTexture, vTexcoord);
+#elif defined(MV_POSITION_CACHE_FILL)
     // The input is read only because every pass draws from it; its alpha is never negative.
     gl_FragColor = texture2D(sourceTexture, vTexcoord).a >= 0.0 ? positionLayers() : vec4(0.0);
 #else
+#ifdef MV_POSITION_CACHE
+    highp vec2 cacheCoord = gl_FragCoord.xy * positionCacheTransform.xy + positionCacheTransform.zw;
+#endif
+#if defined(MV_POSITION_CACHE) && defined(MV_CACHE_INPUT)
+    // The source texture is the input as the fill drew it, read at the pixel's own texel; the
+    // texture coordinates then lie over it, so nothing reads them.
+    vec4 source = texture2D(sourceTexture, cacheCoord);
+#else
     vec4 source = texture2D(sourceTexture, vTexcoord);
+#endif
     vec3 color = source.rgb;
 
 #ifdef MV_POSITION_CACHE
-    highp vec2 cacheCoord = gl_FragCoord.xy * positionCacheTransform.xy + positionCacheTransform.zw;
     vec4 kept = texture2D(positionCache, cacheCoord);
 #ifdef MV_CACHE_LEAK
     vec4 keptOffsets = texture2D(positionOffsetCache, cacheCoord);

@@ -107,7 +107,8 @@ protected:
 
 private:
     // Everything the position cache depends on: the draw's geometry, the fill's defines, the
-    // uniforms it reads and the textures it samples (each with its generation).
+    // uniforms it reads and the textures it samples (each with its generation, the input's with
+    // its filters too).
     struct PositionCacheKey {
         cv::Size2d framebufferSize;
         cv::Rect2d targetRect;
@@ -124,6 +125,10 @@ private:
         // With a light leak: the offsets per channel and the mask's weight.
         std::shared_ptr<MVTexture> offsetTexture;
         std::shared_ptr<MVFbo> offsetFbo;
+        // The input as the draw samples it, in bytes: the drag reads it at the pixel's own texel
+        // instead of filtering the full-size input.
+        std::shared_ptr<MVTexture> inputTexture;
+        std::shared_ptr<MVFbo> inputFbo;
     };
     // None when the cache cannot serve the draw.
     std::optional<PositionCacheKey> positionCacheKeyForDraw(const RectDraw& draw, const MVRectDrawer& primary) const;
