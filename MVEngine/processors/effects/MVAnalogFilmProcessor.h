@@ -30,9 +30,10 @@ class MVRectDrawer;
 // factory masks), details texture and geometry are those of the screen draw before it keeps them
 // in a full-float texture of the framebuffer's size, two with a light leak (see the shader's
 // MV_POSITION_CACHE), with the mask's weight rounded to 255ths (none without a mask, whose drag
-// frames then mix nothing back over the photo): a drag of a tone, structure,
-// saturation or tint value then reads the input, its tone table and those. A context that draws
-// into half floats only keeps the layers without the details, which the drag then reads too. Any
+// frames then mix nothing back over the photo), and the input as the draw filters it in bytes: a
+// drag of a tone, structure, saturation or tint value then reads those and its tone table at the
+// pixel's own texel. A context that draws into half floats only keeps the layers without the
+// details and the input, which the drag then reads as the full program does. Any
 // change of them (new input pixels give new details), a draw into a texture (the full-size render
 // at a drag's end) or the full program drops it.
 //
