@@ -29,7 +29,8 @@ uniform highp float aspectRatio;
 // in a full-float texture of the framebuffer's size, drawn the same way up, read at the pixel's
 // own texel (positionCacheTransform: scale and offset of gl_FragCoord):
 // r and g the scale and offset that the vignette and the frame make of a level, b the grain's
-// offset and the mask's weight packed in one value (see packedWeightAndGrain()), a the details.
+// offset and the mask's weight packed in one value (see packedWeightAndGrain()), or the grain's
+// offset alone without a mask (no MV_CACHE_MASK), a the details.
 // With a light leak (MV_CACHE_LEAK), whose screen scales and offsets each channel by its own
 // amount, the scales are rgb and the packed value a of this texture, and the offsets rgb and the
 // details a of positionOffsetCache. In half floats (MV_CACHE_HALF) the grain's offset and the
@@ -104,7 +105,24 @@ vec3 applyFrame(vec3 color, float mask) {
     return mask < kNeutralByte ? darkened : lightened;
 }
 
-#ifdef MV_POSITION_CACHE_FILL
+// The gradient's soft light over a level b, mixed in by its intensity, in one step: soft light
+// moves b by (2s - 1) g for a tint s, where g is b (1 - b) up to a tint of one half and D(b) - b
+// above it, so mixing it in adds intensity (2s - 1) g. The same levels as blending and then mixing,
+// for fewer operations a pixel.
+vec3 softLightTint(vec3 b, vec3 s, float intensity) {
+    vec3 d = mix(((16.0 * b - 12.0) * b + 4.0) * b, sqrt(b), step(0.25 + 1e-7, b));
+    vec3 g = mix(b * (1.0 - b), d - b, step(0.5 + 1e-7, s));
+    return b + intensity * (2.0 * s - 1.0) * g;
+}
+
+// The grey ramp's tint is the luminance, one value for the three channels.
+vec3 softLightTint(vec3 b, float s, float intensity) {
+    vec3 d = mix(((16.0 * b - 12.0) * b + 4.0) * b, sqrt(b), step(0.25 + 1e-7, b));
+    vec3 g = s >= 0.5 + 1e-7 ? d - b : b * (1.0 - b);
+    return b + (intensity * (2.0 * s - 1.0)) * g;
+}
+
+#if defined(MV_POSITION_CACHE_FILL) && defined(MV_CACHE_MASK)
 // The mask's weight in 255ths, rounded, as the whole part, and the grain's offset (within
 // (-1, 1)) as the fraction (offset + 1) / 4: a full float keeps the offset to a few millionths.
 float packedWeightAndGrain(float weight, float grainOffset) {
@@ -169,7 +187,12 @@ vec4 positionLayers() {
 #endif
 #else
     float details = texture2D(detailsTexture, vTexcoord).r;
+#ifdef MV_CACHE_MASK
     float weightAndGrain = packedWeightAndGrain(weight, grainOffset);
+#else
+    // Without a mask the weight is whole everywhere: the grain's offset alone.
+    float weightAndGrain = grainOffset;
+#endif
 #if defined(MV_CACHE_LEAK) && defined(MV_CACHE_OFFSETS)
     return vec4(offset, details);
 #elif defined(MV_CACHE_LEAK)
@@ -188,15 +211,26 @@ vec4 positionLayers() {
 // leak, the frame, the mask's weight and the details from the cache that MV_POSITION_CACHE_FILL
 // writes; both variants are built unmasked.
 void main() {
-#ifdef MV_POSITION_CACHE_FILL
+#if defined(MV_POSITION_CACHE_FILL) && defined(MV_CACHE_INPUT)
+    // The input as the screen draw filters it.
+    gl_FragColor = texture2D(sourceTexture, vTexcoord);
+#elif defined(MV_POSITION_CACHE_FILL)
     // The input is read only because every pass draws from it; its alpha is never negative.
     gl_FragColor = texture2D(sourceTexture, vTexcoord).a >= 0.0 ? positionLayers() : vec4(0.0);
 #else
+#ifdef MV_POSITION_CACHE
+    highp vec2 cacheCoord = gl_FragCoord.xy * positionCacheTransform.xy + positionCacheTransform.zw;
+#endif
+#if defined(MV_POSITION_CACHE) && defined(MV_CACHE_INPUT)
+    // The source texture is the input as the fill drew it, read at the pixel's own texel; the
+    // texture coordinates then lie over it, so nothing reads them.
+    vec4 source = texture2D(sourceTexture, cacheCoord);
+#else
     vec4 source = texture2D(sourceTexture, vTexcoord);
+#endif
     vec3 color = source.rgb;
 
 #ifdef MV_POSITION_CACHE
-    highp vec2 cacheCoord = gl_FragCoord.xy * positionCacheTransform.xy + positionCacheTransform.zw;
     vec4 kept = texture2D(positionCache, cacheCoord);
 #ifdef MV_CACHE_LEAK
     vec4 keptOffsets = texture2D(positionOffsetCache, cacheCoord);
@@ -217,9 +251,13 @@ void main() {
     highp float weightAndGrain = kept.b;
     float keptDetails = kept.a;
 #endif
+#ifdef MV_CACHE_MASK
     // Not negative: truncating takes the whole part.
     float keptWeight = float(int(weightAndGrain));
     float keptGrain = (weightAndGrain - keptWeight) * 4.0 - 1.0;
+#else
+    float keptGrain = weightAndGrain;
+#endif
 #endif
 #endif
 
@@ -245,12 +283,13 @@ void main() {
     // The gradient tints by luminance in soft light; the fade washes the shadows towards it.
 #ifndef MV_NO_TINT
 #ifdef MV_GREY_RAMP
-    vec3 tint = vec3(luma);
+    color = softLightTint(color, luma, colorGradientIntensity);
+    color = mix(color, vec3(luma), colorGradientFade * 0.5 * (1.0 - luma));
 #else
     vec3 tint = texture2D(colorGradientTexture, tableCoordinate(luma)).rgb;
-#endif
-    color = mix(color, mvSoftLight(color, tint), colorGradientIntensity);
+    color = softLightTint(color, tint, colorGradientIntensity);
     color = mix(color, tint, colorGradientFade * 0.5 * (1.0 - luma));
+#endif
 #endif
 
 #ifdef MV_POSITION_CACHE
@@ -286,7 +325,7 @@ void main() {
 #endif
 
     gl_FragColor = vec4(clamp(dithered(color, source.a), 0.0, 1.0), source.a);
-#ifdef MV_POSITION_CACHE
+#if defined(MV_POSITION_CACHE) && defined(MV_CACHE_MASK)
     gl_FragColor = mix(source, gl_FragColor, keptWeight * (1.0 / 255.0));
 #endif
 #endif

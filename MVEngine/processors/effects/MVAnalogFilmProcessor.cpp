@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVFbo.h"
@@ -198,10 +199,12 @@ std::optional<MVAnalogFilmProcessor::PositionCacheKey> MVAnalogFilmProcessor::po
         if (texture == textures.end() || !texture->second)
             key.textures.emplace_back(nullptr, std::string());
         else
+            // The input is kept as the draw filters it: its pixels and its filters.
             key.textures.emplace_back(texture->second.get(),
-                                      // The input's pixels are not in the cache; only its size is.
                                       std::string(name) == kMVSourceTextureUniform
-                                          ? std::string()
+                                          ? texture->second->generationID() + "/" +
+                                                std::to_string(texture->second->minFilterInterpolation()) + "/" +
+                                                std::to_string(texture->second->magFilterInterpolation())
                                           : texture->second->generationID());
     }
     return key;
@@ -225,27 +228,38 @@ void MVAnalogFilmProcessor::drawPartialOrScreenRect(const RectDraw& draw) {
         positionCache_.reset();
         // A second draw in a row with the same layers: a drag of another value has begun.
         if (lastScreenDrawKey_ && *lastScreenDrawKey_ == *key) {
-            const auto fillCache = [&](bool offsets) {
+            const auto fillCache = [&](const char* part) {
                 std::vector<std::string> defines = key->fillDefines;
-                if (offsets) defines.emplace_back("MV_CACHE_OFFSETS");
+                if (part) defines.emplace_back(part);
                 defines.emplace_back("MV_POSITION_CACHE_FILL");
                 const auto& fill = positionCacheVariants()->drawerWithDefines(defines, *primary);
                 // Floats: the grain's offset is signed, and bytes would round the scale. Full ones,
-                // which the packed weight and grain need, where the context draws into them.
+                // which the packed weight and grain need, where the context draws into them. The
+                // input as drawn is bytes, as the input is.
                 const bool half = analogHasDefine(key->fillDefines, "MV_CACHE_HALF");
-                auto texture = MVTexture::textureWithSize(
-                    draw.framebufferSize,
-                    MVGLPixelFormat(half ? MVGLPixelFormatRGBA16Float : MVGLPixelFormatRGBA32Float), true);
+                const bool input = part && std::string(part) == "MV_CACHE_INPUT";
+                auto texture =
+                    input ? MVTexture::byteRGBATextureWithSize(draw.framebufferSize)
+                          : MVTexture::textureWithSize(
+                                draw.framebufferSize,
+                                MVGLPixelFormat(half ? MVGLPixelFormatRGBA16Float : MVGLPixelFormatRGBA32Float), true);
                 texture->setMinFilterInterpolation(MVTextureInterpolationNearest);
                 texture->setMagFilterInterpolation(MVTextureInterpolationNearest);
                 auto fbo = MVFbo::fboWithTexture(texture);
                 drawPixelCacheForDraw(*fill, draw, fbo);
                 return std::make_pair(std::move(texture), std::move(fbo));
             };
-            auto [texture, fbo] = fillCache(false);
-            positionCache_ = PositionCache{*key, std::move(texture), std::move(fbo), nullptr, nullptr};
+            auto [texture, fbo] = fillCache(nullptr);
+            // The drawer lays its texture coordinates over its source texture: with the input kept
+            // as the source, the drag reads nothing at them, so only where the details are kept.
+            std::shared_ptr<MVTexture> input;
+            std::shared_ptr<MVFbo> inputFbo;
+            if (!analogHasDefine(key->fillDefines, "MV_CACHE_HALF"))
+                std::tie(input, inputFbo) = fillCache("MV_CACHE_INPUT");
+            positionCache_ = PositionCache{*key,    std::move(texture), std::move(fbo), nullptr, nullptr,
+                                           std::move(input), std::move(inputFbo)};
             if (analogHasDefine(key->fillDefines, "MV_CACHE_LEAK")) {
-                auto [offsets, offsetsFbo] = fillCache(true);
+                auto [offsets, offsetsFbo] = fillCache("MV_CACHE_OFFSETS");
                 positionCache_->offsetTexture = std::move(offsets);
                 positionCache_->offsetFbo = std::move(offsetsFbo);
             }
@@ -275,14 +289,19 @@ void MVAnalogFilmProcessor::drawFromPositionCache(const RectDraw& draw, const MV
     defines.emplace_back("MV_POSITION_CACHE");
     const bool leak = positionCache_->offsetTexture != nullptr;
     if (leak) defines.emplace_back("MV_CACHE_LEAK");
-    if (analogHasDefine(positionCache_->key.fillDefines, "MV_CACHE_HALF")) defines.emplace_back("MV_CACHE_HALF");
+    if (positionCache_->inputTexture) defines.emplace_back("MV_CACHE_INPUT");
+    for (const char* kept : {"MV_CACHE_HALF", "MV_CACHE_MASK"})
+        if (analogHasDefine(positionCache_->key.fillDefines, kept)) defines.emplace_back(kept);
     const auto& drawing = positionCacheVariants()->drawerWithDefines(defines, primary);
+    // The input as the screen draw filtered it, read at the pixel's own texel like the layers.
+    if (positionCache_->inputTexture) drawing->setSourceTexture(positionCache_->inputTexture);
     drawing->setAuxiliaryTexture(positionCache_->texture, "positionCache");
     if (leak) drawing->setAuxiliaryTexture(positionCache_->offsetTexture, "positionOffsetCache");
     drawing->setUniform("positionCacheTransform",
                         valueWithMVVector4(framebufferTexelTransformForSize(draw.framebufferSize)));
     drawing->drawRectInFramebufferWithSize(draw.targetRect, draw.framebufferSize, draw.sourceRect);
     // The variant keeps no hold on the cache once it is dropped.
+    drawing->setSourceTexture(source);
     drawing->setAuxiliaryTexture(source, "positionCache");
     if (leak) drawing->setAuxiliaryTexture(source, "positionOffsetCache");
 }

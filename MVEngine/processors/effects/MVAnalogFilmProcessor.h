@@ -29,9 +29,11 @@ class MVRectDrawer;
 // and intensity; asset, light-leak intensity and turn, and frame width; the mask, when the program
 // factory masks), details texture and geometry are those of the screen draw before it keeps them
 // in a full-float texture of the framebuffer's size, two with a light leak (see the shader's
-// MV_POSITION_CACHE), with the mask's weight rounded to 255ths: a drag of a tone, structure,
-// saturation or tint value then reads the input, its tone table and those. A context that draws
-// into half floats only keeps the layers without the details, which the drag then reads too. Any
+// MV_POSITION_CACHE), with the mask's weight rounded to 255ths (none without a mask, whose drag
+// frames then mix nothing back over the photo), and the input as the draw filters it in bytes: a
+// drag of a tone, structure, saturation or tint value then reads those and its tone table at the
+// pixel's own texel. A context that draws into half floats only keeps the layers without the
+// details and the input, which the drag then reads as the full program does. Any
 // change of them (new input pixels give new details), a draw into a texture (the full-size render
 // at a drag's end) or the full program drops it.
 //
@@ -106,7 +108,8 @@ protected:
 
 private:
     // Everything the position cache depends on: the draw's geometry, the fill's defines, the
-    // uniforms it reads and the textures it samples (each with its generation).
+    // uniforms it reads and the textures it samples (each with its generation, the input's with
+    // its filters too).
     struct PositionCacheKey {
         cv::Size2d framebufferSize;
         cv::Rect2d targetRect;
@@ -123,6 +126,10 @@ private:
         // With a light leak: the offsets per channel and the mask's weight.
         std::shared_ptr<MVTexture> offsetTexture;
         std::shared_ptr<MVFbo> offsetFbo;
+        // The input as the draw samples it, in bytes: the drag reads it at the pixel's own texel
+        // instead of filtering the full-size input.
+        std::shared_ptr<MVTexture> inputTexture;
+        std::shared_ptr<MVFbo> inputFbo;
     };
     // None when the cache cannot serve the draw.
     std::optional<PositionCacheKey> positionCacheKeyForDraw(const RectDraw& draw, const MVRectDrawer& primary) const;

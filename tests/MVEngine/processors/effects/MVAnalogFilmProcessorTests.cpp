@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
 
+#include "MVEngine/gpu/MVFbo.h"
+#include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLKitValues.h"
 #include "MVKit/MVException.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
@@ -398,6 +402,75 @@ TEST_P(MVAnalogFilmProcessorTest, InputModelRoundTripsThroughItsSetters) {
     EXPECT_EQ(processor->saturation(), 0);
     EXPECT_NE(processor->assetTexture(), asset);
     EXPECT_LE(difference(processed(), photo).max, 1);
+}
+
+// Without a mask the layers a drag keeps hold the grain's offset alone, and the drag frame mixes
+// nothing back over the photo: with a light leak and without, frames of a tone, structure,
+// saturation or tint drag are a fresh processor's frames within a level, from the same kept layers.
+TEST_P(MVAnalogFilmProcessorTest, UnmaskedDragFramesFromTheKeptLayersEqualFreshFrames) {
+    if (!MVGLContext::currentContext()->canRenderToHalfFloatTextures())
+        GTEST_SKIP() << "no half-float rendering: drags draw the whole pass";
+    makeProcessor({96, 64});
+    cv::Mat grain(16, 16, CV_8UC1);
+    cv::RNG(5).fill(grain, cv::RNG::NORMAL, 128, 40);
+    auto grainTexture = MVTexture::textureWithImage(grain);
+    grainTexture->setWrap(MVFilmProcessor::kRepeatWrap);
+    // A leak that varies by channel and position, and a frame mask that darkens and lightens.
+    const auto asset = assetTexture(32, [](int x, int y) {
+        return cv::Vec4b(8 * x, 6 * y, 250 - 7 * x, (x + y) % 5 == 0 ? 30 : 128 + (x * y) % 120);
+    });
+    // Inside the photo, scaled down: the source is filtered, and the frame lies along the edges.
+    const cv::Rect2d visible(1.5, 1, 92, 61);
+    const cv::Size screenSize(70, 45);
+    using Setter = std::function<void(MVAnalogFilmProcessor&)>;
+    struct Case {
+        const char* name;
+        double leak;
+    };
+    for (const Case& c : {Case{"no leak", 0.0}, Case{"a light leak", 0.7}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<Setter> applied{[&](MVAnalogFilmProcessor& p) {
+            p.setGrainTexture(grainTexture);
+            p.setGrainAmplitude(0.3);
+            p.setVignetteIntensity(-0.6);
+            p.setAssetTexture(asset);
+            p.setLightLeakIntensity(c.leak);
+            p.setLightLeakRotation(1);
+            p.setFrameWidth(0.3);
+            p.setStructure(0.4);
+            p.setColorGradientIntensity(0.5);
+        }};
+        const auto fresh = [&] {
+            MVAnalogFilmProcessor p(input, rgbaTexture(photo.size()));
+            for (const auto& set : applied) set(p);
+            cv::Mat frame = drawnOnScreen(p, screenSize, visible);
+            EXPECT_FALSE(p.holdsPositionCache());
+            return frame;
+        };
+        MVAnalogFilmProcessor dragged(input, rgbaTexture(photo.size()));
+        applied.front()(dragged);
+        cv::Mat frame = drawnOnScreen(dragged, screenSize, visible);
+        EXPECT_LE(difference(drawnOnScreen(dragged, screenSize, visible), frame).max, 1);
+        ASSERT_TRUE(dragged.holdsPositionCache());
+        const MVTexture* kept = dragged.positionCacheTexture().get();
+        const std::pair<const char*, Setter> drags[] = {
+            {"brightness", [](MVAnalogFilmProcessor& p) { p.setBrightness(0.4); }},
+            {"structure", [](MVAnalogFilmProcessor& p) { p.setStructure(-0.8); }},
+            {"saturation", [](MVAnalogFilmProcessor& p) { p.setSaturation(0.6); }},
+            {"tint", [](MVAnalogFilmProcessor& p) { p.setColorGradientIntensity(1); }},
+            {"fade", [](MVAnalogFilmProcessor& p) { p.setColorGradientFade(0.8); }},
+        };
+        for (const auto& [name, set] : drags) {
+            applied.push_back(set);
+            set(dragged);
+            const cv::Mat next = drawnOnScreen(dragged, screenSize, visible);
+            EXPECT_GT(difference(next, frame).max, 2) << name << " changes nothing to see";
+            EXPECT_LE(difference(next, fresh()).max, 1) << name;
+            EXPECT_TRUE(dragged.holdsPositionCache()) << name;
+            EXPECT_EQ(dragged.positionCacheTexture().get(), kept) << name;
+            frame = next;
+        }
+    }
 }
 
 }  // namespace
