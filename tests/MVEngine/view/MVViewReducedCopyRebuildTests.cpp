@@ -108,14 +108,15 @@ TEST_F(MVViewReducedCopyRebuildTest, TheLastCopyShowsUntilTheQueuesCopyIsComplet
     }
 }
 
-// A canvas that goes while its copy is redrawn: a redraw still queued never runs, one under way
-// is waited for, and the completion finds nothing to do.
+// A canvas that goes while its copy is redrawn: a redraw held behind other work never runs, one
+// free to start (running or about to, as the queue's thread gets to it) is waited for, and the
+// completion finds nothing to do.
 TEST_F(MVViewReducedCopyRebuildTest, ACanvasGoesWhileTheQueueRedrawsItsCopy) {
-    for (const bool started : {false, true}) {
-        SCOPED_TRACE(started ? "under way" : "queued");
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held behind other work" : "free to start");
         setUpCanvas(detailed({4000, 3000}, 4));
         canvas->setRebuildsReducedCopyOnGPUQueue(true);
-        std::shared_ptr<std::promise<void>> release = started ? nullptr : holdQueue();
+        std::shared_ptr<std::promise<void>> release = held ? holdQueue() : nullptr;
         paintWholeContent(canvas->contentTexture(), detailed({4000, 3000}, 5));
         canvas->setNeedsDisplay();
         frame();
