@@ -27,6 +27,7 @@ class MVRectDrawer;
 class MVTexture;
 class MVView;
 class MVViewPixelGrid;
+class MVViewReducedCopyRebuild;
 
 // Updates the content, supplies another texture to show, or draws content and overlays itself.
 // Every member is optional (the defaults do nothing).
@@ -186,6 +187,15 @@ public:
     bool checkerboardPattern() const { return checkerboardPattern_; }
     void setCheckerboardPattern(bool checkerboard);
 
+    // Whether a content changed all over (a new texture of the same size, or a change no rectangle
+    // declared) redraws the reduced copy on the GPU queue, when there is one for this context's
+    // share group, instead of inside the next frame: the copy drawn last shows until the new one is
+    // complete, then the canvas redraws with it. Off by default.
+    bool rebuildsReducedCopyOnGPUQueue() const { return rebuildsReducedCopyOnGPUQueue_; }
+    void setRebuildsReducedCopyOnGPUQueue(bool rebuild) { rebuildsReducedCopyOnGPUQueue_ = rebuild; }
+    // Whether such a redraw is under way.
+    bool isRebuildingReducedCopy() const { return displayCopyRebuild_ != nullptr; }
+
     // While detached, content updates are skipped and dirty rectangles dropped.
     void detachFbo();
     void reattachFbo();
@@ -261,6 +271,15 @@ private:
     // redrawn since, when nothing else changed it); the visible rectangle is moved into the copy's
     // pixels.
     std::shared_ptr<MVTexture> displayTextureForTexture(const std::shared_ptr<MVTexture>& texture, cv::Rect2d* visible);
+    // The reduced copy's chains over these levels of the texture, each level to be drawn.
+    void makeDisplayCopyChains(const std::shared_ptr<MVTexture>& texture);
+    // Starts redrawing the whole reduced copy of the texture on the GPU queue, when the view does
+    // so and there is a queue; false when the frame must draw it.
+    bool startReducedCopyRebuild(const std::shared_ptr<MVTexture>& texture);
+    // Swaps in the levels the GPU queue drew, and redraws.
+    void finishReducedCopyRebuild();
+    // A declared change of the content for the rebuild under way, from generation `from`.
+    void addChangedRectToRebuild(const cv::Rect2d& rect, const std::string& from);
     void drawTransparencyBackground(cv::Size2d framebufferSize);
     void drawOverlays(const cv::Rect2d& visible, cv::Size2d framebufferSize);
     cv::Rect2d scissorBoxForVisibleContentRect(const cv::Rect2d& visible, cv::Size2d framebufferSize) const;
@@ -301,6 +320,13 @@ private:
     // largest level.
     ReducedCopy displayCopyFirstLevel_;
     ReducedCopy displayCopyDeeperLevels_;
+    // For each level, whether it holds a whole picture of the content (of some generation).
+    std::vector<bool> displayCopyLevelsDrawn_;
+    // The whole copy being redrawn on the GPU queue, and whether that failed once (the frames
+    // draw it themselves from then on).
+    std::shared_ptr<MVViewReducedCopyRebuild> displayCopyRebuild_;
+    bool displayCopyRebuildFailed_ = false;
+    bool rebuildsReducedCopyOnGPUQueue_ = false;
     // The content texture's generation when the view last saw it (a frame, an update or a
     // declared change): declared changes are followed only from there.
     std::string contentGenerationSeen_;

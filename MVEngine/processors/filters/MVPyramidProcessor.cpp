@@ -70,9 +70,7 @@ void MVPyramidProcessor::processInInputRect(const cv::Rect2d& rect, std::size_t 
     });
 }
 
-namespace {
-
-std::vector<cv::Size2d> levelSizesForInputSize(cv::Size2d size) {
+std::vector<cv::Size2d> MVPyramidProcessor::levelSizesForInputSize(cv::Size2d size) {
     // Whole sides of at least one pixel, whatever the texture reports.
     auto w = static_cast<std::uint64_t>(std::max(1.0, size.width));
     auto h = static_cast<std::uint64_t>(std::max(1.0, size.height));
@@ -85,8 +83,6 @@ std::vector<cv::Size2d> levelSizesForInputSize(cv::Size2d size) {
     }
     return sizes;
 }
-
-}  // namespace
 
 MVPyramidProcessor::Textures MVPyramidProcessor::levelsForInput(const std::shared_ptr<MVTexture>& input, bool gpuOnly) {
     Textures levels;

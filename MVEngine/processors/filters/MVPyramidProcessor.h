@@ -33,4 +33,6 @@ public:
     // keep their pixels in GL storage alone (no memory of the CPU is made and cleared for them), for
     // copies that only the GPU draws with.
     static Textures levelsForInput(const std::shared_ptr<MVTexture>& input, bool gpuOnly = false);
+    // The sizes of those levels for an input of `size`.
+    static std::vector<cv::Size2d> levelSizesForInputSize(cv::Size2d size);
 };

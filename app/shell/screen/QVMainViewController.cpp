@@ -184,6 +184,9 @@ void QVMainViewController::buildMVView() {
     // over the canvas colour, as the photo composited over it.
     mvView_->setContentTransparency(true);
     mvView_->setBackgroundColor(qv_mvViewBackgroundColor());
+    // A photo replaced all over (an accepted edit, an undo) keeps showing as it was while the
+    // queue redraws its reduced copy, instead of holding up the frame.
+    mvView_->setRebuildsReducedCopyOnGPUQueue(true);
     mvView_->setNavigationDelegate(self<MVViewNavigationDelegate>());
     mvView_->setDrawDelegate(self<MVViewDrawDelegate>());
     qv_addSubview(mvView_, kCanvasContainer);
