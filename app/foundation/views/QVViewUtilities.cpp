@@ -60,7 +60,7 @@ struct QVRotationSnapshot {
 }  // namespace
 
 pf::Result<std::shared_ptr<pf::View>> qv_snapshotFramedInView(pf::View& view, const pf::View* screenView) {
-    auto snapshot = view.snapshotViewAfterScreenUpdates(false);
+    auto snapshot = view.snapshotViewReusingUnchangedPicture();
     if (!snapshot) return snapshot.error();
     std::shared_ptr<pf::View> result = std::move(snapshot).value();
     result->setFrame(view.convertRectToView(view.bounds(), screenView));

@@ -243,7 +243,8 @@ std::uint64_t Layer::newContentVersion() {
 
 void Layer::didChange(bool content) {
     if (isPresentation_) return;
-    if (content) contentVersion_ = newContentVersion();
+    changeVersion_ = newContentVersion();
+    if (content) contentVersion_ = changeVersion_;
     RenderServer::shared().setNeedsFrame();
 }
 
@@ -529,6 +530,7 @@ void Layer::addAnimation(const Animation& animation, std::string key) {
         }
     }
     settledVersion_ = 0;
+    changeVersion_ = newContentVersion();
     AnimationEntry entry{std::move(key), property, Transaction::currentCompletionGroup()};
     if (entry.group) entry.group->animationAdded();
     animations_.push_back(std::move(entry));

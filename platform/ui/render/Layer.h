@@ -191,6 +191,13 @@ public:
     // drawing cannot be kept); one whose content animations have all ended and hold their final
     // values has a version of its own that stays until the model or its animations change.
     std::uint64_t contentVersion() const { return contentVersion_; }
+    // Changes whenever anything of the layer that a frame shows changes: a property, its content,
+    // its sublayers (added, removed, reordered) or its animations. Drawn from the counter of the
+    // content versions, so a later change always has a larger version.
+    std::uint64_t changeVersion() const { return changeVersion_; }
+    // Whether the layer's pixels come from elsewhere (a GL drawable) rather than from its
+    // properties and its own drawing: its picture can change with no change of the layer.
+    bool drawsFromElsewhere() const { return !drawsWithCairo(); }
 
     // Layout: layoutSublayers runs (through the delegate for a view's layer) in the next layout
     // pass after setNeedsLayout, and at once from layoutIfNeeded.
@@ -319,6 +326,7 @@ private:
     std::vector<AnimationEntry> animations_;
     static std::uint64_t newContentVersion();
     std::uint64_t contentVersion_ = newContentVersion();
+    std::uint64_t changeVersion_ = contentVersion_;
     // The version of the held final values of ended content animations, and the model's version
     // it was made for (0: none yet).
     mutable std::uint64_t settledVersion_ = 0;

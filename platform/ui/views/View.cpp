@@ -445,6 +445,28 @@ void displayShownLayers(Layer& layer) {
         if (sublayer) displayShownLayers(*sublayer);
 }
 
+// The latest change of the layers that show in the tree (the masks included); none when the
+// tree's picture can change without a change of its layers: an animation runs in it (its picture
+// follows the clock) or a layer shows GL content. Hidden layers count for themselves only: what
+// lies below them shows again only after they change.
+std::optional<std::uint64_t> latestChangeShown(const Layer& layer) {
+    if (layer.hasAnimations() || layer.drawsFromElsewhere()) return std::nullopt;
+    std::uint64_t latest = layer.changeVersion();
+    if (layer.isHidden()) return latest;
+    if (const auto& mask = layer.mask()) {
+        const auto masked = latestChangeShown(*mask);
+        if (!masked) return std::nullopt;
+        latest = std::max(latest, *masked);
+    }
+    for (const auto& sublayer : layer.sublayers()) {
+        if (!sublayer) continue;
+        const auto below = latestChangeShown(*sublayer);
+        if (!below) return std::nullopt;
+        latest = std::max(latest, *below);
+    }
+    return latest;
+}
+
 }  // namespace
 
 Result<std::shared_ptr<Image>> View::snapshotImage() const {
@@ -459,15 +481,45 @@ Result<std::shared_ptr<Image>> View::snapshotImage() const {
     return (*compositor)->renderImage(*layer_, frame);
 }
 
+namespace {
+
+std::shared_ptr<View> stillShowing(std::shared_ptr<Image> image, Size size, double scale) {
+    auto still = View::make(Rect{Point::zero(), size});
+    still->layer()->setContentsScale(scale);
+    still->layer()->setContents(std::move(image));
+    return still;
+}
+
+}  // namespace
+
 Result<std::shared_ptr<View>> View::snapshotViewAfterScreenUpdates(bool afterScreenUpdates) {
     if (afterScreenUpdates) layoutIfNeeded();
     auto image = snapshotImage();
     if (!image) return image.error();
-    auto still = View::make(Rect{Point::zero(), bounds().size});
     auto w = window();
-    still->layer()->setContentsScale(w ? w->screen()->scale() : Screen::mainScreen()->scale());
-    still->layer()->setContents(std::move(*image));
-    return still;
+    return stillShowing(std::move(*image), bounds().size, w ? w->screen()->scale() : Screen::mainScreen()->scale());
+}
+
+Result<std::shared_ptr<View>> View::snapshotViewReusingUnchangedPicture() {
+    // Layers that display themselves do so first: what they change counts as a change.
+    displayShownLayers(*layer_);
+    auto w = window();
+    const double scale = w ? w->screen()->scale() : Screen::mainScreen()->scale();
+    // Taken before drawing: a change made while the picture is drawn makes it stale.
+    const std::optional<std::uint64_t> latest = latestChangeShown(*layer_);
+    if (!(keptSnapshot_ && latest && *latest == keptSnapshotChange_ && scale == keptSnapshotScale_)) {
+        keptSnapshot_.reset();
+        auto image = snapshotImage();
+        if (!image) return image.error();
+        if (latest) {
+            keptSnapshot_ = *image;
+            keptSnapshotChange_ = *latest;
+            keptSnapshotScale_ = scale;
+        } else {
+            return stillShowing(std::move(*image), bounds().size, scale);
+        }
+    }
+    return stillShowing(keptSnapshot_, bounds().size, scale);
 }
 
 // Update-constraints pass -------------------------------------------------------------------------

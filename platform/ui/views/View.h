@@ -244,6 +244,12 @@ public:
     // A new view of the same size that shows snapshotImage as its contents, still while the view
     // changes; with afterScreenUpdates the view lays out first.
     Result<std::shared_ptr<View>> snapshotViewAfterScreenUpdates(bool afterScreenUpdates);
+    // Like snapshotViewAfterScreenUpdates(false), for views pictured again and again while they
+    // rarely change (the bars of screen transitions): the view keeps the picture it takes and
+    // shows it again while nothing in its layer tree has changed since (no property, content,
+    // sublayer or animation of a shown layer) at the same scale, with no drawing at all. A tree
+    // with running animations or GL content is drawn anew each time.
+    Result<std::shared_ptr<View>> snapshotViewReusingUnchangedPicture();
 
     std::shared_ptr<Responder> nextResponder() const override;
 
@@ -313,6 +319,11 @@ private:
     friend class ViewController;
 
     std::shared_ptr<Layer> layer_;
+    // The picture snapshotViewReusingUnchangedPicture took last, with the latest change of the
+    // layer tree it shows and its scale.
+    std::shared_ptr<Image> keptSnapshot_;
+    std::uint64_t keptSnapshotChange_ = 0;
+    double keptSnapshotScale_ = 0;
     View* superview_ = nullptr;
     bool needsUpdateConstraints_ = false;
     // This view or one below it waits for the update-constraints pass.

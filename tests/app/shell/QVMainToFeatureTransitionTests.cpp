@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/core.hpp>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -263,6 +265,59 @@ TEST_F(QVMainToFeatureTransitionTest, DismissingReversesTheSlidesAndReopensThePa
     EXPECT_EQ(main->pane->state(), QVMainMenuViewStateNarrow);
     EXPECT_FALSE(pf::Application::shared().isIgnoringInteractionEvents());
     EXPECT_EQ(topBar->clippingBackground()->superview(), nullptr);
+}
+
+// The bars' pictures are kept between transitions while the bars do not change: opening the
+// screen again shows the same picture of the unchanged toolbars, and a top bar that changed in
+// between (a button added) is pictured afresh, its frames showing the button.
+TEST_F(QVMainToFeatureTransitionTest, ABarChangedBetweenTransitionsIsPicturedAfresh) {
+    open();
+    present();
+    settle();
+    main->dismissFeatureViewController(feature, {});
+    settle();
+    ASSERT_EQ(main->providers.size(), 2u);
+    ASSERT_EQ(main->presentedViewController(), nullptr);
+
+    // A green button appears on the main screen's red top bar.
+    auto button = pf::View::make(pf::Rect::make(100, 10, 24, 24));
+    button->setBackgroundColor(pf::Color{0.1, 0.8, 0.1, 1});
+    main->topBar->addSubview(button);
+    feature = std::make_shared<QVClarityViewController>(session);
+    present();
+    runUntilTransitionStarts(3);
+    const auto& first = main->providers[0]->pieces;
+    const auto& again = main->providers[2]->pieces;
+    ASSERT_GE(first.size(), 2u) << pieceKinds(first);
+    ASSERT_GE(again.size(), 2u) << pieceKinds(again);
+    auto firstTop = std::dynamic_pointer_cast<QVTopBarTransition>(first[0]);
+    auto againTop = std::dynamic_pointer_cast<QVTopBarTransition>(again[0]);
+    auto firstToolbar = std::dynamic_pointer_cast<QVToolbarTransition>(first[1]);
+    auto againToolbar = std::dynamic_pointer_cast<QVToolbarTransition>(again[1]);
+    ASSERT_TRUE(firstTop && againTop && firstToolbar && againToolbar);
+    EXPECT_EQ(againToolbar->sourceSnapshot()->layer()->contents(),
+              firstToolbar->sourceSnapshot()->layer()->contents())
+        << "the unchanged toolbars keep their picture";
+    const auto& pictured = againTop->sourceSnapshot()->layer()->contents();
+    ASSERT_NE(pictured, firstTop->sourceSnapshot()->layer()->contents());
+    auto fresh = main->topBar->snapshotImage();
+    ASSERT_TRUE(fresh.ok()) << fresh.error().debugDescription();
+    ASSERT_EQ(pictured->mat().size(), (*fresh)->mat().size());
+    EXPECT_EQ(cv::norm(pictured->mat(), (*fresh)->mat(), cv::NORM_INF), 0);
+
+    // A frame early in the transition: the sliding picture shows the button where it was, the
+    // bar's red beside it.
+    advanceToFraction(*main->providers[2], 0.1);
+    auto frame = window->renderImage();
+    ASSERT_TRUE(frame.ok()) << frame.error().debugDescription();
+    const double scale = (*frame)->scale();
+    const pf::Rect shown = button->convertRectToView(button->bounds(), nullptr);
+    const cv::Vec4b atButton = qvtest::pixel(**frame, int(shown.midX() * scale), int(shown.midY() * scale));
+    const cv::Vec4b beside = qvtest::pixel(**frame, int((shown.maxX() + 30) * scale), int(shown.midY() * scale));
+    EXPECT_GT(atButton[1], atButton[0] + 60) << "green at the button";
+    EXPECT_GT(beside[0], beside[1] + 60) << "the bar's red beside it";
+    settle();
+    EXPECT_EQ(main->presentedViewController(), feature);
 }
 
 // In a compact height the bars stand at the sides: both slide sideways.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <opencv2/core.hpp>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -284,6 +286,10 @@ public:
         context.setFillColor(color_);
         context.fillPath(pf::Path::withRect(bounds()));
     }
+    void setColor(Color color) {
+        color_ = color;
+        setNeedsDisplay();
+    }
     int draws = 0;
 
 private:
@@ -475,6 +481,98 @@ public:
     }
     std::shared_ptr<View> overlay;
 };
+
+// A bar pictured again while nothing in it changed shows the picture it showed before, drawn
+// once; any change to what it shows (a colour, its own drawing, a text, a view added, removed,
+// hidden or shown, its size) or a running animation gives a fresh picture, the same as a fresh
+// snapshot of the bar. Each case starts from a bar whose picture is kept.
+TEST_F(ViewTest, AReusedSnapshotIsTakenAfreshAfterAnyChangeOfTheBar) {
+    struct Bar {
+        std::shared_ptr<Window> window = Window::make();
+        std::shared_ptr<View> bar = View::make(Rect::make(0, 40, 200, 50));
+        std::shared_ptr<CountingDrawView> button =
+            std::make_shared<CountingDrawView>(Rect::make(10, 10, 30, 30), Color::rgba(1, 0, 0));
+        std::shared_ptr<pf::Label> title = pf::Label::make(Rect::make(60, 5, 130, 40));
+        std::shared_ptr<View> hidden = View::make(Rect::make(160, 10, 30, 30));
+        Bar() {
+            window->makeKeyAndVisible();
+            bar->setBackgroundColor(Color::rgba(0.2, 0.2, 0.2));
+            title->setText("Clarity");
+            title->setTextColor(Color::white());
+            hidden->setBackgroundColor(Color::rgba(0, 1, 0));
+            hidden->setHidden(true);
+            button->setNeedsDisplay();
+            bar->addSubview(button);
+            bar->addSubview(title);
+            bar->addSubview(hidden);
+            window->addSubview(bar);
+            window->layoutIfNeeded();
+        }
+    };
+    struct Change {
+        const char* what;
+        std::function<void(Bar&)> apply;
+    };
+    const std::vector<Change> changes = {
+        {"a background colour", [](Bar& b) { b.bar->setBackgroundColor(Color::rgba(0, 0, 1)); }},
+        {"the view's own drawing", [](Bar& b) { b.button->setColor(Color::rgba(1, 1, 0)); }},
+        {"a title", [](Bar& b) { b.title->setText("Black & White"); }},
+        {"an enabled look", [](Bar& b) { b.button->setAlpha(0.4); }},
+        {"a view added", [](Bar& b) {
+             auto badge = View::make(Rect::make(100, 0, 10, 10));
+             badge->setBackgroundColor(Color::rgba(1, 0, 1));
+             b.title->addSubview(badge);
+         }},
+        {"a view removed", [](Bar& b) { b.button->removeFromSuperview(); }},
+        {"a hidden view shown", [](Bar& b) { b.hidden->setHidden(false); }},
+        {"the bar's size", [](Bar& b) { b.bar->setFrame(Rect::make(0, 40, 200, 80)); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        Bar b;
+        auto first = b.bar->snapshotViewReusingUnchangedPicture();
+        ASSERT_TRUE(first.ok()) << first.error().debugDescription();
+        auto again = b.bar->snapshotViewReusingUnchangedPicture();
+        ASSERT_TRUE(again.ok());
+        EXPECT_EQ((*again)->layer()->contents(), (*first)->layer()->contents()) << "an unchanged bar is kept";
+        EXPECT_EQ(b.button->draws, 1);
+
+        // Changed at once, as the screens change their bars (no implicit animation runs after it).
+        pf::Transaction::begin();
+        pf::Transaction::setDisableActions(true);
+        change.apply(b);
+        pf::Transaction::commit();
+        b.window->layoutIfNeeded();
+        auto after = b.bar->snapshotViewReusingUnchangedPicture();
+        ASSERT_TRUE(after.ok());
+        const auto& shown = (*after)->layer()->contents();
+        ASSERT_NE(shown, (*first)->layer()->contents());
+        EXPECT_EQ((*after)->bounds().size, b.bar->bounds().size);
+        auto fresh = b.bar->snapshotImage();
+        ASSERT_TRUE(fresh.ok());
+        ASSERT_EQ(shown->mat().size(), (*fresh)->mat().size());
+        EXPECT_EQ(cv::norm(shown->mat(), (*fresh)->mat(), cv::NORM_INF), 0) << "the fresh picture shows the bar now";
+        if (shown->mat().size() == (*first)->layer()->contents()->mat().size()) {
+            EXPECT_GT(cv::norm(shown->mat(), (*first)->layer()->contents()->mat(), cv::NORM_INF), 0)
+                << "the change shows";
+        }
+    }
+
+    // While an animation runs in the bar, its picture follows the clock: each one is drawn.
+    Bar b;
+    ASSERT_TRUE(b.bar->snapshotViewReusingUnchangedPicture().ok());
+    View::animateWithDuration(1.0, [&] { b.button->setAlpha(0); });
+    advance(0.25);
+    auto during = b.bar->snapshotViewReusingUnchangedPicture();
+    ASSERT_TRUE(during.ok());
+    advance(0.5);
+    auto later = b.bar->snapshotViewReusingUnchangedPicture();
+    ASSERT_TRUE(later.ok());
+    EXPECT_NE((*later)->layer()->contents(), (*during)->layer()->contents());
+    EXPECT_LT(qvtest::pixel(*(*later)->layer()->contents(), 2 * 20, 2 * 20)[0],
+              qvtest::pixel(*(*during)->layer()->contents(), 2 * 20, 2 * 20)[0])
+        << "the button fades between the two pictures";
+}
 
 }  // namespace
 
