@@ -182,7 +182,29 @@ void QVMainViewControllerEditing::keepAcceptedChanges(QVFeatureViewController& c
     updateNavigationStateFromViewController(controller);
     auto presented = featureViewController_;
     featureViewController_.reset();
-    dismissFeatureViewController(presented);
+    dismissFeatureViewControllerAndReserveStorage(presented);
+}
+
+void QVMainViewControllerEditing::dismissFeatureViewControllerAndReserveStorage(
+    const std::shared_ptr<QVFeatureViewController>& presented) {
+    // The next feature screen's storage is reserved once this one has gone and its output and
+    // mask are back in the pool, which then keeps what the reserve would make. Made while the
+    // screen still held them, a 12-megapixel output was allocated on the GPU queue during the
+    // transition back, and the driver's lock on the share group's textures, held while it zeroes
+    // the new memory, stalled the main thread's own texture work for hundreds of milliseconds.
+    const std::weak_ptr<QVMainViewControllerEditing> weakSelf =
+        std::dynamic_pointer_cast<QVMainViewControllerEditing>(transitionMainViewController());
+    dismissFeatureViewController(presented, [weakSelf] {
+        // The transition lets go of the screen after its completion.
+        pf::DispatchQueue::main()->async([weakSelf] {
+            if (auto self = weakSelf.lock(); self && !self->featureViewController_) self->reserveFeatureScreenStorage();
+        });
+    });
+}
+
+void QVMainViewControllerEditing::reserveFeatureScreenStorage() {
+    if (session_ && session_->mainScreenTexture())
+        QVFeatureViewController::reserveFeatureTextureStorage(*session_->mainScreenTexture());
 }
 
 void QVMainViewControllerEditing::featureViewControllerRejectedChanges(QVFeatureViewController& controller) {

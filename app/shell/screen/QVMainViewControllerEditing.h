@@ -129,6 +129,9 @@ public:
     virtual void updateMVViewWithMainScreenTexture() = 0;
 
 protected:
+    // Makes the storage of a feature screen's output and mask over the current photo ahead, on
+    // the GPU queue, so that opening one does not allocate it on the main thread.
+    void reserveFeatureScreenStorage();
     // Tells the user that an accepted result could not be kept; the base presents the standard
     // alert over the feature screen.
     virtual void reportFailedEdit(QVFeatureViewController& controller, const pf::Error& error);
@@ -151,6 +154,8 @@ private:
     // takes the feature screen down, or keeps it up with an alert when the edit cannot be kept.
     void keepAcceptedChanges(QVFeatureViewController& controller, const std::shared_ptr<MVTexture>& editedTexture,
                              bool changed, const pf::Result<QVSession::PreparedEdit>* prepared);
+    // Takes the accepting feature screen down, and reserves the next one's storage once it has gone.
+    void dismissFeatureViewControllerAndReserveStorage(const std::shared_ptr<QVFeatureViewController>& presented);
 
     std::shared_ptr<QVSession> session_;
     std::shared_ptr<QVFeatureViewController> featureViewController_;

@@ -323,8 +323,10 @@ void QVMainViewController::setTopBarButtonsEnabled(bool enabled) {
 
 void QVMainViewController::updateMVViewWithMainScreenTexture() {
     if (!session() || !mvView_) return;
-    // The first feature screen over the photo then finds its output's storage made.
-    if (const auto& photo = session()->mainScreenTexture()) QVFeatureViewController::reserveFeatureTextureStorage(*photo);
+    // The first feature screen over the photo then finds its output's storage made. A feature
+    // screen that is up holds that storage itself and hands it back when it goes: its dismissal
+    // reserves afterwards.
+    if (!featureViewController()) reserveFeatureScreenStorage();
     if (mvView_->viewForContentCoordinates()) {
         mvView_->replaceContentWith(session()->mainScreenTexture());
         mvView_->setNeedsDisplayContent();
