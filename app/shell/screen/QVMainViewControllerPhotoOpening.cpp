@@ -5,7 +5,10 @@
 #include <filesystem>
 
 #include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/view/MVEAGLView.h"
+#include "MVEngine/view/MVView.h"
 #include "MVKit/MVError.h"
 #include "MVKit/MVLogger.h"
 #include "MVKit/MVRandom.h"
@@ -325,6 +328,10 @@ void QVMainViewController::updateMVViewWithMainScreenTexture() {
     if (!session() || !mvView_) return;
     // The first feature screen over the photo then finds its output's storage made.
     if (const auto& photo = session()->mainScreenTexture()) QVFeatureViewController::reserveFeatureTextureStorage(*photo);
+    // And the drawing surface of a screen of this one's size.
+    if (auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>(); queue && mvView_->eaglView()) {
+        MVEAGLView::reserveRenderTarget(mvView_->eaglView()->drawableSize(), *queue);
+    }
     if (mvView_->viewForContentCoordinates()) {
         mvView_->replaceContentWith(session()->mainScreenTexture());
         mvView_->setNeedsDisplayContent();
