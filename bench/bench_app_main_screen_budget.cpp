@@ -248,7 +248,7 @@ void BM_OpenFromMainScreen_4000x3000(benchmark::State& state) {
         return;
     }
     double totalMs = 0, copyMs = 0, longestStall = 0, firstOpenMs = 0, firstOpenStall = 0, laterOpensMs = 0;
-    double longestDismissStall = 0;
+    double longestDismissStall = 0, laterOpensStall = 0;
     int laterOpens = 0;
     // The first open of a feature in the process builds what its screen draws with; the accept
     // benchmark, when it runs, has opened Clarity before.
@@ -273,6 +273,7 @@ void BM_OpenFromMainScreen_4000x3000(benchmark::State& state) {
             firstOpenStall = stall;
         } else {
             laterOpensMs += ms;
+            laterOpensStall = std::max(laterOpensStall, stall);
             ++laterOpens;
         }
         longestStall = std::max(longestStall, stall);
@@ -296,6 +297,8 @@ void BM_OpenFromMainScreen_4000x3000(benchmark::State& state) {
         state.counters["later_open_ms"] = later;
         state.counters["first_to_later"] = firstOpenMs / later;
         state.counters["first_open_stall_ms"] = firstOpenStall;
+        state.counters["later_open_stall_ms"] = laterOpensStall;
+        state.counters["first_to_later_stall"] = firstOpenStall / std::max(laterOpensStall, 1.0);
     }
 }
 BENCHMARK(BM_OpenFromMainScreen_4000x3000)

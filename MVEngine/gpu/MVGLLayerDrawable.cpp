@@ -1,5 +1,7 @@
 #include "MVEngine/gpu/MVGLLayerDrawable.h"
 
+#include <utility>
+
 #include "MVEngine/gpu/MVGL.h"
 #include "MVEngine/gpu/MVGLContext.h"
 #include "MVEngine/gpu/MVGLDeletionQueue.h"
@@ -14,12 +16,23 @@ MVGLLayerDrawable::MVGLLayerDrawable(std::shared_ptr<pf::GLLayer> layer, cv::Siz
 }
 
 MVGLLayerDrawable::~MVGLLayerDrawable() {
+    if (spareTexture_) MVGLDeletionQueue::releaseShared(MVGLObjectType::Texture, spareTexture_, spareSharegroup_);
     MVGLDeletionQueue::releaseOwned(MVGLObjectType::Framebuffer, framebuffer_, framebufferContext_);
+}
+
+void MVGLLayerDrawable::setSpareTexture(unsigned texture, std::shared_ptr<pf::GLSharegroup> sharegroup) {
+    if (spareTexture_) MVGLDeletionQueue::releaseShared(MVGLObjectType::Texture, spareTexture_, spareSharegroup_);
+    spareTexture_ = texture;
+    spareSharegroup_ = std::move(sharegroup);
 }
 
 void MVGLLayerDrawable::presentRenderbuffer(unsigned renderbuffer) {
     if (layer_->drawableWidth() != size_.width || layer_->drawableHeight() != size_.height) {
-        const pf::Status allocated = layer_->allocateDrawable(size_.width, size_.height);
+        // The copy below replaces every texel, so the spare's contents never show.
+        const unsigned spare = std::exchange(spareTexture_, 0u);
+        const pf::Status allocated =
+            spare ? layer_->adoptDrawable(spare, size_.width, size_.height, std::move(spareSharegroup_))
+                  : layer_->allocateDrawable(size_.width, size_.height);
         MVAssert(allocated.ok(), "The layer's drawable could not be made: %s",
                  allocated.error().debugDescription().c_str());
     }

@@ -8,6 +8,7 @@
 
 namespace pf {
 class GLLayer;
+class GLSharegroup;
 }
 class MVGLContext;
 
@@ -27,10 +28,16 @@ public:
     std::string description() const override;
 
     const std::shared_ptr<pf::GLLayer>& layer() const { return layer_; }
+    // An RGBA texture of the drawable's size, made ahead in `sharegroup` (the toolkit's): the
+    // first present that needs new storage gives it to the layer instead of having the layer make
+    // one. The drawable owns it until then and releases it in its group if it is never used.
+    void setSpareTexture(unsigned texture, std::shared_ptr<pf::GLSharegroup> sharegroup);
 
 private:
     std::shared_ptr<pf::GLLayer> layer_;
     cv::Size size_;
+    unsigned spareTexture_ = 0;
+    std::shared_ptr<pf::GLSharegroup> spareSharegroup_;
     // The framebuffer the copy reads through, kept from one present to the next in the context
     // that made it (attached anew each time, so that a renderbuffer made since is the one read).
     unsigned framebuffer_ = 0;

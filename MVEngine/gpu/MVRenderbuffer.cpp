@@ -10,7 +10,17 @@
 std::shared_ptr<MVRenderbuffer> MVRenderbuffer::renderbufferWithDrawable(MVRenderbufferDrawable& drawable) {
     auto renderbuffer = std::make_shared<MVRenderbuffer>();
     renderbuffer->createRenderbuffer();
-    renderbuffer->allocateRenderbufferStorageForDrawable(drawable);
+    renderbuffer->allocateRenderbufferStorage(drawable.drawableSize(), drawable.description());
+    renderbuffer->derivePixelFormat();
+    renderbuffer->fillColor_ = MVVector4::null();
+    renderbuffer->updateGenerationID();
+    return renderbuffer;
+}
+
+std::shared_ptr<MVRenderbuffer> MVRenderbuffer::renderbufferWithSize(cv::Size pixels) {
+    auto renderbuffer = std::make_shared<MVRenderbuffer>();
+    renderbuffer->createRenderbuffer();
+    renderbuffer->allocateRenderbufferStorage(pixels, MVStringFromSize(cv::Size2d(pixels)));
     renderbuffer->derivePixelFormat();
     renderbuffer->fillColor_ = MVVector4::null();
     renderbuffer->updateGenerationID();
@@ -30,11 +40,10 @@ void MVRenderbuffer::createRenderbuffer() {
     MVGLCheck("Renderbuffer creation failed");
 }
 
-void MVRenderbuffer::allocateRenderbufferStorageForDrawable(MVRenderbufferDrawable& drawable) {
+void MVRenderbuffer::allocateRenderbufferStorage(cv::Size pixels, const std::string& drawable) {
     bindAndExecute([&] {
         auto context = MVGLContext::currentContext();
         MVAssert(context, "Renderbuffer storage needs a current context");
-        cv::Size pixels = drawable.drawableSize();
         bool storageCreated = false;
         if (pixels.width > 0 && pixels.height > 0) {
             MVGLPixelFormat format(MVGLPixelFormatRGBA8Unorm);
@@ -47,8 +56,7 @@ void MVRenderbuffer::allocateRenderbufferStorageForDrawable(MVRenderbufferDrawab
             glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
             storageCreated = width == pixels.width && height == pixels.height;
         }
-        MVAssert(storageCreated, "Renderbuffer storage creation failed for drawable %s",
-                 drawable.description().c_str());
+        MVAssert(storageCreated, "Renderbuffer storage creation failed for drawable %s", drawable.c_str());
     });
 }
 

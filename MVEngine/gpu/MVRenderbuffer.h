@@ -30,6 +30,9 @@ class MVRenderbuffer : public pf::Object, public MVFboWritableAttachment {
 public:
     // Needs a current context. Fails an assertion when the drawable gives no storage.
     static std::shared_ptr<MVRenderbuffer> renderbufferWithDrawable(MVRenderbufferDrawable& drawable);
+    // Storage of the size in pixels for a drawable to come, made in the current context (any
+    // context of the drawable's share group). Fails an assertion when GL gives no storage.
+    static std::shared_ptr<MVRenderbuffer> renderbufferWithSize(cv::Size pixels);
     ~MVRenderbuffer() override;
 
     unsigned name() const override { return name_; }
@@ -57,7 +60,7 @@ public:
 
 private:
     void createRenderbuffer();
-    void allocateRenderbufferStorageForDrawable(MVRenderbufferDrawable& drawable);
+    void allocateRenderbufferStorage(cv::Size pixels, const std::string& drawable);
     void derivePixelFormat();
 
     unsigned name_ = 0;

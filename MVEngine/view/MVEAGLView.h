@@ -10,6 +10,7 @@ class MVEAGLView;
 class MVFbo;
 class MVGLContext;
 class MVGLLayerDrawable;
+class MVGPUQueue;
 class MVRenderbuffer;
 
 // Draws a GL-backed view's content.
@@ -39,6 +40,15 @@ class MVEAGLView : public pf::View {
 public:
     static std::shared_ptr<MVEAGLView> make(const pf::Rect& frame, std::shared_ptr<MVGLContext> context,
                                             double contentScaleFactor);
+    // A view that goes away with its context current leaves its render target (renderbuffer and
+    // drawable texture) to the next view of the same pixel size in the group, which starts from
+    // transparent black as with fresh storage; one target is kept, the last left. This has the
+    // queue make one of the size ahead, unless one is kept or being made: making the storage of a
+    // screen-sized target costs the thread that makes it tens of milliseconds on a software
+    // renderer.
+    static void reserveRenderTarget(cv::Size pixels, MVGPUQueue& queue);
+    // Whether a target of the size waits for the next view of the current context's group.
+    static bool keepsRenderTarget(cv::Size pixels);
     MVEAGLView(const pf::Rect& frame, std::shared_ptr<MVGLContext> context, double contentScaleFactor);
     ~MVEAGLView() override;
 

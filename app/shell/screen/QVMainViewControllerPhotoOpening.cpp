@@ -5,7 +5,10 @@
 #include <filesystem>
 
 #include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVTexture.h"
+#include "MVEngine/view/MVEAGLView.h"
+#include "MVEngine/view/MVView.h"
 #include "MVKit/MVError.h"
 #include "MVKit/MVLogger.h"
 #include "MVKit/MVRandom.h"
@@ -323,10 +326,14 @@ void QVMainViewController::setTopBarButtonsEnabled(bool enabled) {
 
 void QVMainViewController::updateMVViewWithMainScreenTexture() {
     if (!session() || !mvView_) return;
-    // The first feature screen over the photo then finds its output's storage made. A feature
-    // screen that is up holds that storage itself and hands it back when it goes: its dismissal
-    // reserves afterwards.
-    if (!featureViewController()) reserveFeatureScreenStorage();
+    // The first feature screen over the photo then finds its output's storage and its drawing
+    // surface made. A feature screen that is up holds them itself and hands them back when it
+    // goes: its dismissal reserves the output's storage afterwards.
+    if (!featureViewController()) {
+        reserveFeatureScreenStorage();
+        if (auto queue = pf::Injector::defaultInjector()->get<MVGPUQueue>(); queue && mvView_->eaglView())
+            MVEAGLView::reserveRenderTarget(mvView_->eaglView()->drawableSize(), *queue);
+    }
     if (mvView_->viewForContentCoordinates()) {
         mvView_->replaceContentWith(session()->mainScreenTexture());
         mvView_->setNeedsDisplayContent();

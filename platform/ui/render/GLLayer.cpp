@@ -31,16 +31,14 @@ GLLayer::~GLLayer() {
     if (owner_) releaseDrawable();
 }
 
-Status GLLayer::allocateDrawable(int width, int height) {
-    auto context = GLContext::currentContext();
-    if (!context) return glError("A GL layer's drawable needs a current GL context.");
+Result<unsigned> GLLayer::makeDrawableTexture(int width, int height) {
+    if (!GLContext::currentContext()) return glError("A GL layer's drawable needs a current GL context.");
     if (width <= 0 || height <= 0) return glError("A GL layer's drawable needs a positive size.");
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     if (width > maxSize || height > maxSize)
         return glError("A GL layer's drawable of " + std::to_string(width) + " x " + std::to_string(height) +
                        " pixels exceeds the GL limit of " + std::to_string(maxSize) + ".");
-    releaseDrawable();
     GLuint texture = 0;
     glGenTextures(1, &texture);
     GLint previous = 0;
@@ -56,13 +54,45 @@ Status GLLayer::allocateDrawable(int width, int height) {
         glDeleteTextures(1, &texture);
         return glError("GL could not make a drawable texture.");
     }
-    texture_ = texture;
+    return unsigned(texture);
+}
+
+Status GLLayer::allocateDrawable(int width, int height) {
+    auto context = GLContext::currentContext();
+    if (!context) return glError("A GL layer's drawable needs a current GL context.");
+    auto texture = makeDrawableTexture(width, height);
+    if (!texture) return texture.error();
+    releaseDrawable();
+    texture_ = *texture;
     width_ = width;
     height_ = height;
     sharegroup_ = context->sharegroup();
     owner_ = true;
     didChange(false);
     return {};
+}
+
+Status GLLayer::adoptDrawable(unsigned texture, int width, int height, std::shared_ptr<GLSharegroup> sharegroup) {
+    if (!texture || !sharegroup) return glError("A GL layer adopts a drawable texture of a sharegroup.");
+    if (width <= 0 || height <= 0) return glError("A GL layer's drawable needs a positive size.");
+    releaseDrawable();
+    texture_ = texture;
+    width_ = width;
+    height_ = height;
+    sharegroup_ = std::move(sharegroup);
+    owner_ = true;
+    didChange(false);
+    return {};
+}
+
+unsigned GLLayer::takeDrawable() {
+    if (!texture_ || !owner_) return 0;
+    const unsigned texture = texture_;
+    texture_ = 0;
+    width_ = height_ = 0;
+    sharegroup_.reset();
+    didChange(false);
+    return texture;
 }
 
 void GLLayer::releaseDrawable() {

@@ -24,6 +24,17 @@ public:
     // thread's current context; an error without a current context or for a size that is not
     // positive or above the GL limit.
     Status allocateDrawable(int width, int height);
+    // A texture as allocateDrawable() makes it, in the current context's sharegroup, for a layer
+    // to adopt later (possibly made on another thread ahead of the layer); the caller owns it.
+    static Result<unsigned> makeDrawableTexture(int width, int height);
+    // Makes `texture`, an RGBA texture of the size in pixels made in `sharegroup` (which must be
+    // the toolkit's), the drawable in place of a new one; the layer owns it from then on and
+    // shows it as it is. An error, and the texture left to the caller, without a texture, a group
+    // or a positive size.
+    Status adoptDrawable(unsigned texture, int width, int height, std::shared_ptr<GLSharegroup> sharegroup);
+    // Hands the drawable's texture to the caller instead of deleting it: the layer has no drawable
+    // afterwards. 0 without a drawable, or for a presentation copy, which only borrows it.
+    unsigned takeDrawable();
     void releaseDrawable();
     bool hasDrawable() const { return texture_ != 0; }
     // The GL texture name, 0 without a drawable.

@@ -1,10 +1,12 @@
 #include "MVEngine/view/MVEAGLView.h"
 
+#include <cmath>
 #include <functional>
 
 #include "MVEngine/drawers/MVRectDrawer.h"
 #include "MVEngine/gpu/MVFbo.h"
 #include "MVEngine/gpu/MVGLContext.h"
+#include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/gpu/MVRenderbuffer.h"
 #include "platform/ui/render/Compositor.h"
@@ -156,6 +158,78 @@ TEST_F(MVEAGLViewTest, WhatTheDelegateDrawsOnScreenShowsUprightInTheWindow) {
     EXPECT_EQ(at(40, 90), cv::Vec4b(0, 0, 255, 255));
     EXPECT_EQ(at(100, 90), cv::Vec4b(255, 255, 255, 255));
     view->removeFromSuperview();
+}
+
+// A view that goes away leaves its render target to the next view of its size, which shows
+// none of the last picture: until it draws, it shows what a view over fresh storage shows. A
+// target made ahead on a GPU queue of the group is taken the same way and shows what is drawn.
+TEST_F(MVEAGLViewTest, ARenderTargetLeftBehindOrMadeAheadIsTakenByTheNextViewOfItsSize) {
+    auto window = pf::Window::make();
+    window->makeKeyAndVisible();
+    const double scale = window->contentScaleFactor();
+    const pf::Rect frame = pf::Rect::make(20, 40, 100, 60);
+    const auto shown = [&] {
+        auto shot = window->renderImage();
+        EXPECT_TRUE(shot.ok());
+        return shot.ok() ? qvtest::pixel(**shot, int(70 * scale), int(70 * scale)) : cv::Vec4b();
+    };
+    const auto displayed = [&](const std::shared_ptr<MVEAGLView>& view) {
+        window->addSubview(view);
+        view->setNeedsDisplay();
+        advance(1.0 / 60);
+        return shown();
+    };
+    const auto red = [](MVEAGLView& v) { v.framebuffer()->clearWithColor(MVVector4{1, 0, 0, 1}); };
+    const cv::Vec4b redOnScreen(255, 0, 0, 255);
+
+    // What a view over fresh storage that draws nothing shows; its size is its own.
+    cv::Vec4b fresh;
+    {
+        auto plain = viewWithDelegate(pf::Rect::make(20, 40, 100, 61), scale);
+        fresh = displayed(plain);
+        plain->removeFromSuperview();
+    }
+    ASSERT_NE(fresh, redOnScreen);
+
+    unsigned leftBehind = 0;
+    cv::Size size;
+    {
+        auto first = viewWithDelegate(frame, scale);
+        delegate->draw = red;
+        ASSERT_EQ(displayed(first), redOnScreen);
+        leftBehind = first->renderbuffer()->name();
+        size = first->drawableSize();
+        first->removeFromSuperview();
+    }
+    ASSERT_EQ(MVGLContext::currentContext(), context);
+    EXPECT_TRUE(MVEAGLView::keepsRenderTarget(size));
+    delegate->draw = nullptr;
+    {
+        auto next = viewWithDelegate(frame, scale);
+        EXPECT_EQ(displayed(next), fresh) << "nothing of the last picture shows";
+        EXPECT_EQ(next->renderbuffer()->name(), leftBehind);
+        EXPECT_FALSE(MVEAGLView::keepsRenderTarget(size)) << "taken";
+        next->removeFromSuperview();
+    }
+
+    // Made ahead on the queue for a size no view has had, then taken and drawn into.
+    const pf::Rect other = pf::Rect::make(20, 40, 80, 50);
+    const cv::Size otherSize(int(std::floor(80 * scale)), int(std::floor(50 * scale)));
+    auto queue = MVGPUQueue::make(context);
+    MVEAGLView::reserveRenderTarget(otherSize, *queue);
+    // The queue is serial: an empty block after the reservation returns once it has run.
+    ASSERT_TRUE(queue->runSyncIfNotPaused([] {}));
+    EXPECT_TRUE(MVEAGLView::keepsRenderTarget(otherSize));
+    MVEAGLView::reserveRenderTarget(otherSize, *queue);
+    ASSERT_TRUE(queue->runSyncIfNotPaused([] {}));
+    {
+        auto ahead = viewWithDelegate(other, scale);
+        EXPECT_EQ(displayed(ahead), fresh) << "made ahead, it starts as fresh storage";
+        EXPECT_FALSE(MVEAGLView::keepsRenderTarget(otherSize)) << "one was made, and taken";
+        delegate->draw = red;
+        EXPECT_EQ(displayed(ahead), redOnScreen);
+        ahead->removeFromSuperview();
+    }
 }
 
 }  // namespace
