@@ -94,8 +94,10 @@ std::filesystem::path folderPath(Folder folder) {
     return path;
 }
 
-// A write in the folder that the file system must give room to: a full one refuses it even where
-// an empty file could still be made. The cause, in the system's words, or nothing when it succeeds.
+// A file in the folder that the file system must give room to: a full one refuses it even where
+// an empty file could still be made. The room is asked for with fallocate, which the file system
+// grants or refuses at once without a write reaching the disk; where it cannot be asked for that
+// way, a block is written and flushed. The cause, in the system's words, or nothing when it succeeds.
 std::optional<std::string> writeProbeFailure(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -103,14 +105,21 @@ std::optional<std::string> writeProbeFailure(const std::filesystem::path& folder
     const std::filesystem::path probe = folder / ".quarvel-write-check";
     const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return std::system_category().message(errno);
-    static const std::string block(16 * 1024, '\0');
+    constexpr std::size_t kProbeBytes = 16 * 1024;
     int failure = 0;
-    for (std::size_t done = 0; done < block.size() && !failure;) {
-        const ssize_t n = ::write(fd, block.data() + done, block.size() - done);
-        if (n < 0 && errno != EINTR) failure = errno;
-        if (n > 0) done += static_cast<std::size_t>(n);
+    int reserved = -1;
+    do reserved = ::fallocate(fd, 0, 0, off_t(kProbeBytes));
+    while (reserved != 0 && errno == EINTR);
+    if (reserved != 0 && errno != EOPNOTSUPP && errno != ENOSYS) failure = errno;
+    if (reserved != 0 && !failure) {
+        static const std::string block(kProbeBytes, '\0');
+        for (std::size_t done = 0; done < block.size() && !failure;) {
+            const ssize_t n = ::write(fd, block.data() + done, block.size() - done);
+            if (n < 0 && errno != EINTR) failure = errno;
+            if (n > 0) done += static_cast<std::size_t>(n);
+        }
+        if (!failure && ::fsync(fd) != 0) failure = errno;
     }
-    if (!failure && ::fsync(fd) != 0) failure = errno;
     ::close(fd);
     std::filesystem::remove(probe, ec);
     if (failure) return std::system_category().message(failure);

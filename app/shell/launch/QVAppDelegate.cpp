@@ -44,6 +44,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/URLOpener.h"
 #include "platform/runtime/Injector.h"
+#include "platform/ui/services/StoreRatingPrompt.h"
 #include "platform/ui/render/Compositor.h"
 #include "platform/foundation/AppFolders.h"
 
@@ -224,6 +225,8 @@ void QVAppDelegate::applicationDidReceiveMemoryWarning() {
 
 void QVAppDelegate::applicationWillTerminate() {
     QVEventBus::post(QVAppLifecycleEvent::event(QVAppLifecycleEvent::WillTerminate));
+    // The rating prompt's counts of this run reach their file before the process ends.
+    pf::StoreRatingPrompt::shared()->waitUntilRecordKept();
     if (!kinesisManager_) return;
     kinesisManager_->stop();
     // The submission runs on the recorder's queue: the process must not end before it has.

@@ -174,6 +174,7 @@ void StoreRatingPrompt::setApplicationVersion(std::string version) {
 
 StoreRatingPrompt::Record& StoreRatingPrompt::loadedRecord() {
     if (record_) return *record_;
+    waitUntilRecordKept();
     std::error_code ec;
     const auto path = recordPath();
     if (std::filesystem::exists(path, ec)) {
@@ -203,13 +204,19 @@ void StoreRatingPrompt::saveRecord() {
                       {"rated", Value(r.rated)},     {"declined", Value(r.declined)}};
     if (r.firstUse) fields.set("firstUse", dateValue(r.firstUse));
     if (r.reminderRequested) fields.set("reminderRequested", dateValue(r.reminderRequested));
-    std::error_code ec;
-    if (!std::filesystem::create_directories(recordPath().parent_path(), ec) && ec)
-        log(AppFolders::writeFailureLevel(), "The rating prompt's record could not be kept: its folder " +
-                                                 recordPath().parent_path().string() + " cannot be made: " + ec.message());
-    else if (Status written = Json::writeFile(Value(std::move(fields)), recordPath()); !written)
-        log(AppFolders::writeFailureLevel(),
-            "The rating prompt's record could not be kept: " + written.error().localizedDescription());
+    if (!recordWrites_) recordWrites_ = DispatchQueue::makeSerial("store rating record");
+    recordWrites_->async([fields = std::move(fields), path = recordPath(), level = AppFolders::writeFailureLevel()] {
+        std::error_code ec;
+        if (!std::filesystem::create_directories(path.parent_path(), ec) && ec)
+            log(level, "The rating prompt's record could not be kept: its folder " + path.parent_path().string() +
+                           " cannot be made: " + ec.message());
+        else if (Status written = Json::writeFile(Value(fields), path); !written)
+            log(level, "The rating prompt's record could not be kept: " + written.error().localizedDescription());
+    });
+}
+
+void StoreRatingPrompt::waitUntilRecordKept() {
+    if (recordWrites_) recordWrites_->sync([] {});
 }
 
 void StoreRatingPrompt::appLaunched() {

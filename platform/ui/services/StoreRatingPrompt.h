@@ -13,6 +13,8 @@
 
 namespace pf {
 
+class DispatchQueue;
+
 class Button;
 class Image;
 class ImageView;
@@ -136,6 +138,9 @@ public:
 
     // The record as kept now (read on first use).
     Record record();
+    // Returns once the record's last change is in its file. The file is written on a queue of its
+    // own, in the order of the changes, so that a launch or an event does not wait for the disk.
+    void waitUntilRecordKept();
     // Where the record is kept.
     static std::filesystem::path recordPath();
     // The date on the shared clock.
@@ -162,6 +167,7 @@ private:
     Settings settings_;
     std::weak_ptr<StoreRatingPromptDelegate> delegate_;
     std::optional<Record> record_;
+    std::shared_ptr<DispatchQueue> recordWrites_;
     std::weak_ptr<AlertController> alert_;
     bool alertPending_ = false;
 };

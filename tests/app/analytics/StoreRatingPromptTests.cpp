@@ -62,6 +62,8 @@ protected:
         advance(1);
         prompt->setDelegate({});
         window->setRootViewController(nullptr);
+        // The record's last write lands in this test's folder before the folder goes.
+        prompt->waitUntilRecordKept();
         pf::AppFolders::setRootOverride(std::nullopt);
         UITest::TearDown();
     }
@@ -199,6 +201,7 @@ TEST_F(StoreRatingPromptTest, ThresholdsAtTheirLargestValueAreOffAndAnUnreadable
 
     for (const char* damaged : {"not json", "{\"version\": \"1.0\", \"events\": \"many\"}", "[1, 2]",
                                 "{\"version\": \"1.0\", \"uses\": -3}"}) {
+        prompt->waitUntilRecordKept();
         std::ofstream(pf::StoreRatingPrompt::recordPath()) << damaged;
         prompt->setApplicationVersion("1.0");
         EXPECT_EQ(prompt->record().events, 0u) << damaged;

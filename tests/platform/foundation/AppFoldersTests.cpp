@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include <fstream>
 #include <string>
@@ -169,6 +174,26 @@ TEST_F(AppFoldersTest, TheWriteCheckSaysARefusingFolderOnceAndItsFailuresFollowI
     ASSERT_EQ(lines.size(), before + 1);
     EXPECT_EQ(lines.back().first, pf::LogLevel::Info);
     EXPECT_NE(lines.back().second.find("can write in its data folder again"), std::string::npos);
+}
+
+// A folder whose file system refuses a file the room of a few blocks, though an empty file is made
+// there: the check says so in the system's words. The limit on a file's size stands for a full disk
+// and only holds in the child process the check runs in.
+TEST_F(AppFoldersTest, TheWriteCheckSaysAFolderWithNoRoomForAFile) {
+    AppFolders::setRootOverride(dir.path() / "limited");
+    const auto checkUnderLimit = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const auto cause = AppFolders::checkWritable();
+        std::fprintf(stderr, "refused: %s\n", cause ? cause->c_str() : "nothing");
+        std::_Exit(cause && AppFolders::writesRefused() == cause ? 0 : 1);
+    };
+    EXPECT_EXIT(checkUnderLimit(),
+        ::testing::ExitedWithCode(0), "refused: File too large");
+    // Without the limit the same folder takes the file, and the check leaves nothing in it.
+    EXPECT_FALSE(AppFolders::checkWritable());
+    EXPECT_TRUE(fs::is_empty(dir.path() / "limited" / "Documents"));
 }
 
 }  // namespace
