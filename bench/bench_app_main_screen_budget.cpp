@@ -99,7 +99,7 @@ private:
 
 bool still() {
     auto& server = pf::RenderServer::shared();
-    return !server.hasAnimations() && !server.isFrameScheduled();
+    return server.isSettled();
 }
 
 struct App {

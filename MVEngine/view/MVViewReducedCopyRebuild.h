@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/foundation/Result.h"
+#include "platform/ui/render/RenderServer.h"
 
 class MVGPUQueue;
 class MVTexture;
@@ -58,4 +59,6 @@ private:
     std::shared_ptr<MVTexture> content_;
     std::string accountedGenerationID_;
     cv::Rect2d changedRect_;
+    // The screen is not settled until the new levels are handed over (or the rebuild goes).
+    pf::RenderServer::AwaitedPicture awaited_;
 };

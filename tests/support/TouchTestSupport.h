@@ -28,7 +28,7 @@ inline void runFor(double seconds) { (void)pf::RunLoop::main()->runUntil([] { re
 // drawn.
 inline bool screenStill() {
     auto& server = pf::RenderServer::shared();
-    return !server.hasAnimations() && !server.isFrameScheduled() && pf::DynamicAnimator::runningCount() == 0;
+    return server.isSettled() && pf::DynamicAnimator::runningCount() == 0;
 }
 // Runs the main run loop until nothing on screen moves; false when it goes on moving that long.
 inline bool waitForStillScreen(double timeout) { return pf::RunLoop::main()->runUntil(screenStill, timeout); }

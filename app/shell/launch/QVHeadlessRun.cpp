@@ -88,7 +88,7 @@ pf::Status QVHeadlessRun::waitUntilSettled(const QVAppDelegate& delegate, double
             if (!main->session() || main->activeImageRequestOperation()) return false;
             auto progress = main->progressOverlay() ? main->progressOverlay()->progressAnimationBehavior() : nullptr;
             if (progress && (progress->dimming() || progress->isProgressAnimationVisible())) return false;
-            return !server.hasAnimations() && !server.isFrameScheduled();
+            return server.isSettled();
         },
         timeoutSeconds);
     if (failed) {
@@ -157,7 +157,7 @@ pf::Status QVHeadlessRun::openFeature(const QVAppDelegate& delegate, const std::
         [&] {
             auto screen = main->featureViewController();
             if (!screen || root->presentedViewController() != screen || screen->isBeingPresented()) return false;
-            return presetThumbnailsShown(*screen) && !server.hasAnimations() && !server.isFrameScheduled();
+            return presetThumbnailsShown(*screen) && server.isSettled();
         },
         timeoutSeconds);
     if (!settled || !main->featureViewController())
@@ -188,7 +188,7 @@ pf::Status QVHeadlessRun::openHelpDrawer(const QVAppDelegate& delegate, double t
     const bool settled = pf::RunLoop::main()->runUntil(
         [&] {
             if (!behavior->isHelpVisible() || loading()) return false;
-            return !server.hasAnimations() && !server.isFrameScheduled();
+            return server.isSettled();
         },
         timeoutSeconds);
     if (!settled)
@@ -215,7 +215,7 @@ pf::Status QVHeadlessRun::openMenu(const QVAppDelegate& delegate, const std::str
     const bool settled = pf::RunLoop::main()->runUntil(
         [&] {
             if (root->presentedViewController() != navigation || navigation->isBeingPresented()) return false;
-            return !server.hasAnimations() && !server.isFrameScheduled();
+            return server.isSettled();
         },
         timeoutSeconds);
     if (!settled)
@@ -231,7 +231,7 @@ namespace {
 bool settleUntil(const std::function<bool()>& check, double timeoutSeconds) {
     auto& server = pf::RenderServer::shared();
     return pf::RunLoop::main()->runUntil(
-        [&] { return check() && !server.hasAnimations() && !server.isFrameScheduled(); }, timeoutSeconds);
+        [&] { return check() && server.isSettled(); }, timeoutSeconds);
 }
 
 // A tutorial on top that has built its pages, or anything else on top that is no activity screen.
@@ -320,7 +320,7 @@ pf::Status QVHeadlessRun::openProductMenu(const QVAppDelegate& delegate, double 
             auto root = delegate.rootViewController();
             menu = std::dynamic_pointer_cast<QVMenuTopViewController>(root ? root->topPresentedViewController() : nullptr);
             if (!menu || menu->isBeingPresented()) return false;
-            return !server.hasAnimations() && !server.isFrameScheduled();
+            return server.isSettled();
         },
         timeoutSeconds);
     if (!settled)
@@ -338,7 +338,7 @@ pf::Status QVHeadlessRun::waitForIntro(const QVAppDelegate& delegate, double tim
                                 std::string("The intro is not shown: it shows once, at the first start of a store"));
     auto& server = pf::RenderServer::shared();
     const bool settled = pf::RunLoop::main()->runUntil(
-        [&] { return intro->isViewLoaded() && !server.hasAnimations() && !server.isFrameScheduled(); }, timeoutSeconds);
+        [&] { return intro->isViewLoaded() && server.isSettled(); }, timeoutSeconds);
     if (!settled)
         return qv_errorWithCode(QVErrorCodeUnknownFailure,
                                 "The intro did not settle within " + std::to_string(timeoutSeconds) + " s");
@@ -356,7 +356,7 @@ pf::Status QVHeadlessRun::openShare(const QVAppDelegate& delegate, double timeou
         [&] {
             auto screen = main->exportViewController();
             if (!screen || !screen->sharingVisible()) return false;
-            return !server.hasAnimations() && !server.isFrameScheduled();
+            return server.isSettled();
         },
         timeoutSeconds);
     if (!settled)

@@ -67,7 +67,7 @@ int fail(const std::string& what) {
 void settle() {
     (void)pf::RunLoop::main()->runUntil([] { return false; }, 0.15);
     auto& server = pf::RenderServer::shared();
-    (void)pf::RunLoop::main()->runUntil([&] { return !server.hasAnimations() && !server.isFrameScheduled(); },
+    (void)pf::RunLoop::main()->runUntil([&] { return server.isSettled(); },
                                         kSettleSeconds);
     server.renderFrame();
 }

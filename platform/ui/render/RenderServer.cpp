@@ -111,6 +111,18 @@ bool RenderServer::hasAnimations() const {
     return std::any_of(animating_.begin(), animating_.end(), [](const auto& w) { return !w.expired(); });
 }
 
+RenderServer::AwaitedPicture::AwaitedPicture() {
+    ++shared().awaitedPictures_;
+}
+
+RenderServer::AwaitedPicture::~AwaitedPicture() {
+    --shared().awaitedPictures_;
+}
+
+bool RenderServer::isSettled() {
+    return !hasAnimations() && !isFrameScheduled() && !isAwaitingPictures();
+}
+
 bool RenderServer::isFrameScheduled() {
     if (!link_) return false;
     followSharedClock();

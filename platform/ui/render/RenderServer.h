@@ -50,6 +50,20 @@ public:
     // Whether a frame is waiting to run.
     bool isFrameScheduled();
 
+    // A picture being made elsewhere (on another thread or context) that a frame will show once
+    // it is handed back: while one is held, the screen is not settled although no frame may be
+    // scheduled. Made and let go on the main thread.
+    class AwaitedPicture {
+    public:
+        AwaitedPicture();
+        ~AwaitedPicture();
+        AwaitedPicture(const AwaitedPicture&) = delete;
+        AwaitedPicture& operator=(const AwaitedPicture&) = delete;
+    };
+    bool isAwaitingPictures() const { return awaitedPictures_ > 0; }
+    // Nothing on screen is about to change: no animation, no frame scheduled, no picture awaited.
+    bool isSettled();
+
     // Runs a frame now, at the clock's current time.
     void renderFrame();
 
@@ -80,6 +94,7 @@ private:
     bool inFrame_ = false;
     bool inputPending_ = false;
     bool waitsForDesktop_ = false;
+    int awaitedPictures_ = 0;
     std::vector<std::weak_ptr<Layer>> animating_;
     std::vector<std::weak_ptr<Layer>> pendingDisplay_;
     std::vector<std::weak_ptr<Layer>> awaitingShow_;

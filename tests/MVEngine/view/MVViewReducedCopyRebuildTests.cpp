@@ -6,6 +6,7 @@
 #include "MVEngine/gpu/MVGPUQueue.h"
 #include "MVEngine/view/MVView.h"
 #include "platform/runtime/Injector.h"
+#include "platform/ui/render/RenderServer.h"
 #include "tests/MVEngine/view/MVViewTestSupport.h"
 
 using namespace viewtest;
@@ -87,6 +88,8 @@ TEST_F(MVViewReducedCopyRebuildTest, TheLastCopyShowsUntilTheQueuesCopyIsComplet
             EXPECT_TRUE(canvas->isRebuildingReducedCopy());
             EXPECT_EQ(largestChannelDifference(screenshot("canvas_rebuild_waiting"), before), 0)
                 << "the last copy shows";
+            // No frame is due, yet what waits for a settled screen must not take this one.
+            EXPECT_FALSE(pf::RenderServer::shared().isSettled()) << "the new copy is awaited";
             // A declared change meanwhile.
             auto patch = MVMMTexture::makeWithImage(solid({8, 8}, {255, 0, 0, 255}));
             const cv::Rect2d patched(1801, 1203, 120, 90);
@@ -101,6 +104,7 @@ TEST_F(MVViewReducedCopyRebuildTest, TheLastCopyShowsUntilTheQueuesCopyIsComplet
                 << "the queue's copy came back";
             frame();
             EXPECT_FALSE(canvas->isRebuildingReducedCopy()) << "the copy accounts for the declared change";
+            EXPECT_FALSE(pf::RenderServer::shared().isAwaitingPictures());
             const cv::Mat after = screenshot("canvas_rebuild_after");
             EXPECT_GT(largestChannelDifference(after, before), 60) << "the new content shows";
             EXPECT_LE(largestChannelDifference(after, drawnByTheFrame("canvas_rebuild_reference")), 1);

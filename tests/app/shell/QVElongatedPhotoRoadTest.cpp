@@ -145,7 +145,7 @@ TEST_F(QVElongatedPhotoRoadTest, EveryFeatureOpensEditsAndAcceptsOverElongatedPh
             auto& server = pf::RenderServer::shared();
             bool rested = false;
             ASSERT_NO_THROW(rested = pf::RunLoop::main()->runUntil(
-                                [&] { return !server.hasAnimations() && !server.isFrameScheduled(); }, kSettleSeconds));
+                                [&] { return server.isSettled(); }, kSettleSeconds));
             ASSERT_TRUE(rested);
         }
     }

@@ -64,7 +64,7 @@ protected:
     }
     static bool still() {
         auto& server = pf::RenderServer::shared();
-        return !server.hasAnimations() && !server.isFrameScheduled();
+        return server.isSettled();
     }
     cv::Mat shoot(const std::string& name) {
         auto shot = delegate->window()->renderImage();
