@@ -9,6 +9,7 @@
 
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/processors/effects/MVColorRangeAdjustProcessor.h"
+#include "MVEngine/processors/effects/MVDuoProcessor.h"
 #include "MVEngine/processors/masks/MVDualMaskProcessor.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
 #include "tests/MVEngine/processors/retouch/RetouchTestSupport.h"
@@ -87,9 +88,9 @@ bool hasDefine(const MVOneShotImageProcessor& p, const std::string& name) {
     return std::find(defines.begin(), defines.end(), name) != defines.end();
 }
 
-// A screen draw (a drag's frame) of the colour range, its adjustment or its mask overlay, computes
-// the mask in its program where the rendered mask is smooth enough between its texels, and neither
-// renders nor reads it: it draws what the whole draw with the rendered mask draws, within a level,
+// A screen draw (a drag's frame) of the colour range (its adjustment or its mask overlay) or of
+// duo computes the mask in its program where the rendered mask is smooth enough between its
+// texels, and neither renders nor reads it: it draws what the whole draw with the rendered mask draws, within a level,
 // for every shape, turned and inverted. A hard edge, which the texels blur, and a disc smaller than
 // its edge are rendered and read as before.
 TEST_P(MVDualMaskEffectProcessorTest, ScreenDrawsComputeTheMaskAndDrawWhatTheRenderedMaskDraws) {
@@ -127,6 +128,25 @@ TEST_P(MVDualMaskEffectProcessorTest, ScreenDrawsComputeTheMaskAndDrawWhatTheRen
              auto p = std::make_shared<MVColorRangeAdjustProcessor>(in, out);
              p->setFuzziness(0.5);
              p->setRenderingMode(2);
+             return p;
+         }},
+        // Duo's mask is at half the output's resolution, the colour range's at a quarter.
+        {"duo in overlay",
+         [](const std::shared_ptr<MVTexture>& in, const std::shared_ptr<MVTexture>& out) {
+             auto p = std::make_shared<MVDuoProcessor>(in, out);
+             p->setBlueColor({0.33f, 0.53f, 0.92f, 1});
+             p->setRedColor({0.74f, 0.42f, 0.09f, 1});
+             p->setBlendMode(8);
+             p->setOpacity(1);
+             return p;
+         }},
+        {"duo in soft light, translucent colours at part opacity",
+         [](const std::shared_ptr<MVTexture>& in, const std::shared_ptr<MVTexture>& out) {
+             auto p = std::make_shared<MVDuoProcessor>(in, out);
+             p->setBlueColor({0.1f, 0.2f, 0.9f, 0.6f});
+             p->setRedColor({0.9f, 0.6f, 0.1f, 0.9f});
+             p->setBlendMode(4);
+             p->setOpacity(0.7);
              return p;
          }},
     };
