@@ -113,6 +113,16 @@ TEST_P(MVDualMaskEffectProcessorTest, ScreenDrawsComputeTheMaskAndDrawWhatTheRen
     };
     using Setup = std::function<std::shared_ptr<MVDualMaskEffectProcessor>(const std::shared_ptr<MVTexture>&,
                                                                            const std::shared_ptr<MVTexture>&)>;
+    const auto duo = [](MVVector4 blue, MVVector4 red, std::uint64_t blendMode, double opacity) -> Setup {
+        return [=](const std::shared_ptr<MVTexture>& in, const std::shared_ptr<MVTexture>& out) {
+            auto p = std::make_shared<MVDuoProcessor>(in, out);
+            p->setBlueColor(blue);
+            p->setRedColor(red);
+            p->setBlendMode(blendMode);
+            p->setOpacity(opacity);
+            return p;
+        };
+    };
     const std::vector<std::pair<std::string, Setup>> processors = {
         {"colour range",
          [](const std::shared_ptr<MVTexture>& in, const std::shared_ptr<MVTexture>& out) {
@@ -130,25 +140,11 @@ TEST_P(MVDualMaskEffectProcessorTest, ScreenDrawsComputeTheMaskAndDrawWhatTheRen
              p->setRenderingMode(2);
              return p;
          }},
-        // Duo's mask is at half the output's resolution, the colour range's at a quarter.
-        {"duo in overlay",
-         [](const std::shared_ptr<MVTexture>& in, const std::shared_ptr<MVTexture>& out) {
-             auto p = std::make_shared<MVDuoProcessor>(in, out);
-             p->setBlueColor({0.33f, 0.53f, 0.92f, 1});
-             p->setRedColor({0.74f, 0.42f, 0.09f, 1});
-             p->setBlendMode(8);
-             p->setOpacity(1);
-             return p;
-         }},
-        {"duo in soft light, translucent colours at part opacity",
-         [](const std::shared_ptr<MVTexture>& in, const std::shared_ptr<MVTexture>& out) {
-             auto p = std::make_shared<MVDuoProcessor>(in, out);
-             p->setBlueColor({0.1f, 0.2f, 0.9f, 0.6f});
-             p->setRedColor({0.9f, 0.6f, 0.1f, 0.9f});
-             p->setBlendMode(4);
-             p->setOpacity(0.7);
-             return p;
-         }},
+        // Duo's mask is at half the output's resolution, the colour range's at a quarter. In normal
+        // mode with opaque colours the mask shows whole in the colour.
+        {"duo in normal mode", duo({0.25f, 0.35f, 0.7f, 1}, {0.75f, 0.6f, 0.3f, 1}, 0, 1)},
+        {"duo in overlay, translucent colours at part opacity",
+         duo({0.33f, 0.53f, 0.92f, 0.8f}, {0.74f, 0.42f, 0.09f, 0.9f}, 8, 0.7)},
     };
     auto input = MVMMTexture::makeWithImage(image);
     for (const auto& [kind, maker] : processors)
