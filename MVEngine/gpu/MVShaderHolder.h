@@ -52,6 +52,19 @@
         static std::string source() { return MVShaderStorage::shaderWithBuffer(k##Name##Buffer, k##Name##Length); } \
     }
 
+// Several libraries as one, their texts in the order given, for a shader that uses more than one:
+//
+//   using MVDuoShaderLibraries = MVShaderLibraries<MVBlendModeShaderLibrary, MVDualMaskShapeShaderLibrary>;
+template <class... Libraries>
+struct MVShaderLibraries {
+    MVShaderLibraries() = delete;
+    static std::string source() {
+        std::string text;
+        ((text += Libraries::source(), text += '\n'), ...);
+        return text;
+    }
+};
+
 // A shader holder whose source has the library's text inserted:
 //
 //   MV_SHADER_HOLDER_WITH_LIBRARY(MVMixerFsh, MVBlendModeShaderLibrary, sourceTexture, blendMode);

@@ -28,18 +28,34 @@ highp float mvDualMaskShape(highp float type, highp vec2 offset, highp vec2 norm
 }
 
 #ifdef MV_DUAL_MASK_IN_SHADER
-// The mask's own geometry, for the effect programs that compute the weight instead of reading the
-// rendered mask: the centre in normalised coordinates, the correction that makes one unit the
-// shorter side along both axes, the normal, then extent, softness and 1 for an inverted mask.
-uniform highp vec2 dualMaskCenter;
-uniform highp vec2 dualMaskAspect;
-uniform highp vec2 dualMaskNormal;
-uniform highp vec3 dualMaskExtentSoftnessInvert;
+// The mask's geometry for the effect programs that compute the weight where they draw instead of
+// reading the rendered mask, worked out by the processor so that a pixel does the least: the same
+// shapes as above, rewritten. dualMaskPlacement places the distance the edge runs across: for the
+// disc the correction that makes one unit the shorter side along both axes (xy) and the centre so
+// corrected (zw), the distance being the length of their difference; for the line and the band its
+// gradient per normalised coordinate (xy) and its value at the origin (z), signed across the line
+// or taken whole either side of the band's middle. dualMaskRamp turns the distance into the
+// smoothstep's argument, t = distance * x + y, the inversion folded in (1 - smoothstep(t) is
+// smoothstep(1 - t)); the constant mask's weight is its y.
+uniform highp vec4 dualMaskPlacement;
+uniform highp vec2 dualMaskRamp;
 
 // The weight at `texcoord`, in normalised coordinates of the output (which the mask covers whole).
 highp float mvDualMaskWeightAt(highp vec2 texcoord) {
-    highp float weight = mvDualMaskShape(3.0, (texcoord - dualMaskCenter) * dualMaskAspect, dualMaskNormal,
-                                         dualMaskExtentSoftnessInvert.x, dualMaskExtentSoftnessInvert.y);
-    return mix(weight, 1.0 - weight, dualMaskExtentSoftnessInvert.z);
+#if defined(MV_CONSTANT_MASK)
+    return dualMaskRamp.y;
+#else
+#if defined(MV_RADIAL_MASK)
+    highp float distance = length(texcoord * dualMaskPlacement.xy - dualMaskPlacement.zw);
+#elif defined(MV_LINEAR_MASK)
+    highp float distance = dot(texcoord, dualMaskPlacement.xy) + dualMaskPlacement.z;
+#elif defined(MV_MIRROR_MASK)
+    highp float distance = abs(dot(texcoord, dualMaskPlacement.xy) + dualMaskPlacement.z);
+#else
+#error MV_DUAL_MASK_IN_SHADER computes the one shape its define names
+#endif
+    highp float t = clamp(distance * dualMaskRamp.x + dualMaskRamp.y, 0.0, 1.0);
+    return t * t * (3.0 - 2.0 * t);
+#endif
 }
 #endif

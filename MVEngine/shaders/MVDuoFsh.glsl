@@ -18,7 +18,13 @@ void main() {
     highp vec3 straight = color.a > 0.0 ? clamp(color.rgb / color.a, 0.0, 1.0) : vec3(0.0);
     highp float luminance = dot(straight, vec3(0.299, 0.587, 0.114));
     highp vec4 tint = mix(blueColor, redColor, luminance);
+    // MV_DUAL_MASK_IN_SHADER: the mask's weight computed from its geometry, as the rendered mask
+    // holds it, instead of read.
+#ifdef MV_DUAL_MASK_IN_SHADER
+    highp float weight = tint.a * opacity * mvDualMaskWeightAt(vTexcoord);
+#else
     highp float weight = tint.a * opacity * texture2D(dualMaskTexture, vTexcoord).r;
+#endif
 #ifdef MV_BLEND_MODE
     // The mode the processor compiled in: the other modes' formulas fold away.
     highp vec3 blended = mvBlend(MV_BLEND_MODE, straight, tint.rgb);

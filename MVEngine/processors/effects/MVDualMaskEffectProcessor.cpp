@@ -15,10 +15,8 @@
 namespace {
 
 const char* const kDualMaskTextureName = "dualMaskTexture";
-const char* const kShaderMaskCenter = "dualMaskCenter";
-const char* const kShaderMaskAspect = "dualMaskAspect";
-const char* const kShaderMaskNormal = "dualMaskNormal";
-const char* const kShaderMaskExtentSoftnessInvert = "dualMaskExtentSoftnessInvert";
+const char* const kShaderMaskPlacement = "dualMaskPlacement";
+const char* const kShaderMaskRamp = "dualMaskRamp";
 
 MVGPUImageProcessor::UniformToTexture withMask(MVGPUImageProcessor::UniformToTexture textures,
                                                const std::shared_ptr<MVTexture>& mask) {
@@ -209,11 +207,27 @@ std::optional<MVDualMaskEffectProcessor::ShaderMask> MVDualMaskEffectProcessor::
         return std::nullopt;
     static const char* const kShapeDefines[] = {"MV_RADIAL_MASK", "MV_LINEAR_MASK", "MV_MIRROR_MASK",
                                                 "MV_CONSTANT_MASK"};
-    const double a = mask.angle();
-    return ShaderMask{{static_cast<float>(c.x / size.width), static_cast<float>(c.y / size.height)},
-                      aspect,
-                      {static_cast<float>(std::cos(a)), static_cast<float>(-std::sin(a))},
-                      {static_cast<float>(extent), static_cast<float>(softness), mask.invert() ? 1.0f : 0.0f},
+    // The shape library's uniforms (MVDualMaskShapeShaderLibrary). The distance across the edge:
+    // from the centre for the disc, along the normal from the line through the centre for the line
+    // and the band; the centre and the normal corrected to shorter sides.
+    const float ccx = static_cast<float>(c.x / size.width) * aspect.x;
+    const float ccy = static_cast<float>(c.y / size.height) * aspect.y;
+    const float nx = static_cast<float>(std::cos(mask.angle())), ny = static_cast<float>(-std::sin(mask.angle()));
+    const MVVector4 placement = type == MVDualMaskTypeRadial
+                                    ? MVVector4{aspect.x, aspect.y, ccx, ccy}
+                                    : MVVector4{aspect.x * nx, aspect.y * ny, -(ccx * nx + ccy * ny), 0};
+    // The smoothstep's argument over the distance: the weight rises across the line's edge along
+    // the normal and falls out of the disc and the band, the other way round when inverted.
+    const bool invert = mask.invert();
+    MVVector2 ramp{0, invert ? 0.0f : 1.0f};
+    if (type != MVDualMaskTypeConstant) {
+        const double start = type == MVDualMaskTypeLinear ? -softness : extent - softness;
+        const double width = 2 * softness;
+        const bool rises = (type == MVDualMaskTypeLinear) != invert;
+        ramp = rises ? MVVector2{static_cast<float>(1 / width), static_cast<float>(-start / width)}
+                     : MVVector2{static_cast<float>(-1 / width), static_cast<float>((start + width) / width)};
+    }
+    return ShaderMask{placement, ramp,
                       kShapeDefines[std::min<std::uint64_t>(type, MVDualMaskTypeConstant)]};
 }
 
@@ -234,7 +248,7 @@ std::shared_ptr<MVTextureDrawer> MVDualMaskEffectProcessor::drawingDrawer() {
     if (!maskInShader_ || !drawnShaderMask_) return chosen;
     const auto variant = std::dynamic_pointer_cast<MVRectDrawer>(chosen);
     const bool computes = variant && chosen != drawer() &&
-                          (variant->program()->containsUniform(kShaderMaskExtentSoftnessInvert) ||
+                          (variant->program()->containsUniform(kShaderMaskRamp) ||
                            !variant->program()->containsUniform(kDualMaskTextureName));
     if (!computes) {
         // The full program reads the mask: it is rendered after all.
@@ -248,10 +262,8 @@ std::shared_ptr<MVTextureDrawer> MVDualMaskEffectProcessor::drawingDrawer() {
     const auto set = [&](const char* name, const pf::Value& value) {
         if (program.containsUniform(name)) variant->setUniform(name, value);
     };
-    set(kShaderMaskCenter, valueWithMVVector2(m.center));
-    set(kShaderMaskAspect, valueWithMVVector2(m.aspect));
-    set(kShaderMaskNormal, valueWithMVVector2(m.normal));
-    set(kShaderMaskExtentSoftnessInvert, valueWithMVVector3(m.extentSoftnessInvert));
+    set(kShaderMaskPlacement, valueWithMVVector4(m.placement));
+    set(kShaderMaskRamp, valueWithMVVector2(m.ramp));
     return chosen;
 }
 

@@ -132,8 +132,8 @@ private:
 
     // The mask's geometry as the uniforms of mvDualMaskWeightAt take it, and the define of its shape.
     struct ShaderMask {
-        MVVector2 center, aspect, normal;
-        MVVector3 extentSoftnessInvert;
+        MVVector4 placement;
+        MVVector2 ramp;
         const char* shapeDefine;
     };
     // None when the shader cannot compute the rendered mask closely enough (or the mask's

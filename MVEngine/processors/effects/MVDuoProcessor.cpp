@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "MVEngine/drawers/MVPassthroughShaderVsh.h"
 #include "MVEngine/gpu/MVTexture.h"
@@ -39,8 +40,10 @@ void MVDuoProcessor::setBlendMode(std::uint64_t blendMode) {
 
 void MVDuoProcessor::preprocess() {
     MVDualMaskEffectProcessor::preprocess();
-    renderDualMaskIfNeeded();
+    // A drag's frame computes the mask where it draws when it can; other draws render it.
+    std::vector<std::string> defines = renderDualMaskOrComputeItInShader();
     // The blend mode as a constant of the program: one mode's formula per pixel instead of all of
     // them, of which the uniform picks one.
-    setProgramDefines({"MV_BLEND_MODE " + std::to_string(blendMode_) + ".0"});
+    defines.push_back("MV_BLEND_MODE " + std::to_string(blendMode_) + ".0");
+    setProgramDefines(std::move(defines));
 }

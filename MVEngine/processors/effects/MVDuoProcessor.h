@@ -7,8 +7,9 @@
 
 // A two-colour (duo-tone) look inside a dual mask, in one pass: the blue colour colours the darks,
 // the red one the lights, blended over the photo with a blend mode (MVBlendMode, 0 to 10) and an
-// opacity. The mask is rendered at half the output's resolution. Colour, blend-mode and opacity
-// changes only write uniforms.
+// opacity. The mask is rendered at half the output's resolution; a screen draw (a drag's frame)
+// computes it where it draws instead, when it stays close enough to the rendered mask (see
+// MVDualMaskEffectProcessor). Colour, blend-mode and opacity changes only write uniforms.
 //
 // Subclasses that mask the effect build the program through a factory of their own; the fragment
 // program keeps the unchanged input colour in "color" for them.

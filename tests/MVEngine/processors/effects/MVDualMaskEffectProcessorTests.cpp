@@ -9,6 +9,7 @@
 
 #include "MVEngine/gpu/MVMMTexture.h"
 #include "MVEngine/processors/effects/MVColorRangeAdjustProcessor.h"
+#include "MVEngine/processors/effects/MVDuoProcessor.h"
 #include "MVEngine/processors/masks/MVDualMaskProcessor.h"
 #include "tests/MVEngine/processors/ProcessorTestSupport.h"
 #include "tests/MVEngine/processors/retouch/RetouchTestSupport.h"
@@ -87,9 +88,9 @@ bool hasDefine(const MVOneShotImageProcessor& p, const std::string& name) {
     return std::find(defines.begin(), defines.end(), name) != defines.end();
 }
 
-// A screen draw (a drag's frame) of the colour range, its adjustment or its mask overlay, computes
-// the mask in its program where the rendered mask is smooth enough between its texels, and neither
-// renders nor reads it: it draws what the whole draw with the rendered mask draws, within a level,
+// A screen draw (a drag's frame) of the colour range (its adjustment or its mask overlay) or of
+// duo computes the mask in its program where the rendered mask is smooth enough between its
+// texels, and neither renders nor reads it: it draws what the whole draw with the rendered mask draws, within a level,
 // for every shape, turned and inverted. A hard edge, which the texels blur, and a disc smaller than
 // its edge are rendered and read as before.
 TEST_P(MVDualMaskEffectProcessorTest, ScreenDrawsComputeTheMaskAndDrawWhatTheRenderedMaskDraws) {
@@ -112,6 +113,16 @@ TEST_P(MVDualMaskEffectProcessorTest, ScreenDrawsComputeTheMaskAndDrawWhatTheRen
     };
     using Setup = std::function<std::shared_ptr<MVDualMaskEffectProcessor>(const std::shared_ptr<MVTexture>&,
                                                                            const std::shared_ptr<MVTexture>&)>;
+    const auto duo = [](MVVector4 blue, MVVector4 red, std::uint64_t blendMode, double opacity) -> Setup {
+        return [=](const std::shared_ptr<MVTexture>& in, const std::shared_ptr<MVTexture>& out) {
+            auto p = std::make_shared<MVDuoProcessor>(in, out);
+            p->setBlueColor(blue);
+            p->setRedColor(red);
+            p->setBlendMode(blendMode);
+            p->setOpacity(opacity);
+            return p;
+        };
+    };
     const std::vector<std::pair<std::string, Setup>> processors = {
         {"colour range",
          [](const std::shared_ptr<MVTexture>& in, const std::shared_ptr<MVTexture>& out) {
@@ -129,6 +140,11 @@ TEST_P(MVDualMaskEffectProcessorTest, ScreenDrawsComputeTheMaskAndDrawWhatTheRen
              p->setRenderingMode(2);
              return p;
          }},
+        // Duo's mask is at half the output's resolution, the colour range's at a quarter. In normal
+        // mode with opaque colours the mask shows whole in the colour.
+        {"duo in normal mode", duo({0.25f, 0.35f, 0.7f, 1}, {0.75f, 0.6f, 0.3f, 1}, 0, 1)},
+        {"duo in overlay, translucent colours at part opacity",
+         duo({0.33f, 0.53f, 0.92f, 0.8f}, {0.74f, 0.42f, 0.09f, 0.9f}, 8, 0.7)},
     };
     auto input = MVMMTexture::makeWithImage(image);
     for (const auto& [kind, maker] : processors)
