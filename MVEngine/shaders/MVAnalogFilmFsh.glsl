@@ -33,11 +33,14 @@ uniform highp float aspectRatio;
 // offset alone without a mask (no MV_CACHE_MASK), a the details.
 // With a light leak (MV_CACHE_LEAK), whose screen scales and offsets each channel by its own
 // amount, the scales are rgb and the packed value a of this texture, and the offsets rgb and the
-// details a of positionOffsetCache. In half floats (MV_CACHE_HALF) the grain's offset and the
-// weight take the packed value's and the details' places, and the details are read as usual.
+// details a of positionOffsetCache. Without a mask (MV_CACHE_PACKED) the eight values of a light
+// leak fit this one texture in pairs (see packedPairs()): rgb the level that white takes in each
+// channel with the channel's offset, a the grain's offset with the details. In half floats
+// (MV_CACHE_HALF) the grain's offset and the weight take the packed value's and the details'
+// places, and the details are read as usual.
 uniform highp sampler2D positionCache;
 uniform highp vec4 positionCacheTransform;
-#ifdef MV_CACHE_LEAK
+#if defined(MV_CACHE_LEAK) && !defined(MV_CACHE_PACKED)
 uniform highp sampler2D positionOffsetCache;
 #endif
 #endif
@@ -130,12 +133,26 @@ float packedWeightAndGrain(float weight, float grainOffset) {
 }
 #endif
 
+#if defined(MV_POSITION_CACHE_FILL) && defined(MV_CACHE_PACKED)
+// Two values within [0, 1] in 4095ths, rounded, per channel: the first as the whole part, the
+// second as the fraction in 4096ths. A full float holds the 24 bits exactly, and each value comes
+// back within 1/8190, a thirtieth of a level. Nothing the fill writes may depend on gl_FragCoord,
+// which is mediump here: the software renderer then writes the whole colour in half floats.
+vec4 packedPairs(vec4 whole, vec4 fraction) {
+    return floor(clamp(whole, 0.0, 1.0) * 4095.0 + 0.5) + floor(clamp(fraction, 0.0, 1.0) * 4095.0 + 0.5) / 4096.0;
+}
+#endif
+
 #ifdef MV_POSITION_CACHE_FILL
 // The layers of a pixel that depend on its position alone, for the cache: the vignette, the light
 // leak's screen and the frame mask each take a level c to a * c + b, so together they are one such
 // map. Without a leak a and b are grey (r, g), and the packed weight and grain (b) and the details
 // (a) come with them. With one (MV_CACHE_LEAK) a is written with the packed weight and grain, or
-// (MV_CACHE_OFFSETS) b with the details.
+// (MV_CACHE_OFFSETS) b with the details. Without a mask (MV_CACHE_PACKED) each channel keeps
+// a + b, the level white takes, which no layer takes out of [0, 1], with b: the level of a pixel
+// between black and white errs no more than the two do. The grain's offset and the details are
+// kept in 2047ths of [-1, 1], zero a whole step: the details lie within it, and a grain's offset
+// beyond it saturates every level as its bound does.
 vec4 positionLayers() {
     vec3 scale = vec3(1.0);
     vec3 offset = vec3(0.0);
@@ -193,7 +210,10 @@ vec4 positionLayers() {
     // Without a mask the weight is whole everywhere: the grain's offset alone.
     float weightAndGrain = grainOffset;
 #endif
-#if defined(MV_CACHE_LEAK) && defined(MV_CACHE_OFFSETS)
+#if defined(MV_CACHE_PACKED)
+    const float kSigned = 2047.0 / 4095.0;
+    return packedPairs(vec4(scale + offset, (grainOffset + 1.0) * kSigned), vec4(offset, (details + 1.0) * kSigned));
+#elif defined(MV_CACHE_LEAK) && defined(MV_CACHE_OFFSETS)
     return vec4(offset, details);
 #elif defined(MV_CACHE_LEAK)
     return vec4(scale, weightAndGrain);
@@ -232,6 +252,15 @@ void main() {
 
 #ifdef MV_POSITION_CACHE
     vec4 kept = texture2D(positionCache, cacheCoord);
+#ifdef MV_CACHE_PACKED
+    // Not negative: truncating takes the whole parts. The fractions' rgb are the offsets, and white's
+    // levels less them the scales.
+    vec4 keptSteps = vec4(ivec4(kept));
+    vec4 keptFractions = (kept - keptSteps) * (4096.0 / 4095.0);
+    vec3 keptScale = keptSteps.rgb * (1.0 / 4095.0) - keptFractions.rgb;
+    float keptGrain = keptSteps.a * (1.0 / 2047.0) - 1.0;
+    float keptDetails = keptFractions.a * (4095.0 / 2047.0) - 1.0;
+#else
 #ifdef MV_CACHE_LEAK
     vec4 keptOffsets = texture2D(positionOffsetCache, cacheCoord);
 #endif
@@ -257,6 +286,7 @@ void main() {
     float keptGrain = (weightAndGrain - keptWeight) * 4.0 - 1.0;
 #else
     float keptGrain = weightAndGrain;
+#endif
 #endif
 #endif
 #endif
@@ -293,7 +323,9 @@ void main() {
 #endif
 
 #ifdef MV_POSITION_CACHE
-#ifdef MV_CACHE_LEAK
+#if defined(MV_CACHE_PACKED)
+    color = clamp(color + keptGrain, 0.0, 1.0) * keptScale + keptFractions.rgb;
+#elif defined(MV_CACHE_LEAK)
     color = clamp(color + keptGrain, 0.0, 1.0) * kept.rgb + keptOffsets.rgb;
 #else
     color = clamp(color + keptGrain, 0.0, 1.0) * kept.r + kept.g;

@@ -473,4 +473,56 @@ TEST_P(MVAnalogFilmProcessorTest, UnmaskedDragFramesFromTheKeptLayersEqualFreshF
     }
 }
 
+// A drag frame over a screen wider than 2048 pixels, past which half floats no longer tell one
+// pixel from the next, is the fresh frame at every pixel of a noisy photo: each kept value comes
+// back from its own texel, and from its packed form within a fraction of a level, so that a value
+// is a level off only where it lies at a rounding edge. Kept layers in full floats leave under one
+// value in 75 a level off (a packing that truncates, or keeps 11 bits of an offset, one in 55);
+// in half floats about one in 35.
+TEST_P(MVAnalogFilmProcessorTest, DragFramesOfAWideScreenEqualFreshFramesAtEveryPixel) {
+    if (!MVGLContext::currentContext()->canRenderToHalfFloatTextures())
+        GTEST_SKIP() << "no half-float rendering: drags draw the whole pass";
+    const cv::Size size(2200, 40);
+    photo = cv::Mat(size, CV_8UC4, cv::Scalar(0, 0, 0, 255));
+    cv::Mat colour(size, CV_8UC3);
+    cv::RNG(3).fill(colour, cv::RNG::UNIFORM, 0, 256);
+    cv::mixChannels(colour, photo, std::vector<int>{0, 0, 1, 1, 2, 2});
+    input = MVTexture::textureWithImage(photo);
+    cv::Mat grain(16, 16, CV_8UC1);
+    cv::RNG(5).fill(grain, cv::RNG::NORMAL, 128, 40);
+    auto grainTexture = MVTexture::textureWithImage(grain);
+    grainTexture->setWrap(MVFilmProcessor::kRepeatWrap);
+    const auto asset = assetTexture(64, [](int x, int y) {
+        return cv::Vec4b(4 * x, 3 * y + x, 250 - 3 * x, 60 + 3 * (x + y));
+    });
+    const cv::Rect2d visible(60, 2, 2100, 36);
+    const cv::Size screenSize(2100, 36);
+    for (double leak : {0.0, 0.7}) {
+        SCOPED_TRACE(leak);
+        const auto look = [&](MVAnalogFilmProcessor& p) {
+            p.setGrainTexture(grainTexture);
+            p.setGrainAmplitude(0.3);
+            p.setVignetteIntensity(-0.6);
+            p.setAssetTexture(asset);
+            p.setLightLeakIntensity(leak);
+            p.setFrameWidth(0.3);
+            p.setStructure(0.4);
+            p.setBrightness(0.2);
+        };
+        MVAnalogFilmProcessor dragged(input, rgbaTexture(size));
+        look(dragged);
+        drawnOnScreen(dragged, screenSize, visible);
+        drawnOnScreen(dragged, screenSize, visible);
+        ASSERT_TRUE(dragged.holdsPositionCache());
+        dragged.setBrightness(-0.3);
+        const cv::Mat frame = drawnOnScreen(dragged, screenSize, visible);
+        MVAnalogFilmProcessor fresh(input, rgbaTexture(size));
+        look(fresh);
+        fresh.setBrightness(-0.3);
+        const Difference d = difference(frame, drawnOnScreen(fresh, screenSize, visible));
+        EXPECT_LE(d.max, 1);
+        EXPECT_LT(d.mean, MVGLContext::currentContext()->canRenderToFloatTextures() ? 0.013 : 0.04);
+    }
+}
+
 }  // namespace
